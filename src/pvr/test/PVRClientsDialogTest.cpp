@@ -168,12 +168,26 @@ const std::string Select = std::to_string(WindowDialogSelect) + ":";
 
 TEST_F(PVRClientsDialogTest, WithoutAnyBackEndTheUserIsToldOnce)
 {
+  // The program's settings, whose live-TV switch goes off.
+  std::filesystem::create_directories(m_folders.Root("vrin") + "system");
+  std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
+                                            m_folders.Root("vrin") + "system/settings");
+  CSettings::SetComponents({});
+  ASSERT_TRUE(CSettings::Get().Initialize());
+  CSettings::Get().SetLoaded();
+  struct CUnload
+  {
+    ~CUnload() { CSettings::Get().Uninitialize(); }
+  } unload;
+  ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true));
+
   StartManager();
   Answer(Close);
   CPVRClients clients([] { return true; });
   EXPECT_FALSE(clients.UpdateAddons());
   EXPECT_FALSE(clients.UpdateAddons());
   EXPECT_EQ((std::vector<std::string>{Ok + "#19271|#19272"}), m_shown);
+  EXPECT_FALSE(CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED));
 
   // Nothing while the manager is neither starting nor started.
   m_shown.clear();
@@ -230,6 +244,22 @@ TEST_F(PVRClientsDialogTest, ScansEditsHooksAndTheTrashAsk)
   EXPECT_TRUE(clients.OpenDialogChannelAdd(a, channel));
   EXPECT_TRUE(clients.RenameChannel(a, channel));
   EXPECT_EQ((std::vector<std::string>{Ok + "#19033|#19192", Ok + "#19033|#19038"}), m_shown);
+
+  // A scan the back-end fails: the notice, and the update threads stopped
+  // and started again around it.
+  m_shown.clear();
+  Add("pvr.scan", "caps=1,7\nresult=-3");
+  StartManager();
+  clients.UpdateAddons();
+  clients.UpdateAndInitialiseClients();
+  std::vector<std::string> threads;
+  clients.SetUpdateThreads([&] { threads.push_back("stop"); }, [&] { threads.push_back("start"); });
+  clients.StartChannelScan();
+  EXPECT_FALSE(clients.ChannelScanRunning());
+  EXPECT_EQ((std::vector<std::string>{"stop", "start"}), threads);
+  EXPECT_EQ((std::vector<std::string>{Ok + "#19111|#19193"}), m_shown);
+  EXPECT_NE(std::string::npos, TakeCalls().find("StartChannelScan"));
+  EXPECT_NE(std::string::npos, m_log.TakeText().find("channel scan finished after"));
 
   // Two hooks for channels: the user picks the second.
   m_shown.clear();
