@@ -406,11 +406,9 @@ bool CPVRClients::UpdateAndInitialiseClients()
 
 bool CPVRClients::AutoconfigureAll()
 {
-  // Candidates are disabled back-ends that name a zeroconf service and the
-  // settings it fills; asking the network for one comes with the clients'
-  // zeroconf configuration, so none is configured yet.
-  ADDON::VECADDONS disabled;
-  ADDON::CAddonMgr::GetInstance().GetAddons(ADDON::ADDON_PVRCLIENT, disabled, false);
+  // Configuring a disabled back-end from a zeroconf announcement comes with
+  // the client's own zeroconf configuration; until then none is configured,
+  // and the caller tells the user instead.
   return false;
 }
 
