@@ -1,0 +1,26 @@
+#pragma once
+
+#include "scripting/bindings/PythonBindings.h"
+#include "scripting/lib/Buffer.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The byte and listing values of the file module, between Python and the
+// API's records.
+namespace PythonBindings
+{
+
+// bytes or a bytearray (or a subclass), copied; a str is refused, not
+// silently encoded: WrongTypeException.
+void ConvertWriteBuffer(VrinCommons::Buffer& destination, PyObject* object, const char* parameter,
+                        const char* methodText);
+PyObject* BytesResult(const std::string& bytes);
+// The remaining bytes of the buffer.
+PyObject* ByteArrayResult(const VrinCommons::Buffer& buffer);
+// A tuple of two lists of str: (folders, files).
+PyObject*
+FoldersAndFilesResult(const std::pair<std::vector<std::string>, std::vector<std::string>>& listing);
+
+} // namespace PythonBindings
