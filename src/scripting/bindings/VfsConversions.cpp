@@ -26,15 +26,43 @@ void ConvertWriteBuffer(VrinCommons::Buffer& destination, PyObject* object, cons
   destination.flip();
 }
 
-PyObject* BytesResult(const std::string& bytes)
-{
-  return PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
-}
+// Up to this count the bytes go straight into the object; beyond it the
+// file's own buffer grows with what is found, so a large count on a short
+// file does not reserve its size.
+constexpr uint64_t DirectReadLimit = 16u << 20;
 
-PyObject* ByteArrayResult(const VrinCommons::Buffer& buffer)
+PyObject* ReadResult(VRINAddon::vrinvfs::File& file, unsigned long numBytes, bool byteArray)
 {
-  return PyByteArray_FromStringAndSize(buffer.remaining() ? buffer.curPosition() : "",
-                                       static_cast<Py_ssize_t>(buffer.remaining()));
+  const uint64_t count = file.readCount(numBytes);
+  if (count > DirectReadLimit)
+  {
+    const VrinCommons::Buffer buffer = file.readBytes(numBytes);
+    const char* bytes = buffer.remaining() ? buffer.curPosition() : "";
+    const auto size = static_cast<Py_ssize_t>(buffer.remaining());
+    return byteArray ? PyByteArray_FromStringAndSize(bytes, size)
+                     : PyBytes_FromStringAndSize(bytes, size);
+  }
+  const auto size = static_cast<Py_ssize_t>(count);
+  PyObject* object = byteArray ? PyByteArray_FromStringAndSize(nullptr, size)
+                               : PyBytes_FromStringAndSize(nullptr, size);
+  if (!object)
+    return nullptr;
+  char* storage = byteArray ? PyByteArray_AS_STRING(object) : PyBytes_AS_STRING(object);
+  Py_ssize_t got = 0;
+  try
+  {
+    got = static_cast<Py_ssize_t>(file.readInto(storage, static_cast<size_t>(count)));
+  }
+  catch (...)
+  {
+    Py_DECREF(object);
+    throw;
+  }
+  if (got == size)
+    return object;
+  if (byteArray)
+    return PyByteArray_Resize(object, got) == 0 ? object : (Py_DECREF(object), nullptr);
+  return _PyBytes_Resize(&object, got) == 0 ? object : nullptr;
 }
 
 namespace

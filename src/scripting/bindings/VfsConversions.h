@@ -2,6 +2,7 @@
 
 #include "scripting/bindings/PythonBindings.h"
 #include "scripting/lib/Buffer.h"
+#include "scripting/lib/File.h"
 
 #include <string>
 #include <utility>
@@ -16,9 +17,13 @@ namespace PythonBindings
 // silently encoded: WrongTypeException.
 void ConvertWriteBuffer(VrinCommons::Buffer& destination, PyObject* object, const char* parameter,
                         const char* methodText);
-PyObject* BytesResult(const std::string& bytes);
-// The remaining bytes of the buffer.
-PyObject* ByteArrayResult(const VrinCommons::Buffer& buffer);
+// A read as bytes or a bytearray, made straight into the Python object
+// (null with the Python error set); OwnedResult hands it on.
+PyObject* ReadResult(VRINAddon::vrinvfs::File& file, unsigned long numBytes, bool byteArray);
+inline PyObject* OwnedResult(PyObject* object)
+{
+  return object;
+}
 // A tuple of two lists of str: (folders, files).
 PyObject*
 FoldersAndFilesResult(const std::pair<std::vector<std::string>, std::vector<std::string>>& listing);

@@ -42,28 +42,44 @@ File::~File()
   m_file->Close();
 }
 
-VrinCommons::Buffer File::readBytes(unsigned long numBytes)
+uint64_t File::readCount(unsigned long numBytes)
 {
   CGuarded guard(m_hook);
   // 64-bit on both sides: a length above 4 GiB is never cut to 32 bits.
-  uint64_t count = numBytes;
+  const uint64_t count = numBytes;
   const int64_t length = m_file->GetLength();
   if (length >= 0 && (count == 0 || static_cast<uint64_t>(length) < count))
-    count = static_cast<uint64_t>(length);
-  const size_t wanted = static_cast<size_t>(count);
-  VrinCommons::Buffer buffer(std::min(wanted, FirstReadStep));
-  while (wanted)
+    return static_cast<uint64_t>(length);
+  return count;
+}
+
+size_t File::readInto(char* destination, size_t size)
+{
+  CGuarded guard(m_hook);
+  size_t done = 0;
+  while (done < size)
   {
-    if (buffer.remaining() == 0)
-    {
-      if (buffer.position() == wanted)
-        break;
-      buffer.grow(buffer.capacity() > wanted / 2 ? wanted : buffer.capacity() * 2);
-    }
-    const ssize_t got = m_file->Read(buffer.curPosition(), buffer.remaining());
+    const ssize_t got = m_file->Read(destination + done, size - done);
     if (got < 1)
       break;
-    buffer.advance(static_cast<size_t>(got));
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+VrinCommons::Buffer File::readBytes(unsigned long numBytes)
+{
+  const size_t wanted = static_cast<size_t>(readCount(numBytes));
+  VrinCommons::Buffer buffer(std::min(wanted, FirstReadStep));
+  while (buffer.position() < wanted)
+  {
+    if (buffer.remaining() == 0)
+      buffer.grow(buffer.capacity() > wanted / 2 ? wanted : buffer.capacity() * 2);
+    const size_t room = buffer.remaining();
+    const size_t got = readInto(buffer.curPosition(), room);
+    buffer.advance(got);
+    if (got < room)
+      break;
   }
   buffer.flip();
   return buffer;

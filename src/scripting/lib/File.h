@@ -33,6 +33,12 @@ public:
 
   // All bytes (numBytes 0) or at most numBytes, up to the end.
   VrinCommons::Buffer readBytes(unsigned long numBytes = 0);
+  // The two halves of a read, for a caller with storage of its own: the
+  // count a read of numBytes asks for (the length when it is smaller or
+  // numBytes is 0; numBytes for a length not known), then up to size bytes
+  // into destination, the count read.
+  uint64_t readCount(unsigned long numBytes);
+  size_t readInto(char* destination, size_t size);
   std::string read(unsigned long numBytes = 0);
   bool write(VrinCommons::Buffer& buffer);
   int64_t size();
