@@ -34,6 +34,8 @@ check('strings', d['strings'], ['Probe text', 'bad \ufffd\ufffd bytes', ''])
 check('unknown setting', d['unknownSetting'], '')
 check('default setting', d['defaultSetting'], 'default')
 check('after setSetting', d['afterSet'], ['v', 'v'])
+check('saved through another object', d['reloaded'], 'w')
+check('saved after the first objects went', d['after release'], ['w', 'u'])
 check('disabled add-on', d['disabled'],
       ['raised', 'RuntimeError', "Unknown addon id '%s'." % 'script.off'])
 check('unknown add-on', d['unknown'], ['raised', 'RuntimeError', "Unknown addon id 'no.such.addon'."])
@@ -50,7 +52,7 @@ def xpath(expr):
                           text=True).stdout.strip()
 
 
-check('stored k', xpath("string(//setting[@id='k']/@value)"), 'v')
+check('stored k', xpath("string(//setting[@id='k']/@value)"), 'u')
 check('stored secret', xpath("string(//setting[@id='secret']/@value)"), secret)
 ino, uid, gid = (int(v) for v in subprocess.run(['stat', '-c', '%i %u %g', owned],
                                                  capture_output=True, text=True).stdout.split())

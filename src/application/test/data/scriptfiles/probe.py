@@ -54,6 +54,11 @@ out['defaultSetting'] = attempt(lambda: addon.getSetting('k'))
 addon.setSetting('k', 'v')
 addon.setSetting('secret', cfg['secret'])
 out['afterSet'] = [addon.getSetting('k'), vrinaddon.Addon(cfg['id']).getSetting('k')]
+# A save through another object reaches the ones in use: the manager
+# reloads the first it holds of the id.
+other = vrinaddon.Addon()
+other.setSetting('k', 'w')
+out['reloaded'] = addon.getSetting('k')
 out['disabled'] = attempt(lambda: vrinaddon.Addon(cfg['disabled']))
 out['unknown'] = attempt(lambda: vrinaddon.Addon('no.such.addon'))
 opened = []
@@ -232,6 +237,13 @@ step('yesno')
 vrin.executebuiltin('Dialog.Close(yesnodialog)')
 gui['closed'] = wait_for(vringui.getCurrentWindowDialogId, 9999)
 vrin.executebuiltin('ActivateWindow(Home)')
+
+# Released objects leave the manager's list: a save reaches the next one.
+del addon, other
+first = vrinaddon.Addon()
+out['after release'] = [first.getSetting('k')]
+vrinaddon.Addon().setSetting('k', 'u')
+out['after release'].append(first.getSetting('k'))
 
 with open(os.path.join(work, 'probe.json.part'), 'w') as f:
     json.dump(out, f)
