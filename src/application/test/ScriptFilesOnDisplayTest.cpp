@@ -66,8 +66,10 @@ TEST_F(ScriptFilesOnDisplayTest, AnAddonScriptReadsItsAddonAndFilesAsPythonDoes)
   fs::create_directories(work / "tree/alpha");
   fs::create_directories(work / "tree/beta");
   Put(work / "tree/gamma.txt", "g");
-  // A 5 GiB file that takes no room, and one owned by ids above 16 bits.
-  ASSERT_EQ(0, testsupport::RunTool({"truncate", "-s", "5G", (work / "sparse.bin").string()}));
+  // A file of 4 GiB and 4 bytes that takes no room (cut to 32 bits its
+  // length would be 4), and one owned by ids above 16 bits.
+  ASSERT_EQ(0,
+            testsupport::RunTool({"truncate", "-s", "4294967300", (work / "sparse.bin").string()}));
   std::string tail = "tail";
   {
     std::FILE* file = std::fopen((work / "sparse.bin").c_str(), "r+b");
