@@ -90,12 +90,12 @@ TEST_F(ScriptFilesOnDisplayTest, AnAddonScriptReadsItsAddonAndFilesAsPythonDoes)
   for (int i = 0; i < 3000; ++i)
     source.push_back(static_cast<char>((i * 7919) >> 3));
   Put(work / "source.bin", source);
+  const std::string zipper = "import zipfile, sys\n"
+                             "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                             "  z.write(sys.argv[2], 'inner/source.bin')\n";
   ASSERT_EQ(0,
-            testsupport::RunTool({"/usr/bin/python3", "-c",
-                                  "import zipfile, sys\n"
-                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                  "  z.write(sys.argv[2], 'inner/source.bin')\n",
-                                  (work / "source.zip").string(), (work / "source.bin").string()}));
+            testsupport::RunTool({"/usr/bin/python3", "-c", zipper, (work / "source.zip").string(),
+                                  (work / "source.bin").string()}));
   testsupport::CNginxServer nginx;
   ASSERT_TRUE(nginx.Running());
   Put(nginx.Root() / "source.bin", source);
