@@ -96,9 +96,11 @@ TEST_F(ScriptFilesOnDisplayTest, AnAddonScriptReadsItsAddonAndFilesAsPythonDoes)
   ASSERT_EQ(0,
             testsupport::RunTool({"/usr/bin/python3", "-c", zipper, (work / "source.zip").string(),
                                   (work / "source.bin").string()}));
-  testsupport::CNginxServer nginx;
+  // The slow folder's 48 KiB take three seconds.
+  testsupport::CNginxServer nginx("location /slow/ { limit_rate 16k; }");
   ASSERT_TRUE(nginx.Running());
   Put(nginx.Root() / "source.bin", source);
+  Put(nginx.Root() / "slow/data.bin", std::string(48 << 10, 's'));
   testsupport::CSambaServer& samba = testsupport::CSambaServer::Shared();
   std::string urls = "{\"zip\": \"zip://" + CURL::Encode((work / "source.zip").string()) +
                      "/inner/source.bin\", \"http\": \"" + nginx.Url("source.bin") + "\"";
@@ -127,7 +129,8 @@ TEST_F(ScriptFilesOnDisplayTest, AnAddonScriptReadsItsAddonAndFilesAsPythonDoes)
   Put(AddonFolder() / "config.json",
       "{\"work\": \"" + work.string() + "\", \"sparse\": \"" + (work / "sparse.bin").string() +
           "\", \"owned\": \"" + (work / "owned.bin").string() + "\", \"source\": \"" +
-          (work / "source.bin").string() + "\", \"urls\": " + urls + share +
+          (work / "source.bin").string() + "\", \"slow\": \"" + nginx.Url("slow/data.bin") +
+          "\", \"urls\": " + urls + share +
           ", \"id\": \"script.probe\", \"disabled\": \"script.off\", "
           "\"secret\": \"" +
           secret + "\"}");

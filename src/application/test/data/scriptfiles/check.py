@@ -43,6 +43,8 @@ check('openSettings on a second thread', d['openSettings'], [False, [None]])
 check('autoexec', json.load(open(autoexec)),
       ['raised', 'RuntimeError', "No valid addon id could be obtained. None was passed and the "
        "script wasn't executed in a normal vrin manner."])
+check('other threads run while a read waits', d.get('while reading'), [True, True])
+check('the slow read', d.get('slow read'), [48 << 10])
 for name, (got, want) in d['pairs'].items():
     check(name, got, want)
 

@@ -159,6 +159,30 @@ def py_ops(path):
 for name, url in cfg['urls'].items():
     pair('%s reads' % name, lambda u=url: vfs_seq(F(u), ops), lambda: py_ops(cfg['source']))
 
+# A read that waits on the network lets the script's other threads run:
+# while it lasts, this thread goes round its loop without long gaps.
+if 'slow' in cfg:
+    got = []
+    opened = threading.Event()
+
+    def slow():
+        f = F(cfg['slow'])
+        opened.set()
+        got.append(len(f.read()))
+
+    reader = threading.Thread(target=slow)
+    reader.start()
+    opened.wait(10)
+    last = start = time.time()
+    gap = 0
+    while time.time() < start + 1:
+        now = time.time()
+        gap = max(gap, now - last)
+        last = now
+    out['while reading'] = [reader.is_alive(), gap < 0.5]
+    reader.join(30)
+    out['slow read'] = got
+
 # ---- folders and files ----
 def listing(path):
     names = os.listdir(path)
