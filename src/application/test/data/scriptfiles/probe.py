@@ -211,7 +211,7 @@ with open(os.path.join(outside, 'keep.txt'), 'w') as f:
 os.symlink(outside, os.path.join(work, 'a', 'b', 'link'))
 top = os.path.join(work, 'a')
 pair('rmdir of a full folder', lambda: [vrinvfs.rmdir(top), os.path.isdir(deep)], lambda: [False, True])
-pair('rmdir with force', lambda: [vrinvfs.rmdir(top, True), os.path.lexists(top),
+pair('rmdir with force', lambda: [vrinvfs.rmdir(top + '/', True), os.path.lexists(top),
                                    os.listdir(outside)], lambda: [True, False, ['keep.txt']])
 copied = os.path.join(work, 'copied.bin')
 renamed = os.path.join(work, 'renamed.bin')
