@@ -85,14 +85,6 @@ VrinCommons::Buffer File::readBytes(unsigned long numBytes)
   return buffer;
 }
 
-std::string File::read(unsigned long numBytes)
-{
-  VrinCommons::Buffer buffer = readBytes(numBytes);
-  const size_t count = numBytes != 0 && numBytes < buffer.remaining() ? numBytes
-                                                                      : buffer.remaining();
-  return buffer.getText(count);
-}
-
 bool File::write(VrinCommons::Buffer& buffer)
 {
   if (buffer.remaining() == 0)

@@ -39,7 +39,6 @@ public:
   // into destination, the count read.
   uint64_t readCount(unsigned long numBytes);
   size_t readInto(char* destination, size_t size);
-  std::string read(unsigned long numBytes = 0);
   bool write(VrinCommons::Buffer& buffer);
   int64_t size();
   int64_t seek(int64_t seekBytes, int iWhence);
