@@ -57,6 +57,7 @@ public:
     }
   }
   void RunPendingCalls() override;
+  std::string ScriptAddonId() const override;
 };
 
 CPythonLanguageHook& Hook()
@@ -115,6 +116,16 @@ void CPythonLanguageHook::RunPendingCalls()
       CLog::Log(LOGERROR, "Unknown exception while executeing callback");
     }
   }
+}
+
+// What the invoker put into the interpreter's "__main__".
+std::string CPythonLanguageHook::ScriptAddonId() const
+{
+  PyObject* main = PyImport_AddModule("__main__");
+  PyObject* id = main ? PyDict_GetItemString(PyModule_GetDict(main), "__vrinaddonid__") : nullptr;
+  const char* text = id && PyUnicode_Check(id) ? PyUnicode_AsUTF8(id) : nullptr;
+  PyErr_Clear();
+  return text ? text : "";
 }
 
 // UTF-8 bytes of a str; lone surrogates from surrogateescape go back to the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace VRINAddon
 {
 
@@ -13,6 +15,9 @@ public:
   virtual void DelayedCallOpen() = 0;
   virtual void DelayedCallClose() = 0;
   virtual void RunPendingCalls() {}
+  // The id of the add-on whose script runs, "" for a script without one.
+  // Asked with the interpreter lock held.
+  virtual std::string ScriptAddonId() const { return {}; }
 };
 
 // The hook of the script the calling thread runs, installed by the bindings
