@@ -89,9 +89,11 @@ CallStatus FavouritesMethods::GetFavourites(const std::string& /*method*/,
     result["favourites"].push_back(std::move(object));
   }
 
+  // With none collected the member stays out: a null is no array.
+  const int count = result.isMember("favourites") ? result["favourites"].size() : 0;
   int start = 0;
   int end = 0;
-  ListResultHelpers::ApplyLimits(parameterObject, result, result["favourites"].size(), start, end);
+  ListResultHelpers::ApplyLimits(parameterObject, result, count, start, end);
   return Success;
 }
 

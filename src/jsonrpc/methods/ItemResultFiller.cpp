@@ -193,9 +193,11 @@ void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const 
       own = MakeLoader(*item);
       thumbLoader = own.get();
     }
-    FillTagFields(item->GetVideoInfoTag(), item, fields, object, thumbLoader);
-    FillTagFields(item->GetMusicInfoTag(), item, fields, object, thumbLoader);
-    FillTagFields(item->GetPictureInfoTag(), item, fields, object, thumbLoader);
+    // The const getters: the others make a tag on first use.
+    const CFileItem& tagged = *item;
+    FillTagFields(tagged.GetVideoInfoTag(), item, fields, object, thumbLoader);
+    FillTagFields(tagged.GetMusicInfoTag(), item, fields, object, thumbLoader);
+    FillTagFields(tagged.GetPictureInfoTag(), item, fields, object, thumbLoader);
     FillTagFields(item.get(), item, fields, object, thumbLoader);
     object["label"] = item->GetLabel();
   }
