@@ -219,12 +219,16 @@ void CItemResultFiller::FillTagFields(const ISerializable* part,
   CVariant serialized;
   part->Serialize(serialized);
   bool fetchedArt = false;
-  const FieldSet walked = fields;
-  for (const std::string& field : walked)
+  // FillField never touches the set, so a settled field is erased as the
+  // walk passes it.
+  for (auto it = fields.begin(); it != fields.end();)
   {
+    const std::string& field = *it;
     if (FillField(field, serialized, item, result, fetchedArt, thumbLoader) && IsObject(result) &&
         result.isMember(field) && !result[field].empty())
-      fields.erase(field);
+      it = fields.erase(it);
+    else
+      ++it;
   }
 }
 
