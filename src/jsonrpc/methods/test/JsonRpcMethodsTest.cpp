@@ -459,6 +459,40 @@ TEST_F(JsonRpcMethodsTest, DirectoriesAreGatheredDepthFirst)
   EXPECT_EQ(1u, log.Count("levels deep")) << log.Text();
 }
 
+// The items a request names by "file": an existing file or any URL, once.
+TEST_F(JsonRpcMethodsTest, ParameterItemsNameFilesOnce)
+{
+  const std::string file = Path("media/tree/a.txt");
+  const struct
+  {
+    std::string file;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {file, {file}},
+      {Path("media/tree/a") + "/", {}},
+      {Path("media/tree/missing.txt"), {}},
+      {"http://127.0.0.1:1/stream.mp3", {"http://127.0.0.1:1/stream.mp3"}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    CVariant params;
+    params["file"] = c.file;
+    CFileItemList list;
+    EXPECT_EQ(!c.paths.empty(), JSONRPC::CItemResultFiller::CollectParameterItems(params, list));
+    // Asked again with the same list: nothing is added twice.
+    JSONRPC::CItemResultFiller::CollectParameterItems(params, list);
+    std::vector<std::string> paths;
+    for (int i = 0; i < list.Size(); ++i)
+      paths.push_back(list.Get(i)->GetPath());
+    EXPECT_EQ(c.paths, paths);
+    if (list.Size() > 0)
+    {
+      EXPECT_FALSE(list.Get(0)->GetLabel().empty());
+    }
+  }
+}
+
 // The filler's own members: ids and kinds from the tags, the effective path
 // of a video tag, art always present and wrapped as Python's quote wraps.
 TEST_F(JsonRpcMethodsTest, ItemsAreFilledFromTheirTags)
