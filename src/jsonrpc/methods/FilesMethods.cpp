@@ -236,8 +236,11 @@ bool FilesMethods::IsRemotePathAllowed(const std::string& path)
     local = "/" + CURL(local).GetFileName();
   if (local.empty() || local[0] != '/')
     return true;
+  // Where it really lies must be open to clients too: by the same rules, or
+  // inside where a shared source really lies (a source may be a link).
   const std::string resolved = Resolved(local);
-  return !resolved.empty() && InsideASource(resolved);
+  return !resolved.empty() &&
+         (CFileUtils::RemoteAccessAllowed(resolved) || InsideASource(resolved));
 }
 
 CallStatus FilesMethods::GetSources(const std::string& /*method*/, ITransportLayer* /*transport*/,

@@ -78,6 +78,7 @@ protected:
     Write("media/ten/.hidden.txt", "hidden");
     Write("outside/secret.txt", "secret");
     fs::create_directory_symlink(Path("outside"), Path("media/escape"));
+    fs::create_directory_symlink(Path("media/ten"), Path("linked"));
     WriteSources();
   }
 
@@ -101,8 +102,9 @@ protected:
         "<sources><video>" + source("Media", Path("media") + "/", "") +
             source("Locked", Path("locked") + "/", "<lockmode>1</lockmode><lockcode>1</lockcode>") +
             source("Share", "smb://someone:hunter2@nas/films/", "") + "</video><files>" +
-            source("Media", Path("media") + "/", "") + "</files><pictures>" +
-            source("Pictures", Path("media") + "/", "") + "</pictures></sources>");
+            source("Media", Path("media") + "/", "") + source("Linked", Path("linked") + "/", "") +
+            "</files><pictures>" + source("Pictures", Path("media") + "/", "") +
+            "</pictures></sources>");
     ASSERT_TRUE(CMediaSourceSettings::Get().Load(file));
   }
 
@@ -382,6 +384,11 @@ TEST_F(JsonRpcMethodsTest, PathsOutsideTheSourcesAreRefused)
         -32602,
         Call("Files.GetFileDetails", R"({"file":")" + path + R"("})")["error"]["code"].asInteger());
   }
+
+  // A source that is itself a link is listed where it leads.
+  EXPECT_EQ(10u, Call("Files.GetDirectory",
+                      R"({"directory":")" + Path("linked") + R"(/"})")["result"]["files"]
+                     .size());
 
   // The same archive inside a source is listed.
   fs::copy_file(Path("outside/pics.zip"), Path("media/pics.zip"));
