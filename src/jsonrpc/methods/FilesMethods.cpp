@@ -51,6 +51,12 @@ MediaFilter FilterFor(const std::string& media)
   return {};
 }
 
+// Without patterns no expression is built for every listed item.
+bool Excluded(const CFileItem& item, const MediaFilter& filter)
+{
+  return !filter.excludes.empty() && CUtil::ExcludeFileOrFolder(item.GetPath(), filter.excludes);
+}
+
 bool TagMatches(const std::string& media, const CFileItem& item)
 {
   return (media == "video" && item.HasVideoInfoTag()) ||
@@ -181,7 +187,7 @@ bool Collect(const CVariant& parameters, CFileItemList& list, Gathering& gatheri
   for (int i = 0; i < items.Size(); ++i)
   {
     const std::shared_ptr<CFileItem> item = items.Get(i);
-    if (!item || CUtil::ExcludeFileOrFolder(item->GetPath(), filter.excludes))
+    if (!item || Excluded(*item, filter))
       continue;
     if (item->m_bIsFolder)
     {
@@ -293,7 +299,7 @@ CallStatus FilesMethods::GetDirectory(const std::string& /*method*/, ITransportL
   for (int i = 0; i < listed.Size(); ++i)
   {
     const std::shared_ptr<CFileItem> item = listed.Get(i);
-    if (!item || CUtil::ExcludeFileOrFolder(item->GetPath(), filter.excludes))
+    if (!item || Excluded(*item, filter))
       continue;
     StripUserDetails(*item);
     if (media == "files" || upnp || TagMatches(media, *item))
