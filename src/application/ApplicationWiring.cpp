@@ -2008,6 +2008,7 @@ void WireApplication()
   WirePlayback();
   WireVideoLibraryState();
   WireMusicLibraryLinks();
+  WireJsonRpcMethods();
   WireVideoWindows();
   WirePlaybackSettings();
   WireLibraryScans();
