@@ -7,6 +7,7 @@
 #include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/test/SoundEventQueue.h"
 #include "testsupport/AddonFixtures.h"
+#include "testsupport/EventServerPort.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/JsonRpcPort.h"
 #include "testsupport/LogCapture.h"
@@ -85,6 +86,8 @@ public:
       if (variable.starts_with("HOME="))
         testsupport::LetJsonRpcTakeAnyPort(std::filesystem::path(variable.substr(5)) /
                                            ".local/share/Mivo/userdata");
+      testsupport::LetEventServerTakeAFreePort(std::filesystem::path(variable.substr(5)) /
+                                               ".local/share/Mivo/userdata");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
