@@ -53,7 +53,9 @@ inline void LetEventServerTakeAFreePort(const std::filesystem::path& userdata)
     return;
   const std::string element = "<esport>" + std::to_string(port) + "</esport>";
   if (text.empty())
-    text = "<settings><services>" + element + "</services></settings>\n";
+    // The sections every reader of the file looks for, empty.
+    text = "<settings><resolutions/><viewstates/><services>" + element +
+           "</services></settings>\n";
   else if (const size_t services = text.find("</services>"); services != std::string::npos)
     text.insert(services, element);
   else if (const size_t end = text.rfind("</settings>"); end != std::string::npos)

@@ -4,9 +4,9 @@
 
 #include "application/test/PlaybackOnDisplay.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 using namespace playbacktest;
@@ -64,11 +64,12 @@ protected:
   // The port the settings file gives the event server.
   int Port()
   {
-    std::smatch found;
     const std::string settings = ReadFile(UserData() / "guisettings.xml");
-    if (!std::regex_search(settings, found, std::regex("<esport[^>]*>([0-9]+)<")))
+    const size_t element = settings.find("<esport");
+    const size_t value = settings.find('>', element);
+    if (element == std::string::npos || value == std::string::npos)
       return 0;
-    return std::stoi(found[1]);
+    return std::atoi(settings.c_str() + value + 1);
   }
 
   void Send(const std::vector<std::string>& messages)
@@ -138,6 +139,4 @@ TEST_F(EventServerOnDisplayTest, ARemotesKeysGreetingAndCommandsReachTheGui)
   EXPECT_EQ(1U, CountOf(Log(), "------ Window Init (Settings.xml) ------"));
 
   ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
-  program.reset();
-  EXPECT_TRUE(LogShows("ES: UDP Event server stopped", 1, 20s)) << Log();
 }

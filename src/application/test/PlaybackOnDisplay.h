@@ -103,10 +103,12 @@ public:
       for (const std::string& word : command)
       {
         if (word.starts_with("HOME="))
+        {
           testsupport::LetJsonRpcTakeAnyPort(std::filesystem::path(word.substr(5)) /
                                              ".local/share/Mivo/userdata");
-        testsupport::LetEventServerTakeAFreePort(std::filesystem::path(word.substr(5)) /
-                                                 ".local/share/Mivo/userdata");
+          testsupport::LetEventServerTakeAFreePort(std::filesystem::path(word.substr(5)) /
+                                                   ".local/share/Mivo/userdata");
+        }
       }
     }
     posix_spawn_file_actions_t actions;
