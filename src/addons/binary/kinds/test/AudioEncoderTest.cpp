@@ -181,4 +181,39 @@ TEST_F(AudioEncoderTest, AFailedFinishKeepsTheContextForAnotherClose)
             Calls());
 }
 
+// A library that throws is caught as every kind's is: logged once with the
+// failed call, unloaded, and the call answers as a failed one.
+TEST_F(AudioEncoderTest, AThrowingLibraryIsUnloadedAndTheCallFails)
+{
+  struct Case
+  {
+    const char* kind;
+    const char* call;
+  };
+  for (const Case c : {Case{"encoder-create", "m_pStruct->Start (CAudioEncoder::Init)"},
+                       Case{"encoder-encode", "m_pStruct->Encode (CAudioEncoder::Encode)"},
+                       Case{"encoder-finish", "m_pStruct->Finish (CAudioEncoder::Close)"}})
+  {
+    SCOPED_TRACE(c.kind);
+    setenv("PEMTAR_TEST_THROWING_KIND", c.kind, 1);
+    InstallKind("audioencoder.throws", PEMTAR_TEST_THROWING, "vrin.audioencoder");
+    auto encoder = Copy<CAudioEncoder>("audioencoder.throws");
+    ASSERT_NE(nullptr, encoder);
+    ASSERT_EQ(ADDON_STATUS_OK, encoder->Create());
+    COutput output(Temp() / "out.wav");
+    AUDIOENC_CALLBACKS callbacks = output.Callbacks();
+    uint8_t block[4] = {};
+    const bool init = encoder->Init(&callbacks);
+    const int encoded = encoder->Encode(4, block);
+    const bool closed = encoder->Close();
+    EXPECT_EQ(std::string(c.kind) != "encoder-create", init);
+    EXPECT_EQ(std::string(c.kind) == "encoder-finish" ? 4 : 0, encoded);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(encoder->IsInitialized());
+    EXPECT_FALSE(encoder->IsDllLoaded());
+    EXPECT_EQ(1u, m_log.Count(std::string("during ") + c.call));
+    unsetenv("PEMTAR_TEST_THROWING_KIND");
+  }
+}
+
 } // namespace

@@ -221,7 +221,7 @@ TEST_F(VisualisationTest, ActionsReachTheLibraryAndATagBecomesATrackRecord)
 
 TEST_F(VisualisationTest, ARenderThatThrowsUnloadsTheLibraryOnce)
 {
-  auto vis = Started("", PEMTAR_TEST_VISUALISATION_THROWS);
+  auto vis = Started("", PEMTAR_TEST_THROWING);
   ASSERT_NE(nullptr, vis);
   vis->Render();
   EXPECT_FALSE(vis->IsInitialized());
