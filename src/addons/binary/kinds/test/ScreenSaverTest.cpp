@@ -4,9 +4,17 @@
 #include "core/Util.h"
 #include "gui/GraphicContext.h"
 #include "jobs/services/AlarmClock.h"
+#include "scripting/LanguageInvoker.h"
+#include "scripting/ScriptInvocationManager.h"
+#include "testsupport/Eventually.h"
 #include "windows/TopWindowsServices.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,6 +82,10 @@ TEST(ScreenSaverStopCommand, QuotesThePathForTheCommandParser)
 // not loaded as a library either: one line in the log, no status report.
 TEST_F(ScreenSaverTest, ScriptWithoutAnInvokerDoesNotStart)
 {
+  // The stand-in runtime below stays registered for the process.
+  if (CScriptInvocationManager* scripts = CScriptInvocationManager::Existing();
+      scripts != nullptr && scripts->InvokerFor("a.py") != nullptr)
+    GTEST_SKIP() << "a script runtime was registered by an earlier test";
   const auto folder = m_folders.AddAddon(
       "home", "screensaver.script",
       addonstest::Descriptor("screensaver.script",
@@ -92,6 +104,88 @@ TEST_F(ScreenSaverTest, ScriptWithoutAnInvokerDoesNotStart)
   addon->Destroy();
   EXPECT_TRUE(CAlarmClock::GetInstance().HasAlarm(CScreenSaver::StopAlarm));
   CAlarmClock::GetInstance().Stop(CScreenSaver::StopAlarm, true);
+}
+
+// A stand-in for the Python runtime: each script runs until stopped, and
+// every start and stop is counted.
+class CWaitingInvoker : public ILanguageInvoker
+{
+public:
+  explicit CWaitingInvoker(ILanguageInvocationHandler* handler) : ILanguageInvoker(handler) {}
+  static inline std::atomic<int> started{0};
+  static inline std::atomic<int> stopped{0};
+
+protected:
+  bool ExecuteScript(const std::string&, const std::vector<std::string>&) override
+  {
+    ++started;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_wake.wait(lock, [&] { return m_stop; });
+    return true;
+  }
+  bool StopScript(bool) override
+  {
+    ++stopped;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+    m_wake.notify_all();
+    return true;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_stop = false;
+};
+
+class CWaitingHandler : public ILanguageInvocationHandler
+{
+public:
+  std::shared_ptr<ILanguageInvoker> NewInvoker() override
+  {
+    return std::make_shared<CWaitingInvoker>(this);
+  }
+};
+
+// With an invoker the script runs on its own; closing puts its stop off by
+// 15 seconds, and a screensaver back before then keeps the script that runs.
+TEST_F(ScreenSaverTest, ScriptRunsUntilItsPutOffStop)
+{
+  static CWaitingHandler handler;
+  CScriptInvocationManager& scripts = CScriptInvocationManager::GetInstance();
+  scripts.AddLanguageHandler(&handler, ".py");
+  const auto folder = m_folders.AddAddon(
+      "home", "screensaver.script",
+      addonstest::Descriptor("screensaver.script",
+                             "<extension point=\"vrin.ui.screensaver\" library=\"default.py\"/>" +
+                                 std::string(addonstest::AllPlatforms())));
+  const std::string script = (std::filesystem::path(folder) / "default.py").string();
+  testsupport::WriteFile(script, "pass\n");
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+  const int startedBefore = CWaitingInvoker::started;
+
+  auto first = GetServices<TopWindowsServices>()->getScreensaverAddon("screensaver.script");
+  ASSERT_NE(nullptr, first);
+  EXPECT_TRUE(first->Create());
+  EXPECT_FALSE(first->IsLibraryLoaded());
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return scripts.IsScriptRunning(script) && CWaitingInvoker::started > startedBefore; }));
+  first->Destroy();
+  CAlarmClock& alarms = CAlarmClock::GetInstance();
+  ASSERT_TRUE(alarms.HasAlarm(CScreenSaver::StopAlarm));
+  EXPECT_NEAR(CScreenSaver::StopDelaySeconds, alarms.GetRemaining(CScreenSaver::StopAlarm), 1.0);
+
+  auto again = GetServices<TopWindowsServices>()->getScreensaverAddon("screensaver.script");
+  ASSERT_NE(nullptr, again);
+  EXPECT_TRUE(again->Create());
+  EXPECT_FALSE(alarms.HasAlarm(CScreenSaver::StopAlarm));
+  EXPECT_TRUE(scripts.IsScriptRunning(script));
+  EXPECT_EQ(startedBefore + 1, CWaitingInvoker::started);
+  EXPECT_FALSE(m_log.Has("Can't load Dll"));
+
+  EXPECT_TRUE(scripts.Stop(script, true));
+  EXPECT_TRUE(testsupport::Eventually([&] { return !scripts.IsScriptRunning(script); }));
+  EXPECT_EQ(1, CWaitingInvoker::stopped);
 }
 
 } // namespace
