@@ -8,6 +8,7 @@
  *   current N      the current preset index it reports
  *   modules A      its first sub-module
  *   noaction       its table has no on-action entry
+ *   quiet          audio data is not written out (for the benchmark)
  * It appends to "got.txt" in that folder one line a call:
  *   props X Y W H RATIO NAME|PATH|PROFILE|SUBMODULE     (at the first start)
  *   start CHANNELS RATE BITS SONG
@@ -37,6 +38,7 @@ static int currentPreset;
 static char* modules[1];
 static int moduleCount;
 static int noAction;
+static int quiet;
 static Visualisation* table;
 static float red = 0.2f, green = 0.2f, blue = 0.2f;
 
@@ -97,6 +99,7 @@ static void ReadSwitches(void)
   FreeNames();
   currentPreset = 0;
   noAction = 0;
+  quiet = 0;
   if (file == NULL)
     return;
   while (fgets(line, sizeof(line), file) != NULL)
@@ -115,6 +118,8 @@ static void ReadSwitches(void)
       currentPreset = atoi(line + 8);
     else if (strcmp(line, "noaction") == 0)
       noAction = 1;
+    else if (strcmp(line, "quiet") == 0)
+      quiet = 1;
     else if (strncmp(line, "modules ", 8) == 0)
     {
       modules[0] = strdup(line + 8);
@@ -143,11 +148,12 @@ static void Start(int channels, int rate, int bits, const char* song)
 static void AudioData(const float* data, int length, float* freq, int freqLength)
 {
   FILE* file;
-  Got("data %s%g %g %g\n", "", length, length > 0 ? data[0] : 0.0, freqLength);
+  if (!quiet)
+    Got("data %s%g %g %g\n", "", length, length > 0 ? data[0] : 0.0, freqLength);
   if (freq != NULL && freqLength > 0)
   {
     int best = 1, k;
-    file = Out("freq.bin", "wb");
+    file = quiet ? NULL : Out("freq.bin", "wb");
     if (file != NULL)
     {
       fwrite(freq, sizeof(float), (size_t)freqLength * 2, file);
