@@ -94,6 +94,8 @@ CVisualisation::~CVisualisation()
 
 bool CVisualisation::Create(int x, int y, int w, int h, void* /*device*/)
 {
+  // A library made again must not be fed meanwhile by the engine's thread.
+  Unregister();
   auto props = std::unique_ptr<VIS_PROPS, PropsDeleter>(new VIS_PROPS{});
   props->device = nullptr;
   props->x = x;
