@@ -8,6 +8,7 @@
  *   current N      the current preset index it reports
  *   modules A      its first sub-module
  *   noaction       its table has no on-action entry
+ *   locked         its current preset is locked
  *   quiet          audio data is not written out (for the benchmark)
  * It appends to "got.txt" in that folder one line a call:
  *   props X Y W H RATIO NAME|PATH|PROFILE|SUBMODULE     (at the first start)
@@ -39,6 +40,7 @@ static char* modules[1];
 static int moduleCount;
 static int noAction;
 static int quiet;
+static int locked;
 static Visualisation* table;
 static float red = 0.2f, green = 0.2f, blue = 0.2f;
 
@@ -100,6 +102,7 @@ static void ReadSwitches(void)
   currentPreset = 0;
   noAction = 0;
   quiet = 0;
+  locked = 0;
   if (file == NULL)
     return;
   while (fgets(line, sizeof(line), file) != NULL)
@@ -120,6 +123,8 @@ static void ReadSwitches(void)
       noAction = 1;
     else if (strcmp(line, "quiet") == 0)
       quiet = 1;
+    else if (strcmp(line, "locked") == 0)
+      locked = 1;
     else if (strncmp(line, "modules ", 8) == 0)
     {
       modules[0] = strdup(line + 8);
@@ -236,7 +241,7 @@ static unsigned int GetSubModules(char*** names)
 
 static bool IsLocked(void)
 {
-  return false;
+  return locked != 0;
 }
 
 __attribute__((visibility("default"))) void get_addon(void* raw)

@@ -169,14 +169,15 @@ TEST_F(VisualisationTest, PresetNamesComeFromTheListInRange)
     const char* switches;
     std::vector<std::string> presets;
     std::string name;
+    bool locked;
   };
   const Case cases[] = {
-      {"presets a b c\ncurrent 1", {"a", "b", "c"}, "b"},
-      {"presets a b c\ncurrent 7", {"a", "b", "c"}, ""},
-      {"presets a - c\ncurrent 1", {"a", "c"}, "c"},
-      {"presets a b\ncount -1", {}, ""},
-      {"presets a b c\ncount 2\ncurrent 1", {"a", "b"}, "b"},
-      {"current 2", {}, ""},
+      {"presets a b c\ncurrent 1\nlocked", {"a", "b", "c"}, "b", true},
+      {"presets a b c\ncurrent 7", {"a", "b", "c"}, "", false},
+      {"presets a - c\ncurrent 1", {"a", "c"}, "c", false},
+      {"presets a b\ncount -1\nlocked", {}, "", false},
+      {"presets a b c\ncount 2\ncurrent 1", {"a", "b"}, "b", false},
+      {"current 2\nlocked", {}, "", false},
   };
   for (const Case& c : cases)
   {
@@ -186,7 +187,8 @@ TEST_F(VisualisationTest, PresetNamesComeFromTheListInRange)
     EXPECT_EQ(c.presets, vis->Presets());
     EXPECT_EQ(!c.presets.empty(), vis->HasPresets());
     EXPECT_EQ(c.name, vis->GetPresetName());
-    EXPECT_FALSE(vis->IsLocked());
+    // The lock is asked only of a library with presets.
+    EXPECT_EQ(c.locked, vis->IsLocked());
     vis->Stop();
   }
 }
