@@ -221,6 +221,24 @@ TEST_F(VisualisationTest, ActionsReachTheLibraryAndATagBecomesATrackRecord)
   silent->Stop();
 }
 
+// The engine's format announcement sends the (here absent) album art, and
+// the next start of the library carries the announced format.
+TEST_F(VisualisationTest, TheAnnouncedFormatReachesTheNextStart)
+{
+  auto vis = Started("");
+  ASSERT_NE(nullptr, vis);
+  vis->OnInitialize(2, 44100, 32);
+  EXPECT_EQ(std::vector<std::string>{"action 8 "}, Got("action "));
+  EXPECT_EQ("", vis->AlbumArt());
+  vis->Stop();
+  ASSERT_TRUE(vis->Create(0, 0, 100, 100, nullptr));
+  const std::vector<std::string> starts = Got("start ");
+  ASSERT_EQ(2u, starts.size());
+  EXPECT_EQ(0u, starts[0].find("start 0 0 0 "));
+  EXPECT_EQ(0u, starts[1].find("start 2 44100 32 "));
+  vis->Stop();
+}
+
 TEST_F(VisualisationTest, ARenderThatThrowsUnloadsTheLibraryOnce)
 {
   auto vis = Started("", PEMTAR_TEST_THROWING);
