@@ -8,6 +8,7 @@
 
 #include "addons/AddonsWiring.h"
 #include "addons/binary/BinaryAddonsWiring.h"
+#include "addons/binary/kinds/BinaryAddonKindsWiring.h"
 #include "addons/kinds/AddonKindsWiring.h"
 #include "addons/repository/AddonRepositoryWiring.h"
 #include "addons/windows/AddonWindowsWiring.h"
@@ -121,6 +122,7 @@ void WireServices()
     WireVideoInfo();
     WireTeletext();
     WireScripting();
+    WireBinaryAddonKinds();
     WireBindings();
     WireNetworkServices();
     WireNetworkJsonRpc();

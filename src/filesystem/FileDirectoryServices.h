@@ -15,7 +15,7 @@ class IFileDirectory;
 // no lock held.
 struct FileDirectoryServices
 {
-  // Waits for: the audio-decoder add-ons.
+  // Filled by: addons/binary/kinds (WireBinaryAddonKinds).
   // True when a track-holding decoder lists extension (".sid"), with its folder
   // for url (or null) in result.
   CServiceSlot<bool(const CURL& url, const std::string& extension, XFILE::IFileDirectory*& result)>

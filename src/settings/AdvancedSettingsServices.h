@@ -12,7 +12,7 @@ struct AdvancedSettingsServices
 {
   // The extension list of each enabled audio-decoder add-on, in its order.
   // Empty: none.
-  // Waits for: the audio-decoder add-ons.
+  // Filled by: addons/binary/kinds (WireBinaryAddonKinds).
   CServiceSlot<std::vector<std::string>()> getAudioDecoderExtensions;
   // Filled by: settings (WireSettings).
   // The HTTP user agent the system information builds (application,

@@ -105,7 +105,7 @@ struct TopWindowsServices
   CServiceSlot<bool()> allowsPowerDown{[] { return true; }};
 
   // ---- screensaver add-ons ----
-  // Waits for: the binary add-ons (the screensaver add-ons they load).
+  // Filled by: addons/binary/kinds (WireBinaryAddonKinds).
   // The enabled screensaver add-on of that id. Empty: none.
   CServiceSlot<std::unique_ptr<IScreensaverAddon>(const std::string& id)> getScreensaverAddon;
 };

@@ -87,6 +87,10 @@ protected:
   virtual std::unique_ptr<CDllAddonExports> MakeDll(const std::string& file) const = 0;
   virtual size_t TableSize() const = 0;
 
+  // In a catch block: the program's own unchecked exceptions go on, any
+  // other goes to HandleException. The kinds guard their table calls here.
+  void HandleCurrentException(const char* context);
+
   void* m_pTable = nullptr;
   void* m_pProps = nullptr;
   bool m_bChild = false;
@@ -95,9 +99,6 @@ private:
   // Clears the running flag, unloads the library (the wrapper stays) and
   // logs the failure with the add-on's author.
   void HandleException(const char* what, const char* context);
-  // In a catch block: the program's own unchecked exceptions go on, any
-  // other goes to HandleException.
-  void HandleCurrentException(const char* context);
   template<class Call>
   bool Guarded(const char* context, Call&& call);
   void FetchSavedSettings();

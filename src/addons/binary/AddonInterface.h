@@ -96,6 +96,16 @@ extern "C"
     void (*Free)(void* context);
   } AudioEncoder;
 
+  /* Handed by the caller to the encoder's Create: the library writes the
+   * encoded file through write and moves in it through seek (SEEK_SET,
+   * SEEK_CUR, SEEK_END), passing opaque back. */
+  typedef struct AUDIOENC_CALLBACKS
+  {
+    void* opaque;
+    int (*write)(void* opaque, uint8_t* data, int length);
+    int64_t (*seek)(void* opaque, int64_t position, int whence);
+  } AUDIOENC_CALLBACKS;
+
   /* The encoder's library receives no props record. */
   typedef struct AUDIOENC_PROPS
   {
@@ -230,6 +240,7 @@ extern "C"
   ADDON_ASSERT(offsetof(ADDON_StructSetting, entry_elements) == 40, "setting choice count");
   ADDON_ASSERT(sizeof(AudioDecoder) == 6 * 8, "audio decoder table");
   ADDON_ASSERT(sizeof(AudioEncoder) == 5 * 8, "audio encoder table");
+  ADDON_ASSERT(sizeof(AUDIOENC_CALLBACKS) == 3 * 8, "encoder callback record");
   ADDON_ASSERT(sizeof(Visualisation) == 10 * 8, "visualisation table");
   ADDON_ASSERT(sizeof(ScreenSaver) == 3 * 8, "screensaver table");
   ADDON_ASSERT(sizeof(VIS_PROPS) == 64, "visualisation props");

@@ -23,7 +23,7 @@ struct PlaybackControlsServices
   // Filled by: application (WireApplication).
   // Restarts the screensaver and idle timers.
   CServiceSlot<void()> resetScreenSaver;
-  // Waits for: the binary add-ons (the visualisation add-on).
+  // Filled by: addons/binary/kinds (WireBinaryAddonKinds).
   // A new instance of the user's default visualisation add-on; null when
   // none is set or it is no visualisation.
   CServiceSlot<std::shared_ptr<IVisualisation>()> getDefaultVisualisation;

@@ -37,7 +37,7 @@ struct AudioOnlyServices
   // thread. Empty: false (the item has no tag).
   CServiceSlot<bool(const CFileItem& item, PlayerMusicTag& tag)> musicTag{
       [](const CFileItem&, PlayerMusicTag&) { return false; }};
-  // Waits for: the audio-decoder add-ons.
+  // Filled by: addons/binary/kinds (WireBinaryAddonKinds).
   // An enabled audio-decoder add-on whose "@mimetype" list (or, with
   // byExtension, "@extension" list) holds the key, created. Called on the
   // opening thread. Empty: none.
