@@ -39,20 +39,11 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     std::string clauses;
     BuildSQL("", extended, clauses);
 
-    if (filter.limit.empty() && sortDescription.sortBy == SortByNone &&
-        (sortDescription.limitStart > 0 || sortDescription.limitEnd > 0))
-    {
-      // A window that ends before it starts, or starts below 0, holds no
-      // rows; a negative LIMIT is not SQL on every engine.
-      if (sortDescription.limitStart < 0 ||
-          (sortDescription.limitEnd > 0 && sortDescription.limitEnd <= sortDescription.limitStart))
-        return true;
-      total = static_cast<int>(std::strtol(
-          GetSingleValue(PrepareSQL("SELECT %s FROM songview ", "COUNT(1)") + clauses).c_str(),
-          nullptr, 10));
-      clauses += DatabaseUtils::BuildLimitClause(sortDescription.limitEnd,
-                                                 sortDescription.limitStart);
-    }
+    bool none = false;
+    SqlWindow(filter, sortDescription, PrepareSQL("SELECT %s FROM songview ", "COUNT(1)"), clauses,
+              total, none);
+    if (none)
+      return true;
 
     const std::string fields = extended.fields.empty() || extended.fields == "*" ? "songview.*"
                                                                                  : extended.fields;
