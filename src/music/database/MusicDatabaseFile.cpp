@@ -1,5 +1,6 @@
 #include "music/database/MusicDatabaseFile.h"
 
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "music/Song.h"
 #include "music/database/MusicDatabase.h"
@@ -61,7 +62,11 @@ std::string CMusicDatabaseFile::ResolveSongPath(const CURL& url)
 bool CMusicDatabaseFile::Open(const CURL& url)
 {
   const std::string path = ResolveSongPath(url);
-  return !path.empty() && m_file.Open(path, 0);
+  if (path.empty())
+    return false;
+  CLog::Log(LOGDEBUG, "%s - %s is %s", "XFILE::CMusicDatabaseFile::Open", url.GetRedacted().c_str(),
+            CURL::GetRedacted(path).c_str());
+  return m_file.Open(path, 0);
 }
 
 bool CMusicDatabaseFile::Exists(const CURL& url)
