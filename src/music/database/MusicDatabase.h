@@ -306,6 +306,8 @@ private:
   void ReadSongRows(const CMusicDbUrl& url, CFileItemList& items, bool reserve);
   bool ReadSongArtistList(const std::string& sql, const CMusicDbUrl& url, CFileItemList& items);
   bool ReadAlbumList(const std::string& sql, VECALBUMS& albums);
+  // Every stored cue sheet by the full path of its song file.
+  std::map<std::string, std::string> StoredCuesheets();
 
   // Name or folder to id; cleared by ClearIdCaches.
   std::map<std::string, int> m_genreCache;

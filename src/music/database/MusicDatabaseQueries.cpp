@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -94,11 +95,15 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     m_dataset->Close();
 
     // Cue tracks take their replay gain from the sheet of their file.
+    // One read of the stored sheets, not a query a song: few files embed one.
+    const std::map<std::string, std::string> stored = StoredCuesheets();
     CCueSheetCache sheets;
-    for (int i = 0; i < items.Size(); ++i)
+    for (int i = 0; !stored.empty() && i < items.Size(); ++i)
     {
       const auto item = items.Get(i);
-      sheets.Load(LoadCuesheet(item->GetMusicInfoTag()->GetURL()), item);
+      const auto sheet = stored.find(item->GetMusicInfoTag()->GetURL());
+      if (sheet != stored.end())
+        sheets.Load(sheet->second, item);
     }
     CLog::Log(LOGDEBUG, "%s(%s) - took %d ms", "CMusicDatabase::GetSongsByWhere",
               filter.where.c_str(), static_cast<int>(VrinThreads::SystemClockMillis() - started));
@@ -110,4 +115,16 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     CLog::Log(LOGERROR, "%s(%s) failed", "CMusicDatabase::GetSongsByWhere", filter.where.c_str());
   }
   return false;
+}
+
+std::map<std::string, std::string> CMusicDatabase::StoredCuesheets()
+{
+  std::map<std::string, std::string> sheets;
+  if (!m_dataset->Query("SELECT path.strPath, cue.strFileName, cue.strCuesheet FROM cue JOIN "
+                        "path ON path.idPath = cue.idPath"))
+    return sheets;
+  for (const auto& row : m_dataset->GetResultSet().rows)
+    sheets[(*row)[0].GetAsString() + (*row)[1].GetAsString()] = (*row)[2].GetAsString();
+  m_dataset->Close();
+  return sheets;
 }

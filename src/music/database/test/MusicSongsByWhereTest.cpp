@@ -149,4 +149,32 @@ TEST_F(MusicSongsByWhereTest, CallersLimitAndConditions)
       Db().GetSongsByWhere("musicdb://songs/?xsp=%7b", CDatabase::Filter(), none, SortRequest()));
 }
 
+// Songs cut from one file take their gain from the sheet stored for it,
+// read once for the whole listing.
+TEST_F(MusicSongsByWhereTest, CueTracksTakeTheirGainFromTheStoredSheet)
+{
+  Db().AddCuesheet(m_lib.root + "X/Red/live.flac", "FILE \"live.flac\" WAVE\n"
+                                                   "  TRACK 02 AUDIO\n"
+                                                   "    REM REPLAYGAIN_TRACK_GAIN -2.00 dB\n"
+                                                   "    REM REPLAYGAIN_TRACK_PEAK 0.5\n"
+                                                   "    INDEX 01 00:00:00\n"
+                                                   "  TRACK 03 AUDIO\n"
+                                                   "    REM REPLAYGAIN_TRACK_GAIN -6.25 dB\n"
+                                                   "    REM REPLAYGAIN_TRACK_PEAK 0.75\n"
+                                                   "    INDEX 01 16:40:00\n");
+  const std::string paths = Run("SELECT count(*) FROM path");
+  CFileItemList items;
+  ASSERT_TRUE(Db().GetSongsByWhere("musicdb://albums/" + std::to_string(m_lib.red) + "/",
+                                   CDatabase::Filter(), items, SortRequest(SortByTrack)));
+  ASSERT_EQ(3, items.Size());
+  const auto gain = [&items](int i) {
+    return items.Get(i)->GetMusicInfoTag()->GetReplayGain().Get(ReplayGain::Track);
+  };
+  EXPECT_FALSE(gain(0).Valid());
+  EXPECT_FLOAT_EQ(-2.0f, gain(1).gain);
+  EXPECT_FLOAT_EQ(-6.25f, gain(2).gain);
+  // A listing writes nothing.
+  EXPECT_EQ(paths, Run("SELECT count(*) FROM path"));
+}
+
 } // namespace
