@@ -658,6 +658,7 @@ DEFAULT_ICONS = {
     "DefaultSets.png": item_set,
     "DefaultMusicCompilations.png": item_set,
     "DefaultMusicAlbums.png": item_album,
+    "DefaultAlbumCover.png": item_album,
     "DefaultRecentlyAddedMovies.png": item_recently_added,
     "DefaultRecentlyAddedEpisodes.png": item_recently_added,
     "DefaultRecentlyAddedMusicVideos.png": item_recently_added,
