@@ -194,6 +194,9 @@ public:
   // Unsorted windows are cut by SQL, sorted ones after sorting.
   bool GetSongsByWhere(const std::string& baseDir, const Filter& filter, CFileItemList& items,
                        const SortRequest& sortDescription);
+  // The same with every artist credit of each song; a window counts songs.
+  bool GetSongsFullByWhere(const std::string& baseDir, const Filter& filter, CFileItemList& items,
+                           const SortRequest& sortDescription);
 
   // Artist and album folders of a musicdb:// path. Count only: one empty
   // item whose "total" is the count.

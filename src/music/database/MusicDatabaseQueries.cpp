@@ -117,6 +117,132 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
   return false;
 }
 
+bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filter& filter,
+                                         CFileItemList& items, const SortRequest& sortDescription)
+{
+  if (!IsOpen())
+    return false;
+  const unsigned int started = VrinThreads::SystemClockMillis();
+  try
+  {
+    Filter extended = filter;
+    CMusicDbUrl url;
+    SortRequest sorting = sortDescription;
+    if (!url.FromString(baseDir) || !GetFilter(url, extended, sorting))
+      return false;
+    if (extended.where.find("albumview") != std::string::npos)
+    {
+      extended.AddJoin("JOIN albumview ON albumview.idAlbum = songview.idAlbum");
+      extended.AddGroup("songview.idSong");
+    }
+    std::string clauses;
+    BuildSQL("", extended, clauses);
+    const int total = static_cast<int>(std::strtol(
+        GetSingleValue("SELECT COUNT(1) FROM songview " + clauses).c_str(), nullptr, 10));
+
+    int ignored = 0;
+    bool none = false;
+    std::string windowed = clauses;
+    const bool inSql = SqlWindow(filter, sortDescription, "", windowed, ignored, none);
+    if (none)
+      return true;
+    // The window counts songs, not song-artist rows: it cuts a sub-select.
+    const std::string artists = "song_artist.idArtist AS idArtist, artist.strArtist AS strArtist, "
+                                "artist.strMusicBrainzArtistID AS strMusicBrainzArtistID";
+    const std::string sql =
+        inSql ? "SELECT sv.*, " + artists + " FROM (SELECT songview.* FROM songview " + windowed +
+                    ") AS sv LEFT JOIN song_artist on song_artist.idsong = sv.idsong LEFT JOIN "
+                    "artist ON song_artist.idArtist = artist.idArtist "
+              : "SELECT songview.*, " + artists +
+                    " FROM songview LEFT JOIN song_artist on song_artist.idsong = "
+                    "songview.idsong LEFT JOIN artist ON song_artist.idArtist = artist.idArtist " +
+                    clauses;
+    CLog::Log(LOGDEBUG, "%s query = %s", "CMusicDatabase::GetSongsFullByWhere", sql.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    const auto& rows = m_dataset->GetResultSet().rows;
+    if (rows.empty())
+    {
+      m_dataset->Close();
+      return true;
+    }
+    items.SetProperty("total", static_cast<int64_t>(total));
+    items.Reserve(items.Size() + std::max(total, 0));
+
+    DatabaseResults results;
+    results.reserve(rows.size());
+    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeSong, *m_dataset, results))
+    {
+      m_dataset->Close();
+      return false;
+    }
+    int count = 0;
+    int previous = -1;
+    VECARTISTCREDITS credits;
+    CFileItemPtr item;
+    try
+    {
+      for (const SortItem& result : results)
+      {
+        const auto position = result.find(FieldRow);
+        if (position == result.end())
+          continue;
+        const int64_t index = position->second.asInteger(-1);
+        if (index < 0 || index >= static_cast<int64_t>(rows.size()) || rows[index] == nullptr)
+          continue;
+        const dbiplus::Row& row = *rows[index];
+        if (row.size() < 26)
+          continue;
+        const int idSong = row[0].GetAsInt();
+        if (item == nullptr || idSong != previous)
+        {
+          if (item != nullptr)
+            SetItemArtistCredits(credits, *item);
+          credits.clear();
+          item = std::make_shared<CFileItem>();
+          GetFileItemFromRow(row, *item, url);
+          item->m_iprogramCount = ++count;
+          items.Add(item);
+          previous = idSong;
+        }
+        CArtistCredit credit(row[24].GetAsString(), row[25].GetAsString(), "");
+        credit.SetArtistId(row[23].GetAsInt());
+        credits.push_back(credit);
+      }
+      if (item != nullptr)
+        SetItemArtistCredits(credits, *item);
+    }
+    catch (const std::exception&)
+    {
+      m_dataset->Close();
+      CLog::Log(LOGERROR, "%s: out of memory loading query: %s",
+                "CMusicDatabase::GetSongsFullByWhere", filter.where.c_str());
+      return items.Size() > 0;
+    }
+    m_dataset->Close();
+
+    const std::map<std::string, std::string> stored = StoredCuesheets();
+    CCueSheetCache sheets;
+    for (int i = 0; !stored.empty() && i < items.Size(); ++i)
+    {
+      const auto listed = items.Get(i);
+      const auto sheet = stored.find(listed->GetMusicInfoTag()->GetURL());
+      if (sheet != stored.end())
+        sheets.Load(sheet->second, listed);
+    }
+    CLog::Log(LOGDEBUG, "%s(%s) - took %d ms", "CMusicDatabase::GetSongsFullByWhere",
+              filter.where.c_str(), static_cast<int>(VrinThreads::SystemClockMillis() - started));
+    return true;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s(%s) failed", "CMusicDatabase::GetSongsFullByWhere",
+              filter.where.c_str());
+  }
+  return false;
+}
+
 std::map<std::string, std::string> CMusicDatabase::StoredCuesheets()
 {
   std::map<std::string, std::string> sheets;
