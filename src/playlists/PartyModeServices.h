@@ -23,25 +23,25 @@ struct PartyModeServices
   // party mode runs over a whole library.
   CServiceSlot<bool(const std::string& path, std::string& type)> loadSmartPlaylist;
 
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // Whether the music library opens. Empty: false.
   CServiceSlot<bool()> openMusicLibrary;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // The condition of the smart playlist file over the songs. Empty: "".
   CServiceSlot<std::string(const std::string& path)> getMusicFilter;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // Appends (1, id) for each song matching the condition; the count, -1
   // when the library does not open. Empty: -1.
   CServiceSlot<int(const std::string& where, Ids& ids)> getSongIds{
       [](const std::string&, Ids&) { return -1; }};
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // One random song matching the condition, with its id. Empty: false.
   CServiceSlot<bool(const std::string& where, std::shared_ptr<CFileItem>& item, int& id)>
       getRandomSong;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // The songs matching the condition as items. Empty: false.
   CServiceSlot<bool(const std::string& where, CFileItemList& items)> getSongsByWhere;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // Sets the artist and album properties of a song item. Empty: nothing.
   CServiceSlot<void(CFileItem& item)> setSongProperties;
 

@@ -4,19 +4,28 @@
 #include "application/ServiceWiring.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
+#include "dialogs/library/LibraryDialogsServices.h"
+#include "filesystem/Directory.h"
+#include "items/DbUrl.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/MusicDbUrl.h"
 #include "items/SortUtils.h"
 #include "music/MusicInfoTag.h"
 #include "music/database/MusicDatabase.h"
+#include "music/database/MusicDatabaseServices.h"
 #include "music/database/MusicDatabaseWiring.h"
 #include "paths/URL.h"
+#include "player/external/ExternalPlayerServices.h"
+#include "playlists/PartyModeServices.h"
+#include "playlists/smart/SmartPlaylistServices.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +116,68 @@ TEST_F(MusicLibraryListingsTest, SongListenedToCountsOncePlayed)
   EXPECT_EQ((std::vector<std::vector<std::string>>{
                 {"One", "0", "0"}, {"Two", "2", "1"}, {"Three", "0", "0"}}),
             rows);
+}
+
+std::vector<std::string> Titles(const CFileItemList& items)
+{
+  std::vector<std::string> titles;
+  for (int i = 0; i < items.Size(); ++i)
+    titles.push_back(items.Get(i)->GetMusicInfoTag()->GetTitle());
+  return titles;
+}
+
+// What waited for music listings now lists the library: smart playlists,
+// party mode, the dialogs' values, external players and musicdb:// folders.
+TEST_F(MusicLibraryListingsTest, TheProgramsCallersListTheLibrary)
+{
+  CFileItemList playlist;
+  ASSERT_TRUE(GetServices<SmartPlaylistServices>()->getMusicItems(
+      "musicdb://songs/?xsp=" + CURL::Encode(RockByTitle), SortRequest(SortByTitle), playlist));
+  EXPECT_EQ((std::vector<std::string>{"One", "Three"}), Titles(playlist));
+
+  const auto party = GetServices<PartyModeServices>();
+  ASSERT_TRUE(party->openMusicLibrary());
+  PartyModeServices::Ids ids;
+  EXPECT_EQ(3, party->getSongIds("", ids));
+  EXPECT_EQ(3u, ids.size());
+  EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [](const auto& id) { return id.first == 1; }));
+  std::shared_ptr<CFileItem> random;
+  int id = -1;
+  ASSERT_TRUE(party->getRandomSong("songview.strTitle = 'Two'", random, id));
+  EXPECT_EQ(m_folder.Path("music/Singer/Blue/Two.flac"), random->GetPath());
+  EXPECT_FALSE(party->getRandomSong("songview.strTitle = 'None'", random, id));
+  CFileItemList partySongs;
+  ASSERT_TRUE(party->getSongsByWhere("songview.strTitle <> 'Two'", partySongs));
+  EXPECT_EQ(2, partySongs.Size());
+
+  const auto dialogs = GetServices<LibraryDialogsServices>();
+  LibraryListing genres;
+  genres.kind = LibraryListing::Kind::Genres;
+  genres.url = "musicdb://genres/";
+  CFileItemList values;
+  ASSERT_TRUE(dialogs->listMusicLibrary(genres, values));
+  std::vector<std::string> labels;
+  for (int i = 0; i < values.Size(); ++i)
+    labels.push_back(values.Get(i)->GetLabel());
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ((std::vector<std::string>{"Pop", "Rock"}), labels);
+  const std::unique_ptr<CDbUrl> url = dialogs->createMusicDbUrl();
+  ASSERT_NE(nullptr, url);
+  EXPECT_TRUE(url->FromString("musicdb://albums/"));
+
+  const int two = m_db.GetSongIDFromPath(m_folder.Path("music/Singer/Blue/Two.flac"));
+  const auto external = GetServices<ExternalPlayerServices>();
+  EXPECT_EQ(m_folder.Path("music/Singer/Blue/Two.flac"),
+            external->translateMusicDbUrl("musicdb://songs/" + std::to_string(two) + ".flac"));
+  EXPECT_EQ("/films/a.mkv", external->translateMusicDbUrl("/films/a.mkv"));
+
+  CFileItemList songs;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("musicdb://songs/", songs));
+  EXPECT_EQ(3, songs.Size());
+  CFileItemList found;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("musicsearch://sing/", found));
+  EXPECT_LE(1, found.Size());
+  EXPECT_TRUE(GetServices<MusicDatabaseServices>()->setLibraryFlag.IsFilled());
 }
 
 } // namespace

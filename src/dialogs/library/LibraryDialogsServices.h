@@ -51,14 +51,14 @@ struct LibraryDialogsServices
   // Appends the items of the video library listing; false when the
   // database could not be read. Empty: false, no values.
   CServiceSlot<bool(const LibraryListing& listing, CFileItemList& items)> listVideoLibrary;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // The same for the music library. Empty: false, no values.
   CServiceSlot<bool(const LibraryListing& listing, CFileItemList& items)> listMusicLibrary;
   // Filled by: dialogs/library (WireLibraryDialogs).
   // A fresh, empty "videodb://" URL. Empty: none, and the media filter
   // does not open over a video listing.
   CServiceSlot<std::unique_ptr<CDbUrl>()> createVideoDbUrl;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // A fresh, empty "musicdb://" URL. Empty: none.
   CServiceSlot<std::unique_ptr<CDbUrl>()> createMusicDbUrl;
 };

@@ -11,6 +11,7 @@
 
 class CDateTime;
 class CDbUrl;
+class CMusicDbUrl;
 class CFileItem;
 class CFileItemList;
 class CSong;
@@ -193,6 +194,85 @@ public:
   // Unsorted windows are cut by SQL, sorted ones after sorting.
   bool GetSongsByWhere(const std::string& baseDir, const Filter& filter, CFileItemList& items,
                        const SortRequest& sortDescription);
+  // The same with every artist credit of each song; a window counts songs.
+  bool GetSongsFullByWhere(const std::string& baseDir, const Filter& filter, CFileItemList& items,
+                           const SortRequest& sortDescription);
+
+  // Artist and album folders of a musicdb:// path. Count only: one empty
+  // item whose "total" is the count.
+  bool GetArtistsByWhere(const std::string& baseDir, const Filter& filter, CFileItemList& items,
+                         const SortRequest& sortDescription, bool countOnly = false);
+  bool GetAlbumsByWhere(const std::string& baseDir, const Filter& filter, CFileItemList& items,
+                        const SortRequest& sortDescription, bool countOnly = false);
+  // Album records with all their album-artist credits, and the count of
+  // matching albums.
+  bool GetAlbumsByWhere(const std::string& baseDir, const Filter& filter, VECALBUMS& albums,
+                        int& total, const SortRequest& sortDescription);
+  bool GetAlbumFromSong(int idSong, CAlbum& album);
+  // A folder item for the album or artist, with its tag, art and details.
+  static void SetItemFromAlbum(CFileItem& item, const std::string& path, const CAlbum& album);
+  static void SetItemFromArtist(CFileItem& item, const std::string& path, const CArtist& artist);
+
+  // The browsing levels: one folder a value, path = base path + value.
+  bool GetGenresNav(const std::string& baseDir, CFileItemList& items, const Filter& filter,
+                    bool countOnly = false);
+  bool GetYearsNav(const std::string& baseDir, CFileItemList& items, const Filter& filter);
+  // False also when no value is found.
+  bool GetCommonNav(const std::string& baseDir, const std::string& table,
+                    const std::string& labelField, CFileItemList& items, const Filter& filter,
+                    bool countOnly);
+  bool GetAlbumTypesNav(const std::string& baseDir, CFileItemList& items, const Filter& filter,
+                        bool countOnly = false);
+  bool GetMusicLabelsNav(const std::string& baseDir, CFileItemList& items, const Filter& filter,
+                         bool countOnly = false);
+  bool GetArtistsNav(const std::string& baseDir, CFileItemList& items, bool albumArtistsOnly,
+                     int idGenre, int idAlbum, int idSong, const Filter& filter,
+                     const SortRequest& sortDescription, bool countOnly = false);
+  bool GetAlbumsNav(const std::string& baseDir, CFileItemList& items, int idGenre, int idArtist,
+                    const Filter& filter, const SortRequest& sortDescription,
+                    bool countOnly = false);
+  bool GetAlbumsByYear(const std::string& baseDir, CFileItemList& items, int year);
+  bool GetSongsNav(const std::string& baseDir, CFileItemList& items, int idGenre, int idArtist,
+                   int idAlbum, const SortRequest& sortDescription);
+  bool GetSongsByYear(const std::string& baseDir, CFileItemList& items, int year);
+
+  // Fixed lists. Song lists append to the items; album lists replace the
+  // vector. A limit of 0 takes "recentlyaddeditems" of the advanced settings.
+  bool GetTop100(const std::string& baseDir, CFileItemList& items);
+  bool GetTop100Albums(VECALBUMS& albums);
+  bool GetTop100AlbumSongs(const std::string& baseDir, CFileItemList& items);
+  bool GetRecentlyPlayedAlbums(VECALBUMS& albums);
+  bool GetRecentlyPlayedAlbumSongs(const std::string& baseDir, CFileItemList& items);
+  bool GetRecentlyAddedAlbums(VECALBUMS& albums, unsigned int limit = 0);
+  bool GetRecentlyAddedAlbumSongs(const std::string& baseDir, CFileItemList& items,
+                                  unsigned int limit = 0);
+  bool ListCompilationAlbums(const std::string& baseDir, CFileItemList& items);
+  bool ListCompilationSongs(const std::string& baseDir, CFileItemList& items);
+  int CountCompilationAlbums();
+  // Songs on single releases.
+  int CountSingles();
+  // One song of the filter's, in its order and then at random; id -1 when
+  // none.
+  bool GetRandomSong(CFileItem* item, int& idSong, const Filter& filter);
+  // (1, song id) pairs; the number of them.
+  int GetSongIDs(const Filter& filter, std::vector<std::pair<int, int>>& songIDs);
+  int GetSongsCount(const Filter& filter);
+  // Also tells the GUI whether the library holds songs now.
+  bool CommitTransaction() override;
+  // By the word "genres", "years", "artists", "albums" or "songs", or the
+  // type word of the path.
+  bool ListItemsOfType(const std::string& baseDir, const std::string& itemType,
+                       CFileItemList& items, const Filter& filter,
+                       const SortRequest& sortDescription);
+  bool ListItemsOfType(const std::string& baseDir, CFileItemList& items, const Filter& filter,
+                       const SortRequest& sortDescription);
+  std::string GetItemNameById(const std::string& itemType, int id);
+  // Artists, albums and song titles whose name or a later word starts with
+  // the text (a text of 1 or 2 bytes: the name only). Always true.
+  bool Search(const std::string& search, CFileItemList& items);
+  bool SearchArtists(const std::string& search, CFileItemList& items);
+  bool SearchAlbums(const std::string& search, CFileItemList& items);
+  bool SearchSongs(const std::string& search, CFileItemList& items);
 
   // The item's song played once more, now (the database's clock); an item
   // not in the library changes nothing.
@@ -219,6 +299,18 @@ private:
   bool ReadIds(const std::string& sql, const char* column, std::vector<int>& ids, bool noRowsOk,
                const char* operation, int id);
   int IdOfOnlyRow(const std::string& sql, const char* column);
+  // Unsorted requests with a window cut it in SQL: total from the count
+  // statement, the LIMIT appended to the clauses. `none` for a window that
+  // holds no rows. True when the window went into SQL.
+  bool SqlWindow(const Filter& filter, const SortRequest& sorting, const std::string& countSql,
+                 std::string& clauses, int& total, bool& none);
+  bool ReadSongList(const std::string& sql, const CMusicDbUrl& url, CFileItemList& items,
+                    bool reserve);
+  void ReadSongRows(const CMusicDbUrl& url, CFileItemList& items, bool reserve);
+  bool ReadSongArtistList(const std::string& sql, const CMusicDbUrl& url, CFileItemList& items);
+  bool ReadAlbumList(const std::string& sql, VECALBUMS& albums);
+  // Every stored cue sheet by the full path of its song file.
+  std::map<std::string, std::string> StoredCuesheets();
 
   // Name or folder to id; cleared by ClearIdCaches.
   std::map<std::string, int> m_genreCache;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -39,20 +40,11 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     std::string clauses;
     BuildSQL("", extended, clauses);
 
-    if (filter.limit.empty() && sortDescription.sortBy == SortByNone &&
-        (sortDescription.limitStart > 0 || sortDescription.limitEnd > 0))
-    {
-      // A window that ends before it starts, or starts below 0, holds no
-      // rows; a negative LIMIT is not SQL on every engine.
-      if (sortDescription.limitStart < 0 ||
-          (sortDescription.limitEnd > 0 && sortDescription.limitEnd <= sortDescription.limitStart))
-        return true;
-      total = static_cast<int>(std::strtol(
-          GetSingleValue(PrepareSQL("SELECT %s FROM songview ", "COUNT(1)") + clauses).c_str(),
-          nullptr, 10));
-      clauses += DatabaseUtils::BuildLimitClause(sortDescription.limitEnd,
-                                                 sortDescription.limitStart);
-    }
+    bool none = false;
+    SqlWindow(filter, sortDescription, PrepareSQL("SELECT %s FROM songview ", "COUNT(1)"), clauses,
+              total, none);
+    if (none)
+      return true;
 
     const std::string fields = extended.fields.empty() || extended.fields == "*" ? "songview.*"
                                                                                  : extended.fields;
@@ -103,11 +95,15 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     m_dataset->Close();
 
     // Cue tracks take their replay gain from the sheet of their file.
+    // One read of the stored sheets, not a query a song: few files embed one.
+    const std::map<std::string, std::string> stored = StoredCuesheets();
     CCueSheetCache sheets;
-    for (int i = 0; i < items.Size(); ++i)
+    for (int i = 0; !stored.empty() && i < items.Size(); ++i)
     {
       const auto item = items.Get(i);
-      sheets.Load(LoadCuesheet(item->GetMusicInfoTag()->GetURL()), item);
+      const auto sheet = stored.find(item->GetMusicInfoTag()->GetURL());
+      if (sheet != stored.end())
+        sheets.Load(sheet->second, item);
     }
     CLog::Log(LOGDEBUG, "%s(%s) - took %d ms", "CMusicDatabase::GetSongsByWhere",
               filter.where.c_str(), static_cast<int>(VrinThreads::SystemClockMillis() - started));
@@ -119,4 +115,142 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     CLog::Log(LOGERROR, "%s(%s) failed", "CMusicDatabase::GetSongsByWhere", filter.where.c_str());
   }
   return false;
+}
+
+bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filter& filter,
+                                         CFileItemList& items, const SortRequest& sortDescription)
+{
+  if (!IsOpen())
+    return false;
+  const unsigned int started = VrinThreads::SystemClockMillis();
+  try
+  {
+    Filter extended = filter;
+    CMusicDbUrl url;
+    SortRequest sorting = sortDescription;
+    if (!url.FromString(baseDir) || !GetFilter(url, extended, sorting))
+      return false;
+    if (extended.where.find("albumview") != std::string::npos)
+    {
+      extended.AddJoin("JOIN albumview ON albumview.idAlbum = songview.idAlbum");
+      extended.AddGroup("songview.idSong");
+    }
+    std::string clauses;
+    BuildSQL("", extended, clauses);
+    const int total = static_cast<int>(std::strtol(
+        GetSingleValue("SELECT COUNT(1) FROM songview " + clauses).c_str(), nullptr, 10));
+
+    int ignored = 0;
+    bool none = false;
+    std::string windowed = clauses;
+    const bool inSql = SqlWindow(filter, sortDescription, "", windowed, ignored, none);
+    if (none)
+      return true;
+    // The window counts songs, not song-artist rows: it cuts a sub-select.
+    const std::string artists = "song_artist.idArtist AS idArtist, artist.strArtist AS strArtist, "
+                                "artist.strMusicBrainzArtistID AS strMusicBrainzArtistID";
+    const std::string sql =
+        inSql ? "SELECT sv.*, " + artists + " FROM (SELECT songview.* FROM songview " + windowed +
+                    ") AS sv LEFT JOIN song_artist on song_artist.idsong = sv.idsong LEFT JOIN "
+                    "artist ON song_artist.idArtist = artist.idArtist "
+              : "SELECT songview.*, " + artists +
+                    " FROM songview LEFT JOIN song_artist on song_artist.idsong = "
+                    "songview.idsong LEFT JOIN artist ON song_artist.idArtist = artist.idArtist " +
+                    clauses;
+    CLog::Log(LOGDEBUG, "%s query = %s", "CMusicDatabase::GetSongsFullByWhere", sql.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    const auto& rows = m_dataset->GetResultSet().rows;
+    if (rows.empty())
+    {
+      m_dataset->Close();
+      return true;
+    }
+    items.SetProperty("total", static_cast<int64_t>(total));
+    items.Reserve(items.Size() + std::max(total, 0));
+
+    DatabaseResults results;
+    results.reserve(rows.size());
+    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeSong, *m_dataset, results))
+    {
+      m_dataset->Close();
+      return false;
+    }
+    int count = 0;
+    int previous = -1;
+    VECARTISTCREDITS credits;
+    CFileItemPtr item;
+    try
+    {
+      for (const SortItem& result : results)
+      {
+        const auto position = result.find(FieldRow);
+        if (position == result.end())
+          continue;
+        const int64_t index = position->second.asInteger(-1);
+        if (index < 0 || index >= static_cast<int64_t>(rows.size()) || rows[index] == nullptr)
+          continue;
+        const dbiplus::Row& row = *rows[index];
+        if (row.size() < 26)
+          continue;
+        const int idSong = row[0].GetAsInt();
+        if (item == nullptr || idSong != previous)
+        {
+          if (item != nullptr)
+            SetItemArtistCredits(credits, *item);
+          credits.clear();
+          item = std::make_shared<CFileItem>();
+          GetFileItemFromRow(row, *item, url);
+          item->m_iprogramCount = ++count;
+          items.Add(item);
+          previous = idSong;
+        }
+        CArtistCredit credit(row[24].GetAsString(), row[25].GetAsString(), "");
+        credit.SetArtistId(row[23].GetAsInt());
+        credits.push_back(credit);
+      }
+      if (item != nullptr)
+        SetItemArtistCredits(credits, *item);
+    }
+    catch (const std::exception&)
+    {
+      m_dataset->Close();
+      CLog::Log(LOGERROR, "%s: out of memory loading query: %s",
+                "CMusicDatabase::GetSongsFullByWhere", filter.where.c_str());
+      return items.Size() > 0;
+    }
+    m_dataset->Close();
+
+    const std::map<std::string, std::string> stored = StoredCuesheets();
+    CCueSheetCache sheets;
+    for (int i = 0; !stored.empty() && i < items.Size(); ++i)
+    {
+      const auto listed = items.Get(i);
+      const auto sheet = stored.find(listed->GetMusicInfoTag()->GetURL());
+      if (sheet != stored.end())
+        sheets.Load(sheet->second, listed);
+    }
+    CLog::Log(LOGDEBUG, "%s(%s) - took %d ms", "CMusicDatabase::GetSongsFullByWhere",
+              filter.where.c_str(), static_cast<int>(VrinThreads::SystemClockMillis() - started));
+    return true;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s(%s) failed", "CMusicDatabase::GetSongsFullByWhere",
+              filter.where.c_str());
+  }
+  return false;
+}
+
+std::map<std::string, std::string> CMusicDatabase::StoredCuesheets()
+{
+  std::map<std::string, std::string> sheets;
+  if (!m_dataset->Query("SELECT path.strPath, cue.strFileName, cue.strCuesheet FROM cue JOIN "
+                        "path ON path.idPath = cue.idPath"))
+    return sheets;
+  for (const auto& row : m_dataset->GetResultSet().rows)
+    sheets[(*row)[0].GetAsString() + (*row)[1].GetAsString()] = (*row)[2].GetAsString();
+  m_dataset->Close();
+  return sheets;
 }

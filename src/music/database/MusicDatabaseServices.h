@@ -35,4 +35,14 @@ struct MusicDatabaseServices
   // caller's open database, no lock held. Empty: false, no playlist loads.
   CServiceSlot<bool(CMusicDatabase& db, const std::string& json, MusicPlaylistFilter& playlist)>
       loadSmartPlaylist;
+  // Filled by: application (WireMusicLibraryLinks).
+  // Sets one of the GUI info manager's library-content flags (0: the music
+  // library has songs). Called after each committed write, any thread.
+  // Empty: nothing.
+  CServiceSlot<void(int flag, bool value)> setLibraryFlag;
+  // Filled by: application (WireMusicLibraryLinks).
+  // Texture manager: whether the skin has a texture of that name, for the
+  // default icons of musicdb:// folders. Any thread. Empty: no, folders get
+  // no icon.
+  CServiceSlot<bool(const std::string& name)> hasTexture;
 };

@@ -3,6 +3,7 @@
 #include "database/DatabaseServices.h"
 #include "items/MusicDbUrlServices.h"
 #include "music/database/MusicDatabase.h"
+#include "music/database/MusicDatabaseDirectory.h"
 #include "music/database/MusicDbPath.h"
 
 #include <memory>
@@ -19,4 +20,5 @@ void WireMusicDatabase()
       return ParseMusicDbPath(path, info);
     };
   });
+  XFILE::CMusicDatabaseDirectory::Register();
 }

@@ -1,6 +1,7 @@
 #include "music/database/MusicDbNode.h"
 
 #include "core/TextUtils.h"
+#include "items/FileItemList.h"
 #include "items/MusicDbUrlServices.h"
 #include "music/database/MusicDbPath.h"
 #include "paths/URL.h"
@@ -56,11 +57,34 @@ NodeType ByWord(const NamedNode (&table)[N], const std::string& word)
 // A name read as a decimal number; one outside int names no id.
 int32_t NodeNumber(const std::string& name)
 {
+  if (name.empty())
+    return -1;
   errno = 0;
   const long value = std::strtol(name.c_str(), nullptr, 10);
   if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
     return -1;
   return static_cast<int32_t>(value);
+}
+
+// Every level below the root, an overview word and a top-100 word is named
+// by a number.
+bool NamesANumber(NodeType type)
+{
+  return type != T::Root && type != T::Overview && type != T::Top100;
+}
+
+bool IsIdNumber(const std::string& name)
+{
+  const size_t first = !name.empty() && name[0] == '-' ? 1 : 0;
+  if (first == name.size() || name.size() > 11)
+    return false;
+  for (size_t i = first; i < name.size(); ++i)
+  {
+    if (name[i] < '0' || name[i] > '9')
+      return false;
+  }
+  const long long value = std::strtoll(name.c_str(), nullptr, 10);
+  return value >= INT_MIN && value <= INT_MAX;
 }
 
 } // namespace
@@ -111,10 +135,50 @@ NodeType CDirectoryNode::ChildType() const
 std::unique_ptr<CDirectoryNode> CDirectoryNode::MakeNode(NodeType type, const std::string& name,
                                                          CDirectoryNode* parent)
 {
-  const auto value = static_cast<int32_t>(type);
-  if (value < 1 || value > 20)
-    return nullptr;
-  return std::make_unique<CDirectoryNode>(type, name, parent);
+  switch (type)
+  {
+    case T::Root:
+      return std::make_unique<CDirectoryNodeRoot>(type, name, parent);
+    case T::Overview:
+      return std::make_unique<CDirectoryNodeOverview>(type, name, parent);
+    case T::Top100:
+      return std::make_unique<CDirectoryNodeTop100>(type, name, parent);
+    case T::Genre:
+    case T::Year:
+      return std::make_unique<CDirectoryNodeGrouped>(type, name, parent);
+    case T::Artist:
+      return std::make_unique<CDirectoryNodeArtist>(type, name, parent);
+    case T::Album:
+      return std::make_unique<CDirectoryNodeAlbum>(type, name, parent);
+    case T::AlbumRecentlyAdded:
+      return std::make_unique<CDirectoryNodeAlbumRecentlyAdded>(type, name, parent);
+    case T::AlbumRecentlyAddedSong:
+      return std::make_unique<CDirectoryNodeAlbumRecentlyAddedSong>(type, name, parent);
+    case T::AlbumRecentlyPlayed:
+      return std::make_unique<CDirectoryNodeAlbumRecentlyPlayed>(type, name, parent);
+    case T::AlbumRecentlyPlayedSong:
+      return std::make_unique<CDirectoryNodeAlbumRecentlyPlayedSong>(type, name, parent);
+    case T::AlbumTop100:
+      return std::make_unique<CDirectoryNodeAlbumTop100>(type, name, parent);
+    case T::AlbumTop100Song:
+      return std::make_unique<CDirectoryNodeAlbumTop100Song>(type, name, parent);
+    case T::AlbumCompilations:
+      return std::make_unique<CDirectoryNodeAlbumCompilations>(type, name, parent);
+    case T::AlbumCompilationsSongs:
+      return std::make_unique<CDirectoryNodeAlbumCompilationsSongs>(type, name, parent);
+    case T::Song:
+      return std::make_unique<CDirectoryNodeSong>(type, name, parent);
+    case T::SongTop100:
+      return std::make_unique<CDirectoryNodeSongTop100>(type, name, parent);
+    case T::YearAlbum:
+      return std::make_unique<CDirectoryNodeYearAlbum>(type, name, parent);
+    case T::YearSong:
+      return std::make_unique<CDirectoryNodeYearSong>(type, name, parent);
+    case T::Singles:
+      return std::make_unique<CDirectoryNodeSingles>(type, name, parent);
+    default:
+      return nullptr;
+  }
 }
 
 std::unique_ptr<CDirectoryNode> CDirectoryNode::ParsePath(const std::string& path)
@@ -136,6 +200,9 @@ std::unique_ptr<CDirectoryNode> CDirectoryNode::ParsePath(const std::string& pat
   NodeType type = T::Root;
   for (const std::string& segment : segments)
   {
+    // An id from outside never becomes 0 (everything) by a lax read.
+    if (NamesANumber(type) && !IsIdNumber(segment))
+      return nullptr;
     // The parent passes to the new node, which owns it from now on.
     std::unique_ptr<CDirectoryNode> next = MakeNode(type, segment, node.get());
     if (!next)
@@ -213,6 +280,29 @@ void CDirectoryNode::FillQuery(CMusicNodeQuery& query) const
 bool CDirectoryNode::ListContent(CFileItemList&) const
 {
   return false;
+}
+
+CMusicNodeQuery CDirectoryNode::Query() const
+{
+  CMusicNodeQuery query;
+  FillQuery(query);
+  return query;
+}
+
+bool CDirectoryNode::ListChildren(CFileItemList& items)
+{
+  std::unique_ptr<CDirectoryNode> child = MakeNode(ChildType(), std::string(), this);
+  if (!child)
+    return false;
+  child->m_options = m_options;
+  const bool listed = child->ListContent(items);
+  if (listed)
+    AddAllItemsEntry(items);
+  else
+    items.Clear();
+  // The child must not take this node with it.
+  child->m_parent = nullptr;
+  return listed;
 }
 
 } // namespace XFILE::MUSICDATABASEDIRECTORY

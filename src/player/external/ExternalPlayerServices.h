@@ -17,7 +17,7 @@ struct ExternalPlayerServices
   // Closes that dialog when it is open, from the caller of CloseFile; waits
   // for the close. Empty: nothing.
   CServiceSlot<void()> closeLauncherDialog;
-  // Waits for: the music library (its musicdb:// files).
+  // Filled by: application (WireMusicLibraryLinks).
   // The real path of a song behind a musicdb:// URL. Called on the player's
   // thread. Empty: the URL itself.
   CServiceSlot<std::string(const std::string& url)> translateMusicDbUrl{

@@ -17,7 +17,7 @@ struct SmartPlaylistServices
   // playlists (other types) whose stored name equals name, ignoring case,
   // else whose file name is name. Empty: "", no such playlist.
   CServiceSlot<std::string(const std::string& name, const std::string& type)> getPlaylistByName;
-  // Waits for: the music database (its listings by musicdb:// URL).
+  // Filled by: application (WireMusicLibraryLinks).
   // The items of a musicdb:// URL (its "xsp" or "filter" option included),
   // sorted and cut by sorting. Empty: false, the music library does not open
   // (a smart playlist's music part lists nothing).

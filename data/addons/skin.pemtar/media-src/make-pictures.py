@@ -395,6 +395,30 @@ def item_album(draw):
     draw.ellipse(s(34, 49, 64, 79), outline=WHITE, width=6 * SCALE)
 
 
+def item_top100(draw):
+    """A podium: the most played first."""
+    draw.rectangle(s(46, 40, 82, 114), fill=WHITE)
+    draw.rectangle(s(10, 66, 42, 114), outline=WHITE, width=8 * SCALE)
+    draw.rectangle(s(86, 80, 118, 114), outline=WHITE, width=8 * SCALE)
+    draw.polygon(s(64, 8, 71, 24, 56, 24), fill=WHITE)
+
+
+def item_top100_albums(draw):
+    """A podium with a record on its top step."""
+    item_top100(draw)
+    draw.ellipse(s(50, 4, 78, 32), outline=WHITE, width=6 * SCALE)
+
+
+def item_top100_songs(draw):
+    """A podium with a note on its top step."""
+    draw.rectangle(s(46, 56, 82, 114), fill=WHITE)
+    draw.rectangle(s(10, 78, 42, 114), outline=WHITE, width=8 * SCALE)
+    draw.rectangle(s(86, 90, 118, 114), outline=WHITE, width=8 * SCALE)
+    draw.ellipse(s(50, 32, 66, 46), fill=WHITE)
+    draw.line(s(64, 8, 64, 40), fill=WHITE, width=5 * SCALE)
+    draw.line(s(64, 8, 78, 16), fill=WHITE, width=5 * SCALE)
+
+
 def item_recently_added(draw):
     """Something dropped into a tray."""
     polyline(draw, [(12, 74), (12, 112), (116, 112), (116, 74)])
@@ -640,6 +664,9 @@ DEFAULT_ICONS = {
     "DefaultRecentlyAddedMusicVideos.png": item_recently_added,
     "DefaultMusicRecentlyAdded.png": item_recently_added,
     "DefaultMusicRecentlyPlayed.png": item_recently_played,
+    "DefaultMusicTop100.png": item_top100,
+    "DefaultMusicTop100Albums.png": item_top100_albums,
+    "DefaultMusicTop100Songs.png": item_top100_songs,
     "DefaultAddonAlbumInfo.png": addon_album_info,
     "DefaultAddonArtistInfo.png": addon_artist_info,
     "DefaultAddonMovieInfo.png": addon_movie_info,

@@ -175,4 +175,81 @@ TEST_F(MusicDatabaseOnMysql, SongListingsByUrl)
   db.Close();
 }
 
+// The browsing levels, fixed lists, random songs and the search on the
+// server, whose RAND(), CURRENT_TIMESTAMP and LIMIT forms differ.
+TEST_F(MusicDatabaseOnMysql, BrowsingAndFixedListsOnTheServer)
+{
+  WireMusicDatabase();
+  CMusicDatabase db;
+  ASSERT_TRUE(db.Update(m_settings));
+  const musicdbtest::Library lib = musicdbtest::WriteLibrary(db, "/music/");
+  const auto sorted = [](std::vector<std::string> values) {
+    std::sort(values.begin(), values.end());
+    std::string text;
+    for (const std::string& value : values)
+      text += value + "\n";
+    return text;
+  };
+  const auto labels = [&sorted](const CFileItemList& items) {
+    std::vector<std::string> values;
+    for (int i = 0; i < items.Size(); ++i)
+      values.push_back(items.Get(i)->GetLabel());
+    return sorted(values);
+  };
+
+  CDatabase::Filter bySong;
+  bySong.where = "songview.strTitle LIKE 'Blue%'";
+  CFileItemList artists;
+  ASSERT_TRUE(db.GetArtistsByWhere("musicdb://artists/", bySong, artists, SortRequest()));
+  EXPECT_EQ(Query("SELECT DISTINCT artist.strArtist FROM artist JOIN song_artist ON "
+                  "song_artist.idArtist = artist.idArtist JOIN song ON song.idSong = "
+                  "song_artist.idSong WHERE song.strTitle LIKE 'Blue%' ORDER BY 1"),
+            labels(artists));
+
+  CFileItemList genres;
+  ASSERT_TRUE(db.GetGenresNav("musicdb://genres/", genres, CDatabase::Filter()));
+  EXPECT_EQ(Query("SELECT strGenre FROM genre WHERE strGenre != '' ORDER BY 1"), labels(genres));
+  CFileItemList years;
+  ASSERT_TRUE(db.GetYearsNav("musicdb://years/", years, CDatabase::Filter()));
+  EXPECT_EQ(Query("SELECT DISTINCT iYear FROM album WHERE iYear <> 0 ORDER BY 1"), labels(years));
+
+  VECALBUMS albums;
+  ASSERT_TRUE(db.GetRecentlyAddedAlbums(albums, 3));
+  std::string recent;
+  for (const CAlbum& album : albums)
+    recent += album.strAlbum + "\n";
+  EXPECT_EQ(Query("SELECT strAlbum FROM album WHERE strAlbum != '' ORDER BY idAlbum DESC LIMIT 3"),
+            recent);
+
+  CFileItemList top;
+  ASSERT_TRUE(db.GetTop100("", top));
+  EXPECT_EQ(0, top.Size());
+  db.IncrementPlayCount(CFileItem("/music/X/Blue/3.flac", false));
+  ASSERT_TRUE(db.GetTop100("musicdb://top100/songs/", top));
+  ASSERT_EQ(1, top.Size());
+  EXPECT_EQ("Blue 3", top.Get(0)->GetLabel());
+  EXPECT_EQ("1\n", Query("SELECT count(*) FROM song WHERE lastplayed IS NOT NULL"));
+
+  CFileItem song;
+  int id = -1;
+  CDatabase::Filter blue;
+  blue.where = "songview.idAlbum = " + std::to_string(lib.blue);
+  ASSERT_TRUE(db.GetRandomSong(&song, id, blue));
+  EXPECT_NE(lib.blueSongs.end(), std::find(lib.blueSongs.begin(), lib.blueSongs.end(), id));
+  std::vector<std::pair<int, int>> ids;
+  EXPECT_EQ(10, db.GetSongIDs(blue, ids));
+  EXPECT_EQ(10, db.GetSongsCount(blue));
+
+  CFileItemList found;
+  ASSERT_TRUE(db.Search("Blu", found));
+  std::vector<std::string> titles;
+  for (int i = 0; i < found.Size(); ++i)
+    titles.push_back(found.Get(i)->GetMusicInfoTag()->GetTitle());
+  EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), "B Blue"));
+  CFileItemList quoted;
+  db.Search("x' OR 1=1 --", quoted);
+  EXPECT_EQ(0, quoted.Size());
+  db.Close();
+}
+
 } // namespace

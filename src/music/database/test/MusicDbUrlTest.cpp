@@ -90,7 +90,7 @@ TEST_F(MusicDbUrlTest, ChainComposesAndCollectsIds)
   const Case cases[] = {
       {"musicdb://genres/5/12/34/", "musicdb://genres/5/12/34/", 12, 34, 5, -1, -1},
       {"musicdb://years/1999/-1/?x=1", "musicdb://years/1999/-1/?x=1", -1, -1, -1, -1, 1999},
-      {"musicdb://artists/99999999999/", "musicdb://artists/99999999999/", -1, -1, -1, -1, -1},
+      {"musicdb://artists/-1/", "musicdb://artists/-1/", -1, -1, -1, -1, -1},
   };
   for (const Case& c : cases)
   {
@@ -105,6 +105,13 @@ TEST_F(MusicDbUrlTest, ChainComposesAndCollectsIds)
     EXPECT_EQ(c.song, query.songId) << c.path;
     EXPECT_EQ(c.year, query.year) << c.path;
   }
+  // Ids that are no numbers within int, and levels below a leaf, name no
+  // node: a lax read would make them 0, which lists everything.
+  for (const char* path : {"musicdb://artists/x/", "musicdb://artists/99999999999/",
+                           "musicdb://artists/12x/", "musicdb://artists//", "musicdb://songs/1/2/",
+                           "musicdb://genres/5/12/34/1/2/", "videodb://artists/"})
+    EXPECT_EQ(nullptr, CDirectoryNode::ParsePath(path)) << path;
+
   CMusicNodeQuery untouched;
   untouched.artistId = 7;
   CDirectoryNode::GetPathQuery("musicdb://songs/1/", untouched);

@@ -149,4 +149,73 @@ TEST_F(MusicSongsByWhereTest, CallersLimitAndConditions)
       Db().GetSongsByWhere("musicdb://songs/?xsp=%7b", CDatabase::Filter(), none, SortRequest()));
 }
 
+// Songs cut from one file take their gain from the sheet stored for it,
+// read once for the whole listing.
+TEST_F(MusicSongsByWhereTest, CueTracksTakeTheirGainFromTheStoredSheet)
+{
+  Db().AddCuesheet(m_lib.root + "X/Red/live.flac", "FILE \"live.flac\" WAVE\n"
+                                                   "  TRACK 02 AUDIO\n"
+                                                   "    REM REPLAYGAIN_TRACK_GAIN -2.00 dB\n"
+                                                   "    REM REPLAYGAIN_TRACK_PEAK 0.5\n"
+                                                   "    INDEX 01 00:00:00\n"
+                                                   "  TRACK 03 AUDIO\n"
+                                                   "    REM REPLAYGAIN_TRACK_GAIN -6.25 dB\n"
+                                                   "    REM REPLAYGAIN_TRACK_PEAK 0.75\n"
+                                                   "    INDEX 01 16:40:00\n");
+  const std::string paths = Run("SELECT count(*) FROM path");
+  CFileItemList items;
+  ASSERT_TRUE(Db().GetSongsByWhere("musicdb://albums/" + std::to_string(m_lib.red) + "/",
+                                   CDatabase::Filter(), items, SortRequest(SortByTrack)));
+  ASSERT_EQ(3, items.Size());
+  const auto gain = [&items](int i) {
+    return items.Get(i)->GetMusicInfoTag()->GetReplayGain().Get(ReplayGain::Track);
+  };
+  EXPECT_FALSE(gain(0).Valid());
+  EXPECT_FLOAT_EQ(-2.0f, gain(1).gain);
+  EXPECT_FLOAT_EQ(-6.25f, gain(2).gain);
+  // A listing writes nothing.
+  EXPECT_EQ(paths, Run("SELECT count(*) FROM path"));
+}
+
+// Full songs carry every credit: a duet one item with both artists, a song
+// without artist rows one empty credit; a window counts songs.
+TEST_F(MusicSongsByWhereTest, FullSongsCarryEveryCredit)
+{
+  ASSERT_TRUE(Db().DeleteSongArtists(m_lib.looseSong));
+  CFileItemList items;
+  ASSERT_TRUE(Db().GetSongsFullByWhere("musicdb://songs/", CDatabase::Filter(), items,
+                                       SortRequest(SortByTitle)));
+  EXPECT_EQ(14, items.Size());
+  EXPECT_EQ(14, items.GetProperty("total").asInteger());
+  const auto credits = [&items](const std::string& title) {
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      const auto& tag = *items.Get(i)->GetMusicInfoTag();
+      // The rows come in the engine's order, not the credits'.
+      if (tag.GetTitle() == title)
+      {
+        std::vector<std::string> names = tag.GetArtist();
+        std::sort(names.begin(), names.end());
+        return names;
+      }
+    }
+    return std::vector<std::string>{"missing"};
+  };
+  EXPECT_EQ((std::vector<std::string>{"Guest", "Singer"}), credits("Duet"));
+  EXPECT_EQ((std::vector<std::string>{""}), credits("Loose"));
+  for (int i = 0; i < items.Size(); ++i)
+    EXPECT_EQ(i + 1, items.Get(i)->m_iprogramCount);
+
+  // The red album's three songs hold four artist rows; a window of two
+  // songs gives two items with all their credits.
+  SortRequest window;
+  window.limitStart = 0;
+  window.limitEnd = 2;
+  CFileItemList red;
+  ASSERT_TRUE(Db().GetSongsFullByWhere("musicdb://albums/" + std::to_string(m_lib.red) + "/",
+                                       CDatabase::Filter(), red, window));
+  EXPECT_EQ(2, red.Size());
+  EXPECT_EQ(3, red.GetProperty("total").asInteger());
+}
+
 } // namespace

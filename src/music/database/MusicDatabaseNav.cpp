@@ -1,0 +1,697 @@
+// The browsing levels of the library: genres, years, album types and labels
+// read here; artists, albums and songs as id options handed to the
+// where-queries, which read artists and albums by URL as well.
+
+#include "core/Log.h"
+#include "core/SystemClock.h"
+#include "core/Variant.h"
+#include "database/Dataset.h"
+#include "database/SortUtils.h"
+#include "items/DatabaseUtils.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/MediaTypes.h"
+#include "items/MusicDbUrl.h"
+#include "music/MusicInfoTag.h"
+#include "music/database/MusicDatabase.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+// The row of the dataset a sorted result names; null when it names none.
+const dbiplus::Row* ResultRow(const SortItem& result, const dbiplus::ResultTable& table)
+{
+  const auto position = result.find(FieldRow);
+  if (position == result.end())
+    return nullptr;
+  const int64_t index = position->second.asInteger(-1);
+  if (index < 0 || index >= static_cast<int64_t>(table.rows.size()))
+    return nullptr;
+  return table.rows[index].get();
+}
+
+std::string WithSegment(const CMusicDbUrl& base, const std::string& segment)
+{
+  CMusicDbUrl url(base);
+  url.AppendPath(segment);
+  return url.ToString();
+}
+
+// One empty item that carries the count of a count-only listing.
+void AddCountItem(CFileItemList& items, int64_t total)
+{
+  auto item = std::make_shared<CFileItem>();
+  item->SetProperty("total", CVariant(total));
+  items.Add(item);
+}
+
+} // namespace
+
+void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, const CAlbum& album)
+{
+  item.SetPath(path);
+  if (!path.empty() && path.back() != '/')
+    item.SetPath(path + "/");
+  item.m_bIsFolder = true;
+  item.m_bIsAlbum = true;
+  item.SetLabel(album.strAlbum);
+  item.SetLabel2(album.GetAlbumArtistString());
+  MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
+  tag.SetAlbum(album.strAlbum);
+  tag.SetAlbumArtist(album.GetAlbumArtist(), true);
+  tag.SetArtist(album.GetAlbumArtist(), true);
+  tag.SetAlbumArtistDesc(album.GetAlbumArtistString());
+  tag.SetMusicBrainzAlbumID(album.strMusicBrainzAlbumID);
+  tag.SetGenre(album.genre);
+  tag.SetYear(album.iYear);
+  tag.SetRating(static_cast<char>('0' + std::clamp(album.iRating, 0, 5)));
+  tag.SetCompilation(album.bCompilation);
+  tag.SetPlayCount(album.iTimesPlayed);
+  tag.SetLastPlayed(album.lastPlayed);
+  tag.SetDateAdded(album.dateAdded);
+  tag.SetAlbumReleaseType(album.releaseType);
+  tag.SetDatabaseId(album.idAlbum, "album");
+  tag.SetLoaded(true);
+  if (!album.art.empty())
+    item.SetArt(album.art);
+  SetPropertiesFromAlbum(item, album);
+}
+
+void CMusicDatabase::SetItemFromArtist(CFileItem& item, const std::string& path,
+                                       const CArtist& artist)
+{
+  item.SetPath(path);
+  if (!path.empty() && path.back() != '/')
+    item.SetPath(path + "/");
+  item.m_bIsFolder = true;
+  item.SetLabel(artist.strArtist);
+  MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
+  tag.SetArtist(artist.strArtist);
+  tag.SetGenre(artist.genre);
+  tag.SetMusicBrainzArtistID({artist.strMusicBrainzArtistID});
+  tag.SetDatabaseId(artist.idArtist, "artist");
+  tag.SetLoaded(true);
+}
+
+bool CMusicDatabase::SqlWindow(const Filter& filter, const SortRequest& sorting,
+                               const std::string& countSql, std::string& clauses, int& total,
+                               bool& none)
+{
+  none = false;
+  if (!filter.limit.empty() || sorting.sortBy != SortByNone ||
+      (sorting.limitStart <= 0 && sorting.limitEnd <= 0))
+    return false;
+  // A window that ends before it starts, or starts below 0, holds no rows;
+  // a negative LIMIT is not SQL on every engine.
+  if (sorting.limitStart < 0 || (sorting.limitEnd > 0 && sorting.limitEnd <= sorting.limitStart))
+  {
+    none = true;
+    return true;
+  }
+  total = static_cast<int>(std::strtol(GetSingleValue(countSql + clauses).c_str(), nullptr, 10));
+  clauses += DatabaseUtils::BuildLimitClause(sorting.limitEnd, sorting.limitStart);
+  return true;
+}
+
+bool CMusicDatabase::GetArtistsByWhere(const std::string& baseDir, const Filter& filter,
+                                       CFileItemList& items, const SortRequest& sortDescription,
+                                       bool countOnly)
+{
+  if (!IsOpen())
+    return false;
+  const unsigned int started = VrinThreads::SystemClockMillis();
+  try
+  {
+    int total = -1;
+    Filter extended = filter;
+    CMusicDbUrl url;
+    SortRequest sorting = sortDescription;
+    if (!url.FromString(baseDir) || !GetFilter(url, extended, sorting))
+      return false;
+    if (!extended.where.empty())
+    {
+      if (extended.where.find("songview") != std::string::npos)
+      {
+        extended.AddJoin("JOIN song_artist ON song_artist.idArtist = artistview.idArtist JOIN "
+                         "songview ON songview.idSong = song_artist.idSong");
+        extended.AddGroup("artistview.idArtist");
+      }
+      else if (extended.where.find("albumview") != std::string::npos)
+      {
+        extended.AddJoin("JOIN album_artist ON album_artist.idArtist = artistview.idArtist JOIN "
+                         "albumview ON albumview.idAlbum = album_artist.idAlbum");
+        extended.AddGroup("artistview.idArtist");
+      }
+    }
+    if (countOnly)
+    {
+      extended.fields = "COUNT(DISTINCT artistview.idArtist)";
+      extended.group.clear();
+      extended.order.clear();
+    }
+    std::string clauses;
+    BuildSQL("", extended, clauses);
+    bool none = false;
+    SqlWindow(filter, sortDescription, PrepareSQL("SELECT %s FROM artistview ", "COUNT(1)"),
+              clauses, total, none);
+    if (none)
+      return true;
+
+    const std::string fields = extended.fields.empty() || extended.fields == "*" ? "artistview.*"
+                                                                                 : extended.fields;
+    const std::string sql = PrepareSQL("SELECT %s FROM artistview ", fields.c_str()) + clauses;
+    CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetArtistsByWhere", sql.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    const auto& table = m_dataset->GetResultSet();
+    if (table.rows.empty())
+    {
+      m_dataset->Close();
+      return true;
+    }
+    if (countOnly)
+    {
+      const int64_t count = table.rows.size() == 1 ? (*table.rows[0])[0].GetAsInt64()
+                                                   : table.rows.size();
+      AddCountItem(items, count);
+      m_dataset->Close();
+      return true;
+    }
+    items.SetProperty("total", static_cast<int64_t>(std::max<int64_t>(total, table.rows.size())));
+
+    DatabaseResults results;
+    results.reserve(table.rows.size());
+    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeArtist, *m_dataset, results))
+    {
+      m_dataset->Close();
+      return false;
+    }
+    items.Reserve(items.Size() + results.size());
+    try
+    {
+      for (const SortItem& result : results)
+      {
+        const dbiplus::Row* row = ResultRow(result, table);
+        if (row == nullptr)
+          continue;
+        const CArtist artist = GetArtistFromRow(*row, false);
+        auto item = std::make_shared<CFileItem>();
+        SetItemFromArtist(*item, WithSegment(url, std::to_string(artist.idArtist) + "/"), artist);
+        item->SetIconImage("DefaultArtist.png");
+        SetPropertiesFromArtist(*item, artist);
+        items.Add(item);
+      }
+    }
+    catch (const std::exception&)
+    {
+      m_dataset->Close();
+      CLog::Log(LOGERROR, "%s - out of memory getting listing (got %i)",
+                "CMusicDatabase::GetArtistsByWhere", items.Size());
+      return false;
+    }
+    m_dataset->Close();
+    CLog::Log(LOGDEBUG, "%s - took %d ms", "CMusicDatabase::GetArtistsByWhere",
+              static_cast<int>(VrinThreads::SystemClockMillis() - started));
+    return true;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s failed", "CMusicDatabase::GetArtistsByWhere");
+  }
+  return false;
+}
+
+bool CMusicDatabase::GetAlbumsByWhere(const std::string& baseDir, const Filter& filter,
+                                      CFileItemList& items, const SortRequest& sortDescription,
+                                      bool countOnly)
+{
+  if (!IsOpen())
+    return false;
+  const unsigned int started = VrinThreads::SystemClockMillis();
+  try
+  {
+    int total = -1;
+    Filter extended = filter;
+    CMusicDbUrl url;
+    SortRequest sorting = sortDescription;
+    if (!url.FromString(baseDir) || !GetFilter(url, extended, sorting))
+      return false;
+    if (extended.where.find("songview") != std::string::npos)
+    {
+      extended.AddJoin("JOIN songview ON songview.idAlbum = albumview.idAlbum");
+      extended.AddGroup("albumview.idAlbum");
+    }
+    std::string clauses;
+    BuildSQL("", extended, clauses);
+    bool none = false;
+    SqlWindow(filter, sortDescription, PrepareSQL("SELECT %s FROM albumview ", "COUNT(1)"), clauses,
+              total, none);
+    if (none)
+      return true;
+
+    const std::string fields = extended.fields.empty() || extended.fields == "*" ? "albumview.*"
+                                                                                 : extended.fields;
+    const std::string sql = PrepareSQL("SELECT %s FROM albumview ", fields.c_str()) + clauses;
+    CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetAlbumsByWhere", sql.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    CLog::Log(LOGDEBUG, "%s - query took %i ms", "CMusicDatabase::GetAlbumsByWhere",
+              static_cast<int>(VrinThreads::SystemClockMillis() - started));
+    const auto& table = m_dataset->GetResultSet();
+    if (table.rows.empty())
+    {
+      m_dataset->Close();
+      return true;
+    }
+    total = static_cast<int>(std::max<int64_t>(total, table.rows.size()));
+    items.SetProperty("total", static_cast<int64_t>(total));
+    if (countOnly)
+    {
+      AddCountItem(items, total);
+      m_dataset->Close();
+      return true;
+    }
+
+    DatabaseResults results;
+    results.reserve(table.rows.size());
+    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeAlbum, *m_dataset, results))
+    {
+      m_dataset->Close();
+      return false;
+    }
+    items.Reserve(items.Size() + results.size());
+    try
+    {
+      for (const SortItem& result : results)
+      {
+        const dbiplus::Row* row = ResultRow(result, table);
+        if (row == nullptr)
+          continue;
+        const CAlbum album = GetAlbumFromRow(*row, true);
+        auto item = std::make_shared<CFileItem>();
+        SetItemFromAlbum(*item, WithSegment(url, std::to_string(album.idAlbum) + "/"), album);
+        item->SetIconImage("DefaultAlbumCover.png");
+        items.Add(item);
+      }
+    }
+    catch (const std::exception&)
+    {
+      m_dataset->Close();
+      CLog::Log(LOGERROR, "%s - out of memory getting listing (got %i)",
+                "CMusicDatabase::GetAlbumsByWhere", items.Size());
+      return false;
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s (%s) failed", "CMusicDatabase::GetAlbumsByWhere", filter.where.c_str());
+  }
+  return false;
+}
+
+bool CMusicDatabase::GetAlbumsByWhere(const std::string& baseDir, const Filter& filter,
+                                      VECALBUMS& albums, int& total,
+                                      const SortRequest& sortDescription)
+{
+  albums.clear();
+  total = -1;
+  if (!IsOpen())
+    return false;
+  const unsigned int started = VrinThreads::SystemClockMillis();
+  try
+  {
+    Filter extended = filter;
+    CMusicDbUrl url;
+    SortRequest sorting = sortDescription;
+    if (!url.FromString(baseDir) || !GetFilter(url, extended, sorting))
+      return false;
+    if (extended.where.find("songview") != std::string::npos)
+    {
+      extended.AddJoin("JOIN songview ON songview.idAlbum = albumview.idAlbum");
+      extended.AddGroup("albumview.idAlbum");
+    }
+    std::string clauses;
+    BuildSQL("", extended, clauses);
+    total = static_cast<int>(std::strtol(
+        GetSingleValue("SELECT COUNT(1) FROM albumview " + clauses).c_str(), nullptr, 10));
+    int ignored = 0;
+    bool none = false;
+    const bool windowed = SqlWindow(filter, sortDescription, "", clauses, ignored, none);
+    if (none)
+      return true;
+    albums.reserve(windowed && sortDescription.limitEnd > sortDescription.limitStart
+                       ? sortDescription.limitEnd - sortDescription.limitStart
+                       : std::max(total, 0));
+
+    const std::string sql = PrepareSQL("SELECT %s FROM albumview LEFT JOIN albumartistview on "
+                                       "albumartistview.idalbum = albumview.idalbum ",
+                                       "albumview.*, albumartistview.* ") +
+                            clauses;
+    CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetAlbumsByWhere", sql.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    CLog::Log(LOGDEBUG, "%s - query took %i ms", "CMusicDatabase::GetAlbumsByWhere",
+              static_cast<int>(VrinThreads::SystemClockMillis() - started));
+    const auto& table = m_dataset->GetResultSet();
+    if (table.rows.empty())
+    {
+      m_dataset->Close();
+      return true;
+    }
+    DatabaseResults results;
+    results.reserve(table.rows.size());
+    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeAlbum, *m_dataset, results))
+    {
+      m_dataset->Close();
+      return false;
+    }
+    int previous = -1;
+    for (const SortItem& result : results)
+    {
+      const dbiplus::Row* row = ResultRow(result, table);
+      if (row == nullptr)
+        continue;
+      const int id = (*row)[0].GetAsInt();
+      if (id != previous || albums.empty())
+        albums.push_back(GetAlbumFromRow(*row, false));
+      previous = id;
+      albums.back().artistCredits.push_back(GetArtistCreditFromRow(*row, 19));
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s (%s) failed", "CMusicDatabase::GetAlbumsByWhere", filter.where.c_str());
+  }
+  return false;
+}
+
+bool CMusicDatabase::GetAlbumFromSong(int idSong, CAlbum& album)
+{
+  if (!IsOpen())
+    return false;
+  try
+  {
+    const std::string sql = PrepareSQL("select albumview.* from song join albumview on "
+                                       "song.idAlbum = albumview.idAlbum where song.idSong='%i'",
+                                       idSong);
+    if (!m_dataset->Query(sql))
+      return false;
+    const auto& table = m_dataset->GetResultSet();
+    if (table.rows.size() != 1)
+    {
+      m_dataset->Close();
+      return false;
+    }
+    album = GetAlbumFromRow(*table.rows[0], true);
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", "CMusicDatabase::GetAlbumFromSong");
+  }
+  return false;
+}
+
+bool CMusicDatabase::GetGenresNav(const std::string& baseDir, CFileItemList& items,
+                                  const Filter& filter, bool countOnly)
+{
+  if (!IsOpen())
+    return false;
+  try
+  {
+    Filter extended = filter;
+    CMusicDbUrl url;
+    SortRequest sorting;
+    if (!url.FromString(baseDir) || !GetFilter(url, extended, sorting))
+      return false;
+    if (!extended.where.empty())
+    {
+      if (extended.where.find("artistview") != std::string::npos)
+        extended.AddJoin("JOIN song_genre ON song_genre.idGenre = genre.idGenre JOIN songview ON "
+                         "songview.idSong = song_genre.idSong JOIN song_artist ON "
+                         "song_artist.idSong = songview.idSong JOIN artistview ON "
+                         "artistview.idArtist = song_artist.idArtist");
+      else if (extended.where.find("songview") != std::string::npos)
+        extended.AddJoin("JOIN song_genre ON song_genre.idGenre = genre.idGenre JOIN songview ON "
+                         "songview.idSong = song_genre.idSong");
+      else if (extended.where.find("albumview") != std::string::npos)
+        extended.AddJoin("JOIN album_genre ON album_genre.idGenre = genre.idGenre JOIN albumview "
+                         "ON albumview.idAlbum = album_genre.idAlbum");
+      extended.AddGroup("genre.idGenre");
+    }
+    extended.AppendWhere("genre.strGenre != ''");
+    if (countOnly)
+    {
+      extended.fields = "COUNT(DISTINCT genre.idGenre)";
+      extended.group.clear();
+      extended.order.clear();
+    }
+    std::string clauses;
+    BuildSQL("", extended, clauses);
+    const std::string fields = !extended.fields.empty() && extended.fields != "*" ? extended.fields
+                                                                                  : "genre.*";
+    const std::string sql = PrepareSQL("SELECT %s FROM genre ", fields.c_str()) + clauses;
+    CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetGenresNav", sql.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    const auto& table = m_dataset->GetResultSet();
+    if (table.rows.empty())
+    {
+      m_dataset->Close();
+      return true;
+    }
+    if (countOnly)
+    {
+      AddCountItem(items,
+                   table.rows.size() == 1 ? (*table.rows[0])[0].GetAsInt64() : table.rows.size());
+      m_dataset->Close();
+      return true;
+    }
+    for (; !m_dataset->IsEof(); m_dataset->Next())
+    {
+      const int id = m_dataset->FieldValueByName("genre.idGenre").GetAsInt();
+      const std::string name = m_dataset->FieldValueByName("genre.strGenre").GetAsString();
+      auto item = std::make_shared<CFileItem>(name);
+      item->GetMusicInfoTag()->SetGenre(name);
+      item->GetMusicInfoTag()->SetDatabaseId(id, "genre");
+      item->SetPath(WithSegment(url, std::to_string(id) + "/"));
+      item->m_bIsFolder = true;
+      items.Add(item);
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s failed", "CMusicDatabase::GetGenresNav");
+  }
+  return false;
+}
+
+bool CMusicDatabase::GetYearsNav(const std::string& baseDir, CFileItemList& items,
+                                 const Filter& filter)
+{
+  if (!IsOpen())
+    return false;
+  try
+  {
+    Filter extended = filter;
+    CMusicDbUrl url;
+    SortRequest sorting;
+    if (!url.FromString(baseDir) || !GetFilter(url, extended, sorting))
+      return false;
+    extended.AppendWhere("albumview.iYear <> 0");
+    std::string clauses;
+    BuildSQL("", extended, clauses);
+    const std::string sql = "SELECT DISTINCT albumview.iYear FROM albumview " + clauses;
+    CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetYearsNav", sql.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    for (const auto& row : m_dataset->GetResultSet().rows)
+    {
+      const int year = (*row)[0].GetAsInt();
+      auto item = std::make_shared<CFileItem>(std::to_string(year));
+      item->GetMusicInfoTag()->SetYear(year);
+      item->SetPath(WithSegment(url, std::to_string(year) + "/"));
+      item->m_bIsFolder = true;
+      items.Add(item);
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s failed", "CMusicDatabase::GetYearsNav");
+  }
+  return false;
+}
+
+bool CMusicDatabase::GetCommonNav(const std::string& baseDir, const std::string& table,
+                                  const std::string& labelField, CFileItemList& items,
+                                  const Filter& filter, bool countOnly)
+{
+  if (!IsOpen() || table.empty() || labelField.empty())
+    return false;
+  try
+  {
+    Filter extended = filter;
+    extended.AddGroup(labelField);
+    extended.AppendWhere(labelField + " != ''");
+    if (countOnly)
+    {
+      extended.fields = "COUNT(DISTINCT " + labelField + ")";
+      extended.group.clear();
+      extended.order.clear();
+    }
+    std::string sql = "SELECT %s FROM " + table + " ";
+    CMusicDbUrl url;
+    SortRequest sorting;
+    if (!url.FromString(baseDir) || !GetFilter(url, extended, sorting))
+      return false;
+    std::string clauses;
+    BuildSQL("", extended, clauses);
+    const std::string fields = !extended.fields.empty() ? extended.fields : labelField;
+    sql = PrepareSQL(sql.c_str(), fields.c_str()) + clauses;
+    CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetCommonNav", sql.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    const auto& rows = m_dataset->GetResultSet().rows;
+    if (rows.empty())
+    {
+      m_dataset->Close();
+      return false;
+    }
+    if (countOnly)
+    {
+      AddCountItem(items, rows.size() == 1 ? (*rows[0])[0].GetAsInt64() : rows.size());
+      m_dataset->Close();
+      return true;
+    }
+    for (; !m_dataset->IsEof(); m_dataset->Next())
+    {
+      const std::string label = m_dataset->FieldValueByName(labelField).GetAsString();
+      auto item = std::make_shared<CFileItem>(label);
+      item->SetPath(WithSegment(url, label + "/"));
+      item->m_bIsFolder = true;
+      items.Add(item);
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s failed", "CMusicDatabase::GetCommonNav");
+  }
+  return false;
+}
+
+bool CMusicDatabase::GetAlbumTypesNav(const std::string& baseDir, CFileItemList& items,
+                                      const Filter& filter, bool countOnly)
+{
+  return GetCommonNav(baseDir, "albumview", "albumview.strType", items, filter, countOnly);
+}
+
+bool CMusicDatabase::GetMusicLabelsNav(const std::string& baseDir, CFileItemList& items,
+                                       const Filter& filter, bool countOnly)
+{
+  return GetCommonNav(baseDir, "albumview", "albumview.strLabel", items, filter, countOnly);
+}
+
+bool CMusicDatabase::GetArtistsNav(const std::string& baseDir, CFileItemList& items,
+                                   bool albumArtistsOnly, int idGenre, int idAlbum, int idSong,
+                                   const Filter& filter, const SortRequest& sortDescription,
+                                   bool countOnly)
+{
+  if (!IsOpen())
+    return false;
+  const unsigned int started = VrinThreads::SystemClockMillis();
+  try
+  {
+    CMusicDbUrl url;
+    if (!url.FromString(baseDir))
+      return false;
+    if (idGenre > 0)
+      url.AddOption("genreid", idGenre);
+    else if (idAlbum > 0)
+      url.AddOption("albumid", idAlbum);
+    else if (idSong > 0)
+      url.AddOption("songid", idSong);
+    if (!url.HasOption("albumartistsonly"))
+      url.AddOption("albumartistsonly", albumArtistsOnly);
+    const bool listed = GetArtistsByWhere(url.ToString(), filter, items, sortDescription,
+                                          countOnly);
+    CLog::Log(LOGDEBUG, "Time to retrieve artists from dataset = %i",
+              static_cast<int>(VrinThreads::SystemClockMillis() - started));
+    return listed;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s failed", "CMusicDatabase::GetArtistsNav");
+  }
+  return false;
+}
+
+bool CMusicDatabase::GetAlbumsNav(const std::string& baseDir, CFileItemList& items, int idGenre,
+                                  int idArtist, const Filter& filter,
+                                  const SortRequest& sortDescription, bool countOnly)
+{
+  CMusicDbUrl url;
+  if (!url.FromString(baseDir))
+    return false;
+  if (idGenre > 0)
+    url.AddOption("genreid", idGenre);
+  if (idArtist > 0)
+    url.AddOption("artistid", idArtist);
+  return GetAlbumsByWhere(url.ToString(), filter, items, sortDescription, countOnly);
+}
+
+bool CMusicDatabase::GetAlbumsByYear(const std::string& baseDir, CFileItemList& items, int year)
+{
+  CMusicDbUrl url;
+  if (!url.FromString(baseDir))
+    return false;
+  url.AddOption("year", year);
+  url.AddOption("show_singles", true);
+  return GetAlbumsByWhere(url.ToString(), Filter(), items, SortRequest(), false);
+}
+
+bool CMusicDatabase::GetSongsNav(const std::string& baseDir, CFileItemList& items, int idGenre,
+                                 int idArtist, int idAlbum, const SortRequest& sortDescription)
+{
+  CMusicDbUrl url;
+  if (!url.FromString(baseDir))
+    return false;
+  if (idAlbum > 0)
+    url.AddOption("albumid", idAlbum);
+  if (idGenre > 0)
+    url.AddOption("genreid", idGenre);
+  if (idArtist > 0)
+    url.AddOption("artistid", idArtist);
+  return GetSongsByWhere(url.ToString(), Filter(), items, sortDescription);
+}
+
+bool CMusicDatabase::GetSongsByYear(const std::string& baseDir, CFileItemList& items, int year)
+{
+  CMusicDbUrl url;
+  if (!url.FromString(baseDir))
+    return false;
+  url.AddOption("year", year);
+  return GetSongsByWhere(url.ToString(), Filter(), items, SortRequest());
+}
