@@ -33,6 +33,12 @@ CBlockingCallGuard::CBlockingCallGuard() : m_hook(t_hook)
     m_hook->DelayedCallOpen();
 }
 
+CBlockingCallGuard::CBlockingCallGuard(CLanguageHook* hook) : m_hook(hook)
+{
+  if (m_hook)
+    m_hook->DelayedCallOpen();
+}
+
 CBlockingCallGuard::~CBlockingCallGuard()
 {
   if (m_hook)

@@ -1,7 +1,19 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
+class CEvent;
+class IPlayerCallback;
+
 namespace VRINAddon
 {
+
+class CCallbackHandler;
+namespace vrin
+{
+class Monitor;
+}
 
 // What a blocking API call asks of the language that called it: to let go
 // of its interpreter lock while it waits, to take it back, and to run the
@@ -13,6 +25,16 @@ public:
   virtual void DelayedCallOpen() = 0;
   virtual void DelayedCallClose() = 0;
   virtual void RunPendingCalls() {}
+  // The handler that carries events raised on the program's threads to this
+  // script's own thread; null runs them at once on the raising thread.
+  virtual std::shared_ptr<CCallbackHandler> NewCallbackHandler() { return nullptr; }
+  // The add-on of the script the calling thread runs; "" without one.
+  virtual std::string ScriptAddonId() { return ""; }
+  // Player and monitor objects hear the program's events between these.
+  virtual void AddPlayerListener(IPlayerCallback* /*player*/) {}
+  virtual void RemovePlayerListener(IPlayerCallback* /*player*/) {}
+  virtual void AddMonitorListener(vrin::Monitor* /*monitor*/) {}
+  virtual void RemoveMonitorListener(vrin::Monitor* /*monitor*/) {}
 };
 
 // The hook of the script the calling thread runs, installed by the bindings
@@ -39,6 +61,9 @@ class CBlockingCallGuard
 {
 public:
   CBlockingCallGuard();
+  // On the hook an object kept from its construction (methods run without
+  // a thread hook); null does nothing.
+  explicit CBlockingCallGuard(CLanguageHook* hook);
   ~CBlockingCallGuard();
   CBlockingCallGuard(const CBlockingCallGuard&) = delete;
   CBlockingCallGuard& operator=(const CBlockingCallGuard&) = delete;
