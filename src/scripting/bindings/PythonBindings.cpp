@@ -1,10 +1,15 @@
 #include "scripting/bindings/PythonBindings.h"
 
 #include "core/Log.h"
+#include "player/IPlayer.h"
 #include "scripting/PythonError.h"
+#include "scripting/VNPython.h"
+#include "scripting/lib/AddonCallback.h"
+#include "scripting/lib/Monitor.h"
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <typeindex>
 #include <vector>
@@ -57,6 +62,12 @@ public:
     }
   }
   void RunPendingCalls() override;
+  std::shared_ptr<VRINAddon::CCallbackHandler> NewCallbackHandler() override;
+  std::string ScriptAddonId() override;
+  void AddPlayerListener(IPlayerCallback* player) override;
+  void RemovePlayerListener(IPlayerCallback* player) override;
+  void AddMonitorListener(VRINAddon::vrin::Monitor* monitor) override;
+  void RemoveMonitorListener(VRINAddon::vrin::Monitor* monitor) override;
 };
 
 CPythonLanguageHook& Hook()
@@ -69,6 +80,8 @@ struct QueuedCallback
 {
   PyInterpreterState* interpreter;
   std::function<void()> callback;
+  // The object's handler; the call is dropped once the object detached it.
+  std::shared_ptr<VRINAddon::CCallbackHandler> handler;
 };
 
 std::mutex& QueueLock()
@@ -89,6 +102,7 @@ void CPythonLanguageHook::RunPendingCalls()
   for (;;)
   {
     std::function<void()> callback;
+    std::shared_ptr<VRINAddon::CCallbackHandler> handler;
     {
       std::lock_guard<std::mutex> lock(QueueLock());
       auto& queue = Queue();
@@ -96,6 +110,7 @@ void CPythonLanguageHook::RunPendingCalls()
         if (it->interpreter == current)
         {
           callback = std::move(it->callback);
+          handler = std::move(it->handler);
           queue.erase(it);
           break;
         }
@@ -104,7 +119,10 @@ void CPythonLanguageHook::RunPendingCalls()
       return;
     try
     {
-      callback();
+      if (handler)
+        handler->RunIfAttached(callback);
+      else
+        callback();
     }
     catch (const VrinCommons::Exception& e)
     {
@@ -115,6 +133,190 @@ void CPythonLanguageHook::RunPendingCalls()
       CLog::Log(LOGERROR, "Unknown exception while executeing callback");
     }
   }
+}
+
+// Queues for the interpreter the object was made in: the raising thread has
+// no thread state, so it cannot ask for one.
+class CPythonCallbackHandler : public VRINAddon::CCallbackHandler,
+                               public std::enable_shared_from_this<CPythonCallbackHandler>
+{
+public:
+  explicit CPythonCallbackHandler(PyInterpreterState* interpreter) : m_interpreter(interpreter) {}
+  void QueueCallback(std::function<void()> call) override
+  {
+    std::lock_guard<std::mutex> lock(QueueLock());
+    Queue().push_back({m_interpreter, std::move(call), shared_from_this()});
+  }
+
+private:
+  PyInterpreterState* m_interpreter;
+};
+
+std::shared_ptr<VRINAddon::CCallbackHandler> CPythonLanguageHook::NewCallbackHandler()
+{
+  return std::make_shared<CPythonCallbackHandler>(PyInterpreterState_Get());
+}
+
+std::string CPythonLanguageHook::ScriptAddonId()
+{
+  PyObject* main = PyDict_GetItemString(PyImport_GetModuleDict(), "__main__");
+  PyObject* dict = main ? PyModule_GetDict(main) : nullptr;
+  PyObject* id = dict ? PyDict_GetItemString(dict, "__vrinaddonid__") : nullptr;
+  const char* text = id && PyUnicode_Check(id) ? PyUnicode_AsUTF8(id) : nullptr;
+  PyErr_Clear();
+  return text ? text : "";
+}
+
+// The engine's fan-out names the player's event; the object's own
+// operation hands it on to the script's thread.
+class CPlayerListener : public IScriptPlayerListener
+{
+public:
+  explicit CPlayerListener(IPlayerCallback* player) : m_player(player) {}
+  void OnPlayerEvent(const std::string& callback, int arg1, int arg2) override
+  {
+    if (callback == "OnPlayBackStarted")
+      m_player->OnPlayBackStarted();
+    else if (callback == "OnPlayBackEnded")
+      m_player->OnPlayBackEnded();
+    else if (callback == "OnPlayBackStopped")
+      m_player->OnPlayBackStopped();
+    else if (callback == "OnPlayBackPaused")
+      m_player->OnPlayBackPaused();
+    else if (callback == "OnPlayBackResumed")
+      m_player->OnPlayBackResumed();
+    else if (callback == "OnQueueNextItem")
+      m_player->OnQueueNextItem();
+    else if (callback == "OnPlayBackSeek")
+      m_player->OnPlayBackSeek(arg1, arg2);
+    else if (callback == "OnPlayBackSeekChapter")
+      m_player->OnPlayBackSeekChapter(arg1);
+    else if (callback == "OnPlayBackSpeedChanged")
+      m_player->OnPlayBackSpeedChanged(arg1);
+  }
+
+private:
+  IPlayerCallback* m_player;
+};
+
+class CMonitorListener : public IScriptMonitor
+{
+public:
+  explicit CMonitorListener(VRINAddon::vrin::Monitor* monitor) : m_monitor(monitor) {}
+  std::string AddonId() const override { return m_monitor->AddonId(); }
+  void NotifySettingsChanged() override { m_monitor->NotifySettingsChanged(); }
+  void NotifyScreensaverActivated() override { m_monitor->NotifyScreensaverActivated(); }
+  void NotifyScreensaverDeactivated() override { m_monitor->NotifyScreensaverDeactivated(); }
+  void NotifyDPMSActivated() override { m_monitor->NotifyDPMSActivated(); }
+  void NotifyDPMSDeactivated() override { m_monitor->NotifyDPMSDeactivated(); }
+  void NotifyScanStarted(const std::string& library) override
+  {
+    m_monitor->NotifyScanStarted(library);
+  }
+  void NotifyDatabaseScanStarted(const std::string& library) override
+  {
+    m_monitor->NotifyDatabaseScanStarted(library);
+  }
+  void NotifyScanFinished(const std::string& library) override
+  {
+    m_monitor->NotifyScanFinished(library);
+  }
+  void NotifyDatabaseUpdated(const std::string& library) override
+  {
+    m_monitor->NotifyDatabaseUpdated(library);
+  }
+  void NotifyCleanStarted(const std::string& library) override
+  {
+    m_monitor->NotifyCleanStarted(library);
+  }
+  void NotifyCleanFinished(const std::string& library) override
+  {
+    m_monitor->NotifyCleanFinished(library);
+  }
+  void NotifyNotification(const std::string& sender, const std::string& method,
+                          const std::string& data) override
+  {
+    m_monitor->NotifyNotification(sender, method, data);
+  }
+  void NotifyAbortRequested() override { m_monitor->NotifyAbortRequested(); }
+
+private:
+  VRINAddon::vrin::Monitor* m_monitor;
+};
+
+std::mutex& ListenersLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+std::map<IPlayerCallback*, std::unique_ptr<CPlayerListener>>& PlayerListeners()
+{
+  static std::map<IPlayerCallback*, std::unique_ptr<CPlayerListener>> listeners;
+  return listeners;
+}
+
+std::map<VRINAddon::vrin::Monitor*, std::unique_ptr<CMonitorListener>>& MonitorListeners()
+{
+  static std::map<VRINAddon::vrin::Monitor*, std::unique_ptr<CMonitorListener>> listeners;
+  return listeners;
+}
+
+void CPythonLanguageHook::AddPlayerListener(IPlayerCallback* player)
+{
+  CPlayerListener* listener = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ListenersLock());
+    auto& entry = PlayerListeners()[player];
+    if (entry)
+      return;
+    entry = std::make_unique<CPlayerListener>(player);
+    listener = entry.get();
+  }
+  VNPython::Get().AddPlayerListener(listener);
+}
+
+void CPythonLanguageHook::RemovePlayerListener(IPlayerCallback* player)
+{
+  std::unique_ptr<CPlayerListener> listener;
+  {
+    std::lock_guard<std::mutex> lock(ListenersLock());
+    auto found = PlayerListeners().find(player);
+    if (found == PlayerListeners().end())
+      return;
+    listener = std::move(found->second);
+    PlayerListeners().erase(found);
+  }
+  // Returns once no fan-out still delivers to it.
+  VNPython::Get().RemovePlayerListener(listener.get());
+}
+
+void CPythonLanguageHook::AddMonitorListener(VRINAddon::vrin::Monitor* monitor)
+{
+  CMonitorListener* listener = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ListenersLock());
+    auto& entry = MonitorListeners()[monitor];
+    if (entry)
+      return;
+    entry = std::make_unique<CMonitorListener>(monitor);
+    listener = entry.get();
+  }
+  VNPython::Get().AddMonitorListener(listener);
+}
+
+void CPythonLanguageHook::RemoveMonitorListener(VRINAddon::vrin::Monitor* monitor)
+{
+  std::unique_ptr<CMonitorListener> listener;
+  {
+    std::lock_guard<std::mutex> lock(ListenersLock());
+    auto found = MonitorListeners().find(monitor);
+    if (found == MonitorListeners().end())
+      return;
+    listener = std::move(found->second);
+    MonitorListeners().erase(found);
+  }
+  VNPython::Get().RemoveMonitorListener(listener.get());
 }
 
 // UTF-8 bytes of a str; lone surrogates from surrogateescape go back to the
@@ -398,6 +600,24 @@ PyObject* BoolResult(bool value)
   return Py_BuildValue("b", value ? 1 : 0);
 }
 
+PyObject* TextsResult(const std::vector<std::string>& texts)
+{
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(texts.size()));
+  if (!list)
+    return nullptr;
+  for (size_t i = 0; i < texts.size(); ++i)
+  {
+    PyObject* text = TextResult(texts[i]);
+    if (!text)
+    {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), text);
+  }
+  return list;
+}
+
 PyObject* TranslateException(const char* callText)
 {
   try
@@ -434,7 +654,7 @@ CScopedInterpreterHook::CScopedInterpreterHook() : VRINAddon::CScopedThreadHook(
 void QueueCallback(std::function<void()> callback)
 {
   std::lock_guard<std::mutex> lock(QueueLock());
-  Queue().push_back({PyInterpreterState_Get(), std::move(callback)});
+  Queue().push_back({PyInterpreterState_Get(), std::move(callback), nullptr});
 }
 
 void DropQueuedCallbacks()
