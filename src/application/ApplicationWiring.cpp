@@ -2008,6 +2008,7 @@ void WireApplication()
   WirePlayback();
   WireVideoLibraryState();
   WireMusicLibraryLinks();
+  WireScriptPlayer();
   WireVideoWindows();
   WirePlaybackSettings();
   WireLibraryScans();

@@ -8,3 +8,5 @@ void WireApplication();
 // The music library behind the video windows, the video art loader and the
 // song rating actions.
 void WireMusicLibraryLinks();
+// The application's player as scripts' player objects see it.
+void WireScriptPlayer();

@@ -1,0 +1,117 @@
+#include "application/Application.h"
+#include "application/ApplicationPlayer.h"
+#include "application/ApplicationWiring.h"
+#include "core/ServiceStore.h"
+#include "items/FileItem.h"
+#include "music/MusicInfoTag.h"
+#include "player/IPlayer.h"
+#include "scripting/lib/ScriptPlayerServices.h"
+#include "video/VideoInfoTag.h"
+
+namespace
+{
+CApplicationPlayer* AppPlayer()
+{
+  CApplication* application = CApplication::GetCreatedInstance();
+  return application ? &application->GetAppPlayer() : nullptr;
+}
+} // namespace
+
+void WireScriptPlayer()
+{
+  CServiceStore<ScriptPlayerServices>::Update([](ScriptPlayerServices& player) {
+    player.state = [] {
+      ScriptPlayerState state;
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (!application)
+        return state;
+      const CApplicationPlayer& app = application->GetAppPlayer();
+      state.hasPlayer = app.HasPlayer();
+      state.playing = app.IsPlaying();
+      state.playingAudio = app.IsPlayingAudio();
+      state.playingVideo = app.IsPlayingVideo();
+      state.playingRDS = app.IsPlayingRDS();
+      state.hasVideo = app.HasVideo();
+      state.hasRDS = app.HasRDS();
+      if (state.playing)
+        state.playingFile = application->CurrentFileItem().GetPath();
+      return state;
+    };
+    player.time = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application ? application->GetTime() : 0.0;
+    };
+    player.totalTime = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application ? application->GetTotalTime() : 0.0;
+    };
+    player.seekTime = [](double seconds) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->SeekTime(seconds);
+    };
+    player.setForcedNextPlayer = [](int core) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->SetForcedNextPlayer(core);
+    };
+    player.addSubtitle = [](const std::string& path) {
+      if (CApplicationPlayer* app = AppPlayer())
+        app->AddSubtitle(path);
+    };
+    player.setSubtitleVisible = [](bool visible) {
+      if (CApplicationPlayer* app = AppPlayer())
+        app->SetSubtitleVisible(visible);
+    };
+    player.currentSubtitle = [] {
+      CApplicationPlayer* app = AppPlayer();
+      return app ? app->GetSubtitle() : -1;
+    };
+    player.subtitleStreams = [] {
+      std::vector<ScriptStreamName> streams;
+      CApplicationPlayer* app = AppPlayer();
+      if (!app)
+        return streams;
+      for (int i = 0; i < app->GetSubtitleCount(); ++i)
+      {
+        SubtitleStreamInfo info;
+        app->GetSubtitleStreamInfo(i, info);
+        streams.push_back({info.language, info.name});
+      }
+      return streams;
+    };
+    player.setSubtitle = [](int index) {
+      if (CApplicationPlayer* app = AppPlayer())
+        app->SetSubtitle(index);
+    };
+    player.audioStreams = [] {
+      std::vector<ScriptStreamName> streams;
+      CApplicationPlayer* app = AppPlayer();
+      if (!app)
+        return streams;
+      for (int i = 0; i < app->GetAudioStreamCount(); ++i)
+      {
+        AudioStreamInfo info;
+        app->GetAudioStreamInfo(i, info);
+        streams.push_back({info.language, info.name});
+      }
+      return streams;
+    };
+    player.setAudioStream = [](int index) {
+      if (CApplicationPlayer* app = AppPlayer())
+        app->SetAudioStream(index);
+    };
+    player.playingVideoTag = [](CVideoInfoTag& tag) {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      if (!application || !application->CurrentFileItem().HasVideoInfoTag())
+        return false;
+      tag = *application->CurrentFileItem().GetVideoInfoTag();
+      return true;
+    };
+    player.playingMusicTag = [](MUSIC_INFO::CMusicInfoTag& tag) {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      if (!application || !application->CurrentFileItem().HasMusicInfoTag())
+        return false;
+      tag = *application->CurrentFileItem().GetMusicInfoTag();
+      return true;
+    };
+  });
+}
