@@ -2,11 +2,15 @@
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationWiring.h"
 #include "core/ServiceStore.h"
+#include "gui/GraphicContext.h"
+#include "gui/info/GUIInfoManager.h"
 #include "items/FileItem.h"
 #include "music/MusicInfoTag.h"
 #include "player/IPlayer.h"
 #include "scripting/lib/ScriptPlayerServices.h"
 #include "video/VideoInfoTag.h"
+
+#include <optional>
 
 namespace
 {
@@ -14,6 +18,36 @@ CApplicationPlayer* AppPlayer()
 {
   CApplication* application = CApplication::GetCreatedInstance();
   return application ? &application->GetAppPlayer() : nullptr;
+}
+// The GUI lock where a graphic context exists.
+class CGuiHold
+{
+public:
+  CGuiHold()
+  {
+    if (CGraphicContext* context = CGraphicContext::Created())
+      m_lock.emplace(*context);
+  }
+
+private:
+  std::optional<CScopedLock> m_lock;
+};
+
+// The playing item with that tag: the application's own when it has one,
+// else the info manager's copy of it, which the tag loader filled as the
+// item started. Under the GUI lock, under which the info manager writes it.
+const CFileItem* PlayingItemWith(bool (CFileItem::*has)() const)
+{
+  const CApplication* application = CApplication::GetCreatedInstance();
+  if (!application)
+    return nullptr;
+  const CFileItem& playing = application->CurrentFileItem();
+  if ((playing.*has)())
+    return &playing;
+  const CFileItem& shown = CGUIInfoManager::GetInstance().GetCurrentItem();
+  if (shown.GetPath() == playing.GetPath() && (shown.*has)())
+    return &shown;
+  return nullptr;
 }
 } // namespace
 
@@ -100,17 +134,19 @@ void WireScriptPlayer()
         app->SetAudioStream(index);
     };
     player.playingVideoTag = [](CVideoInfoTag& tag) {
-      const CApplication* application = CApplication::GetCreatedInstance();
-      if (!application || !application->CurrentFileItem().HasVideoInfoTag())
+      CGuiHold hold;
+      const CFileItem* item = PlayingItemWith(&CFileItem::HasVideoInfoTag);
+      if (!item)
         return false;
-      tag = *application->CurrentFileItem().GetVideoInfoTag();
+      tag = *item->GetVideoInfoTag();
       return true;
     };
     player.playingMusicTag = [](MUSIC_INFO::CMusicInfoTag& tag) {
-      const CApplication* application = CApplication::GetCreatedInstance();
-      if (!application || !application->CurrentFileItem().HasMusicInfoTag())
+      CGuiHold hold;
+      const CFileItem* item = PlayingItemWith(&CFileItem::HasMusicInfoTag);
+      if (!item)
         return false;
-      tag = *application->CurrentFileItem().GetMusicInfoTag();
+      tag = *item->GetMusicInfoTag();
       return true;
     };
   });

@@ -301,7 +301,12 @@ InfoTagVideo* Player::getVideoInfoTag()
   if (!State().playingVideo)
     throw PlayerException("VRIN is not playing any videofile");
   CVideoInfoTag tag;
-  if (Services()->playingVideoTag(tag))
+  bool copied = false;
+  {
+    CBlockingCallGuard guard(Hook());
+    copied = Services()->playingVideoTag(tag);
+  }
+  if (copied)
     return new InfoTagVideo(tag);
   return new InfoTagVideo();
 }
@@ -312,7 +317,12 @@ InfoTagMusic* Player::getMusicInfoTag()
   if (state.playingVideo || !state.playingAudio)
     throw PlayerException("VRIN is not playing any music file");
   MUSIC_INFO::CMusicInfoTag tag;
-  if (Services()->playingMusicTag(tag))
+  bool copied = false;
+  {
+    CBlockingCallGuard guard(Hook());
+    copied = Services()->playingMusicTag(tag);
+  }
+  if (copied)
     return new InfoTagMusic(tag);
   return new InfoTagMusic();
 }

@@ -33,8 +33,9 @@ struct ScriptStreamName
 };
 
 // What a script's player object asks of the application above it. Called on
-// a script's thread with its interpreter lock released and no lock of the
-// program's held. Empty: no player, nothing plays, and nothing changes.
+// a script's thread with no lock of the program's held; the tag copies,
+// which take the GUI lock, with the interpreter lock released. Empty: no
+// player, nothing plays, and nothing changes.
 struct ScriptPlayerServices
 {
   // Filled by: application (WireScriptPlayer).
