@@ -232,7 +232,6 @@ TEST_F(PlaybackOnDisplayTest, AServiceScriptFollowsAndSteersPlayback)
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(keys); }, 90s)) << Log();
   ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 10s)) << Log();
   const CVariant before = ParseFile(results);
-  Capture(m_xvfb.Display(), "/tmp/shots-pyplayer/script-playing.png");
 
   // Each key, then the moment its player log line was seen.
   using WallClock = std::chrono::system_clock;
@@ -256,7 +255,6 @@ TEST_F(PlaybackOnDisplayTest, AServiceScriptFollowsAndSteersPlayback)
       60s))
       << Log();
   std::this_thread::sleep_for(300ms);
-  Capture(m_xvfb.Display(), "/tmp/shots-pyplayer/after-song.png");
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 

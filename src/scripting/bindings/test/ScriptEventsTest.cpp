@@ -368,8 +368,13 @@ done()
                        "script.drops");
   std::atomic<bool> running{true};
   std::thread raiser([&] {
+    // Not a tight loop: the fan-out's lock is not fair, and a drop waits
+    // for it.
     while (running)
+    {
       VNPython::Get().OnPlayerEvent("OnPlayBackSeek", 1, 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   });
   const CVariant out = Result(id);
   running = false;
