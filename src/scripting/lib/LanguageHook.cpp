@@ -1,10 +1,18 @@
 #include "scripting/lib/LanguageHook.h"
 
+#include "core/Event.h"
+
 namespace VRINAddon
 {
 namespace
 {
 thread_local CLanguageHook* t_hook = nullptr;
+}
+
+bool CLanguageHook::WaitOnEvent(CEvent& event, unsigned milliseconds)
+{
+  CBlockingCallGuard guard(this);
+  return event.WaitMSec(milliseconds);
 }
 
 void SetThreadHook(CLanguageHook* hook)

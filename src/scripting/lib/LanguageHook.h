@@ -35,6 +35,10 @@ public:
   virtual void RemovePlayerListener(IPlayerCallback* /*player*/) {}
   virtual void AddMonitorListener(vrin::Monitor* /*monitor*/) {}
   virtual void RemoveMonitorListener(vrin::Monitor* /*monitor*/) {}
+  // Waits at most that long, with the interpreter lock released, for the
+  // event; a language may end the wait early when a call is queued for the
+  // script. True when the event is set.
+  virtual bool WaitOnEvent(CEvent& event, unsigned milliseconds);
 };
 
 // The hook of the script the calling thread runs, installed by the bindings

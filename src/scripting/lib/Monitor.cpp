@@ -122,14 +122,10 @@ bool Monitor::waitForAbort(double timeout)
         return false;
       slice = std::min(slice, static_cast<unsigned>(millis) - elapsed);
     }
-    bool set = false;
-    {
-      CBlockingCallGuard guard(Hook());
-      set = m_abortEvent.WaitMSec(slice);
-    }
-    if (set)
+    CLanguageHook* hook = Hook();
+    if (hook ? hook->WaitOnEvent(m_abortEvent, slice) : m_abortEvent.WaitMSec(slice))
       return true;
-    if (CLanguageHook* hook = Hook())
+    if (hook)
       hook->RunPendingCalls();
   }
 }
