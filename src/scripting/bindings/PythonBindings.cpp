@@ -1,5 +1,6 @@
 #include "scripting/bindings/PythonBindings.h"
 
+#include "core/Event.h"
 #include "core/Log.h"
 #include "player/IPlayer.h"
 #include "scripting/PythonError.h"
@@ -8,6 +9,7 @@
 #include "scripting/lib/Monitor.h"
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +70,7 @@ public:
   void RemovePlayerListener(IPlayerCallback* player) override;
   void AddMonitorListener(VRINAddon::vrin::Monitor* monitor) override;
   void RemoveMonitorListener(VRINAddon::vrin::Monitor* monitor) override;
+  bool WaitOnEvent(CEvent& event, unsigned milliseconds) override;
 };
 
 CPythonLanguageHook& Hook()
@@ -90,39 +93,51 @@ std::mutex& QueueLock()
   return lock;
 }
 
-std::vector<QueuedCallback>& Queue()
+// A deque: the script's thread takes from the front, event threads add at
+// the back, and a burst of events must not cost a move of all the others
+// each.
+std::deque<QueuedCallback>& Queue()
 {
-  static std::vector<QueuedCallback> queue;
+  static std::deque<QueuedCallback> queue;
   return queue;
 }
+
+// The calls this thread took from the queue and has not run yet. A call run
+// from here may wait and run calls again (nested): it goes on with these
+// first, so the calls keep the order they were queued in.
+thread_local std::deque<QueuedCallback> t_taken;
 
 void CPythonLanguageHook::RunPendingCalls()
 {
   PyInterpreterState* current = PyInterpreterState_Get();
   for (;;)
   {
-    std::function<void()> callback;
-    std::shared_ptr<VRINAddon::CCallbackHandler> handler;
+    if (t_taken.empty())
     {
+      // All of this interpreter's at once: one lock for a burst of events.
       std::lock_guard<std::mutex> lock(QueueLock());
       auto& queue = Queue();
-      for (auto it = queue.begin(); it != queue.end(); ++it)
-        if (it->interpreter == current)
+      for (auto it = queue.begin(); it != queue.end();)
+      {
+        if (it->interpreter != current)
         {
-          callback = std::move(it->callback);
-          handler = std::move(it->handler);
-          queue.erase(it);
-          break;
+          ++it;
+          continue;
         }
+        t_taken.push_back(std::move(*it));
+        it = queue.erase(it);
+      }
     }
-    if (!callback)
+    if (t_taken.empty())
       return;
+    QueuedCallback next = std::move(t_taken.front());
+    t_taken.pop_front();
     try
     {
-      if (handler)
-        handler->RunIfAttached(callback);
+      if (next.handler)
+        next.handler->RunIfAttached(next.callback);
       else
-        callback();
+        next.callback();
     }
     catch (const VrinCommons::Exception& e)
     {
@@ -137,20 +152,58 @@ void CPythonLanguageHook::RunPendingCalls()
 
 // Queues for the interpreter the object was made in: the raising thread has
 // no thread state, so it cannot ask for one.
+// Set when a call is queued for the interpreter: a script waiting for its
+// end runs it then rather than at the end of its slice. Under the queue lock.
+std::map<PyInterpreterState*, std::shared_ptr<CEvent>>& WakeEvents()
+{
+  static std::map<PyInterpreterState*, std::shared_ptr<CEvent>> events;
+  return events;
+}
+
+std::shared_ptr<CEvent> WakeEventLocked(PyInterpreterState* interpreter)
+{
+  std::shared_ptr<CEvent>& event = WakeEvents()[interpreter];
+  if (!event)
+    event = std::make_shared<CEvent>();
+  return event;
+}
+
 class CPythonCallbackHandler : public VRINAddon::CCallbackHandler,
                                public std::enable_shared_from_this<CPythonCallbackHandler>
 {
 public:
-  explicit CPythonCallbackHandler(PyInterpreterState* interpreter) : m_interpreter(interpreter) {}
-  void QueueCallback(std::function<void()> call) override
+  explicit CPythonCallbackHandler(PyInterpreterState* interpreter) : m_interpreter(interpreter)
   {
     std::lock_guard<std::mutex> lock(QueueLock());
-    Queue().push_back({m_interpreter, std::move(call), shared_from_this()});
+    m_wake = WakeEventLocked(interpreter);
+  }
+  void QueueCallback(std::function<void()> call) override
+  {
+    {
+      std::lock_guard<std::mutex> lock(QueueLock());
+      Queue().push_back({m_interpreter, std::move(call), shared_from_this()});
+    }
+    m_wake->Set();
   }
 
 private:
   PyInterpreterState* m_interpreter;
+  std::shared_ptr<CEvent> m_wake;
 };
+
+bool CPythonLanguageHook::WaitOnEvent(CEvent& event, unsigned milliseconds)
+{
+  std::shared_ptr<CEvent> wake;
+  {
+    std::lock_guard<std::mutex> lock(QueueLock());
+    wake = WakeEventLocked(PyInterpreterState_Get());
+  }
+  DelayedCallOpen();
+  CEventGroup group{&event, wake.get()};
+  group.Wait(milliseconds);
+  DelayedCallClose();
+  return event.Signaled();
+}
 
 std::shared_ptr<VRINAddon::CCallbackHandler> CPythonLanguageHook::NewCallbackHandler()
 {
@@ -663,6 +716,7 @@ void DropQueuedCallbacks()
   std::vector<QueuedCallback> dropped;
   {
     std::lock_guard<std::mutex> lock(QueueLock());
+    WakeEvents().erase(current);
     auto& queue = Queue();
     for (auto it = queue.begin(); it != queue.end();)
       if (it->interpreter == current)
