@@ -1,9 +1,9 @@
 #pragma once
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
-
 #include <string>
+
+// As Python.h declares it; the header itself stays out of library headers.
+typedef struct _object PyObject;
 
 namespace PythonBindings
 {
