@@ -2,7 +2,11 @@
 // waits, where a player's or monitor's event runs, and that an object gone
 // never has one run; the info tags' readings of their copies.
 
+#include "application/lib/MessengerServices.h"
+#include "core/ServiceStore.h"
+#include "items/FileItem.h"
 #include "music/MusicInfoTag.h"
+#include "playlists/PlayListPlayer.h"
 #include "scripting/lib/AddonCallback.h"
 #include "scripting/lib/InfoTagMusic.h"
 #include "scripting/lib/InfoTagRadioRDS.h"
@@ -261,6 +265,39 @@ TEST(PlayerEventTest, PlayersDroppedWhileEventsFanOutAreNeverCalledAfterwards)
   raiser.join();
   hook.RunPendingCalls();
   EXPECT_EQ(0u, hook.Queued());
+}
+
+// The index a script selects is held to its playlist before the playlist
+// player takes it as its current item; outside it the current item stays.
+TEST(PlayerPlaylistTest, ASelectedIndexOutsideThePlaylistIsNeverItsCurrentItem)
+{
+  // The test's thread stands for the application's: messages run at once.
+  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
+      [](MIVO::MESSAGING::MessengerServices& messenger) {
+        messenger.isApplicationThread = [] { return true; };
+      });
+  PLAYLIST::CPlayListPlayer& playlists = PLAYLIST::CPlayListPlayer::GetInstance();
+  playlists.ClearPlaylist(PLAYLIST::PlaylistMusic);
+  for (const char* path : {"/music/one.flac", "/music/two.flac"})
+    playlists.Add(PLAYLIST::PlaylistMusic, std::make_shared<CFileItem>(path, false));
+  struct Case
+  {
+    int selected;
+    int current;
+  };
+  const Case cases[] = {{1, 1}, {-5, 1}, {2, 1}, {-1, -1}, {0, 0}, {1000, 0}};
+  vrin::Player player;
+  for (const Case& c : cases)
+  {
+    player.playselected(c.selected);
+    EXPECT_EQ(PLAYLIST::PlaylistMusic, playlists.GetCurrentPlaylist());
+    EXPECT_EQ(c.current, playlists.GetCurrentSong()) << c.selected;
+  }
+  playlists.ClearPlaylist(PLAYLIST::PlaylistMusic);
+  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
+      [](MIVO::MESSAGING::MessengerServices& messenger) {
+        messenger.isApplicationThread.Reset();
+      });
 }
 
 TEST(InfoTagTest, VideoGettersReadTheirCopyAndAnEmptyTagGivesEmptyValues)
