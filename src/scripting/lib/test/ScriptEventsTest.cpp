@@ -295,9 +295,7 @@ TEST(PlayerPlaylistTest, ASelectedIndexOutsideThePlaylistIsNeverItsCurrentItem)
   }
   playlists.ClearPlaylist(PLAYLIST::PlaylistMusic);
   CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
-      [](MIVO::MESSAGING::MessengerServices& messenger) {
-        messenger.isApplicationThread.Reset();
-      });
+      [](MIVO::MESSAGING::MessengerServices& messenger) { messenger.isApplicationThread.Reset(); });
 }
 
 TEST(InfoTagTest, VideoGettersReadTheirCopyAndAnEmptyTagGivesEmptyValues)
