@@ -319,7 +319,8 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // The add-on manager's DeInit.
   CServiceSlot<void()> releaseAddons;
-  // Waits for: the event server.
+  // Filled by: application (WireApplication).
+  // Stops the event server and waits for its thread.
   CServiceSlot<void()> deleteEventServer;
   // Filled by: application (WireApplication).
   // Empties the playlist player's lists.

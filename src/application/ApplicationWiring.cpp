@@ -136,6 +136,7 @@
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
 #include "network/services/NetworkServices.h"
+#include "network/services/NetworkServicesServices.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -1990,6 +1991,9 @@ void WireApplication()
       return hostName;
     };
     application.deleteNetwork = [] { NETWORK::DeleteNetwork(); };
+    application.deleteEventServer = [] {
+      GetServices<NetworkServicesServices>()->stopEventServer(true);
+    };
   });
   WireLanguageInformation();
   WireApplicationObject();
@@ -2008,6 +2012,7 @@ void WireApplication()
   WirePlayback();
   WireVideoLibraryState();
   WireMusicLibraryLinks();
+  WireJsonRpcMethods();
   WireScriptPlayer();
   WireVideoWindows();
   WirePlaybackSettings();

@@ -31,6 +31,7 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "network/NetworkWiring.h"
+#include "network/eventserver/NetworkEventServerWiring.h"
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
 #include "pictures/PictureInfoWiring.h"
@@ -123,6 +124,7 @@ void WireServices()
     WireBindings();
     WireNetworkServices();
     WireNetworkJsonRpc();
+    WireNetworkEventServer();
     WirePVR();
     WireApplication();
   });

@@ -110,3 +110,12 @@ public:
 
 // Higher is the better audio stream; names are matched case-sensitively.
 int AudioCodecRank(const std::string& codec);
+
+// Orders keys that are one key whatever their ASCII case.
+struct NoCaseLess
+{
+  bool operator()(const std::string& left, const std::string& right) const
+  {
+    return TextUtils::CompareNoCase(left.c_str(), right.c_str()) < 0;
+  }
+};

@@ -635,8 +635,18 @@ int SortUtils::GetSortLabel(SortBy sortBy)
 
 SortBy SortUtils::SortMethodFromString(const std::string& name)
 {
+  SortBy sortBy = SortByNone;
+  SortMethodFromName(name, sortBy);
+  return sortBy;
+}
+
+bool SortUtils::SortMethodFromName(const std::string& name, SortBy& sortBy)
+{
   const auto it = MethodNames().find(name);
-  return it != MethodNames().end() ? it->second : SortByNone;
+  if (it == MethodNames().end())
+    return false;
+  sortBy = it->second;
+  return true;
 }
 
 std::string SortUtils::SortMethodToString(SortBy sortBy)
@@ -651,9 +661,18 @@ std::string SortUtils::SortMethodToString(SortBy sortBy)
 
 SortOrder SortUtils::SortOrderFromString(const std::string& name)
 {
+  SortOrder order = SortOrderNone;
+  SortOrderFromName(name, order);
+  return order;
+}
+
+bool SortUtils::SortOrderFromName(const std::string& name, SortOrder& order)
+{
   if (name == "ascending")
-    return SortOrderAscending;
-  if (name == "descending")
-    return SortOrderDescending;
-  return SortOrderNone;
+    order = SortOrderAscending;
+  else if (name == "descending")
+    order = SortOrderDescending;
+  else
+    return false;
+  return true;
 }

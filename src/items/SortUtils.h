@@ -194,6 +194,11 @@ int GetSortLabel(SortBy sortBy);
 
 // Exact names; SortByNone and SortOrderNone for unknown ones.
 SortBy SortMethodFromString(const std::string& name);
+// The same table, telling an unknown name ("none" among them) apart: false
+// and sortBy untouched.
+bool SortMethodFromName(const std::string& name, SortBy& sortBy);
+// "ascending" and "descending"; false and order untouched for others.
+bool SortOrderFromName(const std::string& name, SortOrder& order);
 // "none" for a value without a name.
 std::string SortMethodToString(SortBy sortBy);
 SortOrder SortOrderFromString(const std::string& name);

@@ -1,6 +1,7 @@
 #include "pvr/PVRWiring.h"
 
 #include "addons/AddonMgr.h"
+#include "pvr/addons/AddonCallbacksPVR.h"
 #include "pvr/addons/PVRClient.h"
 
 #include <memory>
@@ -13,4 +14,6 @@ void WirePVR()
       ADDON::ADDON_PVRCLIENT,
       [](const ADDON::CPluginExtension* ext) { return std::make_shared<PVR::CPVRClient>(ext); },
       [](const ADDON::AddonProps& props) { return std::make_shared<PVR::CPVRClient>(props); });
+  // Back-ends answer their list calls through the live-TV callback group.
+  ADDON::CAddonCallbacksPVR::RegisterGroup();
 }

@@ -33,17 +33,6 @@ extern char** environ;
 namespace testsupport
 {
 
-// A port nobody listens on at this moment.
-inline int FreeLoopbackPort()
-{
-  int port = 0;
-  const int s = ListenOnLoopback(port);
-  if (s < 0)
-    return -1;
-  close(s);
-  return port;
-}
-
 inline bool AcceptsOn(int port, std::chrono::milliseconds limit)
 {
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -32,4 +32,15 @@ inline int ListenOnLoopback(int& port)
   return s;
 }
 
+// A port nobody listens on at this moment; 0 when none could be had.
+inline int FreeLoopbackPort()
+{
+  int port = 0;
+  const int s = ListenOnLoopback(port);
+  if (s < 0)
+    return 0;
+  close(s);
+  return port;
+}
+
 } // namespace testsupport

@@ -41,16 +41,6 @@ inline std::vector<pid_t> ProcessIds()
   return ids;
 }
 
-inline int FreeLoopbackPort()
-{
-  int port = 0;
-  const int s = ListenOnLoopback(port);
-  if (s < 0)
-    return 0;
-  close(s);
-  return port;
-}
-
 inline bool LoopbackPortAccepts(int port)
 {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

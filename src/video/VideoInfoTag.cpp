@@ -142,7 +142,7 @@ int CVideoInfoTag::GetDuration() const
   return m_duration;
 }
 
-const std::string& CVideoInfoTag::GetPath() const
+const std::string& CVideoInfoTag::GetEffectivePath() const
 {
   return m_strFileNameAndPath.empty() ? m_strPath : m_strFileNameAndPath;
 }
@@ -493,8 +493,8 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = m_strFile;
       break;
     case FieldPath:
-      if (!GetPath().empty() || sortable.find(field) == sortable.end())
-        sortable[field] = GetPath();
+      if (!GetEffectivePath().empty() || sortable.find(field) == sortable.end())
+        sortable[field] = GetEffectivePath();
       break;
     case FieldPlaycount:
       sortable[field] = static_cast<int64_t>(m_playCount);

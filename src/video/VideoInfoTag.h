@@ -43,8 +43,8 @@ public:
   // Seconds: the measured length of the best video stream unless it is at
   // most 60 % of the stored one (a sample or a cut stream).
   int GetDuration() const;
-  // The file when the tag names one, else its folder.
-  const std::string& GetPath() const;
+  // The file when the tag names one, else its folder; the stored text.
+  const std::string& GetEffectivePath() const;
   // One line a member, "name <as> role" when roles are asked for.
   std::string GetCast(bool includeRole = false) const;
 

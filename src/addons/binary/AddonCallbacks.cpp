@@ -1,6 +1,7 @@
 #include "addons/binary/AddonCallbacks.h"
 
 #include "addons/binary/AddonCallbacksAddon.h"
+#include "addons/binary/AddonCallbacksPVRRegistry.h"
 #include "addons/binary/AddonDll.h"
 #include "core/Log.h"
 #include "paths/PathServices.h"
@@ -47,6 +48,7 @@ CAddonCallbacks::CAddonCallbacks(CAddonDllBase* addon)
 
 CAddonCallbacks::~CAddonCallbacks()
 {
+  CAddonCallbacksPVRRegistry::Release(this);
   m_pAddonGroup.reset();
   std::free(const_cast<char*>(m_pRootTable->libBasePath));
 }
@@ -105,13 +107,14 @@ void CAddonCallbacks::GUILib_UnRegisterMe(void* addonData)
 
 void* CAddonCallbacks::PVRLib_RegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::PVRLib_RegisterMe");
-  return nullptr;
+  CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::PVRLib_RegisterMe");
+  return root != nullptr ? CAddonCallbacksPVRRegistry::Make(root) : nullptr;
 }
 
 void CAddonCallbacks::PVRLib_UnRegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::PVRLib_UnRegisterMe");
+  if (CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::PVRLib_UnRegisterMe"))
+    CAddonCallbacksPVRRegistry::Release(root);
 }
 
 void* CAddonCallbacks::ADSPLib_RegisterMe(void* addonData)

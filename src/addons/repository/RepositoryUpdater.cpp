@@ -125,13 +125,17 @@ bool CRepositoryUpdater::WaitForChecks(unsigned int milliseconds)
 
 void CRepositoryUpdater::OnJobComplete(unsigned int, bool, CJob* job)
 {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), job), m_jobs.end());
-  if (!m_jobs.empty())
-    return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), job), m_jobs.end());
+    if (!m_jobs.empty())
+      return;
 
-  CLog::Log(LOGDEBUG, "CRepositoryUpdater: done.");
-  m_doneEvent.Set();
+    CLog::Log(LOGDEBUG, "CRepositoryUpdater: done.");
+    m_doneEvent.Set();
+  }
+  // The rest runs without the lock: re-arming stops the timer and waits for
+  // its thread, whose callback may be waiting for that lock.
 
   const int mode = CSettings::Get().GetInt(CSettings::SETTING_GENERAL_ADDONUPDATES);
   if (mode == 1)
@@ -209,10 +213,12 @@ unsigned int CRepositoryUpdater::DelayUntilNext(const CDateTime& previous, const
 
 void CRepositoryUpdater::ScheduleUpdate()
 {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  // Not m_lock: the timer's callback takes that one, and stopping the timer
+  // waits for the callback to end.
+  std::lock_guard<std::mutex> schedule(m_scheduleLock);
   if (m_timer.IsRunning())
     m_timer.Stop(true);
-  m_armedDelay = 0;
+  SetArmedDelay(0);
 
   if (CSettings::Get().GetInt(CSettings::SETTING_GENERAL_ADDONUPDATES) == 2)
     return;
@@ -234,6 +240,12 @@ void CRepositoryUpdater::ScheduleUpdate()
     CLog::Log(LOGERROR, "CRepositoryUpdater: failed to start timer");
     return;
   }
+  SetArmedDelay(delay);
+}
+
+void CRepositoryUpdater::SetArmedDelay(unsigned int delay)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_armedDelay = delay;
 }
 
@@ -251,7 +263,12 @@ unsigned int CRepositoryUpdater::ArmedDelay() const
 
 CDateTime CRepositoryUpdater::Now() const
 {
-  return m_clock ? m_clock() : CDateTime::GetCurrentDateTime();
+  std::function<CDateTime()> clock;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    clock = m_clock;
+  }
+  return clock ? clock() : CDateTime::GetCurrentDateTime();
 }
 
 } // namespace ADDON

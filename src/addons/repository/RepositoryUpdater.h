@@ -56,8 +56,10 @@ public:
 private:
   CRepositoryUpdater();
   CDateTime Now() const;
+  void SetArmedDelay(unsigned int delay);
 
   mutable std::recursive_mutex m_lock;
+  std::mutex m_scheduleLock;
   CTimer m_timer;
   CEvent m_doneEvent{true, false};
   std::vector<CRepositoryUpdateJob*> m_jobs;

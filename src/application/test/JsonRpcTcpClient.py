@@ -136,6 +136,28 @@ def hold(port, seconds):
     print(json.dumps(texts(data), separators=(",", ":")))
 
 
+def calls(port, path):
+    """Each request of the JSON list in the file, one at a time; the replies."""
+    with open(path, encoding="utf-8") as source:
+        requests = json.load(source)
+    sock = socket.create_connection((HOST, port), timeout=10)
+    replies, data = [], b""
+    for body in requests:
+        sock.sendall(json.dumps(body).encode())
+        end = time.time() + 10
+        while time.time() < end:
+            try:
+                got = texts(data)
+            except ValueError:  # a text cut in the middle
+                got = []
+            if got:
+                break
+            data += sock.recv(65536)
+        replies.append(data.decode("utf-8"))
+        data = b""
+    print(json.dumps(replies))
+
+
 def main():
     mode, port = sys.argv[1], int(sys.argv[2])
     if mode == "plain":
@@ -148,6 +170,8 @@ def main():
         big(port)
     elif mode == "raw":
         raw(port, sys.argv[3:])
+    elif mode == "calls":
+        calls(port, sys.argv[3])
     elif mode == "hold":
         hold(port, sys.argv[3])
 

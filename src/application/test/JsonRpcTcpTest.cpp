@@ -1,18 +1,14 @@
 // JSON-RPC over the TCP port as the program's wiring starts it from the
 // network services: python3 clients on loopback, plain and WebSocket.
 
+#include "NetworkServicesFixture.h"
 #include "application/ApplicationServices.h"
-#include "application/ServiceWiring.h"
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
 #include "jsonrpc/lib/RpcCore.h"
-#include "network/NetworkInstance.h"
-#include "network/services/NetworkServices.h"
 #include "network/services/NetworkServicesServices.h"
 #include "settings/AdvancedSettings.h"
-#include "settings/Settings.h"
-#include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ServerProcess.h"
@@ -57,7 +53,7 @@ std::string Compact(const CVariant& value)
   return CJsonWriter::Write(value, true);
 }
 
-class JsonRpcTcpTest : public settingstest::SpecialRootsTest
+class JsonRpcTcpTest : public apptest::NetworkServicesFixture
 {
 protected:
   void SetUp() override
@@ -65,29 +61,13 @@ protected:
     SpecialRootsTest::SetUp();
     if (!testsupport::HaveTool("/usr/bin/python3"))
       GTEST_SKIP() << "needs python3";
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              Path("vrin/system/settings"));
-    SettingsComponents components;
-    CNetworkServices::AddToComponents(components);
-    CSettings::SetComponents(components);
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
-    WireServices();
+    LoadNetworkServices();
     CAdvancedSettings::GetInstance().Initialize();
     JSONRPC::CRpcCore::Initialize();
     m_port = testsupport::FreeLoopbackPort();
     CAdvancedSettings::GetInstance().jsonTcpPort = static_cast<unsigned>(m_port);
     NETWORK::CreateNetwork();
     CNetworkServices::NetworkMessage(0);
-  }
-
-  void TearDown() override
-  {
-    CNetworkServices::NetworkMessage(1);
-    NETWORK::DeleteNetwork();
-    CSettings::Get().Uninitialize();
-    CSettings::SetComponents({});
-    SpecialRootsTest::TearDown();
   }
 
   std::string Run(const std::vector<std::string>& args) const

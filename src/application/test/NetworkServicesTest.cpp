@@ -3,12 +3,9 @@
 // curl on loopback sees the result.
 
 #include "network/services/NetworkServices.h"
+#include "NetworkServicesFixture.h"
 #include "application/ApplicationServices.h"
-#include "application/ServiceWiring.h"
-#include "network/NetworkInstance.h"
-#include "settings/Settings.h"
 #include "settings/lib/Setting.h"
-#include "settings/test/SettingsFilesTestSupport.h"
 #include "settings/windows/SettingsWindowsServices.h"
 #include "testsupport/ServerProcess.h"
 #include "testsupport/ToolRunner.h"
@@ -39,7 +36,7 @@ int Status(int port, const std::vector<std::string>& extra = {})
   return std::atoi(out.c_str());
 }
 
-class NetworkServicesTest : public settingstest::SpecialRootsTest
+class NetworkServicesTest : public apptest::NetworkServicesFixture
 {
 protected:
   void SetUp() override
@@ -47,24 +44,8 @@ protected:
     SpecialRootsTest::SetUp();
     if (!testsupport::HaveTool("curl"))
       GTEST_SKIP() << "needs curl";
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              Path("vrin/system/settings"));
-    SettingsComponents components;
-    CNetworkServices::AddToComponents(components);
-    CSettings::SetComponents(components);
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
-    WireServices();
+    LoadNetworkServices();
     NETWORK::CreateNetwork();
-  }
-
-  void TearDown() override
-  {
-    CNetworkServices::NetworkMessage(1);
-    NETWORK::DeleteNetwork();
-    CSettings::Get().Uninitialize();
-    CSettings::SetComponents({});
-    SpecialRootsTest::TearDown();
   }
 };
 

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "testsupport/EventServerPort.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/JsonRpcPort.h"
 #include "testsupport/LogCapture.h"
@@ -102,8 +103,12 @@ public:
       for (const std::string& word : command)
       {
         if (word.starts_with("HOME="))
+        {
           testsupport::LetJsonRpcTakeAnyPort(std::filesystem::path(word.substr(5)) /
                                              ".local/share/Mivo/userdata");
+          testsupport::LetEventServerTakeAFreePort(std::filesystem::path(word.substr(5)) /
+                                                   ".local/share/Mivo/userdata");
+        }
       }
     }
     posix_spawn_file_actions_t actions;
@@ -269,6 +274,7 @@ protected:
     command.insert(command.end(), args.begin(), args.end());
     // Also for a command run to its end rather than through CRunning.
     testsupport::LetJsonRpcTakeAnyPort(UserData());
+    testsupport::LetEventServerTakeAFreePort(UserData());
     return command;
   }
 

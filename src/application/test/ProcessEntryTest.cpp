@@ -7,6 +7,7 @@
 #include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/test/SoundEventQueue.h"
 #include "testsupport/AddonFixtures.h"
+#include "testsupport/EventServerPort.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/JsonRpcPort.h"
 #include "testsupport/LogCapture.h"
@@ -83,8 +84,12 @@ public:
     for (const std::string& variable : environment)
     {
       if (variable.starts_with("HOME="))
+      {
         testsupport::LetJsonRpcTakeAnyPort(std::filesystem::path(variable.substr(5)) /
                                            ".local/share/Mivo/userdata");
+        testsupport::LetEventServerTakeAFreePort(std::filesystem::path(variable.substr(5)) /
+                                                 ".local/share/Mivo/userdata");
+      }
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

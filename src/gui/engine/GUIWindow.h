@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CriticalSection.h"
+#include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "gui/InfoBool.h"
 #include "gui/InfoColor.h"
@@ -165,6 +166,7 @@ protected:
   int m_pointerCaptureId = 0;
   int m_menuTargetId = 0;
   int m_menuReturnId = 0;
-  std::map<std::string, CVariant> m_properties;
+  // The skin names a property in any case (its conditions are read lower-cased).
+  std::map<std::string, CVariant, NoCaseLess> m_properties;
   IncludeConditions m_includeResults;
 };

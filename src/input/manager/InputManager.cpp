@@ -193,10 +193,126 @@ bool CInputManager::ProcessJoystick(int windowId)
   return false;
 }
 
-bool CInputManager::ProcessEventServer(int /*windowId*/, float /*frameTime*/)
+namespace
 {
-  // No event server exists yet, so no client can send a button.
-  return false;
+// The character a keyboard key of a remote types: letters, digits and the
+// space bar; other keys type nothing.
+uint16_t EventKeyCharacter(uint32_t code)
+{
+  if ((code & 0xFF00) != KeyVirtualKey)
+    return 0;
+  const uint16_t vkey = code & 0xFF;
+  if (vkey >= 'A' && vkey <= 'Z')
+    return static_cast<uint16_t>(vkey - 'A' + 'a');
+  if ((vkey >= '0' && vkey <= '9') || vkey == ' ')
+    return vkey;
+  return 0;
+}
+} // namespace
+
+bool CInputManager::ProcessEventServer(int windowId, float frameTime)
+{
+  const auto services = GetServices<InputManagerServices>();
+  if (!services->hasEventClients())
+    return false;
+
+  if (services->runEventAction())
+  {
+    services->resetIdleTimer();
+    services->resetScreenSaverTimer();
+    services->wakeUpScreenSaverAndDPMS(false);
+  }
+
+  std::string joystick;
+  bool isAxis = false;
+  float amount = 0.0f;
+  const uint32_t code = services->takeEventButton(joystick, isAxis, amount);
+  if (code != 0 && !joystick.empty())
+  {
+    const auto axis = std::make_pair(joystick, code);
+    if (isAxis)
+    {
+      if (std::fabs(amount) >= 0.08f)
+        m_eventAxes[axis] = amount;
+      else
+        m_eventAxes.erase(axis);
+    }
+    return ProcessJoystickEvent(
+        windowId, joystick, static_cast<int>(code),
+        isAxis ? CButtonTranslator::JoystickAxis : CButtonTranslator::JoystickButton, amount);
+  }
+  if (code != 0)
+  {
+    if (static_cast<int32_t>(code) < 0)
+      return OnKey(CKey(0, static_cast<uint16_t>(code & 0xFFFF), 0, 0, 0));
+
+    uint8_t leftTrigger = 0;
+    uint8_t rightTrigger = 0;
+    float leftX = 0.0f;
+    float leftY = 0.0f;
+    float rightX = 0.0f;
+    float rightY = 0.0f;
+    float repeat = frameTime;
+    switch (code)
+    {
+      case 278:
+        leftTrigger = static_cast<uint8_t>(static_cast<int>(amount * 255));
+        break;
+      case 279:
+        rightTrigger = static_cast<uint8_t>(static_cast<int>(amount * 255));
+        break;
+      case 280:
+        leftY = amount;
+        break;
+      case 281:
+        leftY = -amount;
+        break;
+      case 282:
+        leftX = -amount;
+        break;
+      case 283:
+        leftX = amount;
+        break;
+      case 266:
+        rightY = amount;
+        break;
+      case 267:
+        rightY = -amount;
+        break;
+      case 268:
+        rightX = -amount;
+        break;
+      case 269:
+        rightX = amount;
+        break;
+      default:
+        repeat = 0.0f;
+        break;
+    }
+    CKey key(code, leftTrigger, rightTrigger, leftX, leftY, rightX, rightY, repeat);
+    key.SetUnicode(EventKeyCharacter(code));
+    key.SetFromService(true);
+    return OnKey(key);
+  }
+
+  bool handled = false;
+  for (const auto& [axis, value] : m_eventAxes)
+    handled |= ProcessJoystickEvent(windowId, axis.first, static_cast<int>(axis.second),
+                                    CButtonTranslator::JoystickAxis, value);
+
+  float x = 0.0f;
+  float y = 0.0f;
+  if (services->takeEventPointer(x, y) && m_Mouse.IsEnabled())
+  {
+    WinEvent motion{};
+    motion.motion.type = WinEventMouseMotion;
+    motion.motion.x = static_cast<uint16_t>(x);
+    motion.motion.y = static_cast<uint16_t>(y);
+    OnEvent(motion);
+    services->onAction(CAction(ActionMouseMove, x, y));
+    handled = true;
+  }
+  return handled;
 }
 
 bool CInputManager::ProcessPeripherals(float /*frameTime*/)

@@ -7,7 +7,10 @@
 #include "input/manager/RemoteControl.h"
 #include "settings/lib/ISettingCallback.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CAction;
@@ -82,4 +85,6 @@ private:
   CRemoteControl m_RemoteControl;
   bool m_remoteWanted = true;
   WindowSource m_windowSource = nullptr;
+  // The axes a remote holds off centre, fed again on frames without a button.
+  std::map<std::pair<std::string, uint32_t>, float> m_eventAxes;
 };

@@ -3,6 +3,7 @@
 #include "core/ServiceStore.h"
 
 #include <cstdint>
+#include <string>
 
 class CAction;
 
@@ -39,4 +40,20 @@ struct InputManagerServices
   // Peripherals: a pending CEC button press, as button code and hold time;
   // false when none. Empty: none.
   CServiceSlot<bool(uint32_t& buttonCode, uint32_t& holdTime)> takePeripheralButton;
+
+  // Filled by: network/eventserver (WireNetworkEventServer).
+  // Event server: it listens and a remote is connected. Empty: false.
+  CServiceSlot<bool()> hasEventClients{[] { return false; }};
+  // Filled by: network/eventserver (WireNetworkEventServer).
+  // Event server: carries out one queued action or built-in command of a
+  // remote; true when there was one. Empty: false.
+  CServiceSlot<bool()> runEventAction{[] { return false; }};
+  // Filled by: network/eventserver (WireNetworkEventServer).
+  // Event server: the next button of a remote as a code, with the joystick
+  // map name, the axis flag and the amount; 0 when none. Empty: 0.
+  CServiceSlot<uint32_t(std::string& joystickName, bool& isAxis, float& amount)> takeEventButton{
+      [](std::string&, bool&, float&) { return 0U; }};
+  // Filled by: network/eventserver (WireNetworkEventServer).
+  // Event server: a new pointer position in screen pixels. Empty: false.
+  CServiceSlot<bool(float& x, float& y)> takeEventPointer{[](float&, float&) { return false; }};
 };

@@ -268,6 +268,19 @@ TEST(SortUtilsTest, MethodTables)
   EXPECT_EQ(SortOrderDescending, SortUtils::SortOrderFromString("descending"));
   EXPECT_EQ(SortOrderNone, SortUtils::SortOrderFromString("Ascending"));
 
+  // The look-ups that tell an unknown name apart leave the value alone.
+  SortBy by = SortByTrack;
+  EXPECT_FALSE(SortUtils::SortMethodFromName("none", by));
+  EXPECT_FALSE(SortUtils::SortMethodFromName("Title", by));
+  EXPECT_EQ(SortByTrack, by);
+  EXPECT_TRUE(SortUtils::SortMethodFromName("datetaken", by));
+  EXPECT_EQ(SortByDateTaken, by);
+  SortOrder order = SortOrderDescending;
+  EXPECT_FALSE(SortUtils::SortOrderFromName("up", order));
+  EXPECT_EQ(SortOrderDescending, order);
+  EXPECT_TRUE(SortUtils::SortOrderFromName("ascending", order));
+  EXPECT_EQ(SortOrderAscending, order);
+
   EXPECT_EQ((Fields{FieldPath, FieldStartOffset}), SortUtils::GetFieldsForSorting(SortByFile));
   EXPECT_TRUE(SortUtils::GetFieldsForSorting(SortByNone).empty());
   EXPECT_TRUE(SortUtils::GetFieldsForSorting(static_cast<SortBy>(99)).empty());

@@ -34,19 +34,19 @@ struct NetworkServicesServices
       [](const std::string&) { return false; }};
 
   // ---- the event server ----
-  // Waits for: the event server.
+  // Filled by: network/eventserver (WireNetworkEventServer).
   // CEventServer::StartServer; false when the server object cannot be had.
   // Empty: false.
   CServiceSlot<bool()> startEventServer{[] { return false; }};
-  // Waits for: the event server.
+  // Filled by: network/eventserver (WireNetworkEventServer).
   CServiceSlot<void(bool wait)> stopEventServer;
-  // Waits for: the event server.
+  // Filled by: network/eventserver (WireNetworkEventServer).
   // Empty: false, no event server runs.
   CServiceSlot<bool()> isEventServerRunning{[] { return false; }};
-  // Waits for: the event server.
+  // Filled by: network/eventserver (WireNetworkEventServer).
   // Empty: 0.
   CServiceSlot<int()> eventServerClients{[] { return 0; }};
-  // Waits for: the event server.
+  // Filled by: network/eventserver (WireNetworkEventServer).
   // Makes the clients re-read their repeat delays.
   CServiceSlot<void()> refreshEventServer;
 

@@ -6,6 +6,8 @@
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/LocalizeStrings.h"
+#include "pvr/addons/AddonCallbacksPVR.h"
+#include "pvr/addons/PVRListTarget.h"
 #include "settings/AdvancedSettings.h"
 
 #include <algorithm>
@@ -46,6 +48,24 @@ int64_t Correction()
 std::string Answer(const char* text)
 {
   return text != nullptr ? std::string(text) : std::string();
+}
+
+// Records go out in the add-on's time.
+PVR_TIMER_INFO OutgoingTimer(const PVR_TIMER_INFO& timer)
+{
+  PVR_TIMER_INFO copy = timer;
+  copy.startTime = ToAddonTime(copy.startTime);
+  copy.endTime = ToAddonTime(copy.endTime);
+  if (copy.firstDay != 0)
+    copy.firstDay = ToAddonTime(copy.firstDay);
+  return copy;
+}
+
+std::unique_ptr<PVR_RECORDING_INFO> OutgoingRecording(const PVR_RECORDING_INFO& recording)
+{
+  auto copy = std::make_unique<PVR_RECORDING_INFO>(recording);
+  copy->recordingTime = ToAddonTime(copy->recordingTime);
+  return copy;
 }
 
 // The default types of an add-on that has none of its own: manual once,
@@ -137,6 +157,7 @@ ADDON_STATUS CPVRClient::Create(int clientId)
   if (clientId < -1)
     return ADDON_STATUS_UNKNOWN;
 
+  std::lock_guard<std::recursive_mutex> life(m_lifeLock);
   ResetProperties(clientId);
   CLog::Log(LOGDEBUG, "PVR - %s - creating PVR add-on instance '%s'", "PVR::CPVRClient::Create",
             Name().c_str());
@@ -165,6 +186,7 @@ ADDON_STATUS CPVRClient::Create(int clientId)
 
 void CPVRClient::Destroy()
 {
+  std::lock_guard<std::recursive_mutex> life(m_lifeLock);
   if (!m_bReadyToUse)
     return;
   m_bReadyToUse = false;
@@ -402,5 +424,328 @@ bool CPVRClient::IsTimeshifting()
   Guarded("IsTimeshifting()", [&] { timeshifting = table->IsTimeshifting(); });
   return timeshifting;
 }
+
+template<class Call>
+PVR_RESULT CPVRClient::ResultCall(const char* function, bool capable, Call&& call)
+{
+  if (!m_bReadyToUse || Table() == nullptr)
+    return PVR_RESULT_REJECTED;
+  if (!capable)
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  PVR_RESULT result = PVR_RESULT_NOT_IMPLEMENTED;
+  if (!Guarded(function, [&] { result = call(*Table()); }))
+    return PVR_RESULT_UNKNOWN;
+  if (result != PVR_RESULT_OK)
+    CLog::Log(LOGERROR, "PVR - %s - addon '%s' returned an error: %s", function,
+              m_strFriendlyName.c_str(), PVRResultText(result));
+  return result;
+}
+
+template<class Call>
+int CPVRClient::CountCall(const char* function, bool capable, Call&& call)
+{
+  if (!m_bReadyToUse || Table() == nullptr || !capable)
+    return NoCount;
+  int count = NoCount;
+  if (!Guarded(function, [&] { count = call(*Table()); }))
+    return NoCount;
+  return count;
+}
+
+// A slot the add-on left empty answers "not implemented".
+#define PVR_SLOT(table, slot, ...)                                                                 \
+  ((table).slot != nullptr ? (table).slot(__VA_ARGS__) : PVR_RESULT_NOT_IMPLEMENTED)
+
+PVR_RESULT CPVRClient::GetDriveSpace(int64_t& total, int64_t& used)
+{
+  total = 0;
+  used = 0;
+  if (!m_bReadyToUse || Table() == nullptr)
+    return PVR_RESULT_REJECTED;
+  PVR_RESULT result = PVR_RESULT_NOT_IMPLEMENTED;
+  if (!Guarded("PVR::CPVRClient::GetDriveSpace",
+               [&] { result = PVR_SLOT(*Table(), GetDriveSpace, &total, &used); }))
+  {
+    total = 0;
+    used = 0;
+    return PVR_RESULT_UNKNOWN;
+  }
+  return result;
+}
+
+PVR_RESULT CPVRClient::StartChannelScan()
+{
+  if (!m_bReadyToUse || Table() == nullptr)
+    return PVR_RESULT_REJECTED;
+  if (!m_addonCapabilities.bSupportsChannelScan)
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  PVR_RESULT result = PVR_RESULT_NOT_IMPLEMENTED;
+  if (!Guarded("PVR::CPVRClient::StartChannelScan",
+               [&] { result = PVR_SLOT(*Table(), StartChannelScan); }))
+    return PVR_RESULT_UNKNOWN;
+  return result;
+}
+
+PVR_RESULT CPVRClient::OpenDialogChannelAdd(const PVR_CHANNEL_INFO& channel)
+{
+  return ResultCall("PVR::CPVRClient::OpenDialogChannelAdd",
+                    m_addonCapabilities.bSupportsChannelSettings,
+                    [&](PVRClient& t) { return PVR_SLOT(t, OpenDialogChannelAdd, &channel); });
+}
+
+PVR_RESULT CPVRClient::OpenDialogChannelSettings(const PVR_CHANNEL_INFO& channel)
+{
+  return ResultCall("PVR::CPVRClient::OpenDialogChannelSettings",
+                    m_addonCapabilities.bSupportsChannelSettings,
+                    [&](PVRClient& t) { return PVR_SLOT(t, OpenDialogChannelSettings, &channel); });
+}
+
+PVR_RESULT CPVRClient::DeleteChannel(const PVR_CHANNEL_INFO& channel)
+{
+  return ResultCall("PVR::CPVRClient::DeleteChannel", m_addonCapabilities.bSupportsChannelSettings,
+                    [&](PVRClient& t) { return PVR_SLOT(t, DeleteChannel, &channel); });
+}
+
+PVR_RESULT CPVRClient::RenameChannel(const PVR_CHANNEL_INFO& channel)
+{
+  return ResultCall("PVR::CPVRClient::RenameChannel", m_addonCapabilities.bSupportsChannelSettings,
+                    [&](PVRClient& t) { return PVR_SLOT(t, RenameChannel, &channel); });
+}
+
+void CPVRClient::CallMenuHook(const PVR_MENU_ENTRY& hook, const MenuHookItem* item)
+{
+  if (!m_bReadyToUse || Table() == nullptr || Table()->CallMenuHook == nullptr)
+    return;
+  auto target = std::make_unique<PVR_MENU_TARGET>();
+  target->cat = PVR_MENUHOOK_UNKNOWN;
+  if (item != nullptr)
+  {
+    if (item->broadcastUid != nullptr)
+    {
+      target->cat = PVR_MENUHOOK_EPG;
+      target->data.iEpgUid = *item->broadcastUid;
+    }
+    else if (item->channel != nullptr)
+    {
+      target->cat = PVR_MENUHOOK_CHANNEL;
+      target->data.channel = *item->channel;
+    }
+    else if (item->recording != nullptr)
+    {
+      target->cat = item->recording->bIsDeleted ? PVR_MENUHOOK_DELETED_RECORDING
+                                                : PVR_MENUHOOK_RECORDING;
+      target->data.recording = *OutgoingRecording(*item->recording);
+    }
+    else if (item->timer != nullptr)
+    {
+      target->cat = PVR_MENUHOOK_TIMER;
+      target->data.timer = OutgoingTimer(*item->timer);
+    }
+  }
+  Guarded("PVR::CPVRClient::CallMenuHook", [&] { Table()->CallMenuHook(&hook, target.get()); });
+}
+
+PVR_RESULT CPVRClient::GetEPGForChannel(const PVR_CHANNEL_INFO& channel, IPVRListTarget& epg,
+                                        time_t start, time_t end)
+{
+  return ResultCall("PVR::CPVRClient::GetEPGForChannel", m_addonCapabilities.bSupportsEPG,
+                    [&](PVRClient& t) {
+                      PVR_CALL_HANDLE handle;
+                      CPVRCallScope open(handle, this, &epg, 0);
+                      return PVR_SLOT(t, GetEPGForChannel, &handle, &channel,
+                                      ToAddonRequestTime(start), ToAddonRequestTime(end));
+                    });
+}
+
+PVR_RESULT CPVRClient::GetChannelGroups(IPVRListTarget& groups, bool radio)
+{
+  return ResultCall("PVR::CPVRClient::GetChannelGroups", m_addonCapabilities.bSupportsChannelGroups,
+                    [&](PVRClient& t) {
+                      PVR_CALL_HANDLE handle;
+                      CPVRCallScope open(handle, this, &groups);
+                      return PVR_SLOT(t, GetChannelGroups, &handle, radio);
+                    });
+}
+
+PVR_RESULT CPVRClient::GetChannelGroupMembers(IPVRListTarget& group, const PVR_GROUP_INFO& info)
+{
+  const char* function = "PVR::CPVRClient::GetChannelGroupMembers";
+  return ResultCall(function, m_addonCapabilities.bSupportsChannelGroups, [&](PVRClient& t) {
+    CLog::Log(LOGDEBUG, "PVR - %s - get group members for group '%s' from add-on '%s'", function,
+              RecordText(info.strGroupName).c_str(), m_strFriendlyName.c_str());
+    PVR_CALL_HANDLE handle;
+    CPVRCallScope open(handle, this, &group);
+    return PVR_SLOT(t, GetChannelGroupMembers, &handle, &info);
+  });
+}
+
+PVR_RESULT CPVRClient::GetChannels(IPVRListTarget& channels, bool radio)
+{
+  return ResultCall("PVR::CPVRClient::GetChannels",
+                    radio ? m_addonCapabilities.bSupportsRadio : m_addonCapabilities.bSupportsTV,
+                    [&](PVRClient& t) {
+                      PVR_CALL_HANDLE handle;
+                      CPVRCallScope open(handle, this, &channels);
+                      return PVR_SLOT(t, GetChannels, &handle, radio);
+                    });
+}
+
+int CPVRClient::GetRecordingsAmount(bool deleted)
+{
+  return CountCall("PVR::CPVRClient::GetRecordingsAmount",
+                   m_addonCapabilities.bSupportsRecordings &&
+                       (!deleted || m_addonCapabilities.bSupportsRecordingsUndelete),
+                   [&](PVRClient& t) {
+                     return t.GetRecordingsAmount != nullptr ? t.GetRecordingsAmount(deleted)
+                                                             : NoCount;
+                   });
+}
+
+PVR_RESULT CPVRClient::GetRecordings(IPVRListTarget& recordings, bool deleted)
+{
+  return ResultCall("PVR::CPVRClient::GetRecordings",
+                    m_addonCapabilities.bSupportsRecordings &&
+                        (!deleted || m_addonCapabilities.bSupportsRecordingsUndelete),
+                    [&](PVRClient& t) {
+                      PVR_CALL_HANDLE handle;
+                      CPVRCallScope open(handle, this, &recordings);
+                      return PVR_SLOT(t, GetRecordings, &handle, deleted);
+                    });
+}
+
+PVR_RESULT CPVRClient::DeleteRecording(const PVR_RECORDING_INFO& recording)
+{
+  return ResultCall("PVR::CPVRClient::DeleteRecording", m_addonCapabilities.bSupportsRecordings,
+                    [&](PVRClient& t) {
+                      return PVR_SLOT(t, DeleteRecording, OutgoingRecording(recording).get());
+                    });
+}
+
+PVR_RESULT CPVRClient::UndeleteRecording(const PVR_RECORDING_INFO& recording)
+{
+  return ResultCall("PVR::CPVRClient::UndeleteRecording",
+                    m_addonCapabilities.bSupportsRecordingsUndelete, [&](PVRClient& t) {
+                      return PVR_SLOT(t, UndeleteRecording, OutgoingRecording(recording).get());
+                    });
+}
+
+PVR_RESULT CPVRClient::DeleteAllRecordingsFromTrash()
+{
+  return ResultCall("PVR::CPVRClient::DeleteAllRecordingsFromTrash",
+                    m_addonCapabilities.bSupportsRecordingsUndelete,
+                    [&](PVRClient& t) { return PVR_SLOT(t, DeleteAllRecordingsFromTrash); });
+}
+
+PVR_RESULT CPVRClient::RenameRecording(const PVR_RECORDING_INFO& recording)
+{
+  return ResultCall("PVR::CPVRClient::RenameRecording", m_addonCapabilities.bSupportsRecordings,
+                    [&](PVRClient& t) {
+                      return PVR_SLOT(t, RenameRecording, OutgoingRecording(recording).get());
+                    });
+}
+
+PVR_RESULT CPVRClient::SetRecordingPlayCount(const PVR_RECORDING_INFO& recording, int count)
+{
+  return ResultCall("PVR::CPVRClient::SetRecordingPlayCount",
+                    m_addonCapabilities.bSupportsRecordingPlayCount, [&](PVRClient& t) {
+                      return PVR_SLOT(t, SetRecordingPlayCount, OutgoingRecording(recording).get(),
+                                      count);
+                    });
+}
+
+PVR_RESULT CPVRClient::SetRecordingLastPlayedPosition(const PVR_RECORDING_INFO& recording,
+                                                      int position)
+{
+  return ResultCall("PVR::CPVRClient::SetRecordingLastPlayedPosition",
+                    m_addonCapabilities.bSupportsLastPlayedPosition, [&](PVRClient& t) {
+                      return PVR_SLOT(t, SetRecordingLastPlayedPosition,
+                                      OutgoingRecording(recording).get(), position);
+                    });
+}
+
+int CPVRClient::GetRecordingLastPlayedPosition(const PVR_RECORDING_INFO& recording)
+{
+  return CountCall("PVR::CPVRClient::GetRecordingLastPlayedPosition",
+                   m_addonCapabilities.bSupportsLastPlayedPosition, [&](PVRClient& t) {
+                     return t.GetRecordingLastPlayedPosition != nullptr
+                                ? t.GetRecordingLastPlayedPosition(
+                                      OutgoingRecording(recording).get())
+                                : NoCount;
+                   });
+}
+
+std::vector<PVR_CUT_MARK> CPVRClient::GetRecordingEdl(const PVR_RECORDING_INFO& recording)
+{
+  std::vector<PVR_CUT_MARK> marks;
+  PVRClient* table = Table();
+  if (!m_bReadyToUse || table == nullptr || !m_addonCapabilities.bSupportsRecordingEdl ||
+      table->GetRecordingEdl == nullptr)
+    return marks;
+  PVR_CUT_MARK entries[PVR_ADDON_EDL_LENGTH] = {};
+  int32_t count = PVR_ADDON_EDL_LENGTH;
+  PVR_RESULT result = PVR_RESULT_UNKNOWN;
+  Guarded("PVR::CPVRClient::GetRecordingEdl", [&] {
+    result = table->GetRecordingEdl(OutgoingRecording(recording).get(), entries, &count);
+  });
+  if (result != PVR_RESULT_OK)
+    return marks;
+  // The count is the add-on's claim: never more than the array it was handed.
+  if (count < 0 || count > PVR_ADDON_EDL_LENGTH)
+  {
+    CLog::Log(LOGERROR, "PVR - %s - add-on '%s' returned %d cut marks; %d are read",
+              "PVR::CPVRClient::GetRecordingEdl", m_strFriendlyName.c_str(), count,
+              count < 0 ? 0 : PVR_ADDON_EDL_LENGTH);
+    count = std::clamp<int32_t>(count, 0, PVR_ADDON_EDL_LENGTH);
+  }
+  marks.assign(entries, entries + count);
+  return marks;
+}
+
+int CPVRClient::GetTimersAmount()
+{
+  return CountCall(
+      "PVR::CPVRClient::GetTimersAmount", m_addonCapabilities.bSupportsTimers,
+      [&](PVRClient& t) { return t.GetTimersAmount != nullptr ? t.GetTimersAmount() : NoCount; });
+}
+
+PVR_RESULT CPVRClient::GetTimers(IPVRListTarget& timers)
+{
+  return ResultCall("PVR::CPVRClient::GetTimers", m_addonCapabilities.bSupportsTimers,
+                    [&](PVRClient& t) {
+                      PVR_CALL_HANDLE handle;
+                      CPVRCallScope open(handle, this, &timers);
+                      return PVR_SLOT(t, GetTimers, &handle);
+                    });
+}
+
+PVR_RESULT CPVRClient::AddTimer(const PVR_TIMER_INFO& timer)
+{
+  const PVR_TIMER_INFO out = OutgoingTimer(timer);
+  return ResultCall("PVR::CPVRClient::AddTimer", m_addonCapabilities.bSupportsTimers,
+                    [&](PVRClient& t) { return PVR_SLOT(t, AddTimer, &out); });
+}
+
+PVR_RESULT CPVRClient::DeleteTimer(const PVR_TIMER_INFO& timer, bool force)
+{
+  const PVR_TIMER_INFO out = OutgoingTimer(timer);
+  return ResultCall("PVR::CPVRClient::DeleteTimer", m_addonCapabilities.bSupportsTimers,
+                    [&](PVRClient& t) { return PVR_SLOT(t, DeleteTimer, &out, force); });
+}
+
+PVR_RESULT CPVRClient::RenameTimer(const PVR_TIMER_INFO& timer)
+{
+  const PVR_TIMER_INFO out = OutgoingTimer(timer);
+  return ResultCall("PVR::CPVRClient::RenameTimer", m_addonCapabilities.bSupportsTimers,
+                    [&](PVRClient& t) { return PVR_SLOT(t, UpdateTimer, &out); });
+}
+
+PVR_RESULT CPVRClient::UpdateTimer(const PVR_TIMER_INFO& timer)
+{
+  const PVR_TIMER_INFO out = OutgoingTimer(timer);
+  return ResultCall("PVR::CPVRClient::UpdateTimer", m_addonCapabilities.bSupportsTimers,
+                    [&](PVRClient& t) { return PVR_SLOT(t, UpdateTimer, &out); });
+}
+
+#undef PVR_SLOT
 
 } // namespace PVR

@@ -5,14 +5,18 @@
 #include "pvr/addons/lib/PVRClientInterface.h"
 #include "pvr/timers/PVRTimerType.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace PVR
 {
+
+class IPVRListTarget;
 
 using PVRClientBase =
     ADDON::CAddonDll<ADDON::DllAddon<PVRClient, PVR_PROPERTIES>, PVRClient, PVR_PROPERTIES>;
@@ -82,7 +86,7 @@ public:
   const std::string& ZeroconfAddressSetting() const { return m_strAvahiIpSetting; }
   const std::string& ZeroconfPortSetting() const { return m_strAvahiPortSetting; }
 
-  // -1 when not ready, without TV and radio, or when the call fails.
+  // -22 when not ready, without TV and radio, or when the call throws.
   // Inline: the count is asked often, and the guard costs nothing until it
   // catches.
   int GetChannelsAmount()
@@ -90,7 +94,7 @@ public:
     const PVRClient* table = Table();
     if (!m_bReadyToUse || table == nullptr || table->GetChannelsAmount == nullptr ||
         (!m_addonCapabilities.bSupportsTV && !m_addonCapabilities.bSupportsRadio))
-      return -1;
+      return NoCount;
     try
     {
       return table->GetChannelsAmount();
@@ -99,8 +103,65 @@ public:
     {
       HandleCallException("GetChannelsAmount()");
     }
-    return -1;
+    return NoCount;
   }
+
+  // ---- data calls ----
+  // Each answers a PVR_RESULT: -5 when not ready and -2 without the
+  // capability, both without calling the add-on; -1 when the add-on throws
+  // (the client stays ready); the add-on's code otherwise, logged when not 0.
+  // List calls hand the entries to the target while they run. Records go out
+  // with times less the time correction. The counts answer NoCount where the
+  // others answer an error.
+  static constexpr int NoCount = -22;
+
+  // Kilobytes.
+  PVR_RESULT GetDriveSpace(int64_t& total, int64_t& used);
+  PVR_RESULT StartChannelScan();
+  PVR_RESULT OpenDialogChannelAdd(const PVR_CHANNEL_INFO& channel);
+  PVR_RESULT OpenDialogChannelSettings(const PVR_CHANNEL_INFO& channel);
+  PVR_RESULT DeleteChannel(const PVR_CHANNEL_INFO& channel);
+  PVR_RESULT RenameChannel(const PVR_CHANNEL_INFO& channel);
+
+  // What a menu hook is run on: the first of these that is set decides the
+  // category (broadcast, channel, recording or deleted recording, timer).
+  struct MenuHookItem
+  {
+    const uint32_t* broadcastUid = nullptr;
+    const PVR_CHANNEL_INFO* channel = nullptr;
+    const PVR_RECORDING_INFO* recording = nullptr;
+    const PVR_TIMER_INFO* timer = nullptr;
+  };
+  // Nothing when not ready; the add-on's answer is not used.
+  void CallMenuHook(const PVR_MENU_ENTRY& hook, const MenuHookItem* item);
+
+  // start and end in program time; 0 is no bound.
+  PVR_RESULT GetEPGForChannel(const PVR_CHANNEL_INFO& channel, IPVRListTarget& epg, time_t start,
+                              time_t end);
+  PVR_RESULT GetChannelGroups(IPVRListTarget& groups, bool radio);
+  PVR_RESULT GetChannelGroupMembers(IPVRListTarget& group, const PVR_GROUP_INFO& info);
+  PVR_RESULT GetChannels(IPVRListTarget& channels, bool radio);
+
+  int GetRecordingsAmount(bool deleted);
+  PVR_RESULT GetRecordings(IPVRListTarget& recordings, bool deleted);
+  PVR_RESULT DeleteRecording(const PVR_RECORDING_INFO& recording);
+  PVR_RESULT UndeleteRecording(const PVR_RECORDING_INFO& recording);
+  PVR_RESULT DeleteAllRecordingsFromTrash();
+  PVR_RESULT RenameRecording(const PVR_RECORDING_INFO& recording);
+  PVR_RESULT SetRecordingPlayCount(const PVR_RECORDING_INFO& recording, int count);
+  PVR_RESULT SetRecordingLastPlayedPosition(const PVR_RECORDING_INFO& recording, int position);
+  int GetRecordingLastPlayedPosition(const PVR_RECORDING_INFO& recording);
+  // The add-on's cut marks in its order; at most the 32 it was handed.
+  std::vector<PVR_CUT_MARK> GetRecordingEdl(const PVR_RECORDING_INFO& recording);
+
+  int GetTimersAmount();
+  PVR_RESULT GetTimers(IPVRListTarget& timers);
+  PVR_RESULT AddTimer(const PVR_TIMER_INFO& timer);
+  PVR_RESULT DeleteTimer(const PVR_TIMER_INFO& timer, bool force);
+  // The timer carries its new title already.
+  PVR_RESULT RenameTimer(const PVR_TIMER_INFO& timer);
+  PVR_RESULT UpdateTimer(const PVR_TIMER_INFO& timer);
+
   // False when not ready or when the add-on left the entry empty.
   bool IsTimeshifting();
 
@@ -114,8 +175,18 @@ private:
   // Runs call under the exception guard; false when it threw.
   template<class Call>
   bool Guarded(const char* name, Call&& call) const;
+  // The common form of the calls that answer a result code: readiness,
+  // the capability, the guard and the error line.
+  template<class Call>
+  PVR_RESULT ResultCall(const char* function, bool capable, Call&& call);
+  // The count calls: NoCount when not ready, without the capability or on
+  // a throw.
+  template<class Call>
+  int CountCall(const char* function, bool capable, Call&& call);
 
-  bool m_bReadyToUse = false;
+  // Keeps a creation and a destruction from different threads apart.
+  std::recursive_mutex m_lifeLock;
+  std::atomic<bool> m_bReadyToUse{false};
   std::vector<PVR_MENU_ENTRY> m_menuhooks;
   std::vector<CPVRTimerTypePtr> m_timertypes;
   int m_iClientId = INVALID_CLIENT_ID;

@@ -5,11 +5,19 @@
 #include "addons/binary/test/BinaryAddonFixture.h"
 #include "pvr/PVRWiring.h"
 #include "pvr/addons/PVRClient.h"
+#include "pvr/addons/PVRListTarget.h"
+#include "pvr/test/PVRListCollector.h"
+#include "testsupport/ToolRunner.h"
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -121,6 +129,346 @@ TEST_F(FileTvTest, AsShippedItWaitsForTheUserToEnableIt)
   EXPECT_FALSE(manager.GetAddon("pvr.pemtar.filetv", addon, ADDON::ADDON_PVRCLIENT, true));
   ASSERT_TRUE(manager.GetAddon("pvr.pemtar.filetv", addon, ADDON::ADDON_PVRCLIENT, false));
   EXPECT_NE(nullptr, std::dynamic_pointer_cast<PVR::CPVRClient>(addon));
+}
+
+std::string XmltvTime(int64_t utc, int offsetMinutes)
+{
+  const time_t local = static_cast<time_t>(utc + offsetMinutes * 60);
+  struct tm parts
+  {};
+  gmtime_r(&local, &parts);
+  char text[40];
+  std::snprintf(text, sizeof(text), "%04d%02d%02d%02d%02d%02d %c%02d%02d", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                offsetMinutes < 0 ? '-' : '+', std::abs(offsetMinutes) / 60,
+                std::abs(offsetMinutes) % 60);
+  return text;
+}
+
+// 2027-01-05 00:00 UTC.
+constexpr int64_t DayOne = 1799107200;
+
+const char* const Lineup = R"(<lineup>
+  <channel id="a.tv" number="1"><group>News</group></channel>
+  <channel id="b.tv" number="2" subnumber="1" file="b.ts"/>
+  <channel id="r.fm" number="3" radio="true" url="http://127.0.0.1:9/r"><group>Music</group></channel>
+  <channel id="x.tv" number="4" file="../outside.ts"/>
+</lineup>)";
+
+class FileTvDataTest : public FileTvTest
+{
+protected:
+  void SetUp() override
+  {
+    FileTvTest::SetUp();
+    m_source = Temp() / "tv";
+    std::filesystem::create_directories(m_source);
+    std::ofstream(m_source / "lineup.xml") << Lineup;
+  }
+
+  std::shared_ptr<PVR::CPVRClient> Started()
+  {
+    auto client = Installed(m_source.string());
+    EXPECT_NE(nullptr, client);
+    if (client)
+    {
+      EXPECT_EQ(ADDON_STATUS_OK, client->Create(1)) << m_log.TakeText();
+    }
+    return client;
+  }
+
+  PVR_CHANNEL_INFO ChannelOf(PVR::CPVRClient& client, const std::string& name, bool radio)
+  {
+    pvrtest::CListCollector list;
+    EXPECT_EQ(PVR_RESULT_OK, client.GetChannels(list, radio));
+    for (const PVR_CHANNEL_INFO& channel : list.channels)
+      if (PVR::RecordText(channel.strChannelName) == name)
+        return channel;
+    ADD_FAILURE() << name;
+    return PVR_CHANNEL_INFO{};
+  }
+
+  std::filesystem::path m_source;
+};
+
+TEST_F(FileTvDataTest, ChannelsAndGroupsComeFromTheLineupAndTheGuide)
+{
+  std::ofstream(m_source / "guide.xml")
+      << R"(<?xml version="1.0"?><tv><channel id="a.tv"><display-name>A One</display-name>)"
+         R"(<icon src="http://127.0.0.1:9/a.png"/></channel>)"
+         R"(<channel id="r.fm"><display-name>Radio R</display-name></channel></tv>)";
+  auto client = Started();
+  ASSERT_TRUE(client && client->IsReady());
+  EXPECT_EQ(4, client->GetChannelsAmount());
+  const std::string log = m_log.TakeText();
+  EXPECT_NE(std::string::npos, log.find("lineup channel 'x.tv' names a file outside the source"))
+      << log;
+
+  pvrtest::CListCollector tv, radio;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannels(tv, false));
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannels(radio, true));
+  ASSERT_EQ(3u, tv.channels.size());
+  ASSERT_EQ(1u, radio.channels.size());
+  EXPECT_EQ("A One", PVR::RecordText(tv.channels[0].strChannelName));
+  EXPECT_EQ("http://127.0.0.1:9/a.png", PVR::RecordText(tv.channels[0].strIconPath));
+  EXPECT_EQ("b.tv", PVR::RecordText(tv.channels[1].strChannelName));
+  EXPECT_EQ(1u, tv.channels[1].iSubChannelNumber);
+  EXPECT_EQ((m_source / "b.ts").string(), PVR::RecordText(tv.channels[1].strStreamURL));
+  EXPECT_EQ("", PVR::RecordText(tv.channels[2].strStreamURL));
+  EXPECT_EQ("Radio R", PVR::RecordText(radio.channels[0].strChannelName));
+  EXPECT_EQ("http://127.0.0.1:9/r", PVR::RecordText(radio.channels[0].strStreamURL));
+  EXPECT_NE(tv.channels[0].iUniqueId, tv.channels[1].iUniqueId);
+
+  pvrtest::CListCollector tvGroups, radioGroups, members;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannelGroups(tvGroups, false));
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannelGroups(radioGroups, true));
+  ASSERT_EQ(1u, tvGroups.groups.size());
+  EXPECT_EQ("News", PVR::RecordText(tvGroups.groups[0].strGroupName));
+  ASSERT_EQ(1u, radioGroups.groups.size());
+  EXPECT_TRUE(radioGroups.groups[0].bIsRadio);
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannelGroupMembers(members, radioGroups.groups[0]));
+  ASSERT_EQ(1u, members.members.size());
+  EXPECT_EQ(radio.channels[0].iUniqueId, members.members[0].iChannelUniqueId);
+  EXPECT_EQ(3u, members.members[0].iChannelNumber);
+
+  // Renaming and deleting rewrite the lineup, which the next reading keeps.
+  PVR_CHANNEL_INFO renamed = tv.channels[1];
+  PVR::SetRecordText(renamed.strChannelName, "Bee");
+  EXPECT_EQ(PVR_RESULT_OK, client->RenameChannel(renamed));
+  EXPECT_EQ(PVR_RESULT_OK, client->DeleteChannel(tv.channels[2]));
+  EXPECT_EQ(PVR_RESULT_NOT_IMPLEMENTED, client->OpenDialogChannelAdd(renamed));
+  EXPECT_EQ(PVR_RESULT_OK, client->StartChannelScan());
+  pvrtest::CListCollector after;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannels(after, false));
+  ASSERT_EQ(2u, after.channels.size());
+  EXPECT_EQ("Bee", PVR::RecordText(after.channels[1].strChannelName));
+  const std::string lineup = binarytest::ReadText(m_source / "lineup.xml");
+  EXPECT_NE(std::string::npos, lineup.find("name=\"Bee\"")) << lineup;
+  EXPECT_EQ(std::string::npos, lineup.find("x.tv")) << lineup;
+  EXPECT_FALSE(std::filesystem::exists(m_source / "lineup.xml.new"));
+}
+
+TEST_F(FileTvDataTest, TheGuideEqualsTheXmltvListing)
+{
+  if (!testsupport::HaveTool("tv_sort") || !testsupport::HaveTool("tv_to_text"))
+    GTEST_SKIP() << "xmltv-util is not installed";
+  // Three channels over two days in three time zones; some programmes end
+  // where the next starts, without a stop of their own.
+  struct Zone
+  {
+    const char* id;
+    const char* name;
+    int offset;
+  };
+  const Zone zones[] = {{"a.tv", "A One", 60}, {"b.tv", "B Two", -300}, {"r.fm", "R Three", 0}};
+  const int lengths[] = {30, 45, 60, 90, 25, 120};
+  std::ostringstream guide;
+  guide << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>\n";
+  for (const Zone& zone : zones)
+    guide << "<channel id=\"" << zone.id << "\"><display-name>" << zone.name
+          << "</display-name></channel>\n";
+  int index = 0;
+  for (const Zone& zone : zones)
+  {
+    int64_t at = DayOne - 3 * 3600 + index * 600;
+    for (int n = 0; at < DayOne + 2 * 86400; ++n)
+    {
+      const int64_t stop = at + lengths[(n + index) % 6] * 60;
+      guide << "<programme start=\"" << XmltvTime(at, zone.offset) << "\"";
+      if (n % 4 != 1 || stop >= DayOne + 2 * 86400)
+        guide << " stop=\"" << XmltvTime(stop, zone.offset) << "\"";
+      guide << " channel=\"" << zone.id << "\"><title lang=\"en\">" << zone.name << " show " << n
+            << "</title><desc>About " << n << "</desc><category>News</category></programme>\n";
+      at = stop;
+    }
+    ++index;
+  }
+  guide << "</tv>\n";
+  const std::filesystem::path written = Temp() / "written.xml";
+  std::ofstream(written) << guide.str();
+  std::filesystem::copy_file(written, m_source / "guide.xml");
+
+  ASSERT_EQ(0, testsupport::RunTool({"env", "XMLTV_SUPPLEMENT=/usr/share/xmltv", "tv_validate_file",
+                                     written.string()},
+                                    "", "", true));
+  const std::filesystem::path sorted = Temp() / "sorted.xml";
+  const std::filesystem::path listing = Temp() / "listing.txt";
+  ASSERT_EQ(0, testsupport::RunTool(
+                   {"tv_sort", "--by-channel", "--output", sorted.string(), written.string()}, "",
+                   "", true));
+  ASSERT_EQ(0, testsupport::RunTool({"env", "TZ=UTC", "XMLTV_SUPPLEMENT=/usr/share/xmltv",
+                                     "tv_to_text", sorted.string()},
+                                    "", listing.string(), true));
+
+  // The listing: day headers "MM-DD (Weekday)", then "HH:MM--HH:MM\ttitle\tchannel",
+  // each time as its channel's file wrote it, in that channel's zone.
+  std::map<std::string, int> offsets;
+  for (const Zone& zone : zones)
+    offsets[zone.name] = zone.offset;
+  using Entry = std::tuple<std::string, int64_t, int64_t>;
+  std::map<std::string, std::set<Entry>> expected;
+  std::ifstream in(listing);
+  std::string line;
+  int64_t day = 0;
+  while (std::getline(in, line))
+  {
+    int month = 0, date = 0, h1 = 0, m1 = 0, h2 = 0, m2 = 0;
+    if (std::sscanf(line.c_str(), "%d-%d (", &month, &date) == 2 &&
+        line.find('\t') == std::string::npos)
+    {
+      ASSERT_EQ(1, month);
+      day = DayOne + (date - 5) * 86400;
+      continue;
+    }
+    if (std::sscanf(line.c_str(), "%d:%d--%d:%d", &h1, &m1, &h2, &m2) != 4)
+      continue;
+    const size_t tab = line.find('\t'), tab2 = line.rfind('\t');
+    ASSERT_NE(tab, tab2) << line;
+    const std::string name = line.substr(tab2 + 1);
+    ASSERT_EQ(1u, offsets.count(name)) << line;
+    const int64_t start = day + h1 * 3600 + m1 * 60 - offsets[name] * 60;
+    int64_t stop = day + h2 * 3600 + m2 * 60 - offsets[name] * 60;
+    if (stop < start)
+      stop += 86400;
+    if (stop <= DayOne || start >= DayOne + 86400)
+      continue;
+    expected[name].emplace(line.substr(tab + 1, tab2 - tab - 1), start, stop);
+  }
+  ASSERT_EQ(3u, expected.size()) << binarytest::ReadText(listing);
+
+  auto client = Started();
+  ASSERT_TRUE(client && client->IsReady());
+  for (const Zone& zone : zones)
+  {
+    const PVR_CHANNEL_INFO channel = ChannelOf(*client, zone.name, std::string(zone.id) == "r.fm");
+    pvrtest::CListCollector received;
+    ASSERT_EQ(PVR_RESULT_OK, client->GetEPGForChannel(channel, received, DayOne, DayOne + 86400));
+    std::set<Entry> got;
+    for (const auto& broadcast : received.broadcasts)
+      got.emplace(broadcast.title, broadcast.start, broadcast.end);
+    EXPECT_EQ(expected[zone.name], got) << zone.name;
+    EXPECT_GT(got.size(), 10u);
+  }
+}
+
+TEST_F(FileTvDataTest, GuideFieldsAndFaultyProgrammes)
+{
+  std::ofstream(m_source / "guide.xml") << R"(<?xml version="1.0"?>
+<!DOCTYPE tv [<!ENTITY secret SYSTEM "file:///etc/passwd">]>
+<tv><channel id="a.tv"><display-name>A One</display-name></channel>
+<programme start="20270105100000 +0000" stop="20270105110000 +0000" channel="a.tv">
+  <title>Full</title><sub-title>Part &amp; two</sub-title><desc>Plot &secret;</desc>
+  <credits><director>Dee</director><actor>Ann</actor><actor>Bob</actor><writer>Wu</writer></credits>
+  <date>1999</date><category>Drama</category><category>Crime</category>
+  <episode-num system="xmltv_ns">2.4/10.0/1</episode-num>
+  <icon src="http://127.0.0.1:9/p.png"/>
+  <previously-shown start="20200101"/>
+  <rating system="age"><value>12</value></rating><star-rating><value>3/5</value></star-rating>
+</programme>
+<programme start="garbage" channel="a.tv"><title>Broken</title></programme>
+<programme start="20400101000000 +0000" stop="20400101010000 +0000" channel="a.tv"><title>Too late</title></programme>
+<programme start="20270105110000 +0000" stop="20270105120000 +0000" channel="b.tv"><title>Other</title></programme>
+</tv>)";
+  auto client = Started();
+  ASSERT_TRUE(client && client->IsReady());
+  const PVR_CHANNEL_INFO channel = ChannelOf(*client, "A One", false);
+
+  struct CFields : public PVR::IPVRListTarget
+  {
+    bool TakeEpgEntry(const PVR_BROADCAST_INFO& entry, bool) override
+    {
+      const auto text = [](const char* t) { return std::string(t != nullptr ? t : ""); };
+      seen.push_back(
+          text(entry.strTitle) + "|" + text(entry.strEpisodeName) + "|" + text(entry.strPlot) +
+          "|" + text(entry.strCast) + "|" + text(entry.strDirector) + "|" + text(entry.strWriter) +
+          "|" + text(entry.strGenreDescription) + "|" + std::to_string(entry.iGenreType) + "|" +
+          std::to_string(entry.iYear) + "|" + std::to_string(entry.iSeriesNumber) + "." +
+          std::to_string(entry.iEpisodeNumber) + "." + std::to_string(entry.iEpisodePartNumber) +
+          "|" + text(entry.strIconPath) + "|" + std::to_string(entry.firstAired) + "|" +
+          std::to_string(entry.iParentalRating) + "|" + std::to_string(entry.iStarRating));
+      return true;
+    }
+    std::vector<std::string> seen;
+  } fields;
+  m_log.TakeText();
+  ASSERT_EQ(PVR_RESULT_OK, client->GetEPGForChannel(channel, fields, 0, 0));
+  ASSERT_EQ(1u, fields.seen.size());
+  // The entity is never expanded: its text stays out.
+  EXPECT_EQ("Full|Part & two|Plot|Ann, Bob|Dee|Wu|Drama / Crime|256|1999|3.5.1|"
+            "http://127.0.0.1:9/p.png|1577836800|12|6",
+            fields.seen[0]);
+  const std::string log = m_log.TakeText();
+  EXPECT_NE(std::string::npos, log.find("with start 'garbage' has no valid times; skipped")) << log;
+  EXPECT_NE(std::string::npos, log.find("lies past what a guide time holds; skipped")) << log;
+}
+
+TEST_F(FileTvDataTest, RecordingsTrashAndTimers)
+{
+  const std::filesystem::path recordings = m_source / "recordings";
+  std::filesystem::create_directories(recordings);
+  for (const char* id : {"first", "second"})
+  {
+    std::ofstream(recordings / (std::string(id) + ".xml"))
+        << "<recording><title>" << id << "</title><channel>A One</channel>"
+        << "<start>20270105100000 +0100</start><duration>1800</duration><plot>p</plot>"
+        << "<playcount>1</playcount><lastposition>60</lastposition></recording>";
+    std::ofstream(recordings / (std::string(id) + ".ts")) << "ts";
+  }
+  auto client = Started();
+  ASSERT_TRUE(client && client->IsReady());
+  EXPECT_EQ(2, client->GetRecordingsAmount(false));
+  EXPECT_EQ(0, client->GetRecordingsAmount(true));
+  pvrtest::CListCollector listed;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetRecordings(listed, false));
+  EXPECT_EQ((std::vector<std::string>{"first@1799139600", "second@1799139600"}), listed.recordings);
+
+  PVR_RECORDING_INFO recording{};
+  PVR::SetRecordText(recording.strRecordingId, "first");
+  EXPECT_EQ(60, client->GetRecordingLastPlayedPosition(recording));
+  EXPECT_EQ(PVR_RESULT_OK, client->SetRecordingLastPlayedPosition(recording, 90));
+  EXPECT_EQ(90, client->GetRecordingLastPlayedPosition(recording));
+  EXPECT_EQ(PVR_RESULT_OK, client->DeleteRecording(recording));
+  EXPECT_TRUE(std::filesystem::exists(recordings / ".trash" / "first.ts"));
+  EXPECT_EQ(1, client->GetRecordingsAmount(true));
+  recording.bIsDeleted = true;
+  EXPECT_EQ(PVR_RESULT_OK, client->UndeleteRecording(recording));
+  EXPECT_EQ(2, client->GetRecordingsAmount(false));
+  EXPECT_EQ(PVR_RESULT_OK, client->DeleteRecording(recording));
+  EXPECT_EQ(PVR_RESULT_OK, client->DeleteAllRecordingsFromTrash());
+  EXPECT_EQ(0, client->GetRecordingsAmount(true));
+  EXPECT_FALSE(std::filesystem::exists(recordings / ".trash" / "first.xml"));
+
+  // A recording id names a file in the folder, nothing else.
+  PVR::SetRecordText(recording.strRecordingId, "../lineup");
+  EXPECT_EQ(PVR_RESULT_INVALID_PARAMETERS, client->DeleteRecording(recording));
+  EXPECT_TRUE(std::filesystem::exists(m_source / "lineup.xml"));
+
+  int64_t total = 0, used = 0;
+  EXPECT_EQ(PVR_RESULT_OK, client->GetDriveSpace(total, used));
+  EXPECT_GT(total, 0);
+
+  PVR_TIMER_INFO timer{};
+  timer.startTime = 1799139600;
+  timer.endTime = 1799143200;
+  timer.iTimerType = 1;
+  PVR::SetRecordText(timer.strTitle, "News at ten");
+  EXPECT_EQ(PVR_RESULT_OK, client->AddTimer(timer));
+  EXPECT_EQ(PVR_RESULT_OK, client->AddTimer(timer));
+  EXPECT_EQ(2, client->GetTimersAmount());
+  pvrtest::CListCollector timers;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetTimers(timers));
+  ASSERT_EQ(2u, timers.timers.size());
+  EXPECT_EQ(2u, timers.timers[1].iClientIndex);
+  EXPECT_EQ("News at ten", PVR::RecordText(timers.timers[1].strTitle));
+  EXPECT_EQ(1799139600, timers.timers[1].startTime);
+  EXPECT_EQ(PVR_RESULT_OK, client->DeleteTimer(timers.timers[0], false));
+  EXPECT_EQ(1, client->GetTimersAmount());
+  EXPECT_TRUE(std::filesystem::exists(UserFolder("pvr.pemtar.filetv") / "timers.txt"));
+
+  // Its two menu hooks: one for every item, one for guide entries.
+  ASSERT_EQ(2u, client->GetMenuHooks().size());
+  EXPECT_TRUE(client->OffersMenuHooks(3));
+  EXPECT_EQ(PVR_MENUHOOK_ALL, client->GetMenuHooks()[0].category);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "gui/LocalizeStrings.h"
 #include "pvr/PVRWiring.h"
+#include "pvr/test/PVRClientFixture.h"
 #include "settings/Settings.h"
 #include "testsupport/ShippedStrings.h"
 
@@ -24,56 +25,7 @@ namespace
 {
 
 using PVR::CPVRClient;
-
-class PVRClientTest : public binarytest::BinaryAddonTest
-{
-protected:
-  void SetUp() override
-  {
-    BinaryAddonTest::SetUp();
-    WirePVR();
-    CLocalizeStrings::GetApplicationStrings().LoadPoFile(testsupport::ShippedEnglishFile(), true);
-    m_switchFile = Temp() / "pvr-switch";
-    setenv("PEMTAR_TEST_PVR_SWITCH", m_switchFile.c_str(), 1);
-  }
-
-  void TearDown() override
-  {
-    unsetenv("PEMTAR_TEST_PVR_SWITCH");
-    BinaryAddonTest::TearDown();
-  }
-
-  // The client the add-on manager makes for an installed back-end.
-  std::shared_ptr<CPVRClient> Client(const std::string& id, const std::string& switches,
-                                     const std::string& attributes = "",
-                                     const std::string& library = "")
-  {
-    std::ofstream(m_switchFile, std::ios::trunc) << switches;
-    const std::string file = std::filesystem::path(PEMTAR_TEST_PVR_ADDON).filename().string();
-    const std::string folder = m_folders.AddAddon(
-        "home", id,
-        addonstest::Descriptor(id,
-                               "<extension point=\"vrin.pvrclient\" library_linux=\"" +
-                                   (library.empty() ? file : library) + "\" " + attributes + "/>" +
-                                   addonstest::AllPlatforms(),
-                               "1.0.0"));
-    std::filesystem::copy_file(PEMTAR_TEST_PVR_ADDON, std::filesystem::path(folder) / file,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::create_directories(UserFolder(id));
-    ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
-    if (manager.IsInitialized())
-      manager.FindAddons();
-    else
-      EXPECT_TRUE(manager.Init());
-    ADDON::AddonPtr addon;
-    EXPECT_TRUE(manager.GetAddon(id, addon, ADDON::ADDON_PVRCLIENT, false)) << id;
-    return std::dynamic_pointer_cast<CPVRClient>(addon);
-  }
-
-  std::filesystem::path m_switchFile;
-  int m_next = 0;
-  std::string NextId() { return "pvr.test" + std::to_string(m_next++); }
-};
+using pvrtest::PVRClientTest;
 
 TEST_F(PVRClientTest, ApiVersionsBelowTheMinimumsAreRefused)
 {
@@ -292,16 +244,16 @@ TEST_F(PVRClientTest, GuardedCallsAnswerTheirFailureValue)
   const Case cases[] = {
       {"channels=5\n", 5, true, nullptr},
       {"channels=5\ncaps=2\n", 5, true, nullptr},
-      {"channels=5\ncaps=5\n", -1, true, nullptr},
+      {"channels=5\ncaps=5\n", -22, true, nullptr},
       {"notimeshift\n", 0, false, nullptr},
-      {"throw=channels\n", -1, true,
+      {"throw=channels\n", -22, true,
        "PVR - exception 'the back-end failed in channels' caught while trying to call "
        "'GetChannelsAmount()' on add-on 'test back-end:local'"},
   };
   for (const Case& c : cases)
   {
     auto client = Client(NextId(), c.switches);
-    EXPECT_EQ(-1, client->GetChannelsAmount()) << "before creation";
+    EXPECT_EQ(-22, client->GetChannelsAmount()) << "before creation";
     ASSERT_EQ(ADDON_STATUS_OK, client->Create(1));
     m_log.TakeText();
     EXPECT_EQ(c.channels, client->GetChannelsAmount()) << c.switches;
@@ -315,7 +267,7 @@ TEST_F(PVRClientTest, GuardedCallsAnswerTheirFailureValue)
     EXPECT_TRUE(client->DllLoaded()) << c.switches;
     client->Destroy();
     EXPECT_FALSE(client->IsReady());
-    EXPECT_EQ(-1, client->GetChannelsAmount()) << "after destruction";
+    EXPECT_EQ(-22, client->GetChannelsAmount()) << "after destruction";
     EXPECT_EQ("unknown", client->GetFriendlyName());
   }
 }
@@ -336,7 +288,7 @@ TEST_F(PVRClientTest, AThrowDuringCreationUnloadsTheLibraryForGood)
   client->Stop();
   client->Announce(ANNOUNCEMENT::System, "test", "OnQuit", CVariant());
   client->Destroy();
-  EXPECT_EQ(-1, client->GetChannelsAmount());
+  EXPECT_EQ(-22, client->GetChannelsAmount());
 }
 
 TEST_F(PVRClientTest, CreationFailsForMissingLibrariesAndInvalidIds)

@@ -2,9 +2,11 @@
 
 namespace PythonBindings
 {
-// Create the modules "vrin", "vringui" and "vrinplugin" and their types in the calling thread's
-// current interpreter (GIL held); the types are made once per process.
+// Create the modules "vrin", "vringui", "vrinplugin", "vrinaddon" and "vrinvfs" and their types in
+// the calling thread's current interpreter (GIL held); the types are made once per process.
 void InitModule_vrin();
 void InitModule_vringui();
 void InitModule_vrinplugin();
+void InitModule_vrinaddon();
+void InitModule_vrinvfs();
 } // namespace PythonBindings

@@ -16,6 +16,8 @@ void WireBindings()
   RegisterScriptModule("vrin", &PythonBindings::InitModule_vrin);
   RegisterScriptModule("vringui", &PythonBindings::InitModule_vringui);
   RegisterScriptModule("vrinplugin", &PythonBindings::InitModule_vrinplugin);
+  RegisterScriptModule("vrinaddon", &PythonBindings::InitModule_vrinaddon);
+  RegisterScriptModule("vrinvfs", &PythonBindings::InitModule_vrinvfs);
   CServiceStore<ContextMenuServices>::Update([](ContextMenuServices& menus) {
     menus.executeAsync = [](const std::string& library, const std::shared_ptr<ADDON::IAddon>& addon,
                             const std::shared_ptr<CFileItem>& item) {

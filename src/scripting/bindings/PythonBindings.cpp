@@ -65,7 +65,7 @@ public:
   }
   void RunPendingCalls() override;
   std::shared_ptr<VRINAddon::CCallbackHandler> NewCallbackHandler() override;
-  std::string ScriptAddonId() override;
+  std::string ScriptAddonId() const override;
   void AddPlayerListener(IPlayerCallback* player) override;
   void RemovePlayerListener(IPlayerCallback* player) override;
   void AddMonitorListener(VRINAddon::vrin::Monitor* monitor) override;
@@ -150,8 +150,6 @@ void CPythonLanguageHook::RunPendingCalls()
   }
 }
 
-// Queues for the interpreter the object was made in: the raising thread has
-// no thread state, so it cannot ask for one.
 // Set when a call is queued for the interpreter: a script waiting for its
 // end runs it then rather than at the end of its slice. Under the queue lock.
 std::map<PyInterpreterState*, std::shared_ptr<CEvent>>& WakeEvents()
@@ -168,6 +166,8 @@ std::shared_ptr<CEvent> WakeEventLocked(PyInterpreterState* interpreter)
   return event;
 }
 
+// Queues for the interpreter the object was made in: the raising thread has
+// no thread state, so it cannot ask for one.
 class CPythonCallbackHandler : public VRINAddon::CCallbackHandler,
                                public std::enable_shared_from_this<CPythonCallbackHandler>
 {
@@ -210,11 +210,11 @@ std::shared_ptr<VRINAddon::CCallbackHandler> CPythonLanguageHook::NewCallbackHan
   return std::make_shared<CPythonCallbackHandler>(PyInterpreterState_Get());
 }
 
-std::string CPythonLanguageHook::ScriptAddonId()
+// What the invoker put into the interpreter's "__main__".
+std::string CPythonLanguageHook::ScriptAddonId() const
 {
-  PyObject* main = PyDict_GetItemString(PyImport_GetModuleDict(), "__main__");
-  PyObject* dict = main ? PyModule_GetDict(main) : nullptr;
-  PyObject* id = dict ? PyDict_GetItemString(dict, "__vrinaddonid__") : nullptr;
+  PyObject* main = PyImport_AddModule("__main__");
+  PyObject* id = main ? PyDict_GetItemString(PyModule_GetDict(main), "__vrinaddonid__") : nullptr;
   const char* text = id && PyUnicode_Check(id) ? PyUnicode_AsUTF8(id) : nullptr;
   PyErr_Clear();
   return text ? text : "";

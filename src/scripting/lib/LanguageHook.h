@@ -25,11 +25,12 @@ public:
   virtual void DelayedCallOpen() = 0;
   virtual void DelayedCallClose() = 0;
   virtual void RunPendingCalls() {}
+  // The id of the add-on whose script runs, "" for a script without one.
+  // Asked with the interpreter lock held.
+  virtual std::string ScriptAddonId() const { return {}; }
   // The handler that carries events raised on the program's threads to this
   // script's own thread; null runs them at once on the raising thread.
   virtual std::shared_ptr<CCallbackHandler> NewCallbackHandler() { return nullptr; }
-  // The add-on of the script the calling thread runs; "" without one.
-  virtual std::string ScriptAddonId() { return ""; }
   // Player and monitor objects hear the program's events between these.
   virtual void AddPlayerListener(IPlayerCallback* /*player*/) {}
   virtual void RemovePlayerListener(IPlayerCallback* /*player*/) {}

@@ -746,7 +746,7 @@ void CVideoDatabase::GetMusicVideosByArtist(const std::string& artist, CFileItem
     while (!m_dataset->IsEof())
     {
       const CVideoInfoTag tag = GetDetailsForMusicVideo(*m_dataset, false);
-      auto item = std::make_shared<CFileItem>(tag.GetPath(), false);
+      auto item = std::make_shared<CFileItem>(tag.GetEffectivePath(), false);
       if (CVideoInfoTag* itemTag = item->GetVideoInfoTag())
         *itemTag = tag;
       item->SetLabel(TextUtils::Join(tag.m_artist, ItemSeparator()));

@@ -476,7 +476,7 @@ bool CVideoDatabase::GetItemsInPath(const std::string& content, const std::strin
   {
     CFileItemPtr item = items.Get(i);
     if (CVideoInfoTag* tag = item->GetVideoInfoTag())
-      item->SetPath(tag->GetPath());
+      item->SetPath(tag->GetEffectivePath());
   }
   return items.Size() > 0;
 }

@@ -302,7 +302,7 @@ int CVideoDatabase::SetDetailsForItem(int id, const std::string& mediaType,
                                       const std::map<std::string, std::string>& artwork)
 {
   if (mediaType == "movie")
-    return SetDetailsForMovie(details.GetPath(), details, artwork, id);
+    return SetDetailsForMovie(details.GetEffectivePath(), details, artwork, id);
   if (mediaType == "set")
     return SetDetailsForMovieSet(details, artwork, id);
   if (mediaType == "tvshow")
@@ -310,8 +310,9 @@ int CVideoDatabase::SetDetailsForItem(int id, const std::string& mediaType,
   if (mediaType == "season")
     return SetDetailsForSeason(details, artwork, details.m_iIdShow, id);
   if (mediaType == "episode")
-    return SetDetailsForEpisode(details.GetPath(), details, artwork, details.m_iIdShow, id);
+    return SetDetailsForEpisode(details.GetEffectivePath(), details, artwork, details.m_iIdShow,
+                                id);
   if (mediaType == "musicvideo")
-    return SetDetailsForMusicVideo(details.GetPath(), details, artwork, id);
+    return SetDetailsForMusicVideo(details.GetEffectivePath(), details, artwork, id);
   return -1;
 }

@@ -57,7 +57,7 @@ std::string MarkedFile(const CFileItem& item)
   const CVideoInfoTag* tag = item.GetVideoInfoTag();
   if (tag == nullptr)
     return item.GetPath();
-  return tag->m_strFileNameAndPath.empty() ? tag->m_strPath : tag->m_strFileNameAndPath;
+  return tag->GetEffectivePath();
 }
 } // namespace
 

@@ -496,7 +496,7 @@ void CVideoThumbLoader::AddMediaProperties(CFileItem& item, CVideoDatabase* db)
     if (library)
     {
       const CVideoInfoTag* tag = item.GetVideoInfoTag();
-      path = tag->m_strFileNameAndPath.empty() ? tag->m_strPath : tag->m_strFileNameAndPath;
+      path = tag->GetEffectivePath();
     }
     CVideoDatabase own;
     CVideoDatabase& database = db != nullptr ? *db : own;

@@ -104,7 +104,7 @@ void CGUIDialogVideoInfo::AddItemFolderToSources(std::vector<CMediaSource>& sour
     return;
   std::string folder = tag->m_basePath;
   if (folder.empty())
-    folder = !tag->m_strFileNameAndPath.empty() ? tag->m_strFileNameAndPath : tag->m_strPath;
+    folder = tag->GetEffectivePath();
   if (CFileItem(folder, false).IsVideo())
     folder = PathUtils::GetParentPath(folder);
   if (folder.empty() || !XFILE::CDirectory::Exists(folder))

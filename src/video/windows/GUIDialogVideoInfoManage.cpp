@@ -396,7 +396,7 @@ bool CGUIDialogVideoInfo::DeleteVideoItem(const std::shared_ptr<CFileItem>& item
        g_passwordManager.IsMasterLockUnlocked(true)))
   {
     const CVideoInfoTag& tag = *item->GetVideoInfoTag();
-    std::string path = !tag.m_strFileNameAndPath.empty() ? tag.m_strFileNameAndPath : tag.m_strPath;
+    std::string path = tag.GetEffectivePath();
     if (TextUtils::EqualsNoCase(PathUtils::GetFileName(path), "VIDEO_TS.IFO"))
     {
       path = PathUtils::GetDirectory(path);

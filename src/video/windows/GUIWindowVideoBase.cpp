@@ -584,7 +584,7 @@ void CGUIWindowVideoBase::OnItemInfo(const CFileItem& fileItem,
       item.ClearArt();
       tag->m_iDbId = tag->m_iIdShow;
     }
-    item.SetPath(tag->m_strFileNameAndPath.empty() ? tag->m_strPath : tag->m_strFileNameAndPath);
+    item.SetPath(tag->GetEffectivePath());
   }
   else if (item.m_bIsFolder && scraper && scraper->content != ScraperContentTvShows)
   {
@@ -697,7 +697,7 @@ bool CGUIWindowVideoBase::ShowIMDB(const std::shared_ptr<PathScraper>& scraper,
     {
       item = result.item;
       if (item->IsVideoDb() && item->HasVideoInfoTag())
-        item->SetPath(item->GetVideoInfoTag()->GetPath());
+        item->SetPath(item->GetVideoInfoTag()->GetEffectivePath());
     }
   }
 

@@ -1,16 +1,25 @@
 // File TV: a live-TV back-end over a folder (or an http://127.0.0.1:PORT/
-// base) holding guide.xml, lineup.xml and recordings/. This is its frame:
-// the table with every entry filled, creation with its settings, the
-// capabilities, names and timer types; the list and stream entries answer
-// "not implemented" until the back-end reads them.
+// base) holding guide.xml, lineup.xml and recordings/. From a folder it
+// serves the lineup's channels and groups, the guide of a channel, the
+// recordings with their trash, and timers kept in its profile folder; the
+// stream entries and an address source answer "not implemented" for now.
+#include "FileTvSource.h"
 #include "addons/binary/AddonInterface.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -21,6 +30,20 @@ std::string g_source;
 std::string g_profile;
 std::string g_connection;
 std::string g_host;
+
+void* g_root = nullptr;
+CB_AddOnLib* g_lib = nullptr;
+CB_PVRLib* g_pvr = nullptr;
+// The program may call from several threads; the source is one state.
+std::recursive_mutex g_lock;
+
+void Log(int level, const std::string& text)
+{
+  if (g_lib != nullptr && g_lib->AddOnLog != nullptr)
+    g_lib->AddOnLog(g_root, level, text.c_str());
+}
+
+filetv::CSource g_files(Log);
 
 PVR_RESULT NotYet()
 {
@@ -42,19 +65,252 @@ std::string HostOf(const std::string& source)
   return source.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size());
 }
 
+bool Serving()
+{
+  return !g_source.empty() && !IsUrl();
+}
+
 int32_t ChannelCount()
 {
-  if (g_source.empty() || IsUrl())
-    return -1;
-  std::ifstream in(g_source + "/lineup.xml", std::ios::binary);
-  if (!in)
-    return -1;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  int32_t count = 0;
-  for (size_t at = text.find("<channel "); at != std::string::npos;
-       at = text.find("<channel ", at + 1))
-    ++count;
-  return count;
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  return Serving() ? static_cast<int32_t>(g_files.Channels().size()) : -1;
+}
+
+PVR_RESULT GetChannels(PVR_CALL_HANDLE* handle, bool radio)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (!Serving())
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  PVR_CHANNEL_INFO record;
+  for (const filetv::Channel& channel : g_files.Channels())
+    if (channel.radio == radio)
+    {
+      filetv::CSource::Fill(channel, record);
+      g_pvr->TransferChannelEntry(g_root, handle, &record);
+    }
+  return PVR_RESULT_OK;
+}
+
+PVR_RESULT GetGroups(PVR_CALL_HANDLE* handle, bool radio)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (!Serving())
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  for (const std::string& name : g_files.Groups(radio))
+  {
+    PVR_GROUP_INFO group{};
+    std::snprintf(group.strGroupName, sizeof(group.strGroupName), "%s", name.c_str());
+    group.bIsRadio = radio;
+    g_pvr->TransferChannelGroup(g_root, handle, &group);
+  }
+  return PVR_RESULT_OK;
+}
+
+PVR_RESULT GetMembers(PVR_CALL_HANDLE* handle, const PVR_GROUP_INFO* group)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (!Serving() || group == nullptr)
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  const std::string name(group->strGroupName,
+                         strnlen(group->strGroupName, sizeof(group->strGroupName)));
+  for (const filetv::Channel& channel : g_files.Channels())
+    if (channel.radio == group->bIsRadio &&
+        std::find(channel.groups.begin(), channel.groups.end(), name) != channel.groups.end())
+    {
+      PVR_GROUP_MEMBER_INFO member{};
+      std::snprintf(member.strGroupName, sizeof(member.strGroupName), "%s", name.c_str());
+      member.iChannelUniqueId = channel.uid;
+      member.iChannelNumber = channel.number;
+      g_pvr->TransferChannelGroupMember(g_root, handle, &member);
+    }
+  return PVR_RESULT_OK;
+}
+
+PVR_RESULT GetGuide(PVR_CALL_HANDLE* handle, const PVR_CHANNEL_INFO* channel, int32_t start,
+                    int32_t end)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (!Serving() || channel == nullptr)
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  const filetv::Channel* ours = g_files.Find(channel->iUniqueId);
+  if (ours == nullptr)
+    return PVR_RESULT_INVALID_PARAMETERS;
+  for (const filetv::Programme& programme : g_files.Guide(*ours, start, end))
+    g_pvr->TransferEpgEntry(g_root, handle, &programme.info);
+  return PVR_RESULT_OK;
+}
+
+PVR_RESULT EditChannel(const PVR_CHANNEL_INFO* channel, bool remove)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (!Serving() || channel == nullptr)
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  const std::string name(channel->strChannelName,
+                         strnlen(channel->strChannelName, sizeof(channel->strChannelName)));
+  const bool done = remove ? g_files.Remove(channel->iUniqueId)
+                           : g_files.Rename(channel->iUniqueId, name);
+  return done ? PVR_RESULT_OK : PVR_RESULT_FAILED;
+}
+
+PVR_RESULT Reload()
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (!Serving())
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  return g_files.Load(g_source) ? PVR_RESULT_OK : PVR_RESULT_FAILED;
+}
+
+PVR_RESULT DriveSpace(int64_t* total, int64_t* used)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  struct statvfs space
+  {};
+  if (!Serving() || ::statvfs(g_source.c_str(), &space) != 0)
+    return PVR_RESULT_SERVER_ERROR;
+  const int64_t unit = static_cast<int64_t>(space.f_frsize);
+  *total = static_cast<int64_t>(space.f_blocks) * unit / 1024;
+  *used = static_cast<int64_t>(space.f_blocks - space.f_bfree) * unit / 1024;
+  return PVR_RESULT_OK;
+}
+
+// ---- recordings ----
+
+int32_t RecordingCount(bool deleted)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  return Serving() ? static_cast<int32_t>(g_files.Recordings(deleted).size()) : -1;
+}
+
+PVR_RESULT GetRecordings(PVR_CALL_HANDLE* handle, bool deleted)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (!Serving())
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  const std::string folder = g_source + (deleted ? "/recordings/.trash" : "/recordings");
+  auto record = std::make_unique<PVR_RECORDING_INFO>();
+  for (const auto& recording : g_files.Recordings(deleted))
+  {
+    filetv::CSource::Fill(recording, folder, *record);
+    g_pvr->TransferRecordingEntry(g_root, handle, record.get());
+  }
+  return PVR_RESULT_OK;
+}
+
+std::string RecordingId(const PVR_RECORDING_INFO* recording)
+{
+  return recording == nullptr
+             ? std::string()
+             : std::string(recording->strRecordingId,
+                           strnlen(recording->strRecordingId, sizeof(recording->strRecordingId)));
+}
+
+PVR_RESULT ChangeRecording(const PVR_RECORDING_INFO* recording,
+                           const std::function<void(filetv::CSource::Recording&)>& change)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (!Serving())
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  return g_files.UpdateRecording(RecordingId(recording), change) ? PVR_RESULT_OK
+                                                                 : PVR_RESULT_INVALID_PARAMETERS;
+}
+
+PVR_RESULT MoveRecording(const PVR_RECORDING_INFO* recording, bool toTrash)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (!Serving())
+    return PVR_RESULT_NOT_IMPLEMENTED;
+  return g_files.MoveRecording(RecordingId(recording), toTrash) ? PVR_RESULT_OK
+                                                                : PVR_RESULT_INVALID_PARAMETERS;
+}
+
+int32_t LastPosition(const PVR_RECORDING_INFO* recording)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  const std::string id = RecordingId(recording);
+  for (bool deleted : {false, true})
+    for (const auto& entry : g_files.Recordings(deleted))
+      if (entry.id == id)
+        return entry.lastPosition;
+  return -1;
+}
+
+// ---- timers, kept in the profile folder ----
+
+std::string TimersFile()
+{
+  return g_profile + "/timers.txt";
+}
+
+// One timer a line: index, channel, start, end, type, state, title.
+std::vector<PVR_TIMER_INFO> ReadTimers()
+{
+  std::vector<PVR_TIMER_INFO> timers;
+  std::ifstream in(TimersFile());
+  std::string line;
+  while (std::getline(in, line))
+  {
+    std::istringstream fields(line);
+    PVR_TIMER_INFO timer{};
+    std::string title;
+    if (!(fields >> timer.iClientIndex >> timer.iClientChannelUid >> timer.startTime >>
+          timer.endTime >> timer.iTimerType >> timer.state))
+      continue;
+    std::getline(fields >> std::ws, title);
+    std::snprintf(timer.strTitle, sizeof(timer.strTitle), "%s", title.c_str());
+    timers.push_back(timer);
+  }
+  return timers;
+}
+
+bool WriteTimers(const std::vector<PVR_TIMER_INFO>& timers)
+{
+  std::ostringstream out;
+  for (const PVR_TIMER_INFO& timer : timers)
+  {
+    std::string title(timer.strTitle, strnlen(timer.strTitle, sizeof(timer.strTitle)));
+    std::replace(title.begin(), title.end(), '\n', ' ');
+    out << timer.iClientIndex << ' ' << timer.iClientChannelUid << ' ' << timer.startTime << ' '
+        << timer.endTime << ' ' << timer.iTimerType << ' ' << timer.state << ' ' << title << '\n';
+  }
+  return filetv::WriteAtomically(TimersFile(), out.str());
+}
+
+PVR_RESULT EditTimer(const PVR_TIMER_INFO* timer, int change)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (timer == nullptr || g_profile.empty())
+    return PVR_RESULT_INVALID_PARAMETERS;
+  std::vector<PVR_TIMER_INFO> timers = ReadTimers();
+  const auto same = [&](const PVR_TIMER_INFO& t) { return t.iClientIndex == timer->iClientIndex; };
+  if (change == 0)
+  {
+    PVR_TIMER_INFO added = *timer;
+    uint32_t next = 1;
+    for (const PVR_TIMER_INFO& t : timers)
+      next = std::max(next, t.iClientIndex + 1);
+    added.iClientIndex = next;
+    added.state = PVR_TIMER_STATE_SCHEDULED;
+    timers.push_back(added);
+  }
+  else
+  {
+    const auto found = std::find_if(timers.begin(), timers.end(), same);
+    if (found == timers.end())
+      return PVR_RESULT_INVALID_PARAMETERS;
+    if (change < 0)
+      timers.erase(found);
+    else
+      *found = *timer;
+  }
+  return WriteTimers(timers) ? PVR_RESULT_OK : PVR_RESULT_FAILED;
+}
+
+PVR_RESULT GetTimers(PVR_CALL_HANDLE* handle)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  for (const PVR_TIMER_INFO& timer : ReadTimers())
+    g_pvr->TransferTimerEntry(g_root, handle, &timer);
+  return PVR_RESULT_OK;
 }
 
 void Entry(PVR_VALUE_ENTRY& entry, int value, const char* text)
@@ -129,44 +385,64 @@ EXPORT void get_addon(void* raw)
     capabilities->bSupportsTV = true;
     capabilities->bSupportsRadio = true;
     capabilities->bSupportsRecordings = true;
+    capabilities->bSupportsRecordingsUndelete = true;
     capabilities->bSupportsTimers = true;
     capabilities->bSupportsChannelGroups = true;
+    capabilities->bSupportsChannelScan = true;
+    capabilities->bSupportsChannelSettings = true;
+    capabilities->bSupportsRecordingPlayCount = true;
+    capabilities->bSupportsLastPlayedPosition = true;
     return PVR_RESULT_OK;
   };
   t->GetStreamProperties = [](PVRStreamProperties*) { return NotYet(); };
   t->GetBackendName = [] { return "Pemtar File TV"; };
   t->GetBackendVersion = [] { return "0.1.0"; };
   t->GetConnectionString = [] { return g_connection.c_str(); };
-  t->GetDriveSpace = [](int64_t*, int64_t*) { return NotYet(); };
-  t->CallMenuHook = [](const PVR_MENU_ENTRY*, const PVR_MENU_TARGET*) { return NotYet(); };
-  t->GetEPGForChannel = [](PVR_CALL_HANDLE*, const PVR_CHANNEL_INFO*, int32_t, int32_t) {
-    return NotYet();
+  t->GetDriveSpace = DriveSpace;
+  t->CallMenuHook = [](const PVR_MENU_ENTRY* hook, const PVR_MENU_TARGET*) {
+    // Hook 1 reloads the source; hook 2 (on a guide entry) has nothing to
+    // do yet beyond being offered.
+    return hook != nullptr && hook->iHookId == 1 ? Reload() : PVR_RESULT_OK;
   };
-  t->GetChannelGroups = [](PVR_CALL_HANDLE*, bool) { return NotYet(); };
-  t->GetChannelGroupMembers = [](PVR_CALL_HANDLE*, const PVR_GROUP_INFO*) { return NotYet(); };
-  t->StartChannelScan = [] { return NotYet(); };
+  t->GetEPGForChannel = GetGuide;
+  t->GetChannelGroups = GetGroups;
+  t->GetChannelGroupMembers = GetMembers;
+  t->StartChannelScan = Reload;
   t->GetChannelsAmount = [] { return ChannelCount(); };
-  t->GetChannels = [](PVR_CALL_HANDLE*, bool) { return NotYet(); };
-  t->DeleteChannel = [](const PVR_CHANNEL_INFO*) { return NotYet(); };
-  t->RenameChannel = [](const PVR_CHANNEL_INFO*) { return NotYet(); };
+  t->GetChannels = GetChannels;
+  t->DeleteChannel = [](const PVR_CHANNEL_INFO* channel) { return EditChannel(channel, true); };
+  t->RenameChannel = [](const PVR_CHANNEL_INFO* channel) { return EditChannel(channel, false); };
   t->OpenDialogChannelSettings = [](const PVR_CHANNEL_INFO*) { return NotYet(); };
   t->OpenDialogChannelAdd = [](const PVR_CHANNEL_INFO*) { return NotYet(); };
-  t->GetRecordingsAmount = [](bool) -> int32_t { return -1; };
-  t->GetRecordings = [](PVR_CALL_HANDLE*, bool) { return NotYet(); };
-  t->DeleteRecording = [](const PVR_RECORDING_INFO*) { return NotYet(); };
-  t->UndeleteRecording = [](const PVR_RECORDING_INFO*) { return NotYet(); };
-  t->DeleteAllRecordingsFromTrash = [] { return NotYet(); };
-  t->RenameRecording = [](const PVR_RECORDING_INFO*) { return NotYet(); };
-  t->SetRecordingPlayCount = [](const PVR_RECORDING_INFO*, int32_t) { return NotYet(); };
-  t->SetRecordingLastPlayedPosition = [](const PVR_RECORDING_INFO*, int32_t) { return NotYet(); };
-  t->GetRecordingLastPlayedPosition = [](const PVR_RECORDING_INFO*) -> int32_t { return -1; };
+  t->GetRecordingsAmount = RecordingCount;
+  t->GetRecordings = GetRecordings;
+  t->DeleteRecording = [](const PVR_RECORDING_INFO* r) { return MoveRecording(r, true); };
+  t->UndeleteRecording = [](const PVR_RECORDING_INFO* r) { return MoveRecording(r, false); };
+  t->DeleteAllRecordingsFromTrash = [] {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return Serving() && g_files.EmptyTrash() ? PVR_RESULT_OK : PVR_RESULT_NOT_IMPLEMENTED;
+  };
+  t->RenameRecording = [](const PVR_RECORDING_INFO* r) {
+    const std::string title(r->strTitle, strnlen(r->strTitle, sizeof(r->strTitle)));
+    return ChangeRecording(r, [&](filetv::CSource::Recording& e) { e.title = title; });
+  };
+  t->SetRecordingPlayCount = [](const PVR_RECORDING_INFO* r, int32_t count) {
+    return ChangeRecording(r, [&](filetv::CSource::Recording& e) { e.playCount = count; });
+  };
+  t->SetRecordingLastPlayedPosition = [](const PVR_RECORDING_INFO* r, int32_t position) {
+    return ChangeRecording(r, [&](filetv::CSource::Recording& e) { e.lastPosition = position; });
+  };
+  t->GetRecordingLastPlayedPosition = LastPosition;
   t->GetRecordingEdl = [](const PVR_RECORDING_INFO*, PVR_CUT_MARK*, int32_t*) { return NotYet(); };
   t->GetTimerTypes = TimerTypes;
-  t->GetTimersAmount = []() -> int32_t { return -1; };
-  t->GetTimers = [](PVR_CALL_HANDLE*) { return NotYet(); };
-  t->AddTimer = [](const PVR_TIMER_INFO*) { return NotYet(); };
-  t->DeleteTimer = [](const PVR_TIMER_INFO*, bool) { return NotYet(); };
-  t->UpdateTimer = [](const PVR_TIMER_INFO*) { return NotYet(); };
+  t->GetTimersAmount = []() -> int32_t {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return static_cast<int32_t>(ReadTimers().size());
+  };
+  t->GetTimers = GetTimers;
+  t->AddTimer = [](const PVR_TIMER_INFO* timer) { return EditTimer(timer, 0); };
+  t->DeleteTimer = [](const PVR_TIMER_INFO* timer, bool) { return EditTimer(timer, -1); };
+  t->UpdateTimer = [](const PVR_TIMER_INFO* timer) { return EditTimer(timer, 1); };
   t->OpenLiveStream = [](const PVR_CHANNEL_INFO*) { return false; };
   t->CloseLiveStream = [] {};
   t->ReadLiveStream = [](unsigned char*, uint32_t) -> int32_t { return -1; };
@@ -200,11 +476,23 @@ EXPORT void get_addon(void* raw)
 }
 
 // Asks for its settings: the program hands over the source before use.
-EXPORT ADDON_STATUS ADDON_Create(void*, void* raw)
+EXPORT ADDON_STATUS ADDON_Create(void* callbacks, void* raw)
 {
   const auto* props = static_cast<const PVR_PROPERTIES*>(raw);
-  if (props == nullptr || props->strUserPath == nullptr)
+  auto* root = static_cast<AddonCB*>(callbacks);
+  if (props == nullptr || props->strUserPath == nullptr || root == nullptr)
     return ADDON_STATUS_UNKNOWN;
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  g_root = root->addonData;
+  g_lib = root->AddOnLib_RegisterMe(root->addonData);
+  g_pvr = static_cast<CB_PVRLib*>(root->PVRLib_RegisterMe(root->addonData));
+  if (g_pvr == nullptr)
+    return ADDON_STATUS_PERMANENT_FAILURE;
+  // Reloading the source is for every item; the guide hook for guide entries.
+  const PVR_MENU_ENTRY reload{1, 30010, PVR_MENUHOOK_ALL};
+  const PVR_MENU_ENTRY guide{2, 30011, PVR_MENUHOOK_EPG};
+  g_pvr->AddMenuHook(g_root, &reload);
+  g_pvr->AddMenuHook(g_root, &guide);
   g_profile = props->strUserPath;
   g_source.clear();
   g_connection = "no source";
@@ -215,7 +503,12 @@ EXPORT ADDON_STATUS ADDON_Create(void*, void* raw)
 EXPORT void ADDON_Stop() {}
 EXPORT void ADDON_Destroy()
 {
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_source.clear();
+  g_files.Clear();
+  g_pvr = nullptr;
+  g_lib = nullptr;
+  g_root = nullptr;
 }
 EXPORT ADDON_STATUS ADDON_GetStatus()
 {
@@ -234,6 +527,7 @@ EXPORT ADDON_STATUS ADDON_SetSetting(const char* id, const void* value)
 {
   if (id == nullptr || value == nullptr)
     return ADDON_STATUS_UNKNOWN;
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
   if (std::strcmp(id, "source") == 0)
   {
     g_source = static_cast<const char*>(value);
@@ -241,7 +535,21 @@ EXPORT ADDON_STATUS ADDON_SetSetting(const char* id, const void* value)
       g_source.pop_back();
     g_connection = g_source.empty() ? "no source" : g_source;
     g_host = HostOf(g_source);
+    if (Serving())
+      g_files.Load(g_source);
   }
   return ADDON_STATUS_OK;
 }
 EXPORT void ADDON_Announce(const char*, const char*, const char*, const void*) {}
+
+// The lineup's records of one kind filled straight into the caller's array,
+// without the transfer callback: what the program's way is measured against.
+EXPORT int32_t FileTv_FillChannels(PVR_CHANNEL_INFO* records, int32_t size, bool radio)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  int32_t count = 0;
+  for (const filetv::Channel& channel : g_files.Channels())
+    if (channel.radio == radio && count < size)
+      filetv::CSource::Fill(channel, records[count++]);
+  return count;
+}

@@ -6,12 +6,6 @@
 #include "core/CharsetConverter.h"
 #include "core/TextUtils.h"
 
-bool CGUIListItem::CaseInsensitiveLess::operator()(const std::string& left,
-                                                   const std::string& right) const
-{
-  return TextUtils::CompareNoCase(left.c_str(), right.c_str()) < 0;
-}
-
 namespace
 {
 

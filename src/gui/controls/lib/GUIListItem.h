@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TextUtils.h"
 #include "core/Variant.h"
 
 #include <map>
@@ -19,11 +20,7 @@ public:
   using ArtMap = std::map<std::string, std::string>;
 
   // Property keys are one key whatever their case.
-  struct CaseInsensitiveLess
-  {
-    bool operator()(const std::string& left, const std::string& right) const;
-  };
-  using PropertyMap = std::map<std::string, CVariant, CaseInsensitiveLess>;
+  using PropertyMap = std::map<std::string, CVariant, NoCaseLess>;
 
   enum GUIIconOverlay
   {

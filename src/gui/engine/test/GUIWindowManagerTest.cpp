@@ -4,8 +4,10 @@
 #include "core/FrameClock.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIDialog.h"
+#include "gui/engine/GuiEngineWiring.h"
 #include "gui/engine/IWindowManagerCallback.h"
 #include "gui/engine/test/WindowTestFixture.h"
+#include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/IMsgTargetCallback.h"
 #include "input/lib/Action.h"
@@ -295,6 +297,18 @@ TEST_F(GUIWindowManagerTest, TheRegistryAndItsInstances)
   m_manager.Delete(10012);
   EXPECT_EQ(m_manager.GetWindow(10014), nullptr);
   m_manager.FrameMove();
+}
+
+TEST_F(GUIWindowManagerTest, SkinsReadWindowPropertiesInAnyCase)
+{
+  // The info manager hands the property key over lower-cased.
+  WireGuiEngine();
+  CWindow* window = AddWindow(10300);
+  window->SetProperty("Updated", CVariant("today"));
+  const auto infos = GetServices<GUIInfoWindowServices>();
+  EXPECT_EQ("today", infos->windowProperty(10300, "updated"));
+  window->SetProperty("UPDATED", CVariant("now"));
+  EXPECT_EQ("now", window->GetProperty("Updated").asString());
 }
 
 TEST_F(GUIWindowManagerTest, HistoryAndPreviousWindow)

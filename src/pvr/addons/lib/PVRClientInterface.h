@@ -396,6 +396,35 @@ extern "C"
     bool (*IsTimeshifting)(void);
   } PVRClient;
 
+  /* The program's callbacks a back-end registers through the root table's
+   * PVR pair: 15 entries, each taking the root handle first. A list call's
+   * answers come back through the transfer entries with the handle the
+   * call was given, only while that call runs. */
+  typedef struct CB_PVRLib
+  {
+    void (*TransferEpgEntry)(void* addonData, const PVR_CALL_HANDLE* handle,
+                             const PVR_BROADCAST_INFO* entry);
+    void (*TransferChannelEntry)(void* addonData, const PVR_CALL_HANDLE* handle,
+                                 const PVR_CHANNEL_INFO* entry);
+    void (*TransferTimerEntry)(void* addonData, const PVR_CALL_HANDLE* handle,
+                               const PVR_TIMER_INFO* entry);
+    void (*TransferRecordingEntry)(void* addonData, const PVR_CALL_HANDLE* handle,
+                                   const PVR_RECORDING_INFO* entry);
+    void (*AddMenuHook)(void* addonData, const PVR_MENU_ENTRY* hook);
+    void (*Recording)(void* addonData, const char* name, const char* fileName, bool on);
+    void (*TriggerChannelUpdate)(void* addonData);
+    void (*TriggerTimerUpdate)(void* addonData);
+    void (*TriggerRecordingUpdate)(void* addonData);
+    void (*TriggerChannelGroupsUpdate)(void* addonData);
+    void (*TriggerEpgUpdate)(void* addonData, uint32_t channelUid);
+    void (*FreeDemuxPacket)(void* addonData, struct DemuxPacket* packet);
+    struct DemuxPacket* (*AllocateDemuxPacket)(void* addonData, int32_t size);
+    void (*TransferChannelGroup)(void* addonData, const PVR_CALL_HANDLE* handle,
+                                 const PVR_GROUP_INFO* entry);
+    void (*TransferChannelGroupMember)(void* addonData, const PVR_CALL_HANDLE* handle,
+                                       const PVR_GROUP_MEMBER_INFO* entry);
+  } CB_PVRLib;
+
 #ifdef __cplusplus
 #define PVR_ASSERT(cond, text) static_assert(cond, text)
 #else
@@ -457,6 +486,8 @@ extern "C"
   PVR_ASSERT(offsetof(PVR_MENU_TARGET, data) == 4, "menu target item");
   PVR_ASSERT(sizeof(PVR_CUT_MARK) == 24, "cut mark");
   PVR_ASSERT(sizeof(PVRClient) == 70 * 8, "function table");
+  PVR_ASSERT(sizeof(CB_PVRLib) == 15 * 8, "callback table");
+  PVR_ASSERT(offsetof(CB_PVRLib, TransferChannelGroupMember) == 14 * 8, "last callback");
   PVR_ASSERT(offsetof(PVRClient, GetTimerTypes) == 33 * 8, "timer types entry");
   PVR_ASSERT(offsetof(PVRClient, GetBackendHostname) == 68 * 8, "host name entry");
   PVR_ASSERT(offsetof(PVRClient, IsTimeshifting) == 69 * 8, "last entry");

@@ -80,7 +80,7 @@ public:
     handler->m_self = handler;
     return handler;
   }
-  std::string ScriptAddonId() override { return "service.events"; }
+  std::string ScriptAddonId() const override { return "service.events"; }
   void AddPlayerListener(IPlayerCallback* player) override { players.insert(player); }
   void RemovePlayerListener(IPlayerCallback* player) override { players.erase(player); }
   void AddMonitorListener(vrin::Monitor* monitor) override { monitors.insert(monitor); }

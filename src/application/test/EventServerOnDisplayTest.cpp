@@ -1,0 +1,142 @@
+// Remotes of the built program: a python3 sender speaks the event-server
+// datagrams to it on loopback, and the keys, greetings and commands it sends
+// reach the GUI as the program's own would.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace playbacktest;
+
+namespace
+{
+
+// Sends the messages named on the command line, one after another:
+//   helo:<name>:<icon file>  button:<map>:<name>  action:<type>:<text>
+//   notification:<caption>:<message>  bye
+// A greeting with an icon goes in three datagrams, sent 2, 3, 1.
+constexpr const char* Sender = R"(
+import socket, struct, sys, time
+port = int(sys.argv[1])
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+def send(kind, payload, seq=1, count=1):
+    s.sendto(struct.pack(">4sBBHIIHI10s", b"VRIN", 2, 0, kind, seq, count, len(payload), 0,
+                         b"\0" * 10) + payload, ("127.0.0.1", port))
+for word in sys.argv[2:]:
+    parts = word.split(":", 2)
+    if parts[0] == "helo":
+        icon = open(parts[2], "rb").read()
+        payload = parts[1].encode() + b"\0" + bytes([2]) + struct.pack(">HII", 0, 0, 0) + icon
+        third = (len(payload) + 2) // 3
+        slices = [payload[:third], payload[third:2 * third], payload[2 * third:]]
+        for seq in (2, 3, 1):
+            send(1, slices[seq - 1], seq, 3)
+    elif parts[0] == "button":
+        name = parts[1].encode() + b"\0" + parts[2].encode() + b"\0"
+        send(3, struct.pack(">HHH", 0, 0x0001 | 0x0002 | 0x0020, 0) + name)
+        time.sleep(0.15)
+        send(3, struct.pack(">HHH", 0, 0x0001, 0) + name)
+    elif parts[0] == "action":
+        send(10, bytes([int(parts[1])]) + parts[2].encode() + b"\0")
+    elif parts[0] == "notification":
+        send(7, parts[1].encode() + b"\0" + parts[2].encode() + b"\0" + bytes([0]))
+    elif parts[0] == "bye":
+        send(2, b"")
+    time.sleep(0.15)
+)";
+
+class EventServerOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (!testsupport::HaveTool("/usr/bin/python3"))
+      GTEST_SKIP() << "python3 is not installed";
+    m_root.Write("sender.py", Sender);
+  }
+
+  // The port the settings file gives the event server.
+  int Port()
+  {
+    const std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const size_t element = settings.find("<esport");
+    const size_t value = settings.find('>', element);
+    if (element == std::string::npos || value == std::string::npos)
+      return 0;
+    return std::atoi(settings.c_str() + value + 1);
+  }
+
+  void Send(const std::vector<std::string>& messages)
+  {
+    std::vector<std::string> command = {"/usr/bin/python3", m_root.Path("sender.py"),
+                                        std::to_string(m_port)};
+    command.insert(command.end(), messages.begin(), messages.end());
+    ASSERT_EQ(0, testsupport::RunTool(command, "", "", false, 60s));
+  }
+
+  int m_port = 0;
+};
+
+} // namespace
+
+TEST_F(EventServerOnDisplayTest, ARemotesKeysGreetingAndCommandsReachTheGui)
+{
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  m_port = Port();
+  ASSERT_NE(0, m_port);
+  ASSERT_TRUE(
+      LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port), 1, 60s))
+      << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+
+  // A greeting with an icon in three datagrams out of order: its toast
+  // shows, and the icon lands whole in the temporary folder.
+  ASSERT_EQ(
+      0, testsupport::RunTool({"convert", "-size", "64x64", "xc:#2050e0", m_root.Path("icon.png")},
+                              "", "", true));
+  ASSERT_NO_FATAL_FAILURE(Send({"helo:Sofa remote:" + m_root.Path("icon.png")}));
+  ASSERT_TRUE(LogShows("ES: Incoming connection from Sofa remote", 1, 20s)) << Log();
+  fs::path written;
+  for (const auto& entry : fs::recursive_directory_iterator(m_root.Root()))
+    if (entry.path().filename() == "helo.png")
+      written = entry.path();
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(ReadFile(m_root.Root() / "icon.png"), ReadFile(written));
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        for (double x = 0.7; x < 0.95; x += 0.01)
+        {
+          const Rgb p = screen.At(x, 0.085);
+          if (p[2] > 200 && p[0] < 120)
+            return true;
+        }
+        return false;
+      },
+      20s));
+
+  // Keyboard names walk Home to the settings as the keys of a keyboard do;
+  // a remote's "back" brings Home again.
+  std::vector<std::string> keys(8, "button:KB:down");
+  keys.push_back("button:KB:return");
+  ASSERT_NO_FATAL_FAILURE(Send(keys));
+  ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(Send({"button:R1:back"}));
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 2, 20s)) << Log();
+
+  // A built-in command runs; an action of no known type changes nothing.
+  ASSERT_NO_FATAL_FAILURE(
+      Send({"action:3:ActivateWindow(settings)", "action:1:ActivateWindow(videos)"}));
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
+  EXPECT_TRUE(LogShows("ES: Failed - ActionType: 3 ActionString: ActivateWindow(settings)", 1, 5s));
+  EXPECT_EQ(1U, CountOf(Log(), "------ Window Init (Settings.xml) ------"));
+
+  ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+}

@@ -1,0 +1,393 @@
+#include "jsonrpc/methods/ItemResultFiller.h"
+
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "filesystem/Directory.h"
+#include "filesystem/File.h"
+#include "filesystem/util/Util.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/MediaTypes.h"
+#include "items/SortUtils.h"
+#include "jsonrpc/methods/AudioLibraryMethods.h"
+#include "jsonrpc/methods/FilesMethods.h"
+#include "jsonrpc/methods/ListResultHelpers.h"
+#include "jsonrpc/methods/VideoLibraryMethods.h"
+#include "music/MusicInfoTag.h"
+#include "paths/PathUtils.h"
+#include "pictures/PictureInfoTag.h"
+#include "pictures/ThumbLoader.h"
+#include "pictures/lib/ImageUrlUtils.h"
+#include "video/VideoInfoTag.h"
+#include "video/thumbs/VideoThumbLoader.h"
+
+#include <memory>
+
+// The PVR channel, broadcast, recording and timer rows of the id, type,
+// "file" and tag passes wait for the PVR libraries: until they come no item
+// carries such a tag (items/FileItem.h), so those rows could never apply.
+
+namespace JSONRPC
+{
+namespace
+{
+
+bool IsObject(const CVariant& value)
+{
+  return value.type() == CVariant::VariantTypeObject;
+}
+
+// The loader of an item's library art: video items only, while the music
+// art loader is not built.
+std::unique_ptr<CThumbLoader> MakeLoader(const CFileItem& item)
+{
+  if (item.HasVideoInfoTag())
+    return std::make_unique<CVideoThumbLoader>();
+  return nullptr;
+}
+
+bool HasLibraryIds(const CFileItem& item)
+{
+  return (item.HasVideoInfoTag() && item.GetVideoInfoTag()->m_iDbId > -1) ||
+         (item.HasMusicInfoTag() && item.GetMusicInfoTag()->GetDatabaseId() > -1);
+}
+
+void SetId(const char* idKey, const CFileItem& item, CVariant& object)
+{
+  if (item.HasMusicInfoTag() && item.GetMusicInfoTag()->GetDatabaseId() > 0)
+    object[idKey] = item.GetMusicInfoTag()->GetDatabaseId();
+  else if (item.HasVideoInfoTag() && item.GetVideoInfoTag()->m_iDbId > 0)
+    object[idKey] = item.GetVideoInfoTag()->m_iDbId;
+}
+
+void SetType(const CFileItem& item, CVariant& object)
+{
+  if (item.HasMusicInfoTag())
+  {
+    const std::string& type = item.GetMusicInfoTag()->GetType();
+    if (type == MediaTypeAlbum || type == MediaTypeSong || type == MediaTypeArtist)
+      object["type"] = type;
+    else if (!item.m_bIsFolder)
+      object["type"] = MediaTypeSong;
+  }
+  else if (item.HasVideoInfoTag() && !item.GetVideoInfoTag()->m_type.empty())
+  {
+    const std::string& type = item.GetVideoInfoTag()->m_type;
+    if (type == MediaTypeMovie || type == MediaTypeTvShow || type == MediaTypeEpisode ||
+        type == MediaTypeMusicVideo)
+      object["type"] = type;
+  }
+  else if (item.HasPictureInfoTag())
+  {
+    object["type"] = "picture";
+  }
+  if (!object.isMember("type"))
+    object["type"] = "unknown";
+}
+
+std::string ItemFile(const CFileItem& item)
+{
+  std::string file;
+  if (item.HasVideoInfoTag() && !item.GetVideoInfoTag()->GetEffectivePath().empty())
+    file = item.GetVideoInfoTag()->GetEffectivePath();
+  if (item.HasMusicInfoTag() && !item.GetMusicInfoTag()->GetURL().empty())
+    file = item.GetMusicInfoTag()->GetURL();
+  return file.empty() ? item.GetPath() : file;
+}
+
+int Int32(const CVariant& value)
+{
+  return static_cast<int>(static_cast<int32_t>(value.asInteger(0)));
+}
+
+} // namespace
+
+CItemResultFiller::FieldSet CItemResultFiller::RequestedFields(const CVariant& parameters)
+{
+  FieldSet fields;
+  const CVariant& properties = parameters["properties"];
+  if (!properties.isArray())
+    return fields;
+  for (auto it = properties.arrayBegin(); it != properties.arrayEnd(); ++it)
+    fields.insert(it->asString());
+  return fields;
+}
+
+void CItemResultFiller::FillItemListResult(const char* idKey, bool allowFile,
+                                           const char* resultName, CFileItemList& items,
+                                           const CVariant& parameters, CVariant& result,
+                                           bool sortLimit)
+{
+  FillItemListResult(idKey, allowFile, resultName, items, parameters, result, items.Size(),
+                     sortLimit);
+}
+
+void CItemResultFiller::FillItemListResult(const char* idKey, bool allowFile,
+                                           const char* resultName, CFileItemList& items,
+                                           const CVariant& parameters, CVariant& result, int size,
+                                           bool sortLimit)
+{
+  int start = 0;
+  int end = 0;
+  ListResultHelpers::ApplyLimits(parameters, result, size, start, end);
+  if (sortLimit)
+  {
+    SortItemList(items, parameters);
+    // The total may be the caller's; the page never reaches past the list.
+    end = std::min(end, items.Size());
+    start = std::min(start, end);
+  }
+  else
+  {
+    start = 0;
+    end = items.Size();
+  }
+
+  std::unique_ptr<CThumbLoader> loader;
+  if (end - start > 0)
+  {
+    const std::shared_ptr<CFileItem> first = items.Get(start);
+    if (first)
+      loader = MakeLoader(*first);
+  }
+  const FieldSet fields = RequestedFields(parameters);
+  for (int i = start; i < end; ++i)
+    FillItemResult(idKey, allowFile, resultName, items.Get(i), fields, result, true, loader.get());
+}
+
+void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const char* resultName,
+                                       const std::shared_ptr<CFileItem>& item,
+                                       const CVariant& parameters, const CVariant& /*validFields*/,
+                                       CVariant& result, bool append, CThumbLoader* thumbLoader)
+{
+  FillItemResult(idKey, allowFile, resultName, item, RequestedFields(parameters), result, append,
+                 thumbLoader);
+}
+
+void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const char* resultName,
+                                       const std::shared_ptr<CFileItem>& item,
+                                       const FieldSet& requested, CVariant& result, bool append,
+                                       CThumbLoader* thumbLoader)
+{
+  CVariant object;
+  if (item)
+  {
+    FieldSet fields = requested;
+    object = CVariant(CVariant::VariantTypeObject);
+    if (fields.erase("file") > 0 && allowFile)
+      object["file"] = ItemFile(*item);
+    if (idKey != nullptr)
+    {
+      SetId(idKey, *item, object);
+      if (TextUtils::EqualsNoCase(idKey, "id"))
+      {
+        SetType(*item, object);
+        if (fields.count("filetype") > 0)
+          object["filetype"] = item->m_bIsFolder ? "directory" : "file";
+      }
+    }
+
+    std::unique_ptr<CThumbLoader> own;
+    if (thumbLoader == nullptr)
+    {
+      own = MakeLoader(*item);
+      thumbLoader = own.get();
+    }
+    // The const getters: the others make a tag on first use.
+    const CFileItem& tagged = *item;
+    FillTagFields(tagged.GetVideoInfoTag(), item, fields, object, thumbLoader);
+    FillTagFields(tagged.GetMusicInfoTag(), item, fields, object, thumbLoader);
+    FillTagFields(tagged.GetPictureInfoTag(), item, fields, object, thumbLoader);
+    FillTagFields(item.get(), item, fields, object, thumbLoader);
+    object["label"] = item->GetLabel();
+  }
+
+  if (resultName == nullptr)
+    return;
+  if (append)
+    result[resultName].push_back(std::move(object));
+  else
+    result[resultName] = std::move(object);
+}
+
+void CItemResultFiller::FillTagFields(const ISerializable* part,
+                                      const std::shared_ptr<CFileItem>& item, FieldSet& fields,
+                                      CVariant& result, CThumbLoader* thumbLoader)
+{
+  if (part == nullptr || fields.empty())
+    return;
+  CVariant serialized;
+  part->Serialize(serialized);
+  bool fetchedArt = false;
+  // FillField never touches the set, so a settled field is erased as the
+  // walk passes it.
+  for (auto it = fields.begin(); it != fields.end();)
+  {
+    const std::string& field = *it;
+    if (FillField(field, serialized, item, result, fetchedArt, thumbLoader) && IsObject(result) &&
+        result.isMember(field) && !result[field].empty())
+      it = fields.erase(it);
+    else
+      ++it;
+  }
+}
+
+bool CItemResultFiller::FillField(const std::string& field, const CVariant& serialized,
+                                  const std::shared_ptr<CFileItem>& item, CVariant& result,
+                                  bool& fetchedArt, CThumbLoader* thumbLoader)
+{
+  if (IsObject(result) && result.isMember(field) && !result[field].empty())
+    return true;
+
+  if (item && field == "mimetype" && item->GetMimeType().empty())
+  {
+    item->FillInMimeType(false);
+    result[field] = item->GetMimeType();
+    return true;
+  }
+
+  if (IsObject(serialized) && serialized.isMember(field) && !serialized[field].isNull())
+  {
+    result[field] = serialized[field];
+    return true;
+  }
+
+  if (!item)
+    return false;
+
+  if (item->m_bIsAlbum)
+  {
+    if (field == "albumlabel")
+    {
+      result[field] = item->GetProperty("album_label");
+      return true;
+    }
+    if (item->HasProperty("album_" + field + "_array"))
+    {
+      result[field] = item->GetProperty("album_" + field + "_array");
+      return true;
+    }
+    if (item->HasProperty("album_" + field))
+    {
+      result[field] = item->GetProperty("album_" + field);
+      return true;
+    }
+  }
+  if (item->HasProperty("artist_" + field + "_array"))
+  {
+    result[field] = item->GetProperty("artist_" + field + "_array");
+    return true;
+  }
+  if (item->HasProperty("artist_" + field))
+  {
+    result[field] = item->GetProperty("artist_" + field);
+    return true;
+  }
+
+  // Library art is fetched at most once a pass, and only for items the
+  // libraries know that lack it.
+  const auto loadArt = [&](bool lacking) {
+    if (thumbLoader != nullptr && lacking && !fetchedArt && HasLibraryIds(*item))
+    {
+      thumbLoader->FillLibraryArt(*item);
+      fetchedArt = true;
+      return true;
+    }
+    return false;
+  };
+
+  if (field == "art")
+  {
+    loadArt(item->GetArt().empty());
+    CVariant art(CVariant::VariantTypeObject);
+    for (const auto& [type, value] : item->GetArt())
+    {
+      if (!value.empty())
+        art[type] = CImageUrlUtils::GetWrappedImageURL(value);
+    }
+    result[field] = art;
+    return true;
+  }
+  if (field == "thumbnail" || field == "fanart")
+  {
+    const std::string type = field == "thumbnail" ? "thumb" : "fanart";
+    if (!loadArt(!item->HasArt(type)) && type == "thumb" && item->HasPictureInfoTag() &&
+        !item->HasArt("thumb"))
+      item->SetArt("thumb", CImageUrlUtils::GetWrappedThumbURL(item->GetPath()));
+    const std::string value = item->GetArt(type);
+    result[field] = value.empty() ? std::string() : CImageUrlUtils::GetWrappedImageURL(value);
+    return true;
+  }
+
+  if (item->HasVideoInfoTag() && item->GetVideoInfoTag()->m_type == MediaTypeTvShow)
+  {
+    if (field == "season" && item->GetVideoInfoTag()->m_iSeason < 0)
+    {
+      result[field] = Int32(item->GetProperty("totalseasons"));
+      return true;
+    }
+    if (field == "watchedepisodes")
+    {
+      result[field] = Int32(item->GetProperty("watchedepisodes"));
+      return true;
+    }
+  }
+
+  if (item->HasProperty(field))
+  {
+    result[field] = item->GetProperty(field);
+    return true;
+  }
+  return false;
+}
+
+bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileItemList& list)
+{
+  AudioLibraryMethods::CollectParameterSongs(parameters, list);
+  VideoLibraryMethods::CollectParameterVideos(parameters, list);
+  FilesMethods::CollectDirectoryItems(parameters, list);
+
+  const std::string file = parameters["file"].asString();
+  if (!file.empty() && (file.find("://") != std::string::npos ||
+                        (XFILE::CFile::Exists(file) && !XFILE::CDirectory::Exists(file))))
+  {
+    if (!list.Contains(file))
+    {
+      auto item = std::make_shared<CFileItem>(file, false);
+      const bool picture = TextUtils::StartsWithNoCase(item->GetMimeType(), "image/") ||
+                           item->HasPictureInfoTag() ||
+                           (!item->HasMusicInfoTag() && !item->HasVideoInfoTag() &&
+                            CUtil::IsPicture(file));
+      if (picture)
+      {
+        CPictureInfoTag tag;
+        tag.Load(file);
+        if (CPictureInfoTag* own = item->GetPictureInfoTag())
+          *own = tag;
+      }
+      if (item->GetLabel().empty())
+      {
+        std::string label = CUtil::GetTitleFromPath(file, false);
+        if (label.empty())
+          label = PathUtils::GetFileName(file);
+        item->SetLabel(label);
+      }
+      list.Add(item);
+    }
+  }
+  return list.Size() > 0;
+}
+
+void CItemResultFiller::SortItemList(CFileItemList& items, const CVariant& parameters)
+{
+  int sortBy = SortByNone;
+  int sortOrder = SortOrderAscending;
+  int sortAttributes = SortAttributeNone;
+  if (!ListResultHelpers::ReadSort(parameters, sortBy, sortOrder, sortAttributes))
+    return;
+  SortRequest request(static_cast<SortBy>(sortBy), static_cast<SortOrder>(sortOrder));
+  request.sortAttributes = static_cast<SortAttribute>(sortAttributes);
+  items.Sort(request);
+}
+
+} // namespace JSONRPC

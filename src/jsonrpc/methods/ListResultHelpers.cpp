@@ -1,0 +1,130 @@
+#include "jsonrpc/methods/ListResultHelpers.h"
+
+#include "core/Variant.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
+#include "items/SortUtils.h"
+#include "playlists/smart/SmartPlayList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+namespace JSONRPC
+{
+namespace
+{
+
+// The low 32 bits of the value, as the clients' integers are kept.
+int LimitValue(const CVariant& value)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(value.asInteger(0)));
+}
+
+std::string Lowered(std::string text)
+{
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+} // namespace
+
+void ListResultHelpers::ApplyLimits(const CVariant& parameters, CVariant& result, int size,
+                                    int& start, int& end)
+{
+  const int total = std::max(size, 0);
+  ReadLimits(parameters, start, end);
+  if (end <= 0 || end > total)
+    end = total;
+  if (start > end)
+    start = end;
+  // Validation holds "start" to 0 or more; a caller that indexes from it
+  // must never see less, whoever called.
+  if (start < 0)
+    start = 0;
+  CVariant& limits = result["limits"];
+  limits["start"] = static_cast<long long>(start);
+  limits["end"] = static_cast<long long>(end);
+  limits["total"] = static_cast<long long>(total);
+}
+
+void ListResultHelpers::ReadLimits(const CVariant& parameters, int& start, int& end)
+{
+  const CVariant& limits = parameters["limits"];
+  start = LimitValue(limits["start"]);
+  end = LimitValue(limits["end"]);
+}
+
+bool ListResultHelpers::ReadSort(const CVariant& parameters, int& sortBy, int& sortOrder,
+                                 int& sortAttributes)
+{
+  const CVariant& sort = parameters["sort"];
+  const std::string method = Lowered(sort["method"].asString());
+  const std::string order = Lowered(sort["order"].asString());
+  sortAttributes = sort["ignorearticle"].asBoolean() ? SortAttributeIgnoreArticle
+                                                     : SortAttributeNone;
+  SortOrder foundOrder = SortOrderNone;
+  if (!SortUtils::SortOrderFromName(order, foundOrder))
+  {
+    sortOrder = SortOrderNone;
+    return false;
+  }
+  sortOrder = foundOrder;
+  SortBy foundMethod = SortByNone;
+  SortUtils::SortMethodFromName(method, foundMethod);
+  sortBy = foundMethod;
+  return true;
+}
+
+bool ListResultHelpers::FilterToSmartPlaylistJson(const std::string& mediaType,
+                                                  const CVariant& filter, std::string& text)
+{
+  if (mediaType.empty() || filter.type() != CVariant::VariantTypeObject)
+    return false;
+  CVariant description(CVariant::VariantTypeObject);
+  description["type"] = mediaType;
+  if (filter.isMember("field"))
+  {
+    CVariant rules(CVariant::VariantTypeArray);
+    rules.push_back(filter);
+    description["rules"]["and"] = rules;
+  }
+  else
+  {
+    description["rules"] = filter;
+  }
+  CSmartPlaylist playlist;
+  if (!playlist.Load(description))
+    return false;
+  std::string written;
+  if (!playlist.SaveAsJson(written, false) || written.empty())
+    return false;
+  text = written;
+  return true;
+}
+
+bool ListResultHelpers::HasNonNullMember(const std::string& key, const CVariant& parameters)
+{
+  return parameters.type() == CVariant::VariantTypeObject && parameters.isMember(key) &&
+         !parameters[key].isNull();
+}
+
+void ListResultHelpers::ReadStringList(const CVariant& value, std::vector<std::string>& target)
+{
+  if (!value.isArray())
+    return;
+  target.clear();
+  for (auto it = value.arrayBegin(); it != value.arrayEnd(); ++it)
+    target.push_back(it->asString());
+}
+
+void ListResultHelpers::BroadcastLibraryUpdate()
+{
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  const CGUIMessage message(GuiMsgNotifyAll, 0, 0, GuiMsgUpdate, windows.GetActiveWindow());
+  windows.SendThreadMessage(message, 0);
+}
+
+} // namespace JSONRPC

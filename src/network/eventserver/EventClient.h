@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/CriticalSection.h"
+#include "network/eventserver/EventPacket.h"
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace EVENTCLIENT
+{
+
+// The clocks the clients read: repeat timing in milliseconds from the first
+// reading, contact times in whole wall-clock seconds. Tests set their own.
+struct EventClock
+{
+  static uint32_t Millis();
+  static int64_t Seconds();
+  static void SetForTesting(std::function<uint32_t()> millis, std::function<int64_t()> seconds);
+};
+
+// One button event, or the button being held.
+struct ButtonEventRecord
+{
+  ButtonEventRecord() = default;
+  ButtonEventRecord(uint32_t keyCode, bool axis, bool repeat, bool useAmount,
+                    const std::string& mapName, const std::string& buttonName, float amount);
+
+  // Same key code (as 16 bits), map name and button name.
+  bool operator==(const ButtonEventRecord& other) const;
+  void ResolveKey();
+
+  uint32_t keyCode = 0;
+  uint16_t joystickNumber = 0;
+  std::string buttonName;
+  std::string mapName;
+  std::string joystickName;
+  float amount = 0.0f;
+  bool useAmount = false;
+  bool repeat = false;
+  bool active = false;
+  bool axis = false;
+  uint32_t nextRepeat = 0;
+};
+
+struct QueuedAction
+{
+  std::string text;
+  int type = 0;
+};
+
+// The server's record of one remote: it joins messages sent in several
+// datagrams, carries each message out by its type and keeps what the input
+// manager polls through the server. Packets are filed and handled on the
+// server thread; the Take* calls come from the main thread.
+class CEventClient
+{
+public:
+  // At most this many datagrams make one message (about 250 KB).
+  static constexpr uint32_t MaxParts = 256;
+  static constexpr size_t MaxDeviceName = 128;
+  static constexpr size_t MaxText = 4096;
+
+  explicit CEventClient(const sockaddr_in& address);
+  virtual ~CEventClient();
+  CEventClient(const CEventClient&) = delete;
+  CEventClient& operator=(const CEventClient&) = delete;
+
+  bool AddPacket(std::unique_ptr<EVENTPACKET::CEventPacket> packet);
+  void HandleReadyMessages();
+  bool DispatchMessage(EVENTPACKET::CEventPacket& packet);
+
+  virtual bool HandleHelo(EVENTPACKET::CEventPacket& packet);
+  virtual bool HandleBye(EVENTPACKET::CEventPacket& packet);
+  virtual bool HandleButton(EVENTPACKET::CEventPacket& packet);
+  virtual bool HandleMouse(EVENTPACKET::CEventPacket& packet);
+  virtual bool HandleNotification(EVENTPACKET::CEventPacket& packet);
+  virtual bool HandleLog(EVENTPACKET::CEventPacket& packet);
+  virtual bool HandleAction(EVENTPACKET::CEventPacket& packet);
+
+  uint32_t TakeButton(std::string& joystickName, bool& isAxis, float& amount);
+  // The pointer scaled to a screen of that size.
+  bool TakeMousePosition(float& x, float& y, int screenWidth, int screenHeight);
+  bool TakeAction(QueuedAction& action);
+  void ReloadRepeatDelays();
+  void DropPackets();
+  bool RepeatDue(uint32_t& nextRepeat) const;
+
+  const std::string& Name() const { return m_deviceName; }
+  std::string Address() const;
+  int64_t LastContact() const { return m_lastContact; }
+  bool Greeted() const { return m_greeted; }
+  uint16_t ClientPort() const { return m_port; }
+
+private:
+  std::string WriteIcon(const std::string& base, const uint8_t* data, size_t size);
+
+  std::string m_deviceName;
+  int64_t m_lastContact = 0;
+  uint16_t m_port = 0;
+  bool m_greeted = false;
+  int m_initialDelay = 0;
+  int m_continuousDelay = 0;
+  uint16_t m_mouseX = 0;
+  uint16_t m_mouseY = 0;
+  bool m_mouseMoved = false;
+  bool m_sequenceWarned = false;
+  sockaddr_in m_address{};
+  int m_iconType = EVENTPACKET::IconNone;
+  mutable CCriticalSection m_lock;
+  std::map<uint32_t, std::unique_ptr<EVENTPACKET::CEventPacket>> m_partial;
+  std::deque<std::unique_ptr<EVENTPACKET::CEventPacket>> m_ready;
+  std::list<ButtonEventRecord> m_buttonQueue;
+  std::deque<QueuedAction> m_actions;
+  ButtonEventRecord m_currentButton;
+};
+
+} // namespace EVENTCLIENT

@@ -1,0 +1,258 @@
+#include "network/eventserver/EventServer.h"
+
+#include "commands/Builtins.h"
+#include "core/Log.h"
+#include "gui/GraphicContext.h"
+#include "gui/engine/GUIAudioManager.h"
+#include "input/ButtonTranslator.h"
+#include "input/lib/Action.h"
+#include "input/manager/InputManagerServices.h"
+#include "jobs/services/SysInfo.h"
+#include "network/Socket.h"
+#include "network/services/NetworkServicesServices.h"
+#include "settings/Settings.h"
+
+#include <arpa/inet.h>
+
+using namespace EVENTCLIENT;
+using namespace EVENTPACKET;
+
+namespace EVENTSERVER
+{
+namespace
+{
+constexpr const char* ZeroconfId = "servers.eventserver";
+constexpr int ListenTimeoutMs = 1000;
+} // namespace
+
+CEventServer& CEventServer::GetInstance()
+{
+  static CEventServer server;
+  return server;
+}
+
+CEventServer::CEventServer() : CThread("EventServer") {}
+
+CEventServer::~CEventServer()
+{
+  StopThread(true);
+}
+
+void CEventServer::StartServer()
+{
+  CScopedLock lock(m_lock);
+  // A thread that is alive but not bound yet retries on its own.
+  if (m_running || WaitForThreadExit(0) == false)
+    return;
+  m_port = CSettings::Get().GetInt(CSettings::SETTING_SERVICES_ESPORT);
+  m_maxClients = CSettings::Get().GetInt(CSettings::SETTING_SERVICES_ESMAXCLIENTS);
+  if (m_maxClients < 0)
+  {
+    CLog::Log(LOGERROR, "ES: Invalid maximum number of clients specified %d", m_maxClients);
+    m_maxClients = 20;
+  }
+  Create(false);
+}
+
+void CEventServer::StopServer(bool wait)
+{
+  GetServices<NetworkServicesServices>()->removeService(ZeroconfId);
+  StopThread(wait);
+}
+
+int CEventServer::GetNumberOfClients()
+{
+  CScopedLock lock(m_lock);
+  return static_cast<int>(m_clients.size());
+}
+
+void CEventServer::RefreshSettings()
+{
+  CScopedLock lock(m_lock);
+  m_refreshSettings = true;
+}
+
+void CEventServer::Process()
+{
+  while (!m_bStop)
+  {
+    ListenLoop();
+    if (m_bStop)
+      break;
+    Sleep(1000);
+  }
+}
+
+void CEventServer::ListenLoop()
+{
+  const bool all = CSettings::Get().GetBool(CSettings::SETTING_SERVICES_ESALLINTERFACES);
+  const char* address = all ? "0.0.0.0" : "127.0.0.1";
+  CLog::Log(LOGNOTICE, "ES: Starting UDP Event server on %s:%d", address, m_port);
+  ReleaseResources();
+
+  m_socket = std::make_unique<SOCKETS::CPosixUDPSocket>();
+  m_buffer.assign(CEventPacket::MaxDatagram, 0);
+  int range = CSettings::Get().GetInt(CSettings::SETTING_SERVICES_ESPORTRANGE);
+  if (range < 1 || range > 100)
+  {
+    CLog::Log(LOGERROR, "ES: Invalid port range specified %d, defaulting to 10", range);
+    range = 10;
+  }
+  if (!m_socket->Bind(SOCKETS::CAddress(address), m_port, range))
+  {
+    CLog::Log(LOGERROR, "ES: Could not listen on port %d", m_port);
+    return;
+  }
+  GetServices<NetworkServicesServices>()->publishService(ZeroconfId, "_vrin-events._udp",
+                                                         g_sysinfo.GetDeviceName(), m_port, {});
+
+  SOCKETS::CSocketListener listener;
+  listener.AddSocket(m_socket.get());
+  m_running = true;
+  while (!m_bStop)
+  {
+    try
+    {
+      if (listener.Listen(ListenTimeoutMs))
+      {
+        SOCKETS::CAddress sender;
+        const int length = m_socket->Read(sender, static_cast<int>(m_buffer.size()),
+                                          m_buffer.data());
+        if (length >= 0)
+          HandleDatagram(sender.saddr, m_buffer.data(), length);
+        else if (m_socket->LastReadTruncated())
+          CLog::Log(LOGDEBUG, "ES: Received invalid packet");
+      }
+    }
+    catch (...)
+    {
+      CLog::Log(LOGERROR, "ES: Exception caught while listening for socket");
+      break;
+    }
+    DispatchClientPackets();
+    ExpireClients();
+  }
+  CLog::Log(LOGNOTICE, "ES: UDP Event server stopped");
+  m_running = false;
+  ReleaseResources();
+}
+
+void CEventServer::HandleDatagram(const sockaddr_in& sender, const uint8_t* data, int length)
+{
+  auto packet = std::make_unique<CEventPacket>();
+  if (length < 0 || !packet->Parse(static_cast<size_t>(length), data))
+  {
+    CLog::Log(LOGDEBUG, "ES: Received invalid packet");
+    return;
+  }
+  const uint32_t key = packet->ClientToken() != 0 ? packet->ClientToken()
+                                                  : ntohl(sender.sin_addr.s_addr);
+
+  CScopedLock lock(m_lock);
+  auto client = m_clients.find(key);
+  if (client == m_clients.end())
+  {
+    if (m_clients.size() >= static_cast<unsigned int>(m_maxClients))
+    {
+      CLog::Log(LOGWARNING, "ES: Cannot accept any more clients, maximum client count reached");
+      return;
+    }
+    client = m_clients.emplace(key, std::make_unique<CEventClient>(sender)).first;
+  }
+  client->second->AddPacket(std::move(packet));
+}
+
+void CEventServer::DispatchClientPackets()
+{
+  CScopedLock lock(m_lock);
+  for (auto& [key, client] : m_clients)
+    client->HandleReadyMessages();
+}
+
+void CEventServer::ExpireClients()
+{
+  CScopedLock lock(m_lock);
+  const int64_t now = EventClock::Seconds();
+  for (auto it = m_clients.begin(); it != m_clients.end();)
+  {
+    if (now - it->second->LastContact() > SilentSeconds)
+    {
+      CLog::Log(LOGNOTICE, "ES: Client %s from %s timed out", it->second->Name().c_str(),
+                it->second->Address().c_str());
+      it = m_clients.erase(it);
+      continue;
+    }
+    if (m_refreshSettings)
+      it->second->ReloadRepeatDelays();
+    ++it;
+  }
+  m_refreshSettings = false;
+}
+
+bool CEventServer::RunPendingAction()
+{
+  QueuedAction action;
+  {
+    CScopedLock lock(m_lock);
+    bool found = false;
+    for (auto& [key, client] : m_clients)
+    {
+      if (client->TakeAction(action))
+      {
+        found = true;
+        break;
+      }
+    }
+    if (!found)
+      return false;
+  }
+  if (action.type == ActionBuiltin)
+  {
+    CBuiltins::GetInstance().Execute(action.text);
+  }
+  else
+  {
+    int id = 0;
+    CButtonTranslator::TranslateActionString(action.text, id);
+    const CAction built(id, 1.0f, 0.0f, action.text);
+    CGUIAudioManager::GetInstance().PlayActionSound(built);
+    GetServices<InputManagerServices>()->onAction(built);
+  }
+  return true;
+}
+
+uint32_t CEventServer::TakeButton(std::string& joystickName, bool& isAxis, float& amount)
+{
+  CScopedLock lock(m_lock);
+  for (auto& [key, client] : m_clients)
+  {
+    const uint32_t code = client->TakeButton(joystickName, isAxis, amount);
+    if (code != 0)
+      return code;
+  }
+  return 0;
+}
+
+bool CEventServer::TakeMousePosition(float& x, float& y)
+{
+  CScopedLock lock(m_lock);
+  const CGraphicContext& graphics = CGraphicContext::GetInstance();
+  for (auto& [key, client] : m_clients)
+  {
+    if (client->TakeMousePosition(x, y, graphics.GetWidth(), graphics.GetHeight()))
+      return true;
+  }
+  return false;
+}
+
+void CEventServer::ReleaseResources()
+{
+  if (m_socket)
+    m_socket->Close();
+  m_socket.reset();
+  m_buffer.clear();
+  CScopedLock lock(m_lock);
+  m_clients.clear();
+}
+
+} // namespace EVENTSERVER
