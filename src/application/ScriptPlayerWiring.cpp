@@ -33,19 +33,30 @@ private:
   std::optional<CScopedLock> m_lock;
 };
 
+// A tag something filled, not one made empty by a reader asking for it.
+bool HasVideoTag(const CFileItem& item)
+{
+  return item.HasVideoInfoTag() && !item.GetVideoInfoTag()->IsEmpty();
+}
+
+bool HasMusicTag(const CFileItem& item)
+{
+  return item.HasMusicInfoTag() && item.GetMusicInfoTag()->Loaded();
+}
+
 // The playing item with that tag: the application's own when it has one,
 // else the info manager's copy of it, which the tag loader filled as the
 // item started. Under the GUI lock, under which the info manager writes it.
-const CFileItem* PlayingItemWith(bool (CFileItem::*has)() const)
+const CFileItem* PlayingItemWith(bool (*has)(const CFileItem&))
 {
   const CApplication* application = CApplication::GetCreatedInstance();
   if (!application)
     return nullptr;
   const CFileItem& playing = application->CurrentFileItem();
-  if ((playing.*has)())
+  if (has(playing))
     return &playing;
   const CFileItem& shown = CGUIInfoManager::GetInstance().GetCurrentItem();
-  if (shown.GetPath() == playing.GetPath() && (shown.*has)())
+  if (shown.GetPath() == playing.GetPath() && has(shown))
     return &shown;
   return nullptr;
 }
@@ -135,7 +146,7 @@ void WireScriptPlayer()
     };
     player.playingVideoTag = [](CVideoInfoTag& tag) {
       CGuiHold hold;
-      const CFileItem* item = PlayingItemWith(&CFileItem::HasVideoInfoTag);
+      const CFileItem* item = PlayingItemWith(&HasVideoTag);
       if (!item)
         return false;
       tag = *item->GetVideoInfoTag();
@@ -143,7 +154,7 @@ void WireScriptPlayer()
     };
     player.playingMusicTag = [](MUSIC_INFO::CMusicInfoTag& tag) {
       CGuiHold hold;
-      const CFileItem* item = PlayingItemWith(&CFileItem::HasMusicInfoTag);
+      const CFileItem* item = PlayingItemWith(&HasMusicTag);
       if (!item)
         return false;
       tag = *item->GetMusicInfoTag();

@@ -52,7 +52,7 @@ class P(vrin.Player):
         if self.stopOnStart:
             # The tag is the info manager's once it has loaded it.
             for i in range(100):
-                if vrin.getInfoLabel('MusicPlayer.Title'):
+                if vrin.getInfoLabel('MusicPlayer.Album'):
                     break
                 vrin.sleep(50)
             tag = self.getMusicInfoTag()
@@ -98,6 +98,8 @@ p.play(CLIP, item)
 wait_for(lambda: seen('started') and p.isPlaying() and p.getTotalTime() > 0)
 results['playing'] = [p.isPlaying(), p.isPlayingVideo(), p.isPlayingAudio()]
 results['file'] = p.getPlayingFile()
+# The info manager takes the new item on the GUI thread, a moment later.
+wait_for(lambda: vrin.getInfoLabel('Player.Title') == 'A Labelled Film', 5)
 results['title'] = vrin.getInfoLabel('Player.Title')
 results['total'] = p.getTotalTime()
 results['audio'] = p.getAvailableAudioStreams()
