@@ -2013,6 +2013,7 @@ void WireApplication()
   WireVideoLibraryState();
   WireMusicLibraryLinks();
   WireJsonRpcMethods();
+  WireScriptPlayer();
   WireVideoWindows();
   WirePlaybackSettings();
   WireLibraryScans();

@@ -11,3 +11,5 @@ void WireMusicLibraryLinks();
 // The JSON-RPC method handlers of the namespaces built so far, registered
 // with the method table before the start-up builds the description.
 void WireJsonRpcMethods();
+// The application's player as scripts' player objects see it.
+void WireScriptPlayer();

@@ -1,10 +1,17 @@
 #include "scripting/bindings/PythonBindings.h"
 
+#include "core/Event.h"
 #include "core/Log.h"
+#include "player/IPlayer.h"
 #include "scripting/PythonError.h"
+#include "scripting/VNPython.h"
+#include "scripting/lib/AddonCallback.h"
+#include "scripting/lib/Monitor.h"
 
 #include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <typeindex>
 #include <vector>
@@ -57,7 +64,13 @@ public:
     }
   }
   void RunPendingCalls() override;
+  std::shared_ptr<VRINAddon::CCallbackHandler> NewCallbackHandler() override;
   std::string ScriptAddonId() const override;
+  void AddPlayerListener(IPlayerCallback* player) override;
+  void RemovePlayerListener(IPlayerCallback* player) override;
+  void AddMonitorListener(VRINAddon::vrin::Monitor* monitor) override;
+  void RemoveMonitorListener(VRINAddon::vrin::Monitor* monitor) override;
+  bool WaitOnEvent(CEvent& event, unsigned milliseconds) override;
 };
 
 CPythonLanguageHook& Hook()
@@ -70,6 +83,8 @@ struct QueuedCallback
 {
   PyInterpreterState* interpreter;
   std::function<void()> callback;
+  // The object's handler; the call is dropped once the object detached it.
+  std::shared_ptr<VRINAddon::CCallbackHandler> handler;
 };
 
 std::mutex& QueueLock()
@@ -78,34 +93,51 @@ std::mutex& QueueLock()
   return lock;
 }
 
-std::vector<QueuedCallback>& Queue()
+// A deque: the script's thread takes from the front, event threads add at
+// the back, and a burst of events must not cost a move of all the others
+// each.
+std::deque<QueuedCallback>& Queue()
 {
-  static std::vector<QueuedCallback> queue;
+  static std::deque<QueuedCallback> queue;
   return queue;
 }
+
+// The calls this thread took from the queue and has not run yet. A call run
+// from here may wait and run calls again (nested): it goes on with these
+// first, so the calls keep the order they were queued in.
+thread_local std::deque<QueuedCallback> t_taken;
 
 void CPythonLanguageHook::RunPendingCalls()
 {
   PyInterpreterState* current = PyInterpreterState_Get();
   for (;;)
   {
-    std::function<void()> callback;
+    if (t_taken.empty())
     {
+      // All of this interpreter's at once: one lock for a burst of events.
       std::lock_guard<std::mutex> lock(QueueLock());
       auto& queue = Queue();
-      for (auto it = queue.begin(); it != queue.end(); ++it)
-        if (it->interpreter == current)
+      for (auto it = queue.begin(); it != queue.end();)
+      {
+        if (it->interpreter != current)
         {
-          callback = std::move(it->callback);
-          queue.erase(it);
-          break;
+          ++it;
+          continue;
         }
+        t_taken.push_back(std::move(*it));
+        it = queue.erase(it);
+      }
     }
-    if (!callback)
+    if (t_taken.empty())
       return;
+    QueuedCallback next = std::move(t_taken.front());
+    t_taken.pop_front();
     try
     {
-      callback();
+      if (next.handler)
+        next.handler->RunIfAttached(next.callback);
+      else
+        next.callback();
     }
     catch (const VrinCommons::Exception& e)
     {
@@ -118,6 +150,66 @@ void CPythonLanguageHook::RunPendingCalls()
   }
 }
 
+// Set when a call is queued for the interpreter: a script waiting for its
+// end runs it then rather than at the end of its slice. Under the queue lock.
+std::map<PyInterpreterState*, std::shared_ptr<CEvent>>& WakeEvents()
+{
+  static std::map<PyInterpreterState*, std::shared_ptr<CEvent>> events;
+  return events;
+}
+
+std::shared_ptr<CEvent> WakeEventLocked(PyInterpreterState* interpreter)
+{
+  std::shared_ptr<CEvent>& event = WakeEvents()[interpreter];
+  if (!event)
+    event = std::make_shared<CEvent>();
+  return event;
+}
+
+// Queues for the interpreter the object was made in: the raising thread has
+// no thread state, so it cannot ask for one.
+class CPythonCallbackHandler : public VRINAddon::CCallbackHandler,
+                               public std::enable_shared_from_this<CPythonCallbackHandler>
+{
+public:
+  explicit CPythonCallbackHandler(PyInterpreterState* interpreter) : m_interpreter(interpreter)
+  {
+    std::lock_guard<std::mutex> lock(QueueLock());
+    m_wake = WakeEventLocked(interpreter);
+  }
+  void QueueCallback(std::function<void()> call) override
+  {
+    {
+      std::lock_guard<std::mutex> lock(QueueLock());
+      Queue().push_back({m_interpreter, std::move(call), shared_from_this()});
+    }
+    m_wake->Set();
+  }
+
+private:
+  PyInterpreterState* m_interpreter;
+  std::shared_ptr<CEvent> m_wake;
+};
+
+bool CPythonLanguageHook::WaitOnEvent(CEvent& event, unsigned milliseconds)
+{
+  std::shared_ptr<CEvent> wake;
+  {
+    std::lock_guard<std::mutex> lock(QueueLock());
+    wake = WakeEventLocked(PyInterpreterState_Get());
+  }
+  DelayedCallOpen();
+  CEventGroup group{&event, wake.get()};
+  group.Wait(milliseconds);
+  DelayedCallClose();
+  return event.Signaled();
+}
+
+std::shared_ptr<VRINAddon::CCallbackHandler> CPythonLanguageHook::NewCallbackHandler()
+{
+  return std::make_shared<CPythonCallbackHandler>(PyInterpreterState_Get());
+}
+
 // What the invoker put into the interpreter's "__main__".
 std::string CPythonLanguageHook::ScriptAddonId() const
 {
@@ -126,6 +218,158 @@ std::string CPythonLanguageHook::ScriptAddonId() const
   const char* text = id && PyUnicode_Check(id) ? PyUnicode_AsUTF8(id) : nullptr;
   PyErr_Clear();
   return text ? text : "";
+}
+
+// The engine's fan-out names the player's event; the object's own
+// operation hands it on to the script's thread.
+class CPlayerListener : public IScriptPlayerListener
+{
+public:
+  explicit CPlayerListener(IPlayerCallback* player) : m_player(player) {}
+  void OnPlayerEvent(const std::string& callback, int arg1, int arg2) override
+  {
+    if (callback == "OnPlayBackStarted")
+      m_player->OnPlayBackStarted();
+    else if (callback == "OnPlayBackEnded")
+      m_player->OnPlayBackEnded();
+    else if (callback == "OnPlayBackStopped")
+      m_player->OnPlayBackStopped();
+    else if (callback == "OnPlayBackPaused")
+      m_player->OnPlayBackPaused();
+    else if (callback == "OnPlayBackResumed")
+      m_player->OnPlayBackResumed();
+    else if (callback == "OnQueueNextItem")
+      m_player->OnQueueNextItem();
+    else if (callback == "OnPlayBackSeek")
+      m_player->OnPlayBackSeek(arg1, arg2);
+    else if (callback == "OnPlayBackSeekChapter")
+      m_player->OnPlayBackSeekChapter(arg1);
+    else if (callback == "OnPlayBackSpeedChanged")
+      m_player->OnPlayBackSpeedChanged(arg1);
+  }
+
+private:
+  IPlayerCallback* m_player;
+};
+
+class CMonitorListener : public IScriptMonitor
+{
+public:
+  explicit CMonitorListener(VRINAddon::vrin::Monitor* monitor) : m_monitor(monitor) {}
+  std::string AddonId() const override { return m_monitor->AddonId(); }
+  void NotifySettingsChanged() override { m_monitor->NotifySettingsChanged(); }
+  void NotifyScreensaverActivated() override { m_monitor->NotifyScreensaverActivated(); }
+  void NotifyScreensaverDeactivated() override { m_monitor->NotifyScreensaverDeactivated(); }
+  void NotifyDPMSActivated() override { m_monitor->NotifyDPMSActivated(); }
+  void NotifyDPMSDeactivated() override { m_monitor->NotifyDPMSDeactivated(); }
+  void NotifyScanStarted(const std::string& library) override
+  {
+    m_monitor->NotifyScanStarted(library);
+  }
+  void NotifyDatabaseScanStarted(const std::string& library) override
+  {
+    m_monitor->NotifyDatabaseScanStarted(library);
+  }
+  void NotifyScanFinished(const std::string& library) override
+  {
+    m_monitor->NotifyScanFinished(library);
+  }
+  void NotifyDatabaseUpdated(const std::string& library) override
+  {
+    m_monitor->NotifyDatabaseUpdated(library);
+  }
+  void NotifyCleanStarted(const std::string& library) override
+  {
+    m_monitor->NotifyCleanStarted(library);
+  }
+  void NotifyCleanFinished(const std::string& library) override
+  {
+    m_monitor->NotifyCleanFinished(library);
+  }
+  void NotifyNotification(const std::string& sender, const std::string& method,
+                          const std::string& data) override
+  {
+    m_monitor->NotifyNotification(sender, method, data);
+  }
+  void NotifyAbortRequested() override { m_monitor->NotifyAbortRequested(); }
+
+private:
+  VRINAddon::vrin::Monitor* m_monitor;
+};
+
+std::mutex& ListenersLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+std::map<IPlayerCallback*, std::unique_ptr<CPlayerListener>>& PlayerListeners()
+{
+  static std::map<IPlayerCallback*, std::unique_ptr<CPlayerListener>> listeners;
+  return listeners;
+}
+
+std::map<VRINAddon::vrin::Monitor*, std::unique_ptr<CMonitorListener>>& MonitorListeners()
+{
+  static std::map<VRINAddon::vrin::Monitor*, std::unique_ptr<CMonitorListener>> listeners;
+  return listeners;
+}
+
+void CPythonLanguageHook::AddPlayerListener(IPlayerCallback* player)
+{
+  CPlayerListener* listener = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ListenersLock());
+    auto& entry = PlayerListeners()[player];
+    if (entry)
+      return;
+    entry = std::make_unique<CPlayerListener>(player);
+    listener = entry.get();
+  }
+  VNPython::Get().AddPlayerListener(listener);
+}
+
+void CPythonLanguageHook::RemovePlayerListener(IPlayerCallback* player)
+{
+  std::unique_ptr<CPlayerListener> listener;
+  {
+    std::lock_guard<std::mutex> lock(ListenersLock());
+    auto found = PlayerListeners().find(player);
+    if (found == PlayerListeners().end())
+      return;
+    listener = std::move(found->second);
+    PlayerListeners().erase(found);
+  }
+  // Returns once no fan-out still delivers to it.
+  VNPython::Get().RemovePlayerListener(listener.get());
+}
+
+void CPythonLanguageHook::AddMonitorListener(VRINAddon::vrin::Monitor* monitor)
+{
+  CMonitorListener* listener = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ListenersLock());
+    auto& entry = MonitorListeners()[monitor];
+    if (entry)
+      return;
+    entry = std::make_unique<CMonitorListener>(monitor);
+    listener = entry.get();
+  }
+  VNPython::Get().AddMonitorListener(listener);
+}
+
+void CPythonLanguageHook::RemoveMonitorListener(VRINAddon::vrin::Monitor* monitor)
+{
+  std::unique_ptr<CMonitorListener> listener;
+  {
+    std::lock_guard<std::mutex> lock(ListenersLock());
+    auto found = MonitorListeners().find(monitor);
+    if (found == MonitorListeners().end())
+      return;
+    listener = std::move(found->second);
+    MonitorListeners().erase(found);
+  }
+  VNPython::Get().RemoveMonitorListener(listener.get());
 }
 
 // UTF-8 bytes of a str; lone surrogates from surrogateescape go back to the
@@ -409,6 +653,24 @@ PyObject* BoolResult(bool value)
   return Py_BuildValue("b", value ? 1 : 0);
 }
 
+PyObject* TextsResult(const std::vector<std::string>& texts)
+{
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(texts.size()));
+  if (!list)
+    return nullptr;
+  for (size_t i = 0; i < texts.size(); ++i)
+  {
+    PyObject* text = TextResult(texts[i]);
+    if (!text)
+    {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), text);
+  }
+  return list;
+}
+
 PyObject* TranslateException(const char* callText)
 {
   try
@@ -445,7 +707,7 @@ CScopedInterpreterHook::CScopedInterpreterHook() : VRINAddon::CScopedThreadHook(
 void QueueCallback(std::function<void()> callback)
 {
   std::lock_guard<std::mutex> lock(QueueLock());
-  Queue().push_back({PyInterpreterState_Get(), std::move(callback)});
+  Queue().push_back({PyInterpreterState_Get(), std::move(callback), nullptr});
 }
 
 void DropQueuedCallbacks()
@@ -454,6 +716,7 @@ void DropQueuedCallbacks()
   std::vector<QueuedCallback> dropped;
   {
     std::lock_guard<std::mutex> lock(QueueLock());
+    WakeEvents().erase(current);
     auto& queue = Queue();
     for (auto it = queue.begin(); it != queue.end();)
       if (it->interpreter == current)

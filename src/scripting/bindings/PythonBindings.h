@@ -108,6 +108,8 @@ void ConvertPythonString(std::string& destination, PyObject* object, bool coerce
 PyObject* TextResult(const std::string& text);
 PyObject* LocalizedResult(const std::string& text);
 PyObject* BoolResult(bool value);
+// A new list of texts, each as TextResult makes it.
+PyObject* TextsResult(const std::vector<std::string>& texts);
 
 // Called inside a catch block of a wrapper: logs "EXCEPTION: %s" at ERROR
 // and sets TypeError, ValueError or RuntimeError. Returns null.

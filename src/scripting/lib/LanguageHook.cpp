@@ -1,10 +1,18 @@
 #include "scripting/lib/LanguageHook.h"
 
+#include "core/Event.h"
+
 namespace VRINAddon
 {
 namespace
 {
 thread_local CLanguageHook* t_hook = nullptr;
+}
+
+bool CLanguageHook::WaitOnEvent(CEvent& event, unsigned milliseconds)
+{
+  CBlockingCallGuard guard(this);
+  return event.WaitMSec(milliseconds);
 }
 
 void SetThreadHook(CLanguageHook* hook)
@@ -28,6 +36,12 @@ CScopedThreadHook::~CScopedThreadHook()
 }
 
 CBlockingCallGuard::CBlockingCallGuard() : m_hook(t_hook)
+{
+  if (m_hook)
+    m_hook->DelayedCallOpen();
+}
+
+CBlockingCallGuard::CBlockingCallGuard(CLanguageHook* hook) : m_hook(hook)
 {
   if (m_hook)
     m_hook->DelayedCallOpen();

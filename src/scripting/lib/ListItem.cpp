@@ -10,6 +10,8 @@
 #include "items/SortUtils.h"
 #include "items/StreamDetails.h"
 #include "music/MusicInfoTag.h"
+#include "scripting/lib/InfoTagMusic.h"
+#include "scripting/lib/InfoTagVideo.h"
 #include "settings/AdvancedSettings.h"
 #include "video/VideoInfoTag.h"
 
@@ -345,6 +347,28 @@ ListItem::ListItem(const std::string& label, const std::string& label2,
 }
 
 ListItem::ListItem(std::shared_ptr<CFileItem> fileItem) : item(std::move(fileItem)) {}
+
+vrin::InfoTagVideo* ListItem::getVideoInfoTag()
+{
+  if (!item)
+    return new vrin::InfoTagVideo();
+  CGuiLock lock;
+  const CFileItem& shown = *item;
+  if (const CVideoInfoTag* tag = shown.GetVideoInfoTag())
+    return new vrin::InfoTagVideo(*tag);
+  return new vrin::InfoTagVideo();
+}
+
+vrin::InfoTagMusic* ListItem::getMusicInfoTag()
+{
+  if (!item)
+    return new vrin::InfoTagMusic();
+  CGuiLock lock;
+  const CFileItem& shown = *item;
+  if (const MUSIC_INFO::CMusicInfoTag* tag = shown.GetMusicInfoTag())
+    return new vrin::InfoTagMusic(*tag);
+  return new vrin::InfoTagMusic();
+}
 
 std::string ListItem::getLabel()
 {

@@ -21,6 +21,12 @@ struct Tuple
   std::string second;
 };
 
+namespace vrin
+{
+class InfoTagMusic;
+class InfoTagVideo;
+} // namespace vrin
+
 namespace vringui
 {
 
@@ -68,6 +74,10 @@ public:
   std::string getdescription();
   std::string getduration();
   std::string getfilename();
+  // New copies of the item's tags, empty ones when it has none (and it is
+  // left without one).
+  vrin::InfoTagVideo* getVideoInfoTag();
+  vrin::InfoTagMusic* getMusicInfoTag();
 
   const std::shared_ptr<CFileItem>& Item() const { return item; }
 

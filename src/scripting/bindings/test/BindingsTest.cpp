@@ -117,7 +117,12 @@ out['got'] = w.got
 out['name'] = w.getName()
 plain = twoclass.Widget('plain')
 out['plain'] = twoclass.poke(plain)
-out['plainOnPoke'] = repr(plain.onPoke(1, 2))
+out['plainOnPoke'] = repr(plain.onPoke(1, 'why'))
+try:
+    plain.onPoke(1)
+    out["pokeArity"] = "accepted"
+except TypeError:
+    out["pokeArity"] = "TypeError"
 out['none'] = twoclass.poke(None)
 class Bad(twoclass.Widget):
     def onPoke(self, times, why):
@@ -150,6 +155,7 @@ out['version'] = twoclass.__version__
       {"name", "knob"},
       {"plain", ""},
       {"plainOnPoke", "None"},
+      {"pokeArity", "TypeError"},
       {"none", "none"},
       {"wrongType", "Incorrect type passed to \"TwoClass::Poke\", was expecting a "
                     "\"TwoClass::Widget\"."},
