@@ -2,8 +2,9 @@
 
 // Every program a test starts listens for remotes on UDP, and tests run side
 // by side: more programs than the port range holds would fail to bind and
-// log an ERROR each second. Unless the settings file names a port already,
-// the program's settings give it one that was free a moment ago.
+// log an ERROR each second. A test's installation gets the shipped setting
+// definitions with the event port's default moved to a port that was free a
+// moment ago; the profile's own settings file is left as the test made it.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 
 namespace testsupport
 {
@@ -36,37 +36,32 @@ inline int FreeLoopbackUdpPort()
   return port;
 }
 
-inline void LetEventServerTakeAFreePort(const std::filesystem::path& userdata)
+// The folder of setting definitions at target: links to the shipped files,
+// but a copy of settings.xml whose event port default is a free port. Falls
+// back to one link to the shipped folder when the definition is not found.
+inline void InstallSettingsWithAFreeEventPort(const std::filesystem::path& shipped,
+                                              const std::filesystem::path& target)
 {
-  const std::filesystem::path file = userdata / "guisettings.xml";
-  std::string text;
-  if (std::ifstream in{file}; in)
-  {
-    std::ostringstream read;
-    read << in.rdbuf();
-    text = read.str();
-  }
-  if (text.find("<esport") != std::string::npos)
-    return;
+  std::ostringstream read;
+  read << std::ifstream(shipped / "settings.xml").rdbuf();
+  std::string definitions = read.str();
+  const size_t setting = definitions.find("<setting id=\"services.esport\"");
+  const size_t from = definitions.find("<default>", setting);
+  const size_t to = definitions.find("</default>", from);
   const int port = FreeLoopbackUdpPort();
-  if (port == 0)
+  if (setting == std::string::npos || to == std::string::npos || port == 0)
+  {
+    std::filesystem::create_directory_symlink(shipped, target);
     return;
-  const std::string element = "<esport>" + std::to_string(port) + "</esport>";
-  if (text.empty())
-    // The sections every reader of the file looks for, empty.
-    text = "<settings><resolutions/><viewstates/><services>" + element +
-           "</services></settings>\n";
-  else if (const size_t services = text.find("</services>"); services != std::string::npos)
-    text.insert(services, element);
-  else if (const size_t end = text.rfind("</settings>"); end != std::string::npos)
-    text.insert(end, "<services>" + element + "</services>");
-  else
-    return; // a file the test broke on purpose stays as it is
-  std::error_code error;
-  std::filesystem::create_directories(userdata, error);
-  if (error)
-    return;
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  }
+  definitions.replace(from, to - from, "<default>" + std::to_string(port));
+  std::filesystem::create_directories(target);
+  for (const auto& entry : std::filesystem::directory_iterator(shipped))
+  {
+    if (entry.path().filename() != "settings.xml")
+      std::filesystem::create_symlink(entry.path(), target / entry.path().filename());
+  }
+  std::ofstream(target / "settings.xml", std::ios::binary) << definitions;
 }
 
 } // namespace testsupport

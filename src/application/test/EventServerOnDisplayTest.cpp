@@ -61,15 +61,15 @@ protected:
     m_root.Write("sender.py", Sender);
   }
 
-  // The port the settings file gives the event server.
+  // The event port the test's installation gives the program by default.
   int Port()
   {
-    const std::string settings = ReadFile(UserData() / "guisettings.xml");
-    const size_t element = settings.find("<esport");
-    const size_t value = settings.find('>', element);
-    if (element == std::string::npos || value == std::string::npos)
+    const std::string definitions = ReadFile(m_root / "install/system/settings/settings.xml");
+    const size_t setting = definitions.find("<setting id=\"services.esport\"");
+    const size_t value = definitions.find("<default>", setting);
+    if (setting == std::string::npos || value == std::string::npos)
       return 0;
-    return std::atoi(settings.c_str() + value + 1);
+    return std::atoi(definitions.c_str() + value + 9);
   }
 
   void Send(const std::vector<std::string>& messages)

@@ -106,8 +106,6 @@ public:
         {
           testsupport::LetJsonRpcTakeAnyPort(std::filesystem::path(word.substr(5)) /
                                              ".local/share/Mivo/userdata");
-          testsupport::LetEventServerTakeAFreePort(std::filesystem::path(word.substr(5)) /
-                                                   ".local/share/Mivo/userdata");
         }
       }
     }
@@ -233,8 +231,10 @@ protected:
     for (const char* folder : {"home", "run", "install/system", "install/addons", "sound"})
       fs::create_directories(m_root / folder);
     fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
-    for (const char* item : {"settings", "keymaps", "keyboardlayouts", "IRSSmap.xml",
-                             "playercorefactory.xml", "shaders", "library"})
+    testsupport::InstallSettingsWithAFreeEventPort(fs::path(PEMTAR_DATA_DIR) / "settings",
+                                                   m_root / "install/system/settings");
+    for (const char* item : {"keymaps", "keyboardlayouts", "IRSSmap.xml", "playercorefactory.xml",
+                             "shaders", "library"})
       fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / item, m_root / "install/system" / item);
 #ifdef PEMTAR_ADDONS_DIR
     for (const char* id : {"skin.pemtar", "resource.language.en_gb"})
@@ -274,7 +274,6 @@ protected:
     command.insert(command.end(), args.begin(), args.end());
     // Also for a command run to its end rather than through CRunning.
     testsupport::LetJsonRpcTakeAnyPort(UserData());
-    testsupport::LetEventServerTakeAFreePort(UserData());
     return command;
   }
 

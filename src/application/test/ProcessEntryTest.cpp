@@ -87,8 +87,6 @@ public:
       {
         testsupport::LetJsonRpcTakeAnyPort(std::filesystem::path(variable.substr(5)) /
                                            ".local/share/Mivo/userdata");
-        testsupport::LetEventServerTakeAFreePort(std::filesystem::path(variable.substr(5)) /
-                                                 ".local/share/Mivo/userdata");
       }
     }
     posix_spawn_file_actions_t actions;
@@ -304,8 +302,8 @@ protected:
     fs::create_directories(m_root / "run");
     fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(m_root / "install/system");
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
-                                 m_root / "install/system/settings");
+    testsupport::InstallSettingsWithAFreeEventPort(fs::path(PEMTAR_DATA_DIR) / "settings",
+                                                   m_root / "install/system/settings");
     fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keymaps",
                                  m_root / "install/system/keymaps");
     fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keyboardlayouts",
