@@ -656,9 +656,13 @@ int CAddonCallbacksGUI::Window_GetFocusId(void* addonData, GUIHANDLE handle)
   if (!Registered(window))
     return -1;
   CAddonLock lock;
+  // The window answers 0 when nothing has the focus.
   const int id = window->GetFocusedControlID();
-  if (id == -1)
+  if (id <= 0)
+  {
     group->LogError("Window_GetFocusId: %s/%s - No control in this window has focus");
+    return -1;
+  }
   return id;
 }
 
