@@ -32,6 +32,17 @@ CGUIAddonWindow::CGUIAddonWindow(int id, const std::string& xmlFile, CAddon* add
     : CGUIMediaWindow(id, xmlFile.c_str()), m_windowId(id), m_addon(addon)
 {
   m_loadPolicy = LOAD_ON_GUI_INIT;
+  m_mediaDir = MediaFolder();
+}
+
+// The folder above the resolution folder of the window's file, whose
+// "media" folder holds the images the file names.
+std::string CGUIAddonWindow::MediaFolder() const
+{
+  std::string folder = PathUtils::GetParentPath(
+      PathUtils::GetDirectory(GetProperty("xmlfile").asString()));
+  PathUtils::RemoveSlashAtEnd(folder);
+  return folder;
 }
 
 CGUIAddonWindow::~CGUIAddonWindow() = default;
@@ -50,6 +61,16 @@ void CGUIAddonWindow::ForgetAddon()
 {
   SetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
   m_addon = nullptr;
+}
+
+void CGUIAddonWindow::DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions)
+{
+  CGUITextureManager& textures = CGUITextureManager::GetInstance();
+  if (!m_mediaDir.empty())
+    textures.AddTexturePath(m_mediaDir);
+  CGUIMediaWindow::DoProcess(currentTime, dirtyregions);
+  if (!m_mediaDir.empty())
+    textures.RemoveTexturePath(m_mediaDir);
 }
 
 void CGUIAddonWindow::Render()
@@ -140,10 +161,7 @@ void CGUIAddonWindow::FreeResources(bool forceUnload)
 
 void CGUIAddonWindow::AllocResources(bool forceLoad)
 {
-  std::string folder = PathUtils::GetParentPath(
-      PathUtils::GetDirectory(GetProperty("xmlfile").asString()));
-  PathUtils::RemoveSlashAtEnd(folder);
-  m_mediaDir = folder;
+  m_mediaDir = MediaFolder();
   CGUITextureManager& textures = CGUITextureManager::GetInstance();
   if (!m_mediaDir.empty())
     textures.AddTexturePath(m_mediaDir);

@@ -26,6 +26,8 @@ public:
   CGUIAddonWindow(int id, const std::string& xmlFile, CAddon* addon);
   ~CGUIAddonWindow() override;
 
+  // Images load while the window processes (dynamic loading) and draws.
+  void DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
   void Render() override;
   bool OnAction(const CAction& action) override;
   bool OnMessage(CGUIMessage& message) override;
@@ -61,6 +63,8 @@ protected:
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
 
 private:
+  std::string MediaFolder() const;
+
   GUI_OnInit m_onInit = nullptr;
   GUI_OnFocus m_onFocus = nullptr;
   GUI_OnClick m_onClick = nullptr;
