@@ -314,6 +314,18 @@ CAddonCallbacksGUI* CAddonCallbacksGUI::Of(void* addonData)
   return found != g_groups.end() ? found->second.get() : nullptr;
 }
 
+CGUIAddonWindowDialog* CAddonCallbacksGUI::DialogOf(void* payload)
+{
+  std::lock_guard<std::mutex> lock(g_groupsLock);
+  for (const auto& [root, group] : g_groups)
+  {
+    CGUIAddonWindow* window = group->Known(payload);
+    if (window != nullptr && window->m_bIsDialog)
+      return static_cast<CGUIAddonWindowDialog*>(window);
+  }
+  return nullptr;
+}
+
 CGUIAddonWindow* CAddonCallbacksGUI::Known(GUIHANDLE window) const
 {
   std::lock_guard<std::mutex> lock(m_lock);

@@ -15,6 +15,7 @@ namespace ADDON
 class CAddonCallbacks;
 class CAddonDllBase;
 class CGUIAddonWindow;
+class CGUIAddonWindowDialog;
 
 // The GUI group of one add-on: windows from its skin files, their lists and
 // controls, rendering proxies and the program's standard dialogs. Entries
@@ -41,6 +42,9 @@ public:
   static void Unregister(CAddonCallbacks* root);
   // The group behind a handle; null when none is registered.
   static CAddonCallbacksGUI* Of(void* addonData);
+  // The add-on dialog a message's payload names, when a group made it and
+  // still has it; null for anything else.
+  static CGUIAddonWindowDialog* DialogOf(void* payload);
 
   // ---- the entries, in table order ----
   static void Lock();

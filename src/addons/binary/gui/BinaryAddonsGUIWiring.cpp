@@ -3,6 +3,7 @@
 #include "addons/binary/BinaryAddonServices.h"
 #include "addons/binary/gui/AddonCallbacksGUI.h"
 #include "addons/binary/gui/GUIAddonWindow.h"
+#include "core/Log.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 
 void WireBinaryAddonsGUI()
@@ -16,8 +17,16 @@ void WireBinaryAddonsGUI()
     };
   });
   CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& services) {
-    services.showAddonDialog = [](void* dialog, bool show) {
-      static_cast<ADDON::CGUIAddonWindowDialog*>(dialog)->Show_Internal(show);
+    // The payload comes through the messenger: only a dialog an add-on made
+    // and still has is shown.
+    services.showAddonDialog = [](void* payload, bool show) {
+      ADDON::CGUIAddonWindowDialog* dialog = ADDON::CAddonCallbacksGUI::DialogOf(payload);
+      if (dialog == nullptr)
+      {
+        CLog::Log(LOGERROR, "WireBinaryAddonsGUI: not an add-on dialog, message dropped");
+        return;
+      }
+      dialog->Show_Internal(show);
     };
   });
 }
