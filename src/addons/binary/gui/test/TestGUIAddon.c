@@ -6,7 +6,8 @@
  * settings slider (55); the rendering control (60) is cleared to a green
  * of its own with GLES inside its rectangle. Clicks are appended to
  * "clicks.txt" in the profile folder its props name as "click ID POSITION";
- * Back closes the window. Destruction deletes what it made. */
+ * Back closes the window. Destruction deletes what it made. The export
+ * gui_addon_fill empties the list and adds that many items to it. */
 #include "addons/binary/AddonInterface.h"
 
 #include <dlfcn.h>
@@ -149,6 +150,23 @@ static bool OnAction(void* client, int actionId)
     return true;
   }
   return false;
+}
+
+__attribute__((visibility("default"))) int gui_addon_fill(int count)
+{
+  void* h;
+  char label[32];
+  int i;
+  if (gui == NULL || window == NULL)
+    return -1;
+  h = root->addonData;
+  gui->Window_ClearList(h, window);
+  for (i = 0; i < count; ++i)
+  {
+    snprintf(label, sizeof(label), "Item %d", i);
+    gui->Window_AddItem(h, window, gui->ListItem_Create(h, label, NULL, NULL, NULL, NULL), -1);
+  }
+  return gui->Window_GetListSize(h, window);
 }
 
 static void Start(void) {}
