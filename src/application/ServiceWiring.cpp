@@ -9,6 +9,7 @@
 #include "addons/AddonsWiring.h"
 #include "addons/binary/BinaryAddonsWiring.h"
 #include "addons/binary/kinds/BinaryAddonKindsWiring.h"
+#include "addons/binary/gui/BinaryAddonsGUIWiring.h"
 #include "addons/kinds/AddonKindsWiring.h"
 #include "addons/repository/AddonRepositoryWiring.h"
 #include "addons/windows/AddonWindowsWiring.h"
@@ -115,6 +116,7 @@ void WireServices()
     WireSettingsWindows();
     WireWindows();
     WireAddonWindows();
+    WireBinaryAddonsGUI();
     WireVideoJobs();
     WireLibraryDialogs();
     WirePicturesWindows();

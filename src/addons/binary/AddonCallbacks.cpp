@@ -3,6 +3,7 @@
 #include "addons/binary/AddonCallbacksAddon.h"
 #include "addons/binary/AddonCallbacksPVRRegistry.h"
 #include "addons/binary/AddonDll.h"
+#include "addons/binary/BinaryAddonServices.h"
 #include "core/Log.h"
 #include "paths/PathServices.h"
 
@@ -49,6 +50,7 @@ CAddonCallbacks::CAddonCallbacks(CAddonDllBase* addon)
 CAddonCallbacks::~CAddonCallbacks()
 {
   CAddonCallbacksPVRRegistry::Release(this);
+  GetServices<BinaryAddonServices>()->unregisterGUILib(this);
   m_pAddonGroup.reset();
   std::free(const_cast<char*>(m_pRootTable->libBasePath));
 }
@@ -71,7 +73,8 @@ void CAddonCallbacks::AddOnLib_UnRegisterMe(void* addonData)
 }
 
 // The groups below belong to the kinds that offer them (audio engine, codec,
-// GUI, PVR, audio DSP); none of them is offered to these add-ons yet.
+// PVR, audio DSP); none of them is offered to these add-ons yet. The GUI
+// group lives above the windows and is reached through the services.
 void* CAddonCallbacks::AudioEngineLib_RegisterMe(void* addonData)
 {
   Root(addonData, "ADDON::CAddonCallbacks::AudioEngineLib_RegisterMe");
@@ -96,13 +99,15 @@ void CAddonCallbacks::CODECLib_UnRegisterMe(void* addonData)
 
 void* CAddonCallbacks::GUILib_RegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::GUILib_RegisterMe");
-  return nullptr;
+  CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::GUILib_RegisterMe");
+  return root != nullptr ? GetServices<BinaryAddonServices>()->registerGUILib(root) : nullptr;
 }
 
 void CAddonCallbacks::GUILib_UnRegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::GUILib_UnRegisterMe");
+  CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::GUILib_UnRegisterMe");
+  if (root != nullptr)
+    GetServices<BinaryAddonServices>()->unregisterGUILib(root);
 }
 
 void* CAddonCallbacks::PVRLib_RegisterMe(void* addonData)

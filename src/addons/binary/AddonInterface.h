@@ -227,6 +227,192 @@ extern "C"
     void (*ADSPLib_UnRegisterMe)(void* addonData);
   } AddonCB;
 
+  /* The GUI group, 120 entries in a fixed order. Handles are the program's
+   * objects: a window, a control, a list item or a rendering proxy. Entries
+   * 0 to 4 and 94 to 119 take no addonData. Texts handed out are C-heap
+   * copies given back through FreeString of the add-on library group. The
+   * dialogs copy a text result into the caller's buffer of the given size,
+   * cut to size - 1 bytes and always terminated. */
+  typedef void* GUIHANDLE;
+
+  typedef bool (*GUI_OnInit)(GUIHANDLE client);
+  typedef bool (*GUI_OnClick)(GUIHANDLE client, int controlId);
+  typedef bool (*GUI_OnFocus)(GUIHANDLE client, int controlId);
+  typedef bool (*GUI_OnAction)(GUIHANDLE client, int actionId);
+  typedef bool (*GUI_RenderCreate)(GUIHANDLE client, int x, int y, int w, int h, void* device);
+  typedef void (*GUI_RenderRender)(GUIHANDLE client);
+  typedef void (*GUI_RenderStop)(GUIHANDLE client);
+  typedef bool (*GUI_RenderDirty)(GUIHANDLE client);
+
+  struct tm;
+
+  typedef struct CB_GUILib
+  {
+    void (*Lock)(void);
+    void (*Unlock)(void);
+    int (*GetScreenHeight)(void);
+    int (*GetScreenWidth)(void);
+    int (*GetVideoResolution)(void);
+    GUIHANDLE (*Window_New)
+    (void* addonData, const char* xmlFilename, const char* defaultSkin, bool forceFallback,
+     bool asDialog);
+    void (*Window_Delete)(void* addonData, GUIHANDLE window);
+    void (*Window_SetCallbacks)(void* addonData, GUIHANDLE window, GUIHANDLE client,
+                                GUI_OnInit initCB, GUI_OnClick clickCB, GUI_OnFocus focusCB,
+                                GUI_OnAction actionCB);
+    bool (*Window_Show)(void* addonData, GUIHANDLE window);
+    bool (*Window_Close)(void* addonData, GUIHANDLE window);
+    bool (*Window_DoModal)(void* addonData, GUIHANDLE window);
+    bool (*Window_SetFocusId)(void* addonData, GUIHANDLE window, int controlId);
+    int (*Window_GetFocusId)(void* addonData, GUIHANDLE window);
+    bool (*SetCoordinateResolution)(void* addonData, GUIHANDLE window, int res);
+    void (*Window_SetProperty)(void* addonData, GUIHANDLE window, const char* key,
+                               const char* value);
+    void (*Window_SetPropertyInt)(void* addonData, GUIHANDLE window, const char* key, int value);
+    void (*Window_SetPropertyBool)(void* addonData, GUIHANDLE window, const char* key, bool value);
+    void (*Window_SetPropertyDouble)(void* addonData, GUIHANDLE window, const char* key,
+                                     double value);
+    char* (*Window_GetProperty)(void* addonData, GUIHANDLE window, const char* key);
+    int (*Window_GetPropertyInt)(void* addonData, GUIHANDLE window, const char* key);
+    bool (*Window_GetPropertyBool)(void* addonData, GUIHANDLE window, const char* key);
+    double (*Window_GetPropertyDouble)(void* addonData, GUIHANDLE window, const char* key);
+    void (*Window_ClearProperties)(void* addonData, GUIHANDLE window);
+    int (*Window_GetListSize)(void* addonData, GUIHANDLE window);
+    void (*Window_ClearList)(void* addonData, GUIHANDLE window);
+    GUIHANDLE (*Window_AddItem)(void* addonData, GUIHANDLE window, GUIHANDLE item, int position);
+    GUIHANDLE (*Window_AddStringItem)
+    (void* addonData, GUIHANDLE window, const char* label, int position);
+    void (*Window_RemoveItem)(void* addonData, GUIHANDLE window, int position);
+    GUIHANDLE (*Window_GetListItem)(void* addonData, GUIHANDLE window, int position);
+    void (*Window_SetCurrentListPosition)(void* addonData, GUIHANDLE window, int position);
+    int (*Window_GetCurrentListPosition)(void* addonData, GUIHANDLE window);
+    GUIHANDLE (*Window_GetControl_Spin)(void* addonData, GUIHANDLE window, int controlId);
+    GUIHANDLE (*Window_GetControl_Button)(void* addonData, GUIHANDLE window, int controlId);
+    GUIHANDLE (*Window_GetControl_RadioButton)(void* addonData, GUIHANDLE window, int controlId);
+    GUIHANDLE (*Window_GetControl_Edit)(void* addonData, GUIHANDLE window, int controlId);
+    GUIHANDLE (*Window_GetControl_Progress)(void* addonData, GUIHANDLE window, int controlId);
+    GUIHANDLE (*Window_GetControl_RenderAddon)(void* addonData, GUIHANDLE window, int controlId);
+    void (*Window_SetControlLabel)(void* addonData, GUIHANDLE window, int controlId,
+                                   const char* label);
+    void (*Window_MarkDirtyRegion)(void* addonData, GUIHANDLE window);
+    void (*Control_Spin_SetVisible)(void* addonData, GUIHANDLE control, bool visible);
+    void (*Control_Spin_SetText)(void* addonData, GUIHANDLE control, const char* text);
+    void (*Control_Spin_Clear)(void* addonData, GUIHANDLE control);
+    void (*Control_Spin_AddLabel)(void* addonData, GUIHANDLE control, const char* label, int value);
+    int (*Control_Spin_GetValue)(void* addonData, GUIHANDLE control);
+    void (*Control_Spin_SetValue)(void* addonData, GUIHANDLE control, int value);
+    void (*Control_RadioButton_SetVisible)(void* addonData, GUIHANDLE control, bool visible);
+    void (*Control_RadioButton_SetText)(void* addonData, GUIHANDLE control, const char* text);
+    void (*Control_RadioButton_SetSelected)(void* addonData, GUIHANDLE control, bool selected);
+    bool (*Control_RadioButton_IsSelected)(void* addonData, GUIHANDLE control);
+    void (*Control_Progress_SetPercentage)(void* addonData, GUIHANDLE control, float percent);
+    float (*Control_Progress_GetPercentage)(void* addonData, GUIHANDLE control);
+    void (*Control_Progress_SetInfo)(void* addonData, GUIHANDLE control, int info);
+    int (*Control_Progress_GetInfo)(void* addonData, GUIHANDLE control);
+    char* (*Control_Progress_GetDescription)(void* addonData, GUIHANDLE control);
+    GUIHANDLE (*ListItem_Create)
+    (void* addonData, const char* label, const char* label2, const char* iconImage,
+     const char* thumbnailImage, const char* path);
+    char* (*ListItem_GetLabel)(void* addonData, GUIHANDLE item);
+    void (*ListItem_SetLabel)(void* addonData, GUIHANDLE item, const char* label);
+    char* (*ListItem_GetLabel2)(void* addonData, GUIHANDLE item);
+    void (*ListItem_SetLabel2)(void* addonData, GUIHANDLE item, const char* label);
+    void (*ListItem_SetIconImage)(void* addonData, GUIHANDLE item, const char* image);
+    void (*ListItem_SetThumbnailImage)(void* addonData, GUIHANDLE item, const char* image);
+    void (*ListItem_SetInfo)(void* addonData, GUIHANDLE item, const char* info);
+    void (*ListItem_SetProperty)(void* addonData, GUIHANDLE item, const char* key,
+                                 const char* value);
+    char* (*ListItem_GetProperty)(void* addonData, GUIHANDLE item, const char* key);
+    void (*ListItem_SetPath)(void* addonData, GUIHANDLE item, const char* path);
+    void (*RenderAddon_SetCallbacks)(void* addonData, GUIHANDLE handle, GUIHANDLE client,
+                                     GUI_RenderCreate createCB, GUI_RenderRender renderCB,
+                                     GUI_RenderStop stopCB, GUI_RenderDirty dirtyCB);
+    void (*RenderAddon_Delete)(void* addonData, GUIHANDLE handle);
+    GUIHANDLE (*Window_GetControl_Slider)(void* addonData, GUIHANDLE window, int controlId);
+    void (*Control_Slider_SetVisible)(void* addonData, GUIHANDLE control, bool visible);
+    char* (*Control_Slider_GetDescription)(void* addonData, GUIHANDLE control);
+    void (*Control_Slider_SetIntRange)(void* addonData, GUIHANDLE control, int start, int end);
+    void (*Control_Slider_SetIntValue)(void* addonData, GUIHANDLE control, int value);
+    int (*Control_Slider_GetIntValue)(void* addonData, GUIHANDLE control);
+    void (*Control_Slider_SetIntInterval)(void* addonData, GUIHANDLE control, int interval);
+    void (*Control_Slider_SetPercentage)(void* addonData, GUIHANDLE control, float percent);
+    float (*Control_Slider_GetPercentage)(void* addonData, GUIHANDLE control);
+    void (*Control_Slider_SetFloatRange)(void* addonData, GUIHANDLE control, float start,
+                                         float end);
+    void (*Control_Slider_SetFloatValue)(void* addonData, GUIHANDLE control, float value);
+    float (*Control_Slider_GetFloatValue)(void* addonData, GUIHANDLE control);
+    void (*Control_Slider_SetFloatInterval)(void* addonData, GUIHANDLE control, float interval);
+    GUIHANDLE (*Window_GetControl_SettingsSlider)(void* addonData, GUIHANDLE window, int controlId);
+    void (*Control_SettingsSlider_SetVisible)(void* addonData, GUIHANDLE control, bool visible);
+    void (*Control_SettingsSlider_SetText)(void* addonData, GUIHANDLE control, const char* text);
+    char* (*Control_SettingsSlider_GetDescription)(void* addonData, GUIHANDLE control);
+    void (*Control_SettingsSlider_SetIntRange)(void* addonData, GUIHANDLE control, int start,
+                                               int end);
+    void (*Control_SettingsSlider_SetIntValue)(void* addonData, GUIHANDLE control, int value);
+    int (*Control_SettingsSlider_GetIntValue)(void* addonData, GUIHANDLE control);
+    void (*Control_SettingsSlider_SetIntInterval)(void* addonData, GUIHANDLE control, int interval);
+    void (*Control_SettingsSlider_SetPercentage)(void* addonData, GUIHANDLE control, float percent);
+    float (*Control_SettingsSlider_GetPercentage)(void* addonData, GUIHANDLE control);
+    void (*Control_SettingsSlider_SetFloatRange)(void* addonData, GUIHANDLE control, float start,
+                                                 float end);
+    void (*Control_SettingsSlider_SetFloatValue)(void* addonData, GUIHANDLE control, float value);
+    float (*Control_SettingsSlider_GetFloatValue)(void* addonData, GUIHANDLE control);
+    void (*Control_SettingsSlider_SetFloatInterval)(void* addonData, GUIHANDLE control,
+                                                    float interval);
+    bool (*Dialog_Keyboard_ShowAndGetInputWithHead)(char* text, unsigned int size,
+                                                    const char* heading, bool allowEmpty,
+                                                    bool hiddenInput, unsigned int autoCloseMs);
+    bool (*Dialog_Keyboard_ShowAndGetInput)(char* text, unsigned int size, bool allowEmpty,
+                                            unsigned int autoCloseMs);
+    bool (*Dialog_Keyboard_ShowAndGetNewPasswordWithHead)(char* text, unsigned int size,
+                                                          const char* heading, bool allowEmpty,
+                                                          unsigned int autoCloseMs);
+    bool (*Dialog_Keyboard_ShowAndGetNewPassword)(char* text, unsigned int size,
+                                                  unsigned int autoCloseMs);
+    bool (*Dialog_Keyboard_ShowAndVerifyNewPasswordWithHead)(char* text, unsigned int size,
+                                                             const char* heading, bool allowEmpty,
+                                                             unsigned int autoCloseMs);
+    bool (*Dialog_Keyboard_ShowAndVerifyNewPassword)(char* text, unsigned int size,
+                                                     unsigned int autoCloseMs);
+    int (*Dialog_Keyboard_ShowAndVerifyPassword)(char* text, unsigned int size, const char* heading,
+                                                 int retries, unsigned int autoCloseMs);
+    bool (*Dialog_Keyboard_ShowAndGetFilter)(char* text, unsigned int size, bool searching,
+                                             unsigned int autoCloseMs);
+    bool (*Dialog_Keyboard_SendTextToActiveKeyboard)(const char* text, bool closeKeyboard);
+    bool (*Dialog_Keyboard_IsKeyboardActive)(void);
+    bool (*Dialog_Numeric_ShowAndVerifyNewPassword)(char* text, unsigned int size);
+    int (*Dialog_Numeric_ShowAndVerifyPassword)(char* text, unsigned int size, const char* heading,
+                                                int retries);
+    bool (*Dialog_Numeric_ShowAndVerifyInput)(char* text, unsigned int size, const char* heading,
+                                              bool verifyInput);
+    bool (*Dialog_Numeric_ShowAndGetTime)(struct tm* time, const char* heading);
+    bool (*Dialog_Numeric_ShowAndGetDate)(struct tm* date, const char* heading);
+    bool (*Dialog_Numeric_ShowAndGetIPAddress)(char* text, unsigned int size, const char* heading);
+    bool (*Dialog_Numeric_ShowAndGetNumber)(char* text, unsigned int size, const char* heading,
+                                            unsigned int autoCloseMs);
+    bool (*Dialog_Numeric_ShowAndGetSeconds)(char* text, unsigned int size, const char* heading);
+    bool (*Dialog_FileBrowser_ShowAndGetFile)(const char* directory, const char* mask,
+                                              const char* heading, char* path, unsigned int size,
+                                              bool useThumbs, bool useFileDirectories,
+                                              bool singleList);
+    void (*Dialog_OK_ShowAndGetInputSingleText)(const char* heading, const char* text);
+    void (*Dialog_OK_ShowAndGetInputLineText)(const char* heading, const char* line0,
+                                              const char* line1, const char* line2);
+    bool (*Dialog_YesNo_ShowAndGetInputSingleText)(const char* heading, const char* text,
+                                                   bool* cancelled, const char* noLabel,
+                                                   const char* yesLabel);
+    bool (*Dialog_YesNo_ShowAndGetInputLineText)(const char* heading, const char* line0,
+                                                 const char* line1, const char* line2,
+                                                 const char* noLabel, const char* yesLabel);
+    bool (*Dialog_YesNo_ShowAndGetInputLineButtonText)(const char* heading, const char* line0,
+                                                       const char* line1, const char* line2,
+                                                       bool* cancelled, const char* noLabel,
+                                                       const char* yesLabel);
+    void (*Dialog_TextViewer)(const char* heading, const char* text);
+    int (*Dialog_Select)(const char* heading, const char* entries[], unsigned int size,
+                         int selected);
+  } CB_GUILib;
+
 #ifdef __cplusplus
 #define ADDON_ASSERT(cond, text) static_assert(cond, text)
 #else
@@ -247,6 +433,15 @@ extern "C"
   ADDON_ASSERT(sizeof(SCR_PROPS) == 56, "screensaver props");
   ADDON_ASSERT(sizeof(CB_AddOnLib) == 27 * 8, "add-on library group");
   ADDON_ASSERT(sizeof(AddonCB) == 14 * 8, "root callback table");
+  ADDON_ASSERT(sizeof(CB_GUILib) == 120 * 8, "GUI group");
+  ADDON_ASSERT(offsetof(CB_GUILib, Window_New) == 5 * 8, "GUI windows");
+  ADDON_ASSERT(offsetof(CB_GUILib, Control_Spin_SetVisible) == 39 * 8, "GUI controls");
+  ADDON_ASSERT(offsetof(CB_GUILib, ListItem_Create) == 54 * 8, "GUI list items");
+  ADDON_ASSERT(offsetof(CB_GUILib, RenderAddon_Delete) == 66 * 8, "GUI rendering");
+  ADDON_ASSERT(offsetof(CB_GUILib, Window_GetControl_SettingsSlider) == 80 * 8, "GUI sliders");
+  ADDON_ASSERT(offsetof(CB_GUILib, Dialog_Keyboard_ShowAndGetInputWithHead) == 94 * 8,
+               "GUI dialogs");
+  ADDON_ASSERT(offsetof(CB_GUILib, Dialog_Select) == 119 * 8, "GUI select dialog");
 
 #ifdef __cplusplus
 }

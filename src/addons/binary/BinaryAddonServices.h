@@ -7,6 +7,7 @@
 
 namespace ADDON
 {
+class CAddonCallbacks;
 class IAddon;
 }
 
@@ -24,4 +25,12 @@ struct BinaryAddonServices
   // Filled by: application (WireApplication).
   // The two-letter language code of the current region ("en"). Empty: "".
   CServiceSlot<std::string()> getRegionLanguageCode;
+  // Filled by: addons/binary/gui (WireBinaryAddonsGUI).
+  // The GUI group's table for the add-on behind the root object, made anew
+  // at each registration. Empty: null, no GUI is offered.
+  CServiceSlot<void*(ADDON::CAddonCallbacks* root)> registerGUILib;
+  // Filled by: addons/binary/gui (WireBinaryAddonsGUI).
+  // Drops the root's GUI group and closes the windows its add-on made, which
+  // then call nothing more in the library. Also called when the root goes.
+  CServiceSlot<void(ADDON::CAddonCallbacks* root)> unregisterGUILib;
 };

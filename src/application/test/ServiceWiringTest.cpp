@@ -1598,7 +1598,7 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
     MIVO::MESSAGING::AppMessage message(id, 1, 1, &payload);
     manager.OnApplicationMessage(&message);
   }
-  EXPECT_EQ(log.Count("no add-on dialogs yet"), 1u);
+  EXPECT_EQ(log.Count("not an add-on dialog, message dropped"), 1u);
   EXPECT_EQ(log.Count("no yes/no dialog yet"), 1u);
 
   manager.CreateWindows();

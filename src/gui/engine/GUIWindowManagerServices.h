@@ -43,7 +43,7 @@ struct GUIWindowManagerServices
   // The application's action handler, for actions sent to window 9999.
   // Empty: false, not handled.
   CServiceSlot<bool(const CAction& action)> onApplicationAction;
-  // Waits for: the add-on GUI.
+  // Filled by: addons/binary/gui (WireBinaryAddonsGUI).
   // Shows or hides an add-on dialog (the payload of the add-on dialog
   // message). Empty: unfilled, the message is logged and dropped.
   CServiceSlot<void(void* dialog, bool show)> showAddonDialog;

@@ -46,7 +46,12 @@ TEST(AddonInterfaceTest, TheCBuildLaysTheInterfaceOutAsThisOneDoes)
                                                {"sizeof(CB_AddOnLib)", 27 * 8},
                                                {"sizeof(AddonCB)", 14 * 8},
                                                {"CB_AddOnLib.RemoveDirectory", 26 * 8},
-                                               {"AddonCB.ADSPLib_UnRegisterMe", 13 * 8}};
+                                               {"AddonCB.ADSPLib_UnRegisterMe", 13 * 8},
+                                               {"sizeof(CB_GUILib)", 120 * 8},
+                                               {"CB_GUILib.Window_New", 5 * 8},
+                                               {"CB_GUILib.Control_Spin_SetVisible", 39 * 8},
+                                               {"CB_GUILib.ListItem_Create", 54 * 8},
+                                               {"CB_GUILib.Dialog_Select", 119 * 8}};
   for (const auto& [key, size] : fixed)
     EXPECT_EQ(size, layout[key]) << key;
 }
