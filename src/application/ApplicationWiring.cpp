@@ -10,6 +10,7 @@
 #include "addons/kinds/Service.h"
 #include "addons/kinds/SkinInfo.h"
 #include "addons/repository/RepositoryUpdater.h"
+#include "addons/windows/GUIDialogAddonSettings.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
@@ -1963,6 +1964,11 @@ void WireAddonManager()
     app.stopLoginServiceAddons = [] { ADDON::StopServices(true); };
     app.stopServiceAddons = [] { ADDON::StopServices(false); };
     app.startRepositoryUpdater = [] { ADDON::CRepositoryUpdater::GetInstance().Start(); };
+    app.openAddonSettings = [](const std::string& addonId) {
+      ADDON::AddonPtr addon;
+      if (ADDON::CAddonMgr::GetInstance().GetAddon(addonId, addon))
+        CGUIDialogAddonSettings::ShowAndGetInput(addon, true);
+    };
   });
   CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
     power.findScreensaver = [](const std::string& id, std::string& level) {

@@ -4,8 +4,13 @@
 // reference pictures, and the default key maps move through its menu from
 // the keyboard, the mouse and a game controller.
 
+#include "addons/Addon.h"
+#include "addons/AddonProps.h"
+#include "addons/binary/BinaryAddonServices.h"
 #include "addons/kinds/SkinInfo.h"
+#include "addons/windows/GUIDialogAddonSettings.h"
 #include "application/AddonLookup.h"
+#include "application/Application.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationPowerServices.h"
@@ -21,6 +26,7 @@
 #include "audio/dsp/ActiveAEDSPDatabase.h"
 #include "audio/dsp/ActiveAEDSPMode.h"
 #include "audio/dsp/windows/AudioDSPWindowsServices.h"
+#include "commands/Builtins.h"
 #include "compat/joystick/Joysticks.h"
 #include "core/FrameClock.h"
 #include "core/LocalizedStringServices.h"
@@ -31,6 +37,7 @@
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
 #include "dialogs/GUIDialogContextMenu.h"
+#include "dialogs/GUIDialogFileBrowser.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogMediaSource.h"
@@ -140,6 +147,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -3319,6 +3327,335 @@ TEST_F(DefaultSkinDialogsTest, RealKeysActivateADSPMode)
   std::cout << "modes table:\n" << rows;
   EXPECT_EQ(rows, "mode1|1|1\nmode2|0|0\n");
   CDatabaseManager::GetInstance().Deinitialize();
+}
+
+// An add-on's settings as the skin's templates show them, edited with real
+// keys; OK writes the user's file, read back with xmllint per id.
+class AddonSettingsDialogTest : public DefaultSkinDialogsTest
+{
+protected:
+  void SetUp() override
+  {
+    DefaultSkinDialogsTest::SetUp();
+    m_profile = CSpecialPaths::GetPath("profile");
+    CSpecialPaths::SetProfilePath(m_user.Folder());
+    m_commands = {{"recordparams", {0, [this](const std::vector<std::string>& parameters) {
+                                      m_recorded = parameters;
+                                      return 0;
+                                    }}}};
+    CBuiltins::GetInstance().RegisterCommands(m_commands);
+    // Built-ins sent to the application run as the program runs them.
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&CApplication::GetInstance());
+  }
+  void TearDown() override
+  {
+    CBuiltins::GetInstance().UnregisterCommands(m_commands);
+    CSpecialPaths::SetProfilePath(m_profile);
+    DefaultSkinDialogsTest::TearDown();
+  }
+
+  // The add-on in a folder whose name holds the characters a built-in's
+  // parameters give meaning to.
+  ADDON::AddonPtr MakeAddon(const std::string& definitions)
+  {
+    const fs::path folder = m_vrin.Root() / "addons" / "a,b)c";
+    fs::create_directories(folder / "resources" / "presets");
+    for (const char* name : {"alpha.preset", "beta.preset"})
+      std::ofstream(folder / "resources" / "presets" / name) << "x";
+    std::ofstream(folder / "resources" / "settings.xml") << definitions;
+    const fs::path strings = folder / "resources/language/resource.language.en_gb";
+    fs::create_directories(strings);
+    std::ofstream(strings / "strings.po")
+        << "msgid \"\"\nmsgstr \"\"\n\nmsgctxt \"#30001\"\nmsgid \"User\"\nmsgstr \"\"\n\n"
+           "msgctxt \"#30020\"\nmsgid \"%.0f %%\"\nmsgstr \"\"\n";
+    fs::create_directories(UserFile().parent_path());
+    std::ofstream(UserFile().parent_path() / "profile.cfg") << "x";
+    ADDON::AddonProps props("script.settings.test", ADDON::ADDON_SCRIPT, "1.0.0", "");
+    props.name = "Settings Test";
+    props.path = folder.string() + "/";
+    return std::make_shared<ADDON::CAddon>(props);
+  }
+
+  fs::path UserFile() const
+  {
+    return m_user.Root() / "addon_data" / "script.settings.test" / "settings.xml";
+  }
+
+  std::string Stored(const std::string& id)
+  {
+    std::string value;
+    EXPECT_EQ(0, testsupport::RunToolForOutput({"xmllint", "--xpath",
+                                                "string(//setting[@id='" + id + "']/@value)",
+                                                UserFile().string()},
+                                               value))
+        << id;
+    return value.substr(0, value.find('\n'));
+  }
+
+  CGUIDialogAddonSettings& Dialog()
+  {
+    return *CGUIWindowManager::GetInstance().GetWindow<CGUIDialogAddonSettings>(
+        WindowDialogAddonSettings);
+  }
+  const CGUIControl* Setting(int id) { return Dialog().GetControl(id); }
+  std::string Label2(int id)
+  {
+    const auto* button = dynamic_cast<const CGUIButtonControl*>(Setting(id));
+    return button != nullptr ? button->GetLabel2() : "<no button>";
+  }
+  void Click(int id)
+  {
+    CGUIMessage click(GuiMsgClicked, id, WindowDialogAddonSettings);
+    Dialog().OnMessage(click);
+  }
+
+  const std::string m_shots = "/tmp/shots-addondlg/";
+  testsupport::CTempFolder m_user{"pemtar-addondata"};
+  std::string m_profile;
+  BuiltinCommandMap m_commands;
+  std::vector<std::string> m_recorded;
+};
+
+constexpr const char* kDefinitions = R"xml(<settings>
+  <category label="Connection">
+    <setting id="user" type="text" label=" 30001 " default="guest"/>
+    <setting id="secret" type="text" option="hidden" label="Password" default="hunter2"/>
+    <setting id="query" type="text" option="urlencoded" label="Query" default="a%20b"/>
+    <setting id="useproxy" type="bool" label="Use a proxy" default="false"/>
+    <setting id="proxy" type="text" label="Proxy" subsetting="true" enable="eq(-1,true)"/>
+    <setting type="sep"/>
+    <setting id="mode" type="enum" label="Mode" values="Off|Low|High" entries="0|5|9"
+             default="5" enable="!eq(-2,)|eq(-3,true)"/>
+    <setting id="colour" type="labelenum" label="Colour" values="red|blue|green" sort="yes"
+             entries="1|2|3" default="green" enable="eq(-4,true)+eq(-7,guest)"/>
+    <setting id="step" type="slider" label="Step" range="0,5,60" option="int" default="10"/>
+    <setting id="gain" type="slider" label="Gain" range="0,1" default="0.5"/>
+    <setting id="shown" type="text" label="Shown here" visible="Window.IsActive(10140)"/>
+    <setting id="hidden" type="text" label="Never shown" visible="Window.IsActive(10141)"/>
+  </category>
+  <category label="Files">
+    <setting id="folder" type="folder" source="files" option="writeable" label="Folder"/>
+    <setting id="quality" type="select" lvalues="186|222|409" label="Quality" default="1"/>
+    <setting id="pick" type="select" values="one|two|three" label="Pick" default="two"/>
+    <setting id="level" type="rangeofnum" rangestart="0" rangeend="100" elements="11"
+             valueformat="30020" label="Level" default="3"/>
+    <setting id="preset" type="fileenum" values="resources/presets" option="hideext"
+             label="Preset" default="beta"/>
+    <setting id="profilefile" type="fileenum" values="$PROFILE" mask=".cfg" label="Profile file"/>
+    <setting id="outside" type="fileenum" values="../" mask="/" label="Outside"/>
+    <setting id="outside2" type="fileenum" values="$PROFILE/../.." label="Outside too"/>
+    <setting type="action" label="Run" action="RecordParams($CWD,$ID)" option="close"/>
+  </category>
+</settings>)xml";
+
+TEST_F(AddonSettingsDialogTest, RealKeysEditTheSettingsAndOKWritesThem)
+{
+  fs::create_directories(m_shots);
+  const ADDON::AddonPtr addon = MakeAddon(kDefinitions);
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back(
+      {WindowDialogAddonSettings, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "settings-connection.png", m_width, m_height, m_last));
+         EXPECT_EQ("Connection", static_cast<const CGUIButtonControl*>(Setting(100))->GetLabel());
+         EXPECT_EQ("Files", static_cast<const CGUIButtonControl*>(Setting(101))->GetLabel());
+         EXPECT_EQ("User", static_cast<const CGUIButtonControl*>(Setting(200))->GetLabel())
+             << "a number names one of the add-on's strings";
+         EXPECT_EQ("*******", Label2(201)) << "a hidden text shows asterisks";
+         EXPECT_EQ("a b", Label2(202)) << "an encoded text shows decoded";
+         EXPECT_EQ("- Proxy", static_cast<const CGUIButtonControl*>(Setting(204))->GetLabel());
+         EXPECT_TRUE(Setting(204)->IsDisabled()) << "the bool above is off";
+         EXPECT_TRUE(Setting(206)->IsDisabled()) << "no proxy, not used";
+         EXPECT_TRUE(Setting(207)->IsDisabled());
+         EXPECT_TRUE(Setting(210)->IsVisible()) << "the info manager's answer";
+         EXPECT_FALSE(Setting(211)->IsVisible());
+         // To "Use a proxy", toggle it, then type the proxy.
+         Keys({"Right", "Down", "Down", "Down", "Return", "Down", "Return"});
+       }});
+  m_steps.push_back({WindowDialogKeyboard, [&] { Keys({"h", "o", "s", "t", "Return"}); }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       ASSERT_TRUE(
+                           WritePng(m_shots + "settings-edited.png", m_width, m_height, m_last));
+                       EXPECT_EQ("host", Label2(204));
+                       EXPECT_FALSE(Setting(204)->IsDisabled()) << "the bool above enables it";
+                       EXPECT_FALSE(Setting(206)->IsDisabled());
+                       EXPECT_FALSE(Setting(207)->IsDisabled());
+                       // Mode and colour one up (a spin's arrow, then select), the step
+                       // slider two steps, the gain slider up.
+                       Keys({"Down", "Right", "Return", "Down", "Right", "Return", "Down", "Right",
+                             "Right", "Down", "Right"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       ASSERT_TRUE(
+                           WritePng(m_shots + "settings-values.png", m_width, m_height, m_last));
+                       // Back up to the first setting (left would move a slider), over
+                       // to the categories, down to the second, then its select of
+                       // localized entries.
+                       Keys({"Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Left", "Down",
+                             "Right", "Down", "Return"});
+                     }});
+  m_steps.push_back({WindowDialogSelect, [&] {
+                       ASSERT_TRUE(
+                           WritePng(m_shots + "settings-select.png", m_width, m_height, m_last));
+                       Keys({"Down", "Return"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] { Keys({"Up", "Return"}); }});
+  // Only the writable one of the two "files" sources is offered; its folder
+  // is chosen with the browser's OK.
+  MediaSourceList& files = *CMediaSourceSettings::Get().GetSources("files");
+  const MediaSourceList filesBefore = files;
+  const std::string picked = m_user.Folder() + "picked/";
+  fs::create_directories(picked);
+  for (const auto& [name, path] :
+       {std::pair{"Writable", picked}, std::pair{"Read-only", std::string("upnp://")}})
+  {
+    CMediaSource source;
+    source.name = name;
+    source.path = path;
+    files.push_back(source);
+  }
+  m_steps.push_back(
+      {WindowDialogFileBrowser, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "settings-folder.png", m_width, m_height, m_last));
+         auto* browser = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogFileBrowser>(
+             WindowDialogFileBrowser);
+         ASSERT_NE(nullptr, browser);
+         EXPECT_EQ("Writable", browser->GetCurrentListItem(0)->GetLabel());
+         EXPECT_EQ("Writable", browser->GetCurrentListItem(1)->GetLabel())
+             << "the one source offered";
+         Keys({"Return"});
+       }});
+  m_steps.push_back(
+      {WindowDialogFileBrowser, [&] {
+         CGUIMessage ok(GuiMsgClicked, 413, WindowDialogFileBrowser);
+         CGUIWindowManager::GetInstance().GetWindow(WindowDialogFileBrowser)->OnMessage(ok);
+       }});
+  m_steps.push_back(
+      {WindowDialogAddonSettings, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "settings-files.png", m_width, m_height, m_last));
+         EXPECT_EQ(picked, Label2(200));
+         EXPECT_EQ("Defaults", Label2(201));
+         const auto* level = dynamic_cast<const CGUISpinControl*>(Setting(203));
+         ASSERT_NE(nullptr, level);
+         EXPECT_EQ(3, level->GetValue());
+         EXPECT_EQ("30 %", level->GetLabel()) << "the add-on's format of 0, 10, ... 100";
+         const auto* preset = dynamic_cast<const CGUISpinControl*>(Setting(204));
+         ASSERT_NE(nullptr, preset);
+         EXPECT_EQ("beta", preset->GetLabel()) << "listed below the add-on, no extension";
+         const auto* profile = dynamic_cast<const CGUISpinControl*>(Setting(205));
+         ASSERT_NE(nullptr, profile);
+         EXPECT_EQ("profile.cfg", profile->GetLabel()) << "listed below the profile folder";
+         for (int outside : {206, 207})
+         {
+           const auto* spin = dynamic_cast<const CGUISpinControl*>(Setting(outside));
+           ASSERT_NE(nullptr, spin);
+           EXPECT_EQ("", spin->GetLabel()) << "a folder outside lists nothing: " << outside;
+         }
+         Click(10);
+       }});
+  auto worker = std::async(std::launch::async, [&addon] {
+    return GetServices<BinaryAddonServices>()->showAddonSettings(addon, true);
+  });
+  EXPECT_TRUE(Await(worker));
+  files = filesBefore;
+  EXPECT_EQ(m_steps.size(), m_next);
+  ASSERT_TRUE(fs::exists(UserFile())) << m_log.Text();
+
+  const std::map<std::string, std::string> expected = {
+      {"user", "guest"},    {"secret", "hunter2"},
+      {"query", "a%20b"},   {"useproxy", "true"},
+      {"proxy", "host"},    {"mode", "9"},
+      {"colour", "red"},    {"step", "20"},
+      {"gain", "1.000000"}, {"quality", "2"},
+      {"pick", "two"},      {"level", "3"},
+      {"preset", "beta"},   {"profilefile", "profile.cfg"},
+      {"folder", picked}};
+  for (const auto& [id, value] : expected)
+    EXPECT_EQ(value, Stored(id)) << id;
+  EXPECT_FALSE(m_log.Has("hunter2")) << "a masked value stays out of the log";
+}
+
+// Cancel, Defaults, the delete key, a script's new value and an action that
+// closes, on an open dialog.
+TEST_F(AddonSettingsDialogTest, CancelDefaultsDeleteUpdatesAndAnAction)
+{
+  const ADDON::AddonPtr addon = MakeAddon(kDefinitions);
+  addon->UpdateSetting("user", "carol");
+  addon->UpdateSetting("mode", "0");
+  addon->SaveSettings();
+  const std::string before = testsupport::ReadFile(UserFile());
+  ASSERT_FALSE(before.empty());
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       EXPECT_EQ("carol", Label2(200));
+                       Click(12);
+                       EXPECT_EQ("guest", Label2(200)) << "Defaults puts back the default";
+                       EXPECT_EQ("", Label2(204));
+                       Click(11);
+                     }});
+  auto cancelled = std::async(std::launch::async, [&addon] {
+    return GetServices<BinaryAddonServices>()->showAddonSettings(addon, true);
+  });
+  EXPECT_TRUE(Await(cancelled));
+  EXPECT_EQ(before, testsupport::ReadFile(UserFile())) << "cancel writes nothing";
+
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       // The focus on "User": a script's new value shows and keeps the focus.
+                       Keys({"Right"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       EXPECT_EQ(200, Dialog().GetFocusedControlID());
+                       std::thread script([] {
+                         CGUIMessage message(GuiMsgSetAddonSetting, 0, WindowDialogAddonSettings);
+                         message.SetStringParams({"user", "dave"});
+                         CGUIWindowManager::GetInstance().SendThreadMessage(
+                             message, WindowDialogAddonSettings);
+                       });
+                       script.join();
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       EXPECT_EQ("dave", Label2(200));
+                       EXPECT_EQ(200, Dialog().GetFocusedControlID());
+                       Keys({"Delete"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       EXPECT_EQ("guest", Label2(200)) << "delete restores the default";
+                       // To the second category and its action, which closes.
+                       Keys({"Left", "Down"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] { Click(208); }});
+  auto acted = std::async(std::launch::async, [&addon] {
+    return GetServices<BinaryAddonServices>()->showAddonSettings(addon, true);
+  });
+  EXPECT_TRUE(Await(acted));
+  EXPECT_EQ(m_steps.size(), m_next);
+  const std::vector<std::string> parameters = {addon->Path(), "script.settings.test"};
+  EXPECT_EQ(parameters, m_recorded) << "each value arrives whole";
+  EXPECT_EQ("guest", Stored("user")) << "the closing action commits";
+}
+
+TEST_F(AddonSettingsDialogTest, MoreThanAHundredCategoriesGetAHundredButtons)
+{
+  std::string definitions = "<settings>";
+  for (int i = 0; i < 102; ++i)
+    definitions += "<category label=\"C" + std::to_string(i) + "\"><setting id=\"s" +
+                   std::to_string(i) + "\" type=\"text\" default=\"v\"/></category>";
+  const ADDON::AddonPtr addon = MakeAddon(definitions + "</settings>");
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       const auto* last = dynamic_cast<const CGUIButtonControl*>(Setting(199));
+                       ASSERT_NE(nullptr, last);
+                       EXPECT_EQ("C99", last->GetLabel());
+                       Click(11);
+                     }});
+  auto worker = std::async(std::launch::async, [&addon] {
+    return GetServices<BinaryAddonServices>()->showAddonSettings(addon, true);
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_TRUE(m_log.Has("CGUIDialogAddonSettings::CreateSections - cannot have more than 100 "
+                        "categories - simplify your addon!"));
 }
 
 // A window of its own that answers the context-menu key with a menu, as
