@@ -38,7 +38,7 @@ struct MediaWindowServices
   // Filled by: addons/windows (WireAddonWindows).
   // The add-on's settings, saved to disc; true when changed. Empty: false.
   CServiceSlot<bool(const std::string& addonId)> showAddonSettings;
-  // Waits for: the add-on information dialog.
+  // Filled by: addons/windows (WireAddonWindows).
   // The information dialog of the item's add-on. Empty: nothing shown.
   CServiceSlot<void(const CFileItem& item)> showAddonInfo;
   // Filled by: video/jobs (WireVideoJobs).

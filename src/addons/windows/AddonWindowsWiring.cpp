@@ -2,12 +2,14 @@
 
 #include "addons/AddonMgr.h"
 #include "addons/binary/BinaryAddonServices.h"
+#include "addons/windows/GUIDialogAddonInfo.h"
 #include "addons/windows/GUIDialogAddonSettings.h"
 #include "addons/windows/GUIViewStateAddonBrowser.h"
 #include "addons/windows/GUIWindowAddonBrowser.h"
 #include "core/VRINTinyXML.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "items/FileItem.h"
 #include "settings/windows/Scraper.h"
 #include "settings/windows/SettingsWindowsServices.h"
 #include "windows/MediaWindowServices.h"
@@ -97,6 +99,9 @@ void WireAddonWindows()
     };
   });
   CServiceStore<MediaWindowServices>::Update([](MediaWindowServices& table) {
+    table.showAddonInfo = [](const CFileItem& item) {
+      CGUIDialogAddonInfo::ShowForItem(std::make_shared<CFileItem>(item));
+    };
     table.showAddonSettings = [](const std::string& addonId) {
       const ADDON::AddonPtr addon = InstalledAddon(addonId);
       return CGUIDialogAddonSettings::ShowAndGetInput(addon, true) && Confirmed();

@@ -6,7 +6,7 @@
 #include "addons/AddonsServices.h"
 #include "addons/repository/AddonInstaller.h"
 #include "addons/repository/RepositoryUpdater.h"
-#include "addons/windows/AddonWindowsServices.h"
+#include "addons/windows/GUIDialogAddonInfo.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -61,7 +61,7 @@ std::string AddonId(const CFileItem& item)
 
 bool ShowInfo(const std::shared_ptr<CFileItem>& item)
 {
-  return GetServices<AddonWindowsServices>()->showAddonInfo(item);
+  return CGUIDialogAddonInfo::ShowForItem(item);
 }
 
 } // namespace

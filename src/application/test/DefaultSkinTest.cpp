@@ -5,9 +5,12 @@
 // the keyboard, the mouse and a game controller.
 
 #include "addons/Addon.h"
+#include "addons/AddonDatabase.h"
+#include "addons/AddonMgr.h"
 #include "addons/AddonProps.h"
 #include "addons/binary/BinaryAddonServices.h"
 #include "addons/kinds/SkinInfo.h"
+#include "addons/windows/GUIDialogAddonInfo.h"
 #include "addons/windows/GUIDialogAddonSettings.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
@@ -118,6 +121,7 @@
 #include "settings/windows/GUIDialogSettingsManualBase.h"
 #include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/HttpTestServers.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
@@ -3656,6 +3660,236 @@ TEST_F(AddonSettingsDialogTest, MoreThanAHundredCategoriesGetAHundredButtons)
   EXPECT_TRUE(Await(worker));
   EXPECT_TRUE(m_log.Has("CGUIDialogAddonSettings::CreateSections - cannot have more than 100 "
                         "categories - simplify your addon!"));
+}
+
+// One add-on's information dialog over add-ons the manager found, one of
+// them needed by another, one offered by a repository whose change log a
+// private nginx serves.
+class AddonInfoDialogTest : public DefaultSkinDialogsTest
+{
+protected:
+  void SetUp() override
+  {
+    DefaultSkinDialogsTest::SetUp();
+    m_master = CSpecialPaths::GetPath("masterprofile");
+    m_profile = CSpecialPaths::GetPath("profile");
+    m_home = CSpecialPaths::GetPath("home");
+    m_temp = CSpecialPaths::GetPath("temp");
+    for (const char* folder : {"Database", "home/addons/packages", "temp"})
+      fs::create_directories(m_user.Root() / folder);
+    CSpecialPaths::SetMasterProfilePath(m_user.Folder());
+    CSpecialPaths::SetProfilePath(m_user.Folder());
+    // Add-ons the user installed live below home; the installation's own
+    // cannot be removed.
+    CSpecialPaths::SetHomePath(m_user.Path("home") + "/");
+    CSpecialPaths::SetTempPath(m_user.Path("temp") + "/");
+    CDatabaseManager::GetInstance().Initialize(false);
+    AddScript("script.info.base", "Info Base", "");
+    AddScript("script.info.user", "Info User",
+              "<requires><import addon=\"script.info.base\" version=\"1.0.0\"/></requires>");
+    AddScript("script.info.free", "Info Free", "");
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+  }
+  void TearDown() override
+  {
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    CDatabaseManager::GetInstance().Deinitialize();
+    CSpecialPaths::SetMasterProfilePath(m_master);
+    CSpecialPaths::SetProfilePath(m_profile);
+    CSpecialPaths::SetHomePath(m_home);
+    CSpecialPaths::SetTempPath(m_temp);
+    DefaultSkinDialogsTest::TearDown();
+  }
+
+  fs::path Installed(const std::string& id) const { return m_user.Root() / "home/addons" / id; }
+
+  void AddScript(const std::string& id, const std::string& name, const std::string& imports)
+  {
+    const fs::path folder = Installed(id);
+    fs::create_directories(folder / "resources");
+    std::ofstream(folder / "addon.xml")
+        << "<addon id=\"" << id << "\" version=\"1.0.0\" name=\"" << name << "\">" << imports
+        << "<extension point=\"vrin.python.script\" library=\"default.py\"/>"
+        << testsupport::MetadataExtension() << "</addon>";
+    std::ofstream(folder / "resources" / "settings.xml")
+        << "<settings><setting id=\"a\" type=\"text\" default=\"1\"/></settings>";
+  }
+
+  static std::shared_ptr<CFileItem> Item(const std::string& id, const std::string& type)
+  {
+    auto item = std::make_shared<CFileItem>(id);
+    item->SetProperty("Addon.ID", id);
+    item->SetProperty("Addon.Name", id);
+    item->SetProperty("Addon.intType", type);
+    return item;
+  }
+
+  CGUIDialogAddonInfo& Dialog()
+  {
+    return *CGUIWindowManager::GetInstance().GetWindow<CGUIDialogAddonInfo>(WindowDialogAddonInfo);
+  }
+  std::string Property(const char* name)
+  {
+    return Dialog().GetCurrentListItem()->GetProperty(name).asString();
+  }
+  void Click(int id)
+  {
+    CGUIMessage click(GuiMsgClicked, id, WindowDialogAddonInfo);
+    Dialog().OnMessage(click);
+  }
+  std::string Blacklist()
+  {
+    std::string rows;
+    EXPECT_EQ(0, testsupport::RunToolForOutput({"sqlite3", m_user.Path("Database/Addons20.db"),
+                                                "SELECT addonID FROM blacklist ORDER BY addonID"},
+                                               rows));
+    return rows;
+  }
+
+  const std::string m_shots = "/tmp/shots-addondlg/";
+  testsupport::CTempFolder m_user{"pemtar-addoninfo"};
+  std::string m_master;
+  std::string m_profile;
+  std::string m_home;
+  std::string m_temp;
+};
+
+TEST_F(AddonInfoDialogTest, DisableIsRefusedForANeededAddonAndTheChangelogIsFetchedOnce)
+{
+  fs::create_directories(m_shots);
+  testsupport::CNginxServer nginx;
+  ASSERT_TRUE(nginx.Running());
+  std::ofstream(nginx.Root() / "changelog-1.1.0.txt") << "v1.1.0: faster";
+  {
+    // The repository offers a newer base; its change log is on the server.
+    ADDON::AddonProps props("script.info.base", ADDON::ADDON_SCRIPT, "1.1.0", "");
+    props.name = "Info Base";
+    props.changelog = nginx.Url("changelog-1.1.0.txt");
+    CAddonDatabase database;
+    ASSERT_TRUE(database.Open());
+    database.AddRepository("repository.test", {std::make_shared<ADDON::CAddon>(props)}, "sum",
+                           ADDON::AddonVersion("1.0.0"));
+  }
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       ASSERT_TRUE(WritePng(m_shots + "info.png", m_width, m_height, m_last));
+                       EXPECT_EQ("true", Property("Addon.Installed"));
+                       EXPECT_EQ("true", Property("Addon.Enabled"));
+                       EXPECT_FALSE(Dialog().GetControl(9)->IsDisabled()) << "it has settings";
+                       Click(7);
+                     }});
+  m_steps.push_back(
+      {WindowDialogOk, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "info-needed.png", m_width, m_height, m_last));
+         EXPECT_NE(
+             std::string::npos,
+             manager.GetWindow(WindowDialogOk)->GetControl(9)->GetDescription().find("Info User"))
+             << "the dependent is named";
+         Keys({"Return"});
+       }});
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       EXPECT_EQ("true", Property("Addon.Enabled")) << "disabling was refused";
+                       EXPECT_FALSE(Dialog().GetControl(13)->IsDisabled());
+                       CGUIMessage focus(GuiMsgSetfocus, WindowDialogAddonInfo, 13);
+                       Dialog().OnMessage(focus);
+                       Keys({"Return"});
+                     }});
+  std::string afterOff, afterOn;
+  int looks = 0;
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       afterOff = Blacklist();
+                       Keys({"Return"});
+                     }});
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       afterOn = Blacklist();
+                       Click(10);
+                     }});
+  m_steps.push_back({WindowDialogTextViewer, [&] {
+                       if (Property("Addon.Changelog").empty() && ++looks < 50)
+                       {
+                         --m_next; // not fetched yet: look again a few frames on
+                         return;
+                       }
+                       ASSERT_TRUE(
+                           WritePng(m_shots + "info-changelog.png", m_width, m_height, m_last));
+                       Keys({"Escape"});
+                     }});
+  size_t fetches = 0;
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       fetches = testsupport::CountOf(nginx.AccessLog(), "/changelog-1.1.0.txt");
+                       Click(10);
+                     }});
+  m_steps.push_back({WindowDialogTextViewer, [&] { Keys({"Escape"}); }});
+  m_steps.push_back({WindowDialogAddonInfo, [&] { Keys({"Escape"}); }});
+  auto worker = std::async(std::launch::async, [] {
+    // The listing marks the newer offer: its change log is the one shown.
+    auto item = Item("script.info.base", "vrin.python.script");
+    item->SetProperty("Addon.UpdateAvail", true);
+    return CGUIDialogAddonInfo::ShowForItem(item);
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_EQ("script.info.base\n", afterOff) << "auto-update off blacklists it";
+  EXPECT_EQ("", afterOn) << "and on takes it off again";
+  EXPECT_EQ("v1.1.0: faster", Property("Addon.Changelog"));
+  EXPECT_GT(fetches, 0u);
+  EXPECT_EQ(fetches, testsupport::CountOf(nginx.AccessLog(), "/changelog-1.1.0.txt"))
+      << "the second press fetches nothing: " << nginx.AccessLog();
+  EXPECT_TRUE(fs::exists(Installed("script.info.base")));
+}
+
+TEST_F(AddonInfoDialogTest, UninstallAsksThenRemovesTheAddon)
+{
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonInfo, [&] { Click(6); }});
+  m_steps.push_back(
+      {WindowDialogYesNo, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "info-uninstall.png", m_width, m_height, m_last));
+         CGUIMessage yes(GuiMsgClicked, 11, WindowDialogYesNo);
+         CGUIWindowManager::GetInstance().GetWindow(WindowDialogYesNo)->OnMessage(yes);
+       }});
+  auto worker = std::async(std::launch::async, [] {
+    return CGUIDialogAddonInfo::ShowForItem(Item("script.info.free", "vrin.python.script"));
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_TRUE(FramesUntil([&] { return !fs::exists(Installed("script.info.free")); }))
+      << m_log.Text();
+  EXPECT_FALSE(ADDON::CAddonMgr::GetInstance().IsAddonInstalled("script.info.free"));
+}
+
+TEST_F(AddonInfoDialogTest, ARepositoryCountsWhatItOffersByType)
+{
+  {
+    ADDON::AddonProps repository("repository.test", ADDON::ADDON_REPOSITORY, "1.0.0", "");
+    ADDON::AddonProps script("script.offered", ADDON::ADDON_SCRIPT, "1.0.0", "");
+    ADDON::AddonProps saver("screensaver.offered", ADDON::ADDON_SCREENSAVER, "1.0.0", "");
+    CAddonDatabase database;
+    ASSERT_TRUE(database.Open());
+    database.AddRepository("repository.test",
+                           {std::make_shared<ADDON::CAddon>(repository),
+                            std::make_shared<ADDON::CAddon>(script),
+                            std::make_shared<ADDON::CAddon>(saver)},
+                           "sum", ADDON::AddonVersion("1.0.0"));
+  }
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       EXPECT_EQ("1", Property("Repo.vrin.python.script"));
+                       EXPECT_EQ("1", Property("Repo.vrin.ui.screensaver"));
+                       EXPECT_EQ("3", Property("Repo.Addons"));
+                       EXPECT_TRUE(Dialog().GetControl(10)->IsDisabled()) << "no change log";
+                       Keys({"Escape"});
+                     }});
+  auto worker = std::async(std::launch::async, [] {
+    return CGUIDialogAddonInfo::ShowForItem(Item("repository.test", "vrin.addon.repository"));
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
 }
 
 // A window of its own that answers the context-menu key with a menu, as
