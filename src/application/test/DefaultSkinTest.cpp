@@ -119,6 +119,7 @@
 #include "settings/lib/SettingSection.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogSettingsManualBase.h"
+#include "settings/windows/SettingsWindowsServices.h"
 #include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/HttpTestServers.h"
@@ -3890,6 +3891,54 @@ TEST_F(AddonInfoDialogTest, ARepositoryCountsWhatItOffersByType)
   });
   EXPECT_TRUE(Await(worker));
   EXPECT_EQ(m_steps.size(), m_next);
+}
+
+// An "addon" setting's chooser: the installed (script) screensavers under the none
+// entry, sorted by name; choosing one hands back its id, none an empty one.
+TEST_F(AddonInfoDialogTest, TheChooserOffersTheInstalledScreensaversAndNone)
+{
+  for (const auto& [id, name] :
+       {std::pair{"screensaver.test.waves", "Waves"}, std::pair{"screensaver.test.stars", "Stars"}})
+  {
+    const fs::path folder = Installed(id);
+    fs::create_directories(folder);
+    std::ofstream(folder / "addon.xml")
+        << "<addon id=\"" << id << "\" version=\"1.0.0\" name=\"" << name
+        << "\"><extension point=\"vrin.ui.screensaver\" library=\"default.py\"/>"
+        << testsupport::MetadataExtension() << "</addon>";
+  }
+  ADDON::CAddonMgr::GetInstance().DeInit();
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  int offered = 0;
+  m_steps.push_back(
+      {WindowDialogSelect, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "chooser.png", m_width, m_height, m_last));
+         offered = manager.GetWindow<CGUIDialogSelect>(WindowDialogSelect)->GetItemCount();
+         // The none entry on top; the first saver by name below it.
+         Keys({"Down", "Return"});
+       }});
+  // Opened on the chosen one: up is the none entry.
+  m_steps.push_back({WindowDialogSelect, [&] { Keys({"Up", "Return"}); }});
+  auto worker = std::async(std::launch::async, [] {
+    const auto settings = GetServices<SettingsWindowsServices>();
+    std::pair<int, std::string> first{0, ""}, second{0, ""};
+    first.first = settings->selectAddonId(ADDON::ADDON_SCREENSAVER, first.second, true, true, true,
+                                          false, false);
+    second.second = first.second;
+    second.first = settings->selectAddonId(ADDON::ADDON_SCREENSAVER, second.second, true, true,
+                                           true, false, false);
+    return std::pair{first, second};
+  });
+  const auto [first, second] = Await(worker);
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_EQ(3, offered);
+  EXPECT_EQ(1, first.first);
+  EXPECT_EQ("screensaver.test.stars", first.second);
+  EXPECT_EQ(1, second.first);
+  EXPECT_EQ("", second.second) << "the none entry";
 }
 
 // A window of its own that answers the context-menu key with a menu, as
