@@ -3893,6 +3893,37 @@ TEST_F(AddonInfoDialogTest, ARepositoryCountsWhatItOffersByType)
   EXPECT_EQ(m_steps.size(), m_next);
 }
 
+// A disabled add-on is installed, with its settings at hand; enabling it
+// relabels the button in place, and launching a script leaves it as it is.
+TEST_F(AddonInfoDialogTest, ADisabledAddonIsEnabledInPlaceAndLaunchingAScriptChangesNothing)
+{
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().DisableAddon("script.info.free"));
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  const auto label = [this](int id) {
+    return static_cast<const CGUIButtonControl*>(Dialog().GetControl(id))->GetLabel();
+  };
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       EXPECT_EQ("true", Property("Addon.Installed"));
+                       EXPECT_EQ("false", Property("Addon.Enabled"));
+                       EXPECT_EQ("Activate", label(7));
+                       EXPECT_FALSE(Dialog().GetControl(9)->IsDisabled()) << "its settings";
+                       EXPECT_TRUE(Dialog().GetControl(12)->IsDisabled()) << "not while disabled";
+                       Click(7);
+                       EXPECT_EQ("true", Property("Addon.Enabled"));
+                       EXPECT_EQ("Deactivate", label(7));
+                       EXPECT_FALSE(Dialog().GetControl(12)->IsDisabled());
+                       Click(12);
+                     }});
+  auto worker = std::async(std::launch::async, [] {
+    return CGUIDialogAddonInfo::ShowForItem(Item("script.info.free", "vrin.python.script"));
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_FALSE(ADDON::CAddonMgr::GetInstance().IsAddonDisabled("script.info.free"));
+  EXPECT_TRUE(fs::exists(Installed("script.info.free")));
+}
+
 // An "addon" setting's chooser: the installed (script) screensavers under the none
 // entry, sorted by name; choosing one hands back its id, none an empty one.
 TEST_F(AddonInfoDialogTest, TheChooserOffersTheInstalledScreensaversAndNone)
