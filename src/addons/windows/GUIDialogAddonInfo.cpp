@@ -32,6 +32,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/JobManager.h"
+#include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "settings/Settings.h"
 
@@ -344,14 +345,16 @@ void CGUIDialogAddonInfo::ChooseVersion()
   XFILE::CDirectory::GetDirectory(PackageFolder, packages, ".zip", XFILE::LIST_NO_FILE_FOLDERS);
   for (int i = 0; i < packages.Size(); ++i)
   {
+    // Keyed as the installer stored it when it fetched the package.
+    const std::string name = PathUtils::GetFileName(packages[i]->GetPath());
+    const std::string package = PathUtils::AddFileToFolder(PackageFolder, name);
     std::string id, version;
-    if (!ADDON::AddonVersion::SplitFileName(id, version, packages[i]->GetLabel()) ||
-        id != m_localAddon->ID())
+    if (!ADDON::AddonVersion::SplitFileName(id, version, name) || id != m_localAddon->ID())
       continue;
     std::string hash;
-    if (!database.GetPackageHash(id, packages[i]->GetPath(), hash) || hash.empty())
+    if (!database.GetPackageHash(id, package, hash) || hash.empty())
       continue;
-    if (FileMD5(packages[i]->GetPath()) == hash)
+    if (FileMD5(package) == hash)
       versions.emplace_back(ADDON::AddonVersion(version), LocalCache);
   }
   if (versions.empty())

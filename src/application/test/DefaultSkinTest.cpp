@@ -34,6 +34,7 @@
 #include "core/FrameClock.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "core/MD5.h"
 #include "core/PasswordHash.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
@@ -3922,6 +3923,45 @@ TEST_F(AddonInfoDialogTest, ADisabledAddonIsEnabledInPlaceAndLaunchingAScriptCha
   EXPECT_EQ(m_steps.size(), m_next);
   EXPECT_FALSE(ADDON::CAddonMgr::GetInstance().IsAddonDisabled("script.info.free"));
   EXPECT_TRUE(fs::exists(Installed("script.info.free")));
+}
+
+// Versions from the package folder: only a package whose stored hash is the
+// file's own is offered; choosing an older one keeps it from being updated.
+TEST_F(AddonInfoDialogTest, OnlyVerifiedPackagesAreOfferedAndAnOlderChoiceIsBlacklisted)
+{
+  const fs::path packages = m_user.Root() / "home/addons/packages";
+  {
+    CAddonDatabase database;
+    ASSERT_TRUE(database.Open());
+    for (const auto& [name, stored] : {std::pair{"script.info.base-0.9.0.zip", true},
+                                       std::pair{"script.info.base-0.8.0.zip", false},
+                                       std::pair{"script.info.free-0.7.0.zip", true}})
+    {
+      const std::string bytes = std::string("package ") + name;
+      std::ofstream(packages / name) << bytes;
+      const std::string id = std::string(name).substr(0, std::string(name).rfind('-'));
+      database.AddPackage(id, std::string("special://home/addons/packages/") + name,
+                          stored ? CMD5::GetMD5(bytes) : CMD5::GetMD5("another file"));
+    }
+  }
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  int offered = 0;
+  m_steps.push_back({WindowDialogAddonInfo, [&] { Click(8); }});
+  m_steps.push_back(
+      {WindowDialogSelect, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "info-versions.png", m_width, m_height, m_last));
+         offered = manager.GetWindow<CGUIDialogSelect>(WindowDialogSelect)->GetItemCount();
+         Keys({"Return"});
+       }});
+  auto worker = std::async(std::launch::async, [] {
+    return CGUIDialogAddonInfo::ShowForItem(Item("script.info.base", "vrin.python.script"));
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_EQ(1, offered) << "0.9.0 only";
+  EXPECT_EQ("script.info.base\n", Blacklist());
 }
 
 // An "addon" setting's chooser: the installed (script) screensavers under the none
