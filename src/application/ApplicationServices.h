@@ -183,7 +183,7 @@ struct ApplicationServices
   // Filled by: application (WireApplicationAudio).
   // The GUI sound mode when an engine exists.
   CServiceSlot<void(int mode)> setGuiSoundMode;
-  // Waits for: the add-on settings dialog.
+  // Filled by: application (WireApplication).
   // The settings dialog of the enabled add-on with that id, saved to disk;
   // nothing when no such add-on exists.
   CServiceSlot<void(const std::string& addonId)> openAddonSettings;

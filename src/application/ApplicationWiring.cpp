@@ -10,6 +10,7 @@
 #include "addons/kinds/Service.h"
 #include "addons/kinds/SkinInfo.h"
 #include "addons/repository/RepositoryUpdater.h"
+#include "addons/windows/GUIDialogAddonSettings.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
@@ -113,6 +114,7 @@
 #include "rendering/gui/TextureManagerServices.h"
 #include "scripting/ScriptInvocationManager.h"
 #include "scripting/VNPython.h"
+#include "scripting/lib/ScriptAddonServices.h"
 #include "scripting/lib/ScriptApiServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
@@ -416,6 +418,19 @@ void WireApplicationAudio()
 // player reports its scripts hear.
 void WireApplicationScripting()
 {
+  CServiceStore<ScriptAddonServices>::Update([](ScriptAddonServices& scripts) {
+    scripts.showAddonSettings = [](const std::string& addonId) {
+      ADDON::AddonPtr addon;
+      if (ADDON::CAddonMgr::GetInstance().GetAddon(addonId, addon))
+        CGUIDialogAddonSettings::ShowAndGetInput(addon, true);
+    };
+    scripts.settingsDialogAddonId = [] {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      const auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogAddonSettings>(
+          WindowDialogAddonSettings);
+      return dialog != nullptr ? dialog->GetEditedAddonID() : std::string();
+    };
+  });
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
     app.registerPythonHandler = [] {
       CScriptInvocationManager* manager = CScriptInvocationManager::Existing();
@@ -1964,6 +1979,11 @@ void WireAddonManager()
     app.stopLoginServiceAddons = [] { ADDON::StopServices(true); };
     app.stopServiceAddons = [] { ADDON::StopServices(false); };
     app.startRepositoryUpdater = [] { ADDON::CRepositoryUpdater::GetInstance().Start(); };
+    app.openAddonSettings = [](const std::string& addonId) {
+      ADDON::AddonPtr addon;
+      if (ADDON::CAddonMgr::GetInstance().GetAddon(addonId, addon))
+        CGUIDialogAddonSettings::ShowAndGetInput(addon, true);
+    };
   });
   CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
     power.findScreensaver = [](const std::string& id, std::string& level) {

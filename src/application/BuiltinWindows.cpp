@@ -1,4 +1,6 @@
 #include "application/BuiltinWindows.h"
+#include "addons/windows/GUIDialogAddonInfo.h"
+#include "addons/windows/GUIDialogAddonSettings.h"
 #include "addons/windows/GUIWindowAddonBrowser.h"
 
 #include "application/GUIWindowScreensaverDim.h"
@@ -219,6 +221,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogSubtitles());
   manager.Add(new CGUIWindowPrograms());
   manager.Add(new CGUIWindowAddonBrowser());
+  manager.Add(new CGUIDialogAddonSettings());
+  manager.Add(new CGUIDialogAddonInfo());
   manager.Add(new CGUIWindowVideoNav());
   manager.Add(new CGUIWindowVideoPlaylist());
   manager.Add(new CGUIDialogSmartPlaylistEditor());

@@ -35,10 +35,10 @@ struct MediaWindowServices
   // Stops the script at library when it runs, else starts it for the
   // add-on; false when neither happened. Empty: false.
   CServiceSlot<bool(const std::string& library, const std::string& addonId)> toggleScript;
-  // Waits for: the add-on settings dialog.
+  // Filled by: addons/windows (WireAddonWindows).
   // The add-on's settings, saved to disc; true when changed. Empty: false.
   CServiceSlot<bool(const std::string& addonId)> showAddonSettings;
-  // Waits for: the add-on information dialog.
+  // Filled by: addons/windows (WireAddonWindows).
   // The information dialog of the item's add-on. Empty: nothing shown.
   CServiceSlot<void(const CFileItem& item)> showAddonInfo;
   // Filled by: video/jobs (WireVideoJobs).

@@ -16,7 +16,7 @@ class IAddon;
 // add-on calls back on, with no lock held.
 struct BinaryAddonServices
 {
-  // Waits for: the add-on settings dialog.
+  // Filled by: addons/windows (WireAddonWindows).
   // Shows the add-on's settings dialog (saved to disk with the flag); true
   // when the dialog was shown, confirmed or cancelled. Empty: false, so no
   // settings are saved and no restart follows.

@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the addons:// view state with the view-state factory.
+// Registers the addons:// view state with the view-state factory and fills
+// the slots that open an add-on's settings or choose add-ons.
 void WireAddonWindows();

@@ -1,15 +1,17 @@
 #include "addons/windows/GUIWindowAddonBrowser.h"
 
+#include "addons/AddonDatabase.h"
 #include "addons/AddonMgr.h"
 #include "addons/AddonRecords.h"
 #include "addons/AddonsServices.h"
 #include "addons/repository/AddonInstaller.h"
 #include "addons/repository/RepositoryUpdater.h"
-#include "addons/windows/AddonWindowsServices.h"
+#include "addons/windows/GUIDialogAddonInfo.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogFileBrowser.h"
+#include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/addons/AddonsDirectory.h"
 #include "gui/engine/GUIControlTypes.h"
@@ -21,12 +23,16 @@
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/SortUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "windows/GUIViewState.h"
+
+#include <algorithm>
+#include <map>
 
 namespace
 {
@@ -55,7 +61,7 @@ std::string AddonId(const CFileItem& item)
 
 bool ShowInfo(const std::shared_ptr<CFileItem>& item)
 {
-  return GetServices<AddonWindowsServices>()->showAddonInfo(item);
+  return CGUIDialogAddonInfo::ShowForItem(item);
 }
 
 } // namespace
@@ -389,4 +395,172 @@ std::string CGUIWindowAddonBrowser::GetStartFolder(const std::string& dir)
   if (dir.rfind("addons://", 0) == 0)
     return dir;
   return CGUIMediaWindow::GetStartFolder(dir);
+}
+
+int CGUIWindowAddonBrowser::ChooseAddons(ADDON::TYPE type, std::string& addonId, bool showNone,
+                                         bool showDetails, bool showInstalled, bool showInstallable,
+                                         bool showMore)
+{
+  return ChooseAddons(std::vector<ADDON::TYPE>{type}, addonId, showNone, showDetails, showInstalled,
+                      showInstallable, showMore);
+}
+
+int CGUIWindowAddonBrowser::ChooseAddons(const std::vector<ADDON::TYPE>& types,
+                                         std::string& addonId, bool showNone, bool showDetails,
+                                         bool showInstalled, bool showInstallable, bool showMore)
+{
+  std::vector<std::string> ids;
+  if (!addonId.empty())
+    ids.push_back(addonId);
+  const int answer = ChooseAddons(types, ids, showNone, showDetails, false, showInstalled,
+                                  showInstallable, showMore);
+  addonId = ids.empty() ? std::string() : ids.front();
+  return answer;
+}
+
+int CGUIWindowAddonBrowser::ChooseAddons(const std::vector<ADDON::TYPE>& types,
+                                         std::vector<std::string>& addonIds, bool showNone,
+                                         bool showDetails, bool multipleSelection,
+                                         bool showInstalled, bool showInstallable, bool showMore)
+{
+  if (!showInstalled && !showInstallable)
+    return 0;
+  if (showInstallable)
+    showMore = false;
+  auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogSelect>(WindowDialogSelect);
+  if (dialog == nullptr)
+    return 0;
+  std::vector<ADDON::TYPE> validTypes;
+  for (ADDON::TYPE type : types)
+    if (type != ADDON::ADDON_UNKNOWN)
+      validTypes.push_back(type);
+  if (validTypes.empty())
+    return 0;
+
+  ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+  AddonRecords records;
+  if (showInstalled)
+  {
+    for (ADDON::TYPE type : validTypes)
+    {
+      const char* content = type == ADDON::ADDON_AUDIO        ? "audio"
+                            : type == ADDON::ADDON_EXECUTABLE ? "executable"
+                            : type == ADDON::ADDON_IMAGE      ? "image"
+                            : type == ADDON::ADDON_VIDEO      ? "video"
+                                                              : nullptr;
+      if (content != nullptr)
+      {
+        XFILE::CAddonsDirectory::FindContentProviders(content, records);
+        continue;
+      }
+      ADDON::VECADDONS installed;
+      manager.GetAddons(type, installed, true);
+      for (const ADDON::AddonPtr& addon : installed)
+        records.push_back(AddonRecordOf(addon));
+    }
+  }
+  // Offered add-ons by id, installed on choosing.
+  std::map<std::string, ADDON::AddonPtr> installable;
+  if (showInstallable || showMore)
+  {
+    CAddonDatabase database;
+    ADDON::VECADDONS offered;
+    if (database.Open() && database.GetAddons(offered))
+    {
+      bool kept = false;
+      for (const ADDON::AddonPtr& addon : offered)
+      {
+        const bool ofType = std::any_of(validTypes.begin(), validTypes.end(),
+                                        [&addon](ADDON::TYPE type) { return addon->IsType(type); });
+        if (!ofType || manager.IsAddonDisabled(addon->ID()) ||
+            manager.IsAddonInstalled(addon->ID()) || !manager.CanAddonBeInstalled(addon))
+          continue;
+        kept = true;
+        if (showInstallable)
+        {
+          records.push_back(AddonRecordOf(addon));
+          installable.emplace(addon->ID(), addon);
+        }
+      }
+      if (!showInstallable)
+        showMore = kept;
+    }
+  }
+  if (records.empty() && !showNone)
+    return 0;
+
+  CFileItemList items;
+  for (const AddonRecordPtr& record : records)
+  {
+    if (record == nullptr || items.Contains(record->id))
+      continue;
+    if (auto item = XFILE::CAddonsDirectory::MakeAddonItem(record, record->id, false))
+    {
+      item->SetPath(record->id);
+      items.Add(item);
+    }
+  }
+  if (items.IsEmpty() && !showNone)
+    return 0;
+
+  std::vector<std::string> names;
+  for (ADDON::TYPE type : validTypes)
+    names.push_back(ADDON::TranslateType(type, true));
+  dialog->SetHeading(CVariant(TextUtils::Join(names, ", ")));
+  dialog->Reset();
+  dialog->SetDetailedList(showDetails);
+  if (multipleSelection)
+  {
+    showNone = false;
+    showMore = false;
+    dialog->EnableButton(true, 186);
+  }
+  else if (showMore)
+    dialog->EnableButton(true, 21452);
+  if (showNone)
+  {
+    auto none = std::make_shared<CFileItem>("", false);
+    none->SetLabel(Localized(231));
+    none->SetLabel2(Localized(24040));
+    none->SetIconImage("DefaultAddonNone.png");
+    none->m_specialSort = SortSpecialOnTop;
+    items.Add(none);
+  }
+  items.Sort(SortByLabel, SortOrderAscending);
+  std::vector<int> selected;
+  for (int i = 0; i < items.Size(); ++i)
+    if (std::find(addonIds.begin(), addonIds.end(), items[i]->GetPath()) != addonIds.end())
+      selected.push_back(i);
+  dialog->SetItems(items);
+  dialog->SetSelected(selected);
+  dialog->SetMultiSelection(multipleSelection);
+  dialog->Open();
+
+  if (showMore && dialog->IsButtonPressed())
+    return ChooseAddons(types, addonIds, showNone, showDetails, multipleSelection, false, true,
+                        false);
+  if (!dialog->IsConfirmed())
+    return 0;
+
+  addonIds.clear();
+  for (int index : dialog->GetSelectedIndices())
+  {
+    if (index < 0 || index >= items.Size())
+      continue;
+    const std::string id = items[index]->GetPath();
+    const auto offered = installable.find(id);
+    if (showInstallable && offered != installable.end())
+    {
+      if (!manager.IsAddonInstalled(id))
+      {
+        ADDON::AddonPtr installed;
+        if (!CAddonInstaller::GetInstance().InstallWithPrompt(id, installed, false))
+          continue;
+      }
+      if (manager.IsAddonDisabled(id))
+        manager.EnableAddon(id);
+    }
+    addonIds.push_back(id);
+  }
+  return 1;
 }

@@ -2,7 +2,10 @@
 
 #include "windows/GUIMediaWindow.h"
 
+#include "addons/AddonType.h"
+
 #include <string>
+#include <vector>
 
 class CFileItem;
 
@@ -20,6 +23,19 @@ public:
   // Whether none of the space-separated language codes is English or the
   // language of locale ("de_DE"; "no" stands for "nb_NO").
   static bool IsForeignLanguage(const std::string& languages, const std::string& locale);
+
+  // Lets the user choose installed add-ons of the types (and, with
+  // showInstallable or its "get more" button, ones a repository offers,
+  // installed on choosing): 1 when the choice was confirmed, the ids then
+  // the chosen ones ("" for the none entry); else 0. GUI thread.
+  static int ChooseAddons(ADDON::TYPE type, std::string& addonId, bool showNone, bool showDetails,
+                          bool showInstalled, bool showInstallable, bool showMore);
+  static int ChooseAddons(const std::vector<ADDON::TYPE>& types, std::string& addonId,
+                          bool showNone, bool showDetails, bool showInstalled, bool showInstallable,
+                          bool showMore);
+  static int ChooseAddons(const std::vector<ADDON::TYPE>& types, std::vector<std::string>& addonIds,
+                          bool showNone, bool showDetails, bool multipleSelection,
+                          bool showInstalled, bool showInstallable, bool showMore);
 
 protected:
   bool OnClick(int item) override;

@@ -4,8 +4,16 @@
 // reference pictures, and the default key maps move through its menu from
 // the keyboard, the mouse and a game controller.
 
+#include "addons/Addon.h"
+#include "addons/AddonDatabase.h"
+#include "addons/AddonMgr.h"
+#include "addons/AddonProps.h"
+#include "addons/binary/BinaryAddonServices.h"
 #include "addons/kinds/SkinInfo.h"
+#include "addons/windows/GUIDialogAddonInfo.h"
+#include "addons/windows/GUIDialogAddonSettings.h"
 #include "application/AddonLookup.h"
+#include "application/Application.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationPowerServices.h"
@@ -21,16 +29,19 @@
 #include "audio/dsp/ActiveAEDSPDatabase.h"
 #include "audio/dsp/ActiveAEDSPMode.h"
 #include "audio/dsp/windows/AudioDSPWindowsServices.h"
+#include "commands/Builtins.h"
 #include "compat/joystick/Joysticks.h"
 #include "core/FrameClock.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "core/MD5.h"
 #include "core/PasswordHash.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
 #include "dialogs/GUIDialogContextMenu.h"
+#include "dialogs/GUIDialogFileBrowser.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogMediaSource.h"
@@ -109,8 +120,10 @@
 #include "settings/lib/SettingSection.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogSettingsManualBase.h"
+#include "settings/windows/SettingsWindowsServices.h"
 #include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/HttpTestServers.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
@@ -140,6 +153,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -3319,6 +3333,683 @@ TEST_F(DefaultSkinDialogsTest, RealKeysActivateADSPMode)
   std::cout << "modes table:\n" << rows;
   EXPECT_EQ(rows, "mode1|1|1\nmode2|0|0\n");
   CDatabaseManager::GetInstance().Deinitialize();
+}
+
+// An add-on's settings as the skin's templates show them, edited with real
+// keys; OK writes the user's file, read back with xmllint per id.
+class AddonSettingsDialogTest : public DefaultSkinDialogsTest
+{
+protected:
+  void SetUp() override
+  {
+    DefaultSkinDialogsTest::SetUp();
+    m_profile = CSpecialPaths::GetPath("profile");
+    CSpecialPaths::SetProfilePath(m_user.Folder());
+    m_commands = {{"recordparams", {0, [this](const std::vector<std::string>& parameters) {
+                                      m_recorded = parameters;
+                                      return 0;
+                                    }}}};
+    CBuiltins::GetInstance().RegisterCommands(m_commands);
+    // Built-ins sent to the application run as the program runs them.
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&CApplication::GetInstance());
+  }
+  void TearDown() override
+  {
+    CBuiltins::GetInstance().UnregisterCommands(m_commands);
+    CSpecialPaths::SetProfilePath(m_profile);
+    DefaultSkinDialogsTest::TearDown();
+  }
+
+  // The add-on in a folder whose name holds the characters a built-in's
+  // parameters give meaning to.
+  ADDON::AddonPtr MakeAddon(const std::string& definitions)
+  {
+    const fs::path folder = m_vrin.Root() / "addons" / "a,b)c";
+    fs::create_directories(folder / "resources" / "presets");
+    for (const char* name : {"alpha.preset", "beta.preset"})
+      std::ofstream(folder / "resources" / "presets" / name) << "x";
+    std::ofstream(folder / "resources" / "settings.xml") << definitions;
+    const fs::path strings = folder / "resources/language/resource.language.en_gb";
+    fs::create_directories(strings);
+    std::ofstream(strings / "strings.po")
+        << "msgid \"\"\nmsgstr \"\"\n\nmsgctxt \"#30001\"\nmsgid \"User\"\nmsgstr \"\"\n\n"
+           "msgctxt \"#30020\"\nmsgid \"%.0f %%\"\nmsgstr \"\"\n";
+    fs::create_directories(UserFile().parent_path());
+    std::ofstream(UserFile().parent_path() / "profile.cfg") << "x";
+    ADDON::AddonProps props("script.settings.test", ADDON::ADDON_SCRIPT, "1.0.0", "");
+    props.name = "Settings Test";
+    props.path = folder.string() + "/";
+    return std::make_shared<ADDON::CAddon>(props);
+  }
+
+  fs::path UserFile() const
+  {
+    return m_user.Root() / "addon_data" / "script.settings.test" / "settings.xml";
+  }
+
+  std::string Stored(const std::string& id)
+  {
+    std::string value;
+    EXPECT_EQ(0, testsupport::RunToolForOutput({"xmllint", "--xpath",
+                                                "string(//setting[@id='" + id + "']/@value)",
+                                                UserFile().string()},
+                                               value))
+        << id;
+    return value.substr(0, value.find('\n'));
+  }
+
+  CGUIDialogAddonSettings& Dialog()
+  {
+    return *CGUIWindowManager::GetInstance().GetWindow<CGUIDialogAddonSettings>(
+        WindowDialogAddonSettings);
+  }
+  const CGUIControl* Setting(int id) { return Dialog().GetControl(id); }
+  std::string Label2(int id)
+  {
+    const auto* button = dynamic_cast<const CGUIButtonControl*>(Setting(id));
+    return button != nullptr ? button->GetLabel2() : "<no button>";
+  }
+  void Click(int id)
+  {
+    CGUIMessage click(GuiMsgClicked, id, WindowDialogAddonSettings);
+    Dialog().OnMessage(click);
+  }
+
+  const std::string m_shots = "/tmp/shots-addondlg/";
+  testsupport::CTempFolder m_user{"pemtar-addondata"};
+  std::string m_profile;
+  BuiltinCommandMap m_commands;
+  std::vector<std::string> m_recorded;
+};
+
+constexpr const char* kDefinitions = R"xml(<settings>
+  <category label="Connection">
+    <setting id="user" type="text" label=" 30001 " default="guest"/>
+    <setting id="secret" type="text" option="hidden" label="Password" default="hunter2"/>
+    <setting id="query" type="text" option="urlencoded" label="Query" default="a%20b"/>
+    <setting id="useproxy" type="bool" label="Use a proxy" default="false"/>
+    <setting id="proxy" type="text" label="Proxy" subsetting="true" enable="eq(-1,true)"/>
+    <setting type="sep"/>
+    <setting id="mode" type="enum" label="Mode" values="Off|Low|High" entries="0|5|9"
+             default="5" enable="!eq(-2,)|eq(-3,true)"/>
+    <setting id="colour" type="labelenum" label="Colour" values="red|blue|green" sort="yes"
+             entries="1|2|3" default="green" enable="eq(-4,true)+eq(-7,guest)"/>
+    <setting id="step" type="slider" label="Step" range="0,5,60" option="int" default="10"/>
+    <setting id="gain" type="slider" label="Gain" range="0,1" default="0.5"/>
+    <setting id="shown" type="text" label="Shown here" visible="Window.IsActive(10140)"/>
+    <setting id="hidden" type="text" label="Never shown" visible="Window.IsActive(10141)"/>
+  </category>
+  <category label="Files">
+    <setting id="folder" type="folder" source="files" option="writeable" label="Folder"/>
+    <setting id="quality" type="select" lvalues="186|222|409" label="Quality" default="1"/>
+    <setting id="pick" type="select" values="one|two|three" label="Pick" default="two"/>
+    <setting id="level" type="rangeofnum" rangestart="0" rangeend="100" elements="11"
+             valueformat="30020" label="Level" default="3"/>
+    <setting id="preset" type="fileenum" values="resources/presets" option="hideext"
+             label="Preset" default="beta"/>
+    <setting id="profilefile" type="fileenum" values="$PROFILE" mask=".cfg" label="Profile file"/>
+    <setting id="outside" type="fileenum" values="../" mask="/" label="Outside"/>
+    <setting id="outside2" type="fileenum" values="$PROFILE/../.." label="Outside too"/>
+    <setting type="action" label="Run" action="RecordParams($CWD,$ID)" option="close"/>
+  </category>
+</settings>)xml";
+
+TEST_F(AddonSettingsDialogTest, RealKeysEditTheSettingsAndOKWritesThem)
+{
+  fs::create_directories(m_shots);
+  const ADDON::AddonPtr addon = MakeAddon(kDefinitions);
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back(
+      {WindowDialogAddonSettings, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "settings-connection.png", m_width, m_height, m_last));
+         EXPECT_EQ("Connection", static_cast<const CGUIButtonControl*>(Setting(100))->GetLabel());
+         EXPECT_EQ("Files", static_cast<const CGUIButtonControl*>(Setting(101))->GetLabel());
+         EXPECT_EQ("User", static_cast<const CGUIButtonControl*>(Setting(200))->GetLabel())
+             << "a number names one of the add-on's strings";
+         EXPECT_EQ("*******", Label2(201)) << "a hidden text shows asterisks";
+         EXPECT_EQ("a b", Label2(202)) << "an encoded text shows decoded";
+         EXPECT_EQ("- Proxy", static_cast<const CGUIButtonControl*>(Setting(204))->GetLabel());
+         EXPECT_TRUE(Setting(204)->IsDisabled()) << "the bool above is off";
+         EXPECT_TRUE(Setting(206)->IsDisabled()) << "no proxy, not used";
+         EXPECT_TRUE(Setting(207)->IsDisabled());
+         EXPECT_TRUE(Setting(210)->IsVisible()) << "the info manager's answer";
+         EXPECT_FALSE(Setting(211)->IsVisible());
+         // To "Use a proxy", toggle it, then type the proxy.
+         Keys({"Right", "Down", "Down", "Down", "Return", "Down", "Return"});
+       }});
+  m_steps.push_back({WindowDialogKeyboard, [&] { Keys({"h", "o", "s", "t", "Return"}); }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       ASSERT_TRUE(
+                           WritePng(m_shots + "settings-edited.png", m_width, m_height, m_last));
+                       EXPECT_EQ("host", Label2(204));
+                       EXPECT_FALSE(Setting(204)->IsDisabled()) << "the bool above enables it";
+                       EXPECT_FALSE(Setting(206)->IsDisabled());
+                       EXPECT_FALSE(Setting(207)->IsDisabled());
+                       // Mode and colour one up (a spin's arrow, then select), the step
+                       // slider two steps, the gain slider up.
+                       Keys({"Down", "Right", "Return", "Down", "Right", "Return", "Down", "Right",
+                             "Right", "Down", "Right"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       ASSERT_TRUE(
+                           WritePng(m_shots + "settings-values.png", m_width, m_height, m_last));
+                       // Back up to the first setting (left would move a slider), over
+                       // to the categories, down to the second, then its select of
+                       // localized entries.
+                       Keys({"Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Left", "Down",
+                             "Right", "Down", "Return"});
+                     }});
+  m_steps.push_back({WindowDialogSelect, [&] {
+                       ASSERT_TRUE(
+                           WritePng(m_shots + "settings-select.png", m_width, m_height, m_last));
+                       Keys({"Down", "Return"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] { Keys({"Up", "Return"}); }});
+  // Only the writable one of the two "files" sources is offered; its folder
+  // is chosen with the browser's OK.
+  MediaSourceList& files = *CMediaSourceSettings::Get().GetSources("files");
+  const MediaSourceList filesBefore = files;
+  const std::string picked = m_user.Folder() + "picked/";
+  fs::create_directories(picked);
+  for (const auto& [name, path] :
+       {std::pair{"Writable", picked}, std::pair{"Read-only", std::string("upnp://")}})
+  {
+    CMediaSource source;
+    source.name = name;
+    source.path = path;
+    files.push_back(source);
+  }
+  m_steps.push_back(
+      {WindowDialogFileBrowser, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "settings-folder.png", m_width, m_height, m_last));
+         auto* browser = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogFileBrowser>(
+             WindowDialogFileBrowser);
+         ASSERT_NE(nullptr, browser);
+         EXPECT_EQ("Writable", browser->GetCurrentListItem(0)->GetLabel());
+         EXPECT_EQ("Writable", browser->GetCurrentListItem(1)->GetLabel())
+             << "the one source offered";
+         Keys({"Return"});
+       }});
+  m_steps.push_back(
+      {WindowDialogFileBrowser, [&] {
+         CGUIMessage ok(GuiMsgClicked, 413, WindowDialogFileBrowser);
+         CGUIWindowManager::GetInstance().GetWindow(WindowDialogFileBrowser)->OnMessage(ok);
+       }});
+  m_steps.push_back(
+      {WindowDialogAddonSettings, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "settings-files.png", m_width, m_height, m_last));
+         EXPECT_EQ(picked, Label2(200));
+         EXPECT_EQ("Defaults", Label2(201));
+         const auto* level = dynamic_cast<const CGUISpinControl*>(Setting(203));
+         ASSERT_NE(nullptr, level);
+         EXPECT_EQ(3, level->GetValue());
+         EXPECT_EQ("30 %", level->GetLabel()) << "the add-on's format of 0, 10, ... 100";
+         const auto* preset = dynamic_cast<const CGUISpinControl*>(Setting(204));
+         ASSERT_NE(nullptr, preset);
+         EXPECT_EQ("beta", preset->GetLabel()) << "listed below the add-on, no extension";
+         const auto* profile = dynamic_cast<const CGUISpinControl*>(Setting(205));
+         ASSERT_NE(nullptr, profile);
+         EXPECT_EQ("profile.cfg", profile->GetLabel()) << "listed below the profile folder";
+         for (int outside : {206, 207})
+         {
+           const auto* spin = dynamic_cast<const CGUISpinControl*>(Setting(outside));
+           ASSERT_NE(nullptr, spin);
+           EXPECT_EQ("", spin->GetLabel()) << "a folder outside lists nothing: " << outside;
+         }
+         Click(10);
+       }});
+  auto worker = std::async(std::launch::async, [&addon] {
+    return GetServices<BinaryAddonServices>()->showAddonSettings(addon, true);
+  });
+  EXPECT_TRUE(Await(worker));
+  files = filesBefore;
+  EXPECT_EQ(m_steps.size(), m_next);
+  ASSERT_TRUE(fs::exists(UserFile())) << m_log.Text();
+
+  const std::map<std::string, std::string> expected = {
+      {"user", "guest"},    {"secret", "hunter2"},
+      {"query", "a%20b"},   {"useproxy", "true"},
+      {"proxy", "host"},    {"mode", "9"},
+      {"colour", "red"},    {"step", "20"},
+      {"gain", "1.000000"}, {"quality", "2"},
+      {"pick", "two"},      {"level", "3"},
+      {"preset", "beta"},   {"profilefile", "profile.cfg"},
+      {"folder", picked}};
+  for (const auto& [id, value] : expected)
+    EXPECT_EQ(value, Stored(id)) << id;
+  EXPECT_FALSE(m_log.Has("hunter2")) << "a masked value stays out of the log";
+}
+
+// Cancel, Defaults, the delete key, a script's new value and an action that
+// closes, on an open dialog.
+TEST_F(AddonSettingsDialogTest, CancelDefaultsDeleteUpdatesAndAnAction)
+{
+  const ADDON::AddonPtr addon = MakeAddon(kDefinitions);
+  addon->UpdateSetting("user", "carol");
+  addon->UpdateSetting("mode", "0");
+  addon->SaveSettings();
+  const std::string before = testsupport::ReadFile(UserFile());
+  ASSERT_FALSE(before.empty());
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       EXPECT_EQ("carol", Label2(200));
+                       Click(12);
+                       EXPECT_EQ("guest", Label2(200)) << "Defaults puts back the default";
+                       EXPECT_EQ("", Label2(204));
+                       Click(11);
+                     }});
+  auto cancelled = std::async(std::launch::async, [&addon] {
+    return GetServices<BinaryAddonServices>()->showAddonSettings(addon, true);
+  });
+  EXPECT_TRUE(Await(cancelled));
+  EXPECT_EQ(before, testsupport::ReadFile(UserFile())) << "cancel writes nothing";
+
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       // The focus on "User": a script's new value shows and keeps the focus.
+                       Keys({"Right"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       EXPECT_EQ(200, Dialog().GetFocusedControlID());
+                       std::thread script([] {
+                         CGUIMessage message(GuiMsgSetAddonSetting, 0, WindowDialogAddonSettings);
+                         message.SetStringParams({"user", "dave"});
+                         CGUIWindowManager::GetInstance().SendThreadMessage(
+                             message, WindowDialogAddonSettings);
+                       });
+                       script.join();
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       EXPECT_EQ("dave", Label2(200));
+                       EXPECT_EQ(200, Dialog().GetFocusedControlID());
+                       Keys({"Delete"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       EXPECT_EQ("guest", Label2(200)) << "delete restores the default";
+                       // To the second category and its action, which closes.
+                       Keys({"Left", "Down"});
+                     }});
+  m_steps.push_back({WindowDialogAddonSettings, [&] { Click(208); }});
+  auto acted = std::async(std::launch::async, [&addon] {
+    return GetServices<BinaryAddonServices>()->showAddonSettings(addon, true);
+  });
+  EXPECT_TRUE(Await(acted));
+  EXPECT_EQ(m_steps.size(), m_next);
+  const std::vector<std::string> parameters = {addon->Path(), "script.settings.test"};
+  EXPECT_EQ(parameters, m_recorded) << "each value arrives whole";
+  EXPECT_EQ("guest", Stored("user")) << "the closing action commits";
+}
+
+TEST_F(AddonSettingsDialogTest, MoreThanAHundredCategoriesGetAHundredButtons)
+{
+  std::string definitions = "<settings>";
+  for (int i = 0; i < 102; ++i)
+    definitions += "<category label=\"C" + std::to_string(i) + "\"><setting id=\"s" +
+                   std::to_string(i) + "\" type=\"text\" default=\"v\"/></category>";
+  const ADDON::AddonPtr addon = MakeAddon(definitions + "</settings>");
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonSettings, [&] {
+                       const auto* last = dynamic_cast<const CGUIButtonControl*>(Setting(199));
+                       ASSERT_NE(nullptr, last);
+                       EXPECT_EQ("C99", last->GetLabel());
+                       Click(11);
+                     }});
+  auto worker = std::async(std::launch::async, [&addon] {
+    return GetServices<BinaryAddonServices>()->showAddonSettings(addon, true);
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_TRUE(m_log.Has("CGUIDialogAddonSettings::CreateSections - cannot have more than 100 "
+                        "categories - simplify your addon!"));
+}
+
+// One add-on's information dialog over add-ons the manager found, one of
+// them needed by another, one offered by a repository whose change log a
+// private nginx serves.
+class AddonInfoDialogTest : public DefaultSkinDialogsTest
+{
+protected:
+  void SetUp() override
+  {
+    DefaultSkinDialogsTest::SetUp();
+    m_master = CSpecialPaths::GetPath("masterprofile");
+    m_profile = CSpecialPaths::GetPath("profile");
+    m_home = CSpecialPaths::GetPath("home");
+    m_temp = CSpecialPaths::GetPath("temp");
+    for (const char* folder : {"Database", "home/addons/packages", "temp"})
+      fs::create_directories(m_user.Root() / folder);
+    CSpecialPaths::SetMasterProfilePath(m_user.Folder());
+    CSpecialPaths::SetProfilePath(m_user.Folder());
+    // Add-ons the user installed live below home; the installation's own
+    // cannot be removed.
+    CSpecialPaths::SetHomePath(m_user.Path("home") + "/");
+    CSpecialPaths::SetTempPath(m_user.Path("temp") + "/");
+    CDatabaseManager::GetInstance().Initialize(false);
+    AddScript("script.info.base", "Info Base", "");
+    AddScript("script.info.user", "Info User",
+              "<requires><import addon=\"script.info.base\" version=\"1.0.0\"/></requires>");
+    AddScript("script.info.free", "Info Free", "");
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+  }
+  void TearDown() override
+  {
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    CDatabaseManager::GetInstance().Deinitialize();
+    CSpecialPaths::SetMasterProfilePath(m_master);
+    CSpecialPaths::SetProfilePath(m_profile);
+    CSpecialPaths::SetHomePath(m_home);
+    CSpecialPaths::SetTempPath(m_temp);
+    DefaultSkinDialogsTest::TearDown();
+  }
+
+  fs::path Installed(const std::string& id) const { return m_user.Root() / "home/addons" / id; }
+
+  void AddScript(const std::string& id, const std::string& name, const std::string& imports)
+  {
+    const fs::path folder = Installed(id);
+    fs::create_directories(folder / "resources");
+    std::ofstream(folder / "addon.xml")
+        << "<addon id=\"" << id << "\" version=\"1.0.0\" name=\"" << name << "\">" << imports
+        << "<extension point=\"vrin.python.script\" library=\"default.py\"/>"
+        << testsupport::MetadataExtension() << "</addon>";
+    std::ofstream(folder / "resources" / "settings.xml")
+        << "<settings><setting id=\"a\" type=\"text\" default=\"1\"/></settings>";
+  }
+
+  static std::shared_ptr<CFileItem> Item(const std::string& id, const std::string& type)
+  {
+    auto item = std::make_shared<CFileItem>(id);
+    item->SetProperty("Addon.ID", id);
+    item->SetProperty("Addon.Name", id);
+    item->SetProperty("Addon.intType", type);
+    return item;
+  }
+
+  CGUIDialogAddonInfo& Dialog()
+  {
+    return *CGUIWindowManager::GetInstance().GetWindow<CGUIDialogAddonInfo>(WindowDialogAddonInfo);
+  }
+  std::string Property(const char* name)
+  {
+    return Dialog().GetCurrentListItem()->GetProperty(name).asString();
+  }
+  void Click(int id)
+  {
+    CGUIMessage click(GuiMsgClicked, id, WindowDialogAddonInfo);
+    Dialog().OnMessage(click);
+  }
+  std::string Blacklist()
+  {
+    std::string rows;
+    EXPECT_EQ(0, testsupport::RunToolForOutput({"sqlite3", m_user.Path("Database/Addons20.db"),
+                                                "SELECT addonID FROM blacklist ORDER BY addonID"},
+                                               rows));
+    return rows;
+  }
+
+  const std::string m_shots = "/tmp/shots-addondlg/";
+  testsupport::CTempFolder m_user{"pemtar-addoninfo"};
+  std::string m_master;
+  std::string m_profile;
+  std::string m_home;
+  std::string m_temp;
+};
+
+TEST_F(AddonInfoDialogTest, DisableIsRefusedForANeededAddonAndTheChangelogIsFetchedOnce)
+{
+  fs::create_directories(m_shots);
+  testsupport::CNginxServer nginx;
+  ASSERT_TRUE(nginx.Running());
+  std::ofstream(nginx.Root() / "changelog-1.1.0.txt") << "v1.1.0: faster";
+  {
+    // The repository offers a newer base; its change log is on the server.
+    ADDON::AddonProps props("script.info.base", ADDON::ADDON_SCRIPT, "1.1.0", "");
+    props.name = "Info Base";
+    props.changelog = nginx.Url("changelog-1.1.0.txt");
+    CAddonDatabase database;
+    ASSERT_TRUE(database.Open());
+    database.AddRepository("repository.test", {std::make_shared<ADDON::CAddon>(props)}, "sum",
+                           ADDON::AddonVersion("1.0.0"));
+  }
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       ASSERT_TRUE(WritePng(m_shots + "info.png", m_width, m_height, m_last));
+                       EXPECT_EQ("true", Property("Addon.Installed"));
+                       EXPECT_EQ("true", Property("Addon.Enabled"));
+                       EXPECT_FALSE(Dialog().GetControl(9)->IsDisabled()) << "it has settings";
+                       Click(7);
+                     }});
+  m_steps.push_back(
+      {WindowDialogOk, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "info-needed.png", m_width, m_height, m_last));
+         EXPECT_NE(
+             std::string::npos,
+             manager.GetWindow(WindowDialogOk)->GetControl(9)->GetDescription().find("Info User"))
+             << "the dependent is named";
+         Keys({"Return"});
+       }});
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       EXPECT_EQ("true", Property("Addon.Enabled")) << "disabling was refused";
+                       EXPECT_FALSE(Dialog().GetControl(13)->IsDisabled());
+                       CGUIMessage focus(GuiMsgSetfocus, WindowDialogAddonInfo, 13);
+                       Dialog().OnMessage(focus);
+                       Keys({"Return"});
+                     }});
+  std::string afterOff, afterOn;
+  int looks = 0;
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       afterOff = Blacklist();
+                       Keys({"Return"});
+                     }});
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       afterOn = Blacklist();
+                       Click(10);
+                     }});
+  m_steps.push_back({WindowDialogTextViewer, [&] {
+                       if (Property("Addon.Changelog").empty() && ++looks < 50)
+                       {
+                         --m_next; // not fetched yet: look again a few frames on
+                         return;
+                       }
+                       ASSERT_TRUE(
+                           WritePng(m_shots + "info-changelog.png", m_width, m_height, m_last));
+                       Keys({"Escape"});
+                     }});
+  size_t fetches = 0;
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       fetches = testsupport::CountOf(nginx.AccessLog(), "/changelog-1.1.0.txt");
+                       Click(10);
+                     }});
+  m_steps.push_back({WindowDialogTextViewer, [&] { Keys({"Escape"}); }});
+  m_steps.push_back({WindowDialogAddonInfo, [&] { Keys({"Escape"}); }});
+  auto worker = std::async(std::launch::async, [] {
+    // The listing marks the newer offer: its change log is the one shown.
+    auto item = Item("script.info.base", "vrin.python.script");
+    item->SetProperty("Addon.UpdateAvail", true);
+    return CGUIDialogAddonInfo::ShowForItem(item);
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_EQ("script.info.base\n", afterOff) << "auto-update off blacklists it";
+  EXPECT_EQ("", afterOn) << "and on takes it off again";
+  EXPECT_EQ("v1.1.0: faster", Property("Addon.Changelog"));
+  EXPECT_GT(fetches, 0u);
+  EXPECT_EQ(fetches, testsupport::CountOf(nginx.AccessLog(), "/changelog-1.1.0.txt"))
+      << "the second press fetches nothing: " << nginx.AccessLog();
+  EXPECT_TRUE(fs::exists(Installed("script.info.base")));
+}
+
+TEST_F(AddonInfoDialogTest, UninstallAsksThenRemovesTheAddon)
+{
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonInfo, [&] { Click(6); }});
+  m_steps.push_back(
+      {WindowDialogYesNo, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "info-uninstall.png", m_width, m_height, m_last));
+         CGUIMessage yes(GuiMsgClicked, 11, WindowDialogYesNo);
+         CGUIWindowManager::GetInstance().GetWindow(WindowDialogYesNo)->OnMessage(yes);
+       }});
+  auto worker = std::async(std::launch::async, [] {
+    return CGUIDialogAddonInfo::ShowForItem(Item("script.info.free", "vrin.python.script"));
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_TRUE(FramesUntil([&] { return !fs::exists(Installed("script.info.free")); }))
+      << m_log.Text();
+  EXPECT_FALSE(ADDON::CAddonMgr::GetInstance().IsAddonInstalled("script.info.free"));
+}
+
+TEST_F(AddonInfoDialogTest, ARepositoryCountsWhatItOffersByType)
+{
+  {
+    ADDON::AddonProps repository("repository.test", ADDON::ADDON_REPOSITORY, "1.0.0", "");
+    ADDON::AddonProps script("script.offered", ADDON::ADDON_SCRIPT, "1.0.0", "");
+    ADDON::AddonProps saver("screensaver.offered", ADDON::ADDON_SCREENSAVER, "1.0.0", "");
+    CAddonDatabase database;
+    ASSERT_TRUE(database.Open());
+    database.AddRepository("repository.test",
+                           {std::make_shared<ADDON::CAddon>(repository),
+                            std::make_shared<ADDON::CAddon>(script),
+                            std::make_shared<ADDON::CAddon>(saver)},
+                           "sum", ADDON::AddonVersion("1.0.0"));
+  }
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       EXPECT_EQ("1", Property("Repo.vrin.python.script"));
+                       EXPECT_EQ("1", Property("Repo.vrin.ui.screensaver"));
+                       EXPECT_EQ("3", Property("Repo.Addons"));
+                       EXPECT_TRUE(Dialog().GetControl(10)->IsDisabled()) << "no change log";
+                       Keys({"Escape"});
+                     }});
+  auto worker = std::async(std::launch::async, [] {
+    return CGUIDialogAddonInfo::ShowForItem(Item("repository.test", "vrin.addon.repository"));
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+}
+
+// A disabled add-on is installed, with its settings at hand; enabling it
+// relabels the button in place, and launching a script leaves it as it is.
+TEST_F(AddonInfoDialogTest, ADisabledAddonIsEnabledInPlaceAndLaunchingAScriptChangesNothing)
+{
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().DisableAddon("script.info.free"));
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  const auto label = [this](int id) {
+    return static_cast<const CGUIButtonControl*>(Dialog().GetControl(id))->GetLabel();
+  };
+  m_steps.push_back({WindowDialogAddonInfo, [&] {
+                       EXPECT_EQ("true", Property("Addon.Installed"));
+                       EXPECT_EQ("false", Property("Addon.Enabled"));
+                       EXPECT_EQ("Activate", label(7));
+                       EXPECT_FALSE(Dialog().GetControl(9)->IsDisabled()) << "its settings";
+                       EXPECT_TRUE(Dialog().GetControl(12)->IsDisabled()) << "not while disabled";
+                       Click(7);
+                       EXPECT_EQ("true", Property("Addon.Enabled"));
+                       EXPECT_EQ("Deactivate", label(7));
+                       EXPECT_FALSE(Dialog().GetControl(12)->IsDisabled());
+                       Click(12);
+                     }});
+  auto worker = std::async(std::launch::async, [] {
+    return CGUIDialogAddonInfo::ShowForItem(Item("script.info.free", "vrin.python.script"));
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_FALSE(ADDON::CAddonMgr::GetInstance().IsAddonDisabled("script.info.free"));
+  EXPECT_TRUE(fs::exists(Installed("script.info.free")));
+}
+
+// Versions from the package folder: only a package whose stored hash is the
+// file's own is offered; choosing an older one keeps it from being updated.
+TEST_F(AddonInfoDialogTest, OnlyVerifiedPackagesAreOfferedAndAnOlderChoiceIsBlacklisted)
+{
+  const fs::path packages = m_user.Root() / "home/addons/packages";
+  {
+    CAddonDatabase database;
+    ASSERT_TRUE(database.Open());
+    for (const auto& [name, stored] : {std::pair{"script.info.base-0.9.0.zip", true},
+                                       std::pair{"script.info.base-0.8.0.zip", false},
+                                       std::pair{"script.info.free-0.7.0.zip", true}})
+    {
+      const std::string bytes = std::string("package ") + name;
+      std::ofstream(packages / name) << bytes;
+      const std::string id = std::string(name).substr(0, std::string(name).rfind('-'));
+      database.AddPackage(id, std::string("special://home/addons/packages/") + name,
+                          stored ? CMD5::GetMD5(bytes) : CMD5::GetMD5("another file"));
+    }
+  }
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  int offered = 0;
+  m_steps.push_back({WindowDialogAddonInfo, [&] { Click(8); }});
+  m_steps.push_back(
+      {WindowDialogSelect, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "info-versions.png", m_width, m_height, m_last));
+         offered = manager.GetWindow<CGUIDialogSelect>(WindowDialogSelect)->GetItemCount();
+         Keys({"Return"});
+       }});
+  auto worker = std::async(std::launch::async, [] {
+    return CGUIDialogAddonInfo::ShowForItem(Item("script.info.base", "vrin.python.script"));
+  });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_EQ(1, offered) << "0.9.0 only";
+  EXPECT_EQ("script.info.base\n", Blacklist());
+}
+
+// An "addon" setting's chooser: the installed (script) screensavers under the none
+// entry, sorted by name; choosing one hands back its id, none an empty one.
+TEST_F(AddonInfoDialogTest, TheChooserOffersTheInstalledScreensaversAndNone)
+{
+  for (const auto& [id, name] :
+       {std::pair{"screensaver.test.waves", "Waves"}, std::pair{"screensaver.test.stars", "Stars"}})
+  {
+    const fs::path folder = Installed(id);
+    fs::create_directories(folder);
+    std::ofstream(folder / "addon.xml")
+        << "<addon id=\"" << id << "\" version=\"1.0.0\" name=\"" << name
+        << "\"><extension point=\"vrin.ui.screensaver\" library=\"default.py\"/>"
+        << testsupport::MetadataExtension() << "</addon>";
+  }
+  ADDON::CAddonMgr::GetInstance().DeInit();
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  int offered = 0;
+  m_steps.push_back(
+      {WindowDialogSelect, [&] {
+         ASSERT_TRUE(WritePng(m_shots + "chooser.png", m_width, m_height, m_last));
+         offered = manager.GetWindow<CGUIDialogSelect>(WindowDialogSelect)->GetItemCount();
+         // The none entry on top; the first saver by name below it.
+         Keys({"Down", "Return"});
+       }});
+  // Opened on the chosen one: up is the none entry.
+  m_steps.push_back({WindowDialogSelect, [&] { Keys({"Up", "Return"}); }});
+  auto worker = std::async(std::launch::async, [] {
+    const auto settings = GetServices<SettingsWindowsServices>();
+    std::pair<int, std::string> first{0, ""}, second{0, ""};
+    first.first = settings->selectAddonId(ADDON::ADDON_SCREENSAVER, first.second, true, true, true,
+                                          false, false);
+    second.second = first.second;
+    second.first = settings->selectAddonId(ADDON::ADDON_SCREENSAVER, second.second, true, true,
+                                           true, false, false);
+    return std::pair{first, second};
+  });
+  const auto [first, second] = Await(worker);
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_EQ(3, offered);
+  EXPECT_EQ(1, first.first);
+  EXPECT_EQ("screensaver.test.stars", first.second);
+  EXPECT_EQ(1, second.first);
+  EXPECT_EQ("", second.second) << "the none entry";
 }
 
 // A window of its own that answers the context-menu key with a menu, as

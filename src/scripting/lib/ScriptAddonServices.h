@@ -8,11 +8,11 @@
 // it. Called on the script's thread with its interpreter lock let go.
 struct ScriptAddonServices
 {
-  // Waits for: the add-on settings dialog.
+  // Filled by: application (WireApplicationScripting).
   // Shows the add-on's settings dialog, saving to disk, and returns once it
   // is closed. Empty: nothing is shown and nothing saved.
   CServiceSlot<void(const std::string& addonId)> showAddonSettings;
-  // Waits for: the add-on settings dialog.
+  // Filled by: application (WireApplicationScripting).
   // The id of the add-on the settings dialog shows while it is active
   // (closing included). Empty: "", so settings are stored at once.
   CServiceSlot<std::string()> settingsDialogAddonId;

@@ -15,7 +15,7 @@ class CScraper;
 // thread under the GUI lock, from a row's click; each opens a modal dialog.
 struct SettingsWindowsServices
 {
-  // Waits for: the add-on browser.
+  // Filled by: addons/windows (WireAddonWindows).
   // Lets the user choose an add-on of a type (id in and out); 1 when one
   // was chosen. Empty: 0, as when the user cancels.
   CServiceSlot<int(int addonType, std::string& addonId, bool allowEmpty, bool showDetails,
@@ -32,7 +32,7 @@ struct SettingsWindowsServices
   // ending in its start window; a profile whose settings cannot be loaded
   // ends on the login screen with the master loaded. Empty: nothing loads.
   CServiceSlot<void(int index)> loadProfileAsAtLogin;
-  // Waits for: the add-on settings dialog.
+  // Filled by: addons/windows (WireAddonWindows).
   // Edits the scraper's own settings (saved to disk only with the flag);
   // true when the dialog ran. Empty: false, nothing edited.
   CServiceSlot<bool(ADDON::CScraper& scraper, bool saveToDisk)> showAddonSettings;

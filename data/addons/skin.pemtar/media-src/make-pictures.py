@@ -244,6 +244,12 @@ def item_file(draw):
     polyline(draw, [(76, 12), (76, 36), (100, 36)], width=6)
 
 
+def item_none(draw):
+    """The chooser's entry for no add-on: a struck-through ring."""
+    draw.ellipse(s(20, 20, 108, 108), outline=WHITE, width=8 * SCALE)
+    draw.line(s(36, 92, 92, 36), fill=WHITE, width=8 * SCALE)
+
+
 def item_song(draw):
     draw.line(s(74, 18, 74, 90), fill=WHITE, width=8 * SCALE)
     draw.polygon(s(70, 14, 100, 32, 100, 52, 78, 40), fill=WHITE)
@@ -635,6 +641,7 @@ DEFAULT_ICONS = {
     "DefaultCDDA.png": item_disc,
     "DefaultNetwork.png": item_network,
     "DefaultAddon.png": icon_addons,
+    "DefaultAddonNone.png": item_none,
     "DefaultAddonPicture.png": icon_addons,
     "DefaultAddonLookAndFeel.png": item_look_and_feel,
     "DefaultAddonInfoProvider.png": item_info_provider,
