@@ -39,7 +39,7 @@ check('saved after the first objects went', d['after release'], ['w', 'u'])
 check('disabled add-on', d['disabled'],
       ['raised', 'RuntimeError', "Unknown addon id '%s'." % 'script.off'])
 check('unknown add-on', d['unknown'], ['raised', 'RuntimeError', "Unknown addon id 'no.such.addon'."])
-check('openSettings on a second thread', d['openSettings'], [False, [None]])
+check('openSettings on a second thread', d['openSettings'], [10140, False, [None]])
 check('autoexec', json.load(open(autoexec)),
       ['raised', 'RuntimeError', "No valid addon id could be obtained. None was passed and the "
        "script wasn't executed in a normal vrin manner."])

@@ -61,11 +61,20 @@ other.setSetting('k', 'w')
 out['reloaded'] = addon.getSetting('k')
 out['disabled'] = attempt(lambda: vrinaddon.Addon(cfg['disabled']))
 out['unknown'] = attempt(lambda: vrinaddon.Addon('no.such.addon'))
+# The settings dialog opens on the GUI thread and holds the caller until it
+# closes; closing it lets the second thread go on.
 opened = []
 worker = threading.Thread(target=lambda: opened.append(attempt(addon.openSettings)))
 worker.start()
+shown = 0
+for _ in range(100):
+    shown = vringui.getCurrentWindowDialogId()
+    if shown == 10140:
+        break
+    vrin.sleep(100)
+vrin.executebuiltin('Dialog.Close(10140)')
 worker.join(10)
-out['openSettings'] = [worker.is_alive(), opened]
+out['openSettings'] = [shown, worker.is_alive(), opened]
 
 # ---- files: each case through the module and through Python ----
 ten = os.path.join(work, 'ten.bin')
