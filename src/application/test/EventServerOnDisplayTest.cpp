@@ -110,17 +110,7 @@ TEST_F(EventServerOnDisplayTest, ARemotesKeysGreetingAndCommandsReachTheGui)
       written = entry.path();
   ASSERT_FALSE(written.empty());
   EXPECT_EQ(ReadFile(m_root.Root() / "icon.png"), ReadFile(written));
-  EXPECT_TRUE(Shows(
-      [](const CScreen& screen) {
-        for (double x = 0.7; x < 0.95; x += 0.01)
-        {
-          const Rgb p = screen.At(x, 0.085);
-          if (p[2] > 200 && p[0] < 120)
-            return true;
-        }
-        return false;
-      },
-      20s));
+  EXPECT_TRUE(ShowsAToast(20s));
 
   // Keyboard names walk Home to the settings as the keys of a keyboard do;
   // a remote's "back" brings Home again.

@@ -435,6 +435,22 @@ protected:
         limit);
   }
 
+  // A toast's caption, drawn in the skin's light blue near the top right.
+  bool ShowsAToast(std::chrono::milliseconds limit)
+  {
+    return Shows(
+        [](const CScreen& screen) {
+          for (double x = 0.7; x < 0.95; x += 0.01)
+          {
+            const Rgb p = screen.At(x, 0.085);
+            if (p[2] > 200 && p[0] < 120)
+              return true;
+          }
+          return false;
+        },
+        limit);
+  }
+
   std::string Centre() const { return ColourOf(m_screen.At(0.5, 0.4)); }
   bool CentreIs(const std::string& colour)
   {

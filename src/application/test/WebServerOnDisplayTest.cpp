@@ -126,17 +126,6 @@ TEST_F(WebServerOnDisplayTest, WithoutAnInterfaceNothingStarts)
   program.emplace(command);
   ASSERT_TRUE(program->Started());
   ASSERT_TRUE(LogShows("Running the application...", 1, 60s)) << Log();
-  // The toast's caption, drawn in the skin's light blue over the home window.
-  EXPECT_TRUE(Shows(
-      [](const CScreen& screen) {
-        for (double x = 0.7; x < 0.95; x += 0.01)
-        {
-          const Rgb p = screen.At(x, 0.085);
-          if (p[2] > 200 && p[0] < 120)
-            return true;
-        }
-        return false;
-      },
-      20s));
+  EXPECT_TRUE(ShowsAToast(20s));
   EXPECT_EQ(std::string::npos, Log().find("WebServer: Started the webserver"));
 }
