@@ -132,7 +132,6 @@ void CRepositoryUpdater::OnJobComplete(unsigned int, bool, CJob* job)
       return;
 
     CLog::Log(LOGDEBUG, "CRepositoryUpdater: done.");
-    m_doneEvent.Set();
   }
   // The rest runs without the lock: re-arming stops the timer and waits for
   // its thread, whose callback may be waiting for that lock.
@@ -157,6 +156,12 @@ void CRepositoryUpdater::OnJobComplete(unsigned int, bool, CJob* job)
   ScheduleUpdate();
   CGUIWindowManager::GetInstance().SendThreadMessage(
       CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUpdate, 0), 0);
+
+  // Checks count as done once their follow-up is, so that a caller waiting
+  // for them may go on to tear down what the follow-up reads.
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (m_jobs.empty())
+    m_doneEvent.Set();
 }
 
 void CRepositoryUpdater::OnTimeout()
