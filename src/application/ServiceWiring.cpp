@@ -8,8 +8,8 @@
 
 #include "addons/AddonsWiring.h"
 #include "addons/binary/BinaryAddonsWiring.h"
-#include "addons/binary/kinds/BinaryAddonKindsWiring.h"
 #include "addons/binary/gui/BinaryAddonsGUIWiring.h"
+#include "addons/binary/kinds/BinaryAddonKindsWiring.h"
 #include "addons/kinds/AddonKindsWiring.h"
 #include "addons/repository/AddonRepositoryWiring.h"
 #include "addons/windows/AddonWindowsWiring.h"

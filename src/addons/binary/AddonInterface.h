@@ -253,7 +253,7 @@ extern "C"
     int (*GetScreenHeight)(void);
     int (*GetScreenWidth)(void);
     int (*GetVideoResolution)(void);
-    GUIHANDLE (*Window_New)
+    GUIHANDLE(*Window_New)
     (void* addonData, const char* xmlFilename, const char* defaultSkin, bool forceFallback,
      bool asDialog);
     void (*Window_Delete)(void* addonData, GUIHANDLE window);
@@ -280,7 +280,7 @@ extern "C"
     int (*Window_GetListSize)(void* addonData, GUIHANDLE window);
     void (*Window_ClearList)(void* addonData, GUIHANDLE window);
     GUIHANDLE (*Window_AddItem)(void* addonData, GUIHANDLE window, GUIHANDLE item, int position);
-    GUIHANDLE (*Window_AddStringItem)
+    GUIHANDLE(*Window_AddStringItem)
     (void* addonData, GUIHANDLE window, const char* label, int position);
     void (*Window_RemoveItem)(void* addonData, GUIHANDLE window, int position);
     GUIHANDLE (*Window_GetListItem)(void* addonData, GUIHANDLE window, int position);
@@ -310,7 +310,7 @@ extern "C"
     void (*Control_Progress_SetInfo)(void* addonData, GUIHANDLE control, int info);
     int (*Control_Progress_GetInfo)(void* addonData, GUIHANDLE control);
     char* (*Control_Progress_GetDescription)(void* addonData, GUIHANDLE control);
-    GUIHANDLE (*ListItem_Create)
+    GUIHANDLE(*ListItem_Create)
     (void* addonData, const char* label, const char* label2, const char* iconImage,
      const char* thumbnailImage, const char* path);
     char* (*ListItem_GetLabel)(void* addonData, GUIHANDLE item);

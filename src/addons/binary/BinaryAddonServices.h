@@ -9,7 +9,7 @@ namespace ADDON
 {
 class CAddonCallbacks;
 class IAddon;
-}
+} // namespace ADDON
 
 // What the binary add-ons ask of the add-on GUI and the application above
 // them. Called on an add-on status handler's thread or on whatever thread an
