@@ -58,21 +58,18 @@ public:
 
   void DelayedCallOpen() override { ++opened; }
   void DelayedCallClose() override { ++closed; }
+  // Runs what is queued when it is called: a thread raising events without
+  // pause must not keep the caller here for good.
   void RunPendingCalls() override
   {
     ++runs;
-    for (;;)
+    decltype(m_queue) batch;
     {
-      Entry entry;
-      {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_queue.empty())
-          return;
-        entry = std::move(m_queue.front());
-        m_queue.pop_front();
-      }
-      entry.handler->RunIfAttached(entry.call);
+      std::lock_guard<std::mutex> lock(m_lock);
+      batch.swap(m_queue);
     }
+    for (Entry& entry : batch)
+      entry.handler->RunIfAttached(entry.call);
   }
   std::shared_ptr<CCallbackHandler> NewCallbackHandler() override
   {
