@@ -5,6 +5,7 @@
 // in the same run on the same library. Prints the time ratio of the two.
 
 #include "BenchMain.h"
+#include "MusicBenchLibrary.h"
 #include "SideBySide.h"
 #include "music/database/MusicDatabase.h"
 #include "settings/AdvancedSettings.h"
@@ -279,35 +280,11 @@ long ReadPlain(sqlite3* db)
   return total;
 }
 
-struct Library
-{
-  testsupport::CTempFolder folder{"pemtar-musicreadbench"};
-  CMusicDatabase ours;
-  sqlite3* plain = nullptr;
-
-  Library()
-  {
-    CDbConnectionSettings settings;
-    settings.host = folder.Folder();
-    if (!ours.Update(settings))
-      abort();
-    for (int a = 0; a < Albums; ++a)
-    {
-      CAlbum album = MakeAlbum(a);
-      if (!ours.AddAlbum(album))
-        abort();
-    }
-    if (sqlite3_open(folder.Path("ZeZovod56.db").c_str(), &plain) != SQLITE_OK)
-      abort();
-  }
-  ~Library() { sqlite3_close(plain); }
-};
-
 double g_ratio = 0;
 
 void BM_GetAlbumAgainstPlainSqlite(benchmark::State& state)
 {
-  static Library library;
+  static bench::CMusicBenchLibrary library("pemtar-musicreadbench", Albums, MakeAlbum);
   g_ratio = bench::TimeSideBySide(
       state, [] { return ReadPlain(library.plain); }, [] { return ReadOurs(library.ours); },
       "music_over_plain_time");

@@ -6,6 +6,7 @@
 // Prints the time ratio of the two.
 
 #include "BenchMain.h"
+#include "MusicBenchLibrary.h"
 #include "SideBySide.h"
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
@@ -92,35 +93,11 @@ long ListPlain(sqlite3* db)
   return static_cast<long>(songs.size());
 }
 
-struct Library
-{
-  testsupport::CTempFolder folder{"pemtar-musicsonglistbench"};
-  CMusicDatabase ours;
-  sqlite3* plain = nullptr;
-
-  Library()
-  {
-    CDbConnectionSettings settings;
-    settings.host = folder.Folder();
-    if (!ours.Update(settings))
-      abort();
-    for (int a = 0; a < Albums; ++a)
-    {
-      CAlbum album = MakeAlbum(a);
-      if (!ours.AddAlbum(album))
-        abort();
-    }
-    if (sqlite3_open(folder.Path("ZeZovod56.db").c_str(), &plain) != SQLITE_OK)
-      abort();
-  }
-  ~Library() { sqlite3_close(plain); }
-};
-
 double g_ratio = 0;
 
 void BM_SongListAgainstPlainSqlite(benchmark::State& state)
 {
-  static Library library;
+  static bench::CMusicBenchLibrary library("pemtar-musicsonglistbench", Albums, MakeAlbum);
   g_ratio = bench::TimeSideBySide(
       state, [] { return ListPlain(library.plain); }, [] { return ListOurs(library.ours); },
       "songs_over_plain_time");
