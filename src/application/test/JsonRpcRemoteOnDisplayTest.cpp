@@ -425,3 +425,57 @@ TEST_F(JsonRpcRemoteOnDisplayTest, FullScreenVideoSwitchedByAClient)
   EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
   EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
 }
+
+TEST_F(JsonRpcRemoteOnDisplayTest, ANewProfilesNameTypedByAClient)
+{
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(Listening()) << Log();
+  ASSERT_TRUE(FindWindow());
+
+  // Profiles, then "Add profile..." below the master user.
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"profiles"})")["result"].asString());
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsProfile.xml) ------")) << Log();
+  Settled("profiles");
+  Call("Input.Down");
+  Call("Input.Select");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  const CScreen empty = Settled("keyboard-empty");
+
+  // Not done: the text fills the edit line and the keyboard stays.
+  EXPECT_EQ("OK",
+            Call("Input.SendText", R"({"text":"Guest room","done":false})")["result"].asString());
+  const CScreen filled = ChangedFrom(empty, "keyboard-filled");
+  EXPECT_GT(DifferenceIn(filled, empty, 0.04, 0.28, 0.46, 0.33), 0.01);
+
+  // Done: the keyboard closes with the text as the profile's name.
+  EXPECT_EQ("OK",
+            Call("Input.SendText", R"({"text":"Guest room","done":true})")["result"].asString());
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return !Call("VRIN.GetInfoBooleans",
+                     R"x({"booleans":["Window.IsActive(10103)"]})x")["result"]
+                                                                    ["Window.IsActive(10103)"]
+                                                                        .asBoolean();
+      },
+      10s));
+  m_replies.pop_back();
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
+  // The folder chooser keeps the folder made from the name; the profile's
+  // dialog and the offers to copy the master's files are left as they are.
+  for (int i = 0; i < 4 && !LogShows("------ Window Init (ProfileSettings.xml) ------", 1, 2s); ++i)
+    Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Init (ProfileSettings.xml) ------")) << Log();
+  Settled("profile-settings");
+  const fs::path profiles = UserData() / "profiles.xml";
+  for (int i = 0; i < 6 && ReadFile(profiles).find("Guest room") == std::string::npos; ++i)
+  {
+    Key("Escape");
+    std::this_thread::sleep_for(1500ms);
+  }
+  EXPECT_NE(std::string::npos, ReadFile(profiles).find("<name>Guest room</name>"))
+      << ReadFile(profiles);
+  ExpectRepliesFitTheirSchemas();
+}
