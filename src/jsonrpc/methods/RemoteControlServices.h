@@ -34,9 +34,12 @@ struct RemoteControlServices
   // can do none of them.
   CServiceSlot<bool()> canShutdown;
   // Filled by: application (WireApplication).
+  // Any thread, as canShutdown. Empty: false.
   CServiceSlot<bool()> canSuspend;
   // Filled by: application (WireApplication).
+  // Any thread, as canShutdown. Empty: false.
   CServiceSlot<bool()> canHibernate;
   // Filled by: application (WireApplication).
+  // Any thread, as canShutdown. Empty: false.
   CServiceSlot<bool()> canReboot;
 };
