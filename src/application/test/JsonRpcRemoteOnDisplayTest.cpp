@@ -7,6 +7,7 @@
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
+#include "testsupport/PulseServer.h"
 #include "testsupport/ServerProcess.h"
 
 #include <string>
@@ -69,6 +70,15 @@ double DifferenceIn(const CScreen& a, const CScreen& b, double left, double top,
         }
     }
   return all ? static_cast<double>(differing) / all : 1.0;
+}
+
+// The mean brightness of a screen, 0 to 255.
+double Brightness(const CScreen& screen)
+{
+  double sum = 0.0;
+  for (const char c : screen.rgb)
+    sum += static_cast<unsigned char>(c);
+  return screen.rgb.empty() ? 0.0 : sum / screen.rgb.size();
 }
 
 class JsonRpcRemoteOnDisplayTest : public PlaybackOnDisplayTest
@@ -478,4 +488,122 @@ TEST_F(JsonRpcRemoteOnDisplayTest, ANewProfilesNameTypedByAClient)
   EXPECT_NE(std::string::npos, ReadFile(profiles).find("<name>Guest room</name>"))
       << ReadFile(profiles);
   ExpectRepliesFitTheirSchemas();
+}
+
+TEST_F(JsonRpcRemoteOnDisplayTest, AKeyFromAClientFirstWakesTheScreensaver)
+{
+  // The program's own settings from a first start, with the screensaver
+  // due after a minute.
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                    std::chrono::seconds(60)));
+  std::string settings = ReadFile(UserData() / "guisettings.xml");
+  const size_t section = settings.find("<screensaver>");
+  const size_t at = settings.find("<time", section);
+  ASSERT_NE(std::string::npos, section) << settings;
+  const size_t end = settings.find("</time>", at);
+  ASSERT_NE(std::string::npos, end) << settings;
+  settings.replace(at, end - at, "<time>1");
+  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(Listening()) << Log();
+  const CScreen home = Settled("screensaver-home");
+  const auto focused = [&] {
+    return Call("GUI.GetProperties",
+                R"({"properties":["currentcontrol"]})")["result"]["currentcontrol"]["label"]
+        .asString();
+  };
+  const std::string first = focused();
+  const auto screensaverShows = [&](const std::string& name) {
+    const bool shown = Shows(
+        [&](const CScreen& screen) { return Brightness(screen) < Brightness(home) * 0.6; }, 100s);
+    Capture(m_xvfb.Display(), Shots / (name + ".png"));
+    return shown;
+  };
+
+  // The first press only wakes the screen; the second moves the focus.
+  ASSERT_TRUE(screensaverShows("screensaver-shown")) << Log();
+  EXPECT_EQ("OK", Call("Input.Down")["result"].asString());
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return Difference(screen, home) < 0.01; }, 10s));
+  EXPECT_EQ(first, focused());
+  EXPECT_EQ("OK", Call("Input.Down")["result"].asString());
+  EXPECT_TRUE(testsupport::Eventually([&] { return focused() != first; }, 10s));
+
+  // Home while it runs wakes the screen and leaves the window as it was.
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"videos"})")["result"].asString());
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------")) << Log();
+  const CScreen videos = Settled("screensaver-videos");
+  ASSERT_TRUE(screensaverShows("screensaver-over-videos")) << Log();
+  EXPECT_EQ("OK", Call("Input.Home")["result"].asString());
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return Difference(screen, videos) < 0.01; }, 10s));
+  EXPECT_EQ(10025, Call("GUI.GetProperties",
+                        R"({"properties":["currentwindow"]})")["result"]["currentwindow"]["id"]
+                       .asInteger());
+  ExpectRepliesFitTheirSchemas();
+}
+
+// The sound itself on a PulseAudio null sink: softer at half volume than at
+// full, silent when muted.
+TEST_F(JsonRpcRemoteOnDisplayTest, VolumeAndMuteFromAClientAreHeard)
+{
+  if (!testsupport::HaveTool("parec"))
+    GTEST_SKIP() << "parec is not installed";
+  testsupport::CPulseServer server;
+  if (!server.IsRunning())
+    GTEST_SKIP() << "no private PulseAudio server (tools/install-deps)";
+  ASSERT_NO_FATAL_FAILURE(SoundTo("PULSE:pemtar_null"));
+  const std::string film = ColourFilm("tone.mkv", {"blue"}, 20);
+
+  const std::string raw = m_root.Path("monitor.raw");
+  std::vector<double> marks; // seconds since the recording began
+  {
+    testsupport::CPulseRecorder recorder(raw);
+    ASSERT_TRUE(recorder.Running());
+    const auto begin = std::chrono::steady_clock::now();
+    const auto mark = [&] {
+      marks.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    };
+    std::optional<CRunning> program;
+    ASSERT_NO_FATAL_FAILURE(Start(program, film));
+    ASSERT_TRUE(Listening()) << Log();
+    EXPECT_EQ(100, Call("Application.SetVolume", R"({"volume":100})")["result"].asInteger());
+    mark();
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(50, Call("Application.SetVolume", R"({"volume":50})")["result"].asInteger());
+    mark();
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(Call("Application.SetMute", R"({"mute":true})")["result"].asBoolean());
+    mark();
+    std::this_thread::sleep_for(3s);
+    mark();
+    EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+    EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
+  }
+
+  const std::string bytes = ReadFile(raw);
+  std::vector<float> left(bytes.size() / 8);
+  for (size_t i = 0; i < left.size(); ++i)
+    std::memcpy(&left[i], bytes.data() + i * 8, 4);
+  // The level of each stretch, leaving the sink's latency at either end.
+  const auto level = [&](double from, double to) {
+    const size_t first = static_cast<size_t>((from + 0.7) * 48000);
+    const size_t last = std::min(left.size(), static_cast<size_t>((to - 0.3) * 48000));
+    double sum = 0.0;
+    for (size_t i = first; i < last; ++i)
+      sum += static_cast<double>(left[i]) * left[i];
+    return last > first ? std::sqrt(sum / (last - first)) : -1.0;
+  };
+  ASSERT_EQ(4u, marks.size());
+  const double full = level(marks[0], marks[1]);
+  const double half = level(marks[1], marks[2]);
+  const double muted = level(marks[2], marks[3]);
+  std::printf("levels: full %.4f, half %.4f, muted %.6f\n", full, half, muted);
+  EXPECT_GT(full, 0.05);
+  EXPECT_LT(half, full * 0.8);
+  EXPECT_GT(half, 0.0005);
+  EXPECT_LT(muted, 0.0005);
 }
