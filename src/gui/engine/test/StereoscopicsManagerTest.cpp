@@ -7,6 +7,7 @@
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/LocalizeStrings.h"
 #include "gui/engine/StereoscopicsServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
@@ -16,6 +17,7 @@
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ShippedStrings.h"
 
 #include <filesystem>
 #include <set>
@@ -381,3 +383,16 @@ TEST_F(StereoscopicsManagerTest, PlaybackPromptsPauseAskAndResume)
 }
 
 } // namespace
+
+// The names a user reads for the two split modes: top and bottom halves are
+// over and under, left and right halves side by side.
+TEST_F(StereoscopicsManagerTest, SplitModesAreNamedByTheirHalves)
+{
+  ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadPoFile(
+      testsupport::ShippedEnglishFile(), true));
+  EXPECT_EQ("Over and under",
+            Manager::GetInstance().GetLabelForStereoMode(RenderStereoModeSplitHorizontal));
+  EXPECT_EQ("Side by side",
+            Manager::GetInstance().GetLabelForStereoMode(RenderStereoModeSplitVertical));
+  CLocalizeStrings::GetApplicationStrings().RemoveAll();
+}
