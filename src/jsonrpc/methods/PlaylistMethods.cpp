@@ -152,8 +152,13 @@ bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFile
       continue;
     if (IsObject(element) && playlist >= 0 && playlist <= PicturePlaylist)
       element["media"] = media[playlist];
-    if (CItemResultFiller::CollectParameterItems(element, items))
-      any = true;
+    // Each element on a list of its own: the gathering looks for doubles in
+    // the list it is given, which would make a long request quadratic.
+    CFileItemList found;
+    if (!CItemResultFiller::CollectParameterItems(element, found))
+      continue;
+    any = true;
+    items.Append(found);
   }
   return any;
 }
