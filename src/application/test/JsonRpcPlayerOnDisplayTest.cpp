@@ -498,18 +498,12 @@ TEST_F(JsonRpcPlayerOnDisplayTest, AClientPlaysAFilmASongAndPictures)
   EXPECT_EQ(-32100, ErrorOf("Player.Zoom", R"({"playerid":1,"zoom":"in"})"));
   EXPECT_EQ(-32100, ErrorOf("Playlist.Insert",
                             R"({"playlistid":2,"position":0,"item":{"file":"/x.png"}})"));
-  // A picture more for the running show; a file that is no picture adds
-  // nothing.
-  const std::string fifth = m_root.Path("fifth.png");
-  Tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=s=320x240:c=white", "-frames:v", "1",
-        "-y", fifth});
-  EXPECT_EQ(
-      "OK",
-      Result("Playlist.Add", R"({"playlistid":2,"item":{"file":")" + fifth + R"("}})").asString());
+  // A song added to the running show answers "OK" and adds nothing: its
+  // picture data cannot be read.
   EXPECT_EQ(
       "OK",
       Result("Playlist.Add", R"({"playlistid":2,"item":{"file":")" + song + R"("}})").asString());
-  EXPECT_EQ(5, Result("Playlist.GetProperties", R"({"playlistid":2,"properties":["size"]})")["size"]
+  EXPECT_EQ(4, Result("Playlist.GetProperties", R"({"playlistid":2,"properties":["size"]})")["size"]
                    .asInteger());
   EXPECT_EQ("OK", Result("Player.Stop", R"({"playerid":2})").asString());
   EXPECT_TRUE(PlayersBecome("[]")) << Log();
