@@ -1,24 +1,157 @@
 // The JSON-RPC handlers of the methods library, one row a method, bound
 // by name to the method table. A namespace adds its rows here.
-#include "application/ApplicationWiring.h"
-
 #include "application/Application.h"
+#include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationVolumeHandling.h"
+#include "application/ApplicationWiring.h"
+#include "core/ServiceStore.h"
+#include "gui/GraphicContext.h"
+#include "gui/info/GUIInfoManager.h"
+#include "items/FileItem.h"
 #include "jsonrpc/lib/MethodHandlerMap.h"
 #include "jsonrpc/methods/ApplicationMethods.h"
 #include "jsonrpc/methods/FavouritesMethods.h"
 #include "jsonrpc/methods/FilesMethods.h"
 #include "jsonrpc/methods/GUIMethods.h"
 #include "jsonrpc/methods/InputMethods.h"
+#include "jsonrpc/methods/PlayerMethods.h"
+#include "jsonrpc/methods/PlayerMethodsServices.h"
+#include "jsonrpc/methods/PlaylistMethods.h"
 #include "jsonrpc/methods/RemoteControlServices.h"
 #include "jsonrpc/methods/VRINMethods.h"
+#include "music/MusicInfoTag.h"
 #include "platform/win32/PowerManager.h"
+#include "video/VideoInfoTag.h"
 
+#include <optional>
 #include <utility>
 
 namespace
 {
+
+CApplicationPlayer* AppPlayer()
+{
+  CApplication* application = CApplication::GetCreatedInstance();
+  return application ? &application->GetAppPlayer() : nullptr;
+}
+
+// The playing item, with the tag the info manager loaded for it when the
+// application's own copy has none. Under the GUI lock, under which the info
+// manager writes its copy.
+std::shared_ptr<CFileItem> PlayingItem()
+{
+  const CApplication* application = CApplication::GetCreatedInstance();
+  if (!application)
+    return nullptr;
+  std::optional<CScopedLock> lock;
+  if (CGraphicContext* context = CGraphicContext::Created())
+    lock.emplace(*context);
+  auto item = std::make_shared<CFileItem>(application->CurrentFileItem());
+  CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance();
+  if (info == nullptr)
+    return item;
+  const CFileItem& shown = info->GetCurrentItem();
+  if (shown.GetPath() != item->GetPath())
+    return item;
+  const std::string label = item->GetLabel();
+  if ((!item->HasVideoInfoTag() || item->GetVideoInfoTag()->IsEmpty()) && shown.HasVideoInfoTag() &&
+      !shown.GetVideoInfoTag()->IsEmpty())
+    *item->GetVideoInfoTag() = *shown.GetVideoInfoTag();
+  if ((!item->HasMusicInfoTag() || !item->GetMusicInfoTag()->Loaded()) && shown.HasMusicInfoTag() &&
+      shown.GetMusicInfoTag()->Loaded())
+    *item->GetMusicInfoTag() = *shown.GetMusicInfoTag();
+  if (item->GetLabel().empty())
+    item->SetLabel(label.empty() ? shown.GetLabel() : label);
+  return item;
+}
+
+void WirePlayerMethods()
+{
+  using JSONRPC::PlayerMethodsServices;
+  using JSONRPC::PlayerMethodsState;
+  CServiceStore<PlayerMethodsServices>::Update([](PlayerMethodsServices& player) {
+    player.state = [] {
+      PlayerMethodsState state;
+      CApplicationPlayer* app = AppPlayer();
+      if (!app)
+        return state;
+      state.hasPlayer = app->HasPlayer();
+      state.playing = app->IsPlaying();
+      state.paused = app->IsPausedPlayback();
+      state.hasVideo = app->HasVideo();
+      state.hasAudio = app->HasAudio();
+      state.canPause = app->CanPause();
+      state.canSeek = app->CanSeek();
+      state.subtitleVisible = app->GetSubtitleVisible();
+      state.playSpeed = app->m_playSpeed;
+      state.preferredPlaylist = app->GetPreferredPlaylist();
+      state.audioStream = state.hasPlayer ? app->GetAudioStream() : -1;
+      state.subtitle = state.hasPlayer ? app->GetSubtitle() : -1;
+      return state;
+    };
+    player.audioStreams = [] {
+      std::vector<AudioStreamInfo> streams;
+      CApplicationPlayer* app = AppPlayer();
+      // The count again after each stream: one that appears meanwhile is listed.
+      for (int i = 0; app && i < app->GetAudioStreamCount(); ++i)
+        app->GetAudioStreamInfo(i, streams.emplace_back());
+      return streams;
+    };
+    player.subtitleStreams = [] {
+      std::vector<SubtitleStreamInfo> streams;
+      CApplicationPlayer* app = AppPlayer();
+      for (int i = 0; app && i < app->GetSubtitleCount(); ++i)
+        app->GetSubtitleStreamInfo(i, streams.emplace_back());
+      return streams;
+    };
+    player.time = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application ? application->GetTime() : 0.0;
+    };
+    player.totalTime = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application ? application->GetTotalTime() : 0.0;
+    };
+    player.percentage = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application ? static_cast<double>(application->GetPercentage()) : 0.0;
+    };
+    player.currentItem = [] { return PlayingItem(); };
+    player.seekPercentage = [](float percent) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->SeekPercentage(percent);
+    };
+    player.seekTime = [](double seconds) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->SeekTime(seconds);
+    };
+    player.pause = [] {
+      if (CApplicationPlayer* app = AppPlayer())
+        app->Pause();
+    };
+    player.setPlaySpeed = [](int speed) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->GetAppPlayer().SetPlaySpeed(speed, application->GetAppVolume().IsMuted());
+    };
+    player.setAudioStream = [](int index) {
+      if (CApplicationPlayer* app = AppPlayer())
+        app->SetAudioStream(index);
+    };
+    player.setSubtitle = [](int index) {
+      if (CApplicationPlayer* app = AppPlayer())
+        app->SetSubtitle(index);
+    };
+    player.setSubtitleVisible = [](bool visible) {
+      if (CApplicationPlayer* app = AppPlayer())
+        app->SetSubtitleVisible(visible);
+    };
+    player.setForcedNextPlayer = [](int core) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->SetForcedNextPlayer(core);
+    };
+  });
+}
 
 // What the GUI, Input, Application and VRIN handlers ask of the application
 // object and the power manager.
@@ -58,8 +191,9 @@ void WireRemoteControl()
 
 void WireJsonRpcMethods()
 {
-  WireRemoteControl();
   using namespace JSONRPC;
+  WireRemoteControl();
+  WirePlayerMethods();
   const std::pair<const char*, MethodHandler> rows[] = {
       {"Files.GetSources", &FilesMethods::GetSources},
       {"Files.GetDirectory", &FilesMethods::GetDirectory},
@@ -94,6 +228,33 @@ void WireJsonRpcMethods()
       {"Application.Quit", &ApplicationMethods::Quit},
       {"VRIN.GetInfoLabels", &CVRINMethods::GetInfoLabels},
       {"VRIN.GetInfoBooleans", &CVRINMethods::GetInfoBooleans},
+      // Player and Playlist.
+      {"Player.GetActivePlayers", &PlayerMethods::GetActivePlayers},
+      {"Player.GetPlayers", &PlayerMethods::GetPlayers},
+      {"Player.GetProperties", &PlayerMethods::GetProperties},
+      {"Player.GetItem", &PlayerMethods::GetItem},
+      {"Player.Open", &PlayerMethods::Open},
+      {"Player.PlayPause", &PlayerMethods::PlayPause},
+      {"Player.Stop", &PlayerMethods::Stop},
+      {"Player.SetSpeed", &PlayerMethods::SetSpeed},
+      {"Player.Seek", &PlayerMethods::Seek},
+      {"Player.Move", &PlayerMethods::Move},
+      {"Player.Zoom", &PlayerMethods::Zoom},
+      {"Player.Rotate", &PlayerMethods::Rotate},
+      {"Player.GoTo", &PlayerMethods::GoTo},
+      {"Player.SetShuffle", &PlayerMethods::SetShuffle},
+      {"Player.SetRepeat", &PlayerMethods::SetRepeat},
+      {"Player.SetPartymode", &PlayerMethods::SetPartymode},
+      {"Player.SetAudioStream", &PlayerMethods::SetAudioStream},
+      {"Player.SetSubtitle", &PlayerMethods::SetSubtitle},
+      {"Playlist.GetPlaylists", &PlaylistMethods::GetPlaylists},
+      {"Playlist.GetProperties", &PlaylistMethods::GetProperties},
+      {"Playlist.GetItems", &PlaylistMethods::GetItems},
+      {"Playlist.Add", &PlaylistMethods::Add},
+      {"Playlist.Insert", &PlaylistMethods::Insert},
+      {"Playlist.Remove", &PlaylistMethods::Remove},
+      {"Playlist.Clear", &PlaylistMethods::Clear},
+      {"Playlist.Swap", &PlaylistMethods::Swap},
   };
   for (const auto& [name, handler] : rows)
     CMethodHandlerMap::Register(name, handler);

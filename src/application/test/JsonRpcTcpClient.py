@@ -161,6 +161,55 @@ def calls(port, path):
     print(json.dumps(replies))
 
 
+def session(port, path):
+    """The requests of the file on one connection, each answered before the
+    next goes; the replies by id and the notifications that came between."""
+    with open(path, encoding="utf-8") as source:
+        requests = json.load(source)
+    sock = socket.create_connection((HOST, port), timeout=10)
+    sock.settimeout(0.2)
+    replies, notifications, data = [], [], ""
+    decoder = json.JSONDecoder()
+
+    def take():
+        nonlocal data
+        found = []
+        while True:
+            data = data.lstrip()
+            if not data:
+                return found
+            try:
+                value, at = decoder.raw_decode(data)
+            except ValueError:  # a text cut in the middle
+                return found
+            found.append((value, data[:at]))
+            data = data[at:]
+
+    def pump(until, wanted=None):
+        nonlocal data
+        while time.time() < until:
+            try:
+                chunk = sock.recv(65536)
+            except socket.timeout:
+                chunk = b""
+            data += chunk.decode("utf-8", "replace")
+            for value, text in take():
+                if isinstance(value, dict) and "id" not in value and "method" in value:
+                    notifications.append(value)
+                elif wanted is not None:
+                    replies.append(text)
+                    return True
+        return False
+
+    for number, body in enumerate(requests, 1):
+        body["id"] = number
+        sock.sendall(json.dumps(body).encode())
+        if not pump(time.time() + 20, number):
+            replies.append("")
+    pump(time.time() + 0.3)
+    print(json.dumps({"replies": replies, "notifications": notifications}))
+
+
 def main():
     mode, port = sys.argv[1], int(sys.argv[2])
     if mode == "plain":
@@ -175,6 +224,8 @@ def main():
         raw(port, sys.argv[3:])
     elif mode == "calls":
         calls(port, sys.argv[3])
+    elif mode == "session":
+        session(port, sys.argv[3])
     elif mode == "hold":
         hold(port, sys.argv[3])
 

@@ -22,6 +22,7 @@
 #include "video/thumbs/VideoThumbLoader.h"
 
 #include <memory>
+#include <sys/stat.h>
 
 // The PVR channel, broadcast, recording and timer rows of the id, type,
 // "file" and tag passes wait for the PVR libraries: until they come no item
@@ -31,6 +32,13 @@ namespace JSONRPC
 {
 namespace
 {
+
+// One look at the file system: a file that is there and no folder.
+bool IsPlainFile(const std::string& path)
+{
+  struct stat status = {};
+  return XFILE::CFile::Stat(path, &status) == 0 && !S_ISDIR(status.st_mode);
+}
 
 bool IsObject(const CVariant& value)
 {
@@ -348,8 +356,7 @@ bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileI
   FilesMethods::CollectDirectoryItems(parameters, list);
 
   const std::string file = parameters["file"].asString();
-  if (!file.empty() && (file.find("://") != std::string::npos ||
-                        (XFILE::CFile::Exists(file) && !XFILE::CDirectory::Exists(file))))
+  if (!file.empty() && (file.find("://") != std::string::npos || IsPlainFile(file)))
   {
     if (!list.Contains(file))
     {

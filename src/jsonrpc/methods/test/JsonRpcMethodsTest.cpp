@@ -13,6 +13,7 @@
 #include "jsonrpc/methods/FilesMethods.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
+#include "jsonrpc/methods/PlayerMethods.h"
 #include "paths/URL.h"
 #include "pictures/PictureInfoTag.h"
 #include "settings/AdvancedSettings.h"
@@ -648,4 +649,54 @@ TEST_F(JsonRpcMethodsTest, FavouritesAreListedAddedAndRemoved)
   EXPECT_EQ(-32603, Call("Favourites.AddFavourite", add)["error"]["code"].asInteger());
   EXPECT_FALSE(fs::exists(Path("gone")));
   ExpectRepliesFitTheirSchemas();
+}
+
+// Without live TV its forms of Player.Open fail to execute, and a seek
+// outside 0 to 100 percent is refused by the parameter check: none of them
+// reaches the main thread, which this test does not run.
+TEST_F(JsonRpcMethodsTest, RequestsThatNeverReachAPlayer)
+{
+  const struct
+  {
+    const char* method;
+    const char* params;
+    int code;
+  } cases[] = {
+      {"Player.Open", R"({"item":{"channelid":1}})", -32100},
+      {"Player.Open", R"({"item":{"recordingid":7}})", -32100},
+      {"Player.Seek", R"({"playerid":1,"value":150})", -32602},
+      {"Player.Seek", R"({"playerid":1,"value":{"percentage":-0.5}})", -32602},
+      {"Player.SetRepeat", R"({"playerid":1,"repeat":"sometimes"})", -32602},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.code, Call(c.method, c.params)["error"]["code"].asInteger())
+        << c.method << " " << c.params;
+  EXPECT_EQ(R"([{"playlistid":0,"type":"audio"},{"playlistid":1,"type":"video"},)"
+            R"({"playlistid":2,"type":"picture"}])",
+            Compact(Call("Playlist.GetPlaylists", "{}")["result"]));
+  ExpectRepliesFitTheirSchemas();
+}
+
+// The time object of a position: hours run on past a day.
+TEST(PlayerTimeObjects, MillisecondsAndSecondsConvert)
+{
+  const struct
+  {
+    int64_t milliseconds;
+    const char* time;
+  } cases[] = {
+      {0, R"({"hours":0,"milliseconds":0,"minutes":0,"seconds":0})"},
+      {61001, R"({"hours":0,"milliseconds":1,"minutes":1,"seconds":1})"},
+      {(25 * 3600 + 61) * 1000 + 1, R"({"hours":25,"milliseconds":1,"minutes":1,"seconds":1})"},
+  };
+  for (const auto& c : cases)
+  {
+    CVariant time(CVariant::VariantTypeObject);
+    JSONRPC::PlayerMethods::TimeObjectFromMilliseconds(c.milliseconds, time);
+    EXPECT_EQ(c.time, Compact(time));
+    EXPECT_DOUBLE_EQ(c.milliseconds / 1000.0, JSONRPC::PlayerMethods::SecondsFromTimeObject(time));
+  }
+  EXPECT_DOUBLE_EQ(
+      90.0, JSONRPC::PlayerMethods::SecondsFromTimeObject(Json(R"({"minutes":1,"seconds":30})")));
+  EXPECT_DOUBLE_EQ(0.0, JSONRPC::PlayerMethods::SecondsFromTimeObject(Json("12")));
 }

@@ -1,0 +1,276 @@
+#include "jsonrpc/methods/PlaylistMethods.h"
+
+#include "core/Variant.h"
+#include "input/lib/Action.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "jsonrpc/methods/ItemResultFiller.h"
+#include "jsonrpc/methods/MainThreadCalls.h"
+#include "pictures/PictureInfoTag.h"
+#include "pictures/windows/GUIWindowSlideShow.h"
+#include "playlists/PartyModeManager.h"
+
+#include <vector>
+
+namespace JSONRPC
+{
+
+using MIVO::MESSAGING::CAppMessenger;
+
+namespace
+{
+
+constexpr int PicturePlaylist = 2;
+
+int PlaylistId(const CVariant& parameterObject)
+{
+  return static_cast<int>(parameterObject["playlistid"].asInteger());
+}
+
+bool IsQueue(int playlist)
+{
+  return playlist == 0 || playlist == 1;
+}
+
+void SendPartyModeUpdate()
+{
+  OnMainThread([] { CPartyModeManager::GetInstance().SendUpdateMessage(); });
+}
+
+// A copy of every entry of the queue, made on the main thread.
+void CopyQueue(int playlist, CFileItemList& items)
+{
+  CAppMessenger::Get().SendMsg(MsgPlaylistGetItems, playlist, -1, &items);
+}
+
+} // namespace
+
+CallStatus PlaylistMethods::GetPlaylists(const std::string& /*method*/,
+                                         ITransportLayer* /*transport*/, IClient* /*client*/,
+                                         const CVariant& /*parameterObject*/, CVariant& result)
+{
+  result = CVariant(CVariant::VariantTypeArray);
+  for (int id = 0; id <= PicturePlaylist; ++id)
+  {
+    CVariant playlist(CVariant::VariantTypeObject);
+    playlist["playlistid"] = id;
+    CVariant type;
+    ReadPlaylistProperty(id, "type", type);
+    playlist["type"] = type;
+    result.push_back(playlist);
+  }
+  return Success;
+}
+
+CallStatus PlaylistMethods::ReadPlaylistProperty(int playlist, const std::string& name,
+                                                 CVariant& value)
+{
+  if (name == "type")
+  {
+    static const char* const types[] = {"audio", "video", "picture"};
+    value = playlist >= 0 && playlist <= PicturePlaylist ? types[playlist] : "unknown";
+    return Success;
+  }
+  if (name == "size")
+  {
+    int size = 0;
+    if (IsQueue(playlist))
+    {
+      CFileItemList items;
+      CopyQueue(playlist, items);
+      size = items.Size();
+    }
+    else if (playlist == PicturePlaylist)
+      WithSlideshow([&size](CGUIWindowSlideShow& slideshow) { size = slideshow.NumSlides(); });
+    value = size;
+    return Success;
+  }
+  return InvalidParams;
+}
+
+CallStatus PlaylistMethods::GetProperties(const std::string& /*method*/,
+                                          ITransportLayer* /*transport*/, IClient* /*client*/,
+                                          const CVariant& parameterObject, CVariant& result)
+{
+  const int playlist = PlaylistId(parameterObject);
+  result = CVariant(CVariant::VariantTypeObject);
+  const CVariant& names = parameterObject["properties"];
+  for (auto it = names.arrayBegin(); it != names.arrayEnd(); ++it)
+  {
+    CVariant value;
+    if (const CallStatus status = ReadPlaylistProperty(playlist, it->asString(), value);
+        status != Success)
+      return status;
+    result[it->asString()] = value;
+  }
+  return Success;
+}
+
+CallStatus PlaylistMethods::GetItems(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                     IClient* /*client*/, const CVariant& parameterObject,
+                                     CVariant& result)
+{
+  const int playlist = PlaylistId(parameterObject);
+  CFileItemList items;
+  if (IsQueue(playlist))
+    CopyQueue(playlist, items);
+  else if (playlist == PicturePlaylist)
+    WithSlideshow([&items](CGUIWindowSlideShow& slideshow) { slideshow.CopySlides(items); });
+  CItemResultFiller::FillItemListResult("id", true, "items", items, parameterObject, result,
+                                        items.Size(), true);
+  // An empty playlist still answers its (empty) list of items.
+  if (!result.isMember("items"))
+    result["items"] = CVariant(CVariant::VariantTypeArray);
+  return Success;
+}
+
+bool PlaylistMethods::MediaMatchesPlaylist(int playlist, const CVariant& element)
+{
+  if (!IsObject(element) || !element.isMember("media"))
+    return true;
+  const std::string media = element["media"].asString();
+  if (media == "files")
+    return true;
+  return (media == "music" && playlist == 0) || (media == "video" && playlist == 1) ||
+         ((media == "video" || media == "pictures") && playlist == PicturePlaylist);
+}
+
+bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFileItemList& items)
+{
+  std::vector<CVariant> elements;
+  if (item.isArray())
+    for (auto it = item.arrayBegin(); it != item.arrayEnd(); ++it)
+      elements.push_back(*it);
+  else
+    elements.push_back(item);
+
+  static const char* const media[] = {"music", "video", "pictures"};
+  bool any = false;
+  for (CVariant& element : elements)
+  {
+    if (!MediaMatchesPlaylist(playlist, element))
+      continue;
+    if (IsObject(element) && playlist >= 0 && playlist <= PicturePlaylist)
+      element["media"] = media[playlist];
+    // Each element on a list of its own: the gathering looks for doubles in
+    // the list it is given, which would make a long request quadratic.
+    CFileItemList found;
+    if (!CItemResultFiller::CollectParameterItems(element, found))
+      continue;
+    any = true;
+    items.Append(found);
+  }
+  return any;
+}
+
+CallStatus PlaylistMethods::Add(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                IClient* /*client*/, const CVariant& parameterObject,
+                                CVariant& /*result*/)
+{
+  int playlist = PlaylistId(parameterObject);
+  if (playlist == PicturePlaylist && !WithSlideshow([](CGUIWindowSlideShow&) {}))
+    return FailedToExecuteMethod;
+  if (playlist < 0 || playlist > PicturePlaylist)
+    playlist = -1;
+  CFileItemList items;
+  if (!ItemsForPlaylist(playlist, parameterObject["item"], items) || playlist == -1)
+    return InvalidParams;
+
+  if (IsQueue(playlist))
+  {
+    auto* payload = new CFileItemList;
+    payload->Copy(items, true);
+    CAppMessenger::Get().SendMsg(MsgPlaylistAdd, playlist, -1, payload);
+  }
+  else
+  {
+    // Read here, added on the main thread with the rest of the slide list.
+    std::vector<std::shared_ptr<CFileItem>> readable;
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      CPictureInfoTag tag;
+      if (!tag.Load(items.Get(i)->GetPath()))
+        continue;
+      if (CPictureInfoTag* own = items.Get(i)->GetPictureInfoTag())
+        *own = tag;
+      readable.push_back(items.Get(i));
+    }
+    WithSlideshow([&readable](CGUIWindowSlideShow& slideshow) {
+      for (const auto& item : readable)
+        slideshow.Add(item.get());
+    });
+  }
+  SendPartyModeUpdate();
+  return Acknowledged;
+}
+
+CallStatus PlaylistMethods::Insert(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                   IClient* /*client*/, const CVariant& parameterObject,
+                                   CVariant& /*result*/)
+{
+  const int playlist = PlaylistId(parameterObject);
+  if (playlist == PicturePlaylist)
+    return FailedToExecuteMethod;
+  CFileItemList items;
+  if (!ItemsForPlaylist(playlist, parameterObject["item"], items))
+    return InvalidParams;
+  auto* payload = new CFileItemList;
+  payload->Copy(items, true);
+  CAppMessenger::Get().SendMsg(MsgPlaylistInsert, playlist,
+                               static_cast<int>(parameterObject["position"].asInteger()), payload);
+  SendPartyModeUpdate();
+  return Acknowledged;
+}
+
+CallStatus PlaylistMethods::Remove(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                   IClient* /*client*/, const CVariant& parameterObject,
+                                   CVariant& /*result*/)
+{
+  const int playlist = PlaylistId(parameterObject);
+  if (playlist == PicturePlaylist)
+    return FailedToExecuteMethod;
+  const int position = static_cast<int>(parameterObject["position"].asInteger());
+  const QueueState queue = ReadQueue();
+  if (queue.currentPlaylist == playlist && queue.currentSong == position)
+    return InvalidParams;
+  CAppMessenger::Get().SendMsg(MsgPlaylistRemove, playlist, position);
+  SendPartyModeUpdate();
+  return Acknowledged;
+}
+
+CallStatus PlaylistMethods::Clear(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                  IClient* /*client*/, const CVariant& parameterObject,
+                                  CVariant& /*result*/)
+{
+  const int playlist = PlaylistId(parameterObject);
+  if (IsQueue(playlist))
+    CAppMessenger::Get().SendMsg(MsgPlaylistClear, playlist);
+  else if (playlist == PicturePlaylist)
+  {
+    const bool found = WithSlideshow([](CGUIWindowSlideShow& slideshow) {
+      slideshow.OnAction(CAction(ActionStop));
+      slideshow.Reset();
+    });
+    if (!found)
+      return FailedToExecuteMethod;
+  }
+  SendPartyModeUpdate();
+  return Acknowledged;
+}
+
+CallStatus PlaylistMethods::Swap(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                 IClient* /*client*/, const CVariant& parameterObject,
+                                 CVariant& /*result*/)
+{
+  const int playlist = PlaylistId(parameterObject);
+  if (playlist == PicturePlaylist)
+    return FailedToExecuteMethod;
+  auto* positions = new std::vector<int>{
+      static_cast<int>(parameterObject["position1"].asInteger()),
+      static_cast<int>(parameterObject["position2"].asInteger())};
+  CAppMessenger::Get().SendMsg(MsgPlaylistSwap, playlist, -1, positions);
+  SendPartyModeUpdate();
+  return Acknowledged;
+}
+
+} // namespace JSONRPC
