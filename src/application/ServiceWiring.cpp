@@ -36,6 +36,7 @@
 #include "network/eventserver/NetworkEventServerWiring.h"
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
+#include "network/zeroconf/ZeroconfWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/windows/PicturesWindowsWiring.h"
@@ -129,6 +130,7 @@ void WireServices()
     WireNetworkServices();
     WireNetworkJsonRpc();
     WireNetworkEventServer();
+    WireZeroconf();
     WirePVR();
     WireApplication();
   });
