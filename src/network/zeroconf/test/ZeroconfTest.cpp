@@ -3,6 +3,7 @@
 // side of the link.
 
 #include "network/zeroconf/Zeroconf.h"
+#include "application/ApplicationServices.h"
 #include "application/ServiceWiring.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "filesystem/Directory.h"
@@ -426,4 +427,22 @@ TEST_F(ZeroconfTest, TheZeroconfFolderListsTheShares)
   CFileItemList after;
   EXPECT_TRUE(XFILE::CDirectory::GetDirectory("zeroconf://", after));
   EXPECT_EQ(0, after.Size());
+}
+
+// The application's stop step ends browsing and frees the browser; with no
+// browser it does and logs nothing.
+TEST_F(ZeroconfTest, TheApplicationsStopEndsBrowsing)
+{
+  testsupport::CLogCapture log;
+  const auto app = GetServices<ApplicationServices>();
+  app->stopZeroconfBrowser();
+  EXPECT_FALSE(log.Has("stop zeroconf browser"));
+
+  m_link->Publish({"Share", "_smb._tcp", "445"});
+  CZeroconfBrowser::GetInstance()->Start();
+  ASSERT_TRUE(PumpUntil([] { return HasService("Share", "_smb._tcp."); }));
+  app->stopZeroconfBrowser();
+  EXPECT_TRUE(log.Has("stop zeroconf browser"));
+  EXPECT_FALSE(CZeroconfBrowser::HasInstance());
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
 }
