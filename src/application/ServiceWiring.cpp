@@ -33,6 +33,7 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "network/NetworkWiring.h"
+#include "network/dialogs/NetworkDialogsWiring.h"
 #include "network/eventserver/NetworkEventServerWiring.h"
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
@@ -131,6 +132,7 @@ void WireServices()
     WireNetworkJsonRpc();
     WireNetworkEventServer();
     WireZeroconf();
+    WireNetworkDialogs();
     WirePVR();
     WireApplication();
   });
