@@ -84,6 +84,12 @@ public:
     return m_publishers.size() - 1;
   }
 
+  // avahi-publish -a: an address record of a host name, no reverse entry.
+  size_t PublishAddress(const std::string& host, const std::string& address)
+  {
+    return Spawn({"/usr/bin/avahi-publish", "-a", "-R", host, address});
+  }
+
   std::string PublisherLog(size_t index) const
   {
     return ReadFile(m_folder / ("publish" + std::to_string(index) + ".log"));
@@ -110,6 +116,15 @@ public:
   std::string Path(const std::string& relative) const { return m_folder.Path(relative); }
 
 private:
+  size_t Spawn(const std::vector<std::string>& command)
+  {
+    auto process = std::make_unique<CServerProcess>();
+    process->Spawn(command,
+                   m_folder.Path("publish" + std::to_string(m_publishers.size()) + ".log"));
+    m_publishers.push_back(std::move(process));
+    return m_publishers.size() - 1;
+  }
+
   CTempFolder m_folder;
   CServerProcess m_process;
   std::vector<std::unique_ptr<CServerProcess>> m_publishers;

@@ -67,7 +67,12 @@ void CZeroconfBrowser::ZeroconfService::SetTxtEntries(const tTxtRecordMap& txt)
   m_txtrecords_map = txt;
   CLog::Log(LOGDEBUG, "CZeroconfBrowser: dump txt-records");
   for (const auto& [key, value] : m_txtrecords_map)
-    CLog::Log(LOGDEBUG, "CZeroconfBrowser:  key: %s value: %s", key.c_str(), value.c_str());
+  {
+    // Shares announce their credentials as "u" and "p": never into the log.
+    const bool credential = key == "u" || key == "p";
+    CLog::Log(LOGDEBUG, "CZeroconfBrowser:  key: %s value: %s", key.c_str(),
+              credential ? "<redacted>" : value.c_str());
+  }
 }
 
 std::string CZeroconfBrowser::ZeroconfService::toPath(const ZeroconfService& service)

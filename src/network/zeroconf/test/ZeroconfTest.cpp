@@ -18,6 +18,7 @@
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/HttpTestServers.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ZeroconfLink.h"
 
@@ -445,4 +446,45 @@ TEST_F(ZeroconfTest, TheApplicationsStopEndsBrowsing)
   EXPECT_TRUE(log.Has("stop zeroconf browser"));
   EXPECT_FALSE(CZeroconfBrowser::HasInstance());
   MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+}
+
+// A WebDAV share announced for a host at 127.0.0.1 with "path", "u" and "p":
+// its one folder carries the user and ends in the path, and listing it
+// lists the server's files. The password shows in no label and no log.
+TEST_F(ZeroconfTest, AnAnnouncedWebDavShareOpens)
+{
+  testsupport::CNginxServer nginx(
+      "    location /dav/ { dav_methods PUT; dav_ext_methods PROPFIND OPTIONS; }\n", false,
+      "load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;\n");
+  ASSERT_TRUE(nginx.Running());
+  std::filesystem::create_directories(nginx.Root() / "dav" / "films");
+  testsupport::WriteFile(nginx.Root() / "dav" / "films" / "clip.mkv", "not a film");
+  testsupport::WriteFile(nginx.Root() / "dav" / "films" / "notes.txt", "notes");
+
+  testsupport::CLogCapture log;
+  m_link->PublishAddress("dav-host.local", "127.0.0.1");
+  m_link->Publish({"-H", "dav-host.local", "Dav", "_webdav._tcp", std::to_string(nginx.Port()),
+                   "path=/dav/films/", "u=viewer", "p=hunter2"});
+  CZeroconfBrowser::GetInstance()->Start();
+  ASSERT_TRUE(PumpUntil([] { return HasService("Dav", "_webdav._tcp."); }));
+
+  CFileItemList share;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory(
+      "zeroconf://" + CURL::Encode("_webdav._tcp.@local@Dav"), share));
+  ASSERT_EQ(1, share.Size());
+  EXPECT_EQ("films", share[0]->GetLabel());
+  const std::string path = share[0]->GetPath();
+  EXPECT_EQ(0u, path.rfind("dav://viewer:hunter2@127.0.0.1:" + std::to_string(nginx.Port()), 0))
+      << path;
+  EXPECT_TRUE(path.ends_with("/dav/films/")) << path;
+
+  CFileItemList files;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory(path, files));
+  std::vector<std::string> names;
+  for (int i = 0; i < files.Size(); ++i)
+    names.push_back(files[i]->GetLabel());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"clip.mkv", "notes.txt"}), names);
+  EXPECT_FALSE(log.Has("hunter2"));
+  EXPECT_FALSE(log.Has("viewer"));
 }
