@@ -488,3 +488,30 @@ TEST_F(ZeroconfTest, AnAnnouncedWebDavShareOpens)
   EXPECT_FALSE(log.Has("hunter2"));
   EXPECT_FALSE(log.Has("viewer"));
 }
+
+// A "path" record is a folder on the announced server: one with a way up, a
+// scheme or a host part is refused and gives no folder.
+TEST_F(ZeroconfTest, APathRecordLeavesNoWayOut)
+{
+  testsupport::CLogCapture log;
+  const int port = testsupport::FreeLoopbackPort();
+  m_link->PublishAddress("dav-host.local", "127.0.0.1");
+  const std::vector<std::pair<std::string, std::string>> shares = {
+      {"Up", "path=/films/../../etc/"},
+      {"Scheme", "path=smb://elsewhere/share/"},
+      {"Host", "path=//elsewhere/share/"},
+      {"Back", "path=films\\..\\..\\etc"}};
+  for (const auto& [name, record] : shares)
+    m_link->Publish({"-H", "dav-host.local", name, "_webdav._tcp", std::to_string(port), record});
+  CZeroconfBrowser::GetInstance()->Start();
+  for (const auto& [name, record] : shares)
+  {
+    ASSERT_TRUE(PumpUntil([&] { return HasService(name, "_webdav._tcp."); })) << name;
+    CFileItemList items;
+    XFILE::CDirectory::GetDirectory("zeroconf://" + CURL::Encode("_webdav._tcp.@local@" + name),
+                                    items);
+    for (int i = 0; i < items.Size(); ++i)
+      ADD_FAILURE() << name << ": " << items[i]->GetPath();
+    EXPECT_TRUE(log.Has("path record of " + name + " refused")) << name;
+  }
+}
