@@ -302,7 +302,8 @@ struct ApplicationServices
   CServiceSlot<void()> stopNetworkServices;
   // Waits for: the peripherals manager.
   CServiceSlot<void()> clearPeripherals;
-  // Waits for: the zeroconf browser.
+  // Filled by: application (WireApplication).
+  // Stops browsing and deletes the browser.
   CServiceSlot<void()> stopZeroconfBrowser;
   // Filled by: application (WireApplication).
   // Stops every enabled service add-on.

@@ -139,6 +139,7 @@
 #include "network/NetworkInstance.h"
 #include "network/services/NetworkServices.h"
 #include "network/services/NetworkServicesServices.h"
+#include "network/zeroconf/ZeroconfBrowser.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -1959,6 +1960,13 @@ void WireNetworkServiceSteps()
       CNetworkServices::NetworkMessage(start ? CNetwork::ServicesUp : CNetwork::ServicesDown);
     };
     app.stopNetworkServices = [] { CNetworkServices::NetworkMessage(CNetwork::ServicesDown); };
+    app.stopZeroconfBrowser = [] {
+      if (!CZeroconfBrowser::HasInstance())
+        return;
+      CLog::Log(LOGNOTICE, "stop zeroconf browser");
+      CZeroconfBrowser::GetInstance()->Stop();
+      CZeroconfBrowser::DestroyInstance();
+    };
   });
 }
 

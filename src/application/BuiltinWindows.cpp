@@ -36,6 +36,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "network/dialogs/GUIDialogNetworkSetup.h"
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
@@ -213,6 +214,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogVideoOSD());
   manager.Add(new CGUIDialogContextMenu());
   manager.Add(new CGUIDialogMediaSource());
+  manager.Add(new CGUIDialogNetworkSetup());
   manager.Add(new CGUIDialogFavourites());
   manager.Add(new CGUIDialogVideoBookmarks());
   manager.Add(new CGUIDialogTeletext());

@@ -33,9 +33,11 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "network/NetworkWiring.h"
+#include "network/dialogs/NetworkDialogsWiring.h"
 #include "network/eventserver/NetworkEventServerWiring.h"
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
+#include "network/zeroconf/ZeroconfWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/windows/PicturesWindowsWiring.h"
@@ -129,6 +131,8 @@ void WireServices()
     WireNetworkServices();
     WireNetworkJsonRpc();
     WireNetworkEventServer();
+    WireZeroconf();
+    WireNetworkDialogs();
     WirePVR();
     WireApplication();
   });

@@ -12,7 +12,7 @@ class CFileItem;
 // browsers and the source menus), with no lock held.
 struct DialogsServices
 {
-  // Waits for: the network address dialog.
+  // Filled by: network/dialogs (WireNetworkDialogs).
   // Edits a network location's URL; false when cancelled. Empty: false.
   CServiceSlot<bool(std::string& path)> showNetworkAddress;
   // Filled by: dialogs (WireDialogs).

@@ -90,6 +90,7 @@
 #include "items/MediaSource.h"
 #include "items/SortUtils.h"
 #include "music/database/MusicDatabase.h"
+#include "network/dialogs/GUIDialogNetworkSetup.h"
 #include "paths/URL.h"
 #include "pictures/lib/GUILargeTextureManager.h"
 #include "pictures/lib/TextureCache.h"
@@ -4919,6 +4920,53 @@ TEST_F(DefaultSkinScreenTest, AMusicVideosArtistShowsItsMusicLibraryThumbnail)
     info->Close(true);
   }
   Frame();
+}
+
+// The network location dialog over real keys: choosing FTP empties the
+// fields and sets its port, the password shows as stars, and OK hands back
+// the URL of what was typed; cancel still rewrites the caller's path.
+TEST_F(DefaultSkinDialogsTest, TheNetworkLocationDialogBuildsTheUrlOfRealKeys)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  auto* dialog = manager.GetWindow<CGUIDialogNetworkSetup>(WindowDialogNetworkSetup);
+  ASSERT_NE(nullptr, dialog);
+  TakeStepsAsTheDialogsShow();
+  const auto type = [](const char* text) {
+    ASSERT_EQ(0, testsupport::RunTool({"xdotool", "type", "--delay", "60", text}));
+  };
+  m_steps.push_back({WindowDialogNetworkSetup, [&] {
+                       EXPECT_EQ("old", dialog->m_server);
+                       // The protocols in the spin's order: SMB, HTTPS, HTTP, WebDAV (HTTPS),
+                       // WebDAV, FTP.
+                       Keys({"Return", "Return", "Return", "Return", "Return"});
+                       EXPECT_TRUE(FramesUntil([&] { return dialog->m_protocol == 2; }));
+                       EXPECT_EQ("21", dialog->m_port);
+                       EXPECT_EQ("", dialog->m_server);
+                       EXPECT_EQ("", dialog->m_path);
+                       Keys({"Down"});
+                       type("files.example.org");
+                       Keys({"Down"});
+                       type("pub");
+                       Keys({"Down", "Down"});
+                       type("guest");
+                       Keys({"Down"});
+                       type("p:a@s/s");
+                       EXPECT_TRUE(FramesUntil([&] { return dialog->m_password == "p:a@s/s"; }));
+                       const std::string shown = dialog->GetControl(15)->GetDescription();
+                       EXPECT_EQ(std::string::npos, shown.find("p:a@s/s")) << shown;
+                       Keys({"Down", "Return"});
+                     }});
+  std::string path = "smb://old/share/";
+  EXPECT_TRUE(CGUIDialogNetworkSetup::EditNetworkAddress(path));
+  EXPECT_EQ("ftp://guest:p%3aa%40s%2fs@files.example.org:21/pub", path);
+  EXPECT_EQ(1u, m_next);
+
+  m_steps.push_back({WindowDialogNetworkSetup, [&] { Keys({"Escape"}); }});
+  path = "nfs://server/export/";
+  EXPECT_FALSE(CGUIDialogNetworkSetup::EditNetworkAddress(path));
+  EXPECT_EQ("nfs://server/export", path);
+  EXPECT_EQ(2u, m_next);
 }
 
 } // namespace

@@ -45,6 +45,7 @@
 #include "filesystem/protocols/Win32File.h"
 #include "filesystem/protocols/Win32SMBDirectory.h"
 #include "filesystem/protocols/Win32SMBFile.h"
+#include "filesystem/protocols/ZeroconfDirectory.h"
 #include "filesystem/protocols/ZipDirectory.h"
 #include "filesystem/protocols/ZipFile.h"
 
@@ -78,6 +79,7 @@ void RegisterBuiltinProtocols()
   // Local folders and stacks.
   CDirectoryFactory::Register(DirectoryImplementation::Win32, &NewDirectory<CWin32Directory>);
   CDirectoryFactory::Register(DirectoryImplementation::Stack, &NewDirectory<CStackDirectory>);
+  CDirectoryFactory::Register(DirectoryImplementation::Zeroconf, &NewDirectory<CZeroconfDirectory>);
   CDirectoryFactory::Register(DirectoryImplementation::HTTP, &NewDirectory<CHTTPDirectory>);
 
   // FTP and WebDAV servers.

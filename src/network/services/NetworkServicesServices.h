@@ -13,22 +13,22 @@
 struct NetworkServicesServices
 {
   // ---- zeroconf publishing ----
-  // Waits for: the zeroconf browser.
+  // Filled by: network/zeroconf (WireZeroconf).
   // Starts publishing; false when it cannot. Empty: false.
   CServiceSlot<bool()> startZeroconf{[] { return false; }};
-  // Waits for: the zeroconf browser.
+  // Filled by: network/zeroconf (WireZeroconf).
   CServiceSlot<void()> stopZeroconf;
-  // Waits for: the zeroconf browser.
+  // Filled by: network/zeroconf (WireZeroconf).
   // Empty: false, nothing publishes.
   CServiceSlot<bool()> isZeroconfStarted{[] { return false; }};
-  // Waits for: the zeroconf browser.
+  // Filled by: network/zeroconf (WireZeroconf).
   // CZeroconf::PublishService: identifier, type, name, port, TXT entries.
   // Empty: false, nothing is published.
   CServiceSlot<bool(const std::string& identifier, const std::string& type, const std::string& name,
                     int port, const std::map<std::string, std::string>& txt)>
       publishService{[](const std::string&, const std::string&, const std::string&, int,
                         const std::map<std::string, std::string>&) { return false; }};
-  // Waits for: the zeroconf browser.
+  // Filled by: network/zeroconf (WireZeroconf).
   // Empty: false, there was nothing to withdraw.
   CServiceSlot<bool(const std::string& identifier)> removeService{
       [](const std::string&) { return false; }};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One service the zeroconf browser knows: `path` is its path form (type,
+// "@", domain, "@", name); address, port and TXT records only once resolved.
+struct ZeroconfServiceRecord
+{
+  std::string path;
+  std::string name;
+  std::string type;
+  std::string domain;
+  std::string ip;
+  int port = 0;
+  std::map<std::string, std::string> txt;
+};
+
+// What zeroconf:// asks of the zeroconf browser above it. Called on the
+// listing's thread, no lock held.
+struct ZeroconfDirectoryServices
+{
+  // Filled by: network/zeroconf (WireZeroconf).
+  // Starts browsing the registered service types; nothing when it runs.
+  CServiceSlot<void()> startBrowsing;
+  // Filled by: network/zeroconf (WireZeroconf).
+  // The services found so far, in the browser's order. Empty: none.
+  CServiceSlot<std::vector<ZeroconfServiceRecord>()> foundServices{
+      [] { return std::vector<ZeroconfServiceRecord>(); }};
+  // Filled by: network/zeroconf (WireZeroconf).
+  // Resolves the service of a path form within `timeout` seconds into
+  // `resolved`; false when it did not answer in time. A malformed path
+  // throws std::invalid_argument. Empty: false, nothing resolves.
+  CServiceSlot<bool(const std::string& path, double timeout, ZeroconfServiceRecord& resolved)>
+      resolveService{[](const std::string&, double, ZeroconfServiceRecord&) { return false; }};
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Fills the dialogs' network address slot with the network setup dialog.
+void WireNetworkDialogs();
