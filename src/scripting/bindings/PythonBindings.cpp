@@ -52,17 +52,21 @@ class CPythonLanguageHook : public VRINAddon::CLanguageHook
 public:
   void DelayedCallOpen() override
   {
+    // A thread without a thread state (the GUI thread dropping the last
+    // reference of a script's window) holds no interpreter lock to let go.
     if (t_released.depth++ == 0)
-      t_released.state = PyEval_SaveThread();
+      t_released.state = _PyThreadState_UncheckedGet() ? PyEval_SaveThread() : nullptr;
   }
   void DelayedCallClose() override
   {
     if (--t_released.depth == 0)
     {
-      PyEval_RestoreThread(t_released.state);
+      if (t_released.state)
+        PyEval_RestoreThread(t_released.state);
       t_released.state = nullptr;
     }
   }
+  bool IsAbortRequested() override;
   void RunPendingCalls() override;
   std::shared_ptr<VRINAddon::CCallbackHandler> NewCallbackHandler() override;
   std::string ScriptAddonId() const override;
@@ -208,6 +212,19 @@ bool CPythonLanguageHook::WaitOnEvent(CEvent& event, unsigned milliseconds)
 std::shared_ptr<VRINAddon::CCallbackHandler> CPythonLanguageHook::NewCallbackHandler()
 {
   return std::make_shared<CPythonCallbackHandler>(PyInterpreterState_Get());
+}
+
+// The stop protocol marks the script's "vrin" module before it raises the
+// exit in the script's threads.
+bool CPythonLanguageHook::IsAbortRequested()
+{
+  PyObject* modules = PyImport_GetModuleDict();
+  PyObject* vrin = modules ? PyDict_GetItemString(modules, "vrin") : nullptr;
+  PyObject* flag = vrin ? PyObject_GetAttrString(vrin, "abortRequested") : nullptr;
+  const bool requested = flag && PyObject_IsTrue(flag) == 1;
+  Py_XDECREF(flag);
+  PyErr_Clear();
+  return requested;
 }
 
 // What the invoker put into the interpreter's "__main__".
@@ -568,12 +585,15 @@ PyObject* AllocBoundInstance(PyTypeObject* type, BindingClassRecord* record,
 }
 
 void DeallocBoundInstance(PyObject* self, BindingClassRecord* record, const char* methodText,
-                          const char* expectedType, const char* callText)
+                          const char* expectedType, const char* callText,
+                          void (*release)(VRINAddon::AddonClass* api))
 {
   try
   {
     if (VRINAddon::AddonClass* api = FetchBoundObject(self, record, methodText, expectedType))
     {
+      if (release)
+        release(api);
       // The program may keep the object: its callbacks find no instance.
       if (auto* director = dynamic_cast<Director*>(api))
         director->SetSelf(nullptr);
