@@ -52,10 +52,16 @@ class CPythonLanguageHook : public VRINAddon::CLanguageHook
 public:
   void DelayedCallOpen() override
   {
-    // A thread without a thread state (the GUI thread dropping the last
-    // reference of a script's window) holds no interpreter lock to let go.
+    // Only a thread that holds the interpreter lock lets it go: the GUI
+    // thread may drop the last reference of a script's window while a
+    // script thread holds it (the current thread state is the process's,
+    // not this thread's).
     if (t_released.depth++ == 0)
-      t_released.state = _PyThreadState_UncheckedGet() ? PyEval_SaveThread() : nullptr;
+    {
+      PyThreadState* current = _PyThreadState_UncheckedGet();
+      const bool held = current && current->thread_id == PyThread_get_thread_ident();
+      t_released.state = held ? PyEval_SaveThread() : nullptr;
+    }
   }
   void DelayedCallClose() override
   {
