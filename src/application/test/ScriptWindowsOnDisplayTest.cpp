@@ -297,7 +297,12 @@ TEST_F(ScriptWindowsOnDisplayTest, AStopRequestEndsDoModal)
               LogShows("modal.py): script aborted", 1, 1s))
       << Log();
   EXPECT_EQ(std::string::npos, Log().find("didn't stop in")) << Log();
-  EXPECT_EQ(10000, Current("F6", "first").first);
+  // The script's end took its window away: Home is back, nothing is left
+  // registered.
+  Key("F6");
+  const CVariant ids = Json("current-first.json");
+  EXPECT_EQ(10000, ids[0].asInteger());
+  EXPECT_FALSE(ids[2].asBoolean());
   Quit();
 }
 
