@@ -179,6 +179,9 @@ TEST_F(ScriptWindowsOnDisplayTest, WindowObjectsIdsProxiesAndDialogs)
   EXPECT_EQ(10000, out["keywordClosed"].asInteger());
   EXPECT_EQ(10000, out["dropped"].asInteger());
   EXPECT_EQ("Window id does not exist", out["droppedGone"][1].asString());
+  for (unsigned i = 0; i < 6; ++i)
+    EXPECT_TRUE(out["callbacks"][i].isNull()) << i;
+  EXPECT_EQ("TypeError", out["callbacks"][6][0].asString());
   EXPECT_EQ("maximum number of windows reached", out["full"][1].asString());
   EXPECT_EQ("maximum number of windows reached", out["fullAfterFree"][1].asString());
   EXPECT_EQ(10000, out["dialog"][0].asInteger());

@@ -39,6 +39,14 @@ out['dropped'] = vringui.getCurrentWindowId()
 time.sleep(0.5)
 out['droppedGone'] = error(lambda: vringui.Window(13000))
 
+# The callbacks of a plain window: nothing happens, a None action included.
+plain = vringui.Window()
+out['callbacks'] = [error(lambda: plain.onControl(None)), error(lambda: plain.onClick(1)),
+                    error(lambda: plain.onDoubleClick(1)), error(lambda: plain.onFocus(2)),
+                    error(plain.onInit), error(lambda: plain.onAction(None)),
+                    error(lambda: plain.onAction(5))]
+del plain
+
 windows = [vringui.Window() for _ in range(100)]
 out['full'] = error(vringui.Window)
 del windows[3]
