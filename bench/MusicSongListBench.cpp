@@ -64,27 +64,47 @@ long ListOurs(CMusicDatabase& db)
   return items.Size();
 }
 
+// Every column of a songview row, as the listing reads them.
 struct PlainSong
 {
   int idSong = 0;
   std::string title;
   std::string path;
+  std::vector<std::string> fields;
 };
 
 long ListPlain(sqlite3* db)
 {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT idSong, strTitle, strPath, strFileName FROM songview", -1,
-                         &statement, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(db, "SELECT * FROM songview", -1, &statement, nullptr) != SQLITE_OK)
     abort();
+  const int columns = sqlite3_column_count(statement);
+  int title = -1;
+  int path = -1;
+  int file = -1;
+  for (int c = 0; c < columns; ++c)
+  {
+    const std::string name = sqlite3_column_name(statement, c);
+    title = name == "strTitle" ? c : title;
+    path = name == "strPath" ? c : path;
+    file = name == "strFileName" ? c : file;
+  }
+  if (title < 0 || path < 0 || file < 0)
+    abort();
+  const auto text = [statement](int column) {
+    const unsigned char* value = sqlite3_column_text(statement, column);
+    return value == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(value));
+  };
   std::vector<PlainSong> songs;
   while (sqlite3_step(statement) == SQLITE_ROW)
   {
     PlainSong song;
     song.idSong = sqlite3_column_int(statement, 0);
-    song.title = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-    song.path = std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))) +
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, 3));
+    song.fields.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+      song.fields.push_back(text(c));
+    song.title = song.fields[title];
+    song.path = song.fields[path] + song.fields[file];
     songs.push_back(std::move(song));
   }
   sqlite3_finalize(statement);

@@ -1,5 +1,6 @@
 // The plain SQLite side of the library benchmarks: every column of every
-// row taken as text, as a listing reads them, and the first one's ids kept.
+// row taken as text, as a listing reads them, and the first one's ids kept;
+// and the prepared statements of the plain writers.
 #pragma once
 
 #include <cstdlib>
@@ -54,5 +55,43 @@ inline long RowCountAsText(sqlite3* db, const std::string& sql)
   sqlite3_finalize(statement);
   return rows;
 }
+
+// One prepared statement of the plain side, bound, stepped and reset.
+struct Statement
+{
+  Statement(sqlite3* db, const char* sql)
+  {
+    if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK)
+      abort();
+  }
+  ~Statement() { sqlite3_finalize(handle); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement& Text(int index, const std::string& text)
+  {
+    sqlite3_bind_text(handle, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Int(int index, long long value)
+  {
+    sqlite3_bind_int64(handle, index, value);
+    return *this;
+  }
+  // The first column of the first row; -1 without a row.
+  long long One()
+  {
+    const long long value = sqlite3_step(handle) == SQLITE_ROW ? sqlite3_column_int64(handle, 0)
+                                                               : -1;
+    sqlite3_reset(handle);
+    return value;
+  }
+  void Run()
+  {
+    if (sqlite3_step(handle) != SQLITE_DONE)
+      abort();
+    sqlite3_reset(handle);
+  }
+  sqlite3_stmt* handle = nullptr;
+};
 
 } // namespace bench

@@ -6,6 +6,7 @@
 // ratio of the two.
 
 #include "BenchMain.h"
+#include "SqliteRows.h"
 #include "VideoLibraries.h"
 #include "database/Dataset.h"
 #include "items/StreamDetails.h"
@@ -101,40 +102,7 @@ long long WriteVideo(CBenchVideoDatabase& db, const std::vector<CVideoInfoTag>& 
   return sum;
 }
 
-struct Statement
-{
-  Statement(sqlite3* db, const char* sql)
-  {
-    if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK)
-      abort();
-  }
-  ~Statement() { sqlite3_finalize(handle); }
-  Statement& Text(int index, const std::string& text)
-  {
-    sqlite3_bind_text(handle, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Statement& Int(int index, long long value)
-  {
-    sqlite3_bind_int64(handle, index, value);
-    return *this;
-  }
-  // The first column of the first row; -1 without a row.
-  long long One()
-  {
-    const long long value = sqlite3_step(handle) == SQLITE_ROW ? sqlite3_column_int64(handle, 0)
-                                                               : -1;
-    sqlite3_reset(handle);
-    return value;
-  }
-  void Run()
-  {
-    if (sqlite3_step(handle) != SQLITE_DONE)
-      abort();
-    sqlite3_reset(handle);
-  }
-  sqlite3_stmt* handle = nullptr;
-};
+using bench::Statement;
 
 std::string Joined(const std::vector<std::string>& items)
 {

@@ -88,16 +88,19 @@ int CAppMessenger::SendMsg(AppMessage&& message, bool wait)
     message.waitEvent = std::make_shared<CEvent>(true, false);
   }
 
-  if (IsStopping())
-  {
-    Discard(message);
-    return -1;
-  }
-
   const std::shared_ptr<CEvent> waitEvent = message.waitEvent;
   const std::shared_ptr<int> result = message.result;
   {
+    // Asked under the queue lock: the stop raises its flag before its
+    // Cleanup takes the lock, so nothing is queued behind the Cleanup for a
+    // sender to wait on forever.
     CScopedLock lock(*m_critSection);
+    if (IsStopping())
+    {
+      CScopedExit unlocked(*m_critSection);
+      Discard(message);
+      return -1;
+    }
     auto* queued = new AppMessage(std::move(message));
     if (queued->dwMessage == AppMsgGuiMessage)
       m_vecWindowMessages.push_back(queued);

@@ -23,7 +23,8 @@ struct MessengerServices
   CServiceSlot<bool()> isApplicationThread;
   // Filled by: application (WireApplication).
   // Application, once its Create stage has run: its stop flag is set. Empty:
-  // not stopping.
+  // not stopping. Asked under the queue lock, so it reads flags and nothing
+  // else.
   CServiceSlot<bool()> isStopping;
   // Filled by: gui/info (WireGuiInfo).
   // A heap copy of a GUI message, for AppMsgGuiMessage. Empty: null, so GUI

@@ -144,16 +144,19 @@ def calls(port, path):
     replies, data = [], b""
     for body in requests:
         sock.sendall(json.dumps(body).encode())
-        end = time.time() + 10
-        while time.time() < end:
+        end, reply = time.time() + 10, None
+        while time.time() < end and reply is None:
             try:
                 got = texts(data)
             except ValueError:  # a text cut in the middle
                 got = []
-            if got:
+            # Notifications (no "id") may come before the reply.
+            answers = [text for text in got if not isinstance(text, dict) or "id" in text]
+            if answers:
+                reply = json.dumps(answers[0], ensure_ascii=False)
                 break
             data += sock.recv(65536)
-        replies.append(data.decode("utf-8"))
+        replies.append(reply if reply is not None else data.decode("utf-8"))
         data = b""
     print(json.dumps(replies))
 

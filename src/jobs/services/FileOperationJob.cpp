@@ -7,6 +7,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "jobs/ProgressJobServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -61,6 +62,22 @@ bool IsSameLocalEntry(const std::string& source, const std::string& target)
     return false;
   return a.st_ino != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+// A local link to a folder: listing it lists the folder it points to, so
+// deleting or moving its contents would empty a folder outside the tree.
+bool IsLocalFolderLink(std::string path)
+{
+  const CURL url(path);
+  if (!url.GetProtocol().empty() && !url.IsProtocol("special") && !url.IsProtocol("file"))
+    return false;
+  path = CSpecialPaths::TranslatePath(path);
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  struct stat link;
+  struct stat target;
+  return IsLocalPath(path) && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+         ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+}
+
 // Copies over a file of the same name through a sibling first: the copy
 // deletes what it writes to before it starts and again when it fails or is
 // cancelled, which would lose the older file with the new one unfinished.
@@ -189,12 +206,41 @@ bool CFileOperationJob::DoProcess(FileOperationKind kind, const CFileItemList& i
       continue;
 
     const bool deleting = kind == Delete || kind == DeleteFolder;
+    if (IsLocalFolderLink(item->GetPath()))
+    {
+      // The link goes, never what it points to.
+      // Without the slash, or the system would resolve the link.
+      std::string linkTarget = target;
+      PathUtils::RemoveSlashAtEnd(linkTarget);
+      if (deleting || (kind == Move && CanRename(path, linkTarget)))
+      {
+        AddFileOperation(deleting ? Delete : Move, path, linkTarget, operations, totalWeight);
+        continue;
+      }
+      if (kind == Move)
+      {
+        operations.emplace_back(CreateFolder, target, std::string(), 1);
+        totalWeight += 1;
+        if (!DoProcessFolder(Copy, item->GetPath(), target, operations, totalWeight))
+          return false;
+        AddFileOperation(Delete, path, std::string(), operations, totalWeight);
+        continue;
+      }
+    }
+    const bool replacingLink = kind == Replace && !IsSameLocalEntry(item->GetPath(), target) &&
+                               IsLocalFolderLink(target);
+    if (replacingLink)
+    {
+      std::string linkPath = target;
+      PathUtils::RemoveSlashAtEnd(linkPath);
+      AddFileOperation(Delete, linkPath, std::string(), operations, totalWeight);
+    }
     if (!deleting)
     {
       operations.emplace_back(CreateFolder, target, std::string(), 1);
       totalWeight += 1;
     }
-    if (kind == Replace && XFILE::CDirectory::Exists(target) &&
+    if (kind == Replace && !replacingLink && XFILE::CDirectory::Exists(target) &&
         !IsSameLocalEntry(item->GetPath(), target))
       DoProcessFolder(Delete, target, std::string(), operations, totalWeight);
     if (!DoProcessFolder(kind == Replace ? Copy : kind, item->GetPath(), target, operations,

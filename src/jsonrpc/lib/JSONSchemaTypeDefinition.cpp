@@ -1289,19 +1289,23 @@ CallStatus JSONSchemaTypeDefinition::CheckScalar(const CVariant& value, CVariant
 namespace
 {
 
-std::vector<JSONSchemaTypeDefinitionPtr> HeldDefinitions(const JSONSchemaTypeDefinition& definition)
+// Calls visit on every definition this one holds, without copying the
+// pointers: the walks below touch every node of the description.
+template<typename Visit>
+void ForEachHeld(const JSONSchemaTypeDefinition& definition, Visit&& visit)
 {
-  std::vector<JSONSchemaTypeDefinitionPtr> held;
-  held.push_back(definition.reference);
-  held.insert(held.end(), definition.extendedTypes.begin(), definition.extendedTypes.end());
-  held.insert(held.end(), definition.unionMembers.begin(), definition.unionMembers.end());
-  held.insert(held.end(), definition.itemSchemas.begin(), definition.itemSchemas.end());
-  held.insert(held.end(), definition.additionalItemSchemas.begin(),
-              definition.additionalItemSchemas.end());
+  visit(definition.reference);
+  for (const JSONSchemaTypeDefinitionPtr& held : definition.extendedTypes)
+    visit(held);
+  for (const JSONSchemaTypeDefinitionPtr& held : definition.unionMembers)
+    visit(held);
+  for (const JSONSchemaTypeDefinitionPtr& held : definition.itemSchemas)
+    visit(held);
+  for (const JSONSchemaTypeDefinitionPtr& held : definition.additionalItemSchemas)
+    visit(held);
   for (const auto& entry : definition.properties)
-    held.push_back(entry.second);
-  held.push_back(definition.additionalPropertiesSchema);
-  return held;
+    visit(entry.second);
+  visit(definition.additionalPropertiesSchema);
 }
 
 } // namespace
@@ -1317,8 +1321,10 @@ void CompleteReferences(const JSONSchemaTypeDefinitionPtr& root, DefinitionSet& 
       root->CompleteFromReference(root->reference);
   }
   // Walked after the completion: it may have brought in the source's members.
-  for (const JSONSchemaTypeDefinitionPtr& child : HeldDefinitions(*root))
+  // Completing a child changes only the child, never what root holds.
+  ForEachHeld(*root, [&seen](const JSONSchemaTypeDefinitionPtr& child) {
     CompleteReferences(child, seen);
+  });
 }
 
 void CollectDefinitions(const JSONSchemaTypeDefinitionPtr& root,
@@ -1327,8 +1333,9 @@ void CollectDefinitions(const JSONSchemaTypeDefinitionPtr& root,
   if (!root || !seen.insert(root.get()).second)
     return;
   all.push_back(root);
-  for (const JSONSchemaTypeDefinitionPtr& child : HeldDefinitions(*root))
+  ForEachHeld(*root, [&all, &seen](const JSONSchemaTypeDefinitionPtr& child) {
     CollectDefinitions(child, all, seen);
+  });
 }
 
 } // namespace JSONRPC

@@ -304,6 +304,10 @@ private:
   // holds no rows. True when the window went into SQL.
   bool SqlWindow(const Filter& filter, const SortRequest& sorting, const std::string& countSql,
                  std::string& clauses, int& total, bool& none);
+  // The rows of the open query in the order the request sorts them; false
+  // when they cannot be sorted.
+  bool SortedRows(const SortRequest& sorting, const std::string& mediaType,
+                  std::vector<const std::vector<dbiplus::FieldValue>*>& rows);
   bool ReadSongList(const std::string& sql, const CMusicDbUrl& url, CFileItemList& items,
                     bool reserve);
   void ReadSongRows(const CMusicDbUrl& url, CFileItemList& items, bool reserve);

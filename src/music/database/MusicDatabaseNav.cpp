@@ -23,18 +23,6 @@
 namespace
 {
 
-// The row of the dataset a sorted result names; null when it names none.
-const dbiplus::Row* ResultRow(const SortItem& result, const dbiplus::ResultTable& table)
-{
-  const auto position = result.find(FieldRow);
-  if (position == result.end())
-    return nullptr;
-  const int64_t index = position->second.asInteger(-1);
-  if (index < 0 || index >= static_cast<int64_t>(table.rows.size()))
-    return nullptr;
-  return table.rows[index].get();
-}
-
 std::string WithSegment(const CMusicDbUrl& base, const std::string& segment)
 {
   CMusicDbUrl url(base);
@@ -118,6 +106,27 @@ bool CMusicDatabase::SqlWindow(const Filter& filter, const SortRequest& sorting,
   return true;
 }
 
+bool CMusicDatabase::SortedRows(const SortRequest& sorting, const std::string& mediaType,
+                                std::vector<const dbiplus::Row*>& rows)
+{
+  const auto& table = m_dataset->GetResultSet();
+  DatabaseResults results;
+  results.reserve(table.rows.size());
+  if (!SortUtils::SortFromDataset(sorting, mediaType, *m_dataset, results))
+    return false;
+  rows.reserve(results.size());
+  for (const SortItem& result : results)
+  {
+    const auto position = result.find(FieldRow);
+    if (position == result.end())
+      continue;
+    const int64_t index = position->second.asInteger(-1);
+    if (index >= 0 && index < static_cast<int64_t>(table.rows.size()) && table.rows[index])
+      rows.push_back(table.rows[index].get());
+  }
+  return true;
+}
+
 bool CMusicDatabase::GetArtistsByWhere(const std::string& baseDir, const Filter& filter,
                                        CFileItemList& items, const SortRequest& sortDescription,
                                        bool countOnly)
@@ -184,21 +193,17 @@ bool CMusicDatabase::GetArtistsByWhere(const std::string& baseDir, const Filter&
     }
     items.SetProperty("total", static_cast<int64_t>(std::max<int64_t>(total, table.rows.size())));
 
-    DatabaseResults results;
-    results.reserve(table.rows.size());
-    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeArtist, *m_dataset, results))
+    std::vector<const dbiplus::Row*> sorted;
+    if (!SortedRows(sortDescription, MediaTypeArtist, sorted))
     {
       m_dataset->Close();
       return false;
     }
-    items.Reserve(items.Size() + results.size());
+    items.Reserve(items.Size() + sorted.size());
     try
     {
-      for (const SortItem& result : results)
+      for (const dbiplus::Row* row : sorted)
       {
-        const dbiplus::Row* row = ResultRow(result, table);
-        if (row == nullptr)
-          continue;
         const CArtist artist = GetArtistFromRow(*row, false);
         auto item = std::make_shared<CFileItem>();
         SetItemFromArtist(*item, WithSegment(url, std::to_string(artist.idArtist) + "/"), artist);
@@ -278,21 +283,17 @@ bool CMusicDatabase::GetAlbumsByWhere(const std::string& baseDir, const Filter& 
       return true;
     }
 
-    DatabaseResults results;
-    results.reserve(table.rows.size());
-    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeAlbum, *m_dataset, results))
+    std::vector<const dbiplus::Row*> sorted;
+    if (!SortedRows(sortDescription, MediaTypeAlbum, sorted))
     {
       m_dataset->Close();
       return false;
     }
-    items.Reserve(items.Size() + results.size());
+    items.Reserve(items.Size() + sorted.size());
     try
     {
-      for (const SortItem& result : results)
+      for (const dbiplus::Row* row : sorted)
       {
-        const dbiplus::Row* row = ResultRow(result, table);
-        if (row == nullptr)
-          continue;
         const CAlbum album = GetAlbumFromRow(*row, true);
         auto item = std::make_shared<CFileItem>();
         SetItemFromAlbum(*item, WithSegment(url, std::to_string(album.idAlbum) + "/"), album);
@@ -367,19 +368,15 @@ bool CMusicDatabase::GetAlbumsByWhere(const std::string& baseDir, const Filter& 
       m_dataset->Close();
       return true;
     }
-    DatabaseResults results;
-    results.reserve(table.rows.size());
-    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeAlbum, *m_dataset, results))
+    std::vector<const dbiplus::Row*> sorted;
+    if (!SortedRows(sortDescription, MediaTypeAlbum, sorted))
     {
       m_dataset->Close();
       return false;
     }
     int previous = -1;
-    for (const SortItem& result : results)
+    for (const dbiplus::Row* row : sorted)
     {
-      const dbiplus::Row* row = ResultRow(result, table);
-      if (row == nullptr)
-        continue;
       const int id = (*row)[0].GetAsInt();
       if (id != previous || albums.empty())
         albums.push_back(GetAlbumFromRow(*row, false));

@@ -60,27 +60,20 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     }
     items.SetProperty("total", static_cast<int64_t>(std::max<int64_t>(total, rows.size())));
 
-    DatabaseResults results;
-    results.reserve(rows.size());
-    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeSong, *m_dataset, results))
+    std::vector<const dbiplus::Row*> sorted;
+    if (!SortedRows(sortDescription, MediaTypeSong, sorted))
     {
       m_dataset->Close();
       return false;
     }
-    items.Reserve(items.Size() + results.size());
+    items.Reserve(items.Size() + sorted.size());
     int count = 0;
     try
     {
-      for (const SortItem& result : results)
+      for (const dbiplus::Row* row : sorted)
       {
-        const auto position = result.find(FieldRow);
-        if (position == result.end())
-          continue;
-        const int64_t index = position->second.asInteger(-1);
-        if (index < 0 || index >= static_cast<int64_t>(rows.size()) || rows[index] == nullptr)
-          continue;
         auto item = std::make_shared<CFileItem>();
-        GetFileItemFromRow(*rows[index], *item, url);
+        GetFileItemFromRow(*row, *item, url);
         item->m_iprogramCount = ++count;
         items.Add(item);
       }
@@ -169,9 +162,8 @@ bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filte
     items.SetProperty("total", static_cast<int64_t>(total));
     items.Reserve(items.Size() + std::max(total, 0));
 
-    DatabaseResults results;
-    results.reserve(rows.size());
-    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeSong, *m_dataset, results))
+    std::vector<const dbiplus::Row*> sorted;
+    if (!SortedRows(sortDescription, MediaTypeSong, sorted))
     {
       m_dataset->Close();
       return false;
@@ -182,15 +174,9 @@ bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filte
     CFileItemPtr item;
     try
     {
-      for (const SortItem& result : results)
+      for (const dbiplus::Row* sortedRow : sorted)
       {
-        const auto position = result.find(FieldRow);
-        if (position == result.end())
-          continue;
-        const int64_t index = position->second.asInteger(-1);
-        if (index < 0 || index >= static_cast<int64_t>(rows.size()) || rows[index] == nullptr)
-          continue;
-        const dbiplus::Row& row = *rows[index];
+        const dbiplus::Row& row = *sortedRow;
         if (row.size() < 26)
           continue;
         const int idSong = row[0].GetAsInt();

@@ -4,6 +4,7 @@
 
 #include "core/Archive.h"
 #include "music/MusicInfoTag.h"
+#include "testsupport/MemoryArchiveFile.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,28 +21,7 @@ void Check(bool condition)
     __builtin_trap();
 }
 
-class CBytes : public IArchiveFile
-{
-public:
-  explicit CBytes(std::string bytes) : m_bytes(std::move(bytes)) {}
-  ssize_t Read(void* buffer, size_t size) override
-  {
-    const size_t count = std::min(size, m_bytes.size() - m_pos);
-    std::memcpy(buffer, m_bytes.data() + m_pos, count);
-    m_pos += count;
-    return static_cast<ssize_t>(count);
-  }
-  ssize_t Write(const void* buffer, size_t size) override
-  {
-    m_bytes.append(static_cast<const char*>(buffer), size);
-    return static_cast<ssize_t>(size);
-  }
-  const std::string& Bytes() const { return m_bytes; }
-
-private:
-  std::string m_bytes;
-  size_t m_pos = 0;
-};
+using CBytes = testsupport::CMemoryArchiveFile;
 
 } // namespace
 
@@ -64,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   }
 
-  CBytes stored("");
+  CBytes stored;
   {
     CArchive ar(&stored, CArchive::store);
     tag.Archive(ar);
   }
   MUSIC_INFO::CMusicInfoTag again;
-  CBytes reread(stored.Bytes());
+  CBytes reread(stored.data);
   CArchive ar(&reread, CArchive::load);
   again.Archive(ar);
   Check(!ar.HasFailed());

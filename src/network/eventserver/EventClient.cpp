@@ -10,9 +10,11 @@
 
 #include <arpa/inet.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 using namespace EVENTPACKET;
@@ -22,6 +24,8 @@ namespace EVENTCLIENT
 namespace
 {
 std::mutex clockLock;
+// Read on every datagram: the lock is taken only once a test set a clock.
+std::atomic<bool> testClockSet{false};
 std::function<uint32_t()> testMillis;
 std::function<int64_t()> testSeconds;
 
@@ -30,7 +34,7 @@ std::function<int64_t()> testSeconds;
 class CPayloadReader
 {
 public:
-  explicit CPayloadReader(const std::vector<uint8_t>& payload)
+  explicit CPayloadReader(std::span<const uint8_t> payload)
       : m_at(payload.data()), m_left(payload.size())
   {}
 
@@ -57,7 +61,7 @@ public:
       Skip(4);
   }
   // A text ended by a NUL inside the payload.
-  bool Text(std::string& value)
+  bool Text(std::string_view& value)
   {
     if (m_left < 1)
       return false;
@@ -65,8 +69,16 @@ public:
     if (end == nullptr)
       return false;
     const size_t length = static_cast<const uint8_t*>(end) - m_at;
-    value.assign(reinterpret_cast<const char*>(m_at), length);
+    value = std::string_view(reinterpret_cast<const char*>(m_at), length);
     Skip(length + 1);
+    return true;
+  }
+  bool Text(std::string& value)
+  {
+    std::string_view view;
+    if (!Text(view))
+      return false;
+    value.assign(view);
     return true;
   }
   const uint8_t* Rest() const { return m_at; }
@@ -129,21 +141,28 @@ int Setting(const char* id)
 
 uint32_t EventClock::Millis()
 {
-  std::lock_guard<std::mutex> lock(clockLock);
-  if (testMillis)
-    return testMillis();
+  if (testClockSet.load(std::memory_order_acquire))
+  {
+    std::lock_guard<std::mutex> lock(clockLock);
+    if (testMillis)
+      return testMillis();
+  }
   static const uint32_t first = VrinThreads::SystemClockMillis();
   return VrinThreads::SystemClockMillis() - first;
 }
 
 int64_t EventClock::Seconds()
 {
-  std::lock_guard<std::mutex> lock(clockLock);
-  if (testSeconds)
-    return testSeconds();
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  if (testClockSet.load(std::memory_order_acquire))
+  {
+    std::lock_guard<std::mutex> lock(clockLock);
+    if (testSeconds)
+      return testSeconds();
+  }
+  // Whole seconds only: the coarse clock is enough and far cheaper.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec);
 }
 
 void EventClock::SetForTesting(std::function<uint32_t()> millis, std::function<int64_t()> seconds)
@@ -151,6 +170,7 @@ void EventClock::SetForTesting(std::function<uint32_t()> millis, std::function<i
   std::lock_guard<std::mutex> lock(clockLock);
   testMillis = std::move(millis);
   testSeconds = std::move(seconds);
+  testClockSet.store(testMillis || testSeconds, std::memory_order_release);
 }
 
 ButtonEventRecord::ButtonEventRecord(uint32_t keyCode, bool axis, bool repeat, bool useAmount,
@@ -391,8 +411,8 @@ bool CEventClient::HandleButton(CEventPacket& packet)
   uint16_t code = 0;
   uint16_t flags = 0;
   uint16_t raw = 0;
-  std::string mapName;
-  std::string buttonName;
+  std::string_view mapName;
+  std::string_view buttonName;
   if (!reader.U16(code) || !reader.U16(flags) || !reader.U16(raw) || !reader.Text(mapName))
     return false;
   if ((flags & ButtonFlagUseName) != 0 && !reader.Text(buttonName))
@@ -421,7 +441,7 @@ bool CEventClient::HandleButton(CEventPacket& packet)
   {
     ButtonEventRecord event(keyCode, (flags & (ButtonFlagAxis | ButtonFlagAxisUnsigned)) != 0,
                             (flags & ButtonFlagNoRepeat) == 0, (flags & ButtonFlagUseAmount) != 0,
-                            mapName, buttonName, amount);
+                            std::string(mapName), std::string(buttonName), amount);
     if (!down)
     {
       event.amount = 0.0f;
@@ -471,8 +491,11 @@ bool CEventClient::HandleButton(CEventPacket& packet)
   if (down)
   {
     m_currentButton.keyCode = keyCode;
-    m_currentButton.mapName = mapName;
-    m_currentButton.buttonName = buttonName;
+    // A held key is pressed again and again with the same names.
+    if (m_currentButton.mapName != mapName)
+      m_currentButton.mapName.assign(mapName);
+    if (m_currentButton.buttonName != buttonName)
+      m_currentButton.buttonName.assign(buttonName);
     m_currentButton.joystickName.clear();
     m_currentButton.joystickNumber = 0;
     m_currentButton.amount = amount;

@@ -42,7 +42,9 @@ bool CEventPacket::Parse(size_t length, const void* data)
   if (payloadSize + HeaderSize != length)
     return false;
   m_token = Read32(bytes + 18);
-  m_payload.assign(bytes + HeaderSize, bytes + length);
+  m_joined.clear();
+  m_inlineSize = length - HeaderSize;
+  std::memcpy(m_inline.data(), bytes + HeaderSize, m_inlineSize);
   m_valid = true;
   return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -75,16 +77,28 @@ public:
   uint8_t MajorVersion() const { return m_major; }
   uint8_t MinorVersion() const { return m_minor; }
   int Type() const { return m_type; }
-  const std::vector<uint8_t>& Payload() const { return m_payload; }
-  uint32_t PayloadSize() const { return static_cast<uint32_t>(m_payload.size()); }
+  std::span<const uint8_t> Payload() const
+  {
+    return m_joined.empty() ? std::span<const uint8_t>(m_inline.data(), m_inlineSize)
+                            : std::span<const uint8_t>(m_joined);
+  }
+  uint32_t PayloadSize() const { return static_cast<uint32_t>(Payload().size()); }
   // The joined payload of a message sent in several datagrams.
-  void SetPayload(std::vector<uint8_t> payload) { m_payload = std::move(payload); }
+  void SetPayload(std::vector<uint8_t> payload)
+  {
+    m_joined = std::move(payload);
+    m_inlineSize = 0;
+  }
 
 private:
   bool m_valid = false;
   uint32_t m_sequence = 0;
   uint32_t m_packetCount = 0;
-  std::vector<uint8_t> m_payload;
+  // A datagram's payload is kept in the packet itself: one allocation a
+  // datagram at most. Only a joined message needs more room.
+  std::array<uint8_t, MaxDatagram - HeaderSize> m_inline;
+  size_t m_inlineSize = 0;
+  std::vector<uint8_t> m_joined;
   uint32_t m_token = 0;
   uint8_t m_major = '0';
   uint8_t m_minor = '0';

@@ -13,6 +13,7 @@
 #include "scripting/lib/InfoTagVideo.h"
 #include "scripting/lib/LanguageHook.h"
 #include "scripting/lib/ListItem.h"
+#include "scripting/lib/PlayList.h"
 #include "scripting/lib/ScriptPlayerServices.h"
 #include "settings/MediaSettings.h"
 #include "video/VideoInfoTag.h"
@@ -94,20 +95,47 @@ void Player::ForceCore()
 
 void Player::SelectPlaylist()
 {
-  PLAYLIST::CPlayListPlayer& playlists = PLAYLIST::CPlayListPlayer::GetInstance();
-  if (playlists.GetCurrentPlaylist() == m_playlistId)
-    return;
-  CPartyModeManager& partyMode = CPartyModeManager::GetInstance();
-  if (partyMode.IsEnabled())
-    partyMode.Disable();
-  playlists.SetCurrentPlaylist(m_playlistId);
-  playlists.ClearPlayedFirstFile();
+  // The playlist player and party mode belong to the application's thread;
+  // callers hold a blocking-call guard while it does this.
+  struct CSelect
+  {
+    int id;
+  } request{m_playlistId};
+  AppMessageCallback call;
+  call.callback = [](void* data) {
+    const int id = static_cast<CSelect*>(data)->id;
+    PLAYLIST::CPlayListPlayer& playlists = PLAYLIST::CPlayListPlayer::GetInstance();
+    if (playlists.GetCurrentPlaylist() == id)
+      return;
+    CPartyModeManager& partyMode = CPartyModeManager::GetInstance();
+    if (partyMode.IsEnabled())
+      partyMode.Disable();
+    playlists.SetCurrentPlaylist(id);
+    playlists.ClearPlayedFirstFile();
+  };
+  call.userptr = &request;
+  CAppMessenger::Get().SendMsg(AppMsgCallback, -1, -1, &call);
 }
 
-void Player::play(const std::string& item, const vringui::ListItem* listitem, bool windowed,
-                  int startpos)
+void Player::play(PlayItem item, const vringui::ListItem* listitem, bool windowed, int startpos)
 {
-  (void)startpos;
+  switch (item.Which())
+  {
+    case PlayItem::Kind::First:
+      PlayPathOrUrl(item.Former(), listitem, windowed);
+      return;
+    case PlayItem::Kind::Second:
+      PlayFromPlayList(item.Later(), windowed, startpos);
+      return;
+    case PlayItem::Kind::None:
+      break;
+  }
+  throw WrongTypeException("Access of VRINAddon::Alternative as incorrect type");
+}
+
+void Player::PlayPathOrUrl(const std::string& item, const vringui::ListItem* listitem,
+                           bool windowed)
+{
   if (item.empty())
   {
     PlayCurrentEntry(windowed);
@@ -127,6 +155,23 @@ void Player::play(const std::string& item, const vringui::ListItem* listitem, bo
   auto* list = new CFileItemList;
   list->Add(std::make_shared<CFileItem>(item, false));
   CAppMessenger::Get().PostMsg(MsgMediaPlay, -1, -1, list);
+}
+
+void Player::PlayFromPlayList(const PlayList* playlist, bool windowed, int startpos)
+{
+  if (!playlist)
+  {
+    PlayCurrentEntry(windowed);
+    return;
+  }
+  CBlockingCallGuard guard(Hook());
+  Windowed(windowed);
+  ForceCore();
+  m_playlistId = playlist->getPlayListId();
+  SelectPlaylist();
+  if (startpos >= 0)
+    PLAYLIST::CPlayListPlayer::GetInstance().SetCurrentSong(startpos);
+  CAppMessenger::Get().SendMsg(MsgPlaylistPlay, startpos);
 }
 
 void Player::PlayCurrentEntry(bool windowed)

@@ -20,6 +20,10 @@ namespace vrin
 class InfoTagMusic;
 class InfoTagRadioRDS;
 class InfoTagVideo;
+class PlayList;
+
+// What play takes: a path or URL, or one of the playlist player's queues.
+using PlayItem = Alternative<std::string, PlayList*>;
 
 class PlayerException : public VrinCommons::Exception
 {
@@ -38,9 +42,11 @@ public:
   explicit Player(int playerCore = 0);
   ~Player() override;
 
-  // An empty item plays the current entry of the object's playlist.
-  void play(const std::string& item, const vringui::ListItem* listitem = nullptr,
-            bool windowed = false, int startpos = -1);
+  // An empty item plays the current entry of the object's playlist; a
+  // playlist becomes the object's and plays from startpos (-1: its current
+  // entry).
+  void play(PlayItem item, const vringui::ListItem* listitem = nullptr, bool windowed = false,
+            int startpos = -1);
   void stop();
   void pause();
   void playnext();
@@ -95,6 +101,8 @@ public:
   int PlaylistId() const { return m_playlistId; }
 
 private:
+  void PlayPathOrUrl(const std::string& item, const vringui::ListItem* listitem, bool windowed);
+  void PlayFromPlayList(const PlayList* playlist, bool windowed, int startpos);
   void PlayCurrentEntry(bool windowed);
   void ForceCore();
   void SelectPlaylist();

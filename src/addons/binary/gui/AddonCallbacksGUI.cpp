@@ -701,167 +701,117 @@ bool CAddonCallbacksGUI::SetCoordinateResolution(void* addonData, GUIHANDLE hand
   return true;
 }
 
-#define PROPERTY_WINDOW(group, handle)                                                             \
-  CGUIAddonWindow* window = (group)->Known(handle);                                                \
+template<typename Result, typename Use>
+Result CAddonCallbacksGUI::OnWindowProperty(void* addonData, GUIHANDLE handle, const char* key,
+                                            bool argumentsGiven, const char* error, Result failure,
+                                            Use use)
+{
+  CAddonCallbacksGUI* group = Of(addonData);
+  if (group == nullptr)
+    return failure;
+  if (handle == nullptr || !argumentsGiven)
+  {
+    group->LogError(error);
+    return failure;
+  }
+  CGUIAddonWindow* window = group->Known(handle);
   if (window == nullptr || !Registered(window))
+    return failure;
+  std::string lower = key != nullptr ? key : "";
+  TextUtils::ToLower(lower);
+  CAddonLock lock;
+  return use(*window, lower);
+}
 
 void CAddonCallbacksGUI::Window_SetProperty(void* addonData, GUIHANDLE handle, const char* key,
                                             const char* value)
 {
-  CAddonCallbacksGUI* group = Of(addonData);
-  if (group == nullptr)
-    return;
-  if (handle == nullptr || key == nullptr || value == nullptr)
-  {
-    group->LogError("Window_SetProperty: %s/%s - No Window or NULL key or value");
-    return;
-  }
-  PROPERTY_WINDOW(group, handle) return;
-  std::string lower = key;
-  TextUtils::ToLower(lower);
-  CAddonLock lock;
-  window->SetProperty(lower, CVariant(value));
+  OnWindowProperty(addonData, handle, key, key != nullptr && value != nullptr,
+                   "Window_SetProperty: %s/%s - No Window or NULL key or value", false,
+                   [value](CGUIAddonWindow& window, const std::string& lower) {
+                     window.SetProperty(lower, CVariant(value));
+                     return true;
+                   });
 }
 
 void CAddonCallbacksGUI::Window_SetPropertyInt(void* addonData, GUIHANDLE handle, const char* key,
                                                int value)
 {
-  CAddonCallbacksGUI* group = Of(addonData);
-  if (group == nullptr)
-    return;
-  if (handle == nullptr || key == nullptr)
-  {
-    group->LogError("Window_SetPropertyInt: %s/%s - No Window or NULL key");
-    return;
-  }
-  PROPERTY_WINDOW(group, handle) return;
-  std::string lower = key;
-  TextUtils::ToLower(lower);
-  CAddonLock lock;
-  window->SetProperty(lower, CVariant(static_cast<int64_t>(value)));
+  OnWindowProperty(addonData, handle, key, key != nullptr,
+                   "Window_SetPropertyInt: %s/%s - No Window or NULL key", false,
+                   [value](CGUIAddonWindow& window, const std::string& lower) {
+                     window.SetProperty(lower, CVariant(static_cast<int64_t>(value)));
+                     return true;
+                   });
 }
 
 void CAddonCallbacksGUI::Window_SetPropertyBool(void* addonData, GUIHANDLE handle, const char* key,
                                                 bool value)
 {
-  CAddonCallbacksGUI* group = Of(addonData);
-  if (group == nullptr)
-    return;
-  if (handle == nullptr || key == nullptr)
-  {
-    group->LogError("Window_SetPropertyBool: %s/%s - No Window or NULL key");
-    return;
-  }
-  PROPERTY_WINDOW(group, handle) return;
-  std::string lower = key;
-  TextUtils::ToLower(lower);
-  CAddonLock lock;
-  window->SetProperty(lower, CVariant(value));
+  OnWindowProperty(addonData, handle, key, key != nullptr,
+                   "Window_SetPropertyBool: %s/%s - No Window or NULL key", false,
+                   [value](CGUIAddonWindow& window, const std::string& lower) {
+                     window.SetProperty(lower, CVariant(value));
+                     return true;
+                   });
 }
 
 void CAddonCallbacksGUI::Window_SetPropertyDouble(void* addonData, GUIHANDLE handle,
                                                   const char* key, double value)
 {
-  CAddonCallbacksGUI* group = Of(addonData);
-  if (group == nullptr)
-    return;
-  if (handle == nullptr || key == nullptr)
-  {
-    group->LogError("Window_SetPropertyDouble: %s/%s - No Window or NULL key");
-    return;
-  }
-  PROPERTY_WINDOW(group, handle) return;
-  std::string lower = key;
-  TextUtils::ToLower(lower);
-  CAddonLock lock;
-  window->SetProperty(lower, CVariant(value));
+  OnWindowProperty(addonData, handle, key, key != nullptr,
+                   "Window_SetPropertyDouble: %s/%s - No Window or NULL key", false,
+                   [value](CGUIAddonWindow& window, const std::string& lower) {
+                     window.SetProperty(lower, CVariant(value));
+                     return true;
+                   });
 }
 
 char* CAddonCallbacksGUI::Window_GetProperty(void* addonData, GUIHANDLE handle, const char* key)
 {
-  CAddonCallbacksGUI* group = Of(addonData);
-  if (group == nullptr)
-    return nullptr;
-  if (handle == nullptr || key == nullptr)
-  {
-    group->LogError("Window_GetProperty: %s/%s - No Window or NULL key");
-    return nullptr;
-  }
-  PROPERTY_WINDOW(group, handle) return nullptr;
-  std::string lower = key;
-  TextUtils::ToLower(lower);
-  CAddonLock lock;
-  return Copy(window->GetProperty(lower).asString());
+  return OnWindowProperty(
+      addonData, handle, key, key != nullptr, "Window_GetProperty: %s/%s - No Window or NULL key",
+      static_cast<char*>(nullptr), [](CGUIAddonWindow& window, const std::string& lower) {
+        return Copy(window.GetProperty(lower).asString());
+      });
 }
 
 int CAddonCallbacksGUI::Window_GetPropertyInt(void* addonData, GUIHANDLE handle, const char* key)
 {
-  CAddonCallbacksGUI* group = Of(addonData);
-  if (group == nullptr)
-    return -1;
-  if (handle == nullptr || key == nullptr)
-  {
-    group->LogError("Window_GetPropertyInt: %s/%s - No Window or NULL key");
-    return -1;
-  }
-  PROPERTY_WINDOW(group, handle) return -1;
-  std::string lower = key;
-  TextUtils::ToLower(lower);
-  CAddonLock lock;
-  return static_cast<int>(window->GetProperty(lower).asInteger());
+  return OnWindowProperty(addonData, handle, key, key != nullptr,
+                          "Window_GetPropertyInt: %s/%s - No Window or NULL key", -1,
+                          [](CGUIAddonWindow& window, const std::string& lower) {
+                            return static_cast<int>(window.GetProperty(lower).asInteger());
+                          });
 }
 
 bool CAddonCallbacksGUI::Window_GetPropertyBool(void* addonData, GUIHANDLE handle, const char* key)
 {
-  CAddonCallbacksGUI* group = Of(addonData);
-  if (group == nullptr)
-    return false;
-  if (handle == nullptr || key == nullptr)
-  {
-    group->LogError("Window_GetPropertyBool: %s/%s - No Window or NULL key");
-    return false;
-  }
-  PROPERTY_WINDOW(group, handle) return false;
-  std::string lower = key;
-  TextUtils::ToLower(lower);
-  CAddonLock lock;
-  return window->GetProperty(lower).asBoolean();
+  return OnWindowProperty(addonData, handle, key, key != nullptr,
+                          "Window_GetPropertyBool: %s/%s - No Window or NULL key", false,
+                          [](CGUIAddonWindow& window, const std::string& lower) {
+                            return window.GetProperty(lower).asBoolean();
+                          });
 }
 
 double CAddonCallbacksGUI::Window_GetPropertyDouble(void* addonData, GUIHANDLE handle,
                                                     const char* key)
 {
-  CAddonCallbacksGUI* group = Of(addonData);
-  if (group == nullptr)
-    return 0.0;
-  if (handle == nullptr || key == nullptr)
-  {
-    group->LogError("Window_GetPropertyDouble: %s/%s - No Window or NULL key");
-    return 0.0;
-  }
-  PROPERTY_WINDOW(group, handle) return 0.0;
-  std::string lower = key;
-  TextUtils::ToLower(lower);
-  CAddonLock lock;
-  return window->GetProperty(lower).asDouble();
+  return OnWindowProperty(addonData, handle, key, key != nullptr,
+                          "Window_GetPropertyDouble: %s/%s - No Window or NULL key", 0.0,
+                          [](CGUIAddonWindow& window, const std::string& lower) {
+                            return window.GetProperty(lower).asDouble();
+                          });
 }
 
 void CAddonCallbacksGUI::Window_ClearProperties(void* addonData, GUIHANDLE handle)
 {
-  CAddonCallbacksGUI* group = Of(addonData);
-  if (group == nullptr)
-    return;
-  if (handle == nullptr)
-  {
-    group->LogError("Window_ClearProperties: %s/%s - No Window");
-    return;
-  }
-  PROPERTY_WINDOW(group, handle) return;
-  CAddonLock lock;
-  window->ClearProperties();
+  OnWindowProperty(addonData, handle, nullptr, true, "Window_ClearProperties: %s/%s - No Window",
+                   false, [](CGUIAddonWindow& window, const std::string&) {
+                     window.ClearProperties();
+                     return true;
+                   });
 }
-
-#undef PROPERTY_WINDOW
 
 // The list entries work on a window the group made, registered or not.
 #define LIST_WINDOW(failure)                                                                       \

@@ -213,6 +213,12 @@ private:
   void Forget(CGUIAddonWindow* window);
   void LogError(const char* format) const;
   void LogError(const char* format, const std::string& path) const;
+  // The checks of every window property entry: a handle and the arguments
+  // it needs (else the error line), a window the group made and shows; the
+  // key is lower-cased and the use runs under the add-on lock.
+  template<typename Result, typename Use>
+  static Result OnWindowProperty(void* addonData, GUIHANDLE handle, const char* key,
+                                 bool argumentsGiven, const char* error, Result failure, Use use);
 
   std::unique_ptr<CB_GUILib> m_callbacks;
   CAddonDllBase* m_addon;

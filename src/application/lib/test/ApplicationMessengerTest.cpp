@@ -357,6 +357,41 @@ TEST_F(ApplicationMessengerTest, CleanupReleasesWaitingSenderWithMinusOne)
   EXPECT_EQ(2, g_discarded.load()); // the worker's message and the GUI message copy
 }
 
+// A stop that begins while a sender asks whether the application stops:
+// the stop's Cleanup comes after the message is queued, never between the
+// question and the queueing, so the sender is released.
+TEST_F(ApplicationMessengerTest, AStopDuringTheQuestionNeverStrandsTheSender)
+{
+  std::thread stopper;
+  std::atomic<bool> asked{false};
+  m_messenger.Update([&](MessengerServices& services) {
+    services.isStopping = [&] {
+      if (!asked.exchange(true))
+      {
+        stopper = std::thread([] {
+          g_stopping = true;
+          Messenger().Cleanup();
+        });
+        // Time for the stop to run its Cleanup, were it not held off.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return false;
+      }
+      return g_stopping.load();
+    };
+  });
+  std::atomic<int> result{0};
+  std::thread worker([&] { result = Messenger().SendMsg(AppMsgQuit, 1, 1); });
+  const bool released = testsupport::Eventually([&] { return result.load() != 0; },
+                                                std::chrono::seconds(5));
+  EXPECT_TRUE(released);
+  if (!released)
+    Messenger().Cleanup(); // frees the worker so that the test can end
+  worker.join();
+  stopper.join();
+  EXPECT_EQ(-1, result.load());
+  EXPECT_EQ(0u, AppTarget().Count());
+}
+
 TEST_F(ApplicationMessengerTest, GuiMessagesGoFirstAndWindow9999MeansAll)
 {
   WindowTarget().onMessage = [](AppMessage& msg) {

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -292,6 +294,66 @@ TEST_F(FileOperationJobTest, ReplaceEmptiesAnExistingTargetBeforeCopying)
   EXPECT_EQ(
       (std::map<std::string, std::string>{{"a.txt", "new"}, {"sub", "<dir>"}, {"sub/b.txt", "b"}}),
       TempTree::Snapshot(m_tree.Path("dst/tree")));
+}
+
+// A link to a folder outside the tree is an entry of the tree: deleting,
+// moving or replacing it never touches the folder it points to.
+TEST_F(FileOperationJobTest, FolderLinksAreHandledAsLinks)
+{
+  m_tree.Write("outside/keep.txt", "keep");
+  m_tree.Write("outside/sub/deep.txt", "deep");
+  const std::string outside = m_tree.Path("outside");
+  const auto kept = TempTree::Snapshot(outside);
+
+  enum class Where
+  {
+    InsideADeletedFolder,
+    Selected,
+    MovedOnOneDrive,
+    ReplaceTarget,
+  };
+  for (const Where where :
+       {Where::InsideADeletedFolder, Where::Selected, Where::MovedOnOneDrive, Where::ReplaceTarget})
+  {
+    SCOPED_TRACE(static_cast<int>(where));
+    m_tree.Write("src/tree/a.txt", "alpha");
+    const std::string tree = m_tree.Path("src/tree");
+    const std::string link = where == Where::ReplaceTarget ? m_tree.Path("dst/tree")
+                                                           : tree + "/link";
+    ASSERT_EQ(0, ::symlink(outside.c_str(), link.c_str()));
+
+    CFileItemList items;
+    if (where == Where::InsideADeletedFolder || where == Where::ReplaceTarget)
+      AddItem(items, m_tree.Folder("src/tree"), true);
+    else
+      AddItem(items, link + "/", true);
+    const Kind kind = where == Where::MovedOnOneDrive ? CFileOperationJob::Move
+                      : where == Where::ReplaceTarget ? CFileOperationJob::Replace
+                                                      : CFileOperationJob::Delete;
+    CFileOperationJob job(kind, items, kind == CFileOperationJob::Delete ? "" : m_tree.Path("dst"));
+    EXPECT_TRUE(job.DoWork());
+
+    EXPECT_EQ(kept, TempTree::Snapshot(outside));
+    struct stat info;
+    if (where == Where::ReplaceTarget)
+      EXPECT_TRUE(::lstat(link.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    else
+      EXPECT_NE(0, ::lstat(link.c_str(), &info)) << "the link is gone";
+    if (where == Where::MovedOnOneDrive)
+    {
+      const std::string moved = m_tree.Path("dst/link");
+      ASSERT_EQ(0, ::lstat(moved.c_str(), &info));
+      EXPECT_TRUE(S_ISLNK(info.st_mode));
+      ::unlink(moved.c_str());
+    }
+    if (where == Where::ReplaceTarget)
+    {
+      EXPECT_EQ((std::map<std::string, std::string>{{"a.txt", "alpha"}}),
+                TempTree::Snapshot(m_tree.Path("dst/tree")));
+      std::filesystem::remove_all(m_tree.Path("dst/tree"));
+    }
+    std::filesystem::remove_all(tree);
+  }
 }
 
 TEST_F(FileOperationJobTest, OperationsOntoTheSourceItselfKeepIt)

@@ -1,0 +1,609 @@
+// The built program driven by a JSON-RPC client as a remote drives it: a
+// python3 client on the TCP port switches windows, presses keys, shows
+// toasts, sets the volume and quits; each screen is held against the one
+// the same keys give through xdotool.
+
+#include "application/test/PlaybackOnDisplay.h"
+#include "core/JsonParser.h"
+#include "core/JsonWriter.h"
+#include "core/Variant.h"
+#include "testsupport/PulseServer.h"
+#include "testsupport/ServerProcess.h"
+
+#include <string>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const std::string Client = std::string(PEMTAR_SOURCE_DIR) +
+                           "/src/application/test/JsonRpcTcpClient.py";
+const std::string Oracle = std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/ReplyOracle.py";
+const fs::path Shots = "/tmp/shots-rpcgui";
+
+CVariant Json(const std::string& text)
+{
+  return CJsonParser::Parse(text.data(), text.size());
+}
+
+std::string Compact(const CVariant& value)
+{
+  return CJsonWriter::Write(value, true);
+}
+
+// The share of pixels that differ noticeably between two screens of one size.
+double Difference(const CScreen& a, const CScreen& b)
+{
+  if (a.rgb.size() != b.rgb.size() || a.rgb.empty())
+    return 1.0;
+  size_t differing = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+    for (size_t c = 0; c < 3; ++c)
+      if (std::abs(static_cast<unsigned char>(a.rgb[i + c]) -
+                   static_cast<unsigned char>(b.rgb[i + c])) > 48)
+      {
+        ++differing;
+        break;
+      }
+  return static_cast<double>(differing) / (a.rgb.size() / 3);
+}
+
+// The same share within a box (fractions of the screen).
+double DifferenceIn(const CScreen& a, const CScreen& b, double left, double top, double right,
+                    double bottom)
+{
+  size_t differing = 0;
+  size_t all = 0;
+  for (double y = top; y < bottom; y += 1.0 / std::max(a.height, 1))
+    for (double x = left; x < right; x += 1.0 / std::max(a.width, 1))
+    {
+      const Rgb p = a.At(x, y);
+      const Rgb q = b.At(x, y);
+      ++all;
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(p[c] - q[c]) > 48)
+        {
+          ++differing;
+          break;
+        }
+    }
+  return all ? static_cast<double>(differing) / all : 1.0;
+}
+
+// The mean brightness of a screen, 0 to 255.
+double Brightness(const CScreen& screen)
+{
+  double sum = 0.0;
+  for (const char c : screen.rgb)
+    sum += static_cast<unsigned char>(c);
+  return screen.rgb.empty() ? 0.0 : sum / screen.rgb.size();
+}
+
+class JsonRpcRemoteOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    m_port = testsupport::FreeLoopbackPort();
+    fs::create_directories(UserData());
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><jsonrpc><tcpport>" + std::to_string(m_port) +
+                               "</tcpport></jsonrpc></advancedsettings>");
+    fs::create_directories(Shots);
+  }
+
+  // The replies to the requests, in order, each also kept for the schema
+  // check.
+  std::vector<CVariant> Calls(const std::vector<std::string>& requests)
+  {
+    std::string list = "[";
+    for (size_t i = 0; i < requests.size(); ++i)
+      list += (i ? "," : "") + requests[i];
+    m_root.Write("requests.json", list + "]");
+    std::string out;
+    EXPECT_EQ(0,
+              testsupport::RunToolForOutput({"/usr/bin/python3", Client, "calls",
+                                             std::to_string(m_port), m_root.Path("requests.json")},
+                                            out))
+        << out;
+    const CVariant replies = Json(out);
+    std::vector<CVariant> parsed;
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+      const std::string text = replies[static_cast<unsigned>(i)].asString();
+      parsed.push_back(Json(text));
+      if (parsed.back().isMember("error"))
+        continue;
+      CVariant entry;
+      entry["method"] = Json(requests[i])["method"];
+      entry["reply"] = text;
+      m_replies.push_back(entry);
+    }
+    return parsed;
+  }
+  CVariant Call(const std::string& method, const std::string& params = "{}")
+  {
+    return Calls({Request(method, params)}).front();
+  }
+
+  static std::string Request(const std::string& method, const std::string& params)
+  {
+    return R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}";
+  }
+
+  void ExpectRepliesFitTheirSchemas()
+  {
+    const CVariant introspect = Call("JSONRPC.Introspect");
+    m_replies.pop_back();
+    CVariant run;
+    run["types"] = introspect["result"]["types"];
+    run["methods"] = introspect["result"]["methods"];
+    run["replies"] = CVariant(CVariant::VariantTypeArray);
+    for (const CVariant& entry : m_replies)
+      run["replies"].push_back(entry);
+    const std::string path = m_root.Write("run.json", Compact(run));
+    std::string report;
+    EXPECT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3", Oracle, path}, report))
+        << report;
+  }
+
+  bool Listening()
+  {
+    return testsupport::Eventually(
+        [&] {
+          std::string out;
+          return testsupport::RunToolForOutput({"/usr/bin/python3", "-c",
+                                                "import socket;socket.create_connection(("
+                                                "'127.0.0.1'," +
+                                                    std::to_string(m_port) + "),timeout=1)"},
+                                               out, true) == 0;
+        },
+        60s);
+  }
+
+  // The screen once two shots in a row agree: animations have ended.
+  CScreen Settled(const std::string& name)
+  {
+    CScreen last = Capture(m_xvfb.Display(), m_root / "settle.png");
+    testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(300ms);
+          CScreen now = Capture(m_xvfb.Display(), m_root / "settle.png");
+          const bool still = Difference(now, last) < 0.0005;
+          last = std::move(now);
+          return still;
+        },
+        10s);
+    Capture(m_xvfb.Display(), Shots / (name + ".png"));
+    return last;
+  }
+
+  // The screen that a change gives, once it differs from `before` and has
+  // settled.
+  CScreen ChangedFrom(const CScreen& before, const std::string& name)
+  {
+    Shows([&](const CScreen& screen) { return Difference(screen, before) > 0.001; }, 10s);
+    return Settled(name);
+  }
+
+  size_t Inits(const std::string& file) const
+  {
+    return CountOf(Log(), "------ Window Init (" + file + ") ------");
+  }
+
+  int m_port = 0;
+  std::vector<CVariant> m_replies;
+};
+
+} // namespace
+
+TEST_F(JsonRpcRemoteOnDisplayTest, AClientSwitchesWindowsPressesKeysAndQuits)
+{
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(Listening()) << Log();
+  ASSERT_TRUE(FindWindow());
+  const CScreen home = Settled("home");
+
+  // A key from the client moves the focus as the key does.
+  EXPECT_EQ("OK", Call("Input.Down")["result"].asString());
+  const CScreen clientDown = ChangedFrom(home, "down-by-client");
+  EXPECT_EQ("OK", Call("Input.Up")["result"].asString());
+  EXPECT_LT(Difference(ChangedFrom(clientDown, "up-by-client"), home), 0.01);
+  Key("Down");
+  const CScreen keyDown = ChangedFrom(home, "down-by-key");
+  EXPECT_LT(Difference(clientDown, keyDown), 0.01);
+  Key("Up");
+  ChangedFrom(keyDown, "home-again");
+
+  // Each window reached by the client and by the home menu's keys; the
+  // window the client reads back is the one on the screen.
+  const struct
+  {
+    const char* window;
+    const char* file;
+    int id;
+    std::vector<std::string> keys; // from Home, videos focused
+  } windows[] = {
+      {"videos", "MyVideoNav.xml", 10025, {"Return"}},
+      {"pictures", "MyPics.xml", 10002, {"Down", "Down", "Return"}},
+      {"settings", "Settings.xml", 10004, {"Up", "Up", "Return"}},
+  };
+  for (const auto& w : windows)
+  {
+    SCOPED_TRACE(w.window);
+    const size_t inits = Inits(w.file);
+    EXPECT_EQ("OK",
+              Call("GUI.ActivateWindow", std::string(R"({"window":")") + w.window + "\"}")["result"]
+                  .asString());
+    ASSERT_TRUE(LogShows("------ Window Init (" + std::string(w.file) + ") ------", inits + 1))
+        << Log();
+    const CScreen byClient = ChangedFrom(home, std::string(w.window) + "-by-client");
+    const std::vector<CVariant> read = Calls(
+        {Request("GUI.GetProperties", R"({"properties":["currentwindow"]})"),
+         Request("VRIN.GetInfoLabels", R"({"labels":["System.CurrentWindow"]})")});
+    const CVariant& current = read[0]["result"]["currentwindow"];
+    EXPECT_EQ(w.id, current["id"].asInteger()) << Compact(read[0]);
+    EXPECT_FALSE(current["label"].asString().empty()) << Compact(read[0]);
+    EXPECT_EQ(current["label"].asString(), read[1]["result"]["System.CurrentWindow"].asString())
+        << Compact(read[1]);
+
+    // Home again through the client; then the same window by the keys.
+    EXPECT_EQ("OK", Call("Input.Home")["result"].asString());
+    EXPECT_LT(Difference(ChangedFrom(byClient, "home-by-client"), home), 0.01);
+    for (const std::string& key : w.keys)
+      Key(key);
+    ASSERT_TRUE(LogShows("------ Window Init (" + std::string(w.file) + ") ------", inits + 2))
+        << Log();
+    EXPECT_LT(Difference(ChangedFrom(home, std::string(w.window) + "-by-key"), byClient), 0.01);
+    if (std::string(w.window) == "videos")
+    {
+      // "pagedown" pages the list as the key does.
+      const CScreen top = Settled("videos-top");
+      EXPECT_EQ("OK", Call("Input.ExecuteAction", R"({"action":"pagedown"})")["result"].asString());
+      const CScreen paged = ChangedFrom(top, "videos-pagedown-by-client");
+      Key("Prior");
+      EXPECT_LT(Difference(ChangedFrom(paged, "videos-pageup-by-key"), top), 0.01);
+      Key("Next");
+      EXPECT_LT(Difference(ChangedFrom(top, "videos-pagedown-by-key"), paged), 0.01);
+    }
+    // Back on Home, the menu focus put back where the keys found it.
+    Key("Escape");
+    Settled("back-home");
+    for (const std::string& key : w.keys)
+      if (key != "Return")
+        Key(key == "Down" ? "Up" : "Down");
+    EXPECT_LT(Difference(Settled("home-reset"), home), 0.01);
+  }
+
+  // Refused by the parameter check, before a handler runs.
+  const std::vector<CVariant> refused = Calls({
+      Request("GUI.ActivateWindow", R"({"window":"nosuchwindow"})"),
+      Request("Input.ExecuteAction", R"({"action":"nosuchaction"})"),
+      Request("Application.SetVolume", R"({"volume":150})"),
+      Request("GUI.SetStereoscopicMode", R"({"mode":"bogus"})"),
+  });
+  for (const CVariant& reply : refused)
+    EXPECT_EQ(-32602, reply["error"]["code"].asInteger()) << Compact(reply);
+  EXPECT_EQ("OK", Call("Input.ExecuteAction", R"({"action":"noop"})")["result"].asString());
+
+  // Toasts of each kind, and one whose image is no picture: shown at once,
+  // gone after their two seconds.
+  m_root.Write("notapicture.png", "this is text, not a picture");
+  Capture(m_xvfb.Display(), m_root / "plain.png");
+  const std::string picture = m_root.Path("icon.png");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "color=c=yellow:s=64x64", "-frames:v", "1", "-y", picture},
+                                    "", "", false, 60s));
+  for (const std::string& image : std::vector<std::string>{"info", "warning", "error", picture,
+                                                           m_root.Path("notapicture.png")})
+  {
+    SCOPED_TRACE(image);
+    const CScreen before = Settled("before-toast");
+    EXPECT_EQ("OK", Call("GUI.ShowNotification",
+                         R"({"title":"Hello","message":"From a client","displaytime":2000,)"
+                         R"("image":")" +
+                             image + "\"}")["result"]
+                        .asString());
+    std::this_thread::sleep_for(1s);
+    const CScreen shown = Capture(m_xvfb.Display(),
+                                  Shots / ("toast-" + fs::path(image).stem().string() + ".png"));
+    EXPECT_GT(DifferenceIn(shown, before, 0.6, 0.0, 1.0, 0.25), 0.005);
+    std::this_thread::sleep_for(3s);
+    const CScreen gone = Capture(m_xvfb.Display(), m_root / "gone.png");
+    EXPECT_LT(DifferenceIn(gone, before, 0.6, 0.0, 1.0, 0.25), 0.005);
+  }
+
+  // Name and version as the program prints them; volume and mute.
+  std::string printed;
+  ASSERT_EQ(0, testsupport::RunToolForOutput(Command({"--version"}), printed));
+  const std::string version = printed.substr(0, printed.find(' '));
+  const std::string revision = printed.substr(
+      printed.find("Git:") + 4, printed.find(' ', printed.find("Git:")) - printed.find("Git:") - 4);
+  const CVariant properties = Call("Application.GetProperties",
+                                   R"({"properties":["name","version"]})");
+  EXPECT_EQ("Pemtar", properties["result"]["name"].asString());
+  EXPECT_EQ(version, properties["result"]["version"]["major"].asString() + "." +
+                         properties["result"]["version"]["minor"].asString());
+  EXPECT_EQ(revision, properties["result"]["version"]["revision"].asString());
+
+  const size_t bars = Inits("DialogVolumeBar.xml");
+  EXPECT_EQ(50, Call("Application.SetVolume", R"({"volume":50})")["result"].asInteger());
+  ASSERT_TRUE(LogShows("------ Window Init (DialogVolumeBar.xml) ------", bars + 1)) << Log();
+  std::this_thread::sleep_for(500ms);
+  Capture(m_xvfb.Display(), Shots / "volume-bar-50.png");
+  EXPECT_EQ(
+      R"({"muted":false,"volume":50})",
+      Compact(Call("Application.GetProperties", R"({"properties":["volume","muted"]})")["result"]));
+  EXPECT_EQ(0, Call("Application.SetVolume", R"({"volume":0})")["result"].asInteger());
+  EXPECT_EQ(0, Call("Application.GetProperties", R"({"properties":["volume"]})")["result"]["volume"]
+                   .asInteger());
+  EXPECT_EQ(100, Call("Application.SetVolume", R"({"volume":100})")["result"].asInteger());
+  EXPECT_LT(Call("Application.SetVolume", R"({"volume":"decrement"})")["result"].asInteger(), 100);
+  const std::vector<CVariant> mutes = Calls({
+      Request("Application.SetMute", R"({"mute":true})"),
+      Request("Application.SetMute", R"({"mute":true})"),
+      Request("Application.SetMute", R"({"mute":"toggle"})"),
+  });
+  EXPECT_TRUE(mutes[0]["result"].asBoolean()) << Compact(mutes[0]);
+  EXPECT_TRUE(mutes[1]["result"].asBoolean()) << Compact(mutes[1]);
+  EXPECT_FALSE(mutes[2]["result"].asBoolean()) << Compact(mutes[2]);
+
+  const CVariant booleans = Call(
+      "VRIN.GetInfoBooleans",
+      R"x({"booleans":["Player.HasVideo","Window.IsActive(home)","System.CanShutdown"]})x");
+  EXPECT_FALSE(booleans["result"]["Player.HasVideo"].asBoolean()) << Compact(booleans);
+  EXPECT_TRUE(booleans["result"]["Window.IsActive(home)"].asBoolean()) << Compact(booleans);
+  EXPECT_TRUE(booleans["result"].isMember("System.CanShutdown")) << Compact(booleans);
+  // Booleans where the description declares strings: out of the schema check.
+  m_replies.pop_back();
+
+  // Stereo modes the GLES render system can show, and one chosen.
+  const CVariant modes = Call("GUI.GetStereoscopicModes");
+  std::vector<std::string> names;
+  const CVariant& list = modes["result"]["stereoscopicmodes"];
+  for (auto it = list.arrayBegin(); it != list.arrayEnd(); ++it)
+    names.push_back((*it)["mode"].asString());
+  EXPECT_EQ(
+      (std::vector<std::string>{"off", "split_horizontal", "split_vertical", "anaglyph_cyan_red",
+                                "anaglyph_green_magenta", "anaglyph_yellow_blue", "row_interleaved",
+                                "checkerboard", "monoscopic"}),
+      names)
+      << Compact(modes);
+  EXPECT_EQ("OK",
+            Call("GUI.SetStereoscopicMode", R"({"mode":"split_vertical"})")["result"].asString());
+  EXPECT_EQ("split_vertical",
+            Call("GUI.GetProperties",
+                 R"({"properties":["stereoscopicmode"]})")["result"]["stereoscopicmode"]["mode"]
+                .asString());
+  Settled("split-vertical");
+  EXPECT_EQ("OK", Call("GUI.SetStereoscopicMode", R"({"mode":"off"})")["result"].asString());
+  ExpectRepliesFitTheirSchemas();
+
+  // The reply comes first, then the orderly stop.
+  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find("Saving settings")) << log;
+  EXPECT_NE(std::string::npos, log.find("stop all")) << log;
+}
+
+TEST_F(JsonRpcRemoteOnDisplayTest, FullScreenVideoSwitchedByAClient)
+{
+  const std::string film = ColourFilm("clip.mkv", {"red"}, 10);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+  ASSERT_TRUE(Listening()) << Log();
+  ASSERT_TRUE(CentreIs("red"));
+
+  const std::vector<CVariant> playing = Calls({
+      Request("VRIN.GetInfoLabels", R"({"labels":["System.CurrentWindow","System.Time",)"
+                                    R"("Player.Title"]})"),
+      Request("GUI.GetProperties", R"({"properties":["fullscreen"]})"),
+  });
+  const CVariant& labels = playing[0]["result"];
+  EXPECT_FALSE(labels["System.CurrentWindow"].asString().empty()) << Compact(playing[0]);
+  EXPECT_NE(std::string::npos, labels["System.Time"].asString().find(':')) << Compact(playing[0]);
+  EXPECT_NE(std::string::npos, labels["Player.Title"].asString().find("clip"))
+      << Compact(playing[0]);
+  EXPECT_TRUE(playing[1]["result"]["fullscreen"].asBoolean()) << Compact(playing[1]);
+  const CVariant video = Call("VRIN.GetInfoBooleans", R"({"booleans":["Player.HasVideo"]})");
+  EXPECT_TRUE(video["result"]["Player.HasVideo"].asBoolean()) << Compact(video);
+  m_replies.pop_back();
+
+  // The result is the state after the switch; true while full screen sends
+  // nothing.
+  EXPECT_FALSE(Call("GUI.SetFullscreen", R"({"fullscreen":"toggle"})")["result"].asBoolean());
+  EXPECT_TRUE(
+      Shows([](const CScreen& screen) { return ColourOf(screen.At(0.5, 0.4)) != "red"; }, 10s));
+  Capture(m_xvfb.Display(), Shots / "fullscreen-off.png");
+  EXPECT_TRUE(Call("GUI.SetFullscreen", R"({"fullscreen":true})")["result"].asBoolean());
+  EXPECT_TRUE(CentreIs("red"));
+  Capture(m_xvfb.Display(), Shots / "fullscreen-on.png");
+  const size_t inits = CountOf(Log(), "------ Window Init (VideoFullScreen.xml) ------");
+  EXPECT_TRUE(Call("GUI.SetFullscreen", R"({"fullscreen":true})")["result"].asBoolean());
+  EXPECT_EQ(inits, CountOf(Log(), "------ Window Init (VideoFullScreen.xml) ------"));
+  ExpectRepliesFitTheirSchemas();
+
+  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
+}
+
+TEST_F(JsonRpcRemoteOnDisplayTest, ANewProfilesNameTypedByAClient)
+{
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(Listening()) << Log();
+  ASSERT_TRUE(FindWindow());
+
+  // Profiles, then "Add profile..." below the master user.
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"profiles"})")["result"].asString());
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsProfile.xml) ------")) << Log();
+  Settled("profiles");
+  Call("Input.Down");
+  Call("Input.Select");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  const CScreen empty = Settled("keyboard-empty");
+
+  // Not done: the text fills the edit line and the keyboard stays.
+  EXPECT_EQ("OK",
+            Call("Input.SendText", R"({"text":"Guest room","done":false})")["result"].asString());
+  const CScreen filled = ChangedFrom(empty, "keyboard-filled");
+  EXPECT_GT(DifferenceIn(filled, empty, 0.04, 0.28, 0.46, 0.33), 0.01);
+
+  // Done: the keyboard closes with the text as the profile's name.
+  EXPECT_EQ("OK",
+            Call("Input.SendText", R"({"text":"Guest room","done":true})")["result"].asString());
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return !Call("VRIN.GetInfoBooleans",
+                     R"x({"booleans":["Window.IsActive(10103)"]})x")["result"]
+                                                                    ["Window.IsActive(10103)"]
+                                                                        .asBoolean();
+      },
+      10s));
+  m_replies.pop_back();
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
+  // The folder chooser keeps the folder made from the name; the profile's
+  // dialog and the offers to copy the master's files are left as they are.
+  for (int i = 0; i < 4 && !LogShows("------ Window Init (ProfileSettings.xml) ------", 1, 2s); ++i)
+    Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Init (ProfileSettings.xml) ------")) << Log();
+  Settled("profile-settings");
+  const fs::path profiles = UserData() / "profiles.xml";
+  for (int i = 0; i < 6 && ReadFile(profiles).find("Guest room") == std::string::npos; ++i)
+  {
+    Key("Escape");
+    std::this_thread::sleep_for(1500ms);
+  }
+  EXPECT_NE(std::string::npos, ReadFile(profiles).find("<name>Guest room</name>"))
+      << ReadFile(profiles);
+  ExpectRepliesFitTheirSchemas();
+}
+
+TEST_F(JsonRpcRemoteOnDisplayTest, AKeyFromAClientFirstWakesTheScreensaver)
+{
+  // The program's own settings from a first start, with the screensaver
+  // due after a minute.
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                    std::chrono::seconds(60)));
+  std::string settings = ReadFile(UserData() / "guisettings.xml");
+  const size_t section = settings.find("<screensaver>");
+  const size_t at = settings.find("<time", section);
+  ASSERT_NE(std::string::npos, section) << settings;
+  const size_t end = settings.find("</time>", at);
+  ASSERT_NE(std::string::npos, end) << settings;
+  settings.replace(at, end - at, "<time>1");
+  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(Listening()) << Log();
+  const CScreen home = Settled("screensaver-home");
+  const auto focused = [&] {
+    return Call("GUI.GetProperties",
+                R"({"properties":["currentcontrol"]})")["result"]["currentcontrol"]["label"]
+        .asString();
+  };
+  const std::string first = focused();
+  const auto screensaverShows = [&](const std::string& name) {
+    const bool shown = Shows(
+        [&](const CScreen& screen) { return Brightness(screen) < Brightness(home) * 0.6; }, 100s);
+    Capture(m_xvfb.Display(), Shots / (name + ".png"));
+    return shown;
+  };
+
+  // The first press only wakes the screen; the second moves the focus.
+  ASSERT_TRUE(screensaverShows("screensaver-shown")) << Log();
+  EXPECT_EQ("OK", Call("Input.Down")["result"].asString());
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return Difference(screen, home) < 0.01; }, 10s));
+  EXPECT_EQ(first, focused());
+  EXPECT_EQ("OK", Call("Input.Down")["result"].asString());
+  EXPECT_TRUE(testsupport::Eventually([&] { return focused() != first; }, 10s));
+
+  // Home while it runs wakes the screen and leaves the window as it was.
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"videos"})")["result"].asString());
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------")) << Log();
+  const CScreen videos = Settled("screensaver-videos");
+  ASSERT_TRUE(screensaverShows("screensaver-over-videos")) << Log();
+  EXPECT_EQ("OK", Call("Input.Home")["result"].asString());
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return Difference(screen, videos) < 0.01; }, 10s));
+  EXPECT_EQ(10025, Call("GUI.GetProperties",
+                        R"({"properties":["currentwindow"]})")["result"]["currentwindow"]["id"]
+                       .asInteger());
+  ExpectRepliesFitTheirSchemas();
+}
+
+// The sound itself on a PulseAudio null sink: softer at half volume than at
+// full, silent when muted.
+TEST_F(JsonRpcRemoteOnDisplayTest, VolumeAndMuteFromAClientAreHeard)
+{
+  if (!testsupport::HaveTool("parec"))
+    GTEST_SKIP() << "parec is not installed";
+  testsupport::CPulseServer server;
+  if (!server.IsRunning())
+    GTEST_SKIP() << "no private PulseAudio server (tools/install-deps)";
+  ASSERT_NO_FATAL_FAILURE(SoundTo("PULSE:pemtar_null"));
+  const std::string film = ColourFilm("tone.mkv", {"blue"}, 20);
+
+  const std::string raw = m_root.Path("monitor.raw");
+  std::vector<double> marks; // seconds since the recording began
+  {
+    testsupport::CPulseRecorder recorder(raw);
+    ASSERT_TRUE(recorder.Running());
+    const auto begin = std::chrono::steady_clock::now();
+    const auto mark = [&] {
+      marks.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    };
+    std::optional<CRunning> program;
+    ASSERT_NO_FATAL_FAILURE(Start(program, film));
+    ASSERT_TRUE(Listening()) << Log();
+    EXPECT_EQ(100, Call("Application.SetVolume", R"({"volume":100})")["result"].asInteger());
+    mark();
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(50, Call("Application.SetVolume", R"({"volume":50})")["result"].asInteger());
+    mark();
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(Call("Application.SetMute", R"({"mute":true})")["result"].asBoolean());
+    mark();
+    std::this_thread::sleep_for(3s);
+    mark();
+    EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+    EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
+  }
+
+  const std::string bytes = ReadFile(raw);
+  std::vector<float> left(bytes.size() / 8);
+  for (size_t i = 0; i < left.size(); ++i)
+    std::memcpy(&left[i], bytes.data() + i * 8, 4);
+  // The level of each stretch, leaving the sink's latency at either end.
+  const auto level = [&](double from, double to) {
+    const size_t first = static_cast<size_t>((from + 0.7) * 48000);
+    const size_t last = std::min(left.size(), static_cast<size_t>((to - 0.3) * 48000));
+    double sum = 0.0;
+    for (size_t i = first; i < last; ++i)
+      sum += static_cast<double>(left[i]) * left[i];
+    return last > first ? std::sqrt(sum / (last - first)) : -1.0;
+  };
+  ASSERT_EQ(4u, marks.size());
+  const double full = level(marks[0], marks[1]);
+  const double half = level(marks[1], marks[2]);
+  const double muted = level(marks[2], marks[3]);
+  std::printf("levels: full %.4f, half %.4f, muted %.6f\n", full, half, muted);
+  EXPECT_GT(full, 0.05);
+  EXPECT_LT(half, full * 0.8);
+  EXPECT_GT(half, 0.0005);
+  EXPECT_LT(muted, 0.0005);
+}

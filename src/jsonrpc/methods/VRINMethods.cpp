@@ -1,0 +1,100 @@
+#include "jsonrpc/methods/VRINMethods.h"
+
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "gui/info/GUIInfoManager.h"
+#include "jsonrpc/lib/IClient.h"
+#include "jsonrpc/methods/RemoteControlServices.h"
+
+#include <cassert>
+#include <vector>
+
+namespace JSONRPC
+{
+namespace
+{
+
+std::vector<std::string> Names(const CVariant& array)
+{
+  std::vector<std::string> names;
+  for (auto it = array.arrayBegin(); it != array.arrayEnd(); ++it)
+    names.push_back(it->asString());
+  return names;
+}
+
+// The power system's answer to a power condition; false for other names.
+bool IsPowerCondition(const std::string& lower, bool& answer)
+{
+  const auto services = GetServices<RemoteControlServices>();
+  if (lower == "system.canshutdown" || lower == "system.canpowerdown")
+    answer = services->canShutdown();
+  else if (lower == "system.cansuspend")
+    answer = services->canSuspend();
+  else if (lower == "system.canhibernate")
+    answer = services->canHibernate();
+  else if (lower == "system.canreboot")
+    answer = services->canReboot();
+  else
+    return false;
+  return true;
+}
+
+void AssertNotOnMainThread()
+{
+  assert(!GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread() &&
+         "a waiting handler must not run on the main thread");
+}
+
+} // namespace
+
+CallStatus CVRINMethods::GetInfoLabels(const std::string& /*method*/,
+                                       ITransportLayer* /*transport*/, IClient* /*client*/,
+                                       const CVariant& parameterObject, CVariant& result)
+{
+  const std::vector<std::string> names = Names(parameterObject["labels"]);
+  std::vector<std::string> answers;
+  if (!names.empty())
+  {
+    AssertNotOnMainThread();
+    // A stopping application answers nothing: the lists stay empty.
+    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(AppMsgGetInfoLabels, -1, -1, &answers, "", names);
+  }
+  result = CVariant(CVariant::VariantTypeObject);
+  for (size_t i = 0; i < names.size() && i < answers.size(); ++i)
+    result[names[i]] = answers[i];
+  return Success;
+}
+
+CallStatus CVRINMethods::GetInfoBooleans(const std::string& /*method*/,
+                                         ITransportLayer* /*transport*/, IClient* client,
+                                         const CVariant& parameterObject, CVariant& result)
+{
+  const bool mayControlPower = client != nullptr && (client->GetPermissionFlags() & ControlPower);
+  result = CVariant(CVariant::VariantTypeObject);
+  std::vector<std::string> pending;
+  for (const std::string& name : Names(parameterObject["booleans"]))
+  {
+    std::string lower = name;
+    TextUtils::ToLower(lower);
+    bool answer = false;
+    if (IsPowerCondition(lower, answer))
+      result[name] = answer && mayControlPower;
+    else
+      pending.push_back(name);
+  }
+
+  std::vector<bool> answers;
+  if (!pending.empty())
+  {
+    AssertNotOnMainThread();
+    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(AppMsgGetInfoBooleans, -1, -1, &answers, "",
+                                                  pending);
+  }
+  for (size_t i = 0; i < pending.size() && i < answers.size(); ++i)
+    result[pending[i]] = static_cast<bool>(answers[i]);
+  return Success;
+}
+
+} // namespace JSONRPC
