@@ -13,6 +13,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "paths/PathUtils.h"
 #include "scripting/PythonError.h"
+#include "scripting/ScriptModules.h"
 #include "scripting/VNPython.h"
 
 #define PY_SSIZE_T_CLEAN
@@ -533,6 +534,7 @@ bool CPythonInvoker::ExecuteScript(const std::string& script,
   {
     Enter(state);
     OnInterpreterEnding();
+    RunInterpreterCleanups();
     Py_EndInterpreter(state);
     t_heldState = nullptr;
     ReleaseOrphanedGil();

@@ -1,6 +1,8 @@
 #include "scripting/ScriptModules.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -14,6 +16,12 @@ ScriptModuleTable& Table()
 {
   static ScriptModuleTable table;
   return table;
+}
+
+std::vector<ScriptModuleInit>& Cleanups()
+{
+  static std::vector<ScriptModuleInit> cleanups;
+  return cleanups;
 }
 } // namespace
 
@@ -33,4 +41,23 @@ ScriptModuleTable RegisteredScriptModules()
 {
   std::lock_guard<std::mutex> lock(TableLock());
   return Table();
+}
+
+void RegisterInterpreterCleanup(ScriptModuleInit cleanup)
+{
+  std::lock_guard<std::mutex> lock(TableLock());
+  if (std::find(Cleanups().begin(), Cleanups().end(), cleanup) == Cleanups().end())
+    Cleanups().push_back(cleanup);
+}
+
+void RunInterpreterCleanups()
+{
+  std::vector<ScriptModuleInit> cleanups;
+  {
+    std::lock_guard<std::mutex> lock(TableLock());
+    cleanups = Cleanups();
+  }
+  for (ScriptModuleInit cleanup : cleanups)
+    if (cleanup)
+      cleanup();
 }

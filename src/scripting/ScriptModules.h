@@ -15,3 +15,9 @@ void RegisterScriptModule(const std::string& name, ScriptModuleInit init);
 // Takes the module out again (tests that register one for a scope).
 void UnregisterScriptModule(const std::string& name);
 ScriptModuleTable RegisteredScriptModules();
+
+// Run in each interpreter just before it ends, on its thread with its lock
+// held: what the modules keep for it (queued callbacks) goes with it.
+// Registered once at start-up; any thread.
+void RegisterInterpreterCleanup(ScriptModuleInit cleanup);
+void RunInterpreterCleanups();

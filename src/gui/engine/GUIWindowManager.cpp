@@ -289,8 +289,10 @@ bool CGUIWindowManager::HasModalDialog(const std::vector<DialogModalityType>& ty
       continue;
     if (types.empty())
       return true;
-    const auto modality = static_cast<const CGUIDialog*>(window)->GetModalityType();
-    if (std::find(types.begin(), types.end(), modality) != types.end())
+    // A script's dialog is a plain window that answers as a modal dialog:
+    // it has no modality type to match.
+    const auto* dialog = dynamic_cast<const CGUIDialog*>(window);
+    if (dialog && std::find(types.begin(), types.end(), dialog->GetModalityType()) != types.end())
       return true;
   }
   return false;
@@ -511,11 +513,13 @@ void CGUIWindowManager::ActivateWindow_Internal(int id, const std::vector<std::s
 
   if (window->IsDialog())
   {
-    if (!window->IsDialogRunning())
+    // A script's dialog opens through its script only.
+    auto* dialog = dynamic_cast<CGUIDialog*>(window);
+    if (dialog && !window->IsDialogRunning())
     {
       // A modal open returns only when the dialog closed.
       CScopedExit exit(CGraphicContext::GetInstance());
-      static_cast<CGUIDialog*>(window)->Open(params.empty() ? std::string() : params.front());
+      dialog->Open(params.empty() ? std::string() : params.front());
     }
     return;
   }
@@ -818,8 +822,8 @@ void CGUIWindowManager::OnApplicationMessage(AppMessage* message)
       CGUIWindow* window = static_cast<CGUIWindow*>(message->lpVoid);
       if (window == nullptr)
         window = GetWindow(message->param1);
-      if (window != nullptr && window->IsDialog())
-        static_cast<CGUIDialog*>(window)->Open(message->strParam);
+      if (auto* dialog = dynamic_cast<CGUIDialog*>(window); dialog != nullptr && window->IsDialog())
+        dialog->Open(message->strParam);
       break;
     }
     case AppMsgGuiActivateWindow:

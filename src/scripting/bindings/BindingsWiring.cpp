@@ -10,6 +10,7 @@
 #include "scripting/VNPython.h"
 #include "scripting/bindings/BindingModules.h"
 #include "scripting/bindings/ContextItemAddonInvoker.h"
+#include "scripting/bindings/PythonBindings.h"
 
 void WireBindings()
 {
@@ -18,6 +19,9 @@ void WireBindings()
   RegisterScriptModule("vrinplugin", &PythonBindings::InitModule_vrinplugin);
   RegisterScriptModule("vrinaddon", &PythonBindings::InitModule_vrinaddon);
   RegisterScriptModule("vrinvfs", &PythonBindings::InitModule_vrinvfs);
+  // A script's unrun callbacks hold its objects (windows among them): they
+  // go with its interpreter, not at the process's end.
+  RegisterInterpreterCleanup(&PythonBindings::DropQueuedCallbacks);
   CServiceStore<ContextMenuServices>::Update([](ContextMenuServices& menus) {
     menus.executeAsync = [](const std::string& library, const std::shared_ptr<ADDON::IAddon>& addon,
                             const std::shared_ptr<CFileItem>& item) {

@@ -52,17 +52,27 @@ class CPythonLanguageHook : public VRINAddon::CLanguageHook
 public:
   void DelayedCallOpen() override
   {
+    // Only a thread that holds the interpreter lock lets it go: the GUI
+    // thread may drop the last reference of a script's window while a
+    // script thread holds it (the current thread state is the process's,
+    // not this thread's).
     if (t_released.depth++ == 0)
-      t_released.state = PyEval_SaveThread();
+    {
+      PyThreadState* current = _PyThreadState_UncheckedGet();
+      const bool held = current && current->thread_id == PyThread_get_thread_ident();
+      t_released.state = held ? PyEval_SaveThread() : nullptr;
+    }
   }
   void DelayedCallClose() override
   {
     if (--t_released.depth == 0)
     {
-      PyEval_RestoreThread(t_released.state);
+      if (t_released.state)
+        PyEval_RestoreThread(t_released.state);
       t_released.state = nullptr;
     }
   }
+  bool IsAbortRequested() override;
   void RunPendingCalls() override;
   std::shared_ptr<VRINAddon::CCallbackHandler> NewCallbackHandler() override;
   std::string ScriptAddonId() const override;
@@ -208,6 +218,19 @@ bool CPythonLanguageHook::WaitOnEvent(CEvent& event, unsigned milliseconds)
 std::shared_ptr<VRINAddon::CCallbackHandler> CPythonLanguageHook::NewCallbackHandler()
 {
   return std::make_shared<CPythonCallbackHandler>(PyInterpreterState_Get());
+}
+
+// The stop protocol marks the script's "vrin" module before it raises the
+// exit in the script's threads.
+bool CPythonLanguageHook::IsAbortRequested()
+{
+  PyObject* modules = PyImport_GetModuleDict();
+  PyObject* vrin = modules ? PyDict_GetItemString(modules, "vrin") : nullptr;
+  PyObject* flag = vrin ? PyObject_GetAttrString(vrin, "abortRequested") : nullptr;
+  const bool requested = flag && PyObject_IsTrue(flag) == 1;
+  Py_XDECREF(flag);
+  PyErr_Clear();
+  return requested;
 }
 
 // What the invoker put into the interpreter's "__main__".
@@ -568,12 +591,15 @@ PyObject* AllocBoundInstance(PyTypeObject* type, BindingClassRecord* record,
 }
 
 void DeallocBoundInstance(PyObject* self, BindingClassRecord* record, const char* methodText,
-                          const char* expectedType, const char* callText)
+                          const char* expectedType, const char* callText,
+                          void (*release)(VRINAddon::AddonClass* api))
 {
   try
   {
     if (VRINAddon::AddonClass* api = FetchBoundObject(self, record, methodText, expectedType))
     {
+      if (release)
+        release(api);
       // The program may keep the object: its callbacks find no instance.
       if (auto* director = dynamic_cast<Director*>(api))
         director->SetSelf(nullptr);

@@ -85,8 +85,11 @@ PyObject* NewBoundInstance(VRINAddon::AddonClass* api);
 // Takes the construction wrapper's reference.
 PyObject* AllocBoundInstance(PyTypeObject* type, BindingClassRecord* record,
                              VRINAddon::AddonClass* api);
+// release, when given, runs first: the class's own end of a script's hold
+// (a window leaves the screen).
 void DeallocBoundInstance(PyObject* self, BindingClassRecord* record, const char* methodText,
-                          const char* expectedType, const char* callText);
+                          const char* expectedType, const char* callText,
+                          void (*release)(VRINAddon::AddonClass* api) = nullptr);
 
 // A text with an embedded zero byte: it would reach the program cut short.
 class ValueException : public VrinCommons::Exception

@@ -12,6 +12,9 @@ class Control : public AddonClass
 public:
   explicit Control(int controlId = 0) : iControlId(controlId) {}
   int getId() const { return iControlId; }
+  // Whether a click with that action id is the script's (its window then
+  // delivers onControl); the controls that take clicks say so.
+  virtual bool canAcceptMessages(int /*actionId*/) { return false; }
 
   int iControlId;
 };

@@ -40,6 +40,9 @@ public:
   // event; a language may end the wait early when a call is queued for the
   // script. True when the event is set.
   virtual bool WaitOnEvent(CEvent& event, unsigned milliseconds);
+  // The script was asked to end (interpreter lock held): a wait of its own
+  // is to return, as the language only sees the request in its own code.
+  virtual bool IsAbortRequested() { return false; }
 };
 
 // The hook of the script the calling thread runs, installed by the bindings
