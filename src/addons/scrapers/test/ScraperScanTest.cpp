@@ -146,4 +146,39 @@ TEST_F(ScraperScanTest, EpisodesComeFromTheShowsGuide)
   EXPECT_NE(Requests().find("GET /guide/hw.xml "), std::string::npos);
 }
 
+// The local scrapers the program ships fill a library from the NFO files
+// beside the films and ask the network nothing.
+TEST_F(ScraperScanTest, TheShippedLocalScrapersReadOnlyNfoFiles)
+{
+  for (const char* id : {"vrin.metadata", "metadata.pemtar.local.movies",
+                         "metadata.pemtar.local.tvshows", "metadata.pemtar.local.musicvideos"})
+    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "addons" /
+                                                  id,
+                                              Path(std::string("vrin/addons/") + id));
+  Rescan();
+  for (const char* id : {"metadata.pemtar.local.movies", "metadata.pemtar.local.tvshows",
+                         "metadata.pemtar.local.musicvideos"})
+  {
+    SCOPED_TRACE(id);
+    const ADDON::ScraperPtr scraper = ADDON::CScraper::FromAddon(id);
+    ASSERT_NE(scraper, nullptr);
+    EXPECT_EQ(scraper->Name(), "Local information only");
+    EXPECT_TRUE(scraper->Enabled());
+    EXPECT_TRUE(scraper->IsEmptyScraper());
+  }
+
+  File(m_tree / "films/Amber.Harbour.2001.mkv", "video");
+  File(m_tree / "films/Amber.Harbour.2001.nfo",
+       "<movie><title>Amber Harbour</title><year>2001</year><plot>From the NFO.</plot></movie>");
+  File(m_tree / "films/Unknown.Film.mkv", "video");
+  const std::string source = m_tree.Path("films") + "/";
+  AddSource(source, "metadata.pemtar.local.movies", ScraperContentMovies);
+
+  Scan(source);
+
+  EXPECT_EQ(Sql("SELECT c00, c01 FROM movie"), (Rows{{"Amber Harbour", "From the NFO."}}))
+      << m_scanLog;
+  EXPECT_EQ(Requests(), "");
+}
+
 } // namespace
