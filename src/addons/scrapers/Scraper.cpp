@@ -1,6 +1,7 @@
 #include "addons/scrapers/Scraper.h"
 
 #include "addons/AddonMgr.h"
+#include "addons/scrapers/ScrapersServices.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/ServiceStore.h"
@@ -341,10 +342,7 @@ bool CScraper::IsEmptyScraper()
 bool CScraper::IsInUse() const
 {
   if (Supports(CONTENT_ALBUMS) || Supports(CONTENT_ARTISTS))
-  {
-    // Waits for: the music library's scraper settings per path.
-    return false;
-  }
+    return GetServices<ScrapersServices>()->isMusicScraperInUse(ID());
   CVideoDatabase db;
   if (!db.Open())
     return false;

@@ -11,6 +11,12 @@
 #include <vector>
 
 class CVideoInfoTag;
+
+namespace MUSIC_GRABBER
+{
+class CMusicAlbumInfo;
+class CMusicArtistInfo;
+} // namespace MUSIC_GRABBER
 class TiXmlElement;
 struct AddonRecord;
 
@@ -133,6 +139,12 @@ public:
   CScraperUrl ResolveIDToUrl(const std::string& externalID);
   std::vector<CScraperUrl> FindMovie(XFILE::CCurlFile& http, const std::string& movieFile,
                                      bool fFirst);
+  // Hits in the document's order, each with the relevance the scraper gave
+  // (-1 for none); a hit without addresses points at the search page.
+  std::vector<MUSIC_GRABBER::CMusicAlbumInfo>
+  FindAlbum(XFILE::CCurlFile& http, const std::string& album, const std::string& artist = "");
+  std::vector<MUSIC_GRABBER::CMusicArtistInfo> FindArtist(XFILE::CCurlFile& http,
+                                                          const std::string& artist);
   EpisodeList GetEpisodeList(XFILE::CCurlFile& http, const CScraperUrl& scrURL);
   bool GetVideoDetails(XFILE::CCurlFile& http, const CScraperUrl& scrURL, bool fMovie,
                        CVideoInfoTag& video);

@@ -12,7 +12,10 @@
 #include "core/XmlHelpers.h"
 #include "filesystem/CurlFile.h"
 #include "filesystem/util/Util.h"
+#include "music/database/MusicAlbumInfo.h"
+#include "music/database/MusicArtistInfo.h"
 #include "paths/URL.h"
+#include "settings/AdvancedSettings.h"
 #include "video/VideoInfoTag.h"
 
 #include <algorithm>
@@ -358,6 +361,140 @@ std::vector<CScraperUrl> CScraper::FindMovie(XFILE::CCurlFile& http, const std::
       return a.m_relevance > b.m_relevance;
     });
   return movies;
+}
+
+namespace
+{
+
+// The first "url" child and its "url" siblings, while each has a text;
+// without one, the search page's own addresses.
+CScraperUrl HitUrls(const TiXmlElement* entity, const CScraperUrl& search)
+{
+  CScraperUrl urls;
+  const TiXmlElement* link = entity->FirstChildElement("url");
+  if (link == nullptr)
+  {
+    urls.ParseString(search.m_xml);
+    return urls;
+  }
+  for (; link != nullptr && link->FirstChild() != nullptr; link = link->NextSiblingElement("url"))
+    urls.ParseElement(link);
+  return urls;
+}
+
+// The entities of a results document: the first "entity" element and every
+// element after it.
+const TiXmlElement* FirstEntity(const CVRINTinyXML& doc)
+{
+  const TiXmlNode* results = doc.FirstChild("results");
+  const TiXmlNode* entity = results != nullptr ? results->FirstChild("entity") : nullptr;
+  return entity != nullptr ? entity->ToElement() : nullptr;
+}
+
+} // namespace
+
+std::vector<MUSIC_GRABBER::CMusicAlbumInfo>
+CScraper::FindAlbum(XFILE::CCurlFile& http, const std::string& album, const std::string& artist)
+{
+  CLog::Log(LOGDEBUG,
+            "%s: Searching for '%s - %s' using %s scraper (path: '%s', content: '%s', "
+            "version: '%s')",
+            "ADDON::CScraper::FindAlbum", artist.c_str(), album.c_str(), Name().c_str(),
+            Path().c_str(), TranslateContent(Content()).c_str(), Version().asString().c_str());
+
+  std::vector<MUSIC_GRABBER::CMusicAlbumInfo> albums;
+  if (IsEmptyScraper())
+    return albums;
+
+  CScraperUrl scurl;
+  const std::vector<std::string> extras{Encoded(album), Encoded(artist)};
+  const std::vector<std::string> search = RunQuietly("CreateAlbumSearchUrl", scurl, http, &extras);
+  if (search.size() > 1)
+    CLog::Log(LOGWARNING, "%s: scraper returned multiple results; using first",
+              "ADDON::CScraper::FindAlbum");
+  if (search.empty() || search.front().empty())
+    return albums;
+  scurl.ParseString(search.front());
+
+  for (const std::string& result : RunQuietly("GetAlbumSearchResults", scurl, http, nullptr))
+  {
+    CVRINTinyXML doc;
+    doc.Parse(result, TIXML_ENCODING_UTF8);
+    for (const TiXmlElement* entity = FirstEntity(doc); entity != nullptr;
+         entity = entity->NextSiblingElement())
+    {
+      const std::string title = Text(entity, "title");
+      if (title.empty())
+        continue;
+      const std::string hitArtist = Text(entity, "artist");
+      std::string label = hitArtist.empty() ? title : hitArtist + " - " + title;
+      const std::string year = Text(entity, "year");
+      if (!year.empty())
+        label += " (" + year + ")";
+      const CScraperUrl urls = HitUrls(entity, scurl);
+      if (urls.m_url.empty())
+        continue;
+      MUSIC_GRABBER::CMusicAlbumInfo hit(title, hitArtist, label, urls);
+      const TiXmlElement* relevance = entity->FirstChildElement("relevance");
+      if (relevance != nullptr && relevance->FirstChild() != nullptr)
+      {
+        const char* scale = relevance->Attribute("scale");
+        const float divisor = scale != nullptr ? static_cast<float>(std::atof(scale)) : 1.0f;
+        hit.SetRelevance(static_cast<float>(std::atof(relevance->FirstChild()->Value())) / divisor);
+      }
+      albums.push_back(std::move(hit));
+    }
+  }
+  return albums;
+}
+
+std::vector<MUSIC_GRABBER::CMusicArtistInfo> CScraper::FindArtist(XFILE::CCurlFile& http,
+                                                                  const std::string& artist)
+{
+  CLog::Log(LOGDEBUG,
+            "%s: Searching for '%s' using %s scraper (file: '%s', content: '%s', version: '%s')",
+            "ADDON::CScraper::FindArtist", artist.c_str(), Name().c_str(), Path().c_str(),
+            TranslateContent(Content()).c_str(), Version().asString().c_str());
+
+  std::vector<MUSIC_GRABBER::CMusicArtistInfo> artists;
+  if (IsEmptyScraper())
+    return artists;
+
+  CScraperUrl scurl;
+  const std::vector<std::string> extras{Encoded(artist)};
+  const std::vector<std::string> search = RunQuietly("CreateArtistSearchUrl", scurl, http, &extras);
+  if (search.empty() || search.front().empty())
+    return artists;
+  scurl.ParseString(search.front());
+
+  const std::string separator = CAdvancedSettings::GetInstance().musicItemSeparator;
+  for (const std::string& result : RunQuietly("GetArtistSearchResults", scurl, http, nullptr))
+  {
+    CVRINTinyXML doc;
+    doc.Parse(result, TIXML_ENCODING_UTF8);
+    if (doc.RootElement() == nullptr)
+    {
+      CLog::Log(LOGERROR, "%s: Unable to parse XML", "ADDON::CScraper::FindArtist");
+      return artists;
+    }
+    for (const TiXmlElement* entity = FirstEntity(doc); entity != nullptr;
+         entity = entity->NextSiblingElement())
+    {
+      const TiXmlNode* title = entity->FirstChild("title");
+      if (title == nullptr || title->FirstChild() == nullptr)
+        continue;
+      const CScraperUrl urls = HitUrls(entity, scurl);
+      if (urls.m_url.empty())
+        continue;
+      MUSIC_GRABBER::CMusicArtistInfo hit(title->FirstChild()->ValueStr(), urls);
+      const std::string genre = Text(entity, "genre");
+      if (!genre.empty())
+        hit.GetArtist().genre = TextUtils::Split(genre, separator);
+      hit.GetArtist().strBorn = Text(entity, "year");
+      artists.push_back(std::move(hit));
+    }
+  }
+  return artists;
 }
 
 EpisodeList CScraper::GetEpisodeList(XFILE::CCurlFile& http, const CScraperUrl& scrURL)

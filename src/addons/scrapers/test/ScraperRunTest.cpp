@@ -5,6 +5,8 @@
 
 #include "addons/scrapers/Scraper.h"
 #include "filesystem/CurlFile.h"
+#include "music/database/MusicAlbumInfo.h"
+#include "music/database/MusicArtistInfo.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ToolRunner.h"
 #include "video/VideoInfoTag.h"
@@ -278,6 +280,54 @@ TEST_F(ScraperRunTest, ArtworkFillsThePicturesOfTheShow)
   EXPECT_EQ(show.m_strTitle, "Show");
   EXPECT_EQ(show.m_strPictureURL.GetFirstThumb("poster").m_url, m_server + "/s1-poster.jpg");
   EXPECT_EQ(show.m_strPictureURL.GetSeasonThumb(1, "poster").m_url, m_server + "/s1-season1.jpg");
+}
+
+TEST_F(ScraperRunTest, AlbumAndArtistHits)
+{
+  const std::string album = m_server + "/album/";
+  Page("results/Tide.xml",
+       "<results><entity><title>Tide</title><artist>The Harbour</artist><year>2004</year>"
+       "<relevance scale=\"100\">80</relevance><url>" +
+           album +
+           "tide.xml</url></entity>"
+           "<entity><title>Low Tide</title><relevance>0.5</relevance><url>" +
+           album +
+           "low.xml</url></entity>"
+           "<entity><title>Search page</title></entity>"
+           "<entity><title></title><url>" +
+           album + "none.xml</url></entity></results>");
+  const ADDON::ScraperPtr albums = CScraper::FromAddon("metadata.albums.test");
+  ASSERT_NE(albums, nullptr);
+  const auto found = albums->FindAlbum(m_http, "Tide", "The Harbour");
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].GetLabel(), "The Harbour - Tide (2004)");
+  EXPECT_EQ(found[0].GetAlbum().strAlbum, "Tide");
+  EXPECT_EQ(found[0].GetAlbum().strArtistDesc, "The Harbour");
+  EXPECT_FLOAT_EQ(found[0].GetRelevance(), 0.8f);
+  EXPECT_EQ(found[0].GetAlbumURL().m_url.at(0).m_url, album + "tide.xml");
+  EXPECT_EQ(found[1].GetLabel(), "Low Tide");
+  EXPECT_FLOAT_EQ(found[1].GetRelevance(), 0.5f);
+  EXPECT_FLOAT_EQ(found[2].GetRelevance(), -1.0f);
+  EXPECT_EQ(found[2].GetAlbumURL().m_url.at(0).m_url,
+            m_server + "/search?q=Tide&artist=The%20Harbour");
+  EXPECT_NE(Requests().find("GET /search?q=Tide&artist=The%20Harbour "), std::string::npos);
+
+  Page("results/The%20Harbour.xml",
+       "<results><entity><title>The Harbour</title><genre>Rock / Folk</genre><year>1990</year>"
+       "<url>" +
+           m_server + "/artist/harbour.xml</url></entity><entity><url>" + m_server +
+           "/artist/untitled.xml</url></entity></results>");
+  const ADDON::ScraperPtr artists = CScraper::FromAddon("metadata.artists.test");
+  ASSERT_NE(artists, nullptr);
+  const auto people = artists->FindArtist(m_http, "The Harbour");
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people[0].GetArtist().strArtist, "The Harbour");
+  EXPECT_EQ(people[0].GetArtist().genre, (std::vector<std::string>{"Rock", "Folk"}));
+  EXPECT_EQ(people[0].GetArtist().strBorn, "1990");
+  EXPECT_EQ(people[0].GetArtistURL().m_url.at(0).m_url, m_server + "/artist/harbour.xml");
+
+  // A search page that does not come gives no hits, and no error.
+  EXPECT_TRUE(albums->FindAlbum(m_http, "Missing").empty());
 }
 
 } // namespace

@@ -44,6 +44,10 @@ protected:
                DataFile("movies.xml"), settings);
     AddScraper("metadata.tvshows.test", "vrin.metadata.scraper.tvshows", "", imports,
                DataFile("tvshows.xml"), settings);
+    AddScraper("metadata.albums.test", "vrin.metadata.scraper.albums", "", "",
+               DataFile("albums.xml"), settings);
+    AddScraper("metadata.artists.test", "vrin.metadata.scraper.artists", "", "",
+               DataFile("artists.xml"), settings);
     Rescan();
     m_log = Server().AccessLog().size();
   }
