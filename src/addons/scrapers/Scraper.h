@@ -150,6 +150,19 @@ public:
                        CVideoInfoTag& video);
   bool GetArtwork(XFILE::CCurlFile& http, CVideoInfoTag& details);
 
+  // ---- reading results ----
+  // The texts of a run read as their operations read them: search hits,
+  // relevance from the title and the year ("" for none), throwing as
+  // FindMovie does; episode guide entries; album and artist hits, the
+  // search's addresses for those that name none.
+  static std::vector<CScraperUrl> ReadMovieHits(const std::vector<std::string>& results,
+                                                const std::string& title, const std::string& year);
+  static EpisodeList ReadEpisodeGuide(const std::vector<std::string>& results);
+  static std::vector<MUSIC_GRABBER::CMusicAlbumInfo>
+  ReadAlbumHits(const std::vector<std::string>& results, const CScraperUrl& search);
+  static std::vector<MUSIC_GRABBER::CMusicArtistInfo>
+  ReadArtistHits(const std::vector<std::string>& results, const CScraperUrl& search);
+
 private:
   CScraperUrl ResolveUrl(const std::string& function, const std::string& text,
                          const char* operation);

@@ -254,39 +254,10 @@ CScraperUrl CScraper::ResolveIDToUrl(const std::string& externalID)
   return ResolveUrl("ResolveIDToUrl", externalID, "ADDON::CScraper::ResolveIDToUrl");
 }
 
-std::vector<CScraperUrl> CScraper::FindMovie(XFILE::CCurlFile& http, const std::string& movieFile,
-                                             bool fFirst)
+std::vector<CScraperUrl> CScraper::ReadMovieHits(const std::vector<std::string>& results,
+                                                 const std::string& title, const std::string& year)
 {
-  std::string title;
-  std::string titleAndYear;
-  std::string year;
-  CUtil::CleanString(movieFile, title, titleAndYear, year, true, fFirst);
-
-  CLog::Log(LOGDEBUG,
-            "%s: Searching for '%s' using %s scraper (path: '%s', content: '%s', version: '%s')",
-            "ADDON::CScraper::FindMovie", title.c_str(), Name().c_str(), Path().c_str(),
-            TranslateContent(Content()).c_str(), Version().asString().c_str());
-
   std::vector<CScraperUrl> movies;
-  if (IsEmptyScraper())
-    return movies;
-
-  if (!fFirst)
-    TextUtils::Replace(title, '-', ' ');
-
-  std::vector<std::string> extras{Encoded(title)};
-  if (fFirst && !year.empty())
-    extras.push_back(year);
-
-  CScraperUrl scurl;
-  const std::vector<std::string> search = Run("CreateSearchUrl", scurl, http, &extras);
-  scurl.ParseString(search.front());
-  if (scurl.m_url.empty())
-    return movies;
-
-  const std::vector<std::string> firstUrl{scurl.m_url.front().m_url};
-  const std::vector<std::string> results = Run("GetSearchResults", scurl, http, &firstUrl);
-
   std::string searchTitle = title;
   TextUtils::ToLower(searchTitle);
   bool sort = true;
@@ -363,6 +334,42 @@ std::vector<CScraperUrl> CScraper::FindMovie(XFILE::CCurlFile& http, const std::
   return movies;
 }
 
+std::vector<CScraperUrl> CScraper::FindMovie(XFILE::CCurlFile& http, const std::string& movieFile,
+                                             bool fFirst)
+{
+  std::string title;
+  std::string titleAndYear;
+  std::string year;
+  CUtil::CleanString(movieFile, title, titleAndYear, year, true, fFirst);
+
+  CLog::Log(LOGDEBUG,
+            "%s: Searching for '%s' using %s scraper (path: '%s', content: '%s', version: '%s')",
+            "ADDON::CScraper::FindMovie", title.c_str(), Name().c_str(), Path().c_str(),
+            TranslateContent(Content()).c_str(), Version().asString().c_str());
+
+  std::vector<CScraperUrl> movies;
+  if (IsEmptyScraper())
+    return movies;
+
+  if (!fFirst)
+    TextUtils::Replace(title, '-', ' ');
+
+  std::vector<std::string> extras{Encoded(title)};
+  if (fFirst && !year.empty())
+    extras.push_back(year);
+
+  CScraperUrl scurl;
+  const std::vector<std::string> search = Run("CreateSearchUrl", scurl, http, &extras);
+  scurl.ParseString(search.front());
+  if (scurl.m_url.empty())
+    return movies;
+
+  const std::vector<std::string> firstUrl{scurl.m_url.front().m_url};
+  const std::vector<std::string> results = Run("GetSearchResults", scurl, http, &firstUrl);
+
+  return ReadMovieHits(results, title, year);
+}
+
 namespace
 {
 
@@ -394,6 +401,42 @@ const TiXmlElement* FirstEntity(const CVRINTinyXML& doc)
 } // namespace
 
 std::vector<MUSIC_GRABBER::CMusicAlbumInfo>
+CScraper::ReadAlbumHits(const std::vector<std::string>& results, const CScraperUrl& search)
+{
+  std::vector<MUSIC_GRABBER::CMusicAlbumInfo> albums;
+  for (const std::string& result : results)
+  {
+    CVRINTinyXML doc;
+    doc.Parse(result, TIXML_ENCODING_UTF8);
+    for (const TiXmlElement* entity = FirstEntity(doc); entity != nullptr;
+         entity = entity->NextSiblingElement())
+    {
+      const std::string title = Text(entity, "title");
+      if (title.empty())
+        continue;
+      const std::string hitArtist = Text(entity, "artist");
+      std::string label = hitArtist.empty() ? title : hitArtist + " - " + title;
+      const std::string year = Text(entity, "year");
+      if (!year.empty())
+        label += " (" + year + ")";
+      const CScraperUrl urls = HitUrls(entity, search);
+      if (urls.m_url.empty())
+        continue;
+      MUSIC_GRABBER::CMusicAlbumInfo hit(title, hitArtist, label, urls);
+      const TiXmlElement* relevance = entity->FirstChildElement("relevance");
+      if (relevance != nullptr && relevance->FirstChild() != nullptr)
+      {
+        const char* scale = relevance->Attribute("scale");
+        const float divisor = scale != nullptr ? static_cast<float>(std::atof(scale)) : 1.0f;
+        hit.SetRelevance(static_cast<float>(std::atof(relevance->FirstChild()->Value())) / divisor);
+      }
+      albums.push_back(std::move(hit));
+    }
+  }
+  return albums;
+}
+
+std::vector<MUSIC_GRABBER::CMusicAlbumInfo>
 CScraper::FindAlbum(XFILE::CCurlFile& http, const std::string& album, const std::string& artist)
 {
   CLog::Log(LOGDEBUG,
@@ -416,36 +459,41 @@ CScraper::FindAlbum(XFILE::CCurlFile& http, const std::string& album, const std:
     return albums;
   scurl.ParseString(search.front());
 
-  for (const std::string& result : RunQuietly("GetAlbumSearchResults", scurl, http, nullptr))
+  return ReadAlbumHits(RunQuietly("GetAlbumSearchResults", scurl, http, nullptr), scurl);
+}
+
+std::vector<MUSIC_GRABBER::CMusicArtistInfo>
+CScraper::ReadArtistHits(const std::vector<std::string>& results, const CScraperUrl& search)
+{
+  std::vector<MUSIC_GRABBER::CMusicArtistInfo> artists;
+  const std::string separator = CAdvancedSettings::GetInstance().musicItemSeparator;
+  for (const std::string& result : results)
   {
     CVRINTinyXML doc;
     doc.Parse(result, TIXML_ENCODING_UTF8);
+    if (doc.RootElement() == nullptr)
+    {
+      CLog::Log(LOGERROR, "%s: Unable to parse XML", "ADDON::CScraper::FindArtist");
+      return artists;
+    }
     for (const TiXmlElement* entity = FirstEntity(doc); entity != nullptr;
          entity = entity->NextSiblingElement())
     {
-      const std::string title = Text(entity, "title");
-      if (title.empty())
+      const TiXmlNode* title = entity->FirstChild("title");
+      if (title == nullptr || title->FirstChild() == nullptr)
         continue;
-      const std::string hitArtist = Text(entity, "artist");
-      std::string label = hitArtist.empty() ? title : hitArtist + " - " + title;
-      const std::string year = Text(entity, "year");
-      if (!year.empty())
-        label += " (" + year + ")";
-      const CScraperUrl urls = HitUrls(entity, scurl);
+      const CScraperUrl urls = HitUrls(entity, search);
       if (urls.m_url.empty())
         continue;
-      MUSIC_GRABBER::CMusicAlbumInfo hit(title, hitArtist, label, urls);
-      const TiXmlElement* relevance = entity->FirstChildElement("relevance");
-      if (relevance != nullptr && relevance->FirstChild() != nullptr)
-      {
-        const char* scale = relevance->Attribute("scale");
-        const float divisor = scale != nullptr ? static_cast<float>(std::atof(scale)) : 1.0f;
-        hit.SetRelevance(static_cast<float>(std::atof(relevance->FirstChild()->Value())) / divisor);
-      }
-      albums.push_back(std::move(hit));
+      MUSIC_GRABBER::CMusicArtistInfo hit(title->FirstChild()->ValueStr(), urls);
+      const std::string genre = Text(entity, "genre");
+      if (!genre.empty())
+        hit.GetArtist().genre = TextUtils::Split(genre, separator);
+      hit.GetArtist().strBorn = Text(entity, "year");
+      artists.push_back(std::move(hit));
     }
   }
-  return albums;
+  return artists;
 }
 
 std::vector<MUSIC_GRABBER::CMusicArtistInfo> CScraper::FindArtist(XFILE::CCurlFile& http,
@@ -467,45 +515,12 @@ std::vector<MUSIC_GRABBER::CMusicArtistInfo> CScraper::FindArtist(XFILE::CCurlFi
     return artists;
   scurl.ParseString(search.front());
 
-  const std::string separator = CAdvancedSettings::GetInstance().musicItemSeparator;
-  for (const std::string& result : RunQuietly("GetArtistSearchResults", scurl, http, nullptr))
-  {
-    CVRINTinyXML doc;
-    doc.Parse(result, TIXML_ENCODING_UTF8);
-    if (doc.RootElement() == nullptr)
-    {
-      CLog::Log(LOGERROR, "%s: Unable to parse XML", "ADDON::CScraper::FindArtist");
-      return artists;
-    }
-    for (const TiXmlElement* entity = FirstEntity(doc); entity != nullptr;
-         entity = entity->NextSiblingElement())
-    {
-      const TiXmlNode* title = entity->FirstChild("title");
-      if (title == nullptr || title->FirstChild() == nullptr)
-        continue;
-      const CScraperUrl urls = HitUrls(entity, scurl);
-      if (urls.m_url.empty())
-        continue;
-      MUSIC_GRABBER::CMusicArtistInfo hit(title->FirstChild()->ValueStr(), urls);
-      const std::string genre = Text(entity, "genre");
-      if (!genre.empty())
-        hit.GetArtist().genre = TextUtils::Split(genre, separator);
-      hit.GetArtist().strBorn = Text(entity, "year");
-      artists.push_back(std::move(hit));
-    }
-  }
-  return artists;
+  return ReadArtistHits(RunQuietly("GetArtistSearchResults", scurl, http, nullptr), scurl);
 }
 
-EpisodeList CScraper::GetEpisodeList(XFILE::CCurlFile& http, const CScraperUrl& scrURL)
+EpisodeList CScraper::ReadEpisodeGuide(const std::vector<std::string>& results)
 {
   EpisodeList list;
-  if (scrURL.m_url.empty())
-    return list;
-  LogAnnouncement("ADDON::CScraper::GetEpisodeList", "Searching", scrURL.m_url.front().m_url);
-
-  const std::vector<std::string> extras{scrURL.m_url.front().m_url};
-  const std::vector<std::string> results = RunQuietly("GetEpisodeList", scrURL, http, &extras);
   for (const std::string& result : results)
   {
     CVRINTinyXML doc;
@@ -554,6 +569,18 @@ EpisodeList CScraper::GetEpisodeList(XFILE::CCurlFile& http, const CScraperUrl& 
     }
   }
   return list;
+}
+
+EpisodeList CScraper::GetEpisodeList(XFILE::CCurlFile& http, const CScraperUrl& scrURL)
+{
+  EpisodeList list;
+  if (scrURL.m_url.empty())
+    return list;
+  LogAnnouncement("ADDON::CScraper::GetEpisodeList", "Searching", scrURL.m_url.front().m_url);
+
+  const std::vector<std::string> extras{scrURL.m_url.front().m_url};
+  const std::vector<std::string> results = RunQuietly("GetEpisodeList", scrURL, http, &extras);
+  return ReadEpisodeGuide(results);
 }
 
 bool CScraper::GetVideoDetails(XFILE::CCurlFile& http, const CScraperUrl& scrURL, bool fMovie,
