@@ -6,6 +6,7 @@
 
 #include "addons/AddonMgr.h"
 #include "addons/scrapers/Scraper.h"
+#include "filesystem/CurlFile.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ToolRunner.h"
 #include "video/database/VideoDatabase.h"
@@ -224,6 +225,19 @@ TEST_F(ScraperTest, InUseWhenAVideoPathNamesIt)
   }
   EXPECT_TRUE(CScraper::FromAddon("s.used")->IsInUse());
   EXPECT_FALSE(CScraper::FromAddon("s.unused")->IsInUse());
+}
+
+// A search function that names no address leaves nothing to read: no hits,
+// and no read past the empty set.
+TEST_F(ScraperTest, ASearchWithoutAnAddressFindsNothing)
+{
+  AddScraper("s.noaddress", "vrin.metadata.scraper.movies", "", "",
+             "<scraper><CreateSearchUrl dest=\"3\"><RegExp input=\"$$1\" "
+             "output=\"&lt;nothing/&gt;\" dest=\"3\"><expression/></RegExp></CreateSearchUrl>"
+             "</scraper>");
+  Rescan();
+  XFILE::CCurlFile http;
+  EXPECT_TRUE(CScraper::FromAddon("s.noaddress")->FindMovie(http, "Amber Harbour", true).empty());
 }
 
 } // namespace
