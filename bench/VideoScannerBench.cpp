@@ -6,6 +6,7 @@
 // listing hash takes. The ratio is scanner time over bare time.
 
 #include "BenchMain.h"
+#include "addons/scrapers/Scraper.h"
 #include "core/MD5.h"
 #include "core/ServiceStore.h"
 #include "core/TextUtils.h"
@@ -33,13 +34,6 @@
 
 #include <benchmark/benchmark.h>
 
-// The add-on scraper's stand-in: the scanner only passes it to the slots.
-namespace ADDON
-{
-class CScraper
-{};
-} // namespace ADDON
-
 namespace
 {
 
@@ -54,7 +48,9 @@ struct Library
 {
   testsupport::CTempFolder folder{"pemtar-scanbench"};
   std::string media;
-  std::shared_ptr<ADDON::CScraper> scraper = std::make_shared<ADDON::CScraper>();
+  // The scanner only passes the scraper to the slots.
+  std::shared_ptr<ADDON::CScraper> scraper = std::make_shared<ADDON::CScraper>(
+      ADDON::AddonProps("metadata.bench", ADDON::ADDON_SCRAPER_MOVIES, "1.0.0", "1.0.0"));
 
   Library()
   {

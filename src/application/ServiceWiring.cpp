@@ -12,6 +12,7 @@
 #include "addons/binary/kinds/BinaryAddonKindsWiring.h"
 #include "addons/kinds/AddonKindsWiring.h"
 #include "addons/repository/AddonRepositoryWiring.h"
+#include "addons/scrapers/ScrapersWiring.h"
 #include "addons/windows/AddonWindowsWiring.h"
 #include "application/ApplicationWiring.h"
 #include "audio/dsp/AudioDSPWiring.h"
@@ -115,6 +116,7 @@ void WireServices()
     WireAddonRepository();
     WireBinaryAddons();
     WireProfiles();
+    WireScrapers();
     WireSettingsWindows();
     WireWindows();
     WireAddonWindows();

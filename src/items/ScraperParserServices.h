@@ -15,13 +15,13 @@ class CScraper;
 // no lock held. Empty: a scraper without settings and without strings.
 struct ScraperParserServices
 {
-  // Waits for: the scraper add-ons.
+  // Filled by: addons/scrapers (WireScrapers).
   // Whether the add-on has settings at all. Empty: false.
   CServiceSlot<bool(const ADDON::CScraper& scraper)> hasSettings;
-  // Waits for: the scraper add-ons.
+  // Filled by: addons/scrapers (WireScrapers).
   // The add-on's setting of that id as text; "" when it has none. Empty: "".
   CServiceSlot<std::string(const ADDON::CScraper& scraper, const std::string& id)> getSetting;
-  // Waits for: the scraper add-ons.
+  // Filled by: addons/scrapers (WireScrapers).
   // The add-on's localized string of that number; "" when it has none.
   // Empty: "".
   CServiceSlot<std::string(const ADDON::CScraper& scraper, uint32_t number)> getString;

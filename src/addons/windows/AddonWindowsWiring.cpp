@@ -2,6 +2,7 @@
 
 #include "addons/AddonMgr.h"
 #include "addons/binary/BinaryAddonServices.h"
+#include "addons/scrapers/Scraper.h"
 #include "addons/windows/GUIDialogAddonInfo.h"
 #include "addons/windows/GUIDialogAddonSettings.h"
 #include "addons/windows/GUIViewStateAddonBrowser.h"
@@ -10,7 +11,6 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
-#include "settings/windows/Scraper.h"
 #include "settings/windows/SettingsWindowsServices.h"
 #include "windows/MediaWindowServices.h"
 
@@ -41,8 +41,8 @@ bool EditScraperSettings(ADDON::CScraper& scraper, bool saveToDisk)
   if (addon == nullptr || !addon->HasSettings())
     return false;
   CVRINTinyXML values;
-  if (!scraper.PathSettings().empty() && values.Parse(scraper.PathSettings()) &&
-      values.RootElement() != nullptr)
+  const std::string pathSettings = scraper.GetPathSettings();
+  if (!pathSettings.empty() && values.Parse(pathSettings) && values.RootElement() != nullptr)
   {
     for (const TiXmlElement* setting = values.RootElement()->FirstChildElement("setting");
          setting != nullptr; setting = setting->NextSiblingElement("setting"))

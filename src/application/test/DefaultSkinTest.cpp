@@ -3247,8 +3247,9 @@ TEST_F(DefaultSkinDialogsTest, RealKeysSetWhatASourceHolds)
   ASSERT_NE(scraper, nullptr);
   const std::string record = TextUtils::Format(
       "%s %s usefoldernames=%d folderisitem=%d depth=%d noupdate=%d exclude=%d",
-      ADDON::ContentName(scraper->Content()).c_str(), scraper->ID().c_str(), settings.parentName,
-      settings.parentNameRoot, settings.recurse, settings.noUpdate, settings.exclude);
+      ADDON::TranslateContent(scraper->Content()).c_str(), scraper->ID().c_str(),
+      settings.parentName, settings.parentNameRoot, settings.recurse, settings.noUpdate,
+      settings.exclude);
   std::cout << "content record: " << record << std::endl;
   EXPECT_EQ(record, "tvshows metadata.shows.test usefoldernames=0 folderisitem=0 depth=0 "
                     "noupdate=0 exclude=0");

@@ -1025,6 +1025,9 @@ TEST_F(ServiceWiringSettings, EveryShippedAddonWithATypeIsListedEnabled)
   for (const AddonRecordPtr& addon : addons->getAllAddons(true))
     EXPECT_TRUE(listed.emplace(addon->id, addon->type).second) << addon->id;
   const std::map<std::string, int> shipped = {
+      {"metadata.pemtar.local.movies", ADDON::ADDON_SCRAPER_MOVIES},
+      {"metadata.pemtar.local.musicvideos", ADDON::ADDON_SCRAPER_MUSICVIDEOS},
+      {"metadata.pemtar.local.tvshows", ADDON::ADDON_SCRAPER_TVSHOWS},
       {"pvr.pemtar.filetv", ADDON::ADDON_PVRCLIENT},
       {"resource.language.en_gb", ADDON::ADDON_RESOURCE_LANGUAGE},
       {"resource.uisounds.pemtar", ADDON::ADDON_RESOURCE_UISOUNDS},

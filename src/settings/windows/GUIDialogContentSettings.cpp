@@ -39,6 +39,15 @@ constexpr const char* SettingNoUpdating = "noupdating";
 // The option label of each content kind.
 constexpr int ContentLabels[] = {20342, 20343, 20389, 132, 133, 231};
 
+// The scraper add-on type of a content kind; 0 for none and anything else.
+int ScraperTypeOf(int content)
+{
+  return content >= ContentMovies && content < ContentNone
+             ? static_cast<int>(
+                   ADDON::ScraperTypeFromContent(static_cast<ADDON::CONTENT_TYPE>(content)))
+             : 0;
+}
+
 std::string Localized(uint32_t id)
 {
   return GetServices<LocalizedStringServices>()->getLocalizedString(id);
@@ -74,9 +83,8 @@ AddonRecordPtr DefaultScraper(int content)
   const std::string id = CSettings::Get().GetString(setting);
   if (id.empty())
     return nullptr;
-  AddonRecordPtr addon = GetServices<AddonServices>()->getAddon(id, ADDON::ScraperTypeOf(content),
-                                                                true);
-  return addon != nullptr && addon->type == ADDON::ScraperTypeOf(content) ? addon : nullptr;
+  AddonRecordPtr addon = GetServices<AddonServices>()->getAddon(id, ScraperTypeOf(content), true);
+  return addon != nullptr && addon->type == ScraperTypeOf(content) ? addon : nullptr;
 }
 
 CGUIDialogContentSettings* FindDialog()
@@ -108,7 +116,7 @@ bool CGUIDialogContentSettings::Show(ADDON::ScraperPtr& scraper, ScanSettings& s
     dialog->m_originalContent = content;
     // A copy, so that settings edited in a cancelled dialog stay out of the
     // caller's scraper.
-    dialog->SetScraper(scraper->Clone());
+    dialog->SetScraper(std::dynamic_pointer_cast<ADDON::CScraper>(scraper->Clone()));
     if (!scraper->Enabled())
       CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, Localized(24024),
                                             scraper->Name(), 2000, true, 1000);
@@ -125,7 +133,7 @@ bool CGUIDialogContentSettings::Show(ADDON::ScraperPtr& scraper, ScanSettings& s
     {
       settings.exclude = false;
       settings.noUpdate = dialog->m_noUpdating;
-      scraper->SetPathSettings(chosen, "");
+      scraper->SetPathSettings(static_cast<ADDON::CONTENT_TYPE>(chosen), "");
       if (chosen == ContentTvShows)
       {
         settings.parentName = dialog->m_containsSingleItem;
@@ -205,8 +213,9 @@ bool CGUIDialogContentSettings::OnMessage(CGUIMessage& message)
         {
           // The browser's path is made from the content table alone, never
           // from the list entry's text.
-          const std::string name = ADDON::ContentName(m_content);
-          if (ADDON::ScraperTypeOf(m_content) == 0)
+          const std::string name = ADDON::TranslateContent(
+              static_cast<ADDON::CONTENT_TYPE>(m_content));
+          if (ScraperTypeOf(m_content) == 0)
             return true;
           OnCancelled();
           Close();
@@ -308,7 +317,8 @@ void CGUIDialogContentSettings::PrepareView()
     if (m_scraper != nullptr && m_scraper->Enabled())
     {
       m_showScanSettings = true;
-      if (m_scraper->Supports(m_content) && m_scraper->HasSettings())
+      if (m_scraper->Supports(static_cast<ADDON::CONTENT_TYPE>(m_content)) &&
+          m_scraper->HasSettings())
         SendMessage(GuiMsgEnabled, ControlScraperSettings);
     }
     else
@@ -432,7 +442,7 @@ void CGUIDialogContentSettings::FillContentTypes()
 
 void CGUIDialogContentSettings::LoadScrapers(int content)
 {
-  const int type = ADDON::ScraperTypeOf(content);
+  const int type = ScraperTypeOf(content);
   AddonRecords addons;
   if (type == 0 || !GetServices<AddonServices>()->getAddons(type, addons, true))
     return;
@@ -447,7 +457,7 @@ void CGUIDialogContentSettings::LoadScrapers(int content)
       continue;
     ADDON::ScraperPtr scraper = m_scraper != nullptr && m_scraper->ID() == addon->id
                                     ? m_scraper
-                                    : std::make_shared<ADDON::CScraper>(addon, true);
+                                    : ADDON::CScraper::FromRecord(*addon, true);
     if (addon->id == defaultId)
       listed.insert(listed.begin(), scraper);
     else
@@ -463,7 +473,7 @@ void CGUIDialogContentSettings::FillScraperList()
   else
   {
     const AddonRecordPtr fallback = DefaultScraper(m_content);
-    m_scraper = fallback != nullptr ? std::make_shared<ADDON::CScraper>(fallback, true) : nullptr;
+    m_scraper = fallback != nullptr ? ADDON::CScraper::FromRecord(*fallback, true) : nullptr;
     // The listed object, so that its settings are the ones edited.
     if (m_scraper != nullptr)
       for (const ADDON::ScraperPtr& listed : m_scrapers[m_content])
@@ -486,7 +496,8 @@ void CGUIDialogContentSettings::FillScraperList()
     }
     m_vecItems->Add(item);
   }
-  m_vecItems->Add(XFILE::CAddonsDirectory::MakeMoreItem(ADDON::ContentName(m_content)));
+  m_vecItems->Add(XFILE::CAddonsDirectory::MakeMoreItem(
+      ADDON::TranslateContent(static_cast<ADDON::CONTENT_TYPE>(m_content))));
 
   CGUIMessage bind(GuiMsgLabelBind, GetID(), ControlScraperList, 0, 0, m_vecItems.get());
   CGUIDialogSettingsManualBase::OnMessage(bind);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "addons/scrapers/Scraper.h"
 #include "settings/windows/GUIDialogSettingsManualBase.h"
-#include "settings/windows/Scraper.h"
 
 #include <map>
 #include <memory>

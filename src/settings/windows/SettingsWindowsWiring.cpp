@@ -5,8 +5,6 @@
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
-#include "settings/windows/Scraper.h"
-#include "video/database/VideoDatabaseServices.h"
 
 namespace
 {
@@ -25,14 +23,6 @@ int LabelId(const std::string& label)
 
 void WireSettingsWindows()
 {
-  // The installed scraper add-ons decide which library folders can be
-  // looked up.
-  CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& video) {
-    video.isScraperEnabled = [](const std::string& addonId) {
-      const ADDON::ScraperPtr scraper = ADDON::CScraper::FromAddon(addonId);
-      return scraper != nullptr && scraper->Enabled();
-    };
-  });
   // A source's lock is chosen in the same dialog as a profile's.
   CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
     dialogs.showAndGetLock = [](int& lockMode, std::string& lockCode) {

@@ -41,7 +41,7 @@ struct VideoDatabaseServices
   // Whether the folder lies in a video source the user may open in locked
   // mode. Empty: false.
   CServiceSlot<bool(const std::string& path)> isVideoPathUnlocked;
-  // Filled by: settings/windows (WireSettingsWindows).
+  // Filled by: addons/scrapers (WireScrapers).
   // Whether a scraper add-on of that id is installed and enabled. Empty:
   // false, so no folder has a usable scraper.
   CServiceSlot<bool(const std::string& addonId)> isScraperEnabled;

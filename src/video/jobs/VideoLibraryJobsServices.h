@@ -18,7 +18,7 @@ struct VideoLibraryJobsServices
   // unwatched; false when the UPnP client is not started or the server did
   // not change it, and the library then marks the item itself. Empty: false.
   CServiceSlot<bool(const CFileItem& item, bool watched)> setUpnpWatchedState;
-  // Waits for: the scraper add-ons.
+  // Filled by: video/windows (WireVideoInfo).
   // Whether the scraper's definition marks it as one that looks nothing up,
   // so that asking whether to ignore an NFO file makes no sense. Empty: false.
   CServiceSlot<bool(const ADDON::CScraper& scraper)> isNoopScraper;

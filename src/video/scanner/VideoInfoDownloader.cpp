@@ -40,13 +40,27 @@ void CVideoInfoDownloader::ShowScraperError(const ScraperError& error)
 int CVideoInfoDownloader::SearchOnce(const std::string& title, std::vector<CScraperUrl>& movielist,
                                      bool cleanChars)
 {
+  return Search(title, movielist, cleanChars, true);
+}
+
+int CVideoInfoDownloader::Search(const std::string& title, std::vector<CScraperUrl>& movielist,
+                                 bool cleanChars, bool showError)
+{
   if (m_info == nullptr)
     return -1;
   ScraperSearchResult result = GetServices<VideoScraperServices>()->findMovie(*m_info, *m_http,
                                                                               title, cleanChars);
   if (result.failed)
   {
-    ShowScraperError(result.error);
+    if (showError)
+    {
+      ShowScraperError(result.error);
+    }
+    else
+    {
+      m_errorTitle = result.error.title;
+      m_errorMessage = result.error.message;
+    }
     return result.error.aborted ? 0 : -1;
   }
   movielist = std::move(result.matches);
@@ -59,9 +73,9 @@ void CVideoInfoDownloader::Process()
   const int state = m_state.load(std::memory_order_acquire);
   if (state == FindMovie)
   {
-    int found = SearchOnce(m_movieToFind, m_movieList, true);
+    int found = Search(m_movieToFind, m_movieList, true, false);
     if (found == 1 && m_movieList.empty())
-      found = SearchOnce(m_movieToFind, m_movieList, false);
+      found = Search(m_movieToFind, m_movieList, false, false);
     if (found == 0)
       CLog::Log(LOGERROR, "%s: Error looking up item %s", "CVideoInfoDownloader::Process",
                 m_movieToFind.c_str());
@@ -117,6 +131,8 @@ int CVideoInfoDownloader::FindMatches(const std::string& title, std::vector<CScr
   }
 
   m_movieToFind = title;
+  m_errorTitle.clear();
+  m_errorMessage.clear();
   m_found.store(0, std::memory_order_relaxed);
   m_state.store(FindMovie, std::memory_order_release);
   if (!RunThreaded(*progress,
@@ -125,6 +141,10 @@ int CVideoInfoDownloader::FindMatches(const std::string& title, std::vector<CScr
   movielist.swap(m_movieList);
   const int found = m_found.load(std::memory_order_acquire);
   StopRequest();
+  ScraperError error;
+  error.title = m_errorTitle;
+  error.message = m_errorMessage;
+  ShowScraperError(error);
   return found;
 }
 

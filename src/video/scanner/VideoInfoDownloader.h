@@ -64,6 +64,10 @@ protected:
 private:
   bool FetchDetails(const CScraperUrl& url, CVideoInfoTag& movieDetails,
                     CGUIDialogProgress* progress, bool movie);
+  // SearchOnce; on the thread the error is kept for the caller to show, as
+  // the OK dialog waits for the GUI that the caller's polling holds.
+  int Search(const std::string& title, std::vector<CScraperUrl>& movielist, bool cleanChars,
+             bool showError);
   // Starts the thread for the state set and polls until done() or a cancel;
   // false when cancelled.
   template<class Done>
@@ -80,4 +84,7 @@ private:
   std::atomic<int> m_state{DoNothing};
   std::atomic<int> m_found{0};
   std::shared_ptr<ADDON::CScraper> m_info;
+  // The error the thread's search reported; "" heading for none.
+  std::string m_errorTitle;
+  std::string m_errorMessage;
 };

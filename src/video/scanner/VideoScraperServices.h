@@ -52,9 +52,10 @@ struct ScraperSearchResult
 // from another thread ends it.
 struct VideoScraperServices
 {
-  // Waits for: the scraper add-ons.
+  // Filled by: addons/scrapers (WireScrapers).
   // The titles matching a title, with its punctuation cleaned first when
-  // asked. Empty: a failure without a message, as no scraper can answer.
+  // asked; a failure carries the scraper's error. Empty: a failure without
+  // a message, as no scraper can answer.
   CServiceSlot<ScraperSearchResult(ADDON::CScraper& scraper, XFILE::CCurlFile& http,
                                    const std::string& title, bool cleanChars)>
       findMovie{[](ADDON::CScraper&, XFILE::CCurlFile&, const std::string&, bool) {
@@ -62,40 +63,40 @@ struct VideoScraperServices
         result.failed = true;
         return result;
       }};
-  // Waits for: the scraper add-ons.
+  // Filled by: addons/scrapers (WireScrapers).
   // Fills details from the URL of a movie, show or music video (movie
   // flag on) or of an episode. Empty: false.
   CServiceSlot<bool(ADDON::CScraper& scraper, XFILE::CCurlFile& http, const CScraperUrl& url,
                     bool movie, CVideoInfoTag& details)>
       getVideoDetails;
-  // Waits for: the scraper add-ons.
+  // Filled by: addons/scrapers (WireScrapers).
   // The episodes of a show's guide URL. Empty: none, as for a failure.
   CServiceSlot<EpisodeList(ADDON::CScraper& scraper, XFILE::CCurlFile& http,
                            const CScraperUrl& url)>
       getEpisodeList;
-  // Filled by: video/windows (WireVideoInfo).
+  // Filled by: addons/scrapers (WireScrapers).
   // The installed scraper a folder's assignment names, set up with the
   // folder's settings. Empty: none, so the folder has no scraper.
   CServiceSlot<std::shared_ptr<ADDON::CScraper>(const PathScraper& assignment)> scraperFor;
-  // Filled by: video/windows (WireVideoInfo).
+  // Filled by: addons/scrapers (WireScrapers).
   // The content a scraper fills, as ScraperContent numbers it. Empty: 5
   // (none).
   CServiceSlot<int(const ADDON::CScraper& scraper)> scraperContent{
       [](const ADDON::CScraper&) { return 5; }};
-  // Filled by: video/windows (WireVideoInfo).
+  // Filled by: addons/scrapers (WireScrapers).
   // The scraper's display name. Empty: "".
   CServiceSlot<std::string(const ADDON::CScraper& scraper)> scraperName;
-  // Waits for: the scraper add-ons.
+  // Filled by: addons/scrapers (WireScrapers).
   // Forgets the pages the scraper cached for the last item. Empty: nothing.
   CServiceSlot<void(ADDON::CScraper& scraper)> clearCache;
-  // Waits for: the scraper add-ons.
+  // Filled by: addons/scrapers (WireScrapers).
   // The URL the scraper's URL test finds in an NFO text, with the scraper
   // to use it with (the given one, or another that claims the text).
   // Empty: no URL.
   CServiceSlot<NfoUrlMatch(const std::shared_ptr<ADDON::CScraper>& scraper,
                            const std::string& text)>
       nfoUrl;
-  // Waits for: the scraper add-ons.
+  // Filled by: addons/scrapers (WireScrapers).
   // Fills the show's picture URLs with the artwork the scraper knows.
   // Empty: nothing.
   CServiceSlot<void(ADDON::CScraper& scraper, XFILE::CCurlFile& http, CVideoInfoTag& show)>

@@ -1,5 +1,6 @@
 #include "video/windows/VideoInfoWiring.h"
 
+#include "addons/scrapers/Scraper.h"
 #include "dialogs/DialogsServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
@@ -8,11 +9,10 @@
 #include "paths/PathUtils.h"
 #include "platform/win32/MediaManager.h"
 #include "settings/windows/GUIDialogContentSettings.h"
-#include "settings/windows/Scraper.h"
 #include "video/GroupUtils.h"
 #include "video/database/VideoDatabase.h"
+#include "video/jobs/VideoLibraryJobsServices.h"
 #include "video/scanner/VideoInfoScanner.h"
-#include "video/scanner/VideoScraperServices.h"
 #include "video/thumbs/VideoThumbLoader.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/GUIWindowVideoBase.h"
@@ -96,7 +96,8 @@ void WireVideoInfo()
       {
         chosen = ADDON::CScraper::FromAddon(scraper->addonId);
         if (chosen)
-          chosen->SetPathSettings(scraper->content, scraper->pathSettings);
+          chosen->SetPathSettings(static_cast<ADDON::CONTENT_TYPE>(scraper->content),
+                                  scraper->pathSettings);
       }
       if (!CGUIDialogContentSettings::Show(chosen, settings))
         return false;
@@ -108,7 +109,7 @@ void WireVideoInfo()
       auto stored = std::make_shared<PathScraper>();
       stored->addonId = chosen->ID();
       stored->content = static_cast<ScraperContent>(chosen->Content());
-      stored->pathSettings = chosen->PathSettings();
+      stored->pathSettings = chosen->GetPathSettings();
       scraper = stored;
       return true;
     };
@@ -129,17 +130,18 @@ void WireVideoInfo()
     };
   });
 
-  // The scanner reaches the installed add-on a folder's assignment names;
-  // searching and reading details through it wait for the add-on system.
-  CServiceStore<VideoScraperServices>::Update([](VideoScraperServices& scrapers) {
-    scrapers.scraperFor = [](const PathScraper& assignment) -> ADDON::ScraperPtr {
-      ADDON::ScraperPtr scraper = ADDON::CScraper::FromAddon(assignment.addonId);
-      if (scraper == nullptr || !scraper->Enabled())
-        return nullptr;
-      scraper->SetPathSettings(assignment.content, assignment.pathSettings);
-      return scraper;
+  // Asked on the refreshing job's thread of its own clone; a scraper that
+  // does not load is no empty one.
+  CServiceStore<VideoLibraryJobsServices>::Update([](VideoLibraryJobsServices& jobs) {
+    jobs.isNoopScraper = [](const ADDON::CScraper& scraper) {
+      try
+      {
+        return const_cast<ADDON::CScraper&>(scraper).IsEmptyScraper();
+      }
+      catch (const ADDON::CScraperError&)
+      {
+        return false;
+      }
     };
-    scrapers.scraperContent = [](const ADDON::CScraper& scraper) { return scraper.Content(); };
-    scrapers.scraperName = [](const ADDON::CScraper& scraper) { return scraper.Name(); };
   });
 }

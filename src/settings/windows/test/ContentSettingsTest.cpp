@@ -116,7 +116,8 @@ protected:
     record.icon = record.path + "icon.png";
     std::filesystem::create_directories(m_data / ("addons/" + id + "/resources"));
     if (settings)
-      m_data.Write("addons/" + id + "/resources/settings.xml", "<settings/>");
+      m_data.Write("addons/" + id + "/resources/settings.xml",
+                   "<settings><setting id=\"a\" type=\"text\" default=\"0\"/></settings>");
     m_addons.Add(record, enabled);
   }
 
@@ -425,7 +426,8 @@ TEST_F(ContentSettingsTest, ScraperSettingsAreEditedOnACopy)
     table.showAddonSettings = [&edits](ADDON::CScraper& scraper, bool saveToDisk) {
       EXPECT_FALSE(saveToDisk);
       ++edits;
-      scraper.SetPathSettings(scraper.Content(), "<settings><setting id=\"a\">1</setting>");
+      scraper.SetPathSettings(scraper.Content(),
+                              "<settings><setting id=\"a\" value=\"1\"/></settings>");
       return true;
     };
   });
@@ -444,11 +446,12 @@ TEST_F(ContentSettingsTest, ScraperSettingsAreEditedOnACopy)
   EXPECT_TRUE(button);
   EXPECT_EQ(edits, 1);
   EXPECT_EQ(scraper, original);
-  EXPECT_EQ(original->PathSettings(), "");
+  EXPECT_EQ(original->GetSetting("a"), "0");
 
   EXPECT_TRUE(Run(scraper, settings, 0, [&] { Click(WindowDialogContentSettings, 22); }));
-  EXPECT_EQ(original->PathSettings(), "");
-  EXPECT_EQ(scraper->PathSettings(), "<settings><setting id=\"a\">1</setting>");
+  EXPECT_EQ(original->GetSetting("a"), "0");
+  EXPECT_EQ(scraper->GetSetting("a"), "1");
+  EXPECT_EQ(scraper->GetPathSettings(), "<settings><setting id=\"a\" value=\"1\" /></settings>");
 
   // Choosing a scraper without settings turns the button off.
   Run(

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "items/ScraperUrl.h"
+#include "music/database/Album.h"
+
+#include <string>
+
+namespace MUSIC_GRABBER
+{
+
+// One album a scraper's search found: the album as the hit names it, the
+// label to list it by and the addresses of its details. A plain value.
+class CMusicAlbumInfo
+{
+public:
+  CMusicAlbumInfo() = default;
+  CMusicAlbumInfo(const std::string& albumTitle, const std::string& artist,
+                  const std::string& albumLabel, const CScraperUrl& albumUrl);
+
+  bool Loaded() const { return m_loaded; }
+  void SetLoaded(bool loaded) { m_loaded = loaded; }
+  const CAlbum& GetAlbum() const { return m_album; }
+  CAlbum& GetAlbum() { return m_album; }
+  const std::string& GetLabel() const { return m_label; }
+  const CScraperUrl& GetAlbumURL() const { return m_albumUrl; }
+  // -1 when the scraper gave none.
+  float GetRelevance() const { return m_relevance; }
+  void SetRelevance(float relevance) { m_relevance = relevance; }
+
+private:
+  CAlbum m_album;
+  float m_relevance = -1;
+  std::string m_label;
+  CScraperUrl m_albumUrl;
+  bool m_loaded = false;
+};
+
+} // namespace MUSIC_GRABBER
