@@ -2037,6 +2037,7 @@ void WireApplication()
   WireVideoWindows();
   WirePlaybackSettings();
   WireLibraryScans();
+  WireMusicScans();
   WireDiscAutorun();
   WireTopWindows();
   WirePictureSteps();

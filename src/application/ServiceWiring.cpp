@@ -31,6 +31,7 @@
 #include "jobs/services/JobServicesWiring.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabaseWiring.h"
+#include "music/scanner/MusicScannerWiring.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "network/NetworkWiring.h"
 #include "network/eventserver/NetworkEventServerWiring.h"
@@ -109,6 +110,7 @@ void WireServices()
     WirePictureInfo();
     WireVideoThumbs();
     WireVideoScanner();
+    WireMusicScanner();
     WireDialogs();
     WireAddonRepository();
     WireBinaryAddons();

@@ -23,7 +23,7 @@ struct MusicPlaylistFilter
 // What the music database asks of the music library above it.
 struct MusicDatabaseServices
 {
-  // Waits for: the music library (its scanner).
+  // Filled by: application (WireMusicScans).
   // The application's music scanner: whether it is scanning folders or
   // fetching album or artist information now; announcements made meanwhile
   // say they are part of that work. Called on the thread that writes the
