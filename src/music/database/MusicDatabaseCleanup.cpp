@@ -51,9 +51,10 @@ bool StartsWith(const std::string& text, const std::string& prefix)
 }
 
 // The place a missing file's absence is judged against: the music source
-// that holds it, else the share of a network path. A file whose root cannot
-// be reached is not known to be gone: an NFS or SMB server that is down
-// would otherwise empty its part of the library.
+// that holds it, else the host of a network path. A file is known to be
+// gone only when its folder, or a folder above it up to that root, can be
+// listed: an NFS or SMB server that is down would otherwise empty its part
+// of the library.
 std::string SourceRootOf(const std::string& file)
 {
   std::string best;
@@ -79,10 +80,8 @@ std::string SourceRootOf(const std::string& file)
   const std::string protocol = url.GetProtocol();
   if (protocol.empty() || protocol == "file" || !PathUtils::IsRemote(file))
     return std::string();
-  const std::string& name = url.GetFileName();
-  const size_t slash = name.find('/');
   CURL root(url);
-  root.SetFileName(slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
+  root.SetFileName("");
   root.SetOptions("");
   return root.Get();
 }
@@ -90,26 +89,47 @@ std::string SourceRootOf(const std::string& file)
 class CReachableRoots
 {
 public:
-  // False, with one warning a root, when the file's root cannot be listed.
+  // False, with one warning a root, when neither the file's folder nor one
+  // above it up to its root can be listed.
   bool Reachable(const std::string& file)
   {
     const std::string root = SourceRootOf(file);
     if (root.empty())
       return true;
-    const auto known = m_roots.find(root);
-    if (known != m_roots.end())
-      return known->second;
-    const bool reachable = XFILE::CDirectory::Exists(root, false);
-    if (!reachable)
+    std::vector<std::string> tried;
+    bool reachable = false;
+    for (std::string folder = PathUtils::GetDirectory(file);
+         !folder.empty() && StartsWith(folder, root);)
+    {
+      const auto known = m_folders.find(folder);
+      if (known != m_folders.end())
+      {
+        reachable = known->second;
+        break;
+      }
+      tried.push_back(folder);
+      if (XFILE::CDirectory::Exists(folder, false))
+      {
+        reachable = true;
+        break;
+      }
+      const std::string parent = PathUtils::GetParentPath(folder);
+      if (folder == root || parent == folder)
+        break;
+      folder = parent;
+    }
+    for (const std::string& folder : tried)
+      m_folders[folder] = reachable;
+    if (!reachable && m_warned.insert(root).second)
       CLog::Log(LOGWARNING,
                 "CMusicDatabase::CleanupSongs: source '%s' cannot be reached - keeping its songs",
                 CURL::GetRedacted(root).c_str());
-    m_roots.emplace(root, reachable);
     return reachable;
   }
 
 private:
-  std::map<std::string, bool> m_roots;
+  std::map<std::string, bool> m_folders;
+  std::set<std::string> m_warned;
 };
 
 // A failed step must not leave its table behind: the next clean-up on the

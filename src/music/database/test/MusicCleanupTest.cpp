@@ -5,10 +5,13 @@
 #include "commands/AnnouncementManager.h"
 #include "core/Log.h"
 #include "core/Variant.h"
+#include "filesystem/File.h"
+#include "filesystem/protocols/NfsConnection.h"
 #include "music/database/MusicDatabaseServices.h"
 #include "music/database/test/MusicDatabaseFixture.h"
 #include "settings/MediaSourceSettings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/NfsServer.h"
 #include "testsupport/ScopedServices.h"
 
 #include <filesystem>
@@ -245,6 +248,46 @@ TEST_F(MusicCleanupTest, ASourceThatCannotBeReachedKeepsItsSongs)
   Touch("Mount/Away/a.mp3");
   EXPECT_EQ(Db().Cleanup(false), 317);
   EXPECT_EQ(Sql("SELECT strFileName FROM song"), (Rows{{"a.mp3"}}));
+}
+
+TEST_F(MusicCleanupTest, SongsOnAServerThatIsDownAreKept)
+{
+  auto server = std::make_unique<testsupport::CNfsServer>(PEMTAR_SOURCE_DIR);
+  if (!server->Running())
+    GTEST_SKIP() << "no NFS server: " << server->ErrorLog();
+  const std::filesystem::path folder = std::filesystem::path(server->ExportFolder()) / "Band";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "a.mp3") << "x";
+  std::ofstream(folder / "b.mp3") << "x";
+  const std::string url = server->Url(folder.string() + "/");
+  CAlbum album;
+  album.strAlbum = "Shared";
+  album.artistCredits = {CArtistCredit("Band", "", "")};
+  for (const char* name : {"a.mp3", "b.mp3"})
+  {
+    CSong song;
+    song.strFileName = url + name;
+    song.strTitle = name;
+    song.artistCredits = album.artistCredits;
+    album.songs.push_back(song);
+  }
+  ASSERT_TRUE(Db().AddAlbum(album));
+
+  // Running, with one file removed: that song goes. Removed through the
+  // server, whose attribute cache would otherwise still see it.
+  ASSERT_TRUE(XFILE::CFile::Delete(url + "b.mp3"));
+  EXPECT_EQ(Db().Cleanup(false), 317);
+  EXPECT_EQ(Sql("SELECT strFileName FROM song"), (Rows{{"a.mp3"}}));
+
+  // Stopped: nothing can be known gone, so nothing goes. The connection
+  // into the server's private network goes first: its peer vanishes with
+  // that network and would never answer.
+  CNfsConnection::Get().CloseAll();
+  server.reset();
+  testsupport::CLogCapture log;
+  EXPECT_EQ(Db().Cleanup(false), 317);
+  EXPECT_EQ(Sql("SELECT strFileName FROM song"), (Rows{{"a.mp3"}}));
+  EXPECT_EQ(log.Count("cannot be reached - keeping its songs"), 1u);
 }
 
 } // namespace
