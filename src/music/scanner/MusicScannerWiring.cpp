@@ -40,9 +40,12 @@ void WireMusicScanner()
         dialog->Progress();
       }
     };
+    // At once: a closing animation left to the next frame keeps the
+    // dialog modal until an event wakes the idle main loop, and that
+    // event's key goes to the dialog.
     music.closeCleanupProgress = [] {
       if (CGUIDialogProgress* dialog = ProgressDialog())
-        dialog->Close();
+        dialog->Close(true);
     };
   });
 }
