@@ -10,6 +10,9 @@
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/GUIMessage.h"
+#include "gui/lib/IMsgTargetCallback.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/scanner/MusicScannerWiring.h"
@@ -62,6 +65,37 @@ public:
 private:
   std::mutex m_lock;
   std::vector<std::string> m_messages;
+};
+
+// What the scanner tells the windows, as the main loop hands it out. The
+// window manager keeps its targets for good: one for the whole binary.
+class CScanMessages : public IMsgTargetCallback
+{
+public:
+  static CScanMessages& Get()
+  {
+    static CScanMessages* messages = [] {
+      auto* created = new CScanMessages;
+      CGUIWindowManager::GetInstance().AddMsgTarget(created);
+      return created;
+    }();
+    return *messages;
+  }
+  bool OnMessage(CGUIMessage& message) override
+  {
+    if (message.GetMessage() == GuiMsgScanFinished)
+      m_finished.push_back(message.GetMessage());
+    return false;
+  }
+  // The messages queued so far, handed out.
+  std::vector<int> Take()
+  {
+    CGUIWindowManager::GetInstance().DispatchThreadMessages();
+    return std::exchange(m_finished, {});
+  }
+
+private:
+  std::vector<int> m_finished;
 };
 
 class MusicInfoScannerTest : public testsupport::LoadedSettingsTest
@@ -158,7 +192,9 @@ TEST_F(MusicInfoScannerTest, TheLibraryHoldsTheTreeAsMutagenReadsIt)
 {
   testsupport::CLogCapture log;
   CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  CScanMessages::Get().Take();
   ASSERT_TRUE(Scan(Src()));
+  EXPECT_EQ(CScanMessages::Get().Take(), std::vector<int>{GuiMsgScanFinished});
 
   // Every tagged file once (the symbolic link back to the root adds none),
   // plus the two tracks of the cue image.
