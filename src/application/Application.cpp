@@ -5,6 +5,7 @@
 #include "application/AddonLookup.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "music/scanner/MusicInfoScanner.h"
 #include "video/VideoInfoTag.h"
 
 #include "application/ApplicationPlayer.h"
@@ -213,6 +214,7 @@ CApplication* CApplication::GetCreatedInstance()
 
 CApplication::CApplication()
     : m_pPlayer(std::make_unique<CApplicationPlayer>()),
+      m_musicScanner(std::make_unique<MUSIC_INFO::CMusicInfoScanner>()),
       m_critSection(std::make_unique<CCriticalSection>()),
       m_inertialPan(std::make_unique<CInertialPanHandler>()),
       m_actionListenersLock(std::make_unique<CCriticalSection>()),

@@ -17,6 +17,11 @@
 #include <thread>
 #include <vector>
 
+namespace MUSIC_INFO
+{
+class CMusicInfoScanner;
+}
+
 class CAction;
 class CApplicationPlayer;
 class CCriticalSection;
@@ -256,6 +261,9 @@ public:
   void StopMusicScan();
   void StartMusicCleanup(bool userInitiated = true);
   bool IsMusicScanning() const;
+  // The music scanner the application owns; made with it, never started
+  // by the making.
+  MUSIC_INFO::CMusicInfoScanner& GetMusicScanner() { return *m_musicScanner; }
   void StartVideoScan(const std::string& path, bool showProgress = true, bool scanAll = false);
   void StartVideoCleanup(bool userInitiated = true);
   bool IsVideoLibraryUpdating() const;
@@ -386,6 +394,7 @@ private:
   bool FinishStartupWork();
 
   std::unique_ptr<CApplicationPlayer> m_pPlayer;
+  std::unique_ptr<MUSIC_INFO::CMusicInfoScanner> m_musicScanner;
   std::unique_ptr<CCriticalSection> m_critSection;
   // Sees every action before the windows and moves once per frame.
   std::unique_ptr<CInertialPanHandler> m_inertialPan;

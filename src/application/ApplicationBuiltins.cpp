@@ -98,6 +98,47 @@ int RefreshRss(const std::vector<std::string>&)
   return 0;
 }
 
+bool UserInitiated(const std::vector<std::string>& parameters, size_t index)
+{
+  return parameters.size() <= index || TextUtils::EqualsNoCase(parameters[index], "true");
+}
+
+// updatelibrary(music[, path[, showdialogs]]): a second call while the
+// scan runs stops it.
+int UpdateLibrary(const std::vector<std::string>& parameters)
+{
+  if (!TextUtils::EqualsNoCase(parameters[0], "music"))
+  {
+    CLog::Log(LOGERROR, "UpdateLibrary: no library '%s'", parameters[0].c_str());
+    return -1;
+  }
+  CApplication& application = CApplication::GetInstance();
+  if (application.IsMusicScanning())
+    application.StopMusicScan();
+  else
+    application.StartMusicScan(parameters.size() > 1 ? parameters[1] : std::string(),
+                               UserInitiated(parameters, 2));
+  return 0;
+}
+
+// cleanlibrary(music[, showdialogs])
+int CleanLibrary(const std::vector<std::string>& parameters)
+{
+  if (!TextUtils::EqualsNoCase(parameters[0], "music"))
+  {
+    CLog::Log(LOGERROR, "CleanLibrary: no library '%s'", parameters[0].c_str());
+    return -1;
+  }
+  CApplication& application = CApplication::GetInstance();
+  if (application.IsMusicScanning())
+  {
+    CLog::Log(LOGERROR, "CleanLibrary is not possible while scanning for media info");
+    return -1;
+  }
+  application.StartMusicCleanup(UserInitiated(parameters, 1));
+  return 0;
+}
+
 } // namespace
 
 BuiltinCommandMap CApplicationBuiltins::GetOperations()
@@ -118,6 +159,8 @@ BuiltinCommandMap CApplicationBuiltins::GetOperations()
       {"refreshrss", {0, &RefreshRss}},
       {"reloadskin", {0, &ReloadSkin, false, true}},
       {"unloadskin", {0, &UnloadSkin, false, true}},
+      {"updatelibrary", {1, &UpdateLibrary, true}},
+      {"cleanlibrary", {1, &CleanLibrary, true}},
   };
   return commands;
 }

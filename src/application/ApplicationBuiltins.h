@@ -3,7 +3,8 @@
 #include "commands/Builtins.h"
 
 // The application's built-in commands: quitting, the power commands, volume,
-// mute, the disc tray, reloading the skin and reloading the RSS feeds.
+// mute, the disc tray, reloading the skin and reloading the RSS feeds; the
+// music library's scan and clean-up.
 class CApplicationBuiltins
 {
 public:

@@ -2045,6 +2045,7 @@ void WireApplication()
   WireVideoWindows();
   WirePlaybackSettings();
   WireLibraryScans();
+  WireMusicScans();
   WireDiscAutorun();
   WireTopWindows();
   WirePictureSteps();

@@ -8,6 +8,9 @@ void WireApplication();
 // The music library behind the video windows, the video art loader and the
 // song rating actions.
 void WireMusicLibraryLinks();
+// The application's music scanner behind the scan and clean-up entry points,
+// the media settings, a new music source and the music database.
+void WireMusicScans();
 // The JSON-RPC method handlers of the namespaces built so far, registered
 // with the method table before the start-up builds the description.
 void WireJsonRpcMethods();

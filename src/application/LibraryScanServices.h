@@ -11,22 +11,22 @@
 struct LibraryScanServices
 {
   // ---- music info scanner ----
-  // Waits for: the music library.
+  // Filled by: application (WireMusicScans).
   CServiceSlot<bool()> isMusicScanning;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicScans).
   // Starts a scan of path ("" every music source) with the scan flags (1
   // online information, 2 background); showProgress: the scanner's progress
   // dialog.
   CServiceSlot<void(const std::string& path, int flags, bool showProgress)> startMusicScan;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicScans).
   // A clean-up of the music database in the background, without a dialog.
   CServiceSlot<void()> cleanMusicInBackground;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicScans).
   // Opens the music database (the advanced settings' connection), cleans it
   // up with a progress dialog, closes it and drops the cached library
   // listings; on the calling thread.
   CServiceSlot<void()> cleanMusicDatabase;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicScans).
   // Closes the scanner's progress display when it shows one, then asks the
   // scanner to stop.
   CServiceSlot<void()> stopMusicScan;

@@ -32,6 +32,7 @@
 #include "jobs/services/JobServicesWiring.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabaseWiring.h"
+#include "music/scanner/MusicScannerWiring.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "network/NetworkWiring.h"
 #include "network/dialogs/NetworkDialogsWiring.h"
@@ -112,6 +113,7 @@ void WireServices()
     WirePictureInfo();
     WireVideoThumbs();
     WireVideoScanner();
+    WireMusicScanner();
     WireDialogs();
     WireAddonRepository();
     WireBinaryAddons();

@@ -44,7 +44,7 @@ struct DialogsServices
   // The content and scraper assignment of a new video source's path.
   // Empty: none is asked.
   CServiceSlot<void(const std::string& path)> assignVideoContent;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicScans).
   // Starts a library scan of a new music source's path. Empty: no scan.
   CServiceSlot<void(const std::string& path)> scanMusicPath;
   // Filled by: application (WireApplication).

@@ -20,13 +20,13 @@ struct MediaSettingsServices
   CServiceSlot<bool(const std::string& mask, int heading, std::string& path)> browseForFile;
   // Filled by: dialogs (WireDialogs).
   CServiceSlot<bool(int heading, std::string& path)> browseForFolder;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicScans).
   // Whether the scanner runs; the clean-up with progress on the database of the
   // advanced settings' music connection; an import.
   CServiceSlot<bool()> isMusicScanning;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicScans).
   CServiceSlot<void()> cleanMusicLibrary;
-  // Waits for: the music library.
+  // Waits for: the music database (its library import).
   CServiceSlot<void(const std::string& file)> importMusicLibrary;
   // Filled by: video/jobs (WireVideoJobs).
   // The application's user-initiated clean-up, CVideoDatabase::CleanDatabase

@@ -72,8 +72,10 @@ inline constexpr int GuiMsgPlaylistplayerStarted = 1009;
 inline constexpr int GuiMsgPlaylistplayerStopped = 1010;
 // Sent to every window before the skin goes, so that each stores its state.
 inline constexpr int GuiMsgLoadSkin = 1011;
-// Sent by the video scanner after each folder, so media windows refresh it.
+// Sent by the scanners after each folder, so media windows refresh it.
 inline constexpr int GuiMsgDirectoryScanned = 1012;
+// Sent by the music scanner when its run has ended.
+inline constexpr int GuiMsgScanFinished = 1013;
 inline constexpr int GuiMsgQueueNextItem = 1016;
 inline constexpr int GuiMsgVideoMenuStarted = 1021;
 inline constexpr int GuiMsgPlaylistplayerRepeat = 1022;

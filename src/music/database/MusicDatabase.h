@@ -259,6 +259,21 @@ public:
   int GetSongsCount(const Filter& filter);
   // Also tells the GUI whether the library holds songs now.
   bool CommitTransaction() override;
+  // Removes the songs whose files are gone, then the albums, folders,
+  // artists and genres nothing refers to, and compresses the file. The id
+  // of the localized message of the outcome: 317 done, 315 no database,
+  // 319/327/325/321/323 the failed step, 329 commit, 332 compression.
+  int Cleanup(bool showProgress = true);
+  bool CleanupSongs();
+  // ids: "(" digits joined with "," ")", built from ids read back.
+  bool CleanupSongsFromPaths(const std::string& ids);
+  bool CleanupAlbums();
+  bool CleanupPaths();
+  bool CleanupArtists();
+  bool CleanupGenres();
+  bool CleanupOrphans();
+  // Some stored folder begins with the path.
+  bool IsInLibraryFolder(const std::string& path);
   // By the word "genres", "years", "artists", "albums" or "songs", or the
   // type word of the path.
   bool ListItemsOfType(const std::string& baseDir, const std::string& itemType,

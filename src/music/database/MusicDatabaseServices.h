@@ -23,7 +23,7 @@ struct MusicPlaylistFilter
 // What the music database asks of the music library above it.
 struct MusicDatabaseServices
 {
-  // Waits for: the music library (its scanner).
+  // Filled by: application (WireMusicScans).
   // The application's music scanner: whether it is scanning folders or
   // fetching album or artist information now; announcements made meanwhile
   // say they are part of that work. Called on the thread that writes the
@@ -40,6 +40,18 @@ struct MusicDatabaseServices
   // library has songs). Called after each committed write, any thread.
   // Empty: nothing.
   CServiceSlot<void(int flag, bool value)> setLibraryFlag;
+  // Filled by: music/scanner (WireMusicScanner).
+  // The clean-up's progress dialog: opens it with heading 700 and lines 318
+  // and 330; false when there is no dialog. Called on the cleaning thread,
+  // no lock held. Empty: false.
+  CServiceSlot<bool()> openCleanupProgress;
+  // Filled by: music/scanner (WireMusicScanner).
+  // A finished clean-up stage: line 1 and the percentage, one frame
+  // rendered when called on the GUI thread. Empty: nothing.
+  CServiceSlot<void(int line, int percentage)> stepCleanupProgress;
+  // Filled by: music/scanner (WireMusicScanner).
+  // Closes the clean-up's dialog. Empty: nothing.
+  CServiceSlot<void()> closeCleanupProgress;
   // Filled by: application (WireMusicLibraryLinks).
   // Texture manager: whether the skin has a texture of that name, for the
   // default icons of musicdb:// folders. Any thread. Empty: no, folders get

@@ -1,0 +1,335 @@
+// The music scanner's first scan of 2,000 tagged files in 200 folders, and
+// its second scan of the unchanged tree, through MUSIC_INFO::CMusicInfoScanner
+// against a plain program in the same run: readdir over the tree, TagLib's
+// FileRef for each file's tags, and the plain SQLite C API inserting the
+// same rows (folder, album, artist, song and their links) in one
+// transaction per folder; for the second scan the same walk with stat()
+// and one MD5 per folder over the bytes the listing hash takes. The ratios
+// are scanner time over plain time.
+
+#include "BenchMain.h"
+#include "core/MD5.h"
+#include "database/DatabaseManager.h"
+#include "music/MusicWiring.h"
+#include "music/database/MusicDatabase.h"
+#include "music/database/MusicDatabaseWiring.h"
+#include "music/scanner/MusicInfoScanner.h"
+#include "music/tags/MusicTagsWiring.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/SettingsWiring.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
+#include "testsupport/VfsWiring.h"
+
+#include <dirent.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+namespace
+{
+
+constexpr int Folders = 200;
+constexpr int FilesPerFolder = 10;
+
+using Clock = std::chrono::steady_clock;
+
+double g_firstRatio = 0;
+double g_secondRatio = 0;
+
+struct Tree
+{
+  testsupport::CTempFolder folder{"pemtar-musicscanbench"};
+  std::string media;
+
+  Tree()
+  {
+    if (!folder.IsValid())
+      std::abort();
+    testsupport::WireVfs();
+    WireSettings();
+    WireMusic();
+    WireMusicTags();
+    WireMusicDatabase();
+    auto& advanced = CAdvancedSettings::GetInstance();
+    advanced.Initialize();
+    advanced.databaseMusic.host = folder.Folder();
+    media = folder.Path("media") + "/";
+    const std::string tone = folder.Path("tone.mp3");
+    if (testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                              "sine=frequency=440:duration=1", "-ac", "1", "-c:a", "libmp3lame",
+                              "-b:a", "32k", "-y", tone}) != 0)
+      std::abort();
+    for (int f = 0; f < Folders; ++f)
+    {
+      const std::string dir = Folder(f);
+      std::filesystem::create_directories(dir);
+      for (int i = 0; i < FilesPerFolder; ++i)
+      {
+        const std::string file = dir + std::to_string(i + 1) + ".mp3";
+        std::filesystem::copy_file(tone, file);
+        TagLib::FileRef ref(file.c_str());
+        ref.tag()->setTitle("Song " + std::to_string(i + 1));
+        ref.tag()->setArtist("Artist " + std::to_string(f % 50));
+        ref.tag()->setAlbum("Album " + std::to_string(f));
+        ref.tag()->setTrack(static_cast<unsigned>(i + 1));
+        ref.tag()->setGenre("Rock");
+        ref.save();
+      }
+    }
+  }
+
+  std::string Folder(int f) const { return media + "Album " + std::to_string(f) + "/"; }
+};
+
+Tree& TheTree()
+{
+  static Tree tree;
+  return tree;
+}
+
+double Scan(const Tree& tree)
+{
+  const Clock::time_point start = Clock::now();
+  MUSIC_INFO::CMusicInfoScanner scanner;
+  scanner.StartScan(tree.media, MUSIC_INFO::CMusicInfoScanner::ScanBackground);
+  while (scanner.IsScanning())
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void FreshLibrary()
+{
+  CDatabaseManager::GetInstance().Deinitialize();
+  std::filesystem::remove(TheTree().folder.Path("ZeZovod56.db"));
+  CDatabaseManager::GetInstance().Initialize(false);
+}
+
+void Exec(sqlite3* db, const std::string& sql)
+{
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    std::abort();
+}
+
+int64_t IdOf(sqlite3* db, sqlite3_stmt* find, sqlite3_stmt* insert, const std::string& text)
+{
+  sqlite3_bind_text(find, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+  int64_t id = -1;
+  if (sqlite3_step(find) == SQLITE_ROW)
+    id = sqlite3_column_int64(find, 0);
+  sqlite3_reset(find);
+  if (id >= 0)
+    return id;
+  sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_step(insert);
+  sqlite3_reset(insert);
+  return sqlite3_last_insert_rowid(db);
+}
+
+double PlainFirst(const Tree& tree)
+{
+  const std::string file = tree.folder.Path("plain.db");
+  std::filesystem::remove(file);
+  const Clock::time_point start = Clock::now();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+    std::abort();
+  Exec(db, "CREATE TABLE path (idPath integer primary key, strPath text, strHash text);"
+           "CREATE TABLE album (idAlbum integer primary key, strAlbum text);"
+           "CREATE TABLE artist (idArtist integer primary key, strArtist text);"
+           "CREATE TABLE song (idSong integer primary key, idAlbum integer, idPath integer, "
+           "strTitle text, iTrack integer, strFileName text);"
+           "CREATE TABLE song_artist (idArtist integer, idSong integer);"
+           "CREATE TABLE album_artist (idArtist integer, idAlbum integer);"
+           "CREATE INDEX ixArtist ON artist(strArtist); CREATE INDEX ixAlbum ON album(strAlbum);");
+  sqlite3_stmt* findArtist = nullptr;
+  sqlite3_stmt* addArtist = nullptr;
+  sqlite3_stmt* findAlbum = nullptr;
+  sqlite3_stmt* addAlbum = nullptr;
+  sqlite3_stmt* addPath = nullptr;
+  sqlite3_stmt* addSong = nullptr;
+  sqlite3_stmt* addLink = nullptr;
+  sqlite3_stmt* addAlbumLink = nullptr;
+  sqlite3_prepare_v2(db, "SELECT idArtist FROM artist WHERE strArtist=?", -1, &findArtist, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO artist (strArtist) VALUES (?)", -1, &addArtist, nullptr);
+  sqlite3_prepare_v2(db, "SELECT idAlbum FROM album WHERE strAlbum=?", -1, &findAlbum, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO album (strAlbum) VALUES (?)", -1, &addAlbum, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO path (strPath) VALUES (?)", -1, &addPath, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO song (idAlbum, idPath, strTitle, iTrack, strFileName) VALUES "
+                     "(?,?,?,?,?)",
+                     -1, &addSong, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO song_artist VALUES (?,?)", -1, &addLink, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO album_artist VALUES (?,?)", -1, &addAlbumLink, nullptr);
+
+  DIR* top = opendir(tree.media.c_str());
+  while (const dirent* folder = readdir(top))
+  {
+    if (folder->d_name[0] == '.')
+      continue;
+    const std::string dir = tree.media + folder->d_name + "/";
+    Exec(db, "BEGIN");
+    sqlite3_bind_text(addPath, 1, dir.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(addPath);
+    sqlite3_reset(addPath);
+    const int64_t path = sqlite3_last_insert_rowid(db);
+    DIR* listing = opendir(dir.c_str());
+    int64_t linkedAlbum = -1;
+    while (const dirent* entry = readdir(listing))
+    {
+      if (entry->d_name[0] == '.')
+        continue;
+      const std::string name = entry->d_name;
+      TagLib::FileRef ref((dir + name).c_str());
+      if (ref.isNull() || ref.tag() == nullptr)
+        continue;
+      const TagLib::Tag* tag = ref.tag();
+      const int64_t artist = IdOf(db, findArtist, addArtist, tag->artist().to8Bit(true));
+      const int64_t album = IdOf(db, findAlbum, addAlbum, tag->album().to8Bit(true));
+      if (album != linkedAlbum)
+      {
+        sqlite3_bind_int64(addAlbumLink, 1, artist);
+        sqlite3_bind_int64(addAlbumLink, 2, album);
+        sqlite3_step(addAlbumLink);
+        sqlite3_reset(addAlbumLink);
+        linkedAlbum = album;
+      }
+      const std::string title = tag->title().to8Bit(true);
+      sqlite3_bind_int64(addSong, 1, album);
+      sqlite3_bind_int64(addSong, 2, path);
+      sqlite3_bind_text(addSong, 3, title.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(addSong, 4, static_cast<int>(tag->track()));
+      sqlite3_bind_text(addSong, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(addSong);
+      sqlite3_reset(addSong);
+      sqlite3_bind_int64(addLink, 1, artist);
+      sqlite3_bind_int64(addLink, 2, sqlite3_last_insert_rowid(db));
+      sqlite3_step(addLink);
+      sqlite3_reset(addLink);
+    }
+    closedir(listing);
+    Exec(db, "COMMIT");
+  }
+  closedir(top);
+  for (sqlite3_stmt* statement :
+       {findArtist, addArtist, findAlbum, addAlbum, addPath, addSong, addLink, addAlbumLink})
+    sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void AppendInt64(CMD5& md5, int64_t value)
+{
+  unsigned char bytes[8];
+  for (int i = 0; i < 8; ++i)
+    bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(value) >> (8 * i));
+  md5.Append(bytes, sizeof(bytes));
+}
+
+double PlainSecond(const Tree& tree)
+{
+  const Clock::time_point start = Clock::now();
+  size_t digits = 0;
+  DIR* top = opendir(tree.media.c_str());
+  while (const dirent* folder = readdir(top))
+  {
+    if (folder->d_name[0] == '.')
+      continue;
+    const std::string dir = tree.media + folder->d_name + "/";
+    DIR* listing = opendir(dir.c_str());
+    CMD5 md5;
+    while (const dirent* entry = readdir(listing))
+    {
+      if (entry->d_name[0] == '.')
+        continue;
+      struct stat st
+      {};
+      if (fstatat(dirfd(listing), entry->d_name, &st, 0) != 0)
+        continue;
+      const std::string path = dir + entry->d_name;
+      md5.Append(path.data(), path.size());
+      AppendInt64(md5, st.st_size);
+      AppendInt64(md5, (static_cast<int64_t>(st.st_mtime) + 11644473600LL) * 10000000LL);
+    }
+    closedir(listing);
+    digits += md5.GetDigest().size();
+  }
+  closedir(top);
+  benchmark::DoNotOptimize(digits);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void CheckStored()
+{
+  CMusicDatabase db;
+  if (!db.Open() || db.GetSongsCount(CDatabase::Filter()) != Folders * FilesPerFolder)
+  {
+    std::fprintf(stderr, "the scan did not store every song\n");
+    std::abort();
+  }
+  db.Close();
+}
+
+void BM_FirstScan(benchmark::State& state)
+{
+  Tree& tree = TheTree();
+  double scanMs = 0;
+  double plainMs = 0;
+  for (auto _ : state)
+  {
+    plainMs += PlainFirst(tree);
+    state.PauseTiming();
+    FreshLibrary();
+    state.ResumeTiming();
+    scanMs += Scan(tree);
+  }
+  CheckStored();
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["scan_ms"] = scanMs / runs;
+  state.counters["plain_ms"] = plainMs / runs;
+  g_firstRatio = scanMs / plainMs;
+  state.counters["scan_over_plain"] = g_firstRatio;
+}
+BENCHMARK(BM_FirstScan)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UnchangedScan(benchmark::State& state)
+{
+  Tree& tree = TheTree();
+  FreshLibrary();
+  Scan(tree);
+  CheckStored();
+  double scanMs = 0;
+  double plainMs = 0;
+  for (auto _ : state)
+  {
+    plainMs += PlainSecond(tree);
+    scanMs += Scan(tree);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["scan_ms"] = scanMs / runs;
+  state.counters["plain_ms"] = plainMs / runs;
+  g_secondRatio = scanMs / plainMs;
+  state.counters["scan_over_plain"] = g_secondRatio;
+}
+BENCHMARK(BM_UnchangedScan)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("music scan over plain (goals: first <= 1.6, unchanged <= 1.3): first %.2f, "
+                "unchanged %.2f\n",
+                g_firstRatio, g_secondRatio);
+  });
+}

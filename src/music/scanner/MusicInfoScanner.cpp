@@ -1,0 +1,512 @@
+#include "music/scanner/MusicInfoScanner.h"
+
+#include "commands/AnnouncementManager.h"
+#include "core/Log.h"
+#include "core/MD5.h"
+#include "core/SystemClock.h"
+#include "core/TextUtils.h"
+#include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "filesystem/Directory.h"
+#include "filesystem/util/Util.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/info/GUIInfoManager.h"
+#include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "music/MusicInfoTag.h"
+#include "music/tags/MusicInfoTagLoaderFactory.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+#include "playlists/PlaylistLoaderFactory.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace MUSIC_INFO
+{
+
+namespace
+{
+
+std::string Localized(uint32_t id)
+{
+  return CLocalizeStrings::GetApplicationStrings().Get(id);
+}
+
+std::string Redacted(const std::string& path)
+{
+  return CURL::GetRedacted(path);
+}
+
+void AppendInt64(CMD5& md5, int64_t value)
+{
+  unsigned char bytes[8];
+  const auto bits = static_cast<uint64_t>(value);
+  for (int i = 0; i < 8; ++i)
+    bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+  md5.Append(bytes, sizeof(bytes));
+}
+
+// Days from 1601-01-01 to the civil date (proleptic Gregorian).
+int64_t DaysSince1601(int64_t year, int64_t month, int64_t day)
+{
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yoe = year - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468 + 134774;
+}
+
+// 100-ns intervals since 1601; 0 when unset.
+int64_t FileTime(const CDateTime& time)
+{
+  SystemTime st;
+  if (!time.IsValid() || !time.GetAsSystemTime(st))
+    return 0;
+  const int64_t days = DaysSince1601(st.wYear, st.wMonth, st.wDay);
+  const int64_t ms = ((days * 24 + st.wHour) * 60 + st.wMinute) * 60000 + st.wSecond * 1000 +
+                     st.wMilliseconds;
+  return ms * 10000;
+}
+
+bool IsMusicFile(const CFileItem& item)
+{
+  return item.IsAudio() && !PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item) && !item.IsNFO();
+}
+
+const std::vector<std::string>& Excludes()
+{
+  return CAdvancedSettings::GetInstance().audioExcludeFromScanRegExps;
+}
+
+// The folder as the file system has it, for local paths; the path text
+// elsewhere.
+std::string ResolvedFolder(const std::string& folder)
+{
+  if (folder.empty() || folder[0] != '/')
+    return folder;
+  char resolved[PATH_MAX];
+  if (realpath(folder.c_str(), resolved) == nullptr)
+    return folder;
+  return resolved;
+}
+
+void Announce(const char* message)
+{
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::AudioLibrary, "vrin",
+                                                             message);
+}
+
+} // namespace
+
+CMusicInfoScanner::CMusicInfoScanner()
+    : CThread("MusicInfoScanner"), m_fileCounter(this, "MusicFileCounter")
+{}
+
+CMusicInfoScanner::~CMusicInfoScanner()
+{
+  m_fileCounter.StopThread(true);
+  StopThread(true);
+}
+
+void CMusicInfoScanner::StartScan(const std::string& path, int flags)
+{
+  m_fileCounter.StopThread(true);
+  StopThread(true);
+  m_pathsToScan.clear();
+  m_seenPaths.clear();
+  m_seenFolders.clear();
+  m_depthWarned = false;
+  m_flags = flags;
+  if (path.empty())
+  {
+    if (m_database.Open())
+    {
+      m_database.GetPaths(m_pathsToScan);
+      m_database.Close();
+    }
+  }
+  else
+    m_pathsToScan.insert(path);
+  m_clean = false;
+  m_running = true;
+  Create();
+}
+
+void CMusicInfoScanner::StartCleanOnly()
+{
+  m_fileCounter.StopThread(true);
+  StopThread(true);
+  m_pathsToScan.clear();
+  m_seenPaths.clear();
+  m_seenFolders.clear();
+  m_flags = ScanBackground;
+  m_clean = true;
+  m_running = true;
+  Create();
+}
+
+void CMusicInfoScanner::StopScan(bool wait)
+{
+  if (m_canInterrupt)
+    m_database.Interrupt();
+  m_fileCounter.StopThread(false);
+  StopThread(wait);
+}
+
+void CMusicInfoScanner::Process()
+{
+  Announce("OnScanStarted");
+  if (m_clean)
+  {
+    RunLibraryCleanup(false);
+    m_running = false;
+    return;
+  }
+
+  try
+  {
+    const unsigned int started = VrinThreads::SystemClockMillis();
+    m_database.Open();
+
+    if (m_showProgress &&
+        !CSettings::Get().GetBool(CSettings::SETTING_MUSICLIBRARY_BACKGROUNDUPDATE))
+    {
+      auto* bar = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogExtendedProgressBar>(
+          WindowDialogExtendedProgress);
+      if (bar != nullptr)
+        m_handle = bar->GetHandle(Localized(314));
+    }
+
+    m_clean = CAdvancedSettings::GetInstance().musicLibraryCleanOnUpdate;
+    m_canInterrupt = true;
+
+    CLog::Log(LOGDEBUG, "%s - Starting scan", "MUSIC_INFO::CMusicInfoScanner::Process");
+    if (m_handle != nullptr)
+      m_handle->SetTitle(Localized(505));
+    m_currentItem = 0;
+    m_itemCount = -1;
+    SetPriority(THREAD_PRIORITY_IDLE);
+    if (m_handle != nullptr)
+      m_fileCounter.Create();
+    m_canInterrupt = false;
+    m_needsCleanup = false;
+
+    bool commit = true;
+    for (const std::string& path : m_pathsToScan)
+    {
+      if (!XFILE::CDirectory::Exists(path) && !m_clean)
+      {
+        CLog::Log(LOGWARNING, "%s directory '%s' does not exist - skipping scan.",
+                  "MUSIC_INFO::CMusicInfoScanner::Process", Redacted(path).c_str());
+        m_seenPaths.insert(path);
+        continue;
+      }
+      if (!DoScan(path, 0))
+      {
+        commit = false;
+        break;
+      }
+    }
+
+    if (commit)
+    {
+      if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())
+        info->ResetLibraryBools();
+      if (m_needsCleanup)
+      {
+        if (m_handle != nullptr)
+        {
+          m_handle->SetTitle(Localized(700));
+          m_handle->SetText("");
+        }
+        m_database.CleanupOrphans();
+        if (m_handle != nullptr)
+          m_handle->SetTitle(Localized(331));
+        m_database.Compress(false);
+      }
+    }
+
+    m_fileCounter.StopThread(true);
+    m_database.ClearIdCaches();
+    const unsigned int elapsed = VrinThreads::SystemClockMillis() - started;
+    CLog::Log(LOGNOTICE, "My Music: Scanning for music info using worker thread, operation took %s",
+              TextUtils::SecondsToTimeString(static_cast<long>(elapsed / 1000)).c_str());
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "MusicInfoScanner: Exception while scanning.");
+  }
+
+  m_database.Close();
+  CLog::Log(LOGDEBUG, "%s - Finished scan", "MUSIC_INFO::CMusicInfoScanner::Process");
+  m_running = false;
+  Announce("OnScanFinished");
+  CUtil::DeleteMusicDatabaseDirectoryCache();
+  CGUIWindowManager::GetInstance().SendThreadMessage(CGUIMessage(GuiMsgScanFinished, 0, 0, 0, 0));
+  if (m_handle != nullptr)
+    m_handle->MarkFinished();
+  m_handle = nullptr;
+}
+
+void CMusicInfoScanner::SetPercentage()
+{
+  const int count = m_itemCount.load();
+  if (m_handle != nullptr && count > 0)
+    m_handle->SetPercentage(static_cast<float>(m_currentItem.load()) / count * 100.0f);
+}
+
+bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
+{
+  if (m_handle != nullptr)
+    m_handle->SetText(DisplayPath(folder));
+  if (!m_seenPaths.insert(folder).second)
+    return true;
+  if (!m_seenFolders.insert(ResolvedFolder(folder)).second)
+  {
+    CLog::Log(LOGDEBUG, "%s Skipping dir '%s' seen under another path",
+              "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
+    return true;
+  }
+  if (depth > MaxDepth)
+  {
+    if (!m_depthWarned)
+      CLog::Log(LOGWARNING, "%s folders below '%s' nest deeper than %d - not scanned",
+                "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str(), MaxDepth);
+    m_depthWarned = true;
+    return true;
+  }
+  if (CUtil::ExcludeFileOrFolder(folder, Excludes()))
+    return true;
+
+  CFileItemList items;
+  XFILE::CDirectory::GetDirectory(folder, items,
+                                  CAdvancedSettings::GetInstance().GetMusicExtensions() +
+                                      "|.jpg|.tbn|.lrc|.cdg");
+  items.Sort(SortByLabel, SortOrderAscending);
+
+  std::string hash;
+  ComputeListingHash(items, hash);
+
+  std::string stored;
+  const bool rescanAll = (m_flags & ScanRescan) != 0;
+  const bool known = !rescanAll && m_database.GetPathHash(folder, stored);
+  if (!known || stored != hash)
+  {
+    if (!stored.empty())
+      CLog::Log(LOGDEBUG, "%s Rescanning dir '%s' due to change",
+                "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
+    else
+      CLog::Log(LOGDEBUG, "%s Scanning dir '%s' as not in the database",
+                "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
+    items.ApplyCueSheets();
+    items.Sort(SortByLabel, SortOrderAscending);
+    if (ProcessDirectoryItems(folder, items) > 0 && m_handle != nullptr)
+      NotifyDirectoryScanned(folder);
+    if (!Stopping())
+      m_database.SetPathHash(folder, hash);
+  }
+  else
+  {
+    CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
+              "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
+    m_currentItem += CountMusicFiles(items, false);
+    if (m_handle != nullptr)
+    {
+      SetPercentage();
+      NotifyDirectoryScanned(folder);
+    }
+  }
+
+  for (const CFileItemPtr& item : items.GetList())
+  {
+    if (Stopping())
+      return false;
+    if (item->m_bIsFolder && !item->IsParentFolder() &&
+        !PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item))
+    {
+      if (!DoScan(item->GetPath(), depth + 1))
+        m_bStop = true;
+    }
+  }
+  return !Stopping();
+}
+
+int CMusicInfoScanner::ComputeListingHash(const CFileItemList& items, std::string& hash)
+{
+  hash.clear();
+  if (items.Size() == 0)
+    return 0;
+  CMD5 md5;
+  int count = 0;
+  for (const CFileItemPtr& item : items.GetList())
+  {
+    const std::string& path = item->GetPath();
+    md5.Append(path.data(), path.size());
+    AppendInt64(md5, item->m_dwSize);
+    AppendInt64(md5, FileTime(item->m_dateTime));
+    if (IsMusicFile(*item))
+      ++count;
+  }
+  hash = md5.GetDigest();
+  TextUtils::ToUpper(hash);
+  return count;
+}
+
+int CMusicInfoScanner::ScanTags(const CFileItemList& items, CFileItemList& scanned)
+{
+  for (const CFileItemPtr& item : items.GetList())
+  {
+    if (Stopping())
+      return 0;
+    if (CUtil::ExcludeFileOrFolder(item->GetPath(), Excludes()) || item->m_bIsFolder ||
+        PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item) || item->IsPicture() ||
+        PathUtils::HasExtension(item->GetPath(), ".cdg|.lrc"))
+      continue;
+
+    ++m_currentItem;
+    CMusicInfoTag& tag = *item->GetMusicInfoTag();
+    if (!tag.Loaded())
+    {
+      std::unique_ptr<IMusicInfoTagLoader> loader = CMusicInfoTagLoaderFactory::CreateLoader(*item);
+      if (loader != nullptr)
+        loader->Load(item->GetPath(), tag);
+    }
+    SetPercentage();
+
+    if (tag.Loaded() || item->HasCueDocument())
+    {
+      if (!tag.GetCueSheet().empty())
+        item->LoadEmbeddedCue();
+      if (!item->HasCueDocument() || !item->LoadTracksFromCueDocument(scanned))
+        scanned.Add(item);
+    }
+    else
+      CLog::Log(LOGDEBUG, "%s - No tag found for: %s", "MUSIC_INFO::CMusicInfoScanner::ScanTags",
+                Redacted(item->GetPath()).c_str());
+  }
+  return 5;
+}
+
+int CMusicInfoScanner::ProcessDirectoryItems(const std::string& folder, CFileItemList& items)
+{
+  CMusicDatabase::SongMap known;
+  if (m_database.RemoveSongsFromPath(folder, known, true))
+    m_needsCleanup = true;
+
+  CFileItemList scanned;
+  if (ScanTags(items, scanned) == 0 || scanned.Size() == 0)
+    return 0;
+
+  VECALBUMS albums;
+  GroupSongsIntoAlbums(scanned, albums, &known);
+  AssignAlbumArt(albums, folder);
+
+  if ((m_flags & ScanOnline) != 0)
+    CLog::Log(LOGINFO, "%s: album and artist information for '%s' waits for the scrapers",
+              "MUSIC_INFO::CMusicInfoScanner::ProcessDirectoryItems", Redacted(folder).c_str());
+
+  int stored = 0;
+  for (CAlbum& album : albums)
+  {
+    if (Stopping())
+      break;
+    if (album.strAlbum.empty())
+      album.releaseType = CAlbum::Single;
+    album.strPath = folder;
+    m_database.AddAlbum(album);
+
+    if (albums.size() == 1 && !album.artistCredits.empty())
+    {
+      const std::string& name = album.artistCredits.front().GetArtist();
+      if (!TextUtils::EqualsNoCase(name, "various artists") &&
+          !TextUtils::EqualsNoCase(name, "various"))
+      {
+        CArtist artist;
+        if (m_database.GetArtist(album.artistCredits.front().GetArtistId(), artist, true))
+        {
+          std::string parent = PathUtils::GetParentPath(folder);
+          artist.strPath = parent;
+          const std::map<std::string, std::string> art = CollectArtistArt(artist);
+          if (!art.empty())
+            m_database.SetArtForItem(artist.idArtist, "artist", art);
+        }
+      }
+    }
+    stored += static_cast<int>(album.songs.size());
+  }
+  if (m_handle != nullptr)
+    m_handle->SetTitle(Localized(505));
+  return stored;
+}
+
+void CMusicInfoScanner::Run()
+{
+  int count = 0;
+  for (const std::string& path : m_pathsToScan)
+  {
+    if (Stopping())
+      break;
+    count += CountMusicFilesIn(path);
+  }
+  m_itemCount = count;
+}
+
+int CMusicInfoScanner::CountMusicFilesIn(const std::string& path)
+{
+  CFileItemList items;
+  XFILE::CDirectory::GetDirectory(path, items,
+                                  CAdvancedSettings::GetInstance().GetMusicExtensions(), 2);
+  if (Stopping())
+    return 0;
+  return CountMusicFiles(items, true);
+}
+
+int CMusicInfoScanner::CountMusicFiles(const CFileItemList& items, bool recursive)
+{
+  int count = 0;
+  for (const CFileItemPtr& item : items.GetList())
+  {
+    if (item->m_bIsFolder)
+    {
+      if (recursive && !item->IsParentFolder())
+        count += CountMusicFilesIn(item->GetPath());
+    }
+    else if (IsMusicFile(*item))
+      ++count;
+  }
+  return count;
+}
+
+void CMusicInfoScanner::RunLibraryCleanup(bool showProgress)
+{
+  CMusicDatabase db;
+  if (db.Open())
+  {
+    db.Cleanup(showProgress);
+    db.Close();
+  }
+  CUtil::DeleteMusicDatabaseDirectoryCache();
+}
+
+void CMusicInfoScanner::NotifyDirectoryScanned(const std::string& path)
+{
+  CGUIMessage message(GuiMsgDirectoryScanned, 0, 0, 0, 0);
+  if (!path.empty())
+    message.SetStringParam(path);
+  CGUIWindowManager::GetInstance().SendThreadMessage(message);
+}
+
+std::string CMusicInfoScanner::DisplayPath(const std::string& path)
+{
+  return CURL::Decode(CURL(path).GetWithoutUserDetails());
+}
+
+} // namespace MUSIC_INFO

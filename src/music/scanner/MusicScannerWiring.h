@@ -1,0 +1,4 @@
+#pragma once
+
+// The music database's clean-up dialog.
+void WireMusicScanner();
