@@ -223,8 +223,20 @@ bool CPVRChannelGroup::AddAndUpdateChannels(const CPVRChannelGroup& source,
   const bool held = m_bPreventSortAndRenumber;
   m_bPreventSortAndRenumber = true;
   bool added = false;
+  // Taken in the back-end's order when its numbers place them: each is
+  // then added at its own number or right behind the ones before it.
+  std::vector<PVRChannelGroupMember> delivered;
   for (const auto& [key, member] : source.Members())
+    delivered.push_back(member);
+  if (bUseBackendChannelNumbers)
+    std::stable_sort(delivered.begin(), delivered.end(),
+                     [](const PVRChannelGroupMember& a, const PVRChannelGroupMember& b) {
+                       return static_cast<unsigned int>(a.channel->AddonNumber()) <
+                              static_cast<unsigned int>(b.channel->AddonNumber());
+                     });
+  for (const PVRChannelGroupMember& member : delivered)
   {
+    const ChannelKey key = KeyOf(*member.channel);
     const ChannelRef channel = all != nullptr ? all->ChannelOf(key) : nullptr;
     if (channel == nullptr || m_members.count(key) != 0)
       continue;
@@ -293,7 +305,15 @@ bool CPVRChannelGroup::AddMember(const CPVRChannel& channel, int iChannelNumber)
     if (all == nullptr || !all->MemberOf(key, source))
       return false;
   }
-  AppendMember(source.channel, static_cast<unsigned int>(iChannelNumber), source.iSubChannelNumber);
+  // Placed before the members of its number, so it takes the number asked
+  // for and they move on.
+  const PVRChannelGroupMember entry{source.channel, static_cast<unsigned int>(iChannelNumber),
+                                    source.iSubChannelNumber};
+  const auto at = std::find_if(
+      m_sortedMembers.begin(), m_sortedMembers.end(),
+      [&](const PVRChannelGroupMember& m) { return m.iChannelNumber >= entry.iChannelNumber; });
+  m_sortedMembers.insert(at, entry);
+  m_members.emplace(key, entry);
   m_bChanged = true;
   SortAndNumber();
   return true;
@@ -441,12 +461,12 @@ void CPVRChannelGroup::OrderByNumber()
   CScopedLock lock(m_critSection);
   if (m_bPreventSortAndRenumber)
     return;
-  std::sort(m_sortedMembers.begin(), m_sortedMembers.end(),
-            [](const PVRChannelGroupMember& a, const PVRChannelGroupMember& b) {
-              if (a.iChannelNumber != b.iChannelNumber)
-                return a.iChannelNumber < b.iChannelNumber;
-              return a.iSubChannelNumber < b.iSubChannelNumber;
-            });
+  std::stable_sort(m_sortedMembers.begin(), m_sortedMembers.end(),
+                   [](const PVRChannelGroupMember& a, const PVRChannelGroupMember& b) {
+                     if (a.iChannelNumber != b.iChannelNumber)
+                       return a.iChannelNumber < b.iChannelNumber;
+                     return a.iSubChannelNumber < b.iSubChannelNumber;
+                   });
 }
 
 void CPVRChannelGroup::OrderByAddonNumber()

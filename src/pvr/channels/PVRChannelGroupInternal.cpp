@@ -235,12 +235,21 @@ bool CPVRChannelGroupInternal::AddMember(const CPVRChannel& channel, int iChanne
 bool CPVRChannelGroupInternal::MoveChannel(unsigned int iOldChannelNumber,
                                            unsigned int iNewChannelNumber, bool bSaveInDb)
 {
+  unsigned int hidden = 0;
   {
     CScopedLock lock(m_critSection);
     const auto visible = static_cast<unsigned int>(static_cast<int>(m_members.size()) -
                                                    m_iHiddenChannels);
     if (iNewChannelNumber > visible)
       iNewChannelNumber = visible;
+    hidden = static_cast<unsigned int>(m_iHiddenChannels);
+  }
+  // Numbers count the visible channels; the hidden ones, numbered 0, come
+  // first in the list the move counts in.
+  if (iOldChannelNumber >= 1 && iNewChannelNumber >= 1)
+  {
+    iOldChannelNumber += hidden;
+    iNewChannelNumber += hidden;
   }
   return CPVRChannelGroup::MoveChannel(iOldChannelNumber, iNewChannelNumber, bSaveInDb);
 }
