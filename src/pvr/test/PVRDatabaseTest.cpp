@@ -1,8 +1,10 @@
 // The "TV" store as the database manager makes and upgrades it, and the rows
 // channels and groups leave in it, read back with the sqlite3 tool.
 #include "addons/AddonDatabase.h"
+#include "database/test/MysqlFixture.h"
 #include "database/test/SqliteTool.h"
 #include "pvr/test/PVRChannelsFixture.h"
+#include "settings/AdvancedSettings.h"
 #include "testsupport/ToolRunner.h"
 
 #include <sqlite3.h>
@@ -365,6 +367,82 @@ TEST_F(PVRDatabaseTest, ChannelsPersistedAloneTakeTheirOwnRows)
   CStatementLog log(*m_database);
   EXPECT_TRUE(first->Persist());
   EXPECT_TRUE(log.Matching("").empty());
+}
+
+} // namespace
+
+namespace
+{
+
+// The same store on the MariaDB test server, configured as "tvdatabase".
+class PVRDatabaseOnMysqlTest : public PVRDatabaseTest
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(dbtest::MysqlServer().Running()) << dbtest::MysqlServer().ErrorLog();
+    PVRDatabaseTest::SetUp();
+    m_saved = CAdvancedSettings::GetInstance().databaseTV;
+    CDbConnectionSettings settings = dbtest::MysqlOn(dbtest::MysqlServer());
+    settings.name = dbtest::TestDatabaseName().substr(0, 50);
+    m_schema = settings.name + "29";
+    dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + m_schema);
+    CAdvancedSettings::GetInstance().databaseTV = settings;
+  }
+  void TearDown() override
+  {
+    CloseDatabase();
+    CAdvancedSettings::GetInstance().databaseTV = m_saved;
+    dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + m_schema);
+    PVRDatabaseTest::TearDown();
+  }
+  std::string Query(const std::string& sql) const
+  {
+    return dbtest::MysqlServer().Query(sql, m_schema);
+  }
+
+  CDbConnectionSettings m_saved;
+  std::string m_schema;
+};
+
+TEST_F(PVRDatabaseOnMysqlTest, TheStoreWorksOnMariaDb)
+{
+  CDatabaseManager::GetInstance().Initialize(false);
+  m_database = std::make_shared<PVR::CPVRDatabase>();
+  ASSERT_TRUE(m_database->Open());
+  EXPECT_EQ("channelgroups\nchannels\nmap_channelgroups_channels\nversion\n", Query("SHOW TABLES"));
+  EXPECT_EQ(
+      "idx_channels_iClientId_iUniqueId\n",
+      Query("SELECT DISTINCT index_name FROM information_schema.statistics WHERE table_schema = "
+            "DATABASE() AND table_name = 'channels' AND index_name != 'PRIMARY'"));
+
+  // A long name with letters of two and three bytes is cut at one.
+  const std::string longName = std::string(62, 'x') + "\xC3\xA9\xE6\x97\xA5\xC3\xA9";
+  m_tv = std::make_shared<CPVRChannelGroupInternal>(false);
+  m_tv->MergeFromAddon(Channel(1, "It's 100% \xC3\xA9t\xC3\xA9"), 0);
+  m_tv->MergeFromAddon(Channel(2, longName), 0);
+  m_tv->MergeFromAddon(Channel(3, "Three"), 0);
+  ASSERT_TRUE(m_tv->Persist());
+  EXPECT_EQ("It's 100% \xC3\xA9t\xC3\xA9\n" + std::string(62, 'x') +
+                "\xC3\xA9\xE6\x97\xA5\nThree\n",
+            Query("SELECT sChannelName FROM channels ORDER BY iUniqueId"));
+
+  auto news = std::make_shared<CPVRChannelGroup>(false, -1, "Kids' news");
+  for (int uid = 1; uid <= 3; ++uid)
+    ASSERT_TRUE(news->AddMember(*m_tv->ChannelOf({1, uid})));
+  ASSERT_TRUE(news->Persist());
+  // A channel row gone: its member rows go at the next persist of a group.
+  ASSERT_TRUE(m_database->Delete(*m_tv->ChannelOf({1, 3})));
+  ASSERT_TRUE(news->RemoveMember(*m_tv->ChannelOf({1, 2})));
+  ASSERT_TRUE(news->Persist());
+  EXPECT_EQ("1\n", Query("SELECT COUNT(*) FROM map_channelgroups_channels m JOIN channelgroups g "
+                         "ON g.idGroup = m.idGroup WHERE g.sName = 'Kids'' news'"));
+
+  auto loaded = std::make_shared<CPVRChannelGroupInternal>(false);
+  loaded->SetGroupID(m_tv->GroupID());
+  // The deleted channel's rows left every group, this one too.
+  EXPECT_EQ(2, m_database->Get(*loaded));
+  EXPECT_EQ("It's 100% \xC3\xA9t\xC3\xA9", loaded->ChannelOf({1, 1})->ChannelName());
 }
 
 } // namespace
