@@ -12,6 +12,7 @@
 #include "settings/Settings.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace PVR
 {
@@ -565,9 +566,13 @@ bool CPVRDatabase::RemoveStaleChannelsFromGroup(CPVRChannelGroup& group)
     std::vector<int> stored;
     if (GetCurrentGroupMembers(group, stored))
     {
+      // The members' ids once, rather than a walk of the group per row.
+      std::set<int> members;
+      for (const PVRChannelGroupMember& member : group.SortedMembers())
+        members.insert(member.channel->ChannelID());
       std::vector<int> gone;
       for (int channelId : stored)
-        if (!group.HasMember(channelId))
+        if (members.count(channelId) == 0)
           gone.push_back(channelId);
       result = DeleteChannelsFromGroup(group, gone) && result;
     }
