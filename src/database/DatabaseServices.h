@@ -33,7 +33,7 @@ struct DatabaseServices
   CServiceSlot<std::unique_ptr<CDatabase>()> createMusicDatabase;
   // Filled by: video/database (WireVideoDatabase).
   CServiceSlot<std::unique_ptr<CDatabase>()> createVideoDatabase;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   CServiceSlot<std::unique_ptr<CDatabase>()> createPVRDatabase;
   // Waits for: the EPG container.
   CServiceSlot<std::unique_ptr<CDatabase>()> createEpgDatabase;

@@ -158,6 +158,7 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
     m_pictureInfoTag = GetServices<PictureTagServices>()->copy(*item.m_pictureInfoTag);
   else if (m_pictureInfoTag != nullptr)
     m_pictureInfoTag.reset();
+  m_pvrChannelInfoTag = item.m_pvrChannelInfoTag;
 }
 
 namespace
@@ -170,11 +171,6 @@ const std::shared_ptr<Tag>& NoTag()
   return none;
 }
 } // namespace
-
-const std::shared_ptr<PVR::CPVRChannel>& CFileItem::GetPVRChannelInfoTag() const
-{
-  return NoTag<PVR::CPVRChannel>();
-}
 
 const std::shared_ptr<PVR::CPVRRecording>& CFileItem::GetPVRRecordingInfoTag() const
 {

@@ -146,6 +146,16 @@ public:
   // A file item for a tag naming a file, else a folder item for its folder;
   // the label is the tag's title when it has one.
   void SetFromVideoInfoTag(const CVideoInfoTag& tag);
+  // A live-TV channel is shared with its groups, never copied.
+  bool HasPVRChannelInfoTag() const { return m_pvrChannelInfoTag != nullptr; }
+  const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const
+  {
+    return m_pvrChannelInfoTag;
+  }
+  void SetPVRChannelInfoTag(std::shared_ptr<PVR::CPVRChannel> channel)
+  {
+    m_pvrChannelInfoTag = std::move(channel);
+  }
   bool HasMusicInfoTag() const { return m_musicInfoTag != nullptr; }
   // Created on first use; null while the music library is not wired.
   MUSIC_INFO::CMusicInfoTag* GetMusicInfoTag();
@@ -167,8 +177,6 @@ public:
   const CPictureInfoTag* GetPictureInfoTag() const { return m_pictureInfoTag.get(); }
   // Empty, with no storage in the item, until the PVR and guide libraries
   // come: listings make items by the thousand.
-  const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const;
-  bool HasPVRChannelInfoTag() const { return false; }
   const std::shared_ptr<PVR::CPVRRecording>& GetPVRRecordingInfoTag() const;
   bool HasPVRRecordingInfoTag() const { return false; }
   const std::shared_ptr<PVR::CPVRTimerInfoTag>& GetPVRTimerInfoTag() const;
@@ -216,4 +224,5 @@ private:
   std::shared_ptr<CCueSheet> m_cueDocument;
   std::shared_ptr<CVideoInfoTag> m_videoInfoTag;
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
+  std::shared_ptr<PVR::CPVRChannel> m_pvrChannelInfoTag;
 };

@@ -793,6 +793,34 @@ TEST_F(ProcessEntryTest, TheStartMakesTheAddonDatabase)
   EXPECT_EQ(addontest::AddonDatabaseSchema, schema);
 }
 
+// The live-TV store is made at the start with the other stores: its three
+// tables and indices, and no column an old store's upgrade left behind.
+TEST_F(ProcessEntryTest, TheStartMakesTheTvDatabase)
+{
+  ASSERT_NO_FATAL_FAILURE(StartAndStop("tvdb"));
+
+  std::string schema;
+  EXPECT_EQ(
+      0, testsupport::RunToolForOutput(
+             {"sqlite3", (UserFolder() / "userdata/Database/TV29.db").string(), ".schema"}, schema))
+      << Log();
+  EXPECT_EQ(
+      "CREATE TABLE version (idVersion integer, iCompressCount integer);\n"
+      "CREATE TABLE channels (idChannel integer primary key, iUniqueId integer, bIsRadio bool, "
+      "bIsHidden bool, bIsUserSetIcon bool, bIsUserSetName bool, bIsLocked bool, sIconPath "
+      "varchar(255), sChannelName varchar(64), bIsVirtual bool, bEPGEnabled bool, sEPGScraper "
+      "varchar(32), iLastWatched integer, iClientId integer, idEpg integer);\n"
+      "CREATE TABLE channelgroups (idGroup integer primary key, bIsRadio bool, iGroupType "
+      "integer, sName varchar(64), iLastWatched integer, bIsHidden bool, iPosition integer);\n"
+      "CREATE TABLE map_channelgroups_channels (idChannel integer, idGroup integer, "
+      "iChannelNumber integer, iSubChannelNumber integer);\n"
+      "CREATE UNIQUE INDEX idx_channels_iClientId_iUniqueId on channels(iClientId, iUniqueId);\n"
+      "CREATE INDEX idx_channelgroups_bIsRadio on channelgroups(bIsRadio);\n"
+      "CREATE UNIQUE INDEX idx_idGroup_idChannel on map_channelgroups_channels(idGroup, "
+      "idChannel);\n",
+      schema);
+}
+
 // An advancedsettings.xml that sends the video database to a server makes
 // it there at the start; the add-on database stays a local file.
 TEST_F(ProcessEntryTest, AVideoDatabaseOnAServerLeavesTheAddonDatabaseLocal)
