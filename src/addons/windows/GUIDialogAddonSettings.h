@@ -16,6 +16,8 @@ class TiXmlElement;
 // the skin's templates per setting. GUI thread, GUI lock held.
 class CGUIDialogAddonSettings : public CGUIDialogBoxBase
 {
+  friend class CAddonSettingsDialogInspector; // lets benchmarks build a category
+
 public:
   CGUIDialogAddonSettings();
   ~CGUIDialogAddonSettings() override;
