@@ -46,6 +46,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -80,18 +81,25 @@ std::string Attribute(const TiXmlElement& element, const char* name)
   return value != nullptr ? value : "";
 }
 
+// The attribute without a copy; "" when absent. Building a category reads
+// a few of each setting's attributes, most of them in one branch only.
+std::string_view AttributeView(const TiXmlElement& element, const char* name)
+{
+  const char* value = element.Attribute(name);
+  return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
 bool HasAttribute(const TiXmlElement& element, const char* name)
 {
   return element.Attribute(name) != nullptr;
 }
 
-bool IsButtonType(const std::string& type)
+bool IsButtonType(std::string_view type)
 {
-  static const char* const types[] = {"text",  "ipaddress", "number",     "video", "audio",
-                                      "image", "folder",    "executable", "file",  "action",
-                                      "date",  "time",      "select",     "addon"};
-  return std::any_of(std::begin(types), std::end(types),
-                     [&type](const char* name) { return type == name; });
+  static constexpr std::string_view types[] = {
+      "text",       "ipaddress", "number", "video", "audio", "image",  "folder",
+      "executable", "file",      "action", "date",  "time",  "select", "addon"};
+  return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }
 
 bool IsFileType(const std::string& type)
@@ -465,11 +473,12 @@ void CGUIDialogAddonSettings::BuildControls()
   heading.SetLabel(m_heading);
   OnMessage(heading);
 
+  const Templates templates{button, radio, spin, image, label, slider};
   int controlId = ControlStartSetting;
   for (const TiXmlElement* setting = FirstSettingOfSection(); setting != nullptr;
        setting = setting->NextSiblingElement("setting"), ++controlId)
   {
-    CGUIControl* control = AddSettingControl(*setting, controlId);
+    CGUIControl* control = AddSettingControl(*setting, controlId, templates);
     if (control == nullptr)
       continue;
     control->SetWidth(group->GetWidth());
@@ -481,32 +490,28 @@ void CGUIDialogAddonSettings::BuildControls()
   ApplyConditions();
 }
 
-CGUIControl* CGUIDialogAddonSettings::AddSettingControl(const TiXmlElement& setting, int controlId)
+CGUIControl* CGUIDialogAddonSettings::AddSettingControl(const TiXmlElement& setting, int controlId,
+                                                        const Templates& templates)
 {
   (void)controlId;
-  const std::string type = Attribute(setting, "type");
+  const std::string_view type = AttributeView(setting, "type");
   const std::string id = Attribute(setting, "id");
-  const std::string values = Attribute(setting, "values");
-  const std::string lvalues = Attribute(setting, "lvalues");
-  const std::string entries = Attribute(setting, "entries");
-  const std::string defaultValue = Attribute(setting, "default");
-  const bool subsetting = Attribute(setting, "subsetting") == "true";
+  const std::string_view values = AttributeView(setting, "values");
+  const std::string_view lvalues = AttributeView(setting, "lvalues");
+  const bool subsetting = AttributeView(setting, "subsetting") == "true";
   const std::string caption = ResolveLabel(setting.Attribute("label"), subsetting);
-  const bool sort = Attribute(setting, "sort") == "yes";
 
   if (IsButtonType(type))
   {
-    auto* control = new CGUIButtonControl(
-        *static_cast<CGUIButtonControl*>(GetControl(ControlDefaultButton)));
+    auto* control = new CGUIButtonControl(*templates.button);
     control->SetLabel(caption);
     if (id.empty())
     {
-      control->SetLabel2(defaultValue);
+      control->SetLabel2(Attribute(setting, "default"));
       return control;
     }
-    const std::string value = m_settings[id];
-    m_buttonValues[id] = value;
-    const std::string option = Attribute(setting, "option");
+    const std::string& value = m_buttonValues[id] = m_settings[id];
+    const std::string_view option = AttributeView(setting, "option");
     if (option == "urlencoded")
       control->SetLabel2(CURL::Decode(value));
     else if (option == "hidden")
@@ -515,7 +520,7 @@ CGUIControl* CGUIDialogAddonSettings::AddSettingControl(const TiXmlElement& sett
       control->SetLabel2(FormatAddonNames(value));
     else if (type == "select" && !lvalues.empty())
     {
-      const std::vector<std::string> parts = TextUtils::Split(lvalues, "|");
+      const std::vector<std::string> parts = TextUtils::Split(std::string(lvalues), "|");
       const int index = std::atoi(value.c_str());
       if (index >= 0 && index < static_cast<int>(parts.size()))
         control->SetLabel2(AddonOrProgramString(*m_addon, std::atoi(parts[index].c_str())));
@@ -526,32 +531,30 @@ CGUIControl* CGUIDialogAddonSettings::AddSettingControl(const TiXmlElement& sett
   }
   if (type == "bool" && !id.empty())
   {
-    auto* control = new CGUIRadioButtonControl(
-        *static_cast<CGUIRadioButtonControl*>(GetControl(ControlDefaultRadio)));
+    auto* control = new CGUIRadioButtonControl(*templates.radio);
     control->SetLabel(caption);
     control->SetSelected(m_settings[id] == "true");
     return control;
   }
   if ((type == "enum" || type == "labelenum") && !id.empty())
   {
-    auto* control = new CGUISpinControlEx(
-        *static_cast<CGUISpinControlEx*>(GetControl(ControlDefaultSpin)));
+    auto* control = new CGUISpinControlEx(*templates.spin);
     control->SetType(CGUISpinControl::SPIN_CONTROL_TYPE_TEXT);
     control->SetText(caption);
     std::vector<std::string> texts;
     if (!lvalues.empty())
-      texts = TextUtils::Tokenize(lvalues, "|");
+      texts = TextUtils::Tokenize(std::string(lvalues), "|");
     else if (values == "$HOURS")
     {
       for (int hour = 0; hour < 24; ++hour)
         texts.push_back(CDateTime(2000, 1, 1, hour, 0, 0).GetAsLocalizedTime("", false));
     }
     else
-      texts = TextUtils::Tokenize(values, "|");
+      texts = TextUtils::Tokenize(std::string(values), "|");
     std::vector<std::string> entryValues;
-    if (!entries.empty())
-      entryValues = TextUtils::Tokenize(entries, "|");
-    if (sort && type == "labelenum")
+    if (const std::string_view entries = AttributeView(setting, "entries"); !entries.empty())
+      entryValues = TextUtils::Tokenize(std::string(entries), "|");
+    if (AttributeView(setting, "sort") == "yes" && type == "labelenum")
       std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
         return TextUtils::CompareNoCase(a.c_str(), b.c_str()) < 0;
       });
@@ -572,13 +575,12 @@ CGUIControl* CGUIDialogAddonSettings::AddSettingControl(const TiXmlElement& sett
   }
   if (type == "fileenum" && !id.empty())
   {
-    auto* control = new CGUISpinControlEx(
-        *static_cast<CGUISpinControlEx*>(GetControl(ControlDefaultSpin)));
+    auto* control = new CGUISpinControlEx(*templates.spin);
     control->SetType(CGUISpinControl::SPIN_CONTROL_TYPE_TEXT);
     control->SetText(caption);
     control->SetFloatValue(1.0f);
-    const std::vector<std::string> items = ListDirectoryValues(values, Attribute(setting, "mask"),
-                                                               Attribute(setting, "option"));
+    const std::vector<std::string> items = ListDirectoryValues(
+        std::string(values), Attribute(setting, "mask"), Attribute(setting, "option"));
     for (size_t i = 0; i < items.size(); ++i)
     {
       control->AddLabel(items[i], static_cast<int>(i));
@@ -589,8 +591,7 @@ CGUIControl* CGUIDialogAddonSettings::AddSettingControl(const TiXmlElement& sett
   }
   if (type == "rangeofnum" && !id.empty())
   {
-    auto* control = new CGUISpinControlEx(
-        *static_cast<CGUISpinControlEx*>(GetControl(ControlDefaultSpin)));
+    auto* control = new CGUISpinControlEx(*templates.spin);
     control->SetType(CGUISpinControl::SPIN_CONTROL_TYPE_TEXT);
     control->SetText(caption);
     control->SetFloatValue(1.0f);
@@ -618,8 +619,7 @@ CGUIControl* CGUIDialogAddonSettings::AddSettingControl(const TiXmlElement& sett
   }
   if (type == "slider" && !id.empty())
   {
-    auto* control = new CGUISettingsSliderControl(
-        *static_cast<CGUISettingsSliderControl*>(GetControl(ControlDefaultSlider)));
+    auto* control = new CGUISettingsSliderControl(*templates.slider);
     control->SetText(caption);
     float minimum = 0.0f, maximum = 100.0f, step = 1.0f;
     const std::vector<std::string> range = TextUtils::Split(Attribute(setting, "range"), ",");
@@ -650,13 +650,12 @@ CGUIControl* CGUIDialogAddonSettings::AddSettingControl(const TiXmlElement& sett
   }
   if (type == "lsep")
   {
-    auto* control = new CGUILabelControl(
-        *static_cast<CGUILabelControl*>(GetControl(ControlDefaultLabel)));
+    auto* control = new CGUILabelControl(*templates.label);
     control->SetLabel(caption);
     return control;
   }
   if (type == "sep")
-    return new CGUIImage(*static_cast<CGUIImage*>(GetControl(ControlDefaultSeparator)));
+    return new CGUIImage(*templates.image);
   return nullptr;
 }
 
@@ -701,6 +700,9 @@ bool CGUIDialogAddonSettings::EvaluateCondition(const std::string& condition, in
 {
   if (condition.empty())
     return true;
+  // Every term has a comma: without one the whole text is the skin's.
+  if (condition.find(',') == std::string::npos)
+    return CGUIInfoManager::GetInstance().EvaluateBool(condition);
   const bool all = condition.find('+') != std::string::npos;
   const std::vector<std::string> terms = TextUtils::Tokenize(condition, all ? "+" : "|");
   bool result = all;

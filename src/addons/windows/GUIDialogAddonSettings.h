@@ -8,7 +8,13 @@
 #include <vector>
 
 class CAction;
+class CGUIButtonControl;
 class CGUIControl;
+class CGUIImage;
+class CGUILabelControl;
+class CGUIRadioButtonControl;
+class CGUISettingsSliderControl;
+class CGUISpinControlEx;
 class TiXmlElement;
 
 // One add-on's settings (window 10140). Built at run time from the add-on's
@@ -16,6 +22,8 @@ class TiXmlElement;
 // the skin's templates per setting. GUI thread, GUI lock held.
 class CGUIDialogAddonSettings : public CGUIDialogBoxBase
 {
+  friend class CAddonSettingsDialogInspector; // lets benchmarks build a category
+
 public:
   CGUIDialogAddonSettings();
   ~CGUIDialogAddonSettings() override;
@@ -61,7 +69,18 @@ private:
                                                const std::string& option) const;
   std::string FormatAddonNames(const std::string& ids) const;
 
-  CGUIControl* AddSettingControl(const TiXmlElement& setting, int controlId);
+  // The skin's templates a setting's control is copied from.
+  struct Templates
+  {
+    const CGUIButtonControl* button;
+    const CGUIRadioButtonControl* radio;
+    const CGUISpinControlEx* spin;
+    const CGUIImage* image;
+    const CGUILabelControl* label;
+    const CGUISettingsSliderControl* slider;
+  };
+  CGUIControl* AddSettingControl(const TiXmlElement& setting, int controlId,
+                                 const Templates& templates);
   const TiXmlElement* SettingsRoot() const;
 
   ADDON::AddonPtr m_addon;
