@@ -9,6 +9,7 @@
 #include "testsupport/ShippedStrings.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "testsupport/VfsWiring.h"
 
 #include <fstream>
 #include <memory>
@@ -44,7 +45,10 @@ class PVRChannelTest : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    CLocalizeStrings::GetApplicationStrings().LoadPoFile(testsupport::ShippedEnglishFile(), true);
+    // The language file is read through the program's file access.
+    testsupport::WireVfs();
+    ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadPoFile(
+        testsupport::ShippedEnglishFile(), true));
   }
 };
 
