@@ -4,7 +4,8 @@
 // by side: more programs than the port range holds would fail to bind and
 // log an ERROR each second. A test's installation gets the shipped setting
 // definitions with the event port's default moved to a port that was free a
-// moment ago; the profile's own settings file is left as the test made it.
+// moment ago, and zeroconf off; the profile's own settings file is left as
+// the test made it.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,10 +38,12 @@ inline int FreeLoopbackUdpPort()
 }
 
 // The folder of setting definitions at target: links to the shipped files,
-// but a copy of settings.xml whose event port default is a free port. Falls
-// back to one link to the shipped folder when the definition is not found.
-inline void InstallSettingsWithAFreeEventPort(const std::filesystem::path& shipped,
-                                              const std::filesystem::path& target)
+// but a copy of settings.xml whose event port default is a free port and
+// whose zeroconf default is off (a test machine runs no Avahi daemon, and the
+// failed start's toast and ERROR would cover what the tests look at). Falls
+// back to one link to the shipped folder when a definition is not found.
+inline void InstallTestSettingDefinitions(const std::filesystem::path& shipped,
+                                          const std::filesystem::path& target)
 {
   std::ostringstream read;
   read << std::ifstream(shipped / "settings.xml").rdbuf();
@@ -55,6 +58,16 @@ inline void InstallSettingsWithAFreeEventPort(const std::filesystem::path& shipp
     return;
   }
   definitions.replace(from, to - from, "<default>" + std::to_string(port));
+  const size_t zeroconf = definitions.find("<setting id=\"services.zeroconf\"");
+  const size_t on = definitions.find("<default>true</default>", zeroconf);
+  if (zeroconf == std::string::npos || on == std::string::npos ||
+      on > definitions.find("</setting>", zeroconf))
+  {
+    std::filesystem::create_directory_symlink(shipped, target);
+    return;
+  }
+  definitions.replace(on, std::string("<default>true</default>").size(),
+                      "<default>false</default>");
   std::filesystem::create_directories(target);
   for (const auto& entry : std::filesystem::directory_iterator(shipped))
   {

@@ -231,8 +231,8 @@ protected:
     for (const char* folder : {"home", "run", "install/system", "install/addons", "sound"})
       fs::create_directories(m_root / folder);
     fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
-    testsupport::InstallSettingsWithAFreeEventPort(fs::path(PEMTAR_DATA_DIR) / "settings",
-                                                   m_root / "install/system/settings");
+    testsupport::InstallTestSettingDefinitions(fs::path(PEMTAR_DATA_DIR) / "settings",
+                                               m_root / "install/system/settings");
     for (const char* item : {"keymaps", "keyboardlayouts", "IRSSmap.xml", "playercorefactory.xml",
                              "shaders", "library"})
       fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / item, m_root / "install/system" / item);

@@ -302,8 +302,8 @@ protected:
     fs::create_directories(m_root / "run");
     fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(m_root / "install/system");
-    testsupport::InstallSettingsWithAFreeEventPort(fs::path(PEMTAR_DATA_DIR) / "settings",
-                                                   m_root / "install/system/settings");
+    testsupport::InstallTestSettingDefinitions(fs::path(PEMTAR_DATA_DIR) / "settings",
+                                               m_root / "install/system/settings");
     fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keymaps",
                                  m_root / "install/system/keymaps");
     fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keyboardlayouts",
@@ -2053,7 +2053,7 @@ TEST_F(ProcessOnDisplayTest, TheAddonBrowserListsTheShippedAddonsByType)
   key("ctrl+b");
   ASSERT_TRUE(logShows("CGUIMediaWindow::GetDirectory (addons://user/all/)", 1)) << Log();
   std::this_thread::sleep_for(500ms);
-  ASSERT_NO_FATAL_FAILURE(addEachToFavourites("Down", 6));
+  ASSERT_NO_FATAL_FAILURE(addEachToFavourites("Down", 9));
   key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 
@@ -2064,7 +2064,10 @@ TEST_F(ProcessOnDisplayTest, TheAddonBrowserListsTheShippedAddonsByType)
         "<favourite name=\"Screensaver\" thumb=\"DefaultAddonScreensaver.png\">",
         "<favourite name=\"Skin\" thumb=\"DefaultAddonSkin.png\">", "<favourite name=\"Black\">",
         "<favourite name=\"Dim\">", "<favourite name=\"English\">", "<favourite name=\"File TV\">",
-        "<favourite name=\"Pemtar\">", "<favourite name=\"Pemtar interface sounds\">"})
+        "<favourite name=\"Pemtar\">", "<favourite name=\"Pemtar interface sounds\">",
+        // The three local scrapers share their name.
+        "addons://user/metadata.pemtar.local.movies", "addons://user/metadata.pemtar.local.tvshows",
+        "addons://user/metadata.pemtar.local.musicvideos"})
     EXPECT_NE(std::string::npos, favourites.find(entry)) << entry << "\n" << favourites;
   const std::string log = Log();
   for (const char* complaint : {"ADDON: cpluff", "ADDONS: ", "add-on descriptors could not"})
