@@ -2,9 +2,8 @@
 // by ffmpeg and exiftool in a private home, requests over the TCP port from
 // a python3 client, a favourite added and seen in the favourites dialog.
 
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
-#include "core/JsonParser.h"
-#include "core/JsonWriter.h"
 #include "core/Variant.h"
 #include "testsupport/ServerProcess.h"
 
@@ -16,19 +15,10 @@ using namespace playbacktest;
 namespace
 {
 
-const std::string Client = std::string(PEMTAR_SOURCE_DIR) +
-                           "/src/application/test/JsonRpcTcpClient.py";
 const std::string Oracle = std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/ReplyOracle.py";
 
-CVariant Json(const std::string& text)
-{
-  return CJsonParser::Parse(text.data(), text.size());
-}
-
-std::string Compact(const CVariant& value)
-{
-  return CJsonWriter::Write(value, true);
-}
+using apptest::Compact;
+using apptest::Json;
 
 class JsonRpcFilesOnDisplayTest : public PlaybackOnDisplayTest
 {
@@ -106,17 +96,8 @@ protected:
   // check.
   std::vector<CVariant> Calls(const std::vector<std::string>& requests)
   {
-    std::string list = "[";
-    for (size_t i = 0; i < requests.size(); ++i)
-      list += (i ? "," : "") + requests[i];
-    m_root.Write("requests.json", list + "]");
-    std::string out;
-    EXPECT_EQ(0,
-              testsupport::RunToolForOutput({"/usr/bin/python3", Client, "calls",
-                                             std::to_string(m_port), m_root.Path("requests.json")},
-                                            out))
-        << out;
-    const CVariant replies = Json(out);
+    const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, requests,
+                                                       m_root.Path("requests.json"));
     std::vector<CVariant> parsed;
     for (size_t i = 0; i < requests.size(); ++i)
     {

@@ -3,9 +3,8 @@
 // the sound from the engine's file sink; every reply held to its method's
 // "returns" and every notification to its description by jsonschema.
 
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
-#include "core/JsonParser.h"
-#include "core/JsonWriter.h"
 #include "core/LanguageCodes.h"
 #include "core/Variant.h"
 #include "testsupport/LoopbackListener.h"
@@ -26,15 +25,8 @@ const std::string ReplyOracle = std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/t
 const std::string NotificationOracle = std::string(PEMTAR_SOURCE_DIR) +
                                        "/src/jsonrpc/test/AnnouncementCheck.py";
 
-CVariant Json(const std::string& text)
-{
-  return CJsonParser::Parse(text.data(), text.size());
-}
-
-std::string Compact(const CVariant& value)
-{
-  return CJsonWriter::Write(value, true);
-}
+using apptest::Compact;
+using apptest::Json;
 
 double Seconds(const CVariant& time)
 {
@@ -194,17 +186,8 @@ protected:
   // the notifications that came meanwhile are kept for the schema check.
   std::vector<CVariant> Calls(const std::vector<std::string>& requests)
   {
-    std::string list = "[";
-    for (size_t i = 0; i < requests.size(); ++i)
-      list += (i ? "," : "") + requests[i];
-    m_root.Write("requests.json", list + "]");
-    std::string out;
-    EXPECT_EQ(0,
-              testsupport::RunToolForOutput({"/usr/bin/python3", Client, "session",
-                                             std::to_string(m_port), m_root.Path("requests.json")},
-                                            out))
-        << out;
-    const CVariant session = Json(out);
+    const CVariant session = apptest::RunJsonRpcClient("session", m_port, requests,
+                                                       m_root.Path("requests.json"));
     std::vector<CVariant> parsed;
     for (size_t i = 0; i < requests.size(); ++i)
     {

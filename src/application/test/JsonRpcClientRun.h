@@ -1,0 +1,53 @@
+#pragma once
+
+// The python3 JSON-RPC client that the running-program tests drive the TCP
+// server with, and the JSON helpers their checks share.
+
+#include "core/JsonParser.h"
+#include "core/JsonWriter.h"
+#include "core/Variant.h"
+#include "testsupport/ToolRunner.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace apptest
+{
+
+inline CVariant Json(const std::string& text)
+{
+  return CJsonParser::Parse(text.data(), text.size());
+}
+
+inline std::string Compact(const CVariant& value)
+{
+  return CJsonWriter::Write(value, true);
+}
+
+// Sends the requests to the port in one of the client's modes ("calls": the
+// reply of each; "session": the replies and the notifications heard
+// meanwhile) and answers what the client printed, parsed. The list of
+// requests is written to listFile for the client to read.
+inline CVariant RunJsonRpcClient(const std::string& mode, int port,
+                                 const std::vector<std::string>& requests,
+                                 const std::filesystem::path& listFile)
+{
+  std::string list = "[";
+  for (size_t i = 0; i < requests.size(); ++i)
+    list += (i ? "," : "") + requests[i];
+  std::ofstream(listFile, std::ios::binary) << list << "]";
+  const std::string client = std::string(PEMTAR_SOURCE_DIR) +
+                             "/src/application/test/JsonRpcTcpClient.py";
+  std::string out;
+  EXPECT_EQ(0,
+            testsupport::RunToolForOutput(
+                {"/usr/bin/python3", client, mode, std::to_string(port), listFile.string()}, out))
+      << out;
+  return Json(out);
+}
+
+} // namespace apptest
