@@ -76,8 +76,7 @@ TEST_F(ScraperRunTest, FindMovieScoresDropsDuplicatesAndSorts)
             (std::vector<std::string>{"Amber Harbour (2000) 2.00", "Amber Harbour (2001) 1.50",
                                       "Amber Harbour (2003) 1.00", "Amber Harbour (2002) 1.00",
                                       "Amber Harbour (de) 1.00"}));
-  EXPECT_NE(Requests().find("GET /search?q=Amber%20Harbour&year=2000 "), std::string::npos)
-      << Requests();
+  EXPECT_TRUE(Requested("GET /search?q=Amber%20Harbour&year=2000 ")) << Requests();
 }
 
 TEST_F(ScraperRunTest, SortedResultsKeepTheScrapersOrderAcrossChainedTexts)
@@ -124,8 +123,7 @@ TEST_F(ScraperRunTest, SearchTitlesReachTheServerEncoded)
 {
   const ADDON::ScraperPtr scraper = Movies();
   EXPECT_THROW(scraper->FindMovie(m_http, "Tom & Jerry #1/2 Æsir", false), CScraperError);
-  EXPECT_NE(Requests().find("GET /search?q=Tom%20%26%20Jerry%20%231%2f2%20%c3%86sir&year= 404"),
-            std::string::npos)
+  EXPECT_TRUE(Requested("GET /search?q=Tom%20%26%20Jerry%20%231%2f2%20%c3%86sir&year= 404"))
       << Requests();
 }
 
@@ -310,7 +308,7 @@ TEST_F(ScraperRunTest, AlbumAndArtistHits)
   EXPECT_FLOAT_EQ(found[2].GetRelevance(), -1.0f);
   EXPECT_EQ(found[2].GetAlbumURL().m_url.at(0).m_url,
             m_server + "/search?q=Tide&artist=The%20Harbour");
-  EXPECT_NE(Requests().find("GET /search?q=Tide&artist=The%20Harbour "), std::string::npos);
+  EXPECT_TRUE(Requested("GET /search?q=Tide&artist=The%20Harbour "));
 
   Page("results/The%20Harbour.xml",
        "<results><entity><title>The Harbour</title><genre>Rock / Folk</genre><year>1990</year>"

@@ -143,7 +143,7 @@ TEST_F(ScraperScanTest, EpisodesComeFromTheShowsGuide)
   EXPECT_EQ(Sql("SELECT c00, c01 FROM episode ORDER BY c00"),
             (Rows{{"Arrival", "They come."}, {"Storm", "It blows."}}))
       << Requests();
-  EXPECT_NE(Requests().find("GET /guide/hw.xml "), std::string::npos);
+  EXPECT_TRUE(Requested("GET /guide/hw.xml "));
 }
 
 // The local scrapers the program ships fill a library from the NFO files

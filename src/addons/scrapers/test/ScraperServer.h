@@ -5,8 +5,10 @@
 // answered by results/<q>.xml, q as the request carries it.
 
 #include "addons/scrapers/test/ScraperFixture.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/HttpTestServers.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -62,6 +64,13 @@ protected:
 
   // The requests since the test began, one "METHOD URI STATUS" a line.
   std::string Requests() const { return Server().AccessLog().substr(m_log); }
+  // Whether a request was logged: the server writes its line after the
+  // answer, so the line may come a moment after the call that caused it.
+  bool Requested(const std::string& line) const
+  {
+    return testsupport::Eventually([&] { return Requests().find(line) != std::string::npos; },
+                                   std::chrono::seconds(10));
+  }
 
   std::string m_server;
   size_t m_log = 0;
