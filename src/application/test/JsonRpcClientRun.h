@@ -6,8 +6,10 @@
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/ToolRunner.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,6 +50,42 @@ inline CVariant RunJsonRpcClient(const std::string& mode, int port,
                 {"/usr/bin/python3", client, mode, std::to_string(port), listFile.string()}, out))
       << out;
   return Json(out);
+}
+
+// Whether the program's TCP port takes a connection yet.
+inline bool JsonRpcPortListening(int port)
+{
+  return testsupport::Eventually(
+      [port] {
+        std::string out;
+        return testsupport::RunToolForOutput({"/usr/bin/python3", "-c",
+                                              "import socket;socket.create_connection(("
+                                              "'127.0.0.1'," +
+                                                  std::to_string(port) + "),timeout=1)"},
+                                             out, true) == 0;
+      },
+      std::chrono::seconds(60));
+}
+
+// Checks each reply kept ({"method", "reply"}) against its method's result
+// schema in the description the program itself answered (JSONRPC.Introspect's
+// result), with the python3 oracle; the run is written to runFile.
+inline void ExpectRepliesFitTheirSchemas(const CVariant& description,
+                                         const std::vector<CVariant>& replies,
+                                         const std::filesystem::path& runFile)
+{
+  CVariant run;
+  run["types"] = description["types"];
+  run["methods"] = description["methods"];
+  run["replies"] = CVariant(CVariant::VariantTypeArray);
+  for (const CVariant& entry : replies)
+    run["replies"].push_back(entry);
+  std::ofstream(runFile, std::ios::binary) << Compact(run);
+  const std::string oracle = std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/ReplyOracle.py";
+  std::string report;
+  EXPECT_EQ(0,
+            testsupport::RunToolForOutput({"/usr/bin/python3", oracle, runFile.string()}, report))
+      << report;
 }
 
 } // namespace apptest

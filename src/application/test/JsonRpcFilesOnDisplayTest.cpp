@@ -15,8 +15,6 @@ using namespace playbacktest;
 namespace
 {
 
-const std::string Oracle = std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/ReplyOracle.py";
-
 using apptest::Compact;
 using apptest::Json;
 
@@ -122,16 +120,7 @@ protected:
     const CVariant introspect =
         Calls({R"({"jsonrpc":"2.0","id":1,"method":"JSONRPC.Introspect"})"}).front();
     m_replies.pop_back();
-    CVariant run;
-    run["types"] = introspect["result"]["types"];
-    run["methods"] = introspect["result"]["methods"];
-    run["replies"] = CVariant(CVariant::VariantTypeArray);
-    for (const CVariant& entry : m_replies)
-      run["replies"].push_back(entry);
-    const std::string path = m_root.Write("run.json", Compact(run));
-    std::string report;
-    EXPECT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3", Oracle, path}, report))
-        << report;
+    apptest::ExpectRepliesFitTheirSchemas(introspect["result"], m_replies, m_root.Path("run.json"));
   }
 
   std::string XPath(const std::string& expression)
@@ -144,19 +133,7 @@ protected:
     return out;
   }
 
-  bool Listening()
-  {
-    return testsupport::Eventually(
-        [&] {
-          std::string out;
-          return testsupport::RunToolForOutput({"/usr/bin/python3", "-c",
-                                                "import socket;socket.create_connection(("
-                                                "'127.0.0.1'," +
-                                                    std::to_string(m_port) + "),timeout=1)"},
-                                               out, true) == 0;
-        },
-        60s);
-  }
+  bool Listening() const { return apptest::JsonRpcPortListening(m_port); }
 
   const std::string m_oddName = "a b & c #1 \xc3\xa9t\xc3\xa9.mp4";
   int m_port = 0;

@@ -21,7 +21,6 @@ namespace
 
 const std::string Client = std::string(PEMTAR_SOURCE_DIR) +
                            "/src/application/test/JsonRpcTcpClient.py";
-const std::string ReplyOracle = std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/ReplyOracle.py";
 const std::string NotificationOracle = std::string(PEMTAR_SOURCE_DIR) +
                                        "/src/jsonrpc/test/AnnouncementCheck.py";
 
@@ -273,17 +272,8 @@ protected:
       return Json(out)["replies"][0u].asString();
     }());
     ASSERT_TRUE(introspect["result"].isMember("types")) << "the program answers no longer";
-    CVariant run;
-    run["types"] = introspect["result"]["types"];
-    run["methods"] = introspect["result"]["methods"];
-    run["replies"] = CVariant(CVariant::VariantTypeArray);
-    for (const CVariant& entry : m_replies)
-      run["replies"].push_back(entry);
+    apptest::ExpectRepliesFitTheirSchemas(introspect["result"], m_replies, m_root.Path("run.json"));
     std::string report;
-    EXPECT_EQ(
-        0, testsupport::RunToolForOutput(
-               {"/usr/bin/python3", ReplyOracle, m_root.Write("run.json", Compact(run))}, report))
-        << report;
     CVariant heard(CVariant::VariantTypeArray);
     for (const CVariant& entry : m_notifications)
       heard.push_back(entry);

@@ -17,7 +17,6 @@ using namespace playbacktest;
 namespace
 {
 
-const std::string Oracle = std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/ReplyOracle.py";
 const fs::path Shots = "/tmp/shots-rpcgui";
 
 using apptest::Compact;
@@ -121,31 +120,10 @@ protected:
   {
     const CVariant introspect = Call("JSONRPC.Introspect");
     m_replies.pop_back();
-    CVariant run;
-    run["types"] = introspect["result"]["types"];
-    run["methods"] = introspect["result"]["methods"];
-    run["replies"] = CVariant(CVariant::VariantTypeArray);
-    for (const CVariant& entry : m_replies)
-      run["replies"].push_back(entry);
-    const std::string path = m_root.Write("run.json", Compact(run));
-    std::string report;
-    EXPECT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3", Oracle, path}, report))
-        << report;
+    apptest::ExpectRepliesFitTheirSchemas(introspect["result"], m_replies, m_root.Path("run.json"));
   }
 
-  bool Listening()
-  {
-    return testsupport::Eventually(
-        [&] {
-          std::string out;
-          return testsupport::RunToolForOutput({"/usr/bin/python3", "-c",
-                                                "import socket;socket.create_connection(("
-                                                "'127.0.0.1'," +
-                                                    std::to_string(m_port) + "),timeout=1)"},
-                                               out, true) == 0;
-        },
-        60s);
-  }
+  bool Listening() const { return apptest::JsonRpcPortListening(m_port); }
 
   // The screen once two shots in a row agree: animations have ended.
   CScreen Settled(const std::string& name)
