@@ -7,20 +7,18 @@
 #include "application/ServiceWiring.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
-#include "core/MainLoopWake.h"
 #include "gui/info/GUIInfoManager.h"
 #include "jsonrpc/LocalTransport.h"
 #include "jsonrpc/lib/RpcCore.h"
 #include "settings/AdvancedSettings.h"
 
 #include "BenchMain.h"
+#include "MessagePump.h"
 #include "SideBySide.h"
 
-#include <atomic>
 #include <cstdio>
-#include <poll.h>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -45,7 +43,8 @@ const std::vector<std::string>& Labels()
   return labels;
 }
 
-// The main loop's part: drains the messenger whenever another thread wakes it.
+// The program's wiring and the info manager as the messenger's receiver,
+// then the main loop's part.
 class CMainThread
 {
 public:
@@ -55,25 +54,11 @@ public:
     CAdvancedSettings::GetInstance().Initialize();
     JSONRPC::CRpcCore::Initialize();
     CAppMessenger::Get().RegisterReceiver(&CGUIInfoManager::GetInstance());
-    m_thread = std::thread([this] {
-      pollfd wake{VrinThreads::CMainLoopWake::Descriptor(), POLLIN, 0};
-      while (!m_stop)
-      {
-        poll(&wake, 1, 10);
-        VrinThreads::CMainLoopWake::Drain();
-        CAppMessenger::Get().ProcessMessages();
-      }
-    });
-  }
-  ~CMainThread()
-  {
-    m_stop = true;
-    m_thread.join();
+    m_pump.emplace();
   }
 
 private:
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
+  std::optional<bench::CMessagePump> m_pump;
 };
 
 double g_ratio = 0.0;

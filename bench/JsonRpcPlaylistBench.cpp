@@ -18,15 +18,14 @@
 #include "settings/AdvancedSettings.h"
 
 #include "BenchMain.h"
+#include "MessagePump.h"
 #include "SideBySide.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -75,29 +74,7 @@ const std::vector<std::string>& Paths()
   return paths;
 }
 
-// The main thread of the bench: carries the queued messages out.
-class CMessagePump
-{
-public:
-  CMessagePump()
-      : m_thread([this] {
-          while (!m_stop)
-          {
-            CAppMessenger::Get().ProcessMessages();
-            std::this_thread::yield();
-          }
-        })
-  {}
-  ~CMessagePump()
-  {
-    m_stop = true;
-    m_thread.join();
-  }
-
-private:
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
+using bench::CMessagePump;
 
 double g_ratio = 0.0;
 
