@@ -8,7 +8,7 @@
 // are scanner time over plain time.
 
 #include "BenchMain.h"
-#include "core/MD5.h"
+#include "PlainFolderHash.h"
 #include "database/DatabaseManager.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabase.h"
@@ -228,14 +228,6 @@ double PlainFirst(const Tree& tree)
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void AppendInt64(CMD5& md5, int64_t value)
-{
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i)
-    bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(value) >> (8 * i));
-  md5.Append(bytes, sizeof(bytes));
-}
-
 double PlainSecond(const Tree& tree)
 {
   const Clock::time_point start = Clock::now();
@@ -246,23 +238,7 @@ double PlainSecond(const Tree& tree)
     if (folder->d_name[0] == '.')
       continue;
     const std::string dir = tree.media + folder->d_name + "/";
-    DIR* listing = opendir(dir.c_str());
-    CMD5 md5;
-    while (const dirent* entry = readdir(listing))
-    {
-      if (entry->d_name[0] == '.')
-        continue;
-      struct stat st
-      {};
-      if (fstatat(dirfd(listing), entry->d_name, &st, 0) != 0)
-        continue;
-      const std::string path = dir + entry->d_name;
-      md5.Append(path.data(), path.size());
-      AppendInt64(md5, st.st_size);
-      AppendInt64(md5, (static_cast<int64_t>(st.st_mtime) + 11644473600LL) * 10000000LL);
-    }
-    closedir(listing);
-    digits += md5.GetDigest().size();
+    digits += bench::PlainFolderHash(dir);
   }
   closedir(top);
   benchmark::DoNotOptimize(digits);

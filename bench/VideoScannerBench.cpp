@@ -6,8 +6,8 @@
 // listing hash takes. The ratio is scanner time over bare time.
 
 #include "BenchMain.h"
+#include "PlainFolderHash.h"
 #include "addons/scrapers/Scraper.h"
-#include "core/MD5.h"
 #include "core/ServiceStore.h"
 #include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
@@ -104,14 +104,6 @@ double Scan(const Library& lib)
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void AppendInt64(CMD5& md5, int64_t value)
-{
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i)
-    bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(value) >> (8 * i));
-  md5.Append(bytes, sizeof(bytes));
-}
-
 double BareFast(const Library& lib)
 {
   const std::string excludes = TextUtils::Join(
@@ -126,7 +118,7 @@ double BareFast(const Library& lib)
       std::abort();
     CMD5 md5;
     md5.Append(excludes.data(), excludes.size());
-    AppendInt64(md5, st.st_mtime);
+    bench::AppendInt64(md5, st.st_mtime);
     digits += md5.GetDigest().size();
   }
   benchmark::DoNotOptimize(digits);
@@ -140,25 +132,7 @@ double BareListing(const Library& lib)
   for (int f = 0; f < Folders; ++f)
   {
     const std::string dir = lib.Folder(f);
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr)
-      std::abort();
-    CMD5 md5;
-    while (const dirent* entry = readdir(listing))
-    {
-      if (entry->d_name[0] == '.')
-        continue;
-      struct stat st
-      {};
-      if (fstatat(dirfd(listing), entry->d_name, &st, 0) != 0)
-        continue;
-      const std::string path = dir + entry->d_name;
-      md5.Append(path.data(), path.size());
-      AppendInt64(md5, st.st_size);
-      AppendInt64(md5, (static_cast<int64_t>(st.st_mtime) + 11644473600LL) * 10000000LL);
-    }
-    closedir(listing);
-    digits += md5.GetDigest().size();
+    digits += bench::PlainFolderHash(dir);
   }
   benchmark::DoNotOptimize(digits);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

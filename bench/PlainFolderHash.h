@@ -1,0 +1,51 @@
+// The plain side of the scanners' unchanged-folder check: a folder listed
+// with readdir and fstatat, each entry's path, size and file time hashed
+// into an MD5 as the scanners hash them. Answers the digest's length (0 for
+// a folder that cannot be listed), for the bench to count.
+#pragma once
+
+#include "core/MD5.h"
+
+#include <cstdint>
+#include <string>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace bench
+{
+
+inline void AppendInt64(CMD5& md5, int64_t value)
+{
+  unsigned char bytes[8];
+  for (int i = 0; i < 8; ++i)
+    bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(value) >> (8 * i));
+  md5.Append(bytes, sizeof(bytes));
+}
+
+// dir ends in a slash.
+inline size_t PlainFolderHash(const std::string& dir)
+{
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr)
+    return 0;
+  CMD5 md5;
+  while (const dirent* entry = readdir(listing))
+  {
+    if (entry->d_name[0] == '.')
+      continue;
+    struct stat st
+    {};
+    if (fstatat(dirfd(listing), entry->d_name, &st, 0) != 0)
+      continue;
+    const std::string path = dir + entry->d_name;
+    md5.Append(path.data(), path.size());
+    AppendInt64(md5, st.st_size);
+    // File times as 100 ns steps since 1601, as the scanners hash them.
+    AppendInt64(md5, (static_cast<int64_t>(st.st_mtime) + 11644473600LL) * 10000000LL);
+  }
+  closedir(listing);
+  return md5.GetDigest().size();
+}
+
+} // namespace bench
