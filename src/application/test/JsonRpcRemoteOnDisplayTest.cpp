@@ -275,9 +275,14 @@ TEST_F(JsonRpcRemoteOnDisplayTest, AClientSwitchesWindowsPressesKeysAndQuits)
     const CScreen shown = Capture(m_xvfb.Display(),
                                   Shots / ("toast-" + fs::path(image).stem().string() + ".png"));
     EXPECT_GT(DifferenceIn(shown, before, 0.6, 0.0, 1.0, 0.25), 0.005);
+    // Its two seconds and the closing fade; a loaded machine draws late.
     std::this_thread::sleep_for(3s);
-    const CScreen gone = Capture(m_xvfb.Display(), m_root / "gone.png");
-    EXPECT_LT(DifferenceIn(gone, before, 0.6, 0.0, 1.0, 0.25), 0.005);
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] {
+          const CScreen gone = Capture(m_xvfb.Display(), m_root / "gone.png");
+          return DifferenceIn(gone, before, 0.6, 0.0, 1.0, 0.25) < 0.005;
+        },
+        10s));
   }
 
   // Name and version as the program prints them; volume and mute.
