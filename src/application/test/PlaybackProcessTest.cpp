@@ -89,7 +89,10 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   const double tail = end - static_cast<double>(louder) / film.rate;
   std::printf("its louder last half second lasted %.3f s\n", tail);
   EXPECT_NEAR(tail, 0.5, 0.05) << log;
-  EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 5.0);
+  // A wrong rate is off by several percent (44.1 against 48 kHz is 8.8%);
+  // on a loaded machine the player's re-sync stretches the sound by a few
+  // tenths of one.
+  EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 10.0);
 }
 
 // The mute saved by the last session holds from the start of the next one:
