@@ -1679,6 +1679,94 @@ TEST_F(ProcessOnDisplayTest, ReturnConfirmsAPathTypedForANewSource)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// A new user's way to a film library: a source added from the Files
+// entry, its content set to movies with the shipped local scraper, the scan
+// it offers accepted, and the titles of the NFO files beside the films shown
+// under Movies.
+TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryFromTheNfoFiles)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  ASSERT_TRUE(testsupport::HaveTool("ffmpeg"));
+  ASSERT_TRUE(testsupport::HaveTool("sqlite3"));
+  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "library",
+                               m_root / "install/system/library");
+  // Every add-on the program ships, as a new user's installation has them.
+  for (const auto& entry : fs::directory_iterator(ShippedAddons()))
+    if (!fs::exists(m_root / "install/addons" / entry.path().filename()))
+      fs::create_directory_symlink(entry.path(),
+                                   m_root / "install/addons" / entry.path().filename());
+  fs::create_directories(m_root / "films");
+  const std::vector<std::pair<std::string, std::string>> films = {
+      {"harbour-2019", "The Quiet Harbour"}, {"orchard", "An Orchard in Winter"}};
+  for (const auto& [name, title] : films)
+  {
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4",
+                                       "-y", m_root.Path("films/" + name + ".mkv")}));
+    testsupport::WriteFile(m_root / ("films/" + name + ".nfo"),
+                           "<movie><title>" + title + "</title><year>2019</year></movie>\n");
+  }
+  const std::string typed = m_root.Path("films") + "/";
+  CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "new-library");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("------ Window Init (Home.xml) ------")) << program.Err() << Log();
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty());
+
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("CGUIMediaWindow::GetDirectory ()")) << Log();
+  Press(window, {"End", "Return"});
+  ASSERT_TRUE(WaitForLog("GetDirectory (library://video/files.xml/)")) << Log();
+  Press(window, {"Down", "Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogMediaSource.xml) ------")) << Log();
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  testsupport::RunTool({"env", display, "xdotool", "type", "--delay", "60", typed}, "", "", true);
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogKeyboard.xml) ------")) << Log();
+  Press(window, {"Down", "Down", "Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogContentSettings.xml) ------")) << Log();
+
+  // The content spinner moves from "None" to movies; the only movie
+  // scraper is chosen for it. Down twice reaches OK.
+  // The content spinner steps from "None" to movies on each press; the
+  // shipped local scraper is the movies' default. Down three times
+  // reaches OK, and the scan the yes/no box offers is accepted.
+  Press(window, {"Return", "Return", "Return"});
+  Capture(m_xvfb.Display(), m_root / "content-movies.png");
+  Press(window, {"Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  Press(window, {"Right", "Return"});
+  ASSERT_TRUE(WaitForLog("VideoInfoScanner: Finished scan.", 60s)) << Log();
+  ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogProgress.xml) ------")) << Log();
+
+  const std::string database = (UserFolder() / "userdata/Database/ZeVozora99.db").string();
+  std::string titles;
+  ASSERT_EQ(0, testsupport::RunToolForOutput(
+                   {"sqlite3", database, "SELECT c00 FROM movie ORDER BY c00"}, titles));
+  EXPECT_EQ("An Orchard in Winter\nThe Quiet Harbour\n", titles) << Log();
+  std::string scraper;
+  ASSERT_EQ(0, testsupport::RunToolForOutput(
+                   {"sqlite3", database,
+                    "SELECT strContent, strScraper FROM path WHERE strPath = '" + typed + "'"},
+                   scraper));
+  EXPECT_EQ("movies|metadata.pemtar.local.movies\n", scraper);
+
+  // Back to the library's root, then Movies and its titles.
+  Press(window, {"BackSpace", "Home", "Return"});
+  ASSERT_TRUE(WaitForLog("GetDirectory (library://video/movies/")) << Log();
+  Press(window, {"Home", "Down", "Return"});
+  ASSERT_TRUE(WaitForLog("GetDirectory (library://video/movies/titles.xml/)")) << Log();
+  std::this_thread::sleep_for(1s);
+  const CScreen movies = Capture(m_xvfb.Display(), m_root / "movies.png");
+  EXPECT_GT(movies.width, 0);
+
+  Press(window, {"ctrl+q"});
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
 {
   std::printf("start-up with the %s skin\n", ShippedSkin() ? "shipped" : "fixture");
