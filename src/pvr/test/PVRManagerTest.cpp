@@ -403,9 +403,13 @@ TEST_F(PVRManagerTest, GroupSetsStepAddDeleteAndSync)
 
   // Sport loses its channels at the back-end: a restart deletes it, in
   // memory and in the store.
+  // News was watched last (playback stores the time): a restart selects it.
+  ASSERT_TRUE(tv.GetByName("News")->SetLastWatched(1700000000));
   WriteLineup({{"n1", "1", {"News"}}, {"n2", "2", {"News"}}, {"c4", "4", {}}});
   Manager().Stop();
   StartManager();
+  ASSERT_NE(nullptr, Tv().SelectedGroup());
+  EXPECT_EQ("News", Tv().SelectedGroup()->GroupName());
   EXPECT_EQ(nullptr, Tv().GetByName("Sport"));
   EXPECT_NE(nullptr, Tv().GetByName("News"));
   EXPECT_EQ(std::vector<std::vector<std::string>>({{"0"}}),
