@@ -371,7 +371,8 @@ int CPVRChannelGroup::MemberList(CFileItemList& results, bool bVisible) const
   int count = 0;
   if (bVisible)
   {
-    for (const PVRChannelGroupMember& member : SortedMembers())
+    CScopedLock lock(m_critSection);
+    for (const PVRChannelGroupMember& member : m_sortedMembers)
     {
       results.Add(ChannelItem(member.channel));
       ++count;
