@@ -257,6 +257,27 @@ TEST_F(PVRManagerTest, WithoutAClientTheManagerWaitsUntilStopped)
   EXPECT_FALSE(m_log.Has("entering main loop"));
 }
 
+TEST_F(PVRManagerTest, ALoadThatFailsIsTriedOnceMoreAndEndsStopped)
+{
+  EnableBackEnd();
+  // "TV" is gone after the start-up made it: the groups cannot load.
+  ASSERT_TRUE(fs::remove(m_databaseFolder.Path("TV29.db")));
+  Manager().Start(false);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return m_log.Has("PVRManager - PVR::CPVRManager::Process - failed to load PVR data, "
+                         "retrying");
+      },
+      20s))
+      << m_log.Text();
+  ASSERT_TRUE(testsupport::Eventually(
+      [] { return Manager().GetState() == PVRManagerState::Stopped; }, 10s));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(1u, m_log.Count("failed to load PVR data, retrying"));
+  EXPECT_EQ(PVRManagerState::Stopped, Manager().GetState());
+  EXPECT_FALSE(m_log.Has("entering main loop"));
+}
+
 TEST_F(PVRManagerTest, TheLastBackEndGoingRestartsTheManagerOnce)
 {
   CPosted& posted = Posted();
