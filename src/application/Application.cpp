@@ -85,6 +85,7 @@
 #include "player/video/WinRenderer.h"
 #include "playlists/PlayListPlayer.h"
 #include "profiles/ProfilesManager.h"
+#include "pvr/PVRManager.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
@@ -596,6 +597,7 @@ bool CApplication::Create()
   CViewStateSettings::AddToComponents(components);
   CWinRenderer::AddToComponents(components);
   CNetworkServices::AddToComponents(components);
+  PVR::CPVRManager::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())

@@ -80,7 +80,7 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Starts the enabled service add-ons that start at login.
   CServiceSlot<void()> startServiceAddons;
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   // Starts it asynchronously (when "pvrmanager.enabled" is on).
   CServiceSlot<void()> startPvrManager;
   // Filled by: application (WireApplication).
@@ -294,7 +294,7 @@ struct ApplicationServices
   // Filled by: application (WireApplicationJsonRpc).
   // Later announcements reach nobody.
   CServiceSlot<void()> removeAnnouncementListeners;
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   // Stops PVR playback, the manager and the EPG container.
   CServiceSlot<void()> stopPvrManager;
   // Filled by: application (WireApplication).

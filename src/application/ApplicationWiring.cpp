@@ -506,6 +506,7 @@ void WireApplicationObject()
   WireApplicationAudio();
   WireApplicationScripting();
   WireApplicationJsonRpc();
+  WireApplicationPVR();
   const auto isApplicationThread = [] {
     const CApplication* application = CApplication::Created();
     return application != nullptr && application->IsCurrentThread();

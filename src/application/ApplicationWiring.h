@@ -16,3 +16,6 @@ void WireMusicScans();
 void WireJsonRpcMethods();
 // The application's player as scripts' player objects see it.
 void WireScriptPlayer();
+// The PVR manager started and stopped with the program, and what the
+// JSON-RPC methods and the language change ask of it.
+void WireApplicationPVR();

@@ -14,7 +14,7 @@ struct LangInfoServices
   // Waits for: the weather manager.
   // Told of the new language or units. Empty: nothing.
   CServiceSlot<void()> refreshWeather;
-  // Waits for: the PVR manager (its all-channels group names).
+  // Filled by: application (WireApplicationPVR).
   // Told of the new language. Empty: nothing.
   CServiceSlot<void()> languageChanged;
 };

@@ -29,7 +29,7 @@ struct FileManagerServices
   // Shows the picture at path in the slideshow window (reset, the one item,
   // activated); false when there is no slideshow window. Empty: false.
   CServiceSlot<bool(const CFileItem& picture)> showPicture;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // The PVR manager's state, read under its lock; 5 is started. Empty: 0,
   // not started.
   CServiceSlot<int()> getPvrManagerState;

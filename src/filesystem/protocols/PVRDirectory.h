@@ -19,6 +19,9 @@ public:
   bool GetDirectory(const CURL& url, CFileItemList& items) override;
   bool Exists(const CURL& url) override;
   bool AllowAll() const override { return true; }
+  // Channels, recordings and timers change behind any cache, and nothing is
+  // listed once the manager stops: a listing is never stored.
+  int GetCacheType(const CURL& /*url*/) const override { return LISTING_CACHE_NONE; }
 
   // Whether delete and rename are offered for the path: a recording.
   static bool IsWritablePath(const std::string& path);

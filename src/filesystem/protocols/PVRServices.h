@@ -45,91 +45,91 @@ struct PVREdlEntry
 // slots find nothing, list nothing and fail.
 struct PVRServices
 {
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Manager: its state, read under its lock, is "started". Empty: false.
   CServiceSlot<bool()> isStarted;
 
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its recordings).
   // Recordings, channel-groups container, timers: list a pvr://recordings/,
   // pvr://channels/ or pvr://timers/ URL text into items. Empty: false.
   CServiceSlot<bool(const std::string& url, CFileItemList& items)> getRecordingsDirectory;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   CServiceSlot<bool(const std::string& url, CFileItemList& items)> getChannelsDirectory;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its timers).
   CServiceSlot<bool(const std::string& url, CFileItemList& items)> getTimersDirectory;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its recordings).
   // Recordings: how many there are, and whether some are in a back-end's
   // trash. Empty: none.
   CServiceSlot<int()> getRecordingsCount;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its recordings).
   CServiceSlot<bool()> hasDeletedRecordings;
 
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Channel-groups container, recordings: the item with that path when it
   // carries a channel (recording) tag. Empty: nullopt.
   CServiceSlot<std::optional<PVRChannelRecord>(const std::string& path)> findChannel;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its recordings).
   CServiceSlot<std::optional<PVRRecordingRecord>(const std::string& path)> findRecording;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its recordings).
   // Recordings: moves the recording to the back-end's trash or removes it;
   // renames it. Empty: false.
   CServiceSlot<bool(const PVRRecordingRecord& recording)> deleteRecording;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its recordings).
   CServiceSlot<bool(const PVRRecordingRecord& recording, const std::string& newName)>
       renameRecording;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its recordings).
   // Clients: the recording's edit list from its client. Empty: none (also
   // when the client offers no edit lists).
   CServiceSlot<std::vector<PVREdlEntry>(const PVRRecordingRecord& recording)> getRecordingEdl;
 
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   // Manager: opens the channel's live stream, or the recording (and
   // remembers the playing item), on its client; closes whatever the clients
   // play. Empty: nothing opens.
   CServiceSlot<bool(const PVRChannelRecord& channel)> openLiveStream;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   CServiceSlot<bool(const PVRRecordingRecord& recording)> openRecordedStream;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   CServiceSlot<void()> closeStream;
 
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   // Clients, on the playing client: read, length, seek, position; -22 when
   // no client plays or it is not ready. Empty: -22.
   CServiceSlot<int(void* buffer, size_t size)> readStream{[](void*, size_t) { return -22; }};
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   CServiceSlot<int64_t()> getStreamLength{[] { return int64_t{-22}; }};
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   CServiceSlot<int64_t(int64_t position, int whence)> seekStream{
       [](int64_t, int) { return int64_t{-22}; }};
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   CServiceSlot<int64_t()> getStreamPosition{[] { return int64_t{-22}; }};
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   // Clients: the playing stream can seek; the playing channel can be
   // recorded at once; a timer records the playing channel. Empty: false.
   CServiceSlot<bool()> canSeekStream;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   CServiceSlot<bool()> canRecordInstantly;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   CServiceSlot<bool()> isRecordingOnPlayingChannel;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   // Clients: the stream URL the channel's client gives. Empty: "".
   CServiceSlot<std::string(const PVRChannelRecord& channel)> getClientStreamURL;
 
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   // Manager: channel up or down, switch by channel id; false when nothing
   // was switched. Empty: false.
   CServiceSlot<bool(bool up, bool preview)> channelUpDown;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   CServiceSlot<bool(unsigned int channelId)> channelSwitchById;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   // Manager: total and start time of the playing stream; 0 when not known.
   CServiceSlot<int()> getTotalTime;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   CServiceSlot<int()> getStartTime;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   // Manager: refreshes the item from the playing channel. Empty: false.
   CServiceSlot<bool(CFileItem& item)> updateItem;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   // Manager: starts (on) an instant timer on the playing channel, or (off)
   // deletes the timers recording it. Empty: false.
   CServiceSlot<bool(bool on)> setRecordingOnPlayingChannel;

@@ -78,7 +78,7 @@ struct PlayerMethodsServices
 
   // Whether live TV runs at all, and what of it plays. Empty: not started,
   // nothing plays, so every live-TV form of a request fails to execute.
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool()> pvrStarted;
   // Waits for: the PVR manager.
   CServiceSlot<bool()> playingTvChannel;

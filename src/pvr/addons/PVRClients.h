@@ -77,6 +77,9 @@ public:
   // ---- life cycle ----
   void Start();
   void Stop();
+  // Stop in two steps, for a caller that must not block while it waits.
+  void RequestStop() { StopThread(false); }
+  bool WaitForStop(unsigned milliseconds) { return WaitForThreadExit(milliseconds); }
   void Unload();
   int RegisterClient(const ADDON::AddonPtr& addon);
   bool UpdateAndInitialiseClients();

@@ -1,17 +1,30 @@
 #include "pvr/channels/PVRChannelGroup.h"
 
 #include "core/Log.h"
+#include "core/TextUtils.h"
+#include "core/Util.h"
+#include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "filesystem/Directory.h"
+#include "filesystem/File.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "paths/PathUtils.h"
 #include "pvr/PVRDatabase.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelsServices.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingsManager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
 
 namespace PVR
 {
@@ -353,18 +366,40 @@ bool CPVRChannelGroup::IsAllChannelsGroup() const
   return GroupType() == 1;
 }
 
-int CPVRChannelGroup::MemberList(CFileItemList& results, bool /*bVisible*/) const
+int CPVRChannelGroup::MemberList(CFileItemList& results, bool bVisible) const
 {
   int count = 0;
-  for (const PVRChannelGroupMember& member : SortedMembers())
+  if (bVisible)
   {
-    auto item = std::make_shared<CFileItem>(member.channel->ChannelName());
-    item->SetPath(member.channel->Path());
-    item->SetPVRChannelInfoTag(member.channel);
-    results.Add(item);
+    CScopedLock lock(m_critSection);
+    for (const PVRChannelGroupMember& member : m_sortedMembers)
+    {
+      results.Add(ChannelItem(member.channel));
+      ++count;
+    }
+    return count;
+  }
+  // The channels this group leaves out, as the group editor offers them.
+  const std::shared_ptr<CPVRChannelGroupInternal> all = AllChannels();
+  if (all == nullptr)
+    return 0;
+  CScopedLock lock(m_critSection);
+  for (const PVRChannelGroupMember& member : all->SortedMembers())
+  {
+    if (m_members.count(KeyOf(*member.channel)) != 0)
+      continue;
+    results.Add(ChannelItem(member.channel));
     ++count;
   }
   return count;
+}
+
+std::shared_ptr<CFileItem> CPVRChannelGroup::ChannelItem(const ChannelRef& channel)
+{
+  auto item = std::make_shared<CFileItem>(channel->ChannelName());
+  item->SetPath(channel->Path());
+  item->SetPVRChannelInfoTag(channel);
+  return item;
 }
 
 bool CPVRChannelGroup::SetChannelNumber(const CPVRChannel& channel, unsigned int iChannelNumber)
@@ -742,6 +777,197 @@ bool CPVRChannelGroup::MemberOf(const ChannelKey& key, PVRChannelGroupMember& me
     if (sorted.channel == member.channel)
       member = sorted;
   return true;
+}
+
+// ---- look-ups and navigation ----
+
+ChannelRef CPVRChannelGroup::FindByGuideId(int iEpgId) const
+{
+  CScopedLock lock(m_critSection);
+  for (const auto& [key, member] : m_members)
+    if (member.channel->GuideId() == iEpgId)
+      return member.channel;
+  return nullptr;
+}
+
+unsigned int CPVRChannelGroup::GetChannelNumber(const CPVRChannel& channel) const
+{
+  CScopedLock lock(m_critSection);
+  const auto it = m_members.find(KeyOf(channel));
+  return it != m_members.end() ? it->second.iChannelNumber : 0;
+}
+
+std::shared_ptr<CFileItem> CPVRChannelGroup::FindByNumber(unsigned int iChannelNumber) const
+{
+  CScopedLock lock(m_critSection);
+  for (const PVRChannelGroupMember& member : m_sortedMembers)
+    if (member.iChannelNumber == iChannelNumber)
+      return ChannelItem(member.channel);
+  return std::make_shared<CFileItem>();
+}
+
+std::shared_ptr<CFileItem> CPVRChannelGroup::Step(const ChannelRef& channel, bool bForward) const
+{
+  if (channel == nullptr)
+    return nullptr;
+  CScopedLock lock(m_critSection);
+  const auto start = std::find_if(
+      m_sortedMembers.begin(), m_sortedMembers.end(),
+      [&](const PVRChannelGroupMember& m) { return m.channel == channel; });
+  if (start == m_sortedMembers.end())
+    return nullptr;
+  const size_t size = m_sortedMembers.size();
+  size_t at = static_cast<size_t>(start - m_sortedMembers.begin());
+  for (size_t step = 1; step < size; ++step)
+  {
+    at = bForward ? (at + 1) % size : (at + size - 1) % size;
+    const ChannelRef& candidate = m_sortedMembers[at].channel;
+    if (!candidate->IsHidden())
+      return ChannelItem(candidate);
+  }
+  return std::make_shared<CFileItem>();
+}
+
+std::shared_ptr<CFileItem> CPVRChannelGroup::ChannelAfter(const ChannelRef& channel) const
+{
+  return Step(channel, true);
+}
+
+std::shared_ptr<CFileItem> CPVRChannelGroup::ChannelBefore(const ChannelRef& channel) const
+{
+  return Step(channel, false);
+}
+
+std::shared_ptr<CFileItem> CPVRChannelGroup::LastPlayedChannel(int iCurrentChannel) const
+{
+  CPVRClients* clients = GetServices<PVRChannelsServices>()->clients();
+  CScopedLock lock(m_critSection);
+  ChannelRef best;
+  for (const auto& [key, member] : m_members)
+  {
+    const ChannelRef& channel = member.channel;
+    if (channel->ChannelID() == iCurrentChannel || channel->LastWatched() <= 0 ||
+        clients == nullptr || !clients->ClientIsCreated(channel->ClientID()))
+      continue;
+    if (best == nullptr || channel->LastWatched() > best->LastWatched())
+      best = channel;
+  }
+  return best != nullptr ? ChannelItem(best) : std::make_shared<CFileItem>();
+}
+
+namespace
+{
+
+// The picture formats the icon mask admits, by their first bytes (a .tbn is
+// a JPEG).
+bool IsPicture(const std::string& path)
+{
+  XFILE::CFile file;
+  if (!file.Open(path))
+    return false;
+  unsigned char head[8] = {};
+  const ssize_t read = file.Read(head, sizeof(head));
+  file.Close();
+  static constexpr unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (read >= 8 && std::equal(head, head + 8, png))
+    return true;
+  return read >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+// A listed file stays inside the icon folder: directly in it by its path,
+// and for a local file also once links are resolved.
+bool InsideFolder(const std::string& path, const std::string& folder)
+{
+  std::string parent = PathUtils::GetDirectory(path);
+  std::string base = folder;
+  PathUtils::AddSlashAtEnd(parent);
+  PathUtils::AddSlashAtEnd(base);
+  if (parent != base)
+    return false;
+  if (path.find("://") != std::string::npos)
+    return true;
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  if (error)
+    return false;
+  const std::filesystem::path root = std::filesystem::canonical(folder, error);
+  return !error && real.parent_path() == root;
+}
+
+std::string IconKey(const std::string& name)
+{
+  std::string key = CUtil::MakeLegalFileName(name, CUtil::LegalWin32Compat);
+  TextUtils::ToLower(key);
+  return key;
+}
+
+} // namespace
+
+void CPVRChannelGroup::FindChannelIcons(bool bUpdateDb)
+{
+  const std::string folder = CSettings::Get().GetString(CSettings::SETTING_PVRMENU_ICONPATH);
+  if (folder.empty())
+    return;
+  if (OpenDatabase() == nullptr)
+    return;
+  CFileItemList files;
+  XFILE::CDirectory::GetDirectory(folder, files, ".jpg|.png|.tbn", 0);
+  if (files.IsEmpty())
+    return;
+
+  CGUIDialogProgressBarHandle* progress = nullptr;
+  if (auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogExtendedProgressBar>(
+          WindowDialogExtendedProgress))
+    progress = dialog->GetHandle(CLocalizeStrings::GetApplicationStrings().Get(19287));
+
+  CScopedLock lock(m_critSection);
+  std::map<std::string, std::string> icons;
+  for (int i = 0; i < files.Size(); ++i)
+  {
+    const std::shared_ptr<CFileItem> file = files.Get(i);
+    if (file->m_bIsFolder || !InsideFolder(file->GetPath(), folder))
+      continue;
+    std::string name = PathUtils::GetFileName(file->GetPath());
+    // The mask's own extensions go whatever the media lists hold.
+    if (PathUtils::HasExtension(name, ".jpg|.png|.tbn"))
+      name.erase(name.rfind('.'));
+    else
+      PathUtils::RemoveExtension(name);
+    TextUtils::ToLower(name);
+    icons.emplace(name, file->GetPath());
+  }
+
+  const bool userSet = CAdvancedSettings::GetInstance().bPVRAutoScanIconsUserSet;
+  int i = 0;
+  for (const auto& [key, member] : m_members)
+  {
+    const ChannelRef& channel = member.channel;
+    if (progress != nullptr)
+    {
+      progress->SetPercentage(
+          std::min(100.0f, static_cast<float>(i) * 100.0f / static_cast<float>(m_members.size())));
+      progress->SetText(channel->ChannelName());
+    }
+    ++i;
+    // An empty path names no file, whatever the file layer says of it.
+    if (!channel->IconPath().empty() && channel->IconFileExists())
+      continue;
+    channel->SetIconPath("", false);
+    for (const std::string& candidate :
+         {IconKey(channel->AddonChannelName()), IconKey(channel->ChannelName()),
+          TextUtils::Format("%08d", channel->UniqueID())})
+    {
+      const auto found = icons.find(candidate);
+      if (found == icons.end() || !IsPicture(found->second))
+        continue;
+      channel->SetIconPath(found->second, userSet);
+      break;
+    }
+    if (bUpdateDb)
+      channel->Persist();
+  }
+  if (progress != nullptr)
+    progress->MarkFinished();
 }
 
 void CPVRChannelGroup::OnSettingChanged(const CSetting* setting)

@@ -122,6 +122,25 @@ public:
   // The member of a key and its numbers; false when none.
   bool MemberOf(const ChannelKey& key, PVRChannelGroupMember& member) const;
 
+  // ---- look-ups and navigation ----
+  ChannelRef FindByGuideId(int iEpgId) const;
+  // The number the member got when it joined; 0 for no member.
+  unsigned int GetChannelNumber(const CPVRChannel& channel) const;
+  // An item without a channel when no member has the number (sub-numbers
+  // are not compared).
+  std::shared_ptr<CFileItem> FindByNumber(unsigned int iChannelNumber) const;
+  // The next (previous) visible member, wrapping; null for a channel object
+  // that is no member, an item without a channel when no other is visible.
+  std::shared_ptr<CFileItem> ChannelAfter(const ChannelRef& channel) const;
+  std::shared_ptr<CFileItem> ChannelBefore(const ChannelRef& channel) const;
+  // The most recently watched member of a created client other than the
+  // given channel id; an item without a channel when there is none.
+  std::shared_ptr<CFileItem> LastPlayedChannel(int iCurrentChannel = -1) const;
+  // Fills the icons of members whose icon file is missing from the picture
+  // files of "pvrmenu.iconpath", matched by name or unique id.
+  void FindChannelIcons(bool bUpdateDb);
+  static std::shared_ptr<CFileItem> ChannelItem(const ChannelRef& channel);
+
   void OnSettingChanged(const CSetting* setting) override;
   bool TakeGroupMember(int clientId, const PVR_GROUP_MEMBER_INFO& member) override;
 
@@ -135,6 +154,7 @@ protected:
 
   // The all-channels group of this kind: this one, or the group sets'.
   virtual std::shared_ptr<CPVRChannelGroupInternal> AllChannels() const;
+  std::shared_ptr<CFileItem> Step(const ChannelRef& channel, bool bForward) const;
   // A member the database or a back-end delivered, in load order.
   void AppendMember(const ChannelRef& channel, unsigned int number, unsigned int subNumber);
 

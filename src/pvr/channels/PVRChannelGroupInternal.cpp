@@ -166,14 +166,13 @@ bool CPVRChannelGroupInternal::HasMember(const CPVRChannel& channel) const
 int CPVRChannelGroupInternal::MemberList(CFileItemList& results, bool bVisible) const
 {
   int count = 0;
-  for (const PVRChannelGroupMember& member : SortedMembers())
+  // Walked under the lock rather than copied: a window lists thousands.
+  CScopedLock lock(m_critSection);
+  for (const PVRChannelGroupMember& member : m_sortedMembers)
   {
     if (member.channel->IsHidden() == bVisible)
       continue;
-    auto item = std::make_shared<CFileItem>(member.channel->ChannelName());
-    item->SetPath(member.channel->Path());
-    item->SetPVRChannelInfoTag(member.channel);
-    results.Add(item);
+    results.Add(ChannelItem(member.channel));
     ++count;
   }
   return count;

@@ -18,31 +18,31 @@ class CPVRDatabase;
 // maybe a channel's lock held (the callees take only their own locks).
 struct PVRChannelsServices
 {
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // The manager's open "TV" database. Empty: null, and every store and load
   // logs that the database is not open and fails.
   CServiceSlot<std::shared_ptr<PVR::CPVRDatabase>()> database;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // The manager's set of back-end clients. Empty: null, and channels and
   // members cannot be fetched (an error, which keeps what is loaded).
   CServiceSlot<PVR::CPVRClients*()> clients;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Whether the manager is in its started state. Empty: false.
   CServiceSlot<bool()> isStarted{[] { return false; }};
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // The all-channels group of a kind, from the manager's group sets. Empty:
   // null, and a group finds no channels to add or load.
   CServiceSlot<std::shared_ptr<PVR::CPVRChannelGroupInternal>(bool radio)> allChannelsGroup;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Takes a deleted channel out of every other group of its kind. Empty:
   // nothing, since no other group exists without the group sets.
   CServiceSlot<void(const PVR::CPVRChannel& channel)> removeFromOtherGroups{
       [](const PVR::CPVRChannel&) {}};
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (live playback).
   // Whether the channel is the one playing now. Empty: false.
   CServiceSlot<bool(const PVR::CPVRChannel& channel)> isPlayingChannel{
       [](const PVR::CPVRChannel&) { return false; }};
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its timers).
   // Has the timers look their channels up again. Empty: nothing.
   CServiceSlot<void()> updateTimerChannels{[] {}};
   // Waits for: the EPG container.

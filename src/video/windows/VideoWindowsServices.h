@@ -145,7 +145,7 @@ struct VideoWindowsServices
   // Filled by: application (WireVideoWindows).
   // The player core the next play uses. Empty: nothing kept.
   CServiceSlot<void(int playerCoreId)> setForcedNextPlayer;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // The PVR manager runs. Empty: no.
   CServiceSlot<bool()> isPvrStarted;
   // Waits for: the PVR manager.

@@ -1,0 +1,41 @@
+// The application's side of live TV: the PVR manager started and stopped
+// with the program and by its setting, what JSON-RPC and the language
+// change ask of it.
+
+#include "application/ApplicationServices.h"
+#include "application/ApplicationWiring.h"
+#include "application/LangInfoServices.h"
+#include "jsonrpc/methods/PlayerMethodsServices.h"
+#include "pvr/PVRManager.h"
+#include "pvr/channels/PVRChannelGroupInternal.h"
+#include "pvr/channels/PVRChannelGroupsContainer.h"
+
+void WireApplicationPVR()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
+    app.startPvrManager = [] { PVR::CPVRManager::GetInstance().Start(true); };
+    app.stopPvrManager = [] {
+      if (PVR::CPVRManager* manager = PVR::CPVRManager::Existing())
+        manager->Stop();
+    };
+  });
+  CServiceStore<JSONRPC::PlayerMethodsServices>::Update([](JSONRPC::PlayerMethodsServices& player) {
+    player.pvrStarted = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr && manager->IsStarted();
+    };
+  });
+  // The all-channels groups carry a localized name, which their channels'
+  // paths repeat.
+  CServiceStore<LangInfoServices>::Update([](LangInfoServices& language) {
+    language.languageChanged = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      if (manager == nullptr || !manager->IsStarted())
+        return;
+      if (const auto groups = manager->ChannelGroupsRef())
+        for (const bool radio : {false, true})
+          if (const auto all = groups->AllChannelsGroup(radio))
+            all->CheckGroupName();
+    };
+  });
+}

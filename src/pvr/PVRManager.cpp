@@ -1,0 +1,537 @@
+#include "pvr/PVRManager.h"
+
+#include "addons/AddonMgr.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
+#include "core/Log.h"
+#include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIDialog.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/WindowIDs.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+#include "pvr/PVRDatabase.h"
+#include "pvr/addons/PVRClients.h"
+#include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "settings/Settings.h"
+#include "settings/lib/Setting.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace PVR
+{
+
+namespace
+{
+
+std::atomic<CPVRManager*> g_existing{nullptr};
+
+bool OnApplicationThread()
+{
+  return GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread();
+}
+
+// The main thread, waiting on the PVR threads, carries out the messages
+// they may be waiting for (a dialog to open) so they can see the stop.
+void PumpMessages()
+{
+  MIVO::MESSAGING::CAppMessenger& messenger = MIVO::MESSAGING::CAppMessenger::Get();
+  messenger.ProcessWindowMessages();
+  messenger.ProcessMessages();
+}
+
+// What the model has not got yet, said once a run.
+void LogMissingOnce(std::atomic<bool>& said, const char* what)
+{
+  if (!said.exchange(true))
+    CLog::Log(LOGINFO, "PVRManager - %s - %s", "PVR::CPVRManager::Load", what);
+}
+
+std::atomic<bool> g_saidTimers{false};
+std::atomic<bool> g_saidRecordings{false};
+std::atomic<bool> g_saidGuiInfo{false};
+std::atomic<bool> g_saidGuide{false};
+
+class CPVRManagerStartJob : public CJob
+{
+public:
+  bool DoWork() override
+  {
+    CPVRManager::GetInstance().Start(false);
+    return true;
+  }
+};
+
+class CPVRSearchMissingChannelIconsJob : public CJob
+{
+public:
+  const char* GetType() const override { return "pvr-search-missing-channel-icons"; }
+  bool DoWork() override
+  {
+    const auto groups = CPVRManager::GetInstance().ChannelGroupsRef();
+    if (groups != nullptr)
+      groups->SearchMissingChannelIcons();
+    return true;
+  }
+};
+
+std::string Localized(int id)
+{
+  return CLocalizeStrings::GetApplicationStrings().Get(id);
+}
+
+} // namespace
+
+CPVRManager& CPVRManager::GetInstance()
+{
+  // The add-on manager, which the clients detach from, must outlive it.
+  ADDON::CAddonMgr::GetInstance();
+  static CPVRManager manager;
+  return manager;
+}
+
+CPVRManager* CPVRManager::Existing()
+{
+  return g_existing.load();
+}
+
+void CPVRManager::AddToComponents(SettingsComponents& components)
+{
+  components.pvrManager = &GetInstance();
+}
+
+CPVRManager::CPVRManager() : CThread("PVRManager")
+{
+  ResetState();
+  g_existing = this;
+}
+
+CPVRManager::~CPVRManager()
+{
+  Stop();
+  g_existing = nullptr;
+}
+
+// ---- state ----
+
+PVRManagerState CPVRManager::GetState() const
+{
+  CScopedLock lock(m_critSectionState);
+  return m_managerState;
+}
+
+void CPVRManager::SetState(PVRManagerState state)
+{
+  {
+    CScopedLock lock(m_critSectionState);
+    m_managerState = state;
+  }
+  // Sent for each change: two changes close together must not fold into
+  // one notice, as the single changed mark would make them.
+  if (!VrinCore::IsApplicationStopping())
+    SendMessage(static_cast<ObservableMessage>(ObservableManagerState));
+}
+
+bool CPVRManager::RestartsOnAddonChange() const
+{
+  switch (GetState())
+  {
+    case PVRManagerState::Starting:
+      return false;
+    case PVRManagerState::Started:
+    {
+      const std::shared_ptr<CPVRClients> clients = ClientsRef();
+      return clients != nullptr && clients->RestartsOnAddonChange();
+    }
+    default:
+      return true;
+  }
+}
+
+CPVRClients* CPVRManager::Clients() const
+{
+  CScopedLock lock(m_critSection);
+  return m_addons.get();
+}
+
+CPVRChannelGroupsContainer* CPVRManager::ChannelGroups() const
+{
+  CScopedLock lock(m_critSection);
+  return m_channelGroups.get();
+}
+
+std::shared_ptr<CPVRClients> CPVRManager::ClientsRef() const
+{
+  CScopedLock lock(m_critSection);
+  return m_addons;
+}
+
+std::shared_ptr<CPVRChannelGroupsContainer> CPVRManager::ChannelGroupsRef() const
+{
+  CScopedLock lock(m_critSection);
+  return m_channelGroups;
+}
+
+std::shared_ptr<CPVRDatabase> CPVRManager::Database() const
+{
+  CScopedLock lock(m_critSection);
+  return m_database;
+}
+
+// ---- start and stop ----
+
+void CPVRManager::Start(bool bAsync)
+{
+  if (bAsync)
+  {
+    CJobManager::GetInstance().AddJob(new CPVRManagerStartJob, nullptr, JobPriority::Low);
+    return;
+  }
+  LockStartStop();
+  std::lock_guard<std::recursive_mutex> startStop(m_startStop, std::adopt_lock);
+  CScopedLock lock(m_critSection);
+  Stop();
+  if (!CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
+    return;
+  ResetState();
+  SetState(PVRManagerState::Starting);
+  if (m_database == nullptr)
+    m_database = std::make_shared<CPVRDatabase>();
+  m_database->Open();
+  // The action listener of channel switching comes with live playback.
+  StartThread();
+}
+
+void CPVRManager::LockStartStop()
+{
+  if (!OnApplicationThread())
+  {
+    m_startStop.lock();
+    return;
+  }
+  // A starting worker may wait for the main thread meanwhile.
+  while (!m_startStop.try_lock())
+  {
+    CScopedExit exit(m_critSection);
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool CPVRManager::StartThread()
+{
+  StopWorkerThreads();
+  CLog::Log(LOGNOTICE, "PVRManager - starting up");
+  SetState(PVRManagerState::Starting);
+  Create(false, 0);
+  SetPriority(THREAD_PRIORITY_BELOW_NORMAL);
+  return true;
+}
+
+void CPVRManager::Join(const std::function<bool(unsigned)>& ended)
+{
+  const bool main = OnApplicationThread();
+  // The thread may want the manager lock before it sees the stop.
+  CScopedExit exit(m_critSection);
+  while (!ended(main ? 20 : CEvent::Infinite))
+    PumpMessages();
+}
+
+void CPVRManager::StopWorkerThreads()
+{
+  SetState(PVRManagerState::Interrupted);
+  m_triggerEvent.Set();
+  if (CThread::GetCurrentThread() != static_cast<CThread*>(this))
+  {
+    StopThread(false);
+    Join([this](unsigned ms) { return WaitForThreadExit(ms); });
+  }
+  // The GUI info thread comes with the PVR GUI info.
+  StopClientsThread();
+}
+
+void CPVRManager::StopClientsThread()
+{
+  const std::shared_ptr<CPVRClients> clients = ClientsRef();
+  if (clients == nullptr)
+    return;
+  clients->RequestStop();
+  Join([&clients](unsigned ms) { return clients->WaitForStop(ms); });
+}
+
+void CPVRManager::Stop()
+{
+  if (const PVRManagerState state = GetState();
+      state == PVRManagerState::Stopping || state == PVRManagerState::Stopped)
+    return;
+  LockStartStop();
+  std::lock_guard<std::recursive_mutex> startStop(m_startStop, std::adopt_lock);
+  const PVRManagerState state = GetState();
+  if (state == PVRManagerState::Stopping || state == PVRManagerState::Stopped)
+    return;
+  SetState(PVRManagerState::Stopping);
+  LogMissingOnce(g_saidGuide, "the programme guide is not there to stop or start");
+  CLog::Log(LOGNOTICE, "PVRManager - stopping");
+  // Nothing plays live TV until live playback comes; then it is stopped
+  // here first, with the manager lock given up while the player ends.
+  StopWorkerThreads();
+  const std::shared_ptr<CPVRDatabase> database = Database();
+  if (database != nullptr && database->IsOpen())
+    database->Close();
+  Cleanup();
+}
+
+void CPVRManager::Cleanup()
+{
+  std::shared_ptr<CPVRClients> clients;
+  std::shared_ptr<CPVRChannelGroupsContainer> groups;
+  {
+    CScopedLock lock(m_critSection);
+    clients.swap(m_addons);
+    groups.swap(m_channelGroups);
+    m_database.reset();
+    m_triggerEvent.Set();
+    CScopedLock jobs(m_critSectionJobs);
+    for (CJob* job : m_pendingUpdates)
+      delete job;
+    m_pendingUpdates.clear();
+  }
+  // Deleted outside the lock: the clients wait for their back-ends.
+  groups.reset();
+  clients.reset();
+  HideProgressDialog();
+  SetState(PVRManagerState::Stopped);
+}
+
+void CPVRManager::ResetState()
+{
+  CScopedLock lock(m_critSection);
+  Cleanup();
+  if (VrinCore::IsApplicationStopping())
+    return;
+  m_addons = std::make_shared<CPVRClients>([this] {
+    const PVRManagerState state = GetState();
+    return state == PVRManagerState::Starting || state == PVRManagerState::Started;
+  });
+  m_channelGroups = std::make_shared<CPVRChannelGroupsContainer>();
+}
+
+// ---- the thread ----
+
+bool CPVRManager::Load()
+{
+  const std::shared_ptr<CPVRClients> clients = ClientsRef();
+  if (clients != nullptr)
+    clients->Start();
+  while (GetState() == PVRManagerState::Starting && clients != nullptr &&
+         !clients->AnyClientCreated())
+    Sleep(50);
+  if (GetState() != PVRManagerState::Starting || clients == nullptr || !clients->AnyClientCreated())
+    return false;
+  CLog::Log(LOGDEBUG, "PVRManager - %s - active clients found. continue to start",
+            "PVR::CPVRManager::Load");
+
+  ShowProgressDialog(Localized(19236), 0);
+  const std::shared_ptr<CPVRChannelGroupsContainer> groups = ChannelGroupsRef();
+  if (groups == nullptr || !groups->Load() || GetState() != PVRManagerState::Starting)
+    return false;
+  ShowProgressDialog(Localized(19237), 50);
+  LogMissingOnce(g_saidTimers, "no timers are loaded: the timers are not there yet");
+  ShowProgressDialog(Localized(19238), 75);
+  LogMissingOnce(g_saidRecordings, "no recordings are loaded: the recordings are not there yet");
+  if (GetState() != PVRManagerState::Starting)
+    return false;
+  ShowProgressDialog(Localized(19239), 85);
+  LogMissingOnce(g_saidGuiInfo, "no info labels are started: the PVR GUI info is not there yet");
+  HideProgressDialog();
+  return true;
+}
+
+void CPVRManager::Process()
+{
+  const char* function = "PVR::CPVRManager::Process";
+  while (!Load())
+  {
+    if (GetState() != PVRManagerState::Starting)
+      break;
+    CLog::Log(LOGERROR, "PVRManager - %s - failed to load PVR data, retrying", function);
+    StopClientsThread();
+    Cleanup();
+    Sleep(1000);
+  }
+  if (GetState() != PVRManagerState::Starting)
+    return;
+
+  SetState(PVRManagerState::Started);
+  LogMissingOnce(g_saidGuide, "the programme guide is not there to stop or start");
+  CLog::Log(LOGDEBUG, "PVRManager - %s - entering main loop", function);
+
+  bool restart = false;
+  while (!restart && GetState() == PVRManagerState::Started)
+  {
+    const std::shared_ptr<CPVRClients> clients = ClientsRef();
+    if (clients == nullptr || !clients->AnyClientCreated())
+      break;
+    bool first = false;
+    {
+      CScopedLock lock(m_critSection);
+      first = m_bFirstStart;
+      m_bFirstStart = false;
+    }
+    // Continuing the last channel comes with live playback; the groups
+    // already stand on the last played ones.
+    if (first)
+      QueueJob(new CPVRSearchMissingChannelIconsJob);
+    try
+    {
+      RunQueuedJobs();
+    }
+    catch (...)
+    {
+      CLog::Log(LOGERROR,
+                "PVRManager - %s - an error occured while trying to execute the last update job, "
+                "trying to recover",
+                function);
+      restart = true;
+    }
+    if (!restart && GetState() == PVRManagerState::Started)
+      m_triggerEvent.WaitMSec(1000);
+  }
+  if (GetState() == PVRManagerState::Started)
+  {
+    CLog::Log(LOGNOTICE, "PVRManager - %s - no add-ons enabled anymore. restarting the pvrmanager",
+              function);
+    MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgPvrService, 1, -1);
+  }
+}
+
+void CPVRManager::QueueJob(CJob* job)
+{
+  CScopedLock lock(m_critSectionJobs);
+  const char* type = job->GetType();
+  if (type != nullptr && *type != '\0')
+  {
+    for (const CJob* pending : m_pendingUpdates)
+    {
+      if (std::strcmp(pending->GetType(), type) == 0)
+      {
+        delete job;
+        return;
+      }
+    }
+  }
+  m_pendingUpdates.push_back(job);
+  m_triggerEvent.Set();
+}
+
+void CPVRManager::RunQueuedJobs()
+{
+  std::vector<std::unique_ptr<CJob>> jobs;
+  {
+    CScopedLock lock(m_critSectionJobs);
+    for (CJob* job : m_pendingUpdates)
+      jobs.emplace_back(job);
+    m_pendingUpdates.clear();
+    m_triggerEvent.Reset();
+  }
+  for (const std::unique_ptr<CJob>& job : jobs)
+    job->DoWork();
+}
+
+void CPVRManager::ShowProgressDialog(const std::string& strText, int iProgress)
+{
+  CGUIDialogProgressBarHandle* handle = nullptr;
+  {
+    CScopedLock lock(m_critSection);
+    handle = m_progressHandle;
+  }
+  if (handle == nullptr)
+  {
+    auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogExtendedProgressBar>(
+        WindowDialogExtendedProgress);
+    if (dialog == nullptr)
+      return;
+    // Opening waits for the main thread.
+    {
+      CScopedExit exit(m_critSection);
+      handle = dialog->GetHandle(Localized(19235));
+    }
+    CScopedLock lock(m_critSection);
+    m_progressHandle = handle;
+  }
+  handle->SetPercentage(static_cast<float>(iProgress));
+  handle->SetText(strText);
+}
+
+void CPVRManager::HideProgressDialog()
+{
+  CScopedLock lock(m_critSection);
+  if (m_progressHandle == nullptr)
+    return;
+  m_progressHandle->MarkFinished();
+  m_progressHandle = nullptr;
+}
+
+// ---- settings ----
+
+void CPVRManager::OnSettingChanged(const CSetting* setting)
+{
+  if (setting == nullptr)
+    return;
+  if (setting->GetId() == CSettings::SETTING_PVRMANAGER_ENABLED)
+  {
+    const bool on = static_cast<const CSettingBool*>(setting)->GetValue();
+    MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgPvrService, on ? 1 : 0,
+                                                  -1);
+  }
+  // The parental PIN prompt comes with the parental lock.
+}
+
+void CPVRManager::OnSettingAction(const CSetting* setting)
+{
+  if (setting == nullptr)
+    return;
+  const std::string& id = setting->GetId();
+  const bool started = IsStarted();
+  const auto openDialog = [](int window, const char* name) {
+    auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialog>(window);
+    if (dialog == nullptr)
+    {
+      CLog::Log(LOGWARNING, "PVRManager - %s - the %s dialog is missing",
+                "PVR::CPVRManager::OnSettingAction", name);
+      return;
+    }
+    dialog->Open("");
+  };
+  if (id == CSettings::SETTING_PVRMENU_SEARCHICONS)
+  {
+    if (started)
+      QueueJob(new CPVRSearchMissingChannelIconsJob);
+  }
+  else if (id == CSettings::SETTING_PVRMANAGER_CHANNELSCAN)
+  {
+    if (const auto clients = ClientsRef(); started && clients != nullptr)
+      clients->StartChannelScan();
+  }
+  else if (id == CSettings::SETTING_PVRMANAGER_CHANNELMANAGER)
+  {
+    if (started)
+      openDialog(WindowDialogPvrChannelManager, "channel manager");
+  }
+  else if (id == CSettings::SETTING_PVRMANAGER_GROUPMANAGER)
+  {
+    if (started)
+      openDialog(WindowDialogPvrGroupManager, "group manager");
+  }
+  else if (id == CSettings::SETTING_PVRCLIENT_MENUHOOK)
+  {
+    if (const auto clients = ClientsRef(); started && clients != nullptr)
+      clients->RunMenuHook(CPVRClients::NoClient, PVR_MENUHOOK_SETTING, nullptr);
+  }
+}
+
+} // namespace PVR

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/CriticalSection.h"
+#include "core/Event.h"
+#include "core/Observer.h"
+#include "core/Thread.h"
+#include "settings/lib/ISettingCallback.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CGUIDialogProgressBarHandle;
+class CJob;
+struct SettingsComponents;
+
+namespace PVR
+{
+
+class CPVRChannelGroupsContainer;
+class CPVRClients;
+class CPVRDatabase;
+
+enum class PVRManagerState : int
+{
+  Stopped = 1,
+  Starting = 2,
+  Stopping = 3,
+  Interrupted = 4,
+  Started = 5,
+};
+
+// The observable message of a state change.
+constexpr int ObservableManagerState = 12;
+
+// The owner of live TV: it makes and deletes the model (back-end clients,
+// channel groups, the "TV" database), loads it on its thread "PVRManager"
+// once a client is created, and then runs the queued update jobs there. A
+// small state machine tells every other part whether the model may be used.
+//
+// Locks: the manager lock (model pointers, flags, progress handle), then the
+// jobs lock, then the state lock, which is a leaf. Observers hear of a state
+// change after the state lock is released. The manager lock is given up
+// completely around anything that may wait for the GUI thread. Start and
+// Stop are kept apart by a lock of their own, which the manager thread never
+// takes.
+class CPVRManager : public ISettingCallback, private CThread, public Observable
+{
+public:
+  static CPVRManager& GetInstance();
+  // The manager when it has been made, else null; never makes it.
+  static CPVRManager* Existing();
+  // Takes part in the application's settings: its switch and actions.
+  static void AddToComponents(SettingsComponents& components);
+
+  ~CPVRManager() override;
+
+  // Asynchronous: on a job worker. Synchronous: stops what runs and, with
+  // "pvrmanager.enabled" on, starts again.
+  void Start(bool bAsync = false);
+  void Stop();
+
+  PVRManagerState GetState() const;
+  bool IsStarted() const { return GetState() == PVRManagerState::Started; }
+  bool IsStarting() const { return GetState() == PVRManagerState::Starting; }
+  bool RestartsOnAddonChange() const;
+
+  // Null while the model does not exist. The shared forms keep the object
+  // alive for a caller that uses it while the manager stops.
+  CPVRClients* Clients() const;
+  CPVRChannelGroupsContainer* ChannelGroups() const;
+  std::shared_ptr<CPVRClients> ClientsRef() const;
+  std::shared_ptr<CPVRChannelGroupsContainer> ChannelGroupsRef() const;
+  std::shared_ptr<CPVRDatabase> Database() const;
+
+  // Runs the job on the manager thread, at most one of a type waiting; the
+  // manager takes it.
+  void QueueJob(CJob* job);
+
+  void OnSettingChanged(const CSetting* setting) override;
+  void OnSettingAction(const CSetting* setting) override;
+
+protected:
+  void Process() override;
+
+private:
+  CPVRManager();
+
+  bool Load();
+  void SetState(PVRManagerState state);
+  void Cleanup();
+  void ResetState();
+  bool StartThread();
+  void StopWorkerThreads();
+  void StopClientsThread();
+  void RunQueuedJobs();
+  void ShowProgressDialog(const std::string& strText, int iProgress);
+  void HideProgressDialog();
+  // Waits for a thread to end (ended: a wait of so many ms, true once it
+  // has), without the manager lock; on the GUI thread it keeps the
+  // application messages flowing meanwhile, which the thread may wait for.
+  void Join(const std::function<bool(unsigned)>& ended);
+  // Takes m_startStop; on the GUI thread without blocking its messages.
+  void LockStartStop();
+
+  mutable CCriticalSection m_critSection;
+  CCriticalSection m_critSectionJobs;
+  mutable CCriticalSection m_critSectionState;
+  // Start and Stop one at a time.
+  std::recursive_mutex m_startStop;
+  CCriticalSection m_notifySection;
+  CEvent m_triggerEvent{true, false};
+
+  std::shared_ptr<CPVRClients> m_addons;
+  std::shared_ptr<CPVRChannelGroupsContainer> m_channelGroups;
+  std::shared_ptr<CPVRDatabase> m_database;
+  std::vector<CJob*> m_pendingUpdates;
+  CGUIDialogProgressBarHandle* m_progressHandle = nullptr;
+  bool m_bFirstStart = true;
+  PVRManagerState m_managerState = PVRManagerState::Stopped;
+};
+
+} // namespace PVR

@@ -1,0 +1,557 @@
+// The PVR manager over the program's wiring and the shipped File TV
+// back-end: its states and their notices, loading, the restart when the
+// last back-end goes, a failing job, and the group sets and look-ups it
+// serves through the pvr:// slots.
+#include "pvr/PVRManager.h"
+#include "addons/AddonMgr.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/IMessageTarget.h"
+#include "core/Log.h"
+#include "database/DatabaseManager.h"
+#include "database/test/SqliteTool.h"
+#include "filesystem/protocols/PVRServices.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "jobs/Job.h"
+#include "pvr/addons/PVRClients.h"
+#include "pvr/channels/PVRChannelGroupInternal.h"
+#include "pvr/channels/PVRChannelGroups.h"
+#include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/test/PVRClientFixture.h"
+#include "settings/Settings.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using PVR::CPVRManager;
+using PVR::PVRManagerState;
+
+// Counts the manager's notices and the state each one found.
+class CStateLog : public Observer
+{
+public:
+  void Notify(const Observable&, const ObservableMessage msg) override
+  {
+    if (static_cast<int>(msg) == PVR::ObservableManagerState)
+      ++notices;
+  }
+  std::atomic<int> notices{0};
+};
+
+// The application's half of the messenger: what the manager posts.
+class CPosted : public MIVO::MESSAGING::IMessageTarget
+{
+public:
+  int GetMessageMask() override { return MIVO::MESSAGING::AppMsgMaskApplication; }
+  void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
+  {
+    if (message->dwMessage == MIVO::MESSAGING::AppMsgPvrService)
+      starts.push_back(message->param1);
+  }
+  std::vector<int> starts;
+};
+
+CPosted& Posted()
+{
+  static CPosted posted;
+  static const bool registered = [] {
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&posted);
+    return true;
+  }();
+  (void)registered;
+  return posted;
+}
+
+class CThrowingJob : public CJob
+{
+public:
+  bool DoWork() override { throw std::runtime_error("a broken update"); }
+};
+
+struct Channel
+{
+  std::string id;
+  std::string number;
+  std::vector<std::string> groups;
+  bool radio = false;
+};
+
+class PVRManagerTest : public pvrtest::PVRClientTest
+{
+protected:
+  void SetUp() override
+  {
+    PVRClientTest::SetUp();
+    CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+    const fs::path system = fs::path(m_folders.Root("vrin")) / "system";
+    fs::create_directories(system);
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings", system / "settings");
+    CSettings::SetComponents({});
+    ASSERT_TRUE(CSettings::Get().Initialize());
+    CSettings::Get().SetLoaded();
+    m_source = Temp() / "tv";
+    fs::create_directories(m_source);
+    WriteLineup({{"n1", "1", {"News"}},
+                 {"n2", "2", {"News", "Sport"}},
+                 {"s3", "3", {"Sport"}},
+                 {"c4", "4", {}},
+                 {"r1", "1", {}, true}});
+    fs::copy(PEMTAR_FILETV_DIR, fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv",
+             fs::copy_options::recursive);
+    fs::create_directories(UserFolder("pvr.pemtar.filetv"));
+    std::ofstream(UserFolder("pvr.pemtar.filetv") / "settings.xml")
+        << "<settings><setting id=\"source\" value=\"" << m_source.string() << "\"/></settings>";
+    CDatabaseManager::GetInstance().Initialize(false);
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+    CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
+    CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_SYNCCHANNELGROUPS, true);
+    Manager().RegisterObserver(&m_states);
+  }
+
+  void TearDown() override
+  {
+    Manager().Stop();
+    Manager().UnregisterObserver(&m_states);
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    CDatabaseManager::GetInstance().Deinitialize();
+    if (CSettings::Get().IsInitialized())
+      CSettings::Get().Uninitialize();
+    PVRClientTest::TearDown();
+  }
+
+  static CPVRManager& Manager() { return CPVRManager::GetInstance(); }
+
+  void WriteLineup(const std::vector<Channel>& channels)
+  {
+    std::ofstream lineup(m_source / "lineup.xml", std::ios::trunc);
+    lineup << "<lineup>";
+    for (const Channel& c : channels)
+    {
+      lineup << "<channel id=\"" << c.id << "\" name=\"Name " << c.id << "\" number=\"" << c.number
+             << "\"" << (c.radio ? " radio=\"true\"" : "") << ">";
+      for (const std::string& group : c.groups)
+        lineup << "<group>" << group << "</group>";
+      lineup << "</channel>";
+    }
+    lineup << "</lineup>";
+  }
+
+  void EnableBackEnd()
+  {
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
+  }
+
+  // Started through the same synchronous start the application's job runs.
+  void StartManager()
+  {
+    Manager().Start(false);
+    ASSERT_TRUE(testsupport::Eventually([] { return Manager().IsStarted(); }, 30s)) << m_log.Text();
+  }
+
+  std::vector<std::string> List(const std::string& url)
+  {
+    CFileItemList items;
+    EXPECT_TRUE(GetServices<PVRServices>()->getChannelsDirectory(url, items)) << url;
+    std::vector<std::string> labels;
+    for (int i = 0; i < items.Size(); ++i)
+      labels.push_back(items.Get(i)->GetLabel());
+    return labels;
+  }
+
+  PVR::CPVRChannelGroupsContainer& Groups() { return *Manager().ChannelGroups(); }
+  PVR::CPVRChannelGroups& Tv() { return *Groups().TvGroups(); }
+
+  fs::path m_source;
+  CStateLog m_states;
+};
+
+TEST_F(PVRManagerTest, EveryStateChangeIsOneNoticeAndAStopStoppedDoesNothing)
+{
+  EnableBackEnd();
+  StartManager();
+  // Start: Stopped by the clean-up, Starting, Interrupted and Starting
+  // around the thread, then Started.
+  EXPECT_TRUE(testsupport::Eventually([&] { return m_states.notices == 5; }, 5s))
+      << m_states.notices;
+  EXPECT_TRUE(m_log.Has("PVRManager - PVR::CPVRManager::Process - entering main loop"));
+  EXPECT_TRUE(GetServices<PVRServices>()->isStarted());
+
+  // Both threads run below normal priority under their names.
+  const auto niceOf = [](const fs::path& stat) {
+    const std::string text = testsupport::ReadFile(stat);
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 0; i < 17 && fields >> field; ++i)
+    {}
+    return std::stoi(field);
+  };
+  const int base = niceOf("/proc/self/stat");
+  std::map<std::string, int> nice;
+  for (const auto& task : fs::directory_iterator("/proc/self/task"))
+  {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    nice[comm] = niceOf(task.path() / "stat");
+  }
+  ASSERT_EQ(1u, nice.count("PVRManager"));
+  ASSERT_EQ(1u, nice.count("PVRClient"));
+  EXPECT_GT(nice["PVRManager"], base);
+  EXPECT_GT(nice["PVRClient"], base);
+
+  // With the switch off, a start stops what runs.
+  m_states.notices = 0;
+  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, false);
+  Manager().Start(false);
+  EXPECT_EQ(PVRManagerState::Stopped, Manager().GetState());
+  EXPECT_EQ(3, m_states.notices.load()) << "Stopping, Interrupted, Stopped";
+  EXPECT_FALSE(GetServices<PVRServices>()->isStarted());
+
+  const size_t stops = m_log.Count("PVRManager - stopping");
+  m_states.notices = 0;
+  Manager().Stop();
+  EXPECT_EQ(0, m_states.notices.load());
+  EXPECT_EQ(stops, m_log.Count("PVRManager - stopping"));
+}
+
+TEST_F(PVRManagerTest, WithoutAClientTheManagerWaitsUntilStopped)
+{
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().DisableAddon("pvr.pemtar.filetv"));
+  // The clients tell the user that no back-end is enabled; a stand-in main
+  // thread carries their messages out.
+  std::atomic<bool> done{false};
+  std::thread main([&] {
+    while (!done)
+    {
+      MIVO::MESSAGING::CAppMessenger::Get().ProcessWindowMessages();
+      MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  Manager().Start(false);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(PVRManagerState::Starting, Manager().GetState());
+  Manager().Stop();
+  EXPECT_EQ(PVRManagerState::Stopped, Manager().GetState());
+  done = true;
+  main.join();
+  EXPECT_FALSE(m_log.Has("failed to load PVR data"));
+  EXPECT_FALSE(m_log.Has("entering main loop"));
+}
+
+TEST_F(PVRManagerTest, ALoadThatFailsIsTriedOnceMoreAndEndsStopped)
+{
+  EnableBackEnd();
+  // "TV" is gone after the start-up made it: the groups cannot load.
+  ASSERT_TRUE(fs::remove(m_databaseFolder.Path("TV29.db")));
+  Manager().Start(false);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return m_log.Has("PVRManager - PVR::CPVRManager::Process - failed to load PVR data, "
+                         "retrying");
+      },
+      20s))
+      << m_log.Text();
+  ASSERT_TRUE(testsupport::Eventually(
+      [] { return Manager().GetState() == PVRManagerState::Stopped; }, 10s));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(1u, m_log.Count("failed to load PVR data, retrying"));
+  EXPECT_EQ(PVRManagerState::Stopped, Manager().GetState());
+  EXPECT_FALSE(m_log.Has("entering main loop"));
+}
+
+TEST_F(PVRManagerTest, TheLastBackEndGoingRestartsTheManagerOnce)
+{
+  CPosted& posted = Posted();
+  posted.starts.clear();
+  EnableBackEnd();
+  StartManager();
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().DisableAddon("pvr.pemtar.filetv"));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return m_log.Has("no add-ons enabled anymore. restarting the pvrmanager"); }, 20s))
+      << m_log.Text();
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+  EXPECT_EQ(std::vector<int>{1}, posted.starts);
+  EXPECT_EQ(1u, m_log.Count("no add-ons enabled anymore"));
+}
+
+TEST_F(PVRManagerTest, AFailingJobEndsTheLoopWithARestartNotTheProcess)
+{
+  CPosted& posted = Posted();
+  posted.starts.clear();
+  EnableBackEnd();
+  StartManager();
+  Manager().QueueJob(new CThrowingJob);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return m_log.Has("an error occured while trying to execute the last update job, trying "
+                         "to recover");
+      },
+      20s))
+      << m_log.Text();
+  ASSERT_TRUE(testsupport::Eventually([&] { return m_log.Has("restarting the pvrmanager"); }, 5s));
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+  EXPECT_EQ(std::vector<int>{1}, posted.starts);
+}
+
+TEST_F(PVRManagerTest, StartAndStopRoundsJoinEveryThread)
+{
+  EnableBackEnd();
+  for (int i = 0; i < 50; ++i)
+  {
+    Manager().Start(false);
+    if (i % 5 == 4)
+    {
+      ASSERT_TRUE(testsupport::Eventually([] { return Manager().IsStarted(); }, 30s)) << i;
+    }
+    Manager().Stop();
+    ASSERT_EQ(PVRManagerState::Stopped, Manager().GetState()) << i;
+  }
+  // The threads have ended; the system takes a moment to drop them.
+  EXPECT_TRUE(testsupport::Eventually(
+      [] {
+        for (const auto& task : fs::directory_iterator("/proc/self/task"))
+        {
+          std::string comm;
+          std::getline(std::ifstream(task.path() / "comm"), comm);
+          if (comm == "PVRManager" || comm == "PVRClient")
+            return false;
+        }
+        return true;
+      },
+      5s));
+}
+
+TEST_F(PVRManagerTest, ChannelFoldersListByTheirPaths)
+{
+  EnableBackEnd();
+  StartManager();
+  ASSERT_TRUE(Tv().AddGroup("Hidden one"));
+  Tv().GetByName("Hidden one")->SetHidden(true);
+  const auto all = Groups().AllChannelsGroupTV();
+  const std::string allName = all->GroupName();
+  // The user hides one channel.
+  for (const auto& member : all->SortedMembers())
+    if (member.channel->ChannelName() == "Name c4")
+      all->RemoveMember(*member.channel);
+
+  struct Case
+  {
+    std::string url;
+    std::vector<std::string> labels;
+    bool anyOrder = false;
+  };
+  const std::vector<Case> cases = {
+      {"pvr://channels/", {"TV", "Radio"}},
+      {"pvr://channels/tv/", {allName, "News", "Sport", "Hidden one"}},
+      {"pvr://channels/radio/", {allName}},
+      {"pvr://channels/tv/" + allName + "/", {"Name n1", "Name n2", "Name s3"}},
+      {"pvr://channels/tv/" + allName + "/.hidden/", {"Name c4"}},
+      {"pvr://channels/tv/.HIDDEN", {"Name c4"}},
+      {"pvr://channels/tv/News/", {"Name n1", "Name n2"}},
+      {"pvr://channels/tv/News/.Hidden/", {"Name c4", "Name s3"}, true},
+      {"pvr://channels/radio/" + allName + "/", {"Name r1"}},
+      // Nothing outside the group names is reached.
+      {"pvr://channels/tv/Unknown/", {}},
+      {"pvr://channels/tv/../radio/", {}},
+      {"pvr://channels/tv/News/../Sport/", {}},
+  };
+  for (const Case& c : cases)
+  {
+    std::vector<std::string> labels = List(c.url);
+    if (c.anyOrder)
+      std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(c.labels, labels) << c.url;
+  }
+  CFileItemList items;
+  EXPECT_FALSE(GetServices<PVRServices>()->getChannelsDirectory("pvr://channels2/", items));
+
+  // A channel's own path finds it, for the pvr:// file.
+  const auto n1 = Groups().AllChannelsGroupTV()->FindByNumber(1);
+  ASSERT_TRUE(n1->HasPVRChannelInfoTag());
+  const auto found = GetServices<PVRServices>()->findChannel(n1->GetPath());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(n1->GetPath(), found->path);
+  EXPECT_FALSE(GetServices<PVRServices>()->findChannel("pvr://channels/tv/News/x_1.pvr"));
+}
+
+TEST_F(PVRManagerTest, GroupSetsStepAddDeleteAndSync)
+{
+  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_SYNCCHANNELGROUPS, true);
+  EnableBackEnd();
+  StartManager();
+  PVR::CPVRChannelGroups& tv = Tv();
+  const auto all = tv.AllChannelsGroup();
+  const auto groups = tv.GetGroups();
+  ASSERT_EQ(3u, groups.size());
+  ASSERT_EQ(all, groups[0]);
+  EXPECT_EQ(groups[2], tv.NextGroup(*groups[1]));
+  EXPECT_EQ(all, tv.NextGroup(*groups[2])) << "wraps";
+  EXPECT_EQ(groups[2], tv.PreviousGroup(*all)) << "wraps back";
+  groups[1]->SetHidden(true);
+  EXPECT_EQ(groups[2], tv.NextGroup(*all)) << "a hidden group is passed";
+  for (const auto& group : groups)
+    group->SetHidden(true);
+  EXPECT_EQ(all, tv.NextGroup(*groups[1])) << "all hidden";
+  for (const auto& group : tv.GetGroups())
+    group->SetHidden(false);
+
+  EXPECT_FALSE(tv.DeleteGroup(*all));
+  EXPECT_TRUE(m_log.Has("CPVRChannelGroups - PVR::CPVRChannelGroups::DeleteGroup - cannot delete "
+                        "internal group '" +
+                        all->GroupName() + "'"));
+  const size_t size = tv.Size();
+  EXPECT_TRUE(tv.AddGroup("News"));
+  EXPECT_EQ(size, tv.Size());
+
+  // Sport loses its channels at the back-end: a restart deletes it, in
+  // memory and in the store.
+  // News was watched last (playback stores the time): a restart selects it.
+  ASSERT_TRUE(tv.GetByName("News")->SetLastWatched(1700000000));
+  WriteLineup({{"n1", "1", {"News"}}, {"n2", "2", {"News"}}, {"c4", "4", {}}});
+  Manager().Stop();
+  StartManager();
+  ASSERT_NE(nullptr, Tv().SelectedGroup());
+  EXPECT_EQ("News", Tv().SelectedGroup()->GroupName());
+  EXPECT_EQ(nullptr, Tv().GetByName("Sport"));
+  EXPECT_NE(nullptr, Tv().GetByName("News"));
+  EXPECT_EQ(std::vector<std::vector<std::string>>({{"0"}}),
+            dbtest::Sqlite3Rows(m_databaseFolder.Path("TV29.db"),
+                                "SELECT COUNT(*) FROM channelgroups WHERE sName = 'Sport'"));
+}
+
+// Runs a second update from inside the first: the change notice of the
+// all-channels group comes while the container's update runs.
+class CNestedUpdate : public Observer
+{
+public:
+  explicit CNestedUpdate(PVR::CPVRChannelGroupsContainer& groups) : m_groups(groups) {}
+  void Notify(const Observable&, const ObservableMessage) override
+  {
+    nested.push_back(m_groups.Update(true));
+  }
+  std::vector<bool> nested;
+
+private:
+  PVR::CPVRChannelGroupsContainer& m_groups;
+};
+
+TEST_F(PVRManagerTest, ASecondUpdateWhileOneRunsReturnsAtOnce)
+{
+  EnableBackEnd();
+  StartManager();
+  CNestedUpdate nested(Groups());
+  Groups().AllChannelsGroupTV()->RegisterObserver(&nested);
+  // A name the back-end does not give is taken back by the update.
+  Groups().AllChannelsGroupTV()->FindByNumber(1)->GetPVRChannelInfoTag()->SetChannelName("Other");
+  EXPECT_TRUE(Groups().Update(true));
+  Groups().AllChannelsGroupTV()->UnregisterObserver(&nested);
+  EXPECT_EQ(std::vector<bool>{false}, nested.nested);
+}
+
+TEST_F(PVRManagerTest, ChannelLookUpsAndSteps)
+{
+  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_USEBACKENDCHANNELNUMBERS, true);
+  WriteLineup({{"a", "5\" subnumber=\"1", {"One"}},
+               {"b", "5\" subnumber=\"2", {}},
+               {"c", "7", {}},
+               {"h", "8", {}}});
+  EnableBackEnd();
+  StartManager();
+  const auto all = Groups().AllChannelsGroupTV();
+  const auto item = all->FindByNumber(5);
+  ASSERT_TRUE(item->HasPVRChannelInfoTag());
+  EXPECT_EQ("Name a", item->GetPVRChannelInfoTag()->ChannelName()) << "5.1 comes first";
+  EXPECT_FALSE(all->FindByNumber(6)->HasPVRChannelInfoTag());
+
+  const auto members = all->SortedMembers();
+  ASSERT_EQ(4u, members.size());
+  const auto hidden = members[3].channel;
+  all->RemoveMember(*hidden);
+  // The last visible channel steps to the first; the hidden one is skipped.
+  const auto c = all->FindByNumber(7)->GetPVRChannelInfoTag();
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ("Name a", all->ChannelAfter(c)->GetPVRChannelInfoTag()->ChannelName());
+  EXPECT_EQ("Name b", all->ChannelBefore(c)->GetPVRChannelInfoTag()->ChannelName());
+  // An equal copy is no member object.
+  PVR_CHANNEL_INFO same{};
+  same.iUniqueId = static_cast<uint32_t>(c->UniqueID());
+  const auto copy = std::make_shared<PVR::CPVRChannel>(same, c->ClientID());
+  ASSERT_TRUE(*copy == *c);
+  EXPECT_EQ(nullptr, all->ChannelAfter(copy));
+  EXPECT_EQ(nullptr, all->ChannelAfter(nullptr));
+  // The only member of a group has nothing after it.
+  const auto one = Tv().GetByName("One");
+  ASSERT_NE(nullptr, one);
+  const auto only = one->SortedMembers().at(0).channel;
+  const auto after = one->ChannelAfter(only);
+  ASSERT_NE(nullptr, after);
+  EXPECT_FALSE(after->HasPVRChannelInfoTag());
+}
+
+TEST_F(PVRManagerTest, TheIconSearchMatchesPictureFilesByName)
+{
+  if (!testsupport::HaveTool("ffmpeg"))
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const fs::path icons = Temp() / "icons";
+  fs::create_directories(icons);
+  const auto picture = [&](const std::string& name) {
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=c=red:s=16x16", "-frames:v", "1", "-y",
+                                       (icons / name).string()},
+                                      "", "", false, 60s));
+  };
+  picture("Name CHANNEL ONE HD.png");
+  picture("NAME TWO.png");
+  picture("name two.png");
+  std::ofstream(icons / "Name three.png") << "not a picture";
+  // A link out of the folder is not followed.
+  picture("../Name four.png");
+  fs::create_symlink(Temp() / "Name four.png", icons / "Name four.png");
+  WriteLineup({{"CHANNEL ONE HD", "1", {}},
+               {"two", "2", {}},
+               {"three", "3", {}},
+               {"four", "4", {}},
+               {"gone", "5", {}}});
+  CSettings::Get().SetString(CSettings::SETTING_PVRMENU_ICONPATH, icons.string());
+  EnableBackEnd();
+  StartManager();
+  const auto all = Groups().AllChannelsGroupTV();
+  const auto icon = [&](unsigned number) {
+    return all->FindByNumber(number)->GetPVRChannelInfoTag()->IconPath();
+  };
+  // The first pass searches once by itself.
+  ASSERT_TRUE(testsupport::Eventually([&] { return !icon(1).empty(); }, 20s)) << m_log.Text();
+  EXPECT_EQ((icons / "Name CHANNEL ONE HD.png").string(), icon(1));
+  const std::string two = icon(2);
+  EXPECT_TRUE(two == (icons / "NAME TWO.png").string() || two == (icons / "name two.png").string())
+      << two;
+  EXPECT_EQ("", icon(3)) << "not a picture";
+  EXPECT_EQ("", icon(4)) << "outside the folder";
+
+  // An icon whose file is gone is cleared.
+  all->FindByNumber(5)->GetPVRChannelInfoTag()->SetIconPath((icons / "gone.png").string());
+  Groups().SearchMissingChannelIcons();
+  EXPECT_EQ("", icon(5));
+  EXPECT_EQ((icons / "Name CHANNEL ONE HD.png").string(), icon(1));
+}
+
+} // namespace
