@@ -50,7 +50,7 @@ void ForEachItem(PyObject* object, const char* parameter, F&& each)
 }
 } // namespace
 
-PyObject* BytesResult(const std::string& data)
+PyObject* BytesResult(std::string_view data)
 {
   return PyBytes_FromStringAndSize(data.data(), static_cast<Py_ssize_t>(data.size()));
 }
@@ -134,6 +134,51 @@ void ConvertWsgiHeaders(VRINAddon::vrinwsgi::WsgiResponse::Headers& destination,
     });
     destination.push_back(std::move(header));
   });
+}
+
+PyObject* WsgiReadline(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+{
+  const Py_ssize_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+  if (nargs + keywords > 1)
+  {
+    PyErr_SetString(PyExc_TypeError, "readline() takes at most 1 argument");
+    return nullptr;
+  }
+  if (keywords == 1 && PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(kwnames, 0), "size") != 0)
+  {
+    PyErr_Format(PyExc_TypeError, "'%U' is an invalid keyword argument for readline()",
+                 PyTuple_GET_ITEM(kwnames, 0));
+    return nullptr;
+  }
+  size_t size = 0;
+  if (nargs + keywords == 1)
+  {
+    // As the "k" format reads it: any int, taken modulo the word.
+    const unsigned long value = PyLong_AsUnsignedLongMask(args[0]);
+    if (value == static_cast<unsigned long>(-1) && PyErr_Occurred())
+      return nullptr;
+    size = value;
+  }
+  try
+  {
+    // The bound instance's own object, told by its magic: the class texts'
+    // comparison would cost more than the line.
+    VRINAddon::vrinwsgi::WsgiInputStreamIterator* api = nullptr;
+    if (Py_TYPE(self)->tp_basicsize >= static_cast<Py_ssize_t>(sizeof(PyBoundInstance)))
+    {
+      auto* instance = reinterpret_cast<PyBoundInstance*>(self);
+      if (instance->magic == BOUND_INSTANCE_MAGIC)
+        api = dynamic_cast<VRINAddon::vrinwsgi::WsgiInputStreamIterator*>(instance->apiObject);
+    }
+    if (api == nullptr)
+      throw VRINAddon::WrongTypeException("Incorrect type passed to \"readline\", was expecting a "
+                                          "\"VRINAddon::vrinwsgi::WsgiInputStreamIterator\".");
+    return BytesResult(api->ReadLineView(size));
+  }
+  catch (...)
+  {
+    return TranslateException("readline");
+  }
 }
 
 PyObject* WsgiIteratorNext(PyObject* self)

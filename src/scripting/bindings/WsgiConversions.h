@@ -4,6 +4,7 @@
 #include "scripting/lib/WsgiResponse.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The WSGI objects' values between Python and the API, for Python 3: bodies
@@ -12,7 +13,7 @@
 namespace PythonBindings
 {
 
-PyObject* BytesResult(const std::string& data);
+PyObject* BytesResult(std::string_view data);
 // A new list of bytes.
 PyObject* BytesListResult(const std::vector<std::string>& lines);
 
@@ -27,6 +28,10 @@ void ConvertWsgiLines(std::vector<std::string>& destination, PyObject* object,
 // A tuple or list of (name, value) tuples or lists.
 void ConvertWsgiHeaders(VRINAddon::vrinwsgi::WsgiResponse::Headers& destination, PyObject* object,
                         const char* parameter, const char* methodText);
+
+// readline(size=0), called once a line: parsed by hand, without the
+// generic wrapper's argument parser.
+PyObject* WsgiReadline(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
 // The type slots the wrappers have no shape for.
 PyObject* WsgiIteratorNext(PyObject* self);

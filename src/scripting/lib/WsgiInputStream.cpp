@@ -31,15 +31,17 @@ std::string WsgiInputStreamIterator::read(size_t size)
   return text;
 }
 
-std::string WsgiInputStreamIterator::readline(size_t size)
+std::string_view WsgiInputStreamIterator::ReadLineView(size_t size)
 {
   const size_t limit = size == 0 || size > m_remaining ? m_remaining : size;
   const size_t newline = m_data.find('\n', m_offset);
   const size_t end = newline == std::string::npos ? m_data.size() : newline + 1;
-  std::string text = read(std::min(end - m_offset, limit));
+  const size_t count = std::min(end - m_offset, limit);
+  std::string_view text(m_data.data() + m_offset, count);
+  m_offset += count;
+  m_remaining -= count;
   const size_t kept = text.find_last_not_of("\r\n");
-  text.erase(kept == std::string::npos ? 0 : kept + 1);
-  return text;
+  return text.substr(0, kept == std::string_view::npos ? 0 : kept + 1);
 }
 
 std::vector<std::string> WsgiInputStreamIterator::readlines(size_t sizehint)

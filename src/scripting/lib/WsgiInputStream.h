@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CHTTPScriptRequest;
@@ -24,7 +25,10 @@ public:
 
   // 0 reads all that remains.
   std::string read(size_t size = 0);
-  std::string readline(size_t size = 0);
+  std::string readline(size_t size = 0) { return std::string(ReadLineView(size)); }
+  // The same line as a view into the data, valid until the data changes:
+  // the binding copies it straight into the script's bytes.
+  std::string_view ReadLineView(size_t size = 0);
   std::vector<std::string> readlines(size_t sizehint = 0);
 
   // The next line into line; false at the end.

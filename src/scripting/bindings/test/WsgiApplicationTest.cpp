@@ -84,6 +84,12 @@ def probe(environ, start_response):
     stream = environ['wsgi.input']
     out['types'] = [type(stream.read(1)).__name__, type(stream.readline()).__name__,
                     type(stream.readlines()).__name__]
+    again = iter(stream)
+    out['sized'] = [again.readline(size=1).decode(), again.readline(1).decode(), again.readline().decode()]
+    try:
+        again.readline(length=1)
+    except TypeError:
+        out['keyword'] = 'TypeError'
     for name, headers in (('dict', {'a': 'b'}), ('entry', ['X-A: b'])):
         try:
             start_response('200 OK', headers)
@@ -220,6 +226,11 @@ TEST_F(WsgiApplicationTest, ObjectsTakeBytesAndNativeStrings)
   EXPECT_EQ("bytes", out["types"][0].asString());
   EXPECT_EQ("bytes", out["types"][1].asString());
   EXPECT_EQ("list", out["types"][2].asString());
+  // A fresh iterator of the stream starts at its first byte.
+  EXPECT_EQ("x", out["sized"][0].asString());
+  EXPECT_EQ("y", out["sized"][1].asString());
+  EXPECT_EQ("", out["sized"][2].asString());
+  EXPECT_EQ("TypeError", out["keyword"].asString());
   EXPECT_EQ("The parameter \"response_headers\" must be either a Tuple or a List.",
             out["dict"].asString());
   EXPECT_EQ("The parameter \"entry1\" must be either a Tuple or a List.", out["entry"].asString());
