@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "testsupport/ServerProcess.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -153,7 +154,8 @@ protected:
   }
 
   // What python3 says of a text: the script gets it on standard input.
-  std::string Python(const std::string& script, const std::string& input) const
+  std::string Python(const std::string& script, const std::string& input,
+                     const std::string& argument = "") const
   {
     const std::string scriptFile = m_root.Path("probe.py");
     const std::string inputFile = m_root.Path("probe.in");
@@ -161,7 +163,8 @@ protected:
     testsupport::WriteFile(inputFile, input);
     std::string out;
     testsupport::RunToolForOutput(
-        {"sh", "-c", "/usr/bin/python3 " + scriptFile + " < " + inputFile}, out, true);
+        {"sh", "-c", "/usr/bin/python3 \"$0\" \"$1\" < \"$2\"", scriptFile, argument, inputFile},
+        out, true);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
       out.pop_back();
     return out;
@@ -395,6 +398,23 @@ TEST_F(WebInterfaceOnDisplayTest, AWsgiAddonAnswersAsTheReferenceServerDoes)
   const CAnswer noPort = Fetch(base + "/page", {"-H", "Host: example"});
   EXPECT_NE(std::string::npos, noPort.body.find("\"port\": \"80\"")) << noPort.body;
   EXPECT_NE(std::string::npos, noPort.body.find("\"path\": \"/page\"")) << noPort.body;
+
+  // A Flask application reads the posted form as werkzeug's test client has it.
+  if (std::system("/usr/bin/python3 -c 'import flask' 2>/dev/null") == 0)
+  {
+    const std::string form = "name=value&other=2&other=3";
+    const std::string expected = Python(
+        "import sys; sys.path.insert(0, sys.argv[1]); import flaskapp\n"
+        "print(flaskapp.app.test_client().post('/flask/page?q=1', data=sys.stdin.read(),"
+        " content_type='application/x-www-form-urlencoded').get_data(as_text=True))",
+        form, folder);
+    const CAnswer flask = Fetch(base + "/flask/page?q=1", {"-d", form});
+    EXPECT_EQ(200, flask.status) << flask.body;
+    const std::string sorted =
+        "import json,sys; print(json.dumps(json.load(sys.stdin), sort_keys=True))";
+    EXPECT_EQ(Python(sorted, expected), Python(sorted, flask.body));
+    EXPECT_NE(std::string::npos, flask.body.find("\"other\"")) << flask.body;
+  }
 
   const CAnswer failed = Fetch(base + "/raise");
   EXPECT_EQ(500, failed.status);

@@ -12,6 +12,9 @@ def _application(environ, start_response):
         raise ValueError('<x>')
     if path == '/sleep':
         time.sleep(31)
+    if path.startswith('/flask/'):
+        from flaskapp import app
+        return app(environ, start_response)
     length = int(environ.get('CONTENT_LENGTH') or 0)
     body = environ['wsgi.input'].read(length) if length else b''
     answer = {
