@@ -56,8 +56,9 @@ protected:
     fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "webinterface.default",
                                  m_root / "install/addons/webinterface.default");
 #endif
-    fs::create_directory_symlink(fs::path(PEMTAR_TEST_DATA) / "webinterface.wsgitest",
-                                 m_root / "install/addons/webinterface.wsgitest");
+    // A copy: the runtime writes its bytecode beside the scripts.
+    fs::copy(fs::path(PEMTAR_TEST_DATA) / "webinterface.wsgitest",
+             m_root / "install/addons/webinterface.wsgitest", fs::copy_options::recursive);
     ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
                                       std::chrono::seconds(60)));
     m_port = testsupport::FreeLoopbackPort();
@@ -356,7 +357,7 @@ TEST_F(WebInterfaceOnDisplayTest, AWsgiAddonAnswersAsTheReferenceServerDoes)
   ASSERT_NO_FATAL_FAILURE(Configure(""));
   ASSERT_NO_FATAL_FAILURE(Start());
   const int referencePort = testsupport::FreeLoopbackPort();
-  const std::string folder = std::string(PEMTAR_TEST_DATA) + "/webinterface.wsgitest";
+  const std::string folder = m_root.Path("install/addons/webinterface.wsgitest");
   std::optional<CRunning> reference;
   reference.emplace(std::vector<std::string>{
       "/usr/bin/python3", "-c",
