@@ -268,6 +268,32 @@ void CPythonInvoker::OnRunError(const std::string&, const std::string&, const st
   PyEval_RestoreThread(state);
 }
 
+void CPythonInvoker::RunScript(const std::string& realFilename, void* mainDictionary)
+{
+  auto* mainDict = static_cast<PyObject*>(mainDictionary);
+  FILE* file = std::fopen(realFilename.c_str(), "rb");
+  if (file)
+  {
+    PyObject* fileName = PyUnicode_DecodeFSDefault(realFilename.c_str());
+    if (fileName)
+    {
+      PyDict_SetItemString(mainDict, "__file__", fileName);
+      Py_DECREF(fileName);
+    }
+    FillMainDict(mainDict);
+    RaiseState(InvokerState::Running);
+    PyObject* result = PyRun_FileExFlags(file, realFilename.c_str(), Py_file_input, mainDict,
+                                         mainDict, 1, nullptr);
+    Py_XDECREF(result);
+  }
+  else
+  {
+    CLog::Log(LOGERROR, "CPythonInvoker(%d, %s): %s not found!", GetId(), m_sourceFile.c_str(),
+              m_sourceFile.c_str());
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, realFilename.c_str());
+  }
+}
+
 bool CPythonInvoker::ExecuteScript(const std::string& script,
                                    const std::vector<std::string>& arguments)
 {
@@ -401,26 +427,7 @@ bool CPythonInvoker::ExecuteScript(const std::string& script,
   {
     try
     {
-      FILE* file = std::fopen(realFilename.c_str(), "rb");
-      if (file)
-      {
-        PyObject* fileName = PyUnicode_DecodeFSDefault(realFilename.c_str());
-        if (fileName)
-        {
-          PyDict_SetItemString(mainDict, "__file__", fileName);
-          Py_DECREF(fileName);
-        }
-        FillMainDict(mainDict);
-        RaiseState(InvokerState::Running);
-        PyObject* result = PyRun_FileExFlags(file, realFilename.c_str(), Py_file_input, mainDict,
-                                             mainDict, 1, nullptr);
-        Py_XDECREF(result);
-      }
-      else
-      {
-        CLog::Log(LOGERROR, "CPythonInvoker(%d, %s): %s not found!", id, name, name);
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, realFilename.c_str());
-      }
+      RunScript(realFilename, mainDict);
     }
     catch (const VrinCommons::Exception& e)
     {

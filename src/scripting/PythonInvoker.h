@@ -43,6 +43,10 @@ protected:
   virtual void PrepareInterpreter();
   // The dictionary of "__main__" (a PyObject*).
   virtual void FillMainDict(void* mainDict);
+  // Runs the script in its prepared interpreter (GIL held); a Python error
+  // left set is the run's error. The base runs the file as "__main__" and
+  // raises the state to Running first.
+  virtual void RunScript(const std::string& realFilename, void* mainDict);
   virtual void OnInterpreterEnding() {}
   virtual void OnRunSucceeded() {}
   virtual void OnRunAborted() {}

@@ -13,6 +13,9 @@
 #include "network/NetworkInstance.h"
 #include "network/services/NetworkServicesServices.h"
 #include "network/web/HTTPImageHandler.h"
+#include "network/web/HTTPImageTransformationHandler.h"
+#include "network/web/HTTPJsonRpcHandler.h"
+#include "network/web/HTTPPythonHandler.h"
 #include "network/web/HTTPVfsHandler.h"
 #include "network/web/HTTPWebinterfaceHandler.h"
 #include "network/web/WebServer.h"
@@ -74,11 +77,17 @@ void CNetworkServices::AddToComponents(SettingsComponents& components)
 
 CNetworkServices::CNetworkServices()
     : m_webserver(std::make_unique<CWebServer>()),
+      m_httpImageTransformationHandler(std::make_unique<CHTTPImageTransformationHandler>()),
+      m_httpJsonRpcHandler(std::make_unique<CHTTPJsonRpcHandler>()),
+      m_httpPythonHandler(std::make_unique<CHTTPPythonHandler>()),
       m_httpImageHandler(std::make_unique<CHTTPImageHandler>()),
       m_httpVfsHandler(std::make_unique<CHTTPVfsHandler>()),
       m_httpWebinterfaceAddonsHandler(std::make_unique<CHTTPWebinterfaceAddonsHandler>()),
       m_httpWebinterfaceHandler(std::make_unique<CHTTPWebinterfaceHandler>())
 {
+  CWebServer::RegisterRequestHandler(m_httpImageTransformationHandler.get());
+  CWebServer::RegisterRequestHandler(m_httpJsonRpcHandler.get());
+  CWebServer::RegisterRequestHandler(m_httpPythonHandler.get());
   CWebServer::RegisterRequestHandler(m_httpImageHandler.get());
   CWebServer::RegisterRequestHandler(m_httpVfsHandler.get());
   CWebServer::RegisterRequestHandler(m_httpWebinterfaceAddonsHandler.get());
@@ -90,6 +99,9 @@ CNetworkServices::~CNetworkServices()
   // The connection threads use the handlers going below.
   if (m_webserver->IsStarted())
     m_webserver->Stop();
+  CWebServer::UnregisterRequestHandler(m_httpImageTransformationHandler.get());
+  CWebServer::UnregisterRequestHandler(m_httpJsonRpcHandler.get());
+  CWebServer::UnregisterRequestHandler(m_httpPythonHandler.get());
   CWebServer::UnregisterRequestHandler(m_httpImageHandler.get());
   CWebServer::UnregisterRequestHandler(m_httpVfsHandler.get());
   CWebServer::UnregisterRequestHandler(m_httpWebinterfaceAddonsHandler.get());

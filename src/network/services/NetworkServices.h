@@ -5,6 +5,9 @@
 #include <memory>
 
 class CHTTPImageHandler;
+class CHTTPImageTransformationHandler;
+class CHTTPJsonRpcHandler;
+class CHTTPPythonHandler;
 class CHTTPVfsHandler;
 class CHTTPWebinterfaceAddonsHandler;
 class CHTTPWebinterfaceHandler;
@@ -89,6 +92,9 @@ private:
   CNetworkServices();
 
   std::unique_ptr<CWebServer> m_webserver;
+  std::unique_ptr<CHTTPImageTransformationHandler> m_httpImageTransformationHandler;
+  std::unique_ptr<CHTTPJsonRpcHandler> m_httpJsonRpcHandler;
+  std::unique_ptr<CHTTPPythonHandler> m_httpPythonHandler;
   std::unique_ptr<CHTTPImageHandler> m_httpImageHandler;
   std::unique_ptr<CHTTPVfsHandler> m_httpVfsHandler;
   std::unique_ptr<CHTTPWebinterfaceAddonsHandler> m_httpWebinterfaceAddonsHandler;

@@ -17,7 +17,9 @@ namespace
 constexpr unsigned int ReadNoCache = 8;
 
 // Local paths with their symbolic links resolved; a path that does not
-// exist, and every URL, as the lexical real path.
+// exist as its deepest existing folder resolved and the rest lexical (a
+// root behind a link holds its missing files too); every URL as the
+// lexical real path.
 std::string ResolvedPath(const std::string& path)
 {
   std::string real = PathUtils::GetRealPath(path);
@@ -25,15 +27,31 @@ std::string ResolvedPath(const std::string& path)
     real = CSpecialPaths::TranslatePath(real);
   if (real.find("://") != std::string::npos)
     return real;
+  std::string head = real;
+  std::string rest;
   char buffer[PATH_MAX];
-  if (realpath(real.c_str(), buffer) != nullptr)
+  while (!head.empty() && realpath(head.c_str(), buffer) == nullptr)
   {
-    real = buffer;
-    struct stat info;
-    if (stat(buffer, &info) == 0 && S_ISDIR(info.st_mode))
-      PathUtils::AddSlashAtEnd(real);
+    std::string folder = head;
+    PathUtils::RemoveSlashAtEnd(folder);
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+      return real;
+    rest = folder.substr(slash) + (PathUtils::HasSlashAtEnd(head) ? "/" : "") + rest;
+    head = folder.substr(0, slash);
   }
-  return real;
+  if (head.empty())
+    return real;
+  std::string resolved = buffer;
+  struct stat info;
+  if (rest.empty() && stat(buffer, &info) == 0 && S_ISDIR(info.st_mode))
+    PathUtils::AddSlashAtEnd(resolved);
+  if (!rest.empty())
+  {
+    PathUtils::RemoveSlashAtEnd(resolved);
+    resolved += rest;
+  }
+  return resolved;
 }
 } // namespace
 

@@ -791,10 +791,11 @@ MHD_Result AnswerToConnection(void* cls, MHD_Connection* connection, const char*
         context->bodyTooLarge = true;
       if (!context->bodyTooLarge)
       {
+        // A form reaches the handler both ways: its fields, and the raw body
+        // for handlers that read the body themselves (WSGI's input).
         if (context->formParser != nullptr)
           MHD_post_process(context->formParser, uploadData, *uploadDataSize);
-        else
-          context->handler->AppendPostData(uploadData, *uploadDataSize);
+        context->handler->AppendPostData(uploadData, *uploadDataSize);
       }
       *uploadDataSize = 0;
       *conCls = context.release();

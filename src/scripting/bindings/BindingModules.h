@@ -9,4 +9,6 @@ void InitModule_vringui();
 void InitModule_vrinplugin();
 void InitModule_vrinaddon();
 void InitModule_vrinvfs();
+// Only the web server's WSGI invoker offers it, never the add-on scripts'.
+void InitModule_vrinwsgi();
 } // namespace PythonBindings

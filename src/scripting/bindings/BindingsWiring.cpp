@@ -10,6 +10,7 @@
 #include "scripting/VNPython.h"
 #include "scripting/bindings/BindingModules.h"
 #include "scripting/bindings/ContextItemAddonInvoker.h"
+#include "scripting/bindings/HTTPPythonWsgiInvoker.h"
 #include "scripting/bindings/PythonBindings.h"
 
 void WireBindings()
@@ -22,6 +23,7 @@ void WireBindings()
   // A script's unrun callbacks hold its objects (windows among them): they
   // go with its interpreter, not at the process's end.
   RegisterInterpreterCleanup(&PythonBindings::DropQueuedCallbacks);
+  WireWsgiHandler();
   CServiceStore<ContextMenuServices>::Update([](ContextMenuServices& menus) {
     menus.executeAsync = [](const std::string& library, const std::shared_ptr<ADDON::IAddon>& addon,
                             const std::shared_ptr<CFileItem>& item) {

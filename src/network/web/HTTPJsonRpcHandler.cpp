@@ -1,0 +1,142 @@
+#include "network/web/HTTPJsonRpcHandler.h"
+
+#include "core/JsonWriter.h"
+#include "core/Log.h"
+#include "core/Variant.h"
+#include "jsonrpc/lib/ApiDescription.h"
+#include "jsonrpc/lib/IClient.h"
+#include "jsonrpc/lib/JSONRPCTypes.h"
+#include "jsonrpc/lib/RpcCore.h"
+#include "network/web/WebServer.h"
+
+#include <map>
+
+namespace
+{
+// Every HTTP request is a client of its own: all permissions, and no
+// notifications, which an HTTP answer cannot carry.
+class CHTTPClient : public JSONRPC::IClient
+{
+public:
+  int GetPermissionFlags() override { return JSONRPC::OperationPermissionAll; }
+  int GetAnnouncementFlags() override { return 0; }
+  bool SetAnnouncementFlags(int /*flags*/) override { return false; }
+};
+
+bool IsJsonType(const std::string& type)
+{
+  return type == "application/json-rpc" || type == "application/json" ||
+         type == "application/jsonrequest";
+}
+} // namespace
+
+bool CHTTPJsonRpcHandler::IsCallbackName(const std::string& name)
+{
+  if (name.empty() || name.size() > MaxCallbackLength)
+    return false;
+  for (const char c : name)
+  {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !digit && c != '_' && c != '$' && c != '.')
+      return false;
+  }
+  return true;
+}
+
+bool CHTTPJsonRpcHandler::AppendPostData(const char* data, size_t size)
+{
+  if (m_postRefused || m_requestData.size() + size > MaxPostSize)
+  {
+    if (!m_postRefused)
+      CLog::Log(LOGERROR, "WebServer: Stopped uploading post since it exceeded size limitations");
+    m_postRefused = true;
+    return false;
+  }
+  m_requestData.append(data, size);
+  return true;
+}
+
+bool CHTTPJsonRpcHandler::Serve()
+{
+  CHTTPClient client;
+  std::map<std::string, std::string> arguments;
+  CWebServer::QueryArguments(m_request.connection, arguments);
+  const auto argument = [&arguments](const char* name) {
+    const auto found = arguments.find(name);
+    return found == arguments.end() ? std::string() : found->second;
+  };
+
+  bool isRequest = false;
+  if (m_request.method == WebMethod::Post)
+  {
+    const std::string type = CWebServer::HeaderValue(m_request.connection, "Content-Type");
+    if (!type.empty() && !IsJsonType(type))
+    {
+      m_response.type = ResponseError;
+      m_response.status = 415;
+      return true;
+    }
+    if (m_postRefused)
+    {
+      m_response.type = ResponseError;
+      m_response.status = 413;
+      return true;
+    }
+    isRequest = true;
+  }
+  else if (m_request.method == WebMethod::Get && !argument("request").empty())
+  {
+    m_requestData = argument("request");
+    isRequest = true;
+  }
+
+  std::string callback = argument("jsonp");
+  if (callback.empty())
+    callback = argument("callback");
+  if (!callback.empty() && !IsCallbackName(callback))
+  {
+    m_response.type = ResponseError;
+    m_response.status = 400;
+    return true;
+  }
+
+  auto* transport = static_cast<JSONRPC::ITransportLayer*>(m_request.webServer);
+  if (isRequest)
+  {
+    m_responseData = JSONRPC::CRpcCore::HandleRequest(m_requestData, transport, &client);
+    if (!callback.empty())
+      m_responseData = callback + "(" + m_responseData + ");";
+  }
+  else if (!callback.empty())
+  {
+    m_response.type = ResponseError;
+    m_response.status = 400;
+    return true;
+  }
+  else
+  {
+    CVariant description;
+    JSONRPC::CRpcCore::Description().BuildIntrospection(description, transport, &client, true,
+                                                        false, true, "", "", true);
+    m_responseData = CJsonWriter::Write(description, false);
+  }
+  m_requestData.clear();
+
+  m_response.type = ResponseBufferCopied;
+  m_response.status = 200;
+  m_response.contentType = "application/json";
+  m_response.totalLength = m_responseData.size();
+  // The answer is script for JSONP clients: never sniffed into another type.
+  AddResponseHeader("X-Content-Type-Options", "nosniff");
+  return true;
+}
+
+std::vector<CHttpResponseRange> CHTTPJsonRpcHandler::ResponseBody() const
+{
+  // A request without an id has no answer: the invalid range makes the
+  // server report it.
+  if (m_responseData.empty())
+    return {CHttpResponseRange(nullptr, 1, 0)};
+  return {CHttpResponseRange(m_responseData.data(), 0, m_responseData.size() - 1)};
+}
