@@ -170,9 +170,12 @@ TEST_F(ScriptRunTest, OutcomesAreLoggedAsTheyEnd)
 TEST_F(ScriptRunTest, ScriptSeesItsArgumentsPathAndFile)
 {
   const std::string out = m_folder.Folder() + "out.json";
+  // A pure-Python package of Debian's: one with a C extension of the old
+  // single-phase kind (as requests pulls in simplejson's when it is there)
+  // leaves memory behind at each sub-interpreter's end.
   const std::string script = Write(
       "probe.py", "import sys, json, os\n"
-                  "import requests\n"
+                  "import idna\n"
                   "json.dump({'version': list(sys.version_info[:2]), 'argv': sys.argv,\n"
                   "           'path': sys.path, 'file': __file__}, open(r'" +
                       out + "', 'w'))\n");
