@@ -499,8 +499,8 @@ TEST_F(AudioLibraryMethodsTest, JobCommandsKeepPathsWhole)
             AudioLibraryMethods::CleanCommand(Json(R"({"showdialogs":false})")));
   EXPECT_EQ("exportlibrary(music, true, true, false)",
             AudioLibraryMethods::ExportCommand(Json(R"({"options":{"images":true}})")));
-  for (const std::string& path :
-       {std::string("/m/a,b)/"), std::string("C:\\music\\"), std::string("say \"hi\"), quit(")})
+  for (const std::string& path : {std::string("/m/a,b)/"), std::string("/m/Music, (mine)/"),
+                                  std::string("C:\\music\\"), std::string("say \"hi\"), quit(")})
   {
     CVariant scan;
     scan["directory"] = path;
