@@ -11,6 +11,7 @@
 #include "items/FileItem.h"
 #include "jsonrpc/lib/MethodHandlerMap.h"
 #include "jsonrpc/methods/ApplicationMethods.h"
+#include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/FavouritesMethods.h"
 #include "jsonrpc/methods/FilesMethods.h"
 #include "jsonrpc/methods/GUIMethods.h"
@@ -255,6 +256,24 @@ void WireJsonRpcMethods()
       {"Playlist.Remove", &PlaylistMethods::Remove},
       {"Playlist.Clear", &PlaylistMethods::Clear},
       {"Playlist.Swap", &PlaylistMethods::Swap},
+      // AudioLibrary: the music database's records, edits and jobs.
+      {"AudioLibrary.GetArtists", &AudioLibraryMethods::GetArtists},
+      {"AudioLibrary.GetArtistDetails", &AudioLibraryMethods::GetArtistDetails},
+      {"AudioLibrary.GetAlbums", &AudioLibraryMethods::GetAlbums},
+      {"AudioLibrary.GetAlbumDetails", &AudioLibraryMethods::GetAlbumDetails},
+      {"AudioLibrary.GetSongs", &AudioLibraryMethods::GetSongs},
+      {"AudioLibrary.GetSongDetails", &AudioLibraryMethods::GetSongDetails},
+      {"AudioLibrary.GetRecentlyAddedAlbums", &AudioLibraryMethods::GetRecentlyAddedAlbums},
+      {"AudioLibrary.GetRecentlyAddedSongs", &AudioLibraryMethods::GetRecentlyAddedSongs},
+      {"AudioLibrary.GetRecentlyPlayedAlbums", &AudioLibraryMethods::GetRecentlyPlayedAlbums},
+      {"AudioLibrary.GetRecentlyPlayedSongs", &AudioLibraryMethods::GetRecentlyPlayedSongs},
+      {"AudioLibrary.GetGenres", &AudioLibraryMethods::GetGenres},
+      {"AudioLibrary.SetArtistDetails", &AudioLibraryMethods::SetArtistDetails},
+      {"AudioLibrary.SetAlbumDetails", &AudioLibraryMethods::SetAlbumDetails},
+      {"AudioLibrary.SetSongDetails", &AudioLibraryMethods::SetSongDetails},
+      {"AudioLibrary.Scan", &AudioLibraryMethods::Scan},
+      {"AudioLibrary.Export", &AudioLibraryMethods::Export},
+      {"AudioLibrary.Clean", &AudioLibraryMethods::Clean},
   };
   for (const auto& [name, handler] : rows)
     CMethodHandlerMap::Register(name, handler);

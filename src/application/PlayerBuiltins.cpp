@@ -10,6 +10,7 @@
 #include "items/FileItem.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
+#include "playlists/PartyModeManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -92,10 +93,39 @@ bool SeekPercentage(const std::string& control)
   return true;
 }
 
+// "PlayerControl(PartyMode[(music|video|<smart playlist>)])" switches party
+// mode on, or off when it is on; music when nothing is named.
+bool PartyMode(const std::string& control)
+{
+  static const std::string name = "partymode";
+  if (!TextUtils::StartsWithNoCase(control, name.c_str()))
+    return false;
+  std::string inner;
+  if (control.size() > name.size())
+  {
+    if (control[name.size()] != '(' || control.back() != ')')
+      return false;
+    inner = control.substr(name.size() + 1, control.size() - name.size() - 2);
+  }
+  CPartyModeManager& party = CPartyModeManager::GetInstance();
+  if (party.IsEnabled())
+  {
+    party.Disable();
+    return true;
+  }
+  if (inner.empty() || TextUtils::EqualsNoCase(inner, "music"))
+    party.Enable(PartyModeContext::Music);
+  else if (TextUtils::EqualsNoCase(inner, "video"))
+    party.Enable(PartyModeContext::Video);
+  else
+    party.Enable(PartyModeContext::Unknown, inner);
+  return true;
+}
+
 int PlayerControl(const std::vector<std::string>& parameters)
 {
   const std::string& control = parameters[0];
-  if (SeekPercentage(control))
+  if (SeekPercentage(control) || PartyMode(control))
     return 0;
   for (const ControlAction& entry : ControlActions)
   {

@@ -373,45 +373,95 @@ void CMusicInfoTag::Archive(CArchive& ar)
   }
 }
 
+const std::map<std::string, CMusicInfoTag::MemberWriter>& CMusicInfoTag::SerializedMembers()
+{
+  using T = CMusicInfoTag;
+  static const std::map<std::string, MemberWriter> members = {
+      {"url", [](const T& t, CVariant& v) { v["url"] = t.m_strURL; }},
+      {"title", [](const T& t, CVariant& v) { v["title"] = t.m_strTitle; }},
+      {"artist",
+       [](const T& t, CVariant& v) {
+         if (t.m_artist.empty())
+           v["artist"] = ListValue(TextUtils::Split(t.GetArtistString(), Separator()));
+         else if (t.m_type == "artist" && t.m_artist.size() == 1)
+           v["artist"] = t.m_artist[0];
+         else
+           v["artist"] = ListValue(t.m_artist);
+       }},
+      {"displayartist", [](const T& t, CVariant& v) { v["displayartist"] = t.GetArtistString(); }},
+      {"displayalbumartist",
+       [](const T& t, CVariant& v) { v["displayalbumartist"] = t.GetAlbumArtistString(); }},
+      {"album", [](const T& t, CVariant& v) { v["album"] = t.m_strAlbum; }},
+      {"albumartist",
+       [](const T& t, CVariant& v) { v["albumartist"] = ListValue(t.m_albumArtist); }},
+      {"genre", [](const T& t, CVariant& v) { v["genre"] = ListValue(t.m_genre); }},
+      {"duration", [](const T& t, CVariant& v) { v["duration"] = t.m_iDuration; }},
+      {"track", [](const T& t, CVariant& v) { v["track"] = t.GetTrackNumber(); }},
+      {"disc",
+       [](const T& t, CVariant& v) {
+         v["disc"] = static_cast<int>(
+             static_cast<int16_t>(static_cast<uint32_t>(t.m_iTrack) >> 16));
+       }},
+      {"loaded", [](const T& t, CVariant& v) { v["loaded"] = t.m_bLoaded; }},
+      {"year",
+       [](const T& t, CVariant& v) { v["year"] = static_cast<int>(t.m_dwReleaseDate.wYear); }},
+      {"musicbrainztrackid",
+       [](const T& t, CVariant& v) { v["musicbrainztrackid"] = t.m_strMusicBrainzTrackID; }},
+      {"musicbrainzartistid",
+       [](const T& t, CVariant& v) {
+         v["musicbrainzartistid"] = ListValue(t.m_musicBrainzArtistID);
+       }},
+      {"musicbrainzalbumid",
+       [](const T& t, CVariant& v) { v["musicbrainzalbumid"] = t.m_strMusicBrainzAlbumID; }},
+      {"musicbrainzalbumartistid",
+       [](const T& t, CVariant& v) {
+         v["musicbrainzalbumartistid"] = ListValue(t.m_musicBrainzAlbumArtistID);
+       }},
+      {"musicbrainztrmid",
+       [](const T& t, CVariant& v) { v["musicbrainztrmid"] = t.m_strMusicBrainzTRMID; }},
+      {"comment", [](const T& t, CVariant& v) { v["comment"] = t.m_strComment; }},
+      {"mood",
+       [](const T& t, CVariant& v) {
+         v["mood"] = ListValue(TextUtils::Split(t.m_strMood, Separator()));
+       }},
+      {"rating", [](const T& t, CVariant& v) { v["rating"] = static_cast<int>(t.m_rating - '0'); }},
+      {"playcount", [](const T& t, CVariant& v) { v["playcount"] = t.m_iTimesPlayed; }},
+      {"lastplayed", [](const T& t, CVariant& v) { v["lastplayed"] = DateText(t.m_lastPlayed); }},
+      {"dateadded", [](const T& t, CVariant& v) { v["dateadded"] = DateText(t.m_dateAdded); }},
+      {"lyrics", [](const T& t, CVariant& v) { v["lyrics"] = t.m_strLyrics; }},
+      {"albumid", [](const T& t, CVariant& v) { v["albumid"] = t.m_iAlbumId; }},
+      {"compilationartist",
+       [](const T& t, CVariant& v) { v["compilationartist"] = t.m_bCompilation; }},
+      {"compilation", [](const T& t, CVariant& v) { v["compilation"] = t.m_bCompilation; }},
+      {"releasetype",
+       [](const T& t, CVariant& v) {
+         if (t.m_type == "album")
+           v["releasetype"] = ReleaseTypeText(t.m_albumReleaseType);
+       }},
+      {"albumreleasetype",
+       [](const T& t, CVariant& v) {
+         if (t.m_type == "song")
+           v["albumreleasetype"] = ReleaseTypeText(t.m_albumReleaseType);
+       }},
+  };
+  return members;
+}
+
 void CMusicInfoTag::Serialize(CVariant& value) const
 {
-  value["url"] = m_strURL;
-  value["title"] = m_strTitle;
-  if (m_type == "artist" && m_artist.size() == 1)
-    value["artist"] = m_artist[0];
-  else
-    value["artist"] = ListValue(m_artist);
-  if (m_artist.empty())
-    value["artist"] = ListValue(TextUtils::Split(GetArtistString(), Separator()));
-  value["displayartist"] = GetArtistString();
-  value["displayalbumartist"] = GetAlbumArtistString();
-  value["album"] = m_strAlbum;
-  value["albumartist"] = ListValue(m_albumArtist);
-  value["genre"] = ListValue(m_genre);
-  value["duration"] = m_iDuration;
-  value["track"] = GetTrackNumber();
-  value["disc"] = static_cast<int>(static_cast<int16_t>(static_cast<uint32_t>(m_iTrack) >> 16));
-  value["loaded"] = m_bLoaded;
-  value["year"] = static_cast<int>(m_dwReleaseDate.wYear);
-  value["musicbrainztrackid"] = m_strMusicBrainzTrackID;
-  value["musicbrainzartistid"] = ListValue(m_musicBrainzArtistID);
-  value["musicbrainzalbumid"] = m_strMusicBrainzAlbumID;
-  value["musicbrainzalbumartistid"] = ListValue(m_musicBrainzAlbumArtistID);
-  value["musicbrainztrmid"] = m_strMusicBrainzTRMID;
-  value["comment"] = m_strComment;
-  value["mood"] = ListValue(TextUtils::Split(m_strMood, Separator()));
-  value["rating"] = static_cast<int>(m_rating - '0');
-  value["playcount"] = m_iTimesPlayed;
-  value["lastplayed"] = DateText(m_lastPlayed);
-  value["dateadded"] = DateText(m_dateAdded);
-  value["lyrics"] = m_strLyrics;
-  value["albumid"] = m_iAlbumId;
-  value["compilationartist"] = m_bCompilation;
-  value["compilation"] = m_bCompilation;
-  if (m_type == "album")
-    value["releasetype"] = ReleaseTypeText(m_albumReleaseType);
-  else if (m_type == "song")
-    value["albumreleasetype"] = ReleaseTypeText(m_albumReleaseType);
+  for (const auto& [name, write] : SerializedMembers())
+    write(*this, value);
+}
+
+void CMusicInfoTag::SerializeFields(const std::set<std::string>& fields, CVariant& value) const
+{
+  const auto& members = SerializedMembers();
+  for (const std::string& field : fields)
+  {
+    const auto member = members.find(field);
+    if (member != members.end())
+      member->second(*this, value);
+  }
 }
 
 void CMusicInfoTag::ToSortable(SortItem& sortable, Field field) const

@@ -8,6 +8,7 @@
 #include "music/ReplayGain.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
   // A load that fails (a short or crafted file) leaves the tag cleared.
   void Archive(CArchive& ar) override;
   void Serialize(CVariant& value) const override;
+  // Only the named members of the object Serialize writes: a caller that
+  // wants a few of them builds no others.
+  void SerializeFields(const std::set<std::string>& fields, CVariant& value) const;
   void ToSortable(SortItem& sortable, Field field) const override;
 
   void Clear();
@@ -146,6 +150,10 @@ public:
   static std::string Trim(const std::string& value);
 
 private:
+  // Serialize's members by name, each written by its own function.
+  using MemberWriter = void (*)(const CMusicInfoTag& tag, CVariant& value);
+  static const std::map<std::string, MemberWriter>& SerializedMembers();
+
   std::string m_strURL;
   std::string m_strTitle;
   std::vector<std::string> m_artist;

@@ -1,25 +1,853 @@
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 
+#include "application/lib/ApplicationMessenger.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "filesystem/Directory.h"
+#include "filesystem/util/Util.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/MediaTypes.h"
+#include "items/MusicDbUrl.h"
+#include "items/SortUtils.h"
+#include "jsonrpc/methods/ItemResultFiller.h"
+#include "jsonrpc/methods/ListResultHelpers.h"
+#include "music/MusicInfoTag.h"
+#include "music/Song.h"
+#include "music/database/MusicDatabase.h"
+#include "paths/PathUtils.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <utility>
+
 namespace JSONRPC
 {
 
-bool AudioLibraryMethods::CompleteItemFromLibrary(const std::string& /*path*/,
-                                                  const std::shared_ptr<CFileItem>& /*item*/,
-                                                  const CVariant& /*parameters*/)
+namespace
 {
-  return false;
+
+using namespace ListResultHelpers;
+using MIVO::MESSAGING::AppMsgExecuteBuiltIn;
+using MIVO::MESSAGING::CAppMessenger;
+
+const char* const ArtistsBase = "musicdb://artists/";
+const char* const AlbumsBase = "musicdb://albums/";
+const char* const SongsBase = "musicdb://songs/";
+
+int Int(const CVariant& value)
+{
+  return static_cast<int>(value.asInteger());
 }
 
-bool AudioLibraryMethods::CollectParameterSongs(const CVariant& /*parameters*/,
-                                                CFileItemList& /*list*/)
+CVariant IdArray(const std::vector<int>& ids)
 {
-  return false;
+  CVariant array(CVariant::VariantTypeArray);
+  for (int id : ids)
+    array.push_back(CVariant(static_cast<int64_t>(id)));
+  return array;
 }
 
-CallStatus AudioLibraryMethods::AddLibraryDetails(CFileItemList& /*list*/,
-                                                  const CVariant& /*parameters*/)
+// "limits" and "sort" of the request for the database to apply; false for
+// a sort order it does not know.
+bool ReadSortRequest(const CVariant& parameters, SortRequest& sorting)
 {
+  sorting = SortRequest();
+  ReadLimits(parameters, sorting.limitStart, sorting.limitEnd);
+  int by = 0;
+  int order = 0;
+  int attributes = 0;
+  if (!ReadSort(parameters, by, order, attributes))
+    return false;
+  sorting.sortBy = static_cast<SortBy>(by);
+  sorting.sortOrder = static_cast<SortOrder>(order);
+  sorting.sortAttributes = static_cast<SortAttribute>(attributes);
+  return true;
+}
+
+// The first member of `members` the filter holds becomes the URL option of
+// its name; a filter with none of them is a rule tree of that media type.
+// False only for a rule tree that gives no smart playlist.
+bool ApplyFilter(const CVariant& filter, std::initializer_list<const char*> members,
+                 const char* ruleType, CMusicDbUrl& url)
+{
+  if (filter.type() != CVariant::VariantTypeObject)
+    return true;
+  for (const char* member : members)
+  {
+    if (!filter.isMember(member))
+      continue;
+    const std::string key = member;
+    if (TextUtils::EndsWith(key, "id"))
+      url.AddOption(key, Int(filter[key]));
+    else
+      url.AddOption(key, filter[key].asString());
+    return true;
+  }
+  std::string xsp;
+  if (!FilterToSmartPlaylistJson(ruleType, filter, xsp))
+    return false;
+  url.AddOption("xsp", xsp);
+  return true;
+}
+
+// The list's own "total" when the library paged it and it is larger.
+int ListTotal(const CFileItemList& items)
+{
+  int total = items.Size();
+  if (items.HasProperty("total"))
+    total = std::max(total, Int(items.GetProperty("total")));
+  return total;
+}
+
+// The parameters with "artist" among the properties, so that every artist
+// object carries its name.
+CVariant WithArtistName(const CVariant& parameters)
+{
+  CVariant copy = parameters;
+  if (!copy.isMember("properties") || !copy["properties"].isArray())
+    copy["properties"] = CVariant(CVariant::VariantTypeArray);
+  copy["properties"].push_back("artist");
+  return copy;
+}
+
+void FillFromSong(CFileItem& item, const CSong& song)
+{
+  item.GetMusicInfoTag()->SetSong(song);
+  if (!song.strTitle.empty())
+    item.SetLabel(song.strTitle);
+  item.m_startOffset = song.iStartOffset;
+  item.m_endOffset = song.iEndOffset;
+  if (song.iStartOffset > 0)
+    item.SetProperty("item_start", CVariant(static_cast<int64_t>(song.iStartOffset)));
+  if (!song.strThumb.empty())
+    item.SetArt("thumb", song.strThumb);
+}
+
+std::shared_ptr<CFileItem> MakeSongItem(const CSong& song)
+{
+  auto item = std::make_shared<CFileItem>(song.strFileName, false);
+  FillFromSong(*item, song);
+  return item;
+}
+
+std::string Joined(const std::vector<std::string>& items)
+{
+  return TextUtils::Join(items, CAdvancedSettings::GetInstance().musicItemSeparator);
+}
+
+// The field of the parameters when present and not null.
+template<typename Apply>
+void IfGiven(const CVariant& parameters, const char* key, Apply apply)
+{
+  if (HasNonNullMember(key, parameters))
+    apply(parameters[key]);
+}
+
+void ReadList(const CVariant& value, std::vector<std::string>& target)
+{
+  ReadStringList(value, target);
+}
+
+CallStatus SendBuiltIn(const std::string& command)
+{
+  CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, command);
+  return Acknowledged;
+}
+
+const char* Bool(bool value)
+{
+  return value ? "true" : "false";
+}
+
+} // namespace
+
+// ---- Item helpers ----
+
+bool AudioLibraryMethods::SelectExtraFields(const std::set<std::string>& wanted,
+                                            const CVariant& fields, std::set<std::string>& found)
+{
+  if (!fields.isArray() || fields.empty())
+    return false;
+  std::set<std::string> left = wanted;
+  for (auto it = fields.arrayBegin(); it != fields.arrayEnd() && !left.empty(); ++it)
+  {
+    if (!it->isString())
+      continue;
+    const auto name = left.find(it->asString());
+    if (name == left.end())
+      continue;
+    found.insert(*name);
+    left.erase(name);
+  }
+  return !found.empty();
+}
+
+void AudioLibraryMethods::SetArtistIdProperty(const std::vector<int>& ids,
+                                              const std::shared_ptr<CFileItem>& item)
+{
+  item->SetProperty("artistid", IdArray(ids));
+}
+
+std::shared_ptr<CFileItem> AudioLibraryMethods::MakeAlbumItem(const CAlbum& album,
+                                                              const std::string& path)
+{
+  auto item = std::make_shared<CFileItem>();
+  CMusicDatabase::SetItemFromAlbum(*item, path, album);
+  // An album's "title" is its name.
+  item->GetMusicInfoTag()->SetTitle(album.strAlbum);
+  SetArtistIdProperty(album.GetArtistIDArray(), item);
+  return item;
+}
+
+CallStatus AudioLibraryMethods::AddAlbumDetails(const CVariant& parameters, CFileItemList& items,
+                                                CMusicDatabase& database)
+{
+  if (!database.Open())
+    return InternalError;
+  std::set<std::string> found;
+  if (SelectExtraFields({"genreid"}, parameters["properties"], found))
+  {
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      const std::shared_ptr<CFileItem> item = items.Get(i);
+      std::vector<int> genres;
+      if (database.GetGenresByAlbum(item->GetMusicInfoTag()->GetDatabaseId(), genres))
+        item->SetProperty("genreid", IdArray(genres));
+    }
+  }
+  database.Close();
   return Success;
+}
+
+CallStatus AudioLibraryMethods::AddSongDetails(const CVariant& parameters, CFileItemList& items,
+                                               CMusicDatabase& database)
+{
+  if (!database.Open())
+    return InternalError;
+  std::set<std::string> found;
+  if (SelectExtraFields({"genreid", "albumartist", "albumartistid", "musicbrainzalbumartistid"},
+                        parameters["properties"], found))
+  {
+    const bool albumArtists = found.count("albumartist") || found.count("albumartistid") ||
+                              found.count("musicbrainzalbumartistid");
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      const std::shared_ptr<CFileItem> item = items.Get(i);
+      const MUSIC_INFO::CMusicInfoTag& tag = *item->GetMusicInfoTag();
+      if (found.count("genreid"))
+      {
+        std::vector<int> genres;
+        if (database.GetGenresBySong(tag.GetDatabaseId(), genres))
+          item->SetProperty("genreid", IdArray(genres));
+      }
+      if (albumArtists && tag.GetAlbumId() > 0)
+        database.GetArtistsByAlbum(tag.GetAlbumId(), *item);
+    }
+  }
+  database.Close();
+  return Success;
+}
+
+CallStatus AudioLibraryMethods::AddLibraryDetails(CFileItemList& list, const CVariant& parameters)
+{
+  if (list.Size() == 0)
+    return Success;
+  // A library folder that names no content is of its URL's type.
+  std::string content = list.GetContent();
+  CMusicDbUrl url;
+  if (content.empty() && url.FromString(list.GetPath()))
+    content = url.GetType();
+  CMusicDatabase database;
+  if (MediaTypes::Matches(content, MediaTypeAlbum))
+    return AddAlbumDetails(parameters, list, database);
+  if (MediaTypes::Matches(content, MediaTypeSong))
+    return AddSongDetails(parameters, list, database);
+  return Success;
+}
+
+bool AudioLibraryMethods::CompleteItemFromLibrary(const std::string& path,
+                                                  const std::shared_ptr<CFileItem>& item,
+                                                  const CVariant& parameters)
+{
+  if (path.empty() || !item)
+    return false;
+  bool found = false;
+  CMusicDatabase database;
+  if (database.Open())
+  {
+    CFileItemList one;
+    one.Add(item);
+    if (XFILE::CDirectory::Exists(path))
+    {
+      CAlbum album;
+      const int id = database.GetAlbumIdByPath(path);
+      if (id > 0 && database.GetAlbum(id, album, false))
+      {
+        CMusicDatabase::SetItemFromAlbum(*item, path, album);
+        item->GetMusicInfoTag()->SetTitle(album.strAlbum);
+        SetArtistIdProperty(album.GetArtistIDArray(), item);
+        found = AddAlbumDetails(parameters, one, database) == Success;
+      }
+    }
+    else
+    {
+      CSong song;
+      if (database.GetSongByFilePath(path, song, 0))
+      {
+        FillFromSong(*item, song);
+        SetArtistIdProperty(song.GetArtistIDArray(), item);
+        found = AddSongDetails(parameters, one, database) == Success;
+      }
+    }
+    database.Close();
+  }
+  // Never an item without a label in a reply.
+  if (item->GetLabel().empty())
+    item->SetLabel(CUtil::GetTitleFromPath(path, false));
+  if (item->GetLabel().empty())
+    item->SetLabel(PathUtils::GetFileName(path));
+  return found;
+}
+
+bool AudioLibraryMethods::CollectParameterSongs(const CVariant& parameters, CFileItemList& list)
+{
+  CMusicDatabase database;
+  if (!database.Open())
+    return false;
+
+  const std::string file = parameters["file"].asString();
+  const auto id = [&parameters](const char* key) {
+    return parameters.isMember(key) ? Int(parameters[key]) : -1;
+  };
+  const int artistId = id("artistid");
+  const int albumId = id("albumid");
+  const int genreId = id("genreid");
+
+  bool found = false;
+  auto item = std::make_shared<CFileItem>();
+  if (!file.empty() && CompleteItemFromLibrary(file, item, parameters))
+  {
+    list.Add(item);
+    found = true;
+  }
+
+  if (artistId != -1 || albumId != -1 || genreId != -1)
+  {
+    // Every id given narrows the songs, 0 included: an id that names no
+    // record finds nothing rather than the whole library.
+    CMusicDbUrl url;
+    url.FromString(SongsBase);
+    if (genreId != -1)
+      url.AddOption("genreid", genreId);
+    if (artistId != -1)
+      url.AddOption("artistid", artistId);
+    if (albumId != -1)
+      url.AddOption("albumid", albumId);
+    CFileItemList songs;
+    if (database.GetSongsByWhere(url.ToString(), CDatabase::Filter(), songs, SortRequest()) &&
+        songs.Size() > 0)
+    {
+      list.Append(songs);
+      found = true;
+    }
+  }
+
+  const int songId = id("songid");
+  CSong song;
+  if (songId != -1 && database.GetSong(songId, song))
+  {
+    std::shared_ptr<CFileItem> songItem = MakeSongItem(song);
+    SetArtistIdProperty(song.GetArtistIDArray(), songItem);
+    list.Add(songItem);
+    found = true;
+  }
+  database.Close();
+
+  if (found)
+  {
+    const SortAttribute articles = CSettings::Get().GetBool(
+                                       CSettings::SETTING_FILELISTS_IGNORETHEWHENSORTING)
+                                       ? SortAttributeIgnoreArticle
+                                       : SortAttributeNone;
+    if (artistId != -1)
+      list.Sort(SortByAlbum, SortOrderAscending, articles);
+    else if (genreId != -1)
+      list.Sort(SortByArtist, SortOrderAscending, articles);
+    else
+      list.Sort(SortByTrack, SortOrderAscending, SortAttributeNone);
+  }
+  return found;
+}
+
+// ---- Queries ----
+
+CallStatus AudioLibraryMethods::GetArtists(const std::string& /*method*/,
+                                           ITransportLayer* /*transport*/, IClient* /*client*/,
+                                           const CVariant& parameterObject, CVariant& result)
+{
+  CMusicDatabase database;
+  CMusicDbUrl url;
+  if (!database.Open() || !url.FromString(ArtistsBase))
+    return InternalError;
+
+  int genreId = -1;
+  int albumId = -1;
+  int songId = -1;
+  const CVariant& filter = parameterObject["filter"];
+  if (filter.type() == CVariant::VariantTypeObject)
+  {
+    if (filter.isMember("genreid"))
+      genreId = Int(filter["genreid"]);
+    else if (filter.isMember("genre"))
+      url.AddOption("genre", filter["genre"].asString());
+    else if (filter.isMember("albumid"))
+      albumId = Int(filter["albumid"]);
+    else if (filter.isMember("album"))
+      url.AddOption("album", filter["album"].asString());
+    else if (filter.isMember("songid"))
+      songId = Int(filter["songid"]);
+    else if (!ApplyFilter(filter, {}, "artists", url))
+      return InvalidParams;
+  }
+
+  bool albumArtistsOnly = !CSettings::Get().GetBool(
+      CSettings::SETTING_MUSICLIBRARY_SHOWCOMPILATIONARTISTS);
+  if (parameterObject["albumartistsonly"].type() == CVariant::VariantTypeBoolean)
+    albumArtistsOnly = parameterObject["albumartistsonly"].asBoolean();
+
+  SortRequest sorting;
+  if (!ReadSortRequest(parameterObject, sorting))
+    return InvalidParams;
+
+  CFileItemList items;
+  if (!database.GetArtistsNav(url.ToString(), items, albumArtistsOnly, genreId, albumId, songId,
+                              CDatabase::Filter(), sorting))
+    return InternalError;
+
+  CItemResultFiller::FillItemListResult("artistid", false, "artists", items,
+                                        WithArtistName(parameterObject), result, ListTotal(items),
+                                        false);
+  return Success;
+}
+
+CallStatus AudioLibraryMethods::GetArtistDetails(const std::string& /*method*/,
+                                                 ITransportLayer* /*transport*/,
+                                                 IClient* /*client*/,
+                                                 const CVariant& parameterObject, CVariant& result)
+{
+  CMusicDatabase database;
+  CMusicDbUrl url;
+  if (!database.Open() || !url.FromString(ArtistsBase))
+    return InternalError;
+  url.AddOption("artistid", Int(parameterObject["artistid"]));
+
+  CFileItemList items;
+  if (!database.GetArtistsByWhere(url.ToString(), CDatabase::Filter(), items, SortRequest()) ||
+      items.Size() != 1)
+    return InvalidParams;
+
+  const CVariant parameters = WithArtistName(parameterObject);
+  CItemResultFiller::FillItemResult("artistid", false, "artistdetails", items.Get(0), parameters,
+                                    parameters["properties"], result, false);
+  return Success;
+}
+
+CallStatus AudioLibraryMethods::GetAlbums(const std::string& /*method*/,
+                                          ITransportLayer* /*transport*/, IClient* /*client*/,
+                                          const CVariant& parameterObject, CVariant& result)
+{
+  CMusicDatabase database;
+  CMusicDbUrl url;
+  if (!database.Open() || !url.FromString(AlbumsBase))
+    return InternalError;
+  if (parameterObject["includesingles"].asBoolean())
+    url.AddOption("show_singles", true);
+  if (!ApplyFilter(parameterObject["filter"], {"artistid", "artist", "genreid", "genre"}, "albums",
+                   url))
+    return InvalidParams;
+
+  SortRequest sorting;
+  if (!ReadSortRequest(parameterObject, sorting))
+    return InvalidParams;
+
+  VECALBUMS albums;
+  int total = 0;
+  if (!database.GetAlbumsByWhere(url.ToString(), CDatabase::Filter(), albums, total, sorting))
+    return InternalError;
+
+  CFileItemList items;
+  items.Reserve(albums.size());
+  for (const CAlbum& album : albums)
+  {
+    CMusicDbUrl path = url;
+    path.AppendPath(std::to_string(album.idAlbum) + "/");
+    items.Add(MakeAlbumItem(album, path.ToString()));
+  }
+
+  const CallStatus status = AddAlbumDetails(parameterObject, items, database);
+  if (status != Success)
+    return status;
+
+  CItemResultFiller::FillItemListResult("albumid", false, "albums", items, parameterObject, result,
+                                        std::max(items.Size(), total), false);
+  return Success;
+}
+
+CallStatus AudioLibraryMethods::GetAlbumDetails(const std::string& /*method*/,
+                                                ITransportLayer* /*transport*/, IClient* /*client*/,
+                                                const CVariant& parameterObject, CVariant& result)
+{
+  CMusicDatabase database;
+  if (!database.Open())
+    return InternalError;
+  const int id = Int(parameterObject["albumid"]);
+  CAlbum album;
+  if (!database.GetAlbum(id, album, false))
+    return InvalidParams;
+  std::string path;
+  if (!database.GetAlbumPath(id, path))
+    return InternalError;
+
+  CFileItemList items;
+  items.Add(MakeAlbumItem(album, path));
+  const CallStatus status = AddAlbumDetails(parameterObject, items, database);
+  if (status != Success)
+    return status;
+
+  CItemResultFiller::FillItemResult("albumid", false, "albumdetails", items.Get(0), parameterObject,
+                                    parameterObject["properties"], result, false);
+  return Success;
+}
+
+CallStatus AudioLibraryMethods::GetSongs(const std::string& /*method*/,
+                                         ITransportLayer* /*transport*/, IClient* /*client*/,
+                                         const CVariant& parameterObject, CVariant& result)
+{
+  CMusicDatabase database;
+  CMusicDbUrl url;
+  if (!database.Open() || !url.FromString(SongsBase))
+    return InternalError;
+  if (!parameterObject["includesingles"].asBoolean(true))
+    url.AddOption("singles", false);
+  if (!ApplyFilter(parameterObject["filter"],
+                   {"artistid", "artist", "genreid", "genre", "albumid", "album"}, "songs", url))
+    return InvalidParams;
+
+  SortRequest sorting;
+  if (!ReadSortRequest(parameterObject, sorting))
+    return InvalidParams;
+
+  CFileItemList items;
+  if (!database.GetSongsFullByWhere(url.ToString(), CDatabase::Filter(), items, sorting))
+    return InternalError;
+
+  const CallStatus status = AddSongDetails(parameterObject, items, database);
+  if (status != Success)
+    return status;
+
+  CItemResultFiller::FillItemListResult("songid", true, "songs", items, parameterObject, result,
+                                        ListTotal(items), false);
+  return Success;
+}
+
+CallStatus AudioLibraryMethods::GetSongDetails(const std::string& /*method*/,
+                                               ITransportLayer* /*transport*/, IClient* /*client*/,
+                                               const CVariant& parameterObject, CVariant& result)
+{
+  CMusicDatabase database;
+  if (!database.Open())
+    return InternalError;
+  CSong song;
+  if (!database.GetSong(Int(parameterObject["songid"]), song))
+    return InvalidParams;
+
+  CFileItemList items;
+  std::shared_ptr<CFileItem> item = MakeSongItem(song);
+  SetArtistIdProperty(song.GetArtistIDArray(), item);
+  items.Add(item);
+  const CallStatus status = AddSongDetails(parameterObject, items, database);
+  if (status != Success)
+    return status;
+
+  CItemResultFiller::FillItemResult("songid", true, "songdetails", item, parameterObject,
+                                    parameterObject["properties"], result, false);
+  return Success;
+}
+
+namespace
+{
+
+CallStatus AlbumList(const VECALBUMS& albums, const char* pathFormat,
+                     const CVariant& parameterObject, CMusicDatabase& database, CVariant& result)
+{
+  CFileItemList items;
+  items.Reserve(albums.size());
+  for (const CAlbum& album : albums)
+    items.Add(AudioLibraryMethods::MakeAlbumItem(
+        album, TextUtils::Format(pathFormat, static_cast<long>(album.idAlbum))));
+  const CallStatus status = AudioLibraryMethods::AddAlbumDetails(parameterObject, items, database);
+  if (status != Success)
+    return status;
+  CItemResultFiller::FillItemListResult("albumid", false, "albums", items, parameterObject, result,
+                                        items.Size(), true);
+  return Success;
+}
+
+CallStatus SongList(CFileItemList& items, const CVariant& parameterObject, CMusicDatabase& database,
+                    CVariant& result)
+{
+  const CallStatus status = AudioLibraryMethods::AddSongDetails(parameterObject, items, database);
+  if (status != Success)
+    return status;
+  CItemResultFiller::FillItemListResult("songid", true, "songs", items, parameterObject, result,
+                                        items.Size(), true);
+  return Success;
+}
+
+} // namespace
+
+CallStatus AudioLibraryMethods::GetRecentlyAddedAlbums(const std::string& /*method*/,
+                                                       ITransportLayer* /*transport*/,
+                                                       IClient* /*client*/,
+                                                       const CVariant& parameterObject,
+                                                       CVariant& result)
+{
+  CMusicDatabase database;
+  VECALBUMS albums;
+  if (!database.Open() || !database.GetRecentlyAddedAlbums(albums, 0))
+    return InternalError;
+  return AlbumList(albums, "musicdb://recentlyaddedalbums/%li/", parameterObject, database, result);
+}
+
+CallStatus AudioLibraryMethods::GetRecentlyPlayedAlbums(const std::string& /*method*/,
+                                                        ITransportLayer* /*transport*/,
+                                                        IClient* /*client*/,
+                                                        const CVariant& parameterObject,
+                                                        CVariant& result)
+{
+  CMusicDatabase database;
+  VECALBUMS albums;
+  if (!database.Open() || !database.GetRecentlyPlayedAlbums(albums))
+    return InternalError;
+  return AlbumList(albums, "musicdb://recentlyplayedalbums/%li/", parameterObject, database,
+                   result);
+}
+
+CallStatus AudioLibraryMethods::GetRecentlyAddedSongs(const std::string& /*method*/,
+                                                      ITransportLayer* /*transport*/,
+                                                      IClient* /*client*/,
+                                                      const CVariant& parameterObject,
+                                                      CVariant& result)
+{
+  CMusicDatabase database;
+  const int count = std::max(0, Int(parameterObject["albumlimit"]));
+  CFileItemList items;
+  if (!database.Open() ||
+      !database.GetRecentlyAddedAlbumSongs(SongsBase, items, static_cast<unsigned>(count)))
+    return InternalError;
+  return SongList(items, parameterObject, database, result);
+}
+
+CallStatus AudioLibraryMethods::GetRecentlyPlayedSongs(const std::string& /*method*/,
+                                                       ITransportLayer* /*transport*/,
+                                                       IClient* /*client*/,
+                                                       const CVariant& parameterObject,
+                                                       CVariant& result)
+{
+  CMusicDatabase database;
+  CFileItemList items;
+  if (!database.Open() || !database.GetRecentlyPlayedAlbumSongs(SongsBase, items))
+    return InternalError;
+  return SongList(items, parameterObject, database, result);
+}
+
+CallStatus AudioLibraryMethods::GetGenres(const std::string& /*method*/,
+                                          ITransportLayer* /*transport*/, IClient* /*client*/,
+                                          const CVariant& parameterObject, CVariant& result)
+{
+  CMusicDatabase database;
+  CFileItemList items;
+  if (!database.Open() ||
+      !database.GetGenresNav("musicdb://genres/", items, CDatabase::Filter(), false))
+    return InternalError;
+  // So that "title" can be asked for.
+  for (int i = 0; i < items.Size(); ++i)
+    items.Get(i)->GetMusicInfoTag()->SetTitle(items.Get(i)->GetLabel());
+  CItemResultFiller::FillItemListResult("genreid", false, "genres", items, parameterObject, result,
+                                        items.Size(), true);
+  return Success;
+}
+
+// ---- Updates ----
+
+CallStatus AudioLibraryMethods::SetArtistDetails(const std::string& /*method*/,
+                                                 ITransportLayer* /*transport*/,
+                                                 IClient* /*client*/,
+                                                 const CVariant& parameterObject,
+                                                 CVariant& /*result*/)
+{
+  const int id = Int(parameterObject["artistid"]);
+  CMusicDatabase database;
+  if (!database.Open())
+    return InternalError;
+  CArtist artist;
+  if (!database.GetArtist(id, artist, true) || artist.idArtist <= 0)
+    return InvalidParams;
+
+  const CVariant& p = parameterObject;
+  IfGiven(p, "artist", [&](const CVariant& v) { artist.strArtist = v.asString(); });
+  IfGiven(p, "instrument", [&](const CVariant& v) { ReadList(v, artist.instruments); });
+  IfGiven(p, "style", [&](const CVariant& v) { ReadList(v, artist.styles); });
+  IfGiven(p, "mood", [&](const CVariant& v) { ReadList(v, artist.moods); });
+  IfGiven(p, "born", [&](const CVariant& v) { artist.strBorn = v.asString(); });
+  IfGiven(p, "formed", [&](const CVariant& v) { artist.strFormed = v.asString(); });
+  IfGiven(p, "description", [&](const CVariant& v) { artist.strBiography = v.asString(); });
+  IfGiven(p, "genre", [&](const CVariant& v) { ReadList(v, artist.genre); });
+  IfGiven(p, "died", [&](const CVariant& v) { artist.strDied = v.asString(); });
+  IfGiven(p, "disbanded", [&](const CVariant& v) { artist.strDisbanded = v.asString(); });
+  IfGiven(p, "yearsactive", [&](const CVariant& v) { ReadList(v, artist.yearsActive); });
+
+  if (!database.WriteArtistDetails(artist))
+    return InternalError;
+  BroadcastLibraryUpdate();
+  return Acknowledged;
+}
+
+CallStatus AudioLibraryMethods::SetAlbumDetails(const std::string& /*method*/,
+                                                ITransportLayer* /*transport*/, IClient* /*client*/,
+                                                const CVariant& parameterObject,
+                                                CVariant& /*result*/)
+{
+  const int id = Int(parameterObject["albumid"]);
+  CMusicDatabase database;
+  if (!database.Open())
+    return InternalError;
+  CAlbum album;
+  if (!database.GetAlbum(id, album, true) || album.idAlbum <= 0)
+    return InvalidParams;
+
+  const CVariant& p = parameterObject;
+  IfGiven(p, "title", [&](const CVariant& v) { album.strAlbum = v.asString(); });
+  IfGiven(p, "artist", [&](const CVariant& v) {
+    std::vector<std::string> artists;
+    ReadList(v, artists);
+    album.strArtistDesc = Joined(artists);
+  });
+  IfGiven(p, "description", [&](const CVariant& v) { album.strReview = v.asString(); });
+  IfGiven(p, "genre", [&](const CVariant& v) { ReadList(v, album.genre); });
+  IfGiven(p, "theme", [&](const CVariant& v) { ReadList(v, album.themes); });
+  IfGiven(p, "mood", [&](const CVariant& v) { ReadList(v, album.moods); });
+  IfGiven(p, "style", [&](const CVariant& v) { ReadList(v, album.styles); });
+  IfGiven(p, "type", [&](const CVariant& v) { album.strType = v.asString(); });
+  IfGiven(p, "albumlabel", [&](const CVariant& v) { album.strLabel = v.asString(); });
+  IfGiven(p, "rating", [&](const CVariant& v) { album.iRating = Int(v); });
+  IfGiven(p, "year", [&](const CVariant& v) { album.iYear = Int(v); });
+
+  if (!database.WriteAlbumDetails(album, true))
+    return InternalError;
+  BroadcastLibraryUpdate();
+  return Acknowledged;
+}
+
+CallStatus AudioLibraryMethods::SetSongDetails(const std::string& /*method*/,
+                                               ITransportLayer* /*transport*/, IClient* /*client*/,
+                                               const CVariant& parameterObject,
+                                               CVariant& /*result*/)
+{
+  const int id = Int(parameterObject["songid"]);
+  CMusicDatabase database;
+  if (!database.Open())
+    return InternalError;
+  CSong song;
+  if (!database.GetSong(id, song) || song.idSong != id)
+    return InvalidParams;
+
+  const CVariant& p = parameterObject;
+  IfGiven(p, "title", [&](const CVariant& v) { song.strTitle = v.asString(); });
+  IfGiven(p, "artist", [&](const CVariant& v) {
+    std::vector<std::string> artists;
+    ReadList(v, artists);
+    song.strArtistDesc = Joined(artists);
+  });
+  IfGiven(p, "genre", [&](const CVariant& v) { ReadList(v, song.genre); });
+  IfGiven(p, "year", [&](const CVariant& v) { song.iYear = Int(v); });
+  // One character "0" to "5": a number outside would store a character
+  // that is no rating at all.
+  IfGiven(p, "rating", [&](const CVariant& v) {
+    song.rating = static_cast<char>('0' + std::clamp(Int(v), 0, 5));
+  });
+  IfGiven(p, "album", [&](const CVariant& v) { song.strAlbum = v.asString(); });
+  IfGiven(p, "track", [&](const CVariant& v) {
+    song.iTrack = static_cast<int>((static_cast<unsigned>(song.iTrack) & 0xffff0000u) |
+                                   (static_cast<unsigned>(Int(v)) & 0xffffu));
+  });
+  IfGiven(p, "disc", [&](const CVariant& v) {
+    song.iTrack = static_cast<int>((static_cast<unsigned>(Int(v)) << 16) |
+                                   (static_cast<unsigned>(song.iTrack) & 0xffffu));
+  });
+  IfGiven(p, "duration", [&](const CVariant& v) { song.iDuration = Int(v); });
+  IfGiven(p, "comment", [&](const CVariant& v) { song.strComment = v.asString(); });
+  IfGiven(p, "musicbrainztrackid",
+          [&](const CVariant& v) { song.strMusicBrainzTrackID = v.asString(); });
+  IfGiven(p, "playcount", [&](const CVariant& v) { song.iTimesPlayed = Int(v); });
+  // A text that is not a database date leaves the stored one.
+  IfGiven(p, "lastplayed",
+          [&](const CVariant& v) { song.lastPlayed.SetFromDBDateTime(v.asString()); });
+
+  if (database.WriteSongDetails(id, song) <= 0)
+    return InternalError;
+  BroadcastLibraryUpdate();
+  return Acknowledged;
+}
+
+// ---- Library jobs ----
+
+std::string AudioLibraryMethods::ScanCommand(const CVariant& parameterObject)
+{
+  return TextUtils::Format(
+      "updatelibrary(music, %s, %s)",
+      TextUtils::QuoteParameter(parameterObject["directory"].asString()).c_str(),
+      Bool(parameterObject["showdialogs"].asBoolean(true)));
+}
+
+std::string AudioLibraryMethods::ExportCommand(const CVariant& parameterObject)
+{
+  const CVariant& options = parameterObject["options"];
+  if (options.type() == CVariant::VariantTypeObject && options.isMember("path"))
+    return TextUtils::Format("exportlibrary(music, false, %s)",
+                             TextUtils::QuoteParameter(options["path"].asString()).c_str());
+  return TextUtils::Format("exportlibrary(music, true, %s, %s)",
+                           Bool(options["images"].asBoolean(false)),
+                           Bool(options["overwrite"].asBoolean(false)));
+}
+
+std::string AudioLibraryMethods::CleanCommand(const CVariant& parameterObject)
+{
+  return TextUtils::Format("cleanlibrary(music, %s)",
+                           Bool(parameterObject["showdialogs"].asBoolean(true)));
+}
+
+CallStatus AudioLibraryMethods::Scan(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                     IClient* /*client*/, const CVariant& parameterObject,
+                                     CVariant& /*result*/)
+{
+  return SendBuiltIn(ScanCommand(parameterObject));
+}
+
+CallStatus AudioLibraryMethods::Export(const std::string& /*method*/,
+                                       ITransportLayer* /*transport*/, IClient* /*client*/,
+                                       const CVariant& parameterObject, CVariant& /*result*/)
+{
+  return SendBuiltIn(ExportCommand(parameterObject));
+}
+
+CallStatus AudioLibraryMethods::Clean(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                      IClient* /*client*/, const CVariant& parameterObject,
+                                      CVariant& /*result*/)
+{
+  return SendBuiltIn(CleanCommand(parameterObject));
 }
 
 } // namespace JSONRPC

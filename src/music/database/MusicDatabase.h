@@ -103,6 +103,13 @@ public:
   bool UpdateAlbum(CAlbum& album, bool override);
   int UpdateSong(int idSong, const CSong& song);
   bool UpdateArtist(const CArtist& artist);
+  // A client's edit of one record: its fields (and genre links) in one
+  // transaction, all or nothing. The album's artist credits and its songs'
+  // are written anew when asked. Art, dates added and scrape marks stay.
+  bool WriteArtistDetails(const CArtist& artist);
+  bool WriteAlbumDetails(CAlbum& album, bool rewriteCredits);
+  // The song id, or -1 when nothing was written.
+  int WriteSongDetails(int idSong, const CSong& song);
 
   // Dates the song by the "dateadded" rule of the music library settings.
   void UpdateFileDateAdded(int idSong, const std::string& fullPath);
@@ -307,6 +314,13 @@ protected:
 
 private:
   bool IsOpen() const;
+  // False when no transaction could be started (a lock another connection
+  // kept); the end commits what was written or rolls it all back.
+  bool BeginDetailsWrite();
+  bool EndDetailsWrite(bool written, const char* what, int id);
+  bool WriteGenreLinks(const char* table, const char* idColumn, int id,
+                       const std::vector<std::string>& genres);
+  bool WriteCredits(const char* table, const char* idColumn, int id, VECARTISTCREDITS& credits);
   void Announce(const char* message, const std::string& type, int id);
   bool ReadArt(const std::string& sql, std::map<std::string, std::string>& art,
                const char* operation, int mediaId);

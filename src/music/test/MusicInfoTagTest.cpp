@@ -306,6 +306,31 @@ TEST_F(MusicInfoTagTest, SerializedMembersAsPythonReadsThem)
   EXPECT_EQ(std::string::npos, albumText.find("albumreleasetype"));
 }
 
+// Each member asked for alone is the member of the whole object, for a song,
+// an artist and an album; a name it does not write gives nothing.
+TEST_F(MusicInfoTagTest, FieldsAskedForAreThoseOfTheWholeObject)
+{
+  CMusicInfoTag song = FullTag();
+  CMusicInfoTag artist;
+  artist.SetArtist("Solo");
+  artist.SetDatabaseId(3, "artist");
+  CMusicInfoTag album;
+  album.SetDatabaseId(4, "album");
+  for (const CMusicInfoTag* tag : {&song, &artist, &album})
+  {
+    CVariant whole;
+    tag->Serialize(whole);
+    for (auto it = whole.memberBegin(); it != whole.memberEnd(); ++it)
+    {
+      CVariant one;
+      tag->SerializeFields({it->first, "nosuchfield"}, one);
+      CVariant expected;
+      expected[it->first] = it->second;
+      EXPECT_EQ(CJsonWriter::Write(expected, true), CJsonWriter::Write(one, true)) << it->first;
+    }
+  }
+}
+
 TEST_F(MusicInfoTagTest, SortValuesTakeTheDescriptionsAndKeepATitle)
 {
   CMusicInfoTag tag = FullTag();
