@@ -162,6 +162,7 @@ TEST_F(ScriptControlsOnDisplayTest, ControlsAreDrawnWhereTheScriptPutsThem)
   Json("hidden");
   const CScreen hidden = Shot("hidden.png");
   EXPECT_EQ(-1, Span(hidden, 540, "red").first);
+  EXPECT_FALSE(WhiteIn(hidden, 150, 180, 750, 240)) << "the fade label kept its labels";
   EXPECT_TRUE(WhiteIn(hidden, 1200, 60, 1800, 360));
   EXPECT_NE(Area(first, 1200, 60, 1800, 360), Area(hidden, 1200, 60, 1800, 360))
       << "the text box did not scroll";

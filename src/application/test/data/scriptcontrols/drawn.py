@@ -42,6 +42,7 @@ mark('shown', {'percent': bar.getPercent(), 'lines': box.getText().count('\n') +
 wait_for('go1')
 image.setVisible(False)
 box.scroll(10)
+fade.reset()
 mark('hidden')
 wait_for('go2')
 w.setCoordinateResolution(0)
