@@ -78,6 +78,21 @@ protected:
     return Capture(m_xvfb.Display(), Shots() / name);
   }
 
+  // The screen once it shows what is awaited (pictures load and texts
+  // fade in their own time), or the last one taken.
+  CScreen ShotWhen(const std::string& name, const std::function<bool(const CScreen&)>& seen)
+  {
+    CScreen screen;
+    testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(200ms);
+          screen = Capture(m_xvfb.Display(), Shots() / name);
+          return seen(screen);
+        },
+        20s);
+    return screen;
+  }
+
   void Quit()
   {
     Key("ctrl+q");
@@ -139,7 +154,10 @@ TEST_F(ScriptControlsOnDisplayTest, ControlsAreDrawnWhereTheScriptPutsThem)
     EXPECT_EQ(3001 + static_cast<int>(i), shown["ids"][i].asInteger()) << i;
 
   // 720p positions on a 1080p screen: everything half as large again.
-  const CScreen first = Shot("controls.png");
+  const CScreen first = ShotWhen("controls.png", [](const CScreen& screen) {
+    return Span(screen, 540, "red").first >= 0 && Span(screen, 915, "lime").first >= 0 &&
+           WhiteIn(screen, 150, 180, 750, 240);
+  });
   ASSERT_EQ(1920, first.width);
   const auto [left, right] = Span(first, 540, "red");
   EXPECT_NEAR(912, left, 3) << Log();
@@ -160,7 +178,10 @@ TEST_F(ScriptControlsOnDisplayTest, ControlsAreDrawnWhereTheScriptPutsThem)
 
   Go("go1");
   Json("hidden");
-  const CScreen hidden = Shot("hidden.png");
+  const CScreen hidden = ShotWhen("hidden.png", [&](const CScreen& screen) {
+    return Span(screen, 540, "red").first < 0 && !WhiteIn(screen, 150, 180, 750, 240) &&
+           Area(first, 1200, 60, 1800, 360) != Area(screen, 1200, 60, 1800, 360);
+  });
   EXPECT_EQ(-1, Span(hidden, 540, "red").first);
   EXPECT_FALSE(WhiteIn(hidden, 150, 180, 750, 240)) << "the fade label kept its labels";
   EXPECT_TRUE(WhiteIn(hidden, 1200, 60, 1800, 360));
@@ -170,7 +191,8 @@ TEST_F(ScriptControlsOnDisplayTest, ControlsAreDrawnWhereTheScriptPutsThem)
   // Positions in 1080p numbers now: the same square centred at (640, 360).
   Go("go2");
   Json("moved");
-  const CScreen moved = Shot("moved.png");
+  const CScreen moved = ShotWhen(
+      "moved.png", [](const CScreen& screen) { return Span(screen, 360, "red").first >= 0; });
   const auto there = Span(moved, 360, "red");
   EXPECT_NEAR(608, there.first, 3);
   EXPECT_NEAR(671, there.second, 3);
