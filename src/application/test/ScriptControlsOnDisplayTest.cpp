@@ -318,7 +318,7 @@ TEST_F(ScriptControlsOnDisplayTest, ControlsKeptAfterTheirWindowActOnNothing)
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   Key("F9");
   const CVariant out = Json("outlive.json");
-  ASSERT_EQ(11u, out.size()) << Log();
+  ASSERT_EQ(12u, out.size()) << Log();
   for (unsigned i = 0; i < 10; ++i)
     EXPECT_TRUE(out[i][0].isNull()) << i << " " << out[i][1].asString();
   EXPECT_EQ("", out[2][1].asString());
@@ -328,6 +328,10 @@ TEST_F(ScriptControlsOnDisplayTest, ControlsKeptAfterTheirWindowActOnNothing)
   EXPECT_EQ(0, out[8][1].asInteger());
   // Cut loose, the control can join another window.
   EXPECT_EQ(3001, out[10].asInteger());
+  // A control of a program window that was loaded again since.
+  EXPECT_EQ("ControlImage", out[11][0].asString());
+  for (unsigned i = 1; i < 6; ++i)
+    EXPECT_TRUE(out[11][i][0].isNull()) << i << " " << out[11][i][1].asString();
   Quit();
 }
 

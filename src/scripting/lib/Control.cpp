@@ -7,6 +7,8 @@
 #include "gui/SkinActionList.h"
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIControlFactory.h"
+#include "gui/engine/GUIControlGroup.h"
+#include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
@@ -19,6 +21,21 @@
 
 namespace VRINAddon::vringui
 {
+namespace
+{
+bool Holds(const CGUIControlGroup& group, const CGUIControl* control)
+{
+  for (const CGUIControl* child : group.GetChildren())
+  {
+    if (child == control)
+      return true;
+    if (child->IsGroup() && Holds(static_cast<const CGUIControlGroup&>(*child), control))
+      return true;
+  }
+  return false;
+}
+} // namespace
+
 void ParseColor(const char* text, uint32_t& color)
 {
   if (text == nullptr)
@@ -31,6 +48,14 @@ void ParseColor(const char* text, uint32_t& color)
 Control::Control() : m_hook(ThreadHook()) {}
 
 Control::~Control() = default;
+
+CGUIControl* Control::LiveGuiControl() const
+{
+  if (!pGUIControl || !m_foundInWindow)
+    return pGUIControl;
+  const CGUIWindow* window = CGUIWindowManager::GetInstance().GetWindow(iParentId);
+  return window && Holds(*window, pGUIControl) ? pGUIControl : nullptr;
+}
 
 CGUIControl* Control::BuildGuiControl()
 {
@@ -75,29 +100,30 @@ int Control::getWidth()
 void Control::setEnabled(bool enabled)
 {
   CGuiLockWithBlockingCall lock(m_hook);
-  if (pGUIControl)
-    pGUIControl->SetEnabled(enabled);
+  if (LiveGuiControl())
+    LiveGuiControl()->SetEnabled(enabled);
 }
 
 void Control::setVisible(bool visible)
 {
   CGuiLockWithBlockingCall lock(m_hook);
-  if (pGUIControl)
-    pGUIControl->SetVisible(visible, false);
+  if (LiveGuiControl())
+    LiveGuiControl()->SetVisible(visible, false);
 }
 
 void Control::setVisibleCondition(const char* visible, bool allowHiddenFocus)
 {
   CGuiLockWithBlockingCall lock(m_hook);
-  if (pGUIControl)
-    pGUIControl->SetVisibleCondition(visible ? visible : "", allowHiddenFocus ? "true" : "false");
+  if (LiveGuiControl())
+    LiveGuiControl()->SetVisibleCondition(visible ? visible : "",
+                                          allowHiddenFocus ? "true" : "false");
 }
 
 void Control::setEnableCondition(const char* enable)
 {
   CGuiLockWithBlockingCall lock(m_hook);
-  if (pGUIControl)
-    pGUIControl->SetEnableCondition(enable ? enable : "");
+  if (LiveGuiControl())
+    LiveGuiControl()->SetEnableCondition(enable ? enable : "");
 }
 
 void Control::setAnimations(const std::vector<Tuple>& eventAttr)
@@ -125,12 +151,12 @@ void Control::setAnimations(const std::vector<Tuple>& eventAttr)
   const CRect rect(static_cast<float>(dwPosX), static_cast<float>(dwPosY),
                    static_cast<float>(dwPosX + dwWidth), static_cast<float>(dwPosY + dwHeight));
   CGuiLockWithBlockingCall lock(m_hook);
-  if (!pGUIControl)
+  if (!LiveGuiControl())
     return;
   std::vector<CAnimation> animations;
   CGUIControlFactory::ReadAnimations(control, rect, iParentId, animations);
-  pGUIControl->SetAnimations(animations);
-  pGUIControl->MarkDirtyRegion();
+  LiveGuiControl()->SetAnimations(animations);
+  LiveGuiControl()->MarkDirtyRegion();
 }
 
 void Control::setPosition(long x, long y)
@@ -138,24 +164,24 @@ void Control::setPosition(long x, long y)
   dwPosX = static_cast<int>(x);
   dwPosY = static_cast<int>(y);
   CGuiLockWithBlockingCall lock(m_hook);
-  if (pGUIControl)
-    pGUIControl->SetPosition(static_cast<float>(dwPosX), static_cast<float>(dwPosY));
+  if (LiveGuiControl())
+    LiveGuiControl()->SetPosition(static_cast<float>(dwPosX), static_cast<float>(dwPosY));
 }
 
 void Control::setWidth(long width)
 {
   dwWidth = static_cast<int>(width);
   CGuiLockWithBlockingCall lock(m_hook);
-  if (pGUIControl)
-    pGUIControl->SetWidth(static_cast<float>(dwWidth));
+  if (LiveGuiControl())
+    LiveGuiControl()->SetWidth(static_cast<float>(dwWidth));
 }
 
 void Control::setHeight(long height)
 {
   dwHeight = static_cast<int>(height);
   CGuiLockWithBlockingCall lock(m_hook);
-  if (pGUIControl)
-    pGUIControl->SetHeight(static_cast<float>(dwHeight));
+  if (LiveGuiControl())
+    LiveGuiControl()->SetHeight(static_cast<float>(dwHeight));
 }
 
 void Control::setNavigation(const Control* up, const Control* down, const Control* left,
@@ -167,7 +193,7 @@ void Control::setNavigation(const Control* up, const Control* down, const Contro
   if (!up || !down || !left || !right)
     throw WrongTypeException("setNavigation needs a control for each direction, not None");
   CGuiLockWithBlockingCall lock(m_hook);
-  if (!pGUIControl)
+  if (!LiveGuiControl())
     return;
   const std::pair<int, const Control*> targets[] = {
       {ActionMoveUp, up}, {ActionMoveDown, down}, {ActionMoveLeft, left}, {ActionMoveRight, right}};
@@ -175,7 +201,7 @@ void Control::setNavigation(const Control* up, const Control* down, const Contro
   {
     CSkinActionList actions;
     actions.SetNavigation(target->iControlId);
-    pGUIControl->SetNavigateAction(action, actions);
+    LiveGuiControl()->SetNavigateAction(action, actions);
   }
 }
 
@@ -186,11 +212,11 @@ void Control::Navigate(int actionId, const Control* target, const char* method)
   if (!target)
     throw WrongTypeException("%s needs a control, not None", method);
   CGuiLockWithBlockingCall lock(m_hook);
-  if (!pGUIControl)
+  if (!LiveGuiControl())
     return;
   CSkinActionList actions;
   actions.SetNavigation(target->iControlId);
-  pGUIControl->SetNavigateAction(actionId, actions);
+  LiveGuiControl()->SetNavigateAction(actionId, actions);
 }
 
 void Control::controlUp(const Control* up)

@@ -65,6 +65,8 @@ public:
   CLanguageHook* Hook() const { return m_hook; }
   // A handle the window makes works on the window's hook.
   void SetHook(CLanguageHook* hook) { m_hook = hook; }
+  // The GUI control is one the window had already, not one built here.
+  void MarkFoundInWindow() { m_foundInWindow = true; }
 
   // ---- written by the window that holds the control ----
   int iControlId = 0;
@@ -81,6 +83,10 @@ public:
   CGUIControl* pGUIControl = nullptr;
 
 protected:
+  // The GUI control while it is still there (GUI lock held). A control of a
+  // program window goes when that window unloads, with nobody to tell the
+  // object; one the object built goes only with its window, which cuts it.
+  CGUIControl* LiveGuiControl() const;
   // Posts the GUI message for this control to its window's queue; the GUI
   // thread delivers it later. Nothing while the control is in no window:
   // the window manager would hand an id of 0 to every unnamed control of
@@ -91,6 +97,7 @@ private:
   void Navigate(int actionId, const Control* target, const char* method);
 
   CLanguageHook* m_hook;
+  bool m_foundInWindow = false;
 };
 
 // A window's spin control, reached only through another control.

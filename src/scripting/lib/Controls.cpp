@@ -225,7 +225,7 @@ void ControlFadeLabel::addLabel(const std::string& label)
 void ControlFadeLabel::setScrolling(bool scroll)
 {
   CGuiLockWithBlockingCall lock(Hook());
-  if (auto* label = dynamic_cast<CGUIFadeLabelControl*>(pGUIControl))
+  if (auto* label = dynamic_cast<CGUIFadeLabelControl*>(LiveGuiControl()))
     label->SetScrolling(scroll);
 }
 
@@ -265,7 +265,8 @@ void ControlTextBox::setText(const std::string& text)
 std::string ControlTextBox::getText()
 {
   CGuiLockWithBlockingCall lock(Hook());
-  return pGUIControl ? pGUIControl->GetDescription() : std::string();
+  const CGUIControl* box = LiveGuiControl();
+  return box ? box->GetDescription() : std::string();
 }
 
 void ControlTextBox::reset()
@@ -276,14 +277,14 @@ void ControlTextBox::reset()
 void ControlTextBox::scroll(long id)
 {
   CGuiLockWithBlockingCall lock(Hook());
-  if (auto* box = dynamic_cast<CGUITextBox*>(pGUIControl))
+  if (auto* box = dynamic_cast<CGUITextBox*>(LiveGuiControl()))
     box->ScrollToOffset(static_cast<int>(id));
 }
 
 void ControlTextBox::autoScroll(int delay, int time, int repeat)
 {
   CGuiLockWithBlockingCall lock(Hook());
-  if (auto* box = dynamic_cast<CGUITextBox*>(pGUIControl))
+  if (auto* box = dynamic_cast<CGUITextBox*>(LiveGuiControl()))
     box->SetAutoScrolling(delay, time, repeat, "");
 }
 
@@ -322,7 +323,7 @@ void ControlImage::setImage(const char* imageFilename, bool useCache)
 {
   strFileName = TextOr(imageFilename, "");
   CGuiLockWithBlockingCall lock(Hook());
-  if (auto* image = dynamic_cast<CGUIImage*>(pGUIControl))
+  if (auto* image = dynamic_cast<CGUIImage*>(LiveGuiControl()))
     image->SetFileName(strFileName, false, useCache);
 }
 
@@ -333,10 +334,10 @@ void ControlImage::setColorDiffuse(const char* hexString)
   else
     colorDiffuse = 0;
   CGuiLockWithBlockingCall lock(Hook());
-  if (pGUIControl)
+  if (CGUIControl* image = LiveGuiControl())
   {
-    pGUIControl->SetColorDiffuse(CInfoColor(colorDiffuse));
-    pGUIControl->SetInvalid();
+    image->SetColorDiffuse(CInfoColor(colorDiffuse));
+    image->SetInvalid();
   }
 }
 
@@ -379,14 +380,14 @@ CGUIControl* ControlProgress::BuildGuiControl()
 void ControlProgress::setPercent(float pct)
 {
   CGuiLockWithBlockingCall lock(Hook());
-  if (auto* bar = dynamic_cast<CGUIProgressControl*>(pGUIControl))
+  if (auto* bar = dynamic_cast<CGUIProgressControl*>(LiveGuiControl()))
     bar->SetPercentage(pct);
 }
 
 float ControlProgress::getPercent()
 {
   CGuiLockWithBlockingCall lock(Hook());
-  auto* bar = dynamic_cast<CGUIProgressControl*>(pGUIControl);
+  auto* bar = dynamic_cast<CGUIProgressControl*>(LiveGuiControl());
   return bar ? bar->GetPercentage() : 0.0f;
 }
 
@@ -421,14 +422,14 @@ CGUIControl* ControlSlider::BuildGuiControl()
 float ControlSlider::getPercent()
 {
   CGuiLockWithBlockingCall lock(Hook());
-  auto* slider = dynamic_cast<CGUISliderControl*>(pGUIControl);
+  auto* slider = dynamic_cast<CGUISliderControl*>(LiveGuiControl());
   return slider ? slider->GetPercentage() : 0.0f;
 }
 
 void ControlSlider::setPercent(float pct)
 {
   CGuiLockWithBlockingCall lock(Hook());
-  if (auto* slider = dynamic_cast<CGUISliderControl*>(pGUIControl))
+  if (auto* slider = dynamic_cast<CGUISliderControl*>(LiveGuiControl()))
     slider->SetPercentage(pct);
 }
 

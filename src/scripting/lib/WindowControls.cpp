@@ -202,6 +202,7 @@ Control* Window::LookUpControl(int controlId, bool lock)
   if (!control)
     throw WindowException("Unknown control type for python");
   control->SetHook(Hook());
+  control->MarkFoundInWindow();
   control->pGUIControl = gui;
   control->iControlId = gui->GetID();
   control->iParentId = m_windowId;

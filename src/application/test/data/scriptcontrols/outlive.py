@@ -1,5 +1,5 @@
 # Controls kept after their window went: they act on nothing.
-import json, os, sys, time, vringui
+import json, os, sys, time, vrin, vringui
 
 work = sys.argv[1]
 
@@ -31,6 +31,36 @@ fresh = vringui.Window()
 fresh.addControl(label)
 out.append(label.getId())
 del fresh
+
+
+def wait_for_window(id):
+    for _ in range(200):
+        if vringui.getCurrentWindowId() == id:
+            return
+        time.sleep(0.05)
+
+
+# A program window that loads again each time it opens builds new controls
+# and deletes the old ones.
+vrin.executebuiltin('ActivateWindow(skinsettings)')
+wait_for_window(10035)
+time.sleep(0.5)
+skin = vringui.Window(10035)
+background = skin.getControl(90)
+vrin.executebuiltin('ActivateWindow(home)')
+wait_for_window(10000)
+time.sleep(0.5)
+vrin.executebuiltin('ActivateWindow(skinsettings)')
+wait_for_window(10035)
+time.sleep(0.5)
+out.append([type(background).__name__,
+            error(lambda: background.setVisible(False)),
+            error(lambda: background.setPosition(1, 2)),
+            error(lambda: background.setAnimations([])),
+            error(lambda: background.setImage('x.png')),
+            error(lambda: background.setColorDiffuse('FF00FF00'))])
+vrin.executebuiltin('ActivateWindow(home)')
+wait_for_window(10000)
 with open(os.path.join(work, 'outlive.json.tmp'), 'w') as f:
     json.dump(out, f)
 os.rename(os.path.join(work, 'outlive.json.tmp'), os.path.join(work, 'outlive.json'))
