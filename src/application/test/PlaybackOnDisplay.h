@@ -330,6 +330,10 @@ protected:
 class PlaybackOnDisplayTest : public PlaybackProcessTest
 {
 protected:
+  PlaybackOnDisplayTest() = default;
+  // A display of another size ("1920x1080x24").
+  explicit PlaybackOnDisplayTest(const char* screen) : m_xvfb(screen) {}
+
   void SetUp() override
   {
     PlaybackProcessTest::SetUp();

@@ -147,7 +147,8 @@ void CGUIFadeLabelControl::Process(unsigned int currentTime, CDirtyRegionList& d
 
 void CGUIFadeLabelControl::Render()
 {
-  if (!m_label.font)
+  // The layout keeps the last text after a reset.
+  if (!m_label.font || m_infoLabels.empty())
     return;
 
   float posY = m_posY;
@@ -194,6 +195,9 @@ bool CGUIFadeLabelControl::OnMessage(CGUIMessage& message)
         m_lastLabel = -1;
         m_infoLabels.clear();
         m_scrollInfo.Reset();
+        // Without labels nothing marks the control again: the old text
+        // would stay on the screen.
+        MarkDirtyRegion();
         if (message.GetMessage() == GuiMsgLabelSet)
           AddLabel(message.GetLabel());
         return true;

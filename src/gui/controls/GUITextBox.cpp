@@ -379,6 +379,8 @@ bool CGUITextBox::OnMessage(CGUIMessage& message)
       case GuiMsgLabelReset:
         ResetScroll();
         Reset();
+        // The text goes too: the next frame would lay it out again.
+        m_info = CInfoLabelText();
         UpdatePageControl();
         SetInvalid();
         break;

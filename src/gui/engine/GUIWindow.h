@@ -119,6 +119,9 @@ public:
   const std::vector<int>& GetIDRange() const { return m_windowIds; }
   void AddID(int id) { m_windowIds.push_back(id); }
   const CDisplayResolution& GetSkinResolution() const { return m_skinResolution; }
+  // The resolution the window's control positions are given in (a script's
+  // own window chooses it).
+  void SetCoordsRes(const CDisplayResolution& resolution) { m_skinResolution = resolution; }
   int GetRenderOrder() const { return m_layerOrder; }
   void SetRenderOrder(int order) { m_layerOrder = order; }
   int GetPreviousWindow() const { return m_backTargetWindow; }

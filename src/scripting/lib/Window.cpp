@@ -10,6 +10,7 @@
 #include "input/lib/Action.h"
 #include "scripting/lib/Action.h"
 #include "scripting/lib/Control.h"
+#include "scripting/lib/GuiLockGuard.h"
 #include "scripting/lib/LanguageHook.h"
 #include "scripting/lib/WindowInterceptor.h"
 
@@ -25,18 +26,6 @@ CCriticalSection& GuiLock()
 {
   return CGraphicContext::GetInstance();
 }
-
-// The interpreter's lock goes first, the GUI lock comes second: a script
-// thread never waits for the GUI lock while it keeps other scripts out.
-class CGuiLockWithBlockingCall
-{
-public:
-  explicit CGuiLockWithBlockingCall(CLanguageHook* hook) : m_guard(hook), m_lock(GuiLock()) {}
-
-private:
-  CBlockingCallGuard m_guard;
-  CScopedLock m_lock;
-};
 
 bool ApplicationStopping()
 {
@@ -321,9 +310,13 @@ void Window::TearDown()
     CScopedLock objectLock(m_objectLock);
     controls.swap(m_controls);
   }
+  // The GUI controls go with the GUI window: a control kept by the script
+  // acts on nothing from now on.
   for (Control* control : controls)
   {
     control->iControlId = 0;
+    control->iParentId = 0;
+    control->pGUIControl = nullptr;
     control->Release();
   }
 

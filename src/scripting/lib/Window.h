@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CAction;
@@ -71,6 +72,32 @@ public:
   // the script is asked to end; runs the script's queued calls meanwhile.
   virtual void doModal();
 
+  // ---- script thread: the window's controls, focus and properties ----
+  // A control joins with the next free id of the window and its GUI control
+  // is handed to the GUI thread; removed, it may join a window again.
+  virtual void addControl(Control* control);
+  virtual void addControls(const std::vector<Control*>& controls);
+  virtual void removeControl(Control* control);
+  virtual void removeControls(const std::vector<Control*>& controls);
+  // The object the window holds for the id, made on the first asking for a
+  // control of the window's own.
+  virtual Control* getControl(int controlId);
+  virtual void setFocus(Control* control);
+  virtual void setFocusId(int controlId);
+  virtual Control* getFocus();
+  virtual int getFocusId();
+  // Keys are lower-cased; skins read the values as Window(id).Property(key).
+  virtual void setProperty(const char* key, const std::string& value);
+  virtual std::string getProperty(const char* key);
+  virtual void clearProperty(const char* key);
+  virtual void clearProperties();
+  // The resolution, by the graphic context's number, the window's control
+  // positions are given in.
+  virtual void setCoordinateResolution(long resolution);
+  virtual long getWidth();
+  virtual long getHeight();
+  virtual long getResolution();
+
   // Cuts the object loose from the GUI: leaves and deletes its GUI window.
   // Once; the script's release and the destructor both ask.
   void TearDown();
@@ -99,6 +126,10 @@ protected:
   // Whether the modal loop is to end although nobody closed the window.
   bool ShouldStopWaiting() const;
   void DeliverAction(Action* action);
+  // lock: take the GUI lock here (the caller does not hold it).
+  void AttachControl(Control* control, bool lock, bool wait);
+  void DetachControl(Control* control, bool lock, bool wait);
+  Control* LookUpControl(int controlId, bool lock);
 
   mutable CCriticalSection m_objectLock;
   bool m_tornDown = false;

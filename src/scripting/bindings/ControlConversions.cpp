@@ -1,0 +1,113 @@
+#include "scripting/bindings/ControlConversions.h"
+
+namespace PythonBindings
+{
+
+void ConvertControls(std::vector<VRINAddon::vringui::Control*>& destination, PyObject* object,
+                     const char* parameter, const char* methodText)
+{
+  destination.clear();
+  if (!PyTuple_Check(object) && !PyList_Check(object))
+    throw VRINAddon::WrongTypeException("The parameter \"%s\" must be either a Tuple or a List.",
+                                        parameter);
+  // The script's own list holds the members while they are read.
+  const Py_ssize_t size = PySequence_Size(object);
+  for (Py_ssize_t i = 0; i < size; ++i)
+  {
+    PyObject* member = PySequence_GetItem(object, i);
+    if (!member)
+    {
+      PyErr_Clear();
+      throw VRINAddon::WrongTypeException("The parameter \"%s\" must be either a Tuple or a List.",
+                                          parameter);
+    }
+    VRINAddon::AddonClass* api = nullptr;
+    try
+    {
+      api = FetchBoundObjectByClassText(member, "p.VRINAddon::vringui::Control",
+                                        "VRINAddon::vringui::", methodText);
+    }
+    catch (...)
+    {
+      Py_DECREF(member);
+      throw;
+    }
+    Py_DECREF(member);
+    destination.push_back(dynamic_cast<VRINAddon::vringui::Control*>(api));
+  }
+}
+
+void ConvertAnimations(std::vector<VRINAddon::Tuple>& destination, PyObject* object,
+                       const char* parameter, const char* methodText)
+{
+  destination.clear();
+  if (!PyTuple_Check(object) && !PyList_Check(object))
+    throw VRINAddon::WrongTypeException("The parameter \"%s\" must be either a Tuple or a List.",
+                                        parameter);
+  const Py_ssize_t size = PySequence_Size(object);
+  for (Py_ssize_t i = 0; i < size; ++i)
+  {
+    PyObject* entry = PySequence_GetItem(object, i);
+    if (!entry)
+    {
+      PyErr_Clear();
+      throw VRINAddon::WrongTypeException("The parameter \"%s\" must be either a Tuple or a List.",
+                                          parameter);
+    }
+    try
+    {
+      if (!PyTuple_Check(entry) && !PyList_Check(entry))
+        throw VRINAddon::WrongTypeException(
+            "The parameter \"entry1\" must be either a Tuple or a List.");
+      VRINAddon::Tuple tuple;
+      const Py_ssize_t members = PySequence_Size(entry);
+      for (Py_ssize_t m = 0; m < members && m < 2; ++m)
+      {
+        PyObject* member = PySequence_GetItem(entry, m);
+        if (!member)
+        {
+          PyErr_Clear();
+          break;
+        }
+        try
+        {
+          ConvertPythonString(m == 0 ? tuple.first : tuple.second, member, false,
+                              m == 0 ? "entry0_2" : "entry1_2", methodText);
+        }
+        catch (...)
+        {
+          Py_DECREF(member);
+          throw;
+        }
+        Py_DECREF(member);
+      }
+      tuple.count = static_cast<int>(members);
+      destination.push_back(std::move(tuple));
+    }
+    catch (...)
+    {
+      Py_DECREF(entry);
+      throw;
+    }
+    Py_DECREF(entry);
+  }
+}
+
+PyObject* IntsResult(const std::vector<int>& values)
+{
+  PyObject* list = PyList_New(0);
+  for (int value : values)
+  {
+    PyObject* item = list ? PyLong_FromLong(value) : nullptr;
+    if (!item || PyList_Append(list, item) < 0)
+    {
+      Py_XDECREF(item);
+      Py_XDECREF(list);
+      return nullptr;
+    }
+    Py_DECREF(item);
+  }
+  return list;
+}
+
+} // namespace PythonBindings
