@@ -3,6 +3,7 @@
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogYesNo.h"
@@ -338,10 +339,12 @@ void CGUIWindowMusicBase::UpdateButtons()
   };
 
   send(GuiMsgLabelReset, ControlSwitchWindows);
+  // Each entry's value is its index: window 10501 + value.
+  int entry = 0;
   for (int label : {744, 14022, 20389})
   {
     const std::string text = Localized(label);
-    send(GuiMsgLabelAdd, ControlSwitchWindows, 0, &text);
+    send(GuiMsgLabelAdd, ControlSwitchWindows, entry++, &text);
   }
   send(GuiMsgItemSelect, ControlSwitchWindows,
        CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW) - WindowMusicFiles);
@@ -406,6 +409,13 @@ bool CGUIWindowMusicBase::OnContextButton(int index, int button)
 {
   const CFileItemPtr item = index >= 0 && index < m_vecItems->Size() ? m_vecItems->Get(index)
                                                                      : nullptr;
+  if (CGUIDialogContextMenu::OnContextButton("music", item, button))
+  {
+    if (button == CGUIDialogContextMenu::ButtonRemoveSource)
+      OnRemoveSource(index);
+    Update(m_vecItems->GetPath(), true);
+    return true;
+  }
   switch (button)
   {
     case ButtonGoToRoot:
@@ -746,8 +756,12 @@ bool CGUIWindowMusicBase::GetDirectory(const std::string& path, CFileItemList& i
   if (!CGUIMediaWindow::GetDirectory(path, items))
     return false;
 
-  CMusicThumbLoader loader;
-  loader.FindItemThumb(items, true);
+  // Search results are no place on disc to hold a thumbnail.
+  if (!PathUtils::IsProtocol(items.GetPath(), "musicsearch"))
+  {
+    CMusicThumbLoader loader;
+    loader.FindItemThumb(items, true);
+  }
 
   MusicDbPathInfo info;
   if (!GetServices<MusicDbUrlServices>()->parsePath(items.GetPath(), info))

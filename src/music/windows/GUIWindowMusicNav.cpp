@@ -3,6 +3,7 @@
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "dialogs/GUIDialogContextMenu.h"
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIControlTypes.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -10,6 +11,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/ContextMenuManager.h"
+#include "gui/windows/lib/GUIPassword.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -22,6 +24,8 @@
 #include "paths/URL.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlaylistLoaderFactory.h"
+#include "profiles/Profile.h"
+#include "profiles/ProfilesManager.h"
 #include "settings/Settings.h"
 #include "windows/GUIViewState.h"
 #include "windows/LocalizedFormat.h"
@@ -47,6 +51,8 @@ constexpr int ButtonRename = 2;
 constexpr int ButtonDelete = 3;
 constexpr int ButtonInfo = 48;
 constexpr int ButtonSongInfo = 60;
+constexpr int ButtonScan = 51;
+constexpr int ButtonStopScan = 52;
 
 constexpr int SearchDelayMs = 2000;
 constexpr int InputTypeSearch = 8;
@@ -440,7 +446,19 @@ void CGUIWindowMusicNav::GetContextButtons(int index, CContextMenuButtons& butto
   {
     const std::string& path = item->GetPath();
     if (PathUtils::PathEquals(current, "sources://music/"))
+    {
+      CGUIDialogContextMenu::GetContextButtons("music", item, buttons);
+      const auto music = GetServices<MusicWindowsServices>();
+      if (music->isMusicScanning())
+        buttons.Add(ButtonStopScan, 13353);
+      else if (!inPlaylists && !m_vecItems->IsInternetStream() && path != "add" &&
+               !item->IsParentFolder() && !item->IsPlugin() &&
+               !TextUtils::StartsWithNoCase(path, "addons://") &&
+               (CProfilesManager::GetInstance().GetCurrentProfile().canWriteDatabases() ||
+                g_passwordManager.bMasterUser))
+        buttons.Add(ButtonScan, 13352);
       CGUIMediaWindow::GetContextButtons(index, buttons);
+    }
     else
     {
       CGUIWindowMusicBase::GetContextButtons(index, buttons);
@@ -485,7 +503,9 @@ bool CGUIWindowMusicNav::OnContextButton(int index, int button)
 {
   const CFileItemPtr item = index >= 0 && index < m_vecItems->Size() ? m_vecItems->Get(index)
                                                                      : nullptr;
-  switch (button)
+  // In the sources folder these numbers are the sources' own default.
+  const bool sources = PathUtils::PathEquals(m_vecItems->GetPath(), "sources://music/");
+  switch (sources ? 0 : button)
   {
     case ButtonSetDefault:
       if (item)
