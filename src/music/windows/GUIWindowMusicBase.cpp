@@ -801,7 +801,9 @@ bool CGUIWindowMusicBase::GetDirectory(const std::string& path, CFileItemList& i
     }
   }
 
-  items.ApplyCueSheets();
+  // Library listings hold no cue sheet files.
+  if (!items.IsMusicDb())
+    items.ApplyCueSheets();
 
   if (items.GetLabel().empty())
   {
