@@ -26,6 +26,7 @@
 #include "music/windows/MusicViewStatesWiring.h"
 #include "music/windows/MusicWindowsServices.h"
 #include "pictures/lib/PicturesWiring.h"
+#include "playlists/PartyModeManager.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
@@ -445,6 +446,10 @@ TEST_F(GUIWindowMusicNavTest, ViewActionsFollowTheirRules)
   scanning = true;
   EXPECT_TRUE(Click(WindowMusicLibrary, 20));
   EXPECT_EQ(scans, (std::vector<std::string>{"", "stop"}));
+
+  // Party mode that cannot start (no library behind it here) is refused.
+  EXPECT_FALSE(Click(WindowMusicLibrary, 16));
+  EXPECT_FALSE(CPartyModeManager::GetInstance().IsEnabled());
 }
 
 TEST_F(GUIWindowMusicNavTest, ScanMessagesRefreshAndTheSwitchKeepsItsWindow)
