@@ -118,6 +118,7 @@
 #include "scripting/lib/ScriptApiServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
+#include "settings/Settings.h"
 #include "settings/SkinSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
@@ -1053,6 +1054,9 @@ void WireSkinsAndLanguages()
     windows.getStartWindow = [] {
       const auto skin = CurrentSkin();
       return skin != nullptr ? skin->GetStartWindow() : WindowHome;
+    };
+    windows.getMusicStartWindow = [] {
+      return CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW);
     };
   });
 }
@@ -2047,6 +2051,7 @@ void WireApplication()
   WirePlaybackSettings();
   WireLibraryScans();
   WireMusicScans();
+  WireMusicWindows();
   WireDiscAutorun();
   WireTopWindows();
   WirePictureSteps();

@@ -11,6 +11,8 @@ void WireMusicLibraryLinks();
 // The application's music scanner behind the scan and clean-up entry points,
 // the media settings, a new music source and the music database.
 void WireMusicScans();
+// The application's player and playlists behind the music windows.
+void WireMusicWindows();
 // The JSON-RPC method handlers of the namespaces built so far, registered
 // with the method table before the start-up builds the description.
 void WireJsonRpcMethods();

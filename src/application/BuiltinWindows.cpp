@@ -36,6 +36,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "music/windows/GUIWindowMusicNav.h"
 #include "network/dialogs/GUIDialogNetworkSetup.h"
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
@@ -226,6 +227,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogAddonSettings());
   manager.Add(new CGUIDialogAddonInfo());
   manager.Add(new CGUIWindowVideoNav());
+  manager.Add(new CGUIWindowMusicNav());
   manager.Add(new CGUIWindowVideoPlaylist());
   manager.Add(new CGUIDialogSmartPlaylistEditor());
   manager.Add(new CGUIDialogSmartPlaylistRule());

@@ -8,6 +8,7 @@
 #include "dialogs/DialogsServices.h"
 #include "music/database/MusicDatabaseServices.h"
 #include "music/scanner/MusicInfoScanner.h"
+#include "music/windows/MusicWindowsServices.h"
 #include "settings/MediaSettingsServices.h"
 
 namespace
@@ -62,6 +63,17 @@ void WireMusicScans()
     dialogs.scanMusicPath = [](const std::string& path) {
       if (CApplication* application = CApplication::GetCreatedInstance())
         application->StartMusicScan(path);
+    };
+  });
+  CServiceStore<MusicWindowsServices>::Update([](MusicWindowsServices& music) {
+    music.isMusicScanning = &Scanning;
+    music.startMusicScan = [](const std::string& path, bool userInitiated, int flags) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->StartMusicScan(path, userInitiated, flags);
+    };
+    music.stopMusicScan = [] {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->StopMusicScan();
     };
   });
   CServiceStore<MusicDatabaseServices>::Update(

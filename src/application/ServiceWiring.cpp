@@ -34,6 +34,7 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/scanner/MusicScannerWiring.h"
 #include "music/tags/MusicTagsWiring.h"
+#include "music/windows/MusicViewStatesWiring.h"
 #include "network/NetworkWiring.h"
 #include "network/dialogs/NetworkDialogsWiring.h"
 #include "network/eventserver/NetworkEventServerWiring.h"
@@ -127,6 +128,7 @@ void WireServices()
     WireLibraryDialogs();
     WirePicturesWindows();
     WireVideoViewStates();
+    WireMusicViewStates();
     WireVideoInfo();
     WireTeletext();
     WireScripting();

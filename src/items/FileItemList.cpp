@@ -662,8 +662,9 @@ bool CFileItemList::Load(int windowId)
 {
   CScopedLock lock(m_lock);
   const std::string path = GetPath();
+  const std::string cacheFile = GetDiscFileCache(windowId);
   std::unique_ptr<IArchiveFile> file = GetServices<FileItemListServices>()->openCacheForRead(
-      GetDiscFileCache(windowId));
+      cacheFile);
   if (!file)
     return false;
   bool failed = false;
@@ -674,6 +675,10 @@ bool CFileItemList::Load(int windowId)
   // Another path with the same hash is another folder's listing.
   if (!failed && GetPath() == path)
     return true;
+  // A damaged file would fail the same way on every later load.
+  file.reset();
+  if (failed)
+    GetServices<FileItemListServices>()->deleteCache(cacheFile);
   ClearItems();
   SetPath(path);
   return false;

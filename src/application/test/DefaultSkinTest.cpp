@@ -2407,17 +2407,19 @@ TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
     EXPECT_TRUE(FramesUntil([&] { return Focused() == open.entry; })) << Focused();
   }
 
-  // Select on an entry whose window does not exist yet (Music): Home stays,
-  // and the log says why once.
+  // Music opens the music library; Back returns to its entry. The library
+  // node files are not installed here, so what the windows said of their
+  // missing roots is dropped.
   ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Up"}), 0);
   EXPECT_TRUE(FramesUntil([&] { return Focused() == 102; })) << Focused();
-  m_log.TakeText();
   ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
-  EXPECT_TRUE(FramesUntil([&] { return m_log.Has("Unable to locate window"); })) << m_log.Text();
-  for (int i = 0; i < 3; ++i)
-    Frame();
-  EXPECT_EQ(WindowHome, CGUIWindowManager::GetInstance().GetActiveWindow());
-  EXPECT_EQ(1u, m_log.Count("Unable to locate window with id 502"));
+  EXPECT_TRUE(FramesUntil(
+      [] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowMusicLibrary; }));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "BackSpace"}), 0);
+  EXPECT_TRUE(
+      FramesUntil([] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowHome; }));
+  EXPECT_TRUE(FramesUntil([&] { return Focused() == 102; })) << Focused();
+  m_log.TakeText();
 
   // Mouse: pointing at an entry focuses it.
   CInputManager::GetInstance().Mouse().SetEnabled(true);

@@ -471,7 +471,14 @@ void CGUIWindowManager::ActivateWindow_Internal(int id, const std::vector<std::s
 {
   const auto services = GetServices<GUIWindowManagerServices>();
   const auto info = GetServices<GUIInfoManagerServices>();
-  if (id == WindowMusic || id == WindowMusicFiles)
+  if (id == WindowMusic)
+  {
+    // Music opens the music window shown last, when this build has it.
+    id = services->getMusicStartWindow();
+    if (GetWindow(id) == nullptr)
+      id = WindowMusicLibrary;
+  }
+  else if (id == WindowMusicFiles)
     id = WindowMusicLibrary;
   else if (id == WindowVideos || id == WindowVideoFiles)
     id = WindowVideoLibrary;

@@ -22,6 +22,10 @@ struct GUIWindowManagerServices
   // The window the skin starts with ("startwindow"). Empty: the home
   // window.
   CServiceSlot<int()> getStartWindow{[] { return WindowHome; }};
+  // Filled by: application (WireApplication).
+  // The music window Music opens ("zezovod.startwindow"). Empty: the music
+  // library.
+  CServiceSlot<int()> getMusicStartWindow{[] { return WindowMusicLibrary; }};
   // Filled by: gui/windows/lib (WireWindowsLib).
   // The lock checks (CGUIPassword::CheckMenuLock). Whether the current profile may
   // enter the window (it may ask for the code). Empty: true, no window is

@@ -1,0 +1,224 @@
+// The music library window in the built program on a display of its own:
+// Home's Music entry opens it, a music source added through the source
+// dialog is scanned by its update button into a fresh profile, and the keys
+// walk from the artists to an album's songs, play one, queue the next and
+// search the library as the user types.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/musiclibrary";
+
+// The screen against its reference picture; PEMTAR_UPDATE_REFERENCES takes
+// the screen as the new reference. Returns the pixels that differ more than
+// the fuzz, or -1 when the comparison could not run.
+long DifferingPixels(const std::string& display, const fs::path& shot, const std::string& name)
+{
+  Capture(display, shot);
+  const fs::path reference = References / (name + ".png");
+  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+  {
+    fs::create_directories(References);
+    fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
+  }
+  if (!fs::exists(reference))
+    return -1;
+  std::string out;
+  // "compare" writes the count to its error stream and exits 1 when the
+  // pictures differ at all.
+  testsupport::RunToolForOutput({"sh", "-c",
+                                 "compare -metric AE -fuzz 8% '" + shot.string() + "' '" +
+                                     reference.string() + "' null: 2>&1"},
+                                out, true);
+  try
+  {
+    return std::stol(out);
+  }
+  catch (...)
+  {
+    return -1;
+  }
+}
+
+// At most a few hundred pixels differ from the reference: another list
+// differs in thousands.
+testing::AssertionResult LooksLike(const std::string& display, const fs::path& shots,
+                                   const std::string& name)
+{
+  const long differing = DifferingPixels(display, shots / (name + ".png"), name);
+  if (differing >= 0 && differing < 400)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << (shots / (name + ".png")) << " differs from " << (References / (name + ".png"))
+         << " in " << differing << " pixels";
+}
+
+TEST_F(PlaybackOnDisplayTest, HomesMusicEntryBrowsesPlaysAndSearchesTheLibrary)
+{
+  for (const char* tool : {"compare", "sqlite3"})
+    if (!testsupport::HaveTool(tool))
+      GTEST_SKIP() << tool << " is not installed";
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string tree = m_root.Path("music") + "/";
+  const std::string make = R"(
+import os, subprocess, sys
+from mutagen.easyid3 import EasyID3
+from mutagen.flac import FLAC
+tree = sys.argv[1]
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True)
+def song(relative, title, artist, album, track):
+    path = os.path.join(tree, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    ffmpeg("-f", "lavfi", "-i", "sine=frequency=440:duration=30", "-ac", "1",
+           "-c:a", "libmp3lame", "-b:a", "32k", path)
+    tags = EasyID3()
+    tags["title"] = title
+    tags["artist"] = artist
+    tags["album"] = album
+    tags["tracknumber"] = str(track)
+    tags["genre"] = "Pop"
+    tags["date"] = "1976"
+    tags.save(path)
+song("ABBA/Arrival/01.mp3", "Dancing", "ABBA", "Arrival", 1)
+song("ABBA/Arrival/02.mp3", "Money", "ABBA", "Arrival", 2)
+song("Beta/Left/01.mp3", "Lefty", "Beta", "Abbey Road", 1)
+image = os.path.join(tree, "Cue", "image.flac")
+os.makedirs(os.path.dirname(image))
+ffmpeg("-f", "lavfi", "-i", "sine=frequency=330:duration=8", "-ac", "1", image)
+flac = FLAC(image)
+flac["album"] = "Imaged"
+flac["artist"] = "Omega"
+flac.save()
+with open(os.path.join(tree, "Cue", "image.cue"), "w") as cue:
+    cue.write('PERFORMER "Omega"\nTITLE "Imaged"\nFILE "image.flac" WAVE\n'
+              '  TRACK 01 AUDIO\n    TITLE "Cue One"\n    INDEX 01 00:00:00\n'
+              '  TRACK 02 AUDIO\n    TITLE "Cue Two"\n    INDEX 01 00:04:00\n')
+with open(os.path.join(tree, "mix.m3u"), "w") as mix:
+    mix.write(os.path.join(tree, "ABBA/Arrival/02.mp3") + "\n")
+)";
+  m_root.Write("make.py", make);
+  ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("make.py"), tree}, "", "",
+                                    false, std::chrono::seconds(120)));
+  const fs::path shots = "/tmp/shots-musiclibrary";
+  fs::create_directories(shots);
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::this_thread::sleep_for(2s);
+
+  // Home's second entry is Music.
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
+
+  // The last root entry is Files; its entry after ".." adds a source.
+  Key("End");
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (library://music/files.xml/)")) << Log();
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogMediaSource.xml) ------")) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  testsupport::RunTool(
+      {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "60", tree}, "", "",
+      true);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogKeyboard.xml) ------")) << Log();
+  Key("Down");
+  Key("Down");
+  Key("Return");
+  // "Add to the library?" is declined: the window's own button scans.
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogYesNo.xml) ------")) << Log();
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(UserData() / "sources.xml").find(tree) != std::string::npos; }, 10s))
+      << ReadFile(UserData() / "sources.xml") << Log();
+
+  // Into the new source, then from the list left to the view button, down
+  // to the search field and right to "Scan", which scans this folder.
+  Key("Home");
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + tree + ")")) << Log();
+  for (const char* key : {"Left", "Down", "Right", "Right", "Return"})
+    Key(key);
+  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Starting scan", 1, 20s)) << Log();
+  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  const fs::path database = UserData() / "Database/ZeZovod56.db";
+  std::string songs;
+  testsupport::RunToolForOutput({"sqlite3", database.string(), "SELECT count(*) FROM song"}, songs,
+                                true);
+  // Three files and the image's two tracks.
+  EXPECT_EQ(songs, "5\n");
+
+  // Back to the root, into the artists (the first entry).
+  for (int i = 0; i < 4 && !LogShows("CGUIMediaWindow::GetDirectory ()", 2, 2s); ++i)
+    Key("BackSpace");
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()", 2)) << Log();
+  Key("Home");
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (library://music/artists.xml/)")) << Log();
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "artists"));
+
+  // The first artist after "..": ABBA; its last entry, after "All albums",
+  // is the album.
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://artists/")) << Log();
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "albums"));
+  Key("End");
+  Key("Return");
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "songs"));
+
+  // Return plays the first song; "q" queues the second.
+  Key("Down");
+  Key("Return");
+  // The library song's file, as the player opens it.
+  ASSERT_TRUE(LogShows(" is " + tree + "ABBA/Arrival/01.mp3", 1, 30s)) << Log();
+  Key("Down");
+  Key("q");
+  const auto queued = [this] {
+    const std::string log = Log();
+    for (size_t at = log.find("Adding file musicdb://"); at != std::string::npos;
+         at = log.find("Adding file musicdb://", at + 1))
+    {
+      const std::string line = log.substr(at, log.find('\n', at) - at);
+      if (line.find("/2.mp3") != std::string::npos &&
+          line.find("to music playlist") != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(testsupport::Eventually(queued, 20s)) << Log();
+
+  // Typing in the search field: one search, two seconds after the last key.
+  Key("Left");
+  Key("Down");
+  testsupport::RunTool(
+      {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "150", "abb"}, "", "",
+      true);
+  ASSERT_TRUE(LogShows("GetDirectory (musicsearch://abb/)", 1, 20s)) << Log();
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(CountOf(Log(), "CGUIMediaWindow::GetDirectory (musicsearch://"), 1u) << Log();
+  Capture(m_xvfb.Display(), shots / "search.png");
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+} // namespace

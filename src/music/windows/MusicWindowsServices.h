@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+class CFileItem;
+namespace PLAYLIST
+{
+class CPlayList;
+}
+
+// What the music windows reach of the application and of the dialogs not
+// built yet. GUI thread, under the GUI lock.
+struct MusicWindowsServices
+{
+  // Filled by: application (WireMusicScans).
+  // A music scan or clean-up runs. Empty: no.
+  CServiceSlot<bool()> isMusicScanning;
+  // Filled by: application (WireMusicScans).
+  // Starts a scan of path ("" every library path) with scan flags (0 the
+  // defaults); nothing while one runs. Empty: nothing scans.
+  CServiceSlot<void(const std::string& path, bool userInitiated, int flags)> startMusicScan;
+  // Filled by: application (WireMusicScans).
+  // Asks the running scan to stop, not waiting. Empty: nothing.
+  CServiceSlot<void()> stopMusicScan;
+
+  // Filled by: application (WireMusicWindows).
+  // The play speed (1 normal). Empty: 1.
+  CServiceSlot<float()> getPlaySpeed{[] { return 1.0f; }};
+  // Filled by: application (WireMusicWindows).
+  // The player can record what plays, and does. Empty: no.
+  CServiceSlot<bool()> canRecord;
+  // Filled by: application (WireMusicWindows).
+  CServiceSlot<bool()> isRecording;
+  // Filled by: application (WireMusicWindows).
+  // Starts or stops recording. Empty: nothing.
+  CServiceSlot<void(bool on)> record;
+  // Filled by: application (WireMusicWindows).
+  // Makes the list the playlist's and starts it; true when it plays.
+  // Empty: false, nothing plays.
+  CServiceSlot<bool(const std::string& name, const PLAYLIST::CPlayList& list, int playlist)>
+      processAndStartPlaylist;
+
+  // Waits for: the music information dialogs.
+  // The album, artist or song information of the item. Empty: nothing
+  // shown (logged).
+  CServiceSlot<void(const CFileItem& item)> showInfo;
+};
