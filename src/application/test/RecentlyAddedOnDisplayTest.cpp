@@ -1,7 +1,8 @@
 // Home's recently added rows in the built program on a display of its own:
 // libraries the databases' writers stored in the profile show on Home, an
 // album a music scan adds shows on Home's next opening, and the program
-// quits cleanly while the job that fills Home runs.
+// quits cleanly while the job that fills Home runs. The video library
+// window shows movie sets as their folders.
 
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -90,26 +91,35 @@ protected:
     video.Close();
   }
 
-  std::string Label(const std::string& info)
+  std::string Label(const std::string& info) { return Labels({info}).front(); }
+  std::vector<std::string> Labels(const std::vector<std::string>& infos)
   {
+    std::string list;
+    for (const std::string& info : infos)
+      list += (list.empty() ? "\"" : ",\"") + info + "\"";
     const CVariant replies = apptest::RunJsonRpcClient(
         "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
-         R"("]}})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[)" + list +
+         "]}}"},
         m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][info].asString();
+    const CVariant result = apptest::Json(replies[0u].asString())["result"];
+    std::vector<std::string> labels;
+    for (const std::string& info : infos)
+      labels.push_back(result[info].asString());
+    return labels;
   }
   bool HomeProperty(const std::string& name, const std::string& value)
   {
     return testsupport::Eventually(
         [&] { return Label("Window(Home).Property(" + name + ")") == value; }, 30s);
   }
-  void Call(const std::string& method, const std::string& params)
+  CVariant Call(const std::string& method, const std::string& params)
   {
-    apptest::RunJsonRpcClient(
+    const CVariant replies = apptest::RunJsonRpcClient(
         "calls", m_port,
         {R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}"},
         m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString());
   }
 
   int m_port = 0;
@@ -177,6 +187,73 @@ TEST_F(RecentlyAddedOnDisplayTest, HomeShowsTheLibrariesAndAScannedAlbumWithoutA
   const size_t runs = CountOf(Log(), "CRecentlyAddedJob::UpdateMusic() - Running");
   Key("F6");
   ASSERT_TRUE(LogShows("CRecentlyAddedJob::UpdateMusic() - Running", runs + 1, 60s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// With set grouping on, the library's movie titles show each set as one
+// folder among the movies in no set.
+TEST_F(RecentlyAddedOnDisplayTest, TheVideoLibraryListsMovieSetsAsFoldersInIdOrder)
+{
+  WireServices();
+  CAdvancedSettings::GetInstance().Initialize();
+  CDbConnectionSettings settings;
+  settings.host = (UserData() / "Database").string();
+  CVideoDatabase video;
+  ASSERT_TRUE(video.Update(settings));
+  const struct
+  {
+    const char* title;
+    const char* set;
+  } films[] = {{"Film A", "Alpha Saga"},
+               {"Film B", ""},
+               {"Film C", "Zulu Saga"},
+               {"Film D", "Zulu Saga"},
+               {"Film E", "Alpha Saga"}};
+  ASSERT_EQ(1, video.AddSet("Zulu Saga"));
+  ASSERT_EQ(2, video.AddSet("Alpha Saga"));
+  for (const auto& film : films)
+  {
+    CVideoInfoTag tag;
+    tag.m_strTitle = film.title;
+    tag.m_strSet = film.set;
+    ASSERT_LT(0, video.SetDetailsForMovie(m_root.Path(std::string("films/") + film.title + ".mkv"),
+                                          tag, {}));
+  }
+  video.Close();
+  // The user's choice, in the settings file a first start wrote.
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                    std::chrono::seconds(60)));
+  std::string guiSettings = ReadFile(UserData() / "guisettings.xml");
+  const size_t at = guiSettings.find("<groupmoviesets");
+  ASSERT_NE(std::string::npos, at) << guiSettings;
+  const std::string close = "</groupmoviesets>";
+  guiSettings.replace(at, guiSettings.find(close, at) + close.size() - at,
+                      "<groupmoviesets>true</groupmoviesets>");
+  testsupport::WriteFile(UserData() / "guisettings.xml", guiSettings);
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FindWindow());
+  Call("GUI.ActivateWindow", R"({"window":"videos","parameters":["videodb://movies/titles/"]})");
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
+  std::vector<std::string> infos = {"Container.NumItems"};
+  for (int n = 0; n < 5; ++n)
+    infos.push_back("Container.ListItemAbsolute(" + std::to_string(n) + ").Label");
+  std::vector<std::string> shown;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        shown = Labels(infos);
+        return !shown[1].empty();
+      },
+      20s))
+      << Log();
+  // The sets stand for their movies; the window sorts the list by title.
+  EXPECT_EQ((std::vector<std::string>{"3", "..", "Alpha Saga", "Film B", "Zulu Saga", ""}), shown)
+      << Log();
+  Capture(m_xvfb.Display(), Shots / "movie-sets.png");
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 }
