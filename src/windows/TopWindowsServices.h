@@ -57,7 +57,7 @@ struct TopWindowsServices
   CServiceSlot<bool()> isSkinDebugging;
 
   // ---- the recently-added job ----
-  // Waits for: the recently-added job.
+  // Filled by: windows (WireWindows).
   // A new job that fills the home window's recently-added properties for
   // these update flags (1 music, 2 videos, 4 totals); the caller hands it to
   // the job manager. Any thread. Empty: null, no job starts.

@@ -6,6 +6,8 @@
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistLoaderFactory.h"
 #include "windows/GUIViewStateWindowPrograms.h"
+#include "windows/RecentlyAddedJob.h"
+#include "windows/TopWindowsServices.h"
 #include "windows/ViewDatabase.h"
 #include "windows/ViewStateSettings.h"
 #include "windows/WindowsServices.h"
@@ -18,7 +20,8 @@
 // The database manager creates and upgrades the view-mode database; the
 // lock checks read the settings level the view-state settings keep; the
 // factory makes the view states of this library's windows; the view states
-// ask the play queue, which lives for the whole process, what plays.
+// ask the play queue, which lives for the whole process, what plays; the
+// home window's recently-added job reads both libraries.
 void WireWindows()
 {
   CServiceStore<MediaWindowServices>::Update([](MediaWindowServices& windows) {
@@ -44,6 +47,11 @@ void WireWindows()
     password.setSettingLevel = [](int level) {
       if (CViewStateSettings* settings = CViewStateSettings::Created())
         settings->SetSettingLevel(level);
+    };
+  });
+  CServiceStore<TopWindowsServices>::Update([](TopWindowsServices& top) {
+    top.createRecentlyAddedJob = [](int flags) -> CJob* {
+      return new CRecentlyAddedJob(static_cast<uint32_t>(flags));
     };
   });
   CServiceStore<WindowsServices>::Update([](WindowsServices& views) {

@@ -367,7 +367,8 @@ public:
   bool GetMusicVideosByWhere(const std::string& basePath, const Filter& filter,
                              CFileItemList& items, const SortRequest& sorting);
   // The sets of the movies the filter selects, one folder each (a set of
-  // one movie as the movie when asked); movies without a set are left out.
+  // one movie as the movie when asked, after the sets); movies without a set
+  // are left out.
   bool GetSetsByWhere(const std::string& basePath, const Filter& filter, CFileItemList& items,
                       bool ignoreSingleMovieSets = false);
   // Ids above 0 (movies) or other than -1 (the rest) narrow the listing.

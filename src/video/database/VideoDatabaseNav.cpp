@@ -6,7 +6,7 @@
 #include "items/FileItemList.h"
 #include "items/VideoDbUrl.h"
 #include "settings/Settings.h"
-#include "video/GroupUtils.h"
+#include "video/MovieSetGrouping.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
@@ -704,9 +704,12 @@ bool CVideoDatabase::GetSetsByWhere(const std::string& basePath, const Filter& f
     if (!GetMoviesByWhere(basePath, sets, movies, SortRequest()))
       return false;
     CFileItemList grouped;
-    if (!GroupUtils::Group(GroupBy::MovieSet, basePath, movies, grouped,
-                           ignoreSingleMovieSets ? GroupAttributeIgnoreSingleItems
-                                                 : GroupAttributeNone))
+    // Every movie here has a set, so what stays ungrouped is a single
+    // movie kept as itself.
+    if (!MovieSetGrouping::GroupWithUngrouped(basePath, movies, grouped,
+                                              ignoreSingleMovieSets
+                                                  ? MovieSetGrouping::AttributeIgnoreSingleItems
+                                                  : MovieSetGrouping::AttributeNone))
       return false;
     items.ClearItems();
     items.Append(grouped);

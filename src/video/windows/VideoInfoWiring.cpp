@@ -9,7 +9,7 @@
 #include "paths/PathUtils.h"
 #include "platform/win32/MediaManager.h"
 #include "settings/windows/GUIDialogContentSettings.h"
-#include "video/GroupUtils.h"
+#include "video/MovieSetGrouping.h"
 #include "video/database/VideoDatabase.h"
 #include "video/jobs/VideoLibraryJobsServices.h"
 #include "video/scanner/VideoInfoScanner.h"
@@ -54,7 +54,13 @@ void WireVideoInfo()
 {
   CServiceStore<VideoWindowsServices>::Update([](VideoWindowsServices& video) {
     video.loadVideoArt = [](CFileItem& item) { COneItemLoader().Load(item); };
-    video.groupMoviesIntoSets = &GroupUtils::GroupMoviesIntoSets;
+    video.groupMoviesIntoSets = [](const std::string& baseDir, const CFileItemList& items,
+                                   CFileItemList& grouped, bool ignoreSingleItemSets) {
+      return MovieSetGrouping::GroupWithUngrouped(baseDir, items, grouped,
+                                                  ignoreSingleItemSets
+                                                      ? MovieSetGrouping::AttributeIgnoreSingleItems
+                                                      : MovieSetGrouping::AttributeNone);
+    };
     video.getVideoArtTypes = &CVideoThumbLoader::ArtTypesFor;
     video.getLocalVideoArt = [](const CFileItem& item, const std::string& type, bool checkFolder) {
       return CVideoThumbLoader::FindLocalArtFile(item, type, checkFolder);

@@ -113,8 +113,8 @@ struct VideoWindowsServices
 
   // ---- the video library windows ----
   // Filled by: video/windows (WireVideoInfo).
-  // The movies of items grouped into their sets under baseDir; false when
-  // nothing was grouped. Empty: false.
+  // The set folders of items' movies under baseDir followed by the items in
+  // no set; false when the grouping failed. Empty: false.
   CServiceSlot<bool(const std::string& baseDir, const CFileItemList& items, CFileItemList& grouped,
                     bool ignoreSingleItemSets)>
       groupMoviesIntoSets;

@@ -1,0 +1,261 @@
+// Home's recently added rows in the built program on a display of its own:
+// libraries the databases' writers stored in the profile show on Home, an
+// album a music scan adds shows on Home's next opening, and the program
+// quits cleanly while the job that fills Home runs. The video library
+// window shows movie sets as their folders.
+
+#include "application/ServiceWiring.h"
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "database/Database.h"
+#include "music/database/MusicDatabase.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/LoopbackListener.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-recentlyadded";
+
+// Where the skin draws the thumb of entry n (from 1) of the album row and
+// of the movie row, as fractions of the screen.
+constexpr double ThumbX(int n)
+{
+  return (870.0 + 50.0 + (n - 1) * 200.0) / 1920.0;
+}
+constexpr double AlbumRowY = (760.0 + 50.0) / 1080.0;
+constexpr double MovieRowY = (934.0 + 50.0) / 1080.0;
+
+class RecentlyAddedOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    m_port = testsupport::FreeLoopbackPort();
+    fs::create_directories(UserData() / "Database");
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><jsonrpc><tcpport>" + std::to_string(m_port) +
+                               "</tcpport></jsonrpc></advancedsettings>");
+    fs::create_directories(Shots);
+  }
+
+  // A square picture of one colour.
+  std::string Picture(const std::string& name, const std::string& colour)
+  {
+    const std::string file = m_root.Path(name);
+    fs::create_directories(fs::path(file).parent_path());
+    EXPECT_EQ(0,
+              testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                    "color=s=128x128:c=" + colour, "-frames:v", "1", "-y", file}));
+    return file;
+  }
+
+  // One album and one movie, stored by the databases' writers.
+  void WriteLibraries()
+  {
+    WireServices();
+    CAdvancedSettings::GetInstance().Initialize();
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+
+    CMusicDatabase music;
+    ASSERT_TRUE(music.Update(settings));
+    CAlbum album;
+    album.strAlbum = "Red Album";
+    album.artistCredits = {CArtistCredit("Band", "", "")};
+    CSong song;
+    song.strFileName = m_root.Path("library/red/one.mp3");
+    song.strTitle = "One";
+    song.artistCredits = album.artistCredits;
+    album.songs = {song};
+    ASSERT_TRUE(music.AddAlbum(album));
+    music.SetArtForItem(album.idAlbum, "album", "thumb", Picture("art/red.png", "red"));
+    music.Close();
+
+    CVideoDatabase video;
+    ASSERT_TRUE(video.Update(settings));
+    CVideoInfoTag film;
+    film.m_strTitle = "Blue Film";
+    const std::string path = m_root.Path("films/blue.mkv");
+    ASSERT_LT(0,
+              video.SetDetailsForMovie(path, film, {{"thumb", Picture("art/blue.png", "blue")}}));
+    video.Close();
+  }
+
+  std::string Label(const std::string& info) { return Labels({info}).front(); }
+  std::vector<std::string> Labels(const std::vector<std::string>& infos)
+  {
+    std::string list;
+    for (const std::string& info : infos)
+      list += (list.empty() ? "\"" : ",\"") + info + "\"";
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port,
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[)" + list +
+         "]}}"},
+        m_root.Path("requests.json"));
+    const CVariant result = apptest::Json(replies[0u].asString())["result"];
+    std::vector<std::string> labels;
+    for (const std::string& info : infos)
+      labels.push_back(result[info].asString());
+    return labels;
+  }
+  bool HomeProperty(const std::string& name, const std::string& value)
+  {
+    return testsupport::Eventually(
+        [&] { return Label("Window(Home).Property(" + name + ")") == value; }, 30s);
+  }
+  CVariant Call(const std::string& method, const std::string& params)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port,
+        {R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString());
+  }
+
+  int m_port = 0;
+};
+
+TEST_F(RecentlyAddedOnDisplayTest, HomeShowsTheLibrariesAndAScannedAlbumWithoutARestart)
+{
+  ASSERT_NO_FATAL_FAILURE(WriteLibraries());
+  // The album a scan adds: a tagged song with its folder's picture.
+  const std::string tree = m_root.Path("scan") + "/";
+  fs::create_directories(tree + "Lime");
+  ASSERT_EQ(0, testsupport::RunTool(
+                   {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
+                    "-metadata", "title=Green Song", "-metadata", "artist=Band", "-metadata",
+                    "album=Lime Album", "-metadata", "track=1", "-y", tree + "Lime/01.mp3"}));
+  Picture("scan/Lime/folder.jpg", "lime");
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/library.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
+                             "\")</f5><f6>CleanLibrary(music)</f6></keyboard></global></keymap>");
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FindWindow());
+
+  // The libraries as the profile holds them: the job's properties, and the
+  // rows drawing their thumbs in their colours.
+  EXPECT_TRUE(HomeProperty("LatestAlbum.1.Title", "Red Album")) << Log();
+  EXPECT_TRUE(HomeProperty("LatestMovie.1.Title", "Blue Film")) << Log();
+  EXPECT_EQ("", Label("Window(Home).Property(LatestAlbum.2.Title)"));
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        return ColourOf(screen.At(ThumbX(1), AlbumRowY)) == "red" &&
+               ColourOf(screen.At(ThumbX(1), MovieRowY)) == "blue" &&
+               ColourOf(screen.At(ThumbX(2), AlbumRowY)) == "other";
+      },
+      20s))
+      << Log();
+  Capture(m_xvfb.Display(), Shots / "home.png");
+
+  // Away from Home, a scan adds an album; Home shows it when it opens again.
+  const size_t homeInits = CountOf(Log(), "------ Window Init (Home.xml) ------");
+  Call("GUI.ActivateWindow", R"({"window":"settings"})");
+  ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  EXPECT_EQ("Red Album", Label("Window(Home).Property(LatestAlbum.1.Title)"));
+  Call("Input.Home", "{}");
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", homeInits + 1, 20s)) << Log();
+  EXPECT_TRUE(HomeProperty("LatestAlbum.1.Title", "Lime Album")) << Log();
+  EXPECT_TRUE(HomeProperty("LatestAlbum.2.Title", "Red Album")) << Log();
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        return ColourOf(screen.At(ThumbX(1), AlbumRowY)) == "lime" &&
+               ColourOf(screen.At(ThumbX(2), AlbumRowY)) == "red" &&
+               ColourOf(screen.At(ThumbX(1), MovieRowY)) == "blue";
+      },
+      20s))
+      << Log();
+  Capture(m_xvfb.Display(), Shots / "home-after-scan.png");
+
+  // A clean-up makes Home run its job again; the program quits under it.
+  const size_t runs = CountOf(Log(), "CRecentlyAddedJob::UpdateMusic() - Running");
+  Key("F6");
+  ASSERT_TRUE(LogShows("CRecentlyAddedJob::UpdateMusic() - Running", runs + 1, 60s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// With set grouping on, the library's movie titles show each set as one
+// folder among the movies in no set.
+TEST_F(RecentlyAddedOnDisplayTest, TheVideoLibraryListsMovieSetsAsFoldersInIdOrder)
+{
+  WireServices();
+  CAdvancedSettings::GetInstance().Initialize();
+  CDbConnectionSettings settings;
+  settings.host = (UserData() / "Database").string();
+  CVideoDatabase video;
+  ASSERT_TRUE(video.Update(settings));
+  const struct
+  {
+    const char* title;
+    const char* set;
+  } films[] = {{"Film A", "Alpha Saga"},
+               {"Film B", ""},
+               {"Film C", "Zulu Saga"},
+               {"Film D", "Zulu Saga"},
+               {"Film E", "Alpha Saga"}};
+  ASSERT_EQ(1, video.AddSet("Zulu Saga"));
+  ASSERT_EQ(2, video.AddSet("Alpha Saga"));
+  for (const auto& film : films)
+  {
+    CVideoInfoTag tag;
+    tag.m_strTitle = film.title;
+    tag.m_strSet = film.set;
+    ASSERT_LT(0, video.SetDetailsForMovie(m_root.Path(std::string("films/") + film.title + ".mkv"),
+                                          tag, {}));
+  }
+  video.Close();
+  // The user's choice, in the settings file a first start wrote.
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                    std::chrono::seconds(60)));
+  std::string guiSettings = ReadFile(UserData() / "guisettings.xml");
+  const size_t at = guiSettings.find("<groupmoviesets");
+  ASSERT_NE(std::string::npos, at) << guiSettings;
+  const std::string close = "</groupmoviesets>";
+  guiSettings.replace(at, guiSettings.find(close, at) + close.size() - at,
+                      "<groupmoviesets>true</groupmoviesets>");
+  testsupport::WriteFile(UserData() / "guisettings.xml", guiSettings);
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FindWindow());
+  Call("GUI.ActivateWindow", R"({"window":"videos","parameters":["videodb://movies/titles/"]})");
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
+  std::vector<std::string> infos = {"Container.NumItems"};
+  for (int n = 0; n < 5; ++n)
+    infos.push_back("Container.ListItemAbsolute(" + std::to_string(n) + ").Label");
+  std::vector<std::string> shown;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        shown = Labels(infos);
+        return !shown[1].empty();
+      },
+      20s))
+      << Log();
+  // The sets stand for their movies; the window sorts the list by title.
+  EXPECT_EQ((std::vector<std::string>{"3", "..", "Alpha Saga", "Film B", "Zulu Saga", ""}), shown)
+      << Log();
+  Capture(m_xvfb.Display(), Shots / "movie-sets.png");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+} // namespace
