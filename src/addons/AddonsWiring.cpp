@@ -18,18 +18,39 @@
 namespace
 {
 
+// The add-on database of one listing, opened when an item first needs it:
+// opening costs far more than a look-up.
+class CListingDatabase
+{
+public:
+  CAddonDatabase* Get()
+  {
+    if (!m_tried)
+    {
+      m_tried = true;
+      m_open = m_database.Open();
+    }
+    return m_open ? &m_database : nullptr;
+  }
+
+private:
+  CAddonDatabase m_database;
+  bool m_tried = false;
+  bool m_open = false;
+};
+
 // The add-on a listing record stands for, with its whole record: the
 // installed one of that version, else the newest the repositories offer,
 // else what the record itself says.
-ADDON::AddonPtr AddonOf(const AddonRecord& record)
+ADDON::AddonPtr AddonOf(const AddonRecord& record, CListingDatabase& listing)
 {
   ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
   ADDON::AddonPtr addon;
   if (manager.GetAddon(record.id, addon, ADDON::ADDON_UNKNOWN, false) &&
       addon->Version().asString() == record.version)
     return addon;
-  CAddonDatabase database;
-  if (database.Open() && database.GetAddon(record.id, addon) && addon &&
+  CAddonDatabase* database = listing.Get();
+  if (database != nullptr && database->GetAddon(record.id, addon) && addon &&
       addon->Version().asString() == record.version)
     return addon;
   ADDON::AddonProps props(record.id, static_cast<ADDON::TYPE>(record.type), record.version,
@@ -70,9 +91,17 @@ void WireAddons()
       return AddonRecordsOf(found);
     };
     directory.setItemProperties = [](const AddonRecord& record, CFileItem& item) {
+      CListingDatabase database;
       // The item outlives the call; the pointer only lends it.
-      CAddonDatabase::SetItemProperties(AddonOf(record),
+      CAddonDatabase::SetItemProperties(AddonOf(record, database),
                                         CFileItemPtr(std::shared_ptr<CFileItem>(), &item));
+    };
+    directory.listingItemProperties = [] {
+      return [database = std::make_shared<CListingDatabase>()](const AddonRecord& record,
+                                                               CFileItem& item) {
+        CAddonDatabase::SetItemProperties(AddonOf(record, *database),
+                                          CFileItemPtr(std::shared_ptr<CFileItem>(), &item));
+      };
     };
     directory.getRepositoryAddons = [](const std::string& repositoryId, AddonRecords& addons) {
       CAddonDatabase database;

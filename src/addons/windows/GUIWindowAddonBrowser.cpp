@@ -490,11 +490,12 @@ int CGUIWindowAddonBrowser::ChooseAddons(const std::vector<ADDON::TYPE>& types,
     return 0;
 
   CFileItemList items;
+  const auto setter = XFILE::CAddonsDirectory::ListingPropertySetter();
   for (const AddonRecordPtr& record : records)
   {
     if (record == nullptr || items.Contains(record->id))
       continue;
-    if (auto item = XFILE::CAddonsDirectory::MakeAddonItem(record, record->id, false))
+    if (auto item = XFILE::CAddonsDirectory::MakeAddonItem(record, record->id, false, &setter))
     {
       item->SetPath(record->id);
       items.Add(item);

@@ -410,13 +410,9 @@ bool CAddonsDirectory::GetRepositories(const CURL& /*path*/, CFileItemList& item
   CFileItemPtr all = MakeFolder("addons://all/", 24087);
   all->m_specialSort = SortSpecialOnTop;
   items.Add(all);
-  const auto services = ::GetServices<AddonsDirectoryServices>();
+  const PropertySetter setter = ListingPropertySetter();
   for (const AddonRecordPtr& repository : repositories)
-  {
-    CFileItemPtr item = MakeAddonItem(repository, "addons://" + repository->id, true);
-    services->setItemProperties(*repository, *item);
-    items.Add(item);
-  }
+    items.Add(MakeAddonItem(repository, "addons://" + repository->id, true, &setter));
   items.SetContent("addons");
   return true;
 }
@@ -511,9 +507,10 @@ void CAddonsDirectory::ListAddons(const CURL& path, const AddonRecords& addons,
   items.SetContent("addons");
   items.SetLabel(label);
   const auto manager = ::GetServices<AddonServices>();
+  const PropertySetter setter = ListingPropertySetter();
   for (const AddonRecordPtr& addon : addons)
   {
-    CFileItemPtr item = MakeAddonItem(addon, WithFileName(path, addon->id), false);
+    CFileItemPtr item = MakeAddonItem(addon, WithFileName(path, addon->id), false, &setter);
     if (item == nullptr)
       continue;
 
@@ -539,8 +536,18 @@ void CAddonsDirectory::ListAddons(const CURL& path, const AddonRecords& addons,
   }
 }
 
+CAddonsDirectory::PropertySetter CAddonsDirectory::ListingPropertySetter()
+{
+  const auto services = ::GetServices<AddonsDirectoryServices>();
+  if (PropertySetter setter = services->listingItemProperties())
+    return setter;
+  return [services](const AddonRecord& addon, CFileItem& item) {
+    services->setItemProperties(addon, item);
+  };
+}
+
 CFileItemPtr CAddonsDirectory::MakeAddonItem(const AddonRecordPtr& addon, const std::string& path,
-                                             bool folder)
+                                             bool folder, const PropertySetter* setter)
 {
   if (addon == nullptr)
     return nullptr;
@@ -560,7 +567,10 @@ CFileItemPtr CAddonsDirectory::MakeAddonItem(const AddonRecordPtr& addon, const 
   if (!addon->fanart.empty() &&
       (PathUtils::IsInternetStream(addon->fanart) || CFile::Exists(addon->fanart)))
     item->SetArt("fanart", addon->fanart);
-  ::GetServices<AddonsDirectoryServices>()->setItemProperties(*addon, *item);
+  if (setter != nullptr)
+    (*setter)(*addon, *item);
+  else
+    ::GetServices<AddonsDirectoryServices>()->setItemProperties(*addon, *item);
   return item;
 }
 
@@ -590,11 +600,12 @@ bool CAddonsDirectory::ListContentProviders(const std::string& content, CFileIte
   if (!FindContentProviders(content, addons))
     return false;
 
+  const PropertySetter setter = ListingPropertySetter();
   for (const AddonRecordPtr& addon : addons)
   {
     const bool plugin = addon->type == TypePlugin;
     CFileItemPtr item = MakeAddonItem(addon, (plugin ? "plugin://" : "script://") + addon->id,
-                                      plugin);
+                                      plugin, &setter);
     if (addon->providedContents.size() > 1)
     {
       CURL withContent(item->GetPath());

@@ -4,6 +4,7 @@
 #include "filesystem/protocols/AddonServices.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,9 +48,14 @@ public:
   // status.
   static void ListAddons(const CURL& path, const AddonRecords& addons, CFileItemList& items,
                          const std::string& label);
-  // Null for a null add-on.
+  // Sets an item's add-on properties; one serves a whole listing.
+  using PropertySetter = std::function<void(const AddonRecord& addon, CFileItem& item)>;
+  static PropertySetter ListingPropertySetter();
+  // Null for a null add-on. Without a setter the item's properties are set
+  // on their own.
   static std::shared_ptr<CFileItem> MakeAddonItem(const AddonRecordPtr& addon,
-                                                  const std::string& path, bool folder = false);
+                                                  const std::string& path, bool folder = false,
+                                                  const PropertySetter* setter = nullptr);
   // Appends the enabled plug-ins, then the enabled scripts, that provide the
   // content ("audio", "image", "executable", "video"); false for another
   // name.

@@ -3,6 +3,7 @@
 #include "core/ServiceStore.h"
 #include "filesystem/protocols/AddonServices.h"
 
+#include <functional>
 #include <string>
 
 class CFileItem;
@@ -31,6 +32,13 @@ struct AddonsDirectoryServices
   // and the others of the add-on's whole record (the installed one of that
   // version, else the newest offered one). Empty: none are set.
   CServiceSlot<void(const AddonRecord& addon, CFileItem& item)> setItemProperties;
+  // Filled by: addons (WireAddons).
+  // What setItemProperties does, for the items of one listing: the setter
+  // reads the add-on database through one connection, kept while it lives,
+  // on the thread that got it. Empty: each item goes through
+  // setItemProperties.
+  CServiceSlot<std::function<void(const AddonRecord& addon, CFileItem& item)>()>
+      listingItemProperties;
 
   // Filled by: addons/repository (WireAddonRepository).
   // Queues a check of the repository unless one is queued, and resets the

@@ -28,8 +28,12 @@ void CGUIAddonRenderingControl::Render()
 {
   if (m_render == nullptr)
     return;
-  CScopedLock lock(CGraphicContext::GetInstance());
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  CScopedLock lock(context);
   m_render(m_clientHandle);
+  // The library may leave its own scissor box set: the program's clears and
+  // draws after it must not be cut to it.
+  context.SetScissors(context.GetScissors());
 }
 
 void CGUIAddonRenderingControl::Stop()

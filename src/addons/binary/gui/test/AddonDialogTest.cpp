@@ -1,13 +1,16 @@
 // The dialog entries of the GUI group called on an add-on's thread and
 // answered on the real dialog windows while the test's thread runs the
 // frames: the keyboard with a buffer too small for the entry, new and
-// verified passwords, the select dialog, the yes/no question and the text
-// handed to a keyboard that is not open.
+// verified passwords, the select dialog, the yes/no question, the text
+// handed to a keyboard that is not open, the numeric dialog, the OK box
+// and the text viewer.
 #include "addons/binary/gui/test/AddonGUITestFixture.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogKeyboardGeneric.h"
+#include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogTextViewer.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GraphicContext.h"
@@ -86,7 +89,19 @@ protected:
     ASSERT_NE(nullptr, layouts);
     ASSERT_TRUE(CSettingUtils::SetList(layouts, {CVariant("English QWERTY")}));
 
+    WriteWindow("DialogNumeric.xml", R"(<defaultcontrol>21</defaultcontrol><controls>
+        <control type="label" id="1"><width>400</width><height>40</height></control>
+        <control type="label" id="4"><width>400</width><height>40</height></control>
+        <control type="button" id="21"><width>100</width><height>40</height></control>
+      </controls>)");
+    WriteWindow("DialogTextViewer.xml", R"(<controls>
+        <control type="label" id="1"><width>400</width><height>40</height></control>
+        <control type="textbox" id="5"><width>400</width><height>300</height></control>
+      </controls>)");
+
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.Add(m_numeric = new CGUIDialogNumeric());
+    manager.Add(m_viewer = new CGUIDialogTextViewer());
     manager.Add(m_keyboard = new CGUIDialogKeyboardGeneric());
     manager.Add(m_ok = new CGUIDialogOK());
     manager.Add(m_yesNo = new CGUIDialogYesNo());
@@ -140,6 +155,8 @@ protected:
     };
   }
 
+  CGUIDialogNumeric* m_numeric = nullptr;
+  CGUIDialogTextViewer* m_viewer = nullptr;
   CGUIDialogKeyboardGeneric* m_keyboard = nullptr;
   CGUIDialogOK* m_ok = nullptr;
   CGUIDialogYesNo* m_yesNo = nullptr;
@@ -239,6 +256,48 @@ TEST_F(AddonDialogTest, SelectYesNoAndTheKeyboardThatIsNotOpen)
 
   EXPECT_FALSE(m_gui->Dialog_Keyboard_SendTextToActiveKeyboard("late", true));
   EXPECT_FALSE(m_gui->Dialog_Keyboard_IsKeyboardActive());
+}
+
+TEST_F(AddonDialogTest, NumbersAndTheBoxesThatOnlyShow)
+{
+  // A number typed after the one handed in, cut to the buffer and ended.
+  char number[4] = "7";
+  EXPECT_TRUE(Run([&] { return m_gui->Dialog_Numeric_ShowAndGetNumber(number, 4, "Channel", 0); },
+                  {{m_numeric, [] {
+                      for (int digit : {1, 2, 3, 4})
+                        Act(WindowDialogNumeric, ActionNumber0 + digit);
+                      Act(WindowDialogNumeric, ActionEnter);
+                    }}}));
+  EXPECT_STREQ("712", number);
+  char kept[8] = "55";
+  EXPECT_FALSE(Run([&] { return m_gui->Dialog_Numeric_ShowAndGetNumber(kept, 8, "Channel", 0); },
+                   {{m_numeric, [] {
+                       Act(WindowDialogNumeric, ActionNumber0 + 9);
+                       Act(WindowDialogNumeric, ActionPreviousMenu);
+                     }}}));
+  EXPECT_STREQ("55", kept) << "a cancelled entry leaves the buffer";
+
+  // The OK box shows the add-on's heading and text until it is confirmed.
+  Run(
+      [&] {
+        m_gui->Dialog_OK_ShowAndGetInputSingleText("Done", "All set");
+        return true;
+      },
+      {});
+  ASSERT_EQ(1U, m_okSeen.size());
+  EXPECT_EQ("Done|All set", m_okSeen.front());
+
+  std::string viewed;
+  Run(
+      [&] {
+        m_gui->Dialog_TextViewer("Licence", "Free to share");
+        return true;
+      },
+      {{m_viewer, [&] {
+          viewed = Text(*m_viewer, 1) + "|" + Text(*m_viewer, 5);
+          Act(WindowDialogTextViewer, ActionPreviousMenu);
+        }}});
+  EXPECT_EQ("Licence|Free to share", viewed);
 }
 
 } // namespace

@@ -141,9 +141,20 @@ TEST_F(AddonWindowXvfbTest, TheLibrarysWindowShowsItsListAndDrawingAndAnswersCli
   EXPECT_NEAR(0x00, (drawn >> 16) & 0xFF, 2);
   EXPECT_NEAR(0xCC, (drawn >> 8) & 0xFF, 2);
   EXPECT_NEAR(0x33, drawn & 0xFF, 2);
-  // The images next to the file are found while the window processes.
-  EXPECT_EQ("", CGUITextureManager::GetInstance().GetTexturePath("addonbackground.png"))
-      << "only while the window runs";
+  // The images beside the file draw: the background where nothing covers
+  // it, the focused row and the one below it.
+  struct Case
+  {
+    const char* image;
+    int x;
+    int y;
+    uint32_t colour;
+  };
+  for (const Case& c : {Case{"background", 1200, 650, 0x202050},
+                        Case{"focused row", 100, 100, 0xE0A020}, Case{"row", 100, 160, 0x606060}})
+    EXPECT_EQ(c.colour, At(frame, c.x, c.y)) << c.image;
+  // They are looked up beside the file only while the window runs.
+  EXPECT_EQ("", CGUITextureManager::GetInstance().GetTexturePath("addonbackground.png"));
 
   // Down to the second item, select: the library writes the click.
   {
