@@ -6,33 +6,7 @@ namespace PythonBindings
 void ConvertDialogEntries(std::vector<std::string>& destination, PyObject* object,
                           const char* parameter, const char* methodText)
 {
-  destination.clear();
-  const bool tuple = PyTuple_Check(object);
-  if (!tuple && !PyList_Check(object))
-    throw VRINAddon::WrongTypeException("The parameter \"%s\" must be either a Tuple or a List.",
-                                        parameter);
-  const Py_ssize_t size = tuple ? PyTuple_GET_SIZE(object) : PyList_GET_SIZE(object);
-  for (Py_ssize_t i = 0; i < size; ++i)
-  {
-    // A list may shrink under a conversion that runs Python code.
-    PyObject* item = tuple ? PyTuple_GET_ITEM(object, i)
-                           : (i < PyList_GET_SIZE(object) ? PyList_GET_ITEM(object, i) : nullptr);
-    if (!item)
-      break;
-    Py_INCREF(item);
-    std::string text;
-    try
-    {
-      ConvertPythonString(text, item, false, "entry1", methodText);
-    }
-    catch (...)
-    {
-      Py_DECREF(item);
-      throw;
-    }
-    Py_DECREF(item);
-    destination.push_back(std::move(text));
-  }
+  ConvertPythonStrings(destination, object, parameter, methodText, "entry1");
 }
 
 PyObject* ChosenIndexesResult(const std::optional<std::vector<int>>& chosen)

@@ -531,7 +531,7 @@ VRINAddon::AddonClass* FetchBoundObjectByClassText(PyObject* object, const char*
 }
 
 void ConvertPythonStrings(std::vector<std::string>& destination, PyObject* object,
-                          const char* parameter, const char* methodText)
+                          const char* parameter, const char* methodText, const char* itemParameter)
 {
   destination.clear();
   const bool tuple = PyTuple_Check(object);
@@ -550,7 +550,7 @@ void ConvertPythonStrings(std::vector<std::string>& destination, PyObject* objec
     std::string text;
     try
     {
-      ConvertPythonString(text, item, false, parameter, methodText);
+      ConvertPythonString(text, item, false, itemParameter ? itemParameter : parameter, methodText);
     }
     catch (...)
     {

@@ -76,9 +76,11 @@ bool ClassTextMatches(const std::string& recordText, const std::string& expected
 VRINAddon::AddonClass* FetchBoundObjectByClassText(PyObject* object, const char* expected,
                                                    const char* namespaceContext,
                                                    const char* methodText);
-// A tuple or list of texts, each converted as a text argument.
+// A tuple or list of texts, each converted as a text argument; an item that
+// is no text is named as itemParameter (the list's own name when null).
 void ConvertPythonStrings(std::vector<std::string>& destination, PyObject* object,
-                          const char* parameter, const char* methodText);
+                          const char* parameter, const char* methodText,
+                          const char* itemParameter = nullptr);
 // The most derived bound class of the object, holding one reference; None
 // for null.
 PyObject* NewBoundInstance(VRINAddon::AddonClass* api);
