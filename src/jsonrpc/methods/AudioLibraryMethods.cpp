@@ -150,6 +150,32 @@ void ReadList(const CVariant& value, std::vector<std::string>& target)
   ReadStringList(value, target);
 }
 
+// Setters of one record field for IfGiven.
+auto SetText(std::string& field)
+{
+  return [&field](const CVariant& v) { field = v.asString(); };
+}
+
+auto SetList(std::vector<std::string>& field)
+{
+  return [&field](const CVariant& v) { ReadList(v, field); };
+}
+
+auto SetNumber(int& field)
+{
+  return [&field](const CVariant& v) { field = Int(v); };
+}
+
+// A list of names stored as one text joined by the item separator.
+auto SetJoined(std::string& field)
+{
+  return [&field](const CVariant& v) {
+    std::vector<std::string> names;
+    ReadList(v, names);
+    field = Joined(names);
+  };
+}
+
 CallStatus SendBuiltIn(const std::string& command)
 {
   CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, command);
@@ -697,17 +723,17 @@ CallStatus AudioLibraryMethods::SetArtistDetails(const std::string& /*method*/,
     return InvalidParams;
 
   const CVariant& p = parameterObject;
-  IfGiven(p, "artist", [&](const CVariant& v) { artist.strArtist = v.asString(); });
-  IfGiven(p, "instrument", [&](const CVariant& v) { ReadList(v, artist.instruments); });
-  IfGiven(p, "style", [&](const CVariant& v) { ReadList(v, artist.styles); });
-  IfGiven(p, "mood", [&](const CVariant& v) { ReadList(v, artist.moods); });
-  IfGiven(p, "born", [&](const CVariant& v) { artist.strBorn = v.asString(); });
-  IfGiven(p, "formed", [&](const CVariant& v) { artist.strFormed = v.asString(); });
-  IfGiven(p, "description", [&](const CVariant& v) { artist.strBiography = v.asString(); });
-  IfGiven(p, "genre", [&](const CVariant& v) { ReadList(v, artist.genre); });
-  IfGiven(p, "died", [&](const CVariant& v) { artist.strDied = v.asString(); });
-  IfGiven(p, "disbanded", [&](const CVariant& v) { artist.strDisbanded = v.asString(); });
-  IfGiven(p, "yearsactive", [&](const CVariant& v) { ReadList(v, artist.yearsActive); });
+  IfGiven(p, "artist", SetText(artist.strArtist));
+  IfGiven(p, "instrument", SetList(artist.instruments));
+  IfGiven(p, "style", SetList(artist.styles));
+  IfGiven(p, "mood", SetList(artist.moods));
+  IfGiven(p, "born", SetText(artist.strBorn));
+  IfGiven(p, "formed", SetText(artist.strFormed));
+  IfGiven(p, "description", SetText(artist.strBiography));
+  IfGiven(p, "genre", SetList(artist.genre));
+  IfGiven(p, "died", SetText(artist.strDied));
+  IfGiven(p, "disbanded", SetText(artist.strDisbanded));
+  IfGiven(p, "yearsactive", SetList(artist.yearsActive));
 
   if (!database.WriteArtistDetails(artist))
     return InternalError;
@@ -729,21 +755,17 @@ CallStatus AudioLibraryMethods::SetAlbumDetails(const std::string& /*method*/,
     return InvalidParams;
 
   const CVariant& p = parameterObject;
-  IfGiven(p, "title", [&](const CVariant& v) { album.strAlbum = v.asString(); });
-  IfGiven(p, "artist", [&](const CVariant& v) {
-    std::vector<std::string> artists;
-    ReadList(v, artists);
-    album.strArtistDesc = Joined(artists);
-  });
-  IfGiven(p, "description", [&](const CVariant& v) { album.strReview = v.asString(); });
-  IfGiven(p, "genre", [&](const CVariant& v) { ReadList(v, album.genre); });
-  IfGiven(p, "theme", [&](const CVariant& v) { ReadList(v, album.themes); });
-  IfGiven(p, "mood", [&](const CVariant& v) { ReadList(v, album.moods); });
-  IfGiven(p, "style", [&](const CVariant& v) { ReadList(v, album.styles); });
-  IfGiven(p, "type", [&](const CVariant& v) { album.strType = v.asString(); });
-  IfGiven(p, "albumlabel", [&](const CVariant& v) { album.strLabel = v.asString(); });
-  IfGiven(p, "rating", [&](const CVariant& v) { album.iRating = Int(v); });
-  IfGiven(p, "year", [&](const CVariant& v) { album.iYear = Int(v); });
+  IfGiven(p, "title", SetText(album.strAlbum));
+  IfGiven(p, "artist", SetJoined(album.strArtistDesc));
+  IfGiven(p, "description", SetText(album.strReview));
+  IfGiven(p, "genre", SetList(album.genre));
+  IfGiven(p, "theme", SetList(album.themes));
+  IfGiven(p, "mood", SetList(album.moods));
+  IfGiven(p, "style", SetList(album.styles));
+  IfGiven(p, "type", SetText(album.strType));
+  IfGiven(p, "albumlabel", SetText(album.strLabel));
+  IfGiven(p, "rating", SetNumber(album.iRating));
+  IfGiven(p, "year", SetNumber(album.iYear));
 
   if (!database.WriteAlbumDetails(album, true))
     return InternalError;
@@ -765,20 +787,16 @@ CallStatus AudioLibraryMethods::SetSongDetails(const std::string& /*method*/,
     return InvalidParams;
 
   const CVariant& p = parameterObject;
-  IfGiven(p, "title", [&](const CVariant& v) { song.strTitle = v.asString(); });
-  IfGiven(p, "artist", [&](const CVariant& v) {
-    std::vector<std::string> artists;
-    ReadList(v, artists);
-    song.strArtistDesc = Joined(artists);
-  });
-  IfGiven(p, "genre", [&](const CVariant& v) { ReadList(v, song.genre); });
-  IfGiven(p, "year", [&](const CVariant& v) { song.iYear = Int(v); });
+  IfGiven(p, "title", SetText(song.strTitle));
+  IfGiven(p, "artist", SetJoined(song.strArtistDesc));
+  IfGiven(p, "genre", SetList(song.genre));
+  IfGiven(p, "year", SetNumber(song.iYear));
   // One character "0" to "5": a number outside would store a character
   // that is no rating at all.
   IfGiven(p, "rating", [&](const CVariant& v) {
     song.rating = static_cast<char>('0' + std::clamp(Int(v), 0, 5));
   });
-  IfGiven(p, "album", [&](const CVariant& v) { song.strAlbum = v.asString(); });
+  IfGiven(p, "album", SetText(song.strAlbum));
   IfGiven(p, "track", [&](const CVariant& v) {
     song.iTrack = static_cast<int>((static_cast<unsigned>(song.iTrack) & 0xffff0000u) |
                                    (static_cast<unsigned>(Int(v)) & 0xffffu));
@@ -787,11 +805,10 @@ CallStatus AudioLibraryMethods::SetSongDetails(const std::string& /*method*/,
     song.iTrack = static_cast<int>((static_cast<unsigned>(Int(v)) << 16) |
                                    (static_cast<unsigned>(song.iTrack) & 0xffffu));
   });
-  IfGiven(p, "duration", [&](const CVariant& v) { song.iDuration = Int(v); });
-  IfGiven(p, "comment", [&](const CVariant& v) { song.strComment = v.asString(); });
-  IfGiven(p, "musicbrainztrackid",
-          [&](const CVariant& v) { song.strMusicBrainzTrackID = v.asString(); });
-  IfGiven(p, "playcount", [&](const CVariant& v) { song.iTimesPlayed = Int(v); });
+  IfGiven(p, "duration", SetNumber(song.iDuration));
+  IfGiven(p, "comment", SetText(song.strComment));
+  IfGiven(p, "musicbrainztrackid", SetText(song.strMusicBrainzTrackID));
+  IfGiven(p, "playcount", SetNumber(song.iTimesPlayed));
   // A text that is not a database date leaves the stored one.
   IfGiven(p, "lastplayed",
           [&](const CVariant& v) { song.lastPlayed.SetFromDBDateTime(v.asString()); });
