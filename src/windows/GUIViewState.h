@@ -56,6 +56,14 @@ public:
   static CGUIViewState* GetViewState(int windowId, const CFileItemList& items);
   // At start-up, by the library of the class; an empty creator removes it.
   static void RegisterCreator(ViewStateClass viewState, Creator creator);
+  // A creator that makes the class from the listing alone.
+  template<class ViewState>
+  static void RegisterClass(ViewStateClass viewState)
+  {
+    RegisterCreator(viewState, [](int, const CFileItemList& items) -> CGUIViewState* {
+      return new ViewState(items);
+    });
+  }
 
   virtual bool HideExtensions();
   virtual bool HideParentDirItems();

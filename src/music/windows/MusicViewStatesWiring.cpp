@@ -2,26 +2,14 @@
 
 #include "music/windows/GUIViewStateMusic.h"
 
-namespace
-{
-
-template<class ViewState>
-void Register(ViewStateClass viewState)
-{
-  CGUIViewState::RegisterCreator(viewState, [](int, const CFileItemList& items) -> CGUIViewState* {
-    return new ViewState(items);
-  });
-}
-
-} // namespace
-
 void WireMusicViewStates()
 {
-  Register<CGUIViewStateMusicDatabase>(ViewStateClass::MusicDatabase);
-  Register<CGUIViewStateMusicSearch>(ViewStateClass::MusicSearch);
-  Register<CGUIViewStateMusicSmartPlaylist>(ViewStateClass::MusicSmartPlaylist);
-  Register<CGUIViewStateMusicPlaylist>(ViewStateClass::MusicPlaylist);
-  Register<CGUIViewStateWindowMusicSongs>(ViewStateClass::WindowMusicSongs);
-  Register<CGUIViewStateWindowMusicPlaylist>(ViewStateClass::WindowMusicPlaylist);
-  Register<CGUIViewStateWindowMusicNav>(ViewStateClass::WindowMusicNav);
+  CGUIViewState::RegisterClass<CGUIViewStateMusicDatabase>(ViewStateClass::MusicDatabase);
+  CGUIViewState::RegisterClass<CGUIViewStateMusicSearch>(ViewStateClass::MusicSearch);
+  CGUIViewState::RegisterClass<CGUIViewStateMusicSmartPlaylist>(ViewStateClass::MusicSmartPlaylist);
+  CGUIViewState::RegisterClass<CGUIViewStateMusicPlaylist>(ViewStateClass::MusicPlaylist);
+  CGUIViewState::RegisterClass<CGUIViewStateWindowMusicSongs>(ViewStateClass::WindowMusicSongs);
+  CGUIViewState::RegisterClass<CGUIViewStateWindowMusicPlaylist>(
+      ViewStateClass::WindowMusicPlaylist);
+  CGUIViewState::RegisterClass<CGUIViewStateWindowMusicNav>(ViewStateClass::WindowMusicNav);
 }
