@@ -40,6 +40,7 @@
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistLoaderFactory.h"
 #include "playlists/PlaylistPlayerServices.h"
+#include "profiles/ProfilesManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "windows/GUIViewState.h"
@@ -48,6 +49,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 namespace
@@ -1128,6 +1130,21 @@ void CGUIMediaWindow::ApplySortToView()
         item->m_startOffset == playing->m_startOffset)
       player.SetCurrentSong(player.GetPlaylist(playlist).size() - 1);
   }
+}
+
+bool CGUIMediaWindow::CanWriteLibraries()
+{
+  return CProfilesManager::GetInstance().GetCurrentProfile().canWriteDatabases() ||
+         g_passwordManager.bMasterUser;
+}
+
+std::string CGUIMediaWindow::VisitKey(const std::string& path)
+{
+  if (path.empty() || path[0] != '/')
+    return path;
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+  return error ? path : real.string();
 }
 
 std::string CGUIMediaWindow::StripUrlOption(const std::string& path, const std::string& name)

@@ -48,6 +48,11 @@ public:
 
   // The path without the URL option of that name.
   static std::string StripUrlOption(const std::string& path, const std::string& name);
+  // The current profile may write its libraries, or the master user is in.
+  static bool CanWriteLibraries();
+  // A folder or playlist by where it really is (links of local paths
+  // resolved), so a walk sees a link back up its tree as visited.
+  static std::string VisitKey(const std::string& path);
 
 protected:
   virtual void SetupShares();

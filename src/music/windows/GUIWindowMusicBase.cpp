@@ -114,22 +114,6 @@ int PreferredPlaylist()
   return playback->hasAudio() ? PLAYLIST::PlaylistMusic : PLAYLIST::PlaylistNone;
 }
 
-bool MayWriteLibrary()
-{
-  return CProfilesManager::GetInstance().GetCurrentProfile().canWriteDatabases() ||
-         g_passwordManager.bMasterUser;
-}
-
-// A local folder by where it really is, so a link back into it is seen.
-std::string VisitKey(const std::string& path)
-{
-  if (path.empty() || path[0] != '/')
-    return path;
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-  return error ? path : real.string();
-}
-
 std::string PartyModeFile()
 {
   CProfilesManager& profiles = CProfilesManager::GetInstance();
@@ -399,7 +383,8 @@ void CGUIWindowMusicBase::GetContextButtons(int index, CContextMenuButtons& butt
       buttons.Add(ButtonStopScan, 13353);
     else if (!PathUtils::IsMusicDb(m_vecItems->GetPath()) && !m_vecItems->IsInternetStream() &&
              path != "add" && !item->IsPlugin() && !item->IsMusicDb() && !item->IsLibraryFolder() &&
-             !TextUtils::StartsWithNoCase(path, "addons://") && MayWriteLibrary())
+             !TextUtils::StartsWithNoCase(path, "addons://") &&
+             CGUIMediaWindow::CanWriteLibraries())
       buttons.Add(ButtonScan, 13352);
   }
   CGUIMediaWindow::GetContextButtons(index, buttons);
@@ -616,7 +601,8 @@ void CGUIWindowMusicBase::AddItemToPlayList(const std::shared_ptr<CFileItem>& it
   {
     // A playlist naming itself or a folder reached again through a link
     // would expand for ever.
-    if (depth >= MaxQueueDepth || !visited.insert(VisitKey(item->GetPath())).second)
+    if (depth >= MaxQueueDepth ||
+        !visited.insert(CGUIMediaWindow::VisitKey(item->GetPath())).second)
     {
       truncated = true;
       return;

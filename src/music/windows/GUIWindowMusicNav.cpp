@@ -453,9 +453,7 @@ void CGUIWindowMusicNav::GetContextButtons(int index, CContextMenuButtons& butto
         buttons.Add(ButtonStopScan, 13353);
       else if (!inPlaylists && !m_vecItems->IsInternetStream() && path != "add" &&
                !item->IsParentFolder() && !item->IsPlugin() &&
-               !TextUtils::StartsWithNoCase(path, "addons://") &&
-               (CProfilesManager::GetInstance().GetCurrentProfile().canWriteDatabases() ||
-                g_passwordManager.bMasterUser))
+               !TextUtils::StartsWithNoCase(path, "addons://") && CanWriteLibraries())
         buttons.Add(ButtonScan, 13352);
       CGUIMediaWindow::GetContextButtons(index, buttons);
     }

@@ -25,6 +25,7 @@
 #include "video/windows/GUIWindowVideoBase.h"
 #include "video/windows/VideoInfoHelpers.h"
 #include "video/windows/VideoWindowsServices.h"
+#include "windows/GUIMediaWindow.h"
 #include "windows/LocalizedFormat.h"
 
 #include <algorithm>
@@ -36,12 +37,6 @@ namespace
 {
 
 constexpr int MovieTrailerColumn = 19;
-
-bool ProfileMayEdit()
-{
-  return CProfilesManager::GetInstance().GetCurrentProfile().canWriteDatabases() ||
-         g_passwordManager.bMasterUser;
-}
 
 // Labels each result, then appends them as the library window's search
 // does: sorted, behind the kind's prefix.
@@ -102,7 +97,7 @@ void CGUIDialogVideoInfo::OnInitWindow()
   m_userRatingChanged = false;
   m_showPlot = true;
 
-  const bool mayEdit = ProfileMayEdit();
+  const bool mayEdit = CGUIMediaWindow::CanWriteLibraries();
   const std::string& imdb = m_item->GetVideoInfoTag()->m_strIMDBNumber;
   const bool scrapable = !TextUtils::StartsWithNoCase(imdb, "xx");
   const bool fromPlugin = imdb.size() >= 2 && TextUtils::StartsWithNoCase(imdb.substr(2), "plugin");

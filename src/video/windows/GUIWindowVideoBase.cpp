@@ -127,23 +127,6 @@ std::string OpticalMediaPath(const CFileItem& folder)
   return std::string();
 }
 
-bool CanWriteDatabases()
-{
-  return CProfilesManager::GetInstance().GetCurrentProfile().canWriteDatabases() ||
-         g_passwordManager.bMasterUser;
-}
-
-// Where a folder or playlist really is: links resolved for local paths, so
-// a link back up the tree is seen as visited.
-std::string VisitKey(const std::string& path)
-{
-  if (path.empty() || path[0] != '/')
-    return path;
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::canonical(path, error);
-  return error ? path : real.string();
-}
-
 VideoNodeType ChildType(const std::string& path)
 {
   return XFILE::CVideoDatabaseDirectory::GetDirectoryChildType(path);
@@ -186,7 +169,7 @@ void CGUIWindowVideoBase::StartThumbs(CFileItemList& items)
 
 bool CGUIWindowVideoBase::CanWriteLibrary() const
 {
-  return CanWriteDatabases();
+  return CGUIMediaWindow::CanWriteLibraries();
 }
 
 bool CGUIWindowVideoBase::OnAction(const CAction& action)
@@ -246,7 +229,7 @@ bool CGUIWindowVideoBase::OnMessage(CGUIMessage& message)
           return false;
         return PlayOrResume(index);
       }
-      if (action == ActionDeleteItem && CanWriteDatabases())
+      if (action == ActionDeleteItem && CGUIMediaWindow::CanWriteLibraries())
       {
         if (GetID() == WindowVideoLibrary ||
             (GetID() == WindowVideoFiles &&
@@ -701,7 +684,7 @@ bool CGUIWindowVideoBase::ShowIMDB(const std::shared_ptr<PathScraper>& scraper,
     }
   }
 
-  if (!CanWriteDatabases())
+  if (!CGUIMediaWindow::CanWriteLibraries())
     return false;
   if (!scraper)
     return false;
@@ -955,7 +938,8 @@ void CGUIWindowVideoBase::CollectQueueItems(const std::shared_ptr<CFileItem>& it
     if (item->m_bIsShareOrDrive && !g_passwordManager.IsItemUnlocked(item.get(), "video"))
       return;
     // A link back up the tree, or one too deep, ends here with what was found.
-    if (depth >= MaxQueueDepth || !visited.insert(VisitKey(item->GetPath())).second)
+    if (depth >= MaxQueueDepth ||
+        !visited.insert(CGUIMediaWindow::VisitKey(item->GetPath())).second)
       return;
     CFileItemList listing;
     GetDirectory(item->GetPath(), listing);
@@ -985,7 +969,8 @@ void CGUIWindowVideoBase::CollectQueueItems(const std::shared_ptr<CFileItem>& it
 
   if (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item))
   {
-    if (depth >= MaxQueueDepth || !visited.insert(VisitKey(item->GetPath())).second)
+    if (depth >= MaxQueueDepth ||
+        !visited.insert(CGUIMediaWindow::VisitKey(item->GetPath())).second)
       return;
     std::unique_ptr<PLAYLIST::CPlayList> playlist(PLAYLIST::CPlaylistLoaderFactory::Create(*item));
     if (!playlist)
