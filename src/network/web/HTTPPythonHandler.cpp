@@ -111,15 +111,7 @@ bool CHTTPPythonHandler::Accepts(const WebRequest& request) const
 
 bool CHTTPPythonHandler::AppendPostData(const char* data, size_t size)
 {
-  if (m_postRefused || m_requestData.size() + size > MaxPostSize)
-  {
-    if (!m_postRefused)
-      CLog::Log(LOGERROR, "WebServer: Stopped uploading post since it exceeded size limitations");
-    m_postRefused = true;
-    return false;
-  }
-  m_requestData.append(data, size);
-  return true;
+  return AppendBoundedPostData(m_requestData, m_postRefused, data, size, MaxPostSize);
 }
 
 bool CHTTPPythonHandler::LastModified(CDateTime& lastModified) const

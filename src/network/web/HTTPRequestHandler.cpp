@@ -1,6 +1,7 @@
 #include "network/web/HTTPRequestHandler.h"
 
 #include "core/DateTime.h"
+#include "core/Log.h"
 #include "network/web/WebServer.h"
 
 IHTTPRequestHandler::IHTTPRequestHandler(const WebRequest& request) : m_request(request)
@@ -15,6 +16,20 @@ bool IHTTPRequestHandler::LastModified(CDateTime& /*lastModified*/) const
 
 bool IHTTPRequestHandler::AppendPostData(const char* /*data*/, size_t /*size*/)
 {
+  return true;
+}
+
+bool IHTTPRequestHandler::AppendBoundedPostData(std::string& body, bool& refused, const char* data,
+                                                size_t size, size_t limit)
+{
+  if (refused || body.size() + size > limit)
+  {
+    if (!refused)
+      CLog::Log(LOGERROR, "WebServer: Stopped uploading post since it exceeded size limitations");
+    refused = true;
+    return false;
+  }
+  body.append(data, size);
   return true;
 }
 

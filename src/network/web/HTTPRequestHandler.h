@@ -105,6 +105,11 @@ public:
   bool RequestedRanges(uint64_t totalLength);
 
 protected:
+  // Appends a piece of the request body unless the body would pass the
+  // limit; a body refused once stays refused, and the refusal is logged once.
+  static bool AppendBoundedPostData(std::string& body, bool& refused, const char* data, size_t size,
+                                    size_t limit);
+
   IHTTPRequestHandler() = default;
   explicit IHTTPRequestHandler(const WebRequest& request);
 
