@@ -954,6 +954,25 @@ protected:
     }
   }
 
+  // Home's first entry is Videos; its last entry is Files, whose only item
+  // after ".." adds a source; the source dialog's path list types the path
+  // on the keyboard and Return confirms it.
+  void TypeANewVideoSourcePath(const std::string& window, const std::string& typed)
+  {
+    Press(window, {"Return"});
+    ASSERT_TRUE(WaitForLog("CGUIMediaWindow::GetDirectory ()")) << Log();
+    Press(window, {"End", "Return"});
+    ASSERT_TRUE(WaitForLog("GetDirectory (library://video/files.xml/)")) << Log();
+    Press(window, {"Down", "Return"});
+    ASSERT_TRUE(WaitForLog("------ Window Init (DialogMediaSource.xml) ------")) << Log();
+    Press(window, {"Return"});
+    ASSERT_TRUE(WaitForLog("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+    const std::string display = "DISPLAY=" + m_xvfb.Display();
+    testsupport::RunTool({"env", display, "xdotool", "type", "--delay", "60", typed}, "", "", true);
+    Press(window, {"Return"});
+    ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogKeyboard.xml) ------")) << Log();
+  }
+
   testsupport::CXvfb m_xvfb{"1280x720x24"};
 };
 
@@ -1647,20 +1666,7 @@ TEST_F(ProcessOnDisplayTest, ReturnConfirmsAPathTypedForANewSource)
   const std::string window = OnlyWindow();
   ASSERT_FALSE(window.empty());
 
-  // Home's first entry is Videos; its last entry is Files, whose only item
-  // after ".." adds a source; the source dialog's path list types a path.
-  Press(window, {"Return"});
-  ASSERT_TRUE(WaitForLog("CGUIMediaWindow::GetDirectory ()")) << Log();
-  Press(window, {"End", "Return"});
-  ASSERT_TRUE(WaitForLog("GetDirectory (library://video/files.xml/)")) << Log();
-  Press(window, {"Down", "Return"});
-  ASSERT_TRUE(WaitForLog("------ Window Init (DialogMediaSource.xml) ------")) << Log();
-  Press(window, {"Return"});
-  ASSERT_TRUE(WaitForLog("------ Window Init (DialogKeyboard.xml) ------")) << Log();
-  const std::string display = "DISPLAY=" + m_xvfb.Display();
-  testsupport::RunTool({"env", display, "xdotool", "type", "--delay", "60", typed}, "", "", true);
-  Press(window, {"Return"});
-  ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogKeyboard.xml) ------")) << Log();
+  ASSERT_NO_FATAL_FAILURE(TypeANewVideoSourcePath(window, typed));
   const CScreen dialog = Capture(m_xvfb.Display(), m_root / "typed-path.png");
   EXPECT_GT(dialog.width, 0);
 
@@ -1714,18 +1720,7 @@ TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryFromTheNfoFiles)
   const std::string window = OnlyWindow();
   ASSERT_FALSE(window.empty());
 
-  Press(window, {"Return"});
-  ASSERT_TRUE(WaitForLog("CGUIMediaWindow::GetDirectory ()")) << Log();
-  Press(window, {"End", "Return"});
-  ASSERT_TRUE(WaitForLog("GetDirectory (library://video/files.xml/)")) << Log();
-  Press(window, {"Down", "Return"});
-  ASSERT_TRUE(WaitForLog("------ Window Init (DialogMediaSource.xml) ------")) << Log();
-  Press(window, {"Return"});
-  ASSERT_TRUE(WaitForLog("------ Window Init (DialogKeyboard.xml) ------")) << Log();
-  const std::string display = "DISPLAY=" + m_xvfb.Display();
-  testsupport::RunTool({"env", display, "xdotool", "type", "--delay", "60", typed}, "", "", true);
-  Press(window, {"Return"});
-  ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogKeyboard.xml) ------")) << Log();
+  ASSERT_NO_FATAL_FAILURE(TypeANewVideoSourcePath(window, typed));
   Press(window, {"Down", "Down", "Return"});
   ASSERT_TRUE(WaitForLog("------ Window Init (DialogContentSettings.xml) ------")) << Log();
 
