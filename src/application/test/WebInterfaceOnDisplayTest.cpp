@@ -66,6 +66,18 @@ protected:
     m_port = testsupport::FreeLoopbackPort();
   }
 
+  // The folder "art" as a shared pictures source: "/image/" serves only
+  // cached pictures and those inside a source.
+  void ShareArtFolder()
+  {
+    fs::create_directories(m_root / "art");
+    testsupport::WriteFile(UserData() / "sources.xml",
+                           "<sources><pictures><source><name>Art</name><path pathversion=\"1\">" +
+                               m_root.Path("art") +
+                               "/</path><allowsharing>true</allowsharing></source></pictures>"
+                               "</sources>");
+  }
+
   void Configure(const std::string& password, const std::string& webskin = "")
   {
     std::string settings = ReadFile(UserData() / "guisettings.xml");
@@ -287,12 +299,13 @@ TEST_F(WebInterfaceOnDisplayTest, JsonRpcIsAnsweredOverHttp)
 // copy's date for conditional requests, ranges split as multipart.
 TEST_F(WebInterfaceOnDisplayTest, ScaledArtworkComesFromTheCache)
 {
+  ShareArtFolder();
   ASSERT_NO_FATAL_FAILURE(Configure(""));
   ASSERT_NO_FATAL_FAILURE(Start());
   for (const char* extension : {"png", "jpg"})
   {
     SCOPED_TRACE(extension);
-    const std::string picture = m_root.Path(std::string("art.") + extension);
+    const std::string picture = m_root.Path(std::string("art/art.") + extension);
     ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "quiet", "-f", "lavfi", "-i",
                                        "testsrc=size=640x480", "-frames:v", "1", picture},
                                       "", "", true));
@@ -445,7 +458,8 @@ TEST_F(WebInterfaceOnDisplayTest, TheDefaultPageShowsTheVersionAndAThumbnail)
   if (!testsupport::HaveTool("chromium"))
     GTEST_SKIP() << "chromium is not installed";
   // Magenta is nowhere else on the page: its pixels are the thumbnail's.
-  const std::string picture = m_root.Path("art.png");
+  ShareArtFolder();
+  const std::string picture = m_root.Path("art/art.png");
   ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "quiet", "-f", "lavfi", "-i",
                                      "color=c=0xff00ff:size=320x240", "-frames:v", "1", picture},
                                     "", "", true));

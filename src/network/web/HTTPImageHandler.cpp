@@ -2,7 +2,10 @@
 
 #include "core/TextUtils.h"
 #include "filesystem/protocols/ImageFile.h"
+#include "network/web/HTTPVfsHandler.h"
+#include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "pictures/lib/TextureCache.h"
 
 namespace
 {
@@ -17,9 +20,22 @@ CHTTPImageHandler::CHTTPImageHandler(const WebRequest& request) : CHTTPFileHandl
   {
     image = request.path.substr(ImagePrefixLength);
     XFILE::CImageFile imageFile;
-    status = imageFile.Exists(CURL(image)) ? 200 : 404;
+    status = IsServable(image) && imageFile.Exists(CURL(image)) ? 200 : 404;
   }
   SetFile(image, status);
+}
+
+bool CHTTPImageHandler::IsServable(const std::string& address)
+{
+  if (CTextureCache* cache = CTextureCache::GetIfExists())
+  {
+    bool needsRecaching = false;
+    if (!cache->CheckCachedImage(address, false, needsRecaching).empty())
+      return true;
+  }
+  const std::string inner = CURL(address).GetHostName();
+  return !inner.empty() && !PathUtils::IsProtocol(inner, "image") &&
+         CHTTPVfsHandler::IsInMediaSource(inner);
 }
 
 bool CHTTPImageHandler::Accepts(const WebRequest& request) const

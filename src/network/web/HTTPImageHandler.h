@@ -3,6 +3,7 @@
 #include "network/web/HTTPFileHandler.h"
 
 #include <memory>
+#include <string>
 
 // "/image/" and an image:// address: the texture cache's copy of a picture.
 class CHTTPImageHandler : public CHTTPFileHandler
@@ -17,4 +18,9 @@ public:
   }
   int Priority() const override { return 5; }
   bool Accepts(const WebRequest& request) const override;
+
+  // What "/image/" may serve of an image:// address: what the texture cache
+  // holds, or a picture inside a shared media source; never any file of
+  // the disk.
+  static bool IsServable(const std::string& address);
 };

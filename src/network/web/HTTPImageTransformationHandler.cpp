@@ -2,6 +2,7 @@
 
 #include "core/TextUtils.h"
 #include "filesystem/protocols/ImageFile.h"
+#include "network/web/HTTPImageHandler.h"
 #include "network/web/HTTPVfsHandler.h"
 #include "network/web/WebServer.h"
 #include "paths/MimeTypes.h"
@@ -17,21 +18,6 @@ namespace
 {
 constexpr const char* ImagePrefix = "/image/";
 constexpr size_t ImagePrefixLength = 7;
-
-// As the other handlers rule for image:// addresses: what the texture cache
-// holds, or a picture inside a media source; never any file of the disk.
-bool IsServableImage(const std::string& address)
-{
-  if (CTextureCache* cache = CTextureCache::GetIfExists())
-  {
-    bool needsRecaching = false;
-    if (!cache->CheckCachedImage(address, false, needsRecaching).empty())
-      return true;
-  }
-  const std::string inner = CURL(address).GetHostName();
-  return !inner.empty() && !PathUtils::IsProtocol(inner, "image") &&
-         CHTTPVfsHandler::IsInMediaSource(inner);
-}
 } // namespace
 
 bool CHTTPImageTransformationHandler::ParseSide(const std::string& text, unsigned& side)
@@ -81,7 +67,7 @@ CHTTPImageTransformationHandler::CHTTPImageTransformationHandler(const WebReques
 
   XFILE::CImageFile imageFile;
   const CURL url(m_imagePath);
-  if (!IsServableImage(m_imagePath) || !imageFile.Exists(url))
+  if (!CHTTPImageHandler::IsServable(m_imagePath) || !imageFile.Exists(url))
   {
     m_response.status = 404;
     return;

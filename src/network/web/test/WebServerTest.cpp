@@ -454,7 +454,7 @@ TEST_F(WebServerTest, WebInterfacesServeTheirFolders)
 }
 
 // "/image/" answers with the texture cache's copy of a picture, and with
-// 404 for one that is neither cached nor there.
+// 404 for one that is not there or is neither cached nor in a source.
 TEST_F(WebServerTest, ImagesComeFromTheTextureCache)
 {
   if (!testsupport::HaveTool("convert"))
@@ -471,6 +471,9 @@ TEST_F(WebServerTest, ImagesComeFromTheTextureCache)
   ASSERT_TRUE(CTextureCache::GetInstance().CacheImage(picture, details));
   const std::string copy = CSpecialPaths::TranslatePath(CTextureCache::GetCachedPath(details.file));
   ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
+  // A picture of the disk that is neither cached nor in a media source.
+  const std::string elsewhere = Path("media/pictures/blue.jpg");
+  ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "64x48", "xc:#0000ff", elsewhere}));
 
   const struct
   {
@@ -481,6 +484,8 @@ TEST_F(WebServerTest, ImagesComeFromTheTextureCache)
       {"/image/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(picture)), 200,
        testsupport::ReadFile(copy)},
       {"/image/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(Path("media/none.jpg"))), 404,
+       "<html><head><title>File not found</title></head><body>File not found</body></html>"},
+      {"/image/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(elsewhere)), 404,
        "<html><head><title>File not found</title></head><body>File not found</body></html>"},
       {"/image/", 500, ""},
   };
