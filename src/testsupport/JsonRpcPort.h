@@ -5,6 +5,8 @@
 // log an ERROR. Unless the test chose a port itself, the program's
 // advancedsettings.xml lets it take any free one.
 
+#include "testsupport/LoopbackListener.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +46,18 @@ inline void LetJsonRpcTakeAnyPort(const std::filesystem::path& userdata)
   if (error)
     return;
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A free loopback port written as the program's JSON-RPC port, for a test
+// that talks to it; the user data folder is made when missing.
+inline int GiveJsonRpcAFreePort(const std::filesystem::path& userdata)
+{
+  const int port = FreeLoopbackPort();
+  std::filesystem::create_directories(userdata);
+  std::ofstream(userdata / "advancedsettings.xml", std::ios::binary | std::ios::trunc)
+      << "<advancedsettings><jsonrpc><tcpport>" << port
+      << "</tcpport></jsonrpc></advancedsettings>";
+  return port;
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/JsonRpcPort.h"
 #include "testsupport/LoopbackListener.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +90,7 @@ protected:
     PlaybackOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    m_port = testsupport::FreeLoopbackPort();
-    fs::create_directories(UserData());
-    testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                           "<advancedsettings><jsonrpc><tcpport>" + std::to_string(m_port) +
-                               "</tcpport></jsonrpc></advancedsettings>");
+    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
     fs::create_directories(Shots);
   }
 

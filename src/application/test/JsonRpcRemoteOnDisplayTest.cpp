@@ -6,6 +6,7 @@
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "core/Variant.h"
+#include "testsupport/JsonRpcPort.h"
 #include "testsupport/PulseServer.h"
 #include "testsupport/ServerProcess.h"
 
@@ -78,11 +79,7 @@ protected:
     PlaybackOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    m_port = testsupport::FreeLoopbackPort();
-    fs::create_directories(UserData());
-    testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                           "<advancedsettings><jsonrpc><tcpport>" + std::to_string(m_port) +
-                               "</tcpport></jsonrpc></advancedsettings>");
+    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
     fs::create_directories(Shots);
   }
 

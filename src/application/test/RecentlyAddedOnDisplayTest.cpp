@@ -10,6 +10,7 @@
 #include "database/Database.h"
 #include "music/database/MusicDatabase.h"
 #include "settings/AdvancedSettings.h"
+#include "testsupport/JsonRpcPort.h"
 #include "testsupport/LoopbackListener.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
@@ -40,11 +41,8 @@ protected:
     PlaybackOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    m_port = testsupport::FreeLoopbackPort();
+    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
     fs::create_directories(UserData() / "Database");
-    testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                           "<advancedsettings><jsonrpc><tcpport>" + std::to_string(m_port) +
-                               "</tcpport></jsonrpc></advancedsettings>");
     fs::create_directories(Shots);
   }
 
