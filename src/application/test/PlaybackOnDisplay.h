@@ -406,6 +406,15 @@ protected:
     ASSERT_TRUE(FindWindow());
   }
 
+  // The program started without a file, on Home, its window found.
+  void StartOnHome(std::optional<CRunning>& program)
+  {
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(FindWindow());
+  }
+
   // The program's window on the test's display, for the keys.
   bool FindWindow()
   {

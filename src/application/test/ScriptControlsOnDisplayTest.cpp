@@ -43,13 +43,7 @@ protected:
   fs::path Work() const { return m_root / "work"; }
   static fs::path Shots() { return "/tmp/shots-pycontrols"; }
 
-  void StartProgram()
-  {
-    m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
-    ASSERT_TRUE(m_program->Started());
-    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-    ASSERT_TRUE(FindWindow());
-  }
+  void StartProgram() { StartOnHome(m_program); }
 
   // A file the script writes (renamed into place once complete).
   CVariant Json(const std::string& name, std::chrono::milliseconds limit = 30s)

@@ -62,13 +62,7 @@ protected:
   }
   static fs::path Shots() { return "/tmp/shots-pywindow"; }
 
-  void StartProgram()
-  {
-    m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
-    ASSERT_TRUE(m_program->Started());
-    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-    ASSERT_TRUE(FindWindow());
-  }
+  void StartProgram() { StartOnHome(m_program); }
 
   CVariant Json(const std::string& name, std::chrono::milliseconds limit = 30s)
   {
