@@ -122,19 +122,21 @@ protected:
 
   bool Listening() const { return apptest::JsonRpcPortListening(m_port); }
 
-  // The screen once two shots in a row agree: animations have ended.
+  // The screen once it has kept still for about a second: a loaded machine
+  // can pause a fade long enough for two shots to agree mid-way.
   CScreen Settled(const std::string& name)
   {
     CScreen last = Capture(m_xvfb.Display(), m_root / "settle.png");
+    int still = 0;
     testsupport::Eventually(
         [&] {
           std::this_thread::sleep_for(300ms);
           CScreen now = Capture(m_xvfb.Display(), m_root / "settle.png");
-          const bool still = Difference(now, last) < 0.0005;
+          still = Difference(now, last) < 0.0005 ? still + 1 : 0;
           last = std::move(now);
-          return still;
+          return still >= 3;
         },
-        10s);
+        20s);
     Capture(m_xvfb.Display(), Shots / (name + ".png"));
     return last;
   }
@@ -144,6 +146,13 @@ protected:
   CScreen ChangedFrom(const CScreen& before, const std::string& name)
   {
     Shows([&](const CScreen& screen) { return Difference(screen, before) > 0.001; }, 10s);
+    return Settled(name);
+  }
+
+  // The settled screen once it looks like `target`, or the last one seen.
+  CScreen Becomes(const CScreen& target, const std::string& name)
+  {
+    Shows([&](const CScreen& screen) { return Difference(screen, target) < 0.01; }, 20s);
     return Settled(name);
   }
 
@@ -172,9 +181,9 @@ TEST_F(JsonRpcRemoteOnDisplayTest, AClientSwitchesWindowsPressesKeysAndQuits)
   EXPECT_EQ("OK", Call("Input.Down")["result"].asString());
   const CScreen clientDown = ChangedFrom(home, "down-by-client");
   EXPECT_EQ("OK", Call("Input.Up")["result"].asString());
-  EXPECT_LT(Difference(ChangedFrom(clientDown, "up-by-client"), home), 0.01);
+  EXPECT_LT(Difference(Becomes(home, "up-by-client"), home), 0.01);
   Key("Down");
-  const CScreen keyDown = ChangedFrom(home, "down-by-key");
+  const CScreen keyDown = Becomes(clientDown, "down-by-key");
   EXPECT_LT(Difference(clientDown, keyDown), 0.01);
   Key("Up");
   ChangedFrom(keyDown, "home-again");
@@ -213,12 +222,12 @@ TEST_F(JsonRpcRemoteOnDisplayTest, AClientSwitchesWindowsPressesKeysAndQuits)
 
     // Home again through the client; then the same window by the keys.
     EXPECT_EQ("OK", Call("Input.Home")["result"].asString());
-    EXPECT_LT(Difference(ChangedFrom(byClient, "home-by-client"), home), 0.01);
+    EXPECT_LT(Difference(Becomes(home, "home-by-client"), home), 0.01);
     for (const std::string& key : w.keys)
       Key(key);
     ASSERT_TRUE(LogShows("------ Window Init (" + std::string(w.file) + ") ------", inits + 2))
         << Log();
-    EXPECT_LT(Difference(ChangedFrom(home, std::string(w.window) + "-by-key"), byClient), 0.01);
+    EXPECT_LT(Difference(Becomes(byClient, std::string(w.window) + "-by-key"), byClient), 0.01);
     if (std::string(w.window) == "videos")
     {
       // "pagedown" pages the list as the key does.
@@ -226,9 +235,9 @@ TEST_F(JsonRpcRemoteOnDisplayTest, AClientSwitchesWindowsPressesKeysAndQuits)
       EXPECT_EQ("OK", Call("Input.ExecuteAction", R"({"action":"pagedown"})")["result"].asString());
       const CScreen paged = ChangedFrom(top, "videos-pagedown-by-client");
       Key("Prior");
-      EXPECT_LT(Difference(ChangedFrom(paged, "videos-pageup-by-key"), top), 0.01);
+      EXPECT_LT(Difference(Becomes(top, "videos-pageup-by-key"), top), 0.01);
       Key("Next");
-      EXPECT_LT(Difference(ChangedFrom(top, "videos-pagedown-by-key"), paged), 0.01);
+      EXPECT_LT(Difference(Becomes(paged, "videos-pagedown-by-key"), paged), 0.01);
     }
     // Back on Home, the menu focus put back where the keys found it.
     Key("Escape");
@@ -279,7 +288,7 @@ TEST_F(JsonRpcRemoteOnDisplayTest, AClientSwitchesWindowsPressesKeysAndQuits)
           const CScreen gone = Capture(m_xvfb.Display(), m_root / "gone.png");
           return DifferenceIn(gone, before, 0.6, 0.0, 1.0, 0.25) < 0.005;
         },
-        10s));
+        20s));
   }
 
   // Name and version as the program prints them; volume and mute.
