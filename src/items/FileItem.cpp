@@ -13,6 +13,10 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <map>
+#include <set>
+#include <string>
+
 namespace
 {
 
@@ -646,17 +650,52 @@ void CFileItem::Archive(CArchive& ar)
   }
 }
 
+namespace
+{
+
+using MemberWriter = void (*)(const CFileItem& item, CVariant& value);
+
+// Serialize's members by name; the tags write their own.
+const std::map<std::string, MemberWriter>& SerializedMembers()
+{
+  using T = CFileItem;
+  static const std::map<std::string, MemberWriter> members = {
+      {"strPath", [](const T& t, CVariant& v) { v["strPath"] = t.GetPath(); }},
+      {"dateTime",
+       [](const T& t, CVariant& v) {
+         v["dateTime"] = t.m_dateTime.IsValid() ? t.m_dateTime.GetAsW3CDateTime() : std::string();
+       }},
+      {"lastmodified",
+       [](const T& t, CVariant& v) {
+         v["lastmodified"] = t.m_dateTime.IsValid() ? t.m_dateTime.GetAsDBDateTime()
+                                                    : std::string();
+       }},
+      {"size", [](const T& t, CVariant& v) { v["size"] = static_cast<long long>(t.m_dwSize); }},
+      {"DVDLabel", [](const T& t, CVariant& v) { v["DVDLabel"] = t.m_strDVDLabel; }},
+      {"title", [](const T& t, CVariant& v) { v["title"] = t.m_strTitle; }},
+      {"mimetype", [](const T& t, CVariant& v) { v["mimetype"] = t.GetMimeType(); }},
+      {"extrainfo", [](const T& t, CVariant& v) { v["extrainfo"] = t.m_extrainfo; }},
+  };
+  return members;
+}
+
+} // namespace
+
 void CFileItem::Serialize(CVariant& value) const
 {
-  value["strPath"] = m_strPath;
-  value["dateTime"] = m_dateTime.IsValid() ? m_dateTime.GetAsW3CDateTime() : std::string();
-  value["lastmodified"] = m_dateTime.IsValid() ? m_dateTime.GetAsDBDateTime() : std::string();
-  value["size"] = static_cast<long long>(m_dwSize);
-  value["DVDLabel"] = m_strDVDLabel;
-  value["title"] = m_strTitle;
-  value["mimetype"] = m_mimetype;
-  value["extrainfo"] = m_extrainfo;
-  // The tags add their own members when their classes exist.
+  for (const auto& [name, write] : SerializedMembers())
+    write(*this, value);
+}
+
+void CFileItem::SerializeFields(const std::set<std::string>& fields, CVariant& value) const
+{
+  const auto& members = SerializedMembers();
+  for (const std::string& field : fields)
+  {
+    const auto member = members.find(field);
+    if (member != members.end())
+      member->second(*this, value);
+  }
 }
 
 void CFileItem::ToSortable(SortItem& sortable, Field field) const

@@ -74,6 +74,7 @@ public:
 
   void Archive(CArchive& ar) override;
   void Serialize(CVariant& value) const override;
+  void SerializeFields(const std::set<std::string>& fields, CVariant& value) const override;
   void ToSortable(SortItem& sortable, Field field) const override;
   // Every field of the set plus the label, special position and folder flag.
   void ToSortable(SortItem& sortable, const Fields& fields) const;

@@ -36,7 +36,7 @@ public:
   void Serialize(CVariant& value) const override;
   // Only the named members of the object Serialize writes: a caller that
   // wants a few of them builds no others.
-  void SerializeFields(const std::set<std::string>& fields, CVariant& value) const;
+  void SerializeFields(const std::set<std::string>& fields, CVariant& value) const override;
   void ToSortable(SortItem& sortable, Field field) const override;
 
   void Clear();

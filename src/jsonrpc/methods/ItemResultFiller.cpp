@@ -225,12 +225,9 @@ void CItemResultFiller::FillTagFields(const ISerializable* part,
   if (part == nullptr || fields.empty())
     return;
   CVariant serialized;
-  // A music tag writes only the fields asked for: lists of thousands of
-  // songs build no members that are dropped again.
-  if (const auto* music = dynamic_cast<const MUSIC_INFO::CMusicInfoTag*>(part))
-    music->SerializeFields(fields, serialized);
-  else
-    part->Serialize(serialized);
+  // Only the fields asked for: lists of thousands of items build no members
+  // that are dropped again.
+  part->SerializeFields(fields, serialized);
   bool fetchedArt = false;
   // FillField never touches the set, so a settled field is erased as the
   // walk passes it.
