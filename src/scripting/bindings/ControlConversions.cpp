@@ -138,13 +138,15 @@ void ConvertListEntries(std::vector<VRINAddon::vringui::StringOrListItem>& desti
   destination.clear();
   ForEachMember(object, parameter, [&](PyObject* member) {
     VRINAddon::vringui::StringOrListItem entry;
-    try
+    // Texts are told apart first: a list of thousands of items would
+    // otherwise throw once per item on the way to its item.
+    if (PyUnicode_Check(member) || PyBytes_Check(member) || member == Py_None)
     {
       std::string text;
       ConvertPythonString(text, member, false, "entry0_2", methodText);
       entry = text;
     }
-    catch (const VRINAddon::WrongTypeException&)
+    else
     {
       try
       {
