@@ -92,6 +92,8 @@ public:
   void LoadListProvider(const TiXmlElement* element, int defaultItem, bool defaultAlways);
   // Takes ownership; replaces (and deletes) any provider it had.
   void SetListProvider(std::unique_ptr<IListProvider> provider);
+  // Asks the provider now rather than at the next frame.
+  void RefreshFromProvider(bool force) { UpdateListProvider(force); }
   void SetPageControl(int id) { m_pageControl = id; }
   void SetRenderOffset(const CPoint& offset) { m_renderOffset = offset; }
   void SetClickActions(const CSkinActionList& actions) { m_clickActions = actions; }

@@ -3,6 +3,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
+#include "rendering/gui/GUIFontManager.h"
 
 #include <algorithm>
 
@@ -252,6 +253,26 @@ void CGUIButtonControl::SetLabel2(const std::string& label2)
   m_info2.SetFallback("");
   m_info2.Parse(label2, GetParentID());
   SetInvalid();
+}
+
+void CGUIButtonControl::ApplyLabelStyle(const std::string& fontName, const std::string& label,
+                                        uint32_t textColor, uint32_t shadowColor,
+                                        uint32_t focusedColor)
+{
+  CTextStyle& style = m_label.GetStyle();
+  style.font = GUIFontManager::GetInstance().GetFont(fontName, true);
+  style.textColor = CInfoColor(textColor);
+  style.shadowColor = CInfoColor(shadowColor);
+  style.focusedColor = CInfoColor(focusedColor);
+  m_label.SetInvalid();
+  SetLabel(label);
+  SetInvalid();
+}
+
+void CGUIButtonControl::SetDisabledColor(uint32_t color)
+{
+  m_label.GetStyle().disabledColor = CInfoColor(color);
+  m_label.SetInvalid();
 }
 
 std::string CGUIButtonControl::GetLabel() const

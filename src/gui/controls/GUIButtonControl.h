@@ -47,6 +47,11 @@ public:
   virtual void ProcessText(unsigned int currentTime);
   virtual void RenderText();
   virtual CGUILabel::LabelColorState GetLabelState();
+  // The scripting API's: the font by name (with the fallback font), plain
+  // colours, then the label.
+  void ApplyLabelStyle(const std::string& fontName, const std::string& label, uint32_t textColor,
+                       uint32_t shadowColor, uint32_t focusedColor);
+  void SetDisabledColor(uint32_t color);
 
   void SetClickActions(const CSkinActionList& actions) { m_clickActions = actions; }
   const CSkinActionList& GetClickActions() const { return m_clickActions; }

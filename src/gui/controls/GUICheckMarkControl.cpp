@@ -143,6 +143,12 @@ void CGUICheckMarkControl::SetLabel(const std::string& label)
   SetInvalid();
 }
 
+void CGUICheckMarkControl::SetDisabledColor(uint32_t color)
+{
+  m_label.GetStyle().disabledColor = CInfoColor(color);
+  SetInvalid();
+}
+
 void CGUICheckMarkControl::SetLabelAndStyle(const std::string& fontName, const std::string& label,
                                             uint32_t color)
 {

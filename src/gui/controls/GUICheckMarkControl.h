@@ -34,6 +34,7 @@ public:
   void SetLabel(const std::string& label);
   // The scripting API's: the font by name, one colour for text and focus.
   void SetLabelAndStyle(const std::string& fontName, const std::string& label, uint32_t color);
+  void SetDisabledColor(uint32_t color);
   const std::string& GetLabel() const { return m_strLabel; }
   void SetSelected(bool selected) { m_bSelected = selected; }
   bool GetSelected() const { return m_bSelected; }

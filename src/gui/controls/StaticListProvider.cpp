@@ -28,6 +28,10 @@ CStaticListProvider::CStaticListProvider(const TiXmlElement* content, int parent
   m_defaultAlways = always != nullptr && TextUtils::StartsWithNoCase(always, "true");
 }
 
+CStaticListProvider::CStaticListProvider(std::vector<std::shared_ptr<CGUIStaticItem>> items)
+    : IListProvider(0), m_items(std::move(items))
+{}
+
 CStaticListProvider::~CStaticListProvider() = default;
 
 bool CStaticListProvider::Update(bool refresh)

@@ -15,6 +15,8 @@ class CStaticListProvider : public IListProvider
 {
 public:
   CStaticListProvider(const TiXmlElement* content, int parentID);
+  // Items made in code; no default item.
+  explicit CStaticListProvider(std::vector<std::shared_ptr<CGUIStaticItem>> items);
   ~CStaticListProvider() override;
 
   // Labels that follow infos are re-read at most about once a second.

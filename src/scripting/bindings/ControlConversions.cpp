@@ -93,6 +93,87 @@ void ConvertAnimations(std::vector<VRINAddon::Tuple>& destination, PyObject* obj
   }
 }
 
+namespace
+{
+// Each member of a tuple or list, with the script's list holding them.
+template<class F>
+void ForEachMember(PyObject* object, const char* parameter, F&& each)
+{
+  if (!PyTuple_Check(object) && !PyList_Check(object))
+    throw VRINAddon::WrongTypeException("The parameter \"%s\" must be either a Tuple or a List.",
+                                        parameter);
+  const Py_ssize_t size = PySequence_Size(object);
+  for (Py_ssize_t i = 0; i < size; ++i)
+  {
+    PyObject* member = PySequence_GetItem(object, i);
+    if (!member)
+    {
+      PyErr_Clear();
+      throw VRINAddon::WrongTypeException("The parameter \"%s\" must be either a Tuple or a List.",
+                                          parameter);
+    }
+    try
+    {
+      each(member);
+    }
+    catch (...)
+    {
+      Py_DECREF(member);
+      throw;
+    }
+    Py_DECREF(member);
+  }
+}
+
+VRINAddon::vringui::ListItem* FetchListItem(PyObject* member, const char* methodText)
+{
+  return dynamic_cast<VRINAddon::vringui::ListItem*>(FetchBoundObjectByClassText(
+      member, "p.VRINAddon::vringui::ListItem", "VRINAddon::vringui::", methodText));
+}
+} // namespace
+
+void ConvertListEntries(std::vector<VRINAddon::vringui::StringOrListItem>& destination,
+                        PyObject* object, const char* parameter, const char* methodText)
+{
+  destination.clear();
+  ForEachMember(object, parameter, [&](PyObject* member) {
+    VRINAddon::vringui::StringOrListItem entry;
+    // Texts are told apart first: a list of thousands of items would
+    // otherwise throw once per item on the way to its item.
+    if (PyUnicode_Check(member) || PyBytes_Check(member) || member == Py_None)
+    {
+      std::string text;
+      ConvertPythonString(text, member, false, "entry0_2", methodText);
+      entry = text;
+    }
+    else
+    {
+      try
+      {
+        entry = FetchListItem(member, methodText);
+      }
+      catch (const VRINAddon::WrongTypeException&)
+      {
+        throw VRINAddon::WrongTypeException("Failed to convert to input type to either a "
+                                            "std::string or a p.VRINAddon::vringui::ListItem");
+      }
+    }
+    destination.push_back(std::move(entry));
+  });
+}
+
+void ConvertStaticItems(std::vector<VRINAddon::vringui::ListItem*>& destination, PyObject* object,
+                        const char* parameter, const char* methodText)
+{
+  destination.clear();
+  ForEachMember(object, parameter, [&](PyObject* member) {
+    if (member == Py_None)
+      throw VRINAddon::WrongTypeException("The parameter \"%s\" holds None, not a ListItem",
+                                          parameter);
+    destination.push_back(FetchListItem(member, methodText));
+  });
+}
+
 PyObject* IntsResult(const std::vector<int>& values)
 {
   PyObject* list = PyList_New(0);

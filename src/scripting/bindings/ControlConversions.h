@@ -5,6 +5,7 @@
 
 #include "scripting/bindings/PythonBindings.h"
 #include "scripting/lib/Control.h"
+#include "scripting/lib/ControlList.h"
 #include "scripting/lib/ListItem.h"
 
 #include <vector>
@@ -21,6 +22,15 @@ void ConvertControls(std::vector<VRINAddon::vringui::Control*>& destination, PyO
 // reaches the control, which refuses it.
 void ConvertAnimations(std::vector<VRINAddon::Tuple>& destination, PyObject* object,
                        const char* parameter, const char* methodText);
+// addItems' tuple or list: each member a text (None the empty one) or a
+// bound list item. Any member that is neither fails the whole call before
+// the list takes one.
+void ConvertListEntries(std::vector<VRINAddon::vringui::StringOrListItem>& destination,
+                        PyObject* object, const char* parameter, const char* methodText);
+// setStaticContent's tuple or list of bound list items; None is refused
+// here, before the list would read its item.
+void ConvertStaticItems(std::vector<VRINAddon::vringui::ListItem*>& destination, PyObject* object,
+                        const char* parameter, const char* methodText);
 // A new list of ints.
 PyObject* IntsResult(const std::vector<int>& values);
 

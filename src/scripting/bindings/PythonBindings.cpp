@@ -399,6 +399,13 @@ void CPythonLanguageHook::RemoveMonitorListener(VRINAddon::vrin::Monitor* monito
 // bytes they came from.
 bool Utf8Of(PyObject* object, std::string& destination)
 {
+  // ASCII text is its own UTF-8: no bytes object on the way.
+  if (PyUnicode_READY(object) == 0 && PyUnicode_IS_ASCII(object))
+  {
+    destination.assign(static_cast<const char*>(PyUnicode_DATA(object)),
+                       static_cast<size_t>(PyUnicode_GET_LENGTH(object)));
+    return true;
+  }
   PyObject* bytes = PyUnicode_AsEncodedString(object, "utf-8", "surrogateescape");
   if (!bytes)
   {

@@ -100,11 +100,4 @@ private:
   bool m_foundInWindow = false;
 };
 
-// A window's spin control, reached only through another control.
-class ControlSpin : public Control
-{
-public:
-  ControlSpin() = default;
-};
-
 } // namespace VRINAddon::vringui

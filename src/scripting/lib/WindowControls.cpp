@@ -7,6 +7,8 @@
 #include "core/Variant.h"
 #include "gui/GraphicContext.h"
 #include "gui/SkinActionList.h"
+#include "gui/controls/GUIButtonControl.h"
+#include "gui/controls/GUICheckMarkControl.h"
 #include "gui/controls/GUIEditControl.h"
 #include "gui/controls/GUILabel.h"
 #include "gui/engine/GUIControl.h"
@@ -17,6 +19,8 @@
 #include "input/lib/Action.h"
 #include "rendering/gui/GUIFont.h"
 #include "scripting/lib/Control.h"
+#include "scripting/lib/ControlButtons.h"
+#include "scripting/lib/ControlList.h"
 #include "scripting/lib/Controls.h"
 #include "scripting/lib/GuiLockGuard.h"
 #include "scripting/lib/Window.h"
@@ -49,6 +53,24 @@ std::string Key(const char* key)
 int Navigation(const CGUIControl* control, int action)
 {
   return control->GetNavigateAction(action).GetNavigation();
+}
+
+// A button's or radio button's label style, as the wrapper keeps it.
+template<class T>
+T* CopyLabelStyle(T* wrapper, const CGUIControl* control)
+{
+  if (const auto* gui = dynamic_cast<const CGUIButtonControl*>(control))
+  {
+    const CTextStyle& style = gui->GetLabelComponent().GetStyle();
+    wrapper->textColor = style.textColor;
+    wrapper->disabledColor = style.disabledColor;
+    wrapper->shadowColor = style.shadowColor;
+    wrapper->focusedColor = style.focusedColor;
+    if (style.font)
+      wrapper->strFont = style.font->GetFontName();
+    wrapper->align = style.align;
+  }
+  return wrapper;
 }
 
 // The wrapper of a GUI control by its type, with what the type takes from
@@ -85,6 +107,36 @@ Control* WrapperFor(CGUIControl* control)
         edit->align = style.align;
       }
       return edit;
+    }
+    case GuiControlButton:
+      return CopyLabelStyle(new ControlButton(), control);
+    case GuiControlRadio:
+      return CopyLabelStyle(new ControlRadioButton(), control);
+    case GuiControlCheckMark:
+    {
+      auto* mark = new ControlCheckMark();
+      if (const auto* gui = dynamic_cast<CGUICheckMarkControl*>(control))
+      {
+        const CTextStyle& style = gui->GetLabelComponent().GetStyle();
+        mark->textColor = style.textColor;
+        mark->disabledColor = style.disabledColor;
+        if (style.font)
+          mark->strFont = style.font->GetFontName();
+        mark->align = style.align;
+      }
+      return mark;
+    }
+    case GuiControlSpin:
+      return new ControlSpin();
+    case GuiContainerList:
+    case GuiContainerWrapList:
+    case GuiContainerFixedList:
+    case GuiContainerPanel:
+    {
+      auto* list = new ControlList();
+      auto* spin = new ControlSpin();
+      list->SetSpin(spin);
+      return list;
     }
     default:
       return nullptr;
