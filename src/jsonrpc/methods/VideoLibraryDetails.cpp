@@ -14,6 +14,7 @@
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -209,6 +210,9 @@ struct Edit
   // Tags the writer adds again, dropped first, so that they become the
   // details' own.
   bool replacesTags;
+  // The stored runtime column; the loaded details carry the stream's
+  // duration instead, which is no edit of the client's.
+  const char* runtimeQuery;
 };
 
 // Loads, applies, writes in one transaction (a failed step leaves the item
@@ -224,6 +228,9 @@ CallStatus RunEdit(const Edit& edit, const CVariant& parameterObject)
   if (!edit.load(database, id, details, showId) || details.m_iDbId <= 0)
     return InvalidParams;
 
+  if (edit.runtimeQuery != nullptr)
+    details.m_duration = std::max(0,
+                                  database.GetSingleId(database.PrepareSQL(edit.runtimeQuery, id)));
   ArtMap artwork;
   database.GetArtForItem(details.m_iDbId, edit.artType, artwork);
   const int playCount = details.m_playCount;
@@ -243,16 +250,18 @@ CallStatus RunEdit(const Edit& edit, const CVariant& parameterObject)
   }
   if (!database.CommitTransaction())
     return InternalError;
+  database.AnnounceUpdate(edit.artType, details.m_iDbId);
 
   if (edit.playable)
   {
     ApplyPlayState(database, details, playCount, lastPlayed);
     ApplyResume(database, details, parameterObject);
   }
+  // The windows list library items under their videodb:// paths, which the
+  // changed item does not carry: the active one reloads as well.
   if (std::string(edit.artType) == "movie")
     BroadcastItemChanged(details);
-  else
-    BroadcastLibraryUpdate();
+  BroadcastLibraryUpdate();
   return Acknowledged;
 }
 
@@ -288,7 +297,8 @@ const Edit MovieEdit = {
     [](CVideoDatabase& db, int id, int, const CVideoInfoTag& details, const ArtMap& art,
        const NameSet& changed) { return db.UpdateDetailsForMovie(id, details, art, changed) >= 1; },
     true,
-    false};
+    false,
+    "SELECT c11 FROM movie WHERE idMovie = %i"};
 
 const Edit SetEdit = {
     "setid",
@@ -297,7 +307,8 @@ const Edit SetEdit = {
     [](CVideoDatabase& db, int id, int, const CVideoInfoTag& details, const ArtMap& art,
        const NameSet&) { return db.SetDetailsForMovieSet(details, art, id) >= 1; },
     false,
-    false};
+    false,
+    nullptr};
 
 const Edit ShowEdit = {"tvshowid",
                        "tvshow",
@@ -311,7 +322,8 @@ const Edit ShowEdit = {"tvshowid",
                          return db.UpdateDetailsForTvShow(id, details, art, seasonArt);
                        },
                        false,
-                       true};
+                       true,
+                       nullptr};
 
 const Edit SeasonEdit = {
     "seasonid",
@@ -320,7 +332,8 @@ const Edit SeasonEdit = {
     [](CVideoDatabase& db, int id, int show, const CVideoInfoTag& details, const ArtMap& art,
        const NameSet&) { return db.SetDetailsForSeason(details, art, show, id) >= 1; },
     false,
-    false};
+    false,
+    nullptr};
 
 const Edit EpisodeEdit = {"episodeid",
                           "episode",
@@ -334,7 +347,8 @@ const Edit EpisodeEdit = {"episodeid",
                                                            art, show, id) >= 1;
                           },
                           true,
-                          false};
+                          false,
+                          "SELECT c09 FROM episode WHERE idEpisode = %i"};
 
 const Edit MusicVideoEdit = {"musicvideoid",
                              "musicvideo",
@@ -347,7 +361,8 @@ const Edit MusicVideoEdit = {"musicvideoid",
                                                                  details, art, id) >= 1;
                              },
                              true,
-                             true};
+                             true,
+                             "SELECT c04 FROM musicvideo WHERE idMVideo = %i"};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/util/Util.h"
@@ -622,6 +623,7 @@ CallStatus QueueRefresh(const CVariant& parameterObject, Read read, bool refresh
   std::shared_ptr<CFileItem> item;
   if (!read(database, item))
     return InvalidParams;
+  CLog::Log(LOGDEBUG, "VideoLibrary: refresh of '%s' queued", item->GetLabel().c_str());
   CVideoLibraryQueue::GetInstance().QueueRefresh(item, parameterObject["ignorenfo"].asBoolean(),
                                                  true, refreshAll,
                                                  parameterObject["title"].asString());
