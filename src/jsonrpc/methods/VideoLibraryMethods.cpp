@@ -15,8 +15,10 @@
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/jobs/VideoLibraryQueue.h"
+#include "video/thumbs/VideoThumbLoader.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace JSONRPC
@@ -75,9 +77,32 @@ void AddFullDetails(CFileItemList& items, const CVariant& parameters,
   }
 }
 
-CallStatus AnswerList(CFileItemList& items, const CVariant& parameters, CVariant& result,
-                      bool sortAndLimit, const char* idKey, const char* listKey)
+// The art of every movie or music video on one connection when the request
+// names any; the filler would open one an item.
+void AddArt(CFileItemList& items, const CVariant& parameters, CVideoDatabase& database)
 {
+  std::set<std::string> found;
+  if (!AudioLibraryMethods::SelectExtraFields({"art", "thumbnail", "fanart"},
+                                              parameters["properties"], found))
+    return;
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    CFileItem& item = *items.Get(i);
+    const CVideoInfoTag* tag = item.GetVideoInfoTag();
+    if (!item.GetArt().empty() || tag->m_iDbId <= 0 ||
+        (tag->m_type != "movie" && tag->m_type != "musicvideo"))
+      continue;
+    std::map<std::string, std::string> art;
+    if (database.GetArtForItem(tag->m_iDbId, tag->m_type, art))
+      CVideoThumbLoader::ApplyArt(item, art);
+  }
+}
+
+CallStatus AnswerList(CFileItemList& items, const CVariant& parameters, CVariant& result,
+                      CVideoDatabase& database, bool sortAndLimit, const char* idKey,
+                      const char* listKey)
+{
+  AddArt(items, parameters, database);
   const int count = sortAndLimit ? items.Size() : ListTotal(items);
   CItemResultFiller::FillItemListResult(idKey, true, listKey, items, parameters, result, count,
                                         sortAndLimit);
@@ -147,7 +172,7 @@ CallStatus VideoLibraryMethods::AnswerMovieList(CFileItemList& items, const CVar
 {
   AddFullDetails(items, parameters, {"cast", "showlink", "tag", "streamdetails"},
                  [&database](CVideoInfoTag& tag, int id) { database.GetMovieInfo("", tag, id); });
-  return AnswerList(items, parameters, result, sortAndLimit, "movieid", "movies");
+  return AnswerList(items, parameters, result, database, sortAndLimit, "movieid", "movies");
 }
 
 CallStatus VideoLibraryMethods::AnswerEpisodeList(CFileItemList& items, const CVariant& parameters,
@@ -156,7 +181,7 @@ CallStatus VideoLibraryMethods::AnswerEpisodeList(CFileItemList& items, const CV
 {
   AddFullDetails(items, parameters, {"cast", "streamdetails"},
                  [&database](CVideoInfoTag& tag, int id) { database.GetEpisodeInfo("", tag, id); });
-  return AnswerList(items, parameters, result, sortAndLimit, "episodeid", "episodes");
+  return AnswerList(items, parameters, result, database, sortAndLimit, "episodeid", "episodes");
 }
 
 CallStatus VideoLibraryMethods::AnswerMusicVideoList(CFileItemList& items,
@@ -166,7 +191,8 @@ CallStatus VideoLibraryMethods::AnswerMusicVideoList(CFileItemList& items,
   AddFullDetails(
       items, parameters, {"tag", "streamdetails"},
       [&database](CVideoInfoTag& tag, int id) { database.GetMusicVideoInfo("", tag, id); });
-  return AnswerList(items, parameters, result, sortAndLimit, "musicvideoid", "musicvideos");
+  return AnswerList(items, parameters, result, database, sortAndLimit, "musicvideoid",
+                    "musicvideos");
 }
 
 // ---- Queries ----
