@@ -92,6 +92,9 @@ protected:
       tag.m_director = {"Director " + std::to_string(i % 4)};
       tag.m_studio = {"Studio " + std::to_string(i % 5)};
       tag.m_cast = {{"Actor " + std::to_string(i % 6), "Role", 0, {}, ""}};
+      // A name that would climb out of the export's folders.
+      if (i == 12)
+        tag.m_cast.push_back({"../../x", "Climber", 1, {}, m_root.Path("poster.png")});
       if (i <= 3)
         tag.m_strSet = "Saga";
       else if (i <= 5)
@@ -372,7 +375,7 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   fs::create_directories(exports);
   const std::vector<CVariant> exported = Steps(
       {Request("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(exports) + R"("}})"),
-       Request("VideoLibrary.Export", R"({"options":{"images":true}})")});
+       Request("VideoLibrary.Export", R"({"options":{"images":true,"actorthumbs":true}})")});
   EXPECT_EQ("OK", exported[0]["result"].asString()) << Compact(exported[0]);
   EXPECT_EQ("OK", exported[1]["result"].asString()) << Compact(exported[1]);
   std::string xml;
@@ -387,6 +390,11 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
     movies.pop_back();
   EXPECT_EQ(Sql("SELECT count(*) FROM movie"), movies);
   EXPECT_TRUE(fs::exists(m_videos + "movies/m12.nfo")) << Log();
+  // Nothing the export wrote is named after the climbing actor outside the
+  // item's actors folder.
+  for (const auto& entry : fs::recursive_directory_iterator(m_root.Path("")))
+    EXPECT_TRUE(entry.path().parent_path().filename() == ".actors" || entry.path().stem() != "x")
+        << entry.path();
 
   // Two clips gone: the clean takes their movies, announced.
   fs::remove(m_videos + "movies/m20.mkv");
