@@ -311,6 +311,26 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
             std::to_string(recent[0u]["movieid"].asInteger()));
   EXPECT_EQ(3, pages[9]["result"]["limits"]["total"].asInteger()) << Compact(pages[9]);
 
+  // The other namespaces take their items from the library: a folder of
+  // library files lists their titles, a movie id queues that movie.
+  const std::string second = Sql("SELECT idMovie FROM movie WHERE c00 = 'Movie 2'");
+  const std::vector<CVariant> others = Steps(
+      {Request("Files.GetDirectory", R"({"directory":")" + JsonText(m_videos + "movies/") +
+                                         R"(","media":"video","properties":["title"]})"),
+       Request("Playlist.Add", R"({"playlistid":1,"item":{"movieid":)" + second + "}}"),
+       Request("Playlist.GetItems", R"({"playlistid":1,"properties":["title","file"]})")});
+  std::set<std::string> titles;
+  const CVariant& files = others[0]["result"]["files"];
+  for (auto it = files.arrayBegin(); it != files.arrayEnd(); ++it)
+    titles.insert((*it)["title"].asString());
+  EXPECT_EQ(120u, titles.size()) << Compact(others[0]);
+  EXPECT_EQ(1u, titles.count("O'b% Story")) << Compact(others[0]);
+  EXPECT_EQ("OK", others[1]["result"].asString()) << Compact(others[1]);
+  const CVariant& queued = others[2]["result"]["items"];
+  ASSERT_EQ(1u, queued.size()) << Compact(others[2]);
+  EXPECT_EQ("Movie 2", queued[0u]["title"].asString());
+  EXPECT_EQ(m_videos + "movies/m2.mkv", queued[0u]["file"].asString());
+
   // An edit of one title while the Videos window lists the movies: that
   // column alone changes, the change is announced, and the window shows it.
   const std::vector<CVariant> shown = Steps({Request(
