@@ -7,13 +7,10 @@
 // filler.
 
 #include "BenchMain.h"
+#include "RpcLibraryBench.h"
 #include "SideBySide.h"
-#include "application/ServiceWiring.h"
 #include "core/JsonWriter.h"
-#include "core/ServiceStore.h"
 #include "core/Variant.h"
-#include "database/DatabaseManager.h"
-#include "database/DatabaseServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
@@ -40,11 +37,7 @@ const char* const Genres[] = {"Drama", "Comedy", "Horror", "Western"};
 
 long Rows(const std::string& text)
 {
-  long rows = 0;
-  for (size_t at = text.find("\"movieid\""); at != std::string::npos;
-       at = text.find("\"movieid\"", at + 1))
-    ++rows;
-  return rows;
+  return bench::CountMembers(text, "movieid");
 }
 
 struct Library
@@ -53,15 +46,7 @@ struct Library
 
   Library()
   {
-    WireServices();
-    CAdvancedSettings::GetInstance().Initialize();
-    // Each request opens a database of its own, as in the program: the
-    // manager makes the library in this folder first.
-    const std::string path = folder.Folder();
-    CServiceStore<DatabaseServices>::Update([path](DatabaseServices& services) {
-      services.getDatabaseFolder = [path] { return path; };
-    });
-    CDatabaseManager::GetInstance().Initialize(false);
+    bench::WireLibrariesIn(folder.Folder());
     CVideoDatabase db;
     if (!db.Open())
       std::abort();
