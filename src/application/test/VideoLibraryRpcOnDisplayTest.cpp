@@ -86,7 +86,10 @@ protected:
     for (int i = 1; i <= 120; ++i)
     {
       CVideoInfoTag tag;
-      tag.m_strTitle = i == 7 ? "O'b% Story" : i == 8 ? "O'b% Old" : "Movie " + std::to_string(i);
+      tag.m_strTitle = i == 7   ? "O'b% Story"
+                       : i == 8 ? "O'b% Old"
+                       : i == 9 ? "The Apple Movie"
+                                : "Movie " + std::to_string(i);
       tag.m_iYear = i == 7 ? 2005 : i == 8 ? 1995 : 1980 + i % 40;
       tag.m_genre = {Genres[i % 3]};
       tag.m_director = {"Director " + std::to_string(i % 4)};
@@ -284,11 +287,14 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   }
   EXPECT_EQ("120", Sql("SELECT count(*) FROM movie"));
 
-  const std::vector<CVariant> pages = Steps(
+  std::vector<CVariant> pages = Steps(
       {Request("VideoLibrary.GetMovies", R"({"limits":{"start":10,"end":20}})"),
        Request("VideoLibrary.GetMovies",
                R"({"sort":{"method":"year","order":"descending"},"properties":["year"]})"),
        Request("VideoLibrary.GetMovieDetails", R"({"movieid":99999})"),
+       Request("VideoLibrary.GetMovies",
+               R"({"sort":{"method":"title","ignorearticle":true},"limits":{"end":1}})"),
+       Request("VideoLibrary.GetMovies", R"({"sort":{"method":"title"},"limits":{"end":1}})"),
        Request("VideoLibrary.GetEpisodes", R"({"season":2})"), Request("VideoLibrary.GetMovieSets"),
        Request("VideoLibrary.GetTVShows", R"({"properties":["tag"]})"),
        Request("VideoLibrary.GetEpisodes", R"({"tvshowid":1,"season":2})"),
@@ -299,6 +305,11 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   EXPECT_EQ(Sql("SELECT max(CAST(c07 AS INTEGER)) FROM movie"),
             std::to_string(pages[1]["result"]["movies"][0u]["year"].asInteger()));
   EXPECT_EQ(-32602, pages[2]["error"]["code"].asInteger()) << Compact(pages[2]);
+  // "The" counts for nothing when asked so.
+  EXPECT_EQ("The Apple Movie", pages[3]["result"]["movies"][0u]["label"].asString())
+      << Compact(pages[3]);
+  EXPECT_EQ("Movie 1", pages[4]["result"]["movies"][0u]["label"].asString()) << Compact(pages[4]);
+  pages.erase(pages.begin() + 3, pages.begin() + 5);
   EXPECT_EQ(-32602, pages[3]["error"]["code"].asInteger()) << Compact(pages[3]);
   EXPECT_EQ(2, pages[4]["result"]["limits"]["total"].asInteger()) << Compact(pages[4]);
   EXPECT_EQ(3, pages[5]["result"]["limits"]["total"].asInteger()) << Compact(pages[5]);
