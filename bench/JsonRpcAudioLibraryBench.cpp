@@ -6,13 +6,10 @@
 // request path, the handler and the item filler.
 
 #include "BenchMain.h"
+#include "RpcLibraryBench.h"
 #include "SideBySide.h"
-#include "application/ServiceWiring.h"
 #include "core/JsonWriter.h"
-#include "core/ServiceStore.h"
 #include "core/Variant.h"
-#include "database/DatabaseManager.h"
-#include "database/DatabaseServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
@@ -58,11 +55,7 @@ CAlbum MakeAlbum(int number)
 
 long Rows(const std::string& text)
 {
-  long rows = 0;
-  for (size_t at = text.find("\"songid\""); at != std::string::npos;
-       at = text.find("\"songid\"", at + 1))
-    ++rows;
-  return rows;
+  return bench::CountMembers(text, "songid");
 }
 
 struct Library
@@ -71,15 +64,7 @@ struct Library
 
   Library()
   {
-    WireServices();
-    CAdvancedSettings::GetInstance().Initialize();
-    // Each request opens a database of its own, as in the program: the
-    // manager makes the library in this folder first.
-    const std::string path = folder.Folder();
-    CServiceStore<DatabaseServices>::Update([path](DatabaseServices& services) {
-      services.getDatabaseFolder = [path] { return path; };
-    });
-    CDatabaseManager::GetInstance().Initialize(false);
+    bench::WireLibrariesIn(folder.Folder());
     CMusicDatabase db;
     if (!db.Open())
       std::abort();

@@ -8,6 +8,8 @@
 #include "input/lib/Action.h"
 #include "jobs/services/RssManager.h"
 #include "platform/win32/Win32Util.h"
+#include "video/database/VideoDatabase.h"
+#include "video/jobs/VideoLibraryQueue.h"
 
 #include <charconv>
 #include <cmath>
@@ -103,39 +105,99 @@ bool UserInitiated(const std::vector<std::string>& parameters, size_t index)
   return parameters.size() <= index || TextUtils::EqualsNoCase(parameters[index], "true");
 }
 
-// updatelibrary(music[, path[, showdialogs]]): a second call while the
-// scan runs stops it.
+// updatelibrary(music|video[, path[, showdialogs]]): a second call while
+// the scan runs stops it.
 int UpdateLibrary(const std::vector<std::string>& parameters)
 {
+  const std::string path = parameters.size() > 1 ? parameters[1] : std::string();
+  CApplication& application = CApplication::GetInstance();
+  if (TextUtils::EqualsNoCase(parameters[0], "video"))
+  {
+    CVideoLibraryQueue& queue = CVideoLibraryQueue::GetInstance();
+    if (queue.IsRunning())
+    {
+      CLog::Log(LOGINFO, "UpdateLibrary: video library work stopped");
+      queue.StopScans();
+      return 0;
+    }
+    CLog::Log(LOGINFO, "UpdateLibrary: video scan of '%s'", path.c_str());
+    application.StartVideoScan(path, UserInitiated(parameters, 2));
+    return 0;
+  }
   if (!TextUtils::EqualsNoCase(parameters[0], "music"))
   {
     CLog::Log(LOGERROR, "UpdateLibrary: no library '%s'", parameters[0].c_str());
     return -1;
   }
-  CApplication& application = CApplication::GetInstance();
   if (application.IsMusicScanning())
     application.StopMusicScan();
   else
-    application.StartMusicScan(parameters.size() > 1 ? parameters[1] : std::string(),
-                               UserInitiated(parameters, 2));
+    application.StartMusicScan(path, UserInitiated(parameters, 2));
   return 0;
 }
 
-// cleanlibrary(music[, showdialogs])
+// cleanlibrary(music|video[, showdialogs])
 int CleanLibrary(const std::vector<std::string>& parameters)
 {
+  CApplication& application = CApplication::GetInstance();
+  if (TextUtils::EqualsNoCase(parameters[0], "video"))
+  {
+    if (CVideoLibraryQueue::GetInstance().IsRunning())
+    {
+      CLog::Log(LOGERROR, "CleanLibrary is not possible while scanning or cleaning");
+      return -1;
+    }
+    application.StartVideoCleanup(UserInitiated(parameters, 1));
+    return 0;
+  }
   if (!TextUtils::EqualsNoCase(parameters[0], "music"))
   {
     CLog::Log(LOGERROR, "CleanLibrary: no library '%s'", parameters[0].c_str());
     return -1;
   }
-  CApplication& application = CApplication::GetInstance();
   if (application.IsMusicScanning())
   {
     CLog::Log(LOGERROR, "CleanLibrary is not possible while scanning for media info");
     return -1;
   }
   application.StartMusicCleanup(UserInitiated(parameters, 1));
+  return 0;
+}
+
+bool IsTrue(const std::vector<std::string>& parameters, size_t index)
+{
+  return parameters.size() > index && TextUtils::EqualsNoCase(parameters[index], "true");
+}
+
+// exportlibrary(video, false, folder): one videodb.xml in the folder;
+// exportlibrary(video, true, images, overwrite, actorthumbs): an NFO beside
+// each item's media.
+int ExportLibrary(const std::vector<std::string>& parameters)
+{
+  if (!TextUtils::EqualsNoCase(parameters[0], "video") || parameters.size() < 3)
+  {
+    CLog::Log(LOGERROR, "ExportLibrary: no export of '%s' in this form", parameters[0].c_str());
+    return -1;
+  }
+  const bool separate = IsTrue(parameters, 1);
+  if (!separate && parameters[2].empty())
+  {
+    CLog::Log(LOGERROR, "ExportLibrary: no folder to export to");
+    return -1;
+  }
+  CVideoDatabase database;
+  if (!database.Open())
+    return -1;
+  if (separate)
+  {
+    const bool images = IsTrue(parameters, 2);
+    database.ExportToXML("", false, images, images && IsTrue(parameters, 4), IsTrue(parameters, 3));
+  }
+  else
+  {
+    database.ExportToXML(parameters[2], true);
+  }
+  database.Close();
   return 0;
 }
 
@@ -161,6 +223,7 @@ BuiltinCommandMap CApplicationBuiltins::GetOperations()
       {"unloadskin", {0, &UnloadSkin, false, true}},
       {"updatelibrary", {1, &UpdateLibrary, true}},
       {"cleanlibrary", {1, &CleanLibrary, true}},
+      {"exportlibrary", {1, &ExportLibrary, true}},
   };
   return commands;
 }

@@ -21,6 +21,7 @@
 #include "jsonrpc/methods/PlaylistMethods.h"
 #include "jsonrpc/methods/RemoteControlServices.h"
 #include "jsonrpc/methods/VRINMethods.h"
+#include "jsonrpc/methods/VideoLibraryMethods.h"
 #include "music/MusicInfoTag.h"
 #include "platform/win32/PowerManager.h"
 #include "video/VideoInfoTag.h"
@@ -274,6 +275,41 @@ void WireJsonRpcMethods()
       {"AudioLibrary.Scan", &AudioLibraryMethods::Scan},
       {"AudioLibrary.Export", &AudioLibraryMethods::Export},
       {"AudioLibrary.Clean", &AudioLibraryMethods::Clean},
+      // VideoLibrary: the video database's items, edits and jobs.
+      {"VideoLibrary.GetMovies", &VideoLibraryMethods::GetMovies},
+      {"VideoLibrary.GetMovieDetails", &VideoLibraryMethods::GetMovieDetails},
+      {"VideoLibrary.GetMovieSets", &VideoLibraryMethods::GetMovieSets},
+      {"VideoLibrary.GetMovieSetDetails", &VideoLibraryMethods::GetMovieSetDetails},
+      {"VideoLibrary.GetTVShows", &VideoLibraryMethods::GetTVShows},
+      {"VideoLibrary.GetTVShowDetails", &VideoLibraryMethods::GetTVShowDetails},
+      {"VideoLibrary.GetSeasons", &VideoLibraryMethods::GetSeasons},
+      {"VideoLibrary.GetSeasonDetails", &VideoLibraryMethods::GetSeasonDetails},
+      {"VideoLibrary.GetEpisodes", &VideoLibraryMethods::GetEpisodes},
+      {"VideoLibrary.GetEpisodeDetails", &VideoLibraryMethods::GetEpisodeDetails},
+      {"VideoLibrary.GetMusicVideos", &VideoLibraryMethods::GetMusicVideos},
+      {"VideoLibrary.GetMusicVideoDetails", &VideoLibraryMethods::GetMusicVideoDetails},
+      {"VideoLibrary.GetRecentlyAddedMovies", &VideoLibraryMethods::GetRecentlyAddedMovies},
+      {"VideoLibrary.GetRecentlyAddedEpisodes", &VideoLibraryMethods::GetRecentlyAddedEpisodes},
+      {"VideoLibrary.GetRecentlyAddedMusicVideos",
+       &VideoLibraryMethods::GetRecentlyAddedMusicVideos},
+      {"VideoLibrary.GetGenres", &VideoLibraryMethods::GetGenres},
+      {"VideoLibrary.SetMovieDetails", &VideoLibraryMethods::SetMovieDetails},
+      {"VideoLibrary.SetMovieSetDetails", &VideoLibraryMethods::SetMovieSetDetails},
+      {"VideoLibrary.SetTVShowDetails", &VideoLibraryMethods::SetTVShowDetails},
+      {"VideoLibrary.SetSeasonDetails", &VideoLibraryMethods::SetSeasonDetails},
+      {"VideoLibrary.SetEpisodeDetails", &VideoLibraryMethods::SetEpisodeDetails},
+      {"VideoLibrary.SetMusicVideoDetails", &VideoLibraryMethods::SetMusicVideoDetails},
+      {"VideoLibrary.RefreshMovie", &VideoLibraryMethods::RefreshMovie},
+      {"VideoLibrary.RefreshTVShow", &VideoLibraryMethods::RefreshTVShow},
+      {"VideoLibrary.RefreshEpisode", &VideoLibraryMethods::RefreshEpisode},
+      {"VideoLibrary.RefreshMusicVideo", &VideoLibraryMethods::RefreshMusicVideo},
+      {"VideoLibrary.RemoveMovie", &VideoLibraryMethods::RemoveVideo},
+      {"VideoLibrary.RemoveTVShow", &VideoLibraryMethods::RemoveVideo},
+      {"VideoLibrary.RemoveEpisode", &VideoLibraryMethods::RemoveVideo},
+      {"VideoLibrary.RemoveMusicVideo", &VideoLibraryMethods::RemoveVideo},
+      {"VideoLibrary.Scan", &VideoLibraryMethods::Scan},
+      {"VideoLibrary.Export", &VideoLibraryMethods::Export},
+      {"VideoLibrary.Clean", &VideoLibraryMethods::Clean},
   };
   for (const auto& [name, handler] : rows)
     CMethodHandlerMap::Register(name, handler);

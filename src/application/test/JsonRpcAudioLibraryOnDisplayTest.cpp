@@ -219,13 +219,7 @@ protected:
 
   std::string Sql(const std::string& statement)
   {
-    std::string out;
-    testsupport::RunToolForOutput({"sqlite3", "-cmd", ".timeout 5000",
-                                   (UserData() / "Database/ZeZovod56.db").string(), statement},
-                                  out, true);
-    while (!out.empty() && out.back() == '\n')
-      out.pop_back();
-    return out;
+    return apptest::SqliteOutput(UserData() / "Database/ZeZovod56.db", statement);
   }
 
   bool Heard(const std::string& method) const

@@ -162,8 +162,9 @@ def calls(port, path):
 
 
 def session(port, path):
-    """The requests of the file on one connection, each answered before the
-    next goes; the replies by id and the notifications that came between."""
+    """The requests of the file on one connection, each answered (and its
+    "await" notification heard) before the next goes; the replies by id and
+    the notifications that came between."""
     with open(path, encoding="utf-8") as source:
         requests = json.load(source)
     sock = socket.create_connection((HOST, port), timeout=10)
@@ -202,10 +203,17 @@ def session(port, path):
         return False
 
     for number, body in enumerate(requests, 1):
+        # A request may name a notification to wait for after its reply.
+        awaited = body.pop("await", None)
         body["id"] = number
         sock.sendall(json.dumps(body).encode())
         if not pump(time.time() + 20, number):
             replies.append("")
+        # Within the time the tests give the client.
+        end = time.time() + 15
+        while awaited and time.time() < end and \
+                awaited not in [n["method"] for n in notifications]:
+            pump(min(end, time.time() + 0.5))
     pump(time.time() + 0.3)
     print(json.dumps({"replies": replies, "notifications": notifications}))
 

@@ -1,6 +1,5 @@
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 
-#include "application/lib/ApplicationMessenger.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
@@ -29,8 +28,6 @@ namespace
 {
 
 using namespace ListResultHelpers;
-using MIVO::MESSAGING::AppMsgExecuteBuiltIn;
-using MIVO::MESSAGING::CAppMessenger;
 
 const char* const ArtistsBase = "musicdb://artists/";
 const char* const AlbumsBase = "musicdb://albums/";
@@ -47,58 +44,6 @@ CVariant IdArray(const std::vector<int>& ids)
   for (int id : ids)
     array.push_back(CVariant(static_cast<int64_t>(id)));
   return array;
-}
-
-// "limits" and "sort" of the request for the database to apply; false for
-// a sort order it does not know.
-bool ReadSortRequest(const CVariant& parameters, SortRequest& sorting)
-{
-  sorting = SortRequest();
-  ReadLimits(parameters, sorting.limitStart, sorting.limitEnd);
-  int by = 0;
-  int order = 0;
-  int attributes = 0;
-  if (!ReadSort(parameters, by, order, attributes))
-    return false;
-  sorting.sortBy = static_cast<SortBy>(by);
-  sorting.sortOrder = static_cast<SortOrder>(order);
-  sorting.sortAttributes = static_cast<SortAttribute>(attributes);
-  return true;
-}
-
-// The first member of `members` the filter holds becomes the URL option of
-// its name; a filter with none of them is a rule tree of that media type.
-// False only for a rule tree that gives no smart playlist.
-bool ApplyFilter(const CVariant& filter, std::initializer_list<const char*> members,
-                 const char* ruleType, CMusicDbUrl& url)
-{
-  if (filter.type() != CVariant::VariantTypeObject)
-    return true;
-  for (const char* member : members)
-  {
-    if (!filter.isMember(member))
-      continue;
-    const std::string key = member;
-    if (TextUtils::EndsWith(key, "id"))
-      url.AddOption(key, Int(filter[key]));
-    else
-      url.AddOption(key, filter[key].asString());
-    return true;
-  }
-  std::string xsp;
-  if (!FilterToSmartPlaylistJson(ruleType, filter, xsp))
-    return false;
-  url.AddOption("xsp", xsp);
-  return true;
-}
-
-// The list's own "total" when the library paged it and it is larger.
-int ListTotal(const CFileItemList& items)
-{
-  int total = items.Size();
-  if (items.HasProperty("total"))
-    total = std::max(total, Int(items.GetProperty("total")));
-  return total;
 }
 
 // The parameters with "artist" among the properties, so that every artist
@@ -174,17 +119,6 @@ auto SetJoined(std::string& field)
     ReadList(v, names);
     field = Joined(names);
   };
-}
-
-CallStatus SendBuiltIn(const std::string& command)
-{
-  CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, command);
-  return Acknowledged;
-}
-
-const char* Bool(bool value)
-{
-  return value ? "true" : "false";
 }
 
 } // namespace
@@ -826,7 +760,7 @@ std::string AudioLibraryMethods::ScanCommand(const CVariant& parameterObject)
   return TextUtils::Format(
       "updatelibrary(music, %s, %s)",
       TextUtils::QuoteParameter(parameterObject["directory"].asString()).c_str(),
-      Bool(parameterObject["showdialogs"].asBoolean(true)));
+      BoolWord(parameterObject["showdialogs"].asBoolean(true)));
 }
 
 std::string AudioLibraryMethods::ExportCommand(const CVariant& parameterObject)
@@ -836,14 +770,14 @@ std::string AudioLibraryMethods::ExportCommand(const CVariant& parameterObject)
     return TextUtils::Format("exportlibrary(music, false, %s)",
                              TextUtils::QuoteParameter(options["path"].asString()).c_str());
   return TextUtils::Format("exportlibrary(music, true, %s, %s)",
-                           Bool(options["images"].asBoolean(false)),
-                           Bool(options["overwrite"].asBoolean(false)));
+                           BoolWord(options["images"].asBoolean(false)),
+                           BoolWord(options["overwrite"].asBoolean(false)));
 }
 
 std::string AudioLibraryMethods::CleanCommand(const CVariant& parameterObject)
 {
   return TextUtils::Format("cleanlibrary(music, %s)",
-                           Bool(parameterObject["showdialogs"].asBoolean(true)));
+                           BoolWord(parameterObject["showdialogs"].asBoolean(true)));
 }
 
 CallStatus AudioLibraryMethods::Scan(const std::string& /*method*/, ITransportLayer* /*transport*/,

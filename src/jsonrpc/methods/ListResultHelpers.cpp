@@ -1,9 +1,13 @@
 #include "jsonrpc/methods/ListResultHelpers.h"
 
+#include "application/lib/ApplicationMessenger.h"
+#include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "items/DbUrl.h"
+#include "items/FileItemList.h"
 #include "items/SortUtils.h"
 #include "playlists/smart/SmartPlayList.h"
 
@@ -125,6 +129,74 @@ void ListResultHelpers::BroadcastLibraryUpdate()
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   const CGUIMessage message(GuiMsgNotifyAll, 0, 0, GuiMsgUpdate, windows.GetActiveWindow());
   windows.SendThreadMessage(message, 0);
+}
+
+bool ListResultHelpers::ReadSortRequest(const CVariant& parameters, SortRequest& sorting)
+{
+  sorting = SortRequest();
+  ReadLimits(parameters, sorting.limitStart, sorting.limitEnd);
+  int by = 0;
+  int order = 0;
+  int attributes = 0;
+  if (!ReadSort(parameters, by, order, attributes))
+    return false;
+  sorting.sortBy = static_cast<SortBy>(by);
+  sorting.sortOrder = static_cast<SortOrder>(order);
+  sorting.sortAttributes = static_cast<SortAttribute>(attributes);
+  return true;
+}
+
+const char* ListResultHelpers::FirstFilterMember(const CVariant& filter,
+                                                 std::initializer_list<const char*> members)
+{
+  if (filter.type() != CVariant::VariantTypeObject)
+    return nullptr;
+  for (const char* member : members)
+    if (filter.isMember(member))
+      return member;
+  return nullptr;
+}
+
+bool ListResultHelpers::ApplyFilter(const CVariant& filter,
+                                    std::initializer_list<const char*> members,
+                                    const char* ruleType, CDbUrl& url)
+{
+  if (filter.type() != CVariant::VariantTypeObject)
+    return true;
+  if (const char* member = FirstFilterMember(filter, members))
+  {
+    const std::string key = member;
+    if (TextUtils::EndsWith(key, "id"))
+      url.AddOption(key, LimitValue(filter[key]));
+    else
+      url.AddOption(key, filter[key].asString());
+    return true;
+  }
+  std::string xsp;
+  if (!FilterToSmartPlaylistJson(ruleType, filter, xsp))
+    return false;
+  url.AddOption("xsp", xsp);
+  return true;
+}
+
+int ListResultHelpers::ListTotal(const CFileItemList& items)
+{
+  int total = items.Size();
+  if (items.HasProperty("total"))
+    total = std::max(total, LimitValue(items.GetProperty("total")));
+  return total;
+}
+
+CallStatus ListResultHelpers::SendBuiltIn(const std::string& command)
+{
+  MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
+                                                nullptr, command);
+  return Acknowledged;
+}
+
+const char* ListResultHelpers::BoolWord(bool value)
+{
+  return value ? "true" : "false";
 }
 
 } // namespace JSONRPC

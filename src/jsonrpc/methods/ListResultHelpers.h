@@ -1,9 +1,15 @@
 #pragma once
 
+#include "jsonrpc/lib/JSONRPCTypes.h"
+
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+class CDbUrl;
+class CFileItemList;
 class CVariant;
+struct SortRequest;
 
 namespace JSONRPC
 {
@@ -35,6 +41,24 @@ void ReadStringList(const CVariant& value, std::vector<std::string>& target);
 // Tells every window that library data changed; they refresh later on the
 // GUI thread.
 void BroadcastLibraryUpdate();
+
+// "limits" and "sort" of the request for a database to apply; false for a
+// sort order it does not know.
+bool ReadSortRequest(const CVariant& parameters, SortRequest& sorting);
+// The first of `members` the filter object holds; null when none.
+const char* FirstFilterMember(const CVariant& filter, std::initializer_list<const char*> members);
+// The first member of `members` the filter holds becomes the URL option of
+// its name (an integer for names ending in "id"); a filter object with none
+// of them is a rule tree of that media type. False only for a rule tree
+// that gives no smart playlist.
+bool ApplyFilter(const CVariant& filter, std::initializer_list<const char*> members,
+                 const char* ruleType, CDbUrl& url);
+// The list's own "total" when the library paged it and it is larger.
+int ListTotal(const CFileItemList& items);
+// Runs the built-in command on the application thread and waits for it;
+// what the command starts runs on.
+CallStatus SendBuiltIn(const std::string& command);
+const char* BoolWord(bool value);
 
 } // namespace ListResultHelpers
 

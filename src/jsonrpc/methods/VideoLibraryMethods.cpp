@@ -1,18 +1,786 @@
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "filesystem/util/Util.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/SortUtils.h"
+#include "items/VideoDbUrl.h"
+#include "jsonrpc/methods/AudioLibraryMethods.h"
+#include "jsonrpc/methods/ItemResultFiller.h"
+#include "jsonrpc/methods/ListResultHelpers.h"
+#include "paths/PathUtils.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+#include "video/jobs/VideoLibraryQueue.h"
+#include "video/thumbs/VideoThumbLoader.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
 namespace JSONRPC
 {
 
-bool VideoLibraryMethods::CompleteItemFromLibrary(const std::string& /*path*/,
-                                                  const std::shared_ptr<CFileItem>& /*item*/)
+namespace
 {
+
+using namespace ListResultHelpers;
+
+const char* const MoviesBase = "videodb://movies/titles/";
+
+int Int(const CVariant& value)
+{
+  return static_cast<int>(value.asInteger());
+}
+
+// A positive id narrows a listing; anything else lists everything.
+int IdOrNone(const CVariant& value)
+{
+  const int id = Int(value);
+  return id > 0 ? id : -1;
+}
+
+// The parameters with "season" among the properties: the description
+// requires it of every season object.
+CVariant WithSeason(const CVariant& parameters)
+{
+  CVariant copy = parameters;
+  if (!copy["properties"].isArray())
+    copy["properties"] = CVariant(CVariant::VariantTypeArray);
+  copy["properties"].push_back("season");
+  return copy;
+}
+
+std::shared_ptr<CFileItem> ItemOf(const CVideoInfoTag& tag)
+{
+  auto item = std::make_shared<CFileItem>();
+  item->SetFromVideoInfoTag(tag);
+  return item;
+}
+
+// Re-reads every item's full details when the request names a property
+// only they carry.
+template<typename Read>
+void AddFullDetails(CFileItemList& items, const CVariant& parameters,
+                    const std::set<std::string>& heavy, Read read)
+{
+  std::set<std::string> found;
+  if (!AudioLibraryMethods::SelectExtraFields(heavy, parameters["properties"], found))
+    return;
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    CVideoInfoTag* tag = items.Get(i)->GetVideoInfoTag();
+    read(*tag, tag->m_iDbId);
+  }
+}
+
+// The art of every movie or music video on one connection when the request
+// names any; the filler would open one an item.
+void AddArt(CFileItemList& items, const CVariant& parameters, CVideoDatabase& database)
+{
+  std::set<std::string> found;
+  if (!AudioLibraryMethods::SelectExtraFields({"art", "thumbnail", "fanart"},
+                                              parameters["properties"], found))
+    return;
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    CFileItem& item = *items.Get(i);
+    const CVideoInfoTag* tag = item.GetVideoInfoTag();
+    if (!item.GetArt().empty() || tag->m_iDbId <= 0 ||
+        (tag->m_type != "movie" && tag->m_type != "musicvideo"))
+      continue;
+    std::map<std::string, std::string> art;
+    if (database.GetArtForItem(tag->m_iDbId, tag->m_type, art))
+      CVideoThumbLoader::ApplyArt(item, art);
+  }
+}
+
+CallStatus AnswerList(CFileItemList& items, const CVariant& parameters, CVariant& result,
+                      CVideoDatabase& database, bool sortAndLimit, const char* idKey,
+                      const char* listKey)
+{
+  AddArt(items, parameters, database);
+  const int count = sortAndLimit ? items.Size() : ListTotal(items);
+  CItemResultFiller::FillItemListResult(idKey, true, listKey, items, parameters, result, count,
+                                        sortAndLimit);
+  return Success;
+}
+
+// Answers the one item the look-up found, or InvalidParams when it found
+// none.
+CallStatus AnswerDetails(bool found, const CVideoInfoTag& tag, const char* idKey, bool allowFile,
+                         const char* detailsKey, const CVariant& parameters, CVariant& result,
+                         std::shared_ptr<CFileItem> item = nullptr)
+{
+  if (!found || tag.m_iDbId <= 0)
+    return InvalidParams;
+  if (!item)
+    item = ItemOf(tag);
+  CItemResultFiller::FillItemResult(idKey, allowFile, detailsKey, item, parameters,
+                                    parameters["properties"], result, false);
+  return Success;
+}
+
+} // namespace
+
+// ---- List answers ----
+
+bool VideoLibraryMethods::FindSet(CVideoDatabase& database, int id,
+                                  std::shared_ptr<CFileItem>& found)
+{
+  if (id <= 0)
+    return false;
+  CDatabase::Filter filter;
+  filter.AppendWhere(database.PrepareSQL("sets.idSet = %i", id));
+  CFileItemList sets;
+  if (!database.GetSetsByWhere("videodb://movies/sets/", filter, sets, false))
+    return false;
+  for (int i = 0; i < sets.Size(); ++i)
+  {
+    const std::shared_ptr<CFileItem>& item = sets.Get(i);
+    if (item->HasVideoInfoTag() && item->GetVideoInfoTag()->m_type == "set" &&
+        item->GetVideoInfoTag()->m_iDbId == id)
+    {
+      found = item;
+      return true;
+    }
+  }
   return false;
 }
 
-bool VideoLibraryMethods::CollectParameterVideos(const CVariant& /*parameters*/,
-                                                 CFileItemList& /*list*/)
+bool VideoLibraryMethods::FindSeason(CVideoDatabase& database, int id,
+                                     std::shared_ptr<CFileItem>& found)
 {
-  return false;
+  if (id <= 0)
+    return false;
+  CDatabase::Filter filter;
+  filter.AppendWhere(database.PrepareSQL("season_view.idSeason = %i", id));
+  CFileItemList seasons;
+  if (!database.GetSeasonsByWhere("videodb://tvshows/titles/", filter, seasons) ||
+      seasons.Size() == 0)
+    return false;
+  found = seasons.Get(0);
+  return found->GetVideoInfoTag()->m_iDbId == id && found->GetVideoInfoTag()->m_iIdShow > 0;
+}
+
+CallStatus VideoLibraryMethods::AnswerMovieList(CFileItemList& items, const CVariant& parameters,
+                                                CVariant& result, CVideoDatabase& database,
+                                                bool sortAndLimit)
+{
+  AddFullDetails(items, parameters, {"cast", "showlink", "tag", "streamdetails"},
+                 [&database](CVideoInfoTag& tag, int id) { database.GetMovieInfo("", tag, id); });
+  return AnswerList(items, parameters, result, database, sortAndLimit, "movieid", "movies");
+}
+
+CallStatus VideoLibraryMethods::AnswerEpisodeList(CFileItemList& items, const CVariant& parameters,
+                                                  CVariant& result, CVideoDatabase& database,
+                                                  bool sortAndLimit)
+{
+  AddFullDetails(items, parameters, {"cast", "streamdetails"},
+                 [&database](CVideoInfoTag& tag, int id) { database.GetEpisodeInfo("", tag, id); });
+  return AnswerList(items, parameters, result, database, sortAndLimit, "episodeid", "episodes");
+}
+
+CallStatus VideoLibraryMethods::AnswerMusicVideoList(CFileItemList& items,
+                                                     const CVariant& parameters, CVariant& result,
+                                                     CVideoDatabase& database, bool sortAndLimit)
+{
+  AddFullDetails(
+      items, parameters, {"tag", "streamdetails"},
+      [&database](CVideoInfoTag& tag, int id) { database.GetMusicVideoInfo("", tag, id); });
+  return AnswerList(items, parameters, result, database, sortAndLimit, "musicvideoid",
+                    "musicvideos");
+}
+
+// ---- Queries ----
+
+CallStatus VideoLibraryMethods::GetMovies(const std::string& /*method*/,
+                                          ITransportLayer* /*transport*/, IClient* /*client*/,
+                                          const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  SortRequest sorting;
+  if (!ReadSortRequest(parameterObject, sorting))
+    return InvalidParams;
+  CVideoDbUrl url;
+  if (!url.FromString(MoviesBase))
+    return InternalError;
+
+  int genreId = -1;
+  int year = -1;
+  int setId = 0;
+  const CVariant& filter = parameterObject["filter"];
+  const char* member = FirstFilterMember(filter, {"genreid", "genre", "year", "actor", "director",
+                                                  "studio", "country", "setid", "set", "tag"});
+  const std::string key = member ? member : "";
+  if (key == "genreid")
+    genreId = IdOrNone(filter[key]);
+  else if (key == "year")
+    year = IdOrNone(filter[key]);
+  else if (key == "setid")
+    setId = std::max(0, Int(filter[key]));
+  else if (!ApplyFilter(filter, {"genre", "actor", "director", "studio", "country", "set", "tag"},
+                        "movies", url))
+    return InvalidParams;
+
+  CFileItemList items;
+  if (!database.GetMoviesNav(url.ToString(), items, genreId, year, -1, -1, -1, -1,
+                             setId > 0 ? setId : -1, -1, sorting))
+    return InvalidParams;
+  return AnswerMovieList(items, parameterObject, result, database, false);
+}
+
+CallStatus VideoLibraryMethods::GetMovieDetails(const std::string& /*method*/,
+                                                ITransportLayer* /*transport*/, IClient* /*client*/,
+                                                const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  CVideoInfoTag tag;
+  const bool found = database.GetMovieInfo("", tag, Int(parameterObject["movieid"]));
+  return AnswerDetails(found, tag, "movieid", true, "moviedetails", parameterObject, result);
+}
+
+CallStatus VideoLibraryMethods::GetMovieSets(const std::string& /*method*/,
+                                             ITransportLayer* /*transport*/, IClient* /*client*/,
+                                             const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  CFileItemList items;
+  if (!database.Open() ||
+      !database.GetSetsByWhere("videodb://movies/sets/", CDatabase::Filter(), items, false))
+    return InternalError;
+  CItemResultFiller::FillItemListResult("setid", false, "sets", items, parameterObject, result,
+                                        items.Size(), true);
+  return Success;
+}
+
+CallStatus VideoLibraryMethods::GetMovieSetDetails(const std::string& /*method*/,
+                                                   ITransportLayer* /*transport*/,
+                                                   IClient* /*client*/,
+                                                   const CVariant& parameterObject,
+                                                   CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  const int id = Int(parameterObject["setid"]);
+  std::shared_ptr<CFileItem> set;
+  if (!FindSet(database, id, set))
+    return InvalidParams;
+  CItemResultFiller::FillItemResult("setid", false, "setdetails", set, parameterObject,
+                                    parameterObject["properties"], result, false);
+
+  CVideoDbUrl url;
+  if (!url.FromString(MoviesBase))
+    return InternalError;
+  url.AddOption("setid", id);
+  CFileItemList movies;
+  if (!database.GetMoviesByWhere(url.ToString(), CDatabase::Filter(), movies, SortRequest()))
+    return InternalError;
+  return AnswerMovieList(movies, parameterObject["movies"], result["setdetails"], database, true);
+}
+
+CallStatus VideoLibraryMethods::GetTVShows(const std::string& /*method*/,
+                                           ITransportLayer* /*transport*/, IClient* /*client*/,
+                                           const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  SortRequest sorting;
+  if (!ReadSortRequest(parameterObject, sorting))
+    return InvalidParams;
+  CVideoDbUrl url;
+  if (!url.FromString("videodb://tvshows/titles/"))
+    return InternalError;
+
+  int genreId = -1;
+  int year = -1;
+  const CVariant& filter = parameterObject["filter"];
+  const char* member = FirstFilterMember(filter,
+                                         {"genreid", "genre", "year", "actor", "studio", "tag"});
+  const std::string key = member ? member : "";
+  if (key == "genreid")
+    genreId = IdOrNone(filter[key]);
+  else if (key == "year")
+    year = IdOrNone(filter[key]);
+  else if (!ApplyFilter(filter, {"genre", "actor", "studio", "tag"}, "tvshows", url))
+    return InvalidParams;
+
+  CFileItemList items;
+  if (!database.GetTvShowsNav(url.ToString(), items, genreId, year, -1, -1, -1, -1, sorting))
+    return InvalidParams;
+  std::set<std::string> found;
+  if (AudioLibraryMethods::SelectExtraFields({"cast", "tag"}, parameterObject["properties"], found))
+  {
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      CVideoInfoTag* tag = items.Get(i)->GetVideoInfoTag();
+      database.GetTvShowInfo("", *tag, tag->m_iDbId);
+    }
+  }
+  CItemResultFiller::FillItemListResult("tvshowid", true, "tvshows", items, parameterObject, result,
+                                        ListTotal(items), false);
+  return Success;
+}
+
+CallStatus VideoLibraryMethods::GetTVShowDetails(const std::string& /*method*/,
+                                                 ITransportLayer* /*transport*/,
+                                                 IClient* /*client*/,
+                                                 const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  auto item = std::make_shared<CFileItem>();
+  CVideoInfoTag tag;
+  const bool found = database.GetTvShowInfo("", tag, Int(parameterObject["tvshowid"]), item.get());
+  if (found)
+    item->SetFromVideoInfoTag(tag);
+  return AnswerDetails(found, tag, "tvshowid", true, "tvshowdetails", parameterObject, result,
+                       item);
+}
+
+CallStatus VideoLibraryMethods::GetSeasons(const std::string& /*method*/,
+                                           ITransportLayer* /*transport*/, IClient* /*client*/,
+                                           const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  const int show = Int(parameterObject["tvshowid"]);
+  CFileItemList items;
+  if (!database.GetSeasonsNav(TextUtils::Format("videodb://tvshows/titles/%i/", show), items, -1,
+                              -1, -1, -1, show, false))
+    return InternalError;
+  CItemResultFiller::FillItemListResult("seasonid", false, "seasons", items,
+                                        WithSeason(parameterObject), result, items.Size(), true);
+  return Success;
+}
+
+CallStatus VideoLibraryMethods::GetSeasonDetails(const std::string& /*method*/,
+                                                 ITransportLayer* /*transport*/,
+                                                 IClient* /*client*/,
+                                                 const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  std::shared_ptr<CFileItem> season;
+  if (!FindSeason(database, Int(parameterObject["seasonid"]), season))
+    return InvalidParams;
+  const CVariant parameters = WithSeason(parameterObject);
+  CItemResultFiller::FillItemResult("seasonid", false, "seasondetails", season, parameters,
+                                    parameters["properties"], result, false);
+  return Success;
+}
+
+CallStatus VideoLibraryMethods::GetEpisodes(const std::string& /*method*/,
+                                            ITransportLayer* /*transport*/, IClient* /*client*/,
+                                            const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  SortRequest sorting;
+  if (!ReadSortRequest(parameterObject, sorting))
+    return InvalidParams;
+  const int show = static_cast<int>(parameterObject["tvshowid"].asInteger(-1));
+  const int season = static_cast<int>(parameterObject["season"].asInteger(-1));
+  CVideoDbUrl url;
+  if (!url.FromString(TextUtils::Format("videodb://tvshows/titles/%i/%i/", show, season)))
+    return InternalError;
+
+  const CVariant& filter = parameterObject["filter"];
+  const char* member = FirstFilterMember(filter, {"genreid", "year", "genre", "actor", "director"});
+  const std::string key = member ? member : "";
+  if (key == "year")
+    url.AddOption("year", Int(filter[key]));
+  else if (!ApplyFilter(filter, {"genreid", "genre", "actor", "director"}, "episodes", url))
+    return InvalidParams;
+
+  // These filters and a season need a show.
+  if (show <= 0 && (season > 0 || key == "genreid" || key == "genre" || key == "actor"))
+    return InvalidParams;
+  if (show > 0)
+  {
+    url.AddOption("tvshowid", show);
+    if (season >= 0)
+      url.AddOption("season", season);
+  }
+
+  CFileItemList items;
+  if (!database.GetEpisodesByWhere(url.ToString(), CDatabase::Filter(), items, false, sorting))
+    return InvalidParams;
+  return AnswerEpisodeList(items, parameterObject, result, database, false);
+}
+
+CallStatus VideoLibraryMethods::GetEpisodeDetails(const std::string& /*method*/,
+                                                  ITransportLayer* /*transport*/,
+                                                  IClient* /*client*/,
+                                                  const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  const int id = Int(parameterObject["episodeid"]);
+  CVideoInfoTag tag;
+  const bool found = database.GetEpisodeInfo("", tag, id);
+  if (!found || tag.m_iDbId <= 0)
+    return InvalidParams;
+  int show = tag.m_iIdShow;
+  if (show < 1)
+    show = database.GetTvShowForEpisode(id);
+  std::shared_ptr<CFileItem> item = ItemOf(tag);
+  item->SetPath(TextUtils::Format("videodb://tvshows/titles/%i/%i/%i", show, tag.m_iSeason, id));
+  return AnswerDetails(found, tag, "episodeid", true, "episodedetails", parameterObject, result,
+                       item);
+}
+
+CallStatus VideoLibraryMethods::GetMusicVideos(const std::string& /*method*/,
+                                               ITransportLayer* /*transport*/, IClient* /*client*/,
+                                               const CVariant& parameterObject, CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  SortRequest sorting;
+  if (!ReadSortRequest(parameterObject, sorting))
+    return InvalidParams;
+  CVideoDbUrl url;
+  if (!url.FromString("videodb://musicvideos/titles/"))
+    return InternalError;
+
+  int genreId = -1;
+  int year = -1;
+  const CVariant& filter = parameterObject["filter"];
+  const char* member = FirstFilterMember(
+      filter, {"artist", "genreid", "genre", "year", "director", "studio", "tag"});
+  const std::string key = member ? member : "";
+  if (key == "genreid")
+    genreId = IdOrNone(filter[key]);
+  else if (key == "year")
+    year = IdOrNone(filter[key]);
+  else if (!ApplyFilter(filter, {"artist", "genre", "director", "studio", "tag"}, "musicvideos",
+                        url))
+    return InvalidParams;
+
+  CFileItemList items;
+  if (!database.GetMusicVideosNav(url.ToString(), items, genreId, year, -1, -1, -1, -1, -1,
+                                  sorting))
+    return InternalError;
+  return AnswerMusicVideoList(items, parameterObject, result, database, false);
+}
+
+CallStatus VideoLibraryMethods::GetMusicVideoDetails(const std::string& /*method*/,
+                                                     ITransportLayer* /*transport*/,
+                                                     IClient* /*client*/,
+                                                     const CVariant& parameterObject,
+                                                     CVariant& result)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  CVideoInfoTag tag;
+  const bool found = database.GetMusicVideoInfo("", tag, Int(parameterObject["musicvideoid"]));
+  return AnswerDetails(found, tag, "musicvideoid", true, "musicvideodetails", parameterObject,
+                       result);
+}
+
+CallStatus VideoLibraryMethods::GetRecentlyAddedMovies(const std::string& /*method*/,
+                                                       ITransportLayer* /*transport*/,
+                                                       IClient* /*client*/,
+                                                       const CVariant& parameterObject,
+                                                       CVariant& result)
+{
+  CVideoDatabase database;
+  CFileItemList items;
+  if (!database.Open() ||
+      !database.GetRecentlyAddedMoviesNav("videodb://recentlyaddedmovies/", items, 0))
+    return InternalError;
+  return AnswerMovieList(items, parameterObject, result, database, true);
+}
+
+CallStatus VideoLibraryMethods::GetRecentlyAddedEpisodes(const std::string& /*method*/,
+                                                         ITransportLayer* /*transport*/,
+                                                         IClient* /*client*/,
+                                                         const CVariant& parameterObject,
+                                                         CVariant& result)
+{
+  CVideoDatabase database;
+  CFileItemList items;
+  if (!database.Open() ||
+      !database.GetRecentlyAddedEpisodesNav("videodb://recentlyaddedepisodes/", items, 0))
+    return InternalError;
+  return AnswerEpisodeList(items, parameterObject, result, database, true);
+}
+
+CallStatus VideoLibraryMethods::GetRecentlyAddedMusicVideos(const std::string& /*method*/,
+                                                            ITransportLayer* /*transport*/,
+                                                            IClient* /*client*/,
+                                                            const CVariant& parameterObject,
+                                                            CVariant& result)
+{
+  CVideoDatabase database;
+  CFileItemList items;
+  if (!database.Open() ||
+      !database.GetRecentlyAddedMusicVideosNav("videodb://recentlyaddedmusicvideos/", items, 0))
+    return InternalError;
+  return AnswerMusicVideoList(items, parameterObject, result, database, true);
+}
+
+CallStatus VideoLibraryMethods::GetGenres(const std::string& /*method*/,
+                                          ITransportLayer* /*transport*/, IClient* /*client*/,
+                                          const CVariant& parameterObject, CVariant& result)
+{
+  std::string type = parameterObject["type"].asString();
+  TextUtils::ToLower(type);
+  std::string media;
+  int content = -1;
+  if (type == "movie")
+  {
+    media = "movies";
+    content = 1;
+  }
+  else if (type == "tvshow")
+  {
+    media = "tvshows";
+    content = 2;
+  }
+  else if (type == "musicvideo")
+  {
+    media = "musicvideos";
+    content = 3;
+  }
+  CVideoDatabase database;
+  CFileItemList items;
+  if (!database.Open() ||
+      !database.GetNavCommon("videodb://" + (media.empty() ? "" : media + "/") + "genres/", items,
+                             "genre", content, CDatabase::Filter(), false))
+    return InternalError;
+  // So that "title" can be asked for.
+  for (int i = 0; i < items.Size(); ++i)
+    items.Get(i)->GetVideoInfoTag()->m_strTitle = items.Get(i)->GetLabel();
+  CItemResultFiller::FillItemListResult("genreid", false, "genres", items, parameterObject, result,
+                                        items.Size(), true);
+  return Success;
+}
+
+// ---- Item helpers ----
+
+bool VideoLibraryMethods::CompleteItemFromLibrary(const std::string& path,
+                                                  const std::shared_ptr<CFileItem>& item)
+{
+  if (path.empty() || !item)
+    return false;
+  bool found = false;
+  CVideoDatabase database;
+  if (database.Open())
+  {
+    CVideoInfoTag tag;
+    found = database.GetMovieInfo(path, tag, -1) || database.GetEpisodeInfo(path, tag, -1) ||
+            database.GetMusicVideoInfo(path, tag, -1) || database.GetFileInfo(path, tag);
+    if (found)
+      item->SetFromVideoInfoTag(tag);
+    database.Close();
+  }
+  // Never an item without a label in a reply.
+  if (item->GetLabel().empty())
+    item->SetLabel(CUtil::GetTitleFromPath(path, false));
+  if (item->GetLabel().empty())
+    item->SetLabel(PathUtils::GetFileName(path));
+  return found;
+}
+
+bool VideoLibraryMethods::CollectParameterVideos(const CVariant& parameters, CFileItemList& list)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return false;
+  const auto id = [&parameters](const char* key) {
+    return parameters.isMember(key) ? Int(parameters[key]) : -1;
+  };
+  bool added = false;
+  const std::string file = parameters["file"].asString();
+  auto fileItem = std::make_shared<CFileItem>();
+  if (CompleteItemFromLibrary(file, fileItem))
+  {
+    list.Add(fileItem);
+    added = true;
+  }
+
+  // The first id given names the item; a look-up that found nothing leaves
+  // the tag empty.
+  CVideoInfoTag tag;
+  bool looked = true;
+  if (const int movie = id("movieid"); movie > 0)
+    database.GetMovieInfo("", tag, movie);
+  else if (const int episode = id("episodeid"); episode >= 1)
+    looked = database.GetEpisodeInfo("", tag, episode);
+  else if (const int video = id("musicvideoid"); video > 0)
+    database.GetMusicVideoInfo("", tag, video);
+  if (looked && !tag.IsEmpty())
+  {
+    list.Add(ItemOf(tag));
+    added = true;
+  }
+  database.Close();
+  return added;
+}
+
+// ---- Maintenance ----
+
+namespace
+{
+
+template<typename Read>
+CallStatus QueueRefresh(const CVariant& parameterObject, Read read, bool refreshAll = false)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  std::shared_ptr<CFileItem> item;
+  if (!read(database, item))
+    return InvalidParams;
+  CLog::Log(LOGDEBUG, "VideoLibrary: refresh of '%s' queued", item->GetLabel().c_str());
+  CVideoLibraryQueue::GetInstance().QueueRefresh(item, parameterObject["ignorenfo"].asBoolean(),
+                                                 true, refreshAll,
+                                                 parameterObject["title"].asString());
+  return Acknowledged;
+}
+
+// A reader of one item by its id parameter for QueueRefresh.
+template<typename Get>
+auto ReadItem(const CVariant& id, Get get)
+{
+  return [&id, get](CVideoDatabase& database, std::shared_ptr<CFileItem>& item) {
+    CVideoInfoTag tag;
+    if (!(database.*get)("", tag, Int(id)) || tag.m_iDbId <= 0)
+      return false;
+    item = ItemOf(tag);
+    return true;
+  };
+}
+
+} // namespace
+
+CallStatus VideoLibraryMethods::RefreshMovie(const std::string& /*method*/,
+                                             ITransportLayer* /*transport*/, IClient* /*client*/,
+                                             const CVariant& parameterObject, CVariant& /*result*/)
+{
+  return QueueRefresh(parameterObject,
+                      ReadItem(parameterObject["movieid"], &CVideoDatabase::GetMovieInfo));
+}
+
+CallStatus VideoLibraryMethods::RefreshEpisode(const std::string& /*method*/,
+                                               ITransportLayer* /*transport*/, IClient* /*client*/,
+                                               const CVariant& parameterObject,
+                                               CVariant& /*result*/)
+{
+  return QueueRefresh(parameterObject,
+                      ReadItem(parameterObject["episodeid"], &CVideoDatabase::GetEpisodeInfo));
+}
+
+CallStatus VideoLibraryMethods::RefreshMusicVideo(const std::string& /*method*/,
+                                                  ITransportLayer* /*transport*/,
+                                                  IClient* /*client*/,
+                                                  const CVariant& parameterObject,
+                                                  CVariant& /*result*/)
+{
+  return QueueRefresh(parameterObject, ReadItem(parameterObject["musicvideoid"],
+                                                &CVideoDatabase::GetMusicVideoInfo));
+}
+
+CallStatus VideoLibraryMethods::RefreshTVShow(const std::string& /*method*/,
+                                              ITransportLayer* /*transport*/, IClient* /*client*/,
+                                              const CVariant& parameterObject, CVariant& /*result*/)
+{
+  const int id = Int(parameterObject["tvshowid"]);
+  return QueueRefresh(
+      parameterObject,
+      [id](CVideoDatabase& database, std::shared_ptr<CFileItem>& item) {
+        item = std::make_shared<CFileItem>();
+        CVideoInfoTag tag;
+        if (!database.GetTvShowInfo("", tag, id, item.get()) || tag.m_iDbId < 1)
+          return false;
+        item->SetFromVideoInfoTag(tag);
+        return true;
+      },
+      parameterObject["refreshepisodes"].asBoolean());
+}
+
+CallStatus VideoLibraryMethods::RemoveVideo(const std::string& /*method*/,
+                                            ITransportLayer* /*transport*/, IClient* /*client*/,
+                                            const CVariant& parameterObject, CVariant& /*result*/)
+{
+  CVideoDatabase database;
+  if (!database.Open())
+    return InternalError;
+  const CVariant& p = parameterObject;
+  if (p.isMember("movieid"))
+    database.DeleteMovie(Int(p["movieid"]), false);
+  else if (p.isMember("tvshowid"))
+    database.DeleteTvShow(Int(p["tvshowid"]));
+  else if (p.isMember("episodeid"))
+    database.DeleteEpisode(Int(p["episodeid"]), false);
+  else if (p.isMember("musicvideoid"))
+    database.DeleteMusicVideo(Int(p["musicvideoid"]), false);
+  BroadcastLibraryUpdate();
+  return Acknowledged;
+}
+
+std::string VideoLibraryMethods::ScanCommand(const CVariant& parameterObject)
+{
+  return TextUtils::Format(
+      "updatelibrary(video, %s, %s)",
+      TextUtils::QuoteParameter(parameterObject["directory"].asString()).c_str(),
+      BoolWord(parameterObject["showdialogs"].asBoolean(true)));
+}
+
+std::string VideoLibraryMethods::ExportCommand(const CVariant& parameterObject)
+{
+  const CVariant& options = parameterObject["options"];
+  if (options.type() == CVariant::VariantTypeObject && options.isMember("path"))
+    return TextUtils::Format("exportlibrary(video, false, %s)",
+                             TextUtils::QuoteParameter(options["path"].asString()).c_str());
+  return TextUtils::Format("exportlibrary(video, true, %s, %s, %s)",
+                           BoolWord(options["images"].asBoolean(false)),
+                           BoolWord(options["overwrite"].asBoolean(false)),
+                           BoolWord(options["actorthumbs"].asBoolean(false)));
+}
+
+std::string VideoLibraryMethods::CleanCommand(const CVariant& parameterObject)
+{
+  return TextUtils::Format("cleanlibrary(video, %s)",
+                           BoolWord(parameterObject["showdialogs"].asBoolean(true)));
+}
+
+CallStatus VideoLibraryMethods::Scan(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                     IClient* /*client*/, const CVariant& parameterObject,
+                                     CVariant& /*result*/)
+{
+  return SendBuiltIn(ScanCommand(parameterObject));
+}
+
+CallStatus VideoLibraryMethods::Export(const std::string& /*method*/,
+                                       ITransportLayer* /*transport*/, IClient* /*client*/,
+                                       const CVariant& parameterObject, CVariant& /*result*/)
+{
+  return SendBuiltIn(ExportCommand(parameterObject));
+}
+
+CallStatus VideoLibraryMethods::Clean(const std::string& /*method*/, ITransportLayer* /*transport*/,
+                                      IClient* /*client*/, const CVariant& parameterObject,
+                                      CVariant& /*result*/)
+{
+  return SendBuiltIn(CleanCommand(parameterObject));
 }
 
 } // namespace JSONRPC
