@@ -19,6 +19,18 @@ std::set<int> ProvidedContents(const ADDON::IAddon& addon)
   return provided;
 }
 
+std::vector<int> ContentTypes(const ADDON::IAddon& addon)
+{
+  std::vector<int> types;
+  for (ADDON::TYPE type :
+       {ADDON::ADDON_VIDEO, ADDON::ADDON_AUDIO, ADDON::ADDON_IMAGE, ADDON::ADDON_EXECUTABLE})
+  {
+    if (addon.IsType(type) && addon.Type() != type)
+      types.push_back(type);
+  }
+  return types;
+}
+
 AddonRecordPtr AddonRecordOf(const ADDON::AddonPtr& addon)
 {
   if (addon == nullptr)
@@ -38,6 +50,7 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonPtr& addon)
   record->broken = props.broken;
   record->isPluginSource = props.type == ADDON::ADDON_PLUGIN || props.type == ADDON::ADDON_SCRIPT;
   record->providedContents = ProvidedContents(*addon);
+  record->otherTypes = ContentTypes(*addon);
   record->isResource = props.type == ADDON::ADDON_RESOURCE_LANGUAGE ||
                        props.type == ADDON::ADDON_RESOURCE_UISOUNDS ||
                        props.type == ADDON::ADDON_RESOURCE_IMAGES;

@@ -922,6 +922,7 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
       record->dependencies.insert(dependency.first);
     record->broken = addon->Props().broken;
     record->providedContents = ProvidedContents(*addon);
+    record->otherTypes = ContentTypes(*addon);
   }
   return record;
 }

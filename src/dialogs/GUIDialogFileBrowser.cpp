@@ -793,7 +793,10 @@ bool CGUIDialogFileBrowser::ShowAndGetFile(const std::string& directory, const s
       browser.m_singleList = true;
     }
     browser.SetMask(mask);
+    // A start path without its slash would be taken for a file in its parent.
     browser.m_selectedPath = directory;
+    if (!browser.m_selectedPath.empty())
+      PathUtils::AddSlashAtEnd(browser.m_selectedPath);
     confirmed = Run(browser);
     if (confirmed)
       path = browser.m_selectedPath;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace playbacktest;
@@ -131,16 +132,36 @@ protected:
     return false;
   }
 
+  // Only the root listing has no parent item.
+  bool AtRoot(std::chrono::milliseconds limit = 2s)
+  {
+    return testsupport::Eventually(
+        [&] {
+          return Label("Container.NumItems") != "0" &&
+                 Label("Container.ListItemAbsolute(0).Label") != "..";
+        },
+        limit);
+  }
+
   // Back to the root listing.
   bool Root()
   {
     for (int i = 0; i < 6; ++i)
     {
-      if (LabelIs("Container.FolderPath", "", 2s))
+      if (AtRoot())
         return true;
       Key("BackSpace");
     }
     return false;
+  }
+
+  // Return on the focused folder lists the path.
+  bool Enter(const std::string& path)
+  {
+    const std::string listed = "CGUIMediaWindow::GetDirectory (" + path + ")";
+    const size_t before = CountOf(Log(), listed);
+    Key("Return");
+    return LogShows(listed, before + 1);
   }
 
   bool RootShowsDownloading()
@@ -158,17 +179,13 @@ protected:
     ASSERT_TRUE(FocusItem("Label", "Add-on repositories"))
         << Label("Container.ListItem.Label") << " " << Label("Container.ListItem.FolderPath") << " "
         << Label("Container.NumItems") << " " << Label("System.CurrentControlId");
-    Key("Return");
     // With one repository its categories show at once.
-    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (addons://repos/)")) << Log();
+    ASSERT_TRUE(Enter("addons://repos/")) << Log();
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(FocusItem("Label", "Video add-ons"))
-        << Label("Container.ListItem.Label") << " " << Label("Container.FolderPath") << " "
-        << Label("Container.NumItems") << Log();
-    Key("Return");
-    ASSERT_TRUE(testsupport::Eventually(
-        [&] { return Label("Container.FolderPath").find("video") != std::string::npos; }, 20s))
-        << Log();
+        << Label("Container.ListItem.Label") << " " << Label("Container.NumItems") << Log();
+    ASSERT_TRUE(Enter("addons://repository.test/vrin.addon.video/")) << Log();
+    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(FocusItem("Property(Addon.ID)", id)) << Label("Container.ListItem.Label");
   }
 
@@ -180,6 +197,7 @@ protected:
     std::this_thread::sleep_for(1s);
     for (int i = 0; i < 4 && !Bool("Control.HasFocus(6)"); ++i)
       Key("Right");
+    Capture(m_xvfb.Display(), Shots / ("info-" + std::to_string(opened) + ".png"));
     ASSERT_TRUE(Bool("Control.HasFocus(6)")) << Label("System.CurrentControlId");
     Key("Return");
     ASSERT_TRUE(LogShows("------ Window Deinit (DialogAddonInfo.xml) ------", opened)) << Log();
@@ -230,7 +248,7 @@ protected:
       Key("Down");
     Key("Return");
     ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------")) << Log();
-    ASSERT_TRUE(LabelIs("Container.FolderPath", "")) << Log();
+    ASSERT_TRUE(AtRoot(20s)) << Log();
     EXPECT_FALSE(RootShowsDownloading());
   }
 
@@ -255,9 +273,7 @@ TEST_F(AddonInstallOnDisplayTest, HomeOpensTheBrowserOverTheRepositoryCheckedAtS
   EXPECT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (addons://repos/)")) << Log();
 }
 
-// Waits for the repository's listing to show its categories in the window:
-// it shows only "..", though the check stored both offered add-ons.
-TEST_F(AddonInstallOnDisplayTest, DISABLED_InstallsFromTheRepositoryShowingProgressAndCancels)
+TEST_F(AddonInstallOnDisplayTest, InstallsFromTheRepositoryShowingProgressAndCancels)
 {
   ASSERT_NO_FATAL_FAILURE(OpenTheBrowser());
   ASSERT_NO_FATAL_FAILURE(OpenOffer("plugin.video.alpha"));
@@ -280,7 +296,10 @@ TEST_F(AddonInstallOnDisplayTest, DISABLED_InstallsFromTheRepositoryShowingProgr
       << Log();
   Capture(m_xvfb.Display(), Shots / "installed.png");
   ASSERT_GE(seen.size(), 2U) << Log();
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  // The fetch's percentages rise; the dependency phase after it counts from 0.
+  const auto peak = std::max_element(seen.begin(), seen.end());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), peak + 1)) << testing::PrintToString(seen);
+  EXPECT_GE(*peak, 50) << testing::PrintToString(seen);
   EXPECT_LT(seen.front(), 100);
   EXPECT_TRUE(testsupport::Eventually(
       [&] { return Label("Container.ListItem.Label2").find("Downloading") == std::string::npos; },
@@ -301,7 +320,9 @@ TEST_F(AddonInstallOnDisplayTest, DISABLED_InstallsFromTheRepositoryShowingProgr
   Key("End");
   ASSERT_TRUE(LabelIs("Container.ListItem.Label", "Downloading"));
   Key("Return");
-  ASSERT_TRUE(LabelIs("Container.FolderPath", "addons://downloading/")) << Log();
+  // The downloading folder is the window's own listing, with its parent item.
+  ASSERT_TRUE(LabelIs("Container.ListItemAbsolute(0).Label", "..")) << Log();
+  std::this_thread::sleep_for(1s);
   ASSERT_TRUE(FocusItem("Property(Addon.ID)", "plugin.video.beta"));
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();

@@ -158,6 +158,27 @@ TEST_F(FileBrowserTest, TheStartPathOpensItsFolderOrTheRoot)
   }
 }
 
+// The folder form opens at the folder it is given, with or without the
+// slash at its end: without one it was taken for a file and its parent shown.
+TEST_F(FileBrowserTest, TheFolderFormOpensInItsFolder)
+{
+  std::vector<std::vector<std::string>> shown;
+  for (const std::string& directory : {m_root + "Bilder/", m_root + "Bilder"})
+  {
+    Look([&](CGUIWindow& w) {
+      shown.push_back(Rows(w));
+      Press(w, 414);
+    });
+    std::string path;
+    EXPECT_FALSE(CGUIDialogFileBrowser::ShowAndGetFile(directory, ".jpg|.png", "pick", path, false,
+                                                       false, false));
+  }
+  ASSERT_EQ(2U, shown.size());
+  EXPECT_EQ((std::vector<std::string>{"..", "Urlaub", "b.png", "Straße.jpg"}), shown[0]);
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_TRUE(AllStepsRan());
+}
+
 TEST_F(FileBrowserTest, OkIsOffOnFoldersWhenFilesAreWanted)
 {
   bool onFolder = true, onFile = false, onBrowse = true;

@@ -142,6 +142,8 @@ struct Offer
   // Further files of its folder, by relative path.
   std::map<std::string, std::string> files;
   bool withArt = true;
+  // The repository's reason for marking it broken; empty for none.
+  std::string broken;
 };
 
 inline std::string DescriptorOf(const Offer& offer)
@@ -160,7 +162,8 @@ inline std::string DescriptorOf(const Offer& offer)
           "<extension point=\"vrin.python.pluginsource\" library=\"default.py\">"
           "<provides>video</provides></extension>"
           "<extension point=\"vrin.addon.metadata\"><platform>all</platform>"
-          "<summary>Offered for tests</summary></extension>",
+          "<summary>Offered for tests</summary>" +
+          (offer.broken.empty() ? "" : "<broken>" + offer.broken + "</broken>") + "</extension>",
       offer.version);
 }
 

@@ -122,6 +122,42 @@ TEST_F(RepositoryUpdaterDialogsTest, YesDisablesTheAddonAndOtherJobsGoOnMeanwhil
   EXPECT_EQ("DEPSNOTMET", database.IsAddonBroken(needy.id));
 }
 
+// Broken for a reason of the repository's own: the question says so, and
+// no keeps the add-on enabled while the mark is stored.
+TEST_F(RepositoryUpdaterDialogsTest, NoKeepsAnAddonTheRepositoryMarkedBroken)
+{
+  Offer marked("plugin.marked");
+  m_repo.Folders().AddAddon("home", marked.id, repotest::DescriptorOf(marked));
+  marked.broken = "Superseded";
+  m_repo.Publish(marked);
+  ASSERT_NO_FATAL_FAILURE(InstallRepository());
+  ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+
+  const auto folders = GetServices<AddonsDirectoryServices>();
+  AddonRecord repository;
+  repository.id = CRepositoryFixture::RepositoryId;
+  ASSERT_TRUE(folders->checkRepository(repository, false));
+
+  std::string asked;
+  m_frames.onFrame = [&](int) {
+    CGUIWindowManager::GetInstance().AfterRender();
+    if (!m_yesNo->IsDialogRunning() || !m_yesNo->HasProcessed() || !asked.empty())
+      return;
+    asked = Text(*m_yesNo, 1) + "|" + Text(*m_yesNo, 2) + "|" + Text(*m_yesNo, 3);
+    Click(WindowDialogYesNo, 10);
+  };
+  EXPECT_TRUE(RunUntil([&] { return folders->waitForRepositoryChecks(0); }));
+  m_frames.onFrame = nullptr;
+
+  EXPECT_EQ("plugin.marked|" + testsupport::ShippedEnglish(24096) + "|" +
+                testsupport::ShippedEnglish(24097),
+            asked);
+  EXPECT_FALSE(manager.IsAddonDisabled(marked.id));
+  CAddonDatabase database;
+  ASSERT_TRUE(database.Open());
+  EXPECT_EQ("Superseded", database.IsAddonBroken(marked.id));
+}
+
 // "general.addonupdates" 1: the updates are told, not installed.
 class RepositoryUpdateToastTest : public RepositoryUpdaterDialogsTest
 {
