@@ -6,6 +6,7 @@
 #include "filesystem/File.h"
 #include "jobs/services/SysInfo.h"
 #include "paths/PathUtils.h"
+#include "paths/URL.h"
 #include "platform/win32/DiscInfo.h"
 #include "settings/AdvancedSettings.h"
 
@@ -164,8 +165,9 @@ bool Xcddb::openSocket()
   {
     // No fixed fall-back server: an address nobody here can vouch for would
     // receive the disc ids of every look-up.
-    CLog::Log(LOGERROR, "Xcddb::openSocket - failed to lookup %s with error %s", m_server.c_str(),
-              gai_strerror(error));
+    // The setting may hold a URL with credentials.
+    CLog::Log(LOGERROR, "Xcddb::openSocket - failed to lookup %s with error %s",
+              CURL::GetRedacted(m_server).c_str(), gai_strerror(error));
     return false;
   }
 

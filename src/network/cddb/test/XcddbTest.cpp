@@ -6,6 +6,7 @@
 #include "network/cddb/test/CddbServer.h"
 #include "platform/win32/DiscInfo.h"
 #include "settings/AdvancedSettings.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
@@ -275,6 +276,16 @@ TEST_F(XcddbTest, GreetingsNoMatchAndBadTablesOfContents)
     Xcddb client;
     EXPECT_FALSE(client.queryCDinfo(&m_disc.info));
     EXPECT_EQ(client.getLastError(), Xcddb::E_NETWORK_ERROR_OPEN_SOCKET);
+  }
+  {
+    // A server setting that does not resolve is logged without its secret.
+    testsupport::CLogCapture log;
+    CAdvancedSettings::GetInstance().cddbAddress = "http://planteduser:Pl4ntedPw@cddb.invalid/";
+    Xcddb client;
+    EXPECT_FALSE(client.queryCDinfo(&m_disc.info));
+    EXPECT_EQ(client.getLastError(), Xcddb::E_NETWORK_ERROR_OPEN_SOCKET);
+    EXPECT_TRUE(log.Has("Xcddb::openSocket - failed to lookup")) << log.Text();
+    EXPECT_FALSE(log.Has("Pl4ntedPw")) << log.Text();
   }
 }
 
