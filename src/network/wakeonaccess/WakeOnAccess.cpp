@@ -491,6 +491,9 @@ void CWakeOnAccess::LoadFromXML()
   m_enabled = setting;
   CLog::Log(LOGNOTICE, "WakeOnAccess - Enabled:%s", m_enabled ? "TRUE" : "FALSE");
 
+  // A file without them gets the defaults, not the values of the file before.
+  m_netInitSec = 20;
+  m_netSettleMs = 500;
   XmlHelpers::GetInt(root, "netinittimeout", m_netInitSec, 0, 300);
   CLog::Log(LOGNOTICE, "  -Network init timeout : [%d] sec", m_netInitSec);
   XmlHelpers::GetInt(root, "netsettletime", m_netSettleMs, 0, 5000);

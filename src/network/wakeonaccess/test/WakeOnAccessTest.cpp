@@ -364,6 +364,7 @@ TEST_F(WakeOnAccessTest, SavingSourcesDiscoversTheHostsAddress)
   })) << testsupport::ReadFile(file);
   EXPECT_EQ(xpath("string(/onaccesswakeup/wakeup/host)"), ServerAddress);
   EXPECT_EQ(xpath("string(/onaccesswakeup/netinittimeout)"), "7");
+  EXPECT_EQ(xpath("string(/onaccesswakeup/netsettletime)"), "500");
   EXPECT_EQ(xpath("string(/onaccesswakeup/wakeup/timeout)"), "300");
   EXPECT_EQ(xpath("count(/onaccesswakeup/wakeup/*)"), "8");
 
