@@ -38,7 +38,11 @@ class Handler(socketserver.StreamRequestHandler):
         log("connect")
         hostile = config.get("hostile", "")
         self.send("%d pemtar-test CDDBP server v1.0 ready\r\n" % config.get("greeting", 200))
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         while True:
+            # A client that sends its line end in a segment of its own waits
+            # for our acknowledgement of the first (Nagle); give it at once.
+            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
             raw = self.rfile.readline()
             if not raw:
                 return
