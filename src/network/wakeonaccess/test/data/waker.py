@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """A sleeping server for the wake-on-access tests.
 
-Usage: waker.py MAC LOG READY PORT
+Usage: waker.py MAC LOG READY PORT [FOLDER]
 Listens on UDP port 9 and logs every datagram as "<length> <hex>". Only the
 102-byte magic packet of MAC (six 0xFF, then MAC sixteen times) wakes it:
-then it logs "woken" and starts its service, a TCP listener on PORT that
-accepts and closes. READY is written once UDP port 9 is bound.
+then it logs "woken" and starts its service on PORT: an HTTP server of
+FOLDER, or without one a TCP listener that accepts and closes. READY is
+written once UDP port 9 is bound.
 """
 
+import functools
+import http.server
 import socket
 import sys
 import threading
@@ -17,7 +20,14 @@ log_path, ready_path, port = sys.argv[2], sys.argv[3], int(sys.argv[4])
 magic = b"\xff" * 6 + mac * 16
 
 
+folder = sys.argv[5] if len(sys.argv) > 5 else None
+
+
 def serve():
+    if folder is not None:
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+        http.server.ThreadingHTTPServer(("0.0.0.0", port), handler).serve_forever()
+        return
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("0.0.0.0", port))
