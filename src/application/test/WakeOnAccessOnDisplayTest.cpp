@@ -4,6 +4,7 @@
 // once the magic packet of its address arrives.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/MariaDbServer.h"
 #include "testsupport/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,23 @@ public:
 
   bool Ready() const { return m_ready; }
   const std::string& Namespace() const { return m_namespace; }
+
+  // Runs work with the thread in the server's namespace, so that what it
+  // starts stays there.
+  template<class Work>
+  void InServer(Work work) const
+  {
+    const int own = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int server = open(("/run/netns/" + m_namespace).c_str(), O_RDONLY | O_CLOEXEC);
+    if (own >= 0 && server >= 0 && setns(server, CLONE_NEWNET) == 0)
+    {
+      work();
+      setns(own, CLONE_NEWNET);
+    }
+    for (const int fd : {own, server})
+      if (fd >= 0)
+        close(fd);
+  }
 
 private:
   std::string m_namespace;
@@ -154,6 +172,62 @@ TEST_F(PlaybackOnDisplayTest, OpeningASourceOnASleepingHostWakesIt)
   ASSERT_TRUE(testsupport::Eventually([&] { return magic().size() == 2; }));
   EXPECT_EQ(magic()[0], magic()[1]);
 
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A video library on a MySQL server that sleeps: the start-up wakes the
+// host before it connects, and the library is made on the server.
+TEST_F(PlaybackOnDisplayTest, AVideoDatabaseOnASleepingHostIsWokenAtStartUp)
+{
+  if (!testsupport::HaveTool("ip"))
+    GTEST_SKIP() << "ip is not installed";
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  CWakeLink link;
+  if (!link.Ready())
+    GTEST_SKIP() << "needs root, for private network namespaces";
+  std::unique_ptr<testsupport::CMariaDbServer> database;
+  link.InServer([&] { database = std::make_unique<testsupport::CMariaDbServer>(); });
+  ASSERT_TRUE(database && database->Running()) << (database ? database->ErrorLog() : "");
+
+  std::string settings = ReadFile(UserData() / "guisettings.xml");
+  const size_t at = settings.find("<wakeonaccess");
+  ASSERT_NE(at, std::string::npos) << settings;
+  const std::string close = "</wakeonaccess>";
+  settings.replace(at, settings.find(close, at) + close.size() - at,
+                   "<wakeonaccess>true</wakeonaccess>");
+  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  testsupport::WriteFile(UserData() / "wakeonlan.xml",
+                         std::string("<onaccesswakeup><wakeup><host>192.0.2.20</host><mac>") +
+                             ServerMac +
+                             "</mac><pingport>3306</pingport><waitonline>30</waitonline>"
+                             "<waitservices>0</waitservices></wakeup></onaccesswakeup>");
+  std::string advanced = ReadFile(UserData() / "advancedsettings.xml");
+  const std::string end = "</advancedsettings>";
+  advanced.replace(advanced.find(end), end.size(),
+                   "<videodatabase><type>mysql</type><host>192.0.2.20</host><port>3306</port>"
+                   "<user>" +
+                       database->User() + "</user><pass>" + database->Password() +
+                       "</pass></videodatabase>" + end);
+  testsupport::WriteFile(UserData() / "advancedsettings.xml", advanced);
+
+  testsupport::CServerProcess waker;
+  const std::string ready = m_root.Path("waker.ready");
+  ASSERT_TRUE(waker.Spawn(
+      {"/usr/sbin/ip", "netns", "exec", link.Namespace(), "/usr/bin/python3",
+       std::string(PEMTAR_SOURCE_DIR) + "/src/network/wakeonaccess/test/data/waker.py", ServerMac,
+       m_root.Path("packets.log"), ready, "3306", "forward:" + database->Port()},
+      m_root.Path("waker.log")));
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(ready); }));
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  EXPECT_TRUE(LogShows("WakeOnAccess [192.0.2.20] trigged by accessing : MySQL : ")) << Log();
+  EXPECT_TRUE(LogShows("WakeOnAccess sequence completed, server started")) << Log();
+  EXPECT_NE(ReadFile(m_root / "packets.log").find("woken"), std::string::npos);
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return database->Query("SHOW DATABASES").find("ZeVozora") != std::string::npos;
+  })) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
