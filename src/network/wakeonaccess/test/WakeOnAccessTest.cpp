@@ -281,6 +281,14 @@ TEST_F(WakeOnAccessTest, AccessesAndFailingWaits)
        File(Entry("198.51.100.7", port), "<netinittimeout>1</netinittimeout>"),
        "smb://198.51.100.7/share", false, "WakeOnAccess timeout/cancel while waiting for network",
        false},
+      // The woken service accepts and closes without a byte: with the
+      // readability bit that is no answer.
+      {"readability bit",
+       File(Entry(ServerAddress, port + "<pingmode>1</pingmode>"
+                                        "<waitonline>2</waitonline>"
+                                        "<waitonline2>0</waitonline2>")),
+       std::string("smb://") + ServerAddress + "/share", false,
+       "WakeOnAccess timeout/cancel while waiting for response", true},
       {"invalid mac", File(Entry(ServerAddress, port, "not-a-mac")),
        std::string("smb://") + ServerAddress + "/share", false,
        "WakeOnAccess failed to send. (Is it blocked by firewall?)", false},
