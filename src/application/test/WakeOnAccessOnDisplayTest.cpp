@@ -232,4 +232,49 @@ TEST_F(PlaybackOnDisplayTest, AVideoDatabaseOnASleepingHostIsWokenAtStartUp)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// Cancelling the dialog during the first wait for a host that never wakes
+// ends the sequence at once, without the second wait, and the listing fails.
+TEST_F(PlaybackOnDisplayTest, CancellingTheWakeDialogFailsTheAccess)
+{
+  for (const char* tool : {"ip"})
+    if (!testsupport::HaveTool(tool))
+      GTEST_SKIP() << tool << " is not installed";
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  CWakeLink link;
+  if (!link.Ready())
+    GTEST_SKIP() << "needs root, for private network namespaces";
+
+  std::string settings = ReadFile(UserData() / "guisettings.xml");
+  const size_t at = settings.find("<wakeonaccess");
+  ASSERT_NE(at, std::string::npos) << settings;
+  const std::string close = "</wakeonaccess>";
+  settings.replace(at, settings.find(close, at) + close.size() - at,
+                   "<wakeonaccess>true</wakeonaccess>");
+  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  // Nothing answers on the port: the host stays asleep.
+  const std::string url = "http://192.0.2.20:" + std::to_string(ServerPort) + "/";
+  testsupport::WriteFile(UserData() / "wakeonlan.xml",
+                         std::string("<onaccesswakeup><wakeup><host>192.0.2.20</host><mac>") +
+                             ServerMac + "</mac><pingport>" + std::to_string(ServerPort) +
+                             "</pingport><waitonline>60</waitonline>"
+                             "<waitonline2>60</waitonline2></wakeup></onaccesswakeup>");
+  testsupport::WriteFile(UserData() / "keymaps/wake.xml",
+                         "<keymap><global><keyboard><f5>ActivateWindow(Videos,\"" + url +
+                             "\",return)</f5></keyboard></global></keymap>");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogProgress.xml) ------", 1, 30s)) << Log();
+  std::this_thread::sleep_for(1s);
+  const auto pressed = std::chrono::steady_clock::now();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("WakeOnAccess timeout/cancel while waiting for response", 1, 30s)) << Log();
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 20s);
+  EXPECT_TRUE(LogShows("WakeOnAccess failed to bring up [192.0.2.20]")) << Log();
+  std::this_thread::sleep_for(2s);
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 } // namespace
