@@ -69,6 +69,7 @@
 #include "jobs/services/SeekHandler.h"
 #include "jobs/services/SysInfo.h"
 #include "network/services/NetworkServices.h"
+#include "network/wakeonaccess/WakeOnAccess.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "pictures/lib/GUILargeTextureManager.h"
@@ -597,6 +598,7 @@ bool CApplication::Create()
   CViewStateSettings::AddToComponents(components);
   CWinRenderer::AddToComponents(components);
   CNetworkServices::AddToComponents(components);
+  CWakeOnAccess::AddToComponents(components);
   PVR::CPVRManager::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();

@@ -140,6 +140,7 @@
 #include "network/NetworkInstance.h"
 #include "network/services/NetworkServices.h"
 #include "network/services/NetworkServicesServices.h"
+#include "network/wakeonaccess/WakeOnAccessServices.h"
 #include "network/zeroconf/ZeroconfBrowser.h"
 #include <algorithm>
 #include <atomic>
@@ -1136,6 +1137,9 @@ void WirePlaylistPlayer()
     };
     application.currentPlaylist = [queue] { return queue()->GetCurrentPlaylist(); };
     application.clearPlaylists = [queue] { queue()->Clear(); };
+  });
+  CServiceStore<WakeOnAccessServices>::Update([player](WakeOnAccessServices& wake) {
+    wake.isPlaying = [player] { return player() != nullptr && player()->IsPlaying(); };
   });
   CServiceStore<PlayerOsdServices>::Update([player](PlayerOsdServices& osd) {
     osd.hasPlayer = [player] { return player() != nullptr && player()->HasPlayer(); };

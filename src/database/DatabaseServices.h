@@ -40,7 +40,7 @@ struct DatabaseServices
   // Filled by: audio/dsp (WireAudioDSP).
   CServiceSlot<std::unique_ptr<CDatabase>()> createADSPDatabase;
 
-  // Waits for: wake-on-access.
+  // Filled by: network/wakeonaccess (WireWakeOnAccess).
   // Network services' wake-on-access: wakes the host (a MySQL server)
   // before the connection to it opens, and waits until it is up; reason is
   // "MySQL : " and the database name. Called by MysqlDatabase::Connect on

@@ -9,7 +9,7 @@ class CURL;
 // that the protocol implementations decide for themselves.
 struct ProtocolFactoryServices
 {
-  // Waits for: wake-on-access.
+  // Filled by: network/wakeonaccess (WireWakeOnAccess).
   // Wake-on-access; wakes the URL's host when it is configured for it, false
   // when it could not be woken.
   CServiceSlot<bool(const CURL& url)> wakeUpHost{[](const CURL&) { return true; }};

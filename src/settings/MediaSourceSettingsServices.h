@@ -11,7 +11,7 @@ struct MediaSourceSettingsServices
   // Filled by: profiles (WireProfiles).
   // Whether the current profile keeps its own sources.
   CServiceSlot<bool()> currentProfileHasOwnSources;
-  // Waits for: wake-on-access.
+  // Filled by: network/wakeonaccess (WireWakeOnAccess).
   // Queues the discovery of the hardware addresses of remote hosts; called on
   // each save of the file.
   CServiceSlot<void()> queueMACDiscoveryForAllRemotes;
