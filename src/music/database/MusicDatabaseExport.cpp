@@ -83,10 +83,13 @@ public:
     m_dialog->Progress();
     return !m_dialog->IsCanceled();
   }
+  // At once: a closing animation left to the next frame keeps the dialog
+  // modal until an event wakes the idle main loop, and that event's key
+  // goes to the dialog.
   void Close()
   {
     if (m_dialog != nullptr && m_dialog->IsDialogRunning())
-      m_dialog->Close(false, 0, true, false);
+      m_dialog->Close(true, 0, true, false);
   }
 
 private:
