@@ -306,8 +306,7 @@ TEST_F(MusicDatabaseSchemaTest, AnOlderLibraryIsRefusedNotHalfUpgraded)
                                      "INTO song VALUES (1, 'Kept')"));
   testsupport::CLogCapture log;
   CDatabaseManager::GetInstance().Initialize(false);
-  EXPECT_TRUE(log.Has("Exception updating database ZeZovod56 from version 40 to 56"))
-      << log.Text();
+  EXPECT_TRUE(log.Has("Exception updating database ZeZovod56 from version 40 to 56")) << log.Text();
   EXPECT_TRUE(log.Has("Error updating database ZeZovod56 from version 40 to 56")) << log.Text();
   EXPECT_EQ((Rows{{"40", "Kept"}}),
             dbtest::Sqlite3Rows(old, "SELECT idVersion, strTitle FROM version, song"));
