@@ -22,11 +22,13 @@ bool IsTrue(const std::string& text)
   return TextUtils::EqualsNoCase(text, "true");
 }
 
+} // namespace
+
 // exportlibrary(music): single file (to a chosen folder) or separate files,
 // then images and overwrite for separate files.
 // exportlibrary(music, false, folder): one file in the folder.
 // exportlibrary(music, true, images, overwrite): NFOs beside the music.
-int ExportLibrary(const std::vector<std::string>& parameters)
+int CMusicLibraryBuiltins::ExportLibrary(const std::vector<std::string>& parameters)
 {
   if (!TextUtils::EqualsNoCase(parameters[0], "music"))
   {
@@ -81,11 +83,9 @@ int ExportLibrary(const std::vector<std::string>& parameters)
   return 0;
 }
 
-} // namespace
-
 BuiltinCommandMap CMusicLibraryBuiltins::GetOperations()
 {
-  return {{"exportlibrary", {1, &ExportLibrary}}};
+  return {{"exportlibrary", {1, &CMusicLibraryBuiltins::ExportLibrary}}};
 }
 
 void CMusicLibraryBuiltins::Register()
