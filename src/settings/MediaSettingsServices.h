@@ -26,7 +26,7 @@ struct MediaSettingsServices
   CServiceSlot<bool()> isMusicScanning;
   // Filled by: application (WireMusicScans).
   CServiceSlot<void()> cleanMusicLibrary;
-  // Waits for: the music database (its library import).
+  // Filled by: music/scanner (WireMusicScanner).
   CServiceSlot<void(const std::string& file)> importMusicLibrary;
   // Filled by: video/jobs (WireVideoJobs).
   // The application's user-initiated clean-up, CVideoDatabase::CleanDatabase

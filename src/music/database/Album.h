@@ -10,6 +10,8 @@
 #include <vector>
 
 class CFileItem;
+class TiXmlElement;
+class TiXmlNode;
 
 // An album as the library stores it and scrapers describe it. A plain value.
 class CAlbum
@@ -28,6 +30,13 @@ public:
   void Reset();
   // Scraped or imported details into this stored album.
   void MergeScrapedAlbum(const CAlbum& source, bool override = true);
+
+  // Details from an info element (a scraper result, an album.nfo, an
+  // export); append reads on top of the record, prioritise lets the
+  // element's lists and thumbs win. False only without an element.
+  bool Load(const TiXmlElement* album, bool append = false, bool prioritise = false);
+  // Appends a new element named tag to parent; path is written, never read.
+  bool Save(TiXmlNode* parent, const std::string& tag, const std::string& path) const;
 
   std::vector<std::string> GetAlbumArtist() const;
   std::vector<std::string> GetMusicBrainzAlbumArtistID() const;

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+class TiXmlElement;
+class TiXmlNode;
+
 // An artist as the library stores it and scrapers describe it. A plain
 // value.
 class CArtist
@@ -19,6 +22,10 @@ public:
   // the next scrape.
   void Reset();
   void MergeScrapedArtist(const CArtist& source, bool override = true);
+
+  // As CAlbum::Load and CAlbum::Save, for an artist element.
+  bool Load(const TiXmlElement* artist, bool append = false, bool prioritise = false);
+  bool Save(TiXmlNode* parent, const std::string& tag, const std::string& path) const;
 
   int idArtist = -1;
   std::string strArtist;

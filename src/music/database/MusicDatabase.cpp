@@ -207,15 +207,6 @@ void CMusicDatabase::CreateViews()
   }
 }
 
-void CMusicDatabase::UpdateTables(int fromVersion)
-{
-  // No upgrade steps yet: refusing keeps an older library as it was instead
-  // of a half-converted copy.
-  CLog::Log(LOGERROR, "%s - no upgrade from version %i to %i", "CMusicDatabase::UpdateTables",
-            fromVersion, GetSchemaVersion());
-  throw std::runtime_error("music database upgrade not available");
-}
-
 void CMusicDatabase::AnnounceUpdate(const std::string& type, int id)
 {
   Announce("OnUpdate", type, id);

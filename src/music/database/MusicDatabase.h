@@ -300,6 +300,17 @@ public:
   // not in the library changes nothing.
   void IncrementPlayCount(const CFileItem& item);
 
+  // Every scraped album and artist as XML: one document with a "musicdb"
+  // root saved to xmlFile, or an album.nfo and artist.nfo in each item's
+  // folder (with its folder.jpg and fanart.jpg when images). Existing files
+  // stay unless overwrite. Runs on the caller's thread with the progress
+  // dialog; "OnExport" announces the end.
+  void ExportToXML(const std::string& xmlFile, bool singleFile, bool images, bool overwrite);
+  // Merges the album and artist elements of an export into the matching
+  // stored ones, all in one transaction; a cancel or a failure keeps the
+  // library as it was.
+  void ImportFromXML(const std::string& xmlFile);
+
   // Album and artist details as item properties for the skins.
   static void SetPropertiesFromArtist(CFileItem& item, const CArtist& artist);
   static void SetPropertiesFromAlbum(CFileItem& item, const CAlbum& album);
@@ -345,6 +356,8 @@ private:
   // Every stored cue sheet by the full path of its song file.
   std::map<std::string, std::string> StoredCuesheets();
 
+  // Set while an import holds one transaction over many record writes.
+  bool m_holdCommits = false;
   // Name or folder to id; cleared by ClearIdCaches.
   std::map<std::string, int> m_genreCache;
   std::map<std::string, int> m_pathCache;

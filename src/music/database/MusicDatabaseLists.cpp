@@ -415,6 +415,8 @@ int CMusicDatabase::GetSongsCount(const Filter& filter)
 
 bool CMusicDatabase::CommitTransaction()
 {
+  if (m_holdCommits)
+    return true;
   if (!CDatabase::CommitTransaction())
     return false;
   const int songs = GetSongsCount(Filter());

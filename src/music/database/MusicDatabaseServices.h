@@ -57,4 +57,21 @@ struct MusicDatabaseServices
   // default icons of musicdb:// folders. Any thread. Empty: no, folders get
   // no icon.
   CServiceSlot<bool(const std::string& name)> hasTexture;
+  // Filled by: music/scanner (WireMusicScanner).
+  // Texture cache: copies the cached form of an image to exactly that
+  // file, replacing it. Caller's thread. Empty: false, no image written.
+  CServiceSlot<bool(const std::string& image, const std::string& destination)> exportImage;
+  // Filled by: music/scanner (WireMusicScanner).
+  // Queues a toast of that type (3 error). Any thread. Empty: none.
+  CServiceSlot<void(int type, const std::string& caption, const std::string& text,
+                    unsigned int displayMs, bool withSound, unsigned int messageMs)>
+      queueNotification;
+  // Filled by: music/scanner (WireMusicScanner).
+  // The OK dialog with a localized heading and a ready text, waiting for
+  // it. Empty: not shown.
+  CServiceSlot<void(int heading, const std::string& text)> showOkDialog;
+  // Filled by: music/scanner (WireMusicScanner).
+  // Sets the GUI info manager's library-content answers back to unknown,
+  // after an import changed the library. Any thread. Empty: nothing.
+  CServiceSlot<void()> resetLibraryBools;
 };

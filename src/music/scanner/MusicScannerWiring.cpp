@@ -1,10 +1,17 @@
 #include "music/scanner/MusicScannerWiring.h"
 
 #include "core/Variant.h"
+#include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "music/database/MusicDatabase.h"
 #include "music/database/MusicDatabaseServices.h"
+#include "music/scanner/MusicLibraryBuiltins.h"
+#include "pictures/lib/TextureCache.h"
+#include "settings/MediaSettingsServices.h"
 
 namespace
 {
@@ -18,6 +25,7 @@ CGUIDialogProgress* ProgressDialog()
 
 void WireMusicScanner()
 {
+  CMusicLibraryBuiltins::Register();
   CServiceStore<MusicDatabaseServices>::Update([](MusicDatabaseServices& music) {
     music.openCleanupProgress = [] {
       CGUIDialogProgress* dialog = ProgressDialog();
@@ -46,6 +54,26 @@ void WireMusicScanner()
     music.closeCleanupProgress = [] {
       if (CGUIDialogProgress* dialog = ProgressDialog())
         dialog->Close(true);
+    };
+    music.exportImage = [](const std::string& image, const std::string& destination) {
+      return CTextureCache::GetInstance().Export(image, destination);
+    };
+    music.queueNotification = [](int type, const std::string& caption, const std::string& text,
+                                 unsigned int displayMs, bool withSound, unsigned int messageMs) {
+      CGUIDialogKaiToast::QueueNotification(type, caption, text, displayMs, withSound, messageMs);
+    };
+    music.showOkDialog = [](int heading, const std::string& text) {
+      CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
+    };
+    music.resetLibraryBools = [] { CGUIInfoManager::GetInstance().ResetLibraryBools(); };
+  });
+  CServiceStore<MediaSettingsServices>::Update([](MediaSettingsServices& table) {
+    table.importMusicLibrary = [](const std::string& file) {
+      CMusicDatabase db;
+      if (!db.Open())
+        return;
+      db.ImportFromXML(file);
+      db.Close();
     };
   });
 }

@@ -293,8 +293,8 @@ TEST_F(MusicDatabaseSchemaTest, OpenUsesTheMusicDatabaseRecord)
             dbtest::Sqlite3Rows(m_folder.Path("MyMusic56.db"), "SELECT idVersion FROM version"));
 }
 
-// Older libraries cannot be converted yet: they stay as they were and no
-// half-converted copy is left to be opened.
+// An older library whose tables the upgrade cannot convert stays as it was
+// and no half-converted copy is left to be opened.
 TEST_F(MusicDatabaseSchemaTest, AnOlderLibraryIsRefusedNotHalfUpgraded)
 {
   CDatabaseManager::GetInstance().Deinitialize();
@@ -306,8 +306,7 @@ TEST_F(MusicDatabaseSchemaTest, AnOlderLibraryIsRefusedNotHalfUpgraded)
                                      "INTO song VALUES (1, 'Kept')"));
   testsupport::CLogCapture log;
   CDatabaseManager::GetInstance().Initialize(false);
-  EXPECT_TRUE(log.Has("CMusicDatabase::UpdateTables - no upgrade from version 40 to 56"))
-      << log.Text();
+  EXPECT_TRUE(log.Has("Exception updating database ZeZovod56 from version 40 to 56")) << log.Text();
   EXPECT_TRUE(log.Has("Error updating database ZeZovod56 from version 40 to 56")) << log.Text();
   EXPECT_EQ((Rows{{"40", "Kept"}}),
             dbtest::Sqlite3Rows(old, "SELECT idVersion, strTitle FROM version, song"));

@@ -1,0 +1,378 @@
+// The scraped part of the library as XML: one document, or an album.nfo
+// and artist.nfo beside the music with its images; and such a document
+// merged back into the albums and artists the library holds.
+#include "commands/AnnouncementManager.h"
+#include "core/LocalizedStringServices.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "core/VRINTinyXML.h"
+#include "core/Variant.h"
+#include "core/XmlHelpers.h"
+#include "database/Dataset.h"
+#include "filesystem/AtomicFileWriter.h"
+#include "filesystem/Directory.h"
+#include "filesystem/File.h"
+#include "jobs/ProgressJob.h"
+#include "jobs/ProgressJobServices.h"
+#include "music/database/MusicDatabase.h"
+#include "music/database/MusicDatabaseServices.h"
+#include "paths/PathUtils.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr const char* kExportName = "CMusicDatabase::ExportToXML";
+constexpr const char* kImportName = "CMusicDatabase::ImportFromXML";
+constexpr int kErrorToast = 3;
+constexpr int kProgressEvery = 50;
+// Library exports of other machines: far beyond a real one, far below what
+// a parse into memory can take.
+constexpr size_t kMaxImportBytes = 64u * 1024 * 1024;
+
+std::string Localized(uint32_t id)
+{
+  return GetServices<LocalizedStringServices>()->getLocalizedString(id);
+}
+
+void NewDocument(CVRINTinyXML& doc)
+{
+  doc.Clear();
+  TiXmlDeclaration declaration("1.0", "UTF-8", "yes");
+  doc.InsertEndChild(declaration);
+}
+
+// Written beside the target and renamed over it, so a failed write never
+// leaves half a file in place of a good one.
+bool SaveDocument(const CVRINTinyXML& doc, const std::string& path)
+{
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
+  return XFILE::CAtomicFileWriter::WriteFile(path, printer.Str());
+}
+
+// The shared progress dialog, when the GUI lends one.
+class Progress
+{
+public:
+  Progress() : m_dialog(GetServices<ProgressJobServices>()->getProgressDialog()) {}
+  bool Exists() const { return m_dialog != nullptr; }
+  void Start(int heading, const std::string& line0, const std::string& line1)
+  {
+    if (m_dialog == nullptr)
+      return;
+    m_line0 = line0;
+    m_line1 = line1;
+    m_dialog->SetHeading(Localized(heading));
+    m_dialog->SetText(line0 + "\n" + line1 + "\n");
+    m_dialog->SetPercentage(0);
+    m_dialog->Open("");
+    m_dialog->ShowProgressBar(true);
+  }
+  // False once the user cancelled.
+  bool Step(int line, const std::string& title, int percentage)
+  {
+    if (m_dialog == nullptr)
+      return true;
+    m_dialog->SetText(line == 1 ? m_line0 + "\n" + title + "\n"
+                                : m_line0 + "\n" + m_line1 + "\n" + title);
+    m_dialog->SetPercentage(percentage);
+    m_dialog->Progress();
+    return !m_dialog->IsCanceled();
+  }
+  // At once: a closing animation left to the next frame keeps the dialog
+  // modal until an event wakes the idle main loop, and that event's key
+  // goes to the dialog.
+  void Close()
+  {
+    if (m_dialog != nullptr && m_dialog->IsDialogRunning())
+      m_dialog->Close(true, 0, true, false);
+  }
+
+private:
+  IProgressDialog* m_dialog;
+  std::string m_line0;
+  std::string m_line1;
+};
+
+// NFOs and images of one item in its folder. Only the four fixed names are
+// written, only inside a folder the library stores, and an existing file
+// stays unless overwrite.
+class ItemFiles
+{
+public:
+  ItemFiles(bool images, bool overwrite) : m_images(images), m_overwrite(overwrite) {}
+
+  // False (logged) when the folder is not there: nothing is written.
+  bool UseFolder(const std::string& folder)
+  {
+    m_folder = folder;
+    if (!folder.empty() && XFILE::CDirectory::Exists(folder, true))
+      return true;
+    CLog::Log(LOGDEBUG, "%s - Not exporting item %s as it does not exist", kExportName,
+              folder.c_str());
+    return false;
+  }
+
+  void WriteNfo(const CVRINTinyXML& doc, const char* name, const char* failureText)
+  {
+    const std::string nfo = PathUtils::AddFileToFolder(m_folder, name);
+    if (!m_overwrite && XFILE::CFile::Exists(nfo, false))
+      return;
+    if (SaveDocument(doc, nfo))
+      return;
+    CLog::Log(LOGERROR, failureText, kExportName, nfo.c_str());
+    GetServices<MusicDatabaseServices>()->queueNotification(kErrorToast, Localized(20302), nfo,
+                                                            5000, true, 1000);
+    ++failures;
+  }
+
+  void WriteImage(const std::map<std::string, std::string>& art, const char* type, const char* name)
+  {
+    if (!m_images)
+      return;
+    const auto found = art.find(type);
+    if (found == art.end() || found->second.empty())
+      return;
+    const std::string target = PathUtils::AddFileToFolder(m_folder, name);
+    if (!m_overwrite && XFILE::CFile::Exists(target, false))
+      return;
+    GetServices<MusicDatabaseServices>()->exportImage(found->second, target);
+  }
+
+  int failures = 0;
+
+private:
+  bool m_images;
+  bool m_overwrite;
+  std::string m_folder;
+};
+
+std::vector<int> ScrapedIds(dbiplus::Dataset& dataset, const char* sql, const char* column)
+{
+  std::vector<int> ids;
+  dataset.Query(sql);
+  for (; !dataset.IsEof(); dataset.Next())
+    ids.push_back(dataset.FieldValueByName(column).GetAsInt());
+  dataset.Close();
+  return ids;
+}
+
+} // namespace
+
+void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bool images,
+                                 bool overwrite)
+{
+  if (m_connection == nullptr || m_dataset == nullptr)
+    return;
+
+  Progress progress;
+  ItemFiles files(images && !singleFile, overwrite);
+  try
+  {
+    const std::vector<int> albums = ScrapedIds(
+        *m_dataset, "select idAlbum FROM album WHERE lastScraped IS NOT NULL", "idAlbum");
+    progress.Start(20196, Localized(650), "");
+
+    CVRINTinyXML doc;
+    NewDocument(doc);
+    TiXmlNode* root = &doc;
+    if (singleFile)
+    {
+      TiXmlElement rootElement("musicdb");
+      root = doc.InsertEndChild(rootElement);
+    }
+
+    const int albumTotal = static_cast<int>(albums.size());
+    for (int current = 0; current < albumTotal; ++current)
+    {
+      CAlbum album;
+      GetAlbum(albums[current], album, true);
+      std::string folder;
+      GetAlbumPath(albums[current], folder);
+      album.Save(root, "album", folder);
+      if (!singleFile)
+      {
+        if (files.UseFolder(folder))
+        {
+          files.WriteNfo(doc, "album.nfo", "%s: Album nfo export failed! ('%s')");
+          std::map<std::string, std::string> art;
+          if (images)
+            GetArtForItem(album.idAlbum, "album", art);
+          files.WriteImage(art, "thumb", "folder.jpg");
+        }
+        NewDocument(doc);
+      }
+      if (current % kProgressEvery == 0 && progress.Exists() &&
+          !progress.Step(1, album.strAlbum, current * 100 / albumTotal))
+      {
+        progress.Close();
+        return;
+      }
+    }
+
+    const std::vector<int> artists = ScrapedIds(
+        *m_dataset, "SELECT idArtist FROM artist where lastScraped IS NOT NULL", "idArtist");
+    const int artistTotal = static_cast<int>(artists.size());
+    for (int current = 0; current < artistTotal; ++current)
+    {
+      CArtist artist;
+      GetArtist(artists[current], artist, true);
+      std::string folder;
+      GetArtistPath(artists[current], folder);
+      artist.Save(root, "artist", folder);
+
+      std::map<std::string, std::string> art;
+      GetArtForItem(artist.idArtist, "artist", art);
+      if (singleFile && !art.empty())
+      {
+        TiXmlElement artElement("art");
+        for (const auto& [type, url] : art)
+          XmlHelpers::SetString(&artElement, type.c_str(), url);
+        root->LastChild()->InsertEndChild(artElement);
+      }
+      if (!singleFile)
+      {
+        if (files.UseFolder(folder))
+        {
+          files.WriteNfo(doc, "artist.nfo", "%s: Artist nfo export failed! ('%s')");
+          files.WriteImage(art, "thumb", "folder.jpg");
+          files.WriteImage(art, "fanart", "fanart.jpg");
+        }
+        NewDocument(doc);
+      }
+      if (current % kProgressEvery == 0 && progress.Exists() &&
+          !progress.Step(1, artist.strArtist, current * 100 / artistTotal))
+      {
+        progress.Close();
+        return;
+      }
+    }
+
+    if (!xmlFile.empty() && !SaveDocument(doc, xmlFile))
+      CLog::Log(LOGERROR, "%s: could not write %s", kExportName, xmlFile.c_str());
+
+    CVariant data;
+    if (singleFile)
+    {
+      data["file"] = xmlFile;
+      if (files.failures > 0)
+        data["failcount"] = files.failures;
+    }
+    ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::AudioLibrary, "vrin",
+                                                               "OnExport", data);
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", kExportName);
+    ++files.failures;
+  }
+
+  progress.Close();
+  if (files.failures > 0)
+    GetServices<MusicDatabaseServices>()->showOkDialog(
+        20196, TextUtils::Format(Localized(15011).c_str(), files.failures));
+}
+
+void CMusicDatabase::ImportFromXML(const std::string& xmlFile)
+{
+  if (m_connection == nullptr || m_dataset == nullptr)
+    return;
+
+  Progress progress;
+  CVRINTinyXML doc;
+  if (!doc.LoadFile(xmlFile, kMaxImportBytes) || doc.RootElement() == nullptr)
+  {
+    // From another machine or a user's folder: said, never half read.
+    CLog::Log(LOGERROR, "%s: %s %s; nothing imported", kImportName, xmlFile.c_str(),
+              doc.IsTooLarge() ? "is too large" : "does not load as XML");
+    return;
+  }
+  const TiXmlElement* root = doc.RootElement();
+  progress.Start(20197, Localized(649), Localized(330));
+
+  auto isArtist = [](const TiXmlElement& e) {
+    return TextUtils::StartsWithNoCase(e.ValueStr(), "artist");
+  };
+  auto isAlbum = [](const TiXmlElement& e) {
+    return TextUtils::StartsWithNoCase(e.ValueStr(), "album");
+  };
+  int total = 0;
+  for (const TiXmlElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
+  {
+    if (isArtist(*e) || isAlbum(*e))
+      ++total;
+  }
+
+  bool inTransaction = false;
+  try
+  {
+    BeginTransaction();
+    inTransaction = true;
+    // The record writers commit their own work; here the whole file is one
+    // transaction, so that a cancel takes every merge back.
+    m_holdCommits = true;
+    int done = 0;
+    for (const TiXmlElement* e = root->FirstChildElement(); e != nullptr;
+         e = e->NextSiblingElement())
+    {
+      std::string title;
+      if (isArtist(*e))
+      {
+        CArtist imported;
+        imported.Load(e, false, false);
+        title = imported.strArtist;
+        const int id = GetArtistByName(imported.strArtist);
+        if (id > -1)
+        {
+          CArtist stored;
+          GetArtist(id, stored, true);
+          stored.MergeScrapedArtist(imported, true);
+          UpdateArtist(stored);
+        }
+        ++done;
+      }
+      else if (isAlbum(*e))
+      {
+        CAlbum imported;
+        imported.Load(e, false, false);
+        title = imported.strAlbum;
+        const int id = GetAlbumByName(imported.strAlbum, imported.GetAlbumArtistString());
+        if (id > -1)
+        {
+          CAlbum stored;
+          GetAlbum(id, stored, true);
+          stored.MergeScrapedAlbum(imported, true);
+          UpdateAlbum(stored, true);
+        }
+        ++done;
+      }
+      else
+      {
+        continue;
+      }
+      if (progress.Exists() && total != 0 && !progress.Step(2, title, done * 100 / total))
+      {
+        progress.Close();
+        m_holdCommits = false;
+        RollbackTransaction();
+        return;
+      }
+    }
+    m_holdCommits = false;
+    inTransaction = false;
+    CommitTransaction();
+    GetServices<MusicDatabaseServices>()->resetLibraryBools();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", kImportName);
+    m_holdCommits = false;
+    if (inTransaction)
+      RollbackTransaction();
+  }
+  progress.Close();
+}

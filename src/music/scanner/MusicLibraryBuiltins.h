@@ -1,0 +1,17 @@
+#pragma once
+
+#include "commands/Builtins.h"
+
+#include <string>
+#include <vector>
+
+// The music library's built-in commands beside the scanner.
+class CMusicLibraryBuiltins
+{
+public:
+  // The music forms of exportlibrary; -1 for another library. A dispatcher
+  // of the name that registered first hands its "music" calls here.
+  static int ExportLibrary(const std::vector<std::string>& parameters);
+  static BuiltinCommandMap GetOperations();
+  static void Register();
+};
