@@ -7,6 +7,7 @@
 #include "core/TextUtils.h"
 #include "input/lib/Action.h"
 #include "jobs/services/RssManager.h"
+#include "music/scanner/MusicLibraryBuiltins.h"
 #include "platform/win32/Win32Util.h"
 #include "video/database/VideoDatabase.h"
 #include "video/jobs/VideoLibraryQueue.h"
@@ -171,9 +172,11 @@ bool IsTrue(const std::vector<std::string>& parameters, size_t index)
 
 // exportlibrary(video, false, folder): one videodb.xml in the folder;
 // exportlibrary(video, true, images, overwrite, actorthumbs): an NFO beside
-// each item's media.
+// each item's media. The music forms are the music library's own.
 int ExportLibrary(const std::vector<std::string>& parameters)
 {
+  if (TextUtils::EqualsNoCase(parameters[0], "music"))
+    return CMusicLibraryBuiltins::ExportLibrary(parameters);
   if (!TextUtils::EqualsNoCase(parameters[0], "video") || parameters.size() < 3)
   {
     CLog::Log(LOGERROR, "ExportLibrary: no export of '%s' in this form", parameters[0].c_str());

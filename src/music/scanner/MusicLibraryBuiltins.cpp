@@ -87,8 +87,3 @@ BuiltinCommandMap CMusicLibraryBuiltins::GetOperations()
 {
   return {{"exportlibrary", {1, &CMusicLibraryBuiltins::ExportLibrary}}};
 }
-
-void CMusicLibraryBuiltins::Register()
-{
-  CBuiltins::GetInstance().RegisterCommands(GetOperations());
-}

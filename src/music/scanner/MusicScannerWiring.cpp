@@ -25,7 +25,6 @@ CGUIDialogProgress* ProgressDialog()
 
 void WireMusicScanner()
 {
-  CMusicLibraryBuiltins::Register();
   CServiceStore<MusicDatabaseServices>::Update([](MusicDatabaseServices& music) {
     music.openCleanupProgress = [] {
       CGUIDialogProgress* dialog = ProgressDialog();

@@ -1,5 +1,6 @@
 // The exportlibrary forms remote clients send, through the scanner's
 // wiring and the registered command.
+#include "music/scanner/MusicLibraryBuiltins.h"
 #include "commands/Builtins.h"
 #include "music/database/test/MusicDatabaseFixture.h"
 #include "music/scanner/MusicScannerWiring.h"
@@ -21,6 +22,8 @@ protected:
   {
     MusicDatabaseFixture::SetUp();
     WireMusicScanner();
+    // The application's dispatcher hands the music forms to these.
+    CBuiltins::GetInstance().RegisterCommands(CMusicLibraryBuiltins::GetOperations());
     m_album = m_folder.Path("music/Band/Blue") + "/";
     fs::create_directories(m_album);
     CAlbum album;
