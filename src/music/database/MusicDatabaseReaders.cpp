@@ -33,9 +33,9 @@ bool CMusicDatabase::GetSong(int idSong, CSong& song)
       return false;
     const std::string sql = PrepareSQL(
         "SELECT songview.*,songartistview.* FROM songview  LEFT JOIN songartistview ON "
-        "songview.idSong = songartistview.idSong  WHERE songview.idSong = %i ORDER BY "
-        "songartistview.iOrder",
-        idSong);
+        "songview.idSong = songartistview.idSong AND songartistview.idSong = %i  WHERE "
+        "songview.idSong = %i ORDER BY songartistview.iOrder",
+        idSong, idSong);
     if (!m_dataset->Query(sql))
       return false;
     const dbiplus::ResultTable& result = m_dataset->GetResultSet();
@@ -70,20 +70,25 @@ bool CMusicDatabase::GetAlbum(int idAlbum, CAlbum& album, bool withSongs)
       return false;
     std::string sql;
     if (withSongs)
+      // The joined views carry the album's id themselves: the right side of
+      // a LEFT JOIN is otherwise built whole for every album read.
       sql = PrepareSQL(
           "SELECT albumview.*,albumartistview.*,songview.*,songartistview.*,albuminfosong.*   "
           "FROM albumview   LEFT JOIN albumartistview ON albumview.idAlbum = "
-          "albumartistview.idAlbum   JOIN songview ON albumview.idAlbum = songview.idAlbum   "
-          "LEFT JOIN songartistview ON songview.idSong = songartistview.idSong   LEFT JOIN "
+          "albumartistview.idAlbum AND albumartistview.idAlbum = %i   JOIN songview ON "
+          "albumview.idAlbum = songview.idAlbum   LEFT JOIN (SELECT songartistview.* FROM "
+          "songartistview JOIN song ON song.idSong = songartistview.idSong WHERE song.idAlbum "
+          "= %i) AS songartistview ON songview.idSong = songartistview.idSong   LEFT JOIN "
           "albuminfosong ON albumview.idAlbum = albuminfosong.idAlbumInfo   WHERE "
           "albumview.idAlbum = %i   ORDER BY albumartistview.iOrder, songview.iTrack, "
           "songartistview.iOrder",
-          idAlbum);
+          idAlbum, idAlbum, idAlbum);
     else
       sql = PrepareSQL("SELECT albumview.*,albumartistview.*   FROM albumview   LEFT JOIN "
-                       "albumartistview ON albumview.idAlbum = albumartistview.idAlbum   WHERE "
-                       "albumview.idAlbum = %i   ORDER BY albumartistview.iOrder",
-                       idAlbum);
+                       "albumartistview ON albumview.idAlbum = albumartistview.idAlbum AND "
+                       "albumartistview.idAlbum = %i   WHERE albumview.idAlbum = %i   ORDER BY "
+                       "albumartistview.iOrder",
+                       idAlbum, idAlbum);
     CLog::Log(LOGDEBUG, "%s", sql.c_str());
     if (!m_dataset->Query(sql))
       return false;
