@@ -86,6 +86,7 @@
 #include "playlists/PlayListPlayer.h"
 #include "profiles/ProfilesManager.h"
 #include "pvr/PVRManager.h"
+#include "pvr/epg/EpgContainer.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
@@ -598,6 +599,7 @@ bool CApplication::Create()
   CWinRenderer::AddToComponents(components);
   CNetworkServices::AddToComponents(components);
   PVR::CPVRManager::AddToComponents(components);
+  EPG::CEpgContainer::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())

@@ -9,6 +9,8 @@
 #include "pvr/PVRDatabase.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannelsServices.h"
+#include "pvr/epg/Epg.h"
+#include "pvr/epg/EpgContainer.h"
 
 namespace PVR
 {
@@ -278,7 +280,25 @@ void CPVRChannelGroupInternal::CheckGroupName()
 bool CPVRChannelGroupInternal::CreateGuidesForChannels(bool /*bForce*/)
 {
   // Guide tables are made by the guide container; without it there are none.
-  return GetServices<PVRChannelsServices>()->isGuideStarted() && Persist();
+  if (!GetServices<PVRChannelsServices>()->isGuideStarted())
+    return false;
+  {
+    CScopedLock lock(m_critSection);
+    for (const auto& [key, member] : m_members)
+    {
+      const ChannelRef& channel = member.channel;
+      if (channel->GuidesCreated())
+        continue;
+      const int before = channel->GuideId();
+      if (const auto guide = EPG::CEpgContainer::GetInstance().CreateGuideForChannel(channel))
+      {
+        channel->SetGuidesCreated(true);
+        if (guide->EpgID() != before)
+          channel->MarkChanged();
+      }
+    }
+  }
+  return Persist();
 }
 
 } // namespace PVR
