@@ -11,9 +11,11 @@
 #include "pvr/epg/EpgServices.h"
 #include "pvr/test/PVRChannelsFixture.h"
 #include "settings/AdvancedSettings.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +24,7 @@
 namespace
 {
 
+using namespace std::chrono_literals;
 using EPG::BroadcastRef;
 using EPG::CEpg;
 using EPG::CEpgInfoTag;
@@ -555,6 +558,46 @@ TEST_F(EpgTest, PlaybackHoldsUpdatePassesBack)
   EXPECT_FALSE(Container().AbortUpdate());
   Container().Stop();
   EXPECT_TRUE(Container().AbortUpdate());
+}
+
+// Counts the container's notices of a changed running broadcast.
+class CRunningLog : public Observer
+{
+public:
+  void Notify(const Observable&, const ObservableMessage msg) override
+  {
+    if (static_cast<int>(msg) == EPG::ObservableRunningBroadcastChanged)
+      ++changes;
+  }
+  int changes = 0;
+};
+
+TEST_F(EpgTest, TheRunningBroadcastCheckTellsWhenTheNextBegins)
+{
+  CAdvancedSettings::GetInstance().epgActiveTagCheckInterval = 0;
+  // A start schedules the first check at once.
+  Container().Start(false);
+  Container().Stop();
+  auto channel = std::make_shared<PVR::CPVRChannel>(false);
+  const EPG::GuideRef guide = Container().CreateGuideForChannel(channel);
+  const int64_t now = EPG::NowUTC();
+  CEpg fetched(guide->EpgID(), "", "client", false);
+  PVR_BROADCAST_INFO running = Record(now - 60, now + 2, "Running", 1);
+  PVR_BROADCAST_INFO next = Record(now + 2, now + 3600, "Next", 2);
+  fetched.MergeBroadcast(&running, false);
+  fetched.MergeBroadcast(&next, false);
+  guide->UpdateEntries(fetched, false);
+  CRunningLog log;
+  Container().RegisterObserver(&log);
+  EXPECT_TRUE(Container().CheckRunningBroadcasts());
+  EXPECT_EQ(1, log.changes);
+  EXPECT_TRUE(Container().CheckRunningBroadcasts());
+  EXPECT_EQ(1, log.changes);
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Container().CheckRunningBroadcasts() && log.changes == 2; }, 10s));
+  EXPECT_EQ("Next", guide->BroadcastNow()->Title());
+  Container().UnregisterObserver(&log);
+  CAdvancedSettings::GetInstance().epgActiveTagCheckInterval = 60;
 }
 
 TEST_F(EpgTest, StartAndStopManyTimes)
