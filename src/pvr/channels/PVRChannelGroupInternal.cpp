@@ -12,6 +12,8 @@
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
 
+#include <vector>
+
 namespace PVR
 {
 
@@ -282,20 +284,24 @@ bool CPVRChannelGroupInternal::CreateGuidesForChannels(bool /*bForce*/)
   // Guide tables are made by the guide container; without it there are none.
   if (!GetServices<PVRChannelsServices>()->isGuideStarted())
     return false;
+  // Not under the group lock: making a guide waits for a running update
+  // pass, which may look channels up in this group.
+  std::vector<ChannelRef> channels;
   {
     CScopedLock lock(m_critSection);
     for (const auto& [key, member] : m_members)
+      channels.push_back(member.channel);
+  }
+  for (const ChannelRef& channel : channels)
+  {
+    if (channel->GuidesCreated())
+      continue;
+    const int before = channel->GuideId();
+    if (const auto guide = EPG::CEpgContainer::GetInstance().CreateGuideForChannel(channel))
     {
-      const ChannelRef& channel = member.channel;
-      if (channel->GuidesCreated())
-        continue;
-      const int before = channel->GuideId();
-      if (const auto guide = EPG::CEpgContainer::GetInstance().CreateGuideForChannel(channel))
-      {
-        channel->SetGuidesCreated(true);
-        if (guide->EpgID() != before)
-          channel->MarkChanged();
-      }
+      channel->SetGuidesCreated(true);
+      if (guide->EpgID() != before)
+        channel->MarkChanged();
     }
   }
   return Persist();
