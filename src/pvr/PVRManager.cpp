@@ -115,6 +115,10 @@ CPVRManager::~CPVRManager()
 {
   Stop();
   g_existing = nullptr;
+  CScopedLock jobs(m_critSectionJobs);
+  for (CJob* job : m_pendingUpdates)
+    delete job;
+  m_pendingUpdates.clear();
 }
 
 // ---- state ----
@@ -369,8 +373,9 @@ void CPVRManager::Process()
     return;
 
   SetState(PVRManagerState::Started);
-  EPG::CEpgContainer::GetInstance().Start(true);
   CLog::Log(LOGDEBUG, "PVRManager - %s - entering main loop", function);
+  // The guide's thread starts on a job worker once the model is there.
+  EPG::CEpgContainer::GetInstance().Start(true);
 
   bool restart = false;
   while (!restart && GetState() == PVRManagerState::Started)
@@ -492,7 +497,10 @@ public:
 
 void CPVRManager::QueueCreateGuidesJob()
 {
-  QueueJob(new CPVREpgsCreateJob);
+  // The guide may start after the manager stopped again; then nothing would
+  // run the job.
+  if (IsStarted())
+    QueueJob(new CPVREpgsCreateJob);
 }
 
 bool CPVRManager::CreateGuidesForChannels()
