@@ -87,6 +87,7 @@
 #include "playlists/PlayListPlayer.h"
 #include "profiles/ProfilesManager.h"
 #include "pvr/PVRManager.h"
+#include "pvr/epg/EpgContainer.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
@@ -600,6 +601,7 @@ bool CApplication::Create()
   CNetworkServices::AddToComponents(components);
   CWakeOnAccess::AddToComponents(components);
   PVR::CPVRManager::AddToComponents(components);
+  EPG::CEpgContainer::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())

@@ -2,6 +2,8 @@
 // with the program and by its setting, what JSON-RPC and the language
 // change ask of it.
 
+#include "application/Application.h"
+#include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
 #include "application/ApplicationWiring.h"
 #include "application/LangInfoServices.h"
@@ -9,6 +11,8 @@
 #include "pvr/PVRManager.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/epg/EpgContainer.h"
+#include "pvr/epg/EpgServices.h"
 
 void WireApplicationPVR()
 {
@@ -17,6 +21,15 @@ void WireApplicationPVR()
     app.stopPvrManager = [] {
       if (PVR::CPVRManager* manager = PVR::CPVRManager::Existing())
         manager->Stop();
+      // The guide's thread may run without the manager (a restart between).
+      EPG::CEpgContainer::GetInstance().Stop();
+    };
+  });
+  // The guide holds back its fetches while anything plays, when asked to.
+  CServiceStore<EpgServices>::Update([](EpgServices& guide) {
+    guide.isPlaying = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppPlayer().IsPlaying();
     };
   });
   CServiceStore<JSONRPC::PlayerMethodsServices>::Update([](JSONRPC::PlayerMethodsServices& player) {

@@ -35,7 +35,7 @@ struct DatabaseServices
   CServiceSlot<std::unique_ptr<CDatabase>()> createVideoDatabase;
   // Filled by: pvr (WirePVR).
   CServiceSlot<std::unique_ptr<CDatabase>()> createPVRDatabase;
-  // Waits for: the EPG container.
+  // Filled by: pvr (WirePVR).
   CServiceSlot<std::unique_ptr<CDatabase>()> createEpgDatabase;
   // Filled by: audio/dsp (WireAudioDSP).
   CServiceSlot<std::unique_ptr<CDatabase>()> createADSPDatabase;

@@ -163,11 +163,12 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   else if (m_pictureInfoTag != nullptr)
     m_pictureInfoTag.reset();
   m_pvrChannelInfoTag = item.m_pvrChannelInfoTag;
+  m_epgInfoTag = item.m_epgInfoTag;
 }
 
 namespace
 {
-// No PVR or guide record reaches an item until those libraries come.
+// No recording, timer or RDS record reaches an item until those libraries come.
 template<class Tag>
 const std::shared_ptr<Tag>& NoTag()
 {
@@ -193,7 +194,7 @@ const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& CFileItem::GetRadioRDSTag() con
 
 const std::shared_ptr<EPG::CEpgInfoTag>& CFileItem::GetEPGInfoTag() const
 {
-  return NoTag<EPG::CEpgInfoTag>();
+  return m_epgInfoTag;
 }
 
 void CFileItem::Reset()

@@ -185,7 +185,12 @@ public:
   const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& GetRadioRDSTag() const;
   bool HasPVRRadioRDSInfoTag() const { return false; }
   const std::shared_ptr<EPG::CEpgInfoTag>& GetEPGInfoTag() const;
-  bool HasEPGInfoTag() const { return false; }
+  // A broadcast is shared with its guide, never copied.
+  bool HasEPGInfoTag() const { return m_epgInfoTag != nullptr; }
+  void SetEPGInfoTag(std::shared_ptr<EPG::CEpgInfoTag> broadcast)
+  {
+    m_epgInfoTag = std::move(broadcast);
+  }
 
   // Read and written directly by the item's users.
   bool m_bIsParentFolder = false;
@@ -226,4 +231,5 @@ private:
   std::shared_ptr<CVideoInfoTag> m_videoInfoTag;
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
   std::shared_ptr<PVR::CPVRChannel> m_pvrChannelInfoTag;
+  std::shared_ptr<EPG::CEpgInfoTag> m_epgInfoTag;
 };

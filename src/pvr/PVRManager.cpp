@@ -13,7 +13,9 @@
 #include "jobs/JobManager.h"
 #include "pvr/PVRDatabase.h"
 #include "pvr/addons/PVRClients.h"
+#include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/epg/EpgContainer.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
@@ -54,7 +56,6 @@ void LogMissingOnce(std::atomic<bool>& said, const char* what)
 std::atomic<bool> g_saidTimers{false};
 std::atomic<bool> g_saidRecordings{false};
 std::atomic<bool> g_saidGuiInfo{false};
-std::atomic<bool> g_saidGuide{false};
 
 class CPVRManagerStartJob : public CJob
 {
@@ -114,6 +115,10 @@ CPVRManager::~CPVRManager()
 {
   Stop();
   g_existing = nullptr;
+  CScopedLock jobs(m_critSectionJobs);
+  for (CJob* job : m_pendingUpdates)
+    delete job;
+  m_pendingUpdates.clear();
 }
 
 // ---- state ----
@@ -274,7 +279,7 @@ void CPVRManager::Stop()
   if (state == PVRManagerState::Stopping || state == PVRManagerState::Stopped)
     return;
   SetState(PVRManagerState::Stopping);
-  LogMissingOnce(g_saidGuide, "the programme guide is not there to stop or start");
+  EPG::CEpgContainer::GetInstance().Stop();
   CLog::Log(LOGNOTICE, "PVRManager - stopping");
   // Nothing plays live TV until live playback comes; then it is stopped
   // here first, with the manager lock given up while the player ends.
@@ -294,6 +299,7 @@ void CPVRManager::Cleanup()
     clients.swap(m_addons);
     groups.swap(m_channelGroups);
     m_database.reset();
+    m_bEpgsCreated = false;
     m_triggerEvent.Set();
     CScopedLock jobs(m_critSectionJobs);
     for (CJob* job : m_pendingUpdates)
@@ -367,8 +373,9 @@ void CPVRManager::Process()
     return;
 
   SetState(PVRManagerState::Started);
-  LogMissingOnce(g_saidGuide, "the programme guide is not there to stop or start");
   CLog::Log(LOGDEBUG, "PVRManager - %s - entering main loop", function);
+  // The guide's thread starts on a job worker once the model is there.
+  EPG::CEpgContainer::GetInstance().Start(true);
 
   bool restart = false;
   while (!restart && GetState() == PVRManagerState::Started)
@@ -474,6 +481,50 @@ void CPVRManager::HideProgressDialog()
     return;
   m_progressHandle->MarkFinished();
   m_progressHandle = nullptr;
+}
+
+// ---- the programme guide ----
+
+namespace
+{
+class CPVREpgsCreateJob : public CJob
+{
+public:
+  const char* GetType() const override { return "pvr-create-epgs"; }
+  bool DoWork() override { return CPVRManager::GetInstance().CreateGuidesForChannels(); }
+};
+} // namespace
+
+void CPVRManager::QueueCreateGuidesJob()
+{
+  // The guide may start after the manager stopped again; then nothing would
+  // run the job.
+  if (IsStarted())
+    QueueJob(new CPVREpgsCreateJob);
+}
+
+bool CPVRManager::CreateGuidesForChannels()
+{
+  std::shared_ptr<CPVRChannelGroupsContainer> groups;
+  {
+    CScopedLock lock(m_critSection);
+    if (m_bEpgsCreated)
+      return true;
+    groups = m_channelGroups;
+  }
+  // Not under the manager lock: making a guide waits for a running update
+  // pass, which reads the manager's groups.
+  const bool result = groups != nullptr && groups->Get(true)->CreateGuidesForChannels() &&
+                      groups->Get(false)->CreateGuidesForChannels();
+  CScopedLock lock(m_critSection);
+  m_bEpgsCreated = result;
+  return result;
+}
+
+bool CPVRManager::GuidesCreated() const
+{
+  CScopedLock lock(m_critSection);
+  return m_bEpgsCreated;
 }
 
 // ---- settings ----

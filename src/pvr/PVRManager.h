@@ -79,6 +79,13 @@ public:
   // manager takes it.
   void QueueJob(CJob* job);
 
+  // ---- the programme guide ----
+  // Queues the job that makes every channel's guide ("pvr-create-epgs").
+  void QueueCreateGuidesJob();
+  // Radio, then TV; set once both succeeded, until the model is cleaned up.
+  bool CreateGuidesForChannels();
+  bool GuidesCreated() const;
+
   void OnSettingChanged(const CSetting* setting) override;
   void OnSettingAction(const CSetting* setting) override;
 
@@ -119,6 +126,7 @@ private:
   std::vector<CJob*> m_pendingUpdates;
   CGUIDialogProgressBarHandle* m_progressHandle = nullptr;
   bool m_bFirstStart = true;
+  bool m_bEpgsCreated = false;
   PVRManagerState m_managerState = PVRManagerState::Stopped;
 };
 

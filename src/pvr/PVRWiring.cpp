@@ -12,6 +12,8 @@
 #include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/channels/PVRChannelsServices.h"
+#include "pvr/epg/EpgContainer.h"
+#include "pvr/epg/EpgDatabase.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/FileManagerServices.h"
 
@@ -35,6 +37,25 @@ bool ManagerStarted()
   return manager != nullptr && manager->IsStarted();
 }
 
+// The programme guide: the database manager brings "Epg" up at start-up, and
+// channels reach their guide tables in the container.
+void WireGuide()
+{
+  CServiceStore<DatabaseServices>::Update([](DatabaseServices& databases) {
+    databases.createEpgDatabase = []() -> std::unique_ptr<CDatabase> {
+      return std::make_unique<EPG::CEpgDatabase>();
+    };
+  });
+  CServiceStore<PVRChannelsServices>::Update([](PVRChannelsServices& channels) {
+    channels.deleteGuide = [](int guideId) {
+      EPG::CEpgContainer& container = EPG::CEpgContainer::GetInstance();
+      const EPG::GuideRef guide = container.GetById(guideId);
+      return guide != nullptr && container.DeleteEpg(*guide, true);
+    };
+    channels.isGuideStarted = [] { return EPG::CEpgContainer::GetInstance().IsStarted(); };
+  });
+}
+
 } // namespace
 
 // The manager makes every "vrin.pvrclient" add-on as a client, so the
@@ -47,6 +68,7 @@ void WirePVR()
       [](const ADDON::AddonProps& props) { return std::make_shared<PVR::CPVRClient>(props); });
   // Back-ends answer their list calls through the live-TV callback group.
   ADDON::CAddonCallbacksPVR::RegisterGroup();
+  WireGuide();
 
   // The database manager creates or upgrades "TV" at start-up with the
   // other stores.

@@ -58,6 +58,7 @@ struct SettingsComponents
   ISettingCallback* networkServices = nullptr;
   ISettingCallback* guiPassword = nullptr;
   ISettingCallback* pvrManager = nullptr;
+  ISettingCallback* epgContainer = nullptr;
   ISettingCallback* rssManager = nullptr;
   ISettingCallback* weather = nullptr;
   ISettingCallback* peripherals = nullptr;

@@ -12,6 +12,8 @@
 #include "pvr/addons/lib/PVRClientInterface.h"
 #include "pvr/channels/PVRChannelGroup.h"
 #include "pvr/channels/PVRChannelsServices.h"
+#include "pvr/epg/Epg.h"
+#include "pvr/epg/EpgContainer.h"
 
 #include <cstdio>
 #include <ctime>
@@ -220,16 +222,28 @@ bool CPVRChannel::CanRecord() const
   return clients != nullptr && clients->SupportsRecordings(ClientID());
 }
 
-int CPVRChannel::GetEPG() const
+std::shared_ptr<EPG::CEpg> CPVRChannel::GetEPG() const
 {
-  CLog::Log(LOGDEBUG, "PVR - %s - cannot get EPG for channel '%s'", "PVR::CPVRChannel::GetEPG",
-            ChannelName().c_str());
-  return -1;
+  int guideId = -1;
+  {
+    CScopedLock lock(m_critSection);
+    if (!m_bIsHidden && m_bEPGEnabled && m_iEpgId > 0)
+      guideId = m_iEpgId;
+  }
+  return guideId > 0 ? EPG::CEpgContainer::GetInstance().GetById(guideId) : nullptr;
 }
 
 bool CPVRChannel::ResetEPG()
 {
+  if (const std::shared_ptr<EPG::CEpg> guide = GetEPG())
+    guide->Clear();
   return true;
+}
+
+void CPVRChannel::SetGuidesCreated(bool created)
+{
+  CScopedLock lock(m_critSection);
+  m_bEPGCreated = created;
 }
 
 // Every marking setter: store, mark as observable and as differing from the
@@ -477,6 +491,8 @@ bool CPVRChannel::Delete()
   }
   if (guideId > 0)
   {
+    if (const std::shared_ptr<EPG::CEpg> guide = GetEPG())
+      guide->SetChannel(nullptr);
     GetServices<PVRChannelsServices>()->deleteGuide(guideId);
     CScopedLock lock(m_critSection);
     m_bEPGCreated = false;

@@ -11,6 +11,11 @@
 
 struct PVR_CHANNEL_INFO;
 
+namespace EPG
+{
+class CEpg;
+}
+
 namespace PVR
 {
 
@@ -68,9 +73,10 @@ public:
   std::string NumberText() const;
   bool IconFileExists() const;
   bool CanRecord() const;
-  // The guide is not built yet: no table, no broadcasts.
-  int GetEPG() const;
+  // The guide table: none for a hidden channel or one without a guide.
+  std::shared_ptr<EPG::CEpg> GetEPG() const;
   bool ResetEPG();
+  void SetGuidesCreated(bool created);
 
   bool SetChannelID(int iDatabaseId);
   bool SetClientID(int iClientId);

@@ -9,6 +9,10 @@
 #include "pvr/PVRDatabase.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannelsServices.h"
+#include "pvr/epg/Epg.h"
+#include "pvr/epg/EpgContainer.h"
+
+#include <vector>
 
 namespace PVR
 {
@@ -278,7 +282,29 @@ void CPVRChannelGroupInternal::CheckGroupName()
 bool CPVRChannelGroupInternal::CreateGuidesForChannels(bool /*bForce*/)
 {
   // Guide tables are made by the guide container; without it there are none.
-  return GetServices<PVRChannelsServices>()->isGuideStarted() && Persist();
+  if (!GetServices<PVRChannelsServices>()->isGuideStarted())
+    return false;
+  // Not under the group lock: making a guide waits for a running update
+  // pass, which may look channels up in this group.
+  std::vector<ChannelRef> channels;
+  {
+    CScopedLock lock(m_critSection);
+    for (const auto& [key, member] : m_members)
+      channels.push_back(member.channel);
+  }
+  for (const ChannelRef& channel : channels)
+  {
+    if (channel->GuidesCreated())
+      continue;
+    const int before = channel->GuideId();
+    if (const auto guide = EPG::CEpgContainer::GetInstance().CreateGuideForChannel(channel))
+    {
+      channel->SetGuidesCreated(true);
+      if (guide->EpgID() != before)
+        channel->MarkChanged();
+    }
+  }
+  return Persist();
 }
 
 } // namespace PVR

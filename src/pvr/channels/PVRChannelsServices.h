@@ -45,10 +45,10 @@ struct PVRChannelsServices
   // Waits for: the PVR manager (its timers).
   // Has the timers look their channels up again. Empty: nothing.
   CServiceSlot<void()> updateTimerChannels{[] {}};
-  // Waits for: the EPG container.
+  // Filled by: pvr (WirePVR).
   // Deletes a channel's guide table and its rows by id. Empty: false.
   CServiceSlot<bool(int guideId)> deleteGuide{[](int) { return false; }};
-  // Waits for: the EPG container.
+  // Filled by: pvr (WirePVR).
   // Whether the guide container runs. Empty: false, and no guide is made.
   CServiceSlot<bool()> isGuideStarted{[] { return false; }};
 };

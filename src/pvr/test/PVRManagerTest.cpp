@@ -165,6 +165,10 @@ protected:
   {
     Manager().Start(false);
     ASSERT_TRUE(testsupport::Eventually([] { return Manager().IsStarted(); }, 30s)) << m_log.Text();
+    // The channels' guides are made on the manager's thread once the guide
+    // has started; they touch the groups, so the tests begin after them.
+    ASSERT_TRUE(testsupport::Eventually([] { return Manager().GuidesCreated(); }, 30s))
+        << m_log.Text();
   }
 
   std::vector<std::string> List(const std::string& url)

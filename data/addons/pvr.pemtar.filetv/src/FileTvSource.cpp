@@ -355,15 +355,14 @@ std::vector<std::string> CSource::Groups(bool radio) const
   return groups;
 }
 
-std::vector<Programme> CSource::Guide(const Channel& channel, int64_t start, int64_t end) const
+void CSource::ReadProgrammes(const std::string& path) const
 {
-  std::vector<Programme> programmes;
-  const std::string path = m_folder + "/guide.xml";
+  m_programmes.clear();
   Reader reader(xmlReaderForFile(path.c_str(), nullptr, ParseOptions));
   if (!reader)
   {
     Log(LogError, "cannot read the guide " + path);
-    return programmes;
+    return;
   }
   int status = xmlTextReaderRead(reader.get());
   while (status == 1)
@@ -376,13 +375,14 @@ std::vector<Programme> CSource::Guide(const Channel& channel, int64_t start, int
       continue;
     }
     xmlChar* of = xmlTextReaderGetAttribute(reader.get(), BAD_CAST "channel");
-    const bool ours = of != nullptr && channel.xmltvId == reinterpret_cast<const char*>(of);
-    xmlFree(of);
-    if (!ours)
+    if (of == nullptr)
     {
       status = xmlTextReaderNext(reader.get());
       continue;
     }
+    Channel channel;
+    channel.xmltvId = reinterpret_cast<const char*>(of);
+    xmlFree(of);
     // Only this programme's subtree is built, never the whole file.
     const xmlNode* node = xmlTextReaderExpand(reader.get());
     Programme programme;
@@ -470,12 +470,37 @@ std::vector<Programme> CSource::Guide(const Channel& channel, int64_t start, int
     programme.cast = Join(actors, ", ");
     programme.director = Join(directors, ", ");
     programme.writer = Join(writers, ", ");
-    programmes.push_back(std::move(programme));
+    m_programmes[channel.xmltvId].push_back(std::move(programme));
     status = xmlTextReaderNext(reader.get());
   }
   if (status < 0)
     Log(LogError, "the guide " + path + " is not well-formed; read up to the fault");
+}
 
+const std::vector<Programme>& CSource::ProgrammesOf(const std::string& xmltvId) const
+{
+  static const std::vector<Programme> none;
+  const std::string path = m_folder + "/guide.xml";
+  struct stat info
+  {};
+  const std::string stamp = ::stat(path.c_str(), &info) == 0
+                                ? path + ":" + std::to_string(info.st_size) + ":" +
+                                      std::to_string(info.st_mtim.tv_sec) + "." +
+                                      std::to_string(info.st_mtim.tv_nsec) + ":" +
+                                      std::to_string(info.st_ino)
+                                : std::string();
+  if (stamp.empty() || stamp != m_guideStamp)
+  {
+    ReadProgrammes(path);
+    m_guideStamp = stamp;
+  }
+  const auto found = m_programmes.find(xmltvId);
+  return found != m_programmes.end() ? found->second : none;
+}
+
+std::vector<Programme> CSource::Guide(const Channel& channel, int64_t start, int64_t end) const
+{
+  std::vector<Programme> programmes = ProgrammesOf(channel.xmltvId);
   std::stable_sort(programmes.begin(), programmes.end(),
                    [](const Programme& a, const Programme& b) { return a.start < b.start; });
   std::vector<Programme> window;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,11 @@ private:
   void Log(int level, const std::string& text) const { m_log(level, text); }
   bool ReadLineup(const std::string& path, std::vector<Channel>& channels) const;
   void ReadGuideChannels(std::vector<Channel>& channels) const;
+  // Every channel's programmes of guide.xml, read again only when the file
+  // changed: a guide asked for channel by channel is read once, not once a
+  // channel.
+  const std::vector<Programme>& ProgrammesOf(const std::string& xmltvId) const;
+  void ReadProgrammes(const std::string& path) const;
   bool SaveLineup(const std::function<bool(void* root)>& change);
   bool ReadRecording(const std::string& path, Recording& recording) const;
   bool WriteRecording(const std::string& path, const Recording& recording) const;
@@ -102,6 +108,8 @@ private:
 
   Logger m_log;
   std::string m_folder;
+  mutable std::string m_guideStamp;
+  mutable std::map<std::string, std::vector<Programme>> m_programmes;
   std::vector<Channel> m_channels;
 };
 

@@ -1,0 +1,90 @@
+// The programme guide in the built program on a display of its own: File TV
+// serves a guide.xml made around the current time, the guide's thread
+// fetches it after the PVR manager starts, writes it to Epg11.db, and the
+// program stops the thread on quitting; a start with the back-end disabled
+// keeps what was stored.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+std::string Sql(const fs::path& file, const std::string& sql)
+{
+  std::string output;
+  testsupport::RunToolForOutput({"sqlite3", file.string(), sql}, output, true);
+  return output;
+}
+
+TEST_F(PlaybackOnDisplayTest, TheGuideIsFetchedStoredAndKept)
+{
+  if (!testsupport::HaveTool("sqlite3") || !testsupport::HaveTool("tv_to_text"))
+    GTEST_SKIP() << "sqlite3 or xmltv-util is not installed";
+  if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
+    GTEST_SKIP() << "the build has not assembled File TV";
+  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
+                               m_root / "install/addons/pvr.pemtar.filetv");
+  fs::create_directories(m_root / "tv");
+  ASSERT_EQ(0,
+            testsupport::RunTool({"/usr/bin/python3", PEMTAR_PVR_GUIDE_SCRIPT, m_root.Path("tv")}));
+
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                    std::chrono::seconds(60)));
+  const fs::path addons = UserData() / "Database/Addons20.db";
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", addons.string(),
+                                     "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
+  fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
+  testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
+                         "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
+                             "\"/></settings>");
+  std::string settings = ReadFile(UserData() / "guisettings.xml");
+  const size_t at = settings.find("<enabled", settings.find("<pvrmanager>"));
+  ASSERT_NE(std::string::npos, at) << settings;
+  settings.replace(at, settings.find("</enabled>", at) + 10 - at, "<enabled>true</enabled>");
+  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                         "<advancedsettings><epg><updatecheckinterval>5</updatecheckinterval>"
+                         "</epg></advancedsettings>");
+  const fs::path epg = UserData() / "Database/Epg11.db";
+  const std::string count = "SELECT COUNT(*) FROM epgtags";
+
+  {
+    CRunning program(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(LogShows("EPG::CEpgContainer::Start - EPG thread started", 1, 60s)) << Log();
+    ASSERT_TRUE(FindWindow());
+    // 4 channels of 60 programmes, one of them inside another; written at
+    // most once a minute.
+    EXPECT_TRUE(testsupport::Eventually([&] { return Sql(epg, count) == "239\n"; }, 150s))
+        << Sql(epg, count) << Log();
+    EXPECT_EQ("4\n", Sql(epg, "SELECT COUNT(*) FROM epg"));
+    EXPECT_EQ("A: It's late|Plot A: 10\nB: Café crème Ünïcode|Plot B: 11\n",
+              Sql(epg, "SELECT sTitle, sPlot FROM epgtags WHERE sTitle IN ('A: It''s late', "
+                       "'B: Café crème Ünïcode') ORDER BY sTitle"));
+    fs::create_directories("/tmp/shots-epg");
+    Capture(m_xvfb.Display(), "/tmp/shots-epg/running.png");
+    Key("ctrl+q");
+    EXPECT_EQ(0, program.Wait()) << Log();
+  }
+  EXPECT_EQ(std::string::npos, Log().find("cannot stop the update thread")) << Log();
+
+  // Without the back-end the stored guide stays as it was.
+  ASSERT_EQ(0,
+            testsupport::RunTool({"sqlite3", addons.string(),
+                                  "INSERT INTO disabled (addonID) VALUES ('pvr.pemtar.filetv')"}));
+  {
+    CRunning program(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    std::this_thread::sleep_for(3s);
+    Key("ctrl+q");
+    EXPECT_EQ(0, program.Wait()) << Log();
+  }
+  EXPECT_EQ("239\n", Sql(epg, count));
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+// The guide as the running program fills it: the PVR manager over the
+// shipped File TV back-end, its container's thread fetching guide.xml and
+// writing "Epg", compared with what the XMLTV tools read from the same file.
+#include "addons/AddonMgr.h"
+#include "database/DatabaseManager.h"
+#include "database/test/SqliteTool.h"
+#include "pvr/PVRManager.h"
+#include "pvr/epg/Epg.h"
+#include "pvr/epg/EpgContainer.h"
+#include "pvr/epg/EpgServices.h"
+#include "pvr/test/PVRClientFixture.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/ToolRunner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Broadcast
+{
+  std::string title, episode, plot;
+  int64_t start = 0, end = 0;
+  bool operator<(const Broadcast& o) const
+  {
+    return std::tie(title, start) < std::tie(o.title, o.start);
+  }
+  bool operator==(const Broadcast& o) const
+  {
+    return std::tie(title, episode, plot, start, end) ==
+           std::tie(o.title, o.episode, o.plot, o.start, o.end);
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Broadcast& b)
+{
+  return out << b.title << " [" << b.episode << "] " << b.start << "-" << b.end << " " << b.plot;
+}
+
+// The offset of each channel's times in the file, in minutes.
+const std::map<std::string, int> Offsets = {
+    {"Alpha", 60}, {"Bravo", -300}, {"Charlie", 0}, {"Radio", 0}};
+
+class EpgGuideTest : public pvrtest::PVRClientTest
+{
+protected:
+  void SetUp() override
+  {
+    PVRClientTest::SetUp();
+    if (!testsupport::HaveTool("tv_sort") || !testsupport::HaveTool("tv_to_text") ||
+        !testsupport::HaveTool("tv_validate_file"))
+      GTEST_SKIP() << "xmltv-util is not installed (tools/install-deps --test)";
+    const fs::path system = fs::path(m_folders.Root("vrin")) / "system";
+    fs::create_directories(system);
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings", system / "settings");
+    CSettings::SetComponents({});
+    ASSERT_TRUE(CSettings::Get().Initialize());
+    CSettings::Get().SetLoaded();
+    CAdvancedSettings::GetInstance().Initialize();
+    m_source = Temp() / "tv";
+    fs::create_directories(m_source);
+    WriteGuide(false);
+    fs::copy(PEMTAR_FILETV_DIR, fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv",
+             fs::copy_options::recursive);
+    fs::create_directories(UserFolder("pvr.pemtar.filetv"));
+    std::ofstream(UserFolder("pvr.pemtar.filetv") / "settings.xml")
+        << "<settings><setting id=\"source\" value=\"" << m_source.string() << "\"/></settings>";
+    CDatabaseManager::GetInstance().Initialize(false);
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
+    CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
+    CAdvancedSettings::GetInstance().epgUpdateCheckInterval = 5;
+  }
+
+  void TearDown() override
+  {
+    PVR::CPVRManager::GetInstance().Stop();
+    EPG::CEpgContainer::GetInstance().Stop();
+    EPG::CEpgContainer::GetInstance().Clear(false);
+    CAdvancedSettings::GetInstance().epgUpdateCheckInterval = 300;
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    CDatabaseManager::GetInstance().Deinitialize();
+    if (CSettings::Get().IsInitialized())
+      CSettings::Get().Uninitialize();
+    PVRClientTest::TearDown();
+  }
+
+  void WriteGuide(bool changed)
+  {
+    std::vector<std::string> args = {"/usr/bin/python3", PEMTAR_PVR_TEST_DATA "/make_guide.py",
+                                     m_source.string()};
+    if (changed)
+      args.push_back("changed");
+    ASSERT_EQ(0, testsupport::RunTool(args));
+    std::string output;
+    setenv("XMLTV_SUPPLEMENT", "/usr/share/xmltv", 1);
+    ASSERT_EQ(0, testsupport::RunToolForOutput(
+                     {"tv_validate_file", (m_source / "guide.xml").string()}, output))
+        << output;
+    ASSERT_EQ(0, testsupport::RunTool({"tv_sort", "--by-channel", "--output",
+                                       (Temp() / "sorted.xml").string(),
+                                       (m_source / "guide.xml").string()},
+                                      "", "", true));
+  }
+
+  // tv_to_text's listing of the normalised file, in UTC, merged as a guide
+  // merges: an overlapping broadcast ends where the next starts, one wholly
+  // inside another is dropped.
+  std::vector<Broadcast> Expected()
+  {
+    const time_t now = time(nullptr);
+    tm today{};
+    gmtime_r(&now, &today);
+    std::map<std::string, std::vector<Broadcast>> byChannel;
+    for (const char* id : {"a.tv", "b.tv", "c.tv", "r.tv"})
+    {
+      const fs::path one = Temp() / (std::string(id) + ".xml");
+      EXPECT_EQ(0, testsupport::RunTool({"tv_grep", "--channel-id", id, "--output", one.string(),
+                                         (Temp() / "sorted.xml").string()},
+                                        "", "", true));
+      std::string text;
+      EXPECT_EQ(0, testsupport::RunToolForOutput({"tv_to_text", "--with-desc", one.string()}, text,
+                                                 true));
+      int month = 0, day = 0;
+      std::istringstream lines(text);
+      std::string line;
+      while (std::getline(lines, line))
+      {
+        int m = 0, d = 0;
+        char open = 0;
+        if (std::sscanf(line.c_str(), "%d-%d %c", &m, &d, &open) == 3 && open == '(')
+        {
+          month = m;
+          day = d;
+          continue;
+        }
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+          fields.push_back(field);
+        int sh = 0, sm = 0, eh = 0, em = 0;
+        if (fields.size() < 3 ||
+            std::sscanf(fields[0].c_str(), "%d:%d--%d:%d", &sh, &sm, &eh, &em) != 4)
+          continue;
+        // The year that puts the day nearest today (the file spans days).
+        int year = today.tm_year + 1900;
+        if (month == 1 && today.tm_mon == 11)
+          ++year;
+        else if (month == 12 && today.tm_mon == 0)
+          --year;
+        tm start{};
+        start.tm_year = year - 1900;
+        start.tm_mon = month - 1;
+        start.tm_mday = day;
+        start.tm_hour = sh;
+        start.tm_min = sm;
+        Broadcast b;
+        b.start = static_cast<int64_t>(timegm(&start)) - Offsets.at(fields[2]) * 60;
+        int64_t length = (eh * 60 + em - sh * 60 - sm) * 60;
+        if (length <= 0)
+          length += 86400;
+        b.end = b.start + length;
+        const size_t slash = fields[1].find(" // ");
+        b.title = fields[1].substr(0, slash);
+        b.episode = slash == std::string::npos ? "" : fields[1].substr(slash + 4);
+        b.plot = fields.size() > 3 ? fields[3] : "";
+        byChannel[fields[2]].push_back(b);
+      }
+    }
+    std::vector<Broadcast> merged;
+    for (auto& [channel, list] : byChannel)
+    {
+      std::sort(list.begin(), list.end(),
+                [](const Broadcast& x, const Broadcast& y) { return x.start < y.start; });
+      std::vector<Broadcast> kept;
+      for (const Broadcast& b : list)
+      {
+        if (!kept.empty() && kept.back().end >= b.end)
+          continue;
+        if (!kept.empty() && kept.back().end > b.start)
+          kept.back().end = b.start;
+        kept.push_back(b);
+      }
+      merged.insert(merged.end(), kept.begin(), kept.end());
+    }
+    std::sort(merged.begin(), merged.end());
+    return merged;
+  }
+
+  std::string EpgFile() const { return m_databaseFolder.Path("Epg11.db"); }
+
+  std::vector<Broadcast> Stored() const
+  {
+    std::vector<Broadcast> stored;
+    for (const auto& row : dbtest::Sqlite3Rows(
+             EpgFile(), "SELECT sTitle, sEpisodeName, sPlot, iStartTime, iEndTime FROM epgtags"))
+      stored.push_back({row[0], row[1], row[2], std::stoll(row[3]), std::stoll(row[4])});
+    std::sort(stored.begin(), stored.end());
+    return stored;
+  }
+
+  void StartManager()
+  {
+    PVR::CPVRManager::GetInstance().Start(false);
+    ASSERT_TRUE(
+        testsupport::Eventually([] { return PVR::CPVRManager::GetInstance().IsStarted(); }, 30s))
+        << m_log.Text();
+  }
+
+  fs::path m_source;
+};
+
+TEST_F(EpgGuideTest, TheFirstPassStoresTheGuideAndLaterPassesItsChanges)
+{
+  StartManager();
+  const std::vector<Broadcast> expected = Expected();
+  ASSERT_GT(expected.size(), 200u);
+  // Writes come at most once a minute, so the rows arrive within about one.
+  EXPECT_TRUE(testsupport::Eventually([&] { return Stored().size() == expected.size(); }, 150s))
+      << Stored().size() << " of " << expected.size() << "\n"
+      << m_log.Text();
+  const std::vector<Broadcast> stored = Stored();
+  std::vector<Broadcast> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), stored.begin(), stored.end(),
+                      std::back_inserter(missing));
+  std::set_difference(stored.begin(), stored.end(), expected.begin(), expected.end(),
+                      std::back_inserter(extra));
+  EXPECT_EQ(expected, stored) << "missing " << ::testing::PrintToString(missing) << "\nextra "
+                              << ::testing::PrintToString(extra);
+  EXPECT_EQ(Rows({{"2001", "256", "Drama / Crime", "Di Rector", "Ann Actor", "2", "5", "6"}}),
+            dbtest::Sqlite3Rows(EpgFile(), "SELECT iYear, iGenreType, sGenre, sDirector, sCast, "
+                                           "iSeriesId, iEpisodeId, iStarRating FROM epgtags WHERE "
+                                           "sTitle = 'A: Show 5'"));
+  EXPECT_EQ(4u, dbtest::Sqlite3Rows(EpgFile(), "SELECT idEpg FROM epg").size());
+
+  // The back-end's guide changes; a requested update brings it on the next
+  // turn. A programme that left the file stays until it ends and is purged.
+  WriteGuide(true);
+  EPG::GuideRef alpha;
+  for (const auto& [id, guide] : EPG::CEpgContainer::GetInstance().Guides())
+    if (guide->Name() == "Alpha")
+      alpha = guide;
+  ASSERT_NE(nullptr, alpha);
+  alpha->ForceUpdate();
+  const auto titles = [&] {
+    return dbtest::Sqlite3Rows(EpgFile(), "SELECT sTitle FROM epgtags WHERE sTitle IN ('A: "
+                                          "Renamed', 'A: Added', 'A: Show 30', 'A: Show 40') "
+                                          "ORDER BY sTitle");
+  };
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return titles() == Rows({{"A: Added"}, {"A: Renamed"}, {"A: Show 40"}});
+      },
+      150s))
+      << ::testing::PrintToString(titles()) << "\n"
+      << ::testing::PrintToString(dbtest::Sqlite3Rows(
+             EpgFile(), "SELECT idEpg, sTitle, iStartTime, iEndTime FROM epgtags WHERE sTitle LIKE "
+                        "'A: %' ORDER BY iStartTime"));
+
+  // A request for a channel the groups do not know is refused.
+  EPG::CEpgContainer::GetInstance().UpdateRequest(9999, 12345);
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return m_log.Has("PVR - EPG::CEpgContainer::Process - invalid channel or channel doesn't "
+                         "have an EPG");
+      },
+      10s));
+}
+
+TEST_F(EpgGuideTest, PlaybackInterruptsAPassThatRetriesLater)
+{
+  // Playback starts once two guides are filled.
+  std::atomic<bool> stopped{false};
+  testsupport::CScopedServices<EpgServices> services;
+  services.Update([&](EpgServices& epg) {
+    epg.isPlaying = [&] {
+      if (stopped)
+        return false;
+      int filled = 0;
+      for (const auto& [id, guide] : EPG::CEpgContainer::GetInstance().Guides())
+        filled += guide->Size() > 0 ? 1 : 0;
+      return filled >= 2;
+    };
+  });
+  CSettings::Get().SetBool(CSettings::SETTING_EPG_PREVENTUPDATESWHILEPLAYINGTV, true);
+  StartManager();
+  EPG::CEpgContainer& container = EPG::CEpgContainer::GetInstance();
+  const auto filled = [&] {
+    int count = 0;
+    for (const auto& [id, guide] : container.Guides())
+      count += guide->Size() > 0 ? 1 : 0;
+    return count;
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] { return filled() == 2; }, 60s)) << m_log.Text();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return container.NextUpdate() > EPG::NowUTC() + 20; }, 10s));
+  EXPECT_LE(container.NextUpdate(), EPG::NowUTC() + 30);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(2, filled());
+  EXPECT_TRUE(container.AbortUpdate());
+
+  // Playback ends: the retry fetches the rest.
+  stopped = true;
+  EXPECT_TRUE(testsupport::Eventually([&] { return filled() == 4; }, 60s));
+}
+
+} // namespace
