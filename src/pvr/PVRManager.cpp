@@ -9,6 +9,7 @@
 #include "gui/engine/GUIDialog.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "items/FileItem.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "pvr/PVRDatabase.h"
@@ -300,6 +301,7 @@ void CPVRManager::Cleanup()
       delete job;
     m_pendingUpdates.clear();
   }
+  ResetPlayback();
   // Deleted outside the lock: the clients wait for their back-ends.
   groups.reset();
   clients.reset();
@@ -382,10 +384,11 @@ void CPVRManager::Process()
       first = m_bFirstStart;
       m_bFirstStart = false;
     }
-    // Continuing the last channel comes with live playback; the groups
-    // already stand on the last played ones.
     if (first)
+    {
       QueueJob(new CPVRSearchMissingChannelIconsJob);
+      ContinueLastChannel();
+    }
     try
     {
       RunQueuedJobs();
