@@ -2,19 +2,52 @@
 // with the program and by its setting, what JSON-RPC and the language
 // change ask of it.
 
+#include "application/Application.h"
 #include "application/ApplicationServices.h"
 #include "application/ApplicationWiring.h"
+#include "application/IActionListener.h"
 #include "application/LangInfoServices.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
+#include "pvr/PVRActionListener.h"
 #include "pvr/PVRManager.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 
+namespace
+{
+
+// The live-TV digits among the actions the windows left.
+class CPVRActions : public IActionListener
+{
+public:
+  bool OnAction(const CAction& action) override
+  {
+    return PVR::CPVRActionListener::GetInstance().OnAction(action);
+  }
+};
+
+CPVRActions& PVRActions()
+{
+  static CPVRActions actions;
+  return actions;
+}
+
+} // namespace
+
 void WireApplicationPVR()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
-    app.startPvrManager = [] { PVR::CPVRManager::GetInstance().Start(true); };
+    app.startPvrManager = [] {
+      PVR::CPVRManager::GetInstance().Start(true);
+      if (CApplication* application = CApplication::GetCreatedInstance())
+      {
+        application->UnregisterActionListener(&PVRActions());
+        application->RegisterActionListener(&PVRActions());
+      }
+    };
     app.stopPvrManager = [] {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->UnregisterActionListener(&PVRActions());
       if (PVR::CPVRManager* manager = PVR::CPVRManager::Existing())
         manager->Stop();
     };
