@@ -491,7 +491,10 @@ void CPVRManager::OnSettingChanged(const CSetting* setting)
     MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgPvrService, on ? 1 : 0,
                                                   -1);
   }
-  // The parental PIN prompt comes with the parental lock.
+  if (setting->GetId() == CSettings::SETTING_PVRPARENTAL_ENABLED &&
+      static_cast<const CSettingBool*>(setting)->GetValue() &&
+      CSettings::Get().GetString(CSettings::SETTING_PVRPARENTAL_PIN).empty())
+    AskForNewParentalPin();
 }
 
 void CPVRManager::OnSettingAction(const CSetting* setting)

@@ -110,6 +110,8 @@ public:
   bool VerifyParentalPin(const std::string& heading = "");
   // A right PIN unlocks locked channels for "pvrparental.duration" from now.
   void RestartParentalTimer();
+  // The lock switched on without a PIN: one typed twice, or the lock off.
+  void AskForNewParentalPin();
   // The item of a preview or of the playing channel; a copy.
   std::shared_ptr<CFileItem> CurrentFile() const;
   // Milliseconds since the last right PIN; the tests move it.

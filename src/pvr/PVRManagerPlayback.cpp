@@ -136,6 +136,9 @@ bool CPVRManager::OpenLiveStream(const CFileItem& item)
 void CPVRManager::CloseStream()
 {
   const std::shared_ptr<CPVRClients> clients = ClientsRef();
+  if (clients != nullptr && clients->IsPlaying())
+    CLog::Log(LOGDEBUG, "PVRManager - %s - closing the live stream",
+              "PVR::CPVRManager::CloseStream");
   if (clients != nullptr)
   {
     if (const std::shared_ptr<CPVRChannel> playing = clients->GetPlayingChannel())
@@ -380,9 +383,13 @@ bool CPVRManager::VerifyParentalPin(const std::string& heading)
   std::string pin = CSettings::Get().GetString(CSettings::SETTING_PVRPARENTAL_PIN);
   if (!CSettings::Get().GetBool(CSettings::SETTING_PVRPARENTAL_ENABLED) || pin.empty())
     return true;
+  const std::string stored = pin;
   if (CGUIDialogNumeric::ShowAndVerifyInput(pin, heading.empty() ? Localized(19263) : heading,
                                             true))
   {
+    // A PIN kept in an older form is stored again in the current one.
+    if (pin != stored && !pin.empty())
+      CSettings::Get().SetString(CSettings::SETTING_PVRPARENTAL_PIN, pin);
     RestartParentalTimer();
     return true;
   }
@@ -395,6 +402,15 @@ void CPVRManager::RestartParentalTimer()
   CScopedLock lock(m_critSection);
   m_parentalTimerRunning = true;
   m_parentalStart = m_parentalClock ? m_parentalClock() : VrinThreads::SystemClockMillis();
+}
+
+void CPVRManager::AskForNewParentalPin()
+{
+  std::string pin;
+  if (CGUIDialogNumeric::ShowAndVerifyNewPassword(pin) && !pin.empty())
+    CSettings::Get().SetString(CSettings::SETTING_PVRPARENTAL_PIN, pin);
+  else
+    CSettings::Get().SetBool(CSettings::SETTING_PVRPARENTAL_ENABLED, false);
 }
 
 bool CPVRManager::CheckParentalLock(const std::shared_ptr<CPVRChannel>& channel)

@@ -3,6 +3,8 @@
 // last watched channel and group reach the database, switches go one at a
 // time and are announced, and the parental lock holds for its duration.
 #include "addons/AddonMgr.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/IMessageTarget.h"
 #include "commands/AnnouncementManager.h"
 #include "core/Log.h"
 #include "core/Variant.h"
@@ -11,12 +13,14 @@
 #include "filesystem/protocols/PVRServices.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/test/PVRClientFixture.h"
+#include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
 
@@ -56,6 +60,34 @@ private:
   std::mutex m_lock;
   std::vector<std::string> m_seen;
 };
+
+// What the manager asks the playlist player to play.
+class CPlayRequests : public MIVO::MESSAGING::IMessageTarget
+{
+public:
+  int GetMessageMask() override { return MIVO::MESSAGING::AppMsgMaskPlaylistPlayer; }
+  void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
+  {
+    if (message->dwMessage != MIVO::MESSAGING::AppMsgMediaPlay)
+      return;
+    auto* list = static_cast<CFileItemList*>(message->lpVoid);
+    if (list != nullptr && list->Size() == 1)
+      played.push_back(list->Get(0)->GetLabel());
+    delete list;
+  }
+  std::vector<std::string> played;
+};
+
+CPlayRequests& PlayRequests()
+{
+  static CPlayRequests requests;
+  static const bool registered = [] {
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&requests);
+    return true;
+  }();
+  (void)registered;
+  return requests;
+}
 
 class PVRManagerPlaybackTest : public pvrtest::PVRClientTest
 {
@@ -186,10 +218,10 @@ TEST_F(PVRManagerPlaybackTest, SwitchesAreAnnouncedAndAPreviewChangesOnlyTheCurr
 
 TEST_F(PVRManagerPlaybackTest, ALockedChannelNeedsThePinUntilItsDurationRunsOut)
 {
-  CSettings::Get().SetBool(CSettings::SETTING_PVRPARENTAL_ENABLED, true);
-  // The stored form of "1234".
+  // The stored form of "1234" (an old one), then the lock on.
   CSettings::Get().SetString(CSettings::SETTING_PVRPARENTAL_PIN,
                              "81dc9bdb52d04dc20036dbd8313ed055");
+  CSettings::Get().SetBool(CSettings::SETTING_PVRPARENTAL_ENABLED, true);
   CSettings::Get().SetInt(CSettings::SETTING_PVRPARENTAL_DURATION, 300);
   const auto locked = Channel(2);
   ASSERT_TRUE(locked->SetLocked(true));
@@ -228,6 +260,38 @@ TEST_F(PVRManagerPlaybackTest, ALockedChannelNeedsThePinUntilItsDurationRunsOut)
   CSettings::Get().SetBool(CSettings::SETTING_PVRPARENTAL_ENABLED, false);
   EXPECT_FALSE(Manager().HasParentalLock(locked));
   EXPECT_FALSE(m_log.Has("81dc9bdb52d04dc20036dbd8313ed055"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PVRManagerPlaybackTest, TheLastChannelContinuesAtStartAsTheSettingSays)
+{
+  ASSERT_TRUE(Open(2));
+  GetServices<PVRServices>()->closeStream();
+  CPlayRequests& requests = PlayRequests();
+  struct Case
+  {
+    int startLast;
+    bool continues;
+    bool windowed;
+  };
+  for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, true, false}})
+  {
+    requests.played.clear();
+    CSettings::Get().SetInt(CSettings::SETTING_PVRPLAYBACK_STARTLAST, c.startLast);
+    EXPECT_EQ(c.continues, Manager().ContinueLastChannel()) << c.startLast;
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+    EXPECT_EQ(c.continues ? std::vector<std::string>{"Channel 2"} : std::vector<std::string>{},
+              requests.played)
+        << c.startLast;
+    if (c.continues)
+    {
+      EXPECT_EQ(c.windowed, CMediaSettings::Get().DoesMediaStartWindowed()) << c.startLast;
+    }
+  }
 }
 
 } // namespace
