@@ -19,10 +19,13 @@
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/channels/PVRChannelsServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
+#include "settings/Settings.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/FileManagerServices.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -61,6 +64,13 @@ std::shared_ptr<PVR::CPVRClients> StartedClients()
 void WirePVRPlayback()
 {
   CServiceStore<PVRServices>::Update([](PVRServices& pvr) {
+    pvr.waitUntilStarted = [](unsigned int ms) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED) && !ManagerStarted() &&
+             std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return ManagerStarted();
+    };
     pvr.openLiveStream = [](const PVRChannelRecord& record) {
       PVR::CPVRManager* manager = Started();
       const auto groups = StartedGroups();

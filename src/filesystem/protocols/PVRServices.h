@@ -48,6 +48,11 @@ struct PVRServices
   // Filled by: pvr (WirePVR).
   // Manager: its state, read under its lock, is "started". Empty: false.
   CServiceSlot<bool()> isStarted;
+  // Filled by: pvr (WirePVR).
+  // Manager: with live TV switched on, waits up to that many ms for it to
+  // have started (a channel given at start-up comes before it); true once
+  // started. Empty: false.
+  CServiceSlot<bool(unsigned int ms)> waitUntilStarted;
 
   // Waits for: the PVR manager (its recordings).
   // Recordings, channel-groups container, timers: list a pvr://recordings/,
@@ -87,7 +92,7 @@ struct PVRServices
   // remembers the playing item), on its client; closes whatever the clients
   // play. Empty: nothing opens.
   CServiceSlot<bool(const PVRChannelRecord& channel)> openLiveStream;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (its recordings).
   CServiceSlot<bool(const PVRRecordingRecord& recording)> openRecordedStream;
   // Filled by: pvr (WirePVR).
   CServiceSlot<void()> closeStream;
@@ -107,9 +112,9 @@ struct PVRServices
   // Clients: the playing stream can seek; the playing channel can be
   // recorded at once; a timer records the playing channel. Empty: false.
   CServiceSlot<bool()> canSeekStream;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (its timers).
   CServiceSlot<bool()> canRecordInstantly;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (its timers).
   CServiceSlot<bool()> isRecordingOnPlayingChannel;
   // Filled by: pvr (WirePVR).
   // Clients: the stream URL the channel's client gives. Empty: "".
@@ -121,15 +126,15 @@ struct PVRServices
   CServiceSlot<bool(bool up, bool preview)> channelUpDown;
   // Filled by: pvr (WirePVR).
   CServiceSlot<bool(unsigned int channelId)> channelSwitchById;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the EPG container.
   // Manager: total and start time of the playing stream; 0 when not known.
   CServiceSlot<int()> getTotalTime;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the EPG container.
   CServiceSlot<int()> getStartTime;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the EPG container.
   // Manager: refreshes the item from the playing channel. Empty: false.
   CServiceSlot<bool(CFileItem& item)> updateItem;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (its timers).
   // Manager: starts (on) an instant timer on the playing channel, or (off)
   // deletes the timers recording it. Empty: false.
   CServiceSlot<bool(bool on)> setRecordingOnPlayingChannel;
