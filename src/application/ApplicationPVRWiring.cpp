@@ -8,8 +8,10 @@
 #include "application/IActionListener.h"
 #include "application/LangInfoServices.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
 #include "pvr/PVRActionListener.h"
 #include "pvr/PVRManager.h"
+#include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 
@@ -56,6 +58,22 @@ void WireApplicationPVR()
     player.pvrStarted = [] {
       const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
       return manager != nullptr && manager->IsStarted();
+    };
+    player.playingTvChannel = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr && manager->IsPlayingTV();
+    };
+    player.playingRadioChannel = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr && manager->IsPlayingRadio();
+    };
+  });
+  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
+    player.isPlayingRecording = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      const auto clients = manager != nullptr && manager->IsStarted() ? manager->ClientsRef()
+                                                                      : nullptr;
+      return clients != nullptr && clients->IsPlayingRecording();
     };
   });
   // The all-channels groups carry a localized name, which their channels'
