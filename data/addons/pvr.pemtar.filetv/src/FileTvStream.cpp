@@ -144,7 +144,9 @@ int32_t CLiveStream::ReadSource(unsigned char* buffer, uint32_t size)
   if (got <= 0)
     return got == 0 ? 0 : -1;
   m_sourcePosition += got;
-  m_clock.Feed(buffer, static_cast<size_t>(got));
+  // Unpaced (measurements only) the clock is not followed.
+  if (m_options.paced)
+    m_clock.Feed(buffer, static_cast<size_t>(got));
   Pace();
   return static_cast<int32_t>(got);
 }
@@ -157,9 +159,8 @@ int32_t CLiveStream::Read(unsigned char* buffer, uint32_t size)
   if (!m_timeshifting)
   {
     lock.unlock();
+    // Live, the reader is where the live side is: one clock for both.
     const int32_t got = ReadSource(buffer, size);
-    if (got > 0)
-      m_readerClock.Feed(buffer, static_cast<size_t>(got));
     m_readerPosition = m_sourcePosition;
     return got;
   }
@@ -202,6 +203,7 @@ void CLiveStream::Pause(bool paused)
   m_bufferFrom = m_sourcePosition;
   m_bufferSize = 0;
   m_bufferStartSeconds = m_clock.Seconds();
+  m_readerClock = m_clock;
   m_buffering = std::thread([this] { Buffer(); });
 }
 
@@ -242,21 +244,21 @@ bool CLiveStream::IsTimeshifting() const
 time_t CLiveStream::PlayingTime() const
 {
   std::lock_guard<std::mutex> lock(m_lock);
-  return m_startTime + static_cast<time_t>(m_readerClock.Seconds());
+  return m_startTime +
+         static_cast<time_t>(m_timeshifting ? m_readerClock.Seconds() : m_clock.Seconds());
 }
 
 time_t CLiveStream::BufferStart() const
 {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_startTime +
-         static_cast<time_t>(m_timeshifting ? m_bufferStartSeconds : m_readerClock.Seconds());
+         static_cast<time_t>(m_timeshifting ? m_bufferStartSeconds : m_clock.Seconds());
 }
 
 time_t CLiveStream::BufferEnd() const
 {
   std::lock_guard<std::mutex> lock(m_lock);
-  return m_startTime +
-         static_cast<time_t>(m_timeshifting ? m_clock.Seconds() : m_readerClock.Seconds());
+  return m_startTime + static_cast<time_t>(m_clock.Seconds());
 }
 
 } // namespace filetv
