@@ -50,6 +50,22 @@ bool Pattern(const CScreen& screen)
   return lit >= 5;
 }
 
+// The tones of a recording in turn, each held for at least a second (two
+// half-second windows alike), to the nearest multiple of 440 Hz.
+std::vector<int> HeldTones(const CRecording& sound)
+{
+  std::vector<int> tones;
+  int previous = 0;
+  for (double at = sound.Onset(); at + 0.5 < sound.Seconds(); at += 0.5)
+  {
+    const int hz = static_cast<int>(std::lround(sound.Frequency(at, at + 0.5) / 440.0)) * 440;
+    if (hz >= 440 && hz <= 1320 && hz == previous && (tones.empty() || tones.back() != hz))
+      tones.push_back(hz);
+    previous = hz;
+  }
+  return tones;
+}
+
 class LiveTvOnDisplayTest : public PlaybackOnDisplayTest
 {
 protected:
@@ -113,7 +129,7 @@ protected:
   }
 
   // The program's settings with live TV on, File TV enabled on the folder.
-  void EnableLiveTv(const std::string& pinDigest)
+  void EnableLiveTv(const std::string& pinDigest, const std::string& addonSettings = "")
   {
     ASSERT_NO_FATAL_FAILURE(SoundToFile("live.wav"));
     fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
@@ -125,7 +141,7 @@ protected:
     fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
     testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
                            "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
-                               "\"/></settings>");
+                               "\"/>" + addonSettings + "</settings>");
     std::string settings = ReadFile(UserData() / "guisettings.xml");
     const auto set = [&](const std::string& section, const std::string& key,
                          const std::string& value) {
@@ -237,14 +253,7 @@ TEST_F(LiveTvOnDisplayTest, ChannelsPlaySwitchByKeysAndALockedOneAsksForItsPin)
   EXPECT_EQ(std::string::npos, Log().find(digest));
 
   // The tones in turn: 440, 880, 1320, 880 Hz, each held a while.
-  const CRecording sound = LongestRecording();
-  std::vector<int> tones;
-  for (double at = sound.Onset(); at + 0.5 < sound.Seconds(); at += 0.5)
-  {
-    const int hz = static_cast<int>(std::lround(sound.Frequency(at, at + 0.5) / 440.0)) * 440;
-    if (hz >= 440 && hz <= 1320 && (tones.empty() || tones.back() != hz))
-      tones.push_back(hz);
-  }
+  const std::vector<int> tones = HeldTones(LongestRecording());
   // In that order, each after the one before.
   size_t next = 0;
   for (int hz : {440, 880, 1320, 880})
@@ -255,6 +264,37 @@ TEST_F(LiveTvOnDisplayTest, ChannelsPlaySwitchByKeysAndALockedOneAsksForItsPin)
                                   << ::testing::PrintToString(tones);
     ++next;
   }
+}
+
+TEST_F(LiveTvOnDisplayTest, ChannelsDemuxedByTheBackEndPlayAndSwitchAlike)
+{
+  fs::create_directories(m_root / "tv");
+  ASSERT_NO_FATAL_FAILURE(Channel("c1", "testsrc2=", 440));
+  ASSERT_NO_FATAL_FAILURE(Channel("c2", "smptebars=", 880));
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\" file=\"c1.ts\"/>"
+               "<channel id=\"c2\" name=\"Channel 2\" number=\"2\" file=\"c2.ts\"/>"
+               "</lineup>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv("", "<setting id=\"demux\" value=\"true\"/>"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+    fs::remove(entry.path());
+
+  CRunning program(Command({"--debug", ChannelPath("c1")}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(Shows(Pattern, 30s)) << Log();
+  // The player took the back-end's packets, not bytes for its own demuxer.
+  EXPECT_TRUE(LogShows("CDVDDemuxPVRClient::RequestStreams(): added/updated stream", 1, 5s))
+      << Log();
+  std::this_thread::sleep_for(3s);
+  Key("Page_Up");
+  ASSERT_TRUE(Shows(Bars, 30s)) << Log();
+  std::this_thread::sleep_for(3s);
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
+
+  EXPECT_EQ((std::vector<int>{440, 880}), HeldTones(LongestRecording()));
 }
 
 } // namespace
