@@ -501,7 +501,7 @@ EXPORT ADDON_STATUS ADDON_Create(void* callbacks, void* raw)
 EXPORT void ADDON_Stop() {}
 EXPORT void ADDON_Destroy()
 {
-  filetv::live::Stop();
+  filetv::live::Release();
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_source.clear();
   g_files.Clear();

@@ -3,8 +3,11 @@
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "player/streams/demuxers/PVRStreamProperties.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 extern "C"
 {
@@ -29,6 +32,14 @@ double ToMicroseconds(int64_t value, AVRational base)
 }
 
 } // namespace
+
+void CDemuxer::KeepLibrariesLoaded()
+{
+  // Libraries behind libavformat make objects as they load; unloaded with
+  // the back-end, those would be lost. Loaded once, they stay.
+  const std::string name = "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+  dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 int CDemuxer::ReadBytes(void* opaque, unsigned char* buffer, int size)
 {

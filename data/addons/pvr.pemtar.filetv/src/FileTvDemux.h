@@ -19,6 +19,8 @@ class CDemuxer
 public:
   using Allocate = DemuxPacket* (*)(int size);
 
+  static void KeepLibrariesLoaded();
+
   // Reads the stream's bytes through the live stream, so pacing and time
   // shift stay as in bytes mode.
   bool Open(CLiveStream& stream, Allocate allocate);

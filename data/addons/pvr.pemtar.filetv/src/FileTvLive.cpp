@@ -55,6 +55,7 @@ bool OpenChannel(const PVR_CHANNEL_INFO* record)
 
 void Configure(const std::string& profile, FindChannel find, AllocatePacket allocate, Logger log)
 {
+  CDemuxer::KeepLibrariesLoaded();
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_profile = profile;
   g_find = std::move(find);
@@ -87,6 +88,16 @@ void Stop()
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_demuxer.Close();
   g_stream.Close();
+}
+
+void Release()
+{
+  Stop();
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  std::string().swap(g_profile);
+  g_find = nullptr;
+  g_allocate = nullptr;
+  g_log = nullptr;
 }
 
 // The read is not under the lock: a pause or a signal query may come while

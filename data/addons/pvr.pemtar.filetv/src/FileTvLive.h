@@ -26,5 +26,7 @@ void AddCapabilities(PVR_CAPABILITIES& capabilities);
 void Fill(PVRClient* table);
 // Closes the open stream and removes its time-shift file.
 void Stop();
+// Stop, and what Configure kept is let go: the library may be unloaded.
+void Release();
 
 } // namespace filetv::live
