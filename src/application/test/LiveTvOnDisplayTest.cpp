@@ -288,11 +288,21 @@ TEST_F(LiveTvOnDisplayTest, ChannelsDemuxedByTheBackEndPlayAndSwitchAlike)
   EXPECT_TRUE(LogShows("CDVDDemuxPVRClient::RequestStreams(): added/updated stream", 1, 5s))
       << Log();
   std::this_thread::sleep_for(3s);
+  // A pause keeps the broadcast in the back-end's time-shift file; play
+  // goes on from there.
+  const fs::path shift = UserData() / "addon_data/pvr.pemtar.filetv/timeshift.ts";
+  Key("space");
+  EXPECT_TRUE(testsupport::Eventually([&] { return fs::exists(shift); }, 10s)) << Log();
+  std::this_thread::sleep_for(3s);
+  Key("space");
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(Shows(Pattern, 20s)) << Log();
   Key("Page_Up");
   ASSERT_TRUE(Shows(Bars, 30s)) << Log();
   std::this_thread::sleep_for(3s);
   Key("ctrl+q");
   ASSERT_EQ(0, program.Wait(90s)) << Log();
+  EXPECT_FALSE(fs::exists(shift)) << "removed with the stream";
 
   EXPECT_EQ((std::vector<int>{440, 880}), HeldTones(LongestRecording()));
 }
