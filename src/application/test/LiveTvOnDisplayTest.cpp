@@ -6,6 +6,9 @@
 
 #include "application/test/PlaybackOnDisplay.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 using namespace playbacktest;
@@ -48,6 +51,20 @@ bool Pattern(const CScreen& screen)
     lit += p[0] + p[1] + p[2] > 150 ? 1 : 0;
   }
   return lit >= 5;
+}
+
+// A UDP port nothing listens on now.
+int FreeUdpPort()
+{
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
 }
 
 // The tones of a recording in turn, each held for at least a second (two
@@ -305,6 +322,31 @@ TEST_F(LiveTvOnDisplayTest, ChannelsDemuxedByTheBackEndPlayAndSwitchAlike)
   EXPECT_FALSE(fs::exists(shift)) << "removed with the stream";
 
   EXPECT_EQ((std::vector<int>{440, 880}), HeldTones(LongestRecording()));
+}
+
+TEST_F(LiveTvOnDisplayTest, AChannelOfAUdpStreamPlaysThroughThePlayersOwnInput)
+{
+  fs::create_directories(m_root / "tv");
+  ASSERT_NO_FATAL_FAILURE(Channel("c1", "testsrc2=", 440));
+  const std::string url = "udp://127.0.0.1:" + std::to_string(FreeUdpPort());
+  m_root.Write("tv/lineup.xml", "<lineup><channel id=\"u1\" name=\"Udp\" number=\"1\" url=\"" +
+                                    url + "\"/></lineup>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv(""));
+  // A sender at broadcast speed, as a network tuner would be.
+  CRunning sender({"ffmpeg", "-v", "error", "-re", "-stream_loop", "-1", "-i",
+                   m_root.Path("tv/c1.ts"), "-c", "copy", "-f", "mpegts", url + "?pkt_size=1316"});
+  ASSERT_TRUE(sender.Started());
+
+  CRunning program(Command({"--debug", ChannelPath("u1")}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(Shows(Pattern, 30s)) << Log();
+  // The back-end opened no stream of its own for it.
+  EXPECT_TRUE(LogShows("opening live stream on url '" + url + "'", 1, 5s)) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("opening live stream for channel 'Udp'"));
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
 }
 
 } // namespace
