@@ -5,6 +5,7 @@
 // the screen and the sound file tell them apart.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/HttpTestServers.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -345,6 +346,29 @@ TEST_F(LiveTvOnDisplayTest, AChannelOfAUdpStreamPlaysThroughThePlayersOwnInput)
   // The back-end opened no stream of its own for it.
   EXPECT_TRUE(LogShows("opening live stream on url '" + url + "'", 1, 5s)) << Log();
   EXPECT_EQ(std::string::npos, Log().find("opening live stream for channel 'Udp'"));
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
+}
+
+TEST_F(LiveTvOnDisplayTest, AChannelServedOverHttpPlaysThroughThePlayersOwnInput)
+{
+  if (!testsupport::HaveTool("nginx") && !fs::exists("/usr/sbin/nginx"))
+    GTEST_SKIP() << "nginx is not installed";
+  fs::create_directories(m_root / "tv");
+  ASSERT_NO_FATAL_FAILURE(Channel("c2", "smptebars=", 880));
+  testsupport::CNginxServer nginx;
+  ASSERT_TRUE(nginx.Running());
+  fs::copy_file(m_root / "tv/c2.ts", nginx.Root() / "ch.ts");
+  m_root.Write("tv/lineup.xml", "<lineup><channel id=\"h1\" name=\"Http\" number=\"1\" url=\"" +
+                                    nginx.Url("ch.ts") + "\"/></lineup>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv(""));
+
+  CRunning program(Command({"--debug", ChannelPath("h1")}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(Shows(Bars, 30s)) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("opening live stream for channel 'Http'"));
   Key("ctrl+q");
   ASSERT_EQ(0, program.Wait(90s)) << Log();
 }
