@@ -6,19 +6,53 @@
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
 #include "application/ApplicationWiring.h"
+#include "application/IActionListener.h"
 #include "application/LangInfoServices.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
+#include "pvr/PVRActionListener.h"
 #include "pvr/PVRManager.h"
+#include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgServices.h"
 
+namespace
+{
+
+// The live-TV digits among the actions the windows left.
+class CPVRActions : public IActionListener
+{
+public:
+  bool OnAction(const CAction& action) override
+  {
+    return PVR::CPVRActionListener::GetInstance().OnAction(action);
+  }
+};
+
+CPVRActions& PVRActions()
+{
+  static CPVRActions actions;
+  return actions;
+}
+
+} // namespace
+
 void WireApplicationPVR()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
-    app.startPvrManager = [] { PVR::CPVRManager::GetInstance().Start(true); };
+    app.startPvrManager = [] {
+      PVR::CPVRManager::GetInstance().Start(true);
+      if (CApplication* application = CApplication::GetCreatedInstance())
+      {
+        application->UnregisterActionListener(&PVRActions());
+        application->RegisterActionListener(&PVRActions());
+      }
+    };
     app.stopPvrManager = [] {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->UnregisterActionListener(&PVRActions());
       if (PVR::CPVRManager* manager = PVR::CPVRManager::Existing())
         manager->Stop();
       // The guide's thread may run without the manager (a restart between).
@@ -36,6 +70,22 @@ void WireApplicationPVR()
     player.pvrStarted = [] {
       const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
       return manager != nullptr && manager->IsStarted();
+    };
+    player.playingTvChannel = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr && manager->IsPlayingTV();
+    };
+    player.playingRadioChannel = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr && manager->IsPlayingRadio();
+    };
+  });
+  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
+    player.isPlayingRecording = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      const auto clients = manager != nullptr && manager->IsStarted() ? manager->ClientsRef()
+                                                                      : nullptr;
+      return clients != nullptr && clients->IsPlayingRecording();
     };
   });
   // The all-channels groups carry a localized name, which their channels'

@@ -9,6 +9,7 @@
 #include "gui/engine/GUIDialog.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "items/FileItem.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "pvr/PVRDatabase.h"
@@ -306,6 +307,7 @@ void CPVRManager::Cleanup()
       delete job;
     m_pendingUpdates.clear();
   }
+  ResetPlayback();
   // Deleted outside the lock: the clients wait for their back-ends.
   groups.reset();
   clients.reset();
@@ -389,10 +391,11 @@ void CPVRManager::Process()
       first = m_bFirstStart;
       m_bFirstStart = false;
     }
-    // Continuing the last channel comes with live playback; the groups
-    // already stand on the last played ones.
     if (first)
+    {
       QueueJob(new CPVRSearchMissingChannelIconsJob);
+      ContinueLastChannel();
+    }
     try
     {
       RunQueuedJobs();
@@ -539,7 +542,10 @@ void CPVRManager::OnSettingChanged(const CSetting* setting)
     MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgPvrService, on ? 1 : 0,
                                                   -1);
   }
-  // The parental PIN prompt comes with the parental lock.
+  if (setting->GetId() == CSettings::SETTING_PVRPARENTAL_ENABLED &&
+      static_cast<const CSettingBool*>(setting)->GetValue() &&
+      CSettings::Get().GetString(CSettings::SETTING_PVRPARENTAL_PIN).empty())
+    AskForNewParentalPin();
 }
 
 void CPVRManager::OnSettingAction(const CSetting* setting)

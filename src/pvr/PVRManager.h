@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CFileItem;
 class CGUIDialogProgressBarHandle;
 class CJob;
 struct SettingsComponents;
@@ -19,6 +20,8 @@ struct SettingsComponents;
 namespace PVR
 {
 
+class CPVRChannel;
+class CPVRChannelGroup;
 class CPVRChannelGroupsContainer;
 class CPVRClients;
 class CPVRDatabase;
@@ -89,6 +92,38 @@ public:
   void OnSettingChanged(const CSetting* setting) override;
   void OnSettingAction(const CSetting* setting) override;
 
+  // ---- live playback (PVRManagerPlayback.cpp) ----
+  // For the pvr:// file: a locked channel is refused without asking.
+  bool OpenLiveStream(const CFileItem& item);
+  void CloseStream();
+  // Started, and the channel plays; false for an empty one.
+  bool IsPlayingChannel(const std::shared_ptr<CPVRChannel>& channel) const;
+  std::shared_ptr<CPVRChannel> GetCurrentChannel() const;
+  bool IsPlaying() const;
+  bool IsPlayingTV() const;
+  bool IsPlayingRadio() const;
+  // One switch at a time: a second request while one runs is refused.
+  bool PerformChannelSwitch(const std::shared_ptr<CPVRChannel>& channel, bool preview);
+  bool ChannelSwitchById(unsigned int channelId);
+  bool StepChannel(unsigned int& number, bool preview, bool up);
+  bool ContinueLastChannel();
+  bool StartPlayback(const std::shared_ptr<CPVRChannel>& channel, bool minimised);
+  std::shared_ptr<CPVRChannelGroup> GetPlayingGroup(bool radio) const;
+  void SelectPlayingGroup(const std::shared_ptr<CPVRChannel>& channel);
+  void TouchLastWatched(const std::shared_ptr<CPVRChannel>& channel);
+  // True when the channel may be played, asking for the PIN if it must.
+  bool CheckParentalLock(const std::shared_ptr<CPVRChannel>& channel);
+  bool HasParentalLock(const std::shared_ptr<CPVRChannel>& channel) const;
+  bool VerifyParentalPin(const std::string& heading = "");
+  // A right PIN unlocks locked channels for "pvrparental.duration" from now.
+  void RestartParentalTimer();
+  // The lock switched on without a PIN: one typed twice, or the lock off.
+  void AskForNewParentalPin();
+  // The item of a preview or of the playing channel; a copy.
+  std::shared_ptr<CFileItem> CurrentFile() const;
+  // Milliseconds since the last right PIN; the tests move it.
+  void SetParentalClock(std::function<int64_t()> clock) { m_parentalClock = std::move(clock); }
+
 protected:
   void Process() override;
 
@@ -99,6 +134,8 @@ private:
   void SetState(PVRManagerState state);
   void Cleanup();
   void ResetState();
+  // Forgets the playing item and the last right PIN.
+  void ResetPlayback();
   bool StartThread();
   void StopWorkerThreads();
   void StopClientsThread();
@@ -128,6 +165,15 @@ private:
   bool m_bFirstStart = true;
   bool m_bEpgsCreated = false;
   PVRManagerState m_managerState = PVRManagerState::Stopped;
+
+  // The playing (or previewed) channel's item; guarded by m_critSection.
+  std::unique_ptr<CFileItem> m_currentFile;
+  bool m_bIsSwitchingChannels = false;
+  // When the last right PIN was entered (ms of m_parentalClock); none
+  // until then, and none again after a restart.
+  bool m_parentalTimerRunning = false;
+  int64_t m_parentalStart = 0;
+  std::function<int64_t()> m_parentalClock;
 };
 
 } // namespace PVR

@@ -3,21 +3,31 @@
 #include "addons/AddonMgr.h"
 #include "database/DatabaseServices.h"
 #include "filesystem/protocols/PVRServices.h"
+#include "gui/engine/GUIWindowManagerServices.h"
 #include "items/FileItem.h"
+#include "player/streams/demuxers/PVRDemuxServices.h"
+#include "player/streams/inputs/InputStreamServices.h"
 #include "pvr/PVRDatabase.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/AddonCallbacksPVR.h"
 #include "pvr/addons/PVRClient.h"
+#include "pvr/addons/PVRClients.h"
+#include "pvr/channels/PVRChannel.h"
+#include "pvr/channels/PVRChannelGroup.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/channels/PVRChannelsServices.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgDatabase.h"
+#include "settings/ApplicationSettingConditionsServices.h"
+#include "settings/Settings.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/FileManagerServices.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -53,6 +63,206 @@ void WireGuide()
       return guide != nullptr && container.DeleteEpg(*guide, true);
     };
     channels.isGuideStarted = [] { return EPG::CEpgContainer::GetInstance().IsStarted(); };
+  });
+}
+
+// The started manager, else null.
+PVR::CPVRManager* Started()
+{
+  PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+  return manager != nullptr && manager->IsStarted() ? manager : nullptr;
+}
+
+// The clients while the manager is started, kept alive for the caller.
+std::shared_ptr<PVR::CPVRClients> StartedClients()
+{
+  PVR::CPVRManager* manager = Started();
+  return manager != nullptr ? manager->ClientsRef() : nullptr;
+}
+
+// The player, the pvr:// file and the windows reach live playback: the
+// stream on the playing client, channel switches and the parental lock.
+void WirePVRPlayback()
+{
+  CServiceStore<PVRServices>::Update([](PVRServices& pvr) {
+    pvr.waitUntilStarted = [](unsigned int ms) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED) && !ManagerStarted() &&
+             std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return ManagerStarted();
+    };
+    pvr.openLiveStream = [](const PVRChannelRecord& record) {
+      PVR::CPVRManager* manager = Started();
+      const auto groups = StartedGroups();
+      const std::shared_ptr<CFileItem> item = groups != nullptr ? groups->GetByPath(record.path)
+                                                                : nullptr;
+      return manager != nullptr && item != nullptr && manager->OpenLiveStream(*item);
+    };
+    pvr.closeStream = [] {
+      if (PVR::CPVRManager* manager = PVR::CPVRManager::Existing())
+        manager->CloseStream();
+    };
+    pvr.readStream = [](void* buffer, size_t size) {
+      const auto clients = StartedClients();
+      return clients != nullptr ? clients->ReadStream(buffer, static_cast<unsigned int>(size))
+                                : -22;
+    };
+    pvr.getStreamLength = [] {
+      const auto clients = StartedClients();
+      return clients != nullptr ? clients->GetStreamLength() : int64_t{-22};
+    };
+    pvr.seekStream = [](int64_t position, int whence) {
+      const auto clients = StartedClients();
+      return clients != nullptr ? clients->SeekStream(position, whence) : int64_t{-22};
+    };
+    pvr.getStreamPosition = [] {
+      const auto clients = StartedClients();
+      return clients != nullptr ? clients->GetStreamPosition() : int64_t{-22};
+    };
+    pvr.canSeekStream = [] {
+      const auto clients = StartedClients();
+      return clients != nullptr && clients->CanSeekStream();
+    };
+    pvr.getClientStreamURL = [](const PVRChannelRecord& record) -> std::string {
+      const auto groups = StartedGroups();
+      const auto clients = StartedClients();
+      const std::shared_ptr<CFileItem> item = groups != nullptr ? groups->GetByPath(record.path)
+                                                                : nullptr;
+      if (clients == nullptr || item == nullptr || !item->HasPVRChannelInfoTag())
+        return "";
+      return clients->GetLiveStreamURL(item->GetPVRChannelInfoTag());
+    };
+    pvr.channelUpDown = [](bool up, bool preview) {
+      PVR::CPVRManager* manager = Started();
+      unsigned int number = 0;
+      return manager != nullptr && manager->StepChannel(number, preview, up);
+    };
+    pvr.channelSwitchById = [](unsigned int channelId) {
+      PVR::CPVRManager* manager = Started();
+      return manager != nullptr && manager->ChannelSwitchById(channelId);
+    };
+  });
+
+  CServiceStore<InputStreamServices>::Update([](InputStreamServices& input) {
+    input.clientHandlesInputStream = [] {
+      const auto clients = StartedClients();
+      return clients != nullptr && clients->HandlesInputStream();
+    };
+    input.canPauseStream = [] {
+      const auto clients = StartedClients();
+      return clients != nullptr && clients->CanPauseStream();
+    };
+    input.pauseStream = [](bool pause) {
+      if (const auto clients = StartedClients())
+        clients->PauseStream(pause);
+    };
+    input.channelPathUpDown = [](bool up) -> std::string {
+      PVR::CPVRManager* manager = Started();
+      const auto playing = manager != nullptr ? manager->GetCurrentChannel() : nullptr;
+      const auto group = playing != nullptr ? manager->GetPlayingGroup(playing->IsRadio())
+                                            : nullptr;
+      const auto member = group != nullptr
+                              ? group->ChannelOf(PVR::CPVRChannelGroup::KeyOf(*playing))
+                              : nullptr;
+      if (member == nullptr)
+        return "";
+      const auto next = up ? group->ChannelAfter(member) : group->ChannelBefore(member);
+      if (next == nullptr || !next->HasPVRChannelInfoTag() ||
+          !manager->CheckParentalLock(next->GetPVRChannelInfoTag()))
+        return "";
+      return next->GetPVRChannelInfoTag()->Path();
+    };
+    input.channelByNumber =
+        [](unsigned int number) -> std::optional<std::pair<std::string, unsigned int>> {
+      PVR::CPVRManager* manager = Started();
+      const auto playing = manager != nullptr ? manager->GetCurrentChannel() : nullptr;
+      const auto group = playing != nullptr ? manager->GetPlayingGroup(playing->IsRadio())
+                                            : nullptr;
+      const auto item = group != nullptr ? group->FindByNumber(number) : nullptr;
+      if (item == nullptr || !item->HasPVRChannelInfoTag() ||
+          !manager->CheckParentalLock(item->GetPVRChannelInfoTag()))
+        return std::nullopt;
+      const auto& channel = item->GetPVRChannelInfoTag();
+      return std::make_pair(channel->Path(), static_cast<unsigned int>(channel->ChannelID()));
+    };
+  });
+
+  CServiceStore<PVRDemuxServices>::Update([](PVRDemuxServices& demux) {
+    // The playing client, ready, or null.
+    static const auto playing = []() -> PVR::ClientRef {
+      const auto clients = StartedClients();
+      PVR::ClientRef client;
+      return clients != nullptr && clients->GetPlayingClient(client) ? client : nullptr;
+    };
+    demux.playingClientReady = [] { return playing() != nullptr; };
+    demux.clientHandlesDemuxing = [] {
+      const auto client = playing();
+      return client != nullptr && client->GetAddonCapabilities().bHandlesDemuxing;
+    };
+    demux.demuxRead = []() -> DemuxPacket* {
+      const auto client = playing();
+      return client != nullptr ? client->DemuxRead() : nullptr;
+    };
+    demux.getStreamProperties = [](PVRStreamProperties& properties) {
+      const auto client = playing();
+      return client != nullptr && client->GetStreamProperties(&properties) == PVR_RESULT_OK;
+    };
+    demux.demuxReset = [] {
+      if (const auto client = playing())
+        client->DemuxReset();
+    };
+    demux.demuxAbort = [] {
+      if (const auto client = playing())
+        client->DemuxAbort();
+    };
+    demux.demuxFlush = [] {
+      if (const auto client = playing())
+        client->DemuxFlush();
+    };
+    demux.seekTime = [](int ms, bool backwards, double* startPts) {
+      const auto client = playing();
+      return client != nullptr && client->SeekTime(ms, backwards, startPts);
+    };
+    demux.setSpeed = [](int speed) {
+      if (const auto client = playing())
+        client->SetSpeed(speed);
+    };
+  });
+
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.isPlayingPvrChannel = [] {
+      PVR::CPVRManager* manager = Started();
+      return manager != nullptr && (manager->IsPlayingTV() || manager->IsPlayingRadio());
+    };
+  });
+  CServiceStore<ApplicationSettingConditionsServices>::Update(
+      [](ApplicationSettingConditionsServices& conditions) {
+        conditions.checkParentalPIN = [](const std::string& heading) {
+          PVR::CPVRManager* manager = Started();
+          return manager == nullptr || manager->VerifyParentalPin(heading);
+        };
+      });
+  CServiceStore<VideoWindowsServices>::Update([](VideoWindowsServices& video) {
+    video.isChannelPreviewActive = [] {
+      PVR::CPVRManager* manager = Started();
+      const auto file = manager != nullptr ? manager->CurrentFile() : nullptr;
+      return file != nullptr && file->HasPVRChannelInfoTag() &&
+             !manager->IsPlayingChannel(file->GetPVRChannelInfoTag());
+    };
+    video.switchToPreviewChannel = [] {
+      PVR::CPVRManager* manager = Started();
+      const auto file = manager != nullptr ? manager->CurrentFile() : nullptr;
+      if (file != nullptr && file->HasPVRChannelInfoTag())
+        manager->PerformChannelSwitch(file->GetPVRChannelInfoTag(), false);
+    };
+  });
+  CServiceStore<PVRChannelsServices>::Update([](PVRChannelsServices& channels) {
+    channels.isPlayingChannel = [](const PVR::CPVRChannel& channel) {
+      PVR::CPVRManager* manager = Started();
+      const auto playing = manager != nullptr ? manager->GetCurrentChannel() : nullptr;
+      return playing != nullptr && *playing == channel;
+    };
   });
 }
 
@@ -128,4 +338,6 @@ void WirePVR()
   });
   CServiceStore<VideoWindowsServices>::Update(
       [](VideoWindowsServices& video) { video.isPvrStarted = [] { return ManagerStarted(); }; });
+
+  WirePVRPlayback();
 }

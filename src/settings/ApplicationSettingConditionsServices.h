@@ -53,7 +53,7 @@ struct ApplicationSettingConditionsServices
   // Password manager: the master user is logged in.
   CServiceSlot<bool()> isMasterUser;
 
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // PVR manager: the parental PIN check with a dialog heading.
   CServiceSlot<bool(const std::string& heading)> checkParentalPIN;
 

@@ -25,6 +25,9 @@ CServiceSnapshot<PVRServices> StartedPVR()
   return pvr;
 }
 
+// A channel on the command line is opened while live TV still loads.
+constexpr unsigned int StartWaitMs = 30000;
+
 } // namespace
 
 CPVRFile::CPVRFile() = default;
@@ -34,8 +37,8 @@ CPVRFile::~CPVRFile() = default;
 bool CPVRFile::Open(const CURL& url)
 {
   Close();
-  const auto pvr = StartedPVR();
-  if (pvr == nullptr)
+  const auto pvr = ::GetServices<PVRServices>();
+  if (!pvr->isStarted() && !pvr->waitUntilStarted(StartWaitMs))
     return false;
 
   const std::string path = url.Get();

@@ -48,6 +48,11 @@ struct PVRServices
   // Filled by: pvr (WirePVR).
   // Manager: its state, read under its lock, is "started". Empty: false.
   CServiceSlot<bool()> isStarted;
+  // Filled by: pvr (WirePVR).
+  // Manager: with live TV switched on, waits up to that many ms for it to
+  // have started (a channel given at start-up comes before it); true once
+  // started. Empty: false.
+  CServiceSlot<bool(unsigned int ms)> waitUntilStarted;
 
   // Waits for: the PVR manager (its recordings).
   // Recordings, channel-groups container, timers: list a pvr://recordings/,
@@ -82,54 +87,54 @@ struct PVRServices
   // when the client offers no edit lists).
   CServiceSlot<std::vector<PVREdlEntry>(const PVRRecordingRecord& recording)> getRecordingEdl;
 
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   // Manager: opens the channel's live stream, or the recording (and
   // remembers the playing item), on its client; closes whatever the clients
   // play. Empty: nothing opens.
   CServiceSlot<bool(const PVRChannelRecord& channel)> openLiveStream;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (its recordings).
   CServiceSlot<bool(const PVRRecordingRecord& recording)> openRecordedStream;
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<void()> closeStream;
 
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   // Clients, on the playing client: read, length, seek, position; -22 when
   // no client plays or it is not ready. Empty: -22.
   CServiceSlot<int(void* buffer, size_t size)> readStream{[](void*, size_t) { return -22; }};
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<int64_t()> getStreamLength{[] { return int64_t{-22}; }};
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<int64_t(int64_t position, int whence)> seekStream{
       [](int64_t, int) { return int64_t{-22}; }};
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<int64_t()> getStreamPosition{[] { return int64_t{-22}; }};
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   // Clients: the playing stream can seek; the playing channel can be
   // recorded at once; a timer records the playing channel. Empty: false.
   CServiceSlot<bool()> canSeekStream;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (its timers).
   CServiceSlot<bool()> canRecordInstantly;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (its timers).
   CServiceSlot<bool()> isRecordingOnPlayingChannel;
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   // Clients: the stream URL the channel's client gives. Empty: "".
   CServiceSlot<std::string(const PVRChannelRecord& channel)> getClientStreamURL;
 
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   // Manager: channel up or down, switch by channel id; false when nothing
   // was switched. Empty: false.
   CServiceSlot<bool(bool up, bool preview)> channelUpDown;
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<bool(unsigned int channelId)> channelSwitchById;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (the playing broadcast).
   // Manager: total and start time of the playing stream; 0 when not known.
   CServiceSlot<int()> getTotalTime;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (the playing broadcast).
   CServiceSlot<int()> getStartTime;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (the playing broadcast).
   // Manager: refreshes the item from the playing channel. Empty: false.
   CServiceSlot<bool(CFileItem& item)> updateItem;
-  // Waits for: the PVR manager (live playback).
+  // Waits for: the PVR manager (its timers).
   // Manager: starts (on) an instant timer on the playing channel, or (off)
   // deletes the timers recording it. Empty: false.
   CServiceSlot<bool(bool on)> setRecordingOnPlayingChannel;

@@ -41,7 +41,7 @@ struct GUIWindowManagerServices
   // Whether the player shows a disc menu (the PVR manager's playing channel
   // joins it once that manager exists). Empty: no.
   CServiceSlot<bool()> isPlayerInMenu;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   CServiceSlot<bool()> isPlayingPvrChannel;
   // Filled by: application (WireApplication).
   // The application's action handler, for actions sent to window 9999.

@@ -80,9 +80,9 @@ struct PlayerMethodsServices
   // nothing plays, so every live-TV form of a request fails to execute.
   // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool()> pvrStarted;
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool()> playingTvChannel;
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool()> playingRadioChannel;
   // Waits for: the PVR manager.
   CServiceSlot<bool()> playingRecording;

@@ -1358,6 +1358,14 @@ void CDVDPlayer::HandleMessages()
     {
       OnAction(static_cast<CDVDMsgAction*>(message)->m_value);
     }
+    else if (message->IsType(CDVDMsg::PLAYER_CHANNEL_UP) ||
+             message->IsType(CDVDMsg::PLAYER_CHANNEL_DOWN) ||
+             message->IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_UP) ||
+             message->IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_DOWN) ||
+             message->IsType(CDVDMsg::PLAYER_CHANNEL_NUMBER))
+    {
+      SwitchChannel(*message);
+    }
     else if (message->IsType(CDVDMsg::PLAYER_RECORD))
     {
       if (auto* channel = dynamic_cast<CDVDInputStream::IChannel*>(m_pInputStream.load()))
@@ -3199,6 +3207,36 @@ bool CDVDPlayer::OnAction(const CAction& action)
     return true;
   }
   return false;
+}
+
+// The input switches (or reopens) its stream; the new channel's streams
+// come through a new demuxer, the decoders start over. A preview changes
+// only what the channel info shows.
+void CDVDPlayer::SwitchChannel(CDVDMsg& message)
+{
+  auto* channel = dynamic_cast<CDVDInputStream::IChannel*>(m_pInputStream.load());
+  if (channel == nullptr)
+    return;
+  bool switched = false;
+  if (message.IsType(CDVDMsg::PLAYER_CHANNEL_UP))
+    switched = channel->NextChannel(false);
+  else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_DOWN))
+    switched = channel->PrevChannel(false);
+  else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_UP))
+    channel->NextChannel(true);
+  else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_DOWN))
+    channel->PrevChannel(true);
+  else
+    switched = channel->SelectChannelByNumber(
+        static_cast<unsigned int>(static_cast<int>(static_cast<CDVDMsgInt&>(message))));
+  if (!switched)
+    return;
+  CLog::Log(LOGDEBUG, "CDVDPlayer::SwitchChannel - switched, reopening the demuxer");
+  FlushStreams(true, false, true, NOPTS_VALUE);
+  m_CurrentAudio.demuxStream = nullptr;
+  m_CurrentVideo.demuxStream = nullptr;
+  m_CurrentSubtitle.demuxStream = nullptr;
+  delete Swap(m_pDemuxer, nullptr);
 }
 
 void CDVDPlayer::ShowChannelInfo()

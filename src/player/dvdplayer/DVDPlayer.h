@@ -241,6 +241,7 @@ private:
   void WaitForStreamPlayers();
   void ShowSeekInfo(unsigned int timeout, int offset = 0);
   void QueueToast(uint32_t title, uint32_t text);
+  void SwitchChannel(CDVDMsg& message);
   void ShowChannelInfo();
   bool IsInEdlCut(const ActiveStream& current) const;
   void CheckAutoSceneSkip();

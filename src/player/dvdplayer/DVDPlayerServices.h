@@ -40,7 +40,7 @@ struct DVDPlayerServices
   // Filled by: dialogs (WireDialogs).
   // A notification toast with a caption and a text. Empty: nothing shows.
   CServiceSlot<void(const std::string& caption, const std::string& text)> queueToast;
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   // The PVR manager plays a recording, not live TV. Empty: false.
   CServiceSlot<bool()> isPlayingRecording;
   // Waits for: the PVR manager.

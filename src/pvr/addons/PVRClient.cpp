@@ -150,6 +150,9 @@ void CPVRClient::ResetProperties(int clientId)
   m_strBackendHostname.clear();
   m_addonCapabilities = PVR_CAPABILITIES{};
   m_apiVersion = ADDON::AddonVersion("0.0.0");
+  std::lock_guard<std::recursive_mutex> stream(m_streamLock);
+  m_bIsPlayingTV = false;
+  m_bIsPlayingRecording = false;
 }
 
 ADDON_STATUS CPVRClient::Create(int clientId)
@@ -413,16 +416,6 @@ bool CPVRClient::OffersMenuHooks(int category) const
   return std::any_of(m_menuhooks.begin(), m_menuhooks.end(), [&](const PVR_MENU_ENTRY& hook) {
     return hook.category == category || hook.category == PVR_MENUHOOK_ALL;
   });
-}
-
-bool CPVRClient::IsTimeshifting()
-{
-  PVRClient* table = Table();
-  if (!m_bReadyToUse || table == nullptr || table->IsTimeshifting == nullptr)
-    return false;
-  bool timeshifting = false;
-  Guarded("IsTimeshifting()", [&] { timeshifting = table->IsTimeshifting(); });
-  return timeshifting;
 }
 
 template<class Call>

@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+struct PVRStreamProperties;
+struct DemuxPacket;
+
 namespace PVR
 {
 
+class CPVRChannel;
 class IPVRListTarget;
 
 using PVRClientBase =
@@ -162,11 +166,54 @@ public:
   PVR_RESULT RenameTimer(const PVR_TIMER_INFO& timer);
   PVR_RESULT UpdateTimer(const PVR_TIMER_INFO& timer);
 
-  // False when not ready or when the add-on left the entry empty.
+  // ---- streams ----
+  // At most one stream is open: each open closes the one before. A channel
+  // with a stream URL is marked playing without opening the add-on's own
+  // stream; the player opens the URL. Refusals and throws answer the
+  // neutral value of each call (false, nothing, -22, empty).
+  bool OpenStream(const std::shared_ptr<CPVRChannel>& channel);
+  bool OpenStream(const PVR_RECORDING_INFO& recording);
+  void CloseStream();
+  int ReadStream(void* buffer, unsigned int size);
+  int64_t SeekStream(int64_t position, int whence);
+  int64_t GetStreamPosition();
+  int64_t GetStreamLength();
+  bool SwitchChannel(const std::shared_ptr<CPVRChannel>& channel);
+  bool SignalQuality(PVR_SIGNAL_INFO& signal);
+  std::string GetLiveStreamURL(const std::shared_ptr<CPVRChannel>& channel);
+  PVR_RESULT GetStreamProperties(PVRStreamProperties* properties);
+  // The add-on's own demuxing (capability 10); no lock on this path.
+  void DemuxReset();
+  void DemuxAbort();
+  void DemuxFlush();
+  DemuxPacket* DemuxRead();
+  bool CanPauseStream();
+  void PauseStream(bool paused);
+  bool CanSeekStream();
+  bool SeekTime(int time, bool backwards, double* startpts);
+  void SetSpeed(int speed);
+  // Seconds since 1970: the add-on's answer, or now when it has none.
+  time_t GetPlayingTime();
+  time_t GetBufferTimeStart();
+  time_t GetBufferTimeEnd();
+  // False while nothing plays or when the add-on left the entry empty.
   bool IsTimeshifting();
+
+  bool IsPlayingLiveStream() const;
+  bool IsPlayingLiveTV() const;
+  bool IsPlayingLiveRadio() const;
+  bool PlayingChannelEncrypted() const;
+  bool IsPlayingRecording() const;
+  bool IsPlaying() const { return IsPlayingLiveStream() || IsPlayingRecording(); }
+  std::shared_ptr<CPVRChannel> GetPlayingChannel() const;
 
 private:
   void ResetProperties(int clientId);
+  bool CanPlay(const CPVRChannel& channel) const;
+  // The container's object for the add-on's channel, else the one given,
+  // so the playing channel is never empty while its flag is set.
+  std::shared_ptr<CPVRChannel> ContainerChannel(const std::shared_ptr<CPVRChannel>& channel) const;
+  void SetPlayingChannel(const std::shared_ptr<CPVRChannel>& channel);
   bool GetAddonProperties();
   void LogException(const char* what, const char* call) const;
   // In a catch block: logs the exception of that call; the program's own
@@ -204,6 +251,12 @@ private:
   std::string m_strAvahiPortSetting;
   bool m_bNeedsConfiguration = true;
   ADDON::AddonVersion m_apiVersion{"0.0.0"};
+
+  // The playing state; add-on calls are made without it.
+  mutable std::recursive_mutex m_streamLock;
+  bool m_bIsPlayingTV = false;
+  std::shared_ptr<CPVRChannel> m_playingChannel;
+  bool m_bIsPlayingRecording = false;
 };
 
 } // namespace PVR

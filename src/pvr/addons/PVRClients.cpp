@@ -216,6 +216,7 @@ void CPVRClients::Unload()
   m_bChannelScanRunning = false;
   m_bIsPlayingLiveTV = false;
   m_bIsPlayingRecording = false;
+  m_playingClient.reset();
   m_strPlayingClientName.clear();
   m_clientMap.clear();
 }
@@ -823,6 +824,7 @@ void CPVRClients::SetPlaying(int clientId, bool channel, bool recording)
   const bool found = GetClient(clientId, client);
   CScopedLock lock(m_critSection);
   m_playingClientId = clientId;
+  m_playingClient = found ? client : nullptr;
   m_bIsPlayingLiveTV = channel;
   m_bIsPlayingRecording = recording;
   m_strPlayingClientName = found ? client->GetFriendlyName() : std::string();
@@ -834,6 +836,7 @@ void CPVRClients::ClearPlaying()
   m_bIsPlayingLiveTV = false;
   m_bIsPlayingRecording = false;
   m_playingClientId = -2;
+  m_playingClient.reset();
   m_strPlayingClientName.clear();
 }
 

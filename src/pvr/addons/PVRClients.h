@@ -18,6 +18,7 @@
 namespace PVR
 {
 
+class CPVRChannel;
 class IPVRListTarget;
 
 using ClientRef = std::shared_ptr<CPVRClient>;
@@ -140,6 +141,33 @@ public:
   std::string PlayingClientName() const;
   bool IsPlaying() const;
   bool IsPlayingRecording() const;
+  bool IsPlayingTV() const;
+  bool IsPlayingRadio() const;
+  // The playing client's channel; empty while no channel plays.
+  std::shared_ptr<CPVRChannel> GetPlayingChannel() const;
+
+  // ---- streams, on the channel's or the playing client ----
+  // Closes what plays first; the channel's client becomes the playing one.
+  bool OpenStream(const std::shared_ptr<CPVRChannel>& channel);
+  void CloseStream();
+  bool SwitchChannel(const std::shared_ptr<CPVRChannel>& channel);
+  std::string GetLiveStreamURL(const std::shared_ptr<CPVRChannel>& channel) const;
+  // -22 with no ready playing client.
+  int ReadStream(void* buffer, unsigned int size);
+  int64_t SeekStream(int64_t position, int whence);
+  int64_t GetStreamPosition();
+  int64_t GetStreamLength();
+  bool HandlesInputStream() const;
+  bool HandlesDemuxing() const;
+  bool CanPauseStream();
+  void PauseStream(bool paused);
+  bool CanSeekStream();
+  bool SeekTime(int time, bool backwards, double* startpts);
+  void SetSpeed(int speed);
+  bool IsTimeshifting();
+  time_t GetPlayingTime();
+  time_t GetBufferTimeStart();
+  time_t GetBufferTimeEnd();
 
   // ---- other operations ----
   std::vector<BackendInfo> CollectBackendInfo() const;
@@ -174,6 +202,8 @@ private:
   bool m_bChannelScanRunning = false;
   bool m_bIsSwitchingChannels = false;
   int m_playingClientId = NoPlayingClient;
+  // The playing client itself, so a read needs no look-up.
+  ClientRef m_playingClient;
   bool m_bIsPlayingLiveTV = false;
   bool m_bIsPlayingRecording = false;
   std::string m_strPlayingClientName;

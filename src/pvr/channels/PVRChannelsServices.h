@@ -38,7 +38,7 @@ struct PVRChannelsServices
   // nothing, since no other group exists without the group sets.
   CServiceSlot<void(const PVR::CPVRChannel& channel)> removeFromOtherGroups{
       [](const PVR::CPVRChannel&) {}};
-  // Waits for: the PVR manager (live playback).
+  // Filled by: pvr (WirePVR).
   // Whether the channel is the one playing now. Empty: false.
   CServiceSlot<bool(const PVR::CPVRChannel& channel)> isPlayingChannel{
       [](const PVR::CPVRChannel&) { return false; }};

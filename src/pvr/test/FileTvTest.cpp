@@ -213,7 +213,8 @@ TEST_F(FileTvDataTest, ChannelsAndGroupsComeFromTheLineupAndTheGuide)
   EXPECT_EQ("http://127.0.0.1:9/a.png", PVR::RecordText(tv.channels[0].strIconPath));
   EXPECT_EQ("b.tv", PVR::RecordText(tv.channels[1].strChannelName));
   EXPECT_EQ(1u, tv.channels[1].iSubChannelNumber);
-  EXPECT_EQ((m_source / "b.ts").string(), PVR::RecordText(tv.channels[1].strStreamURL));
+  // A file is served by the back-end itself, so it gives the player no URL.
+  EXPECT_EQ("", PVR::RecordText(tv.channels[1].strStreamURL));
   EXPECT_EQ("", PVR::RecordText(tv.channels[2].strStreamURL));
   EXPECT_EQ("Radio R", PVR::RecordText(radio.channels[0].strChannelName));
   EXPECT_EQ("http://127.0.0.1:9/r", PVR::RecordText(radio.channels[0].strStreamURL));

@@ -257,7 +257,8 @@ TEST_F(PVRClientTest, GuardedCallsAnswerTheirFailureValue)
     ASSERT_EQ(ADDON_STATUS_OK, client->Create(1));
     m_log.TakeText();
     EXPECT_EQ(c.channels, client->GetChannelsAmount()) << c.switches;
-    EXPECT_EQ(c.timeshifting, client->IsTimeshifting()) << c.switches;
+    // Nothing plays, so no back-end is asked about its timeshift.
+    EXPECT_FALSE(client->IsTimeshifting()) << c.switches;
     if (c.line != nullptr)
     {
       EXPECT_NE(std::string::npos, m_log.TakeText().find(c.line));

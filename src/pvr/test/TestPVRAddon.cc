@@ -19,6 +19,11 @@
 //   hook=           the categories of the menu hooks it adds at creation
 //   late            GetTimersAmount hands a channel back with the handle of
 //                   the last list call, after that call returned
+//   open=fail       OpenLiveStream and SwitchChannel answer false
+//   delay=          what GetChannelSwitchDelay answers (0)
+//   playtime=       what GetPlayingTime answers (0)
+//   Stream calls append their name (and the channel's unique id) to calls=;
+//   a live read fills the buffer with 'x' and answers its size.
 #include "pvr/addons/lib/PVRClientInterface.h"
 
 #include "addons/binary/AddonInterface.h"
@@ -230,6 +235,47 @@ void Apply()
   g_late = !Switch("late").empty();
 }
 
+std::string UidOf(const PVR_CHANNEL_INFO* channel)
+{
+  return std::to_string(channel->iUniqueId);
+}
+
+// The stream entries: none allocate on the read path.
+void StreamEntries(PVRClient* table)
+{
+  table->OpenLiveStream = [](const PVR_CHANNEL_INFO* channel) {
+    Called("OpenLiveStream " + UidOf(channel));
+    MaybeThrow("open");
+    return Switch("open") != "fail";
+  };
+  table->CloseLiveStream = [] { Called("CloseLiveStream"); };
+  table->ReadLiveStream = [](unsigned char* buffer, uint32_t size) -> int32_t {
+    std::memset(buffer, 'x', size);
+    return static_cast<int32_t>(size);
+  };
+  table->SwitchChannel = [](const PVR_CHANNEL_INFO* channel) {
+    Called("SwitchChannel " + UidOf(channel));
+    return Switch("open") != "fail";
+  };
+  table->GetChannelSwitchDelay = []() -> uint32_t {
+    Called("GetChannelSwitchDelay");
+    return static_cast<uint32_t>(std::stoul(Switch("delay", "0")));
+  };
+  table->GetLiveStreamURL = [](const PVR_CHANNEL_INFO* channel) -> const char* {
+    static std::string url;
+    url = "http://127.0.0.1/" + UidOf(channel) + ".ts";
+    return url.c_str();
+  };
+  table->SignalStatus = [](PVR_SIGNAL_INFO* signal) {
+    std::snprintf(signal->strAdapterName, sizeof(signal->strAdapterName), "test adapter");
+    signal->iSignal = 65535;
+    return PVR_RESULT_OK;
+  };
+  table->GetPlayingTime = []() -> int32_t { return std::stoi(Switch("playtime", "0")); };
+  table->GetBufferTimeStart = []() -> int32_t { return 100; };
+  table->GetBufferTimeEnd = []() -> int32_t { return 200; };
+}
+
 EXPORT void get_addon(void* raw)
 {
   ReadSwitches(std::getenv("PEMTAR_TEST_PVR_SWITCH"));
@@ -267,6 +313,7 @@ EXPORT void get_addon(void* raw)
   };
   if (Switch("notimeshift").empty())
     table->IsTimeshifting = [] { return true; };
+  StreamEntries(table);
 
   table->GetDriveSpace = [](int64_t* total, int64_t* used) {
     *total = 100;

@@ -103,11 +103,11 @@ struct VideoWindowsServices
   // Filled by: application (WireVideoWindows).
   // A decoder over the player's page cache. Empty: none.
   CServiceSlot<std::unique_ptr<ITeletextDecoder>()> createTeletextDecoder;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Player information shows a channel other than the one playing.
   // Empty: no.
   CServiceSlot<bool()> isChannelPreviewActive;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Switches to the channel of the playing item's channel tag.
   CServiceSlot<void()> switchToPreviewChannel;
 

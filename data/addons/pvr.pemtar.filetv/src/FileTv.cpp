@@ -1,8 +1,10 @@
 // File TV: a live-TV back-end over a folder (or an http://127.0.0.1:PORT/
 // base) holding guide.xml, lineup.xml and recordings/. From a folder it
 // serves the lineup's channels and groups, the guide of a channel, the
-// recordings with their trash, and timers kept in its profile folder; the
-// stream entries and an address source answer "not implemented" for now.
+// recordings with their trash, timers kept in its profile folder, and the
+// channels' streams (FileTvLive.cpp); an address source answers "not
+// implemented" for now.
+#include "FileTvLive.h"
 #include "FileTvSource.h"
 #include "addons/binary/AddonInterface.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -392,9 +395,9 @@ EXPORT void get_addon(void* raw)
     capabilities->bSupportsChannelSettings = true;
     capabilities->bSupportsRecordingPlayCount = true;
     capabilities->bSupportsLastPlayedPosition = true;
+    filetv::live::AddCapabilities(*capabilities);
     return PVR_RESULT_OK;
   };
-  t->GetStreamProperties = [](PVRStreamProperties*) { return NotYet(); };
   t->GetBackendName = [] { return "Pemtar File TV"; };
   t->GetBackendVersion = [] { return "0.1.0"; };
   t->GetConnectionString = [] { return g_connection.c_str(); };
@@ -443,36 +446,30 @@ EXPORT void get_addon(void* raw)
   t->AddTimer = [](const PVR_TIMER_INFO* timer) { return EditTimer(timer, 0); };
   t->DeleteTimer = [](const PVR_TIMER_INFO* timer, bool) { return EditTimer(timer, -1); };
   t->UpdateTimer = [](const PVR_TIMER_INFO* timer) { return EditTimer(timer, 1); };
-  t->OpenLiveStream = [](const PVR_CHANNEL_INFO*) { return false; };
-  t->CloseLiveStream = [] {};
-  t->ReadLiveStream = [](unsigned char*, uint32_t) -> int32_t { return -1; };
-  t->SeekLiveStream = [](int64_t, int32_t) -> int64_t { return -1; };
-  t->PositionLiveStream = []() -> int64_t { return -1; };
-  t->LengthLiveStream = []() -> int64_t { return -1; };
-  t->SwitchChannel = [](const PVR_CHANNEL_INFO*) { return false; };
-  t->SignalStatus = [](PVR_SIGNAL_INFO*) { return NotYet(); };
-  t->GetLiveStreamURL = [](const PVR_CHANNEL_INFO*) -> const char* { return ""; };
   t->OpenRecordedStream = [](const PVR_RECORDING_INFO*) { return false; };
   t->CloseRecordedStream = [] {};
   t->ReadRecordedStream = [](unsigned char*, uint32_t) -> int32_t { return -1; };
   t->SeekRecordedStream = [](int64_t, int32_t) -> int64_t { return -1; };
   t->PositionRecordedStream = []() -> int64_t { return -1; };
   t->LengthRecordedStream = []() -> int64_t { return -1; };
-  t->DemuxReset = [] {};
-  t->DemuxAbort = [] {};
-  t->DemuxFlush = [] {};
-  t->DemuxRead = []() -> DemuxPacket* { return nullptr; };
-  t->GetChannelSwitchDelay = []() -> uint32_t { return 0; };
-  t->CanPauseStream = [] { return false; };
-  t->PauseStream = [](bool) {};
-  t->CanSeekStream = [] { return false; };
-  t->SeekTime = [](int32_t, bool, double*) { return false; };
-  t->SetSpeed = [](int32_t) {};
-  t->GetPlayingTime = []() -> int32_t { return 0; };
-  t->GetBufferTimeStart = []() -> int32_t { return 0; };
-  t->GetBufferTimeEnd = []() -> int32_t { return 0; };
   t->GetBackendHostname = [] { return g_host.c_str(); };
-  t->IsTimeshifting = [] { return false; };
+  filetv::live::Fill(t);
+}
+
+// The live streams find their channel in the lineup.
+static void ConfigureLive()
+{
+  filetv::live::Configure(
+      g_profile,
+      [](uint32_t uid) -> std::optional<filetv::Channel> {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        const filetv::Channel* channel = Serving() ? g_files.Find(uid) : nullptr;
+        return channel != nullptr ? std::optional<filetv::Channel>(*channel) : std::nullopt;
+      },
+      [](int size) -> DemuxPacket* {
+        return g_pvr != nullptr ? g_pvr->AllocateDemuxPacket(g_root, size) : nullptr;
+      },
+      Log);
 }
 
 // Asks for its settings: the program hands over the source before use.
@@ -494,6 +491,7 @@ EXPORT ADDON_STATUS ADDON_Create(void* callbacks, void* raw)
   g_pvr->AddMenuHook(g_root, &reload);
   g_pvr->AddMenuHook(g_root, &guide);
   g_profile = props->strUserPath;
+  ConfigureLive();
   g_source.clear();
   g_connection = "no source";
   g_host.clear();
@@ -503,6 +501,7 @@ EXPORT ADDON_STATUS ADDON_Create(void* callbacks, void* raw)
 EXPORT void ADDON_Stop() {}
 EXPORT void ADDON_Destroy()
 {
+  filetv::live::Release();
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_source.clear();
   g_files.Clear();
@@ -527,6 +526,8 @@ EXPORT ADDON_STATUS ADDON_SetSetting(const char* id, const void* value)
 {
   if (id == nullptr || value == nullptr)
     return ADDON_STATUS_UNKNOWN;
+  if (filetv::live::SetSetting(id, value))
+    return ADDON_STATUS_OK;
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   if (std::strcmp(id, "source") == 0)
   {

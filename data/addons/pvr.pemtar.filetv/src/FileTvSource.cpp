@@ -260,11 +260,12 @@ bool CSource::ReadLineup(const std::string& path, std::vector<Channel>& channels
     if (!file.empty())
     {
       if (PlainName(file))
-        channel.streamUrl = path.substr(0, path.rfind('/') + 1) + file;
+        channel.file = path.substr(0, path.rfind('/') + 1) + file;
       else
         Log(LogError, "lineup channel '" + channel.xmltvId + "' names a file outside the source");
     }
-    else if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
+    else if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 ||
+             url.rfind("udp://", 0) == 0)
     {
       channel.streamUrl = url;
     }

@@ -29,6 +29,9 @@ struct Channel
   bool hidden = false;
   std::string name;
   std::string icon;
+  // The channel's .ts file, which the back-end serves as live; or a stream
+  // URL the player opens itself.
+  std::string file;
   std::string streamUrl;
   std::vector<std::string> groups;
 };

@@ -9,6 +9,7 @@
 #include "player/streams/demuxers/DVDDemuxPVRClient.h"
 #include "player/streams/demuxers/PVRDemuxServices.h"
 #include "player/streams/inputs/DVDInputStream.h"
+#include "player/streams/inputs/DVDInputStreamPVRManager.h"
 
 #include <memory>
 
@@ -50,6 +51,11 @@ CDVDDemux* CDVDFactoryDemuxer::CreateDemuxer(CDVDInputStream* pInputStream, bool
     const std::string& file = pInputStream->GetFileName();
     if (PathUtils::IsUDP(file) || PathUtils::IsTCP(file) || PathUtils::IsPVRChannel(file))
       streaminfo = false;
+    // A channel's own stream URL: FFmpeg opens that stream, not the bytes of
+    // the pvr:// file.
+    if (auto* pvr = dynamic_cast<CDVDInputStreamPVRManager*>(pInputStream))
+      if (CDVDInputStream* other = pvr->GetOtherStream())
+        pInputStream = other;
   }
   // Streams FFmpeg opens itself: no stream analysis for the live kinds.
   if (pInputStream->IsStreamType(INPUT_TYPE_FFMPEG))

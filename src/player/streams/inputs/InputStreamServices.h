@@ -26,22 +26,22 @@ struct InputStreamServices
   // which the navigator plays as "en".
   CServiceSlot<DvdLanguages()> getDvdLanguages;
 
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Clients: the playing client is ready and handles the input stream
   // itself (switches channels without a reopen). Empty: false.
   CServiceSlot<bool()> clientHandlesInputStream;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Clients: the playing stream can pause (true while a recording plays).
   // Empty: false.
   CServiceSlot<bool()> canPauseStream;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Clients: pauses or resumes the playing client's stream. Empty: nothing.
   CServiceSlot<void(bool pause)> pauseStream;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Channel groups: the path of the channel after (up) or before the
   // playing one in the selected group of its kind. Empty: "" (none).
   CServiceSlot<std::string(bool up)> channelPathUpDown;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Channel groups: the path and database id of that channel number in the
   // selected group. Empty: nullopt (none).
   CServiceSlot<std::optional<std::pair<std::string, unsigned int>>(unsigned int number)>

@@ -1,0 +1,161 @@
+// 200 MB of MPEG-TS read as the player reads a live channel: through the
+// pvr:// file, the PVR manager's clients and File TV's live stream (its
+// pacing off by its setting), in 64 KiB reads, against read() of the same
+// file in 64 KiB reads, in the same run with a warm page cache. Same bytes,
+// same read size; the difference is the live-TV path. Goal: at most 1.2.
+
+#include "addons/AddonMgr.h"
+#include "addons/AddonsWiring.h"
+#include "core/Log.h"
+#include "database/DatabaseManager.h"
+#include "database/DatabaseServices.h"
+#include "filesystem/protocols/PVRFile.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/LocalizeStrings.h"
+#include "paths/URL.h"
+#include "pvr/PVRManager.h"
+#include "pvr/PVRWiring.h"
+#include "pvr/channels/PVRChannel.h"
+#include "pvr/channels/PVRChannelGroupInternal.h"
+#include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "settings/Settings.h"
+#include "testsupport/ShippedStrings.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchMain.h"
+#include "SideBySide.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr size_t FileSize = 200u * 1024 * 1024 / 188 * 188;
+constexpr size_t ReadSize = 64 * 1024;
+double ratio = 0.0;
+
+void BM_LiveStreamRead(benchmark::State& state)
+{
+  testsupport::WireVfs();
+  WireAddons();
+  WirePVR();
+  CLog::SetLogLevel(-1);
+  testsupport::CTempFolder root("pemtar-bench-pvrread");
+  const fs::path base = root.Folder();
+  for (const char* folder :
+       {"vrin/system", "vrin/addons", "home/addons", "profile", "temp", "tv", "db"})
+    fs::create_directories(base / folder);
+  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
+                               base / "vrin/system/settings");
+  const fs::path addon = base / "home/addons/pvr.pemtar.filetv";
+  fs::create_directories(addon / "resources");
+  fs::copy_file(fs::path(PEMTAR_FILETV_SOURCE) / "addon.xml", addon / "addon.xml");
+  fs::copy_file(fs::path(PEMTAR_FILETV_SOURCE) / "resources/settings.xml",
+                addon / "resources/settings.xml");
+  fs::copy_file(fs::path(PEMTAR_FILETV_DIR) / "pvr.pemtar.filetv.so",
+                addon / "pvr.pemtar.filetv.so");
+  CSpecialPaths::SetVrinPath((base / "vrin").string() + "/");
+  CSpecialPaths::SetHomePath((base / "home").string() + "/");
+  CSpecialPaths::SetProfilePath((base / "profile").string() + "/");
+  CSpecialPaths::SetMasterProfilePath((base / "profile").string() + "/");
+  CSpecialPaths::SetTempPath((base / "temp").string() + "/");
+  const std::string databases = (base / "db").string();
+  CServiceStore<DatabaseServices>::Update([databases](DatabaseServices& services) {
+    services.getDatabaseFolder = [databases] { return databases; };
+  });
+  CLocalizeStrings::GetApplicationStrings().LoadPoFile(testsupport::ShippedEnglishFile(), true);
+
+  // Transport packets with a running continuity counter.
+  const fs::path ts = base / "tv/c1.ts";
+  {
+    std::ofstream out(ts, std::ios::binary);
+    std::vector<char> packet(188, '\xff');
+    packet[0] = 0x47;
+    packet[1] = 0x01;
+    packet[2] = 0x00;
+    for (size_t i = 0; i < FileSize / 188; ++i)
+    {
+      packet[3] = static_cast<char>(0x10 | (i & 0x0f));
+      out.write(packet.data(), 188);
+    }
+  }
+  std::ofstream(base / "tv/lineup.xml")
+      << "<lineup><channel id=\"c1\" name=\"One\" number=\"1\" file=\"c1.ts\"/></lineup>";
+  fs::create_directories(base / "profile/addon_data/pvr.pemtar.filetv");
+  std::ofstream(base / "profile/addon_data/pvr.pemtar.filetv/settings.xml")
+      << "<settings><setting id=\"source\" value=\"" << (base / "tv").string()
+      << "\"/><setting id=\"pacing\" value=\"false\"/></settings>";
+
+  CSettings::SetComponents({});
+  if (!CSettings::Get().Initialize())
+  {
+    state.SkipWithError("no settings");
+    return;
+  }
+  CSettings::Get().SetLoaded();
+  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
+  CDatabaseManager::GetInstance().Initialize(false);
+  ADDON::CAddonMgr::GetInstance().Init();
+  PVR::CPVRManager& manager = PVR::CPVRManager::GetInstance();
+  manager.Start(false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!manager.IsStarted() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto groups = manager.ChannelGroupsRef();
+  const auto all = groups != nullptr ? groups->AllChannelsGroupTV() : nullptr;
+  if (!manager.IsStarted() || all == nullptr || all->Size() != 1)
+  {
+    state.SkipWithError("the manager did not load the lineup");
+    manager.Stop();
+    return;
+  }
+  const std::string path = all->SortedMembers().at(0).channel->Path();
+  std::vector<char> buffer(ReadSize);
+
+  ratio = bench::TimeSideBySide(
+      state,
+      [&] {
+        const int fd = ::open(ts.c_str(), O_RDONLY);
+        long total = 0;
+        for (ssize_t got; (got = ::read(fd, buffer.data(), ReadSize)) > 0;)
+          total += got;
+        ::close(fd);
+        return total;
+      },
+      [&] {
+        XFILE::CPVRFile file;
+        if (!file.Open(CURL(path)))
+          return 0L;
+        long total = 0;
+        for (ssize_t got; (got = file.Read(buffer.data(), ReadSize)) > 0;)
+          total += got;
+        file.Close();
+        return total;
+      },
+      "program/plain");
+  manager.Stop();
+  ADDON::CAddonMgr::GetInstance().DeInit();
+  CDatabaseManager::GetInstance().Deinitialize();
+  CSettings::Get().Uninitialize();
+}
+BENCHMARK(BM_LiveStreamRead)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  return bench::RunThenSummarise(
+      argc, argv, [] { std::printf("PVRStreamRead: program/plain %.2f (goal <= 1.2)\n", ratio); });
+}

@@ -1,0 +1,181 @@
+#include "FileTvDemux.h"
+
+#include "player/streams/demuxers/DemuxPacket.h"
+#include "player/streams/demuxers/PVRStreamProperties.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace filetv
+{
+
+namespace
+{
+
+constexpr int IoSize = 64 * 1024;
+
+// The player's clock: microseconds.
+double ToMicroseconds(int64_t value, AVRational base)
+{
+  if (value == AV_NOPTS_VALUE)
+    return NOPTS_VALUE;
+  return static_cast<double>(av_rescale_q(value, base, AVRational{1, 1000000}));
+}
+
+} // namespace
+
+void CDemuxer::KeepLibrariesLoaded()
+{
+  // Libraries behind libavformat make objects as they load; unloaded with
+  // the back-end, those would be lost. Loaded once, they stay.
+  const std::string name = "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+  dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+int CDemuxer::ReadBytes(void* opaque, unsigned char* buffer, int size)
+{
+  auto* self = static_cast<CDemuxer*>(opaque);
+  const int32_t got = self->m_stream->Read(buffer, static_cast<uint32_t>(size));
+  return got > 0 ? got : AVERROR_EOF;
+}
+
+bool CDemuxer::Open(CLiveStream& stream, Allocate allocate)
+{
+  Close();
+  m_stream = &stream;
+  m_allocate = allocate;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(IoSize));
+  m_io = avio_alloc_context(buffer, IoSize, 0, this, ReadBytes, nullptr, nullptr);
+  m_format = avformat_alloc_context();
+  m_packet = av_packet_alloc();
+  if (m_io == nullptr || m_format == nullptr || m_packet == nullptr)
+  {
+    if (m_io == nullptr)
+      av_free(buffer);
+    Close();
+    return false;
+  }
+  m_format->pb = m_io;
+  m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_open_input(&m_format, nullptr, av_find_input_format("mpegts"), nullptr) < 0)
+  {
+    m_format = nullptr;
+    Close();
+    return false;
+  }
+  if (avformat_find_stream_info(m_format, nullptr) < 0)
+  {
+    Close();
+    return false;
+  }
+  m_announced = false;
+  return true;
+}
+
+void CDemuxer::Close()
+{
+  if (m_format != nullptr)
+    avformat_close_input(&m_format);
+  if (m_io != nullptr)
+  {
+    av_freep(&m_io->buffer);
+    avio_context_free(&m_io);
+  }
+  av_packet_free(&m_packet);
+  m_format = nullptr;
+}
+
+void CDemuxer::Flush()
+{
+  if (m_format != nullptr)
+    avformat_flush(m_format);
+}
+
+bool CDemuxer::Properties(PVRStreamProperties& properties) const
+{
+  if (m_format == nullptr)
+    return false;
+  std::memset(&properties, 0, sizeof(properties));
+  for (unsigned int i = 0; i < m_format->nb_streams && i < PVR_STREAM_MAX_STREAMS; ++i)
+  {
+    const AVStream* st = m_format->streams[i];
+    const AVCodecParameters* codec = st->codecpar;
+    PVRStreamProperties::Stream& entry = properties.stream[i];
+    entry.physicalId = static_cast<uint32_t>(st->id);
+    entry.codecId = static_cast<uint32_t>(codec->codec_id);
+    entry.identifier = static_cast<int32_t>(i);
+    if (codec->codec_type == AVMEDIA_TYPE_VIDEO)
+    {
+      entry.codecType = PVR_CODEC_TYPE_VIDEO;
+      const AVRational rate = st->avg_frame_rate.num != 0 ? st->avg_frame_rate : st->r_frame_rate;
+      entry.fpsRate = rate.num;
+      entry.fpsScale = rate.den;
+      entry.width = codec->width;
+      entry.height = codec->height;
+      const AVRational sar = codec->sample_aspect_ratio;
+      if (codec->height > 0)
+        entry.aspect = static_cast<float>(codec->width) / static_cast<float>(codec->height) *
+                       (sar.num > 0 && sar.den > 0 ? static_cast<float>(av_q2d(sar)) : 1.0f);
+    }
+    else if (codec->codec_type == AVMEDIA_TYPE_AUDIO)
+    {
+      entry.codecType = PVR_CODEC_TYPE_AUDIO;
+      entry.channels = codec->ch_layout.nb_channels;
+      entry.sampleRate = codec->sample_rate;
+      entry.blockAlign = codec->block_align;
+      entry.bitsPerSample = codec->bits_per_coded_sample;
+    }
+    else if (codec->codec_type == AVMEDIA_TYPE_SUBTITLE)
+      entry.codecType = PVR_CODEC_TYPE_SUBTITLE;
+    else
+      entry.codecType = PVR_CODEC_TYPE_DATA;
+    entry.bitRate = static_cast<int32_t>(codec->bit_rate);
+    const AVDictionaryEntry* language = av_dict_get(st->metadata, "language", nullptr, 0);
+    if (language != nullptr)
+      std::memcpy(entry.language, language->value,
+                  std::min<size_t>(3, std::strlen(language->value)));
+    properties.streamCount = static_cast<int32_t>(i + 1);
+  }
+  return true;
+}
+
+DemuxPacket* CDemuxer::Read()
+{
+  if (m_format == nullptr || m_allocate == nullptr)
+    return nullptr;
+  if (!m_announced)
+  {
+    m_announced = true;
+    DemuxPacket* change = m_allocate(0);
+    if (change != nullptr)
+      change->iStreamId = DMX_SPECIALID_STREAMCHANGE;
+    return change;
+  }
+  if (av_read_frame(m_format, m_packet) < 0)
+    return nullptr;
+  const AVStream* st = m_format->streams[m_packet->stream_index];
+  DemuxPacket* packet = m_allocate(m_packet->size);
+  if (packet != nullptr)
+  {
+    std::memcpy(packet->pData, m_packet->data, static_cast<size_t>(m_packet->size));
+    packet->iSize = m_packet->size;
+    packet->iStreamId = m_packet->stream_index < PVR_STREAM_MAX_STREAMS ? m_packet->stream_index
+                                                                        : -1;
+    packet->pts = ToMicroseconds(m_packet->pts, st->time_base);
+    packet->dts = ToMicroseconds(m_packet->dts, st->time_base);
+    packet->duration = ToMicroseconds(m_packet->duration, st->time_base);
+  }
+  av_packet_unref(m_packet);
+  return packet;
+}
+
+} // namespace filetv

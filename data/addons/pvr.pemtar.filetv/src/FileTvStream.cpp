@@ -1,0 +1,264 @@
+#include "FileTvStream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace filetv
+{
+
+namespace
+{
+
+constexpr size_t PacketSize = 188;
+// 27 MHz PCR, 33-bit base times 300 plus the extension.
+constexpr double PcrHz = 27000000.0;
+// A jump of more than this many seconds is a new clock, not a gap.
+constexpr double MaxStep = 5.0;
+
+int64_t NowNs()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+} // namespace
+
+void CPcrClock::Reset()
+{
+  m_partialSize = 0;
+  m_haveBase = false;
+  m_base = m_last = 0;
+  m_offset = m_seconds = 0;
+}
+
+void CPcrClock::Feed(const unsigned char* data, size_t size)
+{
+  if (m_partialSize > 0)
+  {
+    const size_t take = std::min(PacketSize - m_partialSize, size);
+    std::memcpy(m_partial + m_partialSize, data, take);
+    m_partialSize += take;
+    data += take;
+    size -= take;
+    if (m_partialSize < PacketSize)
+      return;
+    Packet(m_partial);
+    m_partialSize = 0;
+  }
+  while (size >= PacketSize)
+  {
+    Packet(data);
+    data += PacketSize;
+    size -= PacketSize;
+  }
+  std::memcpy(m_partial, data, size);
+  m_partialSize = size;
+}
+
+void CPcrClock::Packet(const unsigned char* p)
+{
+  // Sync byte, an adaptation field of at least 7 bytes with the PCR flag.
+  if (p[0] != 0x47 || (p[3] & 0x20) == 0 || p[4] < 7 || (p[5] & 0x10) == 0)
+    return;
+  const int64_t base = (static_cast<int64_t>(p[6]) << 25) | (p[7] << 17) | (p[8] << 9) |
+                       (p[9] << 1) | (p[10] >> 7);
+  const int64_t extension = ((p[10] & 1) << 8) | p[11];
+  const int64_t pcr = base * 300 + extension;
+  if (!m_haveBase)
+  {
+    m_haveBase = true;
+    m_base = m_last = pcr;
+    return;
+  }
+  const double step = static_cast<double>(pcr - m_last) / PcrHz;
+  if (step < 0 || step > MaxStep)
+  {
+    // A new clock: go on from the time reached.
+    m_offset = m_seconds;
+    m_base = pcr;
+  }
+  m_last = pcr;
+  m_seconds = m_offset + static_cast<double>(pcr - m_base) / PcrHz;
+}
+
+bool CLiveStream::Open(const std::string& file, const Options& options)
+{
+  Close();
+  m_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (m_fd < 0)
+    return false;
+  m_options = options;
+  m_clock.Reset();
+  m_readerClock.Reset();
+  m_startNs = NowNs();
+  m_startTime = std::time(nullptr);
+  m_sourcePosition = m_readerPosition = 0;
+  m_paused = m_stop = m_timeshifting = false;
+  m_bufferFrom = m_bufferSize = 0;
+  m_bufferStartSeconds = 0;
+  return true;
+}
+
+void CLiveStream::Close()
+{
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  if (m_buffering.joinable())
+    m_buffering.join();
+  if (m_bufferFd >= 0)
+  {
+    ::close(m_bufferFd);
+    m_bufferFd = -1;
+    ::unlink(m_options.bufferFile.c_str());
+  }
+  if (m_fd >= 0)
+    ::close(m_fd);
+  m_fd = -1;
+  m_timeshifting = false;
+}
+
+// Sleeps until real time has reached the live side's clock, less the lead.
+void CLiveStream::Pace()
+{
+  if (!m_options.paced)
+    return;
+  const double ahead = m_clock.Seconds() - m_options.lead -
+                       static_cast<double>(NowNs() - m_startNs) / 1e9;
+  if (ahead > 0)
+  {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wake.wait_for(lock, std::chrono::duration<double>(ahead), [this] { return m_stop; });
+  }
+}
+
+int32_t CLiveStream::ReadSource(unsigned char* buffer, uint32_t size)
+{
+  const ssize_t got = ::pread(m_fd, buffer, size, m_sourcePosition);
+  if (got <= 0)
+    return got == 0 ? 0 : -1;
+  m_sourcePosition += got;
+  // Unpaced (measurements only) the clock is not followed.
+  if (m_options.paced)
+    m_clock.Feed(buffer, static_cast<size_t>(got));
+  Pace();
+  return static_cast<int32_t>(got);
+}
+
+int32_t CLiveStream::Read(unsigned char* buffer, uint32_t size)
+{
+  if (m_fd < 0)
+    return -1;
+  std::unique_lock<std::mutex> lock(m_lock);
+  if (!m_timeshifting)
+  {
+    lock.unlock();
+    // Live, the reader is where the live side is: one clock for both.
+    const int32_t got = ReadSource(buffer, size);
+    m_readerPosition = m_sourcePosition;
+    return got;
+  }
+  // Behind live: from the buffer, waiting for the live side when caught up.
+  while (m_readerPosition >= m_bufferFrom + m_bufferSize && m_buffering.joinable() && !m_stop &&
+         !m_bufferDone)
+    m_wake.wait_for(lock, std::chrono::milliseconds(100));
+  const int64_t available = m_bufferFrom + m_bufferSize - m_readerPosition;
+  if (available <= 0)
+  {
+    // The buffer is spent and no longer grows: the live source again.
+    m_timeshifting = false;
+    lock.unlock();
+    if (m_buffering.joinable())
+      m_buffering.join();
+    return Read(buffer, size);
+  }
+  const ssize_t got = ::pread(m_bufferFd, buffer,
+                              static_cast<size_t>(std::min<int64_t>(available, size)),
+                              m_readerPosition - m_bufferFrom);
+  if (got <= 0)
+    return got == 0 ? 0 : -1;
+  m_readerPosition += got;
+  m_readerClock.Feed(buffer, static_cast<size_t>(got));
+  return static_cast<int32_t>(got);
+}
+
+void CLiveStream::Pause(bool paused)
+{
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_paused = paused;
+  if (!paused || m_timeshifting || m_fd < 0 || m_options.bufferFile.empty() ||
+      m_options.bufferSeconds <= 0)
+    return;
+  m_bufferFd = ::open(m_options.bufferFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (m_bufferFd < 0)
+    return;
+  m_timeshifting = true;
+  m_bufferDone = false;
+  m_bufferFrom = m_sourcePosition;
+  m_bufferSize = 0;
+  m_bufferStartSeconds = m_clock.Seconds();
+  m_readerClock = m_clock;
+  m_buffering = std::thread([this] { Buffer(); });
+}
+
+// The live side while time-shifted: the source, paced, into the file until
+// it holds its bound.
+void CLiveStream::Buffer()
+{
+  unsigned char chunk[64 * 1024];
+  for (;;)
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      if (m_stop || m_clock.Seconds() - m_bufferStartSeconds >= m_options.bufferSeconds)
+        break;
+    }
+    const int32_t got = ReadSource(chunk, sizeof(chunk));
+    if (got <= 0 || ::pwrite(m_bufferFd, chunk, static_cast<size_t>(got), m_bufferSize) != got)
+      break;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_bufferSize += got;
+    }
+    m_wake.notify_all();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bufferDone = true;
+  }
+  m_wake.notify_all();
+}
+
+bool CLiveStream::IsTimeshifting() const
+{
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_timeshifting;
+}
+
+time_t CLiveStream::PlayingTime() const
+{
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_startTime +
+         static_cast<time_t>(m_timeshifting ? m_readerClock.Seconds() : m_clock.Seconds());
+}
+
+time_t CLiveStream::BufferStart() const
+{
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_startTime +
+         static_cast<time_t>(m_timeshifting ? m_bufferStartSeconds : m_clock.Seconds());
+}
+
+time_t CLiveStream::BufferEnd() const
+{
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_startTime + static_cast<time_t>(m_clock.Seconds());
+}
+
+} // namespace filetv

@@ -1,0 +1,105 @@
+// File TV's live stream: a channel's MPEG-TS file served as if it were
+// broadcast now, paced by the stream's own clock (PCR) so a reader never
+// runs ahead of real time, with a time-shift buffer while it is paused.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace filetv
+{
+
+// Follows the PCR of 188-byte transport packets: how far, in seconds, the
+// bytes seen so far reach past the first clock value. Jumps back or ahead
+// (a loop, a splice) start the count again from the stream time reached.
+class CPcrClock
+{
+public:
+  void Reset();
+  // Looks at whole packets only; a partial one is kept for the next call.
+  void Feed(const unsigned char* data, size_t size);
+  double Seconds() const { return m_seconds; }
+
+private:
+  void Packet(const unsigned char* packet);
+
+  unsigned char m_partial[188];
+  size_t m_partialSize = 0;
+  bool m_haveBase = false;
+  int64_t m_base = 0;
+  int64_t m_last = 0;
+  double m_offset = 0;
+  double m_seconds = 0;
+};
+
+class CLiveStream
+{
+public:
+  struct Options
+  {
+    // Off only for measurements: the file is read as fast as it comes.
+    bool paced = true;
+    // Seconds the reader may be ahead of real time, so a player can fill
+    // its buffer at the start.
+    double lead = 2.0;
+    // The time-shift file and how many seconds of broadcast it may hold;
+    // 0 keeps nothing.
+    std::string bufferFile;
+    double bufferSeconds = 0;
+  };
+
+  CLiveStream() = default;
+  ~CLiveStream() { Close(); }
+  CLiveStream(const CLiveStream&) = delete;
+  CLiveStream& operator=(const CLiveStream&) = delete;
+
+  bool Open(const std::string& file, const Options& options);
+  void Close();
+  bool IsOpen() const { return m_fd >= 0; }
+  // 0 at the end of the file (or of a truncated one), -1 on an error.
+  int32_t Read(unsigned char* buffer, uint32_t size);
+  // Paused, the broadcast goes on into the time-shift file.
+  void Pause(bool paused);
+  bool IsTimeshifting() const;
+  // Seconds since 1970 of what is read now, and of the buffer's ends.
+  time_t PlayingTime() const;
+  time_t BufferStart() const;
+  time_t BufferEnd() const;
+
+private:
+  void Pace();
+  void Buffer();
+  int32_t ReadSource(unsigned char* buffer, uint32_t size);
+
+  int m_fd = -1;
+  Options m_options;
+  // The live side's clock and the reader's.
+  CPcrClock m_clock;
+  CPcrClock m_readerClock;
+  int64_t m_startNs = 0;
+  time_t m_startTime = 0;
+  // The live side (bytes of the source taken so far) and the reader's.
+  int64_t m_sourcePosition = 0;
+  int64_t m_readerPosition = 0;
+
+  // Time shift: while paused a thread reads the source on into the file.
+  mutable std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::thread m_buffering;
+  bool m_paused = false;
+  bool m_stop = false;
+  int m_bufferFd = -1;
+  // Source offset of the buffer's first byte, and its size.
+  int64_t m_bufferFrom = 0;
+  int64_t m_bufferSize = 0;
+  bool m_timeshifting = false;
+  bool m_bufferDone = false;
+  double m_bufferStartSeconds = 0;
+};
+
+} // namespace filetv

@@ -1,0 +1,106 @@
+#include "pvr/PVRActionListener.h"
+
+#include "application/lib/ApplicationMessenger.h"
+#include "core/Log.h"
+#include "dialogs/GUIDialogNumeric.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/WindowIDs.h"
+#include "input/lib/Action.h"
+#include "items/FileItem.h"
+#include "pvr/PVRManager.h"
+#include "pvr/channels/PVRChannel.h"
+#include "pvr/channels/PVRChannelGroup.h"
+#include "pvr/channels/PVRChannelGroups.h"
+#include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace PVR
+{
+
+namespace
+{
+
+// Sent to the application's window, which hands it to the player.
+void SwitchToNumber(unsigned int number, bool wait)
+{
+  auto* action = new CAction(ActionChannelSwitch, static_cast<float>(number));
+  if (wait)
+    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgGuiAction, WindowInvalid,
+                                                  -1, action);
+  else
+    MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgGuiAction, WindowInvalid,
+                                                  -1, action);
+}
+
+} // namespace
+
+CPVRActionListener& CPVRActionListener::GetInstance()
+{
+  static CPVRActionListener listener;
+  return listener;
+}
+
+bool CPVRActionListener::OnAction(const CAction& action)
+{
+  const int id = action.GetID();
+  if (id < ActionNumber0 || id > ActionNumber0 + 9)
+    return false;
+  CPVRManager* manager = CPVRManager::Existing();
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  if (manager == nullptr || !manager->IsStarted() ||
+      (!windows.IsWindowActive(WindowFullScreenVideo) &&
+       !windows.IsWindowActive(WindowVisualisation)))
+    return false;
+  const int dialog = windows.GetTopMostModalDialogID(true);
+  if (dialog >= 13000 && dialog <= 13099)
+    return false;
+  const std::shared_ptr<CPVRChannel> current = manager->GetCurrentChannel();
+  if (current == nullptr)
+    return false;
+
+  if (id == ActionNumber0)
+  {
+    const auto groups = manager->ChannelGroupsRef();
+    const auto group = groups != nullptr ? groups->PreviousPlayedGroup() : nullptr;
+    if (group == nullptr)
+      return true;
+    groups->Get(group->IsRadio())->SelectGroup(group);
+    const auto previous = group->LastPlayedChannel(current->ChannelID());
+    if (previous != nullptr && previous->HasPVRChannelInfoTag())
+    {
+      const unsigned int number = group->GetChannelNumber(*previous->GetPVRChannelInfoTag());
+      CLog::Log(LOGDEBUG, "%s - switch to channel number %d", "CPVRActionListener::OnAction",
+                static_cast<int>(number));
+      SwitchToNumber(number, true);
+    }
+    return true;
+  }
+
+  const unsigned int autoClose =
+      CSettings::Get().GetBool(CSettings::SETTING_PVRPLAYBACK_CONFIRMCHANNELSWITCH)
+          ? 0
+          : static_cast<unsigned int>(
+                CAdvancedSettings::GetInstance().iPVRNumericChannelSwitchTimeout);
+  std::string text = std::to_string(id - ActionNumber0);
+  const bool confirmed = CGUIDialogNumeric::ShowAndGetNumber(
+      text, CLocalizeStrings::GetApplicationStrings().Get(19000), autoClose);
+  if (!confirmed && autoClose == 0)
+    return true;
+  const int number = std::atoi(text.c_str());
+  const auto group = manager->GetPlayingGroup(current->IsRadio());
+  if (number <= 0 || group == nullptr ||
+      static_cast<unsigned int>(number) == group->GetChannelNumber(*current))
+    return true;
+  const auto found = group->FindByNumber(static_cast<unsigned int>(number));
+  if (found == nullptr || !found->HasPVRChannelInfoTag())
+    return false;
+  SwitchToNumber(static_cast<unsigned int>(number), false);
+  return true;
+}
+
+} // namespace PVR

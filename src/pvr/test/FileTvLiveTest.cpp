@@ -1,0 +1,243 @@
+// File TV's live streams through the client, on channel files ffmpeg makes:
+// paced by the stream's own clock, ended by a short file, time-shifted into
+// a file of the profile while paused, and demuxed by the back-end itself.
+#include "addons/AddonMgr.h"
+#include "addons/binary/test/BinaryAddonFixture.h"
+#include "player/streams/demuxers/DVDDemuxUtils.h"
+#include "player/streams/demuxers/DemuxPacket.h"
+#include "player/streams/demuxers/PVRStreamProperties.h"
+#include "pvr/PVRWiring.h"
+#include "pvr/addons/PVRClient.h"
+#include "pvr/channels/PVRChannel.h"
+#include "pvr/test/PVRListCollector.h"
+#include "testsupport/ToolRunner.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class FileTvLiveTest : public binarytest::BinaryAddonTest
+{
+protected:
+  void SetUp() override
+  {
+    BinaryAddonTest::SetUp();
+    if (!testsupport::HaveTool("ffmpeg") || !testsupport::HaveTool("ffprobe"))
+      GTEST_SKIP() << "ffmpeg is not installed";
+    WirePVR();
+    m_source = Temp() / "tv";
+    fs::create_directories(m_source);
+    std::ofstream(m_source / "lineup.xml")
+        << "<lineup><channel id=\"c1\" name=\"One\" number=\"1\" file=\"c1.ts\"/>"
+           "<channel id=\"c2\" name=\"Two\" number=\"2\" file=\"c2.ts\"/></lineup>";
+  }
+
+  // An MPEG-2 and MP2 channel file of that many seconds.
+  fs::path Channel(const std::string& name, int seconds)
+  {
+    const fs::path file = m_source / (name + ".ts");
+    const std::string d = std::to_string(seconds);
+    EXPECT_EQ(0,
+              testsupport::RunTool(
+                  {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=" + d,
+                   "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + d,
+                   "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts", "-y", file.string()},
+                  "", "", false, 60s));
+    return file;
+  }
+
+  // The shipped add-on installed with these settings, created.
+  std::shared_ptr<PVR::CPVRClient> Started(const std::map<std::string, std::string>& settings)
+  {
+    const fs::path folder = fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv";
+    fs::copy(PEMTAR_FILETV_DIR, folder, fs::copy_options::recursive);
+    fs::create_directories(UserFolder("pvr.pemtar.filetv"));
+    std::ofstream out(UserFolder("pvr.pemtar.filetv") / "settings.xml");
+    out << "<settings><setting id=\"source\" value=\"" << m_source.string() << "\"/>";
+    for (const auto& [id, value] : settings)
+      out << "<setting id=\"" << id << "\" value=\"" << value << "\"/>";
+    out << "</settings>";
+    out.close();
+    ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+    EXPECT_TRUE(manager.Init());
+    ADDON::AddonPtr addon;
+    EXPECT_TRUE(manager.GetAddon("pvr.pemtar.filetv", addon, ADDON::ADDON_PVRCLIENT, false));
+    auto client = std::dynamic_pointer_cast<PVR::CPVRClient>(addon);
+    EXPECT_EQ(ADDON_STATUS_OK, client->Create(1)) << m_log.TakeText();
+    return client;
+  }
+
+  std::shared_ptr<PVR::CPVRChannel> ChannelOf(PVR::CPVRClient& client, const std::string& name)
+  {
+    pvrtest::CListCollector list;
+    EXPECT_EQ(PVR_RESULT_OK, client.GetChannels(list, false));
+    for (const PVR_CHANNEL_INFO& channel : list.channels)
+      if (PVR::RecordText(channel.strChannelName) == name)
+        return std::make_shared<PVR::CPVRChannel>(channel, client.GetID());
+    ADD_FAILURE() << name;
+    return nullptr;
+  }
+
+  static std::string ReadAll(PVR::CPVRClient& client, size_t limit = SIZE_MAX)
+  {
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (int got; bytes.size() < limit && (got = client.ReadStream(buffer, sizeof(buffer))) > 0;)
+      bytes.append(buffer, static_cast<size_t>(got));
+    return bytes;
+  }
+
+  fs::path m_source;
+};
+
+std::string FileText(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(FileTvLiveTest, AChannelFileIsReadNoFasterThanItsClockAndAShortOneEnds)
+{
+  const std::string file = FileText(Channel("c1", 5));
+  // A file cut inside a packet.
+  std::ofstream(m_source / "c2.ts", std::ios::binary) << file.substr(0, 188 * 40 + 100);
+  struct Case
+  {
+    const char* pacing;
+    bool paced;
+  };
+  for (const Case c : {Case{"false", false}, Case{"true", true}})
+  {
+    auto client = Started({{"pacing", c.pacing}});
+    ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "One"))) << m_log.Text();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(file, ReadAll(*client)) << c.pacing;
+    const auto took = std::chrono::steady_clock::now() - started;
+    // Five seconds of broadcast, the first two of them at once.
+    EXPECT_EQ(c.paced, took > 2500ms) << c.pacing;
+    EXPECT_LT(took, 10s);
+
+    ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "Two")));
+    EXPECT_EQ(188u * 40 + 100, ReadAll(*client).size());
+    char buffer[188];
+    const auto ended = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(0, client->ReadStream(buffer, sizeof(buffer)));
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
+    client->CloseStream();
+    client->Destroy();
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    fs::remove_all(fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv");
+  }
+}
+
+TEST_F(FileTvLiveTest, APauseTimeShiftsIntoAFileOfTheProfileThatGoesOnClose)
+{
+  const std::string file = FileText(Channel("c1", 8));
+  const fs::path buffer = UserFolder("pvr.pemtar.filetv") / "timeshift.ts";
+  struct Case
+  {
+    const char* minutes;
+    bool shifts;
+  };
+  for (const Case c : {Case{"0", false}, Case{"1", true}})
+  {
+    auto client = Started({{"timeshift", c.minutes}});
+    ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "One")));
+    EXPECT_TRUE(client->CanPauseStream());
+    const std::string before = ReadAll(*client, 64 * 1024);
+    client->PauseStream(true);
+    EXPECT_EQ(c.shifts, client->IsTimeshifting()) << c.minutes;
+    EXPECT_EQ(c.shifts, fs::exists(buffer)) << c.minutes;
+    std::this_thread::sleep_for(3s);
+    if (c.shifts)
+    {
+      EXPECT_GE(client->GetBufferTimeEnd() - client->GetBufferTimeStart(), 1) << c.minutes;
+      EXPECT_GT(fs::file_size(buffer), 0u);
+    }
+    client->PauseStream(false);
+    // The broadcast goes on where it was paused, whichever way it came.
+    EXPECT_EQ(file, before + ReadAll(*client)) << c.minutes;
+    client->CloseStream();
+    EXPECT_FALSE(fs::exists(buffer)) << c.minutes;
+    client->Destroy();
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    fs::remove_all(fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv");
+  }
+}
+
+TEST_F(FileTvLiveTest, DemuxingTheBackEndGivesTheFilesStreamsAndRisingTimes)
+{
+  const fs::path file = Channel("c1", 4);
+  auto client = Started({{"demux", "true"}, {"pacing", "false"}});
+  ASSERT_TRUE(client->GetAddonCapabilities().bHandlesDemuxing);
+  ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "One"))) << m_log.Text();
+  DemuxPacket* first = client->DemuxRead();
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(DMX_SPECIALID_STREAMCHANGE, first->iStreamId);
+  CDVDDemuxUtils::FreeDemuxPacket(first);
+
+  PVRStreamProperties properties{};
+  ASSERT_EQ(PVR_RESULT_OK, client->GetStreamProperties(&properties));
+  // ffprobe's first line for the stream kind, without empty fields.
+  const auto probe = [&](const char* kind, const char* entries) {
+    std::string out;
+    testsupport::RunToolForOutput({"ffprobe", "-v", "error", "-select_streams", kind,
+                                   "-show_entries", entries, "-of", "csv=p=0", file.string()},
+                                  out, true);
+    std::string line = out.substr(0, out.find('\n'));
+    while (!line.empty() && line.back() == ',')
+      line.pop_back();
+    return line + "\n";
+  };
+  const std::string probed = probe("v:0", "stream=codec_name,width,height,r_frame_rate") +
+                             probe("a:0", "stream=codec_name,sample_rate,channels");
+  std::string ours;
+  for (int i = 0; i < properties.streamCount; ++i)
+  {
+    const auto& s = properties.stream[i];
+    if (s.codecType == PVR_CODEC_TYPE_VIDEO)
+      ours += std::string(s.codecId == 2 ? "mpeg2video" : "?") + "," + std::to_string(s.width) +
+              "," + std::to_string(s.height) + "," + std::to_string(s.fpsRate) + "/" +
+              std::to_string(s.fpsScale) + "\n";
+    else
+      ours += std::string(s.codecId == 0x15000 ? "mp2" : "?") + "," + std::to_string(s.sampleRate) +
+              "," + std::to_string(s.channels) + "\n";
+  }
+  EXPECT_EQ(probed, ours);
+
+  std::map<int, double> last;
+  int packets = 0;
+  while (DemuxPacket* packet = client->DemuxRead())
+  {
+    ++packets;
+    if (packet->iStreamId >= 0 && packet->dts != NOPTS_VALUE)
+    {
+      const auto seen = last.find(packet->iStreamId);
+      if (seen != last.end())
+      {
+        EXPECT_GT(packet->dts, seen->second) << packet->iStreamId;
+      }
+      last[packet->iStreamId] = packet->dts;
+    }
+    CDVDDemuxUtils::FreeDemuxPacket(packet);
+  }
+  EXPECT_GT(packets, 100);
+  EXPECT_EQ(2u, last.size());
+  client->CloseStream();
+}
+
+} // namespace

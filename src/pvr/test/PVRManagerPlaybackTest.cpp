@@ -1,0 +1,297 @@
+// Live playback through the program's wiring and the shipped File TV
+// back-end: the pvr:// slots open, read and close a channel's stream, the
+// last watched channel and group reach the database, switches go one at a
+// time and are announced, and the parental lock holds for its duration.
+#include "addons/AddonMgr.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/IMessageTarget.h"
+#include "commands/AnnouncementManager.h"
+#include "core/Log.h"
+#include "core/Variant.h"
+#include "database/DatabaseManager.h"
+#include "database/test/SqliteTool.h"
+#include "filesystem/protocols/PVRServices.h"
+#include "gui/engine/GUIWindowManagerServices.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "pvr/PVRManager.h"
+#include "pvr/addons/PVRClients.h"
+#include "pvr/channels/PVRChannel.h"
+#include "pvr/channels/PVRChannelGroupInternal.h"
+#include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/test/PVRClientFixture.h"
+#include "settings/MediaSettings.h"
+#include "settings/Settings.h"
+#include "testsupport/Eventually.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using PVR::CPVRManager;
+
+class CAnnounced : public ANNOUNCEMENT::IAnnouncer
+{
+public:
+  void Announce(ANNOUNCEMENT::AnnouncementFlag, const std::string& sender,
+                const std::string& message, const CVariant& data) override
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (sender == "vrin" && (message == "OnPlay" || message == "OnStop"))
+      m_seen.push_back(message + " " + data["item"]["title"].asString());
+  }
+  std::vector<std::string> Seen()
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_seen;
+  }
+
+private:
+  std::mutex m_lock;
+  std::vector<std::string> m_seen;
+};
+
+// What the manager asks the playlist player to play.
+class CPlayRequests : public MIVO::MESSAGING::IMessageTarget
+{
+public:
+  int GetMessageMask() override { return MIVO::MESSAGING::AppMsgMaskPlaylistPlayer; }
+  void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
+  {
+    if (message->dwMessage != MIVO::MESSAGING::AppMsgMediaPlay)
+      return;
+    auto* list = static_cast<CFileItemList*>(message->lpVoid);
+    if (list != nullptr && list->Size() == 1)
+      played.push_back(list->Get(0)->GetLabel());
+    delete list;
+  }
+  std::vector<std::string> played;
+};
+
+CPlayRequests& PlayRequests()
+{
+  static CPlayRequests requests;
+  static const bool registered = [] {
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&requests);
+    return true;
+  }();
+  (void)registered;
+  return requests;
+}
+
+class PVRManagerPlaybackTest : public pvrtest::PVRClientTest
+{
+protected:
+  void SetUp() override
+  {
+    PVRClientTest::SetUp();
+    CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+    const fs::path system = fs::path(m_folders.Root("vrin")) / "system";
+    fs::create_directories(system);
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings", system / "settings");
+    CSettings::SetComponents({});
+    ASSERT_TRUE(CSettings::Get().Initialize());
+    CSettings::Get().SetLoaded();
+    m_source = Temp() / "tv";
+    fs::create_directories(m_source);
+    // Three channel files of a few null packets, one URL channel.
+    std::ofstream lineup(m_source / "lineup.xml");
+    lineup << "<lineup>";
+    for (int i = 1; i <= 3; ++i)
+    {
+      lineup << "<channel id=\"c" << i << "\" name=\"Channel " << i << "\" number=\"" << i
+             << "\" file=\"c" << i << ".ts\"><group>All</group></channel>";
+      std::ofstream ts(m_source / ("c" + std::to_string(i) + ".ts"), std::ios::binary);
+      for (int p = 0; p < 50; ++p)
+        ts << '\x47' << '\x1f' << '\xff' << '\x10' << std::string(184, '\xff');
+    }
+    lineup << "<channel id=\"u4\" name=\"Channel 4\" number=\"4\" url=\"udp://127.0.0.1:9\"/>"
+           << "</lineup>";
+    lineup.close();
+    fs::copy(PEMTAR_FILETV_DIR, fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv",
+             fs::copy_options::recursive);
+    fs::create_directories(UserFolder("pvr.pemtar.filetv"));
+    std::ofstream(UserFolder("pvr.pemtar.filetv") / "settings.xml")
+        << "<settings><setting id=\"source\" value=\"" << m_source.string() << "\"/></settings>";
+    CDatabaseManager::GetInstance().Initialize(false);
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+    CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
+    Manager().Start(false);
+    ASSERT_TRUE(testsupport::Eventually([] { return Manager().IsStarted(); }, 30s)) << m_log.Text();
+    ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(&m_announced);
+  }
+
+  void TearDown() override
+  {
+    ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(&m_announced);
+    Manager().Stop();
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    CDatabaseManager::GetInstance().Deinitialize();
+    if (CSettings::Get().IsInitialized())
+      CSettings::Get().Uninitialize();
+    PVRClientTest::TearDown();
+  }
+
+  static CPVRManager& Manager() { return CPVRManager::GetInstance(); }
+
+  std::shared_ptr<PVR::CPVRChannel> Channel(unsigned int number)
+  {
+    const auto item = Manager().ChannelGroups()->AllChannelsGroupTV()->FindByNumber(number);
+    return item != nullptr ? item->GetPVRChannelInfoTag() : nullptr;
+  }
+
+  bool Open(unsigned int number)
+  {
+    return GetServices<PVRServices>()->openLiveStream({Channel(number)->Path(), ""});
+  }
+
+  fs::path m_source;
+  CAnnounced m_announced;
+};
+
+TEST_F(PVRManagerPlaybackTest, ASlotOpensReadsAndClosesAndTheLastWatchedIsStored)
+{
+  const auto pvr = GetServices<PVRServices>();
+  ASSERT_TRUE(Open(1)) << m_log.Text();
+  EXPECT_TRUE(Manager().IsPlayingTV());
+  EXPECT_TRUE(GetServices<GUIWindowManagerServices>()->isPlayingPvrChannel());
+  EXPECT_TRUE(Manager().IsPlayingChannel(Channel(1)));
+  EXPECT_FALSE(Manager().IsPlayingChannel(nullptr));
+  char buffer[188 * 4];
+  EXPECT_EQ(static_cast<int>(sizeof(buffer)), pvr->readStream(buffer, sizeof(buffer)));
+  EXPECT_EQ('\x47', buffer[188]);
+  pvr->closeStream();
+  EXPECT_FALSE(Manager().IsPlaying());
+  EXPECT_EQ(-22, pvr->readStream(buffer, sizeof(buffer)));
+
+  // A URL channel is marked playing; the player opens its URL itself.
+  ASSERT_TRUE(Open(4));
+  EXPECT_TRUE(Manager().IsPlayingChannel(Channel(4)));
+  pvr->closeStream();
+
+  const std::string db = m_databaseFolder.Path("TV29.db");
+  const auto channels = dbtest::Sqlite3Rows(
+      db, "SELECT sChannelName FROM channels WHERE iLastWatched > 0 ORDER BY sChannelName");
+  ASSERT_EQ(2u, channels.size()) << dbtest::Sqlite3(db, "SELECT * FROM channels");
+  EXPECT_EQ("Channel 1", channels[0][0]);
+  EXPECT_EQ("Channel 4", channels[1][0]);
+  EXPECT_FALSE(
+      dbtest::Sqlite3Rows(db, "SELECT sName FROM channelgroups WHERE iLastWatched > 0").empty());
+
+  EXPECT_FALSE(pvr->channelSwitchById(999));
+  EXPECT_TRUE(m_log.Has("PVRManager - PVR::CPVRManager::ChannelSwitchById - cannot find channel "
+                        "with id 999"));
+}
+
+TEST_F(PVRManagerPlaybackTest, SwitchesAreAnnouncedAndAPreviewChangesOnlyTheCurrentFile)
+{
+  ASSERT_TRUE(Open(1));
+  // A preview moves the current file; the stream stays on channel 1.
+  ASSERT_TRUE(Manager().PerformChannelSwitch(Channel(3), true));
+  EXPECT_EQ("Channel 3", Manager().CurrentFile()->GetLabel());
+  EXPECT_TRUE(Manager().IsPlayingChannel(Channel(1)));
+
+  unsigned int number = 0;
+  ASSERT_TRUE(Manager().StepChannel(number, false, false));
+  EXPECT_EQ(2u, number) << "down from the previewed 3";
+  EXPECT_TRUE(Manager().IsPlayingChannel(Channel(2)));
+  ASSERT_TRUE(GetServices<PVRServices>()->channelUpDown(true, false));
+  EXPECT_TRUE(Manager().IsPlayingChannel(Channel(3)));
+  // The back-end switched inside its open stream each time.
+  ASSERT_TRUE(testsupport::Eventually([&] { return m_announced.Seen().size() >= 4; }, 10s));
+  const std::vector<std::string> expected = {"OnStop Channel 3", "OnPlay Channel 2",
+                                             "OnStop Channel 2", "OnPlay Channel 3"};
+  EXPECT_EQ(expected, m_announced.Seen());
+  GetServices<PVRServices>()->closeStream();
+}
+
+TEST_F(PVRManagerPlaybackTest, ALockedChannelNeedsThePinUntilItsDurationRunsOut)
+{
+  // The stored form of "1234" (an old one), then the lock on.
+  CSettings::Get().SetString(CSettings::SETTING_PVRPARENTAL_PIN,
+                             "81dc9bdb52d04dc20036dbd8313ed055");
+  CSettings::Get().SetBool(CSettings::SETTING_PVRPARENTAL_ENABLED, true);
+  CSettings::Get().SetInt(CSettings::SETTING_PVRPARENTAL_DURATION, 300);
+  const auto locked = Channel(2);
+  ASSERT_TRUE(locked->SetLocked(true));
+  ASSERT_TRUE(locked->Persist());
+  int64_t now = 1000;
+  Manager().SetParentalClock([&] { return now; });
+
+  EXPECT_TRUE(Manager().HasParentalLock(locked));
+  EXPECT_FALSE(Manager().HasParentalLock(Channel(1)));
+  // The pvr:// open refuses without asking.
+  EXPECT_FALSE(Open(2));
+  EXPECT_FALSE(Manager().PerformChannelSwitch(locked, false));
+
+  Manager().RestartParentalTimer();
+  struct Case
+  {
+    int64_t after;
+    bool lockedNow;
+  };
+  for (const Case c : {Case{0, false}, Case{300000, false}, Case{300001, true}})
+  {
+    now = 1000 + c.after;
+    EXPECT_EQ(c.lockedNow, Manager().HasParentalLock(locked)) << c.after;
+  }
+  // The playing channel is never locked, even with the time run out.
+  now = 1000;
+  ASSERT_TRUE(Open(2));
+  now = 10000000;
+  EXPECT_FALSE(Manager().HasParentalLock(locked));
+  GetServices<PVRServices>()->closeStream();
+  EXPECT_TRUE(Manager().HasParentalLock(locked));
+
+  // Off, or without a PIN, nothing asks.
+  CSettings::Get().SetString(CSettings::SETTING_PVRPARENTAL_PIN, "");
+  EXPECT_TRUE(Manager().VerifyParentalPin());
+  CSettings::Get().SetBool(CSettings::SETTING_PVRPARENTAL_ENABLED, false);
+  EXPECT_FALSE(Manager().HasParentalLock(locked));
+  EXPECT_FALSE(m_log.Has("81dc9bdb52d04dc20036dbd8313ed055"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PVRManagerPlaybackTest, TheLastChannelContinuesAtStartAsTheSettingSays)
+{
+  ASSERT_TRUE(Open(2));
+  GetServices<PVRServices>()->closeStream();
+  CPlayRequests& requests = PlayRequests();
+  struct Case
+  {
+    int startLast;
+    bool continues;
+    bool windowed;
+  };
+  for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, true, false}})
+  {
+    requests.played.clear();
+    CSettings::Get().SetInt(CSettings::SETTING_PVRPLAYBACK_STARTLAST, c.startLast);
+    EXPECT_EQ(c.continues, Manager().ContinueLastChannel()) << c.startLast;
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+    EXPECT_EQ(c.continues ? std::vector<std::string>{"Channel 2"} : std::vector<std::string>{},
+              requests.played)
+        << c.startLast;
+    if (c.continues)
+    {
+      EXPECT_EQ(c.windowed, CMediaSettings::Get().DoesMediaStartWindowed()) << c.startLast;
+    }
+  }
+}
+
+} // namespace
