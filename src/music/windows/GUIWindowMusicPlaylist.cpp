@@ -312,15 +312,14 @@ void CGUIWindowMusicPlayList::OnItemLoaded(CFileItem* item)
 {
   if (item->HasMusicInfoTag() && item->GetMusicInfoTag()->Loaded())
   {
-    const CSettings& settings = CSettings::Get();
-    std::string mask = settings.GetString(CSettings::SETTING_MUSICFILES_NOWPLAYINGTRACKFORMAT);
-    if (mask.empty())
-      mask = settings.GetString(CSettings::SETTING_MUSICFILES_TRACKFORMAT);
     std::lock_guard<std::mutex> lock(m_formatLock);
-    if (!m_formatter || mask != m_formatMask)
+    if (!m_formatter)
     {
+      const CSettings& settings = CSettings::Get();
+      std::string mask = settings.GetString(CSettings::SETTING_MUSICFILES_NOWPLAYINGTRACKFORMAT);
+      if (mask.empty())
+        mask = settings.GetString(CSettings::SETTING_MUSICFILES_TRACKFORMAT);
       m_formatter = std::make_unique<CItemLabelFormatter>(mask, "%D");
-      m_formatMask = mask;
     }
     m_formatter->FormatLabel(item);
     item->SetLabel2(m_formatter->GetContent(1, item));

@@ -58,9 +58,9 @@ private:
   // The action being handled, for the back handling.
   int m_lastAction = 0;
 
-  // The formatter of the last now-playing mask: building one parses the
-  // mask, too dear for every entry of a long list. Loader thread.
+  // The formatter of this listing's now-playing mask, made at its first
+  // entry: building one parses the mask, too dear for every entry of a long
+  // list. Loader thread; Update drops it.
   std::mutex m_formatLock;
-  std::string m_formatMask;
   std::unique_ptr<CItemLabelFormatter> m_formatter;
 };
