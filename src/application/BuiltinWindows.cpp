@@ -37,6 +37,8 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
 #include "music/windows/GUIWindowMusicNav.h"
+#include "music/windows/GUIWindowMusicPlaylist.h"
+#include "music/windows/GUIWindowMusicPlaylistEditor.h"
 #include "network/dialogs/GUIDialogNetworkSetup.h"
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
@@ -228,6 +230,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogAddonInfo());
   manager.Add(new CGUIWindowVideoNav());
   manager.Add(new CGUIWindowMusicNav());
+  manager.Add(new CGUIWindowMusicPlayList());
+  manager.Add(new CGUIWindowMusicPlaylistEditor());
   manager.Add(new CGUIWindowVideoPlaylist());
   manager.Add(new CGUIDialogSmartPlaylistEditor());
   manager.Add(new CGUIDialogSmartPlaylistRule());

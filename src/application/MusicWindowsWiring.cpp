@@ -42,5 +42,9 @@ void WireMusicWindows()
       CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr && application->ProcessAndStartPlaylist(name, list, playlist);
     };
+    music.setForcedNextPlayer = [](int playerCoreId) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->SetForcedNextPlayer(playerCoreId);
+    };
   });
 }

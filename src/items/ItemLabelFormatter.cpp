@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "items/FileItem.h"
 #include "items/ItemLabelFormatterServices.h"
+#include "items/MusicTagServices.h"
 #include "paths/PathUtils.h"
 
 namespace
@@ -26,10 +27,18 @@ std::string TitleFromPath(const CFileItem& item)
                                                                      item.m_bIsFolder);
 }
 
-// The content of a code from the item's own fields. The codes that read the
-// music, video and picture tags have none until items carry those tags.
+// The content of a code from the item's music tag, else from its own
+// fields. The codes that read the video and picture tags have none until
+// items carry those tags.
 std::string ContentOf(char code, const CFileItem& item)
 {
+  if (item.HasMusicInfoTag())
+  {
+    std::string content = GetServices<MusicTagServices>()->labelContent(*item.GetMusicInfoTag(),
+                                                                        code);
+    if (!content.empty())
+      return content;
+  }
   switch (code)
   {
     case 'F':

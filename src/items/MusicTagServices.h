@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 class CArchive;
 class CCueSheet;
@@ -57,4 +58,9 @@ struct MusicTagServices
   // the audio files they name; the cue entries leave the listing. Called on
   // the listing's thread. Empty: the listing stays as it is.
   CServiceSlot<void(CFileItemList& items)> applyCueSheets;
+  // Filled by: music (WireMusic).
+  // The text of a label-mask code that reads the music tag ('N' track,
+  // 'S' disc, 'A' artist, 'T' title, 'B' album, 'G' genre, 'Y' year, 'D'
+  // duration); "" for another code or no value. Empty: "".
+  CServiceSlot<std::string(const MUSIC_INFO::CMusicInfoTag& tag, char code)> labelContent;
 };

@@ -1,5 +1,6 @@
 #include "music/MusicWiring.h"
 
+#include "core/TextUtils.h"
 #include "items/FileItem.h"
 #include "items/MusicTagServices.h"
 #include "music/CueItems.h"
@@ -7,10 +8,47 @@
 #include "player/audioonly/AudioOnlyServices.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "playlists/PlaylistServices.h"
+#include "settings/AdvancedSettings.h"
 
 #include <memory>
 
 using MUSIC_INFO::CMusicInfoTag;
+
+namespace
+{
+
+std::string TwoDigits(int number)
+{
+  return number > 0 ? TextUtils::Format("%.2i", number) : std::string();
+}
+
+std::string LabelContent(const CMusicInfoTag& tag, char code)
+{
+  switch (code)
+  {
+    case 'N':
+      return TwoDigits(tag.GetTrackNumber());
+    case 'S':
+      return TwoDigits(tag.GetDiscNumber());
+    case 'A':
+      return tag.GetArtistString();
+    case 'T':
+      return tag.GetTitle();
+    case 'B':
+      return tag.GetAlbum();
+    case 'G':
+      return TextUtils::Join(tag.GetGenre(), CAdvancedSettings::GetInstance().musicItemSeparator);
+    case 'Y':
+      return tag.GetYearString();
+    case 'D':
+      return tag.GetDuration() > 0 ? TextUtils::SecondsToTimeString(tag.GetDuration())
+                                   : std::string();
+    default:
+      return std::string();
+  }
+}
+
+} // namespace
 
 void WireMusic()
 {
@@ -29,6 +67,7 @@ void WireMusic()
       return CueItems::AddTracks(item, cue, tracks);
     };
     tags.applyCueSheets = [](CFileItemList& items) { CueItems::ApplyCueSheets(items); };
+    tags.labelContent = [](const CMusicInfoTag& tag, char code) { return LabelContent(tag, code); };
   });
 
   // Playlist files carry a song's duration and title; library entries

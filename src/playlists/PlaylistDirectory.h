@@ -15,6 +15,9 @@ public:
 
   bool GetDirectory(const CURL& url, CFileItemList& items) override;
   bool AllowAll() const override { return true; }
+  // The queue changes under the listing: a stored copy would be stale, and
+  // copying a long queue is dear.
+  int GetCacheType(const CURL&) const override { return LISTING_CACHE_NONE; }
 };
 
 } // namespace XFILE

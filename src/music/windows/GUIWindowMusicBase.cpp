@@ -787,8 +787,9 @@ bool CGUIWindowMusicBase::GetDirectory(const std::string& path, CFileItemList& i
     }
   }
 
-  // Library listings hold no cue sheet files.
-  if (!items.IsMusicDb())
+  // Library listings hold no cue sheet files, nor does the play queue:
+  // queueing a sheet queues its tracks.
+  if (!items.IsMusicDb() && !PathUtils::IsProtocol(items.GetPath(), "playlistmusic"))
     items.ApplyCueSheets();
 
   if (items.GetLabel().empty())

@@ -41,6 +41,9 @@ struct MusicWindowsServices
   // Empty: false, nothing plays.
   CServiceSlot<bool(const std::string& name, const PLAYLIST::CPlayList& list, int playlist)>
       processAndStartPlaylist;
+  // Filled by: application (WireMusicWindows).
+  // The player core the next play uses (0 the usual choice). Empty: nothing.
+  CServiceSlot<void(int playerCoreId)> setForcedNextPlayer;
 
   // Waits for: the music information dialogs.
   // The album, artist or song information of the item. Empty: nothing

@@ -1,0 +1,213 @@
+// The music playlists in the built program on a display of its own: an
+// album folder queued with "q" from the music library window, the
+// now-playing list opened with Ctrl+L, an entry moved, repeat and shuffle
+// switched and the list saved as "road trip"; after a restart the saved file
+// opens in the playlist editor from the playlists folder.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/musicplaylist";
+
+// The screen against its reference picture; PEMTAR_UPDATE_REFERENCES takes
+// the screen as the new reference. At most a few hundred pixels may differ:
+// another list differs in thousands.
+testing::AssertionResult LooksLike(const std::string& display, const fs::path& shots,
+                                   const std::string& name)
+{
+  const fs::path shot = shots / (name + ".png");
+  Capture(display, shot);
+  const fs::path reference = References / (name + ".png");
+  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+  {
+    fs::create_directories(References);
+    fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
+  }
+  long differing = -1;
+  if (fs::exists(reference))
+  {
+    std::string out;
+    testsupport::RunToolForOutput({"sh", "-c",
+                                   "compare -metric AE -fuzz 8% '" + shot.string() + "' '" +
+                                       reference.string() + "' null: 2>&1"},
+                                  out, true);
+    try
+    {
+      differing = std::stol(out);
+    }
+    catch (...)
+    {}
+  }
+  if (differing >= 0 && differing < 400)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << shot << " differs from " << reference << " in " << differing << " pixels";
+}
+
+// The entries of an M3U file, in order.
+std::vector<std::string> Entries(const fs::path& file)
+{
+  std::vector<std::string> entries;
+  std::istringstream text(ReadFile(file));
+  for (std::string line; std::getline(text, line);)
+  {
+    if (!line.empty() && line[0] != '#')
+      entries.push_back(line);
+  }
+  return entries;
+}
+
+TEST_F(PlaybackOnDisplayTest, TheNowPlayingListIsEditedSavedAndOpenedInTheEditor)
+{
+  if (!testsupport::HaveTool("compare"))
+    GTEST_SKIP() << "compare is not installed";
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string tree = m_root.Path("music") + "/";
+  const std::string make = R"(
+import os, subprocess, sys
+from mutagen.easyid3 import EasyID3
+tree = sys.argv[1]
+for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
+    path = os.path.join(tree, "Road", "%02d.mp3" % track)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=440:duration=60", "-ac", "1", "-c:a", "libmp3lame",
+                    "-b:a", "32k", path], check=True)
+    tags = EasyID3()
+    tags["title"] = title
+    tags["artist"] = "Band"
+    tags["album"] = "Road"
+    tags["tracknumber"] = str(track)
+    tags.save(path)
+)";
+  m_root.Write("make.py", make);
+  ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("make.py"), tree}, "", "",
+                                    false, std::chrono::seconds(120)));
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
+                             tree + "</path></source></music></sources>");
+  const fs::path shots = "/tmp/shots-musicplaylist";
+  fs::create_directories(shots);
+  const fs::path saved = UserData() / "playlists/music/road trip.m3u";
+  std::vector<std::string> written;
+  {
+    CRunning program(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(FindWindow());
+    std::this_thread::sleep_for(2s);
+
+    // Home's Music, the library root's last entry (Files), the source, and
+    // "q" on the album folder.
+    Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
+    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
+    Key("End");
+    Key("Return");
+    ASSERT_TRUE(LogShows("GetDirectory (library://music/files.xml/)")) << Log();
+    Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + tree + ")")) << Log();
+    std::this_thread::sleep_for(1s);
+    Key("Down");
+    Key("q");
+    ASSERT_TRUE(LogShows("Adding file " + tree + "Road/ (folder)  to music playlist")) << Log();
+
+    // Ctrl+L: the now-playing list, its entries labelled from their tags.
+    Key("ctrl+l");
+    ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylist.xml) ------")) << Log();
+    ASSERT_TRUE(LogShows("GetDirectory (playlistmusic:///)")) << Log();
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "nowplaying"));
+
+    // The second entry moves up; then from the view button down to
+    // shuffle, right to repeat, and left back to save.
+    Key("Down");
+    Key("ctrl+Up");
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "moved"));
+    Key("Left");
+    Key("Down");
+    Key("Return");
+    for (int i = 0; i < 6; ++i)
+      Key("Right");
+    Key("Return");
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          const std::string settings = ReadFile(UserData() / "guisettings.xml");
+          return CountOf(settings, "<repeat>true</repeat>") == 1 &&
+                 CountOf(settings, "<shuffle>true</shuffle>") == 1;
+        },
+        10s))
+        << ReadFile(UserData() / "guisettings.xml");
+    // Shuffled: the order on screen is the player's draw.
+    std::this_thread::sleep_for(1s);
+    Capture(m_xvfb.Display(), shots / "switched.png");
+    for (int i = 0; i < 5; ++i)
+      Key("Left");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+    testsupport::RunTool(
+        {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "60", "road trip"}, "",
+        "", true);
+    Key("Return");
+    ASSERT_TRUE(LogShows("Saving music playlist: [")) << Log();
+    ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(saved); }, 10s)) << Log();
+    written = Entries(saved);
+    EXPECT_EQ(
+        (std::set<std::string>{tree + "Road/01.mp3", tree + "Road/02.mp3", tree + "Road/03.mp3"}),
+        std::set<std::string>(written.begin(), written.end()))
+        << ReadFile(saved);
+
+    Key("ctrl+q");
+    EXPECT_EQ(0, program.Wait()) << Log();
+  }
+
+  // After a restart: the library window's playlists button lists the saved
+  // file; its "edit" entry opens it in the editor with the same entries.
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::this_thread::sleep_for(2s);
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
+  for (const char* key : {"Left", "Down", "Right", "Return"})
+    Key(key);
+  ASSERT_TRUE(LogShows("GetDirectory (special://musicplaylists/)")) << Log();
+  // Down leads from the button into the list, where the saved file
+  // follows ".." and the party-mode playlist; its menu offers queue, play,
+  // then edit.
+  std::this_thread::sleep_for(1s);
+  for (int i = 0; i < 3; ++i)
+    Key("Down");
+  Key("Menu");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "menu"));
+  Key("Down");
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylistEditor.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("Editing music playlist [special://profile/playlists/music/road trip.m3u]: "
+                       "3 entries"))
+      << Log();
+  std::this_thread::sleep_for(2s);
+  Capture(m_xvfb.Display(), shots / "editor.png");
+  EXPECT_EQ(written, Entries(saved)) << "opening changes nothing";
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// The label masks' music codes read an item's music tag through the
+// program's wiring of the music library.
+
+#include "items/FileItem.h"
+#include "items/ItemLabelFormatter.h"
+#include "music/MusicInfoTag.h"
+#include "music/MusicWiring.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/SettingsWiring.h"
+#include "testsupport/VfsWiring.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(MusicLabelCodesTest, MusicCodesReadTheTag)
+{
+  CAdvancedSettings::GetInstance().Initialize();
+  testsupport::WireVfs();
+  WireSettings();
+  WireMusic();
+  CFileItem song("/music/road/01.mp3", false);
+  MUSIC_INFO::CMusicInfoTag& tag = *song.GetMusicInfoTag();
+  tag.SetTitle("Dawn");
+  tag.SetArtist("Band");
+  tag.SetAlbum("Road");
+  tag.SetGenre("Rock");
+  tag.SetTrackNumber(3);
+  tag.SetDiscNumber(2);
+  tag.SetDuration(185);
+  tag.SetYear(1999);
+  tag.SetLoaded(true);
+  CFileItem bare("/music/road/02.mp3", false);
+  bare.GetMusicInfoTag();
+
+  struct Case
+  {
+    const char* mask;
+    const char* song;
+    const char* bare;
+  };
+  const Case cases[] = {
+      {"[%N. ]%A - %T", "03. Band - Dawn", ""},
+      {"%S-%N %B (%Y) %G", "02-03 Road (1999) Rock", ""},
+      {"%D", "03:05", ""},
+  };
+  for (const Case& c : cases)
+  {
+    const CItemLabelFormatter formatter(c.mask, "");
+    EXPECT_EQ(c.song, formatter.GetContent(0, &song)) << c.mask;
+    EXPECT_EQ(c.bare, formatter.GetContent(0, &bare)) << c.mask << ": an empty tag adds nothing";
+  }
+}
+
+} // namespace
