@@ -165,6 +165,12 @@ protected:
     if (!g_disc)
       g_disc = new DiscFixture();
   }
+  // The authored disc is tens of megabytes: each test process removes its own.
+  static void TearDownTestSuite()
+  {
+    delete g_disc;
+    g_disc = nullptr;
+  }
 
   void SetUp() override
   {
