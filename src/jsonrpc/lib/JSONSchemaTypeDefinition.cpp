@@ -991,11 +991,14 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
     const JSONSchemaTypeDefinition& schema = *itemSchemas.front();
     CVariant* elementErrors = count > 0 ? &errorData["property"] : nullptr;
     ErrorSlots slots;
+    // Every element writes the same name and type: written once at the end,
+    // or by the element that fails.
+    const bool defer = schema.CanDeferEntry();
     for (unsigned i = 0; i < count; ++i)
     {
       CVariant element;
       const CallStatus status = schema.CheckValueAt(value[i], element, *elementErrors, depth + 1,
-                                                    &slots);
+                                                    &slots, defer);
       output.push_back(std::move(element));
       if (status != Success)
       {
@@ -1005,6 +1008,8 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
         return status;
       }
     }
+    if (defer && count > 0)
+      schema.WriteEntry(*elementErrors, &slots);
   }
   else
   {
