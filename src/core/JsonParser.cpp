@@ -161,6 +161,9 @@ void CSimpleParseCallback::OnParsed(CVariant* value)
 
 CJsonParser::CJsonParser(IParseCallback& callback) : m_callback(callback)
 {
+  // Room for the elements of a usual list up front: growing to it moved
+  // every element at each step.
+  m_elements.reserve(64);
   m_handle = yajl_alloc(&callbacks, nullptr, this);
   if (m_handle)
     yajl_config(m_handle, yajl_allow_comments, 1);

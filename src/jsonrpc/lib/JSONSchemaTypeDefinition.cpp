@@ -991,12 +991,26 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
     const JSONSchemaTypeDefinition& schema = *itemSchemas.front();
     CVariant* elementErrors = count > 0 ? &errorData["property"] : nullptr;
     ErrorSlots slots;
+    // Every element writes the same name and type: written once at the end,
+    // or by the element that fails.
+    const bool defer = schema.CanDeferEntry();
+    // A scalar item's check only copies the element: the list is copied
+    // whole and each element checked in its place, without growing a list.
+    const bool inPlace = defer && schema.unionMembers.empty() &&
+                         (schema.type & (Array | Object | Any)) == 0;
+    if (inPlace)
+      output = value;
     for (unsigned i = 0; i < count; ++i)
     {
-      CVariant element;
-      const CallStatus status = schema.CheckValueAt(value[i], element, *elementErrors, depth + 1,
-                                                    &slots);
-      output.push_back(std::move(element));
+      CallStatus status = Success;
+      if (inPlace)
+        status = schema.CheckValueAt(value[i], output[i], *elementErrors, depth + 1, &slots, defer);
+      else
+      {
+        CVariant element;
+        status = schema.CheckValueAt(value[i], element, *elementErrors, depth + 1, &slots, defer);
+        output.push_back(std::move(element));
+      }
       if (status != Success)
       {
         CLog::Log(LOGDEBUG, "JSONRPC: Array element at index %u does not match in type %s", i,
@@ -1005,6 +1019,8 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
         return status;
       }
     }
+    if (defer && count > 0)
+      schema.WriteEntry(*elementErrors, &slots);
   }
   else
   {

@@ -9,6 +9,8 @@
 #include "jsonrpc/methods/RemoteControlServices.h"
 
 #include <cassert>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace JSONRPC
@@ -19,6 +21,7 @@ namespace
 std::vector<std::string> Names(const CVariant& array)
 {
   std::vector<std::string> names;
+  names.reserve(array.size());
   for (auto it = array.arrayBegin(); it != array.arrayEnd(); ++it)
     names.push_back(it->asString());
   return names;
@@ -53,17 +56,48 @@ CallStatus CVRINMethods::GetInfoLabels(const std::string& /*method*/,
                                        ITransportLayer* /*transport*/, IClient* /*client*/,
                                        const CVariant& parameterObject, CVariant& result)
 {
-  const std::vector<std::string> names = Names(parameterObject["labels"]);
+  std::vector<std::string> names = Names(parameterObject["labels"]);
+  const size_t count = names.size();
+  // Each name's member is made before the names go with the message, so they
+  // need no copy; members stay where they are while others are added. A
+  // repeated name is found by hash: a search of the members compares the
+  // long prefixes most names share.
+  result = CVariant(CVariant::VariantTypeObject);
+  std::vector<CVariant*> members;
+  members.reserve(count);
+  {
+    std::unordered_map<std::string_view, CVariant*> made;
+    made.reserve(count);
+    for (const std::string& name : names)
+    {
+      auto [it, fresh] = made.try_emplace(name, nullptr);
+      if (fresh)
+        it->second = &result[name];
+      members.push_back(it->second);
+    }
+  }
   std::vector<std::string> answers;
-  if (!names.empty())
+  if (count > 0)
   {
     AssertNotOnMainThread();
     // A stopping application answers nothing: the lists stay empty.
-    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(AppMsgGetInfoLabels, -1, -1, &answers, "", names);
+    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(AppMsgGetInfoLabels, -1, -1, &answers, "",
+                                                  std::move(names));
   }
-  result = CVariant(CVariant::VariantTypeObject);
-  for (size_t i = 0; i < names.size() && i < answers.size(); ++i)
-    result[names[i]] = answers[i];
+  for (size_t i = 0; i < count && i < answers.size(); ++i)
+    *members[i] = std::move(answers[i]);
+  if (answers.size() < count)
+  {
+    // Names left unanswered are left out; an answer is never null.
+    std::vector<std::string> unanswered;
+    for (auto it = result.memberBegin(); it != result.memberEnd(); ++it)
+    {
+      if (it->second.isNull())
+        unanswered.push_back(it->first);
+    }
+    for (const std::string& name : unanswered)
+      result.erase(name);
+  }
   return Success;
 }
 
