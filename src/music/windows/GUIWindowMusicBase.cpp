@@ -114,15 +114,6 @@ int PreferredPlaylist()
   return playback->hasAudio() ? PLAYLIST::PlaylistMusic : PLAYLIST::PlaylistNone;
 }
 
-std::string PartyModeFile()
-{
-  CProfilesManager& profiles = CProfilesManager::GetInstance();
-  const std::string own = profiles.GetUserDataItem("PartyMode.xsp");
-  if (XFILE::CFile::Exists(own))
-    return own;
-  return PathUtils::AddFileToFolder(profiles.GetMasterProfile().getDirectory(), "PartyMode.xsp");
-}
-
 } // namespace
 
 CGUIWindowMusicBase::CGUIWindowMusicBase(int id, const char* xmlFile) : CGUIMediaWindow(id, xmlFile)
@@ -448,6 +439,16 @@ bool CGUIWindowMusicBase::OnContextButton(int index, int button)
       break;
   }
   return CGUIMediaWindow::OnContextButton(index, button);
+}
+
+// The user's own party-mode playlist, else the master profile's.
+std::string CGUIWindowMusicBase::PartyModeFile()
+{
+  CProfilesManager& profiles = CProfilesManager::GetInstance();
+  const std::string own = profiles.GetUserDataItem("PartyMode.xsp");
+  if (XFILE::CFile::Exists(own))
+    return own;
+  return PathUtils::AddFileToFolder(profiles.GetMasterProfile().getDirectory(), "PartyMode.xsp");
 }
 
 bool CGUIWindowMusicBase::OnPlayMedia(int index)

@@ -34,6 +34,7 @@ public:
   static void OnAssignContent(const std::string& path);
 
 protected:
+  static std::string PartyModeFile();
   void OnInitWindow() override;
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
   bool OnContextButton(int item, int button) override;

@@ -95,15 +95,6 @@ CFileItem PlayableCopy(const CFileItem& item)
   return copy;
 }
 
-std::string PartyModeFile()
-{
-  CProfilesManager& profiles = CProfilesManager::GetInstance();
-  const std::string own = profiles.GetUserDataItem("PartyMode.xsp");
-  if (XFILE::CFile::Exists(own))
-    return own;
-  return PathUtils::AddFileToFolder(profiles.GetMasterProfile().getDirectory(), "PartyMode.xsp");
-}
-
 } // namespace
 
 CGUIWindowMusicPlayList::CGUIWindowMusicPlayList()
