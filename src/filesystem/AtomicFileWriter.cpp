@@ -1,6 +1,7 @@
 #include "filesystem/AtomicFileWriter.h"
 
 #include "core/Log.h"
+#include "core/VRINTinyXML.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
 #include "paths/PathServices.h"
@@ -185,6 +186,14 @@ bool CAtomicFileWriter::WriteFile(const std::string& path, const std::string& co
 {
   CAtomicFileWriter writer(path, newFileMode, existing);
   return writer.Open() && writer.Write(content) && writer.Commit();
+}
+
+bool CAtomicFileWriter::WriteXmlFile(const std::string& path, const TiXmlNode& document,
+                                     mode_t newFileMode, ExistingMode existing)
+{
+  TiXmlPrinter printer;
+  document.Accept(&printer);
+  return WriteFile(path, printer.Str(), newFileMode, existing);
 }
 
 bool CAtomicFileWriter::Open()

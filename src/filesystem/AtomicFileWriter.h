@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
+class TiXmlNode;
+
 namespace XFILE
 {
 
@@ -59,6 +61,9 @@ public:
   // Open, Write and Commit in one.
   static bool WriteFile(const std::string& path, const std::string& content,
                         mode_t newFileMode = 0644, ExistingMode existing = ExistingMode::Keep);
+  // An XML document as TinyXML prints it.
+  static bool WriteXmlFile(const std::string& path, const TiXmlNode& document,
+                           mode_t newFileMode = 0644, ExistingMode existing = ExistingMode::Keep);
   // For files that may hold secrets: 0600 after every save, whatever the
   // mode before.
   static bool WriteSecretFile(const std::string& path, const std::string& content)

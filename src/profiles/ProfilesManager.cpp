@@ -183,10 +183,8 @@ bool CProfilesManager::Save(const std::string& file) const
   for (const CProfile& profile : m_profiles)
     profile.Save(root);
 
-  TiXmlPrinter printer;
-  document.Accept(&printer);
-  return XFILE::CAtomicFileWriter::WriteFile(file, printer.Str(), ProfilesFileMode,
-                                             XFILE::CAtomicFileWriter::ExistingMode::Replace);
+  return XFILE::CAtomicFileWriter::WriteXmlFile(file, document, ProfilesFileMode,
+                                                XFILE::CAtomicFileWriter::ExistingMode::Replace);
 }
 
 void CProfilesManager::Clear()

@@ -49,9 +49,7 @@ void NewDocument(CVRINTinyXML& doc)
 // leaves half a file in place of a good one.
 bool SaveDocument(const CVRINTinyXML& doc, const std::string& path)
 {
-  TiXmlPrinter printer;
-  doc.Accept(&printer);
-  return XFILE::CAtomicFileWriter::WriteFile(path, printer.Str());
+  return XFILE::CAtomicFileWriter::WriteXmlFile(path, doc);
 }
 
 // The shared progress dialog, when the GUI lends one.

@@ -561,10 +561,8 @@ void CWakeOnAccess::SaveToXML()
     XmlHelpers::SetInt(wakeup, "waitonline2", entry.waitOnline2);
     XmlHelpers::SetInt(wakeup, "waitservices", entry.waitServices);
   }
-  TiXmlPrinter printer;
-  document.Accept(&printer);
   // A crash while saving must not leave a half-written file.
-  XFILE::CAtomicFileWriter::WriteFile(GetConfigFile(), printer.Str());
+  XFILE::CAtomicFileWriter::WriteXmlFile(GetConfigFile(), document);
 }
 
 void CWakeOnAccess::QueueMACDiscoveryForHost(const std::string& host)
