@@ -757,10 +757,7 @@ CallStatus AudioLibraryMethods::SetSongDetails(const std::string& /*method*/,
 
 std::string AudioLibraryMethods::ScanCommand(const CVariant& parameterObject)
 {
-  return TextUtils::Format(
-      "updatelibrary(music, %s, %s)",
-      TextUtils::QuoteParameter(parameterObject["directory"].asString()).c_str(),
-      BoolWord(parameterObject["showdialogs"].asBoolean(true)));
+  return ListResultHelpers::ScanCommand("music", parameterObject);
 }
 
 std::string AudioLibraryMethods::ExportCommand(const CVariant& parameterObject)
@@ -776,8 +773,7 @@ std::string AudioLibraryMethods::ExportCommand(const CVariant& parameterObject)
 
 std::string AudioLibraryMethods::CleanCommand(const CVariant& parameterObject)
 {
-  return TextUtils::Format("cleanlibrary(music, %s)",
-                           BoolWord(parameterObject["showdialogs"].asBoolean(true)));
+  return ListResultHelpers::CleanCommand("music", parameterObject);
 }
 
 CallStatus AudioLibraryMethods::Scan(const std::string& /*method*/, ITransportLayer* /*transport*/,

@@ -199,4 +199,18 @@ const char* ListResultHelpers::BoolWord(bool value)
   return value ? "true" : "false";
 }
 
+std::string ListResultHelpers::ScanCommand(const char* library, const CVariant& parameterObject)
+{
+  return TextUtils::Format(
+      "updatelibrary(%s, %s, %s)", library,
+      TextUtils::QuoteParameter(parameterObject["directory"].asString()).c_str(),
+      BoolWord(parameterObject["showdialogs"].asBoolean(true)));
+}
+
+std::string ListResultHelpers::CleanCommand(const char* library, const CVariant& parameterObject)
+{
+  return TextUtils::Format("cleanlibrary(%s, %s)", library,
+                           BoolWord(parameterObject["showdialogs"].asBoolean(true)));
+}
+
 } // namespace JSONRPC

@@ -59,6 +59,10 @@ int ListTotal(const CFileItemList& items);
 // what the command starts runs on.
 CallStatus SendBuiltIn(const std::string& command);
 const char* BoolWord(bool value);
+// The built-in commands of a library's Scan and Clean ("music", "video"),
+// the directory quoted as one argument.
+std::string ScanCommand(const char* library, const CVariant& parameterObject);
+std::string CleanCommand(const char* library, const CVariant& parameterObject);
 
 } // namespace ListResultHelpers
 

@@ -738,10 +738,7 @@ CallStatus VideoLibraryMethods::RemoveVideo(const std::string& /*method*/,
 
 std::string VideoLibraryMethods::ScanCommand(const CVariant& parameterObject)
 {
-  return TextUtils::Format(
-      "updatelibrary(video, %s, %s)",
-      TextUtils::QuoteParameter(parameterObject["directory"].asString()).c_str(),
-      BoolWord(parameterObject["showdialogs"].asBoolean(true)));
+  return ListResultHelpers::ScanCommand("video", parameterObject);
 }
 
 std::string VideoLibraryMethods::ExportCommand(const CVariant& parameterObject)
@@ -758,8 +755,7 @@ std::string VideoLibraryMethods::ExportCommand(const CVariant& parameterObject)
 
 std::string VideoLibraryMethods::CleanCommand(const CVariant& parameterObject)
 {
-  return TextUtils::Format("cleanlibrary(video, %s)",
-                           BoolWord(parameterObject["showdialogs"].asBoolean(true)));
+  return ListResultHelpers::CleanCommand("video", parameterObject);
 }
 
 CallStatus VideoLibraryMethods::Scan(const std::string& /*method*/, ITransportLayer* /*transport*/,
