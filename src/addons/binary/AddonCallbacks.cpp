@@ -1,5 +1,6 @@
 #include "addons/binary/AddonCallbacks.h"
 
+#include "addons/binary/AddonCallbacksADSP.h"
 #include "addons/binary/AddonCallbacksAddon.h"
 #include "addons/binary/AddonCallbacksPVRRegistry.h"
 #include "addons/binary/AddonDll.h"
@@ -51,6 +52,7 @@ CAddonCallbacks::~CAddonCallbacks()
 {
   CAddonCallbacksPVRRegistry::Release(this);
   GetServices<BinaryAddonServices>()->unregisterGUILib(this);
+  m_pADSPGroup.reset();
   m_pAddonGroup.reset();
   std::free(const_cast<char*>(m_pRootTable->libBasePath));
 }
@@ -72,9 +74,9 @@ void CAddonCallbacks::AddOnLib_UnRegisterMe(void* addonData)
     root->m_pAddonGroup.reset();
 }
 
-// The groups below belong to the kinds that offer them (audio engine, codec,
-// PVR, audio DSP); none of them is offered to these add-ons yet. The GUI
-// group lives above the windows and is reached through the services.
+// The audio engine and codec groups are not offered yet. The GUI group
+// lives above the windows and is reached through the services; the audio
+// DSP group's entries find their wrapper through the DSP add-on's library.
 void* CAddonCallbacks::AudioEngineLib_RegisterMe(void* addonData)
 {
   Root(addonData, "ADDON::CAddonCallbacks::AudioEngineLib_RegisterMe");
@@ -124,13 +126,17 @@ void CAddonCallbacks::PVRLib_UnRegisterMe(void* addonData)
 
 void* CAddonCallbacks::ADSPLib_RegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::ADSPLib_RegisterMe");
-  return nullptr;
+  CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::ADSPLib_RegisterMe");
+  if (root == nullptr)
+    return nullptr;
+  root->m_pADSPGroup = std::make_unique<CAddonCallbacksADSP>(root->m_pAddon);
+  return root->m_pADSPGroup->GetCallbacks();
 }
 
 void CAddonCallbacks::ADSPLib_UnRegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::ADSPLib_UnRegisterMe");
+  if (CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::ADSPLib_UnRegisterMe"))
+    root->m_pADSPGroup.reset();
 }
 
 } // namespace ADDON

@@ -9,10 +9,11 @@ namespace ADDON
 
 class CAddonDllBase;
 class CAddonCallbacksAddon;
+class CAddonCallbacksADSP;
 
 // The root of the callback tables one created add-on receives: the
 // binaries' folder, the handle (this object) and the registration pairs of
-// the groups. Only the add-on library group is offered here; the others
+// the groups. The add-on library and audio DSP groups are made here; the others
 // register as null. No lock: an add-on registers its groups while it is
 // created and releases them before it is destroyed.
 class CAddonCallbacks
@@ -26,6 +27,7 @@ public:
   AddonCB* GetCallbacks() { return m_pRootTable.get(); }
   CAddonDllBase* GetAddon() const { return m_pAddon; }
   CAddonCallbacksAddon* GetHelperAddon() const { return m_pAddonGroup.get(); }
+  CAddonCallbacksADSP* GetHelperADSP() const { return m_pADSPGroup.get(); }
 
   static CB_AddOnLib* AddOnLib_RegisterMe(void* addonData);
   static void AddOnLib_UnRegisterMe(void* addonData);
@@ -44,6 +46,7 @@ private:
   std::unique_ptr<AddonCB> m_pRootTable;
   CAddonDllBase* m_pAddon;
   std::unique_ptr<CAddonCallbacksAddon> m_pAddonGroup;
+  std::unique_ptr<CAddonCallbacksADSP> m_pADSPGroup;
 };
 
 } // namespace ADDON

@@ -1,6 +1,7 @@
 #include "addons/binary/BinaryAddonsWiring.h"
 
 #include "addons/AddonMgr.h"
+#include "addons/binary/AddonCallbacksADSP.h"
 #include "addons/binary/AddonDll.h"
 #include "audio/dsp/AudioDSPAddonServices.h"
 #include "paths/PathUtils.h"
@@ -10,9 +11,6 @@
 
 namespace
 {
-
-using DSPAddon =
-    ADDON::CAddonDll<ADDON::DllAddon<AudioDSP, AE_DSP_PROPERTIES>, AudioDSP, AE_DSP_PROPERTIES>;
 
 // A DSP add-on's library as the DSP wrapper drives it: loaded, created and
 // destroyed through the binary add-on base, which adds the callback table,
@@ -40,6 +38,7 @@ public:
   }
 
   void Destroy() override { m_addon.Destroy(); }
+  void SetOwner(ActiveAE::CActiveAEDSPAddon* owner) override { m_addon.SetOwner(owner); }
 
 private:
   void CopyTable()
@@ -52,7 +51,7 @@ private:
       std::memset(m_table, 0, sizeof(AudioDSP));
   }
 
-  DSPAddon m_addon;
+  ADDON::CAudioDSPAddonDll m_addon;
   AudioDSP* m_table = nullptr;
 };
 

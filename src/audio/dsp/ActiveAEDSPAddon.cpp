@@ -170,6 +170,7 @@ int CActiveAEDSPAddon::LoaderCreate()
   m_table = std::make_unique<AudioDSP>();
   std::memset(m_table.get(), 0, sizeof(AudioDSP));
   m_library->GetAddon(m_table.get());
+  m_library->SetOwner(this);
   if (!CheckAPIVersion())
     return ADDON_STATUS_PERMANENT_FAILURE;
 

@@ -9,6 +9,8 @@
 namespace ActiveAE
 {
 
+class CActiveAEDSPAddon;
+
 // One loaded binary add-on library, with its exports resolved. Unloaded when
 // the object goes.
 class IAudioDSPLibrary
@@ -21,6 +23,9 @@ public:
   virtual int Create(AE_DSP_PROPERTIES* props) = 0;
   // "ADDON_Destroy".
   virtual void Destroy() = 0;
+  // The wrapper the library's callbacks (menu entries) reach; set before
+  // Create, not owned.
+  virtual void SetOwner(CActiveAEDSPAddon* owner) { (void)owner; }
 };
 
 // What an installed DSP add-on's record answers.

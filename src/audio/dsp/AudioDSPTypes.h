@@ -271,6 +271,26 @@ extern "C"
     int32_t (*OutputResampleSampleRate)(const AEDSPStreamHandle* handle);
   } AudioDSP;
 
+  /* The callbacks a DSP add-on gets from the root table's
+   * "ADSPLib_RegisterMe", handle first. Only the menu entries are offered;
+   * slots 2 to 12 (modes, sounds) stay null. */
+  typedef struct CB_ADSPLib
+  {
+    void (*AddMenuHook)(void* addonData, AEDSPMenuHook* hook);
+    void (*RemoveMenuHook)(void* addonData, AEDSPMenuHook* hook);
+    void (*RegisterMode)(void* addonData, AEDSPModeInfo* mode);
+    void (*UnregisterMode)(void* addonData, AEDSPModeInfo* mode);
+    void* (*SoundPlay_GetHandle)(void* addonData, const char* filename);
+    void (*SoundPlay_ReleaseHandle)(void* addonData, void* sound);
+    void (*SoundPlay_Play)(void* addonData, void* sound);
+    void (*SoundPlay_Stop)(void* addonData, void* sound);
+    uint8_t (*SoundPlay_IsPlaying)(void* addonData, void* sound);
+    void (*SoundPlay_SetChannel)(void* addonData, void* sound, int32_t channel);
+    int32_t (*SoundPlay_GetChannel)(void* addonData, void* sound);
+    void (*SoundPlay_SetVolume)(void* addonData, void* sound, float volume);
+    float (*SoundPlay_GetVolume)(void* addonData, void* sound);
+  } CB_ADSPLib;
+
 #ifdef __cplusplus
 #define AE_DSP_ASSERT(cond, text) static_assert(cond, text)
 #else
@@ -284,6 +304,7 @@ extern "C"
   AE_DSP_ASSERT(offsetof(AudioDSP, InputProcess) == 12 * 8, "slot 12");
   AE_DSP_ASSERT(offsetof(AudioDSP, MasterProcessSetMode) == 20 * 8, "slot 20");
   AE_DSP_ASSERT(offsetof(AudioDSP, OutputResampleSampleRate) == 32 * 8, "slot 32");
+  AE_DSP_ASSERT(sizeof(CB_ADSPLib) == 13 * 8, "13 callbacks");
   AE_DSP_ASSERT(sizeof(AE_DSP_PROPERTIES) == 16, "properties");
   AE_DSP_ASSERT(offsetof(AE_DSP_PROPERTIES, strAddonPath) == 8, "properties");
   AE_DSP_ASSERT(sizeof(AEDSPAddonFeatures) == 6, "features");

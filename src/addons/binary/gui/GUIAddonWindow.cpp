@@ -238,6 +238,13 @@ CGUIAddonWindowDialog::CGUIAddonWindowDialog(int id, const std::string& xmlFile,
     : CGUIAddonWindow(id, xmlFile, addon)
 {
   m_bIsDialog = true;
+  m_layerOrder = 1;
+}
+
+void CGUIAddonWindowDialog::SetDefaults()
+{
+  CGUIAddonWindow::SetDefaults();
+  m_layerOrder = 1;
 }
 
 CGUIAddonWindowDialog::~CGUIAddonWindowDialog() = default;

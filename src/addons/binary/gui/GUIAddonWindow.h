@@ -87,6 +87,8 @@ public:
   bool IsDialogRunning() const override { return m_bRunning; }
   bool IsModalDialog() const override { return true; }
   bool IsMediaWindow() const override { return false; }
+  // On the dialogs' layer, so that one opened from a dialog draws over it.
+  void SetDefaults() override;
 
   // Any thread: gives up every level of the GUI lock it holds, has the main
   // thread show or hide the dialog, and takes the levels back.

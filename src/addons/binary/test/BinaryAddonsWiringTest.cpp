@@ -2,6 +2,8 @@
 // are loaded, created and reported through the binary add-on base.
 #include "addons/binary/BinaryAddonsWiring.h"
 
+#include "addons/binary/AddonCallbacks.h"
+#include "addons/binary/AddonCallbacksADSP.h"
 #include "addons/binary/test/BinaryAddonFixture.h"
 #include "audio/dsp/ActiveAEDSPAddon.h"
 #include "audio/dsp/AudioDSPAddonServices.h"
@@ -131,6 +133,38 @@ TEST_F(BinaryAddonsWiringTest, ALibraryMissingAnExportIsReportedAsCantLoadDll)
   EXPECT_NE(std::string::npos,
             log.find("Called Add-on status handler for '4' of clientName:adsp.broken, "
                      "clientID:adsp.broken (same Thread=no)"));
+}
+
+// The audio DSP group: a DSP add-on's menu entry reaches its wrapper; a
+// missing handle or record is logged and changes nothing.
+TEST_F(BinaryAddonsWiringTest, ADSPAddonsMenuEntriesReachItsWrapper)
+{
+  auto record = Record("adsp.menu", PEMTAR_TEST_GUI_DSP_ADDON);
+  ActiveAE::CActiveAEDSPAddon addon(record);
+  ASSERT_EQ(0, addon.Create(1)) << m_log.Text();
+  ASSERT_EQ(1u, addon.GetMenuHooks().size());
+  const AEDSPMenuHook hook = addon.GetMenuHooks().front();
+  EXPECT_EQ(1, hook.hookId);
+  EXPECT_EQ(30001u, hook.labelId);
+  EXPECT_EQ(5, hook.category);
+
+  m_log.TakeText();
+  AEDSPMenuHook other{2, 30002, 5, 0, 0, {}};
+  EXPECT_EQ(nullptr, ADDON::CAddonCallbacks::ADSPLib_RegisterMe(nullptr));
+  ADDON::CAddonCallbacksADSP::ADSPAddMenuHook(nullptr, &other);
+  ADDON::CAddonCallbacksADSP::ADSPRemoveMenuHook(nullptr, &other);
+  EXPECT_EQ(1u, addon.GetMenuHooks().size());
+  const std::string log = m_log.TakeText();
+  for (const char* line :
+       {"CAddonCallbacks - ADDON::CAddonCallbacks::ADSPLib_RegisterMe - called with a null pointer",
+        "Audio DSP - ADDON::CAddonCallbacksADSP::GetAudioDSPAddon - called with a null pointer",
+        "Audio DSP - ADDON::CAddonCallbacksADSP::ADSPAddMenuHook - invalid handler data",
+        "Audio DSP - ADDON::CAddonCallbacksADSP::ADSPRemoveMenuHook - invalid handler data"})
+    EXPECT_NE(std::string::npos, log.find(line)) << line;
+
+  // Destroyed, the library drops its group and the entries go.
+  addon.Destroy();
+  EXPECT_TRUE(addon.GetMenuHooks().empty());
 }
 
 } // namespace

@@ -222,6 +222,23 @@ TEST_F(AddonWindowTest, ShowModalCloseAndDeleteMoveBetweenWindows)
   EXPECT_FALSE(m_gui->Window_Show(m_handle, window)) << "a deleted window is not touched";
 }
 
+// An add-on's dialog opened from another dialog (a DSP menu entry) draws
+// over it: it is on the dialogs' layer once its file is loaded; a window is
+// not.
+TEST_F(AddonWindowTest, AnAddonDialogIsOnTheDialogsLayer)
+{
+  ADDON::CGUIAddonWindow* window = New();
+  ADDON::CGUIAddonWindow* dialog = New("Panel.xml", true);
+  ASSERT_NE(nullptr, window);
+  ASSERT_NE(nullptr, dialog);
+  for (ADDON::CGUIAddonWindow* made : {window, dialog})
+    made->AllocResources(true);
+  EXPECT_EQ(0, window->GetRenderOrder());
+  EXPECT_EQ(1, dialog->GetRenderOrder());
+  for (ADDON::CGUIAddonWindow* made : {window, dialog})
+    m_gui->Window_Delete(m_handle, made);
+}
+
 TEST_F(AddonWindowTest, PropertiesIgnoreCaseAndAbsentKeysAnswerEmpty)
 {
   ADDON::CGUIAddonWindow* window = New();

@@ -7,8 +7,15 @@
  * of its own with GLES inside its rectangle. Clicks are appended to
  * "clicks.txt" in the profile folder its props name as "click ID POSITION";
  * Back closes the window. Destruction deletes what it made. The export
- * gui_addon_fill empties the list and adds that many items to it. */
+ * gui_addon_fill empties the list and adds that many items to it.
+ * Built with TEST_GUI_ADDON_DSP it is an audio DSP add-on instead: creation
+ * registers one menu entry of the miscellaneous menu (hook 1), and its call
+ * opens the same window as a modal dialog; clicks go to "clicks.txt" in its
+ * user folder. */
 #include "addons/binary/AddonInterface.h"
+#ifdef TEST_GUI_ADDON_DSP
+#include "audio/dsp/AudioDSPTypes.h"
+#endif
 
 #include <dlfcn.h>
 #include <stdio.h>
@@ -27,7 +34,9 @@ static CB_GUILib* gui;
 static void* window;
 static void* render;
 static int rect[4];
+#ifndef TEST_GUI_ADDON_DSP
 static ScreenSaver* table;
+#endif
 
 static void Note(const char* text)
 {
@@ -169,6 +178,98 @@ __attribute__((visibility("default"))) int gui_addon_fill(int count)
   return gui->Window_GetListSize(h, window);
 }
 
+#ifdef TEST_GUI_ADDON_DSP
+static CB_ADSPLib* dsp;
+
+static const char* DspApi(void)
+{
+  return "0.1.8";
+}
+static const char* GuiApi(void)
+{
+  return "5.10.0";
+}
+static const char* NoText(void)
+{
+  return "";
+}
+static int32_t Capabilities(AEDSPAddonFeatures* features)
+{
+  memset(features, 0, sizeof(*features));
+  return AE_DSP_ERROR_NO_ERROR;
+}
+static const char* DspName(void)
+{
+  return "GUI DSP";
+}
+static const char* DspVersion(void)
+{
+  return "1.0.0";
+}
+/* No processing: every stream is declined. */
+static int32_t StreamCreate(const AEDSPStreamSetup* setup, const AEDSPStreamInfo* info,
+                            AEDSPStreamHandle* handle)
+{
+  (void)setup;
+  (void)info;
+  (void)handle;
+  return AE_DSP_ERROR_IGNORE_ME;
+}
+
+static int32_t CallMenuHook(const AEDSPMenuHook* menu, const AEDSPMenuCallData* item)
+{
+  char text[64];
+  (void)item;
+  snprintf(text, sizeof(text), "menu %d", menu->hookId);
+  Note(text);
+  if (gui == NULL)
+    return AE_DSP_ERROR_FAILED;
+  if (window == NULL)
+  {
+    window = gui->Window_New(root->addonData, "AddonWindow.xml", "Default", false, true);
+    if (window == NULL)
+      return AE_DSP_ERROR_FAILED;
+    gui->Window_SetCallbacks(root->addonData, window, NULL, OnInit, OnClick, OnFocus, OnAction);
+  }
+  gui->Window_DoModal(root->addonData, window);
+  return AE_DSP_ERROR_NO_ERROR;
+}
+
+__attribute__((visibility("default"))) void get_addon(void* pointer)
+{
+  AudioDSP* functions = (AudioDSP*)pointer;
+  functions->GetAudioDSPAPIVersion = DspApi;
+  functions->Reserved1 = NoText;
+  functions->GetGUIAPIVersion = GuiApi;
+  functions->Reserved3 = NoText;
+  functions->GetAddonCapabilities = Capabilities;
+  functions->GetDSPName = DspName;
+  functions->GetDSPVersion = DspVersion;
+  functions->CallMenuHook = CallMenuHook;
+  functions->StreamCreate = StreamCreate;
+}
+
+__attribute__((visibility("default"))) ADDON_STATUS ADDON_Create(void* callbacks, void* props)
+{
+  AE_DSP_PROPERTIES* record = (AE_DSP_PROPERTIES*)props;
+  AEDSPMenuHook hook;
+  root = (AddonCB*)callbacks;
+  if (root == NULL || record == NULL || record->strUserPath == NULL)
+    return ADDON_STATUS_UNKNOWN;
+  snprintf(profile, sizeof(profile), "%s", record->strUserPath);
+  dsp = (CB_ADSPLib*)root->ADSPLib_RegisterMe(root->addonData);
+  if (dsp == NULL)
+    return ADDON_STATUS_PERMANENT_FAILURE;
+  /* Without the GUI group the entry opens nothing. */
+  gui = (CB_GUILib*)root->GUILib_RegisterMe(root->addonData);
+  memset(&hook, 0, sizeof(hook));
+  hook.hookId = 1;
+  hook.labelId = 30001;
+  hook.category = 5;
+  dsp->AddMenuHook(root->addonData, &hook);
+  return ADDON_STATUS_OK;
+}
+#else
 static void Start(void) {}
 static void Draw(void) {}
 
@@ -198,10 +299,17 @@ __attribute__((visibility("default"))) ADDON_STATUS ADDON_Create(void* callbacks
   return ADDON_STATUS_OK;
 }
 
+#endif
+
 __attribute__((visibility("default"))) void ADDON_Stop(void) {}
 
 __attribute__((visibility("default"))) void ADDON_Destroy(void)
 {
+#ifdef TEST_GUI_ADDON_DSP
+  if (dsp != NULL)
+    root->ADSPLib_UnRegisterMe(root->addonData);
+  dsp = NULL;
+#endif
   if (gui == NULL)
     return;
   if (render != NULL)
