@@ -1,6 +1,7 @@
 // The music library kept across versions and machines in the built program
 // on a display: a library of an older version upgraded at start and listed,
-// and the scraped details exported to one file at a client's request.
+// the scraped details exported to one file at a client's request or from the
+// settings, and read back from the settings.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using namespace playbacktest;
 
@@ -61,6 +63,76 @@ protected:
     return apptest::Json(replies[0u].asString());
   }
 
+  // One scraped album of one song, written before the program starts.
+  void AddScrapedAlbum()
+  {
+    CAdvancedSettings::GetInstance().Initialize();
+    CMusicDatabase db;
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    ASSERT_TRUE(db.Update(settings));
+    CAlbum album;
+    album.strAlbum = "Blue";
+    album.artistCredits = {CArtistCredit("Band", "", "")};
+    CSong track;
+    track.strFileName = m_root.Path("music/Band/Blue/one.flac");
+    track.strTitle = "One";
+    track.artistCredits = album.artistCredits;
+    album.songs = {track};
+    ASSERT_TRUE(db.AddAlbum(album));
+    db.Close();
+    ASSERT_EQ("", Sql("UPDATE album SET lastScraped='2020-01-01 00:00:00', strReview='Fine', "
+                      "strMoods='Calm', iRating=4"));
+  }
+
+  // The program's own folder, the file browser's "Home folder".
+  fs::path HomeFolder() const { return m_root / "home/.local/share/Mivo"; }
+
+  std::string ExportedAlbum(const std::string& file) const
+  {
+    std::string album;
+    testsupport::RunToolForOutput({"xmllint", "--xpath",
+                                   "concat(/musicdb/album/title,'|',/musicdb/album/review,'|',"
+                                   "/musicdb/album/mood,'|',/musicdb/album/rating)",
+                                   file},
+                                  album);
+    return album.substr(0, album.find('\n'));
+  }
+
+  // Home, Settings, Music; the Menu key raises the level to the one that
+  // shows the library's maintenance; then the library category's settings,
+  // `downs` below the first, pressed.
+  void PressMusicLibrarySetting(int downs)
+  {
+    ASSERT_TRUE(FindWindow());
+    for (int i = 0; i < 8; ++i)
+      Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
+    Key("Down");
+    Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
+    Key("Menu");
+    Key("Right");
+    for (int i = 0; i < downs; ++i)
+      Key("Down");
+    Key("Return");
+  }
+
+  // The browser lists its sources by name: the mounts ("/...") first, then
+  // the home folder and the four network roots.
+  void EnterTheHomeFolder()
+  {
+    ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
+    std::this_thread::sleep_for(500ms);
+    Key("End");
+    for (int i = 0; i < 4; ++i)
+      Key("Up");
+    Key("Return");
+    std::this_thread::sleep_for(1s);
+  }
+
   void Start(CRunning& program)
   {
     ASSERT_TRUE(program.Started());
@@ -99,25 +171,7 @@ TEST_F(MusicExportOnDisplayTest, AVersion53LibraryIsUpgradedAtStartAndListed)
 
 TEST_F(MusicExportOnDisplayTest, AClientExportsTheScrapedLibraryToOneFile)
 {
-  {
-    CAdvancedSettings::GetInstance().Initialize();
-    CMusicDatabase db;
-    CDbConnectionSettings settings;
-    settings.host = (UserData() / "Database").string();
-    ASSERT_TRUE(db.Update(settings));
-    CAlbum album;
-    album.strAlbum = "Blue";
-    album.artistCredits = {CArtistCredit("Band", "", "")};
-    CSong track;
-    track.strFileName = m_root.Path("music/Band/Blue/one.flac");
-    track.strTitle = "One";
-    track.artistCredits = album.artistCredits;
-    album.songs = {track};
-    ASSERT_TRUE(db.AddAlbum(album));
-    db.Close();
-  }
-  ASSERT_EQ("", Sql("UPDATE album SET lastScraped='2020-01-01 00:00:00', strReview='Fine', "
-                    "strMoods='Calm', iRating=4"));
+  ASSERT_NO_FATAL_FAILURE(AddScrapedAlbum());
 
   const std::string folder = m_root.Path("export");
   fs::create_directories(folder);
@@ -129,14 +183,63 @@ TEST_F(MusicExportOnDisplayTest, AClientExportsTheScrapedLibraryToOneFile)
   const std::string file = folder + "/musicdb.xml";
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(file); }, 30s)) << Log();
   EXPECT_EQ(0, testsupport::RunTool({"xmllint", "--noout", file}));
-  std::string review;
-  testsupport::RunToolForOutput({"xmllint", "--xpath",
-                                 "concat(/musicdb/album/title,'|',/musicdb/album/review,'|',"
-                                 "/musicdb/album/mood,'|',/musicdb/album/rating)",
-                                 file},
-                                review);
-  EXPECT_EQ(review.substr(0, review.find('\n')), "Blue|Fine|Calm|4");
+  EXPECT_EQ(ExportedAlbum(file), "Blue|Fine|Calm|4");
   ASSERT_TRUE(FindWindow());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// Export library asks one file or separate files ("One file" is the second
+// button), then the folder: the browser's home folder, taken with its OK
+// button.
+TEST_F(MusicExportOnDisplayTest, TheSettingsExportTheLibraryToOneFileInAChosenFolder)
+{
+  ASSERT_NO_FATAL_FAILURE(AddScrapedAlbum());
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+
+  ASSERT_NO_FATAL_FAILURE(PressMusicLibrarySetting(9));
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  Key("Right");
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(EnterTheHomeFolder());
+  Key("Right");
+  Key("Return");
+
+  const fs::path file = HomeFolder() / "musicdb.xml";
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(file); }, 30s)) << Log();
+  EXPECT_EQ(0, testsupport::RunTool({"xmllint", "--noout", file.string()}));
+  EXPECT_EQ(ExportedAlbum(file.string()), "Blue|Fine|Calm|4");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// A library exported to one file, its album's scraped details then lost,
+// gets them back from Import library: the file chosen in the browser's home
+// folder, its last item.
+TEST_F(MusicExportOnDisplayTest, TheSettingsImportAnExportedFileBackIntoTheLibrary)
+{
+  ASSERT_NO_FATAL_FAILURE(AddScrapedAlbum());
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  const CVariant reply = Call("AudioLibrary.Export",
+                              R"({"options":{"path":")" + HomeFolder().string() + R"("}})");
+  EXPECT_EQ(reply["result"].asString(), "OK") << apptest::Compact(reply);
+  const fs::path file = HomeFolder() / "musicdb.xml";
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(file); }, 30s)) << Log();
+  ASSERT_EQ(ExportedAlbum(file.string()), "Blue|Fine|Calm|4");
+
+  ASSERT_EQ("", Sql("UPDATE album SET strReview='', strMoods='', iRating=0"));
+  const std::string scraped = "SELECT strReview || '|' || strMoods || '|' || iRating FROM album";
+  ASSERT_EQ(Sql(scraped), "||0");
+
+  ASSERT_NO_FATAL_FAILURE(PressMusicLibrarySetting(10));
+  ASSERT_NO_FATAL_FAILURE(EnterTheHomeFolder());
+  Key("End");
+  std::this_thread::sleep_for(500ms);
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Sql(scraped) == "Fine|Calm|4"; }, 30s))
+      << Sql(scraped) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 }
