@@ -725,7 +725,14 @@ TEST_F(EpgOnMysqlTest, BroadcastsAndGuidesRoundTrip)
   // Longer than its column, cut before a two-byte letter, never inside it.
   const std::string longTitle = std::string(127, 'x') + "\xC3\xA9\xC3\xA9";
   PVR_BROADCAST_INFO cut = Record(3000, 4000, longTitle.c_str(), 7);
+  // A text column holds 65535 bytes here: a longer plot is cut to fit, on a
+  // letter's boundary, rather than failing the whole write.
+  const std::string longPlot = std::string(65534, 'p') + "\xC3\xA9";
+  cut.strPlot = longPlot.c_str();
+  cut.strPlotOutline = longPlot.c_str();
   auto guide = StoredGuide({quoted, text, cut});
+  EXPECT_EQ("65534\t65534\n", Query("SELECT LENGTH(sPlot), LENGTH(sPlotOutline) FROM epgtags "
+                                    "WHERE iStartTime = 3000"));
   EXPECT_EQ("1\tIt's 100% 'quoted' \\\\ %s \xC3\xA9t\xC3\xA9\t5\n"
             "2\tText genre\t6\n"
             "3\t" +
@@ -739,6 +746,7 @@ TEST_F(EpgOnMysqlTest, BroadcastsAndGuidesRoundTrip)
   ASSERT_EQ(3, Database().Get(loaded));
   EXPECT_EQ(apostrophe, loaded.GetTag(1000)->Title());
   EXPECT_EQ(std::vector<std::string>({"Drama", "Crime"}), loaded.GetTag(2000)->Genre());
+  EXPECT_EQ(std::string(65534, 'p'), loaded.GetTag(3000)->Plot());
   CEpg fetched(1, "One", "client", false);
   PVR_BROADCAST_INFO retitled = Record(1000, 2000, "Retitled", 5);
   PVR_BROADCAST_INFO added = Record(5000, 6000, "Added", 8);
