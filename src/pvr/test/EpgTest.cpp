@@ -802,4 +802,43 @@ TEST_F(EpgOnMysqlTest, AFailedCommitKeepsThePendingWrites)
   EXPECT_EQ("Waiting\n", Query("SELECT sTitle FROM epgtags"));
 }
 
+TEST_F(EpgOnMysqlTest, TheContainerLoadsNumbersAndStoresGuidesOnTheServer)
+{
+  // What an earlier run left on the server.
+  const std::string end = std::to_string(EPG::NowUTC() + 3600);
+  Query("INSERT INTO epg (idEpg, sName, sScraperName) VALUES (4, 'Earlier', 'client');"
+        "INSERT INTO epgtags (idEpg, sTitle, iStartTime, iEndTime, iBroadcastUid) VALUES (4, "
+        "'Stored', 1000, " +
+        end + ", 9)");
+  ASSERT_EQ("4\n", Query("SELECT idEpg FROM epgtags"));
+
+  auto channel = std::make_shared<PVR::CPVRChannel>(false);
+  channel->SetChannelID(3);
+  const EPG::GuideRef guide = Container().CreateGuideForChannel(channel);
+  ASSERT_NE(nullptr, guide);
+  EXPECT_EQ(5, guide->EpgID());
+  ASSERT_NE(nullptr, Container().GetById(4));
+  EXPECT_EQ("Earlier", Container().GetById(4)->Name());
+
+  CEpg fetched(5, "", "client", false);
+  PVR_BROADCAST_INFO record = Record(EPG::NowUTC(), EPG::NowUTC() + 600, "Fetched", 10);
+  fetched.MergeBroadcast(&record, false);
+  ASSERT_TRUE(guide->UpdateEntries(fetched, true));
+  ASSERT_TRUE(Container().StoreGuides());
+  ASSERT_TRUE(guide->Persist());
+  EXPECT_EQ("4\n5\n", Query("SELECT idEpg FROM epg ORDER BY idEpg"));
+  EXPECT_EQ("4\tStored\n5\tFetched\n", Query("SELECT idEpg, sTitle FROM epgtags ORDER BY idEpg"));
+
+  // Cleared without the store: the guides come back from it, and a new
+  // channel's guide takes the next free id, never one already stored.
+  Container().Clear(false);
+  auto next = std::make_shared<PVR::CPVRChannel>(false);
+  next->SetChannelID(6);
+  const EPG::GuideRef added = Container().CreateGuideForChannel(next);
+  ASSERT_NE(nullptr, added);
+  EXPECT_EQ(6, added->EpgID());
+  EXPECT_NE(nullptr, Container().GetById(4));
+  EXPECT_NE(nullptr, Container().GetById(5));
+}
+
 } // namespace
