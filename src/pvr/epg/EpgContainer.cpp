@@ -146,6 +146,8 @@ void CEpgContainer::Clear(bool clearDatabase)
     m_initialising = true;
     m_started = false;
     m_lastGuideId = 0;
+    // The next start or new guide reads the store again.
+    m_loaded = false;
     if (clearDatabase && !m_ignoreDbForClient)
     {
       if (!m_database.IsOpen())

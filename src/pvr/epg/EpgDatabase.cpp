@@ -52,6 +52,16 @@ std::string CEpgDatabase::Fit(const std::string& text, size_t characters)
   return text;
 }
 
+std::string CEpgDatabase::FitBytes(const std::string& text, size_t bytes)
+{
+  if (text.size() <= bytes)
+    return text;
+  size_t at = bytes;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+    --at;
+  return text.substr(0, at);
+}
+
 bool CEpgDatabase::Open()
 {
   return CDatabase::Open(CAdvancedSettings::GetInstance().databaseEpg);
@@ -308,6 +318,9 @@ int CEpgDatabase::Persist(const CEpgInfoTag& tag, bool singleUpdate)
   const std::string imdb = Fit(tag.IMDBNumber(), 50);
   const std::string icon = Fit(tag.Icon(), 255);
   const std::string episodeName = Fit(tag.EpisodeName(), 128);
+  constexpr size_t textBytes = 65535;
+  const std::string plotOutline = FitBytes(tag.PlotOutline(true), textBytes);
+  const std::string plot = FitBytes(tag.Plot(true), textBytes);
   const std::string columns =
       "REPLACE INTO epgtags (idEpg, iStartTime, iEndTime, sTitle, sPlotOutline, sPlot, "
       "sOriginalTitle, sCast, sDirector, sWriter, iYear, sIMDBNumber, sIconPath, iGenreType, "
@@ -321,11 +334,11 @@ int CEpgDatabase::Persist(const CEpgInfoTag& tag, bool singleUpdate)
                              (replace ? ", %i);" : ");");
   const std::string sql = PrepareSQL(
       format.c_str(), table->EpgID(), Seconds(tag.StartTime()), Seconds(tag.EndTime()),
-      title.c_str(), tag.PlotOutline(true).c_str(), tag.Plot(true).c_str(), originalTitle.c_str(),
-      cast.c_str(), director.c_str(), writer.c_str(), tag.Year(), imdb.c_str(), icon.c_str(),
-      tag.GenreType(), tag.GenreSubType(), genre.c_str(), Seconds(tag.FirstAiredTime()),
-      tag.ParentalRating(), tag.StarRating(), tag.Notify() ? 1 : 0, tag.SeriesNumber(),
-      tag.EpisodeNumber(), tag.EpisodePart(), episodeName.c_str(), tag.Flags(),
+      title.c_str(), plotOutline.c_str(), plot.c_str(), originalTitle.c_str(), cast.c_str(),
+      director.c_str(), writer.c_str(), tag.Year(), imdb.c_str(), icon.c_str(), tag.GenreType(),
+      tag.GenreSubType(), genre.c_str(), Seconds(tag.FirstAiredTime()), tag.ParentalRating(),
+      tag.StarRating(), tag.Notify() ? 1 : 0, tag.SeriesNumber(), tag.EpisodeNumber(),
+      tag.EpisodePart(), episodeName.c_str(), tag.Flags(),
       static_cast<int>(tag.UniqueBroadcastID()), tag.BroadcastId());
   if (!singleUpdate)
   {

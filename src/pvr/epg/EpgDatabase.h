@@ -52,6 +52,9 @@ public:
   // Texts from back-ends are unbounded; a column holds so many characters,
   // so a longer text is cut at a character's start.
   static std::string Fit(const std::string& text, size_t characters);
+  // A text column holds so many bytes on a server (65535), so a longer text
+  // is cut at a character's start there too.
+  static std::string FitBytes(const std::string& text, size_t bytes);
 
 protected:
   void CreateTables() override;

@@ -3,6 +3,7 @@
 #include "pvr/epg/Epg.h"
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
+#include "database/test/MysqlFixture.h"
 #include "gui/LocalizeStrings.h"
 #include "pvr/addons/PVRClient.h"
 #include "pvr/epg/EpgContainer.h"
@@ -48,6 +49,9 @@ protected:
   {
     PVRChannelsTest::SetUp();
     CAdvancedSettings::GetInstance().Initialize();
+    ConfigureStore();
+    if (HasFatalFailure())
+      return;
     StartDatabase();
     ASSERT_TRUE(Container().GetDatabase()->Open());
   }
@@ -58,6 +62,9 @@ protected:
     CAdvancedSettings::GetInstance().iPVRTimeCorrection = 0;
     PVRChannelsTest::TearDown();
   }
+
+  // Where "epgdatabase" points before the database manager runs.
+  virtual void ConfigureStore() {}
 
   static EPG::CEpgContainer& Container() { return EPG::CEpgContainer::GetInstance(); }
   static EPG::CEpgDatabase& Database() { return *Container().GetDatabase(); }
@@ -610,6 +617,228 @@ TEST_F(EpgTest, StartAndStopManyTimes)
     ASSERT_FALSE(Container().IsStarted());
   }
   EXPECT_TRUE(m_log.Has("EPG::CEpgContainer::Start - EPG thread started"));
+}
+
+// ---- the store on the MariaDB test server, configured as "epgdatabase" ----
+
+class EpgOnMysqlTest : public EpgTest
+{
+protected:
+  void ConfigureStore() override
+  {
+    ASSERT_TRUE(dbtest::MysqlServer().Running()) << dbtest::MysqlServer().ErrorLog();
+    CDbConnectionSettings settings = dbtest::MysqlOn(dbtest::MysqlServer());
+    settings.name = dbtest::TestDatabaseName().substr(0, 50);
+    m_base = settings.name;
+    DropSchemas();
+    CAdvancedSettings::GetInstance().databaseEpg = settings;
+  }
+  void TearDown() override
+  {
+    Container().Stop();
+    Database().Close();
+    EpgTest::TearDown();
+    if (!m_base.empty())
+      DropSchemas();
+  }
+  void DropSchemas() const
+  {
+    for (const char* version : {"4", "11"})
+      dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + m_base + version);
+  }
+  // Rows of tab-separated columns, each row ending in a newline; a backslash
+  // shows doubled.
+  std::string Query(const std::string& sql, const std::string& version = "11") const
+  {
+    return dbtest::MysqlServer().Query(sql, m_base + version);
+  }
+  std::string Columns(const std::string& version = "11") const
+  {
+    return Query("SELECT GROUP_CONCAT(column_name ORDER BY ordinal_position) FROM "
+                 "information_schema.columns WHERE table_schema = DATABASE() AND table_name = "
+                 "'epgtags'",
+                 version);
+  }
+  std::string Indices() const
+  {
+    return Query("SELECT DISTINCT index_name FROM information_schema.statistics WHERE "
+                 "table_schema = DATABASE() AND table_name = 'epgtags' AND index_name != "
+                 "'PRIMARY' ORDER BY BINARY index_name");
+  }
+
+  std::string m_base;
+};
+
+TEST_F(EpgOnMysqlTest, ANewStoreHasItsTablesColumnsAndIndices)
+{
+  EXPECT_EQ("epg\nepgtags\nlastepgscan\nversion\n", Query("SHOW TABLES"));
+  EXPECT_EQ("idBroadcast,iBroadcastUid,idEpg,sTitle,sPlotOutline,sPlot,sOriginalTitle,sCast,"
+            "sDirector,sWriter,iYear,sIMDBNumber,sIconPath,iStartTime,iEndTime,iGenreType,"
+            "iGenreSubType,sGenre,iFirstAired,iParentalRating,iStarRating,bNotify,iSeriesId,"
+            "iEpisodeId,iEpisodePart,sEpisodeName,iFlags\n",
+            Columns());
+  EXPECT_EQ("idx_epg_iEndTime\nidx_epg_idEpg_iStartTime\n", Indices());
+  EXPECT_EQ("11\n", Query("SELECT idVersion FROM version"));
+}
+
+TEST_F(EpgOnMysqlTest, AVersion4StoreGainsTheColumnsOfEachStepInOrder)
+{
+  Container().Stop();
+  Database().Close();
+  CDatabaseManager::GetInstance().Deinitialize();
+  DropSchemas();
+  dbtest::MysqlServer().Query("CREATE DATABASE " + m_base + "4");
+  Query("CREATE TABLE version (idVersion integer, iCompressCount integer);"
+        "INSERT INTO version VALUES (4, 0);"
+        "CREATE TABLE epg (idEpg integer primary key auto_increment, sName "
+        "varchar(64), sScraperName varchar(32));"
+        "CREATE TABLE epgtags (idBroadcast integer primary key auto_increment, "
+        "iBroadcastUid integer, idEpg integer, sTitle varchar(128), sPlotOutline "
+        "text, sPlot text, iStartTime integer, iEndTime integer, iGenreType "
+        "integer, iGenreSubType integer, iFirstAired integer, iParentalRating "
+        "integer, iStarRating integer, bNotify bool, iSeriesId integer, iEpisodeId "
+        "integer, iEpisodePart integer, sEpisodeName varchar(128));"
+        "CREATE TABLE lastepgscan (idEpg integer primary key, sLastScan "
+        "varchar(20));"
+        "INSERT INTO epgtags (idEpg, sTitle, iStartTime, iEndTime) VALUES (1, "
+        "'Old', 10, 20);",
+        "4");
+  ASSERT_EQ("4\n", Query("SELECT idVersion FROM version", "4"));
+  CDatabaseManager::GetInstance().Initialize(false);
+  EXPECT_EQ("idBroadcast,iBroadcastUid,idEpg,sTitle,sPlotOutline,sPlot,iStartTime,iEndTime,"
+            "iGenreType,iGenreSubType,iFirstAired,iParentalRating,iStarRating,bNotify,iSeriesId,"
+            "iEpisodeId,iEpisodePart,sEpisodeName,sGenre,sIconPath,sOriginalTitle,sCast,"
+            "sDirector,sWriter,iYear,sIMDBNumber,iFlags\n",
+            Columns());
+  EXPECT_EQ("Old\n", Query("SELECT sTitle FROM epgtags"));
+  EXPECT_EQ("idx_epg_iEndTime\nidx_epg_idEpg_iStartTime\n", Indices());
+  EXPECT_EQ("11\n", Query("SELECT idVersion FROM version"));
+}
+
+TEST_F(EpgOnMysqlTest, BroadcastsAndGuidesRoundTrip)
+{
+  const std::string apostrophe = "It's 100% 'quoted' \\ %s \xC3\xA9t\xC3\xA9";
+  PVR_BROADCAST_INFO quoted = Record(1000, 2000, apostrophe.c_str(), 5);
+  PVR_BROADCAST_INFO text = Record(2000, 3000, "Text genre", 6);
+  text.iGenreType = EPG::GenreUseText;
+  text.strGenreDescription = "Drama / Crime";
+  // Longer than its column, cut before a two-byte letter, never inside it.
+  const std::string longTitle = std::string(127, 'x') + "\xC3\xA9\xC3\xA9";
+  PVR_BROADCAST_INFO cut = Record(3000, 4000, longTitle.c_str(), 7);
+  // A text column holds 65535 bytes here: a longer plot is cut to fit, on a
+  // letter's boundary, rather than failing the whole write.
+  const std::string longPlot = std::string(65534, 'p') + "\xC3\xA9";
+  cut.strPlot = longPlot.c_str();
+  cut.strPlotOutline = longPlot.c_str();
+  auto guide = StoredGuide({quoted, text, cut});
+  EXPECT_EQ("65534\t65534\n", Query("SELECT LENGTH(sPlot), LENGTH(sPlotOutline) FROM epgtags "
+                                    "WHERE iStartTime = 3000"));
+  EXPECT_EQ("1\tIt's 100% 'quoted' \\\\ %s \xC3\xA9t\xC3\xA9\t5\n"
+            "2\tText genre\t6\n"
+            "3\t" +
+                std::string(127, 'x') + "\xC3\xA9\t7\n",
+            Query("SELECT idBroadcast, sTitle, iBroadcastUid FROM epgtags ORDER BY iStartTime"));
+  EXPECT_EQ("256\tDrama / Crime\n", Query("SELECT iGenreType, sGenre FROM epgtags WHERE "
+                                          "iStartTime = 2000"));
+
+  // Loaded again: a loaded broadcast keeps its row; a new one takes a new row.
+  CEpg loaded(1, "One", "client", true);
+  ASSERT_EQ(3, Database().Get(loaded));
+  EXPECT_EQ(apostrophe, loaded.GetTag(1000)->Title());
+  EXPECT_EQ(std::vector<std::string>({"Drama", "Crime"}), loaded.GetTag(2000)->Genre());
+  EXPECT_EQ(std::string(65534, 'p'), loaded.GetTag(3000)->Plot());
+  CEpg fetched(1, "One", "client", false);
+  PVR_BROADCAST_INFO retitled = Record(1000, 2000, "Retitled", 5);
+  PVR_BROADCAST_INFO added = Record(5000, 6000, "Added", 8);
+  fetched.MergeBroadcast(&retitled, false);
+  fetched.MergeBroadcast(&added, false);
+  ASSERT_TRUE(loaded.UpdateEntries(fetched, true));
+  ASSERT_TRUE(loaded.Persist());
+  EXPECT_EQ("1\tRetitled\n4\tAdded\n",
+            Query("SELECT idBroadcast, sTitle FROM epgtags WHERE iStartTime IN (1000, 5000) "
+                  "ORDER BY idBroadcast"));
+
+  // A unique id stored as -1 reads back 0.
+  Query("UPDATE epgtags SET iBroadcastUid = -1 WHERE iStartTime = 5000");
+  CEpg again(1, "One", "client", true);
+  ASSERT_EQ(4, Database().Get(again));
+  EXPECT_EQ(0u, again.GetTag(5000)->UniqueBroadcastID());
+
+  // Guide rows, scan times and deletes.
+  int64_t scan = 0;
+  EXPECT_FALSE(Database().ReadLastScanTime(9, scan));
+  CEpg queued(-1, "Queued", "client", false);
+  EXPECT_EQ(0, Database().StoreGuide(queued, true));
+  ASSERT_TRUE(Database().CommitInsertQueries());
+  CEpg other(-1, "Other's", "client", false);
+  EXPECT_EQ(3, Database().StoreGuide(other, false));
+  EXPECT_EQ(3, Database().MaxGuideId());
+  ASSERT_TRUE(Database().StoreLastScanTime(3, false));
+  ASSERT_TRUE(Database().ReadLastScanTime(3, scan));
+  EXPECT_NEAR(static_cast<double>(EPG::NowUTC()), static_cast<double>(scan), 5.0);
+  // Deleting the table of id 1 keeps its broadcasts.
+  EXPECT_TRUE(Database().Delete(loaded));
+  EXPECT_EQ("2\tQueued\n3\tOther's\n", Query("SELECT idEpg, sName FROM epg ORDER BY idEpg"));
+  EXPECT_EQ("4\n", Query("SELECT COUNT(*) FROM epgtags"));
+  // Every broadcast here ended in 1970.
+  EXPECT_TRUE(Database().DeleteExpiredBroadcasts());
+  EXPECT_EQ("0\n", Query("SELECT COUNT(*) FROM epgtags"));
+}
+
+TEST_F(EpgOnMysqlTest, AFailedCommitKeepsThePendingWrites)
+{
+  auto guide = std::make_unique<CEpg>(1, "One", "client", false);
+  PVR_BROADCAST_INFO record = Record(1000, 2000, "Waiting");
+  guide->MergeBroadcast(&record, true);
+  Query("CREATE TRIGGER refuse BEFORE INSERT ON epgtags FOR EACH ROW SIGNAL SQLSTATE '45000' "
+        "SET MESSAGE_TEXT = 'refused'");
+  ASSERT_EQ("refuse\n", Query("SELECT trigger_name FROM information_schema.triggers WHERE "
+                              "trigger_schema = DATABASE()"));
+  EXPECT_FALSE(guide->Persist());
+  EXPECT_TRUE(guide->NeedsSave());
+  Query("DROP TRIGGER refuse");
+  EXPECT_TRUE(guide->Persist());
+  EXPECT_FALSE(guide->NeedsSave());
+  EXPECT_EQ("Waiting\n", Query("SELECT sTitle FROM epgtags"));
+}
+
+TEST_F(EpgOnMysqlTest, TheContainerLoadsNumbersAndStoresGuidesOnTheServer)
+{
+  // What an earlier run left on the server.
+  const std::string end = std::to_string(EPG::NowUTC() + 3600);
+  Query("INSERT INTO epg (idEpg, sName, sScraperName) VALUES (4, 'Earlier', 'client');"
+        "INSERT INTO epgtags (idEpg, sTitle, iStartTime, iEndTime, iBroadcastUid) VALUES (4, "
+        "'Stored', 1000, " +
+        end + ", 9)");
+  ASSERT_EQ("4\n", Query("SELECT idEpg FROM epgtags"));
+
+  auto channel = std::make_shared<PVR::CPVRChannel>(false);
+  channel->SetChannelID(3);
+  const EPG::GuideRef guide = Container().CreateGuideForChannel(channel);
+  ASSERT_NE(nullptr, guide);
+  EXPECT_EQ(5, guide->EpgID());
+  ASSERT_NE(nullptr, Container().GetById(4));
+  EXPECT_EQ("Earlier", Container().GetById(4)->Name());
+
+  CEpg fetched(5, "", "client", false);
+  PVR_BROADCAST_INFO record = Record(EPG::NowUTC(), EPG::NowUTC() + 600, "Fetched", 10);
+  fetched.MergeBroadcast(&record, false);
+  ASSERT_TRUE(guide->UpdateEntries(fetched, true));
+  ASSERT_TRUE(Container().StoreGuides());
+  ASSERT_TRUE(guide->Persist());
+  EXPECT_EQ("4\n5\n", Query("SELECT idEpg FROM epg ORDER BY idEpg"));
+  EXPECT_EQ("4\tStored\n5\tFetched\n", Query("SELECT idEpg, sTitle FROM epgtags ORDER BY idEpg"));
+
+  // Cleared without the store: the guides come back from it, and a new
+  // channel's guide takes the next free id, never one already stored.
+  Container().Clear(false);
+  auto next = std::make_shared<PVR::CPVRChannel>(false);
+  next->SetChannelID(6);
+  const EPG::GuideRef added = Container().CreateGuideForChannel(next);
+  ASSERT_NE(nullptr, added);
+  EXPECT_EQ(6, added->EpgID());
+  EXPECT_NE(nullptr, Container().GetById(4));
+  EXPECT_NE(nullptr, Container().GetById(5));
 }
 
 } // namespace
