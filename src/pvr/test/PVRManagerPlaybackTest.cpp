@@ -129,6 +129,20 @@ protected:
     ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
     Manager().Start(false);
     ASSERT_TRUE(testsupport::Eventually([] { return Manager().IsStarted(); }, 30s)) << m_log.Text();
+    // Started comes before the channels have their numbers and the group its
+    // selection; on a loaded machine a number could still name another one.
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          for (unsigned int number = 1; number <= 4; ++number)
+          {
+            const auto channel = Channel(number);
+            if (channel == nullptr || channel->ChannelName() != "Channel " + std::to_string(number))
+              return false;
+          }
+          return Manager().ChannelGroups()->SelectedGroup(false) != nullptr;
+        },
+        30s))
+        << m_log.Text();
     ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(&m_announced);
   }
 
