@@ -7,24 +7,15 @@
 // the control object per call. Goal: at most 1.5.
 
 #include "bench/BenchMain.h"
-#include "bench/SkinFrames.h"
+#include "bench/ScriptWindowRounds.h"
 #include "gui/lib/GUIMessage.h"
-#include "scripting/ScriptInvocationManager.h"
-#include "scripting/VNPython.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace
 {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int Labels = 200;
 constexpr int Rounds = 50;
@@ -58,108 +49,20 @@ except Exception:
 
 double ratio = 0;
 
-// CPU time of the calling thread: both sides' posting threads and the frame
-// thread, unmoved by the other builds and tests the machine runs.
-double ThreadSeconds()
-{
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec + now.tv_nsec / 1.0e9;
-}
-std::atomic<unsigned> fakeNow{9000000};
-
-template<class Done>
-bool Serve(CHomeFrames& frames, Done done, std::chrono::seconds limit = std::chrono::seconds(60))
-{
-  const auto deadline = Clock::now() + limit;
-  while (!done())
-  {
-    // The script's controls reach its window through the window queue.
-    MIVO::MESSAGING::CAppMessenger::Get().ProcessWindowMessages();
-    frames.Frame(false);
-    if (Clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
-
 void BM_ScriptLabels(benchmark::State& state)
 {
-  WireOnce();
-  CLog::SetLogLevel(-1);
-  CHomeFrames frames;
-  if (!frames.Ok())
-  {
-    state.SkipWithError("Home did not open on the headless render system");
-    return;
-  }
-  CScriptInvocationManager scripts;
-  scripts.AddLanguageHandler(&VNPython::Get(), ".PY");
-  VNPython::Get().SetClock([] { return fakeNow.load(); });
-  char pattern[] = "/tmp/pemtar-bench-scriptcontrols-XXXXXX";
-  const fs::path folder = mkdtemp(pattern);
-  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-
-  double ourTime = 0;
-  double plainTime = 0;
-  int round = 0;
-  for (auto _ : state)
-  {
-    const std::string name = "labels" + std::to_string(round++);
-    const fs::path ready = folder / (name + ".ready");
-    const fs::path go = folder / (name + ".go");
-    const fs::path result = folder / (name + ".txt");
-    const fs::path end = folder / (name + ".end");
-    const std::string script = (folder / (name + ".py")).string();
-    std::ofstream(script) << "READY = r'" << ready.string() << "'\nGO = r'" << go.string()
-                          << "'\nRESULT = r'" << result.string() << "'\nEND = r'" << end.string()
-                          << "'\n"
-                          << Script;
-    const int id = scripts.ExecuteAsync(script);
-    if (id < 0 ||
-        !Serve(frames, [&] { return fs::exists(ready) && manager.GetActiveWindow() == Window; }))
-    {
-      std::ifstream error(result.string() + ".err");
-      const std::string why((std::istreambuf_iterator<char>(error)), {});
-      state.SkipWithError(("the script's window did not show " + why).c_str());
-      break;
-    }
-    frames.Frame(true);
-
-    // The script posts while this thread only waits; its messages are
-    // delivered by the frame after.
-    std::ofstream(go.string()).close();
-    while (!fs::exists(result))
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    double spent = 0;
-    std::ifstream(result.string()) >> spent;
-    double start = ThreadSeconds();
-    frames.Frame(false);
-    ourTime += spent + ThreadSeconds() - start;
-
-    start = ThreadSeconds();
-    char label[32];
-    for (int r = 0; r < Rounds; ++r)
-      for (int i = 0; i < Labels; ++i)
-      {
-        CGUIMessage message(GuiMsgLabelSet, Window, 3001 + i);
-        std::snprintf(label, sizeof(label), "label %d %d", i, Rounds + r);
-        message.SetLabel(label);
-        manager.SendThreadMessage(message, Window);
-      }
-    frames.Frame(false);
-    plainTime += ThreadSeconds() - start;
-
-    std::ofstream(end.string()).close();
-    Serve(frames, [&] { return !scripts.IsRunning(id); });
-  }
-  scripts.ShutdownAll();
-  scripts.ProcessFrame();
-  fakeNow += 10001;
-  VNPython::Get().DoHousekeeping();
-  fs::remove_all(folder);
-  ratio = ourTime / plainTime;
+  ratio = bench::ScriptAgainstPlain(
+      state, "scriptcontrols", Script, Window, [](CGUIWindowManager& manager) {
+        char label[32];
+        for (int r = 0; r < Rounds; ++r)
+          for (int i = 0; i < Labels; ++i)
+          {
+            CGUIMessage message(GuiMsgLabelSet, Window, 3001 + i);
+            std::snprintf(label, sizeof(label), "label %d %d", i, Rounds + r);
+            message.SetLabel(label);
+            manager.SendThreadMessage(message, Window);
+          }
+      });
   state.counters["script_over_native"] = ratio;
 }
 BENCHMARK(BM_ScriptLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
