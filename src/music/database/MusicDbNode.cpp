@@ -193,7 +193,12 @@ std::unique_ptr<CDirectoryNode> CDirectoryNode::ParsePath(const std::string& pat
   if (!names.empty())
   {
     for (std::string& segment : TextUtils::Split(names, '/'))
+    {
+      // "a//b" names no node: an empty name would compose back to another.
+      if (segment.empty())
+        return nullptr;
       segments.push_back(std::move(segment));
+    }
   }
 
   std::unique_ptr<CDirectoryNode> node;

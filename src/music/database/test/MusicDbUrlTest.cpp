@@ -107,9 +107,10 @@ TEST_F(MusicDbUrlTest, ChainComposesAndCollectsIds)
   }
   // Ids that are no numbers within int, and levels below a leaf, name no
   // node: a lax read would make them 0, which lists everything.
-  for (const char* path : {"musicdb://artists/x/", "musicdb://artists/99999999999/",
-                           "musicdb://artists/12x/", "musicdb://artists//", "musicdb://songs/1/2/",
-                           "musicdb://genres/5/12/34/1/2/", "videodb://artists/"})
+  for (const char* path :
+       {"musicdb://artists/x/", "musicdb://artists/99999999999/", "musicdb://artists/12x/",
+        "musicdb://artists//", "musicdb://top100//", "musicdb://songs/1/2/",
+        "musicdb://genres/5/12/34/1/2/", "videodb://artists/"})
     EXPECT_EQ(nullptr, CDirectoryNode::ParsePath(path)) << path;
 
   CMusicNodeQuery untouched;
