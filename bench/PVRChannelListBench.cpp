@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "FileTvBenchProfile.h"
 #include "SideBySide.h"
 
 namespace
@@ -53,30 +54,7 @@ void BM_ChannelFolder(benchmark::State& state)
   CLog::SetLogLevel(-1);
   testsupport::CTempFolder root("pemtar-bench-pvrlist");
   const fs::path base = root.Folder();
-  for (const char* folder :
-       {"vrin/system", "vrin/addons", "home/addons", "profile", "temp", "tv", "db"})
-    fs::create_directories(base / folder);
-  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
-                               base / "vrin/system/settings");
-  // The add-on as installed: its descriptor and settings as written, its
-  // library as built.
-  const fs::path addon = base / "home/addons/pvr.pemtar.filetv";
-  fs::create_directories(addon / "resources");
-  fs::copy_file(fs::path(PEMTAR_FILETV_SOURCE) / "addon.xml", addon / "addon.xml");
-  fs::copy_file(fs::path(PEMTAR_FILETV_SOURCE) / "resources/settings.xml",
-                addon / "resources/settings.xml");
-  fs::copy_file(fs::path(PEMTAR_FILETV_DIR) / "pvr.pemtar.filetv.so",
-                addon / "pvr.pemtar.filetv.so");
-  CSpecialPaths::SetVrinPath((base / "vrin").string() + "/");
-  CSpecialPaths::SetHomePath((base / "home").string() + "/");
-  CSpecialPaths::SetProfilePath((base / "profile").string() + "/");
-  CSpecialPaths::SetMasterProfilePath((base / "profile").string() + "/");
-  CSpecialPaths::SetTempPath((base / "temp").string() + "/");
-  const std::string databases = (base / "db").string();
-  CServiceStore<DatabaseServices>::Update([databases](DatabaseServices& services) {
-    services.getDatabaseFolder = [databases] { return databases; };
-  });
-  CLocalizeStrings::GetApplicationStrings().LoadPoFile(testsupport::ShippedEnglishFile(), true);
+  bench::InstallFileTvProfile(base);
   {
     std::ofstream lineup(base / "tv/lineup.xml");
     lineup << "<lineup>\n";

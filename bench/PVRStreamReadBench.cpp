@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "FileTvBenchProfile.h"
 #include "SideBySide.h"
 
 namespace
@@ -54,28 +55,7 @@ void BM_LiveStreamRead(benchmark::State& state)
   CLog::SetLogLevel(-1);
   testsupport::CTempFolder root("pemtar-bench-pvrread");
   const fs::path base = root.Folder();
-  for (const char* folder :
-       {"vrin/system", "vrin/addons", "home/addons", "profile", "temp", "tv", "db"})
-    fs::create_directories(base / folder);
-  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
-                               base / "vrin/system/settings");
-  const fs::path addon = base / "home/addons/pvr.pemtar.filetv";
-  fs::create_directories(addon / "resources");
-  fs::copy_file(fs::path(PEMTAR_FILETV_SOURCE) / "addon.xml", addon / "addon.xml");
-  fs::copy_file(fs::path(PEMTAR_FILETV_SOURCE) / "resources/settings.xml",
-                addon / "resources/settings.xml");
-  fs::copy_file(fs::path(PEMTAR_FILETV_DIR) / "pvr.pemtar.filetv.so",
-                addon / "pvr.pemtar.filetv.so");
-  CSpecialPaths::SetVrinPath((base / "vrin").string() + "/");
-  CSpecialPaths::SetHomePath((base / "home").string() + "/");
-  CSpecialPaths::SetProfilePath((base / "profile").string() + "/");
-  CSpecialPaths::SetMasterProfilePath((base / "profile").string() + "/");
-  CSpecialPaths::SetTempPath((base / "temp").string() + "/");
-  const std::string databases = (base / "db").string();
-  CServiceStore<DatabaseServices>::Update([databases](DatabaseServices& services) {
-    services.getDatabaseFolder = [databases] { return databases; };
-  });
-  CLocalizeStrings::GetApplicationStrings().LoadPoFile(testsupport::ShippedEnglishFile(), true);
+  bench::InstallFileTvProfile(base);
 
   // Transport packets with a running continuity counter.
   const fs::path ts = base / "tv/c1.ts";
