@@ -183,6 +183,7 @@ void CPVRDatabase::MigrateClientIds()
 
 bool CPVRDatabase::DeleteChannels()
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   CLog::Log(LOGDEBUG, "PVR - %s - deleting all channels from the database",
             "PVR::CPVRDatabase::DeleteChannels");
   return DeleteValues("channels", Filter());
@@ -190,6 +191,7 @@ bool CPVRDatabase::DeleteChannels()
 
 bool CPVRDatabase::Delete(const CPVRChannel& channel)
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (channel.ChannelID() < 1)
     return false;
   CLog::Log(LOGDEBUG, "PVR - %s - deleting channel '%s' from the database",
@@ -201,6 +203,7 @@ bool CPVRDatabase::Delete(const CPVRChannel& channel)
 
 int CPVRDatabase::Get(CPVRChannelGroupInternal& results)
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   constexpr const char* where = "PVR::CPVRDatabase::Get";
   const std::string sql = PrepareSQL(
       "SELECT channels.idChannel, channels.iUniqueId, channels.bIsRadio, channels.bIsHidden, "
@@ -259,6 +262,7 @@ int CPVRDatabase::Get(CPVRChannelGroupInternal& results)
 
 bool CPVRDatabase::Persist(CPVRChannel& channel)
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (channel.UniqueID() < 1)
   {
     CLog::Log(LOGERROR, "PVR - %s - invalid channel uid: %d", "PVR::CPVRDatabase::Persist",
@@ -295,6 +299,7 @@ bool CPVRDatabase::Persist(CPVRChannel& channel)
 
 int CPVRDatabase::GetChannelId(const CPVRChannel& channel)
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   return ToInt(GetSingleValue(
       "channels", "idChannel",
       PrepareSQL("iUniqueId = %u AND iClientId = %u", channel.UniqueID(), channel.ClientID())));
@@ -302,12 +307,14 @@ int CPVRDatabase::GetChannelId(const CPVRChannel& channel)
 
 bool CPVRDatabase::TouchLastWatched(const CPVRChannel& channel)
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   return ExecuteQuery(PrepareSQL("UPDATE channels SET iLastWatched = %d WHERE idChannel = %d",
                                  channel.LastWatched(), channel.ChannelID()));
 }
 
 bool CPVRDatabase::ResetGuideIds()
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   return ExecuteQuery("UPDATE channels SET idEpg = 0");
 }
 
@@ -315,6 +322,7 @@ bool CPVRDatabase::ResetGuideIds()
 
 bool CPVRDatabase::DeleteChannelGroups()
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   CLog::Log(LOGDEBUG, "PVR - %s - deleting all channel groups from the database",
             "PVR::CPVRDatabase::DeleteChannelGroups");
   return DeleteValues("channelgroups", Filter()) &&
@@ -323,6 +331,7 @@ bool CPVRDatabase::DeleteChannelGroups()
 
 bool CPVRDatabase::Delete(const CPVRChannelGroup& group)
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (group.GroupID() < 1)
   {
     CLog::Log(LOGERROR, "PVR - %s - invalid group id: %d", "PVR::CPVRDatabase::Delete",
@@ -339,38 +348,51 @@ bool CPVRDatabase::Delete(const CPVRChannelGroup& group)
 
 bool CPVRDatabase::Get(bool bRadio, const std::function<void(CPVRChannelGroup& group)>& update)
 {
-  if (!ResultQuery(PrepareSQL("SELECT * from channelgroups WHERE bIsRadio = %u", bRadio ? 1 : 0)))
-    return false;
-  try
+  // The rows are read first: the update takes the group set's lock, which
+  // must never wait while this connection's lock is held.
+  std::vector<std::unique_ptr<CPVRChannelGroup>> groups;
   {
-    while (!m_dataset->IsEof())
+    const std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!ResultQuery(PrepareSQL("SELECT * from channelgroups WHERE bIsRadio = %u", bRadio ? 1 : 0)))
+      return false;
+    try
     {
-      CPVRChannelGroup group(m_dataset->FieldValueByName("bIsRadio").GetAsBool(),
-                             m_dataset->FieldValueByName("idGroup").GetAsInt(),
-                             m_dataset->FieldValueByName("sName").GetAsString());
-      group.SetGroupType(m_dataset->FieldValueByName("iGroupType").GetAsInt());
-      group.SetLastWatched(m_dataset->FieldValueByName("iLastWatched").GetAsInt());
-      group.SetHidden(m_dataset->FieldValueByName("bIsHidden").GetAsBool());
-      group.SetPosition(m_dataset->FieldValueByName("iPosition").GetAsInt());
-      if (update)
-        update(group);
-      CLog::Log(LOGDEBUG, "PVR - %s - group '%s' loaded from the database",
-                "PVR::CPVRDatabase::Get", group.GroupName().c_str());
-      m_dataset->Next();
+      while (!m_dataset->IsEof())
+      {
+        auto group = std::make_unique<CPVRChannelGroup>(
+            m_dataset->FieldValueByName("bIsRadio").GetAsBool(),
+            m_dataset->FieldValueByName("idGroup").GetAsInt(),
+            m_dataset->FieldValueByName("sName").GetAsString());
+        group->SetGroupType(m_dataset->FieldValueByName("iGroupType").GetAsInt());
+        group->SetLastWatched(m_dataset->FieldValueByName("iLastWatched").GetAsInt());
+        group->SetHidden(m_dataset->FieldValueByName("bIsHidden").GetAsBool());
+        group->SetPosition(m_dataset->FieldValueByName("iPosition").GetAsInt());
+        groups.push_back(std::move(group));
+        m_dataset->Next();
+      }
+      m_dataset->Close();
     }
-    m_dataset->Close();
+    catch (...)
+    {
+      CLog::Log(LOGERROR, "%s - couldn't load channels from the database",
+                "PVR::CPVRDatabase::Get");
+      m_dataset->Close();
+      return false;
+    }
   }
-  catch (...)
+  for (const auto& group : groups)
   {
-    CLog::Log(LOGERROR, "%s - couldn't load channels from the database", "PVR::CPVRDatabase::Get");
-    m_dataset->Close();
-    return false;
+    if (update)
+      update(*group);
+    CLog::Log(LOGDEBUG, "PVR - %s - group '%s' loaded from the database", "PVR::CPVRDatabase::Get",
+              group->GroupName().c_str());
   }
   return true;
 }
 
 int CPVRDatabase::Get(CPVRChannelGroup& group)
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   constexpr const char* where = "PVR::CPVRDatabase::Get";
   if (group.GroupID() < 0)
   {
@@ -425,6 +447,7 @@ int CPVRDatabase::Get(CPVRChannelGroup& group)
 
 bool CPVRDatabase::Persist(CPVRChannelGroup& group)
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (group.GroupName().empty())
   {
     CLog::Log(LOGERROR, "%s - empty group name", "PVR::CPVRDatabase::Persist");
@@ -460,6 +483,7 @@ bool CPVRDatabase::Persist(CPVRChannelGroup& group)
 
 bool CPVRDatabase::TouchLastWatched(const CPVRChannelGroup& group)
 {
+  const std::lock_guard<std::recursive_mutex> lock(m_lock);
   int lastWatched = 0;
   int id = 0;
   {

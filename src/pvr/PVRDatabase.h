@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ class CPVRChannelGroupInternal;
 // The "TV" database: every channel a back-end client delivered with the
 // user's changes to it, and every channel group with its members and their
 // numbers. The guide lives in its own database; a channel row keeps only
-// its table's id. No lock of its own: it reads channels through their
-// locked getters and takes a group's lock while it reads its members.
+// its table's id. One connection serves the manager's thread and the GUI's,
+// so each call holds the database's lock; it reads channels through their
+// locked getters and takes a group's lock while it reads its members, so a
+// caller never holds a group's or a channel's lock while it calls in.
 class CPVRDatabase : public CDatabase
 {
 public:
@@ -56,6 +59,10 @@ public:
   bool Persist(CPVRChannelGroup& group);
   bool TouchLastWatched(const CPVRChannelGroup& group);
 
+  // Held across calls that belong together, such as queued inserts and
+  // their commit.
+  std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(m_lock); }
+
   // Names from back-ends are up to 1024 bytes; the columns hold 64
   // characters, so longer ones are cut at a character's start.
   static std::string FitName(const std::string& name);
@@ -66,6 +73,8 @@ protected:
   void UpdateTables(int version) override;
 
 private:
+  std::recursive_mutex m_lock;
+
   bool StoreGroupChannels(CPVRChannelGroup& group);
   bool StoreGroupMembers(CPVRChannelGroup& group);
   bool RemoveStaleChannelsFromGroup(CPVRChannelGroup& group);

@@ -461,6 +461,8 @@ bool CPVRChannel::Persist()
   const std::shared_ptr<CPVRDatabase> database = OpenDatabase();
   if (database == nullptr)
     return false;
+  // The queued row and its commit must not mix with another thread's.
+  const auto databaseLock = database->Lock();
   bool stored = database->Persist(*this) && database->CommitInsertQueries();
   // A new row's id is known only once the row is written.
   if (stored && ChannelID() < 1)

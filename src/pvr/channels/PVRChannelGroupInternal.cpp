@@ -72,7 +72,10 @@ int CPVRChannelGroupInternal::LoadFromDb(bool bCompress)
     CLog::Log(LOGINFO, "PVRChannelGroupInternal - %s - no channels in the database",
               "PVR::CPVRChannelGroupInternal::LoadFromDb");
   else if (bCompress)
+  {
+    const auto lock = database->Lock();
     database->Compress(true);
+  }
   OrderByNumber();
   return static_cast<int>(Size() - before);
 }
@@ -230,7 +233,10 @@ bool CPVRChannelGroupInternal::AddMember(const CPVRChannel& channel, int iChanne
   MemberOf(KeyOf(channel), member);
   const bool result = MoveChannel(member.iChannelNumber, static_cast<unsigned int>(iChannelNumber),
                                   true);
-  if (m_bLoaded)
+  const bool loaded = m_bLoaded;
+  // The database takes this group's lock while it stores the group.
+  lock.Leave();
+  if (loaded)
     member.channel->Persist();
   return result;
 }
