@@ -327,6 +327,7 @@ bool CPVRClients::UpdateAndInitialiseClients()
 
   ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
   ADDON::VECADDONS dropped;
+  ADDON::VECADDONS stopped;
   for (const ADDON::AddonPtr& addon : addons)
   {
     const bool enabled = addon->Enabled() && !manager.IsAddonDisabled(addon->ID());
@@ -335,7 +336,7 @@ bool CPVRClients::UpdateAndInitialiseClients()
       if (KnowsClient(addon))
       {
         RestartOrStopClient(addon, false);
-        dropped.push_back(addon);
+        stopped.push_back(addon);
       }
       continue;
     }
@@ -391,16 +392,23 @@ bool CPVRClients::UpdateAndInitialiseClients()
     }
   }
 
-  if (!dropped.empty())
+  CScopedLock lock(m_critSection);
+  const auto forget = [this](const ADDON::AddonPtr& addon) {
+    const auto at = std::find(m_addons.begin(), m_addons.end(), addon);
+    if (at != m_addons.end())
+      m_addons.erase(at);
+  };
+  for (const ADDON::AddonPtr& addon : dropped)
   {
-    CScopedLock lock(m_critSection);
-    for (const ADDON::AddonPtr& addon : dropped)
-    {
-      manager.DisableAddon(addon->ID());
-      const auto at = std::find(m_addons.begin(), m_addons.end(), addon);
-      if (at != m_addons.end())
-        m_addons.erase(at);
-    }
+    manager.DisableAddon(addon->ID());
+    forget(addon);
+  }
+  // One the user disabled may be enabled again while it stopped: it is
+  // forgotten only if still disabled, and never disabled a second time.
+  for (const ADDON::AddonPtr& addon : stopped)
+  {
+    if (manager.IsAddonDisabled(addon->ID()))
+      forget(addon);
   }
   return true;
 }
