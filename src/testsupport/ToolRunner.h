@@ -102,4 +102,15 @@ inline int RunToolForOutput(const std::vector<std::string>& args, std::string& o
   return exitCode;
 }
 
+// What the sqlite3 tool prints for the statement on the database file
+// (fields split by "|", no last newline); it waits for the program's locks.
+inline std::string SqliteOutput(const std::string& database, const std::string& statement)
+{
+  std::string out;
+  RunToolForOutput({"sqlite3", "-cmd", ".timeout 5000", database, statement}, out, true);
+  while (!out.empty() && out.back() == '\n')
+    out.pop_back();
+  return out;
+}
+
 } // namespace testsupport

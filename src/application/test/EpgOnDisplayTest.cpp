@@ -15,9 +15,8 @@ namespace
 
 std::string Sql(const fs::path& file, const std::string& sql)
 {
-  std::string output;
-  testsupport::RunToolForOutput({"sqlite3", file.string(), sql}, output, true);
-  return output;
+  // Newline-ended, as the checks below are written.
+  return testsupport::SqliteOutput(file.string(), sql) + "\n";
 }
 
 TEST_F(PlaybackOnDisplayTest, TheGuideIsFetchedStoredAndKept)

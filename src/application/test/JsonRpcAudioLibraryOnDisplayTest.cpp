@@ -219,7 +219,7 @@ protected:
 
   std::string Sql(const std::string& statement)
   {
-    return apptest::SqliteOutput(UserData() / "Database/ZeZovod56.db", statement);
+    return testsupport::SqliteOutput((UserData() / "Database/ZeZovod56.db").string(), statement);
   }
 
   bool Heard(const std::string& method) const

@@ -52,18 +52,6 @@ inline CVariant RunJsonRpcClient(const std::string& mode, int port,
   return Json(out);
 }
 
-// What the sqlite3 tool prints for the statement on the database file
-// (fields split by "|", no last newline); it waits for the program's locks.
-inline std::string SqliteOutput(const std::filesystem::path& database, const std::string& statement)
-{
-  std::string out;
-  testsupport::RunToolForOutput({"sqlite3", "-cmd", ".timeout 5000", database.string(), statement},
-                                out, true);
-  while (!out.empty() && out.back() == '\n')
-    out.pop_back();
-  return out;
-}
-
 // Whether the program's TCP port takes a connection yet.
 inline bool JsonRpcPortListening(int port)
 {

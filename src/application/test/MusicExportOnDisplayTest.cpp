@@ -46,12 +46,7 @@ protected:
 
   std::string Sql(const std::string& statement) const
   {
-    std::string out;
-    testsupport::RunToolForOutput({"sqlite3", "-cmd", ".timeout 5000", Database(56), statement},
-                                  out, true);
-    while (!out.empty() && out.back() == '\n')
-      out.pop_back();
-    return out;
+    return testsupport::SqliteOutput(Database(56), statement);
   }
 
   CVariant Call(const std::string& method, const std::string& params)

@@ -45,12 +45,9 @@ TEST_F(PlaybackOnDisplayTest, RatingThePlayingLibrarySongStoresItInTheLibrary)
     db.Close();
   }
   const auto rating = [&database] {
-    std::string out;
-    testsupport::RunToolForOutput({"sqlite3", database.string(), "SELECT rating FROM song"}, out,
-                                  true);
-    return out;
+    return testsupport::SqliteOutput(database.string(), "SELECT rating FROM song");
   };
-  ASSERT_EQ("0\n", rating());
+  ASSERT_EQ("0", rating());
   testsupport::WriteFile(UserData() / "keymaps/rating.xml",
                          "<keymap><global><keyboard><f5>IncreaseRating</f5>"
                          "<f6>DecreaseRating</f6></keyboard></global></keymap>");
@@ -69,11 +66,11 @@ TEST_F(PlaybackOnDisplayTest, RatingThePlayingLibrarySongStoresItInTheLibrary)
   ASSERT_TRUE(FindWindow());
   std::this_thread::sleep_for(2s);
   Key("F5");
-  EXPECT_TRUE(testsupport::Eventually([&] { return rating() == "1\n"; }, 10s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return rating() == "1"; }, 10s)) << Log();
   Key("F5");
-  EXPECT_TRUE(testsupport::Eventually([&] { return rating() == "2\n"; }, 10s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return rating() == "2"; }, 10s)) << Log();
   Key("F6");
-  EXPECT_TRUE(testsupport::Eventually([&] { return rating() == "1\n"; }, 10s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return rating() == "1"; }, 10s)) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 }

@@ -157,11 +157,8 @@ with open(os.path.join(tree, "mix.m3u"), "w") as mix:
   ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Starting scan", 1, 20s)) << Log();
   ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
   const fs::path database = UserData() / "Database/ZeZovod56.db";
-  std::string songs;
-  testsupport::RunToolForOutput({"sqlite3", database.string(), "SELECT count(*) FROM song"}, songs,
-                                true);
   // Three files and the image's two tracks.
-  EXPECT_EQ(songs, "5\n");
+  EXPECT_EQ(testsupport::SqliteOutput(database.string(), "SELECT count(*) FROM song"), "5");
 
   // Back to the root, into the artists (the first entry).
   for (int i = 0; i < 4 && !LogShows("CGUIMediaWindow::GetDirectory ()", 2, 2s); ++i)

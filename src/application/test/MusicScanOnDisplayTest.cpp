@@ -45,9 +45,7 @@ for i in range(150):
                              "\")</f5><f6>CleanLibrary(music)</f6></keyboard></global></keymap>");
   const fs::path database = UserData() / "Database/ZeZovod56.db";
   const auto count = [&database](const std::string& sql) {
-    std::string out;
-    testsupport::RunToolForOutput({"sqlite3", database.string(), sql}, out, true);
-    return out;
+    return testsupport::SqliteOutput(database.string(), sql);
   };
 
   {
@@ -66,15 +64,15 @@ for i in range(150):
     ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s))
         << Log();
     // The tree's 18 songs (two of them the cue image's tracks) and the copies.
-    EXPECT_EQ(count("SELECT count(*) FROM song"), std::to_string(18 + 150) + "\n");
-    EXPECT_EQ(count("SELECT count(*) FROM album WHERE bCompilation=1"), "2\n");
+    EXPECT_EQ(count("SELECT count(*) FROM song"), std::to_string(18 + 150));
+    EXPECT_EQ(count("SELECT count(*) FROM album WHERE bCompilation=1"), "2");
     Capture(m_xvfb.Display(), shots / "scanned.png");
 
     // Files gone: the clean-up takes their songs.
     fs::remove_all(m_root / "music/Many");
     Key("F6");
     ASSERT_TRUE(LogShows("CMusicDatabase::Cleanup: Cleaning musicdatabase done.", 1, 60s)) << Log();
-    EXPECT_EQ(count("SELECT count(*) FROM song"), "18\n");
+    EXPECT_EQ(count("SELECT count(*) FROM song"), "18");
     Key("ctrl+q");
     EXPECT_EQ(0, program.Wait()) << Log();
   }
@@ -102,7 +100,7 @@ for i in range(150):
         LogShows("CApplication::UpdateLibraries: Starting music library startup scan", 1, 60s))
         << Log();
     EXPECT_TRUE(
-        testsupport::Eventually([&] { return count("SELECT count(*) FROM song") == "19\n"; }, 60s))
+        testsupport::Eventually([&] { return count("SELECT count(*) FROM song") == "19"; }, 60s))
         << Log();
     ASSERT_TRUE(FindWindow());
     Key("ctrl+q");

@@ -197,7 +197,7 @@ protected:
 
   std::string Sql(const std::string& statement)
   {
-    return apptest::SqliteOutput(UserData() / "Database/ZeVozora99.db", statement);
+    return testsupport::SqliteOutput((UserData() / "Database/ZeVozora99.db").string(), statement);
   }
 
   bool Heard(const std::string& method) const
