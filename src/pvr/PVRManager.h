@@ -114,6 +114,7 @@ public:
   // True when the channel may be played, asking for the PIN if it must.
   bool CheckParentalLock(const std::shared_ptr<CPVRChannel>& channel);
   bool HasParentalLock(const std::shared_ptr<CPVRChannel>& channel) const;
+  bool HasParentalLock(const CPVRChannel& channel) const;
   bool VerifyParentalPin(const std::string& heading = "");
   // A right PIN unlocks locked channels for "pvrparental.duration" from now.
   void RestartParentalTimer();

@@ -361,12 +361,17 @@ void CPVRManager::TouchLastWatched(const std::shared_ptr<CPVRChannel>& channel)
 
 bool CPVRManager::HasParentalLock(const std::shared_ptr<CPVRChannel>& channel) const
 {
-  if (!IsStarted() || channel == nullptr || !channel->IsLocked())
+  return channel != nullptr && HasParentalLock(*channel);
+}
+
+bool CPVRManager::HasParentalLock(const CPVRChannel& channel) const
+{
+  if (!IsStarted() || !channel.IsLocked())
     return false;
   if (!CSettings::Get().GetBool(CSettings::SETTING_PVRPARENTAL_ENABLED))
     return false;
   const std::shared_ptr<CPVRChannel> playing = GetCurrentChannel();
-  if (playing != nullptr && (playing == channel || *playing == *channel))
+  if (playing != nullptr && (playing.get() == &channel || *playing == channel))
     return false;
   CScopedLock lock(m_critSection);
   if (!m_parentalTimerRunning)

@@ -20,6 +20,7 @@
 #include "pvr/channels/PVRChannelsServices.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgDatabase.h"
+#include "pvr/epg/EpgServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/Settings.h"
 #include "video/windows/VideoWindowsServices.h"
@@ -227,6 +228,23 @@ void WirePVRPlayback()
     demux.setSpeed = [](int speed) {
       if (const auto client = playing())
         client->SetSpeed(speed);
+    };
+  });
+
+  // The guide hides what a locked channel shows, and its running broadcast
+  // follows the back-end's position while that channel plays.
+  CServiceStore<EpgServices>::Update([](EpgServices& guide) {
+    guide.isParentalLocked = [](const PVR::CPVRChannel& channel) {
+      const PVR::CPVRManager* manager = Started();
+      return manager != nullptr && manager->HasParentalLock(channel);
+    };
+    guide.playingTime = [](const PVR::CPVRChannel& channel) -> int64_t {
+      PVR::CPVRManager* manager = Started();
+      const auto playing = manager != nullptr ? manager->GetCurrentChannel() : nullptr;
+      const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
+      if (playing == nullptr || clients == nullptr || !(*playing == channel))
+        return 0;
+      return static_cast<int64_t>(clients->GetPlayingTime());
     };
   });
 

@@ -19,6 +19,7 @@
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/epg/EpgServices.h"
 #include "pvr/test/PVRClientFixture.h"
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
@@ -245,6 +246,10 @@ TEST_F(PVRManagerPlaybackTest, ALockedChannelNeedsThePinUntilItsDurationRunsOut)
 
   EXPECT_TRUE(Manager().HasParentalLock(locked));
   EXPECT_FALSE(Manager().HasParentalLock(Channel(1)));
+  // The guide asks the same through its slot.
+  const auto guide = GetServices<EpgServices>();
+  EXPECT_TRUE(guide->isParentalLocked(*locked));
+  EXPECT_FALSE(guide->isParentalLocked(*Channel(1)));
   // The pvr:// open refuses without asking.
   EXPECT_FALSE(Open(2));
   EXPECT_FALSE(Manager().PerformChannelSwitch(locked, false));
@@ -265,6 +270,10 @@ TEST_F(PVRManagerPlaybackTest, ALockedChannelNeedsThePinUntilItsDurationRunsOut)
   ASSERT_TRUE(Open(2));
   now = 10000000;
   EXPECT_FALSE(Manager().HasParentalLock(locked));
+  EXPECT_FALSE(guide->isParentalLocked(*locked));
+  // The guide's clock is the back-end's while its channel plays.
+  EXPECT_GT(guide->playingTime(*locked), 0);
+  EXPECT_EQ(0, guide->playingTime(*Channel(1)));
   GetServices<PVRServices>()->closeStream();
   EXPECT_TRUE(Manager().HasParentalLock(locked));
 
