@@ -1756,6 +1756,50 @@ server.serve_forever()
   EXPECT_EQ(agent, std::string(body.get(), body.size()));
 }
 
+// The system information's internet test asks the advanced settings'
+// check address, then the fallback one, over HTTP.
+TEST(ServiceWiring, TheInternetTestAsksTheCheckAddresses)
+{
+  WireServices();
+  XFILE::RegisterBuiltinProtocols();
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  advanced.initialized = false;
+  advanced.Initialize();
+  testsupport::CTempFolder folder("pemtar-internet");
+  const std::string script = folder.Path("check.py");
+  std::ofstream(script) << R"(import http.server
+class Check(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        self.send_response(200 if self.path == '/up' else 404)
+        self.send_header('Content-Length', '0')
+        self.end_headers()
+    do_GET = answer
+    do_HEAD = answer
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(('127.0.0.1', 0), Check)
+print('PORT %d' % server.server_address[1], flush=True)
+server.serve_forever()
+)";
+  testsupport::CPythonServer server(script);
+  ASSERT_TRUE(server.Running());
+  struct Case
+  {
+    std::string first;
+    std::string fallback;
+    bool reached;
+  };
+  for (const Case& c :
+       {Case{"up", "gone", true}, Case{"gone", "up", true}, Case{"gone", "gone", false}})
+  {
+    advanced.internetCheckUrl = server.Url(c.first);
+    advanced.internetCheckFallbackUrl = server.Url(c.fallback);
+    EXPECT_EQ(c.reached, GetServices<SysInfoServices>()->isInternetReachable()) << c.first;
+  }
+  advanced.initialized = false;
+  advanced.Initialize();
+}
+
 // Slots whose owners landed late answer from them: the media settings, the
 // removable storage, the loaded skin, the dialogs and the window system.
 TEST(ServiceWiring, LateOwnersAnswerTheirSlots)

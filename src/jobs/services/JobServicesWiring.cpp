@@ -1,5 +1,6 @@
 #include "jobs/services/JobServicesWiring.h"
 
+#include "filesystem/CurlFile.h"
 #include "jobs/services/SysInfoServices.h"
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
@@ -16,6 +17,7 @@ void WireJobServices()
         network->GetHostName(hostName);
       return hostName;
     };
+    info.isInternetReachable = [] { return XFILE::CCurlFile().CheckInternetAccess(); };
     info.getMacAddress = [] {
       const auto network = NETWORK::GetNetwork();
       const auto iface = network ? network->GetFirstConnectedInterface() : nullptr;

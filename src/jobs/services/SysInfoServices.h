@@ -17,8 +17,9 @@ struct SysInfoServices
   // Filled by: jobs/services (WireJobServices).
   // The machine's host name; "" before the network object exists.
   CServiceSlot<std::string()> getHostName;
-  // Waits for: the network layer (the internet test).
-  // Its internet test; may take a while.
+  // Filled by: jobs/services (WireJobServices).
+  // Its internet test: the advanced settings' check addresses over HTTP;
+  // may take a while.
   CServiceSlot<bool()> isInternetReachable;
   // Filled by: jobs/services (WireJobServices).
   // The MAC address of the first connected interface; "" when none is
