@@ -939,6 +939,7 @@ void CPVRChannelGroup::FindChannelIcons(bool bUpdateDb)
 
   const bool userSet = CAdvancedSettings::GetInstance().bPVRAutoScanIconsUserSet;
   int i = 0;
+  std::vector<ChannelRef> changed;
   for (const auto& [key, member] : m_members)
   {
     const ChannelRef& channel = member.channel;
@@ -964,8 +965,13 @@ void CPVRChannelGroup::FindChannelIcons(bool bUpdateDb)
       break;
     }
     if (bUpdateDb)
-      channel->Persist();
+      changed.push_back(channel);
   }
+  // Stored without the group's lock: the database takes it while it stores
+  // the group.
+  lock.Leave();
+  for (const ChannelRef& channel : changed)
+    channel->Persist();
   if (progress != nullptr)
     progress->MarkFinished();
 }
