@@ -229,11 +229,12 @@ constexpr PendingGroup PendingGroups[] = {
     Group("addon", AddonLabels),
 };
 
-// Answered here although they sit in the player's group.
+// Answered here although they sit in the groups of later subsystems.
 bool AnsweredHere(int id)
 {
   return id == PLAYER_SHOWINFO || id == PLAYER_SHOWCODEC || id == PLAYER_DISPLAY_AFTER_SEEK ||
-         CGUIInfoManager::IsPlayerStateInfo(id);
+         CGUIInfoManager::IsPlayerStateInfo(id) ||
+         (id >= WEATHER_CONDITIONS && id <= WEATHER_CONDITIONS_ICON);
 }
 
 constexpr InfoName SystemLabels[] = {
