@@ -110,6 +110,7 @@ TEST_F(ScriptWindowXMLOnDisplayTest, TheScriptsFileShowsItsListAndAnswersKeysAnd
   EXPECT_EQ(20, ready["size"].asInteger()) << Log();
   EXPECT_EQ(0, ready["position"].asInteger());
   // The list's property is the container's, not the window's.
+  EXPECT_EQ("v", ready["containerProperty"].asString());
   EXPECT_EQ("", ready["windowProperty"].asString());
   // The default control takes the focus as the window opens.
   EXPECT_EQ("focus 50", Event(1));

@@ -784,6 +784,8 @@ std::string CGUIInfoManager::GetMultiInfoLabel(const CGUIInfo& info, int context
     }
     case CONTROL_GET_LABEL:
       return windows->controlLabel(context, info.m_data1, info.m_data2);
+    case CONTAINER_PROPERTY:
+      return windows->containerProperty(context, info.m_data3);
     case CONTAINER_NUM_ITEMS:
     case CONTAINER_CURRENT_ITEM:
     case CONTAINER_ROW:

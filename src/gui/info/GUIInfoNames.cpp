@@ -583,6 +583,12 @@ int CGUIInfoManager::TranslateContainer(const std::vector<Segment>& segments,
   }
   if (segments.size() != 2)
     return 0;
+  if (second.name == "property")
+  {
+    if (second.params.size() != 1 || second.params[0].empty())
+      return 0;
+    return AddMultiInfo(CGUIInfo(CONTAINER_PROPERTY, container, 0, 0, second.params[0]));
+  }
   const int id = Find(ContainerInfos, second.name);
   if (id == 0)
     return 0;

@@ -17,6 +17,7 @@ class Probe(vringui.WindowXML):
     def onInit(self):
         write('ready', {'size': self.getListSize(), 'position': self.getCurrentListPosition(),
                         'windowProperty': self.getProperty('k'),
+                        'containerProperty': vrin.getInfoLabel('Container.Property(k)'),
                         'id': vringui.getCurrentWindowId()})
         events.append(['init'])
         write('events', events)
