@@ -30,7 +30,7 @@ protected:
     // The script's folder with its skin, and the images its file names.
     fs::copy(Data, Script(), fs::copy_options::recursive);
     fs::create_directories(Script() / "resources/skins/Default/media");
-    for (const char* colour : {"red", "blue"})
+    for (const char* colour : {"red", "blue", "lime"})
       ASSERT_EQ(0,
                 testsupport::RunTool(
                     {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
@@ -39,8 +39,8 @@ protected:
                          .string()},
                     "", "", false, 60s));
     std::string keys = "<keymap><global><keyboard>";
-    for (const auto& [key, script] :
-         {std::pair{"f5", "probe.py"}, std::pair{"f6", "cases.py"}, std::pair{"f7", "churn.py"}})
+    for (const auto& [key, script] : {std::pair{"f5", "probe.py"}, std::pair{"f6", "cases.py"},
+                                      std::pair{"f7", "churn.py"}, std::pair{"f10", "order.py"}})
       keys += "<" + std::string(key) + ">RunScript(" + (Script() / script).string() + "," +
               Work().string() + "," + Script().string() + ")</" + key + ">";
     keys += "<f7 mod=\"ctrl\">StopScript(" + (Script() / "churn.py").string() +
@@ -223,6 +223,32 @@ TEST_F(ScriptWindowXMLOnDisplayTest, StoppingAScriptThatFillsItsListEndsIt)
   EXPECT_TRUE(LogShows("churn.py): script aborted", 1, 20s) ||
               LogShows("churn.py): script successfully run", 1, 1s))
       << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait()) << Log();
+}
+
+// A dialog's file without a render order gets the dialogs' 1: it draws over
+// an earlier dialog of order 1 and under one of order 2.
+TEST_F(ScriptWindowXMLOnDisplayTest, ADialogWithoutARenderOrderTakesTheDialogsOne)
+{
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(m_program));
+  Key("F10");
+  for (const auto& [order, colour] : {std::pair{"2", "lime"}, std::pair{"1", "red"}})
+  {
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return fs::exists(Work() / (std::string("shown-") + order)); }, 30s))
+        << Log();
+    EXPECT_TRUE(Shows(
+        [&](const CScreen& screen) {
+          return ColourOf(screen.At(450.0 / 1920, 270.0 / 1080)) == colour;
+        },
+        20s))
+        << "over a dialog of order " << order << ": "
+        << ColourOf(m_screen.At(450.0 / 1920, 270.0 / 1080));
+    Capture(m_xvfb.Display(), Shots() / (std::string("order-") + order + ".png"));
+    testsupport::WriteFile(Work() / (std::string("next-") + order), "1");
+  }
+  EXPECT_TRUE(testsupport::Eventually([&] { return fs::exists(Work() / "order-done"); }, 30s));
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait()) << Log();
 }
