@@ -17,6 +17,7 @@
 #include "application/LangInfo.h"
 #include "application/Splash.h"
 #include "application/StopSignals.h"
+#include "application/Weather.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "audio/dsp/ActiveAEDSP.h"
 #include "audio/engine/AEEngineAccess.h"
@@ -602,6 +603,7 @@ bool CApplication::Create()
   CWakeOnAccess::AddToComponents(components);
   PVR::CPVRManager::AddToComponents(components);
   EPG::CEpgContainer::AddToComponents(components);
+  CWeather::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())

@@ -21,3 +21,6 @@ void WireScriptPlayer();
 // The PVR manager started and stopped with the program, and what the
 // JSON-RPC methods and the language change ask of it.
 void WireApplicationPVR();
+// The weather service behind the weather window, its labels, a change of
+// the regional units and the wake-up.
+void WireWeather();

@@ -11,7 +11,7 @@
 // loads or a regional unit changes, with no lock held.
 struct LangInfoServices
 {
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // Told of the new language or units. Empty: nothing.
   CServiceSlot<void()> refreshWeather;
   // Filled by: application (WireApplicationPVR).

@@ -55,6 +55,11 @@ std::string CInfoLoader::GetInfo(int info)
   return BusyInfo(info);
 }
 
+void CInfoLoader::Refresh()
+{
+  m_refreshTime = CFrameClock::GetFrameTime();
+}
+
 void CInfoLoader::OnJobComplete(unsigned int jobID, bool success, CJob* job)
 {
   (void)success;

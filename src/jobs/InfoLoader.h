@@ -17,6 +17,8 @@ public:
 
   // On the GUI thread: never waits for the refresh.
   std::string GetInfo(int info);
+  // Any thread: the next GetInfo starts a refresh.
+  void Refresh();
 
   // An override takes the job's result first, then calls this.
   void OnJobComplete(unsigned int jobID, bool success, CJob* job) override;

@@ -64,32 +64,32 @@ struct TopWindowsServices
   CServiceSlot<CJob*(int flags)> createRecentlyAddedJob{[](int) -> CJob* { return nullptr; }};
 
   // ---- the weather object ----
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // Its information text of that id (21 the condition icon, 22 to 28 the
   // current conditions). Empty: "".
   CServiceSlot<std::string(int info)> getWeatherInfo;
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // The time of the last update, as text. Empty: "".
   CServiceSlot<std::string()> getWeatherUpdateTime;
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // The name of location index (1-based). Empty: "".
   CServiceSlot<std::string(int index)> getWeatherLocation;
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // The current location (1-based). Empty: 1.
   CServiceSlot<int()> getWeatherArea{[] { return 1; }};
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // Makes index the current location and stores it. Empty: nothing.
   CServiceSlot<void(int index)> setWeatherArea;
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // Day d (0..6) of the forecast. Empty: all texts "".
   CServiceSlot<WeatherForecastDay(int day)> getWeatherForecast;
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // The next information request starts a fetch. Empty: nothing.
   CServiceSlot<void()> refreshWeather;
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // Drops the cached weather texts. Empty: nothing.
   CServiceSlot<void()> resetWeather;
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // The text that follows a temperature. Empty: "".
   CServiceSlot<std::string()> getTemperatureUnit;
 

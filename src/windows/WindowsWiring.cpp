@@ -1,10 +1,14 @@
 #include "windows/WindowsWiring.h"
 
 #include "database/DatabaseServices.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/info/GUIInfoWindowServices.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistLoaderFactory.h"
+#include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewStateWindowPrograms.h"
 #include "windows/RecentlyAddedJob.h"
 #include "windows/TopWindowsServices.h"
@@ -24,6 +28,15 @@
 // home window's recently-added job reads both libraries.
 void WireWindows()
 {
+  CServiceStore<GUIInfoWindowServices>::Update([](GUIInfoWindowServices& info) {
+    info.containerProperty = [](int id, const std::string& key) {
+      CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+      const auto* media = dynamic_cast<const CGUIMediaWindow*>(
+          windows.GetWindow(id != 0 ? id : windows.GetFocusedWindow()));
+      return media != nullptr ? media->CurrentDirectory().GetProperty(key).asString()
+                              : std::string();
+    };
+  });
   CServiceStore<MediaWindowServices>::Update([](MediaWindowServices& windows) {
     windows.isNetworkUp = [] {
       const auto network = NETWORK::GetNetwork();

@@ -15,6 +15,7 @@
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/GUIInfoSystemLabels.h"
+#include "gui/info/GUIInfoWeatherServices.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/info/InfoExpression.h"
 #include "gui/info/SkinVariableString.h"
@@ -291,6 +292,8 @@ bool CGUIInfoManager::GetBool(int condition, int context, const CGUIListItem* it
       return true;
     case SYSTEM_HAS_MODAL_DIALOG:
       return windows->hasModalDialog();
+    case WEATHER_IS_FETCHED:
+      return GetServices<GUIInfoWeatherServices>()->isFetched();
     case PLAYER_SHOWINFO:
       return m_playerShowInfo;
     case PLAYER_SHOWCODEC:
@@ -566,6 +569,24 @@ std::string CGUIInfoManager::GetLabel(int info, int context, std::string* fallba
   return label;
 }
 
+std::string CGUIInfoManager::WeatherLabel(int info)
+{
+  const auto weather = GetServices<GUIInfoWeatherServices>();
+  switch (info)
+  {
+    case WEATHER_CONDITIONS:
+      return weather->weatherInfo(22);
+    case WEATHER_TEMPERATURE:
+      return weather->weatherInfo(23) + weather->temperatureUnit();
+    case WEATHER_LOCATION:
+      return weather->weatherInfo(10);
+    case WEATHER_CONDITIONS_ICON:
+      return weather->weatherInfo(21);
+    default:
+      return std::string();
+  }
+}
+
 std::string CGUIInfoManager::GetSystemLabel(const CGUIInfo& info) const
 {
   const auto windows = GetServices<GUIInfoWindowServices>();
@@ -605,6 +626,11 @@ std::string CGUIInfoManager::GetSystemLabel(const CGUIInfo& info) const
     case CONTAINER_NUM_PAGES:
     case CONTAINER_CURRENT_PAGE:
       return windows->containerLabel(0, 0, info.m_info);
+    case WEATHER_CONDITIONS:
+    case WEATHER_TEMPERATURE:
+    case WEATHER_LOCATION:
+    case WEATHER_CONDITIONS_ICON:
+      return WeatherLabel(info.m_info);
   }
   return GetMachineLabel(info.m_info);
 }
@@ -758,6 +784,8 @@ std::string CGUIInfoManager::GetMultiInfoLabel(const CGUIInfo& info, int context
     }
     case CONTROL_GET_LABEL:
       return windows->controlLabel(context, info.m_data1, info.m_data2);
+    case CONTAINER_PROPERTY:
+      return windows->containerProperty(context, info.m_data3);
     case CONTAINER_NUM_ITEMS:
     case CONTAINER_CURRENT_ITEM:
     case CONTAINER_ROW:
@@ -838,6 +866,8 @@ std::string CGUIInfoManager::GetImage(int info, int context, std::string* fallba
     const GUIINFO::CGUIInfo& multi = *multiRecord;
     return GetMultiInfoLabel(multi, context, nullptr, true);
   }
+  if (info == WEATHER_CONDITIONS_ICON)
+    return WeatherLabel(info);
   // The covers of the players come with the player.
   return std::string();
 }

@@ -192,6 +192,8 @@ private:
   bool GetSkinBool(const GUIINFO::CGUIInfo& info) const;
   std::string GetSkinLabel(const GUIINFO::CGUIInfo& info) const;
   std::string GetSystemLabel(const GUIINFO::CGUIInfo& info) const;
+  // The weather service's answer for one of the weather labels.
+  static std::string WeatherLabel(int info);
   // System.Time and System.Date, formatted once a minute.
   std::string ClockLabel(const GUIINFO::CGUIInfo& info) const;
   // The machine's memory, network, processor and render system.

@@ -229,11 +229,12 @@ constexpr PendingGroup PendingGroups[] = {
     Group("addon", AddonLabels),
 };
 
-// Answered here although they sit in the player's group.
+// Answered here although they sit in the groups of later subsystems.
 bool AnsweredHere(int id)
 {
   return id == PLAYER_SHOWINFO || id == PLAYER_SHOWCODEC || id == PLAYER_DISPLAY_AFTER_SEEK ||
-         CGUIInfoManager::IsPlayerStateInfo(id);
+         CGUIInfoManager::IsPlayerStateInfo(id) ||
+         (id >= WEATHER_CONDITIONS && id <= WEATHER_CONDITIONS_ICON);
 }
 
 constexpr InfoName SystemLabels[] = {
@@ -582,6 +583,12 @@ int CGUIInfoManager::TranslateContainer(const std::vector<Segment>& segments,
   }
   if (segments.size() != 2)
     return 0;
+  if (second.name == "property")
+  {
+    if (second.params.size() != 1 || second.params[0].empty())
+      return 0;
+    return AddMultiInfo(CGUIInfo(CONTAINER_PROPERTY, container, 0, 0, second.params[0]));
+  }
   const int id = Find(ContainerInfos, second.name);
   if (id == 0)
     return 0;

@@ -71,6 +71,10 @@ struct GUIInfoWindowServices
   CServiceSlot<std::shared_ptr<CGUIListItem>(int window, int container, int offset,
                                              unsigned int flags)>
       containerListItem;
+  // Filled by: windows (WireWindows).
+  // A property of the window's item list (0: the focused window); "" for a
+  // window without one.
+  CServiceSlot<std::string(int window, const std::string& key)> containerProperty;
 
   // Filled by: pictures/windows (WirePicturesWindows).
   // The text of a picture label (900-980) for the slideshow's current slide

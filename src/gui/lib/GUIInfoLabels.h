@@ -106,6 +106,8 @@ constexpr int CONTAINER_HAS_PREVIOUS = 372;
 constexpr int CONTAINER_SUBITEM = 373;
 constexpr int CONTAINER_NUM_PAGES = 374;
 constexpr int CONTAINER_CURRENT_PAGE = 375;
+// A property of the window's item list, by key.
+constexpr int CONTAINER_PROPERTY = 376;
 
 // ---- string and integer tests ----
 constexpr int STRING_IS_EMPTY = 400;

@@ -51,7 +51,7 @@ struct PowerManagerServices
   // Window system: restores and raises the window after a wake from full
   // screen; nothing before the window exists.
   CServiceSlot<void()> restoreAndRaiseWindow;
-  // Waits for: the weather manager.
+  // Filled by: application (WireWeather).
   // Weather: marks the information due for refresh now.
   CServiceSlot<void()> refreshWeather;
   // Filled by: dialogs (WireDialogs).

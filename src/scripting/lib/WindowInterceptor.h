@@ -73,7 +73,7 @@ class Interceptor : public P, public InterceptorBase
 public:
   Interceptor(const std::string& specialisedName, Window* window, int windowId,
               const std::string& xmlFile = "")
-      : P(windowId, xmlFile), m_className("Interceptor<" + specialisedName + ">")
+      : P(windowId, xmlFile.c_str()), m_className("Interceptor<" + specialisedName + ">")
   {
     SetScriptWindow(window);
     // Loaded once: a reload would drop the controls the script added.

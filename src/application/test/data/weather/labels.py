@@ -1,0 +1,13 @@
+# The weather labels as the window on top reads them.
+import json, os, sys, vrin
+
+work = sys.argv[1]
+names = ['Weather.Temperature', 'Weather.Conditions', 'Weather.Location',
+         'Window(Weather).Property(Current.WindSpeed)', 'Control.GetLabel(10)',
+         'Control.GetLabel(22)', 'Control.GetLabel(23)', 'Control.GetLabel(26)',
+         'Control.GetLabel(28)']
+out = {name: vrin.getInfoLabel(name) for name in names}
+out['fetched'] = vrin.getCondVisibility('Weather.IsFetched')
+with open(os.path.join(work, 'labels.tmp'), 'w') as f:
+    json.dump(out, f)
+os.rename(os.path.join(work, 'labels.tmp'), os.path.join(work, 'labels'))
