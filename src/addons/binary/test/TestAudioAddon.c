@@ -1,11 +1,11 @@
 /* An audio DSP add-on library for the tests, in C, that drives the audio
  * callback groups itself. At creation it registers a master and a
  * post-process mode ("Tone Master" 1, "Tone Post" 2) and the menu hooks 7,
- * 7 and 8, then removes hook 7 once. It plays a tone on an engine stream of
- * its own through test_audio_tone; the tests reach the groups through the
- * handle test_audio_root hands out. When the environment holds
- * PEMTAR_TEST_AUDIO_FORGET, a tone's stream is left open at the end. It
- * processes no audio: every DSP stream is declined. */
+ * 7 and 8, then removes hook 7 once. It plays a tone (test_audio_tone) or
+ * the caller's samples (test_audio_feed) on an engine stream of its own;
+ * the tests reach the groups through the handle test_audio_root hands out. When the environment
+ * holds PEMTAR_TEST_AUDIO_FORGET, a tone's stream is left open at the end. It processes no audio:
+ * every DSP stream is declined. */
 #define _GNU_SOURCE
 #include "addons/binary/AddonInterface.h"
 #include "audio/dsp/AudioDSPTypes.h"
@@ -142,20 +142,18 @@ EXPORT int test_audio_mode_id(int index)
   return index >= 0 && index < 2 ? modes[index].modeId : -1;
 }
 
-/* Plays a stereo float sine of the frequency for the seconds at the rate
- * on a stream of its own, fed in 20 ms blocks, drained and freed. The
- * frames the engine took, or -1 when no stream opened. */
-EXPORT long test_audio_tone(double frequency, double seconds, unsigned int rate)
+/* Feeds interleaved stereo float frames at the rate to a stream of its
+ * own in 20 ms blocks, retrying a block the engine has no room for after
+ * 1 ms, then drains and frees the stream. The frames the engine took, or
+ * -1 when no stream opened. */
+EXPORT long test_audio_feed(const float* samples, unsigned long total, unsigned int rate)
 {
   const int32_t layout[3] = {1, 2, -1}; /* front left, front right */
+  const unsigned int block = rate / 50;
+  const struct timespec pause = {0, 1000000};
   CB_AudioEngineLib* engine;
   void* stream;
-  unsigned int block = rate / 50;
-  unsigned long total = (unsigned long)(seconds * rate);
   unsigned long done = 0;
-  float* samples;
-  long result = -1;
-  unsigned long i;
   int idle = 0;
   if (root == NULL)
     return -1;
@@ -163,40 +161,49 @@ EXPORT long test_audio_tone(double frequency, double seconds, unsigned int rate)
   if (engine == NULL)
     return -1;
   stream = engine->MakeStream(15 /* float */, rate, 0, layout, 0);
-  samples = (float*)malloc(sizeof(float) * 2 * block);
-  if (stream != NULL && samples != NULL)
+  if (stream == NULL)
+    return -1;
+  while (done < total && idle < 20000)
   {
-    while (done < total && idle < 20000)
+    const unsigned int frames = (unsigned int)(total - done < block ? total - done : block);
+    unsigned int offset = 0;
+    while (offset < frames && idle < 20000)
     {
-      unsigned int frames = (unsigned int)(total - done < block ? total - done : block);
-      unsigned int offset = 0;
-      for (i = 0; i < frames; ++i)
+      uint8_t* planes[1];
+      unsigned int taken;
+      planes[0] = (uint8_t*)(samples + 2 * (done + offset));
+      taken = engine->AEStream_AddData(root->addonData, stream, planes, 0, frames - offset);
+      offset += taken;
+      if (taken == 0)
       {
-        float value = (float)(0.5 * sin(2.0 * M_PI * frequency * (double)(done + i) / rate));
-        samples[2 * i] = value;
-        samples[2 * i + 1] = value;
+        ++idle;
+        nanosleep(&pause, NULL);
       }
-      while (offset < frames && idle < 20000)
-      {
-        uint8_t* planes[1];
-        unsigned int taken;
-        planes[0] = (uint8_t*)(samples + 2 * offset);
-        taken = engine->AEStream_AddData(root->addonData, stream, planes, 0, frames - offset);
-        offset += taken;
-        if (taken == 0)
-        {
-          struct timespec pause = {0, 1000000};
-          ++idle;
-          nanosleep(&pause, NULL);
-        }
-      }
-      done += offset;
     }
-    engine->AEStream_Drain(root->addonData, stream, true);
-    result = (long)done;
-    if (getenv("PEMTAR_TEST_AUDIO_FORGET") == NULL)
-      engine->FreeStream(stream);
+    done += offset;
   }
+  engine->AEStream_Drain(root->addonData, stream, true);
+  if (getenv("PEMTAR_TEST_AUDIO_FORGET") == NULL)
+    engine->FreeStream(stream);
+  return (long)done;
+}
+
+/* The same with a sine of the frequency (half scale) for the seconds. */
+EXPORT long test_audio_tone(double frequency, double seconds, unsigned int rate)
+{
+  const unsigned long total = (unsigned long)(seconds * rate);
+  float* samples = (float*)malloc(sizeof(float) * 2 * (total + 1));
+  unsigned long i;
+  long result;
+  if (samples == NULL)
+    return -1;
+  for (i = 0; i < total; ++i)
+  {
+    const float value = (float)(0.5 * sin(2.0 * M_PI * frequency * (double)i / rate));
+    samples[2 * i] = value;
+    samples[2 * i + 1] = value;
+  }
+  result = test_audio_feed(samples, total, rate);
   free(samples);
   return result;
 }
