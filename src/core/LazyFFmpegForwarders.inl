@@ -155,6 +155,8 @@ LAZY_FORWARD(Codec(), int, av_bsf_receive_packet, AVERROR(ENOSYS),
              (AVBSFContext * ctx, AVPacket* pkt), (ctx, pkt))
 LAZY_FORWARD(Codec(), int, av_bsf_send_packet, AVERROR(ENOSYS), (AVBSFContext * ctx, AVPacket* pkt),
              (ctx, pkt))
+LAZY_FORWARD(Codec(), int, av_codec_is_decoder, 0, (const AVCodec* codec), (codec))
+LAZY_FORWARD(Codec(), const AVCodec*, av_codec_iterate, nullptr, (void** opaque), (opaque))
 LAZY_FORWARD(Codec(), int, av_new_packet, AVERROR(ENOSYS), (AVPacket * pkt, int size), (pkt, size))
 LAZY_FORWARD(Codec(), AVPacket*, av_packet_alloc, nullptr, (void), ())
 LAZY_FORWARD(Codec(), AVPacket*, av_packet_clone, nullptr, (const AVPacket* src), (src))

@@ -2,6 +2,8 @@
 
 #include "addons/binary/AddonCallbacksADSP.h"
 #include "addons/binary/AddonCallbacksAddon.h"
+#include "addons/binary/AddonCallbacksAudioEngine.h"
+#include "addons/binary/AddonCallbacksCodec.h"
 #include "addons/binary/AddonCallbacksPVRRegistry.h"
 #include "addons/binary/AddonDll.h"
 #include "addons/binary/BinaryAddonServices.h"
@@ -53,6 +55,8 @@ CAddonCallbacks::~CAddonCallbacks()
   CAddonCallbacksPVRRegistry::Release(this);
   GetServices<BinaryAddonServices>()->unregisterGUILib(this);
   m_pADSPGroup.reset();
+  m_pAudioEngineGroup.reset();
+  m_pCodecGroup.reset();
   m_pAddonGroup.reset();
   std::free(const_cast<char*>(m_pRootTable->libBasePath));
 }
@@ -74,29 +78,38 @@ void CAddonCallbacks::AddOnLib_UnRegisterMe(void* addonData)
     root->m_pAddonGroup.reset();
 }
 
-// The audio engine and codec groups are not offered yet. The GUI group
-// lives above the windows and is reached through the services; the audio
-// DSP group's entries find their wrapper through the DSP add-on's library.
+// The GUI group lives above the windows and is reached through the
+// services; the audio DSP group's entries find their wrapper through the DSP
+// add-on's library. A second registration replaces a group.
 void* CAddonCallbacks::AudioEngineLib_RegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::AudioEngineLib_RegisterMe");
-  return nullptr;
+  CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::AudioEngineLib_RegisterMe");
+  if (root == nullptr)
+    return nullptr;
+  root->m_pAudioEngineGroup = std::make_unique<CAddonCallbacksAudioEngine>(root->m_pAddon);
+  return root->m_pAudioEngineGroup->GetCallbacks();
 }
 
 void CAddonCallbacks::AudioEngineLib_UnRegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::AudioEngineLib_UnRegisterMe");
+  if (CAddonCallbacks* root = Root(addonData,
+                                   "ADDON::CAddonCallbacks::AudioEngineLib_UnRegisterMe"))
+    root->m_pAudioEngineGroup.reset();
 }
 
 void* CAddonCallbacks::CODECLib_RegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::CODECLib_RegisterMe");
-  return nullptr;
+  CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::CODECLib_RegisterMe");
+  if (root == nullptr)
+    return nullptr;
+  root->m_pCodecGroup = std::make_unique<CAddonCallbacksCodec>();
+  return root->m_pCodecGroup->GetCallbacks();
 }
 
 void CAddonCallbacks::CODECLib_UnRegisterMe(void* addonData)
 {
-  Root(addonData, "ADDON::CAddonCallbacks::CODECLib_UnRegisterMe");
+  if (CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::CODECLib_UnRegisterMe"))
+    root->m_pCodecGroup.reset();
 }
 
 void* CAddonCallbacks::GUILib_RegisterMe(void* addonData)

@@ -1,7 +1,8 @@
 /* The binary add-on C interface, shared by the program and the add-on
  * libraries: the ten exports, the status codes, the setting record, the
  * function tables of the audio decoder, audio encoder, visualisation and
- * screensaver kinds, and the callback tables the program hands over.
+ * screensaver kinds, and the callback tables the program hands over (the
+ * audio DSP group lives with the DSP records in audio/dsp/AudioDSPTypes.h).
  * x86_64 layouts: every table entry is one pointer of 8 bytes.
  *
  * Failures: the program guards its calls into a library against C++
@@ -227,6 +228,74 @@ extern "C"
     void (*ADSPLib_UnRegisterMe)(void* addonData);
   } AddonCB;
 
+  /* The audio engine group, 27 entries. A stream is the opaque engine
+   * stream AudioEngine_MakeStream answered; the add-on frees it through
+   * AudioEngine_FreeStream, and the program frees what is left when the
+   * add-on is destroyed. Channel lists end with -1. */
+#define ADDON_SINK_CHANNELS 85
+
+  /* The engine's current sink format, laid out as the engine's own record. */
+  typedef struct AddonSinkFormat
+  {
+    int32_t dataFormat;
+    uint32_t sampleRate;
+    uint32_t encodedRate;
+    uint32_t channelCount;
+    int32_t channels[ADDON_SINK_CHANNELS];
+    uint32_t frames;
+    uint32_t frameSamples;
+    uint32_t frameSize;
+  } AddonSinkFormat;
+
+  typedef void* AEStreamHandle;
+
+  typedef struct CB_AudioEngineLib
+  {
+    AEStreamHandle (*MakeStream)(int32_t dataFormat, uint32_t sampleRate, uint32_t encodedRate,
+                                 const int32_t* channels, uint32_t options);
+    void (*FreeStream)(AEStreamHandle stream);
+    bool (*GetCurrentSinkFormat)(void* addonData, AddonSinkFormat* format);
+    uint32_t (*AEStream_GetSpace)(void* addonData, AEStreamHandle stream);
+    uint32_t (*AEStream_AddData)(void* addonData, AEStreamHandle stream, uint8_t* const* data,
+                                 uint32_t offset, uint32_t frames);
+    double (*AEStream_GetDelay)(void* addonData, AEStreamHandle stream);
+    bool (*AEStream_IsBuffering)(void* addonData, AEStreamHandle stream);
+    double (*AEStream_GetCacheTime)(void* addonData, AEStreamHandle stream);
+    double (*AEStream_GetCacheTotal)(void* addonData, AEStreamHandle stream);
+    void (*AEStream_Pause)(void* addonData, AEStreamHandle stream);
+    void (*AEStream_Resume)(void* addonData, AEStreamHandle stream);
+    void (*AEStream_Drain)(void* addonData, AEStreamHandle stream, bool wait);
+    bool (*AEStream_IsDraining)(void* addonData, AEStreamHandle stream);
+    bool (*AEStream_IsDrained)(void* addonData, AEStreamHandle stream);
+    void (*AEStream_Flush)(void* addonData, AEStreamHandle stream);
+    float (*AEStream_GetVolume)(void* addonData, AEStreamHandle stream);
+    void (*AEStream_SetVolume)(void* addonData, AEStreamHandle stream, float volume);
+    float (*AEStream_GetAmplification)(void* addonData, AEStreamHandle stream);
+    void (*AEStream_SetAmplification)(void* addonData, AEStreamHandle stream, float amplify);
+    uint32_t (*AEStream_GetFrameSize)(void* addonData, AEStreamHandle stream);
+    uint32_t (*AEStream_GetChannelCount)(void* addonData, AEStreamHandle stream);
+    uint32_t (*AEStream_GetSampleRate)(void* addonData, AEStreamHandle stream);
+    uint32_t (*AEStream_GetEncodedSampleRate)(void* addonData, AEStreamHandle stream);
+    int32_t (*AEStream_GetDataFormat)(void* addonData, AEStreamHandle stream);
+    double (*AEStream_GetResampleRatio)(void* addonData, AEStreamHandle stream);
+    bool (*AEStream_SetResampleRatio)(void* addonData, AEStreamHandle stream, double ratio);
+    void (*AEStream_Discontinuity)(void* addonData, AEStreamHandle stream);
+  } CB_AudioEngineLib;
+
+  /* The codec group: a codec name (any case) to FFmpeg's media type
+   * (-1 unknown, 0 video, 1 audio, 2 data, 3 subtitle, 4 radio data) and
+   * codec id (0 none), answered by value. */
+  typedef struct AddonCodec
+  {
+    int32_t codecType;
+    uint32_t codecId;
+  } AddonCodec;
+
+  typedef struct CB_CODECLib
+  {
+    AddonCodec (*LookupCodecByName)(const void* addonData, const char* name);
+  } CB_CODECLib;
+
   /* The GUI group, 120 entries in a fixed order. Handles are the program's
    * objects: a window, a control, a list item or a rendering proxy. Entries
    * 0 to 4 and 94 to 119 take no addonData. Texts handed out are C-heap
@@ -433,6 +502,15 @@ extern "C"
   ADDON_ASSERT(sizeof(SCR_PROPS) == 56, "screensaver props");
   ADDON_ASSERT(sizeof(CB_AddOnLib) == 27 * 8, "add-on library group");
   ADDON_ASSERT(sizeof(AddonCB) == 14 * 8, "root callback table");
+  ADDON_ASSERT(sizeof(AddonSinkFormat) == 368, "sink format");
+  ADDON_ASSERT(offsetof(AddonSinkFormat, channels) == 16, "sink format channels");
+  ADDON_ASSERT(offsetof(AddonSinkFormat, frames) == 356, "sink format frames");
+  ADDON_ASSERT(offsetof(AddonSinkFormat, frameSize) == 364, "sink format frame size");
+  ADDON_ASSERT(sizeof(CB_AudioEngineLib) == 27 * 8, "audio engine group");
+  ADDON_ASSERT(offsetof(CB_AudioEngineLib, AEStream_GetSpace) == 3 * 8, "stream entries");
+  ADDON_ASSERT(offsetof(CB_AudioEngineLib, AEStream_Discontinuity) == 26 * 8, "last stream entry");
+  ADDON_ASSERT(sizeof(AddonCodec) == 8, "codec pair");
+  ADDON_ASSERT(sizeof(CB_CODECLib) == 8, "codec group");
   ADDON_ASSERT(sizeof(CB_GUILib) == 120 * 8, "GUI group");
   ADDON_ASSERT(offsetof(CB_GUILib, Window_New) == 5 * 8, "GUI windows");
   ADDON_ASSERT(offsetof(CB_GUILib, Control_Spin_SetVisible) == 39 * 8, "GUI controls");

@@ -404,16 +404,20 @@ bool CActiveAEDSPAddon::GetAddonProperties()
   return true;
 }
 
+// The add-on's list as it builds it: an entry added twice is there twice,
+// and a removal takes the first copy only.
 void CActiveAEDSPAddon::AddMenuHook(const AEDSPMenuHook& hook)
 {
-  RemoveMenuHook(hook);
   m_menuEntries.push_back(hook);
 }
 
 void CActiveAEDSPAddon::RemoveMenuHook(const AEDSPMenuHook& hook)
 {
-  std::erase_if(m_menuEntries,
-                [&hook](const AEDSPMenuHook& entry) { return entry.hookId == hook.hookId; });
+  const auto found = std::find_if(
+      m_menuEntries.begin(), m_menuEntries.end(),
+      [&hook](const AEDSPMenuHook& entry) { return entry.hookId == hook.hookId; });
+  if (found != m_menuEntries.end())
+    m_menuEntries.erase(found);
 }
 
 bool CActiveAEDSPAddon::HasMenuEntries(int category) const

@@ -272,8 +272,9 @@ extern "C"
   } AudioDSP;
 
   /* The callbacks a DSP add-on gets from the root table's
-   * "ADSPLib_RegisterMe", handle first. Only the menu entries are offered;
-   * slots 2 to 12 (modes, sounds) stay null. */
+   * "ADSPLib_RegisterMe", handle first: menu entries, its modes (written to
+   * the database; RegisterMode writes the stored id into modeId) and
+   * interface sounds from files in its own folders. */
   typedef struct CB_ADSPLib
   {
     void (*AddMenuHook)(void* addonData, AEDSPMenuHook* hook);
