@@ -4,11 +4,17 @@
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
 #include "filesystem/File.h"
+#include "settings/Settings.h"
 
 CUPnPSettings& CUPnPSettings::GetInstance()
 {
   static CUPnPSettings instance;
   return instance;
+}
+
+void CUPnPSettings::AddToComponents(SettingsComponents& components)
+{
+  components.upnpSettings = &GetInstance();
 }
 
 bool CUPnPSettings::Load(const std::string& file)

@@ -4,18 +4,24 @@
 // the server's page cap, so that both devices keep their identity across
 // runs.
 
+#include "settings/lib/ISettingsHandler.h"
+
 #include <mutex>
 #include <string>
 
-class CUPnPSettings
+struct SettingsComponents;
+
+class CUPnPSettings : public ISettingsHandler
 {
 public:
   static CUPnPSettings& GetInstance();
+  // Registers the file's fields to be forgotten when the settings unload.
+  static void AddToComponents(SettingsComponents& components);
 
   bool Load(const std::string& file);
   bool Save(const std::string& file) const;
   void Clear();
-  void OnSettingsUnloaded() { Clear(); }
+  void OnSettingsUnloaded() override { Clear(); }
 
   std::string GetServerUUID() const;
   void SetServerUUID(const std::string& uuid);

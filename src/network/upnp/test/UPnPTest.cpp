@@ -149,6 +149,7 @@ protected:
                                               Path("vrin/system/settings"));
     SettingsComponents components;
     CNetworkServices::AddToComponents(components);
+    CUPnPSettings::AddToComponents(components);
     CSettings::SetComponents(components);
     ASSERT_TRUE(CSettings::Get().Initialize());
     CSettings::Get().SetLoaded();
@@ -420,4 +421,15 @@ TEST_F(UPnPTest, KitRecordsReachTheLogOnlyWithTheUPnPComponent)
   }
   advanced.extraLogEnabled = false;
   advanced.extraLogLevels = 0;
+}
+
+// The identity read from the file is forgotten when the settings unload (a
+// profile switch), so the next profile's file is read afresh.
+TEST_F(UPnPTest, UnloadingTheSettingsForgetsTheIdentity)
+{
+  ASSERT_TRUE(Start(CNetworkServices::UPnPServer));
+  EXPECT_FALSE(CUPnPSettings::GetInstance().GetServerUUID().empty());
+  CSettings::Get().Unload();
+  EXPECT_TRUE(CUPnPSettings::GetInstance().GetServerUUID().empty());
+  EXPECT_EQ(CUPnPSettings::GetInstance().GetMaximumReturnedItems(), 0);
 }
