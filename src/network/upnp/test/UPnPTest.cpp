@@ -397,7 +397,8 @@ TEST_F(UPnPTest, TheControlPointLivesWhileTheClientOrTheControllerRuns)
 }
 
 // The kit's records reach the log as "Platinum [logger]: message", at the
-// mapped level, only with the UPnP component of the extra logging on.
+// mapped level, only with the UPnP component of the extra logging on; the
+// libraries' own records (a port that is taken) come the same way.
 TEST_F(UPnPTest, KitRecordsReachTheLogOnlyWithTheUPnPComponent)
 {
   CUPnP::GetInstance();
@@ -418,6 +419,41 @@ TEST_F(UPnPTest, KitRecordsReachTheLogOnlyWithTheUPnPComponent)
     EXPECT_EQ(log.Has("ERROR: Platinum [vrin.upnp.server]: a severe record"), c.logged)
         << log.Text();
     EXPECT_FALSE(log.Has("below the configured level"));
+  }
+
+  advanced.extraLogEnabled = true;
+  advanced.extraLogLevels = 0x2000;
+  {
+    testsupport::CLogCapture log;
+    const struct
+    {
+      int kit;
+      const char* program;
+    } levels[] = {{700, "FATAL"}, {650, "ERROR"}, {550, "WARNING"}, {450, "NOTICE"}, {350, "INFO"}};
+    for (const auto& level : levels)
+      NPT_LogManager::Log("vrin.upnp.renderer", level.kit, "level " + std::to_string(level.kit));
+    for (const auto& level : levels)
+    {
+      EXPECT_TRUE(log.Has(std::string(level.program) + ": Platinum [vrin.upnp.renderer]: level " +
+                          std::to_string(level.kit)))
+          << log.Text();
+    }
+  }
+  {
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    socklen_t length = sizeof(address);
+    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    Write("master/upnpserver.xml",
+          "<upnpserver><Port>" + std::to_string(ntohs(address.sin_port)) + "</Port></upnpserver>");
+    testsupport::CLogCapture log;
+    EXPECT_TRUE(Start(CNetworkServices::UPnPServer));
+    EXPECT_TRUE(log.Has("WARNING: Platinum [gupnp-context]: Unable to listen on")) << log.Text();
+    close(holder);
   }
   advanced.extraLogEnabled = false;
   advanced.extraLogLevels = 0;
