@@ -70,6 +70,7 @@
 #include "jobs/services/SeekHandler.h"
 #include "jobs/services/SysInfo.h"
 #include "network/services/NetworkServices.h"
+#include "network/upnp/UPnPSettings.h"
 #include "network/wakeonaccess/WakeOnAccess.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -601,6 +602,7 @@ bool CApplication::Create()
   CWinRenderer::AddToComponents(components);
   CNetworkServices::AddToComponents(components);
   CWakeOnAccess::AddToComponents(components);
+  CUPnPSettings::AddToComponents(components);
   PVR::CPVRManager::AddToComponents(components);
   EPG::CEpgContainer::AddToComponents(components);
   CWeather::AddToComponents(components);

@@ -40,6 +40,7 @@
 #include "network/eventserver/NetworkEventServerWiring.h"
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
+#include "network/upnp/UPnPWiring.h"
 #include "network/wakeonaccess/WakeOnAccessWiring.h"
 #include "network/zeroconf/ZeroconfWiring.h"
 #include "pictures/PictureInfoWiring.h"
@@ -139,6 +140,7 @@ void WireServices()
     WireNetworkJsonRpc();
     WireNetworkEventServer();
     WireZeroconf();
+    WireUPnP();
     WireNetworkDialogs();
     WireWakeOnAccess();
     WirePVR();

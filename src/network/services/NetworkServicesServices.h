@@ -87,15 +87,16 @@ struct NetworkServicesServices
   CServiceSlot<bool()> isAirTunesServerRunning{[] { return false; }};
 
   // ---- UPnP ----
-  // Waits for: UPnP.
+  // Filled by: network/upnp (WireUPnP).
   // Starts the role; false when it did not start. Empty: false.
   CServiceSlot<bool(int role)> startUPnP{[](int) { return false; }};
-  // Waits for: UPnP.
+  // Filled by: network/upnp (WireUPnP).
   CServiceSlot<void(int role)> stopUPnP;
-  // Waits for: UPnP.
+  // Filled by: network/upnp (WireUPnP).
   // Whether the role runs. Empty: false.
   CServiceSlot<bool(int role)> isUPnPRunning{[](int) { return false; }};
-  // Waits for: UPnP.
-  // Releases the UPnP object (at once with wait, else in the background).
+  // Filled by: network/upnp (WireUPnP).
+  // Releases the UPnP object when there is one (at once with wait, else in
+  // the background), logging "stopping upnp".
   CServiceSlot<void(bool wait)> releaseUPnP;
 };

@@ -1,0 +1,284 @@
+#pragma once
+
+// The UPnP kit: one context (PLT_UPnP) hosting root devices and control
+// points on a single "UPnP" thread that runs the GLib main loop. Every call
+// from another thread is handed to that thread and waited for; callbacks
+// run on it. Results are the kit's integers: 0 success, negative failure.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+constexpr int NPT_SUCCESS = 0;
+constexpr int NPT_FAILURE = -1;
+constexpr int NPT_ERROR_INVALID_PARAMETERS = -20000;
+constexpr int NPT_ERROR_PERMISSION_DENIED = -20001;
+constexpr int NPT_ERROR_OUT_OF_RANGE = -20007;
+constexpr int NPT_ERROR_INVALID_STATE = -20012;
+constexpr int NPT_ERROR_NO_SUCH_FILE = -20200;
+constexpr int NPT_ERROR_FILE_NOT_OPEN = -20201;
+constexpr int NPT_ERROR_FILE_BUSY = -20202;
+constexpr int NPT_ERROR_FILE_ALREADY_OPEN = -20203;
+constexpr int NPT_ERROR_FILE_NOT_READABLE = -20204;
+constexpr int NPT_ERROR_FILE_NOT_WRITABLE = -20205;
+constexpr int NPT_ERROR_FILE_NOT_DIRECTORY = -20206;
+constexpr int NPT_ERROR_FILE_ALREADY_EXISTS = -20207;
+constexpr int NPT_ERROR_FILE_NOT_ENOUGH_SPACE = -20208;
+constexpr int NPT_ERROR_DIRECTORY_NOT_EMPTY = -20209;
+constexpr int NPT_ERROR_WRITE_FAILED = -20301;
+constexpr int NPT_ERROR_EOS = -20302;
+
+// Values the program sets in the kit.
+inline constexpr const char* PLT_SERVER_STRING = "UPnP/1.0 DLNADOC/1.50 Mivo";
+constexpr int PLT_DEFAULT_LEASE_SECONDS = 1800;
+constexpr int PLT_MULTICAST_TTL = 2;
+
+// ---- logging ----
+// Kit levels: 700 FATAL, 600 SEVERE, 500 WARNING, 400 INFO, 300 FINE,
+// 200 FINER, 100 FINEST.
+enum NPT_LogLevel
+{
+  NPT_LOG_LEVEL_FINEST = 100,
+  NPT_LOG_LEVEL_FINER = 200,
+  NPT_LOG_LEVEL_FINE = 300,
+  NPT_LOG_LEVEL_INFO = 400,
+  NPT_LOG_LEVEL_WARNING = 500,
+  NPT_LOG_LEVEL_SEVERE = 600,
+  NPT_LOG_LEVEL_FATAL = 700,
+};
+
+struct NPT_LogRecord
+{
+  std::string m_LoggerName;
+  int m_Level = 0;
+  std::string m_Message;
+};
+
+class NPT_LogManager
+{
+public:
+  // The configuration text "plist:<logger>.level=<NAME>;...handlers=CustomHandler;":
+  // the root level and whether the custom handler is on. Also routes the
+  // libraries' own records (GUPnP, GSSDP, libsoup, GLib) through the kit.
+  static void Configure(const std::string& config);
+  // Called on whichever thread logs; may be empty.
+  static void SetCustomHandler(std::function<void(const NPT_LogRecord&)> handler);
+  static void Log(const std::string& logger, int level, const std::string& message);
+};
+
+// ---- the file hook ----
+// The kit reads files (served files, description icons) only through this
+// interface, which the program supplies over its file system.
+class NPT_FileInterface
+{
+public:
+  virtual ~NPT_FileInterface() = default;
+  virtual int Open(unsigned int mode) = 0;
+  virtual int Close() = 0;
+};
+
+class NPT_InputStream
+{
+public:
+  virtual ~NPT_InputStream() = default;
+  virtual int Read(void* buffer, size_t count, size_t* bytesRead) = 0;
+  virtual int Seek(uint64_t offset) = 0;
+  virtual int Tell(uint64_t& offset) = 0;
+  virtual int GetSize(uint64_t& size) = 0;
+  virtual int GetAvailable(uint64_t& available) = 0;
+};
+
+class NPT_OutputStream
+{
+public:
+  virtual ~NPT_OutputStream() = default;
+  virtual int Write(const void* buffer, size_t count, size_t* bytesWritten) = 0;
+  virtual int Seek(uint64_t offset) = 0;
+  virtual int Tell(uint64_t& offset) = 0;
+  virtual int Flush() = 0;
+};
+
+using NPT_InputStreamReference = std::shared_ptr<NPT_InputStream>;
+using NPT_OutputStreamReference = std::shared_ptr<NPT_OutputStream>;
+
+enum NPT_FileOpenFlags : unsigned int
+{
+  NPT_FILE_OPEN_MODE_READ = 1,
+  NPT_FILE_OPEN_MODE_WRITE = 2,
+  NPT_FILE_OPEN_MODE_CREATE = 4,
+  NPT_FILE_OPEN_MODE_TRUNCATE = 8,
+  NPT_FILE_OPEN_MODE_APPEND = 32,
+};
+
+struct NPT_FileInfo
+{
+  enum FileType
+  {
+    FILE_TYPE_NONE = 0,
+    FILE_TYPE_REGULAR = 1,
+    FILE_TYPE_DIRECTORY = 2,
+    FILE_TYPE_SPECIAL = 3,
+    FILE_TYPE_OTHER = 4,
+  };
+  FileType m_Type = FILE_TYPE_NONE;
+  uint64_t m_Size = 0;
+  unsigned int m_AttributesMask = 0;
+  unsigned int m_Attributes = 0;
+  uint64_t m_CreationTime = 0;
+  uint64_t m_ModificationTime = 0; // nanoseconds
+};
+
+class NPT_File;
+
+// What the program supplies: the implementation behind each NPT_File, the
+// streams it hands out and GetInfo. Until it is set, every open answers
+// NPT_ERROR_NO_SUCH_FILE and GetInfo NPT_FAILURE.
+struct NPT_FileBridge
+{
+  std::function<std::unique_ptr<NPT_FileInterface>(NPT_File& delegator)> createInterface;
+  std::function<int(NPT_FileInterface&, NPT_InputStreamReference&)> getInputStream;
+  std::function<int(NPT_FileInterface&, NPT_OutputStreamReference&)> getOutputStream;
+  std::function<int(const std::string& path, NPT_FileInfo* info)> getInfo;
+};
+void NPT_SetFileBridge(NPT_FileBridge bridge);
+
+class NPT_File
+{
+public:
+  explicit NPT_File(const std::string& path = "");
+  ~NPT_File();
+  NPT_File(const NPT_File&) = delete;
+  NPT_File& operator=(const NPT_File&) = delete;
+
+  const std::string& GetPath() const { return m_Path; }
+  int Open(unsigned int mode);
+  int Close();
+  int GetInputStream(NPT_InputStreamReference& stream);
+  int GetOutputStream(NPT_OutputStreamReference& stream);
+  static int GetInfo(const std::string& path, NPT_FileInfo* info);
+  // Reads the whole file through the input stream (the kit's loader).
+  static int Load(const std::string& path, std::string& data);
+
+private:
+  std::string m_Path;
+  std::unique_ptr<NPT_FileInterface> m_Delegate;
+};
+
+// ---- devices and control points ----
+class PLT_UPnP;
+
+// A root device: its type, identity and description fields. The UUID is
+// generated when none is given, the port chosen when 0. Add it to a
+// PLT_UPnP to announce and describe it.
+class PLT_DeviceHost
+{
+public:
+  PLT_DeviceHost(const std::string& deviceType, const std::string& friendlyName,
+                 const std::string& uuid = "", unsigned int port = 0);
+  virtual ~PLT_DeviceHost();
+  PLT_DeviceHost(const PLT_DeviceHost&) = delete;
+  PLT_DeviceHost& operator=(const PLT_DeviceHost&) = delete;
+
+  const std::string& GetUUID() const { return m_UUID; }
+  const std::string& GetType() const { return m_DeviceType; }
+  // The configured port before the device is added, the port it listens
+  // on after.
+  unsigned int GetPort() const { return m_Port; }
+  // The description document's URL once the device runs, else "".
+  std::string GetDescriptionURL() const;
+  // The device description as served.
+  std::string GetDescription() const;
+
+  std::string m_FriendlyName;
+  std::string m_Manufacturer;
+  std::string m_ManufacturerURL;
+  std::string m_ModelDescription;
+  std::string m_ModelName;
+  std::string m_ModelNumber;
+  std::string m_ModelURL;
+  std::string m_PresentationURL;
+  std::string m_SerialNumber;
+
+protected:
+  // Called by PLT_UPnP::AddDevice before the device starts; services and
+  // icons are added here by the device kinds that have them.
+  virtual int SetupServices() { return NPT_SUCCESS; }
+  virtual int SetupIcons() { return NPT_SUCCESS; }
+
+private:
+  friend class PLT_UPnP;
+  std::string m_DeviceType;
+  std::string m_UUID;
+  unsigned int m_Port;
+  struct Hosted;
+  std::unique_ptr<Hosted> m_Hosted;
+};
+
+using PLT_DeviceHostReference = std::shared_ptr<PLT_DeviceHost>;
+
+// A control point searching for every root device ("ssdp:all"). Listeners
+// are told on the kit thread.
+class PLT_CtrlPoint
+{
+public:
+  explicit PLT_CtrlPoint(const std::string& searchCriteria = "ssdp:all");
+  ~PLT_CtrlPoint();
+  PLT_CtrlPoint(const PLT_CtrlPoint&) = delete;
+  PLT_CtrlPoint& operator=(const PLT_CtrlPoint&) = delete;
+
+  const std::string& GetSearchCriteria() const { return m_SearchCriteria; }
+  // Whether it is added to a running context.
+  bool IsActive() const;
+
+private:
+  friend class PLT_UPnP;
+  std::string m_SearchCriteria;
+  struct Hosted;
+  std::unique_ptr<Hosted> m_Hosted;
+};
+
+using PLT_CtrlPointReference = std::shared_ptr<PLT_CtrlPoint>;
+
+class PLT_UPnP
+{
+public:
+  PLT_UPnP();
+  ~PLT_UPnP();
+  PLT_UPnP(const PLT_UPnP&) = delete;
+  PLT_UPnP& operator=(const PLT_UPnP&) = delete;
+
+  // Starts the "UPnP" thread; devices added before are started with it.
+  int Start();
+  // Takes every device and control point off the network and ends the thread.
+  int Stop();
+  bool IsRunning() const;
+
+  // Fails when the device cannot start (its port is taken, no address).
+  int AddDevice(const PLT_DeviceHostReference& device);
+  int RemoveDevice(const PLT_DeviceHostReference& device);
+  int AddCtrlPoint(const PLT_CtrlPointReference& ctrlPoint);
+  int RemoveCtrlPoint(const PLT_CtrlPointReference& ctrlPoint);
+
+  // The IPv4 addresses of the host's interfaces that are up, have
+  // multicast and are not loopback, in the kernel's order.
+  static int GetIPAddresses(std::vector<std::string>& addresses);
+
+  // Runs the function on the kit thread and waits for it; at once when
+  // called on it or when the thread does not run.
+  void RunOnKitThread(const std::function<void()>& function);
+
+private:
+  int StartDevice(PLT_DeviceHost& device);
+  void StopDevice(PLT_DeviceHost& device);
+  int StartCtrlPoint(PLT_CtrlPoint& ctrlPoint);
+  void StopCtrlPoint(PLT_CtrlPoint& ctrlPoint);
+
+  struct Loop;
+  std::unique_ptr<Loop> m_Loop;
+  mutable std::recursive_mutex m_Lock;
+  std::vector<PLT_DeviceHostReference> m_Devices;
+  std::vector<PLT_CtrlPointReference> m_CtrlPoints;
+  bool m_Started = false;
+};

@@ -1,0 +1,177 @@
+// The built program on a UPnP link: with the server and the renderer
+// switched on it answers an SSDP search as a MediaServer:1 and a
+// MediaRenderer:1 with the identities it keeps in upnpserver.xml, and keeps
+// them across a restart. The program runs in a network namespace of the
+// test thread's own (loopback and upnp0, 192.0.2.30, multicast on); a
+// python3 SSDP client with xml.etree is the other side.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+
+using namespace playbacktest;
+
+namespace
+{
+constexpr const char* LinkAddress = "192.0.2.30";
+
+class UPnPOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (geteuid() != 0)
+      GTEST_SKIP() << "needs root, for a private network namespace";
+    // Both devices on from the first start: the installation's defaults.
+    const fs::path definitions = m_root / "install/system/settings/settings.xml";
+    if (fs::is_symlink(definitions) || fs::is_symlink(definitions.parent_path()))
+      GTEST_SKIP() << "the installation's settings are the shipped ones";
+    std::string text = ReadFile(definitions);
+    for (const char* id : {"services.upnpserver", "services.upnprenderer"})
+    {
+      const size_t setting = text.find(std::string("<setting id=\"") + id + "\"");
+      const size_t off = text.find("<default>false</default>", setting);
+      ASSERT_NE(std::string::npos, off) << id;
+      ASSERT_LT(off, text.find("</setting>", setting)) << id;
+      text.replace(off, 24, "<default>true</default>");
+    }
+    testsupport::WriteFile(definitions, text);
+
+    // The program inherits the test thread's namespace.
+    m_saved = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(m_saved, 0);
+    ASSERT_EQ(0, unshare(CLONE_NEWNET));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
+          {"ip", "link", "add", "upnp0", "type", "ifb"},
+          {"ip", "addr", "add", std::string(LinkAddress) + "/24", "dev", "upnp0"},
+          {"ip", "link", "set", "upnp0", "multicast", "on", "up"},
+          {"ip", "route", "add", "default", "via", "192.0.2.1"}})
+      ASSERT_EQ(0, testsupport::RunTool(command)) << command[1] << " " << command[2];
+  }
+
+  void TearDown() override
+  {
+    if (m_saved >= 0)
+    {
+      setns(m_saved, CLONE_NEWNET);
+      close(m_saved);
+    }
+    PlaybackOnDisplayTest::TearDown();
+  }
+
+  // Tab-split answers of the python client: st, usn, server, cache,
+  // location, http server, device type, friendly name, UDN, model,
+  // manufacturer, error.
+  std::vector<std::vector<std::string>> Search(const std::string& target) const
+  {
+    std::string output;
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3",
+         std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/test/data/ssdp_search.py", LinkAddress,
+         target, "2.5"},
+        output);
+    std::vector<std::vector<std::string>> answers;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+      std::vector<std::string> fields;
+      std::istringstream split(line);
+      std::string field;
+      while (std::getline(split, field, '\t'))
+        fields.push_back(field);
+      fields.resize(12);
+      answers.push_back(fields);
+    }
+    return answers;
+  }
+
+  std::string Saved(const std::string& element) const
+  {
+    const std::string file = ReadFile(UserData() / "upnpserver.xml");
+    const size_t from = file.find("<" + element + ">");
+    const size_t to = file.find("</" + element + ">");
+    if (from == std::string::npos || to == std::string::npos)
+      return "";
+    return file.substr(from + element.size() + 2, to - from - element.size() - 2);
+  }
+
+  int m_saved = -1;
+};
+} // namespace
+
+TEST_F(UPnPOnDisplayTest, TheServerAndTheRendererAnswerASearchWithTheirKeptIdentity)
+{
+  std::string firstServer;
+  std::string firstRenderer;
+  for (int run = 0; run < 2; ++run)
+  {
+    SCOPED_TRACE(run == 0 ? "first start" : "second start");
+    // The second start is read from its own log, not the first one's.
+    fs::remove(m_root / "home/.local/share/Mivo/pemtar.log");
+    std::optional<CRunning> program;
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
+    ASSERT_TRUE(LogShows("starting upnp renderer", 1, 60s)) << Log();
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+
+    // The line comes before the start; the file after it.
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Saved("UUIDRenderer").empty(); }, 30s));
+    const std::string serverUUID = Saved("UUID");
+    const std::string rendererUUID = Saved("UUIDRenderer");
+    ASSERT_FALSE(serverUUID.empty());
+    ASSERT_FALSE(rendererUUID.empty());
+    EXPECT_EQ("200", Saved("MaxReturnedItems"));
+    if (run == 0)
+    {
+      firstServer = serverUUID + ":" + Saved("Port");
+      firstRenderer = rendererUUID + ":" + Saved("PortRenderer");
+    }
+    else
+    {
+      EXPECT_EQ(firstServer, serverUUID + ":" + Saved("Port"));
+      EXPECT_EQ(firstRenderer, rendererUUID + ":" + Saved("PortRenderer"));
+    }
+
+    const struct
+    {
+      std::string type;
+      std::string uuid;
+      std::string port;
+    } devices[] = {
+        {"urn:schemas-upnp-org:device:MediaServer:1", serverUUID, Saved("Port")},
+        {"urn:schemas-upnp-org:device:MediaRenderer:1", rendererUUID, Saved("PortRenderer")}};
+    for (const auto& device : devices)
+    {
+      bool found = false;
+      for (const auto& answer : Search(device.type))
+      {
+        if (answer[0] != device.type)
+          continue;
+        found = true;
+        EXPECT_EQ("uuid:" + device.uuid + "::" + device.type, answer[1]);
+        EXPECT_EQ("UPnP/1.0 DLNADOC/1.50 Mivo", answer[2]);
+        EXPECT_NE(std::string::npos,
+                  answer[4].find(std::string(LinkAddress) + ":" + device.port + "/"))
+            << answer[4];
+        EXPECT_EQ("UPnP/1.0 DLNADOC/1.50 Mivo", answer[5]);
+        EXPECT_EQ(device.type, answer[6]);
+        EXPECT_FALSE(answer[7].empty());
+        EXPECT_EQ("uuid:" + device.uuid, answer[8]);
+        EXPECT_EQ("", answer[11]);
+      }
+      EXPECT_TRUE(found) << device.type;
+    }
+    program.reset();
+  }
+}
