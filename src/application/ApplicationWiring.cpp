@@ -509,6 +509,7 @@ void WireApplicationObject()
   WireApplicationScripting();
   WireApplicationJsonRpc();
   WireApplicationPVR();
+  WireApplicationAirPlay();
   const auto isApplicationThread = [] {
     const CApplication* application = CApplication::Created();
     return application != nullptr && application->IsCurrentThread();

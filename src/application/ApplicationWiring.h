@@ -21,3 +21,5 @@ void WireScriptPlayer();
 // The PVR manager started and stopped with the program, and what the
 // JSON-RPC methods and the language change ask of it.
 void WireApplicationPVR();
+// The application's player and volume behind the AirPlay server's requests.
+void WireApplicationAirPlay();

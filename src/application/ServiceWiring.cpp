@@ -36,6 +36,7 @@
 #include "music/tags/MusicTagsWiring.h"
 #include "music/windows/MusicViewStatesWiring.h"
 #include "network/NetworkWiring.h"
+#include "network/airplay/NetworkAirPlayWiring.h"
 #include "network/dialogs/NetworkDialogsWiring.h"
 #include "network/eventserver/NetworkEventServerWiring.h"
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
@@ -139,6 +140,7 @@ void WireServices()
     WireNetworkJsonRpc();
     WireNetworkEventServer();
     WireZeroconf();
+    WireNetworkAirPlay();
     WireNetworkDialogs();
     WireWakeOnAccess();
     WirePVR();

@@ -63,16 +63,16 @@ struct NetworkServicesServices
   CServiceSlot<bool()> isJsonRpcServerRunning{[] { return false; }};
 
   // ---- AirPlay and AirTunes ----
-  // Waits for: the AirPlay server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   // CAirPlayServer::StartServer(port) then SetCredentials. Empty: false.
   CServiceSlot<bool(int port, bool usePassword, const std::string& password)> startAirPlayServer{
       [](int, bool, const std::string&) { return false; }};
-  // Waits for: the AirPlay server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   CServiceSlot<void(bool wait)> stopAirPlayServer;
-  // Waits for: the AirPlay server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   // Empty: false.
   CServiceSlot<bool()> isAirPlayServerRunning{[] { return false; }};
-  // Waits for: the AirPlay server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   // CAirPlayServer::SetCredentials; false without a server. Empty: false.
   CServiceSlot<bool(bool usePassword, const std::string& password)> setAirPlayCredentials{
       [](bool, const std::string&) { return false; }};
