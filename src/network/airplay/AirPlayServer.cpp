@@ -880,7 +880,9 @@ void CAirPlayServer::SendEvents(int state)
     if (reverse == m_reverseChannels.end() || reverse->second == connection->m_socket)
       continue;
     std::string message = "POST /event HTTP/1.1\r\n" + header + "\r\n" + body;
-    send(reverse->second, message.data(), message.size(), MSG_NOSIGNAL);
+    // Not waited for: a sender that stops reading must not hold up the
+    // announcing thread.
+    send(reverse->second, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
 }
 
