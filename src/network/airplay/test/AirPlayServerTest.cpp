@@ -277,11 +277,11 @@ elif what == "sockets":
     time.sleep(1.5)
     closed = 0
     for s in held:
-        s.settimeout(0.2)
+        s.setblocking(False)
         try:
             if s.recv(1) == b"":
                 closed += 1
-        except socket.timeout:
+        except BlockingIOError:
             pass
         except ConnectionResetError:
             closed += 1
