@@ -1,6 +1,8 @@
 #include "network/airplay/AirPlayServer.h"
 
+#include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "core/Event.h"
 #include "core/Log.h"
 #include "core/MD5.h"
 #include "core/Variant.h"
@@ -444,7 +446,7 @@ int CAirPlayConnection::HandleRequest(std::string& header, std::string& body)
       return 401;
     const AirPlayPlayerState state = GetServices<AirPlayServices>()->playerState();
     if (state.playing && (rate == 0) != state.paused)
-      CAppMessenger::Get().SendMsg(AppMsgMediaPause);
+      m_server.SendAndWait(AppMsgMediaPause);
     return 200;
   }
   if (uri == "/volume")
@@ -507,15 +509,14 @@ int CAirPlayConnection::HandleRequest(std::string& header, std::string& body)
     int playing = CAirPlayServer::s_playingCount.load();
     if (playing > 0)
     {
-      CAppMessenger::Get().SendMsg(MsgMediaStop);
+      m_server.SendAndWait(MsgMediaStop);
       while (playing > 0 &&
              !CAirPlayServer::s_playingCount.compare_exchange_weak(playing, playing - 1))
       {}
     }
     else
     {
-      CAppMessenger::Get().SendMsg(AppMsgGuiAction, WindowSlideshow, -1,
-                                   new CAction(ActionStop, 1.0f));
+      m_server.SendAndWait(AppMsgGuiAction, WindowSlideshow, new CAction(ActionStop, 1.0f));
     }
     CAirPlayServer::ClearPhotoCache();
     return 200;
@@ -678,7 +679,7 @@ int CAirPlayConnection::HandlePlay(const std::string& contentType, std::string& 
   CAppMessenger::Get().PostMsg(AppMsgMediaPlay, -1, -1, list);
   if (!startPlayback)
   {
-    CAppMessenger::Get().SendMsg(AppMsgMediaPause);
+    m_server.SendAndWait(AppMsgMediaPause);
     GetServices<AirPlayServices>()->seekPercentage(static_cast<float>(position * 100.0));
   }
   return 200;
@@ -913,6 +914,43 @@ std::string CAirPlayServer::Password()
 {
   std::lock_guard<std::mutex> lock(m_credentialsLock);
   return m_password;
+}
+
+namespace
+{
+
+// Shared by the waiting thread and the main thread's callback; the last of
+// the two to let go deletes it.
+struct CarriedOut
+{
+  CEvent done{true, false};
+  std::atomic<int> holders{2};
+  AppMessageCallback record;
+
+  void Release()
+  {
+    if (--holders == 0)
+      delete this;
+  }
+};
+
+} // namespace
+
+void CAirPlayServer::SendAndWait(uint32_t message, int param1, void* payload)
+{
+  auto* carried = new CarriedOut;
+  carried->record.callback = [](void* token) {
+    auto* self = static_cast<CarriedOut*>(token);
+    self->done.Set();
+    self->Release();
+  };
+  carried->record.userptr = carried;
+  // The queue is carried out in order: the callback runs after the message.
+  CAppMessenger::Get().PostMsg(message, param1, -1, payload);
+  CAppMessenger::Get().PostMsg(AppMsgCallback, -1, -1, &carried->record);
+  while (!carried->done.WaitMSec(100) && !m_bStop)
+  {}
+  carried->Release();
 }
 
 void CAirPlayServer::IssueNonce(const std::string& nonce)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -107,6 +108,10 @@ public:
   bool UsesPassword();
   std::string Password();
   void SetReverseChannel(const std::string& sessionId, int socket);
+  // Hands a message to the main thread and waits until it was carried out,
+  // unless the server is asked to stop meanwhile: the main thread may be
+  // the one stopping it, waiting for this thread.
+  void SendAndWait(uint32_t message, int param1 = -1, void* payload = nullptr);
   // Guards the connection list, the reverse channels and each connection's
   // session id and last event, which the announcing threads read.
   std::recursive_mutex& ConnectionLock() { return m_connectionLock; }

@@ -345,13 +345,7 @@ protected:
       };
       airplay.setForcedNextPlayer = [](int) {};
     });
-    m_pump = std::thread([this] {
-      while (!m_stopPump)
-      {
-        CAppMessenger::Get().ProcessMessages();
-        std::this_thread::sleep_for(5ms);
-      }
-    });
+    StartPump();
     TakeMessages();
     CAirPlayServer::s_playingCount = 0;
     m_port = testsupport::FreeLoopbackPort();
@@ -360,11 +354,29 @@ protected:
   void TearDown() override
   {
     GetServices<NetworkServicesServices>()->stopAirPlayServer(true);
+    StopPump();
+    CAppMessenger::Get().Cleanup();
+    LoadedSettingsTest::TearDown();
+  }
+
+  // The main thread's messages, carried out on a thread of the test's.
+  void StartPump()
+  {
+    m_stopPump = false;
+    m_pump = std::thread([this] {
+      while (!m_stopPump)
+      {
+        CAppMessenger::Get().ProcessMessages();
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+  }
+
+  void StopPump()
+  {
     m_stopPump = true;
     if (m_pump.joinable())
       m_pump.join();
-    CAppMessenger::Get().Cleanup();
-    LoadedSettingsTest::TearDown();
   }
 
   void Start(bool usePassword = false, const std::string& password = "")
@@ -658,6 +670,37 @@ TEST_F(AirPlayServerTest, StopDuringAVolumeChangeReturns)
   EXPECT_EQ(std::future_status::ready, stopped.wait_for(20s));
   sender.join();
   EXPECT_FALSE(GetServices<NetworkServicesServices>()->isAirPlayServerRunning());
+}
+
+// A stop from the main thread while a request waits for the main thread to
+// pause the player returns; the pause is carried out later all the same.
+TEST_F(AirPlayServerTest, StopWhileARequestWaitsForTheMainThreadReturns)
+{
+  ASSERT_NO_FATAL_FAILURE(Start());
+  {
+    std::lock_guard<std::mutex> lock(m_player.mutex);
+    m_player.state = {true, true, false, false, 30000, 120000, 0.0f};
+  }
+  StopPump();
+  std::thread sender([&] {
+    testsupport::RunTool({"/usr/bin/python3", Path("sender.py"), std::to_string(m_port), "controls",
+                          "/rate?value=0"},
+                         "", "", true, 60s);
+  });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return m_log.Has("AIRPLAY: got request /rate with rate 0"); }, 20s));
+  auto stopped = std::async(
+      std::launch::async, [] { GetServices<NetworkServicesServices>()->stopAirPlayServer(true); });
+  EXPECT_EQ(std::future_status::ready, stopped.wait_for(20s));
+  sender.join();
+  EXPECT_FALSE(GetServices<NetworkServicesServices>()->isAirPlayServerRunning());
+  StartPump();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        std::lock_guard<std::mutex> lock(CRecorder::Mutex());
+        return !CRecorder::Log().empty() && CRecorder::Log()[0].id == AppMsgMediaPause;
+      },
+      20s));
 }
 
 // Beyond the socket limit new connections are closed; the server goes on.
