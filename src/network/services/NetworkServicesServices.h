@@ -76,13 +76,13 @@ struct NetworkServicesServices
   // CAirPlayServer::SetCredentials; false without a server. Empty: false.
   CServiceSlot<bool(bool usePassword, const std::string& password)> setAirPlayCredentials{
       [](bool, const std::string&) { return false; }};
-  // Waits for: the AirPlay server.
+  // Waits for: the AirTunes server.
   // CAirTunesServer::StartServer(port, use password, password). Empty: false.
   CServiceSlot<bool(int port, bool usePassword, const std::string& password)> startAirTunesServer{
       [](int, bool, const std::string&) { return false; }};
-  // Waits for: the AirPlay server.
+  // Waits for: the AirTunes server.
   CServiceSlot<void(bool wait)> stopAirTunesServer;
-  // Waits for: the AirPlay server.
+  // Waits for: the AirTunes server.
   // Empty: false.
   CServiceSlot<bool()> isAirTunesServerRunning{[] { return false; }};
 
