@@ -510,6 +510,7 @@ void WireApplicationObject()
   WireApplicationJsonRpc();
   WireApplicationPVR();
   WireWeather();
+  WireApplicationAirPlay();
   const auto isApplicationThread = [] {
     const CApplication* application = CApplication::Created();
     return application != nullptr && application->IsCurrentThread();

@@ -24,3 +24,5 @@ void WireApplicationPVR();
 // The weather service behind the weather window, its labels, a change of
 // the regional units and the wake-up.
 void WireWeather();
+// The application's player and volume behind the AirPlay server's requests.
+void WireApplicationAirPlay();

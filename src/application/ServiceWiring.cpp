@@ -36,6 +36,7 @@
 #include "music/tags/MusicTagsWiring.h"
 #include "music/windows/MusicViewStatesWiring.h"
 #include "network/NetworkWiring.h"
+#include "network/airplay/NetworkAirPlayWiring.h"
 #include "network/dialogs/NetworkDialogsWiring.h"
 #include "network/eventserver/NetworkEventServerWiring.h"
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
@@ -141,6 +142,7 @@ void WireServices()
     WireNetworkEventServer();
     WireZeroconf();
     WireUPnP();
+    WireNetworkAirPlay();
     WireNetworkDialogs();
     WireWakeOnAccess();
     WirePVR();

@@ -63,26 +63,26 @@ struct NetworkServicesServices
   CServiceSlot<bool()> isJsonRpcServerRunning{[] { return false; }};
 
   // ---- AirPlay and AirTunes ----
-  // Waits for: the AirPlay server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   // CAirPlayServer::StartServer(port) then SetCredentials. Empty: false.
   CServiceSlot<bool(int port, bool usePassword, const std::string& password)> startAirPlayServer{
       [](int, bool, const std::string&) { return false; }};
-  // Waits for: the AirPlay server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   CServiceSlot<void(bool wait)> stopAirPlayServer;
-  // Waits for: the AirPlay server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   // Empty: false.
   CServiceSlot<bool()> isAirPlayServerRunning{[] { return false; }};
-  // Waits for: the AirPlay server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   // CAirPlayServer::SetCredentials; false without a server. Empty: false.
   CServiceSlot<bool(bool usePassword, const std::string& password)> setAirPlayCredentials{
       [](bool, const std::string&) { return false; }};
-  // Waits for: the AirPlay server.
+  // Waits for: the AirTunes server.
   // CAirTunesServer::StartServer(port, use password, password). Empty: false.
   CServiceSlot<bool(int port, bool usePassword, const std::string& password)> startAirTunesServer{
       [](int, bool, const std::string&) { return false; }};
-  // Waits for: the AirPlay server.
+  // Waits for: the AirTunes server.
   CServiceSlot<void(bool wait)> stopAirTunesServer;
-  // Waits for: the AirPlay server.
+  // Waits for: the AirTunes server.
   // Empty: false.
   CServiceSlot<bool()> isAirTunesServerRunning{[] { return false; }};
 
