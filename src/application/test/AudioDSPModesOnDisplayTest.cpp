@@ -71,9 +71,9 @@ protected:
 
   std::string Modes() const
   {
-    return apptest::SqliteOutput(UserData() / "Database/ADSP.db",
-                                 "SELECT idMode, iType, sAddonModeName, bIsEnabled FROM modes "
-                                 "ORDER BY idMode");
+    return testsupport::SqliteOutput((UserData() / "Database/ADSP.db").string(),
+                                     "SELECT idMode, iType, sAddonModeName, bIsEnabled FROM modes "
+                                     "ORDER BY idMode");
   }
 
   int m_port = 0;
