@@ -8,6 +8,7 @@
 #include "network/Network.h"
 #include "network/jsonrpc/WebSocket.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -75,6 +76,16 @@ int LoopbackIPv4Socket(int port)
     return -1;
   }
   return fd;
+}
+
+// The program's own web interface may open a WebSocket here: its pages come
+// from the web server's port.
+std::vector<int> TrustedOriginPorts()
+{
+  const CSettings& settings = CSettings::Get();
+  if (!settings.GetBool(CSettings::SETTING_SERVICES_WEBSERVER))
+    return {};
+  return {settings.GetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT)};
 }
 
 int SocketFamily(int fd)
@@ -295,7 +306,7 @@ void CTCPServer::Process()
       if (client->IsNew())
       {
         CWebSocket* websocket = CWebSocket::CreateFromHandshake(
-            buffer, static_cast<size_t>(received), answer);
+            buffer, static_cast<size_t>(received), answer, TrustedOriginPorts());
         if (!answer.empty())
           client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
         if (websocket != nullptr)
