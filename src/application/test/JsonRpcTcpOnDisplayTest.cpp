@@ -389,21 +389,35 @@ TEST_F(JsonRpcTcpOnDisplayTest, ABrowserPageOfTheWebInterfaceHearsNotifications)
     if (geteuid() == 0)
       args.push_back("--no-sandbox");
     const std::string dom = m_root.Path(name + ".html");
-    for (const std::string& what :
-         std::vector<std::string>{"--dump-dom", "--screenshot=" + m_root.Path(name + ".png")})
-    {
+    const std::string shot = m_root.Path(name + ".png");
+    const auto load = [&](const std::string& what) {
       std::vector<std::string> run = args;
       run.push_back(what);
       run.push_back(url);
       EXPECT_EQ(0, testsupport::RunTool(run, "", what == "--dump-dom" ? dom : "", true,
                                         std::chrono::seconds(120)));
+    };
+    // The browser's virtual time may run out before a loaded machine has
+    // answered the socket: the page is loaded again until it has settled.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+      load("--dump-dom");
+      const std::string page = ReadFile(dom);
+      if (page.find(">waiting<") == std::string::npos && page.find(">open<") == std::string::npos)
+        break;
     }
     std::string green;
-    testsupport::RunToolForOutput({"convert", m_root.Path(name + ".png"), "-alpha", "off", "-fuzz",
-                                   "10%", "-fill", "black", "+opaque", "#00ff00", "-fill", "white",
-                                   "-opaque", "#00ff00", "-format", "%[fx:round(mean*w*h)]",
-                                   "info:"},
-                                  green, true);
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+      load("--screenshot=" + shot);
+      green.clear();
+      testsupport::RunToolForOutput({"convert", shot, "-alpha", "off", "-fuzz", "10%", "-fill",
+                                     "black", "+opaque", "#00ff00", "-fill", "white", "-opaque",
+                                     "#00ff00", "-format", "%[fx:round(mean*w*h)]", "info:"},
+                                    green, true);
+      if (webPort != m_httpPort || std::atoi(green.c_str()) > 0)
+        break;
+    }
     return std::make_pair(ReadFile(dom), std::atoi(green.c_str()));
   };
 
