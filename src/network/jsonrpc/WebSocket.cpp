@@ -195,9 +195,15 @@ CWebSocketFrame::CWebSocketFrame(WebSocketOpcode opcode, const char* data, uint3
     char maskBytes[4];
     std::memcpy(maskBytes, &mask, 4);
     if (masked)
+    {
       frame.append(maskBytes, 4);
-    for (uint32_t i = 0; i < length; ++i)
-      frame.push_back(masked ? static_cast<char>(data[i] ^ maskBytes[i % 4]) : data[i]);
+      for (uint32_t i = 0; i < length; ++i)
+        frame.push_back(static_cast<char>(data[i] ^ maskBytes[i % 4]));
+    }
+    else
+    {
+      frame.append(data, length);
+    }
   }
   m_lengthFrame = frame.size();
   char* owned = new char[frame.size()];
