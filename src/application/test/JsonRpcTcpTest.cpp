@@ -107,6 +107,17 @@ TEST_F(JsonRpcTcpTest, PlainTextsAreCutFromTheStream)
        {R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":"}"})"},
        R"([{"error":{"code":-32700,"message":"Parse error."},"id":null,"jsonrpc":"2.0"}])"},
       {"a notification", {R"({"jsonrpc":"2.0","method":"JSONRPC.Ping"})"}, "[]"},
+      // The answers of one receive go out together, but never after an
+      // announcement made between them.
+      {"answers around an announcement",
+       {ping +
+        R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":3,)"
+        R"("params":{"sender":"s","message":"m"}})" +
+        ping2},
+       "[" + pong +
+           R"(,{"jsonrpc":"2.0","method":"Other.m","params":{"data":null,"sender":"s"}},)"
+           R"({"id":3,"jsonrpc":"2.0","result":"OK"},)" +
+           pong2 + "]"},
   };
   for (const auto& c : cases)
   {

@@ -8,6 +8,7 @@
 #include "network/Network.h"
 #include "network/jsonrpc/WebSocket.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -75,6 +76,16 @@ int LoopbackIPv4Socket(int port)
     return -1;
   }
   return fd;
+}
+
+// The program's own web interface may open a WebSocket here: its pages come
+// from the web server's port.
+std::vector<int> TrustedOriginPorts()
+{
+  const CSettings& settings = CSettings::Get();
+  if (!settings.GetBool(CSettings::SETTING_SERVICES_WEBSERVER))
+    return {};
+  return {settings.GetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT)};
 }
 
 int SocketFamily(int fd)
@@ -295,7 +306,7 @@ void CTCPServer::Process()
       if (client->IsNew())
       {
         CWebSocket* websocket = CWebSocket::CreateFromHandshake(
-            buffer, static_cast<size_t>(received), answer);
+            buffer, static_cast<size_t>(received), answer, TrustedOriginPorts());
         if (!answer.empty())
           client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
         if (websocket != nullptr)
@@ -395,9 +406,15 @@ bool CTCPServer::CTCPClient::SetAnnouncementFlags(int flags)
 void CTCPServer::CTCPClient::Send(const char* data, unsigned int size)
 {
   CScopedLock lock(m_critSection);
+  FlushAnswers();
+  SendRaw(data, size);
+}
+
+void CTCPServer::CTCPClient::SendRaw(const char* data, size_t size)
+{
   if (m_socket < 0 || m_failed)
     return;
-  unsigned int sent = 0;
+  size_t sent = 0;
   do
   {
     const ssize_t n = send(m_socket, data + sent, size - sent, MSG_NOSIGNAL);
@@ -411,8 +428,22 @@ void CTCPServer::CTCPClient::Send(const char* data, unsigned int size)
       m_failed = true;
       return;
     }
-    sent += static_cast<unsigned int>(n);
+    sent += static_cast<size_t>(n);
   } while (sent < size);
+}
+
+void CTCPServer::CTCPClient::FlushAnswers()
+{
+  if (m_answers.empty())
+    return;
+  std::string answers;
+  answers.swap(m_answers);
+  SendRaw(answers.data(), answers.size());
+}
+
+void CTCPServer::CTCPClient::QueueAnswer(const std::string& answer)
+{
+  m_answers += answer;
 }
 
 void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, int length)
@@ -447,7 +478,10 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
     if (m_beginChar > 0 && m_beginChar == m_endChar)
     {
       const std::string answer = CRpcCore::HandleRequest(m_buffer, host, this);
-      Send(answer.data(), static_cast<unsigned int>(answer.size()));
+      {
+        CScopedLock lock(m_critSection);
+        QueueAnswer(answer);
+      }
       m_beginChar = m_endChar = 0;
       m_beginBrackets = m_endBrackets = 0;
       m_buffer.clear();
@@ -464,6 +498,11 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
       std::string().swap(m_buffer);
       m_failed = true;
     }
+  }
+  if (m_holdAnswers == 0)
+  {
+    CScopedLock lock(m_critSection);
+    FlushAnswers();
   }
 }
 
@@ -523,6 +562,16 @@ void CTCPServer::CWebSocketClient::Send(const char* data, unsigned int size)
     SendFrames(message.get());
 }
 
+void CTCPServer::CWebSocketClient::QueueAnswer(const std::string& answer)
+{
+  // An empty answer (to a notification) is an empty frame here.
+  const std::unique_ptr<const CWebSocketMessage> message(
+      m_websocket->Send(WebSocketTextFrame, answer.data(), static_cast<uint32_t>(answer.size())));
+  if (message && message->IsComplete())
+    for (const CWebSocketFrame* frame : message->GetFrames())
+      m_answers.append(frame->GetFrameData(), frame->GetFrameLength());
+}
+
 void CTCPServer::CWebSocketClient::PushBuffer(CTCPServer* host, const char* buffer, int length)
 {
   // A frame may straddle two receives: its start waits for the rest, up to
@@ -574,11 +623,17 @@ void CTCPServer::CWebSocketClient::PushBuffer(CTCPServer* host, const char* buff
     {
       // Not under the lock: the request may wait for the main thread, which
       // may be announcing to this very client.
+      ++m_holdAnswers;
       for (const CWebSocketFrame* frame : message->GetFrames())
         if (frame->GetApplicationData() != nullptr)
           CTCPClient::PushBuffer(host, frame->GetApplicationData(),
                                  static_cast<int>(frame->GetLength()));
+      --m_holdAnswers;
     }
+  }
+  {
+    CScopedLock lock(m_critSection);
+    FlushAnswers();
   }
   if (m_websocket->GetState() == WebSocketStateClosed)
     Disconnect();

@@ -80,6 +80,15 @@ public:
     // Moves the connection's state from a plain client; the old one keeps
     // no socket.
     void TakeFrom(CTCPClient& other);
+    // The answers to the texts of one receive go out in one send; a send of
+    // anything else (an announcer's) puts them out first, so the order
+    // stays the order they were made in. Called under the lock.
+    virtual void QueueAnswer(const std::string& answer);
+    void SendRaw(const char* data, size_t size);
+    void FlushAnswers();
+    std::string m_answers;
+    // Set while a caller above PushBuffer flushes the answers itself.
+    int m_holdAnswers = 0;
 
     CCriticalSection m_critSection;
     bool m_new = true;
@@ -105,6 +114,9 @@ public:
     void Disconnect() override;
     bool IsNew() const override { return false; }
     bool IsClosing() const override;
+
+  protected:
+    void QueueAnswer(const std::string& answer) override;
 
   private:
     void SendFrames(const CWebSocketMessage* message);

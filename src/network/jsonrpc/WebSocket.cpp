@@ -39,15 +39,45 @@ std::string Lower(std::string text)
   return text;
 }
 
-// The host[:port] of an Origin value ("http://host:port").
-std::string OriginHost(const std::string& origin)
+// Host and port of an authority ("host", "host:port", "[::1]:port"); the
+// scheme's port when none is written.
+struct Authority
+{
+  std::string host;
+  int port = 0;
+};
+
+Authority SplitAuthority(std::string text, int defaultPort)
+{
+  text = Lower(Trimmed(text));
+  Authority authority{text, defaultPort};
+  const size_t colon = text.rfind(':');
+  const size_t bracket = text.rfind(']');
+  if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket) ||
+      (bracket == std::string::npos && text.find(':') != colon))
+    return authority;
+  authority.host = text.substr(0, colon);
+  const std::string port = text.substr(colon + 1);
+  char* end = nullptr;
+  const long value = std::strtol(port.c_str(), &end, 10);
+  authority.port = !port.empty() && *end == '\0' && value > 0 && value < 65536
+                       ? static_cast<int>(value)
+                       : -1;
+  return authority;
+}
+
+// The authority of an Origin value ("http://host:port").
+Authority OriginAuthority(const std::string& origin)
 {
   const size_t scheme = origin.find("://");
-  std::string host = scheme == std::string::npos ? origin : origin.substr(scheme + 3);
-  const size_t path = host.find('/');
+  if (scheme == std::string::npos)
+    return {Lower(Trimmed(origin)), -1};
+  const std::string name = Lower(Trimmed(origin.substr(0, scheme)));
+  std::string rest = origin.substr(scheme + 3);
+  const size_t path = rest.find('/');
   if (path != std::string::npos)
-    host.resize(path);
-  return Lower(Trimmed(host));
+    rest.resize(path);
+  return SplitAuthority(rest, name == "https" ? 443 : 80);
 }
 
 } // namespace
@@ -165,9 +195,15 @@ CWebSocketFrame::CWebSocketFrame(WebSocketOpcode opcode, const char* data, uint3
     char maskBytes[4];
     std::memcpy(maskBytes, &mask, 4);
     if (masked)
+    {
       frame.append(maskBytes, 4);
-    for (uint32_t i = 0; i < length; ++i)
-      frame.push_back(masked ? static_cast<char>(data[i] ^ maskBytes[i % 4]) : data[i]);
+      for (uint32_t i = 0; i < length; ++i)
+        frame.push_back(static_cast<char>(data[i] ^ maskBytes[i % 4]));
+    }
+    else
+    {
+      frame.append(data, length);
+    }
   }
   m_lengthFrame = frame.size();
   char* owned = new char[frame.size()];
@@ -256,7 +292,8 @@ CWebSocket::~CWebSocket()
   delete m_message;
 }
 
-CWebSocket* CWebSocket::CreateFromHandshake(const char* data, size_t length, std::string& response)
+CWebSocket* CWebSocket::CreateFromHandshake(const char* data, size_t length, std::string& response,
+                                            const std::vector<int>& originPorts)
 {
   response.clear();
   if (data == nullptr || length == 0)
@@ -285,6 +322,7 @@ CWebSocket* CWebSocket::CreateFromHandshake(const char* data, size_t length, std
     response = Answer(writer);
     return nullptr;
   }
+  websocket->m_originPorts = originPorts;
   if (websocket->Handshake(data, length, response))
     return websocket;
   delete websocket;
@@ -350,7 +388,13 @@ bool CWebSocket::CheckHandshake(const char* data, size_t length, const char* tag
   // Any page a browser shows could otherwise drive the program from the
   // user's own machine; clients that send no Origin are not browsers.
   const char* origin = parser.GetValue("origin");
-  if (origin != nullptr && OriginHost(origin) != Lower(Trimmed(host)))
+  const Authority from = origin != nullptr ? OriginAuthority(origin) : Authority{};
+  const Authority to = SplitAuthority(host, 80);
+  const bool trusted = origin == nullptr || (from.host == to.host &&
+                                             (from.port == to.port ||
+                                              std::find(m_originPorts.begin(), m_originPorts.end(),
+                                                        from.port) != m_originPorts.end()));
+  if (!trusted)
   {
     CLog::Log(LOGINFO, "WebSocket [%s]: refused the origin \"%s\"", tag, origin);
     CHttpResponseWriter writer(403);

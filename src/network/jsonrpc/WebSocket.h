@@ -118,8 +118,11 @@ public:
   WebSocketState GetState() const { return m_state; }
 
   // An upgrade request to a WebSocket of its version, with the HTTP answer
-  // to send (may be set when none is given).
-  static CWebSocket* CreateFromHandshake(const char* data, size_t length, std::string& response);
+  // to send (may be set when none is given). A browser's page is let in
+  // from the request's own host and port, or from that host on one of
+  // originPorts (the program's own web interface).
+  static CWebSocket* CreateFromHandshake(const char* data, size_t length, std::string& response,
+                                         const std::vector<int>& originPorts = {});
 
   virtual bool Handshake(const char* data, size_t length, std::string& response) = 0;
   virtual const CWebSocketMessage* Handle(const char*& buffer, size_t& length, bool& send);
@@ -150,6 +153,7 @@ protected:
   int m_version;
   WebSocketState m_state = WebSocketStateNotConnected;
   CWebSocketMessage* m_message = nullptr;
+  std::vector<int> m_originPorts;
 };
 
 // The hybi-10 draft, Sec-WebSocket-Version 8.

@@ -201,9 +201,12 @@ TEST_F(TCPServerTest, AStalledReaderIsDropped)
 }
 
 // Clients come and go while another thread announces: the announcer never
-// meets a client the server thread is removing.
+// meets a client the server thread is removing or replacing.
 TEST_F(TCPServerTest, ClientsComeAndGoWhileAnnouncing)
 {
+  const std::string upgrade = "GET /jsonrpc HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                              "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="
+                              "\r\nSec-WebSocket-Version: 13\r\n\r\n";
   std::atomic<bool> done{false};
   std::thread announcer([&] {
     CVariant data;
@@ -220,7 +223,10 @@ TEST_F(TCPServerTest, ClientsComeAndGoWhileAnnouncing)
         const int fd = Connect(m_port);
         if (fd < 0)
           continue;
-        if ((i + t) % 2 == 0)
+        // Some become WebSocket clients: the server replaces them in its list.
+        if ((i + t) % 3 == 0)
+          send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
+        else if ((i + t) % 3 == 1)
           send(fd, Ping.data(), Ping.size(), MSG_NOSIGNAL);
         Read(fd, std::chrono::milliseconds(5 * (i % 3)));
         close(fd);

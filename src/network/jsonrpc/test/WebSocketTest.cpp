@@ -190,6 +190,43 @@ TEST(WebSocketTest, TheUpgradeAnswers)
   EXPECT_TRUE(log.Has("WebSocket [RFC6455]: invalid HTTP method received (GET expected)"));
 }
 
+// A browser's page may open a WebSocket from the host and port it asks,
+// or from the program's own web interface on that host; no other page.
+TEST(WebSocketTest, OriginsOfOtherPagesAreRefused)
+{
+  const struct
+  {
+    std::string host;
+    std::string origin;
+    bool upgraded;
+  } cases[] = {
+      {"127.0.0.1:9090", "http://127.0.0.1:8080", true},
+      {"127.0.0.1:9090", "http://127.0.0.1:8123", false},
+      {"127.0.0.1:9090", "http://127.0.0.1", false},
+      {"127.0.0.1:9090", "http://localhost:8080", false},
+      {"127.0.0.1:9090", "null", false},
+      {"127.0.0.1", "http://127.0.0.1", true},
+      {"media.lan", "https://media.lan:443", false},
+      {"LocalHost:9090", "HTTP://localhost:9090/page", true},
+      {"[::1]:9090", "http://[::1]:9090", true},
+      {"[::1]:9090", "http://[::1]:9091", false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.host + " " + c.origin);
+    const std::string request = "GET /jsonrpc HTTP/1.1\r\nHost: " + c.host +
+                                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: " +
+                                std::string(SampleKey) +
+                                "\r\nSec-WebSocket-Version: 13\r\nOrigin: " + c.origin + "\r\n\r\n";
+    std::string answer;
+    const std::unique_ptr<CWebSocket> websocket(
+        CWebSocket::CreateFromHandshake(request.data(), request.size(), answer, {8080}));
+    EXPECT_EQ(websocket != nullptr, c.upgraded);
+    EXPECT_EQ(answer.substr(0, 12), c.upgraded ? "HTTP/1.1 101" : "HTTP/1.1 403") << answer;
+  }
+}
+
 TEST(WebSocketTest, ControlFramesAreAnswered)
 {
   testsupport::CLogCapture log;
