@@ -3,6 +3,7 @@
 #include "addons/AddonMgr.h"
 #include "addons/scrapers/Scraper.h"
 #include "filesystem/CurlFile.h"
+#include "filesystem/scrapers/NfoServices.h"
 #include "items/ScraperParserServices.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
@@ -63,6 +64,27 @@ void WireScrapers()
     };
   });
 
+  CServiceStore<NfoServices>::Update([](NfoServices& nfo) {
+    nfo.nfoUrl = [](const std::shared_ptr<ADDON::CScraper>& scraper, const std::string& text) {
+      NfoUrlMatch match;
+      if (scraper == nullptr)
+        return match;
+      try
+      {
+        match.url = scraper->NfoUrl(text);
+        if (!match.url.m_url.empty())
+          match.scraper = scraper;
+      }
+      catch (const ADDON::CScraperError&)
+      {
+        // An NFO the scraper does not recognise, or a scraper that does
+        // not load: no URL.
+        match.url.Clear();
+      }
+      return match;
+    };
+  });
+
   CServiceStore<VideoScraperServices>::Update([](VideoScraperServices& scrapers) {
     scrapers.findMovie = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
                             const std::string& title, bool cleanChars) {
@@ -99,24 +121,6 @@ void WireScrapers()
     };
     scrapers.scraperName = [](const ADDON::CScraper& scraper) { return scraper.Name(); };
     scrapers.clearCache = [](ADDON::CScraper& scraper) { scraper.ClearCache(); };
-    scrapers.nfoUrl = [](const std::shared_ptr<ADDON::CScraper>& scraper, const std::string& text) {
-      NfoUrlMatch match;
-      if (scraper == nullptr)
-        return match;
-      try
-      {
-        match.url = scraper->NfoUrl(text);
-        if (!match.url.m_url.empty())
-          match.scraper = scraper;
-      }
-      catch (const ADDON::CScraperError&)
-      {
-        // An NFO the scraper does not recognise, or a scraper that does
-        // not load: no URL.
-        match.url.Clear();
-      }
-      return match;
-    };
     // The show keeps its details: only the pictures the scraper lists are
     // taken over.
     scrapers.getArtwork = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
