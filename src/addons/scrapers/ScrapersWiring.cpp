@@ -5,6 +5,7 @@
 #include "filesystem/CurlFile.h"
 #include "filesystem/scrapers/NfoServices.h"
 #include "items/ScraperParserServices.h"
+#include "music/database/MusicScraperServices.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
@@ -133,6 +134,66 @@ void WireScrapers()
         show.m_strPictureURL = art.m_strPictureURL;
       if (!art.m_fanart.m_xml.empty())
         show.m_fanart = art.m_fanart;
+    };
+  });
+
+  CServiceStore<MusicScraperServices>::Update([](MusicScraperServices& music) {
+    music.findAlbum = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http, const std::string& album,
+                         const std::string& artist) {
+      return scraper.FindAlbum(http, album, artist);
+    };
+    music.findArtist = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
+                          const std::string& artist) { return scraper.FindArtist(http, artist); };
+    music.getAlbumDetails = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
+                               const CScraperUrl& url,
+                               CAlbum& album) { return scraper.GetAlbumDetails(http, url, album); };
+    music.getArtistDetails = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
+                                const CScraperUrl& url, const std::string& search,
+                                CArtist& artist) {
+      return scraper.GetArtistDetails(http, url, search, artist);
+    };
+    music.resolveIdToUrl = [](ADDON::CScraper& scraper, const std::string& id) {
+      ScraperIdResult result;
+      try
+      {
+        result.url = scraper.ResolveIDToUrl(id);
+      }
+      catch (const ADDON::CScraperError& error)
+      {
+        result.aborted = error.FAborted();
+      }
+      return result;
+    };
+    music.clearCache = [](ADDON::CScraper& scraper) { scraper.ClearCache(); };
+    music.scraperName = [](const ADDON::CScraper& scraper) { return scraper.Name(); };
+    music.defaultScraper = [](int addonType) -> ADDON::ScraperPtr {
+      ADDON::AddonPtr addon;
+      if (!ADDON::CAddonMgr::GetInstance().GetDefault(static_cast<ADDON::TYPE>(addonType), addon) ||
+          addon == nullptr)
+        return nullptr;
+      return std::dynamic_pointer_cast<ADDON::CScraper>(addon->Clone());
+    };
+    music.enabledAddon = [](const std::string& addonId) {
+      MusicScraperLookup lookup;
+      ADDON::AddonPtr addon;
+      if (addonId.empty() ||
+          !ADDON::CAddonMgr::GetInstance().GetAddon(addonId, addon, ADDON::ADDON_UNKNOWN, true) ||
+          addon == nullptr)
+        return lookup;
+      lookup.found = true;
+      lookup.scraper = std::dynamic_pointer_cast<ADDON::CScraper>(addon->Clone());
+      return lookup;
+    };
+    music.setPathSettings = [](ADDON::CScraper& scraper, const std::string& content,
+                               const std::string& settings) {
+      scraper.SetPathSettings(ADDON::TranslateContent(content), settings);
+    };
+    music.pathRecord = [](ADDON::CScraper& scraper) {
+      MusicScraperRecord record;
+      record.addonId = scraper.ID();
+      record.content = ADDON::TranslateContent(scraper.Content());
+      record.settings = scraper.GetPathSettings();
+      return record;
     };
   });
 }
