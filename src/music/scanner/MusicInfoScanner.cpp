@@ -16,6 +16,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "music/MusicInfoTag.h"
+#include "music/database/MusicScraperServices.h"
 #include "music/tags/MusicInfoTagLoaderFactory.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -33,6 +34,10 @@ namespace MUSIC_INFO
 
 namespace
 {
+
+// The add-on types of the default album and artist scrapers.
+constexpr int AlbumScraperType = 9;
+constexpr int ArtistScraperType = 10;
 
 std::string Localized(uint32_t id)
 {
@@ -409,9 +414,18 @@ int CMusicInfoScanner::ProcessDirectoryItems(const std::string& folder, CFileIte
   GroupSongsIntoAlbums(scanned, albums, &known);
   AssignAlbumArt(albums, folder);
 
-  if ((m_flags & ScanOnline) != 0)
-    CLog::Log(LOGINFO, "%s: album and artist information for '%s' waits for the scrapers",
-              "MUSIC_INFO::CMusicInfoScanner::ProcessDirectoryItems", Redacted(folder).c_str());
+  const bool online = (m_flags & ScanOnline) != 0;
+  ADDON::ScraperPtr albumScraper;
+  ADDON::ScraperPtr artistScraper;
+  if (online)
+  {
+    const MusicScraperServices& scrapers = *GetServices<MusicScraperServices>();
+    albumScraper = scrapers.defaultScraper(AlbumScraperType);
+    artistScraper = scrapers.defaultScraper(ArtistScraperType);
+    if (albumScraper == nullptr || artistScraper == nullptr)
+      CLog::Log(LOGINFO, "%s: no album or artist scraper, '%s' keeps its tags only",
+                "MUSIC_INFO::CMusicInfoScanner::ProcessDirectoryItems", Redacted(folder).c_str());
+  }
 
   int stored = 0;
   for (CAlbum& album : albums)
@@ -440,11 +454,38 @@ int CMusicInfoScanner::ProcessDirectoryItems(const std::string& folder, CFileIte
         }
       }
     }
-    stored += static_cast<int>(album.songs.size());
+    if (!online)
+      stored += static_cast<int>(album.songs.size());
+    else if (albumScraper != nullptr && artistScraper != nullptr)
+    {
+      ScrapeAlbum(album, albumScraper, artistScraper);
+      stored += static_cast<int>(album.songs.size());
+    }
   }
   if (m_handle != nullptr)
     m_handle->SetTitle(Localized(505));
   return stored;
+}
+
+void CMusicInfoScanner::ScrapeAlbum(CAlbum& album, const ADDON::ScraperPtr& albumScraper,
+                                    const ADDON::ScraperPtr& artistScraper)
+{
+  if (m_database.IsAlbumScraped(album.idAlbum) ||
+      UpdateDatabaseAlbumInfo(album, albumScraper, false) != InfoAdded)
+    return;
+
+  const auto scrapeArtist = [&](const CArtistCredit& credit) {
+    if (Stopping() || m_database.IsArtistScraped(credit.GetArtistId()))
+      return;
+    CArtist artist;
+    if (m_database.GetArtist(credit.GetArtistId(), artist, true))
+      UpdateDatabaseArtistInfo(artist, artistScraper, false);
+  };
+  for (const CArtistCredit& credit : album.artistCredits)
+    scrapeArtist(credit);
+  for (const CSong& song : album.songs)
+    for (const CArtistCredit& credit : song.artistCredits)
+      scrapeArtist(credit);
 }
 
 void CMusicInfoScanner::Run()
