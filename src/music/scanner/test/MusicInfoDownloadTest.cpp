@@ -8,6 +8,7 @@
 #include "music/scanner/MusicInfoScanner.h"
 #include "music/scanner/test/MusicScrapeFixture.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,20 @@ protected:
     for (size_t at = text.find("{site}"); at != std::string::npos; at = text.find("{site}"))
       text.replace(at, 6, m_site.Url());
     return text;
+  }
+
+  // A one-second song tagged by ffmpeg.
+  bool Song(const std::string& relative, const std::string& artist, const std::string& album)
+  {
+    const std::string path = m_tree.Path(relative);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:duration=1", "-ac", "1", "-c:a", "libmp3lame",
+                                 "-b:a", "32k", "-metadata", "title=" + album + " one",
+                                 "-metadata", "artist=" + artist, "-metadata",
+                                 "album_artist=" + artist, "-metadata", "album=" + album,
+                                 "-metadata", "track=1", path},
+                                "", "", false, std::chrono::seconds(60)) == 0;
   }
 
   testsupport::CTempFolder m_tree{"pemtar-musicinfo"};
@@ -291,6 +306,58 @@ TEST_F(MusicInfoDownloadTest, AStopCancelsADownloadFromASiteThatNeverAnswers)
   EXPECT_EQ(
       Sql("SELECT lastScraped IS NULL FROM album WHERE idAlbum=" + std::to_string(album.idAlbum)),
       (Rows{{"1"}}));
+}
+
+TEST_F(MusicInfoDownloadTest, AnOnlineScanStoresTheScrapedAlbumsAndArtists)
+{
+  ASSERT_TRUE(Song("Src/Harbour/Tide/01.mp3", "Harbour", "Tide"));
+  ASSERT_TRUE(Song("Src/Delta/Ebb/01.mp3", "Delta", "Ebb"));
+  for (const char* name : {"Tide", "Ebb"})
+  {
+    m_site.Page(std::string("album/") + name + ".xml",
+                AlbumPage(name, std::string("Review of ") + name + "."));
+    m_site.Page(std::string("search/") + name + ".xml",
+                Results({{name, "", 0.99f, m_site.Url() + "/album/" + name + ".xml"}}));
+  }
+  for (const char* name : {"Harbour", "Delta"})
+  {
+    m_site.Page(std::string("artist/") + name + ".xml",
+                ArtistPage(name, std::string("Life of ") + name + "."));
+    m_site.Page(std::string("search/artist-") + name + ".xml",
+                Results({{name, "", -1, m_site.Url() + "/artist/" + name + ".xml"}}));
+  }
+
+  CMusicInfoScanner scanner;
+  scanner.StartScan(m_tree.Path("Src") + "/",
+                    CMusicInfoScanner::ScanOnline | CMusicInfoScanner::ScanBackground);
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return !scanner.IsScanning(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(Sql("SELECT strAlbum, strReview, lastScraped IS NOT NULL FROM album ORDER BY "
+                "strAlbum"),
+            (Rows{{"Ebb", "Review of Ebb.", "1"}, {"Tide", "Review of Tide.", "1"}}));
+  EXPECT_EQ(Sql("SELECT strArtist, strBiography, lastScraped IS NOT NULL FROM artist ORDER BY "
+                "strArtist"),
+            (Rows{{"Delta", "Life of Delta.", "1"}, {"Harbour", "Life of Harbour.", "1"}}));
+}
+
+TEST_F(MusicInfoDownloadTest, AStopDuringAnOnlineScanEndsItPromptly)
+{
+  ASSERT_TRUE(Song("Src/Harbour/Tide/01.mp3", "Harbour", "Tide"));
+  // The details never come.
+  m_site.Page("search/Tide.xml",
+              Results({{"Tide", "", 0.99f, m_site.Url() + "/stall/album/Tide.xml"}}));
+  CMusicInfoScanner scanner;
+  scanner.StartScan(m_tree.Path("Src") + "/",
+                    CMusicInfoScanner::ScanOnline | CMusicInfoScanner::ScanBackground);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return m_site.Requests().find("GET /stall/album/Tide.xml") != std::string::npos; },
+      std::chrono::seconds(60)));
+  const auto stopped = std::chrono::steady_clock::now();
+  scanner.StopScan(false);
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return !scanner.IsScanning(); }, std::chrono::seconds(10)));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+  EXPECT_EQ(Sql("SELECT strAlbum, lastScraped IS NULL FROM album"), (Rows{{"Tide", "1"}}));
 }
 
 } // namespace
