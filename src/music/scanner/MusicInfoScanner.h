@@ -65,6 +65,11 @@ public:
   void StartScan(const std::string& path, int flags);
   // Removes what is gone, on the thread; no progress shown.
   void StartCleanOnly();
+  // Album (artist) information for the library nodes below a musicdb://
+  // path ("" for every album or artist), or for the one node named; with
+  // refresh the nodes' earlier look-ups are forgotten first.
+  void StartAlbumInfoFetch(const std::string& path, bool refresh);
+  void StartArtistInfoFetch(const std::string& path, bool refresh);
   void StopScan(bool wait = false);
   bool IsScanning() const { return m_running.load(); }
   // Set before a start: show the progress bar (unless updates run in the
@@ -113,6 +118,16 @@ protected:
   void Process() override;
 
 private:
+  // What the thread does.
+  enum ScanKind
+  {
+    ScanFilesKind = 0,
+    AlbumInfo = 1,
+    ArtistInfo = 2,
+  };
+  void StartInfoFetch(const std::string& path, bool refresh, int kind);
+  void ScanFiles(unsigned int started);
+  void FetchInfo();
   bool DoScan(const std::string& folder, int depth);
   // 0 cancelled, 5 added.
   int ScanTags(const CFileItemList& items, CFileItemList& scanned);
@@ -136,6 +151,7 @@ private:
   std::atomic<bool> m_canInterrupt{false};
   bool m_clean = false;
   bool m_needsCleanup = false;
+  int m_scanKind = ScanFilesKind;
   CMusicDatabase m_database;
   std::set<std::string> m_pathsToScan;
   std::set<std::string> m_seenPaths;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
@@ -58,12 +59,19 @@ protected:
   {
     const std::string path = m_tree.Path(relative);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "sine=frequency=440:duration=1", "-ac", "1", "-c:a", "libmp3lame",
-                                 "-b:a", "32k", "-metadata", "title=" + album + " one",
-                                 "-metadata", "artist=" + artist, "-metadata",
-                                 "album_artist=" + artist, "-metadata", "album=" + album,
-                                 "-metadata", "track=1", path},
+    return testsupport::RunTool({"ffmpeg",    "-v",
+                                 "error",     "-y",
+                                 "-f",        "lavfi",
+                                 "-i",        "sine=frequency=440:duration=1",
+                                 "-ac",       "1",
+                                 "-c:a",      "libmp3lame",
+                                 "-b:a",      "32k",
+                                 "-metadata", "title=" + album + " one",
+                                 "-metadata", "artist=" + artist,
+                                 "-metadata", "album_artist=" + artist,
+                                 "-metadata", "album=" + album,
+                                 "-metadata", "track=1",
+                                 path},
                                 "", "", false, std::chrono::seconds(60)) == 0;
   }
 
@@ -338,6 +346,50 @@ TEST_F(MusicInfoDownloadTest, AnOnlineScanStoresTheScrapedAlbumsAndArtists)
   EXPECT_EQ(Sql("SELECT strArtist, strBiography, lastScraped IS NOT NULL FROM artist ORDER BY "
                 "strArtist"),
             (Rows{{"Delta", "Life of Delta.", "1"}, {"Harbour", "Life of Harbour.", "1"}}));
+}
+
+TEST_F(MusicInfoDownloadTest, InformationFetchesForLibraryNodes)
+{
+  const auto page = [this](const std::string& album, const std::string& review) {
+    m_site.Page("album/" + album + ".xml", AlbumPage(album, review));
+    m_site.Page("search/" + album + ".xml",
+                Results({{album, "", 0.99f, m_site.Url() + "/album/" + album + ".xml"}}));
+  };
+  page("Tide", "First Tide.");
+  page("Ebb", "First Ebb.");
+  for (const char* name : {"Harbour", "Delta"})
+  {
+    m_site.Page(std::string("artist/") + name + ".xml",
+                ArtistPage(name, std::string("Life of ") + name + "."));
+    m_site.Page(std::string("search/artist-") + name + ".xml",
+                Results({{name, "", -1, m_site.Url() + "/artist/" + name + ".xml"}}));
+  }
+  StoredAlbum("Tide", "Harbour", Folder("Tide"));
+  StoredAlbum("Ebb", "Delta", Folder("Ebb"));
+  const auto fetch = [](const std::function<void(CMusicInfoScanner&)>& start) {
+    CMusicInfoScanner scanner;
+    start(scanner);
+    return testsupport::Eventually([&] { return !scanner.IsScanning(); }, std::chrono::seconds(60));
+  };
+  const std::string reviews = "SELECT strAlbum, strReview FROM album ORDER BY strAlbum";
+
+  ASSERT_TRUE(fetch([](CMusicInfoScanner& s) { s.StartAlbumInfoFetch("", false); }));
+  EXPECT_EQ(Sql(reviews), (Rows{{"Ebb", "First Ebb."}, {"Tide", "First Tide."}}));
+
+  // Scraped albums are skipped unless the fetch refreshes them.
+  page("Tide", "Second Tide.");
+  page("Ebb", "Second Ebb.");
+  ASSERT_TRUE(fetch([](CMusicInfoScanner& s) { s.StartAlbumInfoFetch("", false); }));
+  EXPECT_EQ(Sql(reviews), (Rows{{"Ebb", "First Ebb."}, {"Tide", "First Tide."}}));
+  const std::string tide = Sql("SELECT idAlbum FROM album WHERE strAlbum='Tide'")[0][0];
+  ASSERT_TRUE(fetch(
+      [&](CMusicInfoScanner& s) { s.StartAlbumInfoFetch("musicdb://albums/" + tide, true); }));
+  EXPECT_EQ(Sql(reviews), (Rows{{"Ebb", "First Ebb."}, {"Tide", "Second Tide."}}));
+
+  ASSERT_TRUE(fetch([](CMusicInfoScanner& s) { s.StartArtistInfoFetch("", false); }));
+  EXPECT_EQ(Sql("SELECT strArtist, strBiography FROM artist WHERE strBiography != '' ORDER BY "
+                "strArtist"),
+            (Rows{{"Delta", "Life of Delta."}, {"Harbour", "Life of Harbour."}}));
 }
 
 TEST_F(MusicInfoDownloadTest, AStopDuringAnOnlineScanEndsItPromptly)
