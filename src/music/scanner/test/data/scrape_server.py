@@ -1,6 +1,6 @@
 # The scraper's web site for the tests: files below ROOT, each request
 # logged as "METHOD PATH" to LOG before it is answered. Paths below /slow/
-# are answered after 30 s, paths below /stall/ never.
+# are answered after 4 s, paths below /stall/ never.
 import http.server, os, sys, threading, time
 
 root, portfile, logfile = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -18,7 +18,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.path.startswith('/stall/'):
             time.sleep(3600)
         if self.path.startswith('/slow/'):
-            time.sleep(30)
+            time.sleep(4)
             self.path = self.path[len('/slow'):]
     def do_GET(self):
         self.note()
