@@ -124,6 +124,15 @@ TEST_F(MusicInfoDownloadTest, TheAlbumCasesPickTheirSourceAndTheirMatch)
        CMusicInfoScanner::InfoAdded,
        "From first.",
        false},
+      // An NFO file is small: a larger one is not read.
+      {"oversized nfo",
+       "Harbour",
+       "",
+       "<album><title>Nfo</title><review>" + std::string(1024 * 1024, 'x') + "</review></album>",
+       {{"", "Harbour", 0.97f, site + "/album/first.xml"}},
+       CMusicInfoScanner::InfoAdded,
+       "From first.",
+       false},
       {"musicbrainz id",
        "Harbour",
        "mbid-1",
@@ -204,7 +213,7 @@ TEST_F(MusicInfoDownloadTest, TheAlbumCasesPickTheirSourceAndTheirMatch)
       EXPECT_EQ(requests, "");
       EXPECT_TRUE(log.Has("Got details from nfo"));
     }
-    if (std::string(c.what) == "damaged nfo")
+    if (std::string(c.what) == "damaged nfo" || std::string(c.what) == "oversized nfo")
     {
       EXPECT_TRUE(log.Has("Unable to find an url in nfo file: " + folder + "album.nfo"));
     }
