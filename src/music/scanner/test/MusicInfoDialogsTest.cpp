@@ -13,8 +13,10 @@
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "music/database/MusicAlbumInfo.h"
+#include "music/database/MusicArtistInfo.h"
 #include "music/database/MusicScraperServices.h"
 #include "music/scanner/MusicInfoScanner.h"
+#include "settings/AdvancedSettings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
@@ -75,6 +77,7 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
+    CAdvancedSettings::GetInstance().Initialize();
     WriteWindow("DialogProgress.xml", R"(<defaultcontrol>10</defaultcontrol><controls>
         <control type="label" id="1"><width>400</width><height>40</height></control>
         <control type="label" id="2"><width>400</width><height>40</height></control>
@@ -117,6 +120,27 @@ protected:
           found.push_back(hit);
         }
         return found;
+      };
+      table.findArtist = [](ADDON::CScraper&, XFILE::CCurlFile&, const std::string& name) {
+        std::vector<MUSIC_GRABBER::CMusicArtistInfo> found;
+        for (const char* page : {"first", "second"})
+        {
+          CScraperUrl url;
+          url.ParseString(std::string("<url>http://127.0.0.1/") + page + "</url>");
+          MUSIC_GRABBER::CMusicArtistInfo hit(name, url);
+          if (std::string(page) == "second")
+          {
+            hit.GetArtist().strBorn = "1970";
+            hit.GetArtist().genre = {"Folk", "Rock"};
+          }
+          found.push_back(hit);
+        }
+        return found;
+      };
+      table.getArtistDetails = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl& url,
+                                  const std::string&, CArtist& artist) {
+        artist.strBiography = url.m_url.front().m_url;
+        return true;
       };
       table.getAlbumDetails = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl& url,
                                  CAlbum& album) {
@@ -202,6 +226,34 @@ TEST_F(MusicInfoDialogsTest, TheExtraButtonCorrectsTheNamesAndSearchesAgain)
   EXPECT_EQ(m_keyboard->initials, (std::vector<std::string>{"Tide", "Harbour"}));
   EXPECT_EQ(m_searches, (std::vector<std::string>{"Tide / Harbour", "Tides / The Harbour"}));
   EXPECT_EQ(info.GetAlbum().strReview, "http://127.0.0.1/Tides");
+}
+
+TEST_F(MusicInfoDialogsTest, SeveralArtistsAreOfferedWithTheirGenresAndBirth)
+{
+  CArtist artist;
+  artist.strArtist = "Harbour";
+  artist.strPath = m_folder.Folder();
+  std::vector<std::string> labels;
+  const auto read = [&](CGUIDialogSelect& dialog, int row) {
+    ChooseRow(dialog, row);
+    labels.push_back(dialog.GetSelectedFileItem()->GetLabel());
+  };
+  int answered = m_select->openings;
+  m_frames.onFrame = [&](int) {
+    if (m_select->IsDialogRunning() && m_select->openings > answered)
+    {
+      answered = m_select->openings;
+      read(*m_select, 1);
+    }
+  };
+  MUSIC_GRABBER::CMusicArtistInfo info;
+  CMusicInfoScanner scanner;
+  EXPECT_EQ(scanner.DownloadArtistInfo(artist, m_scraper, info, m_progress),
+            CMusicInfoScanner::InfoAdded);
+  m_frames.onFrame = nullptr;
+  // In the scraper's order; the second hit names its genres and birth.
+  EXPECT_EQ(labels, (std::vector<std::string>{"[Folk / Rock] Harbour (1970)"}));
+  EXPECT_EQ(info.GetArtist().strBiography, "http://127.0.0.1/second");
 }
 
 TEST_F(MusicInfoDialogsTest, ClosingTheChoiceOrAKeyboardCancels)
