@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CAlbum;
+class CArtist;
 class CVideoInfoTag;
 
 namespace MUSIC_GRABBER
@@ -145,6 +147,11 @@ public:
   FindAlbum(XFILE::CCurlFile& http, const std::string& album, const std::string& artist = "");
   std::vector<MUSIC_GRABBER::CMusicArtistInfo> FindArtist(XFILE::CCurlFile& http,
                                                           const std::string& artist);
+  // Fill the record from the details URL; false when a result is no XML
+  // or the record reads nothing.
+  bool GetAlbumDetails(XFILE::CCurlFile& http, const CScraperUrl& scrURL, CAlbum& album);
+  bool GetArtistDetails(XFILE::CCurlFile& http, const CScraperUrl& scrURL,
+                        const std::string& search, CArtist& artist);
   EpisodeList GetEpisodeList(XFILE::CCurlFile& http, const CScraperUrl& scrURL);
   bool GetVideoDetails(XFILE::CCurlFile& http, const CScraperUrl& scrURL, bool fMovie,
                        CVideoInfoTag& video);

@@ -12,6 +12,8 @@
 #include "core/XmlHelpers.h"
 #include "filesystem/CurlFile.h"
 #include "filesystem/util/Util.h"
+#include "music/database/Album.h"
+#include "music/database/Artist.h"
 #include "music/database/MusicAlbumInfo.h"
 #include "music/database/MusicArtistInfo.h"
 #include "paths/URL.h"
@@ -646,6 +648,63 @@ bool CScraper::GetArtwork(XFILE::CCurlFile& http, CVideoInfoTag& details)
     ret = true;
   }
   return ret;
+}
+
+} // namespace ADDON
+
+namespace ADDON
+{
+
+namespace
+{
+
+// Each result text read into the record in turn, the later ones appended.
+template<class Record>
+bool LoadDetails(const std::vector<std::string>& results, Record& record, const char* operation)
+{
+  bool loaded = false;
+  for (size_t i = 0; i < results.size(); ++i)
+  {
+    CVRINTinyXML doc;
+    doc.Parse(results[i], TIXML_ENCODING_UTF8);
+    if (doc.RootElement() == nullptr)
+    {
+      CLog::Log(LOGERROR, "%s: Unable to parse XML", operation);
+      return false;
+    }
+    loaded = record.Load(doc.RootElement(), i > 0, false);
+  }
+  return loaded;
+}
+
+} // namespace
+
+bool CScraper::GetAlbumDetails(XFILE::CCurlFile& http, const CScraperUrl& scrURL, CAlbum& album)
+{
+  if (scrURL.m_url.empty())
+    return false;
+  CLog::Log(LOGDEBUG,
+            "%s: Reading '%s' using %s scraper (file: '%s', content: '%s', version: '%s')",
+            "ADDON::CScraper::GetAlbumDetails", scrURL.m_url.front().m_url.c_str(), Name().c_str(),
+            Path().c_str(), TranslateContent(Content()).c_str(), Version().asString().c_str());
+  return LoadDetails(RunQuietly("GetAlbumDetails", scrURL, http, nullptr), album,
+                     "ADDON::CScraper::GetAlbumDetails");
+}
+
+bool CScraper::GetArtistDetails(XFILE::CCurlFile& http, const CScraperUrl& scrURL,
+                                const std::string& search, CArtist& artist)
+{
+  if (scrURL.m_url.empty())
+    return false;
+  CLog::Log(LOGDEBUG,
+            "%s: Reading '%s' ('%s') using %s scraper (file: '%s', content: '%s', version: "
+            "'%s')",
+            "ADDON::CScraper::GetArtistDetails", scrURL.m_url.front().m_url.c_str(), search.c_str(),
+            Name().c_str(), Path().c_str(), TranslateContent(Content()).c_str(),
+            Version().asString().c_str());
+  const std::vector<std::string> extras{CURL::Encode(search)};
+  return LoadDetails(RunQuietly("GetArtistDetails", scrURL, http, &extras), artist,
+                     "ADDON::CScraper::GetArtistDetails");
 }
 
 } // namespace ADDON

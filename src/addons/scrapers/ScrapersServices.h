@@ -8,8 +8,8 @@
 // which scraper. Any thread, no lock held.
 struct ScrapersServices
 {
-  // Waits for: the music database (scraper settings per path).
+  // Filled by: music/scanner (WireMusicScanner).
   // Whether a path of the music library names the scraper. Empty: false,
-  // as no music path stores a scraper yet.
+  // as no music path stores a scraper.
   CServiceSlot<bool(const std::string& addonId)> isMusicScraperInUse;
 };

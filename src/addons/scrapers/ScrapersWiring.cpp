@@ -3,7 +3,9 @@
 #include "addons/AddonMgr.h"
 #include "addons/scrapers/Scraper.h"
 #include "filesystem/CurlFile.h"
+#include "filesystem/scrapers/NfoServices.h"
 #include "items/ScraperParserServices.h"
+#include "music/database/MusicScraperServices.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
@@ -63,6 +65,27 @@ void WireScrapers()
     };
   });
 
+  CServiceStore<NfoServices>::Update([](NfoServices& nfo) {
+    nfo.nfoUrl = [](const std::shared_ptr<ADDON::CScraper>& scraper, const std::string& text) {
+      NfoUrlMatch match;
+      if (scraper == nullptr)
+        return match;
+      try
+      {
+        match.url = scraper->NfoUrl(text);
+        if (!match.url.m_url.empty())
+          match.scraper = scraper;
+      }
+      catch (const ADDON::CScraperError&)
+      {
+        // An NFO the scraper does not recognise, or a scraper that does
+        // not load: no URL.
+        match.url.Clear();
+      }
+      return match;
+    };
+  });
+
   CServiceStore<VideoScraperServices>::Update([](VideoScraperServices& scrapers) {
     scrapers.findMovie = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
                             const std::string& title, bool cleanChars) {
@@ -99,24 +122,6 @@ void WireScrapers()
     };
     scrapers.scraperName = [](const ADDON::CScraper& scraper) { return scraper.Name(); };
     scrapers.clearCache = [](ADDON::CScraper& scraper) { scraper.ClearCache(); };
-    scrapers.nfoUrl = [](const std::shared_ptr<ADDON::CScraper>& scraper, const std::string& text) {
-      NfoUrlMatch match;
-      if (scraper == nullptr)
-        return match;
-      try
-      {
-        match.url = scraper->NfoUrl(text);
-        if (!match.url.m_url.empty())
-          match.scraper = scraper;
-      }
-      catch (const ADDON::CScraperError&)
-      {
-        // An NFO the scraper does not recognise, or a scraper that does
-        // not load: no URL.
-        match.url.Clear();
-      }
-      return match;
-    };
     // The show keeps its details: only the pictures the scraper lists are
     // taken over.
     scrapers.getArtwork = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
@@ -129,6 +134,66 @@ void WireScrapers()
         show.m_strPictureURL = art.m_strPictureURL;
       if (!art.m_fanart.m_xml.empty())
         show.m_fanart = art.m_fanart;
+    };
+  });
+
+  CServiceStore<MusicScraperServices>::Update([](MusicScraperServices& music) {
+    music.findAlbum = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http, const std::string& album,
+                         const std::string& artist) {
+      return scraper.FindAlbum(http, album, artist);
+    };
+    music.findArtist = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
+                          const std::string& artist) { return scraper.FindArtist(http, artist); };
+    music.getAlbumDetails = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
+                               const CScraperUrl& url,
+                               CAlbum& album) { return scraper.GetAlbumDetails(http, url, album); };
+    music.getArtistDetails = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
+                                const CScraperUrl& url, const std::string& search,
+                                CArtist& artist) {
+      return scraper.GetArtistDetails(http, url, search, artist);
+    };
+    music.resolveIdToUrl = [](ADDON::CScraper& scraper, const std::string& id) {
+      ScraperIdResult result;
+      try
+      {
+        result.url = scraper.ResolveIDToUrl(id);
+      }
+      catch (const ADDON::CScraperError& error)
+      {
+        result.aborted = error.FAborted();
+      }
+      return result;
+    };
+    music.clearCache = [](ADDON::CScraper& scraper) { scraper.ClearCache(); };
+    music.scraperName = [](const ADDON::CScraper& scraper) { return scraper.Name(); };
+    music.defaultScraper = [](int addonType) -> ADDON::ScraperPtr {
+      ADDON::AddonPtr addon;
+      if (!ADDON::CAddonMgr::GetInstance().GetDefault(static_cast<ADDON::TYPE>(addonType), addon) ||
+          addon == nullptr)
+        return nullptr;
+      return std::dynamic_pointer_cast<ADDON::CScraper>(addon->Clone());
+    };
+    music.enabledAddon = [](const std::string& addonId) {
+      MusicScraperLookup lookup;
+      ADDON::AddonPtr addon;
+      if (addonId.empty() ||
+          !ADDON::CAddonMgr::GetInstance().GetAddon(addonId, addon, ADDON::ADDON_UNKNOWN, true) ||
+          addon == nullptr)
+        return lookup;
+      lookup.found = true;
+      lookup.scraper = std::dynamic_pointer_cast<ADDON::CScraper>(addon->Clone());
+      return lookup;
+    };
+    music.setPathSettings = [](ADDON::CScraper& scraper, const std::string& content,
+                               const std::string& settings) {
+      scraper.SetPathSettings(ADDON::TranslateContent(content), settings);
+    };
+    music.pathRecord = [](ADDON::CScraper& scraper) {
+      MusicScraperRecord record;
+      record.addonId = scraper.ID();
+      record.content = ADDON::TranslateContent(scraper.Content());
+      record.settings = scraper.GetPathSettings();
+      return record;
     };
   });
 }

@@ -15,6 +15,11 @@ class CMusicArtistInfo
 public:
   CMusicArtistInfo() = default;
   CMusicArtistInfo(const std::string& artistName, const CScraperUrl& artistUrl);
+  CMusicArtistInfo(const CMusicArtistInfo&) = default;
+  CMusicArtistInfo& operator=(const CMusicArtistInfo&) = default;
+  CMusicArtistInfo(CMusicArtistInfo&&) = default;
+  CMusicArtistInfo& operator=(CMusicArtistInfo&&) = default;
+  virtual ~CMusicArtistInfo() = default;
 
   bool Loaded() const { return m_loaded; }
   void SetLoaded(bool loaded) { m_loaded = loaded; }

@@ -5,6 +5,7 @@
 #include "music/database/Artist.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ class CMusicDbUrl;
 class CFileItem;
 class CFileItemList;
 class CSong;
+
+namespace ADDON
+{
+class CScraper;
+using ScraperPtr = std::shared_ptr<CScraper>;
+} // namespace ADDON
 
 namespace dbiplus
 {
@@ -172,6 +179,15 @@ public:
   // folders' path rows go as well. True when songs were removed.
   bool RemoveSongsFromPath(const std::string& folder, SongMap& songs, bool exact = true);
   bool GetPaths(std::set<std::string>& paths);
+  // A path's own scraper and its settings, in the content table; the row
+  // replaces any earlier one.
+  bool SetScraperForPath(const std::string& path, const ADDON::ScraperPtr& scraper);
+  // The path's row, else that of its genre, album or artist node (and of
+  // the album or artist top node), else the default scraper of the add-on
+  // type (9 albums, 10 artists) without stored settings.
+  bool GetScraperForPath(const std::string& path, ADDON::ScraperPtr& scraper, int defaultType);
+  // Whether any row names the add-on.
+  bool ScraperInUse(const std::string& addonId);
   bool GetAlbumPath(int idAlbum, std::string& path);
   bool GetArtistPath(int idArtist, std::string& path);
   bool SetPathHash(const std::string& folder, const std::string& hash);

@@ -16,6 +16,8 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "music/MusicInfoTag.h"
+#include "music/database/MusicDbNode.h"
+#include "music/database/MusicScraperServices.h"
 #include "music/tags/MusicInfoTagLoaderFactory.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -33,6 +35,10 @@ namespace MUSIC_INFO
 
 namespace
 {
+
+// The add-on types of the default album and artist scrapers.
+constexpr int AlbumScraperType = 9;
+constexpr int ArtistScraperType = 10;
 
 std::string Localized(uint32_t id)
 {
@@ -136,6 +142,7 @@ void CMusicInfoScanner::StartScan(const std::string& path, int flags)
   else
     m_pathsToScan.insert(path);
   m_clean = false;
+  m_scanKind = ScanFilesKind;
   m_running = true;
   Create();
 }
@@ -149,6 +156,68 @@ void CMusicInfoScanner::StartCleanOnly()
   m_seenFolders.clear();
   m_flags = ScanBackground;
   m_clean = true;
+  m_scanKind = ScanFilesKind;
+  m_running = true;
+  Create();
+}
+
+void CMusicInfoScanner::StartAlbumInfoFetch(const std::string& path, bool refresh)
+{
+  StartInfoFetch(path, refresh, AlbumInfo);
+}
+
+void CMusicInfoScanner::StartArtistInfoFetch(const std::string& path, bool refresh)
+{
+  StartInfoFetch(path, refresh, ArtistInfo);
+}
+
+void CMusicInfoScanner::StartInfoFetch(const std::string& path, bool refresh, int kind)
+{
+  m_fileCounter.StopThread(true);
+  StopThread(true);
+  m_pathsToScan.clear();
+
+  const bool albums = kind == AlbumInfo;
+  CFileItemList items;
+  if (path.empty())
+  {
+    if (m_database.Open())
+    {
+      if (albums)
+        m_database.GetAlbumsNav("musicdb://albums/", items, -1, -1, CDatabase::Filter(),
+                                SortRequest());
+      else
+        m_database.GetArtistsNav("musicdb://artists/", items, false, -1, -1, -1,
+                                 CDatabase::Filter(), SortRequest());
+      m_database.Close();
+    }
+  }
+  else if (PathUtils::HasSlashAtEnd(path))
+    XFILE::CDirectory::GetDirectory(path, items, "");
+  else
+    items.Add(std::make_shared<CFileItem>(path, false));
+
+  if (m_database.Open())
+  {
+    for (const CFileItemPtr& item : items.GetList())
+    {
+      const std::string& node = item->GetPath();
+      if (item->IsParentFolder() || TextUtils::EndsWith(node, "/-1/"))
+        continue;
+      m_pathsToScan.insert(node);
+      if (!refresh)
+        continue;
+      item->GetMusicInfoTag();
+      XFILE::MUSICDATABASEDIRECTORY::CMusicNodeQuery ids;
+      XFILE::MUSICDATABASEDIRECTORY::CDirectoryNode::GetPathQuery(node, ids);
+      if (albums)
+        m_database.ResetAlbumLastScraped(ids.albumId);
+      else
+        m_database.ResetArtistLastScraped(ids.artistId);
+    }
+    m_database.Close();
+  }
+  m_scanKind = kind;
   m_running = true;
   Create();
 }
@@ -188,57 +257,10 @@ void CMusicInfoScanner::Process()
     m_clean = CAdvancedSettings::GetInstance().musicLibraryCleanOnUpdate;
     m_canInterrupt = true;
 
-    CLog::Log(LOGDEBUG, "%s - Starting scan", "MUSIC_INFO::CMusicInfoScanner::Process");
-    if (m_handle != nullptr)
-      m_handle->SetTitle(Localized(505));
-    m_currentItem = 0;
-    m_itemCount = -1;
-    SetPriority(THREAD_PRIORITY_IDLE);
-    if (m_handle != nullptr)
-      m_fileCounter.Create();
-    m_canInterrupt = false;
-    m_needsCleanup = false;
-
-    bool commit = true;
-    for (const std::string& path : m_pathsToScan)
-    {
-      if (!XFILE::CDirectory::Exists(path) && !m_clean)
-      {
-        CLog::Log(LOGWARNING, "%s directory '%s' does not exist - skipping scan.",
-                  "MUSIC_INFO::CMusicInfoScanner::Process", Redacted(path).c_str());
-        m_seenPaths.insert(path);
-        continue;
-      }
-      if (!DoScan(path, 0))
-      {
-        commit = false;
-        break;
-      }
-    }
-
-    if (commit)
-    {
-      if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())
-        info->ResetLibraryBools();
-      if (m_needsCleanup)
-      {
-        if (m_handle != nullptr)
-        {
-          m_handle->SetTitle(Localized(700));
-          m_handle->SetText("");
-        }
-        m_database.CleanupOrphans();
-        if (m_handle != nullptr)
-          m_handle->SetTitle(Localized(331));
-        m_database.Compress(false);
-      }
-    }
-
-    m_fileCounter.StopThread(true);
-    m_database.ClearIdCaches();
-    const unsigned int elapsed = VrinThreads::SystemClockMillis() - started;
-    CLog::Log(LOGNOTICE, "My Music: Scanning for music info using worker thread, operation took %s",
-              TextUtils::SecondsToTimeString(static_cast<long>(elapsed / 1000)).c_str());
+    if (m_scanKind == AlbumInfo || m_scanKind == ArtistInfo)
+      FetchInfo();
+    else
+      ScanFiles(started);
   }
   catch (...)
   {
@@ -254,6 +276,106 @@ void CMusicInfoScanner::Process()
   if (m_handle != nullptr)
     m_handle->MarkFinished();
   m_handle = nullptr;
+}
+
+void CMusicInfoScanner::ScanFiles(unsigned int started)
+{
+  CLog::Log(LOGDEBUG, "%s - Starting scan", "MUSIC_INFO::CMusicInfoScanner::Process");
+  if (m_handle != nullptr)
+    m_handle->SetTitle(Localized(505));
+  m_currentItem = 0;
+  m_itemCount = -1;
+  SetPriority(THREAD_PRIORITY_IDLE);
+  if (m_handle != nullptr)
+    m_fileCounter.Create();
+  m_canInterrupt = false;
+  m_needsCleanup = false;
+
+  bool commit = true;
+  for (const std::string& path : m_pathsToScan)
+  {
+    if (!XFILE::CDirectory::Exists(path) && !m_clean)
+    {
+      CLog::Log(LOGWARNING, "%s directory '%s' does not exist - skipping scan.",
+                "MUSIC_INFO::CMusicInfoScanner::Process", Redacted(path).c_str());
+      m_seenPaths.insert(path);
+      continue;
+    }
+    if (!DoScan(path, 0))
+    {
+      commit = false;
+      break;
+    }
+  }
+
+  if (commit)
+  {
+    if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())
+      info->ResetLibraryBools();
+    if (m_needsCleanup)
+    {
+      if (m_handle != nullptr)
+      {
+        m_handle->SetTitle(Localized(700));
+        m_handle->SetText("");
+      }
+      m_database.CleanupOrphans();
+      if (m_handle != nullptr)
+        m_handle->SetTitle(Localized(331));
+      m_database.Compress(false);
+    }
+  }
+
+  m_fileCounter.StopThread(true);
+  m_database.ClearIdCaches();
+  const unsigned int elapsed = VrinThreads::SystemClockMillis() - started;
+  CLog::Log(LOGNOTICE, "My Music: Scanning for music info using worker thread, operation took %s",
+            TextUtils::SecondsToTimeString(static_cast<long>(elapsed / 1000)).c_str());
+}
+
+void CMusicInfoScanner::FetchInfo()
+{
+  const bool albums = m_scanKind == AlbumInfo;
+  const int count = static_cast<int>(m_pathsToScan.size());
+  int position = 0;
+  for (const std::string& node : m_pathsToScan)
+  {
+    ++position;
+    XFILE::MUSICDATABASEDIRECTORY::CMusicNodeQuery ids;
+    XFILE::MUSICDATABASEDIRECTORY::CDirectoryNode::GetPathQuery(node, ids);
+    ADDON::ScraperPtr scraper;
+    if (albums)
+    {
+      if (m_database.IsAlbumScraped(ids.albumId))
+        continue;
+      CAlbum album;
+      m_database.GetAlbum(ids.albumId, album, true);
+      if (m_handle != nullptr)
+      {
+        m_handle->SetText(album.GetAlbumArtistString() + " - " + album.strAlbum);
+        m_handle->SetPercentage(100.0f * position / count);
+      }
+      if (m_database.GetScraperForPath(node, scraper, AlbumScraperType) && scraper != nullptr)
+        UpdateDatabaseAlbumInfo(album, scraper, false);
+    }
+    else
+    {
+      if (m_database.IsArtistScraped(ids.artistId))
+        continue;
+      CArtist artist;
+      m_database.GetArtist(ids.artistId, artist, true);
+      m_database.GetArtistPath(ids.artistId, artist.strPath);
+      if (m_handle != nullptr)
+      {
+        m_handle->SetText(artist.strArtist);
+        m_handle->SetPercentage(100.0f * position / count);
+      }
+      if (m_database.GetScraperForPath(node, scraper, ArtistScraperType) && scraper != nullptr)
+        UpdateDatabaseArtistInfo(artist, scraper, false);
+    }
+    if (Stopping())
+      break;
+  }
 }
 
 void CMusicInfoScanner::SetPercentage()
@@ -409,9 +531,18 @@ int CMusicInfoScanner::ProcessDirectoryItems(const std::string& folder, CFileIte
   GroupSongsIntoAlbums(scanned, albums, &known);
   AssignAlbumArt(albums, folder);
 
-  if ((m_flags & ScanOnline) != 0)
-    CLog::Log(LOGINFO, "%s: album and artist information for '%s' waits for the scrapers",
-              "MUSIC_INFO::CMusicInfoScanner::ProcessDirectoryItems", Redacted(folder).c_str());
+  const bool online = (m_flags & ScanOnline) != 0;
+  ADDON::ScraperPtr albumScraper;
+  ADDON::ScraperPtr artistScraper;
+  if (online)
+  {
+    const MusicScraperServices& scrapers = *GetServices<MusicScraperServices>();
+    albumScraper = scrapers.defaultScraper(AlbumScraperType);
+    artistScraper = scrapers.defaultScraper(ArtistScraperType);
+    if (albumScraper == nullptr || artistScraper == nullptr)
+      CLog::Log(LOGINFO, "%s: no album or artist scraper, '%s' keeps its tags only",
+                "MUSIC_INFO::CMusicInfoScanner::ProcessDirectoryItems", Redacted(folder).c_str());
+  }
 
   int stored = 0;
   for (CAlbum& album : albums)
@@ -440,11 +571,38 @@ int CMusicInfoScanner::ProcessDirectoryItems(const std::string& folder, CFileIte
         }
       }
     }
-    stored += static_cast<int>(album.songs.size());
+    if (!online)
+      stored += static_cast<int>(album.songs.size());
+    else if (albumScraper != nullptr && artistScraper != nullptr)
+    {
+      ScrapeAlbum(album, albumScraper, artistScraper);
+      stored += static_cast<int>(album.songs.size());
+    }
   }
   if (m_handle != nullptr)
     m_handle->SetTitle(Localized(505));
   return stored;
+}
+
+void CMusicInfoScanner::ScrapeAlbum(CAlbum& album, const ADDON::ScraperPtr& albumScraper,
+                                    const ADDON::ScraperPtr& artistScraper)
+{
+  if (m_database.IsAlbumScraped(album.idAlbum) ||
+      UpdateDatabaseAlbumInfo(album, albumScraper, false) != InfoAdded)
+    return;
+
+  const auto scrapeArtist = [&](const CArtistCredit& credit) {
+    if (Stopping() || m_database.IsArtistScraped(credit.GetArtistId()))
+      return;
+    CArtist artist;
+    if (m_database.GetArtist(credit.GetArtistId(), artist, true))
+      UpdateDatabaseArtistInfo(artist, artistScraper, false);
+  };
+  for (const CArtistCredit& credit : album.artistCredits)
+    scrapeArtist(credit);
+  for (const CSong& song : album.songs)
+    for (const CArtistCredit& credit : song.artistCredits)
+      scrapeArtist(credit);
 }
 
 void CMusicInfoScanner::Run()

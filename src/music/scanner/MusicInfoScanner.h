@@ -7,11 +7,27 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 class CFileItemList;
+class CGUIDialogProgress;
+class CScraperUrl;
 class IProgressBarHandle;
+
+namespace ADDON
+{
+class CScraper;
+using ScraperPtr = std::shared_ptr<CScraper>;
+} // namespace ADDON
+
+namespace MUSIC_GRABBER
+{
+class CMusicAlbumInfo;
+class CMusicArtistInfo;
+class CMusicInfoScraper;
+} // namespace MUSIC_GRABBER
 
 namespace MUSIC_INFO
 {
@@ -31,6 +47,14 @@ public:
     ScanBackground = 2,
     ScanRescan = 4,
   };
+  // Results of the album and artist information operations.
+  enum InfoRet
+  {
+    InfoCancelled = 0,
+    InfoError = 1,
+    InfoNotFound = 4,
+    InfoAdded = 5,
+  };
   // Folders nested deeper than this are not walked.
   static constexpr int MaxDepth = 64;
 
@@ -41,6 +65,11 @@ public:
   void StartScan(const std::string& path, int flags);
   // Removes what is gone, on the thread; no progress shown.
   void StartCleanOnly();
+  // Album (artist) information for the library nodes below a musicdb://
+  // path ("" for every album or artist), or for the one node named; with
+  // refresh the nodes' earlier look-ups are forgotten first.
+  void StartAlbumInfoFetch(const std::string& path, bool refresh);
+  void StartArtistInfoFetch(const std::string& path, bool refresh);
   void StopScan(bool wait = false);
   bool IsScanning() const { return m_running.load(); }
   // Set before a start: show the progress bar (unless updates run in the
@@ -68,10 +97,37 @@ public:
   // The file counter's run.
   void Run() override;
 
+  // Album and artist information from an NFO file beside the music, else
+  // from the scraper, merged into the record and stored. Run on the scan
+  // thread without dialogs, or on the GUI thread with the progress dialog
+  // (selection lets the user choose among results and correct the names).
+  InfoRet UpdateDatabaseAlbumInfo(CAlbum& album, const ADDON::ScraperPtr& scraper,
+                                  bool allowSelection, CGUIDialogProgress* dialog = nullptr);
+  InfoRet UpdateDatabaseArtistInfo(CArtist& artist, const ADDON::ScraperPtr& scraper,
+                                   bool allowSelection, CGUIDialogProgress* dialog = nullptr);
+  InfoRet DownloadAlbumInfo(const CAlbum& album, const ADDON::ScraperPtr& scraper,
+                            MUSIC_GRABBER::CMusicAlbumInfo& info,
+                            CGUIDialogProgress* dialog = nullptr);
+  InfoRet DownloadArtistInfo(const CArtist& artist, const ADDON::ScraperPtr& scraper,
+                             MUSIC_GRABBER::CMusicArtistInfo& info,
+                             CGUIDialogProgress* dialog = nullptr);
+  // The scraper's details URL of a MusicBrainz id, after a pause of 2 s.
+  bool ResolveExternalId(const std::string& id, const ADDON::ScraperPtr& scraper, CScraperUrl& url);
+
 protected:
   void Process() override;
 
 private:
+  // What the thread does.
+  enum ScanKind
+  {
+    ScanFilesKind = 0,
+    AlbumInfo = 1,
+    ArtistInfo = 2,
+  };
+  void StartInfoFetch(const std::string& path, bool refresh, int kind);
+  void ScanFiles(unsigned int started);
+  void FetchInfo();
   bool DoScan(const std::string& folder, int depth);
   // 0 cancelled, 5 added.
   int ScanTags(const CFileItemList& items, CFileItemList& scanned);
@@ -79,6 +135,12 @@ private:
   int CountMusicFilesIn(const std::string& path);
   int CountMusicFiles(const CFileItemList& items, bool recursive);
   bool Stopping() const { return m_bStop.load(); }
+  // Polls the scraper thread; false (the thread cancelled) on a stop.
+  bool WaitForScraper(MUSIC_GRABBER::CMusicInfoScraper& scraper);
+  static void StoreAlbumThumb(CMusicDatabase& db, int idAlbum, const CAlbum& album);
+  // Scraped information for a stored album and its artists.
+  void ScrapeAlbum(CAlbum& album, const ADDON::ScraperPtr& albumScraper,
+                   const ADDON::ScraperPtr& artistScraper);
   void SetPercentage();
 
   std::atomic<bool> m_showProgress{false};
@@ -89,6 +151,7 @@ private:
   std::atomic<bool> m_canInterrupt{false};
   bool m_clean = false;
   bool m_needsCleanup = false;
+  int m_scanKind = ScanFilesKind;
   CMusicDatabase m_database;
   std::set<std::string> m_pathsToScan;
   std::set<std::string> m_seenPaths;

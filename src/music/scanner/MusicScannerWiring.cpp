@@ -1,5 +1,6 @@
 #include "music/scanner/MusicScannerWiring.h"
 
+#include "addons/scrapers/ScrapersServices.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
@@ -65,6 +66,16 @@ void WireMusicScanner()
       CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
     };
     music.resetLibraryBools = [] { CGUIInfoManager::GetInstance().ResetLibraryBools(); };
+  });
+  CServiceStore<ScrapersServices>::Update([](ScrapersServices& scrapers) {
+    scrapers.isMusicScraperInUse = [](const std::string& addonId) {
+      CMusicDatabase db;
+      if (!db.Open())
+        return false;
+      const bool used = db.ScraperInUse(addonId);
+      db.Close();
+      return used;
+    };
   });
   CServiceStore<MediaSettingsServices>::Update([](MediaSettingsServices& table) {
     table.importMusicLibrary = [](const std::string& file) {

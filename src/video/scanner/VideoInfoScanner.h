@@ -1,10 +1,10 @@
 #pragma once
 
+#include "filesystem/scrapers/NfoFile.h"
 #include "items/ScraperUrl.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/scanner/EpisodeRecord.h"
-#include "video/scanner/NfoFile.h"
 
 #include <atomic>
 #include <map>

@@ -32,13 +32,6 @@ struct ScraperError
   std::string message;
 };
 
-// The scraper URL an NFO text names, and the scraper that claims it.
-struct NfoUrlMatch
-{
-  CScraperUrl url;
-  std::shared_ptr<ADDON::CScraper> scraper;
-};
-
 struct ScraperSearchResult
 {
   bool failed = false;
@@ -89,13 +82,6 @@ struct VideoScraperServices
   // Filled by: addons/scrapers (WireScrapers).
   // Forgets the pages the scraper cached for the last item. Empty: nothing.
   CServiceSlot<void(ADDON::CScraper& scraper)> clearCache;
-  // Filled by: addons/scrapers (WireScrapers).
-  // The URL the scraper's URL test finds in an NFO text, with the scraper
-  // to use it with (the given one, or another that claims the text).
-  // Empty: no URL.
-  CServiceSlot<NfoUrlMatch(const std::shared_ptr<ADDON::CScraper>& scraper,
-                           const std::string& text)>
-      nfoUrl;
   // Filled by: addons/scrapers (WireScrapers).
   // Fills the show's picture URLs with the artwork the scraper knows.
   // Empty: nothing.

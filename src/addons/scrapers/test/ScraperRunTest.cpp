@@ -5,6 +5,7 @@
 
 #include "addons/scrapers/Scraper.h"
 #include "filesystem/CurlFile.h"
+#include "filesystem/scrapers/NfoServices.h"
 #include "music/database/MusicAlbumInfo.h"
 #include "music/database/MusicArtistInfo.h"
 #include "testsupport/LogCapture.h"
@@ -241,8 +242,8 @@ TEST_F(ScraperRunTest, EpisodeGuideEntries)
 TEST_F(ScraperRunTest, NfoTextsAndIdsResolveToDetailAddresses)
 {
   const ADDON::ScraperPtr scraper = Movies();
-  const auto match = GetServices<VideoScraperServices>()->nfoUrl(
-      scraper, "see " + m_server + "/film/a.xml for this one");
+  const auto match = GetServices<NfoServices>()->nfoUrl(scraper, "see " + m_server +
+                                                                     "/film/a.xml for this one");
   ASSERT_EQ(match.url.m_url.size(), 1u);
   EXPECT_EQ(match.url.m_url[0].m_url, m_server + "/film/a.xml");
   EXPECT_EQ(match.scraper, scraper);
@@ -250,7 +251,7 @@ TEST_F(ScraperRunTest, NfoTextsAndIdsResolveToDetailAddresses)
   testsupport::CLogCapture log;
   EXPECT_THROW(scraper->NfoUrl("nothing to see"), CScraperError);
   EXPECT_FALSE(log.Has("ERROR")) << log.Text();
-  EXPECT_TRUE(GetServices<VideoScraperServices>()->nfoUrl(scraper, "nothing").url.m_url.empty());
+  EXPECT_TRUE(GetServices<NfoServices>()->nfoUrl(scraper, "nothing").url.m_url.empty());
 
   const CScraperUrl resolved = scraper->ResolveIDToUrl("b");
   ASSERT_EQ(resolved.m_url.size(), 1u);

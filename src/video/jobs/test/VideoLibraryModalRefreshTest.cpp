@@ -9,6 +9,7 @@
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "dialogs/test/DialogTestFixture.h"
+#include "filesystem/scrapers/NfoServices.h"
 #include "gui/engine/GUIKeyboard.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/lib/WindowIDs.h"
@@ -135,11 +136,11 @@ protected:
     });
     auto scraper = m_scraper;
     auto nfoScraper = m_nfoScraper;
-    m_scrapers.Update([scraper, nfoScraper](VideoScraperServices& scrapers) {
+    m_nfo.Update([nfoScraper](NfoServices& table) {
       // An NFO file naming the test site gives its URL, for the NFO's own
       // scraper.
-      scrapers.nfoUrl = [nfoScraper](const std::shared_ptr<ADDON::CScraper>&,
-                                     const std::string& text) {
+      table.nfoUrl = [nfoScraper](const std::shared_ptr<ADDON::CScraper>&,
+                                  const std::string& text) {
         NfoUrlMatch match;
         if (text.find("http://nfo.test/") == std::string::npos)
           return match;
@@ -148,6 +149,8 @@ protected:
         match.scraper = nfoScraper;
         return match;
       };
+    });
+    m_scrapers.Update([scraper](VideoScraperServices& scrapers) {
       scrapers.scraperFor = [scraper](const PathScraper&) { return scraper; };
       scrapers.scraperContent = [](const ADDON::CScraper& s) {
         return static_cast<int>(s.content);
@@ -228,6 +231,7 @@ protected:
   dbtest::CScopedDatabaseFolder m_databases{m_library};
   testsupport::CScopedServices<VideoDatabaseServices> m_database;
   testsupport::CScopedServices<VideoScraperServices> m_scrapers;
+  testsupport::CScopedServices<NfoServices> m_nfo;
   std::shared_ptr<ADDON::CScraper> m_scraper = std::make_shared<ADDON::CScraper>();
   CCountingSelect* m_select = nullptr;
   CTypingKeyboard* m_keyboard = nullptr;

@@ -1,6 +1,8 @@
 // Which NFO file an item takes and what it holds, and the art an item is
 // stored with: local files by aspect, season ranges, actor portraits.
 
+#include "filesystem/scrapers/NfoFile.h"
+#include "filesystem/scrapers/NfoServices.h"
 #include "items/FileItem.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
@@ -10,7 +12,6 @@
 #include "testsupport/VfsWiring.h"
 #include "video/VideoInfoTag.h"
 #include "video/VideoWiring.h"
-#include "video/scanner/NfoFile.h"
 #include "video/scanner/VideoInfoScanner.h"
 #include "video/scanner/VideoScannerServices.h"
 #include "video/scanner/VideoScraperServices.h"
@@ -46,7 +47,7 @@ protected:
     WireVideo();
     CAdvancedSettings::GetInstance().Initialize();
     // The scraper's URL test: a line that starts with "http://".
-    m_scrapers.Update([](VideoScraperServices& table) {
+    m_nfo.Update([](NfoServices& table) {
       table.nfoUrl = [](const std::shared_ptr<ADDON::CScraper>& scraper, const std::string& text) {
         NfoUrlMatch match;
         const size_t at = text.find("http://");
@@ -63,7 +64,7 @@ protected:
   std::string In(const std::string& relative) const { return m_tree.Path(relative); }
 
   testsupport::CTempFolder m_tree{"pemtar-nfo"};
-  testsupport::CScopedServices<VideoScraperServices> m_scrapers;
+  testsupport::CScopedServices<NfoServices> m_nfo;
 };
 
 struct NfoCase

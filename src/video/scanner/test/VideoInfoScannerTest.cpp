@@ -11,6 +11,7 @@
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/Directory.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
+#include "filesystem/scrapers/NfoServices.h"
 #include "gui/LocalizeStrings.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -248,7 +249,8 @@ TEST_F(VideoInfoScannerTest, MoviesComeFromNfoAndScraperAndAnUnchangedTreeIsSkip
 
 TEST_F(VideoInfoScannerTest, UrlNfoSkipsTheSearchAndCombinedNfoValuesWin)
 {
-  m_scrapers.Update([](VideoScraperServices& table) {
+  testsupport::CScopedServices<NfoServices> nfo;
+  nfo.Update([](NfoServices& table) {
     table.nfoUrl = [](const std::shared_ptr<ADDON::CScraper>& scraper, const std::string& text) {
       NfoUrlMatch match;
       const size_t at = text.find("http://");
@@ -259,6 +261,8 @@ TEST_F(VideoInfoScannerTest, UrlNfoSkipsTheSearchAndCombinedNfoValuesWin)
       }
       return match;
     };
+  });
+  m_scrapers.Update([](VideoScraperServices& table) {
     table.getVideoDetails = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl& url, bool,
                                CVideoInfoTag& details) {
       details.SetTitle("Scraped " + url.m_url.front().m_url.substr(25));

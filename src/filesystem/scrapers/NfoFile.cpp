@@ -1,21 +1,35 @@
-#include "video/scanner/NfoFile.h"
+#include "filesystem/scrapers/NfoFile.h"
 
 #include "core/AutoBuffer.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
+#include "filesystem/scrapers/NfoServices.h"
 #include "paths/URL.h"
-#include "video/VideoInfoTag.h"
-#include "video/scanner/VideoScraperServices.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
 
-// NFO files are small; a larger one is no NFO file.
-constexpr size_t MaxNfoSize = 16 * 1024 * 1024;
-
-constexpr const char* DetailsNames[] = {"movie", "tvshow", "episodedetails", "musicvideo"};
+// An artist's discography holds album elements, so each kind looks only
+// for its own.
+const std::vector<const char*>& DetailsNames(NfoKind kind)
+{
+  static const std::vector<const char*> video{"movie", "tvshow", "episodedetails", "musicvideo"};
+  static const std::vector<const char*> album{"album"};
+  static const std::vector<const char*> artist{"artist"};
+  switch (kind)
+  {
+    case NfoKind::Album:
+      return album;
+    case NfoKind::Artist:
+      return artist;
+    case NfoKind::Video:
+      break;
+  }
+  return video;
+}
 
 int EpisodeOf(const TiXmlElement& details)
 {
@@ -25,21 +39,22 @@ int EpisodeOf(const TiXmlElement& details)
 
 } // namespace
 
-NfoResult CNfoFile::Create(const std::string& path, const ADDON::ScraperPtr& scraper, int episode)
+NfoResult CNfoFile::Create(const std::string& path, const ADDON::ScraperPtr& scraper, int episode,
+                           NfoKind kind)
 {
   Close();
   m_scraper = scraper;
 
   XFILE::CFile file;
   CAutoBuffer buffer;
-  const ssize_t read = file.LoadFile(CURL(path), buffer, MaxNfoSize);
+  const ssize_t read = file.LoadFile(CURL(path), buffer, MaxSize);
   if (read < 0)
     return NfoError;
   const std::string text(buffer.get() != nullptr ? buffer.get() : "", static_cast<size_t>(read));
 
   // The details element, which may be followed (or preceded) by a URL.
   bool parsed = false;
-  for (const char* name : DetailsNames)
+  for (const char* name : DetailsNames(kind))
   {
     const std::string open = std::string("<") + name;
     const std::string close = std::string("</") + name + ">";
@@ -67,7 +82,7 @@ NfoResult CNfoFile::Create(const std::string& path, const ADDON::ScraperPtr& scr
     break;
   }
 
-  NfoUrlMatch match = GetServices<VideoScraperServices>()->nfoUrl(scraper, text);
+  NfoUrlMatch match = GetServices<NfoServices>()->nfoUrl(scraper, text);
   const bool hasUrl = !match.url.m_url.empty();
   if (hasUrl)
   {
@@ -81,11 +96,6 @@ NfoResult CNfoFile::Create(const std::string& path, const ADDON::ScraperPtr& scr
     return NfoUrl;
   // An element that was no details element of the wanted episode.
   return parsed ? NfoNone : (text.find('<') != std::string::npos ? NfoError : NfoNone);
-}
-
-bool CNfoFile::GetDetails(CVideoInfoTag& details, bool prioritise) const
-{
-  return m_details != nullptr && details.Load(m_details, true, prioritise);
 }
 
 void CNfoFile::Close()

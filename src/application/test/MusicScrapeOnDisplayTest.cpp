@@ -1,0 +1,171 @@
+// Album and artist information in the built program on a display of its
+// own: with a test album and artist scraper installed in the profile and
+// set as the defaults, and information download on, a key's library update
+// fills the library with what the scrapers read from a python3 site on
+// 127.0.0.1, while the progress bar names the scraper and the album.
+
+#include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-musicscrape";
+
+void Write(const fs::path& file, const std::string& text)
+{
+  fs::create_directories(file.parent_path());
+  testsupport::WriteFile(file, text);
+}
+constexpr const char* ScraperData = PEMTAR_SOURCE_DIR "/src/music/scanner/test/data/";
+
+class MusicScrapeOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  // The add-on in the profile's add-on folder, reading from the site.
+  void Install(const std::string& id, const std::string& point, const std::string& document,
+               const std::string& site)
+  {
+    const fs::path folder = m_root / "home/.local/share/Mivo/addons" / id;
+    Write(folder / "addon.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addon id=\"" + id +
+              "\" version=\"1.0.0\" name=\"Harbour Records " +
+              (point.find("albums") != std::string::npos ? "albums" : "artists") +
+              "\" provider-name=\"Tester\"><requires/><extension point=\"" + point +
+              "\" library=\"scraper.xml\"/><extension "
+              "point=\"vrin.addon.metadata\"><platform>all</platform><summary "
+              "lang=\"en_GB\">Test</summary></extension></addon>");
+    Write(folder / "scraper.xml", ReadFile(fs::path(ScraperData) / document));
+    Write(folder / "resources/settings.xml",
+          "<settings><category label=\"128\"><setting id=\"server\" "
+          "type=\"text\" label=\"2\" default=\"" +
+              site + "\"/></category></settings>");
+  }
+
+  // One setting of the music library group in the program's own file.
+  static void SetMusicLibrary(std::string& settings, const std::string& name,
+                              const std::string& value)
+  {
+    const size_t group = settings.find("<musiclibrary>");
+    ASSERT_NE(group, std::string::npos) << settings;
+    const size_t at = settings.find("<" + name, group);
+    ASSERT_NE(at, std::string::npos) << name;
+    const std::string close = "</" + name + ">";
+    const size_t end = settings.find(close, at);
+    ASSERT_NE(end, std::string::npos) << name;
+    settings.replace(at, end + close.size() - at, "<" + name + ">" + value + close);
+  }
+};
+
+TEST_F(MusicScrapeOnDisplayTest, ALibraryUpdateStoresWhatTheScrapersFind)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  fs::create_directories(Shots);
+
+  testsupport::CServerProcess server;
+  const std::string www = m_root.Path("www");
+  fs::create_directories(www);
+  ASSERT_TRUE(server.Spawn({"/usr/bin/python3", std::string(ScraperData) + "scrape_server.py", www,
+                            m_root.Path("port"), m_root.Path("requests.log")},
+                           m_root.Path("server.log")));
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(m_root / "port"); }, 20s));
+  const std::string site = "http://127.0.0.1:" + ReadFile(m_root / "port");
+
+  // Two albums of two artists; the first album's details come slowly, so
+  // that the progress bar shows the look-up.
+  const std::string tree = m_root.Path("music") + "/";
+  const std::vector<std::array<std::string, 3>> albums = {{"Harbour", "Tide", "/slow/album/"},
+                                                          {"Delta", "Ebb", "/album/"}};
+  for (const auto& [artist, album, details] : albums)
+  {
+    fs::create_directories(tree + artist + "/" + album);
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:duration=1",
+                                       "-ac",
+                                       "1",
+                                       "-c:a",
+                                       "libmp3lame",
+                                       "-b:a",
+                                       "32k",
+                                       "-metadata",
+                                       "title=" + album + " one",
+                                       "-metadata",
+                                       "artist=" + artist,
+                                       "-metadata",
+                                       "album_artist=" + artist,
+                                       "-metadata",
+                                       "album=" + album,
+                                       "-metadata",
+                                       "track=1",
+                                       tree + artist + "/" + album + "/01.mp3"},
+                                      "", "", false, 60s));
+    Write(fs::path(www) / "search" / (album + ".xml"),
+          "<results><entity><title>" + album + "</title><artist>" + artist +
+              "</artist><relevance>0.99</relevance><url>" + site + details + album +
+              ".xml</url></entity></results>");
+    Write(fs::path(www) / "album" / (album + ".xml"), "<album><title>" + album +
+                                                          "</title><review>Review of " + album +
+                                                          ".</review><mood>Calm</mood></album>");
+    Write(fs::path(www) / "search" / ("artist-" + artist + ".xml"),
+          "<results><entity><title>" + artist + "</title><url>" + site + "/artist/" + artist +
+              ".xml</url></entity></results>");
+    Write(fs::path(www) / "artist" / (artist + ".xml"), "<artist><name>" + artist +
+                                                            "</name><biography>Life of " + artist +
+                                                            ".</biography></artist>");
+  }
+
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  Install("metadata.albums.harbour", "vrin.metadata.scraper.albums", "albums.xml", site);
+  Install("metadata.artists.harbour", "vrin.metadata.scraper.artists", "artists.xml", site);
+
+  std::string settings = ReadFile(UserData() / "guisettings.xml");
+  ASSERT_NO_FATAL_FAILURE(SetMusicLibrary(settings, "downloadinfo", "true"));
+  ASSERT_NO_FATAL_FAILURE(SetMusicLibrary(settings, "albumsscraper", "metadata.albums.harbour"));
+  ASSERT_NO_FATAL_FAILURE(SetMusicLibrary(settings, "artistsscraper", "metadata.artists.harbour"));
+  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  testsupport::WriteFile(UserData() / "keymaps/library.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
+                             "\")</f5></keyboard></global></keymap>");
+  const fs::path database = UserData() / "Database/ZeZovod56.db";
+  const auto rows = [&database](const std::string& sql) {
+    std::string out;
+    testsupport::RunToolForOutput({"sqlite3", database.string(), sql}, out, true);
+    return out;
+  };
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::this_thread::sleep_for(2s);
+  Key("F5");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return ReadFile(m_root / "requests.log").find("GET /slow/album/Tide.xml") !=
+               std::string::npos;
+      },
+      60s))
+      << Log();
+  std::this_thread::sleep_for(1500ms);
+  Capture(m_xvfb.Display(), Shots / "fetching.png");
+  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  EXPECT_EQ(rows("SELECT strAlbum, strReview, strMoods FROM album ORDER BY strAlbum"),
+            "Ebb|Review of Ebb.|Calm\nTide|Review of Tide.|Calm\n");
+  EXPECT_EQ(rows("SELECT strArtist, strBiography FROM artist ORDER BY strArtist"),
+            "Delta|Life of Delta.\nHarbour|Life of Harbour.\n");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+} // namespace
