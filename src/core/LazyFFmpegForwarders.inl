@@ -250,6 +250,7 @@ LAZY_FORWARD(Format(), int, avio_read, AVERROR(ENOSYS),
              (AVIOContext * s, unsigned char* buf, int size), (s, buf, size))
 LAZY_FORWARD(Format(), int64_t, avio_seek, AVERROR(ENOSYS),
              (AVIOContext * s, int64_t offset, int whence), (s, offset, whence))
+LAZY_FORWARD_VOID(Format(), avio_flush, (AVIOContext * s), (s))
 LAZY_FORWARD(Format(), int, av_write_frame, AVERROR(ENOSYS), (AVFormatContext * s, AVPacket* pkt),
              (s, pkt))
 LAZY_FORWARD(Format(), int, av_write_trailer, AVERROR(ENOSYS), (AVFormatContext * s), (s))
