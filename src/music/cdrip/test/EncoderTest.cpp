@@ -1,5 +1,5 @@
-#include "addons/binary/AddonInterface.h"
 #include "music/cdrip/Encoder.h"
+#include "addons/binary/AddonInterface.h"
 #include "music/cdrip/EncoderFFmpeg.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
@@ -40,7 +40,10 @@ public:
                              reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())),
                              static_cast<int>(bytes.size()));
   }
-  int64_t Seek(int64_t position) { return m_callbacks.seek(m_callbacks.opaque, position, SEEK_SET); }
+  int64_t Seek(int64_t position)
+  {
+    return m_callbacks.seek(m_callbacks.opaque, position, SEEK_SET);
+  }
 
   AUDIOENC_CALLBACKS m_callbacks{};
 };
@@ -70,22 +73,21 @@ protected:
   std::string Tone()
   {
     const std::string raw = m_folder.Path("tone.raw");
-    EXPECT_EQ(testsupport::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e",
-                                    "signed-integer", "-t", "raw", raw, "synth", "3.0101", "sine",
-                                    "440"},
-                                   "", "", true),
-              0);
+    EXPECT_EQ(
+        testsupport::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e",
+                              "signed-integer", "-t", "raw", raw, "synth", "3.0101", "sine", "440"},
+                             "", "", true),
+        0);
     return testsupport::ReadFile(raw);
   }
 
   std::map<std::string, std::string> Probe(const std::string& file)
   {
     std::string output;
-    testsupport::RunToolForOutput(
-        {"ffprobe", "-v", "error", "-show_entries",
-         "stream=codec_name,sample_rate,channels,bit_rate:format_tags", "-of",
-         "default=noprint_wrappers=1", file},
-        output, true);
+    testsupport::RunToolForOutput({"ffprobe", "-v", "error", "-show_entries",
+                                   "stream=codec_name,sample_rate,channels,bit_rate:format_tags",
+                                   "-of", "default=noprint_wrappers=1", file},
+                                  output, true);
     std::map<std::string, std::string> values;
     size_t start = 0;
     while (start < output.size())
@@ -200,16 +202,15 @@ TEST_F(EncoderTest, TheLastPartialFrameIsPaddedWithSilence)
     for (size_t at = 0; at < pcm.size(); at += 1000)
     {
       std::string block = pcm.substr(at, 1000);
-      ASSERT_EQ(front.Encode(static_cast<int>(block.size()),
-                             reinterpret_cast<uint8_t*>(block.data())),
-                1);
+      ASSERT_EQ(
+          front.Encode(static_cast<int>(block.size()), reinterpret_cast<uint8_t*>(block.data())),
+          1);
     }
     ASSERT_TRUE(front.Close());
   }
   const std::string decoded = m_folder.Path("decoded.raw");
-  ASSERT_EQ(testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-i", file, "-f", "s16le",
-                                  decoded},
-                                 "", "", true),
+  ASSERT_EQ(testsupport::RunTool(
+                {"ffmpeg", "-v", "error", "-y", "-i", file, "-f", "s16le", decoded}, "", "", true),
             0);
   const std::string out = testsupport::ReadFile(decoded);
   ASSERT_GE(out.size(), pcm.size());
