@@ -1,4 +1,8 @@
+#include "addons/AddonMgr.h"
+#include "addons/AddonsWiring.h"
+#include "addons/binary/kinds/BinaryAddonKindsWiring.h"
 #include "core/TextUtils.h"
+#include "database/DatabaseManager.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "items/FileItem.h"
 #include "music/MusicInfoTag.h"
@@ -133,6 +137,70 @@ protected:
     return m_folder.Write("album.cue", cue);
   }
 
+  // The shipped encoders as installed add-ons of the user's.
+  void InstallEncoders()
+  {
+    std::filesystem::create_directories(std::filesystem::path(Path("home")) / "addons");
+    for (const char* id : {"audioencoder.vrin.builtin.aac", "audioencoder.pemtar.flac",
+                           "audioencoder.pemtar.lame", "audioencoder.pemtar.vorbis"})
+      std::filesystem::copy(std::filesystem::path(PEMTAR_ADDONS_DIR) / id,
+                            std::filesystem::path(Path("home")) / "addons" / id,
+                            std::filesystem::copy_options::recursive);
+    WireAddons();
+    WireBinaryAddonKinds();
+    CDatabaseManager::GetInstance().Initialize(true);
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+    m_addons = true;
+  }
+
+  void TearDown() override
+  {
+    if (m_addons)
+    {
+      ADDON::CAddonMgr::GetInstance().DeInit();
+      CDatabaseManager::GetInstance().Deinitialize();
+    }
+    LoadedSettingsTest::TearDown();
+  }
+
+  // The level of the difference between the decoded file and the track,
+  // against the track, in dB.
+  double DifferenceDb(const std::string& file, const std::string& pcm)
+  {
+    const std::string decoded = m_folder.Path("decoded.raw");
+    EXPECT_EQ(testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-i", file, "-f", "s16le", "-ar",
+                                    "44100", "-ac", "2", decoded},
+                                   "", "", true),
+              0);
+    const std::string source = m_folder.Write("source.raw", pcm);
+    std::string output;
+    testsupport::RunToolForOutput({"/usr/bin/python3", "-c",
+                                   "import sys, array, math\n"
+                                   "a = array.array('h', open(sys.argv[1], 'rb').read())\n"
+                                   "b = array.array('h', open(sys.argv[2], 'rb').read())\n"
+                                   "n = min(len(a), len(b))\n"
+                                   "s = sum(x * x for x in a[:n]) or 1\n"
+                                   "d = sum((a[i] - b[i]) ** 2 for i in range(n)) or 1e-9\n"
+                                   "print(10 * math.log10(d / s))\n",
+                                   source, decoded},
+                                  output, true);
+    return output.empty() ? 0.0 : std::atof(output.c_str());
+  }
+
+  // The tags mutagen reads, as "key=value" lines in its own key names.
+  std::string Mutagen(const std::string& file)
+  {
+    std::string output;
+    testsupport::RunToolForOutput({"/usr/bin/python3", "-c",
+                                   "import sys, mutagen\n"
+                                   "f = mutagen.File(sys.argv[1], easy=True)\n"
+                                   "for k in sorted(f.tags.keys()):\n"
+                                   "    print('%s=%s' % (k, f.tags[k][0]))\n",
+                                   file},
+                                  output, true);
+    return output;
+  }
+
   double Duration(const std::string& file)
   {
     std::string output;
@@ -144,6 +212,7 @@ protected:
 
   testsupport::CTempFolder m_folder{"pemtar-rip"};
   std::vector<std::string> m_tracks;
+  bool m_addons = false;
 };
 
 // A track rips through cdda:// and the built-in AAC encoder: the file
@@ -200,6 +269,61 @@ TEST_F(RipperTest, AFailedRipLeavesNoFile)
   EXPECT_FALSE(job.DoWork());
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_TRUE(log.Has("CDDARipper: Error ripping cdda://local/04.cdda")) << log.Text();
+}
+
+// The encoder add-ons rip track 3: FLAC to the very bytes of the track,
+// MP3 and Ogg Vorbis to its length and sound; every file tagged with the
+// track's artist and the album's artist apart.
+TEST_F(RipperTest, TheEncoderAddonsRipTheTrackFaithfully)
+{
+  ASSERT_TRUE(testsupport::HaveTool("flac") && testsupport::HaveTool("ffmpeg"));
+  testsupport::CDiscInDrive disc(Album());
+  InstallEncoders();
+  MUSIC_INFO::CMusicInfoTag tag;
+  ASSERT_TRUE(MUSIC_CDRIP::LoadCdTrackTag("cdda://local/03.cdda", tag));
+  const std::string& pcm = m_tracks[2];
+  const double expected = static_cast<double>(pcm.size()) / (44100.0 * 4);
+
+  struct Case
+  {
+    const char* encoder;
+    const char* extension;
+  };
+  for (const Case& c :
+       {Case{"audioencoder.pemtar.flac", ".flac"}, Case{"audioencoder.pemtar.lame", ".mp3"},
+        Case{"audioencoder.pemtar.vorbis", ".ogg"}})
+  {
+    SCOPED_TRACE(c.encoder);
+    CSettings::Get().SetString(CSettings::SETTING_AUDIOCDS_ENCODER, c.encoder);
+    const std::string output = m_folder.Path(std::string("track3") + c.extension);
+    CCDDARipJob job("cdda://local/03.cdda", output, tag, false);
+    ASSERT_TRUE(job.DoWork());
+    if (std::string(c.extension) == ".flac")
+    {
+      const std::string raw = m_folder.Path("flac.raw");
+      ASSERT_EQ(testsupport::RunTool({"flac", "-d", "-s", "-f", "--force-raw-format",
+                                      "--endian=little", "--sign=signed", "-o", raw, output},
+                                     "", "", true),
+                0);
+      EXPECT_TRUE(testsupport::ReadFile(raw) == pcm) << "FLAC is lossless";
+    }
+    else
+    {
+      // What a player plays: ffprobe's duration of an MP3 leaves out the
+      // encoder delay its information frame tells.
+      EXPECT_LT(DifferenceDb(output, pcm), -20.0);
+      const double played = static_cast<double>(
+                                std::filesystem::file_size(m_folder.Path("decoded.raw"))) /
+                            (44100.0 * 4);
+      EXPECT_NEAR(played, expected, 0.030);
+    }
+    const std::string tags = Mutagen(output);
+    EXPECT_NE(tags.find("title=Song 3"), std::string::npos) << tags;
+    EXPECT_NE(tags.find("artist=Singer 3"), std::string::npos) << tags;
+    EXPECT_NE(tags.find("albumartist=The Band"), std::string::npos) << tags;
+    EXPECT_NE(tags.find("album=The Album"), std::string::npos) << tags;
+    EXPECT_NE(tags.find("tracknumber=3"), std::string::npos) << tags;
+  }
 }
 
 // The queue refuses a second job for the same track and file.
