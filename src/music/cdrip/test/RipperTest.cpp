@@ -5,10 +5,12 @@
 #include "database/DatabaseManager.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "items/FileItem.h"
+#include "jobs/JobManager.h"
 #include "music/MusicInfoTag.h"
 #include "music/MusicWiring.h"
 #include "music/cdrip/CDDARipJob.h"
 #include "music/cdrip/CDDARipper.h"
+#include "music/cdrip/CdRipWiring.h"
 #include "music/cdrip/CdTrackTags.h"
 #include "music/cdrip/RipNames.h"
 #include "platform/win32/MediaManager.h"
@@ -23,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 using MUSIC_CDRIP::CCDDARipJob;
 
@@ -324,6 +328,39 @@ TEST_F(RipperTest, TheEncoderAddonsRipTheTrackFaithfully)
     EXPECT_NE(tags.find("album=The Album"), std::string::npos) << tags;
     EXPECT_NE(tags.find("tracknumber=3"), std::string::npos) << tags;
   }
+}
+
+// A whole disc queues a job per track into the album's folder; only the
+// last track's job ejects the disc.
+TEST_F(RipperTest, TheDiscRipsIntoTheAlbumFolderAndEjectsOnce)
+{
+  testsupport::CDiscInDrive disc(Album());
+  InstallEncoders();
+  WireCdRip();
+  CSettings& settings = CSettings::Get();
+  settings.SetString(CSettings::SETTING_AUDIOCDS_ENCODER, "audioencoder.pemtar.flac");
+  settings.SetString(CSettings::SETTING_AUDIOCDS_RECORDINGPATH, m_folder.Path("rips"));
+  settings.SetString(CSettings::SETTING_AUDIOCDS_TRACKPATHFORMAT, "%A/%B/%N. %T");
+  settings.SetBool(CSettings::SETTING_AUDIOCDS_EJECTONRIP, true);
+  testsupport::CLogCapture log;
+
+  ASSERT_TRUE(MUSIC_CDRIP::CCDDARipper::GetInstance().RipCD());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (CJobManager::GetInstance().IsProcessing("cdrip") > 0 ||
+         !log.Has("Finished ripping cdda://local/04.cdda"))
+  {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << log.Text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (int track = 1; track <= 4; ++track)
+  {
+    const std::string file = m_folder.Path(
+        TextUtils::Format("rips/The Band/The Album/%02i. Song %i.flac", track, track));
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  }
+  EXPECT_EQ(log.Count("Ejecting CD"), 1u);
+  const std::string text = log.Text();
+  EXPECT_GT(text.find("Ejecting CD"), text.find("Finished ripping cdda://local/04.cdda"));
 }
 
 // The queue refuses a second job for the same track and file.
