@@ -19,6 +19,7 @@
 #include "testsupport/DiscInDrive.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/SambaServer.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
@@ -361,6 +362,39 @@ TEST_F(RipperTest, TheDiscRipsIntoTheAlbumFolderAndEjectsOnce)
   EXPECT_EQ(log.Count("Ejecting CD"), 1u);
   const std::string text = log.Text();
   EXPECT_GT(text.find("Ejecting CD"), text.find("Finished ripping cdda://local/04.cdda"));
+}
+
+// A track for a network folder is encoded into a local temporary file and
+// copied at the end; neither a good nor a failed copy leaves that file.
+TEST_F(RipperTest, ANetworkFolderRipsThroughALocalTemporaryFile)
+{
+  testsupport::CSambaServer& samba = testsupport::CSambaServer::Shared();
+  if (!samba.Running())
+    GTEST_SKIP() << "no Samba server (it needs root): " << samba.ErrorLog();
+  testsupport::CDiscInDrive disc(Album());
+  ASSERT_NE(CMediaManager::GetInstance().GetCdInfo(), nullptr);
+  CSettings::Get().SetString(CSettings::SETTING_AUDIOCDS_ENCODER, "audioencoder.vrin.builtin.aac");
+  std::filesystem::create_directories(samba.GuestFolder() / "rip");
+  const std::string temp = Path("temp");
+  const auto leftovers = [&temp] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+      count += entry.path().filename().string().rfind("riptrack", 0) == 0 ? 1 : 0;
+    return count;
+  };
+
+  testsupport::CLogCapture log;
+  CCDDARipJob copied("cdda://local/01.cdda", samba.Url("guest/rip/01.m4a"), Tag("A", "B", "C", 1),
+                     false);
+  EXPECT_TRUE(copied.DoWork()) << log.Text();
+  EXPECT_GT(std::filesystem::file_size(samba.GuestFolder() / "rip" / "01.m4a"), 1000u);
+  EXPECT_EQ(leftovers(), 0);
+
+  CCDDARipJob refused("cdda://local/01.cdda", samba.Url("guest/missing/01.m4a"),
+                      Tag("A", "B", "C", 1), false);
+  EXPECT_FALSE(refused.DoWork());
+  EXPECT_TRUE(log.Has("CDDARipper: Error copying file from " + temp)) << log.Text();
+  EXPECT_EQ(leftovers(), 0);
 }
 
 // The queue refuses a second job for the same track and file.
