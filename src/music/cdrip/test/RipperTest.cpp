@@ -13,6 +13,7 @@
 #include "music/cdrip/CdRipWiring.h"
 #include "music/cdrip/CdTrackTags.h"
 #include "music/cdrip/RipNames.h"
+#include "music/tags/MusicInfoTagLoaderFactory.h"
 #include "platform/win32/MediaManager.h"
 #include "settings/Settings.h"
 #include "testsupport/DiscImages.h"
@@ -226,8 +227,13 @@ TEST_F(RipperTest, ATrackRipsWithItsLengthAndCdText)
 {
   testsupport::CDiscInDrive disc(Album());
   CSettings::Get().SetString(CSettings::SETTING_AUDIOCDS_ENCODER, "audioencoder.vrin.builtin.aac");
+  // The tag loaders read a track's CD-Text through the program's wiring.
+  WireCdRip();
   MUSIC_INFO::CMusicInfoTag tag;
-  ASSERT_TRUE(MUSIC_CDRIP::LoadCdTrackTag("cdda://local/03.cdda", tag));
+  const auto loader = MUSIC_INFO::CMusicInfoTagLoaderFactory::CreateLoader(
+      Track(Tag("", "", "", 3)));
+  ASSERT_NE(loader, nullptr);
+  ASSERT_TRUE(loader->Load("cdda://local/03.cdda", tag));
   EXPECT_EQ(tag.GetTitle(), "Song 3");
   EXPECT_EQ(tag.GetArtistString(), "Singer 3");
   EXPECT_EQ(tag.GetAlbum(), "The Album");
