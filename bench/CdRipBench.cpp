@@ -251,7 +251,7 @@ void BM_FlacRipAgainstPlainLibFlac(benchmark::State& state)
   }
   Report(state, rip, plain);
 }
-BENCHMARK(BM_FlacRipAgainstPlainLibFlac)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlacRipAgainstPlainLibFlac)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Mp3RipAgainstPlainLame(benchmark::State& state)
 {
@@ -264,6 +264,6 @@ void BM_Mp3RipAgainstPlainLame(benchmark::State& state)
   }
   Report(state, rip, plain);
 }
-BENCHMARK(BM_Mp3RipAgainstPlainLame)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Mp3RipAgainstPlainLame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
