@@ -8,7 +8,7 @@ class CFileItemList;
 // thread with no lock held. Empty: the owner is not there.
 struct AutorunServices
 {
-  // Waits for: the CD ripper.
+  // Filled by: application (WireMusicWindows).
   // Starts ripping the audio CD in the optical drive. Empty: nothing is
   // ripped (and nothing plays in its place: the user chose to rip).
   CServiceSlot<void()> ripAudioCd;

@@ -4,7 +4,9 @@
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationWiring.h"
+#include "application/AutorunServices.h"
 #include "core/ServiceStore.h"
+#include "music/cdrip/CDDARipper.h"
 #include "music/windows/MusicWindowsServices.h"
 
 namespace
@@ -20,6 +22,9 @@ CApplicationPlayer* Player()
 
 void WireMusicWindows()
 {
+  CServiceStore<AutorunServices>::Update([](AutorunServices& autorun) {
+    autorun.ripAudioCd = [] { MUSIC_CDRIP::CCDDARipper::GetInstance().RipCD(); };
+  });
   CServiceStore<MusicWindowsServices>::Update([](MusicWindowsServices& music) {
     music.getPlaySpeed = [] {
       const CApplicationPlayer* player = Player();

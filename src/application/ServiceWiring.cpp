@@ -31,6 +31,7 @@
 #include "input/manager/InputManagerWiring.h"
 #include "jobs/services/JobServicesWiring.h"
 #include "music/MusicWiring.h"
+#include "music/cdrip/CdRipWiring.h"
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/scanner/MusicScannerWiring.h"
 #include "music/tags/MusicTagsWiring.h"
@@ -136,6 +137,7 @@ void WireServices()
     WireTeletext();
     WireScripting();
     WireBinaryAddonKinds();
+    WireCdRip();
     WireBindings();
     WireNetworkServices();
     WireNetworkJsonRpc();

@@ -196,6 +196,8 @@ LAZY_FORWARD(Codec(), int, avcodec_parameters_to_context, AVERROR(ENOSYS),
              (AVCodecContext * codec, const AVCodecParameters* par), (codec, par))
 LAZY_FORWARD(Codec(), int, avcodec_receive_frame, AVERROR(ENOSYS),
              (AVCodecContext * avctx, AVFrame* frame), (avctx, frame))
+LAZY_FORWARD(Codec(), int, avcodec_parameters_from_context, AVERROR(ENOSYS),
+             (AVCodecParameters * par, const AVCodecContext* codec), (par, codec))
 LAZY_FORWARD(Codec(), int, avcodec_receive_packet, AVERROR(ENOSYS),
              (AVCodecContext * avctx, AVPacket* avpkt), (avctx, avpkt))
 LAZY_FORWARD(Codec(), int, avcodec_send_frame, AVERROR(ENOSYS),
@@ -205,6 +207,8 @@ LAZY_FORWARD(Codec(), int, avcodec_send_packet, AVERROR(ENOSYS),
 LAZY_FORWARD_VOID(Codec(), avcodec_string,
                   (char* buf, int buf_size, AVCodecContext* enc, int encode),
                   (buf, buf_size, enc, encode))
+LAZY_FORWARD_VOID(Codec(), av_packet_rescale_ts,
+                  (AVPacket * pkt, AVRational tb_src, AVRational tb_dst), (pkt, tb_src, tb_dst))
 
 // libavformat/avformat.h, libavformat/avio.h
 LAZY_FORWARD_VOID(Format(), av_dump_format,
@@ -248,3 +252,18 @@ LAZY_FORWARD(Format(), int, avio_read, AVERROR(ENOSYS),
              (AVIOContext * s, unsigned char* buf, int size), (s, buf, size))
 LAZY_FORWARD(Format(), int64_t, avio_seek, AVERROR(ENOSYS),
              (AVIOContext * s, int64_t offset, int whence), (s, offset, whence))
+LAZY_FORWARD_VOID(Format(), avio_flush, (AVIOContext * s), (s))
+LAZY_FORWARD(Format(), int, av_write_frame, AVERROR(ENOSYS), (AVFormatContext * s, AVPacket* pkt),
+             (s, pkt))
+LAZY_FORWARD(Format(), int, av_write_trailer, AVERROR(ENOSYS), (AVFormatContext * s), (s))
+LAZY_FORWARD(Format(), int, avformat_alloc_output_context2, AVERROR(ENOSYS),
+             (AVFormatContext * *ctx, const AVOutputFormat* oformat, const char* format_name,
+              const char* filename),
+             (ctx, oformat, format_name, filename))
+LAZY_FORWARD_VOID(Format(), avformat_free_context, (AVFormatContext * s), (s))
+LAZY_FORWARD(Format(), int, avformat_init_output, AVERROR(ENOSYS),
+             (AVFormatContext * s, AVDictionary** options), (s, options))
+LAZY_FORWARD(Format(), AVStream*, avformat_new_stream, nullptr,
+             (AVFormatContext * s, const AVCodec* c), (s, c))
+LAZY_FORWARD(Format(), int, avformat_write_header, AVERROR(ENOSYS),
+             (AVFormatContext * s, AVDictionary** options), (s, options))

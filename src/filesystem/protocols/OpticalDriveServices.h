@@ -99,9 +99,9 @@ struct OpticalDriveServices
 
   // ---- music library ----
 
-  // Nobody yet (the music database will): CMusicDatabase::LookUpDiscInfo
-  // without forcing a query, so that the tag readers find the disc's CDDB
-  // information. Called on the listing thread.
-  // Waits for: the music database (its CD information look-up).
+  // The disc's CD information looked up without forcing a query, so that
+  // the tag readers find the disc's CDDB information. Called on the
+  // listing thread.
+  // Filled by: music/cdrip (WireCdRip).
   CServiceSlot<void()> lookUpDiscInfo;
 };

@@ -2,6 +2,7 @@
 
 #include "core/TextUtils.h"
 #include "items/FileItem.h"
+#include "music/tags/CdTrackTagServices.h"
 #include "music/tags/MusicInfoTagLoaderFFmpeg.h"
 #include "music/tags/MusicInfoTagLoaderSimple.h"
 #include "music/tags/TagLoaderTagLib.h"
@@ -13,6 +14,18 @@
 
 namespace MUSIC_INFO
 {
+namespace
+{
+// Audio-CD tracks: their CDDB answer or CD-Text, through the CD support.
+class CMusicInfoTagLoaderCDDA : public IMusicInfoTagLoader
+{
+public:
+  bool Load(const std::string& fileName, CMusicInfoTag& tag, EmbeddedArt*) override
+  {
+    return GetServices<CdTrackTagServices>()->loadCdTrack(fileName, tag);
+  }
+};
+} // namespace
 
 std::unique_ptr<IMusicInfoTagLoader> CMusicInfoTagLoaderFactory::CreateLoader(const CFileItem& item)
 {
@@ -36,6 +49,8 @@ std::unique_ptr<IMusicInfoTagLoader> CMusicInfoTagLoaderFactory::CreateLoader(co
       "ogg", "oga", "oggstream", "aif", "aiff", "wav",  "mod", "s3m", "it",  "xm",  "wv"};
   if (tagLib.count(extension) != 0)
     return std::make_unique<CTagLoaderTagLib>();
+  if (extension == "cdda")
+    return std::make_unique<CMusicInfoTagLoaderCDDA>();
   if (extension == "shn")
     return std::make_unique<CMusicInfoTagLoaderSHN>();
   if (extension == "mka" || extension == "dsf")

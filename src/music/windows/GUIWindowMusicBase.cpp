@@ -193,6 +193,11 @@ bool CGUIWindowMusicBase::OnMessage(CGUIMessage& message)
       }
       else if (control == ControlScan)
         OnScan(-1);
+      else if (control == ControlRipCd)
+      {
+        if (Music()->canRipCd())
+          Music()->ripCd();
+      }
       else if (control == ControlRecord)
       {
         if (PlayingAudio() && Music()->canRecord())
@@ -324,8 +329,7 @@ void CGUIWindowMusicBase::UpdateButtons()
   send(GuiMsgItemSelect, ControlSwitchWindows,
        CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW) - WindowMusicFiles);
 
-  // Ripping waits for the CD ripper; until then the button is not offered.
-  send(GuiMsgDisabled, ControlRipCd);
+  send(Music()->canRipCd() ? GuiMsgEnabled : GuiMsgDisabled, ControlRipCd);
 
   const std::string& path = m_vecItems->GetPath();
   const bool root = m_vecItems->IsVirtualDirectoryRoot();

@@ -45,6 +45,13 @@ struct MusicWindowsServices
   // The player core the next play uses (0 the usual choice). Empty: nothing.
   CServiceSlot<void(int playerCoreId)> setForcedNextPlayer;
 
+  // Filled by: music/cdrip (WireCdRip).
+  // The default drive holds an audio disc that can be ripped. Empty: no.
+  CServiceSlot<bool()> canRipCd;
+  // Filled by: music/cdrip (WireCdRip).
+  // Queues every track of that disc for ripping. Empty: nothing.
+  CServiceSlot<bool()> ripCd;
+
   // Waits for: the music information dialogs.
   // The album, artist or song information of the item. Empty: nothing
   // shown (logged).

@@ -57,6 +57,9 @@ CDIO_FORWARD(uint8_t, cdio_from_bcd8, 0, (uint8_t value), (value))
 CDIO_FORWARD(cdio_fs_anal_t, cdio_guess_cd_type, CDIO_FS_UNKNOWN,
              (const CdIo_t* cdio, int session, track_t track, cdio_iso_analysis_t* analysis),
              (cdio, session, track, analysis))
+CDIO_FORWARD(cdtext_t*, cdio_get_cdtext, nullptr, (CdIo_t * cdio), (cdio))
+CDIO_FORWARD(const char*, cdtext_get_const, nullptr,
+             (const cdtext_t* cdtext, cdtext_field_t field, track_t track), (cdtext, field, track))
 CDIO_FORWARD(driver_return_code_t, cdio_read_audio_sectors, DRIVER_OP_ERROR,
              (const CdIo_t* cdio, void* buffer, lsn_t lsn, uint32_t blocks),
              (cdio, buffer, lsn, blocks))

@@ -59,6 +59,23 @@ int FileSystemFromLibcdio(int code)
   }
 }
 
+// The CD-Text of a track (0: the disc), by libcdio's field codes; a disc
+// without CD-Text gives nothing.
+CdText ReadCdText(CdIo_t* handle, track_t track)
+{
+  CdText text;
+  const cdtext_t* cdtext = cdio_get_cdtext(handle);
+  if (cdtext == nullptr)
+    return text;
+  for (int field = CDTEXT_FIELD_TITLE; field < MAX_CDTEXT_FIELDS; ++field)
+  {
+    const char* value = cdtext_get_const(cdtext, static_cast<cdtext_field_t>(field), track);
+    if (value != nullptr && value[0] != '\0')
+      text[field] = value;
+  }
+  return text;
+}
+
 } // namespace
 
 std::shared_ptr<CLibcdio> CLibcdio::GetInstance()
@@ -214,6 +231,7 @@ CDiscInfo* CCdIoSupport::GetCdInfo(const char* device)
 
     DiscTrackInfo track;
     track.startAddress = cdio_get_track_lba(m_handle, static_cast<track_t>(i));
+    track.cdText = ReadCdText(m_handle, static_cast<track_t>(i));
     info->SetTrackInformation(i, track);
 
     if (i == m_trackCount)
@@ -221,6 +239,7 @@ CDiscInfo* CCdIoSupport::GetCdInfo(const char* device)
   }
 
   info->SetCddbDiscId(ComputeCddbDiscId());
+  info->SetCdText(ReadCdText(m_handle, 0));
   info->SetDiscLength(cdio_get_track_lba(m_handle, LeadoutTrack) / CDIO_CD_FRAMES_PER_SEC);
   info->SetAudioTrackCount(m_audioTracks);
   info->SetDataTrackCount(m_dataTracks);

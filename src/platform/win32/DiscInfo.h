@@ -41,8 +41,14 @@ enum DiscFileSystemFlag : int
   CVD = 0x2000,
 };
 
-// CD-text fields by their CD-text kind.
+// CD-text fields by libcdio's field code.
 using CdText = std::map<int, std::string>;
+enum CdTextField : int
+{
+  CDTEXT_TITLE = 0,
+  CDTEXT_PERFORMER = 1,
+  CDTEXT_GENRE = 8,
+};
 
 struct DiscTrackInfo
 {
@@ -96,6 +102,7 @@ public:
   void SetCddbDiscId(uint32_t id) { m_cddbDiscId = id; }
   void SetDiscLength(int seconds) { m_length = seconds; }
   void SetDiscLabel(const std::string& label) { m_discLabel = label; }
+  void SetCdText(const CdText& text) { m_cdText = text; }
   // Track numbers outside 1..99 are ignored.
   void SetTrackInformation(int track, const DiscTrackInfo& info);
 

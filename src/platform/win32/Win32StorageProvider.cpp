@@ -5,6 +5,7 @@
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "jobs/JobManager.h"
+#include "platform/win32/CdIoSupport.h"
 #include "platform/win32/DetectDisc.h"
 #include "platform/win32/MediaManager.h"
 
@@ -242,6 +243,14 @@ void CWin32StorageProvider::Initialize()
   const std::vector<std::string> drives = system.listOpticalDrives();
   if (drives.empty())
   {
+    const std::string device = ImageStandingIn();
+    if (!device.empty())
+    {
+      CLog::Log(LOGINFO, "%s: Disc image %s stands in for the optical drive.",
+                "CWin32StorageProvider::Initialize", device.c_str());
+      m_mediaManager.SetHasOpticalDrive();
+      return;
+    }
     CLog::Log(LOGDEBUG, "%s: No optical drive found.", "CWin32StorageProvider::Initialize");
     return;
   }
@@ -327,7 +336,16 @@ void CWin32StorageProvider::GetRemovableDrives(std::vector<CMediaSource>& remova
 std::string CWin32StorageProvider::FirstOpticalDevice()
 {
   const std::vector<std::string> drives = CurrentSystem().listOpticalDrives();
-  return drives.empty() ? "" : drives.front();
+  return drives.empty() ? ImageStandingIn() : drives.front();
+}
+
+std::string CWin32StorageProvider::ImageStandingIn()
+{
+  // A disc image named as the drive (VRIN_DVD_DEVICE) stands in for one.
+  const std::string device = MEDIA_DETECT::CLibcdio::GetInstance()->GetDeviceFileName();
+  struct stat image = {};
+  return !device.empty() && stat(device.c_str(), &image) == 0 && S_ISREG(image.st_mode) ? device
+                                                                                        : "";
 }
 
 bool CWin32StorageProvider::Eject(const std::string& path)

@@ -64,6 +64,8 @@ public:
   void GetLocalDrives(std::vector<CMediaSource>& localDrives) override;
   void GetRemovableDrives(std::vector<CMediaSource>& removableDrives) override;
   std::string FirstOpticalDevice() override;
+  // The disc image of VRIN_DVD_DEVICE, when it names a file; "" otherwise.
+  static std::string ImageStandingIn();
 
   bool Eject(const std::string& path) override;
   std::vector<std::string> DiskUsage() override;
