@@ -560,10 +560,13 @@ namespace
 {
 
 // Filled while the subsystems that run add-on instances start and stop.
+// Never destroyed: a subsystem owned by a static made before the first
+// registration (the PVR manager's clients) unregisters after a static map
+// would already be gone at exit.
 std::map<TYPE, IAddonMgrCallback*>& Callbacks()
 {
-  static std::map<TYPE, IAddonMgrCallback*> callbacks;
-  return callbacks;
+  static auto* const callbacks = new std::map<TYPE, IAddonMgrCallback*>();
+  return *callbacks;
 }
 
 } // namespace

@@ -87,7 +87,8 @@ void CHttpRequestParser::Step(size_t index)
     case AfterColonBlank:
       m_valueStart = index;
       m_state = HeaderValue;
-      return;
+      // "Name: " then CR LF is a header with an empty value.
+      [[fallthrough]];
     case HeaderValue:
       if (byte == CR)
       {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -480,6 +481,34 @@ TEST_F(AddonMgrStateTest, TheCallbackRegistryHoldsOnePerType)
   CAddonMgr::UnregisterAddonMgrCallback(ADDON_ADSP);
   EXPECT_EQ(nullptr, CAddonMgr::GetCallbackForType(ADDON_PVRCLIENT));
   EXPECT_EQ(nullptr, CAddonMgr::GetCallbackForType(ADDON_ADSP));
+}
+
+// Unregisters as it ends, as the PVR clients do.
+class CDetachingCallback : public IAddonMgrCallback
+{
+public:
+  ~CDetachingCallback() override
+  {
+    if (CAddonMgr::GetCallbackForType(ADDON_PVRCLIENT) == this)
+      CAddonMgr::UnregisterAddonMgrCallback(ADDON_PVRCLIENT);
+  }
+  bool RequestRestart(AddonPtr, bool) override { return true; }
+  bool RequestRemoval(AddonPtr) override { return true; }
+};
+
+TEST(AddonMgrCallbackLifeTest, ASubsystemEndingAtExitStillReachesTheRegistry)
+{
+  // A fresh process, where nothing has used the registry yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Made before the registry's first use, so ended after it at exit,
+        // as a static manager's clients are.
+        static CDetachingCallback callback;
+        CAddonMgr::RegisterAddonMgrCallback(ADDON_PVRCLIENT, &callback);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,45 @@ TEST(HttpRequestParser, HeaderNamesAndValues)
   EXPECT_STREQ(parser.GetValue("host"), " x");
   EXPECT_EQ(parser.GetBody(), nullptr);
   EXPECT_EQ(parser.GetValue(nullptr), nullptr);
+}
+
+TEST(HttpRequestParser, EmptyValueIsAnEmptyHeader)
+{
+  const struct
+  {
+    const char* request;
+    const char* emptyName;
+    const char* otherName;
+    const char* otherValue;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nX-Empty: \r\n\r\n", "x-empty", nullptr, nullptr},
+      {"GET / HTTP/1.1\r\nX-Empty: \r\nHost: h\r\n\r\n", "x-empty", "host", "h"},
+      {"GET / HTTP/1.1\r\nHost: h\r\nX-Empty: \r\n\r\n", "x-empty", "host", "h"},
+      {"PUT / HTTP/1.1\r\nA: \r\nContent-Length: 2\r\n\r\nok", "a", "content-length", "2"},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string request = c.request;
+    // Whole, and a byte at a time so the CR after the blank arrives on its own.
+    for (const size_t step : {request.size(), size_t{1}})
+    {
+      CHttpRequestParser parser;
+      Status status = Status::Incomplete;
+      for (size_t at = 0; at < request.size() && status == Status::Incomplete; at += step)
+        status = parser.AddBytes(request.data() + at, std::min(step, request.size() - at));
+      ASSERT_EQ(status, Status::Done) << testing::PrintToString(request) << " step " << step;
+      EXPECT_STREQ(parser.GetValue(c.emptyName), "") << testing::PrintToString(request);
+      EXPECT_STREQ(parser.GetUri(), "/");
+      if (c.otherName != nullptr)
+      {
+        EXPECT_STREQ(parser.GetValue(c.otherName), c.otherValue);
+      }
+    }
+  }
+  // An empty length is no length.
+  CHttpRequestParser parser;
+  EXPECT_EQ(Feed(parser, "PUT / HTTP/1.1\r\nContent-Length: \r\n\r\n"), Status::Error);
+  EXPECT_EQ(parser.GetFailure(), Failure::BadContentLength);
 }
 
 TEST(HttpRequestParser, MalformedRequestsFailForGood)

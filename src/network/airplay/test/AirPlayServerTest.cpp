@@ -149,6 +149,9 @@ if what == "open-paths":
         print(path, r.status)
     s, got = raw(b"POST /reverse HTTP/1.1\r\nUpgrade: PTTH/1.0\r\nContent-Length: 0\r\n\r\n")
     print("/reverse", got.split(b" ")[1].decode())
+    # A header with an empty value still ends the head.
+    s, got = raw(b"GET /server-info HTTP/1.1\r\nX-Apple-Session-Id: \r\n\r\n")
+    print("empty-header", got.split(b" ")[1].decode() if got else "none")
 elif what == "server-info":
     c = connect()
     r, data = status(c, "GET", "/server-info")
@@ -413,9 +416,10 @@ TEST_F(AirPlayServerTest, PathsAnswerAsTheSenderExpects)
 {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::string out = Run({"open-paths"});
-  for (const char* line : {"/server-info 200", "/fp-setup 412", "/slideshow-features 200",
-                           "/authorize 200", "/setProperty 404", "/getProperty 404",
-                           "/playback-info 200", "/nowhere 501", "/reverse 101"})
+  for (const char* line :
+       {"/server-info 200", "/fp-setup 412", "/slideshow-features 200", "/authorize 200",
+        "/setProperty 404", "/getProperty 404", "/playback-info 200", "/nowhere 501",
+        "/reverse 101", "empty-header 200"})
     EXPECT_TRUE(Has(out, line)) << line << "\n" << out;
   EXPECT_TRUE(m_log.Has("AIRPLAY Server: unhandled request [/nowhere]"));
 
