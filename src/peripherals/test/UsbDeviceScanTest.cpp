@@ -1,5 +1,9 @@
 #include "peripherals/PeripheralBusUSB.h"
 #include "platform/win32/UsbDevices.h"
+#include "testsupport/TempFolder.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
@@ -139,4 +143,75 @@ TEST(UsbDeviceScan, UdevReportsThePresentDevices)
     EXPECT_EQ(4u, device.idVendor.size()) << device.sysPath;
   }
   EXPECT_FALSE(source->ReceiveChanges());
+}
+
+namespace
+{
+constexpr const char* TestbedDevices = R"(P: /devices/pci0000:00/usb1/1-1/1-1:1.0
+E: SUBSYSTEM=usb
+E: DEVTYPE=usb_interface
+A: bInterfaceClass=03
+
+P: /devices/pci0000:00/usb1/1-1
+E: SUBSYSTEM=usb
+E: DEVTYPE=usb_device
+A: idVendor=046d
+A: idProduct=c52b
+A: bcdDevice=1201
+A: product=Receiver
+
+P: /devices/pci0000:00/usb1/1-2
+E: SUBSYSTEM=usb
+E: DEVTYPE=usb_device
+A: idVendor=045e
+A: idProduct=0719
+A: bcdDevice=0100
+)";
+} // namespace
+
+// udev's answers come from a testbed of made-up devices: the test runs
+// itself again under umockdev's preload, which must start with the process.
+TEST(UsbDeviceScan, UdevTestbedGivesTheDescribedDevices)
+{
+  if (std::getenv("PEMTAR_USB_TESTBED") == nullptr)
+  {
+    testsupport::CTempFolder folder("pemtar-usb");
+    const std::string description = folder.Write("devices.umockdev", TestbedDevices);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        "PEMTAR_USB_TESTBED=1 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 "
+        "umockdev-run -d " +
+        description + " -- " + self +
+        " --gtest_filter=UsbDeviceScan.UdevTestbedGivesTheDescribedDevices > " +
+        folder.Path("out.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(0, status) << testsupport::ReadFile(folder / "out.txt");
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(folder / "out.txt").find("[  PASSED  ] 1"));
+    return;
+  }
+
+  std::unique_ptr<IUsbDeviceSource> source = OpenUdevUsbSource();
+  ASSERT_NE(nullptr, source);
+  std::vector<UsbDeviceRecord> devices;
+  ASSERT_TRUE(source->Enumerate(devices));
+  ASSERT_EQ(2u, devices.size());
+  const auto receiver = std::find_if(devices.begin(), devices.end(),
+                                     [](const auto& device) { return device.idProduct == "c52b"; });
+  ASSERT_NE(devices.end(), receiver);
+  EXPECT_EQ("/sys/devices/pci0000:00/usb1/1-1", receiver->sysPath);
+  EXPECT_EQ("046d", receiver->idVendor);
+  EXPECT_EQ("1201", receiver->bcdDevice);
+  EXPECT_EQ("Receiver", receiver->product);
+  EXPECT_EQ((std::vector<std::string>{"03"}), receiver->interfaceClasses);
+
+  CUsbDeviceScan scan(std::move(source), nullptr);
+  DeviceScanResults results;
+  ASSERT_TRUE(scan.PerformDeviceScan(results));
+  ASSERT_EQ(2u, results.results.size());
+  DeviceScanResult found;
+  ASSERT_TRUE(results.GetDeviceOnLocation("/sys/devices/pci0000:00/usb1/1-1", found));
+  EXPECT_EQ(PERIPHERAL_HID, found.type);
+  ASSERT_TRUE(results.GetDeviceOnLocation("/sys/devices/pci0000:00/usb1/1-2", found));
+  EXPECT_EQ(PERIPHERAL_UNKNOWN, found.type);
+  EXPECT_EQ(0x0719, found.productId);
 }
