@@ -1,6 +1,7 @@
 #pragma once
 
 #include "peripherals/PeripheralTypes.h"
+#include "settings/lib/Setting.h"
 
 #include <map>
 #include <memory>
@@ -8,8 +9,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-class CSetting;
 
 namespace PERIPHERALS
 {

@@ -4,6 +4,7 @@
 #include "platform/win32/UsbDevices.h"
 
 #include <algorithm>
+#include <poll.h>
 #include <vector>
 
 namespace PERIPHERALS
@@ -92,6 +93,61 @@ bool CUsbDeviceScan::PerformDeviceScan(DeviceScanResults& results)
       results.results.push_back(result);
   }
   return true;
+}
+
+CPeripheralBusUSB::CPeripheralBusUSB(IPeripheralBusOwner& owner,
+                                     std::unique_ptr<IUsbDeviceSource> source)
+    : CPeripheralBus("PeripBusUSB", owner, PERIPHERAL_BUS_USB),
+      m_scan(source ? std::move(source) : OpenUdevUsbSource(), [this](int vendorId, int productId) {
+        return GetNumberOfPeripheralsWithId(vendorId, productId);
+      })
+{}
+
+CPeripheralBusUSB::~CPeripheralBusUSB()
+{
+  StopWatching();
+  StopBusThread();
+}
+
+bool CPeripheralBusUSB::Initialise()
+{
+  const bool started = CPeripheralBus::Initialise();
+  if (started && !m_watcher.joinable() && m_scan.Source() != nullptr &&
+      m_scan.Source()->MonitorFd() >= 0)
+  {
+    m_stopWatching = false;
+    m_watcher = std::thread([this] { WatchHotPlug(); });
+  }
+  return started;
+}
+
+void CPeripheralBusUSB::Clear()
+{
+  StopWatching();
+  CPeripheralBus::Clear();
+}
+
+bool CPeripheralBusUSB::PerformDeviceScan(DeviceScanResults& results)
+{
+  return m_scan.PerformDeviceScan(results);
+}
+
+void CPeripheralBusUSB::WatchHotPlug()
+{
+  // A short poll so that a stop is seen soon; the events themselves wake it.
+  pollfd ready{m_scan.Source()->MonitorFd(), POLLIN, 0};
+  while (!m_stopWatching)
+  {
+    if (poll(&ready, 1, 200) > 0 && m_scan.Source()->ReceiveChanges())
+      TriggerDeviceScan();
+  }
+}
+
+void CPeripheralBusUSB::StopWatching()
+{
+  m_stopWatching = true;
+  if (m_watcher.joinable())
+    m_watcher.join();
 }
 
 } // namespace PERIPHERALS

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "peripherals/PeripheralBus.h"
 #include "peripherals/PeripheralTypes.h"
+
+#include <atomic>
+#include <thread>
 
 #include <functional>
 #include <memory>
@@ -35,6 +39,30 @@ public:
 private:
   std::unique_ptr<IUsbDeviceSource> m_source;
   std::function<int(int, int)> m_registeredWithId;
+};
+
+// The USB bus: rescans every few seconds, and at once when udev's monitor
+// reports a USB device coming or going.
+class CPeripheralBusUSB : public CPeripheralBus
+{
+public:
+  // source: null opens udev's.
+  CPeripheralBusUSB(IPeripheralBusOwner& owner, std::unique_ptr<IUsbDeviceSource> source = nullptr);
+  ~CPeripheralBusUSB() override;
+
+  bool Initialise() override;
+  void Clear() override;
+
+protected:
+  bool PerformDeviceScan(DeviceScanResults& results) override;
+
+private:
+  void WatchHotPlug();
+  void StopWatching();
+
+  CUsbDeviceScan m_scan;
+  std::thread m_watcher;
+  std::atomic<bool> m_stopWatching{false};
 };
 
 } // namespace PERIPHERALS
