@@ -1,7 +1,6 @@
 #include "pvr/PVRWiring.h"
 
 #include "addons/AddonMgr.h"
-#include "application/SaveFileStateServices.h"
 #include "database/DatabaseServices.h"
 #include "filesystem/protocols/PVRServices.h"
 #include "gui/engine/GUIWindowManagerServices.h"
@@ -25,7 +24,6 @@
 #include "pvr/timers/PVRTimers.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/Settings.h"
-#include "video/Bookmark.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/FileManagerServices.h"
 
@@ -294,9 +292,8 @@ std::shared_ptr<CFileItem> RecordingItem(const std::string& path)
 }
 
 // pvr://recordings/ and pvr://timers/ list, open, delete and rename in every
-// media window and the file manager; played recordings keep their watched
-// state and resume point on their back-end; the back-ends' update requests
-// reach the manager's job queue.
+// media window and the file manager; the back-ends' update requests reach
+// the manager's job queue.
 void WirePVRRecordings()
 {
   PVR::SetPVRUpdateHandler([](PVR::PVRUpdateRequest request, int, uint32_t) {
@@ -333,14 +330,14 @@ void WirePVRRecordings()
       const auto& recording = item->GetPVRRecordingInfoTag();
       return PVRRecordingRecord{item->GetPath(), recording->IconPath(), recording->m_strTitle};
     };
-    // The listing shows the change at once, not with the back-end's next
-    // update request.
+    // The change lists with the next refill, also from a back-end that
+    // does not ask for one.
     pvr.deleteRecording = [](const PVRRecordingRecord& record) {
       const auto recordings = StartedRecordings();
       const auto item = RecordingItem(record.path);
       const bool done = item != nullptr && recordings->DeleteRecording(*item);
       if (done)
-        recordings->Update();
+        Started()->QueueRecordingsUpdate();
       return done;
     };
     pvr.renameRecording = [](const PVRRecordingRecord& record, const std::string& name) {
@@ -348,7 +345,7 @@ void WirePVRRecordings()
       const auto item = RecordingItem(record.path);
       const bool done = item != nullptr && recordings->RenameRecording(*item, name);
       if (done)
-        recordings->Update();
+        Started()->QueueRecordingsUpdate();
       return done;
     };
     pvr.getRecordingEdl = [](const PVRRecordingRecord& record) {
@@ -386,16 +383,6 @@ void WirePVRRecordings()
     };
   });
 
-  CServiceStore<SaveFileStateServices>::Update([](SaveFileStateServices& state) {
-    state.incrementRecordingPlayCount = [](const CFileItem& item) {
-      if (const auto& recording = item.GetPVRRecordingInfoTag())
-        recording->SetPlayCount(recording->m_playCount + 1);
-    };
-    state.setRecordingResumePoint = [](const CFileItem& item, const CBookmark& bookmark) {
-      if (const auto& recording = item.GetPVRRecordingInfoTag())
-        recording->SetLastPlayedPosition(static_cast<int>(bookmark.timeInSeconds));
-    };
-  });
   CServiceStore<VideoWindowsServices>::Update([](VideoWindowsServices& video) {
     video.getRecordingStreamFile = [](const std::string& path) -> std::string {
       const auto item = RecordingItem(path);

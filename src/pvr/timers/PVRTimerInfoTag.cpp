@@ -821,15 +821,14 @@ void CPVRTimerInfoTag::SetTimerId(unsigned int id)
   m_iTimerId = id;
 }
 
-void CPVRTimerInfoTag::SetChannelFields(const CPVRChannel& channel, bool link)
+void CPVRTimerInfoTag::SetChannelFields(const std::shared_ptr<CPVRChannel>& channel, bool link)
 {
   CScopedLock lock(m_critSection);
-  m_iChannelNumber = static_cast<int>(channel.ChannelNumber());
-  m_iClientChannelUid = channel.UniqueID();
-  m_iClientId = channel.ClientID();
-  m_bIsRadio = channel.IsRadio();
-  if (!link)
-    m_channel.reset();
+  m_iChannelNumber = static_cast<int>(channel->ChannelNumber());
+  m_iClientChannelUid = channel->UniqueID();
+  m_iClientId = channel->ClientID();
+  m_bIsRadio = channel->IsRadio();
+  m_channel = link ? channel : nullptr;
 }
 
 void CPVRTimerInfoTag::SetTitle(const std::string& title)

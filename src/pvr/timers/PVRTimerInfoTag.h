@@ -123,7 +123,8 @@ public:
   void SetTimerId(unsigned int id);
 
   // Filled by the callers that build a timer in the program.
-  void SetChannelFields(const CPVRChannel& channel, bool link);
+  // The channel's numbers and ids; link also makes it the timer's channel.
+  void SetChannelFields(const std::shared_ptr<CPVRChannel>& channel, bool link);
   void SetTitle(const std::string& title);
   void SetWeekdays(unsigned int weekdays);
   void SetAnyTime(bool start, bool end);

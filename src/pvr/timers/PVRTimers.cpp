@@ -617,7 +617,7 @@ bool CPVRTimers::InstantTimer(const std::shared_ptr<CPVRChannel>& channel)
     timer = std::make_shared<CPVRTimerInfoTag>();
     timer->SetClientIndex(0);
     timer->SetTitle(channel->ChannelName());
-    timer->SetChannelFields(*channel, false);
+    timer->SetChannelFields(channel, false);
     const CDateTime start = timer->StartLocal();
     const CDateTime end = timer->EndLocal();
     const auto& strings = CLocalizeStrings::GetApplicationStrings();
