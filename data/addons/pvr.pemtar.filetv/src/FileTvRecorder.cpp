@@ -33,6 +33,8 @@ struct Running
 {
   std::thread thread;
   std::atomic<bool> done{false};
+  // The timer was deleted or changed while it recorded.
+  std::atomic<bool> cancel{false};
 };
 // By timer index; only the recorder's thread touches it.
 std::map<uint32_t, std::unique_ptr<Running>> g_running;
@@ -65,7 +67,7 @@ std::string XmltvTime(time_t time)
 
 // Copies the channel paced as live until end; false when the source or the
 // target failed. What was written stays, closed.
-bool Copy(const Channel& channel, const std::string& target, time_t end)
+bool Copy(const Channel& channel, const std::string& target, time_t end, const Running& running)
 {
   CLiveStream stream;
   if (!stream.Open(channel.file, CLiveStream::Options{true, 0.0, "", 0}))
@@ -75,7 +77,7 @@ bool Copy(const Channel& channel, const std::string& target, time_t end)
     return false;
   bool ok = true;
   unsigned char buffer[188 * 64];
-  while (std::time(nullptr) < end)
+  while (std::time(nullptr) < end && !running.cancel)
   {
     {
       std::lock_guard<std::mutex> lock(g_lock);
@@ -115,7 +117,7 @@ void Record(PVR_TIMER_INFO timer, Channel channel, std::string folder, Running* 
   const std::string name = FileName(title, channel.name, start);
   const std::string base = folder + "/recordings/" + name;
   ::mkdir((folder + "/recordings").c_str(), 0755);
-  const bool ok = Copy(channel, base + ".ts", timer.endTime + timer.iMarginEnd * 60);
+  const bool ok = Copy(channel, base + ".ts", timer.endTime + timer.iMarginEnd * 60, *running);
   const time_t stop = std::time(nullptr);
   std::FILE* sidecar = std::fopen((base + ".xml.tmp").c_str(), "w");
   if (sidecar != nullptr)
@@ -151,7 +153,16 @@ void Pass()
       ++it;
   }
   const time_t now = std::time(nullptr);
-  for (const PVR_TIMER_INFO& timer : g_hooks.timers())
+  const std::vector<PVR_TIMER_INFO> timers = g_hooks.timers();
+  for (auto& [index, running] : g_running)
+  {
+    const bool recording = std::any_of(timers.begin(), timers.end(), [&](const auto& timer) {
+      return timer.iClientIndex == index && timer.state == PVR_TIMER_STATE_RECORDING;
+    });
+    if (!recording)
+      running->cancel = true;
+  }
+  for (const PVR_TIMER_INFO& timer : timers)
   {
     if (timer.state != PVR_TIMER_STATE_SCHEDULED || g_running.count(timer.iClientIndex) != 0)
       continue;
