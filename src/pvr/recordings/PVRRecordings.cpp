@@ -9,10 +9,13 @@
 #include "paths/URL.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
+#include "pvr/timers/PVRTimerInfoTag.h"
 #include "video/Bookmark.h"
 #include "video/database/VideoDatabase.h"
 
-#include <set>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace PVR
 {
@@ -179,73 +182,124 @@ void CPVRRecordings::ListActive(CFileItemList& items) const
   }
 }
 
+namespace
+{
+
+// The path without its leading slashes and one trailing slash, as a view
+// into it: the listings look at every recording and copy none.
+std::string_view Stripped(std::string_view path)
+{
+  while (!path.empty() && path.front() == '/')
+    path.remove_prefix(1);
+  if (!path.empty() && path.back() == '/')
+    path.remove_suffix(1);
+  return path;
+}
+
+char Folded(char c)
+{
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// ASCII case only, from the end: folders of one tree share their front.
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = a.size(); i-- > 0;)
+    if (a[i] != b[i] && Folded(a[i]) != Folded(b[i]))
+      return false;
+  return true;
+}
+
+// The first folder of directory below base ("" at the top), or "" when
+// directory does not lie below base.
+std::string_view SubFolderView(std::string_view directory, std::string_view base)
+{
+  const std::string_view dir = Stripped(directory);
+  std::string_view name;
+  if (base.empty())
+    name = dir.substr(0, dir.find('/'));
+  else if (dir.size() > base.size() && dir.compare(0, base.size(), base) == 0 &&
+           dir[base.size()] == '/')
+  {
+    const std::string_view rest = dir.substr(base.size() + 1);
+    name = rest.substr(0, rest.find('/'));
+  }
+  return Stripped(name);
+}
+
+} // namespace
+
 std::string CPVRRecordings::StripSlashes(const std::string& path)
 {
-  std::string stripped = path;
-  while (!stripped.empty() && stripped.front() == '/')
-    stripped.erase(0, 1);
-  PathUtils::RemoveSlashAtEnd(stripped);
-  return stripped;
+  return std::string(Stripped(path));
 }
 
 bool CPVRRecordings::IsInFolder(const std::string& folder, const std::string& directory) const
 {
-  const std::string a = StripSlashes(folder);
-  const std::string b = StripSlashes(directory);
-  return m_bGroupItems ? TextUtils::EqualsNoCase(a, b) : TextUtils::StartsWithNoCase(b, a.c_str());
+  const std::string_view a = Stripped(folder);
+  const std::string_view b = Stripped(directory);
+  return m_bGroupItems ? EqualsNoCase(a, b)
+                       : b.size() >= a.size() && EqualsNoCase(b.substr(0, a.size()), a);
 }
 
 std::string CPVRRecordings::SubFolderOf(const std::string& directory, const std::string& base) const
 {
-  const std::string dir = StripSlashes(directory);
-  std::string name;
-  if (base.empty())
-    name = dir.substr(0, dir.find('/'));
-  else if (dir.size() > base.size() && TextUtils::StartsWith(dir, base + "/"))
-  {
-    const std::string rest = dir.substr(base.size() + 1);
-    name = rest.substr(0, rest.find('/'));
-  }
-  return StripSlashes(name);
+  return std::string(SubFolderView(directory, base));
 }
 
 void CPVRRecordings::AddSubFolders(const std::string& folder, CFileItemList& items) const
 {
   const std::string base = StripSlashes(folder);
-  std::set<std::shared_ptr<CFileItem>> unwatched;
+  // Each folder once, in the order its first recording comes; its newest
+  // start is kept in UTC and shown in local time once at the end.
+  struct Folder
+  {
+    std::shared_ptr<CFileItem> item;
+    CDateTime newest;
+    bool unwatched = false;
+  };
+  std::vector<Folder> folders;
+  std::map<std::string, size_t, std::less<>> byName;
   for (const auto& [key, recording] : m_recordings)
   {
     if (recording->IsDeleted())
       continue;
-    const std::string name = SubFolderOf(recording->Directory(), base);
+    const std::string_view name = SubFolderView(recording->Directory(), base);
     if (name.empty())
       continue;
-    const std::string path = base.empty()
-                                 ? TextUtils::Format("pvr://recordings/active/%s/", name.c_str())
-                                 : TextUtils::Format("pvr://recordings/active/%s/%s/", base.c_str(),
-                                                     name.c_str());
     FetchWatched(*recording);
-    const CDateTime local = recording->LocalRecordingTime();
-    std::shared_ptr<CFileItem> item = items.Get(path);
-    if (item != nullptr)
+    auto found = byName.find(name);
+    if (found == byName.end())
     {
-      if (item->m_dateTime < local)
-        item->m_dateTime = local;
+      const std::string label(name);
+      const std::string path = base.empty()
+                                   ? TextUtils::Format("pvr://recordings/active/%s/", label.c_str())
+                                   : TextUtils::Format("pvr://recordings/active/%s/%s/",
+                                                       base.c_str(), label.c_str());
+      std::shared_ptr<CFileItem> item = items.Get(path);
+      if (item == nullptr)
+      {
+        item = std::make_shared<CFileItem>(path, true);
+        item->SetLabel(label);
+        item->SetLabelPreformatted(true);
+        items.Add(item);
+      }
+      found = byName.emplace(label, folders.size()).first;
+      folders.push_back({item, recording->RecordingTimeAsUTC(), false});
     }
-    else
-    {
-      item = std::make_shared<CFileItem>(path, true);
-      item->SetLabel(name);
-      item->SetLabelPreformatted(true);
-      item->m_dateTime = local;
-      item->SetOverlayImage(CGUIListItem::ICON_OVERLAY_WATCHED);
-      items.Add(item);
-    }
-    if (recording->m_playCount == 0)
-      unwatched.insert(item);
+    Folder& entry = folders[found->second];
+    if (entry.newest < recording->RecordingTimeAsUTC())
+      entry.newest = recording->RecordingTimeAsUTC();
+    entry.unwatched = entry.unwatched || recording->m_playCount == 0;
   }
-  for (const auto& item : unwatched)
-    item->SetOverlayImage(CGUIListItem::ICON_OVERLAY_UNWATCHED);
+  for (const Folder& entry : folders)
+  {
+    entry.item->m_dateTime = LocalFromUtc(entry.newest);
+    entry.item->SetOverlayImage(entry.unwatched ? CGUIListItem::ICON_OVERLAY_UNWATCHED
+                                                : CGUIListItem::ICON_OVERLAY_WATCHED);
+  }
 }
 
 bool CPVRRecordings::GetDirectory(const std::string& path, CFileItemList& items) const
