@@ -195,11 +195,21 @@ TEST_F(PVRTimersTest, ATimerWithoutTypeOrStartSerialisesToPlainJson)
   EXPECT_FALSE(blank.isMember("type"));
 }
 
-TEST_F(PVRTimersTest, CreateFromEpgFilesNothingWithoutAChannel)
+TEST_F(PVRTimersTest, CreateFromEpgFilesNothingWithoutAChannelOrForThePast)
 {
   EXPECT_EQ(nullptr, CPVRTimerInfoTag::CreateFromEpg(nullptr));
   EXPECT_EQ(nullptr, CPVRTimerInfoTag::CreateFromEpg(std::make_shared<EPG::CEpgInfoTag>()));
   EXPECT_TRUE(m_log.Has("PVR::CPVRTimerInfoTag::CreateFromEpg - no channel set"));
+
+  PVR_BROADCAST_INFO record{};
+  record.iUniqueBroadcastId = 5;
+  record.strTitle = "Yesterday";
+  record.startTime = static_cast<int32_t>(PVR::UnixFromUtc(PVR::NowUtc()) - 7200);
+  record.endTime = record.startTime + 3600;
+  auto past = std::make_shared<EPG::CEpgInfoTag>(record);
+  past->SetChannel(std::make_shared<PVR::CPVRChannel>());
+  EXPECT_EQ(nullptr, CPVRTimerInfoTag::CreateFromEpg(past));
+  EXPECT_TRUE(m_log.Has("PVR::CPVRTimerInfoTag::CreateFromEpg - end time is in the past"));
 }
 
 TEST_F(PVRTimersTest, AMovedStartKeepsTheTimerIdAndIsFiledAgain)
