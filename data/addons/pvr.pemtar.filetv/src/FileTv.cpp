@@ -525,6 +525,16 @@ EXPORT void get_addon(void* raw)
   t->LengthRecordedStream = filetv::recorded::Length;
   t->GetBackendHostname = [] { return g_host.c_str(); };
   filetv::live::Fill(t);
+  // A recording is a file: it seeks and pauses; the live side answers for
+  // its channel.
+  static bool (*liveCanSeek)() = t->CanSeekStream;
+  static bool (*liveCanPause)() = t->CanPauseStream;
+  t->CanSeekStream = [] {
+    return filetv::recorded::IsOpen() || (liveCanSeek != nullptr && liveCanSeek());
+  };
+  t->CanPauseStream = [] {
+    return filetv::recorded::IsOpen() || (liveCanPause != nullptr && liveCanPause());
+  };
 }
 
 // The live streams find their channel in the lineup.

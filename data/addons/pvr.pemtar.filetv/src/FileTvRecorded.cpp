@@ -33,6 +33,12 @@ void Close()
   g_file = nullptr;
 }
 
+bool IsOpen()
+{
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_file != nullptr;
+}
+
 int32_t Read(unsigned char* buffer, uint32_t size)
 {
   std::lock_guard<std::mutex> lock(g_lock);

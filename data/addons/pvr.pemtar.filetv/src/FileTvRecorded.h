@@ -12,6 +12,7 @@ namespace filetv::recorded
 
 bool Open(const std::string& path);
 void Close();
+bool IsOpen();
 int32_t Read(unsigned char* buffer, uint32_t size);
 int64_t Seek(int64_t position, int32_t whence);
 int64_t Position();
