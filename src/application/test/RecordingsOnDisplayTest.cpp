@@ -1,7 +1,8 @@
-// A recording of the shipped File TV back-end in the built program: a key
+// Recordings of the shipped File TV back-end in the built program: a key
 // of a test key map opens the Videos window on pvr://recordings/, the
 // recording plays from there, and stopping it keeps the resume point both
-// in the back-end's sidecar and in the video library.
+// in the back-end's sidecar and in the video library; in full-screen live
+// TV the record key starts an instant recording and again stops it.
 
 #include "application/test/PlaybackOnDisplay.h"
 
@@ -11,6 +12,16 @@ using namespace playbacktest;
 
 namespace
 {
+
+// The back-end's id of a lineup channel id (FNV-1a, 31 bits, never 0).
+uint32_t ChannelUid(const std::string& id)
+{
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : id)
+    hash = (hash ^ c) * 16777619u;
+  hash &= 0x7FFFFFFFu;
+  return hash == 0 ? 1 : hash;
+}
 
 class RecordingsOnDisplayTest : public PlaybackOnDisplayTest
 {
@@ -51,6 +62,36 @@ protected:
     ASSERT_NE(std::string::npos, at);
     settings.replace(at, settings.find("</enabled>", at) + 10 - at, "<enabled>true</enabled>");
     testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+
+  // MPEG-2 video and MP2 sound in MPEG-TS.
+  void Video(const std::string& file, int seconds)
+  {
+    const std::string d = std::to_string(seconds);
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=s=640x360:r=25:d=" + d,
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:sample_rate=48000:duration=" + d,
+                                       "-c:v",
+                                       "mpeg2video",
+                                       "-b:v",
+                                       "1500k",
+                                       "-g",
+                                       "12",
+                                       "-c:a",
+                                       "mp2",
+                                       "-f",
+                                       "mpegts",
+                                       "-y",
+                                       m_root.Path(file)},
+                                      "", "", false, 120s));
   }
 
   std::string Query(const std::string& sql)
@@ -133,6 +174,53 @@ TEST_F(RecordingsOnDisplayTest, ARecordingListsPlaysAndKeepsWhereItStopped)
                                    "WHERE type=1");
   ASSERT_FALSE(stored.empty()) << "no resume bookmark";
   EXPECT_NEAR(position, std::stoi(stored), 1);
+}
+
+TEST_F(RecordingsOnDisplayTest, TheRecordKeyStartsAndStopsAnInstantRecording)
+{
+  fs::create_directories(m_root / "tv");
+  ASSERT_NO_FATAL_FAILURE(Video("tv/c1.ts", 120));
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\" file=\"c1.ts\"/>"
+               "</lineup>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv());
+  testsupport::WriteFile(UserData() / "keymaps/record.xml",
+                         "<keymap><FullscreenVideo><keyboard><f6>Record</f6></keyboard>"
+                         "</FullscreenVideo></keymap>");
+
+  CRunning program(Command({"--debug", "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
+                                           std::to_string(ChannelUid("c1")) + ".pvr"},
+                           m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::this_thread::sleep_for(3s);
+  const auto recorded = [&]() -> fs::path {
+    if (fs::exists(m_root / "tv/recordings"))
+      for (const auto& entry : fs::directory_iterator(m_root / "tv/recordings"))
+        if (entry.path().extension() == ".ts")
+          return entry.path();
+    return {};
+  };
+  Key("F6");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !recorded().empty(); }, 20s)) << Log();
+  std::this_thread::sleep_for(4s);
+  Key("F6");
+  // The timer goes, the copy ends with its sidecar, and the file stays.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return fs::exists(fs::path(recorded()).replace_extension(".xml")); }, 20s))
+      << Log();
+  const auto size = fs::file_size(recorded());
+  EXPECT_GT(size, 0u);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(size, fs::file_size(recorded()));
+  EXPECT_NE(std::string::npos, ReadFile(recorded().replace_extension(".xml")).find("Channel 1"));
+  // Through the program's timers: one added by the key, gone by the second.
+  EXPECT_TRUE(LogShows("action is Record", 2, 5s)) << Log();
+  EXPECT_TRUE(LogShows("PVR::CPVRTimers::UpdateEntries - added timer 1 on client", 1, 5s));
+  EXPECT_TRUE(LogShows("PVR::CPVRTimers::UpdateEntries - deleted timer 1 on client", 1, 5s));
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
 }
 
 } // namespace
