@@ -8,6 +8,8 @@
 #include "application/ApplicationWiring.h"
 #include "application/IActionListener.h"
 #include "application/LangInfoServices.h"
+#include "application/SaveFileStateServices.h"
+#include "items/FileItem.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "pvr/PVRActionListener.h"
@@ -17,6 +19,8 @@
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgServices.h"
+#include "pvr/recordings/PVRRecording.h"
+#include "video/Bookmark.h"
 
 namespace
 {
@@ -99,6 +103,19 @@ void WireApplicationPVR()
         for (const bool radio : {false, true})
           if (const auto all = groups->AllChannelsGroup(radio))
             all->CheckGroupName();
+    };
+  });
+
+  // Played recordings keep their watched state and resume point on their
+  // back-end.
+  CServiceStore<SaveFileStateServices>::Update([](SaveFileStateServices& state) {
+    state.incrementRecordingPlayCount = [](const CFileItem& item) {
+      if (const auto& recording = item.GetPVRRecordingInfoTag())
+        recording->SetPlayCount(recording->m_playCount + 1);
+    };
+    state.setRecordingResumePoint = [](const CFileItem& item, const CBookmark& bookmark) {
+      if (const auto& recording = item.GetPVRRecordingInfoTag())
+        recording->SetLastPlayedPosition(static_cast<int>(bookmark.timeInSeconds));
     };
   });
 }

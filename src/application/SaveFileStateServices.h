@@ -22,10 +22,10 @@ struct SaveFileStateServices
   // database cannot be opened. Empty: not called; the save logs that no
   // music library keeps it.
   CServiceSlot<bool(const CFileItem& item)> markSongPlayed;
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   // The item's recording counted as watched once more (its back end told).
   CServiceSlot<void(const CFileItem& item)> incrementRecordingPlayCount;
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   // The recording's last played position and resume point.
   CServiceSlot<void(const CFileItem& item, const CBookmark& bookmark)> setRecordingResumePoint;
   // Filled by: application (WireApplication).

@@ -163,12 +163,14 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   else if (m_pictureInfoTag != nullptr)
     m_pictureInfoTag.reset();
   m_pvrChannelInfoTag = item.m_pvrChannelInfoTag;
+  m_pvrRecordingInfoTag = item.m_pvrRecordingInfoTag;
+  m_pvrTimerInfoTag = item.m_pvrTimerInfoTag;
   m_epgInfoTag = item.m_epgInfoTag;
 }
 
 namespace
 {
-// No recording, timer or RDS record reaches an item until those libraries come.
+// No RDS record reaches an item until its library comes.
 template<class Tag>
 const std::shared_ptr<Tag>& NoTag()
 {
@@ -176,16 +178,6 @@ const std::shared_ptr<Tag>& NoTag()
   return none;
 }
 } // namespace
-
-const std::shared_ptr<PVR::CPVRRecording>& CFileItem::GetPVRRecordingInfoTag() const
-{
-  return NoTag<PVR::CPVRRecording>();
-}
-
-const std::shared_ptr<PVR::CPVRTimerInfoTag>& CFileItem::GetPVRTimerInfoTag() const
-{
-  return NoTag<PVR::CPVRTimerInfoTag>();
-}
 
 const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& CFileItem::GetRadioRDSTag() const
 {

@@ -176,12 +176,26 @@ public:
   // Created on first use; null while the pictures library is not wired.
   CPictureInfoTag* GetPictureInfoTag();
   const CPictureInfoTag* GetPictureInfoTag() const { return m_pictureInfoTag.get(); }
-  // Empty, with no storage in the item, until the PVR and guide libraries
-  // come: listings make items by the thousand.
-  const std::shared_ptr<PVR::CPVRRecording>& GetPVRRecordingInfoTag() const;
-  bool HasPVRRecordingInfoTag() const { return false; }
-  const std::shared_ptr<PVR::CPVRTimerInfoTag>& GetPVRTimerInfoTag() const;
-  bool HasPVRTimerInfoTag() const { return false; }
+  // A recording or timer is shared with its collection, never copied.
+  const std::shared_ptr<PVR::CPVRRecording>& GetPVRRecordingInfoTag() const
+  {
+    return m_pvrRecordingInfoTag;
+  }
+  bool HasPVRRecordingInfoTag() const { return m_pvrRecordingInfoTag != nullptr; }
+  void SetPVRRecordingInfoTag(std::shared_ptr<PVR::CPVRRecording> recording)
+  {
+    m_pvrRecordingInfoTag = std::move(recording);
+  }
+  const std::shared_ptr<PVR::CPVRTimerInfoTag>& GetPVRTimerInfoTag() const
+  {
+    return m_pvrTimerInfoTag;
+  }
+  bool HasPVRTimerInfoTag() const { return m_pvrTimerInfoTag != nullptr; }
+  void SetPVRTimerInfoTag(std::shared_ptr<PVR::CPVRTimerInfoTag> timer)
+  {
+    m_pvrTimerInfoTag = std::move(timer);
+  }
+  // Empty, with no storage in the item, until the RDS library comes.
   const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& GetRadioRDSTag() const;
   bool HasPVRRadioRDSInfoTag() const { return false; }
   const std::shared_ptr<EPG::CEpgInfoTag>& GetEPGInfoTag() const;
@@ -231,5 +245,7 @@ private:
   std::shared_ptr<CVideoInfoTag> m_videoInfoTag;
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
   std::shared_ptr<PVR::CPVRChannel> m_pvrChannelInfoTag;
+  std::shared_ptr<PVR::CPVRRecording> m_pvrRecordingInfoTag;
+  std::shared_ptr<PVR::CPVRTimerInfoTag> m_pvrTimerInfoTag;
   std::shared_ptr<EPG::CEpgInfoTag> m_epgInfoTag;
 };

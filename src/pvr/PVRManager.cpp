@@ -14,9 +14,12 @@
 #include "jobs/JobManager.h"
 #include "pvr/PVRDatabase.h"
 #include "pvr/addons/PVRClients.h"
+#include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/EpgContainer.h"
+#include "pvr/recordings/PVRRecordings.h"
+#include "pvr/timers/PVRTimers.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
@@ -54,8 +57,6 @@ void LogMissingOnce(std::atomic<bool>& said, const char* what)
     CLog::Log(LOGINFO, "PVRManager - %s - %s", "PVR::CPVRManager::Load", what);
 }
 
-std::atomic<bool> g_saidTimers{false};
-std::atomic<bool> g_saidRecordings{false};
 std::atomic<bool> g_saidGuiInfo{false};
 
 class CPVRManagerStartJob : public CJob
@@ -295,10 +296,14 @@ void CPVRManager::Cleanup()
 {
   std::shared_ptr<CPVRClients> clients;
   std::shared_ptr<CPVRChannelGroupsContainer> groups;
+  std::shared_ptr<CPVRTimers> timers;
+  std::shared_ptr<CPVRRecordings> recordings;
   {
     CScopedLock lock(m_critSection);
     clients.swap(m_addons);
     groups.swap(m_channelGroups);
+    timers.swap(m_timers);
+    recordings.swap(m_recordings);
     m_database.reset();
     m_bEpgsCreated = false;
     m_triggerEvent.Set();
@@ -309,6 +314,8 @@ void CPVRManager::Cleanup()
   }
   ResetPlayback();
   // Deleted outside the lock: the clients wait for their back-ends.
+  timers.reset();
+  recordings.reset();
   groups.reset();
   clients.reset();
   HideProgressDialog();
@@ -326,6 +333,8 @@ void CPVRManager::ResetState()
     return state == PVRManagerState::Starting || state == PVRManagerState::Started;
   });
   m_channelGroups = std::make_shared<CPVRChannelGroupsContainer>();
+  m_timers = std::make_shared<CPVRTimers>();
+  m_recordings = std::make_shared<CPVRRecordings>();
 }
 
 // ---- the thread ----
@@ -348,9 +357,11 @@ bool CPVRManager::Load()
   if (groups == nullptr || !groups->Load() || GetState() != PVRManagerState::Starting)
     return false;
   ShowProgressDialog(Localized(19237), 50);
-  LogMissingOnce(g_saidTimers, "no timers are loaded: the timers are not there yet");
+  if (const std::shared_ptr<CPVRTimers> timers = TimersRef())
+    timers->FetchFromClients();
   ShowProgressDialog(Localized(19238), 75);
-  LogMissingOnce(g_saidRecordings, "no recordings are loaded: the recordings are not there yet");
+  if (const std::shared_ptr<CPVRRecordings> recordings = RecordingsRef())
+    recordings->Update();
   if (GetState() != PVRManagerState::Starting)
     return false;
   ShowProgressDialog(Localized(19239), 85);
@@ -528,6 +539,98 @@ bool CPVRManager::GuidesCreated() const
 {
   CScopedLock lock(m_critSection);
   return m_bEpgsCreated;
+}
+
+// ---- timers and recordings ----
+
+namespace
+{
+
+class CPVRTimersUpdateJob : public CJob
+{
+public:
+  const char* GetType() const override { return "pvr-update-timers"; }
+  bool DoWork() override
+  {
+    const auto timers = CPVRManager::GetInstance().TimersRef();
+    return timers != nullptr && timers->Update();
+  }
+};
+
+class CPVRRecordingsUpdateJob : public CJob
+{
+public:
+  const char* GetType() const override { return "pvr-update-recordings"; }
+  bool DoWork() override
+  {
+    if (const auto recordings = CPVRManager::GetInstance().RecordingsRef())
+      recordings->Update();
+    return true;
+  }
+};
+
+} // namespace
+
+CPVRTimers* CPVRManager::Timers() const
+{
+  CScopedLock lock(m_critSection);
+  return m_timers.get();
+}
+
+CPVRRecordings* CPVRManager::Recordings() const
+{
+  CScopedLock lock(m_critSection);
+  return m_recordings.get();
+}
+
+std::shared_ptr<CPVRTimers> CPVRManager::TimersRef() const
+{
+  CScopedLock lock(m_critSection);
+  return m_timers;
+}
+
+std::shared_ptr<CPVRRecordings> CPVRManager::RecordingsRef() const
+{
+  CScopedLock lock(m_critSection);
+  return m_recordings;
+}
+
+void CPVRManager::QueueTimersUpdate()
+{
+  if (IsStarted())
+    QueueJob(new CPVRTimersUpdateJob);
+}
+
+void CPVRManager::QueueRecordingsUpdate()
+{
+  if (IsStarted())
+    QueueJob(new CPVRRecordingsUpdateJob);
+}
+
+bool CPVRManager::CanRecordOnPlayingChannel() const
+{
+  const std::shared_ptr<CPVRChannel> channel = GetCurrentChannel();
+  const std::shared_ptr<CPVRClients> clients = ClientsRef();
+  return channel != nullptr && clients != nullptr && clients->SupportsTimers(channel->ClientID());
+}
+
+bool CPVRManager::IsRecordingOnPlayingChannel() const
+{
+  const std::shared_ptr<CPVRChannel> channel = GetCurrentChannel();
+  const std::shared_ptr<CPVRTimers> timers = TimersRef();
+  return channel != nullptr && timers != nullptr && timers->IsRecordingOnChannel(*channel);
+}
+
+bool CPVRManager::SetRecordingOnPlayingChannel(bool on)
+{
+  const std::shared_ptr<CPVRChannel> channel = GetCurrentChannel();
+  const std::shared_ptr<CPVRTimers> timers = TimersRef();
+  if (channel == nullptr || timers == nullptr || !CanRecordOnPlayingChannel())
+    return false;
+  const bool done = on ? CPVRTimers::InstantTimer(channel) : timers->DeleteTimersOnChannel(channel);
+  // The back-end reports the change with its next answer.
+  QueueTimersUpdate();
+  return done;
 }
 
 // ---- settings ----

@@ -25,6 +25,8 @@ class CPVRChannelGroup;
 class CPVRChannelGroupsContainer;
 class CPVRClients;
 class CPVRDatabase;
+class CPVRRecordings;
+class CPVRTimers;
 
 enum class PVRManagerState : int
 {
@@ -88,6 +90,21 @@ public:
   // Radio, then TV; set once both succeeded, until the model is cleaned up.
   bool CreateGuidesForChannels();
   bool GuidesCreated() const;
+
+  // ---- timers and recordings ----
+  // Null while the model does not exist.
+  CPVRTimers* Timers() const;
+  CPVRRecordings* Recordings() const;
+  std::shared_ptr<CPVRTimers> TimersRef() const;
+  std::shared_ptr<CPVRRecordings> RecordingsRef() const;
+  // Queue "pvr-update-timers" and "pvr-update-recordings".
+  void QueueTimersUpdate();
+  void QueueRecordingsUpdate();
+  // The playing channel's instant recording: on starts it, off deletes the
+  // timers recording it.
+  bool CanRecordOnPlayingChannel() const;
+  bool IsRecordingOnPlayingChannel() const;
+  bool SetRecordingOnPlayingChannel(bool on);
 
   void OnSettingChanged(const CSetting* setting) override;
   void OnSettingAction(const CSetting* setting) override;
@@ -161,6 +178,8 @@ private:
   std::shared_ptr<CPVRClients> m_addons;
   std::shared_ptr<CPVRChannelGroupsContainer> m_channelGroups;
   std::shared_ptr<CPVRDatabase> m_database;
+  std::shared_ptr<CPVRTimers> m_timers;
+  std::shared_ptr<CPVRRecordings> m_recordings;
   std::vector<CJob*> m_pendingUpdates;
   CGUIDialogProgressBarHandle* m_progressHandle = nullptr;
   bool m_bFirstStart = true;

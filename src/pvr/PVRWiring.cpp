@@ -21,6 +21,8 @@
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgDatabase.h"
 #include "pvr/epg/EpgServices.h"
+#include "pvr/recordings/PVRRecordings.h"
+#include "pvr/timers/PVRTimers.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/Settings.h"
 #include "video/windows/VideoWindowsServices.h"
@@ -284,6 +286,129 @@ void WirePVRPlayback()
   });
 }
 
+// ---- timers and recordings ----
+
+std::shared_ptr<PVR::CPVRRecordings> StartedRecordings()
+{
+  PVR::CPVRManager* manager = Started();
+  return manager != nullptr ? manager->RecordingsRef() : nullptr;
+}
+
+std::shared_ptr<PVR::CPVRTimers> StartedTimers()
+{
+  PVR::CPVRManager* manager = Started();
+  return manager != nullptr ? manager->TimersRef() : nullptr;
+}
+
+// The item with the recording at that path, or null.
+std::shared_ptr<CFileItem> RecordingItem(const std::string& path)
+{
+  const auto recordings = StartedRecordings();
+  const std::shared_ptr<CFileItem> item = recordings != nullptr ? recordings->GetByPath(path)
+                                                                : nullptr;
+  return item != nullptr && item->HasPVRRecordingInfoTag() ? item : nullptr;
+}
+
+// pvr://recordings/ and pvr://timers/ list, open, delete and rename in every
+// media window and the file manager; the back-ends' update requests reach
+// the manager's job queue.
+void WirePVRRecordings()
+{
+  PVR::SetPVRUpdateHandler([](PVR::PVRUpdateRequest request, int, uint32_t) {
+    PVR::CPVRManager* manager = Started();
+    if (manager == nullptr)
+      return;
+    if (request == PVR::PVRUpdateRequest::Timers)
+      manager->QueueTimersUpdate();
+    else if (request == PVR::PVRUpdateRequest::Recordings)
+      manager->QueueRecordingsUpdate();
+  });
+
+  CServiceStore<PVRServices>::Update([](PVRServices& pvr) {
+    pvr.getRecordingsDirectory = [](const std::string& url, CFileItemList& items) {
+      const auto recordings = StartedRecordings();
+      return recordings != nullptr && recordings->GetDirectory(url, items);
+    };
+    pvr.getTimersDirectory = [](const std::string& url, CFileItemList& items) {
+      const auto timers = StartedTimers();
+      return timers != nullptr && timers->GetDirectory(url, items);
+    };
+    pvr.getRecordingsCount = [] {
+      const auto recordings = StartedRecordings();
+      return recordings != nullptr ? recordings->Count() : 0;
+    };
+    pvr.hasDeletedRecordings = [] {
+      const auto recordings = StartedRecordings();
+      return recordings != nullptr && recordings->AnyDeletedRecordings();
+    };
+    pvr.findRecording = [](const std::string& path) -> std::optional<PVRRecordingRecord> {
+      const auto item = RecordingItem(path);
+      if (item == nullptr)
+        return std::nullopt;
+      const auto& recording = item->GetPVRRecordingInfoTag();
+      return PVRRecordingRecord{item->GetPath(), recording->IconPath(), recording->m_strTitle};
+    };
+    // The change lists with the next refill, also from a back-end that
+    // does not ask for one.
+    pvr.deleteRecording = [](const PVRRecordingRecord& record) {
+      const auto recordings = StartedRecordings();
+      const auto item = RecordingItem(record.path);
+      const bool done = item != nullptr && recordings->DeleteRecording(*item);
+      if (done)
+        Started()->QueueRecordingsUpdate();
+      return done;
+    };
+    pvr.renameRecording = [](const PVRRecordingRecord& record, const std::string& name) {
+      const auto recordings = StartedRecordings();
+      const auto item = RecordingItem(record.path);
+      const bool done = item != nullptr && recordings->RenameRecording(*item, name);
+      if (done)
+        Started()->QueueRecordingsUpdate();
+      return done;
+    };
+    pvr.getRecordingEdl = [](const PVRRecordingRecord& record) {
+      std::vector<PVREdlEntry> entries;
+      if (const auto item = RecordingItem(record.path))
+        for (const PVR_CUT_MARK& mark : item->GetPVRRecordingInfoTag()->GetEdl())
+          entries.push_back({mark.start, mark.end, mark.type});
+      return entries;
+    };
+    pvr.openRecordedStream = [](const PVRRecordingRecord& record) {
+      const auto clients = StartedClients();
+      const auto item = RecordingItem(record.path);
+      if (clients == nullptr || item == nullptr)
+        return false;
+      const auto& recording = item->GetPVRRecordingInfoTag();
+      clients->CloseStream();
+      PVR::ClientRef client;
+      if (!clients->GetClient(recording->ClientId(), client) || !client->IsReady() ||
+          !client->OpenStream(recording->ToRecord()))
+        return false;
+      clients->SetPlaying(recording->ClientId(), false, true);
+      return true;
+    };
+    pvr.canRecordInstantly = [] {
+      PVR::CPVRManager* manager = Started();
+      return manager != nullptr && manager->CanRecordOnPlayingChannel();
+    };
+    pvr.isRecordingOnPlayingChannel = [] {
+      PVR::CPVRManager* manager = Started();
+      return manager != nullptr && manager->IsRecordingOnPlayingChannel();
+    };
+    pvr.setRecordingOnPlayingChannel = [](bool on) {
+      PVR::CPVRManager* manager = Started();
+      return manager != nullptr && manager->SetRecordingOnPlayingChannel(on);
+    };
+  });
+
+  CServiceStore<VideoWindowsServices>::Update([](VideoWindowsServices& video) {
+    video.getRecordingStreamFile = [](const std::string& path) -> std::string {
+      const auto item = RecordingItem(path);
+      return item != nullptr ? item->GetPVRRecordingInfoTag()->StreamURL() : "";
+    };
+  });
+}
+
 } // namespace
 
 // The manager makes every "vrin.pvrclient" add-on as a client, so the
@@ -358,4 +483,5 @@ void WirePVR()
       [](VideoWindowsServices& video) { video.isPvrStarted = [] { return ManagerStarted(); }; });
 
   WirePVRPlayback();
+  WirePVRRecordings();
 }

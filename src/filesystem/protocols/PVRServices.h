@@ -54,35 +54,35 @@ struct PVRServices
   // started. Empty: false.
   CServiceSlot<bool(unsigned int ms)> waitUntilStarted;
 
-  // Waits for: the PVR manager (its recordings).
+  // Filled by: pvr (WirePVR).
   // Recordings, channel-groups container, timers: list a pvr://recordings/,
   // pvr://channels/ or pvr://timers/ URL text into items. Empty: false.
   CServiceSlot<bool(const std::string& url, CFileItemList& items)> getRecordingsDirectory;
   // Filled by: pvr (WirePVR).
   CServiceSlot<bool(const std::string& url, CFileItemList& items)> getChannelsDirectory;
-  // Waits for: the PVR manager (its timers).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<bool(const std::string& url, CFileItemList& items)> getTimersDirectory;
-  // Waits for: the PVR manager (its recordings).
+  // Filled by: pvr (WirePVR).
   // Recordings: how many there are, and whether some are in a back-end's
   // trash. Empty: none.
   CServiceSlot<int()> getRecordingsCount;
-  // Waits for: the PVR manager (its recordings).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<bool()> hasDeletedRecordings;
 
   // Filled by: pvr (WirePVR).
   // Channel-groups container, recordings: the item with that path when it
   // carries a channel (recording) tag. Empty: nullopt.
   CServiceSlot<std::optional<PVRChannelRecord>(const std::string& path)> findChannel;
-  // Waits for: the PVR manager (its recordings).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<std::optional<PVRRecordingRecord>(const std::string& path)> findRecording;
-  // Waits for: the PVR manager (its recordings).
+  // Filled by: pvr (WirePVR).
   // Recordings: moves the recording to the back-end's trash or removes it;
   // renames it. Empty: false.
   CServiceSlot<bool(const PVRRecordingRecord& recording)> deleteRecording;
-  // Waits for: the PVR manager (its recordings).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<bool(const PVRRecordingRecord& recording, const std::string& newName)>
       renameRecording;
-  // Waits for: the PVR manager (its recordings).
+  // Filled by: pvr (WirePVR).
   // Clients: the recording's edit list from its client. Empty: none (also
   // when the client offers no edit lists).
   CServiceSlot<std::vector<PVREdlEntry>(const PVRRecordingRecord& recording)> getRecordingEdl;
@@ -92,7 +92,7 @@ struct PVRServices
   // remembers the playing item), on its client; closes whatever the clients
   // play. Empty: nothing opens.
   CServiceSlot<bool(const PVRChannelRecord& channel)> openLiveStream;
-  // Waits for: the PVR manager (its recordings).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<bool(const PVRRecordingRecord& recording)> openRecordedStream;
   // Filled by: pvr (WirePVR).
   CServiceSlot<void()> closeStream;
@@ -112,9 +112,9 @@ struct PVRServices
   // Clients: the playing stream can seek; the playing channel can be
   // recorded at once; a timer records the playing channel. Empty: false.
   CServiceSlot<bool()> canSeekStream;
-  // Waits for: the PVR manager (its timers).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<bool()> canRecordInstantly;
-  // Waits for: the PVR manager (its timers).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<bool()> isRecordingOnPlayingChannel;
   // Filled by: pvr (WirePVR).
   // Clients: the stream URL the channel's client gives. Empty: "".
@@ -134,7 +134,7 @@ struct PVRServices
   // Waits for: the PVR manager (the playing broadcast).
   // Manager: refreshes the item from the playing channel. Empty: false.
   CServiceSlot<bool(CFileItem& item)> updateItem;
-  // Waits for: the PVR manager (its timers).
+  // Filled by: pvr (WirePVR).
   // Manager: starts (on) an instant timer on the playing channel, or (off)
   // deletes the timers recording it. Empty: false.
   CServiceSlot<bool(bool on)> setRecordingOnPlayingChannel;

@@ -148,7 +148,7 @@ struct VideoWindowsServices
   // Filled by: pvr (WirePVR).
   // The PVR manager runs. Empty: no.
   CServiceSlot<bool()> isPvrStarted;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // The stream file name of the recording at path, "" when none is known.
   // Empty: "".
   CServiceSlot<std::string(const std::string& path)> getRecordingStreamFile;

@@ -5,6 +5,8 @@
 // channels' streams (FileTvLive.cpp); an address source answers "not
 // implemented" for now.
 #include "FileTvLive.h"
+#include "FileTvRecorded.h"
+#include "FileTvRecorder.h"
 #include "FileTvSource.h"
 #include "addons/binary/AddonInterface.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
@@ -189,11 +191,10 @@ PVR_RESULT GetRecordings(PVR_CALL_HANDLE* handle, bool deleted)
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   if (!Serving())
     return PVR_RESULT_NOT_IMPLEMENTED;
-  const std::string folder = g_source + (deleted ? "/recordings/.trash" : "/recordings");
   auto record = std::make_unique<PVR_RECORDING_INFO>();
   for (const auto& recording : g_files.Recordings(deleted))
   {
-    filetv::CSource::Fill(recording, folder, *record);
+    filetv::CSource::Fill(recording, *record);
     g_pvr->TransferRecordingEntry(g_root, handle, record.get());
   }
   return PVR_RESULT_OK;
@@ -213,8 +214,10 @@ PVR_RESULT ChangeRecording(const PVR_RECORDING_INFO* recording,
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   if (!Serving())
     return PVR_RESULT_NOT_IMPLEMENTED;
-  return g_files.UpdateRecording(RecordingId(recording), change) ? PVR_RESULT_OK
-                                                                 : PVR_RESULT_INVALID_PARAMETERS;
+  if (!g_files.UpdateRecording(RecordingId(recording), change))
+    return PVR_RESULT_INVALID_PARAMETERS;
+  g_pvr->TriggerRecordingUpdate(g_root);
+  return PVR_RESULT_OK;
 }
 
 PVR_RESULT MoveRecording(const PVR_RECORDING_INFO* recording, bool toTrash)
@@ -222,8 +225,10 @@ PVR_RESULT MoveRecording(const PVR_RECORDING_INFO* recording, bool toTrash)
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   if (!Serving())
     return PVR_RESULT_NOT_IMPLEMENTED;
-  return g_files.MoveRecording(RecordingId(recording), toTrash) ? PVR_RESULT_OK
-                                                                : PVR_RESULT_INVALID_PARAMETERS;
+  if (!g_files.MoveRecording(RecordingId(recording), toTrash))
+    return PVR_RESULT_INVALID_PARAMETERS;
+  g_pvr->TriggerRecordingUpdate(g_root);
+  return PVR_RESULT_OK;
 }
 
 int32_t LastPosition(const PVR_RECORDING_INFO* recording)
@@ -235,6 +240,16 @@ int32_t LastPosition(const PVR_RECORDING_INFO* recording)
       if (entry.id == id)
         return entry.lastPosition;
   return -1;
+}
+
+// The file of an active recording, "" for an id that is no plain name.
+std::string RecordingFile(const PVR_RECORDING_INFO* recording, const char* extension)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  const std::string id = RecordingId(recording);
+  if (!Serving() || !filetv::PlainName(id))
+    return "";
+  return g_source + "/recordings/" + id + extension;
 }
 
 // ---- timers, kept in the profile folder ----
@@ -292,7 +307,14 @@ PVR_RESULT EditTimer(const PVR_TIMER_INFO* timer, int change)
     for (const PVR_TIMER_INFO& t : timers)
       next = std::max(next, t.iClientIndex + 1);
     added.iClientIndex = next;
-    added.state = PVR_TIMER_STATE_SCHEDULED;
+    // Beyond the tuners, an overlapping timer cannot record.
+    int overlapping = 0;
+    for (const PVR_TIMER_INFO& t : timers)
+      if ((t.state == PVR_TIMER_STATE_SCHEDULED || t.state == PVR_TIMER_STATE_RECORDING) &&
+          t.startTime < added.endTime && added.startTime < t.endTime)
+        ++overlapping;
+    added.state = overlapping >= filetv::recorder::Tuners() ? PVR_TIMER_STATE_CONFLICT_NOK
+                                                            : PVR_TIMER_STATE_SCHEDULED;
     timers.push_back(added);
   }
   else
@@ -305,7 +327,48 @@ PVR_RESULT EditTimer(const PVR_TIMER_INFO* timer, int change)
     else
       *found = *timer;
   }
-  return WriteTimers(timers) ? PVR_RESULT_OK : PVR_RESULT_FAILED;
+  if (!WriteTimers(timers))
+    return PVR_RESULT_FAILED;
+  // The program reads the changed set back with its next update.
+  g_pvr->TriggerTimerUpdate(g_root);
+  return PVR_RESULT_OK;
+}
+
+// The recorder's hooks into the timers, the lineup and the program.
+filetv::recorder::Hooks RecorderHooks()
+{
+  filetv::recorder::Hooks hooks;
+  hooks.timers = [] {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return ReadTimers();
+  };
+  hooks.setState = [](uint32_t index, int state) {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::vector<PVR_TIMER_INFO> timers = ReadTimers();
+    for (PVR_TIMER_INFO& timer : timers)
+      if (timer.iClientIndex == index)
+        timer.state = state;
+    WriteTimers(timers);
+  };
+  hooks.channel = [](uint32_t uid) -> std::optional<filetv::Channel> {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    const filetv::Channel* channel = Serving() ? g_files.Find(uid) : nullptr;
+    return channel != nullptr ? std::optional<filetv::Channel>(*channel) : std::nullopt;
+  };
+  hooks.source = []() -> std::string {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return Serving() ? g_source : "";
+  };
+  hooks.changed = [] {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (g_pvr != nullptr)
+    {
+      g_pvr->TriggerTimerUpdate(g_root);
+      g_pvr->TriggerRecordingUpdate(g_root);
+    }
+  };
+  hooks.log = Log;
+  return hooks;
 }
 
 PVR_RESULT GetTimers(PVR_CALL_HANDLE* handle)
@@ -395,6 +458,7 @@ EXPORT void get_addon(void* raw)
     capabilities->bSupportsChannelSettings = true;
     capabilities->bSupportsRecordingPlayCount = true;
     capabilities->bSupportsLastPlayedPosition = true;
+    capabilities->bSupportsRecordingEdl = true;
     filetv::live::AddCapabilities(*capabilities);
     return PVR_RESULT_OK;
   };
@@ -436,7 +500,11 @@ EXPORT void get_addon(void* raw)
     return ChangeRecording(r, [&](filetv::CSource::Recording& e) { e.lastPosition = position; });
   };
   t->GetRecordingLastPlayedPosition = LastPosition;
-  t->GetRecordingEdl = [](const PVR_RECORDING_INFO*, PVR_CUT_MARK*, int32_t*) { return NotYet(); };
+  t->GetRecordingEdl = [](const PVR_RECORDING_INFO* r, PVR_CUT_MARK* marks, int32_t* count) {
+    const std::string path = RecordingFile(r, ".edl");
+    return !path.empty() && filetv::recorded::ReadEdl(path, marks, count) ? PVR_RESULT_OK
+                                                                          : PVR_RESULT_FAILED;
+  };
   t->GetTimerTypes = TimerTypes;
   t->GetTimersAmount = []() -> int32_t {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
@@ -446,14 +514,27 @@ EXPORT void get_addon(void* raw)
   t->AddTimer = [](const PVR_TIMER_INFO* timer) { return EditTimer(timer, 0); };
   t->DeleteTimer = [](const PVR_TIMER_INFO* timer, bool) { return EditTimer(timer, -1); };
   t->UpdateTimer = [](const PVR_TIMER_INFO* timer) { return EditTimer(timer, 1); };
-  t->OpenRecordedStream = [](const PVR_RECORDING_INFO*) { return false; };
-  t->CloseRecordedStream = [] {};
-  t->ReadRecordedStream = [](unsigned char*, uint32_t) -> int32_t { return -1; };
-  t->SeekRecordedStream = [](int64_t, int32_t) -> int64_t { return -1; };
-  t->PositionRecordedStream = []() -> int64_t { return -1; };
-  t->LengthRecordedStream = []() -> int64_t { return -1; };
+  t->OpenRecordedStream = [](const PVR_RECORDING_INFO* r) {
+    const std::string path = RecordingFile(r, ".ts");
+    return !path.empty() && filetv::recorded::Open(path);
+  };
+  t->CloseRecordedStream = filetv::recorded::Close;
+  t->ReadRecordedStream = filetv::recorded::Read;
+  t->SeekRecordedStream = filetv::recorded::Seek;
+  t->PositionRecordedStream = filetv::recorded::Position;
+  t->LengthRecordedStream = filetv::recorded::Length;
   t->GetBackendHostname = [] { return g_host.c_str(); };
   filetv::live::Fill(t);
+  // A recording is a file: it seeks and pauses; the live side answers for
+  // its channel.
+  static bool (*liveCanSeek)() = t->CanSeekStream;
+  static bool (*liveCanPause)() = t->CanPauseStream;
+  t->CanSeekStream = [] {
+    return filetv::recorded::IsOpen() || (liveCanSeek != nullptr && liveCanSeek());
+  };
+  t->CanPauseStream = [] {
+    return filetv::recorded::IsOpen() || (liveCanPause != nullptr && liveCanPause());
+  };
 }
 
 // The live streams find their channel in the lineup.
@@ -501,7 +582,10 @@ EXPORT ADDON_STATUS ADDON_Create(void* callbacks, void* raw)
 EXPORT void ADDON_Stop() {}
 EXPORT void ADDON_Destroy()
 {
+  // Its threads take the back-end's lock: stopped before it is held.
+  filetv::recorder::Stop();
   filetv::live::Release();
+  filetv::recorded::Close();
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_source.clear();
   g_files.Clear();
@@ -528,17 +612,28 @@ EXPORT ADDON_STATUS ADDON_SetSetting(const char* id, const void* value)
     return ADDON_STATUS_UNKNOWN;
   if (filetv::live::SetSetting(id, value))
     return ADDON_STATUS_OK;
-  std::lock_guard<std::recursive_mutex> lock(g_lock);
-  if (std::strcmp(id, "source") == 0)
+  if (std::strcmp(id, "tuners") == 0)
   {
+    filetv::recorder::SetTuners(*static_cast<const int*>(value));
+    return ADDON_STATUS_OK;
+  }
+  if (std::strcmp(id, "source") != 0)
+    return ADDON_STATUS_OK;
+  filetv::recorder::Stop();
+  bool serving = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
     g_source = static_cast<const char*>(value);
     while (g_source.size() > 1 && g_source.back() == '/')
       g_source.pop_back();
     g_connection = g_source.empty() ? "no source" : g_source;
     g_host = HostOf(g_source);
-    if (Serving())
+    serving = Serving();
+    if (serving)
       g_files.Load(g_source);
   }
+  if (serving)
+    filetv::recorder::Start(RecorderHooks());
   return ADDON_STATUS_OK;
 }
 EXPORT void ADDON_Announce(const char*, const char*, const char*, const void*) {}

@@ -717,8 +717,7 @@ std::vector<CSource::Recording> CSource::Recordings(bool deleted) const
   return recordings;
 }
 
-void CSource::Fill(const Recording& recording, const std::string& folder,
-                   PVR_RECORDING_INFO& record)
+void CSource::Fill(const Recording& recording, PVR_RECORDING_INFO& record)
 {
   std::memset(&record, 0, sizeof(record));
   std::snprintf(record.strRecordingId, sizeof(record.strRecordingId), "%s", recording.id.c_str());
@@ -726,8 +725,6 @@ void CSource::Fill(const Recording& recording, const std::string& folder,
   std::snprintf(record.strChannelName, sizeof(record.strChannelName), "%s",
                 recording.channel.c_str());
   std::snprintf(record.strPlot, sizeof(record.strPlot), "%s", recording.plot.c_str());
-  std::snprintf(record.strStreamURL, sizeof(record.strStreamURL), "%s/%s.ts", folder.c_str(),
-                recording.id.c_str());
   const int64_t start = std::clamp<int64_t>(recording.start, 0,
                                             std::numeric_limits<int32_t>::max());
   record.recordingTime = static_cast<int32_t>(start);

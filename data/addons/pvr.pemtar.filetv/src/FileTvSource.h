@@ -88,8 +88,8 @@ public:
     bool deleted = false;
   };
   std::vector<Recording> Recordings(bool deleted) const;
-  static void Fill(const Recording& recording, const std::string& folder,
-                   PVR_RECORDING_INFO& record);
+  // Without a stream URL: the back-end serves the file as a recorded stream.
+  static void Fill(const Recording& recording, PVR_RECORDING_INFO& record);
   // The recording's id names its files; anything but a plain name is refused.
   bool MoveRecording(const std::string& id, bool toTrash);
   bool EmptyTrash();

@@ -1,0 +1,226 @@
+// Recordings of the shipped File TV back-end in the built program: a key
+// of a test key map opens the Videos window on pvr://recordings/, the
+// recording plays from there, and stopping it keeps the resume point both
+// in the back-end's sidecar and in the video library; in full-screen live
+// TV the record key starts an instant recording and again stops it.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+// The back-end's id of a lineup channel id (FNV-1a, 31 bits, never 0).
+uint32_t ChannelUid(const std::string& id)
+{
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : id)
+    hash = (hash ^ c) * 16777619u;
+  hash &= 0x7FFFFFFFu;
+  return hash == 0 ? 1 : hash;
+}
+
+class RecordingsOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped())
+      return;
+    for (const char* tool : {"sqlite3", "ffmpeg"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
+      GTEST_SKIP() << "the build has not assembled File TV";
+  }
+
+  // File TV enabled on the test's folder, with live TV on.
+  void EnableLiveTv()
+  {
+    ASSERT_NO_FATAL_FAILURE(SoundToFile("recording.wav"));
+    // Eight seconds in is a place to resume.
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
+                               "</filesinkfolder></audio><video><ignoresecondsatstart>0"
+                               "</ignoresecondsatstart></video></advancedsettings>");
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
+                                 m_root / "install/addons/pvr.pemtar.filetv");
+    ASSERT_EQ(
+        0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+    ASSERT_EQ(0, testsupport::RunTool({"sqlite3", (UserData() / "Database/Addons20.db").string(),
+                                       "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
+    fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
+    testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
+                           "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
+                               "\"/></settings>");
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const size_t at = settings.find("<enabled", settings.find("<pvrmanager>"));
+    ASSERT_NE(std::string::npos, at);
+    settings.replace(at, settings.find("</enabled>", at) + 10 - at, "<enabled>true</enabled>");
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+
+  // MPEG-2 video and MP2 sound in MPEG-TS.
+  void Video(const std::string& file, int seconds)
+  {
+    const std::string d = std::to_string(seconds);
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=s=640x360:r=25:d=" + d,
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:sample_rate=48000:duration=" + d,
+                                       "-c:v",
+                                       "mpeg2video",
+                                       "-b:v",
+                                       "1500k",
+                                       "-g",
+                                       "12",
+                                       "-c:a",
+                                       "mp2",
+                                       "-f",
+                                       "mpegts",
+                                       "-y",
+                                       m_root.Path(file)},
+                                      "", "", false, 120s));
+  }
+
+  std::string Query(const std::string& sql)
+  {
+    std::string out;
+    testsupport::RunToolForOutput(
+        {"sqlite3", (UserData() / "Database/ZeVozora99.db").string(), sql}, out, true);
+    return out;
+  }
+};
+
+TEST_F(RecordingsOnDisplayTest, ARecordingListsPlaysAndKeepsWhereItStopped)
+{
+  fs::create_directories(m_root / "tv/recordings");
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                     "-v",
+                                     "error",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc2=s=640x360:r=25:d=60",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=440:sample_rate=48000:duration=60",
+                                     "-c:v",
+                                     "mpeg2video",
+                                     "-b:v",
+                                     "1500k",
+                                     "-g",
+                                     "12",
+                                     "-c:a",
+                                     "mp2",
+                                     "-f",
+                                     "mpegts",
+                                     "-y",
+                                     m_root.Path("tv/recordings/news.ts")},
+                                    "", "", false, 120s));
+  m_root.Write("tv/recordings/news.xml",
+               "<recording><title>Evening News</title><channel>Channel 1</channel>"
+               "<start>20270105100000 +0000</start><duration>60</duration>"
+               "<playcount>0</playcount><lastposition>0</lastposition></recording>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv());
+  testsupport::WriteFile(UserData() / "keymaps/recordings.xml",
+                         "<keymap><global><keyboard><f5>ActivateWindow(Videos,pvr://recordings/)"
+                         "</f5></keyboard></global></keymap>");
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+  ASSERT_TRUE(FindWindow());
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 30s)) << Log();
+  std::this_thread::sleep_for(2s);
+  // The parent entry, if shown, is first; the recording after it.
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("playback has started on recording", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 30s)) << Log();
+  std::this_thread::sleep_for(8s);
+  Key("x");
+  const fs::path sidecar = m_root / "tv/recordings/news.xml";
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(sidecar).find("<lastposition>0<") == std::string::npos; }, 20s))
+      << ReadFile(sidecar) << Log();
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
+
+  // Where it stopped (eight seconds after the picture came, less the
+  // player's start), as the back-end and the library keep it.
+  const std::string text = ReadFile(sidecar);
+  const size_t at = text.find("<lastposition>") + 14;
+  const int position = std::stoi(text.substr(at));
+  EXPECT_GE(position, 4) << text;
+  EXPECT_LE(position, 12) << text;
+  const std::string stored = Query("SELECT CAST(timeInSeconds AS INTEGER) FROM bookmark "
+                                   "WHERE type=1");
+  ASSERT_FALSE(stored.empty()) << "no resume bookmark";
+  EXPECT_NEAR(position, std::stoi(stored), 1);
+}
+
+TEST_F(RecordingsOnDisplayTest, TheRecordKeyStartsAndStopsAnInstantRecording)
+{
+  fs::create_directories(m_root / "tv");
+  ASSERT_NO_FATAL_FAILURE(Video("tv/c1.ts", 120));
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\" file=\"c1.ts\"/>"
+               "</lineup>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv());
+  testsupport::WriteFile(UserData() / "keymaps/record.xml",
+                         "<keymap><FullscreenVideo><keyboard><f6>Record</f6></keyboard>"
+                         "</FullscreenVideo></keymap>");
+
+  CRunning program(Command({"--debug", "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
+                                           std::to_string(ChannelUid("c1")) + ".pvr"},
+                           m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::this_thread::sleep_for(3s);
+  const auto recorded = [&]() -> fs::path {
+    if (fs::exists(m_root / "tv/recordings"))
+      for (const auto& entry : fs::directory_iterator(m_root / "tv/recordings"))
+        if (entry.path().extension() == ".ts")
+          return entry.path();
+    return {};
+  };
+  Key("F6");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !recorded().empty(); }, 20s)) << Log();
+  std::this_thread::sleep_for(4s);
+  Key("F6");
+  // The timer goes, the copy ends with its sidecar, and the file stays.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return fs::exists(fs::path(recorded()).replace_extension(".xml")); }, 20s))
+      << Log();
+  const auto size = fs::file_size(recorded());
+  EXPECT_GT(size, 0u);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(size, fs::file_size(recorded()));
+  EXPECT_NE(std::string::npos, ReadFile(recorded().replace_extension(".xml")).find("Channel 1"));
+  // Through the program's timers: one added by the key, gone by the second.
+  EXPECT_TRUE(LogShows("action is Record", 2, 5s)) << Log();
+  EXPECT_TRUE(LogShows("PVR::CPVRTimers::UpdateEntries - added timer 1 on client", 1, 5s));
+  EXPECT_TRUE(LogShows("PVR::CPVRTimers::UpdateEntries - deleted timer 1 on client", 1, 5s));
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
+}
+
+} // namespace
