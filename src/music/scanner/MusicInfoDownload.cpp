@@ -60,6 +60,33 @@ CGUIDialogSelect* SelectDialog()
   return CGUIWindowManager::GetInstance().GetWindow<CGUIDialogSelect>(WindowDialogSelect);
 }
 
+// The folder's NFO file read into nfo; one naming a scraper URL makes the
+// thread that scraper's, with that URL as its only result.
+template<typename Info>
+NfoResult ReadNfo(CNfoFile& nfo, const std::string& nfoPath, NfoKind kind,
+                  const ADDON::ScraperPtr& scraper, std::unique_ptr<CMusicInfoScraper>& thread,
+                  std::vector<Info>& (CMusicInfoScraper::*results)())
+{
+  if (nfoPath.empty() || !XFILE::CFile::Exists(nfoPath))
+    return NfoNone;
+  CLog::Log(LOGDEBUG, "Found matching nfo file: %s", Redacted(nfoPath).c_str());
+  const NfoResult result = nfo.Create(nfoPath, scraper, -1, kind);
+  if (result == NfoUrl || result == NfoCombined)
+  {
+    const CScraperUrl& nfoUrl = nfo.ScraperUrl();
+    const ADDON::ScraperPtr& named = nfo.GetScraperInfo();
+    CLog::Log(LOGDEBUG, "-- nfo-scraper: %s",
+              named != nullptr ? Scrapers().scraperName(*named).c_str() : "");
+    CLog::Log(LOGDEBUG, "-- nfo url: %s",
+              nfoUrl.m_url.empty() ? "" : nfoUrl.m_url.front().m_url.c_str());
+    thread = std::make_unique<CMusicInfoScraper>(named != nullptr ? named : scraper);
+    ((*thread).*results)().assign(1, Info("nfo", nfoUrl));
+  }
+  else if (result != NfoFull)
+    CLog::Log(LOGERROR, "Unable to find an url in nfo file: %s", Redacted(nfoPath).c_str());
+  return result;
+}
+
 } // namespace
 
 bool CMusicInfoScanner::WaitForScraper(CMusicInfoScraper& scraper)
@@ -212,32 +239,15 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadAlbumInfo(const CAlbum& al
     }
   }
   CNfoFile nfo;
-  NfoResult nfoResult = NfoNone;
   const std::string nfoPath = folder.empty() ? "" : PathUtils::AddFileToFolder(folder, "album.nfo");
-  if (!nfoPath.empty() && XFILE::CFile::Exists(nfoPath))
+  const NfoResult nfoResult = ReadNfo(nfo, nfoPath, NfoKind::Album, scraper, thread,
+                                      &CMusicInfoScraper::GetAlbums);
+  if (nfoResult == NfoFull)
   {
-    CLog::Log(LOGDEBUG, "Found matching nfo file: %s", Redacted(nfoPath).c_str());
-    nfoResult = nfo.Create(nfoPath, scraper, -1, NfoKind::Album);
-    if (nfoResult == NfoFull)
-    {
-      CLog::Log(LOGDEBUG, "%s Got details from nfo",
-                "MUSIC_INFO::CMusicInfoScanner::DownloadAlbumInfo");
-      nfo.GetDetails(info.GetAlbum());
-      return InfoAdded;
-    }
-    if (nfoResult == NfoUrl || nfoResult == NfoCombined)
-    {
-      const CScraperUrl& nfoUrl = nfo.ScraperUrl();
-      const ADDON::ScraperPtr& named = nfo.GetScraperInfo();
-      CLog::Log(LOGDEBUG, "-- nfo-scraper: %s",
-                named != nullptr ? Scrapers().scraperName(*named).c_str() : "");
-      CLog::Log(LOGDEBUG, "-- nfo url: %s",
-                nfoUrl.m_url.empty() ? "" : nfoUrl.m_url.front().m_url.c_str());
-      thread = std::make_unique<CMusicInfoScraper>(named != nullptr ? named : scraper);
-      thread->GetAlbums().assign(1, CMusicAlbumInfo("nfo", nfoUrl));
-    }
-    else
-      CLog::Log(LOGERROR, "Unable to find an url in nfo file: %s", Redacted(nfoPath).c_str());
+    CLog::Log(LOGDEBUG, "%s Got details from nfo",
+              "MUSIC_INFO::CMusicInfoScanner::DownloadAlbumInfo");
+    nfo.GetDetails(info.GetAlbum());
+    return InfoAdded;
   }
 
   if (thread->GetAlbumCount() == 0)
@@ -377,33 +387,16 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadArtistInfo(const CArtist& 
     }
   }
   CNfoFile nfo;
-  NfoResult nfoResult = NfoNone;
   const std::string nfoPath = folder.empty() ? ""
                                              : PathUtils::AddFileToFolder(folder, "artist.nfo");
-  if (!nfoPath.empty() && XFILE::CFile::Exists(nfoPath))
+  const NfoResult nfoResult = ReadNfo(nfo, nfoPath, NfoKind::Artist, scraper, thread,
+                                      &CMusicInfoScraper::GetArtists);
+  if (nfoResult == NfoFull)
   {
-    CLog::Log(LOGDEBUG, "Found matching nfo file: %s", Redacted(nfoPath).c_str());
-    nfoResult = nfo.Create(nfoPath, scraper, -1, NfoKind::Artist);
-    if (nfoResult == NfoFull)
-    {
-      CLog::Log(LOGDEBUG, "%s Got details from nfo",
-                "MUSIC_INFO::CMusicInfoScanner::DownloadArtistInfo");
-      nfo.GetDetails(info.GetArtist());
-      return InfoAdded;
-    }
-    if (nfoResult == NfoUrl || nfoResult == NfoCombined)
-    {
-      const CScraperUrl& nfoUrl = nfo.ScraperUrl();
-      const ADDON::ScraperPtr& named = nfo.GetScraperInfo();
-      CLog::Log(LOGDEBUG, "-- nfo-scraper: %s",
-                named != nullptr ? Scrapers().scraperName(*named).c_str() : "");
-      CLog::Log(LOGDEBUG, "-- nfo url: %s",
-                nfoUrl.m_url.empty() ? "" : nfoUrl.m_url.front().m_url.c_str());
-      thread = std::make_unique<CMusicInfoScraper>(named != nullptr ? named : scraper);
-      thread->GetArtists().assign(1, CMusicArtistInfo("nfo", nfoUrl));
-    }
-    else
-      CLog::Log(LOGERROR, "Unable to find an url in nfo file: %s", Redacted(nfoPath).c_str());
+    CLog::Log(LOGDEBUG, "%s Got details from nfo",
+              "MUSIC_INFO::CMusicInfoScanner::DownloadArtistInfo");
+    nfo.GetDetails(info.GetArtist());
+    return InfoAdded;
   }
 
   if (thread->GetArtistCount() == 0)
