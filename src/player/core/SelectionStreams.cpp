@@ -369,6 +369,7 @@ void CSelectionStreams::FillFrom(const SelectionInput* input, SelectionDemuxer* 
           stream.name += demuxed.description;
         }
         stream.channels = demuxed.channels;
+        stream.bitrate = demuxed.bitrate;
       }
       AddOrReplace(stream);
     }

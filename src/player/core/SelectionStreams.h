@@ -55,6 +55,7 @@ struct SelectableStream
   int id = 0; // within its source
   std::string codec;
   int channels = 0;
+  int bitrate = 0; // audio, as the demuxer read it
 };
 
 // What FillFrom reads of a DVD navigator input: its audio and subpicture
@@ -85,6 +86,7 @@ struct SelectionDemuxerStream
   std::string name;
   std::string codec;
   int channels = 0;
+  int bitrate = 0;
   // The short audio description ("AC3 5.1").
   std::string description;
   int source = 0;

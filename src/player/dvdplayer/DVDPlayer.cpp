@@ -339,6 +339,7 @@ void CDVDPlayer::FillSelection(CDVDDemux* demuxer, bool withInput, const std::st
       if (const auto* audio = dynamic_cast<const CDemuxStreamAudio*>(demuxed))
       {
         entry.channels = audio->channels;
+        entry.bitrate = audio->bitRate;
         audio->GetStreamType(entry.description);
       }
       streams.streams.push_back(entry);
@@ -2902,31 +2903,26 @@ void CDVDPlayer::GetAudioStreamInfo(int index, AudioStreamInfo& info)
   if (index < 0 || index >= GetAudioStreamCount())
     return;
 
-  CScopedLock lock(m_readersSection);
-  CDVDDemux* demuxer = m_pDemuxer.load();
-  const CDemuxStreamAudio* stream = demuxer != nullptr ? dynamic_cast<const CDemuxStreamAudio*>(
-                                                             demuxer->GetStreamFromAudioId(index))
-                                                       : nullptr;
+  // From the selection's copy: the player's thread may replace the
+  // demuxer's streams inside a read at any moment (a program change).
+  const SelectableStream entry = m_SelectionStreams.Get(StreamKind::Audio, index);
   if (index == GetAudioStream() && m_players.audio)
   {
     info.bitrate = m_players.audio->GetAudioBitrate();
     info.channels = m_players.audio->GetAudioChannels();
   }
-  else if (stream != nullptr)
+  else if (entry.kind != StreamKind::None)
   {
-    info.bitrate = stream->bitRate;
-    info.channels = stream->channels;
+    info.bitrate = entry.bitrate;
+    info.channels = entry.channels;
   }
-
-  const SelectableStream entry = m_SelectionStreams.Get(StreamKind::Audio, index);
   if (!entry.language.empty())
     info.language = entry.language;
   if (!entry.name.empty())
     info.name = entry.name;
   if (entry.kind == StreamKind::None)
     info.name += " (Invalid)";
-  if (stream != nullptr)
-    demuxer->GetStreamCodecName(stream->id, info.codecName);
+  info.codecName = entry.codec;
 }
 
 void CDVDPlayer::GetVideoStreamInfo(VideoStreamInfo& info)
