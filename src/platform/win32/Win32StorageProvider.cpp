@@ -5,7 +5,6 @@
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "jobs/JobManager.h"
-#include "platform/win32/CdIoSupport.h"
 #include "platform/win32/DetectDisc.h"
 #include "platform/win32/MediaManager.h"
 
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <linux/cdrom.h>
@@ -341,8 +341,10 @@ std::string CWin32StorageProvider::FirstOpticalDevice()
 
 std::string CWin32StorageProvider::ImageStandingIn()
 {
-  // A disc image named as the drive (VRIN_DVD_DEVICE) stands in for one.
-  const std::string device = MEDIA_DETECT::CLibcdio::GetInstance()->GetDeviceFileName();
+  // A disc image named as the drive (VRIN_DVD_DEVICE) stands in for one;
+  // read without the disc library, which a start must not load.
+  const char* named = std::getenv("VRIN_DVD_DEVICE");
+  const std::string device = named != nullptr ? named : "";
   struct stat image = {};
   return !device.empty() && stat(device.c_str(), &image) == 0 && S_ISREG(image.st_mode) ? device
                                                                                         : "";
