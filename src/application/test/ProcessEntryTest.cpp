@@ -2136,7 +2136,7 @@ TEST_F(ProcessOnDisplayTest, TheAddonBrowserListsTheShippedAddonsByType)
   key("ctrl+b");
   ASSERT_TRUE(logShows("CGUIMediaWindow::GetDirectory (addons://user/all/)", 1)) << Log();
   std::this_thread::sleep_for(500ms);
-  ASSERT_NO_FATAL_FAILURE(addEachToFavourites("Down", 9));
+  ASSERT_NO_FATAL_FAILURE(addEachToFavourites("Down", 15));
   key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 
@@ -2148,6 +2148,9 @@ TEST_F(ProcessOnDisplayTest, TheAddonBrowserListsTheShippedAddonsByType)
         "<favourite name=\"Skin\" thumb=\"DefaultAddonSkin.png\">", "<favourite name=\"Black\">",
         "<favourite name=\"Dim\">", "<favourite name=\"English\">", "<favourite name=\"File TV\">",
         "<favourite name=\"Pemtar\">", "<favourite name=\"Pemtar interface sounds\">",
+        "<favourite name=\"AAC encoder\">", "<favourite name=\"FLAC encoder\">",
+        "<favourite name=\"MP3 encoder\">", "<favourite name=\"Ogg Vorbis encoder\">",
+        "<favourite name=\"WMA encoder\">", "<favourite name=\"Pemtar web interface\">",
         // The three local scrapers share their name.
         "addons://user/metadata.pemtar.local.movies", "addons://user/metadata.pemtar.local.tvshows",
         "addons://user/metadata.pemtar.local.musicvideos"})

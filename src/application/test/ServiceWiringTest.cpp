@@ -1025,6 +1025,11 @@ TEST_F(ServiceWiringSettings, EveryShippedAddonWithATypeIsListedEnabled)
   for (const AddonRecordPtr& addon : addons->getAllAddons(true))
     EXPECT_TRUE(listed.emplace(addon->id, addon->type).second) << addon->id;
   const std::map<std::string, int> shipped = {
+      {"audioencoder.pemtar.flac", ADDON::ADDON_AUDIOENCODER},
+      {"audioencoder.pemtar.lame", ADDON::ADDON_AUDIOENCODER},
+      {"audioencoder.pemtar.vorbis", ADDON::ADDON_AUDIOENCODER},
+      {"audioencoder.vrin.builtin.aac", ADDON::ADDON_AUDIOENCODER},
+      {"audioencoder.vrin.builtin.wma", ADDON::ADDON_AUDIOENCODER},
       {"metadata.pemtar.local.movies", ADDON::ADDON_SCRAPER_MOVIES},
       {"metadata.pemtar.local.musicvideos", ADDON::ADDON_SCRAPER_MUSICVIDEOS},
       {"metadata.pemtar.local.tvshows", ADDON::ADDON_SCRAPER_TVSHOWS},
