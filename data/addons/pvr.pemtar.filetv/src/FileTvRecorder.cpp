@@ -154,13 +154,14 @@ void Pass()
   }
   const time_t now = std::time(nullptr);
   const std::vector<PVR_TIMER_INFO> timers = g_hooks.timers();
-  for (auto& [index, running] : g_running)
+  for (auto& entry : g_running)
   {
+    const auto index = entry.first;
     const bool recording = std::any_of(timers.begin(), timers.end(), [&](const auto& timer) {
       return timer.iClientIndex == index && timer.state == PVR_TIMER_STATE_RECORDING;
     });
     if (!recording)
-      running->cancel = true;
+      entry.second->cancel = true;
   }
   for (const PVR_TIMER_INFO& timer : timers)
   {
