@@ -10,6 +10,7 @@
 #include "testsupport/PulseServer.h"
 #include "testsupport/ServerProcess.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,10 @@ TEST_F(JsonRpcRemoteOnDisplayTest, AClientSwitchesWindowsPressesKeysAndQuits)
                                                            m_root.Path("notapicture.png")})
   {
     SCOPED_TRACE(image);
+    // The clock beside the toasts turns each minute: no toast may straddle
+    // a turn, or the screen after it never matches the one before.
+    while (std::time(nullptr) % 60 >= 40)
+      std::this_thread::sleep_for(1s);
     const CScreen before = Settled("before-toast");
     EXPECT_EQ("OK", Call("GUI.ShowNotification",
                          R"({"title":"Hello","message":"From a client","displaytime":2000,)"
