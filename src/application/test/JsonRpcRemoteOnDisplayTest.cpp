@@ -24,13 +24,21 @@ const fs::path Shots = "/tmp/shots-rpcgui";
 using apptest::Compact;
 using apptest::Json;
 
-// The share of pixels that differ noticeably between two screens of one size.
+// The share of pixels that differ noticeably between two screens of one size,
+// leaving out the clock in the top right corner, which turns each minute.
 double Difference(const CScreen& a, const CScreen& b)
 {
   if (a.rgb.size() != b.rgb.size() || a.rgb.empty())
     return 1.0;
+  const size_t width = static_cast<size_t>(std::max(a.width, 1));
+  const size_t clockLeft = width * 68 / 100;
+  const size_t clockBottom = static_cast<size_t>(std::max(a.height, 1)) * 18 / 100;
   size_t differing = 0;
   for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+  {
+    const size_t pixel = i / 3;
+    if (pixel % width >= clockLeft && pixel / width < clockBottom)
+      continue;
     for (size_t c = 0; c < 3; ++c)
       if (std::abs(static_cast<unsigned char>(a.rgb[i + c]) -
                    static_cast<unsigned char>(b.rgb[i + c])) > 48)
@@ -38,6 +46,7 @@ double Difference(const CScreen& a, const CScreen& b)
         ++differing;
         break;
       }
+  }
   return static_cast<double>(differing) / (a.rgb.size() / 3);
 }
 
