@@ -184,6 +184,8 @@ TEST_F(AudioCallbacksTest, ModesAndMenuHooksTheAddonRegistersItself)
   }
   m_addon->Destroy();
   ASSERT_TRUE(Create());
+  // The library was loaded again, perhaps somewhere else.
+  modeId = Export<int (*)(int)>("test_audio_mode_id");
   EXPECT_EQ(master, modeId(0));
   EXPECT_EQ(post, modeId(1));
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"5", "1"}}),
