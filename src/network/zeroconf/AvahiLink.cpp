@@ -10,6 +10,7 @@ bool CAvahiLink::Open(std::string& error)
 {
   Close();
   m_failed = false;
+  m_daemonMissing = false;
   m_poll = avahi_threaded_poll_new();
   if (m_poll == nullptr)
   {
@@ -27,6 +28,7 @@ bool CAvahiLink::Open(std::string& error)
   if (m_client == nullptr)
   {
     error = avahi_strerror(code);
+    m_daemonMissing = code == AVAHI_ERR_NO_DAEMON;
     avahi_threaded_poll_free(m_poll);
     m_poll = nullptr;
     return false;

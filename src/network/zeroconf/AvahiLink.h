@@ -25,6 +25,8 @@ public:
   bool IsOpen() const { return m_client != nullptr; }
   // Open and the daemon still there.
   bool IsUsable() const { return m_client != nullptr && !m_failed; }
+  // The last Open failed only because no daemon runs: a normal set-up, not a fault.
+  bool DaemonMissing() const { return m_daemonMissing; }
   AvahiClient* Client() const { return m_client; }
   AvahiThreadedPoll* Poll() const { return m_poll; }
   std::string Version() const;
@@ -35,6 +37,7 @@ private:
   AvahiThreadedPoll* m_poll = nullptr;
   AvahiClient* m_client = nullptr;
   std::atomic<bool> m_failed{false};
+  bool m_daemonMissing = false;
 };
 
 class CPollLock

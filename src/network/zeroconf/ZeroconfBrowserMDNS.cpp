@@ -185,8 +185,8 @@ bool CZeroconfBrowserMDNS::Impl::EnsureLink()
   std::string error;
   if (link.Open(error))
     return true;
-  CLog::Log(LOGERROR, "ZeroconfBrowserMDNS: avahi_client_new failed with error = %s",
-            error.c_str());
+  CLog::Log(link.DaemonMissing() ? LOGWARNING : LOGERROR,
+            "ZeroconfBrowserMDNS: avahi_client_new failed with error = %s", error.c_str());
   return false;
 }
 

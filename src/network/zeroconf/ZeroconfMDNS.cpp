@@ -206,7 +206,8 @@ bool CZeroconfMDNS::doPublishService(const std::string& identifier, const std::s
     std::string error;
     if (!m_impl->link.Open(error))
     {
-      CLog::Log(LOGERROR, "ZeroconfMDNS: avahi_client_new failed with error = %s", error.c_str());
+      CLog::Log(m_impl->link.DaemonMissing() ? LOGWARNING : LOGERROR,
+                "ZeroconfMDNS: avahi_client_new failed with error = %s", error.c_str());
       return false;
     }
   }
