@@ -9,14 +9,18 @@
 #include "application/IActionListener.h"
 #include "application/LangInfoServices.h"
 #include "application/SaveFileStateServices.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "items/FileItem.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/videoplayer/RadioDataServices.h"
 #include "pvr/PVRActionListener.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
+#include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/channels/PVRRadioRDSInfoTag.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgServices.h"
 #include "pvr/recordings/PVRRecording.h"
@@ -40,6 +44,25 @@ CPVRActions& PVRActions()
   static CPVRActions actions;
   return actions;
 }
+
+// A new radio-data tag joins the playing channel's item on the main thread,
+// which owns the item; the record frees itself.
+struct RadioTagAttach
+{
+  MIVO::MESSAGING::AppMessageCallback call;
+  std::shared_ptr<PVR::CPVRRadioRDSInfoTag> tag;
+
+  static void Apply(void* self)
+  {
+    std::unique_ptr<RadioTagAttach> attach(static_cast<RadioTagAttach*>(self));
+    CApplication* application = CApplication::GetCreatedInstance();
+    if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+      return;
+    CFileItem& playing = application->CurrentFileItem();
+    if (playing.HasPVRChannelInfoTag())
+      playing.SetPVRRadioRDSInfoTag(std::move(attach->tag));
+  }
+};
 
 } // namespace
 
@@ -116,6 +139,29 @@ void WireApplicationPVR()
     state.setRecordingResumePoint = [](const CFileItem& item, const CBookmark& bookmark) {
       if (const auto& recording = item.GetPVRRecordingInfoTag())
         recording->SetLastPlayedPosition(static_cast<int>(bookmark.timeInSeconds));
+    };
+  });
+
+  // The radio-data thread asks for a tag per stream; it decodes into it
+  // at once while the item takes it later.
+  CServiceStore<RadioDataServices>::Update([](RadioDataServices& radio) {
+    radio.createPlayingInfoTag = []() -> std::shared_ptr<IRadioRDSInfoTag> {
+      auto tag = PVR::CPVRRadioRDSInfoTag::CreateDefaultTag();
+      if (CApplication::GetCreatedInstance() != nullptr)
+      {
+        auto* attach = new RadioTagAttach{{&RadioTagAttach::Apply, nullptr}, tag};
+        attach->call.userptr = attach;
+        MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1,
+                                                      &attach->call);
+      }
+      return tag;
+    };
+    radio.playingChannelName = []() -> std::optional<std::string> {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      const auto channel = manager != nullptr ? manager->GetCurrentChannel() : nullptr;
+      if (channel == nullptr)
+        return std::nullopt;
+      return channel->ChannelName();
     };
   });
 }

@@ -166,22 +166,7 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_pvrRecordingInfoTag = item.m_pvrRecordingInfoTag;
   m_pvrTimerInfoTag = item.m_pvrTimerInfoTag;
   m_epgInfoTag = item.m_epgInfoTag;
-}
-
-namespace
-{
-// No RDS record reaches an item until its library comes.
-template<class Tag>
-const std::shared_ptr<Tag>& NoTag()
-{
-  static const std::shared_ptr<Tag> none;
-  return none;
-}
-} // namespace
-
-const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& CFileItem::GetRadioRDSTag() const
-{
-  return NoTag<PVR::CPVRRadioRDSInfoTag>();
+  m_radioRDSInfoTag = item.m_radioRDSInfoTag;
 }
 
 const std::shared_ptr<EPG::CEpgInfoTag>& CFileItem::GetEPGInfoTag() const

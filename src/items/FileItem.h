@@ -195,9 +195,16 @@ public:
   {
     m_pvrTimerInfoTag = std::move(timer);
   }
-  // Empty, with no storage in the item, until the RDS library comes.
-  const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& GetRadioRDSTag() const;
-  bool HasPVRRadioRDSInfoTag() const { return false; }
+  // The radio data of a playing radio channel, shared with its decoder.
+  const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& GetRadioRDSTag() const
+  {
+    return m_radioRDSInfoTag;
+  }
+  bool HasPVRRadioRDSInfoTag() const { return m_radioRDSInfoTag != nullptr; }
+  void SetPVRRadioRDSInfoTag(std::shared_ptr<PVR::CPVRRadioRDSInfoTag> tag)
+  {
+    m_radioRDSInfoTag = std::move(tag);
+  }
   const std::shared_ptr<EPG::CEpgInfoTag>& GetEPGInfoTag() const;
   // A broadcast is shared with its guide, never copied.
   bool HasEPGInfoTag() const { return m_epgInfoTag != nullptr; }
@@ -248,4 +255,5 @@ private:
   std::shared_ptr<PVR::CPVRRecording> m_pvrRecordingInfoTag;
   std::shared_ptr<PVR::CPVRTimerInfoTag> m_pvrTimerInfoTag;
   std::shared_ptr<EPG::CEpgInfoTag> m_epgInfoTag;
+  std::shared_ptr<PVR::CPVRRadioRDSInfoTag> m_radioRDSInfoTag;
 };

@@ -57,11 +57,11 @@ enum class RadioMusicField
 // GUI thread: GUI work is queued for it.
 struct RadioDataServices
 {
-  // Waits for: the PVR manager (its channels).
+  // Filled by: application (WireApplicationPVR).
   // Gives the playing item a new radio-data info tag and returns it.
   // Empty: none, so frames are collected but not decoded.
   CServiceSlot<std::shared_ptr<IRadioRDSInfoTag>()> createPlayingInfoTag;
-  // Waits for: the PVR manager (its channels).
+  // Filled by: application (WireApplicationPVR).
   // The name of the playing item's PVR channel. Empty: none (no channel).
   CServiceSlot<std::optional<std::string>()> playingChannelName;
   // Filled by: application (WireApplication).
