@@ -1,6 +1,7 @@
 // File TV's live streams through the client, on channel files ffmpeg makes:
 // paced by the stream's own clock, ended by a short file, time-shifted into
-// a file of the profile while paused, and demuxed by the back-end itself.
+// a file of the profile while paused, and demuxed by the back-end itself,
+// a radio channel's RDS frames among its sound.
 #include "addons/AddonMgr.h"
 #include "addons/binary/test/BinaryAddonFixture.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
@@ -42,7 +43,9 @@ protected:
     fs::create_directories(m_source);
     std::ofstream(m_source / "lineup.xml")
         << "<lineup><channel id=\"c1\" name=\"One\" number=\"1\" file=\"c1.ts\"/>"
-           "<channel id=\"c2\" name=\"Two\" number=\"2\" file=\"c2.ts\"/></lineup>";
+           "<channel id=\"c2\" name=\"Two\" number=\"2\" file=\"c2.ts\"/>"
+           "<channel id=\"r1\" name=\"Radio\" number=\"3\" file=\"r1.ts\" "
+           "radio=\"true\"/></lineup>";
   }
 
   // An MPEG-2 and MP2 channel file of that many seconds.
@@ -82,11 +85,14 @@ protected:
 
   std::shared_ptr<PVR::CPVRChannel> ChannelOf(PVR::CPVRClient& client, const std::string& name)
   {
-    pvrtest::CListCollector list;
-    EXPECT_EQ(PVR_RESULT_OK, client.GetChannels(list, false));
-    for (const PVR_CHANNEL_INFO& channel : list.channels)
-      if (PVR::RecordText(channel.strChannelName) == name)
-        return std::make_shared<PVR::CPVRChannel>(channel, client.GetID());
+    for (const bool radio : {false, true})
+    {
+      pvrtest::CListCollector list;
+      EXPECT_EQ(PVR_RESULT_OK, client.GetChannels(list, radio));
+      for (const PVR_CHANNEL_INFO& channel : list.channels)
+        if (PVR::RecordText(channel.strChannelName) == name)
+          return std::make_shared<PVR::CPVRChannel>(channel, client.GetID());
+    }
     ADD_FAILURE() << name;
     return nullptr;
   }
@@ -238,6 +244,106 @@ TEST_F(FileTvLiveTest, DemuxingTheBackEndGivesTheFilesStreamsAndRisingTimes)
   EXPECT_GT(packets, 100);
   EXPECT_EQ(2u, last.size());
   client->CloseStream();
+}
+
+// The UECP file's frames, in order.
+std::vector<std::string> UecpFrames(const fs::path& path)
+{
+  const std::string data = FileText(path);
+  std::vector<std::string> frames;
+  for (size_t at = 0; at + 6 <= data.size();)
+  {
+    const size_t length = static_cast<unsigned char>(data[at + 4]) << 8 |
+                          static_cast<unsigned char>(data[at + 5]);
+    frames.push_back(data.substr(at + 6, length));
+    at += 6 + length;
+  }
+  return frames;
+}
+
+// RDS packets of one more stream, each when the sound reaches its time; a
+// file with a frame too long for the player and a cut-off record gives the
+// whole frames only.
+TEST_F(FileTvLiveTest, ARadioChannelsRdsFramesComeAsTheirOwnStreamAtTheirTimes)
+{
+  const fs::path ts = m_source / "r1.ts";
+  std::string written;
+  ASSERT_EQ(0, testsupport::RunToolForOutput(
+                   {std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio", ts.string(), "15"},
+                   written));
+  const fs::path uecp = m_source / "r1.uecp";
+  const std::vector<std::string> frames = UecpFrames(uecp);
+  ASSERT_EQ(6u, frames.size()) << written;
+
+  const auto run = [&](std::vector<std::pair<double, std::string>>& rds, double& start) {
+    auto client = Started({{"demux", "true"}, {"pacing", "false"}});
+    ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "Radio"))) << m_log.Text();
+    CDVDDemuxUtils::FreeDemuxPacket(client->DemuxRead());
+    PVRStreamProperties properties{};
+    ASSERT_EQ(PVR_RESULT_OK, client->GetStreamProperties(&properties));
+    ASSERT_EQ(2, properties.streamCount);
+    EXPECT_EQ(PVR_CODEC_TYPE_AUDIO, properties.stream[0].codecType);
+    EXPECT_EQ(PVR_CODEC_TYPE_RDS, properties.stream[1].codecType);
+    double lastSound = 0;
+    start = -1;
+    while (DemuxPacket* packet = client->DemuxRead())
+    {
+      if (packet->iStreamId == 1)
+      {
+        rds.emplace_back(packet->pts, std::string(reinterpret_cast<char*>(packet->pData),
+                                                  static_cast<size_t>(packet->iSize)));
+        EXPECT_LE(packet->pts, lastSound + 100000) << "due once the sound reaches it";
+      }
+      else if (packet->pts != NOPTS_VALUE)
+      {
+        if (start < 0)
+          start = packet->pts;
+        lastSound = packet->pts;
+        if (!rds.empty())
+        {
+          EXPECT_GE(packet->pts + 100000, rds.back().first);
+        }
+      }
+      CDVDDemuxUtils::FreeDemuxPacket(packet);
+    }
+    client->CloseStream();
+    ADDON::CAddonMgr::GetInstance().DeInit();
+  };
+
+  std::vector<std::pair<double, std::string>> rds;
+  double start = 0;
+  ASSERT_NO_FATAL_FAILURE(run(rds, start));
+  ASSERT_EQ(frames.size(), rds.size());
+  const int due[] = {500, 1000, 3000, 5000, 7000, 12000};
+  for (size_t i = 0; i < rds.size(); ++i)
+  {
+    EXPECT_EQ(frames[i], rds[i].second) << i;
+    EXPECT_NEAR(due[i] * 1000.0, rds[i].first - start, 100000) << i;
+  }
+
+  // Two whole frames around one of 300 bytes, then a record cut short.
+  std::string bad;
+  const auto record = [&bad](uint32_t at, const std::string& bytes) {
+    const unsigned char head[] = {
+        static_cast<unsigned char>(at >> 24),          static_cast<unsigned char>(at >> 16),
+        static_cast<unsigned char>(at >> 8),           static_cast<unsigned char>(at),
+        static_cast<unsigned char>(bytes.size() >> 8), static_cast<unsigned char>(bytes.size())};
+    bad.append(reinterpret_cast<const char*>(head), sizeof(head));
+    bad += bytes;
+  };
+  record(100, frames[0]);
+  record(200, std::string(300, '\x20'));
+  record(300, frames[1]);
+  bad += std::string("\x00\x00\x01\x00\x00\x40short", 11);
+  fs::remove_all(fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv");
+  std::ofstream(uecp, std::ios::binary | std::ios::trunc) << bad;
+  rds.clear();
+  ASSERT_NO_FATAL_FAILURE(run(rds, start));
+  ASSERT_EQ(2u, rds.size());
+  EXPECT_EQ(frames[0], rds[0].second);
+  EXPECT_EQ(frames[1], rds[1].second);
+  EXPECT_NE(std::string::npos, m_log.Text().find("UECP frame of 300 bytes skipped"))
+      << m_log.Text();
 }
 
 } // namespace

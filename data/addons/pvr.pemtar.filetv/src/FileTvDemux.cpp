@@ -23,6 +23,9 @@ namespace
 
 constexpr int IoSize = 64 * 1024;
 
+// Not a transport stream PID: the RDS stream has none of its own.
+constexpr uint32_t RdsPhysicalId = 0x10000;
+
 // The player's clock: microseconds.
 double ToMicroseconds(int64_t value, AVRational base)
 {
@@ -48,7 +51,7 @@ int CDemuxer::ReadBytes(void* opaque, unsigned char* buffer, int size)
   return got > 0 ? got : AVERROR_EOF;
 }
 
-bool CDemuxer::Open(CLiveStream& stream, Allocate allocate)
+bool CDemuxer::Open(CLiveStream& stream, Allocate allocate, std::vector<UecpFrame> rds)
 {
   Close();
   m_stream = &stream;
@@ -78,6 +81,14 @@ bool CDemuxer::Open(CLiveStream& stream, Allocate allocate)
     return false;
   }
   m_announced = false;
+  m_held = false;
+  m_rds = std::move(rds);
+  m_rdsNext = 0;
+  m_rdsStream = -1;
+  if (!m_rds.empty() && m_format->nb_streams < PVR_STREAM_MAX_STREAMS)
+    m_rdsStream = static_cast<int>(m_format->nb_streams);
+  m_haveStart = m_format->start_time != AV_NOPTS_VALUE;
+  m_startUs = m_haveStart ? static_cast<double>(m_format->start_time) : 0;
   return true;
 }
 
@@ -92,12 +103,18 @@ void CDemuxer::Close()
   }
   av_packet_free(&m_packet);
   m_format = nullptr;
+  m_held = false;
+  m_rds.clear();
+  m_rdsStream = -1;
 }
 
 void CDemuxer::Flush()
 {
   if (m_format != nullptr)
     avformat_flush(m_format);
+  if (m_held)
+    av_packet_unref(m_packet);
+  m_held = false;
 }
 
 bool CDemuxer::Properties(PVRStreamProperties& properties) const
@@ -145,6 +162,14 @@ bool CDemuxer::Properties(PVRStreamProperties& properties) const
                   std::min<size_t>(3, std::strlen(language->value)));
     properties.streamCount = static_cast<int32_t>(i + 1);
   }
+  if (m_rdsStream >= 0)
+  {
+    PVRStreamProperties::Stream& entry = properties.stream[m_rdsStream];
+    entry.codecType = PVR_CODEC_TYPE_RDS;
+    entry.identifier = m_rdsStream;
+    entry.physicalId = RdsPhysicalId;
+    properties.streamCount = m_rdsStream + 1;
+  }
   return true;
 }
 
@@ -160,8 +185,35 @@ DemuxPacket* CDemuxer::Read()
       change->iStreamId = DMX_SPECIALID_STREAMCHANGE;
     return change;
   }
-  if (av_read_frame(m_format, m_packet) < 0)
-    return nullptr;
+  if (!m_held)
+  {
+    if (av_read_frame(m_format, m_packet) < 0)
+      return nullptr;
+    m_held = true;
+  }
+  if (m_rdsStream >= 0 && m_rdsNext < m_rds.size())
+  {
+    const AVStream* st = m_format->streams[m_packet->stream_index];
+    const int64_t stamp = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+    const double pts = ToMicroseconds(stamp, st->time_base);
+    if (pts != NOPTS_VALUE)
+    {
+      if (!m_haveStart)
+      {
+        m_startUs = pts;
+        m_haveStart = true;
+      }
+      const double due = m_startUs + static_cast<double>(m_rds[m_rdsNext].dueMs) * 1000.0;
+      if (due <= pts)
+        return RdsPacket(due);
+    }
+  }
+  return TakeHeld();
+}
+
+DemuxPacket* CDemuxer::TakeHeld()
+{
+  m_held = false;
   const AVStream* st = m_format->streams[m_packet->stream_index];
   DemuxPacket* packet = m_allocate(m_packet->size);
   if (packet != nullptr)
@@ -175,6 +227,22 @@ DemuxPacket* CDemuxer::Read()
     packet->duration = ToMicroseconds(m_packet->duration, st->time_base);
   }
   av_packet_unref(m_packet);
+  return packet;
+}
+
+DemuxPacket* CDemuxer::RdsPacket(double pts)
+{
+  const UecpFrame& frame = m_rds[m_rdsNext++];
+  DemuxPacket* packet = m_allocate(static_cast<int>(frame.bytes.size()));
+  if (packet != nullptr)
+  {
+    std::memcpy(packet->pData, frame.bytes.data(), frame.bytes.size());
+    packet->iSize = static_cast<int>(frame.bytes.size());
+    packet->iStreamId = m_rdsStream;
+    packet->pts = pts;
+    packet->dts = pts;
+    packet->duration = 0;
+  }
   return packet;
 }
 

@@ -3,7 +3,10 @@
 // bytes.
 #pragma once
 
+#include "FileTvRds.h"
 #include "FileTvStream.h"
+
+#include <vector>
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -22,8 +25,9 @@ public:
   static void KeepLibrariesLoaded();
 
   // Reads the stream's bytes through the live stream, so pacing and time
-  // shift stay as in bytes mode.
-  bool Open(CLiveStream& stream, Allocate allocate);
+  // shift stay as in bytes mode. RDS frames, when given, become one more
+  // stream whose packets come when the audio reaches their time.
+  bool Open(CLiveStream& stream, Allocate allocate, std::vector<UecpFrame> rds = {});
   void Close();
   bool IsOpen() const { return m_format != nullptr; }
   // The first call announces the stream list; null at the end.
@@ -36,6 +40,8 @@ public:
 
 private:
   static int ReadBytes(void* opaque, unsigned char* buffer, int size);
+  DemuxPacket* TakeHeld();
+  DemuxPacket* RdsPacket(double pts);
 
   CLiveStream* m_stream = nullptr;
   Allocate m_allocate = nullptr;
@@ -43,6 +49,13 @@ private:
   AVIOContext* m_io = nullptr;
   AVPacket* m_packet = nullptr;
   bool m_announced = false;
+  // m_packet holds a packet read but not handed out yet.
+  bool m_held = false;
+  std::vector<UecpFrame> m_rds;
+  size_t m_rdsNext = 0;
+  int m_rdsStream = -1;
+  double m_startUs = 0;
+  bool m_haveStart = false;
 };
 
 } // namespace filetv

@@ -45,7 +45,15 @@ bool OpenChannel(const PVR_CHANNEL_INFO* record)
   g_demuxer.Close();
   bool opened = g_stream.Open(channel->file, options);
   if (opened && g_demux)
-    opened = g_demuxer.Open(g_stream, Allocate);
+  {
+    std::vector<UecpFrame> rds;
+    if (channel->radio)
+      rds = ReadUecpFile(UecpFileOf(channel->file), [](const std::string& text) {
+        if (g_log)
+          g_log(LogError, text);
+      });
+    opened = g_demuxer.Open(g_stream, Allocate, std::move(rds));
+  }
   if (!opened && g_log)
     g_log(LogError, "cannot open the stream of channel '" + channel->name + "'");
   return opened;
