@@ -1,11 +1,13 @@
 // Live TV in the built program as a user starts it: a channel's pvr:// path
 // on the command line plays full screen from the shipped File TV back-end,
 // the page keys and digits switch channels, 0 goes back, and a locked
-// channel asks for its PIN. Each channel has its own picture and tone, so
-// the screen and the sound file tell them apart.
+// channel asks for its PIN; a radio channel's RDS text names its song. Each channel has its own
+// picture and tone, so the screen and the sound file tell them apart.
 
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "testsupport/HttpTestServers.h"
+#include "testsupport/JsonRpcPort.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -374,3 +376,42 @@ TEST_F(LiveTvOnDisplayTest, AChannelServedOverHttpPlaysThroughThePlayersOwnInput
 }
 
 } // namespace
+
+// The RDS frames beside a radio channel reach the player through the
+// back-end's demuxer: RadioText+ names the song, which the GUI shows.
+TEST_F(LiveTvOnDisplayTest, ARadioChannelsTextNamesTheSongItPlays)
+{
+  fs::create_directories(m_root / "tv");
+  std::string written;
+  ASSERT_EQ(0,
+            testsupport::RunToolForOutput({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio",
+                                           m_root.Path("tv/r1.ts"), "60"},
+                                          written));
+  m_root.Write("tv/lineup.xml", "<lineup><channel id=\"r1\" name=\"Radio One\" number=\"1\" "
+                                "file=\"r1.ts\" radio=\"true\"/></lineup>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv("", "<setting id=\"demux\" value=\"true\"/>"));
+  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", port,
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
+         "\"]}}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString())["result"][info].asString();
+  };
+
+  CRunning program(Command({"--debug", "pvr://channels/radio/All channels/pvr.pemtar.filetv_" +
+                                           std::to_string(ChannelUid("r1")) + ".pvr"},
+                           m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("Creating UECP (RDS) data thread", 1, 90s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return label("MusicPlayer.Title") == "Song Title"; }, 30s))
+      << label("MusicPlayer.Title") << "\n"
+      << Log();
+  EXPECT_EQ("The Band", label("MusicPlayer.Artist"));
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
+}
