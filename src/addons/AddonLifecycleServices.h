@@ -30,7 +30,7 @@ struct AddonLifecycleServices
   // Filled by: addons/repository (WireAddonRepository).
   // Schedules a check of the enabled repository.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> scheduleRepositoryUpdate;
-  // Waits for: the event log.
+  // Filled by: eventlog (WireEventLog).
   // An add-on management entry with the localized text (24141 disabled,
   // 24064 enabled).
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon, int textId)> addManagementEvent;
