@@ -1,0 +1,98 @@
+// The event log in the running program: with notifications of events on,
+// the start-up event is in the current profile's log, and the event log
+// window, opened by a key the user's key map binds to
+// ActivateWindow(eventlog), lists it with its description.
+
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-eventlog";
+
+class EventLogOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+    fs::create_directories(Shots);
+  }
+
+  // The program's own settings file from a first start, with notifications
+  // of events on.
+  void NotifyEvents()
+  {
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                      std::chrono::seconds(60)));
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const std::string open = "<enablednotifications";
+    const size_t from = settings.find(open, settings.find("<eventlog>"));
+    const size_t to = settings.find("</enablednotifications>", from);
+    ASSERT_NE(std::string::npos, to) << settings;
+    settings.replace(from, to - from, "<enablednotifications>true");
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+
+  std::vector<std::string> Labels(const std::vector<std::string>& infos)
+  {
+    std::string list;
+    for (const std::string& info : infos)
+      list += (list.empty() ? "\"" : ",\"") + info + "\"";
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port,
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[)" + list +
+         "]}}"},
+        m_root.Path("requests.json"));
+    const CVariant result = apptest::Json(replies[0u].asString())["result"];
+    std::vector<std::string> labels;
+    for (const std::string& info : infos)
+      labels.push_back(result[info].asString());
+    return labels;
+  }
+
+  int m_port = 0;
+};
+
+TEST_F(EventLogOnDisplayTest, TheWindowListsTheStartUpEvent)
+{
+  ASSERT_NO_FATAL_FAILURE(NotifyEvents());
+  testsupport::WriteFile(UserData() / "keymaps/eventlog.xml", "<keymap><global><keyboard>"
+                                                              "<f12>ActivateWindow(eventlog)</f12>"
+                                                              "</keyboard></global></keymap>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  Key("F12");
+  ASSERT_TRUE(LogShows("------ Window Init (EventLog.xml) ------")) << Log();
+
+  const std::vector<std::string> infos = {"System.CurrentWindow", "Container.NumItems",
+                                          "Container.ListItem.Label",
+                                          "Container.ListItem.Property(Event.Description)"};
+  const std::vector<std::string> want = {"eventlog", "1", "Pemtar started",
+                                         "Pemtar has started and is ready."};
+  std::vector<std::string> got;
+  EXPECT_TRUE(testsupport::Eventually([&] { return (got = Labels(infos)) == want; }, 20s))
+      << testing::PrintToString(got) << Log();
+  // The title and the list's one row are drawn.
+  EXPECT_TRUE(
+      Shows([](const CScreen& screen) { return screen.WhiteIn(0.05, 0.17, 0.5, 0.24); }, 10s));
+  fs::copy_file(m_root / "shot.png", Shots / "eventlog.png", fs::copy_options::overwrite_existing);
+
+  Key("BackSpace");
+  EXPECT_TRUE(LogShows("------ Window Deinit (EventLog.xml) ------")) << Log();
+}
+
+} // namespace
