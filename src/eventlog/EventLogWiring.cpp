@@ -26,6 +26,14 @@ void AddLibraryEvent(const std::string& mediaType, const std::string& path,
       std::make_shared<CMediaLibraryEvent>(mediaType, path, label, description, icon, details));
 }
 
+void Record(const EventPtr& event, bool notify, bool sound)
+{
+  if (notify)
+    CEventLog::GetInstance().AddWithNotification(event, sound);
+  else
+    CEventLog::GetInstance().Add(event);
+}
+
 } // namespace
 
 void WireEventLog()
@@ -52,6 +60,17 @@ void WireEventLog()
       if (addon)
         CEventLog::GetInstance().Add(
             std::make_shared<CAddonManagementEvent>(addon, CVariant(textId)));
+    };
+    table.addManagementFailure = [](const std::shared_ptr<ADDON::IAddon>& addon,
+                                    const std::string& message, bool notify) {
+      if (addon)
+        Record(std::make_shared<CAddonManagementEvent>(addon, EventLevel::Error, message), notify,
+               false);
+    };
+    table.addNotificationFailure = [](const std::string& label, const std::string& description,
+                                      const std::string& icon, bool notify, bool sound) {
+      Record(std::make_shared<CNotificationEvent>(label, description, icon, EventLevel::Error),
+             notify, sound);
     };
   });
   CServiceStore<MusicScannerServices>::Update(

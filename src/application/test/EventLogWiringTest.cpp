@@ -5,6 +5,7 @@
 #include "addons/Addon.h"
 #include "addons/AddonLifecycleServices.h"
 #include "addons/AddonProps.h"
+#include "addons/repository/AddonEvents.h"
 #include "application/ApplicationServices.h"
 #include "application/ServiceWiring.h"
 #include "core/TextUtils.h"
@@ -69,6 +70,11 @@ TEST_F(EventLogWiring, TheLibrariesRecordTheirEventsThroughTheirSlots)
       {"add-on", [&] { GetServices<AddonLifecycleServices>()->addManagementEvent(addon, 24141); },
        "AddonManagementEvent", "Event Add-on", testsupport::ShippedEnglish(24141),
        EventLevel::Information},
+      {"add-on failure", [&] { ADDON::AddManagementFailure(addon, "broken", false); },
+       "AddonManagementEvent", "Event Add-on", "broken", EventLevel::Error},
+      {"install failure",
+       [] { ADDON::AddNotificationFailure("Failed", "x could not be installed.", false, false); },
+       "NotificationEvent", "Failed", "x could not be installed.", EventLevel::Error},
       {"album",
        [] {
          GetServices<MusicScannerServices>()->addLibraryEvent("album", "/music/a/", "No album",
