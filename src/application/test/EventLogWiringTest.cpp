@@ -128,7 +128,10 @@ TEST_F(EventLogWiring, TheWindowIsBuiltInWithItsViewStateAndSetting)
   {
     CFileItemList items(path);
     std::unique_ptr<CGUIViewState> state(CGUIViewState::GetViewState(windowId, items));
-    EXPECT_NE(nullptr, dynamic_cast<CGUIViewStateEventLog*>(state.get())) << path;
+    ASSERT_NE(nullptr, dynamic_cast<CGUIViewStateEventLog*>(state.get())) << path;
+    EXPECT_EQ(SortByDate, state->GetSortMethod().sortBy) << path;
+    EXPECT_EQ(SortOrderDescending, state->GetSortOrder()) << path;
+    EXPECT_TRUE(state->HideParentDirItems()) << path;
   }
   EXPECT_EQ(&CEventLog::SettingCallback(), CSettings::GetComponents().eventLog);
 }

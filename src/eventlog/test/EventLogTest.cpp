@@ -1,3 +1,6 @@
+// The event log's own rules: what its settings let in, one entry per
+// identifier, a log per profile, and the events:// listing of the levels
+// the view asks for.
 #include "eventlog/EventLog.h"
 #include "eventlog/EventLogWiring.h"
 #include "filesystem/Directory.h"
@@ -30,8 +33,8 @@ protected:
       profiles.AddProfile(CProfile("special://masterprofile/", "Master", 0));
       profiles.AddProfile(CProfile("profiles/second/", "Second", 1));
     }
-    // Each test its own log: a fresh profile id would need a fresh
-    // manager, so the tests tell their events apart by identifier instead.
+    // The logs live as long as the process: the tests tell their events
+    // apart by identifier.
     profiles.SetCurrentProfileId(0);
     CSpecialPaths::SetProfilePath(Path("profile") + "/");
   }
