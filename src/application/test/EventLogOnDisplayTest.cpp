@@ -1,11 +1,16 @@
 // The event log in the running program: with notifications of events on,
 // the start-up event is in the current profile's log, and the event log
 // window, opened by a key the user's key map binds to
-// ActivateWindow(eventlog), lists it with its description.
+// ActivateWindow(eventlog), lists it with its description. A library update
+// that finds nothing about a film adds its event to the open window.
 
+#include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "database/Database.h"
+#include "settings/AdvancedSettings.h"
 #include "testsupport/JsonRpcPort.h"
+#include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +69,35 @@ protected:
     return labels;
   }
 
+  // A video source of one film without an NFO file, scanned with the
+  // shipped local-only movie scraper.
+  void FilmWithoutInformation()
+  {
+    for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
+      fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id,
+                                   m_root / "install/addons" / id);
+    const std::string films = m_root.Path("films") + "/";
+    fs::create_directories(films);
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=c=blue:s=64x48:d=1", "-c:v", "libx264", "-preset",
+                                       "ultrafast", "-y", films + "Unknown Film.mkv"}));
+    testsupport::WriteFile(UserData() / "sources.xml",
+                           "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
+                               films + "</path></source></video></sources>");
+    WireServices();
+    CAdvancedSettings::GetInstance().Initialize();
+    fs::create_directories(UserData() / "Database");
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Update(settings));
+    auto scraper = std::make_shared<PathScraper>();
+    scraper->addonId = "metadata.pemtar.local.movies";
+    scraper->content = ScraperContentMovies;
+    db.SetScraperForPath(films, scraper, ScanSettings());
+    db.Close();
+  }
+
   int m_port = 0;
 };
 
@@ -93,6 +127,36 @@ TEST_F(EventLogOnDisplayTest, TheWindowListsTheStartUpEvent)
 
   Key("BackSpace");
   EXPECT_TRUE(LogShows("------ Window Deinit (EventLog.xml) ------")) << Log();
+}
+
+TEST_F(EventLogOnDisplayTest, AnEventArrivingWhileTheWindowIsOpenIsListed)
+{
+  ASSERT_NO_FATAL_FAILURE(NotifyEvents());
+  ASSERT_NO_FATAL_FAILURE(FilmWithoutInformation());
+  testsupport::WriteFile(UserData() / "keymaps/eventlog.xml",
+                         "<keymap><global><keyboard>"
+                         "<f12>ActivateWindow(eventlog)</f12><f5>UpdateLibrary(video)</f5>"
+                         "</keyboard></global></keymap>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  Key("F12");
+  ASSERT_TRUE(LogShows("------ Window Init (EventLog.xml) ------")) << Log();
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return Labels({"Container.NumItems"})[0] == "1"; }, 20s));
+
+  Key("F5");
+  ASSERT_TRUE(LogShows("No information found for item", 1, 60s)) << Log();
+  // Newest first: the film's warning above the start-up.
+  const std::vector<std::string> infos = {"Container.NumItems",
+                                          "Container.ListItemAbsolute(0).Label",
+                                          "Container.ListItemAbsolute(1).Label"};
+  const std::vector<std::string> want = {"2", "Not added to the library", "Pemtar started"};
+  std::vector<std::string> got;
+  EXPECT_TRUE(testsupport::Eventually([&] { return (got = Labels(infos)) == want; }, 20s))
+      << testing::PrintToString(got) << Log();
+  EXPECT_TRUE(
+      Shows([](const CScreen& screen) { return screen.WhiteIn(0.05, 0.25, 0.5, 0.31); }, 10s));
+  fs::copy_file(m_root / "shot.png", Shots / "arrived.png", fs::copy_options::overwrite_existing);
 }
 
 } // namespace
