@@ -2,7 +2,8 @@
 // the start-up event is in the current profile's log, and the event log
 // window, opened by a key the user's key map binds to
 // ActivateWindow(eventlog), lists it with its description. A library update
-// that finds nothing about a film adds its event to the open window.
+// that finds nothing about a film adds its event to the open window. The
+// "Show the event log" button of the system settings opens the window too.
 
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -67,6 +68,31 @@ protected:
     for (const std::string& info : infos)
       labels.push_back(result[info].asString());
     return labels;
+  }
+
+  // The settings level of the user's settings file.
+  void SettingLevel(int level)
+  {
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const size_t from = settings.find("<settinglevel>");
+    const size_t to = settings.find("</settinglevel>", from);
+    ASSERT_NE(std::string::npos, to) << settings;
+    settings.replace(from, to - from, "<settinglevel>" + std::to_string(level));
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+
+  // Presses the key until the focused control has the label, at most ten
+  // times.
+  bool FocusBy(const std::string& key, const std::string& label)
+  {
+    for (int i = 0; i < 10; ++i)
+    {
+      if (testsupport::Eventually([&] { return Labels({"System.CurrentControl"})[0] == label; },
+                                  1s))
+        return true;
+      Key(key);
+    }
+    return false;
   }
 
   // A video source of one film without an NFO file, scanned with the
@@ -144,6 +170,8 @@ TEST_F(EventLogOnDisplayTest, AnEventArrivingWhileTheWindowIsOpenIsListed)
   EXPECT_TRUE(
       testsupport::Eventually([&] { return Labels({"Container.NumItems"})[0] == "1"; }, 20s));
 
+  // The listing sorts by the second, events of one second by label.
+  std::this_thread::sleep_for(1100ms);
   Key("F5");
   ASSERT_TRUE(LogShows("No information found for item", 1, 60s)) << Log();
   // Newest first: the film's warning above the start-up.
@@ -157,6 +185,28 @@ TEST_F(EventLogOnDisplayTest, AnEventArrivingWhileTheWindowIsOpenIsListed)
   EXPECT_TRUE(
       Shows([](const CScreen& screen) { return screen.WhiteIn(0.05, 0.25, 0.5, 0.31); }, 10s));
   fs::copy_file(m_root / "shot.png", Shots / "arrived.png", fs::copy_options::overwrite_existing);
+}
+
+TEST_F(EventLogOnDisplayTest, TheSettingsButtonOpensTheWindow)
+{
+  ASSERT_NO_FATAL_FAILURE(NotifyEvents());
+  // The event log's settings are advanced ones.
+  ASSERT_NO_FATAL_FAILURE(SettingLevel(2));
+  testsupport::WriteFile(UserData() / "keymaps/eventlog.xml",
+                         "<keymap><global><keyboard>"
+                         "<f12>ActivateWindow(systemsettings)</f12>"
+                         "</keyboard></global></keymap>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  Key("F12");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------")) << Log();
+  ASSERT_TRUE(FocusBy("Down", "Logging")) << Labels({"System.CurrentControl"})[0];
+  Key("Right");
+  ASSERT_TRUE(FocusBy("Down", "Show the event log")) << Labels({"System.CurrentControl"})[0];
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (EventLog.xml) ------")) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Labels({"Container.ListItem.Label"})[0] == "Pemtar started"; }, 20s));
 }
 
 } // namespace

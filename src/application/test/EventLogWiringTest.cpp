@@ -1,6 +1,7 @@
 // The event log as the program wires it: the libraries below record their
 // events through their slots, the application its start-up, the event log
-// window is built in and its listing gets the event log's view state.
+// window is built in and its listing gets the event log's view state (the
+// running program's settings button is shown in EventLogOnDisplayTest).
 
 #include "addons/Addon.h"
 #include "addons/AddonLifecycleServices.h"
@@ -113,7 +114,7 @@ TEST_F(EventLogWiring, TheLibrariesRecordTheirEventsThroughTheirSlots)
   EXPECT_EQ("/films/f.mkv", library->GetMediaPath());
 }
 
-TEST_F(EventLogWiring, TheWindowIsBuiltInWithItsViewStateAndSetting)
+TEST_F(EventLogWiring, TheWindowIsBuiltInWithItsViewState)
 {
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   manager.CreateWindows();
@@ -133,7 +134,6 @@ TEST_F(EventLogWiring, TheWindowIsBuiltInWithItsViewStateAndSetting)
     EXPECT_EQ(SortOrderDescending, state->GetSortOrder()) << path;
     EXPECT_TRUE(state->HideParentDirItems()) << path;
   }
-  EXPECT_EQ(&CEventLog::SettingCallback(), CSettings::GetComponents().eventLog);
 }
 
 } // namespace
