@@ -3,6 +3,7 @@
 #include "core/ServiceStore.h"
 
 #include <memory>
+#include <string>
 
 namespace ADDON
 {
@@ -30,8 +31,20 @@ struct AddonLifecycleServices
   // Filled by: addons/repository (WireAddonRepository).
   // Schedules a check of the enabled repository.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> scheduleRepositoryUpdate;
-  // Waits for: the event log.
+  // Filled by: eventlog (WireEventLog).
   // An add-on management entry with the localized text (24141 disabled,
   // 24064 enabled).
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon, int textId)> addManagementEvent;
+  // Filled by: eventlog (WireEventLog).
+  // An add-on management entry of the error level with its message; with
+  // notify also a toast without sound.
+  CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon, const std::string& message,
+                    bool notify)>
+      addManagementFailure;
+  // Filled by: eventlog (WireEventLog).
+  // A notification entry of the error level about no add-on in particular;
+  // with notify also a toast, with or without sound.
+  CServiceSlot<void(const std::string& label, const std::string& description,
+                    const std::string& icon, bool notify, bool sound)>
+      addNotificationFailure;
 };

@@ -61,7 +61,7 @@ struct ApplicationServices
   CServiceSlot<bool()> startAddonManager{[] { return true; }};
 
   // ---- Initialize ----
-  // Waits for: the event log.
+  // Filled by: application (WireApplication).
   // The start-up event.
   CServiceSlot<void()> addStartupEvent;
   // Waits for: the peripherals manager.

@@ -50,6 +50,7 @@
 #include "dialogs/GUIDialogPlayEject.h"
 #include "dialogs/GUIDialogVolumeBar.h"
 #include "dialogs/PlayerOsdServices.h"
+#include "eventlog/EventLogWiring.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/File.h"
 #include "filesystem/FileServices.h"
@@ -1858,6 +1859,7 @@ void WireTopWindows()
     application.activateSplashWindow = [] {
       CGUIWindowManager::GetInstance().ActivateWindow(WindowStartupSplash);
     };
+    application.addStartupEvent = &AddStartupEvent;
   });
 }
 

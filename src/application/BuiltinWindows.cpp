@@ -33,6 +33,7 @@
 #include "dialogs/library/GUIDialogMediaFilter.h"
 #include "dialogs/library/GUIDialogSmartPlaylistEditor.h"
 #include "dialogs/library/GUIDialogSmartPlaylistRule.h"
+#include "eventlog/GUIWindowEventLog.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
@@ -226,6 +227,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogSubtitles());
   manager.Add(new CGUIWindowPrograms());
   manager.Add(new CGUIWindowAddonBrowser());
+  manager.Add(new CGUIWindowEventLog());
   manager.Add(new CGUIDialogAddonSettings());
   manager.Add(new CGUIDialogAddonInfo());
   manager.Add(new CGUIWindowVideoNav());

@@ -20,6 +20,7 @@
 #include "audio/engine/AudioEngineWiring.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/library/LibraryDialogsWiring.h"
+#include "eventlog/EventLogWiring.h"
 #include "filesystem/FileSystemWiring.h"
 #include "filesystem/protocols/ProtocolsWiring.h"
 #include "filesystem/util/FileSystemUtilWiring.h"
@@ -127,6 +128,7 @@ void WireServices()
     WireSettingsWindows();
     WireWindows();
     WireAddonWindows();
+    WireEventLog();
     WireBinaryAddonsGUI();
     WireVideoJobs();
     WireLibraryDialogs();

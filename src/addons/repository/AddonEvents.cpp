@@ -31,6 +31,12 @@ void AddManagementFailure(const AddonPtr& addon, const std::string& message, boo
 {
   if (!addon)
     return;
+  const auto lifecycle = GetServices<AddonLifecycleServices>();
+  if (lifecycle->addManagementFailure.IsFilled())
+  {
+    lifecycle->addManagementFailure(addon, message, notify);
+    return;
+  }
   CLog::Log(LOGINFO, "Event (error): %s: %s", addon->Name().c_str(), message.c_str());
   if (notify)
     CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, addon->Name(), message, 5000,
@@ -40,6 +46,12 @@ void AddManagementFailure(const AddonPtr& addon, const std::string& message, boo
 void AddNotificationFailure(const std::string& label, const std::string& description, bool notify,
                             bool sound, const std::string& icon)
 {
+  const auto lifecycle = GetServices<AddonLifecycleServices>();
+  if (lifecycle->addNotificationFailure.IsFilled())
+  {
+    lifecycle->addNotificationFailure(label, description, icon, notify, sound);
+    return;
+  }
   CLog::Log(LOGINFO, "Event (error): %s: %s", label.c_str(), description.c_str());
   if (!notify)
     return;

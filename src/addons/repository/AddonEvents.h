@@ -7,9 +7,8 @@
 namespace ADDON
 {
 
-// The event log is not built yet: entries go to the add-on manager's hook
-// when something fills it, else to the log at INFO. With notify a toast
-// shows the entry too.
+// Entries go to the event log through the add-on manager's hook when it is
+// filled, else to the log at INFO. With notify a toast shows the entry too.
 void AddManagementEvent(const AddonPtr& addon, int textId, bool notify);
 void AddManagementFailure(const AddonPtr& addon, const std::string& message, bool notify);
 void AddNotificationFailure(const std::string& label, const std::string& description, bool notify,

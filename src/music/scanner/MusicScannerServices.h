@@ -5,12 +5,12 @@
 
 #include <string>
 
-// What the music library scanner asks of subsystems not built yet. Called
+// What the music library scanner asks of the subsystems above it. Called
 // on the thread of the download (the scan thread or the GUI thread), no
 // lock of the scanner held.
 struct MusicScannerServices
 {
-  // Waits for: the event log.
+  // Filled by: eventlog (WireEventLog).
   // Adds a media-library event to the current profile's event log: media
   // type, item path, label, description, icon, details (a path without its
   // password). Empty: the entry goes to the log at INFO.

@@ -4,6 +4,7 @@
 #include "addons/binary/AddonCallbacksPVRRegistry.h"
 #include "core/Log.h"
 #include "dialogs/GUIDialogKaiToast.h"
+#include "eventlog/EventLog.h"
 #include "gui/LocalizeStrings.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "pvr/addons/PVRClient.h"
@@ -313,6 +314,8 @@ void CAddonCallbacksPVR::PVRRecording(void* addonData, const char* name, const c
     heading.replace(at, 2, client->Name());
   const std::string text = name != nullptr && *name != '\0' ? name : fileName;
   CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, heading, text, 5000, false, 1000);
+  CEventLog::GetInstance().Add(std::make_shared<CNotificationEvent>(
+      client->Name(), heading, client->Icon(), EventLevel::Information, text));
   CLog::Log(LOGDEBUG, "PVR - %s - recording %s on client '%s'. name='%s' filename='%s'", function,
             on ? "started" : "finished", client->Name().c_str(), name != nullptr ? name : "",
             fileName);

@@ -2,11 +2,13 @@
 // each transfer, groups and their names, the update requests, recording
 // notices and demux packets.
 #include "addons/binary/AddonCallbacks.h"
+#include "eventlog/EventLog.h"
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "pvr/addons/AddonCallbacksPVR.h"
 #include "pvr/addons/PVRClient.h"
 #include "pvr/test/PVRClientFixture.h"
 #include "pvr/test/PVRListCollector.h"
+#include "testsupport/ProgramSettings.h"
 
 #include <cstring>
 #include <string>
@@ -143,10 +145,24 @@ TEST_F(PVRCallbacksTest, UpdateRequestsReachTheirHandlerOnly)
 
 TEST_F(PVRCallbacksTest, RecordingNoticesAndPackets)
 {
+  testsupport::CTempFolder data{"pemtar-pvr-events"};
+  ASSERT_NO_FATAL_FAILURE(testsupport::LoadProgramSettings(data, "profile"));
+  CSettings::Get().SetBool(CSettings::SETTING_EVENTLOG_ENABLEDNOTIFICATIONS, true);
   CAddonCallbacksPVR::PVRRecording(m_root, nullptr, "/rec/news.ts", true);
   CAddonCallbacksPVR::PVRRecording(m_root, "News", "/rec/news.ts", false);
   CAddonCallbacksPVR::PVRRecording(m_root, "News", nullptr, false);
   const std::string log = m_log.TakeText();
+  // Each notice is an event of the client, the second line its details.
+  const auto events = CEventLog::GetInstance().Get();
+  ASSERT_EQ(2u, events.size());
+  for (const EventPtr& event : events)
+  {
+    EXPECT_EQ(m_client->Name(), event->GetLabel());
+    EXPECT_EQ(EventLevel::Information, event->GetLevel());
+  }
+  EXPECT_EQ("/rec/news.ts", events[0]->GetDetails());
+  EXPECT_EQ("News", events[1]->GetDetails());
+  CSettings::Get().Uninitialize();
   EXPECT_NE(std::string::npos, log.find("recording started on client '" + m_client->Name() +
                                         "'. name='' filename='/rec/news.ts'"))
       << log;

@@ -23,7 +23,7 @@ struct VideoScannerServices
   // Forgets the GUI info manager's cached library-content flags after a
   // scan, so that they are asked again. Empty: nothing.
   CServiceSlot<void()> resetLibraryFlags;
-  // Waits for: the event log.
+  // Filled by: eventlog (WireEventLog).
   // Adds a media-library event to the current profile's event log: media
   // type, item path, label, description, icon, details. Empty: nothing.
   CServiceSlot<void(const std::string& mediaType, const std::string& path, const std::string& label,
