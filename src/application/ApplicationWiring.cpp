@@ -2065,4 +2065,5 @@ void WireApplication()
   WireAudioDSPSteps();
   WireProfileLogin();
   WireNetworkServiceSteps();
+  WireApplicationPeripherals();
 }
