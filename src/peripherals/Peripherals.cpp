@@ -112,7 +112,9 @@ void CPeripherals::Initialise()
     m_buses.erase(m_buses.begin() + static_cast<std::ptrdiff_t>(i));
   }
 
-  if (!m_registeredTarget)
+  // The messenger keeps its receivers for good: only the process's manager
+  // registers, never one a test or a benchmark makes for a while.
+  if (!m_registeredTarget && this == s_instance.load())
   {
     MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(this);
     m_registeredTarget = true;
