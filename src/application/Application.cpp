@@ -74,6 +74,7 @@
 #include "network/wakeonaccess/WakeOnAccess.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "peripherals/Peripherals.h"
 #include "pictures/lib/GUILargeTextureManager.h"
 #include "platform/win32/DllLoaderEnvironment.h"
 #include "platform/win32/MediaManager.h"
@@ -606,6 +607,7 @@ bool CApplication::Create()
   PVR::CPVRManager::AddToComponents(components);
   EPG::CEpgContainer::AddToComponents(components);
   CWeather::AddToComponents(components);
+  PERIPHERALS::CPeripherals::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())

@@ -64,7 +64,8 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // The start-up event.
   CServiceSlot<void()> addStartupEvent;
-  // Waits for: the peripherals manager.
+  // Filled by: application (WireApplicationPeripherals).
+  // Starts the peripherals manager: buses made, first scans done.
   CServiceSlot<void()> initializePeripherals;
   // Filled by: application (WireApplication).
   // Shown after the windows are created, when the splash image is on.
@@ -106,7 +107,7 @@ struct ApplicationServices
   // The playlist player's current playlist (0 music, 1 video). Empty: -1
   // (none).
   CServiceSlot<int()> currentPlaylist{[] { return -1; }};
-  // Waits for: the peripherals manager.
+  // Filled by: application (WireApplicationPeripherals).
   // True when it consumed the action. Empty: false.
   CServiceSlot<bool(const CAction& action)> peripheralsAction;
   // Waits for: the PVR manager.
@@ -300,7 +301,8 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Stops every network server and waits for each.
   CServiceSlot<void()> stopNetworkServices;
-  // Waits for: the peripherals manager.
+  // Filled by: application (WireApplicationPeripherals).
+  // Stops the buses; the devices write their settings files.
   CServiceSlot<void()> clearPeripherals;
   // Filled by: application (WireApplication).
   // Stops browsing and deletes the browser.

@@ -2067,4 +2067,5 @@ void WireApplication()
   WireAudioDSPSteps();
   WireProfileLogin();
   WireNetworkServiceSteps();
+  WireApplicationPeripherals();
 }

@@ -46,6 +46,7 @@
 #include "network/upnp/UPnPWiring.h"
 #include "network/wakeonaccess/WakeOnAccessWiring.h"
 #include "network/zeroconf/ZeroconfWiring.h"
+#include "peripherals/PeripheralsWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/windows/PicturesWindowsWiring.h"
@@ -101,6 +102,7 @@ void WireServices()
     WireAudioDSPWindows();
     WirePlayerInputs();
     WirePlatform();
+    WirePeripherals();
     WireGui();
     WireGuiInfo();
     WirePlayerCore();

@@ -92,6 +92,7 @@ protected:
   void AddFeature(PeripheralFeature feature) { m_features.push_back(feature); }
   void SetError() { m_error = true; }
   void SetVersionInfo(const std::string& text) { m_versionInfo = text; }
+  void SetDeviceName(const std::string& name) { m_deviceName = name; }
   void AddSubDevice(std::unique_ptr<CPeripheral> subDevice);
 
 private:

@@ -1,6 +1,9 @@
 #include "peripherals/PeripheralBus.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
 
 #include <algorithm>
 
@@ -101,6 +104,33 @@ CPeripheral* CPeripheralBus::GetByPath(const std::string& path) const
       return peripheral.get();
   }
   return nullptr;
+}
+
+void CPeripheralBus::GetDirectory(const std::string&, CFileItemList& items) const
+{
+  const auto strings = GetServices<LocalizedStringServices>();
+  std::lock_guard lock(m_lock);
+  for (const auto& peripheral : m_peripherals)
+  {
+    auto item = std::make_shared<CFileItem>(peripheral->DeviceName());
+    item->SetPath(peripheral->FileLocation());
+    item->SetProperty("vendor", peripheral->VendorIdAsString());
+    item->SetProperty("product", peripheral->ProductIdAsString());
+    item->SetProperty("bus", BusTypeToString(peripheral->BusType()));
+    item->SetProperty("location", peripheral->Location());
+    item->SetProperty("class", TypeToString(peripheral->Type()));
+    std::string version = peripheral->VersionInfo();
+    if (version.empty())
+      version = strings->getLocalizedString(13205);
+    item->SetProperty("version", version);
+    if (peripheral->BusType() == PERIPHERAL_BUS_CEC && !peripheral->GetSettingBool("enabled"))
+      item->SetProperty("Addon.Summary", strings->getLocalizedString(126) + ": " +
+                                             strings->getLocalizedString(13106));
+    else
+      item->SetProperty("Addon.Summary", strings->getLocalizedString(24051) + " " + version);
+    item->SetIconImage("DefaultAddon.png");
+    items.Add(item);
+  }
 }
 
 void CPeripheralBus::OnDeviceAdded(const std::string&)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CFileItemList;
+
 namespace PERIPHERALS
 {
 
@@ -52,6 +54,9 @@ public:
   bool HasFeature(PeripheralFeature feature) const;
   // Case ignored.
   CPeripheral* GetByPath(const std::string& path) const;
+  // An item a registered peripheral, leading back to it by its path; the
+  // owner chooses the buses, so the path is not looked at.
+  void GetDirectory(const std::string& path, CFileItemList& items) const;
 
   void OnDeviceAdded(const std::string& location);
   void OnDeviceChanged(const std::string& location);

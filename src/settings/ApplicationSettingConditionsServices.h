@@ -57,7 +57,7 @@ struct ApplicationSettingConditionsServices
   // PVR manager: the parental PIN check with a dialog heading.
   CServiceSlot<bool(const std::string& heading)> checkParentalPIN;
 
-  // Waits for: the peripherals manager.
+  // Filled by: peripherals (WirePeripherals).
   // Peripherals manager: the peripherals over all buses.
   CServiceSlot<std::size_t()> getNumberOfPeripherals;
 

@@ -32,11 +32,11 @@ struct InputManagerServices
   // take the screen back. True when something was woken. Empty: nothing
   // sleeps, false.
   CServiceSlot<bool(bool powerCommand)> wakeUpScreenSaverAndDPMS;
-  // Waits for: the peripherals manager.
+  // Filled by: application (WireApplicationPeripherals).
   // Peripherals: the number of iMON remotes present, which keep the joystick
   // off. Empty: 0.
   CServiceSlot<int()> imonRemoteCount;
-  // Waits for: the peripherals manager.
+  // Waits for: the CEC adapter.
   // Peripherals: a pending CEC button press, as button code and hold time;
   // false when none. Empty: none.
   CServiceSlot<bool(uint32_t& buttonCode, uint32_t& holdTime)> takePeripheralButton;

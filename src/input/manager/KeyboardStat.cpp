@@ -5,6 +5,7 @@
 #include "input/KeyboardTable.h"
 #include "input/lib/HiddenEntry.h"
 #include "input/lib/Key.h"
+#include "peripherals/Peripherals.h"
 
 #include <cstdio>
 
@@ -80,8 +81,14 @@ CKey CKeyboardStat::TranslateKey(const WinKeySym& keysym) const
   uint8_t ascii = 0;
   const auto symbol = static_cast<uint16_t>(keysym.sym);
 
-  // No HID peripheral layer exists yet, so the key table decides.
-  if (auto row = CKeyboardTable::FindBySymbolAndUnicode(symbol, unicode))
+  // A peripheral with keys of its own (a keyboard's remote side) may take
+  // the key; else the key table decides.
+  PERIPHERALS::CPeripherals* peripherals = PERIPHERALS::CPeripherals::Existing();
+  if (peripherals != nullptr && peripherals->LookupSymAndUnicode(keysym, vkey, unicode))
+  {
+    // It ran the device's command: the key itself means nothing more.
+  }
+  else if (auto row = CKeyboardTable::FindBySymbolAndUnicode(symbol, unicode))
   {
     vkey = row->virtualKey;
     ascii = row->ascii;

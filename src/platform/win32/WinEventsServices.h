@@ -39,7 +39,7 @@ struct WinEventsServices
   // client point (2/4 pan with inertia, 8/16 one-finger pan, 32 rotate,
   // 64 zoom, 128 swipe). Empty: 0, nothing known.
   CServiceSlot<int(float x, float y)> querySupportedGestures;
-  // Waits for: the peripherals manager.
+  // Filled by: peripherals (WirePeripherals).
   // Peripherals manager: registers the observer with it; on any thread, under
   // the peripherals lock. Empty: the registration stays to be done.
   CServiceSlot<void(Observer& observer)> registerPeripheralsObserver;
