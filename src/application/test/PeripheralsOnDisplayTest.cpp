@@ -55,8 +55,6 @@ protected:
             {"/usr/bin/python3", "-c", "import gi; gi.require_version('UMockdev', '1.0')"}, "", "",
             true) != 0)
       GTEST_SKIP() << "umockdev's GObject bindings are not installed";
-    fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "peripherals.xml",
-                       m_root / "install/system/peripherals.xml");
     fs::create_directories(m_root / "control");
     m_root.Write("devices.umockdev", PresentDevices);
     m_port = testsupport::GiveJsonRpcAFreePort(UserData());

@@ -234,7 +234,7 @@ protected:
     testsupport::InstallTestSettingDefinitions(fs::path(PEMTAR_DATA_DIR) / "settings",
                                                m_root / "install/system/settings");
     for (const char* item : {"keymaps", "keyboardlayouts", "IRSSmap.xml", "playercorefactory.xml",
-                             "shaders", "library"})
+                             "peripherals.xml", "shaders", "library"})
       fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / item, m_root / "install/system" / item);
 #ifdef PEMTAR_ADDONS_DIR
     for (const char* id : {"skin.pemtar", "resource.language.en_gb"})

@@ -312,6 +312,8 @@ protected:
                        m_root / "install/system/IRSSmap.xml");
     fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "playercorefactory.xml",
                        m_root / "install/system/playercorefactory.xml");
+    fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "peripherals.xml",
+                       m_root / "install/system/peripherals.xml");
     fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "shaders",
                                  m_root / "install/system/shaders");
     InstallAddons(m_root / "install/addons");
