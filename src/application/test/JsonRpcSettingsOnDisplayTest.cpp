@@ -7,6 +7,8 @@
 #include "application/test/PlaybackOnDisplay.h"
 #include "core/MD5.h"
 #include "core/Variant.h"
+#include "database/test/SqliteTool.h"
+#include "pictures/lib/ImageUrlUtils.h"
 #include "testsupport/FakeLoginManager.h"
 #include "testsupport/JsonRpcPort.h"
 
@@ -276,6 +278,112 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientSwitchesProfiles)
   // The code never reaches the log.
   EXPECT_EQ(std::string::npos, Log().find("open sesame"));
   EXPECT_EQ(std::string::npos, Log().find(lowered));
+  ExpectRepliesFitTheirSchemas();
+
+  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
+}
+
+// The textures of pictures the program has shown: listed as sqlite3 reads
+// them, found by either form of their URL, and forgotten with their files;
+// a row edited to name a file outside the thumbnails folder deletes no file.
+TEST_F(JsonRpcSettingsOnDisplayTest, AClientListsAndForgetsShownTextures)
+{
+  const fs::path shots = m_root / "shots";
+  fs::create_directories(shots);
+  for (const char* colour : {"red", "lime", "blue"})
+    ASSERT_EQ(0,
+              testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                    std::string("color=c=") + colour + ":s=320x240", "-frames:v",
+                                    "1", "-y", (shots / (std::string(colour) + ".png")).string()},
+                                   "", "", false, 60s));
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><pictures><source><name>Shots</name><path pathversion=\"1\">" +
+                             shots.string() + "/</path></source></pictures></sources>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  const std::string database = (UserData() / "Database/Textures13.db").string();
+  const auto rows = [&] {
+    return dbtest::Sqlite3Rows(database,
+                               "SELECT texture.id, url, cachedurl, width, height, usecount FROM "
+                               "texture JOIN sizes ON texture.id=sizes.idtexture AND sizes.size=1 "
+                               "ORDER BY texture.id");
+  };
+
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"pictures","parameters":[")" +
+                                                 shots.string() + "/\"]}")["result"]
+                      .asString());
+  ASSERT_TRUE(testsupport::Eventually([&] { return rows().size() >= 3; }, 60s)) << Log();
+  Settled("pictures");
+  const auto stored = rows();
+
+  const std::vector<CVariant> listed = Calls({
+      Request("Textures.GetTextures", "{}"),
+      Request("Textures.GetTextures", R"({"properties":["url","cachedurl","sizes"]})"),
+  });
+  ASSERT_EQ(stored.size(), listed[0]["result"]["textures"].size()) << Compact(listed[0]);
+  EXPECT_EQ(R"({"textureid":)" + stored[0][0] + "}", Compact(listed[0]["result"]["textures"][0]));
+  for (unsigned i = 0; i < stored.size(); ++i)
+  {
+    const CVariant& texture = listed[1]["result"]["textures"][i];
+    SCOPED_TRACE(Compact(texture));
+    EXPECT_EQ(stored[i][0], texture["textureid"].asString());
+    EXPECT_EQ(CImageUrlUtils::GetWrappedImageURL(stored[i][1]), texture["url"].asString());
+    EXPECT_EQ(stored[i][2], texture["cachedurl"].asString());
+    EXPECT_EQ(stored[i][3], texture["sizes"][0]["width"].asString());
+    EXPECT_EQ(stored[i][4], texture["sizes"][0]["height"].asString());
+    EXPECT_EQ(stored[i][5], texture["sizes"][0]["usecount"].asString());
+  }
+
+  // Either form of a URL, and either of two rules.
+  const auto rule = [](const std::string& value) {
+    CVariant object;
+    object["field"] = "url";
+    object["operator"] = "is";
+    object["value"] = value;
+    return Compact(object);
+  };
+  const std::vector<CVariant> found = Calls({
+      Request("Textures.GetTextures", R"({"filter":)" + rule(stored[1][1]) + "}"),
+      Request("Textures.GetTextures",
+              R"({"filter":)" + rule(CImageUrlUtils::GetWrappedImageURL(stored[1][1])) + "}"),
+      Request("Textures.GetTextures",
+              R"({"filter":{"or":[)" + rule(stored[0][1]) + "," + rule(stored[2][1]) + "]}}"),
+      Request("Textures.GetTextures",
+              R"({"filter":{"field":"title","operator":"is","value":"x"}})"),
+  });
+  EXPECT_EQ(R"([{"textureid":)" + stored[1][0] + "}]", Compact(found[0]["result"]["textures"]));
+  EXPECT_EQ(Compact(found[0]["result"]), Compact(found[1]["result"]));
+  EXPECT_EQ(R"([{"textureid":)" + stored[0][0] + R"(},{"textureid":)" + stored[2][0] + "}]",
+            Compact(found[2]["result"]["textures"]));
+  EXPECT_EQ(-32602, Code(found[3]));
+
+  // The row and its file go; the same id again is refused.
+  const fs::path cached = UserData() / "Thumbnails" / stored[0][2];
+  ASSERT_TRUE(fs::exists(cached));
+  const std::string remove0 = Request("Textures.RemoveTexture",
+                                      R"({"textureid":)" + stored[0][0] + "}");
+  const std::vector<CVariant> removed = Calls({remove0, remove0});
+  EXPECT_EQ("OK", removed[0]["result"].asString()) << Compact(removed[0]);
+  EXPECT_EQ(-32602, Code(removed[1]));
+  EXPECT_FALSE(fs::exists(cached));
+  EXPECT_EQ(stored.size() - 1, rows().size());
+
+  // A row whose file is gone, and one edited to lead outside the folder.
+  fs::remove(UserData() / "Thumbnails" / stored[1][2]);
+  dbtest::Sqlite3(database,
+                  "UPDATE texture SET cachedurl='../../guisettings.xml' WHERE id=" + stored[2][0]);
+  const fs::path outside = (UserData() / "Thumbnails/../../guisettings.xml").lexically_normal();
+  testsupport::WriteFile(outside, "<settings/>");
+  const std::vector<CVariant> more = Calls({
+      Request("Textures.RemoveTexture", R"({"textureid":)" + stored[1][0] + "}"),
+      Request("Textures.RemoveTexture", R"({"textureid":)" + stored[2][0] + "}"),
+  });
+  EXPECT_EQ("OK", more[0]["result"].asString()) << Compact(more[0]);
+  EXPECT_EQ("OK", more[1]["result"].asString()) << Compact(more[1]);
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(UserData() / "guisettings.xml"));
+  EXPECT_EQ(stored.size() - 3, rows().size());
   ExpectRepliesFitTheirSchemas();
 
   EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
