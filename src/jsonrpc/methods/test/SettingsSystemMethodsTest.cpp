@@ -31,6 +31,7 @@
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/FakeLoginManager.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedBuiltins.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
@@ -469,6 +470,19 @@ TEST_F(SettingsSystemMethodsTest, PowerPropertiesAndActions)
   EXPECT_TRUE(logind.Actions().empty());
   EXPECT_EQ(-32099, Code(Call("System.Shutdown", "{}", &powerless)));
   EXPECT_TRUE(m_posts.Take().empty());
+
+  // The tray command's answer decides; without the command, nothing ran.
+  EXPECT_EQ(-32100, Code(Call("System.EjectOpticalDrive", "{}")));
+  int trayAnswer = 0;
+  int trayRuns = 0;
+  testsupport::CScopedBuiltins tray({{"ejecttray", {0, [&](const std::vector<std::string>&) {
+                                                      ++trayRuns;
+                                                      return trayAnswer;
+                                                    }}}});
+  EXPECT_EQ("OK", Call("System.EjectOpticalDrive", "{}")["result"].asString());
+  trayAnswer = 1;
+  EXPECT_EQ(-32100, Code(Call("System.EjectOpticalDrive", "{}")));
+  EXPECT_EQ(2, trayRuns);
   ExpectRepliesFitTheirSchemas();
 
   bus.StopDaemon();
