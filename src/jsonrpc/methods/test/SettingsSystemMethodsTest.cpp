@@ -187,6 +187,10 @@ protected:
 
   static int64_t Code(const CVariant& reply) { return reply["error"]["code"].asInteger(); }
 
+  // Back to the master profile alone, where the other tests of the binary
+  // find the manager's folders.
+  void ForgetProfiles() { CProfilesManager::GetInstance().Load(Path("master/none.xml")); }
+
   static std::vector<std::string> Ids(const CVariant& list)
   {
     std::vector<std::string> ids;
@@ -549,7 +553,7 @@ TEST_F(SettingsSystemMethodsTest, ProfilesListedAndLoaded)
     EXPECT_EQ((Posted{{MIVO::MESSAGING::AppMsgSwitchProfile, l.loads}}), m_posts.Take());
   }
   ExpectRepliesFitTheirSchemas();
-  profiles.Clear();
+  ForgetProfiles();
 }
 
 // Rows as sqlite3 reads them, filters on the texture fields, and removal of
@@ -667,5 +671,5 @@ TEST_F(SettingsSystemMethodsTest, TexturesListedFilteredAndRemoved)
 
   cache.Deinitialize();
   CDatabaseManager::GetInstance().Deinitialize();
-  CProfilesManager::GetInstance().Clear();
+  ForgetProfiles();
 }
