@@ -5,6 +5,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "jsonrpc/lib/IClient.h"
+#include "jsonrpc/methods/MainThread.h"
 #include "settings/SettingUtils.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
@@ -16,6 +17,7 @@
 #include "settings/lib/SettingsManager.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace JSONRPC
 {
@@ -534,47 +536,60 @@ CallStatus SettingsMethods::SetSettingValue(const std::string& /*method*/,
   if (setting == nullptr)
     return InvalidParams;
   const CVariant value = parameterObject["value"];
-  bool changed = false;
+  std::function<bool()> change;
   switch (setting->GetType())
   {
     case SettingTypeBool:
       if (value.type() != CVariant::VariantTypeBoolean)
         return InvalidParams;
-      changed = static_cast<CSettingBool*>(setting)->SetValue(value.asBoolean());
+      change = [setting, &value] {
+        return static_cast<CSettingBool*>(setting)->SetValue(value.asBoolean());
+      };
       break;
     case SettingTypeInteger:
       if (value.type() != CVariant::VariantTypeInteger &&
           value.type() != CVariant::VariantTypeUnsignedInteger)
         return InvalidParams;
-      changed = static_cast<CSettingInt*>(setting)->SetValue(static_cast<int>(value.asInteger()));
+      change = [setting, &value] {
+        return static_cast<CSettingInt*>(setting)->SetValue(static_cast<int>(value.asInteger()));
+      };
       break;
     case SettingTypeNumber:
       if (value.type() != CVariant::VariantTypeDouble)
         return InvalidParams;
-      changed = static_cast<CSettingNumber*>(setting)->SetValue(value.asDouble());
+      change = [setting, &value] {
+        return static_cast<CSettingNumber*>(setting)->SetValue(value.asDouble());
+      };
       break;
     case SettingTypeString:
       if (value.type() != CVariant::VariantTypeString)
         return InvalidParams;
-      changed = static_cast<CSettingString*>(setting)->SetValue(value.asString());
+      change = [setting, &value] {
+        return static_cast<CSettingString*>(setting)->SetValue(value.asString());
+      };
       break;
     case SettingTypeList:
-    {
       if (!value.isArray())
         return InvalidParams;
-      std::vector<CVariant> values;
-      for (auto it = value.arrayBegin(); it != value.arrayEnd(); ++it)
-        values.push_back(*it);
-      CSettingsManager* manager = CSettings::Get().GetSettingsManager();
-      auto* list = manager != nullptr
-                       ? dynamic_cast<CSettingList*>(manager->GetSetting(setting->GetId()))
-                       : nullptr;
-      changed = list != nullptr && CSettingUtils::SetList(list, values);
+      change = [setting, &value] {
+        std::vector<CVariant> values;
+        for (auto it = value.arrayBegin(); it != value.arrayEnd(); ++it)
+          values.push_back(*it);
+        CSettingsManager* manager = CSettings::Get().GetSettingsManager();
+        auto* list = manager != nullptr
+                         ? dynamic_cast<CSettingList*>(manager->GetSetting(setting->GetId()))
+                         : nullptr;
+        return list != nullptr && CSettingUtils::SetList(list, values);
+      };
       break;
-    }
     default:
       return InvalidParams;
   }
+  // On the main thread, as a change made in the settings dialog: the
+  // callbacks it fires reach windows and players.
+  bool changed = false;
+  if (!RunOnMainThread([&] { changed = change(); }))
+    return FailedToExecuteMethod;
   result = changed;
   return Success;
 }
@@ -595,8 +610,8 @@ CallStatus SettingsMethods::ResetSettingValue(const std::string& /*method*/,
     case SettingTypeNumber:
     case SettingTypeString:
     case SettingTypeList:
-      setting->Reset();
-      return Acknowledged;
+      return RunOnMainThread([setting] { setting->Reset(); }) ? Acknowledged
+                                                              : FailedToExecuteMethod;
     default:
       return InvalidParams;
   }
