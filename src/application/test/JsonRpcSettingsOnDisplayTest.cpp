@@ -141,6 +141,26 @@ protected:
     return out.substr(0, out.find_last_not_of('\n') + 1);
   }
 
+  // Whether the current profile becomes the named one: the server goes down
+  // and up again around a switch, and a refused connection only means later.
+  bool CurrentProfileBecomes(const std::string& name)
+  {
+    const std::string probe =
+        "import json,socket\n"
+        "s=socket.create_connection(('127.0.0.1'," +
+        std::to_string(m_port) +
+        "),timeout=5)\n"
+        "s.sendall(b'{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"Profiles.GetCurrentProfile\"}')\n"
+        "print(json.loads(s.recv(65536))['result']['label'])\n";
+    return testsupport::Eventually(
+        [&] {
+          std::string out;
+          return testsupport::RunToolForOutput({"/usr/bin/python3", "-c", probe}, out, true) == 0 &&
+                 out == name + "\n";
+        },
+        60s);
+  }
+
   int m_port = 0;
   std::vector<CVariant> m_replies;
   testsupport::CPrivateSystemBus m_bus;
@@ -248,12 +268,10 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientSwitchesProfiles)
   EXPECT_EQ("Master user", Call("Profiles.GetCurrentProfile")["result"]["label"].asString());
 
   EXPECT_EQ("OK", Call("Profiles.LoadProfile", R"({"profile":"KIDS"})")["result"].asString());
-  // The network services are down from before the switch until after it.
   ASSERT_TRUE(
       LogShows("special://profile/ is mapped to: special://masterprofile/profiles/kids/", 1, 60s))
       << Log();
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  EXPECT_EQ("Kids", Call("Profiles.GetCurrentProfile")["result"]["label"].asString());
+  ASSERT_TRUE(CurrentProfileBecomes("Kids")) << Log();
   EXPECT_EQ(-10, Call("Settings.GetSettingValue",
                       R"({"setting":"lookandfeel.skinzoom"})")["result"]["value"]
                      .asInteger());
@@ -273,8 +291,7 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientSwitchesProfiles)
   ASSERT_TRUE(
       LogShows("special://profile/ is mapped to: special://masterprofile/profiles/locked/", 1, 60s))
       << Log();
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  EXPECT_EQ("Locked", Call("Profiles.GetCurrentProfile")["result"]["label"].asString());
+  ASSERT_TRUE(CurrentProfileBecomes("Locked")) << Log();
   // The code never reaches the log.
   EXPECT_EQ(std::string::npos, Log().find("open sesame"));
   EXPECT_EQ(std::string::npos, Log().find(lowered));
