@@ -19,7 +19,11 @@
 #include "jsonrpc/methods/PlayerMethods.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
 #include "jsonrpc/methods/PlaylistMethods.h"
+#include "jsonrpc/methods/ProfilesMethods.h"
 #include "jsonrpc/methods/RemoteControlServices.h"
+#include "jsonrpc/methods/SettingsMethods.h"
+#include "jsonrpc/methods/SystemMethods.h"
+#include "jsonrpc/methods/TexturesMethods.h"
 #include "jsonrpc/methods/VRINMethods.h"
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 #include "music/MusicInfoTag.h"
@@ -189,6 +193,34 @@ void WireRemoteControl()
   });
 }
 
+// Settings, System, Profiles and Textures: the settings tree and values,
+// power and the tray, the user profiles, the texture cache.
+void RegisterSettingsAndSystemMethods()
+{
+  using namespace JSONRPC;
+  const std::pair<const char*, MethodHandler> rows[] = {
+      {"Settings.GetSections", &SettingsMethods::GetSections},
+      {"Settings.GetCategories", &SettingsMethods::GetCategories},
+      {"Settings.GetSettings", &SettingsMethods::GetSettings},
+      {"Settings.GetSettingValue", &SettingsMethods::GetSettingValue},
+      {"Settings.SetSettingValue", &SettingsMethods::SetSettingValue},
+      {"Settings.ResetSettingValue", &SettingsMethods::ResetSettingValue},
+      {"System.GetProperties", &SystemMethods::GetProperties},
+      {"System.EjectOpticalDrive", &SystemMethods::EjectOpticalDrive},
+      {"System.Shutdown", &SystemMethods::Shutdown},
+      {"System.Suspend", &SystemMethods::Suspend},
+      {"System.Hibernate", &SystemMethods::Hibernate},
+      {"System.Reboot", &SystemMethods::Reboot},
+      {"Profiles.GetProfiles", &ProfilesMethods::GetProfiles},
+      {"Profiles.GetCurrentProfile", &ProfilesMethods::GetCurrentProfile},
+      {"Profiles.LoadProfile", &ProfilesMethods::LoadProfile},
+      {"Textures.GetTextures", &TexturesMethods::GetTextures},
+      {"Textures.RemoveTexture", &TexturesMethods::RemoveTexture},
+  };
+  for (const auto& [name, handler] : rows)
+    CMethodHandlerMap::Register(name, handler);
+}
+
 } // namespace
 
 void WireJsonRpcMethods()
@@ -313,4 +345,5 @@ void WireJsonRpcMethods()
   };
   for (const auto& [name, handler] : rows)
     CMethodHandlerMap::Register(name, handler);
+  RegisterSettingsAndSystemMethods();
 }

@@ -57,6 +57,26 @@ bool IsPasswordKey(const std::string& key)
   return strcasecmp(key.c_str(), "password") == 0;
 }
 
+// A setting's new value may be a password shown masked; which setting is the
+// settings' business, so no value of a change reaches the log.
+bool ChangesASetting(const CVariant& call)
+{
+  return call["method"].isString() &&
+         strcasecmp(call["method"].asString().c_str(), "settings.setsettingvalue") == 0;
+}
+
+CVariant WithoutPasswords(const CVariant& value);
+
+CVariant WithoutSettingValue(const CVariant& params)
+{
+  CVariant out = WithoutPasswords(params);
+  if (IsObject(out) && out.isMember("value"))
+    out["value"] = "...";
+  else if (out.isArray() && out.size() > 1)
+    out[1] = "...";
+  return out;
+}
+
 CVariant WithoutPasswords(const CVariant& value)
 {
   if (value.isArray())
@@ -69,10 +89,13 @@ CVariant WithoutPasswords(const CVariant& value)
   if (!IsObject(value))
     return value;
   CVariant out(CVariant::VariantTypeObject);
+  const bool setting = ChangesASetting(value);
   for (auto it = value.memberBegin(); it != value.memberEnd(); ++it)
   {
-    if (!IsPasswordKey(it->first))
-      out[it->first] = WithoutPasswords(it->second);
+    if (IsPasswordKey(it->first))
+      continue;
+    out[it->first] = setting && it->first == "params" ? WithoutSettingValue(it->second)
+                                                      : WithoutPasswords(it->second);
   }
   return out;
 }
@@ -126,9 +149,16 @@ std::string CRpcCore::LoggedText(const std::string& rawText)
 {
   std::string text = rawText.substr(0, MaxLoggedText);
   const std::string lowered = Lowered(text);
-  const size_t key = lowered.find("password");
+  // Text that did not parse is cut before a password or a setting's value.
+  size_t key = lowered.find("password");
+  size_t keep = std::strlen("password");
+  if (const size_t change = lowered.find("setsettingvalue"); change < key)
+  {
+    key = change;
+    keep = std::strlen("setsettingvalue");
+  }
   if (key != std::string::npos)
-    text = text.substr(0, key + std::strlen("password")) + "...";
+    text = text.substr(0, key + keep) + "...";
   else if (rawText.size() > MaxLoggedText)
     text += "...";
   return text;

@@ -12,21 +12,46 @@ import sys
 import jsonschema
 
 
-def translate(schema):
-    """Our "extends" names registered types; draft 3 wants schemas there."""
+# The form of a type that another extends: its properties and their checks
+# without its own additionalProperties, which the extending type decides.
+Extended = "~extended"
+
+
+def inherited(names, raw, seen=()):
+    """The properties of the named types and of the types they extend."""
+    properties = {}
+    for name in [names] if isinstance(names, str) else names:
+        base = raw.get(name)
+        if not isinstance(base, dict) or name in seen:
+            continue
+        if "extends" in base:
+            properties.update(inherited(base["extends"], raw, seen + (name,)))
+        properties.update(base.get("properties", {}))
+    return properties
+
+
+def translate(schema, raw=None):
+    """Our "extends" names registered types; draft 3 wants schemas there.
+    A type that extends another declares the other's properties too, as
+    the program's own check holds it: additionalProperties false refuses
+    only what neither declares."""
     if isinstance(schema, list):
-        return [translate(element) for element in schema]
+        return [translate(element, raw) for element in schema]
     if not isinstance(schema, dict):
         return schema
     out = {}
     for key, value in schema.items():
         if key == "extends":
             names = [value] if isinstance(value, str) else value
-            out[key] = [{"$ref": name} for name in names]
+            out[key] = [{"$ref": name + Extended} for name in names]
         elif key in ("enum", "enums", "default"):
             out[key] = value
         else:
-            out[key] = translate(value)
+            out[key] = translate(value, raw)
+    if raw is not None and "extends" in schema and schema.get("additionalProperties") is False:
+        declared = dict(inherited(schema["extends"], raw))
+        declared.update(schema.get("properties", {}))
+        out["properties"] = translate(declared, raw)
     return out
 
 
@@ -34,7 +59,12 @@ def main(path):
     with open(path, encoding="utf-8") as source:
         run = json.load(source)
     faults = []
-    types = {name: translate(schema) for name, schema in run["types"].items()}
+    types = {name: translate(schema, run["types"]) for name, schema in run["types"].items()}
+    for name in list(types):
+        if isinstance(types[name], dict):
+            relaxed = dict(types[name])
+            relaxed.pop("additionalProperties", None)
+            types[name + Extended] = relaxed
     for name, schema in types.items():
         try:
             jsonschema.Draft3Validator.check_schema(schema)
@@ -56,7 +86,7 @@ def main(path):
         for answer in answers:
             if method is None or not isinstance(answer, dict) or "result" not in answer:
                 continue
-            schema = translate(method["returns"])
+            schema = translate(method["returns"], run["types"])
             resolver = jsonschema.RefResolver("", schema, store=types)
             validator = jsonschema.Draft3Validator(schema, resolver=resolver)
             for error in validator.iter_errors(answer["result"]):

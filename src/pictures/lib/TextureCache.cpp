@@ -16,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -40,6 +42,30 @@ uint32_t Crc32Mpeg2(const std::string& text)
 std::string ThumbnailsFolder()
 {
   return CSpecialPaths::TranslatePath("special://thumbnails/");
+}
+
+// The cached file's path when it lies inside the thumbnails folder once
+// "..", "." and links are resolved; "" otherwise. The name comes from the
+// database, which other programs may have edited, and the file is deleted.
+std::string ConfinedCachedPath(const std::string& file)
+{
+  const std::string folder = ThumbnailsFolder();
+  if (folder.empty() || file.empty())
+    return {};
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path root = fs::weakly_canonical(fs::path(folder), error);
+  if (error)
+    return {};
+  if (!root.has_filename())
+    root = root.parent_path();
+  const fs::path target = fs::weakly_canonical(fs::path(folder) / file, error);
+  if (error)
+    return {};
+  const fs::path inside = target.lexically_relative(root);
+  if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".")
+    return {};
+  return target.string();
 }
 
 bool UseDDSFanart()
@@ -232,7 +258,7 @@ void CTextureCache::ClearCachedImage(const std::string& url)
   {
     CScopedLock lock(m_databaseSection);
     if (m_database.ClearCachedTexture(url, cachedFile))
-      path = GetCachedPath(cachedFile);
+      path = ConfinedCachedPath(cachedFile);
   }
   if (path.empty())
     return;
@@ -251,8 +277,12 @@ bool CTextureCache::ClearCachedImage(int textureID)
     CScopedLock lock(m_databaseSection);
     if (!m_database.ClearCachedTexture(textureID, cachedFile))
       return false;
-    path = GetCachedPath(cachedFile);
+    path = ConfinedCachedPath(cachedFile);
   }
+  // The row is gone either way; a name leading out of the folder deletes
+  // nothing.
+  if (path.empty())
+    return true;
   if (XFILE::CFile::Exists(path))
     XFILE::CFile::Delete(path);
   const std::string dds = PathUtils::ReplaceExtension(path, ".dds");

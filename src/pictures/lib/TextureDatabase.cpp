@@ -404,9 +404,9 @@ bool CTextureDatabase::GetTextures(CVariant& items, const Filter& filter)
       size["usecount"] = number(9);
       size["lastused"] = text(10);
       CVariant sizes(CVariant::VariantTypeArray);
-      sizes.push_back(size);
-      texture["sizes"] = sizes;
-      items.push_back(texture);
+      sizes.push_back(std::move(size));
+      texture["sizes"] = std::move(sizes);
+      items.push_back(std::move(texture));
       m_dataset->Next();
     }
     m_dataset->Close();
