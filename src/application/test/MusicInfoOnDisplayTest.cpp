@@ -239,8 +239,28 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   EXPECT_EQ(requests("GET /album/Tide.xml"), 2u) << ReadFile(m_root / "requests.log");
   EXPECT_EQ(Rows("SELECT strReview FROM album"), "Songs of the tide.\n");
   Capture(m_xvfb.Display(), Shots / "album-refreshed.png");
-  Key("i");
-  ASSERT_TRUE(LogShows("------ Window Deinit (DialogAlbumInfo.xml) ------", 2)) << Log();
+
+  // A refresh whose details come slowly: cancelling its progress dialog
+  // stops it long before the answer, says it failed, and leaves the album
+  // marked as not scraped.
+  Write(www / "search/Tide.xml", "<results><entity><title>Tide</title><artist>Harbour</artist>"
+                                 "<relevance>0.99</relevance><url>" +
+                                     site + "/slow/album/Tide.xml</url></entity></results>");
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return requests("GET /slow/album/Tide.xml") == 1; }, 30s))
+      << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (DialogProgress.xml) ------", 2)) << Log();
+  const auto cancelled = std::chrono::steady_clock::now();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", 1, 10s)) << Log();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 2500ms);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogOK.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (DialogAlbumInfo.xml) ------"), 2u);
+  EXPECT_EQ(Rows("SELECT lastScraped IS NULL, strReview FROM album"), "1|Songs of the tide.\n");
 
   // Into the album; the last song's dialog rates it 3 through the chooser.
   Key("Return");
