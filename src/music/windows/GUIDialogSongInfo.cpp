@@ -72,7 +72,7 @@ bool CGUIDialogSongInfo::OnBackAction()
 void CGUIDialogSongInfo::SetSong(const CFileItem& item)
 {
   m_song = std::make_shared<CFileItem>(item);
-  if (!m_song->HasMusicInfoTag() || !m_song->GetMusicInfoTag()->Loaded())
+  if (!m_song->HasMusicInfoTag())
     m_song->LoadMusicTag();
   m_startRating = m_song->GetMusicInfoTag()->GetRating();
   MUSIC_INFO::CMusicInfoLoader::LoadExtraTagInfo(m_song.get());
