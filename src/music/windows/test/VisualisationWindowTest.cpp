@@ -4,6 +4,7 @@
 #include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/controls/IVisualisation.h"
+#include "gui/controls/PlaybackControlsServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -403,6 +404,81 @@ TEST_F(VisualisationWindowTest, ThePresetListFollowsTheVisualisation)
   EXPECT_EQ(after, std::vector<std::string>{"One"});
   ASSERT_NE(viz, nullptr);
   EXPECT_TRUE(viz->loaded.empty());
+}
+
+// The real control in the window: switching the visualisation while the
+// preset list is open frees the add-on only after the list let go of it,
+// and the list takes up the new one (the sanitizers catch a late use).
+TEST_F(VisualisationWindowTest, SwitchingTheVisualisationUnderTheOpenPresetList)
+{
+  WriteWindow("MusicVisualisation.xml", R"(<controls><control type="visualisation" id="2">
+      <width>400</width><height>300</height></control></controls>)");
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.Delete(WindowVisualisation);
+    manager.Add(m_window = new CGUIWindowVisualisation());
+  }
+  std::weak_ptr<CStandInVisualisation> first;
+  int started = 0;
+  bool audioOnly = true;
+  testsupport::CScopedServices<PlaybackControlsServices> controls;
+  controls.Update([&](PlaybackControlsServices& s) {
+    s.isPlayingAudioOnly = [&] { return audioOnly; };
+    s.getDefaultVisualisation = [&]() -> std::shared_ptr<IVisualisation> {
+      auto viz = std::make_shared<CStandInVisualisation>();
+      if (started++ == 0)
+        first = viz;
+      else
+        viz->presets = {"Next"};
+      return viz;
+    };
+  });
+  playing = true;
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.ActivateWindow(WindowVisualisation);
+  }
+  Frames(2);
+  ASSERT_EQ(started, 1);
+
+  std::vector<std::string> before, after;
+  bool freed = false;
+  int step = 0;
+  m_frames.onFrame = [&](int) {
+    if (!m_presets->IsDialogRunning())
+      return;
+    if (step == 0)
+    {
+      for (const auto& item : m_presets->Presets().GetList())
+        before.push_back(item->GetLabel());
+      // The next one starts some frames later: the list runs meanwhile.
+      audioOnly = false;
+      CGUIMessage restart(GuiMsgVisualisationChanged, 0, 0);
+      manager.SendMessage(restart);
+      freed = first.expired();
+      ++step;
+    }
+    else if (step < 5)
+    {
+      audioOnly = ++step >= 3;
+    }
+    else
+    {
+      for (const auto& item : m_presets->Presets().GetList())
+        after.push_back(item->GetLabel());
+      m_presets->Close(true);
+    }
+  };
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    m_presets->Open();
+  }
+  m_frames.onFrame = nullptr;
+  EXPECT_EQ(before, (std::vector<std::string>{"Calm", "Storm", "Waves"}));
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(started, 2);
+  EXPECT_EQ(after, std::vector<std::string>{"Next"});
 }
 
 } // namespace
