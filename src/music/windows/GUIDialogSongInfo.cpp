@@ -33,10 +33,6 @@ constexpr int ButtonRating = 7;
 constexpr int ButtonAlbumInfo = 12;
 constexpr int ButtonThumb = 13;
 
-// Chooser results that name an outside music-information site give no
-// thumbnail: the chooser offers none of its own.
-constexpr const char* OutsideSitePrefix = "thumb://allmusic.com";
-
 std::string Localized(uint32_t id)
 {
   return GetServices<LocalizedStringServices>()->getLocalizedString(id);
@@ -284,10 +280,11 @@ void CGUIDialogSongInfo::OnGetThumb()
   std::string chosen;
   if (result == "thumb://None")
     chosen = "-";
-  else if (TextUtils::StartsWith(result, OutsideSitePrefix))
-    chosen.clear();
   else if (result == "thumb://Local")
     chosen = local;
+  // Any other chooser entry (one naming an outside site) gives no thumbnail.
+  else if (TextUtils::StartsWith(result, "thumb://"))
+    chosen.clear();
   else
   {
     if (!CGUIDialogMusicInfo::AcceptLocalImage(result))
