@@ -37,9 +37,12 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "music/windows/GUIDialogMusicInfo.h"
+#include "music/windows/GUIDialogSongInfo.h"
 #include "music/windows/GUIWindowMusicNav.h"
 #include "music/windows/GUIWindowMusicPlaylist.h"
 #include "music/windows/GUIWindowMusicPlaylistEditor.h"
+#include "music/windows/GUIWindowVisualisation.h"
 #include "network/dialogs/GUIDialogNetworkSetup.h"
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
@@ -192,9 +195,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowSettingsProfile());
   manager.Add(new CGUIDialogLockSettings());
   manager.Add(new CGUIDialogProfileSettings());
-  // Full-screen music until its own window class exists.
-  manager.Add(
-      PlainWindow(WindowVisualisation, "MusicVisualisation.xml", CGUIWindow::LOAD_EVERY_TIME));
+  manager.Add(new CGUIWindowVisualisation());
   manager.Add(new CGUIDialogOK());
   manager.Add(new CGUIDialogYesNo());
   manager.Add(new CGUIDialogPlayEject());
@@ -254,6 +255,10 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new ActiveAE::CGUIDialogAudioDSPManager());
   manager.Add(new ActiveAE::CGUIDialogAudioDSPSettings());
   manager.Add(new CGUIDialogVideoInfo());
+  manager.Add(new CGUIDialogMusicInfo());
+  manager.Add(new CGUIDialogSongInfo());
+  manager.Add(new CGUIDialogMusicOSD());
+  manager.Add(new CGUIDialogVisualisationPresetList());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -36,6 +36,7 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/scanner/MusicScannerWiring.h"
 #include "music/tags/MusicTagsWiring.h"
+#include "music/windows/MusicInfoWiring.h"
 #include "music/windows/MusicViewStatesWiring.h"
 #include "network/NetworkWiring.h"
 #include "network/airplay/NetworkAirPlayWiring.h"
@@ -137,6 +138,7 @@ void WireServices()
     WirePicturesWindows();
     WireVideoViewStates();
     WireMusicViewStates();
+    WireMusicInfoDialogs();
     WireVideoInfo();
     WireTeletext();
     WireScripting();

@@ -65,6 +65,11 @@ void CGUIVisualisationControl::Process(unsigned int currentTime, CDirtyRegionLis
       if (m_addon != nullptr && !InitCallback(m_addon.get()))
         m_addon.reset();
       m_alreadyStarted = true;
+      if (m_addon != nullptr)
+      {
+        CGUIMessage started(GuiMsgVisualisationStarted, GetID(), 0, 0, 0, m_addon.get());
+        CGUIWindowManager::GetInstance().SendMessage(started);
+      }
     }
   }
   CGUIRenderingControl::Process(currentTime, dirtyregions);

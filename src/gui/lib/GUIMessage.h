@@ -96,6 +96,8 @@ inline constexpr int GuiMsgShowPicture = 1036;
 inline constexpr int GuiMsgInputTextEdit = 1038;
 inline constexpr int GuiMsgRadioDataChanged = 1041; // Sub-id
 inline constexpr int GuiMsgVisualisationUnloading = 1117;
+// The pointer is the visualisation the control just started.
+inline constexpr int GuiMsgVisualisationStarted = 1118;
 inline constexpr int GuiMsgGetVisualisation = 1119;
 inline constexpr int GuiMsgVisualisationAction = 1120;
 inline constexpr int GuiMsgVisualisationChanged = 1121;

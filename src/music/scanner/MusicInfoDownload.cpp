@@ -89,11 +89,15 @@ NfoResult ReadNfo(CNfoFile& nfo, const std::string& nfoPath, NfoKind kind,
 
 } // namespace
 
-bool CMusicInfoScanner::WaitForScraper(CMusicInfoScraper& scraper)
+bool CMusicInfoScanner::WaitForScraper(CMusicInfoScraper& scraper, CGUIDialogProgress* dialog)
 {
   while (!scraper.Completed())
   {
-    if (Stopping())
+    // On the GUI thread the dialog is drawn and takes its keys meanwhile,
+    // so that the user's cancel ends a slow look-up at once.
+    if (dialog != nullptr)
+      dialog->Progress();
+    if (Stopping() || (dialog != nullptr && dialog->IsCanceled()))
     {
       scraper.Cancel();
       return false;
@@ -253,7 +257,7 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadAlbumInfo(const CAlbum& al
   if (thread->GetAlbumCount() == 0)
   {
     thread->FindAlbumInfo(album.strAlbum, album.GetAlbumArtistString());
-    if (!WaitForScraper(*thread))
+    if (!WaitForScraper(*thread, dialog))
       return InfoCancelled;
   }
 
@@ -340,7 +344,7 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadAlbumInfo(const CAlbum& al
   }
 
   thread->LoadAlbumInfo(selected);
-  if (!WaitForScraper(*thread))
+  if (!WaitForScraper(*thread, dialog))
     return InfoCancelled;
   if (!thread->Succeeded())
     return InfoError;
@@ -402,7 +406,7 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadArtistInfo(const CArtist& 
   if (thread->GetArtistCount() == 0)
   {
     thread->FindArtistInfo(artist.strArtist);
-    if (!WaitForScraper(*thread))
+    if (!WaitForScraper(*thread, dialog))
       return InfoCancelled;
   }
 
@@ -451,7 +455,7 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadArtistInfo(const CArtist& 
   }
 
   thread->LoadArtistInfo(selected, artist.strArtist);
-  if (!WaitForScraper(*thread))
+  if (!WaitForScraper(*thread, dialog))
     return InfoCancelled;
   if (!thread->Succeeded())
     return InfoError;

@@ -135,8 +135,10 @@ private:
   int CountMusicFilesIn(const std::string& path);
   int CountMusicFiles(const CFileItemList& items, bool recursive);
   bool Stopping() const { return m_bStop.load(); }
-  // Polls the scraper thread; false (the thread cancelled) on a stop.
-  bool WaitForScraper(MUSIC_GRABBER::CMusicInfoScraper& scraper);
+  // Polls the scraper thread, drawing the dialog when there is one; false
+  // (the thread cancelled) on a stop or the dialog's cancel.
+  bool WaitForScraper(MUSIC_GRABBER::CMusicInfoScraper& scraper,
+                      CGUIDialogProgress* dialog = nullptr);
   static void StoreAlbumThumb(CMusicDatabase& db, int idAlbum, const CAlbum& album);
   // Scraped information for a stored album and its artists.
   void ScrapeAlbum(CAlbum& album, const ADDON::ScraperPtr& albumScraper,

@@ -212,14 +212,7 @@ bool CGUIWindowMusicBase::OnMessage(CGUIMessage& message)
         const int action = message.GetParam1();
         if (action == ActionShowInfo)
         {
-          if (item >= 0 && item < m_vecItems->Size())
-            Music()->showInfo(*m_vecItems->Get(item));
-          if (!Music()->showInfo.IsFilled())
-            CLog::Log(LOGINFO, "CGUIWindowMusicBase: no information dialog for %s",
-                      CURL::GetRedacted(item >= 0 && item < m_vecItems->Size()
-                                            ? m_vecItems->Get(item)->GetPath()
-                                            : std::string())
-                          .c_str());
+          OnInfo(item);
           return true;
         }
         if (action == ActionQueueItem || action == ActionMouseMiddleClick)
@@ -430,8 +423,13 @@ bool CGUIWindowMusicBase::OnContextButton(int index, int button)
     }
     case ButtonInfo:
     case ButtonSongInfo:
-      if (item)
-        Music()->showInfo(*item);
+      // A window without its own video information leaves such items be:
+      // OnInfo hands them back to this button.
+      if (item && TextUtils::StartsWith(item->GetPath(), "videodb://"))
+        CLog::Log(LOGINFO, "CGUIWindowMusicBase: no video information here for %s",
+                  CURL::GetRedacted(item->GetPath()).c_str());
+      else
+        OnInfo(index);
       return true;
     case ButtonScan:
       OnScan(index);

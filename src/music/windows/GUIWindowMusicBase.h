@@ -33,6 +33,10 @@ public:
   // After a music source was added: asks, then scans it.
   static void OnAssignContent(const std::string& path);
 
+  // The song, album or artist information of the item, from the
+  // information dialogs; a refresh asked there downloads anew.
+  void OnItemInfo(const CFileItem& item);
+
 protected:
   static std::string PartyModeFile();
   void OnInitWindow() override;
@@ -48,6 +52,15 @@ protected:
   std::string GetStartFolder(const std::string& dir) override;
 
   virtual void OnRetrieveMusicInfo(CFileItemList& items);
+  // The information request on the listing's item at index.
+  void OnInfo(int index);
+  void ShowArtistInfo(const CFileItem& item);
+  // True when the album dialog was shown.
+  bool ShowAlbumInfo(const CFileItem& item);
+  void ShowSongInfo(const CFileItem& item);
+  // Spreads the album's new thumbnail to the library, the playing song and
+  // the folder's cached art.
+  void UpdateThumb(const CAlbum& album, const std::string& albumPath);
   virtual void OnScan(int item);
   virtual void PlayItem(int item);
   virtual void OnQueueItem(int item);

@@ -52,8 +52,8 @@ struct MusicWindowsServices
   // Queues every track of that disc for ripping. Empty: nothing.
   CServiceSlot<bool()> ripCd;
 
-  // Waits for: the music information dialogs.
+  // Filled by: music/windows (WireMusicInfoDialogs).
   // The album, artist or song information of the item. Empty: nothing
-  // shown (logged).
+  // shown.
   CServiceSlot<void(const CFileItem& item)> showInfo;
 };

@@ -70,6 +70,10 @@ public:
   // IVisualisation
   bool OnAction(int code) override { return OnAction(code, nullptr); }
   bool UpdateTrack() override;
+  std::string GetName() const override { return Name(); }
+  std::vector<std::string> GetPresetList() const override { return m_presets; }
+  int GetActivePreset() override { return GetPreset(); }
+  bool LoadPreset(int index) override { return OnAction(ActionLoadPreset, &index); }
 
   // Action 9 takes a music tag and sends the library its track record.
   bool OnAction(int action, const void* param);

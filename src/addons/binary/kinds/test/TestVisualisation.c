@@ -14,7 +14,8 @@
  *   props X Y W H RATIO NAME|PATH|PROFILE|SUBMODULE     (at the first start)
  *   start CHANNELS RATE BITS SONG
  *   data COUNT FIRST FREQLENGTH                     (FIRST: the first sample)
- *   action ID TEXT      (8: the art text; 9: the track record's fields)
+ *   action ID TEXT      (8: the art text; 9: the track record's fields;
+ *                        3: the preset index loaded, which becomes current)
  * and writes the last spectrum to "freq.bin" as raw floats. Render clears
  * the GL viewport to a colour made from the loudest frequency bin of the
  * last spectrum (or the last block's level without one). */
@@ -210,6 +211,12 @@ static bool OnAction(long action, const void* param)
     snprintf(text, sizeof(text), "action 9 %s|%s|%s|%s|%s|%s|%s|%d|%d|%d|%d|%d\n", t->title,
              t->artist, t->album, t->albumArtist, t->genre, t->comment, t->lyrics, t->trackNumber,
              t->discNumber, t->duration, t->year, t->rating);
+  }
+  else if (action == 3 && param != NULL)
+  {
+    /* Loading a preset makes it the current one. */
+    currentPreset = *(const int*)param;
+    snprintf(text, sizeof(text), "action 3 %d\n", currentPreset);
   }
   else
     snprintf(text, sizeof(text), "action %ld\n", action);

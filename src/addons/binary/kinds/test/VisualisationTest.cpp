@@ -193,6 +193,22 @@ TEST_F(VisualisationTest, PresetNamesComeFromTheListInRange)
   }
 }
 
+// What the preset list asks of a running visualisation: its name, presets
+// and current one, and loading another by its index.
+TEST_F(VisualisationTest, ThePresetListLoadsAPresetByIndex)
+{
+  auto vis = Started("presets Calm Storm Waves\ncurrent 1");
+  ASSERT_NE(nullptr, vis);
+  IVisualisation& asList = *vis;
+  EXPECT_EQ("visualization.test", asList.GetName());
+  EXPECT_EQ((std::vector<std::string>{"Calm", "Storm", "Waves"}), asList.GetPresetList());
+  EXPECT_EQ(1, asList.GetActivePreset());
+  EXPECT_TRUE(asList.LoadPreset(2));
+  EXPECT_EQ(std::vector<std::string>{"action 3 2"}, Got("action 3"));
+  EXPECT_EQ(2, asList.GetActivePreset());
+  vis->Stop();
+}
+
 TEST_F(VisualisationTest, ActionsReachTheLibraryAndATagBecomesATrackRecord)
 {
   auto vis = Started("");

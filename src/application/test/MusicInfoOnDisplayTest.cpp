@@ -1,0 +1,317 @@
+// Music information and full-screen music in the built program on a display
+// of its own: a library scanned with an album and an artist scraper reading
+// a python3 site on 127.0.0.1, "i" on the album shows its review and cover
+// and its refresh downloads anew, the song dialog's rating chooser stores
+// the rating, and a playing song's full-screen window shows the test
+// visualisation with the song's title under it, its OSD and its presets.
+
+#include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-musicinfo";
+const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/musicinfo";
+constexpr const char* ScraperData = PEMTAR_SOURCE_DIR "/src/music/scanner/test/data/";
+
+void Write(const fs::path& file, const std::string& text)
+{
+  fs::create_directories(file.parent_path());
+  testsupport::WriteFile(file, text);
+}
+
+// The left three quarters of the screen (the playing time stays out)
+// against the reference; PEMTAR_UPDATE_REFERENCES takes the screen as the
+// new reference. The pixels that differ, or -1.
+long DifferingPixels(const std::string& display, const std::string& name)
+{
+  const fs::path shot = Shots / (name + ".png");
+  const fs::path cropped = Shots / (name + "-left.png");
+  Capture(display, shot);
+  testsupport::RunTool(
+      {"/usr/bin/convert", shot.string(), "-crop", "960x720+0+0", "+repage", cropped.string()}, "",
+      "", true);
+  const fs::path reference = References / (name + ".png");
+  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+  {
+    fs::create_directories(References);
+    fs::copy_file(cropped, reference, fs::copy_options::overwrite_existing);
+  }
+  if (!fs::exists(reference))
+    return -1;
+  std::string out;
+  testsupport::RunToolForOutput({"sh", "-c",
+                                 "compare -metric AE -fuzz 8% '" + cropped.string() + "' '" +
+                                     reference.string() + "' null: 2>&1"},
+                                out, true);
+  try
+  {
+    return std::stol(out);
+  }
+  catch (...)
+  {
+    return -1;
+  }
+}
+
+class MusicInfoOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void Install(const std::string& id, const std::string& point, const std::string& document,
+               const std::string& site)
+  {
+    const fs::path folder = m_root / "home/.local/share/Mivo/addons" / id;
+    Write(folder / "addon.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addon id=\"" + id +
+              "\" version=\"1.0.0\" name=\"" + id + "\" provider-name=\"Tester\"><requires/>" +
+              "<extension point=\"" + point +
+              "\" library=\"scraper.xml\"/><extension "
+              "point=\"vrin.addon.metadata\"><platform>all</platform><summary "
+              "lang=\"en_GB\">Test</summary></extension></addon>");
+    Write(folder / "scraper.xml", ReadFile(fs::path(ScraperData) / document));
+    Write(folder / "resources/settings.xml",
+          "<settings><category label=\"128\"><setting id=\"server\" "
+          "type=\"text\" label=\"2\" default=\"" +
+              site + "\"/></category></settings>");
+  }
+
+  void InstallVisualisation()
+  {
+    const fs::path folder = m_root / "home/.local/share/Mivo/addons/visualization.test";
+    fs::create_directories(folder);
+    const std::string file = fs::path(PEMTAR_TEST_VISUALISATION).filename().string();
+    fs::copy_file(PEMTAR_TEST_VISUALISATION, folder / file, fs::copy_options::overwrite_existing);
+    Write(folder / "addon.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addon id=\"visualization.test\" "
+          "version=\"1.0.0\" name=\"Bars\" provider-name=\"Tester\"><extension "
+          "point=\"vrin.player.musicviz\" library_linux=\"" +
+              file +
+              "\"/><extension point=\"vrin.addon.metadata\"><platform>all</platform></extension>"
+              "</addon>");
+    Write(VisFolder() / "switch", "freq\npresets Calm.milk Storm.milk Waves.milk\n");
+  }
+  fs::path VisFolder() const { return UserData() / "addon_data/visualization.test"; }
+
+  // A setting of guisettings.xml, written as the user's value.
+  void SetSetting(const std::string& section, const std::string& name, const std::string& value)
+  {
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const size_t at = settings.find("<" + name, settings.find("<" + section + ">"));
+    const size_t end = settings.find("</" + name + ">", at);
+    ASSERT_NE(std::string::npos, end) << section << "." << name;
+    settings.replace(at, end - at, "<" + name + ">" + value);
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+
+  std::string Rows(const std::string& sql) const
+  {
+    std::string out;
+    testsupport::RunToolForOutput({"sqlite3", (UserData() / "Database/ZeZovod56.db").string(), sql},
+                                  out, true);
+    return out;
+  }
+};
+
+TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
+{
+  for (const char* tool : {"sqlite3", "compare", "convert"})
+    if (!testsupport::HaveTool(tool))
+      GTEST_SKIP() << tool << " is not installed";
+  fs::create_directories(Shots);
+
+  testsupport::CServerProcess server;
+  const fs::path www = m_root / "www";
+  fs::create_directories(www);
+  ASSERT_TRUE(server.Spawn({"/usr/bin/python3", std::string(ScraperData) + "scrape_server.py",
+                            www.string(), m_root.Path("port"), m_root.Path("requests.log")},
+                           m_root.Path("server.log")));
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(m_root / "port"); }, 20s));
+  const std::string site = "http://127.0.0.1:" + ReadFile(m_root / "port");
+  const auto requests = [this](const std::string& request) {
+    return CountOf(ReadFile(m_root / "requests.log"), request);
+  };
+
+  // One album of two songs by one artist; the site has its review, its
+  // cover and the artist's biography.
+  const std::string tree = m_root.Path("music") + "/";
+  fs::create_directories(tree + "Harbour/Tide");
+  for (int track : {1, 2})
+  {
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:duration=60",
+                                       "-ac",
+                                       "1",
+                                       "-c:a",
+                                       "libmp3lame",
+                                       "-b:a",
+                                       "32k",
+                                       "-metadata",
+                                       track == 1 ? "title=Low Water" : "title=High Water",
+                                       "-metadata",
+                                       "artist=Harbour",
+                                       "-metadata",
+                                       "album_artist=Harbour",
+                                       "-metadata",
+                                       "album=Tide",
+                                       "-metadata",
+                                       "track=" + std::to_string(track),
+                                       tree + "Harbour/Tide/0" + std::to_string(track) + ".mp3"},
+                                      "", "", false, 60s));
+  }
+  fs::create_directories(www / "thumb");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "color=c=0xE08020:s=256x256", "-frames:v", "1",
+                                     (www / "thumb/Tide.png").string()},
+                                    "", "", false, 60s));
+  const auto albumPage = [&](const std::string& review) {
+    Write(www / "album/Tide.xml", "<album><title>Tide</title><review>" + review +
+                                      "</review><mood>Calm</mood><thumb>" + site +
+                                      "/thumb/Tide.png</thumb></album>");
+  };
+  Write(www / "search/Tide.xml", "<results><entity><title>Tide</title><artist>Harbour</artist>"
+                                 "<relevance>0.99</relevance><url>" +
+                                     site + "/album/Tide.xml</url></entity></results>");
+  albumPage("Songs of the sea.");
+  Write(www / "search/artist-Harbour.xml", "<results><entity><title>Harbour</title><url>" + site +
+                                               "/artist/Harbour.xml</url></entity></results>");
+  Write(www / "artist/Harbour.xml",
+        "<artist><name>Harbour</name><biography>Life at sea.</biography></artist>");
+
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  Install("metadata.albums.harbour", "vrin.metadata.scraper.albums", "albums.xml", site);
+  Install("metadata.artists.harbour", "vrin.metadata.scraper.artists", "artists.xml", site);
+  InstallVisualisation();
+  ASSERT_NO_FATAL_FAILURE(SetSetting("musiclibrary", "downloadinfo", "true"));
+  ASSERT_NO_FATAL_FAILURE(SetSetting("musiclibrary", "albumsscraper", "metadata.albums.harbour"));
+  ASSERT_NO_FATAL_FAILURE(SetSetting("musiclibrary", "artistsscraper", "metadata.artists.harbour"));
+  ASSERT_NO_FATAL_FAILURE(SetSetting("musicplayer", "visualisation", "visualization.test"));
+  testsupport::WriteFile(UserData() / "keymaps/library.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
+                             "\")</f5><f6>ActivateWindow(musiclibrary,musicdb://albums/,return)"
+                             "</f6></keyboard></global></keymap>");
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::this_thread::sleep_for(2s);
+  Key("F5");
+  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  ASSERT_EQ(Rows("SELECT strReview FROM album"), "Songs of the sea.\n");
+
+  // "i" on the album: its review and cover.
+  Key("F6");
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("End");
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------")) << Log();
+  const auto coverShows = [](const CScreen& screen) {
+    // The cover's orange inside the image control's box.
+    for (double x = 0.1; x < 0.33; x += 0.01)
+    {
+      const Rgb p = screen.At(x, 0.3);
+      if (p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 80)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(Shows(coverShows, 20s)) << Log();
+  Capture(m_xvfb.Display(), Shots / "album.png");
+
+  // Refresh (right of the text/list button) downloads the album again and
+  // opens the dialog on what came.
+  albumPage("Songs of the tide.");
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------", 2, 60s)) << Log();
+  EXPECT_EQ(requests("GET /album/Tide.xml"), 2u) << ReadFile(m_root / "requests.log");
+  EXPECT_EQ(Rows("SELECT strReview FROM album"), "Songs of the tide.\n");
+  Capture(m_xvfb.Display(), Shots / "album-refreshed.png");
+
+  // A refresh whose details come slowly: cancelling its progress dialog
+  // stops it long before the answer, says it failed, and leaves the album
+  // marked as not scraped.
+  Write(www / "search/Tide.xml", "<results><entity><title>Tide</title><artist>Harbour</artist>"
+                                 "<relevance>0.99</relevance><url>" +
+                                     site + "/slow/album/Tide.xml</url></entity></results>");
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return requests("GET /slow/album/Tide.xml") == 1; }, 30s))
+      << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (DialogProgress.xml) ------", 2)) << Log();
+  const auto cancelled = std::chrono::steady_clock::now();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", 1, 10s)) << Log();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 2500ms);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogOK.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (DialogAlbumInfo.xml) ------"), 2u);
+  EXPECT_EQ(Rows("SELECT lastScraped IS NULL, strReview FROM album"), "1|Songs of the tide.\n");
+
+  // Into the album; the last song's dialog rates it 3 through the chooser.
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/1/)")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("End");
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogSongInfo.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), Shots / "song.png");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogSelect.xml) ------")) << Log();
+  for (int i = 0; i < 3; ++i)
+    Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogSelect.xml) ------")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogSongInfo.xml) ------")) << Log();
+  EXPECT_EQ(Rows("SELECT strTitle, rating FROM song ORDER BY iTrack"),
+            "Low Water|0\nHigh Water|3\n");
+
+  // Playing it and Tab: the visualisation with the song under it.
+  Key("Return");
+  ASSERT_TRUE(LogShows("PAPlayer::Process - Playback started", 1, 30s)) << Log();
+  Key("Tab");
+  ASSERT_TRUE(LogShows("------ Window Init (MusicVisualisation.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("Visualisation::Start()")) << Log();
+  std::this_thread::sleep_for(3s);
+  const long differing = DifferingPixels(m_xvfb.Display(), "visualisation");
+  EXPECT_TRUE(differing >= 0 && differing < 400)
+      << (Shots / "visualisation-left.png") << " differs in " << differing << " pixels";
+
+  // "m" opens the OSD; its preset button lists the presets, and the second
+  // is loaded through the add-on.
+  Key("m");
+  ASSERT_TRUE(LogShows("------ Window Init (MusicOSD.xml) ------")) << Log();
+  for (int i = 0; i < 4; ++i)
+    Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogSelect.xml) ------", 2)) << Log();
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), Shots / "presets.png");
+  Key("Down");
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(VisFolder() / "got.txt").find("action 3 1\n") != std::string::npos; },
+      10s))
+      << ReadFile(VisFolder() / "got.txt");
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+} // namespace
