@@ -10,6 +10,7 @@
 #include "gui/info/GUIInfoManager.h"
 #include "items/FileItem.h"
 #include "jsonrpc/lib/MethodHandlerMap.h"
+#include "jsonrpc/methods/AddonsMethods.h"
 #include "jsonrpc/methods/ApplicationMethods.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/FavouritesMethods.h"
@@ -310,6 +311,11 @@ void WireJsonRpcMethods()
       {"VideoLibrary.Scan", &VideoLibraryMethods::Scan},
       {"VideoLibrary.Export", &VideoLibraryMethods::Export},
       {"VideoLibrary.Clean", &VideoLibraryMethods::Clean},
+      // Addons: the add-on manager.
+      {"Addons.GetAddons", &AddonsMethods::GetAddons},
+      {"Addons.GetAddonDetails", &AddonsMethods::GetAddonDetails},
+      {"Addons.SetAddonEnabled", &AddonsMethods::SetAddonEnabled},
+      {"Addons.ExecuteAddon", &AddonsMethods::ExecuteAddon},
   };
   for (const auto& [name, handler] : rows)
     CMethodHandlerMap::Register(name, handler);
