@@ -303,6 +303,11 @@ TEST_F(JsonRpcAddonsPvrOnDisplayTest, AddonsAreListedSwitchedAndRunWithTheirArgu
         << ReadFile(args) << Log();
   }
   EXPECT_EQ("pong", Result("JSONRPC.Ping").asString());
+  // A plug-in opens its folder in the window of its content.
+  EXPECT_EQ(
+      "OK",
+      Result("Addons.ExecuteAddon", R"({"addonid":"plugin.video.src","wait":true})").asString());
+  EXPECT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 30s)) << Log();
 
   ExpectRepliesFitTheirSchemas();
   ASSERT_NO_FATAL_FAILURE(Stop());
