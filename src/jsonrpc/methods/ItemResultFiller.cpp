@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace JSONRPC
 {
@@ -264,8 +265,23 @@ void CItemResultFiller::FillTagFields(const ISerializable* part,
   for (auto it = fields.begin(); it != fields.end();)
   {
     const std::string& field = *it;
-    if (FillField(field, serialized, item, result, fetchedArt, thumbLoader) && IsObject(result) &&
-        result.isMember(field) && !result[field].empty())
+    // The common case, a plain member of the part, is moved rather than
+    // copied: lists write thousands. A mime type may need filling first.
+    const CVariant& own = std::as_const(serialized)[field];
+    const CVariant& before = std::as_const(result)[field];
+    if (!own.isNull() && before.isNull() && IsObject(result) &&
+        (field != "mimetype" || !item || !item->GetMimeType().empty()))
+    {
+      CVariant& target = result[field];
+      target = std::move(const_cast<CVariant&>(own));
+      it = target.empty() ? std::next(it) : fields.erase(it);
+      continue;
+    }
+    const bool settled = FillField(field, serialized, item, result, fetchedArt, thumbLoader);
+    // One look-up: an absent member, or a result that is no object, reads
+    // as the shared null.
+    const CVariant& filled = std::as_const(result)[field];
+    if (settled && !filled.isNull() && !filled.empty())
       it = fields.erase(it);
     else
       ++it;
