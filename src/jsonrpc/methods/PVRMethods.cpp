@@ -82,8 +82,9 @@ CallStatus FindChannel(const CVariant& id, ChannelRef& channel)
 
 std::shared_ptr<CFileItem> BroadcastItem(const EPG::BroadcastRef& broadcast)
 {
-  auto item = std::make_shared<CFileItem>(broadcast->Path(), false);
-  item->SetLabel(broadcast->Title());
+  // No mime type: a broadcast has none, and a guide page makes thousands.
+  auto item = std::make_shared<CFileItem>(broadcast->Title());
+  item->SetPath(broadcast->Path());
   item->SetEPGInfoTag(broadcast);
   return item;
 }
@@ -100,11 +101,14 @@ void GenreAsText(CVariant& broadcast)
   genre = TextUtils::Join(genres, CAdvancedSettings::GetInstance().videoItemSeparator);
 }
 
-void GenresAsText(CVariant& broadcasts)
+// Only when "genre" was asked for: then every object holds it.
+void GenresAsText(const CVariant& parameterObject, CVariant& result, const char* list)
 {
+  if (!CItemResultFiller::RequestedFields(parameterObject).count("genre") || !result.isMember(list))
+    return;
+  CVariant& broadcasts = result[list];
   for (auto it = broadcasts.arrayBegin(); it != broadcasts.arrayEnd(); ++it)
-    if (it->isMember("genre"))
-      GenreAsText(*it);
+    GenreAsText(*it);
 }
 
 bool Sorted(const CVariant& parameterObject)
@@ -271,8 +275,7 @@ CallStatus CPVRMethods::GetBroadcasts(const std::string& /*method*/, ITransportL
     guide->Get(broadcasts);
     CItemResultFiller::FillItemListResult("broadcastid", false, "broadcasts", broadcasts,
                                           parameterObject, result, true);
-    if (result.isMember("broadcasts"))
-      GenresAsText(result["broadcasts"]);
+    GenresAsText(parameterObject, result, "broadcasts");
     return Success;
   }
 
@@ -288,8 +291,7 @@ CallStatus CPVRMethods::GetBroadcasts(const std::string& /*method*/, ITransportL
     CItemResultFiller::FillItemResult("broadcastid", false, "broadcasts",
                                       BroadcastItem(entries[static_cast<size_t>(i)]), fields,
                                       result, true);
-  if (result.isMember("broadcasts"))
-    GenresAsText(result["broadcasts"]);
+  GenresAsText(parameterObject, result, "broadcasts");
   return Success;
 }
 
