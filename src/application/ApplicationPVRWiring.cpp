@@ -106,6 +106,16 @@ void WireApplicationPVR()
       const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
       return manager != nullptr && manager->IsPlayingRadio();
     };
+    player.playingRecording = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      const auto clients = manager != nullptr && manager->IsStarted() ? manager->ClientsRef()
+                                                                      : nullptr;
+      return clients != nullptr && clients->IsPlayingRecording();
+    };
+    player.switchChannel = [](const std::shared_ptr<PVR::CPVRChannel>& channel) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppPlayer().SwitchChannel(channel);
+    };
   });
   CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
     player.isPlayingRecording = [] {

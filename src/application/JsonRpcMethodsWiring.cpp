@@ -10,12 +10,14 @@
 #include "gui/info/GUIInfoManager.h"
 #include "items/FileItem.h"
 #include "jsonrpc/lib/MethodHandlerMap.h"
+#include "jsonrpc/methods/AddonsMethods.h"
 #include "jsonrpc/methods/ApplicationMethods.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/FavouritesMethods.h"
 #include "jsonrpc/methods/FilesMethods.h"
 #include "jsonrpc/methods/GUIMethods.h"
 #include "jsonrpc/methods/InputMethods.h"
+#include "jsonrpc/methods/PVRMethods.h"
 #include "jsonrpc/methods/PlayerMethods.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
 #include "jsonrpc/methods/PlaylistMethods.h"
@@ -342,6 +344,24 @@ void WireJsonRpcMethods()
       {"VideoLibrary.Scan", &VideoLibraryMethods::Scan},
       {"VideoLibrary.Export", &VideoLibraryMethods::Export},
       {"VideoLibrary.Clean", &VideoLibraryMethods::Clean},
+      // Addons and PVR: the add-on manager and live TV.
+      {"Addons.GetAddons", &AddonsMethods::GetAddons},
+      {"Addons.GetAddonDetails", &AddonsMethods::GetAddonDetails},
+      {"Addons.SetAddonEnabled", &AddonsMethods::SetAddonEnabled},
+      {"Addons.ExecuteAddon", &AddonsMethods::ExecuteAddon},
+      {"PVR.GetProperties", &CPVRMethods::GetProperties},
+      {"PVR.GetChannelGroups", &CPVRMethods::GetChannelGroups},
+      {"PVR.GetChannelGroupDetails", &CPVRMethods::GetChannelGroupDetails},
+      {"PVR.GetChannels", &CPVRMethods::GetChannels},
+      {"PVR.GetChannelDetails", &CPVRMethods::GetChannelDetails},
+      {"PVR.GetBroadcasts", &CPVRMethods::GetBroadcasts},
+      {"PVR.GetBroadcastDetails", &CPVRMethods::GetBroadcastDetails},
+      {"PVR.GetTimers", &CPVRMethods::GetTimers},
+      {"PVR.GetTimerDetails", &CPVRMethods::GetTimerDetails},
+      {"PVR.GetRecordings", &CPVRMethods::GetRecordings},
+      {"PVR.GetRecordingDetails", &CPVRMethods::GetRecordingDetails},
+      {"PVR.Record", &CPVRMethods::Record},
+      {"PVR.Scan", &CPVRMethods::Scan},
   };
   for (const auto& [name, handler] : rows)
     CMethodHandlerMap::Register(name, handler);

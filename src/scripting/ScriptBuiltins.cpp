@@ -1,7 +1,10 @@
 #include "scripting/ScriptBuiltins.h"
 
+#include "addons/AddonMgr.h"
+#include "commands/Builtins.h"
 #include "core/Log.h"
 #include "core/ServiceStore.h"
+#include "core/TextUtils.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -44,12 +47,43 @@ int StopScript(const std::vector<std::string>& parameters)
   CScriptInvocationManager* manager = CScriptInvocationManager::Existing();
   return manager && manager->Stop(script) ? 0 : -1;
 }
+// A plug-in opens its folder in the window of what it provides, the other
+// parameters as its query; a script runs with them.
+int RunAddon(const std::vector<std::string>& parameters)
+{
+  ADDON::AddonPtr addon;
+  if (!ADDON::CAddonMgr::GetInstance().GetAddon(parameters[0], addon, ADDON::ADDON_UNKNOWN, true) ||
+      !addon)
+  {
+    CLog::Log(LOGERROR, "RunAddon: no enabled add-on %s", parameters[0].c_str());
+    return -1;
+  }
+  if (addon->Type() == ADDON::ADDON_PLUGIN)
+  {
+    const char* window = addon->IsType(ADDON::ADDON_VIDEO)   ? "Videos"
+                         : addon->IsType(ADDON::ADDON_AUDIO) ? "Music"
+                         : addon->IsType(ADDON::ADDON_IMAGE) ? "Pictures"
+                                                             : "Programs";
+    std::string path = "plugin://" + addon->ID() + "/";
+    if (parameters.size() > 1)
+      path += "?" + TextUtils::Join(
+                        std::vector<std::string>(parameters.begin() + 1, parameters.end()), "&");
+    return CBuiltins::GetInstance().Execute(TextUtils::Format(
+        "ActivateWindow(%s,%s,return)", window, TextUtils::QuoteParameter(path).c_str()));
+  }
+  if (addon->Type() == ADDON::ADDON_SCRIPT)
+    return RunScript(parameters);
+  CLog::Log(LOGERROR, "RunAddon: %s is neither a plug-in nor a script", parameters[0].c_str());
+  return -1;
+}
+
 } // namespace
 
 BuiltinCommandMap CScriptBuiltins::GetOperations()
 {
   return {
       {"runscript", {1, &RunScript}},
+      {"runaddon", {1, &RunAddon}},
       {"stopscript", {1, &StopScript}},
   };
 }

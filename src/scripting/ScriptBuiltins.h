@@ -2,8 +2,9 @@
 
 #include "commands/Builtins.h"
 
-// "RunScript(path or script add-on id[,argument...])" and
-// "StopScript(path or script add-on id)".
+// "RunScript(path or script add-on id[,argument...])",
+// "StopScript(path or script add-on id)" and
+// "RunAddon(plug-in or script add-on id[,argument...])".
 class CScriptBuiltins
 {
 public:

@@ -18,15 +18,16 @@
 #include "pictures/PictureInfoTag.h"
 #include "pictures/ThumbLoader.h"
 #include "pictures/lib/ImageUrlUtils.h"
+#include "pvr/channels/PVRChannel.h"
+#include "pvr/epg/EpgInfoTag.h"
+#include "pvr/recordings/PVRRecording.h"
+#include "pvr/timers/PVRTimerInfoTag.h"
 #include "video/VideoInfoTag.h"
 #include "video/thumbs/VideoThumbLoader.h"
 
 #include <memory>
 #include <sys/stat.h>
-
-// The PVR channel, broadcast, recording and timer rows of the id, type,
-// "file" and tag passes wait for the PVR libraries: until they come no item
-// carries such a tag (items/FileItem.h), so those rows could never apply.
+#include <utility>
 
 namespace JSONRPC
 {
@@ -60,8 +61,27 @@ bool HasLibraryIds(const CFileItem& item)
          (item.HasMusicInfoTag() && item.GetMusicInfoTag()->GetDatabaseId() > -1);
 }
 
+// Live-TV items: their own ids come before the libraries'.
+bool SetPVRId(const char* idKey, const CFileItem& item, CVariant& object)
+{
+  if (item.HasPVRChannelInfoTag() && item.GetPVRChannelInfoTag()->ChannelID() > 0)
+    object[idKey] = item.GetPVRChannelInfoTag()->ChannelID();
+  else if (item.HasEPGInfoTag() && item.GetEPGInfoTag()->UniqueBroadcastID() != 0)
+    object[idKey] = static_cast<uint64_t>(item.GetEPGInfoTag()->UniqueBroadcastID());
+  else if (item.HasPVRRecordingInfoTag() && item.GetPVRRecordingInfoTag()->CollectionId() != 0)
+    object[idKey] = static_cast<uint64_t>(
+        static_cast<unsigned>(item.GetPVRRecordingInfoTag()->CollectionId()));
+  else if (item.HasPVRTimerInfoTag() && item.GetPVRTimerInfoTag()->TimerId() != 0)
+    object[idKey] = static_cast<uint64_t>(item.GetPVRTimerInfoTag()->TimerId());
+  else
+    return false;
+  return true;
+}
+
 void SetId(const char* idKey, const CFileItem& item, CVariant& object)
 {
+  if (SetPVRId(idKey, item, object))
+    return;
   if (item.HasMusicInfoTag() && item.GetMusicInfoTag()->GetDatabaseId() > 0)
     object[idKey] = item.GetMusicInfoTag()->GetDatabaseId();
   else if (item.HasVideoInfoTag() && item.GetVideoInfoTag()->m_iDbId > 0)
@@ -70,7 +90,9 @@ void SetId(const char* idKey, const CFileItem& item, CVariant& object)
 
 void SetType(const CFileItem& item, CVariant& object)
 {
-  if (item.HasMusicInfoTag())
+  if (item.HasPVRChannelInfoTag())
+    object["type"] = "channel";
+  else if (item.HasMusicInfoTag())
   {
     const std::string& type = item.GetMusicInfoTag()->GetType();
     if (type == MediaTypeAlbum || type == MediaTypeSong || type == MediaTypeArtist)
@@ -100,6 +122,10 @@ std::string ItemFile(const CFileItem& item)
     file = item.GetVideoInfoTag()->GetEffectivePath();
   if (item.HasMusicInfoTag() && !item.GetMusicInfoTag()->GetURL().empty())
     file = item.GetMusicInfoTag()->GetURL();
+  if (item.HasPVRRecordingInfoTag() && !item.GetPVRRecordingInfoTag()->GetEffectivePath().empty())
+    file = item.GetPVRRecordingInfoTag()->GetEffectivePath();
+  if (item.HasPVRTimerInfoTag() && !item.GetPVRTimerInfoTag()->Path().empty())
+    file = item.GetPVRTimerInfoTag()->Path();
   return file.empty() ? item.GetPath() : file;
 }
 
@@ -203,6 +229,11 @@ void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const 
     }
     // The const getters: the others make a tag on first use.
     const CFileItem& tagged = *item;
+    FillTagFields(tagged.GetPVRChannelInfoTag().get(), item, fields, object, thumbLoader);
+    FillTagFields(tagged.HasEPGInfoTag() ? tagged.GetEPGInfoTag().get() : nullptr, item, fields,
+                  object, thumbLoader);
+    FillTagFields(tagged.GetPVRRecordingInfoTag().get(), item, fields, object, thumbLoader);
+    FillTagFields(tagged.GetPVRTimerInfoTag().get(), item, fields, object, thumbLoader);
     FillTagFields(tagged.GetVideoInfoTag(), item, fields, object, thumbLoader);
     FillTagFields(tagged.GetMusicInfoTag(), item, fields, object, thumbLoader);
     FillTagFields(tagged.GetPictureInfoTag(), item, fields, object, thumbLoader);
@@ -234,8 +265,23 @@ void CItemResultFiller::FillTagFields(const ISerializable* part,
   for (auto it = fields.begin(); it != fields.end();)
   {
     const std::string& field = *it;
-    if (FillField(field, serialized, item, result, fetchedArt, thumbLoader) && IsObject(result) &&
-        result.isMember(field) && !result[field].empty())
+    // The common case, a plain member of the part, is moved rather than
+    // copied: lists write thousands. A mime type may need filling first.
+    const CVariant& own = std::as_const(serialized)[field];
+    const CVariant& before = std::as_const(result)[field];
+    if (!own.isNull() && before.isNull() && IsObject(result) &&
+        (field != "mimetype" || !item || !item->GetMimeType().empty()))
+    {
+      CVariant& target = result[field];
+      target = std::move(const_cast<CVariant&>(own));
+      it = target.empty() ? std::next(it) : fields.erase(it);
+      continue;
+    }
+    const bool settled = FillField(field, serialized, item, result, fetchedArt, thumbLoader);
+    // One look-up: an absent member, or a result that is no object, reads
+    // as the shared null.
+    const CVariant& filled = std::as_const(result)[field];
+    if (settled && !filled.isNull() && !filled.empty())
       it = fields.erase(it);
     else
       ++it;

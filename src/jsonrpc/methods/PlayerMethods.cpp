@@ -15,6 +15,7 @@
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/MainThreadCalls.h"
+#include "jsonrpc/methods/PVRMethods.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 #include "paths/PathUtils.h"
@@ -631,13 +632,7 @@ CallStatus PlayerMethods::Open(const std::string& /*method*/, ITransportLayer* /
     return Acknowledged;
   }
   if (IsObject(item) && (item.isMember("channelid") || item.isMember("recordingid")))
-  {
-    // Channels and recordings are found through the PVR manager, which
-    // answers none while it is not started.
-    if (!Services()->pvrStarted())
-      return FailedToExecuteMethod;
-    return InvalidParams;
-  }
+    return CPVRMethods::Open(item);
 
   CFileItemList list;
   if (!CItemResultFiller::CollectParameterItems(item, list) || list.IsEmpty())

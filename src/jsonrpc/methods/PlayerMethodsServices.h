@@ -8,6 +8,11 @@
 
 class CFileItem;
 
+namespace PVR
+{
+class CPVRChannel;
+}
+
 namespace JSONRPC
 {
 
@@ -84,8 +89,11 @@ struct PlayerMethodsServices
   CServiceSlot<bool()> playingTvChannel;
   // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool()> playingRadioChannel;
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool()> playingRecording;
+  // The running live stream changes to the channel. Empty: nothing changes.
+  // Filled by: application (WireApplicationPVR).
+  CServiceSlot<bool(const std::shared_ptr<PVR::CPVRChannel>& channel)> switchChannel;
 };
 
 } // namespace JSONRPC

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <map>
 
 namespace EPG
 {
@@ -346,43 +347,71 @@ bool CEpgInfoTag::Persist()
   return true;
 }
 
+// One writer a serialised member, in the order Serialize writes them.
+const std::vector<std::pair<std::string, CEpgInfoTag::MemberWriter>>& CEpgInfoTag::Members()
+{
+  using Tag = CEpgInfoTag;
+  static const std::vector<std::pair<std::string, MemberWriter>> members = {
+      {"broadcastid",
+       [](const Tag& t, CVariant& v) { v = static_cast<int>(t.m_uniqueBroadcastId); }},
+      {"parentalrating", [](const Tag& t, CVariant& v) { v = t.m_parentalRating; }},
+      {"rating", [](const Tag& t, CVariant& v) { v = t.m_starRating; }},
+      {"title", [](const Tag& t, CVariant& v) { v = t.m_title; }},
+      {"plotoutline", [](const Tag& t, CVariant& v) { v = t.m_plotOutline; }},
+      {"plot", [](const Tag& t, CVariant& v) { v = t.m_plot; }},
+      {"originaltitle", [](const Tag& t, CVariant& v) { v = t.m_originalTitle; }},
+      {"cast", [](const Tag& t, CVariant& v) { v = t.m_cast; }},
+      {"director", [](const Tag& t, CVariant& v) { v = t.m_director; }},
+      {"writer", [](const Tag& t, CVariant& v) { v = t.m_writer; }},
+      {"year", [](const Tag& t, CVariant& v) { v = t.m_year; }},
+      {"imdbnumber", [](const Tag& t, CVariant& v) { v = t.m_imdbNumber; }},
+      {"genre",
+       [](const Tag& t, CVariant& v) {
+         v = CVariant(CVariant::VariantTypeArray);
+         for (const std::string& genre : t.m_genre)
+           v.push_back(genre);
+       }},
+      {"filenameandpath", [](const Tag& t, CVariant& v) { v = t.m_path; }},
+      {"starttime", [](const Tag& t, CVariant& v) { v = DBDateTime(t.m_start); }},
+      {"endtime", [](const Tag& t, CVariant& v) { v = DBDateTime(t.m_end); }},
+      {"runtime", [](const Tag& t, CVariant& v) { v = t.GetDuration() / 60; }},
+      {"firstaired",
+       [](const Tag& t, CVariant& v) {
+         v = t.m_firstAired == NoTime ? std::string() : DBDateTime(t.m_firstAired).substr(0, 10);
+       }},
+      {"progress", [](const Tag& t, CVariant& v) { v = t.Progress(); }},
+      {"progresspercentage", [](const Tag& t, CVariant& v) { v = t.ProgressPercentage(); }},
+      {"episodename", [](const Tag& t, CVariant& v) { v = t.m_episodeName; }},
+      {"episodenum", [](const Tag& t, CVariant& v) { v = t.m_episodeNumber; }},
+      {"episodepart", [](const Tag& t, CVariant& v) { v = t.m_episodePart; }},
+      // Timers and recordings link themselves to broadcasts once they exist.
+      {"hastimer", [](const Tag&, CVariant& v) { v = false; }},
+      {"hastimerschedule", [](const Tag&, CVariant& v) { v = false; }},
+      {"hasrecording", [](const Tag&, CVariant& v) { v = false; }},
+      {"recording", [](const Tag&, CVariant& v) { v = std::string(); }},
+      {"isactive", [](const Tag& t, CVariant& v) { v = t.IsActive(); }},
+      {"wasactive", [](const Tag& t, CVariant& v) { v = t.WasActive(); }},
+      {"isseries", [](const Tag& t, CVariant& v) { v = (t.m_flags & 1) != 0; }},
+  };
+  return members;
+}
+
 void CEpgInfoTag::Serialize(CVariant& value) const
 {
-  value["broadcastid"] = static_cast<int>(m_uniqueBroadcastId);
-  value["parentalrating"] = m_parentalRating;
-  value["rating"] = m_starRating;
-  value["title"] = m_title;
-  value["plotoutline"] = m_plotOutline;
-  value["plot"] = m_plot;
-  value["originaltitle"] = m_originalTitle;
-  value["cast"] = m_cast;
-  value["director"] = m_director;
-  value["writer"] = m_writer;
-  value["year"] = m_year;
-  value["imdbnumber"] = m_imdbNumber;
-  CVariant genres(CVariant::VariantTypeArray);
-  for (const std::string& genre : m_genre)
-    genres.push_back(genre);
-  value["genre"] = genres;
-  value["filenameandpath"] = m_path;
-  value["starttime"] = DBDateTime(m_start);
-  value["endtime"] = DBDateTime(m_end);
-  value["runtime"] = GetDuration() / 60;
-  value["firstaired"] = m_firstAired == NoTime ? std::string()
-                                               : DBDateTime(m_firstAired).substr(0, 10);
-  value["progress"] = Progress();
-  value["progresspercentage"] = ProgressPercentage();
-  value["episodename"] = m_episodeName;
-  value["episodenum"] = m_episodeNumber;
-  value["episodepart"] = m_episodePart;
-  // Timers and recordings link themselves to broadcasts once they exist.
-  value["hastimer"] = false;
-  value["hastimerschedule"] = false;
-  value["hasrecording"] = false;
-  value["recording"] = std::string();
-  value["isactive"] = IsActive();
-  value["wasactive"] = WasActive();
-  value["isseries"] = (m_flags & 1) != 0;
+  for (const auto& [name, write] : Members())
+    write(*this, value[name]);
+}
+
+void CEpgInfoTag::SerializeFields(const std::set<std::string>& fields, CVariant& value) const
+{
+  static const std::map<std::string, MemberWriter, std::less<>> byName(Members().begin(),
+                                                                       Members().end());
+  for (const std::string& field : fields)
+  {
+    const auto found = byName.find(field);
+    if (found != byName.end())
+      found->second(*this, value[field]);
+  }
 }
 
 } // namespace EPG

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDateTime;
@@ -45,6 +47,8 @@ public:
   bool operator!=(const CEpgInfoTag& right) const { return !(*this == right); }
 
   void Serialize(CVariant& value) const override;
+  // Only the named members: a guide page writes thousands of broadcasts.
+  void SerializeFields(const std::set<std::string>& fields, CVariant& value) const override;
 
   // ---- times ----
   int64_t StartTime() const { return m_start; }
@@ -110,6 +114,8 @@ public:
   bool Persist();
 
 private:
+  using MemberWriter = void (*)(const CEpgInfoTag& tag, CVariant& value);
+  static const std::vector<std::pair<std::string, MemberWriter>>& Members();
   friend class CEpg;
   friend class CEpgDatabase;
 

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +322,30 @@ TEST_F(EpgTest, ABroadcastFromTheBackEndTakesTheCorrectedTimesAndItsGuidesPath)
   EXPECT_FALSE(guide.MergeBroadcast(&backwards, true));
   EXPECT_EQ(nullptr, guide.GetTag(9000));
   EXPECT_TRUE(m_log.Has("broadcast 'Backwards' on 'Seven' ends before it starts; dropped"));
+}
+
+TEST_F(EpgTest, ABroadcastSerialisesTheMembersAskedForAsItsWholeFormHasThem)
+{
+  CEpg guide(7, "Seven", "client", false);
+  PVR_BROADCAST_INFO record = Record(PVR::FromAddonTime(1000), PVR::FromAddonTime(4600), "Seven");
+  guide.MergeBroadcast(&record, false);
+  const BroadcastRef tag = guide.GetTag(1000);
+  ASSERT_NE(nullptr, tag);
+  CVariant whole;
+  tag->Serialize(whole);
+  std::set<std::string> names;
+  for (auto it = whole.memberBegin(); it != whole.memberEnd(); ++it)
+    names.insert(it->first);
+  CVariant all;
+  tag->SerializeFields(names, all);
+  EXPECT_EQ(CJsonWriter::Write(whole, true), CJsonWriter::Write(all, true));
+
+  CVariant some;
+  tag->SerializeFields({"title", "endtime", "nosuchmember"}, some);
+  CVariant expected;
+  expected["title"] = whole["title"];
+  expected["endtime"] = whole["endtime"];
+  EXPECT_EQ(CJsonWriter::Write(expected, true), CJsonWriter::Write(some, true));
 }
 
 TEST_F(EpgTest, GenresTitlesAndTheParentalLock)

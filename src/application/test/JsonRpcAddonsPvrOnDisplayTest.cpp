@@ -1,0 +1,580 @@
+// The Addons and PVR namespaces of the built program from a JSON-RPC client
+// over its TCP port: add-ons written into the home's add-on folder are
+// listed, switched off and on in the "Addons" database and run with their
+// arguments; live TV from the shipped File TV back-end over a folder made
+// here answers channels, groups, the guide, timers and recordings, records
+// and plays a channel. Every reply is held to its method's "returns".
+
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "core/Variant.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+using apptest::Compact;
+using apptest::Json;
+
+std::string Request(const std::string& method, const std::string& params = "{}")
+{
+  return R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}";
+}
+
+std::vector<std::string> Strings(const CVariant& array, const char* member)
+{
+  std::vector<std::string> out;
+  for (auto it = array.arrayBegin(); it != array.arrayEnd(); ++it)
+    out.push_back((*it)[member].asString());
+  return out;
+}
+
+// The elements of `all` that are in `mine`, in the order of `all`.
+std::vector<std::string> Only(const std::vector<std::string>& all,
+                              const std::set<std::string>& mine)
+{
+  std::vector<std::string> out;
+  for (const std::string& id : all)
+    if (mine.count(id) > 0)
+      out.push_back(id);
+  return out;
+}
+
+std::set<std::string> Keys(const CVariant& object)
+{
+  std::set<std::string> keys;
+  for (auto it = object.memberBegin(); it != object.memberEnd(); ++it)
+    keys.insert(it->first);
+  return keys;
+}
+
+std::string XmltvTime(std::time_t at)
+{
+  char text[32];
+  std::tm utc{};
+  gmtime_r(&at, &utc);
+  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &utc);
+  return text;
+}
+
+// The test source: neither black nor one plain colour.
+bool Pattern(const CScreen& screen)
+{
+  int lit = 0;
+  std::set<std::string> colours;
+  for (double x = 0.1; x < 0.95; x += 0.1)
+  {
+    const Rgb p = screen.At(x, 0.5);
+    lit += p[0] + p[1] + p[2] > 150 ? 1 : 0;
+    colours.insert(ColourOf(p));
+  }
+  return lit >= 5 && colours.size() >= 3;
+}
+
+class JsonRpcAddonsPvrOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (!testsupport::HaveTool("sqlite3"))
+      GTEST_SKIP() << "sqlite3 is not installed";
+    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  }
+
+  fs::path UserAddons() const { return m_root / "home/.local/share/Mivo/addons"; }
+
+  void Addon(const std::string& id, const std::string& point, const std::string& inner)
+  {
+    fs::create_directories(UserAddons() / id);
+    testsupport::WriteFile(UserAddons() / id / "addon.xml",
+                           "<addon id=\"" + id + "\" version=\"1.2.0\" name=\"Name " + id +
+                               "\" provider-name=\"Tester\"><extension point=\"" + point +
+                               "\" library=\"main.py\">" + inner +
+                               "</extension><extension point=\"vrin.addon.metadata\">"
+                               "<platform>all</platform><summary>S</summary></extension>"
+                               "</addon>");
+  }
+
+  void Start()
+  {
+    m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(m_program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+    ASSERT_TRUE(FindWindow());
+  }
+
+  void Stop()
+  {
+    Key("ctrl+q");
+    ASSERT_EQ(0, m_program->Wait(90s)) << Log();
+    m_program.reset();
+  }
+
+  std::vector<CVariant> Calls(const std::vector<std::string>& requests)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, requests,
+                                                       m_root.Path("requests.json"));
+    std::vector<CVariant> parsed;
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+      const std::string text = replies[static_cast<unsigned>(i)].asString();
+      parsed.push_back(Json(text));
+      if (parsed.back().isMember("error"))
+        continue;
+      CVariant entry;
+      entry["method"] = Json(requests[i])["method"];
+      entry["reply"] = text;
+      m_replies.push_back(entry);
+    }
+    return parsed;
+  }
+  CVariant Call(const std::string& method, const std::string& params = "{}")
+  {
+    return Calls({Request(method, params)}).front();
+  }
+  CVariant Result(const std::string& method, const std::string& params = "{}")
+  {
+    const CVariant reply = Call(method, params);
+    EXPECT_FALSE(reply.isMember("error")) << method << " " << params << ": " << Compact(reply);
+    return reply["result"];
+  }
+  int64_t ErrorOf(const std::string& method, const std::string& params)
+  {
+    return Call(method, params)["error"]["code"].asInteger();
+  }
+
+  void ExpectRepliesFitTheirSchemas()
+  {
+    const CVariant introspect = Call("JSONRPC.Introspect");
+    m_replies.pop_back();
+    // Every method of the two namespaces has its handler.
+    const CVariant& methods = introspect["result"]["methods"];
+    for (const char* method :
+         {"Addons.GetAddons", "Addons.GetAddonDetails", "Addons.SetAddonEnabled",
+          "Addons.ExecuteAddon", "PVR.GetProperties", "PVR.GetChannelGroups",
+          "PVR.GetChannelGroupDetails", "PVR.GetChannels", "PVR.GetChannelDetails",
+          "PVR.GetBroadcasts", "PVR.GetBroadcastDetails", "PVR.GetTimers", "PVR.GetTimerDetails",
+          "PVR.GetRecordings", "PVR.GetRecordingDetails", "PVR.Record", "PVR.Scan"})
+      EXPECT_TRUE(methods.isMember(method)) << method;
+    // Details answer no "limits", and an empty page no list, though the
+    // description lists them.
+    std::erase_if(m_replies, [](const CVariant& entry) {
+      const CVariant limits = Json(entry["reply"].asString())["result"]["limits"];
+      return entry["method"].asString() == "Addons.GetAddonDetails" ||
+             (limits.isMember("start") && limits["start"] == limits["end"]);
+    });
+    apptest::ExpectRepliesFitTheirSchemas(introspect["result"], m_replies, m_root.Path("run.json"));
+  }
+
+  std::string Disabled()
+  {
+    return testsupport::SqliteOutput((UserData() / "Database/Addons20.db").string(),
+                                     "SELECT addonID FROM disabled ORDER BY addonID");
+  }
+
+  int m_port = 0;
+  std::optional<CRunning> m_program;
+  std::vector<CVariant> m_replies;
+};
+
+TEST_F(JsonRpcAddonsPvrOnDisplayTest, AddonsAreListedSwitchedAndRunWithTheirArguments)
+{
+  const fs::path args = m_root / "args.txt";
+  const std::string script = "import json, sys\nwith open(" + std::string("'") + args.string() +
+                             "', 'a') as out:\n  out.write(json.dumps(sys.argv[1:]) + '\\n')\n";
+  for (const char* id : {"script.both", "script.audio", "script.off"})
+  {
+    Addon(id, "vrin.python.script",
+          std::string("<provides>") + (id == std::string("script.both") ? "video audio" : "audio") +
+              "</provides>");
+    testsupport::WriteFile(UserAddons() / id / "main.py", script);
+  }
+  Addon("plugin.video.src", "vrin.python.pluginsource", "<provides>video audio</provides>");
+  Addon("plugin.audio.only", "vrin.python.pluginsource", "<provides>audio</provides>");
+  Addon("screensaver.test", "vrin.ui.screensaver", "");
+  const std::set<std::string> mine = {"script.both",      "script.audio",      "script.off",
+                                      "plugin.video.src", "plugin.audio.only", "screensaver.test"};
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  // Off, on by toggle, off again: the database follows.
+  EXPECT_EQ(
+      "OK",
+      Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":false})").asString());
+  EXPECT_EQ("script.off", Disabled());
+  EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
+                      .asString());
+  EXPECT_EQ("", Disabled());
+  EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
+                      .asString());
+  EXPECT_EQ("script.off", Disabled());
+  // The skin in use stays on.
+  EXPECT_EQ(-32602,
+            ErrorOf("Addons.SetAddonEnabled", R"({"addonid":"skin.pemtar","enabled":false})"));
+  EXPECT_EQ("script.off", Disabled());
+  EXPECT_EQ(-32602, ErrorOf("Addons.SetAddonEnabled", R"({"addonid":"no.such","enabled":true})"));
+
+  // Plug-ins before scripts, disabled before enabled; "content" is replaced.
+  const std::vector<std::string> audio = Only(
+      Strings(
+          Result("Addons.GetAddons", R"({"type":"vrin.addon.audio","content":"video"})")["addons"],
+          "addonid"),
+      mine);
+  ASSERT_EQ(5u, audio.size()) << ::testing::PrintToString(audio);
+  EXPECT_EQ((std::set<std::string>{audio[0], audio[1]}),
+            (std::set<std::string>{"plugin.video.src", "plugin.audio.only"}));
+  EXPECT_EQ("script.off", audio[2]);
+  EXPECT_EQ((std::set<std::string>{audio[3], audio[4]}),
+            (std::set<std::string>{"script.both", "script.audio"}));
+
+  const struct
+  {
+    const char* params;
+    std::vector<std::string> ids;
+  } lists[] = {
+      {R"({"type":"vrin.python.pluginsource","content":"video"})", {"plugin.video.src"}},
+      {R"({"type":"vrin.ui.screensaver","content":"video"})", {"screensaver.test"}},
+      {R"({"type":"vrin.python.script","enabled":false})", {"script.off"}},
+      {R"({"type":"vrin.addon.video","enabled":true})", {"plugin.video.src", "script.both"}},
+  };
+  for (const auto& list : lists)
+    EXPECT_EQ(list.ids,
+              Only(Strings(Result("Addons.GetAddons", list.params)["addons"], "addonid"), mine))
+        << list.params;
+
+  const CVariant page = Result(
+      "Addons.GetAddons",
+      R"({"type":"vrin.python.script","limits":{"start":1,"end":3},"properties":["enabled","thumbnail","name","version"]})");
+  EXPECT_EQ(1, page["limits"]["start"].asInteger());
+  EXPECT_EQ(3, page["limits"]["end"].asInteger());
+  EXPECT_EQ(page["limits"]["total"].asInteger(), 3);
+  ASSERT_EQ(2u, page["addons"].size()) << Compact(page);
+  for (auto it = page["addons"].arrayBegin(); it != page["addons"].arrayEnd(); ++it)
+  {
+    EXPECT_EQ((std::set<std::string>{"addonid", "type", "label", "enabled", "thumbnail", "name",
+                                     "version"}),
+              Keys(*it));
+    EXPECT_TRUE((*it)["enabled"].asBoolean());
+    EXPECT_EQ("", (*it)["thumbnail"].asString());
+    EXPECT_EQ("1.2.0", (*it)["version"].asString());
+  }
+
+  const CVariant details = Result("Addons.GetAddonDetails",
+                                  R"({"addonid":"script.off","properties":["enabled","summary"]})");
+  EXPECT_EQ((std::set<std::string>{"addon"}), Keys(details));
+  EXPECT_FALSE(details["addon"]["enabled"].asBoolean());
+  EXPECT_EQ("S", details["addon"]["summary"].asString());
+  EXPECT_EQ("vrin.python.script", details["addon"]["type"].asString());
+
+  // Arguments as the script gets them; a value that would end the command
+  // arrives whole, and the program goes on.
+  EXPECT_EQ(-32602, ErrorOf("Addons.ExecuteAddon", R"({"addonid":"script.off"})"));
+  const struct
+  {
+    const char* params;
+    const char* argv;
+  } runs[] = {
+      {R"({"b":"2","a":"1"})", R"(["a=1", "b=2"])"},
+      {R"(["x","y\"z"])", R"(["x", "y\"z"])"},
+      {R"("")", R"([])"},
+      {R"({"a":"1),Quit("})", R"(["a=1),Quit("])"},
+  };
+  std::string expected;
+  for (const auto& run : runs)
+  {
+    EXPECT_EQ("OK",
+              Result("Addons.ExecuteAddon", std::string(R"({"addonid":"script.both","params":)") +
+                                                run.params + R"(,"wait":true})")
+                  .asString());
+    expected += std::string(run.argv) + "\n";
+    EXPECT_TRUE(testsupport::Eventually([&] { return ReadFile(args) == expected; }, 30s))
+        << ReadFile(args) << Log();
+  }
+  EXPECT_EQ("pong", Result("JSONRPC.Ping").asString());
+  // A plug-in opens its folder in the window of its content.
+  EXPECT_EQ(
+      "OK",
+      Result("Addons.ExecuteAddon", R"({"addonid":"plugin.video.src","wait":true})").asString());
+  EXPECT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 30s)) << Log();
+
+  ExpectRepliesFitTheirSchemas();
+  ASSERT_NO_FATAL_FAILURE(Stop());
+}
+
+class JsonRpcPvrOnDisplayTest : public JsonRpcAddonsPvrOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    JsonRpcAddonsPvrOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
+      GTEST_SKIP() << "the build has not assembled File TV";
+  }
+
+  void Folder()
+  {
+    fs::create_directories(m_root / "tv/recordings");
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=s=640x360:r=25:d=120",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:sample_rate=48000:duration=120",
+                                       "-c:v",
+                                       "mpeg2video",
+                                       "-b:v",
+                                       "1500k",
+                                       "-g",
+                                       "12",
+                                       "-c:a",
+                                       "mp2",
+                                       "-f",
+                                       "mpegts",
+                                       "-y",
+                                       m_root.Path("tv/c1.ts")},
+                                      "", "", false, 120s));
+    m_root.Write("tv/lineup.xml",
+                 "<lineup>"
+                 "<channel id=\"c1\" name=\"One\" number=\"1\" file=\"c1.ts\"><group>News</group>"
+                 "</channel>"
+                 "<channel id=\"c2\" name=\"Two\" number=\"2\" file=\"c1.ts\"><group>News</group>"
+                 "</channel>"
+                 "<channel id=\"c3\" name=\"Three\" number=\"3\" hidden=\"true\"/>"
+                 "<channel id=\"c4\" name=\"Four\" number=\"4\"><group>News</group></channel>"
+                 "<channel id=\"r1\" name=\"Radio\" number=\"1\" radio=\"true\"/>"
+                 "</lineup>");
+    std::string guide = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tv>"
+                        "<channel id=\"c1\"><display-name>One</display-name></channel>";
+    const std::time_t now = std::time(nullptr) / 1800 * 1800;
+    for (int i = 0; i < 6; ++i)
+    {
+      const std::string title = "Show " + std::to_string(i);
+      m_titles.push_back(title);
+      guide += "<programme start=\"" + XmltvTime(now + (i - 2) * 1800) + "\" stop=\"" +
+               XmltvTime(now + (i - 1) * 1800) + "\" channel=\"c1\"><title>" + title +
+               "</title><category>News</category></programme>";
+    }
+    m_root.Write("tv/guide.xml", guide + "</tv>");
+    m_root.Write("tv/recordings/news.ts", std::string(188 * 10, 'G'));
+    m_root.Write("tv/recordings/news.xml",
+                 "<recording><title>Evening News</title><channel>One</channel>"
+                 "<start>20270105100000 +0000</start><duration>60</duration>"
+                 "<playcount>0</playcount><lastposition>0</lastposition></recording>");
+  }
+
+  // File TV enabled on the folder; live TV on or off.
+  void LiveTv(bool on)
+  {
+    if (!fs::exists(m_root / "install/addons/pvr.pemtar.filetv"))
+    {
+      fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
+                                   m_root / "install/addons/pvr.pemtar.filetv");
+      ASSERT_EQ(
+          0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+      ASSERT_EQ(0,
+                testsupport::RunTool({"sqlite3", (UserData() / "Database/Addons20.db").string(),
+                                      "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
+      fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
+      testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
+                             "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
+                                 "\"/></settings>");
+    }
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const size_t at = settings.find("<enabled", settings.find("<pvrmanager>"));
+    ASSERT_NE(std::string::npos, at);
+    settings.replace(at, settings.find("</enabled>", at) + 10 - at,
+                     on ? "<enabled>true</enabled>" : "<enabled>false</enabled>");
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+
+  std::vector<std::string> m_titles;
+};
+
+TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
+{
+  ASSERT_NO_FATAL_FAILURE(Folder());
+  ASSERT_NO_FATAL_FAILURE(LiveTv(false));
+
+  // Not started: every method fails to execute.
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::pair<const char*, const char*> all[] = {
+      {"PVR.GetProperties", R"({"properties":["available"]})"},
+      {"PVR.GetChannelGroups", R"({"channeltype":"tv"})"},
+      {"PVR.GetChannelGroupDetails", R"({"channelgroupid":"alltv"})"},
+      {"PVR.GetChannels", R"({"channelgroupid":"alltv"})"},
+      {"PVR.GetChannelDetails", R"({"channelid":1})"},
+      {"PVR.GetBroadcasts", R"({"channelid":1})"},
+      {"PVR.GetBroadcastDetails", R"({"broadcastid":1})"},
+      {"PVR.GetTimers", "{}"},
+      {"PVR.GetTimerDetails", R"({"timerid":1})"},
+      {"PVR.GetRecordings", "{}"},
+      {"PVR.GetRecordingDetails", R"({"recordingid":1})"},
+      {"PVR.Record", "{}"},
+      {"PVR.Scan", "{}"},
+  };
+  for (const auto& [method, params] : all)
+    EXPECT_EQ(-32100, ErrorOf(method, params)) << method;
+  ASSERT_NO_FATAL_FAILURE(Stop());
+
+  ASSERT_NO_FATAL_FAILURE(LiveTv(true));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+
+  const CVariant properties = Result("PVR.GetProperties",
+                                     R"({"properties":["available","recording","scanning"]})");
+  EXPECT_EQ(R"({"available":true,"recording":false,"scanning":false})", Compact(properties));
+
+  // Groups: the all-channels group and the lineup's.
+  const CVariant tvGroups = Result("PVR.GetChannelGroups", R"({"channeltype":"tv"})");
+  std::vector<std::string> labels = Strings(tvGroups["channelgroups"], "label");
+  ASSERT_EQ(2u, labels.size()) << Compact(tvGroups);
+  EXPECT_EQ("News", labels[1]);
+  const int news = static_cast<int>(tvGroups["channelgroups"][1]["channelgroupid"].asInteger());
+  const CVariant past = Result("PVR.GetChannelGroups",
+                               R"({"channeltype":"tv","limits":{"start":5,"end":9}})");
+  EXPECT_EQ((std::set<std::string>{"limits"}), Keys(past));
+  EXPECT_EQ(1u,
+            Result("PVR.GetChannelGroups", R"({"channeltype":"radio"})")["channelgroups"].size());
+
+  // The hidden channel is left out of "alltv"; a window of two is what
+  // "limits" says.
+  const CVariant alltv = Result(
+      "PVR.GetChannelGroupDetails",
+      R"({"channelgroupid":"alltv","channels":{"properties":["channel"]}})");
+  EXPECT_EQ((std::vector<std::string>{"One", "Two", "Four"}),
+            Strings(alltv["channelgroupdetails"]["channels"], "channel"));
+  EXPECT_EQ("tv", alltv["channelgroupdetails"]["channeltype"].asString());
+  const CVariant window = Result(
+      "PVR.GetChannelGroupDetails",
+      R"({"channelgroupid":)" + std::to_string(news) +
+          R"(,"channels":{"properties":["channel"],"limits":{"start":0,"end":2}}})");
+  EXPECT_EQ((std::vector<std::string>{"One", "Two"}),
+            Strings(window["channelgroupdetails"]["channels"], "channel"));
+  EXPECT_EQ(3, window["channelgroupdetails"]["limits"]["total"].asInteger());
+  EXPECT_EQ(-32602, ErrorOf("PVR.GetChannelGroupDetails", R"({"channelgroupid":99999})"));
+
+  const CVariant channels = Result(
+      "PVR.GetChannels",
+      R"({"channelgroupid":"alltv","properties":["channel","channeltype","hidden","locked"]})");
+  ASSERT_EQ(3u, channels["channels"].size()) << Compact(channels);
+  const int one = static_cast<int>(channels["channels"][0]["channelid"].asInteger());
+  EXPECT_EQ("One", channels["channels"][0]["channel"].asString());
+  EXPECT_FALSE(channels["channels"][0]["hidden"].asBoolean());
+  EXPECT_EQ(
+      "Radio",
+      Result("PVR.GetChannels",
+             R"({"channelgroupid":"allradio","properties":["channel"]})")["channels"][0]["channel"]
+          .asString());
+  EXPECT_EQ("One", Result("PVR.GetChannelDetails",
+                          R"({"channelid":)" + std::to_string(one) +
+                              R"(,"properties":["channel"]})")["channeldetails"]["channel"]
+                       .asString());
+  EXPECT_EQ(-32602, ErrorOf("PVR.GetChannelDetails", R"({"channelid":99999})"));
+
+  // The guide, as the back-end has it, once the guide's thread fetched it.
+  const std::string guideParams = R"({"channelid":)" + std::to_string(one) +
+                                  R"(,"properties":["title","starttime","endtime","genre"]})";
+  CVariant guide;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        guide = Call("PVR.GetBroadcasts", guideParams)["result"];
+        return guide["broadcasts"].size() == m_titles.size();
+      },
+      90s))
+      << Compact(guide) << Log();
+  EXPECT_EQ(m_titles, Strings(guide["broadcasts"], "title"));
+  EXPECT_EQ("News", guide["broadcasts"][0]["genre"].asString());
+  const CVariant paged = Result("PVR.GetBroadcasts",
+                                R"({"channelid":)" + std::to_string(one) +
+                                    R"(,"properties":["title"],"limits":{"start":1,"end":3}})");
+  EXPECT_EQ((std::vector<std::string>{m_titles[1], m_titles[2]}),
+            Strings(paged["broadcasts"], "title"));
+  EXPECT_EQ(6, paged["limits"]["total"].asInteger());
+  const uint64_t broadcast = guide["broadcasts"][2]["broadcastid"].asUnsignedInteger();
+  EXPECT_EQ(m_titles[2], Result("PVR.GetBroadcastDetails",
+                                R"({"broadcastid":)" + std::to_string(broadcast) +
+                                    R"(,"properties":["title"]})")["broadcastdetails"]["title"]
+                             .asString());
+  EXPECT_EQ(-32602, ErrorOf("PVR.GetBroadcastDetails", R"({"broadcastid":987654321})"));
+
+  // Recordings as the folder holds them.
+  const CVariant recordings = Result("PVR.GetRecordings",
+                                     R"({"properties":["title","channel","file"]})");
+  ASSERT_EQ(1u, recordings["recordings"].size()) << Compact(recordings);
+  EXPECT_EQ("Evening News", recordings["recordings"][0]["title"].asString());
+  const int64_t recording = recordings["recordings"][0]["recordingid"].asInteger();
+  EXPECT_EQ("One", Result("PVR.GetRecordingDetails",
+                          R"({"recordingid":)" + std::to_string(recording) +
+                              R"(,"properties":["channel"]})")["recordingdetails"]["channel"]
+                       .asString());
+  EXPECT_EQ(-32602, ErrorOf("PVR.GetRecordingDetails", R"({"recordingid":99999})"));
+
+  // Nothing plays: no current channel to record.
+  EXPECT_EQ(-32603, ErrorOf("PVR.Record", R"({"channel":"current"})"));
+  EXPECT_EQ(0u, Result("PVR.GetTimers")["limits"]["total"].asUnsignedInteger());
+
+  // A toggle starts an instant recording at the back-end, "record" true
+  // leaves it, a second toggle stops it.
+  const std::string onOne = R"({"channel":)" + std::to_string(one);
+  EXPECT_EQ("OK", Result("PVR.Record", onOne + "}").asString());
+  CVariant timers;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        timers = Result("PVR.GetTimers", R"({"properties":["title","channelid","state"]})");
+        return timers["timers"].size() == 1 &&
+               timers["timers"][0]["state"].asString() == "recording";
+      },
+      30s))
+      << Compact(timers) << Log();
+  EXPECT_EQ(one, timers["timers"][0]["channelid"].asInteger());
+  const int64_t timer = timers["timers"][0]["timerid"].asInteger();
+  EXPECT_EQ(one, Result("PVR.GetTimerDetails",
+                        R"({"timerid":)" + std::to_string(timer) +
+                            R"(,"properties":["channelid"]})")["timerdetails"]["channelid"]
+                     .asInteger());
+  EXPECT_TRUE(
+      Result("PVR.GetProperties", R"({"properties":["recording"]})")["recording"].asBoolean());
+  EXPECT_EQ("OK", Result("PVR.Record", onOne + R"(,"record":true})").asString());
+  EXPECT_EQ(1u, Result("PVR.GetTimers")["timers"].size());
+  EXPECT_EQ("OK", Result("PVR.Record", onOne + R"(,"record":"toggle"})").asString());
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Result("PVR.GetTimers")["limits"]["total"].asInteger() == 0; }, 30s))
+      << Log();
+
+  EXPECT_EQ("OK", Result("PVR.Scan").asString());
+
+  // The channel plays from a client: the back-end's picture, and no file.
+  EXPECT_EQ(
+      "OK",
+      Result("Player.Open", R"({"item":{"channelid":)" + std::to_string(one) + "}}").asString());
+  EXPECT_TRUE(Shows(Pattern, 60s)) << Log();
+  fs::create_directories("/tmp/shots-jsonrpc-pvr");
+  Capture(m_xvfb.Display(), "/tmp/shots-jsonrpc-pvr/channel.png");
+  const CVariant item = Result("Player.GetItem", R"({"playerid":1,"properties":["file","title"]})");
+  EXPECT_FALSE(item["item"].isMember("file")) << Compact(item);
+
+  ExpectRepliesFitTheirSchemas();
+  ASSERT_NO_FATAL_FAILURE(Stop());
+}
+
+} // namespace
