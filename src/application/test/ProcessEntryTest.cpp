@@ -675,8 +675,7 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
 }
 
 // Every start builds the JSON-RPC service description once, without a
-// refused text: the methods whose libraries have not registered a handler
-// are left out, named on one line.
+// refused text, and every method of it has its handler.
 TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
 {
   fs::create_directories(UserFolder() / "userdata");
@@ -689,7 +688,7 @@ TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
     const std::string log = Log();
     EXPECT_EQ(1u, CountOf(log, "INFO: JSONRPC v6.32.5: Successfully initialized")) << log;
     EXPECT_EQ(0u, CountOf(log, "ERROR: JSONRPC")) << log;
-    EXPECT_EQ(1u, CountOf(log, "INFO: JSONRPC: Missing implementation for ")) << log;
+    EXPECT_EQ(0u, CountOf(log, "JSONRPC: Missing implementation for ")) << log;
   }
 }
 
