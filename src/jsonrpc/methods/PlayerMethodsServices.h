@@ -84,7 +84,7 @@ struct PlayerMethodsServices
   CServiceSlot<bool()> playingTvChannel;
   // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool()> playingRadioChannel;
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its playing recording).
   CServiceSlot<bool()> playingRecording;
 };
 
