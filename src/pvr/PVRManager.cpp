@@ -2,8 +2,10 @@
 
 #include "addons/AddonMgr.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
 #include "core/Log.h"
+#include "core/Variant.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/engine/GUIDialog.h"
@@ -708,6 +710,17 @@ void CPVRManager::OnSettingAction(const CSetting* setting)
   {
     if (started)
       openDialog(WindowDialogPvrGroupManager, "group manager");
+  }
+  else if (id == CSettings::SETTING_PVRMANAGER_RESETDB || id == CSettings::SETTING_EPG_RESETEPG)
+  {
+    const bool epgOnly = id == CSettings::SETTING_EPG_RESETEPG;
+    if (!epgOnly && !VerifyParentalPin(Localized(19262)))
+      return;
+    if (MIVO::MESSAGING::HELPERS::ShowYesNoDialogText(CVariant(19098),
+                                                      CVariant(epgOnly ? 19188 : 19186)) !=
+        MIVO::MESSAGING::HELPERS::DialogResponse::YES)
+      return;
+    ResetDatabase(epgOnly);
   }
   else if (id == CSettings::SETTING_PVRCLIENT_MENUHOOK)
   {

@@ -183,6 +183,9 @@ public:
   bool IsLocalBackendEvent(const CFileItem& item) const;
   bool NextEventWithinIdleTime() const;
   bool ChannelScanRunning() const;
+  // Empties the "Epg" store and, unless epgOnly, the channels and groups of
+  // the "TV" store, then starts again when live TV is on. GUI thread.
+  void ResetDatabase(bool epgOnly);
   // The recording margins the timer settings offer: (label, minutes).
   static void FillMarginTimeChoices(std::vector<std::pair<std::string, int>>& list);
 

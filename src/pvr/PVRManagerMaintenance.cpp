@@ -1,23 +1,30 @@
 // The manager's maintenance side: the skins' view through the GUI info, the
 // update jobs the system's wake-up asks for, the wake-up command and whether
 // the back-ends let the machine power down, and the recording margins.
+#include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
 #include "core/DateTime.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "dialogs/GUIDialogProgress.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "jobs/Job.h"
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
+#include "pvr/PVRDatabase.h"
 #include "pvr/PVRGUIInfo.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/epg/EpgContainer.h"
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "pvr/timers/PVRTimers.h"
 #include "settings/Settings.h"
+#include "video/database/VideoDatabase.h"
 
 #include <cerrno>
 #include <cstring>
@@ -333,6 +340,87 @@ void CPVRManager::FillMarginTimeChoices(std::vector<std::pair<std::string, int>>
   list.clear();
   for (const int minutes : {0, 1, 3, 5, 10, 15, 20, 30, 60, 90, 120, 180})
     list.emplace_back(TextUtils::Format(Localized(14044).c_str(), minutes), minutes);
+}
+
+// ---- database reset ----
+
+void CPVRManager::ResetDatabase(bool epgOnly)
+{
+  const char* function = "PVR::CPVRManager::ResetDatabase";
+  CLog::Log(LOGNOTICE, "PVRManager - %s - clearing the PVR database", function);
+  EPG::CEpgContainer::GetInstance().Stop();
+
+  auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogProgress>(
+      WindowDialogProgress);
+  const auto progress = [dialog](int percent) {
+    if (dialog == nullptr)
+      return;
+    dialog->SetPercentage(percent);
+    dialog->Progress();
+  };
+  if (dialog != nullptr)
+  {
+    dialog->SetHeading(CVariant(313));
+    dialog->SetLine(0, CVariant(19187));
+    dialog->SetLine(1, CVariant(""));
+    dialog->SetLine(2, CVariant(""));
+    dialog->Open("");
+    dialog->Progress();
+  }
+
+  // Nothing of the stores may be in use: a playing channel or recording is
+  // stopped first.
+  if (const std::shared_ptr<CPVRClients> clients = ClientsRef();
+      clients != nullptr && clients->IsPlaying())
+  {
+    CLog::Log(LOGNOTICE, "PVRManager - %s - stopping playback", function);
+    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgMaskPlaylistPlayer + 0x0D);
+  }
+  progress(10);
+
+  if (const std::shared_ptr<CPVRDatabase> database = Database())
+    database->ResetGuideIds();
+  Stop();
+  progress(20);
+
+  std::shared_ptr<CPVRDatabase> database = Database();
+  if (database == nullptr)
+    database = std::make_shared<CPVRDatabase>();
+  if (database->Open())
+  {
+    EPG::CEpgContainer::GetInstance().Reset();
+    progress(30);
+    if (!epgOnly)
+    {
+      database->DeleteChannelGroups();
+      progress(50);
+      database->DeleteChannels();
+      progress(70);
+      // The player settings of channels and recordings go with them.
+      CVideoDatabase videos;
+      if (videos.Open())
+      {
+        videos.EraseVideoSettings("pvr://channels/");
+        videos.EraseVideoSettings("pvr://recordings/");
+        videos.Close();
+      }
+      progress(80);
+      progress(90);
+    }
+    database->Close();
+  }
+  CLog::Log(LOGNOTICE, "PVRManager - %s - %s database cleared", function,
+            epgOnly ? "EPG" : "PVR and EPG");
+
+  if (CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
+  {
+    CLog::Log(LOGNOTICE, "PVRManager - %s - restarting the PVRManager", function);
+    Cleanup();
+    Start(false);
+  }
+  progress(100);
+  if (dialog != nullptr)
+    dialog->Close(false, 0, true, true);
 }
 
 } // namespace PVR

@@ -23,10 +23,13 @@
 #include "pvr/test/PVRClientFixture.h"
 #include "pvr/timers/PVRTimers.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseWiring.h"
 
 #include <algorithm>
 #include <atomic>
@@ -866,6 +869,77 @@ TEST_F(PVRManagerTest, ALocalRecordingKeepsTheMachineUpWithoutAsking)
   ASSERT_NE(nullptr, cause);
   EXPECT_EQ("Recording 1", cause->Title());
   NETWORK::DeleteNetwork();
+}
+
+// ---- database reset ----
+
+TEST_F(PVRManagerTest, AResetEmptiesTheStoresThroughTheDatabaseAndStartsAgain)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  // The program's video library, where player settings are kept.
+  WireVideoDatabase();
+  CDatabaseManager::GetInstance().Deinitialize();
+  CDatabaseManager::GetInstance().Initialize(false);
+  EnableBackEnd();
+  StartManager();
+  const std::string tv = m_databaseFolder.Path("TV29.db");
+  const std::string epg = m_databaseFolder.Path("Epg11.db");
+  const auto count = [](const std::string& file, const std::string& table) {
+    return dbtest::Sqlite3(file, "SELECT COUNT(*) FROM " + table);
+  };
+  ASSERT_EQ("5\x1e", count(tv, "channels"));
+  // A guide row of its own in the "Epg" store, which any reset removes.
+  const auto marked = [&] {
+    return dbtest::Sqlite3(epg, "SELECT COUNT(*) FROM epg WHERE sName = 'marker'") == "1\x1e";
+  };
+  dbtest::Sqlite3(epg, "INSERT INTO epg (idEpg, sName, sScraperName) VALUES (9999, 'marker', 'x')");
+  ASSERT_TRUE(marked());
+  // Player settings of a channel, a recording and a plain file.
+  const std::vector<std::string> paths{"pvr://channels/tv/All channels/pvr.pemtar.filetv_1.pvr",
+                                       "pvr://recordings/news.pvr", "/media/film.mkv"};
+  const auto settings = [&] {
+    CVideoDatabase videos;
+    EXPECT_TRUE(videos.Open());
+    std::vector<bool> kept;
+    for (const std::string& path : paths)
+    {
+      CVideoSettings stored;
+      kept.push_back(videos.GetVideoSettings(videos.GetFileId(path), stored));
+    }
+    return kept;
+  };
+  {
+    CVideoDatabase videos;
+    ASSERT_TRUE(videos.Open());
+    CVideoSettings zoomed;
+    zoomed.zoomAmount = 1.5f;
+    for (const std::string& path : paths)
+      videos.SetVideoSettings(path, zoomed);
+  }
+  ASSERT_EQ((std::vector<bool>{true, true, true}), settings());
+
+  // The guide only: channels, groups and player settings stay.
+  Manager().ResetDatabase(true);
+  EXPECT_TRUE(m_log.Has("PVRManager - PVR::CPVRManager::ResetDatabase - EPG database cleared"));
+  EXPECT_FALSE(marked());
+  EXPECT_TRUE(Manager().IsStarted() || Manager().IsStarting());
+  StartManager();
+  EXPECT_EQ("5\x1e", count(tv, "channels"));
+  EXPECT_EQ((std::vector<bool>{true, true, true}), settings());
+
+  // Everything: the back-end's channels come back with the restart.
+  dbtest::Sqlite3(epg, "INSERT INTO epg (idEpg, sName, sScraperName) VALUES (9999, 'marker', 'x')");
+  ASSERT_TRUE(marked());
+  const size_t starts = m_log.Count("entering main loop");
+  Manager().ResetDatabase(false);
+  EXPECT_TRUE(
+      m_log.Has("PVRManager - PVR::CPVRManager::ResetDatabase - PVR and EPG database cleared"));
+  EXPECT_EQ((std::vector<bool>{false, false, true}), settings());
+  EXPECT_FALSE(marked());
+  StartManager();
+  EXPECT_EQ(starts + 1, m_log.Count("entering main loop"));
+  EXPECT_EQ("5\x1e", count(tv, "channels"));
 }
 
 } // namespace
