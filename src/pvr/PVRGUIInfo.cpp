@@ -153,6 +153,8 @@ void CPVRGUIInfo::ResetState()
   m_timeshiftEndText.clear();
   m_timeshiftPlayTimeText.clear();
   m_backendInfoRequested = false;
+  m_encryptionName.clear();
+  RebuildLabels();
 }
 
 void CPVRGUIInfo::Start()
@@ -222,6 +224,7 @@ void CPVRGUIInfo::RunPass(bool backends)
   }
   if (!Stopping() && backends)
     RefreshBackendInfo();
+  RebuildLabels();
 }
 
 // ---- the steps ----
@@ -271,6 +274,7 @@ void CPVRGUIInfo::RefreshPlaybackFlags()
   bool radioChannels = false;
   bool nonRecording = false;
   std::string groupName;
+  std::string encryptionName;
   if (started)
   {
     if (const std::shared_ptr<CPVRClients> clients = manager->ClientsRef())
@@ -281,6 +285,8 @@ void CPVRGUIInfo::RefreshPlaybackFlags()
       recording = clients->IsPlayingRecording();
       const std::shared_ptr<CPVRChannel> channel = clients->GetPlayingChannel();
       encrypted = channel != nullptr && channel->IsEncrypted();
+      if (channel != nullptr)
+        encryptionName = channel->EncryptionName();
     }
     if (const std::shared_ptr<CPVRChannelGroupsContainer> groups = manager->ChannelGroupsRef())
     {
@@ -306,6 +312,7 @@ void CPVRGUIInfo::RefreshPlaybackFlags()
   m_hasRadioChannels = radioChannels;
   m_hasNonRecordingTimers = nonRecording;
   m_playingTvGroupName = groupName;
+  m_encryptionName = encryptionName;
 }
 
 void CPVRGUIInfo::RefreshPlayingBroadcast()
@@ -390,6 +397,7 @@ void CPVRGUIInfo::RefreshTimerCounts()
     m_toggleStart = 0;
   }
   RotateRecordings();
+  RebuildLabels();
 }
 
 bool CPVRGUIInfo::RotateTimerInfo()
@@ -515,23 +523,31 @@ void CPVRGUIInfo::RefreshBackendInfo()
 
 bool CPVRGUIInfo::TextInfo(int info, std::string& text) const
 {
-  switch (info)
-  {
-    case 1208:
-    case 1209:
-    case 1210:
-    case 1211:
-    case 1212:
-    case 1213:
-    case 1214:
-    case 1215:
-      // Only a shown back-end label makes the thread ask the back-ends.
-      m_backendInfoRequested = true;
-      break;
-    default:
-      break;
-  }
+  if (info < 1200 || info > 1242)
+    return false;
+  // Only a shown back-end label makes the thread ask the back-ends.
+  if (info >= 1208 && info <= 1215)
+    m_backendInfoRequested = true;
   CScopedLock lock(m_critSection);
+  const LabelText& label = m_labels[static_cast<size_t>(info - 1200)];
+  if (!label.isLabel)
+    return false;
+  text = label.text;
+  return true;
+}
+
+void CPVRGUIInfo::RebuildLabels()
+{
+  CScopedLock lock(m_critSection);
+  for (int id = 1200; id <= 1242; ++id)
+  {
+    LabelText& label = m_labels[static_cast<size_t>(id - 1200)];
+    label.isLabel = FormatLabel(id, label.text);
+  }
+}
+
+bool CPVRGUIInfo::FormatLabel(int info, std::string& text) const
+{
   const auto stream = [&text](const char* value) {
     text = OrUnknown(value);
     return true;
@@ -646,16 +662,8 @@ bool CPVRGUIInfo::TextInfo(int info, std::string& text) const
       text = TextUtils::Format("%.0f kbit/s", m_signal.dDolbyBitrate);
       return true;
     case 1234:
-    {
-      // The playing channel's own record; read under its lock, no back-end call.
-      CPVRManager* manager = nullptr;
-      const std::shared_ptr<CPVRClients> clients = StartedManager(manager) ? manager->ClientsRef()
-                                                                           : nullptr;
-      const std::shared_ptr<CPVRChannel> channel = clients != nullptr ? clients->GetPlayingChannel()
-                                                                      : nullptr;
-      text = channel != nullptr ? channel->EncryptionName() : std::string();
+      text = m_encryptionName;
       return true;
-    }
     case 1235:
       return stream(m_signal.strServiceName);
     case 1236:
@@ -778,6 +786,7 @@ void CPVRGUIInfo::ClearPlayingBroadcast()
 {
   CScopedLock lock(m_critSection);
   ClearPlayingBroadcastLocked();
+  RebuildLabels();
 }
 
 void CPVRGUIInfo::ClearPlayingBroadcastLocked()

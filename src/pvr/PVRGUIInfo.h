@@ -7,6 +7,7 @@
 #include "pvr/addons/PVRClients.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -72,6 +73,10 @@ private:
   void RefreshNextTimer();
   void RefreshBackendInfo();
   void ClearPlayingBroadcastLocked();
+  // The label texts are made when the snapshot changes, so a reader only
+  // copies one.
+  bool FormatLabel(int info, std::string& text) const;
+  void RebuildLabels();
   // Each step is skipped once a stop is asked.
   bool Stopping() const { return m_bStop; }
 
@@ -121,6 +126,14 @@ private:
   std::string m_timeshiftStartText;
   std::string m_timeshiftEndText;
   std::string m_timeshiftPlayTimeText;
+  std::string m_encryptionName;
+  struct LabelText
+  {
+    bool isLabel = false;
+    std::string text;
+  };
+  // By id, from 1200.
+  std::array<LabelText, 43> m_labels;
   mutable std::atomic<bool> m_backendInfoRequested{false};
 };
 
