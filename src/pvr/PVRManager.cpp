@@ -131,6 +131,7 @@ void CPVRManager::SetState(PVRManagerState state)
     CScopedLock lock(m_critSectionState);
     m_managerState = state;
   }
+  m_startedGuiInfo.store(state == PVRManagerState::Started ? GUIInfo() : nullptr);
   // Sent for each change: two changes close together must not fold into
   // one notice, as the single changed mark would make them.
   if (!VrinCore::IsApplicationStopping())

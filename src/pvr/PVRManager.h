@@ -7,6 +7,7 @@
 #include "core/Thread.h"
 #include "settings/lib/ISettingCallback.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -229,6 +230,9 @@ private:
   std::shared_ptr<CPVRTimers> m_timers;
   std::shared_ptr<CPVRRecordings> m_recordings;
   std::shared_ptr<CPVRGUIInfo> m_guiInfo;
+  // The GUI info while started, for the readers of every frame without the
+  // manager's locks.
+  std::atomic<std::shared_ptr<CPVRGUIInfo>> m_startedGuiInfo;
   std::vector<CJob*> m_pendingUpdates;
   CGUIDialogProgressBarHandle* m_progressHandle = nullptr;
   bool m_bFirstStart = true;

@@ -96,49 +96,49 @@ std::shared_ptr<CPVRGUIInfo> CPVRManager::GUIInfo() const
 
 bool CPVRManager::TextInfo(int info, std::string& text) const
 {
-  const std::shared_ptr<CPVRGUIInfo> guiInfo = IsStarted() ? GUIInfo() : nullptr;
+  const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load();
   return guiInfo != nullptr && guiInfo->TextInfo(info, text);
 }
 
 bool CPVRManager::BoolInfo(int info) const
 {
-  const std::shared_ptr<CPVRGUIInfo> guiInfo = IsStarted() ? GUIInfo() : nullptr;
+  const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load();
   return guiInfo != nullptr && guiInfo->BoolInfo(info);
 }
 
 int CPVRManager::IntInfo(int info) const
 {
-  const std::shared_ptr<CPVRGUIInfo> guiInfo = IsStarted() ? GUIInfo() : nullptr;
+  const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load();
   return guiInfo != nullptr ? guiInfo->IntInfo(info) : 0;
 }
 
 int CPVRManager::GetStartTime() const
 {
-  const std::shared_ptr<CPVRGUIInfo> guiInfo = IsStarted() ? GUIInfo() : nullptr;
+  const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load();
   return guiInfo != nullptr ? guiInfo->GetStartTime() : 0;
 }
 
 int CPVRManager::GetTotalTime() const
 {
-  const std::shared_ptr<CPVRGUIInfo> guiInfo = IsStarted() ? GUIInfo() : nullptr;
+  const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load();
   return guiInfo != nullptr ? guiInfo->GetDuration() : 0;
 }
 
 void CPVRManager::ShowInfoOverlay(int timeoutSeconds)
 {
-  if (const std::shared_ptr<CPVRGUIInfo> guiInfo = IsStarted() ? GUIInfo() : nullptr)
+  if (const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load())
     guiInfo->ShowInfoOverlay(timeoutSeconds);
 }
 
 std::string CPVRManager::PlayingTvGroupName() const
 {
-  const std::shared_ptr<CPVRGUIInfo> guiInfo = IsStarted() ? GUIInfo() : nullptr;
+  const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load();
   return guiInfo != nullptr ? guiInfo->PlayingTvGroupName() : std::string();
 }
 
 void CPVRManager::ClearPlayingGuideEntry()
 {
-  if (const std::shared_ptr<CPVRGUIInfo> guiInfo = IsStarted() ? GUIInfo() : nullptr)
+  if (const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load())
     guiInfo->ClearPlayingBroadcast();
 }
 
