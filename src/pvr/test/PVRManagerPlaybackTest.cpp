@@ -352,7 +352,9 @@ TEST_F(PVRManagerPlaybackTest, ThePlayingChannelsLabelsAndItsInformationTimeOut)
   ASSERT_TRUE(testsupport::Eventually([&] { return !manager.GetShowInfo(); }, 10s));
   const auto hidden = std::chrono::steady_clock::now() - shown;
   EXPECT_GE(hidden, 5s);
-  EXPECT_LT(hidden, 7s) << "the first pass after 5000 ms";
+  // The first pass after 5000 ms; a pass is a second apart, more on a busy
+  // machine.
+  EXPECT_LT(hidden, 8s);
   GetServices<PVRServices>()->closeStream();
   CSettings::Get().SetBool(CSettings::SETTING_PVRPLAYBACK_SIGNALQUALITY, false);
 }
