@@ -4,6 +4,7 @@
 
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
+#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/ApplicationWiring.h"
 #include "application/IActionListener.h"
@@ -84,6 +85,21 @@ void WireApplicationPVR()
         manager->Stop();
       // The guide's thread may run without the manager (a restart between).
       EPG::CEpgContainer::GetInstance().Stop();
+    };
+    app.canPowerDown = [] {
+      PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager == nullptr || manager->MayPowerDown(true);
+    };
+  });
+  // Idle shutdown and the screensaver hold back for recordings and scans.
+  CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
+    power.isPvrScanning = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr && manager->ChannelScanRunning();
+    };
+    power.pvrCanPowerDown = [] {
+      PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager == nullptr || manager->MayPowerDown(false);
     };
   });
   // The guide holds back its fetches while anything plays, when asked to.

@@ -20,11 +20,12 @@ struct ApplicationPowerServices
         level.clear();
         return id == "screensaver.vrin.builtin.dim" || id == "screensaver.vrin.builtin.black";
       }};
-  // Waits for: the PVR manager.
+  // Filled by: application (WireApplicationPVR).
   // Started and scanning for channels.
   CServiceSlot<bool()> isPvrScanning;
-  // Waits for: the PVR manager.
-  // Whether powering down needs no question.
+  // Filled by: application (WireApplicationPVR).
+  // Whether powering down needs no question: no local back-end records or
+  // is due within its idle time; never asks.
   CServiceSlot<bool()> pvrCanPowerDown{[] { return true; }};
   // Filled by: application (WireApplication).
   // The application's music scanner runs.

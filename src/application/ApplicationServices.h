@@ -110,8 +110,9 @@ struct ApplicationServices
   // Filled by: application (WireApplicationPeripherals).
   // True when it consumed the action. Empty: false.
   CServiceSlot<bool(const CAction& action)> peripheralsAction;
-  // Waits for: the PVR manager.
-  // Whether the machine may power down now. Empty: true.
+  // Filled by: application (WireApplicationPVR).
+  // Whether the machine may power down now; with a local back-end busy the
+  // user is asked (up to 10 s). Empty: true.
   CServiceSlot<bool()> canPowerDown{[] { return true; }};
   // Filled by: application (WireVideoLibraryState).
   // Steps the user rating (1..10) of the playing video by +1 or -1, from the

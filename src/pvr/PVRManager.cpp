@@ -2,8 +2,10 @@
 
 #include "addons/AddonMgr.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
 #include "core/Log.h"
+#include "core/Variant.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/engine/GUIDialog.h"
@@ -13,6 +15,7 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "pvr/PVRDatabase.h"
+#include "pvr/PVRGUIInfo.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroups.h"
@@ -49,15 +52,6 @@ void PumpMessages()
   messenger.ProcessWindowMessages();
   messenger.ProcessMessages();
 }
-
-// What the model has not got yet, said once a run.
-void LogMissingOnce(std::atomic<bool>& said, const char* what)
-{
-  if (!said.exchange(true))
-    CLog::Log(LOGINFO, "PVRManager - %s - %s", "PVR::CPVRManager::Load", what);
-}
-
-std::atomic<bool> g_saidGuiInfo{false};
 
 class CPVRManagerStartJob : public CJob
 {
@@ -137,6 +131,7 @@ void CPVRManager::SetState(PVRManagerState state)
     CScopedLock lock(m_critSectionState);
     m_managerState = state;
   }
+  m_startedGuiInfo.store(state == PVRManagerState::Started ? GUIInfo() : nullptr);
   // Sent for each change: two changes close together must not fold into
   // one notice, as the single changed mark would make them.
   if (!VrinCore::IsApplicationStopping())
@@ -209,6 +204,7 @@ void CPVRManager::Start(bool bAsync)
   if (m_database == nullptr)
     m_database = std::make_shared<CPVRDatabase>();
   m_database->Open();
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(this);
   // The action listener of channel switching comes with live playback.
   StartThread();
 }
@@ -257,8 +253,19 @@ void CPVRManager::StopWorkerThreads()
     StopThread(false);
     Join([this](unsigned ms) { return WaitForThreadExit(ms); });
   }
-  // The GUI info thread comes with the PVR GUI info.
+  StopGUIInfo();
   StopClientsThread();
+}
+
+void CPVRManager::StopGUIInfo()
+{
+  const std::shared_ptr<CPVRGUIInfo> info = GUIInfo();
+  if (info == nullptr)
+    return;
+  info->RequestStop();
+  // Its steps take the manager lock, which the caller may hold.
+  Join([&info](unsigned ms) { return info->WaitForStop(ms); });
+  info->Stop();
 }
 
 void CPVRManager::StopClientsThread()
@@ -281,11 +288,13 @@ void CPVRManager::Stop()
   if (state == PVRManagerState::Stopping || state == PVRManagerState::Stopped)
     return;
   SetState(PVRManagerState::Stopping);
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(this);
   EPG::CEpgContainer::GetInstance().Stop();
   CLog::Log(LOGNOTICE, "PVRManager - stopping");
   // Nothing plays live TV until live playback comes; then it is stopped
   // here first, with the manager lock given up while the player ends.
   StopWorkerThreads();
+  SetWakeupCommand();
   const std::shared_ptr<CPVRDatabase> database = Database();
   if (database != nullptr && database->IsOpen())
     database->Close();
@@ -298,8 +307,10 @@ void CPVRManager::Cleanup()
   std::shared_ptr<CPVRChannelGroupsContainer> groups;
   std::shared_ptr<CPVRTimers> timers;
   std::shared_ptr<CPVRRecordings> recordings;
+  std::shared_ptr<CPVRGUIInfo> guiInfo;
   {
     CScopedLock lock(m_critSection);
+    guiInfo.swap(m_guiInfo);
     clients.swap(m_addons);
     groups.swap(m_channelGroups);
     timers.swap(m_timers);
@@ -314,6 +325,7 @@ void CPVRManager::Cleanup()
   }
   ResetPlayback();
   // Deleted outside the lock: the clients wait for their back-ends.
+  guiInfo.reset();
   timers.reset();
   recordings.reset();
   groups.reset();
@@ -335,6 +347,7 @@ void CPVRManager::ResetState()
   m_channelGroups = std::make_shared<CPVRChannelGroupsContainer>();
   m_timers = std::make_shared<CPVRTimers>();
   m_recordings = std::make_shared<CPVRRecordings>();
+  m_guiInfo = std::make_shared<CPVRGUIInfo>();
 }
 
 // ---- the thread ----
@@ -365,7 +378,8 @@ bool CPVRManager::Load()
   if (GetState() != PVRManagerState::Starting)
     return false;
   ShowProgressDialog(Localized(19239), 85);
-  LogMissingOnce(g_saidGuiInfo, "no info labels are started: the PVR GUI info is not there yet");
+  if (const std::shared_ptr<CPVRGUIInfo> info = GUIInfo())
+    info->Start();
   HideProgressDialog();
   return true;
 }
@@ -404,7 +418,7 @@ void CPVRManager::Process()
     }
     if (first)
     {
-      QueueJob(new CPVRSearchMissingChannelIconsJob);
+      QueueIconSearch();
       ContinueLastChannel();
     }
     try
@@ -430,9 +444,20 @@ void CPVRManager::Process()
   }
 }
 
+void CPVRManager::QueueIconSearch()
+{
+  QueueJob(new CPVRSearchMissingChannelIconsJob);
+}
+
 void CPVRManager::QueueJob(CJob* job)
 {
   CScopedLock lock(m_critSectionJobs);
+  // Only the started manager's thread runs them.
+  if (!IsStarted())
+  {
+    delete job;
+    return;
+  }
   const char* type = job->GetType();
   if (type != nullptr && *type != '\0')
   {
@@ -670,7 +695,7 @@ void CPVRManager::OnSettingAction(const CSetting* setting)
   if (id == CSettings::SETTING_PVRMENU_SEARCHICONS)
   {
     if (started)
-      QueueJob(new CPVRSearchMissingChannelIconsJob);
+      QueueIconSearch();
   }
   else if (id == CSettings::SETTING_PVRMANAGER_CHANNELSCAN)
   {
@@ -686,6 +711,17 @@ void CPVRManager::OnSettingAction(const CSetting* setting)
   {
     if (started)
       openDialog(WindowDialogPvrGroupManager, "group manager");
+  }
+  else if (id == CSettings::SETTING_PVRMANAGER_RESETDB || id == CSettings::SETTING_EPG_RESETEPG)
+  {
+    const bool epgOnly = id == CSettings::SETTING_EPG_RESETEPG;
+    if (!epgOnly && !VerifyParentalPin(Localized(19262)))
+      return;
+    if (MIVO::MESSAGING::HELPERS::ShowYesNoDialogText(CVariant(19098),
+                                                      CVariant(epgOnly ? 19188 : 19186)) !=
+        MIVO::MESSAGING::HELPERS::DialogResponse::YES)
+      return;
+    ResetDatabase(epgOnly);
   }
   else if (id == CSettings::SETTING_PVRCLIENT_MENUHOOK)
   {

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "commands/AnnouncementManager.h"
 #include "core/CriticalSection.h"
 #include "core/Event.h"
 #include "core/Observer.h"
 #include "core/Thread.h"
 #include "settings/lib/ISettingCallback.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CFileItem;
@@ -25,7 +28,9 @@ class CPVRChannelGroup;
 class CPVRChannelGroupsContainer;
 class CPVRClients;
 class CPVRDatabase;
+class CPVRGUIInfo;
 class CPVRRecordings;
+class CPVRTimerInfoTag;
 class CPVRTimers;
 
 enum class PVRManagerState : int
@@ -51,7 +56,10 @@ constexpr int ObservableManagerState = 12;
 // completely around anything that may wait for the GUI thread. Start and
 // Stop are kept apart by a lock of their own, which the manager thread never
 // takes.
-class CPVRManager : public ISettingCallback, private CThread, public Observable
+class CPVRManager : public ISettingCallback,
+                    public ANNOUNCEMENT::IAnnouncer,
+                    private CThread,
+                    public Observable
 {
 public:
   static CPVRManager& GetInstance();
@@ -142,6 +150,46 @@ public:
   // Milliseconds since the last right PIN; the tests move it.
   void SetParentalClock(std::function<int64_t()> clock) { m_parentalClock = std::move(clock); }
 
+  // ---- the skins' view (PVRManagerMaintenance.cpp) ----
+  // Answered from the GUI info's snapshot while the manager is started;
+  // else false, 0 or empty.
+  bool TextInfo(int info, std::string& text) const;
+  bool BoolInfo(int info) const;
+  int IntInfo(int info) const;
+  // Milliseconds into and length of the broadcast on the playing channel.
+  int GetStartTime() const;
+  int GetTotalTime() const;
+  void ShowInfoOverlay(int timeoutSeconds);
+  std::string PlayingTvGroupName() const;
+  // The guide of the playing channel changed: its broadcast is read again.
+  void ClearPlayingGuideEntry();
+  std::shared_ptr<CPVRGUIInfo> GUIInfo() const;
+
+  // ---- update jobs, power and maintenance (PVRManagerMaintenance.cpp) ----
+  bool HasQueuedJob(const std::string& type) const;
+  // Queue "pvr-update-channels", "pvr-update-channelgroups" and
+  // "pvr-search-missing-channel-icons".
+  void QueueChannelsUpdate();
+  void QueueGroupsUpdate();
+  void QueueIconSearch();
+  // "OnWake" of the system: the model is fetched again from the back-ends.
+  void Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string& sender,
+                const std::string& message, const CVariant& data) override;
+  // Runs "pvrpowermanagement.setwakeupcmd" with the next wake-up time.
+  bool SetWakeupCommand();
+  // False while a local back-end records or is due soon, unless the user,
+  // asked, says yes.
+  bool MayPowerDown(bool askUser);
+  bool LocalBackendsIdle(std::shared_ptr<CPVRTimerInfoTag>& cause) const;
+  bool IsLocalBackendEvent(const CFileItem& item) const;
+  bool NextEventWithinIdleTime() const;
+  bool ChannelScanRunning() const;
+  // Empties the "Epg" store and, unless epgOnly, the channels and groups of
+  // the "TV" store, then starts again when live TV is on. GUI thread.
+  void ResetDatabase(bool epgOnly);
+  // The recording margins the timer settings offer: (label, minutes).
+  static void FillMarginTimeChoices(std::vector<std::pair<std::string, int>>& list);
+
 protected:
   void Process() override;
 
@@ -157,6 +205,7 @@ private:
   bool StartThread();
   void StopWorkerThreads();
   void StopClientsThread();
+  void StopGUIInfo();
   void RunQueuedJobs();
   void ShowProgressDialog(const std::string& strText, int iProgress);
   void HideProgressDialog();
@@ -168,7 +217,7 @@ private:
   void LockStartStop();
 
   mutable CCriticalSection m_critSection;
-  CCriticalSection m_critSectionJobs;
+  mutable CCriticalSection m_critSectionJobs;
   mutable CCriticalSection m_critSectionState;
   // Start and Stop one at a time.
   std::recursive_mutex m_startStop;
@@ -180,6 +229,10 @@ private:
   std::shared_ptr<CPVRDatabase> m_database;
   std::shared_ptr<CPVRTimers> m_timers;
   std::shared_ptr<CPVRRecordings> m_recordings;
+  std::shared_ptr<CPVRGUIInfo> m_guiInfo;
+  // The GUI info while started, for the readers of every frame without the
+  // manager's locks.
+  std::atomic<std::shared_ptr<CPVRGUIInfo>> m_startedGuiInfo;
   std::vector<CJob*> m_pendingUpdates;
   CGUIDialogProgressBarHandle* m_progressHandle = nullptr;
   bool m_bFirstStart = true;

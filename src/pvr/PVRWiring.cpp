@@ -4,10 +4,14 @@
 #include "database/DatabaseServices.h"
 #include "filesystem/protocols/PVRServices.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/info/GUIInfoPVRServices.h"
 #include "items/FileItem.h"
+#include "platform/win32/PowerManagerServices.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/streams/demuxers/PVRDemuxServices.h"
 #include "player/streams/inputs/InputStreamServices.h"
 #include "pvr/PVRDatabase.h"
+#include "pvr/PVRGUIInfo.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/AddonCallbacksPVR.h"
 #include "pvr/addons/PVRClient.h"
@@ -27,6 +31,7 @@
 #include "settings/Settings.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/FileManagerServices.h"
+#include "windows/TopWindowsServices.h"
 
 #include <chrono>
 #include <memory>
@@ -409,6 +414,64 @@ void WirePVRRecordings()
   });
 }
 
+// The skins' "pvr." infos, the playing broadcast's times and the channel
+// information read the GUI info's snapshot; sleep and shutdown ask the
+// manager about recordings and set the wake-up.
+void WirePVRGUIInfo()
+{
+  CServiceStore<GUIInfoPVRServices>::Update([](GUIInfoPVRServices& info) {
+    info.boolInfo = [](int id) {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr && manager->BoolInfo(id);
+    };
+    info.textInfo = [](int id, std::string& text) {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr && manager->TextInfo(id, text);
+    };
+    info.intInfo = [](int id, int& value) {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      value = manager != nullptr ? manager->IntInfo(id) : 0;
+      return PVR::CPVRGUIInfo::IsIntInfo(id);
+    };
+  });
+  CServiceStore<PVRServices>::Update([](PVRServices& pvr) {
+    pvr.getTotalTime = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr ? manager->GetTotalTime() : 0;
+    };
+    pvr.getStartTime = [] {
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager != nullptr ? manager->GetStartTime() : 0;
+    };
+  });
+  CServiceStore<EpgServices>::Update([](EpgServices& guide) {
+    guide.guideUpdated = [](int guideId) {
+      PVR::CPVRManager* manager = Started();
+      const auto channel = manager != nullptr ? manager->GetCurrentChannel() : nullptr;
+      if (channel != nullptr && channel->GuideId() == guideId)
+        manager->ClearPlayingGuideEntry();
+    };
+  });
+  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
+    player.showChannelInfo = [](int seconds) {
+      if (PVR::CPVRManager* manager = PVR::CPVRManager::Existing())
+        manager->ShowInfoOverlay(seconds);
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
+    power.pvrSetWakeupCommand = [] {
+      if (PVR::CPVRManager* manager = PVR::CPVRManager::Existing())
+        manager->SetWakeupCommand();
+    };
+  });
+  CServiceStore<TopWindowsServices>::Update([](TopWindowsServices& windows) {
+    windows.allowsPowerDown = [] {
+      PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      return manager == nullptr || manager->MayPowerDown(true);
+    };
+  });
+}
+
 } // namespace
 
 // The manager makes every "vrin.pvrclient" add-on as a client, so the
@@ -484,4 +547,5 @@ void WirePVR()
 
   WirePVRPlayback();
   WirePVRRecordings();
+  WirePVRGUIInfo();
 }

@@ -100,7 +100,7 @@ struct TopWindowsServices
   // and the login screen shows) or its language could not (the window shown
   // stays). Empty: false, no profile loads.
   CServiceSlot<bool(int index)> loadProfile;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Whether a power-down may go ahead (it may ask the user). Empty: true.
   CServiceSlot<bool()> allowsPowerDown{[] { return true; }};
 

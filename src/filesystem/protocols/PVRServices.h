@@ -126,12 +126,13 @@ struct PVRServices
   CServiceSlot<bool(bool up, bool preview)> channelUpDown;
   // Filled by: pvr (WirePVR).
   CServiceSlot<bool(unsigned int channelId)> channelSwitchById;
-  // Waits for: the PVR manager (the playing broadcast).
-  // Manager: total and start time of the playing stream; 0 when not known.
+  // Filled by: pvr (WirePVR).
+  // Manager: length of and position in the broadcast running on the
+  // playing channel, in ms, from the GUI info's snapshot; 0 when not known.
   CServiceSlot<int()> getTotalTime;
-  // Waits for: the PVR manager (the playing broadcast).
+  // Filled by: pvr (WirePVR).
   CServiceSlot<int()> getStartTime;
-  // Waits for: the PVR manager (the playing broadcast).
+  // Waits for: the PVR manager (its playing item's tags).
   // Manager: refreshes the item from the playing channel. Empty: false.
   CServiceSlot<bool(CFileItem& item)> updateItem;
   // Filled by: pvr (WirePVR).

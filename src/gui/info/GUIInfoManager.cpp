@@ -13,6 +13,7 @@
 #include "core/TextUtils.h"
 #include "gui/GraphicContext.h"
 #include "gui/controls/lib/GUIListItem.h"
+#include "gui/info/GUIInfoPVRServices.h"
 #include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/GUIInfoSystemLabels.h"
 #include "gui/info/GUIInfoWeatherServices.h"
@@ -321,7 +322,9 @@ bool CGUIInfoManager::GetBool(int condition, int context, const CGUIListItem* it
     return GetPlayerBool(condition);
   if (condition >= LIBRARY_HAS_MUSIC && condition <= LIBRARY_HAS_VIDEO)
     return GetLibraryBool(condition);
-  // The library, PVR and the other later groups: false until they exist.
+  if (condition >= PVR_CONDITIONS_START && condition <= PVR_CONDITIONS_END)
+    return GetServices<GUIInfoPVRServices>()->boolInfo(condition);
+  // The library and the other later groups: false until they exist.
   return false;
 }
 
@@ -553,6 +556,8 @@ std::string CGUIInfoManager::GetLabel(int info, int context, std::string* fallba
     label = GetMultiInfoLabel(CGUIInfo(info, 0, 0, 0, {}, 1), context, nullptr, false);
   else if (IsPlayerStateInfo(info))
     label = GetPlayerLabel(info);
+  else if (info >= PVR_LABELS_START && info <= PVR_LABELS_END)
+    GetServices<GUIInfoPVRServices>()->textInfo(info, label);
   else if (info >= ADSP_LABELS_START && info <= ADSP_LABELS_END)
   {
     if (ActiveAE::CActiveAEDSP* dsp = ActiveAE::CActiveAEDSP::Created())
@@ -719,7 +724,7 @@ std::string CGUIInfoManager::GetMachineLabel(int info) const
     default:
       break;
   }
-  // The player, library, PVR and the other later groups: empty until they
+  // The player, library and the other later groups: empty until they
   // exist.
   return std::string();
 }
@@ -950,6 +955,8 @@ bool CGUIInfoManager::GetInt(int& value, int info, int context, const CGUIListIt
     case PLAYER_CHAPTERCOUNT:
       return GetPlayerInt(value, info);
   }
+  if (info >= PVR_LABELS_START && info <= PVR_LABELS_END)
+    return GetServices<GUIInfoPVRServices>()->intInfo(info, value);
   if (info >= MULTI_INFO_START)
   {
     const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);

@@ -5,6 +5,7 @@
 #include "core/TextUtils.h"
 #include "gui/InfoLabelText.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/info/GUIInfoPVRServices.h"
 #include "gui/lib/GUIInfoLabels.h"
 #include "gui/lib/SlideshowInfoNames.h"
 #include "gui/lib/WindowIDs.h"
@@ -234,7 +235,9 @@ bool AnsweredHere(int id)
 {
   return id == PLAYER_SHOWINFO || id == PLAYER_SHOWCODEC || id == PLAYER_DISPLAY_AFTER_SEEK ||
          CGUIInfoManager::IsPlayerStateInfo(id) ||
-         (id >= WEATHER_CONDITIONS && id <= WEATHER_CONDITIONS_ICON);
+         (id >= WEATHER_CONDITIONS && id <= WEATHER_CONDITIONS_ICON) ||
+         (id >= PVR_CONDITIONS_START && id <= PVR_CONDITIONS_END) ||
+         (id >= PVR_LABELS_START && id <= PVR_LABELS_END);
 }
 
 constexpr InfoName SystemLabels[] = {

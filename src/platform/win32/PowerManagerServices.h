@@ -15,9 +15,9 @@ struct PowerManagerServices
   CServiceSlot<void()> openBusyDialog;
   // Filled by: dialogs (WireDialogs).
   CServiceSlot<void()> closeBusyDialog;
-  // PVR manager: runs its wake-up command before sleeping. Nobody yet: the
-  // PVR manager.
-  // Waits for: the PVR manager.
+  // PVR manager: runs its wake-up command before sleeping. Power manager
+  // thread, no lock held. Empty: nothing runs.
+  // Filled by: pvr (WirePVR).
   CServiceSlot<void()> pvrSetWakeupCommand;
   // Filled by: application (WireApplication).
   // Application object: its steps around sleep and wake (the stopwatches

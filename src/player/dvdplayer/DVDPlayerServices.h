@@ -43,7 +43,7 @@ struct DVDPlayerServices
   // Filled by: application (WireApplicationPVR).
   // The PVR manager plays a recording, not live TV. Empty: false.
   CServiceSlot<bool()> isPlayingRecording;
-  // Waits for: the PVR manager.
+  // Filled by: pvr (WirePVR).
   // Shows the playing channel's information for that many seconds. Empty:
   // nothing shows.
   CServiceSlot<void(int seconds)> showChannelInfo;

@@ -29,7 +29,7 @@ struct EpgServices
   // and the running broadcast follows the wall clock.
   CServiceSlot<int64_t(const PVR::CPVRChannel& channel)> playingTime{
       [](const PVR::CPVRChannel&) { return int64_t{0}; }};
-  // Waits for: the PVR manager (the playing broadcast).
+  // Filled by: pvr (WirePVR).
   // A guide was fetched: when it belongs to the channel playing now, the
   // cached playing broadcast is dropped. EPGUpdater thread, no lock held.
   // Empty: nothing.

@@ -12,8 +12,11 @@
 #include "database/test/SqliteTool.h"
 #include "filesystem/protocols/PVRServices.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/info/GUIInfoManager.h"
+#include "gui/info/GUIInfoPVRServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
@@ -21,6 +24,7 @@
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/EpgServices.h"
 #include "pvr/test/PVRClientFixture.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
@@ -315,6 +319,44 @@ TEST_F(PVRManagerPlaybackTest, TheLastChannelContinuesAtStartAsTheSettingSays)
       EXPECT_EQ(c.windowed, CMediaSettings::Get().DoesMediaStartWindowed()) << c.startLast;
     }
   }
+}
+
+TEST_F(PVRManagerPlaybackTest, ThePlayingChannelsLabelsAndItsInformationTimeOut)
+{
+  CAdvancedSettings::GetInstance().Initialize();
+  CSettings::Get().SetBool(CSettings::SETTING_PVRPLAYBACK_SIGNALQUALITY, true);
+  const auto info = GetServices<GUIInfoPVRServices>();
+  const auto label = [&](int id) {
+    std::string text;
+    info->textInfo(id, text);
+    return text;
+  };
+  ASSERT_TRUE(Open(1)) << m_log.Text();
+  // File TV reports a full signal on a live stream.
+  ASSERT_TRUE(testsupport::Eventually([&] { return label(1225) == "100 %"; }, 20s)) << label(1225);
+  int value = -1;
+  EXPECT_TRUE(info->intInfo(1227, value));
+  EXPECT_EQ(100, value);
+  EXPECT_TRUE(info->boolInfo(1106));
+  EXPECT_FALSE(info->boolInfo(1108));
+  EXPECT_EQ(0u, label(1222).rfind("Pemtar File TV:", 0)) << label(1222);
+  // No guide: no broadcast runs, so no progress.
+  EXPECT_TRUE(info->intInfo(1221, value));
+  EXPECT_EQ(0, value);
+
+  // The player shows the channel information for 5 s; the thread hides it.
+  CGUIInfoManager& manager = CGUIInfoManager::GetInstance();
+  GetServices<DVDPlayerServices>()->showChannelInfo(5);
+  const auto shown = std::chrono::steady_clock::now();
+  EXPECT_TRUE(manager.GetShowInfo());
+  ASSERT_TRUE(testsupport::Eventually([&] { return !manager.GetShowInfo(); }, 10s));
+  const auto hidden = std::chrono::steady_clock::now() - shown;
+  EXPECT_GE(hidden, 5s);
+  // The first pass after 5000 ms; a pass is a second apart, more on a busy
+  // machine.
+  EXPECT_LT(hidden, 8s);
+  GetServices<PVRServices>()->closeStream();
+  CSettings::Get().SetBool(CSettings::SETTING_PVRPLAYBACK_SIGNALQUALITY, false);
 }
 
 } // namespace

@@ -6,29 +6,40 @@
 #include "addons/AddonMgr.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
+#include "commands/AnnouncementManager.h"
 #include "core/Log.h"
 #include "database/DatabaseManager.h"
 #include "database/test/SqliteTool.h"
 #include "filesystem/protocols/PVRServices.h"
+#include "gui/info/GUIInfoPVRServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/Job.h"
+#include "network/NetworkInstance.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/test/PVRClientFixture.h"
+#include "pvr/timers/PVRTimers.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseWiring.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -556,6 +567,379 @@ TEST_F(PVRManagerTest, TheIconSearchMatchesPictureFilesByName)
   Groups().SearchMissingChannelIcons();
   EXPECT_EQ("", icon(5));
   EXPECT_EQ((icons / "Name CHANNEL ONE HD.png").string(), icon(1));
+}
+
+// ---- the skins' view ----
+
+std::string Label(int id)
+{
+  std::string text;
+  GetServices<GUIInfoPVRServices>()->textInfo(id, text);
+  return text;
+}
+
+bool Condition(int id)
+{
+  return GetServices<GUIInfoPVRServices>()->boolInfo(id);
+}
+
+int Number(int id)
+{
+  int value = -1;
+  EXPECT_TRUE(GetServices<GUIInfoPVRServices>()->intInfo(id, value)) << id;
+  return value;
+}
+
+TEST_F(PVRManagerTest, WithoutTimersTheRecordingLabelsAreEmptyAndTheBackEndIsShown)
+{
+  EnableBackEnd();
+  EXPECT_EQ("", Label(1208)) << "not started";
+  EXPECT_EQ(0, Number(1238));
+  StartManager();
+  ASSERT_TRUE(testsupport::Eventually([] { return Label(1208) == "Pemtar File TV"; }, 20s))
+      << m_log.Text();
+  EXPECT_EQ("0.1.0", Label(1209));
+  EXPECT_EQ(m_source.string(), Label(1210));
+  EXPECT_EQ("5", Label(1212)) << "the lineup's channels";
+  EXPECT_EQ("0", Label(1213));
+  EXPECT_EQ("0", Label(1214));
+  EXPECT_EQ("1 of 1", Label(1216));
+  const int used = Number(1238);
+  EXPECT_TRUE(used >= 0 && used <= 100) << used;
+  EXPECT_NE(std::string::npos, Label(1211).find(" free of ")) << Label(1211);
+  for (const int id : {1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207, 1218})
+    EXPECT_EQ("", Label(id)) << id;
+  for (const int id : {1100, 1101, 1102, 1106, 1108, 1112})
+    EXPECT_FALSE(Condition(id)) << id;
+  EXPECT_TRUE(Condition(1110));
+  EXPECT_TRUE(Condition(1111));
+  // Nothing plays: no broadcast, no progress, the default adapter texts.
+  EXPECT_EQ(0, Number(1221));
+  EXPECT_EQ("Off", Label(1223));
+  EXPECT_EQ("Unknown", Label(1222));
+  EXPECT_EQ(0, GetServices<PVRServices>()->getTotalTime());
+  EXPECT_EQ(0, GetServices<PVRServices>()->getStartTime());
+  // A number id is no label, a label id no number.
+  std::string text = "kept";
+  EXPECT_FALSE(GetServices<GUIInfoPVRServices>()->textInfo(1221, text));
+  int value = 7;
+  EXPECT_FALSE(GetServices<GUIInfoPVRServices>()->intInfo(1208, value));
+}
+
+TEST_F(PVRManagerTest, RunningRecordingsRotateAndTwoBackEndsTakeTurns)
+{
+  // The program's intervals: the 3000 ms toggle and the guide's checks.
+  CAdvancedSettings::GetInstance().Initialize();
+  Client("pvr.second", "list=3\nrecording=1\nname=Second\n");
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.second"));
+  EnableBackEnd();
+  StartManager();
+  ASSERT_TRUE(testsupport::Eventually([] { return Condition(1100); }, 20s)) << m_log.Text();
+  EXPECT_TRUE(Condition(1101));
+  EXPECT_FALSE(Condition(1102)) << "every active timer records";
+
+  // The now-recording title as it changes: the first for the 3000 ms
+  // interval, then the next on each pass, the first again after the third.
+  std::vector<std::string> titles{Label(1207)};
+  std::vector<std::chrono::steady_clock::time_point> changes{std::chrono::steady_clock::now()};
+  // Back-end turns seen meanwhile: position text -> name.
+  std::map<std::string, std::string> turns;
+  std::map<std::string, int> disk;
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while ((titles.size() < 4 || turns.size() < 2) && std::chrono::steady_clock::now() < until)
+  {
+    const std::string title = Label(1207);
+    if (title != titles.back())
+    {
+      titles.push_back(title);
+      changes.push_back(std::chrono::steady_clock::now());
+    }
+    const std::string number = Label(1216);
+    turns[number] = Label(1208);
+    disk[Label(1208)] = Number(1238);
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_LE(4u, titles.size()) << testing::PrintToString(titles);
+  EXPECT_EQ(3u, std::set<std::string>(titles.begin(), titles.begin() + 3).size())
+      << testing::PrintToString(titles);
+  EXPECT_EQ(titles[0], titles[3]) << testing::PrintToString(titles);
+  EXPECT_GT(changes[1] - changes[0], 2000ms);
+  for (size_t i = 2; i < 4; ++i)
+    EXPECT_GT(changes[i] - changes[i - 1], 500ms) << i;
+  for (const std::string& title : titles)
+    EXPECT_EQ(0u, title.rfind("Recording ", 0)) << title;
+
+  ASSERT_EQ(1u, turns.count("1 of 2")) << testing::PrintToString(turns);
+  ASSERT_EQ(1u, turns.count("2 of 2")) << testing::PrintToString(turns);
+  EXPECT_EQ((std::set<std::string>{"Pemtar File TV", "Second"}),
+            (std::set<std::string>{turns["1 of 2"], turns["2 of 2"]}));
+  EXPECT_EQ(40, disk["Second"]) << "40 of 100 used";
+}
+
+TEST_F(PVRManagerTest, LabelsNeverWaitForASlowBackEnd)
+{
+  const fs::path slow = Temp() / "slow";
+  const fs::path calls = Temp() / "calls";
+  CAdvancedSettings::GetInstance().Initialize();
+  Client("pvr.second",
+         "name=Slow\nnodisk=1\nslow=" + slow.string() + "\ncalls=" + calls.string() + "\n");
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.second"));
+  StartManager();
+  // While its labels are shown: no disk total reported.
+  ASSERT_TRUE(testsupport::Eventually(
+      [] { return Label(1208) == "Slow" && Number(1238) == 255 && Label(1211) == "Unknown"; },
+      20s));
+
+  // Every call now takes 2 s; the refresh thread is held inside one.
+  std::ofstream(slow) << "on";
+  fs::remove(calls);
+  Label(1208);
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(calls); }, 20s));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000; ++i)
+    Label(1200 + i % 43);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  fs::remove(slow);
+}
+
+// Holds the manager thread until released.
+struct Gate
+{
+  std::mutex lock;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+};
+
+class CGateJob : public CJob
+{
+public:
+  explicit CGateJob(Gate& gate) : m_gate(gate) {}
+  bool DoWork() override
+  {
+    std::unique_lock<std::mutex> lock(m_gate.lock);
+    m_gate.entered = true;
+    m_gate.changed.notify_all();
+    m_gate.changed.wait(lock, [this] { return m_gate.open; });
+    return true;
+  }
+
+private:
+  Gate& m_gate;
+};
+
+class CCountingJob : public CJob
+{
+public:
+  CCountingJob(std::atomic<int>& runs, std::atomic<int>& deleted) : m_runs(runs), m_deleted(deleted)
+  {}
+  ~CCountingJob() override { ++m_deleted; }
+  const char* GetType() const override { return "pvr-test-count"; }
+  bool DoWork() override
+  {
+    ++m_runs;
+    return true;
+  }
+
+private:
+  std::atomic<int>& m_runs;
+  std::atomic<int>& m_deleted;
+};
+
+TEST_F(PVRManagerTest, OneJobOfATypeWaitsAndOnlyTheSystemsWakeQueuesTheUpdates)
+{
+  std::atomic<int> runs{0};
+  std::atomic<int> deleted{0};
+  Manager().QueueJob(new CCountingJob(runs, deleted));
+  EXPECT_EQ(1, deleted.load()) << "not started: dropped at once";
+
+  EnableBackEnd();
+  StartManager();
+  Gate gate;
+  Manager().QueueJob(new CGateJob(gate));
+  {
+    std::unique_lock<std::mutex> lock(gate.lock);
+    ASSERT_TRUE(gate.changed.wait_for(lock, 20s, [&] { return gate.entered; }));
+  }
+  Manager().QueueJob(new CCountingJob(runs, deleted));
+  Manager().QueueJob(new CCountingJob(runs, deleted));
+  EXPECT_EQ(2, deleted.load()) << "the second of a type is dropped";
+  EXPECT_TRUE(Manager().HasQueuedJob("pvr-test-count"));
+  EXPECT_FALSE(Manager().HasQueuedJob("pvr-test-Count"));
+
+  const char* updates[] = {"pvr-update-channelgroups", "pvr-update-channels",
+                           "pvr-update-recordings", "pvr-update-timers"};
+  ANNOUNCEMENT::CAnnouncementManager& announcements =
+      ANNOUNCEMENT::CAnnouncementManager::GetInstance();
+  announcements.Announce(ANNOUNCEMENT::Player, "vrin", "OnWake");
+  announcements.Announce(ANNOUNCEMENT::System, "vrin", "OnQuit");
+  for (const char* type : updates)
+    EXPECT_FALSE(Manager().HasQueuedJob(type)) << type;
+  announcements.Announce(ANNOUNCEMENT::System, "vrin", "OnWake");
+  for (const char* type : updates)
+    EXPECT_TRUE(Manager().HasQueuedJob(type)) << type;
+  {
+    std::lock_guard<std::mutex> lock(gate.lock);
+    gate.open = true;
+  }
+  gate.changed.notify_all();
+  EXPECT_TRUE(testsupport::Eventually([&] { return runs == 1 && deleted == 3; }, 20s));
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return !Manager().HasQueuedJob("pvr-update-timers"); }, 20s));
+}
+
+TEST_F(PVRManagerTest, TheMarginChoicesAreTwelveLabelledMinutes)
+{
+  std::vector<std::pair<std::string, int>> choices{{"stale", -1}};
+  CPVRManager::FillMarginTimeChoices(choices);
+  const std::vector<std::pair<std::string, int>> expected{
+      {"0 min", 0},   {"1 min", 1},   {"3 min", 3},     {"5 min", 5},
+      {"10 min", 10}, {"15 min", 15}, {"20 min", 20},   {"30 min", 30},
+      {"60 min", 60}, {"90 min", 90}, {"120 min", 120}, {"180 min", 180}};
+  EXPECT_EQ(expected, choices);
+}
+
+TEST_F(PVRManagerTest, TheWakeUpCommandGetsTheWakeUpTimeAsItsOnlyArgument)
+{
+  if (!testsupport::HaveTool("date"))
+    GTEST_SKIP() << "date is not installed";
+  const fs::path args = Temp() / "args";
+  const fs::path script = Temp() / "wake.sh";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << args.string()
+                        << "'\nexit \"${WAKE_EXIT:-0}\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  // A daily wake-up two hours ahead, on the minute.
+  std::string clock;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"date", "-d", "+2 hours", "+%H:%M:00"}, clock));
+  clock = clock.substr(0, clock.find('\n'));
+  std::string epoch;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"date", "-d", clock, "+%s"}, epoch));
+  int64_t expected = std::stoll(epoch);
+  if (expected < static_cast<int64_t>(std::time(nullptr)))
+    expected += 86400;
+
+  CSettings& settings = CSettings::Get();
+  settings.SetBool(CSettings::SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUP, true);
+  settings.SetString(CSettings::SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUPTIME, clock);
+  settings.SetString(CSettings::SETTING_PVRPOWERMANAGEMENT_SETWAKEUPCMD, script.string());
+  EnableBackEnd();
+  StartManager();
+  settings.SetBool(CSettings::SETTING_PVRPOWERMANAGEMENT_ENABLED, false);
+  EXPECT_FALSE(Manager().SetWakeupCommand());
+  EXPECT_FALSE(fs::exists(args)) << "switched off";
+
+  settings.SetBool(CSettings::SETTING_PVRPOWERMANAGEMENT_ENABLED, true);
+  ASSERT_TRUE(Manager().SetWakeupCommand()) << m_log.Text();
+  EXPECT_EQ(std::to_string(expected) + "|", testsupport::ReadFile(args));
+  std::string back;
+  testsupport::RunToolForOutput({"date", "-d", "@" + std::to_string(expected), "+%H:%M:%S"}, back);
+  EXPECT_EQ(clock + "\n", back);
+
+  // A failing command is logged with its code, and the stop runs it too.
+  setenv("WAKE_EXIT", "3", 1);
+  EXPECT_FALSE(Manager().SetWakeupCommand());
+  EXPECT_TRUE(m_log.Has("PVR::CPVRManager::SetWakeupCommand - failed to execute wakeup command '" +
+                        script.string() + " " + std::to_string(expected) +
+                        "': No such process (3)"))
+      << m_log.Text();
+  unsetenv("WAKE_EXIT");
+  fs::remove(args);
+  Manager().Stop();
+  EXPECT_TRUE(fs::exists(args));
+  settings.SetBool(CSettings::SETTING_PVRPOWERMANAGEMENT_ENABLED, false);
+  settings.SetBool(CSettings::SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUP, false);
+}
+
+TEST_F(PVRManagerTest, ALocalRecordingKeepsTheMachineUpWithoutAsking)
+{
+  EXPECT_TRUE(Manager().MayPowerDown(false)) << "not started";
+  // The application makes it at start-up; the local-host test asks it.
+  NETWORK::CreateNetwork();
+  Client("pvr.second", "list=1\nrecording=1\nhost=127.0.0.1\n");
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.second"));
+  StartManager();
+  ASSERT_TRUE(testsupport::Eventually([] { return Condition(1100); }, 20s)) << m_log.Text();
+  // No dialog: nothing carries out a message here, so one would block.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Manager().MayPowerDown(false));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  std::shared_ptr<PVR::CPVRTimerInfoTag> cause;
+  EXPECT_FALSE(Manager().LocalBackendsIdle(cause));
+  ASSERT_NE(nullptr, cause);
+  EXPECT_EQ("Recording 1", cause->Title());
+  NETWORK::DeleteNetwork();
+}
+
+// ---- database reset ----
+
+TEST_F(PVRManagerTest, AResetEmptiesTheStoresThroughTheDatabaseAndStartsAgain)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  // The program's video library, where player settings are kept.
+  WireVideoDatabase();
+  CDatabaseManager::GetInstance().Deinitialize();
+  CDatabaseManager::GetInstance().Initialize(false);
+  EnableBackEnd();
+  StartManager();
+  const std::string tv = m_databaseFolder.Path("TV29.db");
+  const std::string epg = m_databaseFolder.Path("Epg11.db");
+  const auto count = [](const std::string& file, const std::string& table) {
+    return dbtest::Sqlite3(file, "SELECT COUNT(*) FROM " + table);
+  };
+  ASSERT_EQ("5\x1e", count(tv, "channels"));
+  // A guide row of its own in the "Epg" store, which any reset removes.
+  const auto marked = [&] {
+    return dbtest::Sqlite3(epg, "SELECT COUNT(*) FROM epg WHERE sName = 'marker'") == "1\x1e";
+  };
+  dbtest::Sqlite3(epg, "INSERT INTO epg (idEpg, sName, sScraperName) VALUES (9999, 'marker', 'x')");
+  ASSERT_TRUE(marked());
+  // Player settings of a channel, a recording and a plain file.
+  const std::vector<std::string> paths{"pvr://channels/tv/All channels/pvr.pemtar.filetv_1.pvr",
+                                       "pvr://recordings/news.pvr", "/media/film.mkv"};
+  const auto settings = [&] {
+    CVideoDatabase videos;
+    EXPECT_TRUE(videos.Open());
+    std::vector<bool> kept;
+    for (const std::string& path : paths)
+    {
+      CVideoSettings stored;
+      kept.push_back(videos.GetVideoSettings(videos.GetFileId(path), stored));
+    }
+    return kept;
+  };
+  {
+    CVideoDatabase videos;
+    ASSERT_TRUE(videos.Open());
+    CVideoSettings zoomed;
+    zoomed.zoomAmount = 1.5f;
+    for (const std::string& path : paths)
+      videos.SetVideoSettings(path, zoomed);
+  }
+  ASSERT_EQ((std::vector<bool>{true, true, true}), settings());
+
+  // The guide only: channels, groups and player settings stay.
+  Manager().ResetDatabase(true);
+  EXPECT_TRUE(m_log.Has("PVRManager - PVR::CPVRManager::ResetDatabase - EPG database cleared"));
+  EXPECT_FALSE(marked());
+  EXPECT_TRUE(Manager().IsStarted() || Manager().IsStarting());
+  StartManager();
+  EXPECT_EQ("5\x1e", count(tv, "channels"));
+  EXPECT_EQ((std::vector<bool>{true, true, true}), settings());
+
+  // Everything: the back-end's channels come back with the restart.
+  dbtest::Sqlite3(epg, "INSERT INTO epg (idEpg, sName, sScraperName) VALUES (9999, 'marker', 'x')");
+  ASSERT_TRUE(marked());
+  const size_t starts = m_log.Count("entering main loop");
+  Manager().ResetDatabase(false);
+  EXPECT_TRUE(
+      m_log.Has("PVRManager - PVR::CPVRManager::ResetDatabase - PVR and EPG database cleared"));
+  EXPECT_EQ((std::vector<bool>{false, false, true}), settings());
+  EXPECT_FALSE(marked());
+  StartManager();
+  EXPECT_EQ(starts + 1, m_log.Count("entering main loop"));
+  EXPECT_EQ("5\x1e", count(tv, "channels"));
 }
 
 } // namespace

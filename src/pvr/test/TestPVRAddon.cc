@@ -22,19 +22,25 @@
 //   open=fail       OpenLiveStream and SwitchChannel answer false
 //   delay=          what GetChannelSwitchDelay answers (0)
 //   playtime=       what GetPlayingTime answers (0)
+//   slow=           a file: while it exists every data call first sleeps 2 s
+//   nodisk          GetDriveSpace reports no disk total
+//   recording       the timers record now: state recording, "Recording N"
 //   Stream calls append their name (and the channel's unique id) to calls=;
 //   a live read fills the buffer with 'x' and answers its size.
 #include "pvr/addons/lib/PVRClientInterface.h"
 
 #include "addons/binary/AddonInterface.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -118,6 +124,7 @@ PVR_RESULT TimerTypes(PVR_TIMER_KIND_INFO* types, int32_t* count)
 }
 
 std::string g_callsFile;
+std::string g_slowFile;
 PVR_RESULT g_result = PVR_RESULT_OK;
 int g_list = 1;
 int g_edl = 2;
@@ -130,6 +137,8 @@ void Called(const std::string& what)
 {
   if (!g_callsFile.empty())
     std::ofstream(g_callsFile, std::ios::app) << what << "\n";
+  if (!g_slowFile.empty() && std::ifstream(g_slowFile).good())
+    std::this_thread::sleep_for(std::chrono::seconds(2));
 }
 
 PVR_RESULT Data(const std::string& what)
@@ -200,6 +209,16 @@ PVR_RESULT List(const std::string& what, const PVR_CALL_HANDLE* handle, bool rad
       timer.iClientIndex = static_cast<uint32_t>(i + 1);
       timer.startTime = 7000;
       timer.endTime = 8000;
+      if (!Switch("recording").empty())
+      {
+        // Fixed from the first fetch: a later one finds nothing changed.
+        static const time_t now = std::time(nullptr);
+        timer.state = PVR_TIMER_STATE_RECORDING;
+        timer.iTimerType = 1;
+        timer.startTime = now - 60;
+        timer.endTime = now + 3600;
+        std::snprintf(timer.strTitle, sizeof(timer.strTitle), "Recording %d", i + 1);
+      }
       g_pvr->TransferTimerEntry(g_root, handle, &timer);
     }
   }
@@ -229,6 +248,7 @@ void Apply()
   g_channels = std::stoi(Switch("channels", "0"));
   g_throwChannels = Switch("throw") == "channels";
   g_callsFile = Switch("calls");
+  g_slowFile = Switch("slow");
   g_result = static_cast<PVR_RESULT>(std::stoi(Switch("result", "0")));
   g_list = std::stoi(Switch("list", "1"));
   g_edl = std::stoi(Switch("edl", "2"));
@@ -316,7 +336,7 @@ EXPORT void get_addon(void* raw)
   StreamEntries(table);
 
   table->GetDriveSpace = [](int64_t* total, int64_t* used) {
-    *total = 100;
+    *total = Switch("nodisk").empty() ? 100 : 0;
     *used = 40;
     return Data("GetDriveSpace");
   };

@@ -736,7 +736,7 @@ TEST_F(GUIInfoManagerTest, LaterGroupsAreEmptyAndLogEachNameOnce)
   }
   EXPECT_FALSE(Evaluate("videoplayer.isstereoscopic"));
   const std::string text = log.Text();
-  EXPECT_EQ(1u, testsupport::CountOf(text, "Info pvr.isrecording waits for its subsystem"));
+  EXPECT_EQ(0u, testsupport::CountOf(text, "Info pvr.isrecording waits for its subsystem"));
   EXPECT_EQ(1u, testsupport::CountOf(text, "Info library.hascontent(music) waits"));
   EXPECT_EQ(0u, testsupport::CountOf(text, "ERROR"));
   CLog::SetLogLevel(LOG_LEVEL_NORMAL);
