@@ -20,6 +20,7 @@
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgServices.h"
 #include "pvr/recordings/PVRRecording.h"
+#include "pvr/windows/PVRWindowsServices.h"
 #include "video/Bookmark.h"
 
 namespace
@@ -116,6 +117,19 @@ void WireApplicationPVR()
     state.setRecordingResumePoint = [](const CFileItem& item, const CBookmark& bookmark) {
       if (const auto& recording = item.GetPVRRecordingInfoTag())
         recording->SetLastPlayedPosition(static_cast<int>(bookmark.timeInSeconds));
+    };
+  });
+  // The live-TV windows show what plays and switch the player's channel.
+  CServiceStore<PVRWindowsServices>::Update([](PVRWindowsServices& windows) {
+    windows.playingFilePath = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppPlayer().IsPlaying()
+                 ? application->CurrentFileItem().GetPath()
+                 : std::string();
+    };
+    windows.switchChannel = [](const std::shared_ptr<PVR::CPVRChannel>& channel) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppPlayer().SwitchChannel(channel);
     };
   });
 }

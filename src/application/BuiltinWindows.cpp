@@ -43,6 +43,7 @@
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
+#include "pvr/windows/GUIWindowPVRChannels.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
@@ -252,6 +253,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new ActiveAE::CGUIDialogAudioDSPManager());
   manager.Add(new ActiveAE::CGUIDialogAudioDSPSettings());
   manager.Add(new CGUIDialogVideoInfo());
+  manager.Add(new PVR::CGUIWindowPVRChannels(false));
+  manager.Add(new PVR::CGUIWindowPVRChannels(true));
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -60,6 +60,7 @@
 #include "playlists/smart/SmartPlaylistsWiring.h"
 #include "profiles/ProfilesWiring.h"
 #include "pvr/PVRWiring.h"
+#include "pvr/windows/PVRWindowsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "scripting/ScriptingWiring.h"
 #include "scripting/bindings/BindingsWiring.h"
@@ -148,6 +149,7 @@ void WireServices()
     WireNetworkDialogs();
     WireWakeOnAccess();
     WirePVR();
+    WirePVRWindows();
     WireApplication();
   });
 }
