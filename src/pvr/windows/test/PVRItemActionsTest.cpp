@@ -1,11 +1,16 @@
 // The actions on one item of the live-TV windows after the program's wiring:
 // a recording's stream URL played as is, as the stack of its folder's files
 // that a wildcard names, or refused; a channel without a number is never
-// hidden; the manager's remembered selection is kept per kind.
+// hidden; the manager's remembered selection is kept per kind; the model's
+// notifications from other threads only post refresh messages.
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
 #include "application/lib/MessengerServices.h"
 #include "core/Log.h"
+#include "core/Observer.h"
+#include "gui/info/GuiInfoWiring.h"
+#include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "pvr/PVRGUIServices.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
@@ -25,7 +30,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -187,6 +195,93 @@ TEST_F(PVRItemActionsTest, TheManagersSelectionIsKeptPerKind)
   PVR::CGUIWindowPVRChannels radio(true);
   EXPECT_EQ(PVR::CGUIWindowPVRBase::LastSelectedPath(false), "");
   EXPECT_EQ(PVR::CGUIWindowPVRBase::LastSelectedPath(true), "");
+}
+
+// The GUI messages carried to the window manager's queue.
+class CCarriedMessages : public MIVO::MESSAGING::IMessageTarget
+{
+public:
+  int GetMessageMask() override { return MIVO::MESSAGING::AppMsgMaskWindowManager; }
+  void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
+  {
+    if (message->dwMessage != MIVO::MESSAGING::AppMsgGuiMessage)
+      return;
+    std::unique_ptr<CGUIMessage> carried(static_cast<CGUIMessage*>(message->lpVoid));
+    messages.push_back(*carried);
+  }
+  std::vector<CGUIMessage> messages;
+};
+
+// The channels window noting the threads its list and controls work on.
+class CWatchedChannels : public PVR::CGUIWindowPVRChannels
+{
+public:
+  CWatchedChannels() : CGUIWindowPVRChannels(false) {}
+  void SetInvalid() override
+  {
+    Note();
+    CGUIWindowPVRChannels::SetInvalid();
+  }
+  bool Relist() { return Update("pvr://channels/tv/All channels/", true); }
+  std::set<std::thread::id> threads;
+
+protected:
+  bool Update(const std::string& path, bool updateFilterPath) override
+  {
+    Note();
+    return CGUIWindowPVRChannels::Update(path, updateFilterPath);
+  }
+  void UpdateButtons() override
+  {
+    Note();
+    CGUIWindowPVRChannels::UpdateButtons();
+  }
+
+private:
+  void Note()
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    threads.insert(std::this_thread::get_id());
+  }
+  std::mutex m_lock;
+};
+
+class CNotifier : public Observable
+{};
+
+TEST_F(PVRItemActionsTest, NotificationsFromOtherThreadsOnlyPostRefreshMessages)
+{
+  WireGuiInfo();
+  static CCarriedMessages carried;
+  MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&carried);
+  carried.messages.clear();
+  CWatchedChannels window;
+  CNotifier model;
+  std::vector<std::thread> notifiers;
+  constexpr int Threads = 4;
+  constexpr int Each = 25;
+  for (int t = 0; t < Threads; ++t)
+    notifiers.emplace_back([&window, &model, t] {
+      for (int i = 0; i < Each; ++i)
+        window.Notify(model, static_cast<ObservableMessage>(1 + (t + i) % 8));
+    });
+  // The GUI thread lists meanwhile.
+  for (int i = 0; i < 20; ++i)
+    window.Relist();
+  for (std::thread& notifier : notifiers)
+    notifier.join();
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessWindowMessages();
+
+  EXPECT_EQ(window.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  ASSERT_EQ(carried.messages.size(), static_cast<size_t>(Threads * Each));
+  std::set<int> codes;
+  for (const CGUIMessage& message : carried.messages)
+  {
+    EXPECT_EQ(message.GetMessage(), GuiMsgRefreshList);
+    EXPECT_EQ(message.GetSenderId(), WindowTvChannels);
+    codes.insert(message.GetParam1());
+  }
+  EXPECT_EQ(codes, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 } // namespace
