@@ -4,7 +4,7 @@
 // returns to it selected, the context menu records the running broadcast on
 // the back-end, the next-group key lists the group "News", a digit jumps to
 // a channel number, and Home's Radio entry lists and plays the radio
-// channel.
+// channel. Selecting the channel that plays only shows it full screen.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -200,6 +200,12 @@ TEST_F(PVRChannelsOnDisplayTest, HomeListsPlaysRecordsAndSwitchesGroups)
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 2, 30s)) << Log();
   EXPECT_TRUE(LabelIs("Container.ListItem.Label", "Channel 2"))
       << Label("Container.ListItem.Label");
+  // Selecting what plays only shows it again.
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 2, 30s)) << Log();
+  EXPECT_EQ(1u, CountOf(Log(), "opening live stream for channel 'Channel 2'")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 3, 30s)) << Log();
 
   // The context menu records the broadcast running on channel 4.
   Key("4");
@@ -236,7 +242,7 @@ TEST_F(PVRChannelsOnDisplayTest, HomeListsPlaysRecordsAndSwitchesGroups)
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 2, 30s)) << Log();
   ASSERT_TRUE(FocusHomeEntry(105));
   Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 3, 30s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 4, 30s)) << Log();
   ASSERT_TRUE(LabelIs("Container.NumItems", "1"));
   EXPECT_EQ("Radio One", Label("Container.ListItem.Label"));
   Key("Return");
