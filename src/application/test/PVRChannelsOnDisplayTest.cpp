@@ -2,7 +2,8 @@
 // them: Home's TV entry lists the File TV back-end's channels with their
 // numbers and what runs on each now, Select plays one full screen and Back
 // returns to it selected, the context menu records the running broadcast on
-// the back-end, the next-group key lists the group "News", a digit jumps to
+// the back-end, Delete hides a channel that the hidden-channels button then
+// lists, the next-group key lists the group "News", a digit jumps to
 // a channel number, and Home's Radio entry lists and plays the radio
 // channel. Selecting the channel that plays only shows it full screen.
 
@@ -228,6 +229,26 @@ TEST_F(PVRChannelsOnDisplayTest, HomeListsPlaysRecordsAndSwitchesGroups)
       },
       30s))
       << (fs::exists(timers) ? ReadFile(timers) : "no timers") << Log();
+
+  // Delete hides channel 4; the hidden-channels button then lists it, and
+  // again the group.
+  EXPECT_FALSE(Bool("Control.IsVisible(6)"));
+  Key("Delete");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 20s)) << Log();
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LabelIs("Container.NumItems", "7")) << Log();
+  EXPECT_TRUE(Bool("Control.IsVisible(6)"));
+  Key("Up");
+  Key("Right");
+  ASSERT_TRUE(Bool("Control.HasFocus(6)"));
+  Key("Return");
+  EXPECT_TRUE(LabelIs("Container.NumItems", "1"));
+  EXPECT_EQ("Channel 4", Label("Container.ListItemAbsolute(0).Label"));
+  EXPECT_EQ("Hidden channels", Label("Control.GetLabel(29)"));
+  Capture(m_xvfb.Display(), Shots / "hidden.png");
+  Key("Return");
+  EXPECT_TRUE(LabelIs("Container.NumItems", "7"));
 
   // The next group is "News", with its two channels.
   Key("period");
