@@ -85,9 +85,10 @@ std::shared_ptr<CPVRChannelGroup> CGUIWindowPVRBase::CurrentGroup() const
 
 void CGUIWindowPVRBase::Notify(const Observable&, const ObservableMessage msg)
 {
-  // The model's threads: no control or list is touched here. The path an
-  // active window selected is cached on the GUI thread.
-  if (IsActive())
+  // The model's threads: no control, list or GUI lock is touched here (a
+  // notifier may hold a lock the GUI thread waits for). The path an open
+  // window selected is cached on the GUI thread.
+  if (m_open)
   {
     CScopedLock lock(s_pathLock);
     if (!m_selectedPath.empty())
@@ -223,6 +224,7 @@ bool CGUIWindowPVRBase::WaitForManager()
 
 void CGUIWindowPVRBase::OnInitWindow()
 {
+  m_open = true;
   if (!WaitForManager())
     return;
 
@@ -243,6 +245,7 @@ void CGUIWindowPVRBase::OnInitWindow()
 
 void CGUIWindowPVRBase::OnDeinitWindow(int)
 {
+  m_open = false;
   StoreSelectedItemPath();
 }
 

@@ -5,6 +5,7 @@
 #include "windows/GUIMediaWindow.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -100,6 +101,8 @@ private:
   // The selected item's path, under s_pathLock.
   std::string m_selectedPath;
   bool m_caching = false;
+  // Between init and deinit; read by Notify.
+  std::atomic<bool> m_open{false};
 
   static CCriticalSection s_pathLock;
   static std::array<std::string, 2> s_lastSelectedPaths;
