@@ -25,6 +25,7 @@
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgServices.h"
 #include "pvr/recordings/PVRRecording.h"
+#include "pvr/windows/PVRWindowsServices.h"
 #include "video/Bookmark.h"
 
 namespace
@@ -188,6 +189,19 @@ void WireApplicationPVR()
       if (channel == nullptr)
         return std::nullopt;
       return channel->ChannelName();
+    };
+  });
+  // The live-TV windows show what plays and switch the player's channel.
+  CServiceStore<PVRWindowsServices>::Update([](PVRWindowsServices& windows) {
+    windows.playingFilePath = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppPlayer().IsPlaying()
+                 ? application->CurrentFileItem().GetPath()
+                 : std::string();
+    };
+    windows.switchChannel = [](const std::shared_ptr<PVR::CPVRChannel>& channel) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppPlayer().SwitchChannel(channel);
     };
   });
 }

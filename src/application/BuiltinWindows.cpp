@@ -47,6 +47,7 @@
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
+#include "pvr/windows/GUIWindowPVRChannels.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
@@ -259,6 +260,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogSongInfo());
   manager.Add(new CGUIDialogMusicOSD());
   manager.Add(new CGUIDialogVisualisationPresetList());
+  manager.Add(new PVR::CGUIWindowPVRChannels(false));
+  manager.Add(new PVR::CGUIWindowPVRChannels(true));
 }
 
 void Destroy(CGUIWindowManager& manager)

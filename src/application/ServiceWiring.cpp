@@ -63,6 +63,7 @@
 #include "playlists/smart/SmartPlaylistsWiring.h"
 #include "profiles/ProfilesWiring.h"
 #include "pvr/PVRWiring.h"
+#include "pvr/windows/PVRWindowsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "scripting/ScriptingWiring.h"
 #include "scripting/bindings/BindingsWiring.h"
@@ -154,6 +155,7 @@ void WireServices()
     WireNetworkDialogs();
     WireWakeOnAccess();
     WirePVR();
+    WirePVRWindows();
     WireApplication();
   });
 }

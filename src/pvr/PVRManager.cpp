@@ -16,6 +16,7 @@
 #include "jobs/JobManager.h"
 #include "pvr/PVRDatabase.h"
 #include "pvr/PVRGUIInfo.h"
+#include "pvr/PVRGUIServices.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroups.h"
@@ -400,6 +401,8 @@ void CPVRManager::Process()
     return;
 
   SetState(PVRManagerState::Started);
+  // The windows observe the model only once it exists.
+  GetServices<PVRGUIServices>()->attachObservers();
   CLog::Log(LOGDEBUG, "PVRManager - %s - entering main loop", function);
   // The guide's thread starts on a job worker once the model is there.
   EPG::CEpgContainer::GetInstance().Start(true);

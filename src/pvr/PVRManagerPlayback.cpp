@@ -13,6 +13,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/Job.h"
+#include "pvr/PVRGUIServices.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
@@ -129,6 +130,7 @@ bool CPVRManager::OpenLiveStream(const CFileItem& item)
   {
     SelectPlayingGroup(playing);
     TouchLastWatched(playing);
+    GetServices<PVRGUIServices>()->setSelectedItemPath(playing->IsRadio(), playing->Path());
   }
   return true;
 }
@@ -215,6 +217,7 @@ bool CPVRManager::PerformChannelSwitch(const std::shared_ptr<CPVRChannel>& chann
   if (switched)
   {
     TouchLastWatched(channel);
+    GetServices<PVRGUIServices>()->setSelectedItemPath(channel->IsRadio(), channel->Path());
     CScopedLock lock(m_critSection);
     m_currentFile = ItemOf(channel);
     announced = std::make_unique<CFileItem>(*m_currentFile);

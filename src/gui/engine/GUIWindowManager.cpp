@@ -487,9 +487,11 @@ void CGUIWindowManager::ActivateWindow_Internal(int id, const std::vector<std::s
   else if (id == WindowStartWindow)
   {
     id = services->getStartWindow();
-    // The start-up window on offer may be one this build has no window for;
-    // the start would then stop on the empty start-up screen.
-    if (GetWindow(id) == nullptr)
+    // The start-up window on offer may be one this build has no window for,
+    // or one that cannot open now (live TV switched off); the start would
+    // then stop on the empty start-up screen.
+    const CGUIWindow* start = GetWindow(id);
+    if (start == nullptr || !start->CanBeActivated())
     {
       CLog::Log(LOGWARNING, "Start window %d does not exist, starting with the home window", id);
       id = WindowHome;
