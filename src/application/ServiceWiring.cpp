@@ -43,6 +43,7 @@
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
 #include "network/upnp/UPnPWiring.h"
+#include "network/upnp/server/UPnPServerWiring.h"
 #include "network/wakeonaccess/WakeOnAccessWiring.h"
 #include "network/zeroconf/ZeroconfWiring.h"
 #include "pictures/PictureInfoWiring.h"
@@ -144,6 +145,7 @@ void WireServices()
     WireNetworkEventServer();
     WireZeroconf();
     WireUPnP();
+    WireUPnPServer();
     WireNetworkAirPlay();
     WireNetworkDialogs();
     WireWakeOnAccess();
