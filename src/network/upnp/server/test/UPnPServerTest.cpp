@@ -20,6 +20,7 @@
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ToolRunner.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
@@ -339,6 +340,25 @@ TEST_F(UPnPServerTest, TheLibraryIsBrowsedAsMediaObjects)
   EXPECT_EQ(film->url.rfind(std::string("http://") + LinkAddress + ":", 0), 0u) << film->url;
   EXPECT_NE(Find(movies, "Other 100 ]]> & < "), nullptr) << "the control character is dropped";
 
+  // The filter chooses the elements; an answer parses whatever it keeps.
+  const struct
+  {
+    const char* filter;
+    int resources;
+    bool genre;
+  } filters[] = {{"dc:title", 0, false}, {"res@size", 1, false}, {"*", 1, true}};
+  for (const auto& f : filters)
+  {
+    SCOPED_TRACE(f.filter);
+    const Answer filtered = Browse("videodb://movies/titles/", "BrowseDirectChildren", "0", "100",
+                                   f.filter);
+    EXPECT_EQ(filtered.didlError, "");
+    const Object* one = Find(filtered, "Film");
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->resources, f.resources);
+    EXPECT_EQ(one->genre.empty(), !f.genre);
+  }
+
   const Answer episodes = Call("Search", {"ContainerID=0",
                                           "SearchCriteria=upnp:class derivedfrom "
                                           "\"object.item.videoItem\"",
@@ -403,6 +423,56 @@ TEST_F(UPnPServerTest, PagesAndRefusals)
       EXPECT_EQ(answer.args.at("TotalMatches"), c.total);
     }
   }
+}
+
+// Searches by class: music ones browse the music library (empty here),
+// pictures answer nothing with success, an unknown class fails.
+TEST_F(UPnPServerTest, SearchesByClass)
+{
+  const struct
+  {
+    const char* container;
+    const char* criteria;
+    int error;
+    const char* browsed; // "" none
+  } cases[] = {
+      {"musicdb://genres/", "upnp:class derivedfrom \"object.item.audioItem\"", 0,
+       "musicdb://genres/-1/-1/-1/"},
+      {"musicdb://genres/5", "upnp:class derivedfrom \"object.item.audioItem\"", 0,
+       "musicdb://genres/5/-1/-1/"},
+      {"0", "upnp:class = \"object.item.audioItem\" and upnp:artist = \"Nobody\"", 0,
+       "musicdb://artists/-1/-1/"},
+      {"0", "upnp:class = \"object.item.audioItem\" and upnp:artist contains \"No\"", 0,
+       "musicdb://songs/"},
+      {"0", "upnp:class derivedfrom \"object.item.imageItem\"", 0, ""},
+      {"0", "upnp:class derivedfrom \"object.item.textItem\"", 501, ""},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.criteria);
+    testsupport::CLogCapture log;
+    const Answer answer = Call("Search", {std::string("ContainerID=") + c.container,
+                                          std::string("SearchCriteria=") + c.criteria, "Filter=*",
+                                          "StartingIndex=0", "RequestedCount=0", "SortCriteria="});
+    EXPECT_EQ(answer.error, c.error) << answer.errorText;
+    if (c.error == 0)
+    {
+      EXPECT_EQ(answer.args.at("TotalMatches"), "0");
+      EXPECT_EQ(answer.didlError, "");
+    }
+    if (*c.browsed)
+    {
+      EXPECT_TRUE(
+          log.Has(std::string("Browse DirectChildren request for object '") + c.browsed + "'"))
+          << log.Text();
+    }
+  }
+  EXPECT_EQ(
+      UPNP::CUPnPServer::FindCriterionValue(
+          "upnp:class = \"object.item.audioItem\" and upnp:artist = \"Nobody\"", "upnp:artist"),
+      "Nobody");
+  EXPECT_EQ(UPNP::CUPnPServer::FindCriterionValue("upnp:artist contains \"No\"", "upnp:artist"),
+            "");
 }
 
 // Known clients get what they can show: classes and album by User-Agent.
