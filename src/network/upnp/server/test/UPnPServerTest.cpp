@@ -17,6 +17,8 @@
 #include "network/upnp/UPnP.h"
 #include "network/upnp/UPnPSettings.h"
 #include "paths/URL.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/Eventually.h"
@@ -135,7 +137,8 @@ protected:
     ASSERT_TRUE(CSettings::Get().Initialize());
     CSettings::Get().SetLoaded();
     WireServices();
-    // The protocols the process entry registers.
+    // The extensions and the protocols the process entry sets up.
+    CAdvancedSettings::GetInstance().Initialize();
     XFILE::CSourcesDirectory::Register();
     XFILE::CLibraryDirectory::Register();
     XFILE::CVideoDatabaseDirectory::Register();
@@ -144,6 +147,12 @@ protected:
     Write("master/upnpserver.xml", "<upnpserver><MaxReturnedItems>30</MaxReturnedItems>"
                                    "</upnpserver>");
     FillLibrary();
+    // A shared video source, and a sibling folder whose name begins with its.
+    std::filesystem::create_directories(Path("media-private"));
+    Write("media-private/secret.mkv", "secret");
+    Write("master/sources.xml", "<sources><video><source><name>Media</name><path>" + Path("media") +
+                                    "/</path></source></video></sources>");
+    ASSERT_TRUE(CMediaSourceSettings::Get().Load());
     ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_SERVICES_UPNPSERVER, true));
     CNetworkServices::GetInstance().Start();
     ASSERT_TRUE(CUPnP::GetInstance()->IsServerStarted());
@@ -407,11 +416,16 @@ TEST_F(UPnPServerTest, PagesAndRefusals)
       {"file:///", "0", "0", 701, 0, ""},
       {"sources://video/../", "0", "0", 701, 0, ""},
       {"sources://video/%2e%2e/", "0", "0", 701, 0, ""},
+      {"@/media-private/", "0", "0", 701, 0, ""},
+      {"@/media/../media-private/", "0", "0", 701, 0, ""},
+      {"@/media/", "0", "0", 0, 1, "1"},
   };
   for (const auto& c : cases)
   {
-    SCOPED_TRACE(std::string(c.id) + " " + c.start + " " + c.count);
-    const Answer answer = Browse(c.id, "BrowseDirectChildren", c.start, c.count);
+    // "@" stands for the test's folder.
+    const std::string id = c.id[0] == '@' ? Path("") + (c.id + 2) : c.id;
+    SCOPED_TRACE(id + " " + c.start + " " + c.count);
+    const Answer answer = Browse(id, "BrowseDirectChildren", c.start, c.count);
     EXPECT_EQ(answer.error, c.error) << answer.errorText;
     if (c.error == 701)
     {
