@@ -465,6 +465,10 @@ void PLT_Didl::AppendEscaped(std::string& out, const std::string& text)
         out += "&gt;";
         break;
       default:
+        // XML 1.0 cannot carry other control characters, not even as
+        // references: one would make the whole answer unreadable.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+          break;
         out += c;
     }
   }

@@ -1,6 +1,9 @@
 #include "compat/upnp/UPnPKit.h"
 
 #include <libgupnp/gupnp.h>
+#include <libsoup/soup.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -272,6 +275,379 @@ int NPT_File::Load(const std::string& path, std::string& data)
   }
 }
 
+// ---- requests, responses, actions ----
+namespace
+{
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return g_ascii_tolower(x) == g_ascii_tolower(y);
+         });
+}
+
+const std::string* FindHeader(const std::vector<std::pair<std::string, std::string>>& headers,
+                              const std::string& name)
+{
+  for (const auto& [key, value] : headers)
+  {
+    if (EqualsNoCase(key, name))
+      return &value;
+  }
+  return nullptr;
+}
+} // namespace
+
+std::string PLT_HttpRequestContext::GetHeader(const std::string& name) const
+{
+  const std::string* value = FindHeader(headers, name);
+  return value ? *value : "";
+}
+
+bool PLT_HttpRequestContext::HasHeader(const std::string& name) const
+{
+  return FindHeader(headers, name) != nullptr;
+}
+
+std::string PLT_HttpResponse::GetHeader(const std::string& name) const
+{
+  const std::string* value = FindHeader(headers, name);
+  return value ? *value : "";
+}
+
+void PLT_HttpResponse::SetHeader(const std::string& name, const std::string& value)
+{
+  for (auto& [key, old] : headers)
+  {
+    if (EqualsNoCase(key, name))
+    {
+      old = value;
+      return;
+    }
+  }
+  headers.emplace_back(name, value);
+}
+
+int PLT_HttpServer::ServeFile(const PLT_HttpRequestContext&, PLT_HttpResponse& response,
+                              const std::string& path)
+{
+  response.filePath = path;
+  return NPT_SUCCESS;
+}
+
+std::string PLT_HttpServer::GetMimeType(const std::string& extension,
+                                        const PLT_HttpRequestContext* request)
+{
+  // Some consoles only play what they are told is AVI under their own name.
+  if (request && extension == "avi" &&
+      request->GetHeader("User-Agent").find("Xbox") != std::string::npos)
+    return "video/avi";
+  static const std::map<std::string, std::string> types = {
+      {"3gp", "video/3gpp"},       {"aac", "audio/aac"},        {"ac3", "audio/ac3"},
+      {"aif", "audio/aiff"},       {"aiff", "audio/aiff"},      {"asf", "video/x-ms-asf"},
+      {"avi", "video/x-msvideo"},  {"bmp", "image/bmp"},        {"divx", "video/divx"},
+      {"flac", "audio/flac"},      {"flv", "video/x-flv"},      {"gif", "image/gif"},
+      {"jpeg", "image/jpeg"},      {"jpg", "image/jpeg"},       {"m2ts", "video/MP2T"},
+      {"m3u", "audio/x-mpegurl"},  {"m4a", "audio/mp4"},        {"m4v", "video/mp4"},
+      {"mka", "audio/x-matroska"}, {"mkv", "video/x-matroska"}, {"mov", "video/quicktime"},
+      {"mp2", "audio/mpeg"},       {"mp3", "audio/mpeg"},       {"mp4", "video/mp4"},
+      {"mpeg", "video/mpeg"},      {"mpg", "video/mpeg"},       {"oga", "audio/ogg"},
+      {"ogg", "audio/ogg"},        {"ogv", "video/ogg"},        {"opus", "audio/ogg"},
+      {"png", "image/png"},        {"smi", "smi/caption"},      {"srt", "text/srt"},
+      {"ssa", "text/ssa"},         {"ass", "text/ssa"},         {"tif", "image/tiff"},
+      {"tiff", "image/tiff"},      {"ts", "video/MP2T"},        {"txt", "text/plain"},
+      {"vob", "video/mpeg"},       {"wav", "audio/wav"},        {"webm", "video/webm"},
+      {"webp", "image/webp"},      {"wma", "audio/x-ms-wma"},   {"wmv", "video/x-ms-wmv"},
+      {"xml", "text/xml"},         {"sub", "text/sub"},
+  };
+  const auto found = types.find(extension);
+  return found == types.end() ? "application/octet-stream" : found->second;
+}
+
+std::string PLT_HttpServer::GetDlnaExtension(const std::string& mimeType,
+                                             const PLT_HttpRequestContext*)
+{
+  static const std::map<std::string, std::string> profiles = {
+      {"image/jpeg", "DLNA.ORG_PN=JPEG_LRG;"},
+      {"image/png", "DLNA.ORG_PN=PNG_LRG;"},
+      {"audio/mpeg", "DLNA.ORG_PN=MP3;"},
+      {"audio/wav", "DLNA.ORG_PN=LPCM;"},
+  };
+  const auto found = profiles.find(mimeType);
+  const std::string profile = found == profiles.end() ? "" : found->second;
+  // Seekable by byte range, streamed, no conversion.
+  return profile + "DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01500000000000000000000000000000";
+}
+
+std::string PLT_HttpServer::SafeResourceUri(const std::string& rootUrl, const std::string& host,
+                                            const std::string& key)
+{
+  // rootUrl is "http://address:port/path/": the host is swapped in.
+  std::string url = rootUrl;
+  const size_t scheme = url.find("://");
+  if (scheme != std::string::npos)
+  {
+    const size_t start = scheme + 3;
+    const size_t pathStart = url.find('/', start);
+    std::string authority = url.substr(start, pathStart - start);
+    const size_t colon = authority.rfind(':');
+    const std::string port = colon == std::string::npos ? "" : authority.substr(colon);
+    url = url.substr(0, start) + host + port +
+          (pathStart == std::string::npos ? "/" : url.substr(pathStart));
+  }
+  if (url.empty() || url.back() != '/')
+    url += '/';
+  char* escaped = g_uri_escape_string(key.c_str(), "/", FALSE);
+  url += SafeResourceMarker;
+  url += escaped;
+  g_free(escaped);
+  return url;
+}
+
+std::string PLT_Action::GetArgumentValue(const std::string& name) const
+{
+  const auto found = m_Arguments.find(name);
+  return found == m_Arguments.end() ? "" : found->second;
+}
+
+void PLT_Action::SetArgumentValue(const std::string& name, const std::string& value)
+{
+  m_Output.emplace_back(name, value);
+}
+
+void PLT_Action::SetError(int code, const std::string& text)
+{
+  m_ErrorCode = code;
+  m_ErrorText = text;
+}
+
+// ---- services ----
+// The service as GUPnP hosts it while its device runs; cleared when the
+// device stops, so a late notification finds nothing to send to.
+struct PLT_Service::Link
+{
+  std::mutex lock;
+  GUPnPService* service = nullptr;
+  GMainContext* context = nullptr;
+};
+
+namespace
+{
+// The evented variables and each action's input arguments, from the SCPD.
+void ReadScpd(const std::string& scpd, std::vector<std::string>& evented,
+              std::map<std::string, std::vector<std::string>>* inputs)
+{
+  xmlDocPtr doc = xmlReadMemory(scpd.data(), static_cast<int>(scpd.size()), nullptr, "utf-8",
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+  if (!doc)
+    return;
+  auto child = [](xmlNodePtr node, const char* name) -> xmlNodePtr {
+    for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, BAD_CAST name) == 0)
+        return c;
+    return nullptr;
+  };
+  auto text = [](xmlNodePtr node) {
+    if (!node)
+      return std::string();
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string value = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return value;
+  };
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  for (xmlNodePtr c = child(root, "serviceStateTable") ? child(root, "serviceStateTable")->children
+                                                       : nullptr;
+       c; c = c->next)
+  {
+    if (c->type != XML_ELEMENT_NODE)
+      continue;
+    xmlChar* events = xmlGetProp(c, BAD_CAST "sendEvents");
+    if (events && xmlStrcmp(events, BAD_CAST "yes") == 0)
+      evented.push_back(text(child(c, "name")));
+    xmlFree(events);
+  }
+  if (inputs)
+  {
+    for (xmlNodePtr a = child(root, "actionList") ? child(root, "actionList")->children : nullptr;
+         a; a = a->next)
+    {
+      if (a->type != XML_ELEMENT_NODE)
+        continue;
+      std::vector<std::string>& names = (*inputs)[text(child(a, "name"))];
+      for (xmlNodePtr arg = child(a, "argumentList") ? child(a, "argumentList")->children : nullptr;
+           arg; arg = arg->next)
+      {
+        if (arg->type == XML_ELEMENT_NODE && text(child(arg, "direction")) == "in")
+          names.push_back(text(child(arg, "name")));
+      }
+    }
+  }
+  xmlFreeDoc(doc);
+}
+} // namespace
+
+PLT_Service::PLT_Service(std::string type, std::string id, std::string name, std::string scpd)
+    : m_Type(std::move(type)), m_Id(std::move(id)), m_Name(std::move(name)),
+      m_Scpd(std::move(scpd)), m_Link(std::make_shared<Link>())
+{
+  ReadScpd(m_Scpd, m_Evented, nullptr);
+}
+
+PLT_Service::~PLT_Service() = default;
+
+bool PLT_Service::IsEvented(const std::string& name) const
+{
+  return std::find(m_Evented.begin(), m_Evented.end(), name) != m_Evented.end();
+}
+
+int PLT_Service::SetStateVariable(const std::string& name, const std::string& value,
+                                  bool clearAfterSend)
+{
+  std::vector<std::pair<std::string, std::string>> changes;
+  {
+    std::lock_guard lock(m_Lock);
+    m_Values[name] = value;
+    if (!IsEvented(name))
+      return NPT_SUCCESS;
+    if (m_Paused > 0)
+    {
+      m_Pending[name] = m_Pending[name] || clearAfterSend;
+      return NPT_SUCCESS;
+    }
+    changes.emplace_back(name, value);
+    if (clearAfterSend)
+      m_Values[name].clear();
+  }
+  Send(std::move(changes));
+  return NPT_SUCCESS;
+}
+
+int PLT_Service::GetStateVariableValue(const std::string& name, std::string& value) const
+{
+  std::lock_guard lock(m_Lock);
+  const auto found = m_Values.find(name);
+  if (found == m_Values.end())
+    return NPT_FAILURE;
+  value = found->second;
+  return NPT_SUCCESS;
+}
+
+int PLT_Service::IncStateVariable(const std::string& name)
+{
+  std::string value;
+  {
+    std::lock_guard lock(m_Lock);
+    const auto found = m_Values.find(name);
+    if (found == m_Values.end())
+      return NPT_FAILURE;
+    value = std::to_string(std::strtoul(found->second.c_str(), nullptr, 10) + 1);
+  }
+  return SetStateVariable(name, value);
+}
+
+int PLT_Service::PauseEventing(bool pause)
+{
+  std::vector<std::pair<std::string, std::string>> changes;
+  {
+    std::lock_guard lock(m_Lock);
+    if (pause)
+    {
+      ++m_Paused;
+      return NPT_SUCCESS;
+    }
+    if (m_Paused == 0)
+      return NPT_ERROR_INVALID_STATE;
+    if (--m_Paused > 0)
+      return NPT_SUCCESS;
+    for (const auto& [name, clear] : m_Pending)
+    {
+      changes.emplace_back(name, m_Values[name]);
+      if (clear)
+        m_Values[name].clear();
+    }
+    m_Pending.clear();
+  }
+  if (!changes.empty())
+    Send(std::move(changes));
+  return NPT_SUCCESS;
+}
+
+void PLT_Service::Send(std::vector<std::pair<std::string, std::string>> changes)
+{
+  struct Notice
+  {
+    std::shared_ptr<Link> link;
+    std::vector<std::pair<std::string, std::string>> changes;
+  };
+  GMainContext* context = nullptr;
+  {
+    std::lock_guard lock(m_Link->lock);
+    if (!m_Link->service)
+      return;
+    context = g_main_context_ref(m_Link->context);
+  }
+  // Not waited for: the caller may hold locks a kit-thread action takes.
+  g_main_context_invoke_full(
+      context, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* notice = static_cast<Notice*>(data);
+        std::lock_guard lock(notice->link->lock);
+        GUPnPService* service = notice->link->service;
+        if (!service)
+          return G_SOURCE_REMOVE;
+        gupnp_service_freeze_notify(service);
+        for (const auto& [name, value] : notice->changes)
+          gupnp_service_notify(service, name.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
+        gupnp_service_thaw_notify(service);
+        return G_SOURCE_REMOVE;
+      },
+      new Notice{m_Link, std::move(changes)},
+      [](gpointer data) { delete static_cast<Notice*>(data); });
+  g_main_context_unref(context);
+}
+
+int PLT_DeviceHost::AddService(const PLT_ServiceReference& service)
+{
+  if (!service)
+    return NPT_ERROR_INVALID_PARAMETERS;
+  m_Services.push_back(service);
+  return NPT_SUCCESS;
+}
+
+int PLT_DeviceHost::AddIcon(const Icon& icon, const std::string& path)
+{
+  m_Icons.emplace_back(icon, path);
+  return NPT_SUCCESS;
+}
+
+int PLT_DeviceHost::FindServiceByType(const std::string& type, PLT_Service*& service) const
+{
+  service = nullptr;
+  for (const auto& candidate : m_Services)
+  {
+    if (candidate->GetServiceType() == type)
+    {
+      service = candidate.get();
+      return NPT_SUCCESS;
+    }
+  }
+  return NPT_FAILURE;
+}
+
+int PLT_DeviceHost::OnAction(PLT_Service&, PLT_Action& action, const PLT_HttpRequestContext&)
+{
+  action.SetError(401, "Invalid Action");
+  return NPT_FAILURE;
+}
+
+int PLT_DeviceHost::ProcessFileRequest(const PLT_HttpRequestContext&, PLT_HttpResponse& response,
+                                       const std::string&)
+{
+  response.status = 404;
+  response.reason = "File Not Found";
+  return NPT_SUCCESS;
+}
+
 // ---- the loop ----
 struct PLT_UPnP::Loop
 {
@@ -287,6 +663,17 @@ struct PLT_DeviceHost::Hosted
   GUPnPRootDevice* root = nullptr;
   std::filesystem::path folder;
   std::string location;
+  struct Served
+  {
+    PLT_DeviceHost* device = nullptr;
+    PLT_Service* service = nullptr;
+    GUPnPService* hosted = nullptr;
+    std::map<std::string, std::vector<std::string>> inputs;
+    std::vector<gulong> actionHandlers;
+    gulong queryHandler = 0;
+  };
+  std::vector<std::unique_ptr<Served>> services;
+  bool fileHandler = false;
 };
 
 struct PLT_CtrlPoint::Hosted
@@ -324,6 +711,36 @@ std::string PLT_DeviceHost::GetDescription() const
   AddElement(xml, "modelURL", m_ModelURL);
   AddElement(xml, "serialNumber", m_SerialNumber);
   AddElement(xml, "UDN", "uuid:" + m_UUID);
+  if (!m_Icons.empty())
+  {
+    xml += "<iconList>";
+    for (const auto& [icon, path] : m_Icons)
+    {
+      xml += "<icon>";
+      AddElement(xml, "mimetype", icon.mimeType);
+      AddElement(xml, "width", std::to_string(icon.width));
+      AddElement(xml, "height", std::to_string(icon.height));
+      AddElement(xml, "depth", std::to_string(icon.depth));
+      AddElement(xml, "url", icon.url);
+      xml += "</icon>";
+    }
+    xml += "</iconList>";
+  }
+  if (!m_Services.empty())
+  {
+    xml += "<serviceList>";
+    for (const auto& service : m_Services)
+    {
+      xml += "<service>";
+      AddElement(xml, "serviceType", service->GetServiceType());
+      AddElement(xml, "serviceId", service->GetServiceID());
+      AddElement(xml, "SCPDURL", "/" + service->GetName() + "/scpd.xml");
+      AddElement(xml, "controlURL", "/" + service->GetName() + "/control");
+      AddElement(xml, "eventSubURL", "/" + service->GetName() + "/event");
+      xml += "</service>";
+    }
+    xml += "</serviceList>";
+  }
   AddElement(xml, "presentationURL", m_PresentationURL);
   xml += "</device></root>";
   return xml;
@@ -550,6 +967,270 @@ GUPnPContext* NewContext(unsigned int port, std::string& error)
 }
 } // namespace
 
+namespace
+{
+PLT_HttpRequestContext RequestOf(SoupServerMessage* message)
+{
+  PLT_HttpRequestContext request;
+  auto addressOf = [](GSocketAddress* address, unsigned int* port) {
+    if (!address || !G_IS_INET_SOCKET_ADDRESS(address))
+      return std::string();
+    auto* inet = G_INET_SOCKET_ADDRESS(address);
+    if (port)
+      *port = g_inet_socket_address_get_port(inet);
+    gchar* text = g_inet_address_to_string(g_inet_socket_address_get_address(inet));
+    std::string value = text ? text : "";
+    g_free(text);
+    return value;
+  };
+  request.localAddress = addressOf(soup_server_message_get_local_address(message),
+                                   &request.localPort);
+  request.remoteAddress = addressOf(soup_server_message_get_remote_address(message), nullptr);
+  request.method = soup_server_message_get_method(message);
+  GUri* uri = soup_server_message_get_uri(message);
+  request.path = uri ? g_uri_get_path(uri) : "";
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(message));
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value))
+    request.headers.emplace_back(name, value);
+  return request;
+}
+
+void OnActionInvoked(GUPnPService*, GUPnPServiceAction* invoked, gpointer data)
+{
+  auto* served = static_cast<PLT_DeviceHost::Hosted::Served*>(data);
+  const std::string name = gupnp_service_action_get_name(invoked);
+  std::map<std::string, std::string> arguments;
+  const auto inputs = served->inputs.find(name);
+  if (inputs == served->inputs.end())
+  {
+    gupnp_service_action_return_error(invoked, 401, "Invalid Action");
+    return;
+  }
+  for (const std::string& argument : inputs->second)
+  {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_STRING);
+    gupnp_service_action_get_value(invoked, argument.c_str(), &value);
+    if (const char* text = g_value_get_string(&value))
+      arguments[argument] = text;
+    g_value_unset(&value);
+  }
+  PLT_Action action(name, std::move(arguments));
+  const PLT_HttpRequestContext request = RequestOf(gupnp_service_action_get_message(invoked));
+  const int result = served->device->OnActionFromKit(*served->service, action, request);
+  if (action.GetErrorCode() != 0)
+  {
+    gupnp_service_action_return_error(invoked, static_cast<guint>(action.GetErrorCode()),
+                                      action.GetErrorText().c_str());
+    return;
+  }
+  if (result != NPT_SUCCESS)
+  {
+    gupnp_service_action_return_error(invoked, 501, "Action Failed");
+    return;
+  }
+  for (const auto& [argument, text] : action.GetOutput())
+  {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_STRING);
+    g_value_set_string(&value, text.c_str());
+    gupnp_service_action_set_value(invoked, argument.c_str(), &value);
+    g_value_unset(&value);
+  }
+  gupnp_service_action_return_success(invoked);
+}
+
+void OnQueryVariable(GUPnPService*, char* variable, GValue* value, gpointer data)
+{
+  auto* served = static_cast<PLT_DeviceHost::Hosted::Served*>(data);
+  std::string text;
+  served->service->GetStateVariableValue(variable, text);
+  g_value_init(value, G_TYPE_STRING);
+  g_value_set_string(value, text.c_str());
+}
+
+// The served-resource marker "%25" as libsoup matches handlers: unescaped.
+constexpr const char* FileHandlerPath = "/%";
+
+// A file sent in pieces as the connection takes them, so a large file is
+// never held in memory.
+struct Transfer
+{
+  std::unique_ptr<NPT_File> file;
+  NPT_InputStreamReference stream;
+  uint64_t remaining = 0;
+};
+
+void WriteNextPiece(SoupServerMessage* message, gpointer data)
+{
+  auto* transfer = static_cast<Transfer*>(data);
+  SoupMessageBody* body = soup_server_message_get_response_body(message);
+  if (transfer->remaining == 0)
+  {
+    soup_message_body_complete(body);
+    return;
+  }
+  std::vector<char> buffer(std::min<uint64_t>(transfer->remaining, 256 * 1024));
+  size_t read = 0;
+  const int result = transfer->stream->Read(buffer.data(), buffer.size(), &read);
+  if (result != NPT_SUCCESS || read == 0)
+  {
+    // The length is promised: a short file can only end the connection.
+    transfer->remaining = 0;
+    if (GIOStream* stream = soup_server_message_steal_connection(message))
+    {
+      g_io_stream_close(stream, nullptr, nullptr);
+      g_object_unref(stream);
+    }
+    return;
+  }
+  transfer->remaining -= read;
+  soup_message_body_append(body, SOUP_MEMORY_COPY, buffer.data(), read);
+}
+
+void SendFile(SoupServerMessage* message, const PLT_HttpRequestContext& request,
+              const std::string& path, const std::string& contentType)
+{
+  auto transfer = std::make_unique<Transfer>();
+  transfer->file = std::make_unique<NPT_File>(path);
+  uint64_t size = 0;
+  if (transfer->file->Open(NPT_FILE_OPEN_MODE_READ) != NPT_SUCCESS ||
+      transfer->file->GetInputStream(transfer->stream) != NPT_SUCCESS ||
+      transfer->stream->GetSize(size) != NPT_SUCCESS)
+  {
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, "File Not Found");
+    return;
+  }
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
+  if (!contentType.empty())
+    soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
+  uint64_t start = 0;
+  uint64_t length = size;
+  int status = SOUP_STATUS_OK;
+  SoupRange* ranges = nullptr;
+  int count = 0;
+  SoupMessageHeaders* requestHeaders = soup_server_message_get_request_headers(message);
+  if (soup_message_headers_get_one(requestHeaders, "Range"))
+  {
+    if (!soup_message_headers_get_ranges(requestHeaders, static_cast<goffset>(size), &ranges,
+                                         &count) ||
+        count < 1)
+    {
+      soup_message_headers_free_ranges(requestHeaders, ranges);
+      const std::string range = "bytes */" + std::to_string(size);
+      soup_message_headers_replace(headers, "Content-Range", range.c_str());
+      soup_server_message_set_status(message, SOUP_STATUS_REQUESTED_RANGE_NOT_SATISFIABLE, nullptr);
+      return;
+    }
+    // One range is answered; further ones of the same request are dropped.
+    start = static_cast<uint64_t>(ranges[0].start);
+    length = static_cast<uint64_t>(ranges[0].end - ranges[0].start + 1);
+    soup_message_headers_free_ranges(requestHeaders, ranges);
+    soup_message_headers_set_content_range(headers, static_cast<goffset>(start),
+                                           static_cast<goffset>(start + length - 1),
+                                           static_cast<goffset>(size));
+    status = SOUP_STATUS_PARTIAL_CONTENT;
+  }
+  if (start > 0 && transfer->stream->Seek(start) != NPT_SUCCESS)
+  {
+    soup_server_message_set_status(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
+    return;
+  }
+  soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
+  soup_message_headers_set_encoding(headers, SOUP_ENCODING_CONTENT_LENGTH);
+  soup_message_headers_set_content_length(headers, static_cast<goffset>(length));
+  SoupMessageBody* body = soup_server_message_get_response_body(message);
+  soup_message_body_set_accumulate(body, FALSE);
+  if (request.method == "HEAD")
+  {
+    soup_message_body_complete(body);
+    return;
+  }
+  transfer->remaining = length;
+  Transfer* raw = transfer.release();
+  g_object_set_data_full(G_OBJECT(message), "pemtar-transfer", raw,
+                         [](gpointer data) { delete static_cast<Transfer*>(data); });
+  g_signal_connect(message, "wrote-chunk", G_CALLBACK(WriteNextPiece), raw);
+  WriteNextPiece(message, raw);
+}
+
+void OnFileRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                   gpointer data)
+{
+  auto* device = static_cast<PLT_DeviceHost*>(data);
+  const std::string method = soup_server_message_get_method(message);
+  if (method != "GET" && method != "HEAD")
+  {
+    soup_server_message_set_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
+    return;
+  }
+  // libsoup hands the path over unescaped once: "/%25/" arrives as "/%/",
+  // and what follows is the key.
+  const std::string raw = path ? path : "";
+  const std::string marker = std::string(FileHandlerPath) + "/";
+  const std::string key = raw.rfind(marker, 0) == 0 ? raw.substr(marker.size()) : "";
+  const PLT_HttpRequestContext request = RequestOf(message);
+  PLT_HttpResponse response;
+  if (key.empty() || device->FileRequestFromKit(request, response, key) != NPT_SUCCESS)
+  {
+    response = PLT_HttpResponse();
+    response.status = 404;
+    response.reason = "File Not Found";
+  }
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : response.headers)
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  if (!response.filePath.empty())
+  {
+    std::string type = response.contentType;
+    if (type.empty())
+    {
+      std::string extension = std::filesystem::path(response.filePath).extension().string();
+      if (!extension.empty())
+        extension.erase(0, 1);
+      std::transform(extension.begin(), extension.end(), extension.begin(),
+                     [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
+      type = PLT_HttpServer::GetMimeType(extension, &request);
+    }
+    SendFile(message, request, response.filePath, type);
+    return;
+  }
+  soup_server_message_set_status(message, static_cast<guint>(response.status),
+                                 response.reason.empty() ? nullptr : response.reason.c_str());
+  if (!response.body.empty() || response.status == 200)
+    soup_server_message_set_response(
+        message, response.contentType.empty() ? "text/plain" : response.contentType.c_str(),
+        SOUP_MEMORY_COPY, response.body.data(), response.body.size());
+}
+
+bool WriteFolderFile(const std::filesystem::path& file, const std::string& data)
+{
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  FILE* out = fopen(file.c_str(), "wb");
+  const bool written = out && fwrite(data.data(), 1, data.size(), out) == data.size();
+  if (out)
+    fclose(out);
+  return written;
+}
+} // namespace
+
+int PLT_DeviceHost::OnActionFromKit(PLT_Service& service, PLT_Action& action,
+                                    const PLT_HttpRequestContext& request)
+{
+  return OnAction(service, action, request);
+}
+
+int PLT_DeviceHost::FileRequestFromKit(const PLT_HttpRequestContext& request,
+                                       PLT_HttpResponse& response, const std::string& key)
+{
+  return ProcessFileRequest(request, response, key);
+}
+
 int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
 {
   if (device.m_Hosted)
@@ -580,7 +1261,17 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
                                     description.size();
     if (out)
       fclose(out);
-    if (!written)
+    bool others = true;
+    for (const auto& service : device.m_Services)
+      others = others && WriteFolderFile(hosted->folder / service->GetName() / "scpd.xml",
+                                         service->GetSCPD());
+    for (const auto& [icon, path] : device.m_Icons)
+    {
+      std::string data;
+      if (NPT_File::Load(path, data) == NPT_SUCCESS)
+        others = others && WriteFolderFile(hosted->folder / icon.url.substr(1), data);
+    }
+    if (!written || !others)
     {
       g_object_unref(hosted->context);
       std::filesystem::remove_all(hosted->folder);
@@ -602,6 +1293,37 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
   gssdp_resource_group_set_max_age(gupnp_root_device_get_ssdp_resource_group(hosted->root),
                                    PLT_DEFAULT_LEASE_SECONDS);
   gupnp_root_device_set_available(hosted->root, TRUE);
+  for (const auto& service : device.m_Services)
+  {
+    auto* info = gupnp_device_info_get_service(GUPNP_DEVICE_INFO(hosted->root),
+                                               service->GetServiceType().c_str());
+    if (!info)
+      continue;
+    auto served = std::make_unique<PLT_DeviceHost::Hosted::Served>();
+    served->device = &device;
+    served->service = service.get();
+    served->hosted = GUPNP_SERVICE(info);
+    std::vector<std::string> evented;
+    ReadScpd(service->GetSCPD(), evented, &served->inputs);
+    // GUPnP only dispatches an action that has a handler of its own name.
+    for (const auto& [action, arguments] : served->inputs)
+      served->actionHandlers.push_back(g_signal_connect(served->hosted,
+                                                        ("action-invoked::" + action).c_str(),
+                                                        G_CALLBACK(OnActionInvoked), served.get()));
+    served->queryHandler = g_signal_connect(served->hosted, "query-variable",
+                                            G_CALLBACK(OnQueryVariable), served.get());
+    {
+      std::lock_guard lock(service->m_Link->lock);
+      service->m_Link->service = served->hosted;
+      service->m_Link->context = g_main_context_get_thread_default();
+    }
+    hosted->services.push_back(std::move(served));
+  }
+  {
+    soup_server_add_handler(gupnp_context_get_server(hosted->context), FileHandlerPath,
+                            OnFileRequest, &device, nullptr);
+    hosted->fileHandler = true;
+  }
   device.m_Port = gupnp_context_get_port(hosted->context);
   const char* location = gupnp_device_info_get_location(GUPNP_DEVICE_INFO(hosted->root));
   hosted->location = location ? location : "";
@@ -613,6 +1335,23 @@ void PLT_UPnP::StopDevice(PLT_DeviceHost& device)
 {
   if (!device.m_Hosted)
     return;
+  for (const auto& served : device.m_Hosted->services)
+  {
+    {
+      std::lock_guard lock(served->service->m_Link->lock);
+      served->service->m_Link->service = nullptr;
+      served->service->m_Link->context = nullptr;
+    }
+    for (const gulong handler : served->actionHandlers)
+      g_signal_handler_disconnect(served->hosted, handler);
+    g_signal_handler_disconnect(served->hosted, served->queryHandler);
+    g_object_unref(served->hosted);
+  }
+  device.m_Hosted->services.clear();
+  if (device.m_Hosted->fileHandler)
+  {
+    soup_server_remove_handler(gupnp_context_get_server(device.m_Hosted->context), FileHandlerPath);
+  }
   // Unavailable sends the byebye announcements before the objects go.
   gupnp_root_device_set_available(device.m_Hosted->root, FALSE);
   g_object_unref(device.m_Hosted->root);

@@ -5,10 +5,13 @@
 // from another thread is handed to that thread and waited for; callbacks
 // run on it. Results are the kit's integers: 0 success, negative failure.
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr int NPT_SUCCESS = 0;
@@ -166,8 +169,137 @@ private:
   std::unique_ptr<NPT_FileInterface> m_Delegate;
 };
 
-// ---- devices and control points ----
+// ---- HTTP requests, actions and services of hosted devices ----
 class PLT_UPnP;
+
+// What the kit's HTTP server knows of a request: the addresses it came to
+// and from, its method, path and headers.
+struct PLT_HttpRequestContext
+{
+  std::string localAddress;
+  unsigned int localPort = 0;
+  std::string remoteAddress;
+  std::string method;
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  // The first header of the name, ASCII case ignored; "" when absent.
+  std::string GetHeader(const std::string& name) const;
+  bool HasHeader(const std::string& name) const;
+};
+
+// The answer a device fills for a file request: a status with a body, or
+// a file the kit then sends (ranges, length and type are the kit's).
+struct PLT_HttpResponse
+{
+  int status = 200;
+  std::string reason;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string contentType;
+  std::string body;
+  // Set by PLT_HttpServer::ServeFile.
+  std::string filePath;
+
+  std::string GetHeader(const std::string& name) const;
+  void SetHeader(const std::string& name, const std::string& value);
+};
+
+class PLT_HttpServer
+{
+public:
+  // The response sends the file, read through the file hook.
+  static int ServeFile(const PLT_HttpRequestContext& request, PLT_HttpResponse& response,
+                       const std::string& path);
+  // The mime type of an extension (lower case, without dot);
+  // "application/octet-stream" for one the kit does not know. The request
+  // may choose a device's own entries.
+  static std::string GetMimeType(const std::string& extension,
+                                 const PLT_HttpRequestContext* request = nullptr);
+  // The fourth protocolInfo field the kit writes for a mime type.
+  static std::string GetDlnaExtension(const std::string& mimeType,
+                                      const PLT_HttpRequestContext* request = nullptr);
+  // The served URL of a key: "http://host:port" + the root path + "%25/" +
+  // the key URL-escaped; the text after the marker of a request comes back
+  // unescaped as the key.
+  static std::string SafeResourceUri(const std::string& rootUrl, const std::string& host,
+                                     const std::string& key);
+  static constexpr const char* SafeResourceMarker = "%25/";
+};
+
+// One SOAP action of a request: its input arguments, the output arguments
+// set in order, and the UPnP error the answer carries instead.
+class PLT_Action
+{
+public:
+  PLT_Action(std::string name, std::map<std::string, std::string> arguments)
+      : m_Name(std::move(name)), m_Arguments(std::move(arguments))
+  {}
+  const std::string& GetName() const { return m_Name; }
+  bool HasArgument(const std::string& name) const { return m_Arguments.count(name) != 0; }
+  std::string GetArgumentValue(const std::string& name) const;
+  void SetArgumentValue(const std::string& name, const std::string& value);
+  void SetError(int code, const std::string& text);
+  int GetErrorCode() const { return m_ErrorCode; }
+  const std::string& GetErrorText() const { return m_ErrorText; }
+  const std::vector<std::pair<std::string, std::string>>& GetOutput() const { return m_Output; }
+
+private:
+  std::string m_Name;
+  std::map<std::string, std::string> m_Arguments;
+  std::vector<std::pair<std::string, std::string>> m_Output;
+  int m_ErrorCode = 0;
+  std::string m_ErrorText;
+};
+
+// A service of a hosted device: its description and its state variables.
+// Evented variables reach subscribers when they change, or once when
+// eventing resumes after a pause. Any thread; nothing here waits for the
+// kit thread.
+class PLT_Service
+{
+public:
+  PLT_Service(std::string type, std::string id, std::string name, std::string scpd);
+  ~PLT_Service();
+  PLT_Service(const PLT_Service&) = delete;
+  PLT_Service& operator=(const PLT_Service&) = delete;
+
+  const std::string& GetServiceType() const { return m_Type; }
+  const std::string& GetServiceID() const { return m_Id; }
+  // The short name the URLs of the service use ("ContentDirectory").
+  const std::string& GetName() const { return m_Name; }
+  const std::string& GetSCPD() const { return m_Scpd; }
+
+  // An evented variable set with clearAfterSend goes out once and then
+  // reads "" again.
+  int SetStateVariable(const std::string& name, const std::string& value,
+                       bool clearAfterSend = false);
+  int GetStateVariableValue(const std::string& name, std::string& value) const;
+  // A decimal variable raised by one.
+  int IncStateVariable(const std::string& name);
+  int PauseEventing(bool pause = true);
+  bool IsEvented(const std::string& name) const;
+
+  struct Link;
+
+private:
+  friend class PLT_UPnP;
+  void Send(std::vector<std::pair<std::string, std::string>> changes);
+
+  std::string m_Type;
+  std::string m_Id;
+  std::string m_Name;
+  std::string m_Scpd;
+  mutable std::mutex m_Lock;
+  std::map<std::string, std::string> m_Values;
+  std::vector<std::string> m_Evented;
+  std::map<std::string, bool> m_Pending; // name -> clear after send
+  int m_Paused = 0;
+  std::shared_ptr<Link> m_Link;
+};
+
+using PLT_ServiceReference = std::shared_ptr<PLT_Service>;
+
+// ---- devices and control points ----
 
 // A root device: its type, identity and description fields. The UUID is
 // generated when none is given, the port chosen when 0. Add it to a
@@ -201,18 +333,50 @@ public:
   std::string m_PresentationURL;
   std::string m_SerialNumber;
 
+  int FindServiceByType(const std::string& type, PLT_Service*& service) const;
+
+  struct Icon
+  {
+    std::string mimeType;
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    std::string url;
+  };
+
 protected:
   // Called by PLT_UPnP::AddDevice before the device starts; services and
   // icons are added here by the device kinds that have them.
   virtual int SetupServices() { return NPT_SUCCESS; }
   virtual int SetupIcons() { return NPT_SUCCESS; }
+  int AddService(const PLT_ServiceReference& service);
+  // An icon of the description, served from the file at the path.
+  int AddIcon(const Icon& icon, const std::string& path);
+
+  // A SOAP action on one of the device's services, on the kit thread;
+  // output arguments and the error go into the action. Default: 401.
+  virtual int OnAction(PLT_Service& service, PLT_Action& action,
+                       const PLT_HttpRequestContext& request);
+  // A request for a served resource URL, with the key it carries; on the
+  // kit thread. Default: 404.
+  virtual int ProcessFileRequest(const PLT_HttpRequestContext& request, PLT_HttpResponse& response,
+                                 const std::string& key);
+
+public:
+  // The kit's entries into the two above.
+  int OnActionFromKit(PLT_Service& service, PLT_Action& action,
+                      const PLT_HttpRequestContext& request);
+  int FileRequestFromKit(const PLT_HttpRequestContext& request, PLT_HttpResponse& response,
+                         const std::string& key);
+  struct Hosted;
 
 private:
   friend class PLT_UPnP;
+  std::vector<PLT_ServiceReference> m_Services;
+  std::vector<std::pair<Icon, std::string>> m_Icons;
   std::string m_DeviceType;
   std::string m_UUID;
   unsigned int m_Port;
-  struct Hosted;
   std::unique_ptr<Hosted> m_Hosted;
 };
 

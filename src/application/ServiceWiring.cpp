@@ -45,6 +45,7 @@
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
 #include "network/upnp/UPnPWiring.h"
+#include "network/upnp/server/UPnPServerWiring.h"
 #include "network/wakeonaccess/WakeOnAccessWiring.h"
 #include "network/zeroconf/ZeroconfWiring.h"
 #include "peripherals/PeripheralsWiring.h"
@@ -151,6 +152,7 @@ void WireServices()
     WireNetworkEventServer();
     WireZeroconf();
     WireUPnP();
+    WireUPnPServer();
     WireNetworkAirPlay();
     WireNetworkDialogs();
     WireWakeOnAccess();

@@ -167,9 +167,23 @@ TEST(DidlTest, TimeStampsAndNumbers)
 // What the writer puts in an item under a mask, and what it stores back.
 TEST(DidlTest, TheWriterFollowsTheMask)
 {
-  std::string escaped;
-  PLT_Didl::AppendEscaped(escaped, "Tom & Jerry's <Best> \"x\"");
-  EXPECT_EQ(escaped, "Tom &amp; Jerry&apos;s &lt;Best&gt; &quot;x&quot;");
+  const struct
+  {
+    const char* text;
+    const char* escaped;
+  } texts[] = {
+      {"Tom & Jerry's <Best> \"x\"", "Tom &amp; Jerry&apos;s &lt;Best&gt; &quot;x&quot;"},
+      // Control characters XML cannot hold are dropped; tab and newlines stay.
+      {"a\x01"
+       "b\x1f]]>\tc\n",
+       "ab]]&gt;\tc\n"},
+  };
+  for (const auto& t : texts)
+  {
+    std::string escaped;
+    PLT_Didl::AppendEscaped(escaped, t.text);
+    EXPECT_EQ(escaped, t.escaped);
+  }
 
   {
     PLT_MediaItem item = Movie();

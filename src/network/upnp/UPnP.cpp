@@ -6,6 +6,7 @@
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
 #include "network/upnp/UPnPDevices.h"
+#include "network/upnp/UPnPServices.h"
 #include "network/upnp/UPnPSettings.h"
 #include "paths/PathUtils.h"
 #include "settings/AdvancedSettings.h"
@@ -137,9 +138,10 @@ std::string CUPnP::PresentationURL() const
 std::shared_ptr<PLT_DeviceHost> CUPnP::CreateServer(int port)
 {
   const std::string uuid = CUPnPSettings::GetInstance().GetServerUUID();
-  auto device = std::make_shared<CUPnPServer>(g_sysinfo.GetDeviceName(), uuid,
-                                              static_cast<unsigned int>(port));
-  Describe(*device, "Mivo - Media Server", PresentationURL());
+  auto device = GetServices<UPnPServices>()->createServer(g_sysinfo.GetDeviceName(), uuid,
+                                                          static_cast<unsigned int>(port));
+  if (device)
+    Describe(*device, "Mivo - Media Server", PresentationURL());
   return device;
 }
 
@@ -164,12 +166,16 @@ bool CUPnP::StartServer()
   // again: the kit chooses one only after a configured port failed.
   const int configured = settings.GetServerPort();
   m_serverHolder = CreateServer(configured < 0 || configured > 65535 ? 0 : configured);
+  if (!m_serverHolder)
+    return false;
   int result = configured < 0 || configured > 65535 ? NPT_FAILURE
                                                     : m_UPnP->AddDevice(m_serverHolder);
   if (result != NPT_SUCCESS)
   {
     if (configured > 0)
       m_serverHolder = CreateServer(0);
+    if (!m_serverHolder)
+      return false;
     result = configured < 0 ? NPT_FAILURE : m_UPnP->AddDevice(m_serverHolder);
   }
   if (result == NPT_SUCCESS)

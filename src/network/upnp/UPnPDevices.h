@@ -1,21 +1,13 @@
 #pragma once
 
-// The program's two root devices. Their services (ContentDirectory,
-// AVTransport and the others) come with the server's and the renderer's
-// actions.
+// The program's renderer device; its services (AVTransport and the others)
+// come with the renderer's actions. The media server is the server
+// library's (UPnPServices).
 
 #include "compat/upnp/UPnPKit.h"
 
 namespace UPNP
 {
-class CUPnPServer : public PLT_DeviceHost
-{
-public:
-  CUPnPServer(const std::string& friendlyName, const std::string& uuid, unsigned int port)
-      : PLT_DeviceHost("urn:schemas-upnp-org:device:MediaServer:1", friendlyName, uuid, port)
-  {}
-};
-
 class CUPnPRenderer : public PLT_DeviceHost
 {
 public:

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <memory>
+#include <string>
+
+class PLT_DeviceHost;
+
+// What the UPnP service needs of the libraries built above it.
+struct UPnPServices
+{
+  // Filled by: network/upnp/server (WireUPnPServer).
+  // The media server device with its friendly name, UUID and port (0: the
+  // kit chooses), not yet started; on the thread that starts the server.
+  // Empty: nullptr, the server does not start.
+  CServiceSlot<std::shared_ptr<PLT_DeviceHost>(const std::string& friendlyName,
+                                               const std::string& uuid, unsigned int port)>
+      createServer;
+};
