@@ -47,6 +47,27 @@ bool IsInsideArchive(const CURL& url)
   return (url.IsProtocol("zip") || url.IsProtocol("rar") || url.IsProtocol("apk")) &&
          !url.GetFileName().empty();
 }
+
+// A ".." step, plain or URL-encoded, left after the canonical form would
+// climb out of the root that a prefix test admitted.
+bool ClimbsOut(const std::string& path)
+{
+  for (const std::string& text : {path, CURL::Decode(path)})
+  {
+    size_t from = 0;
+    while (from <= text.size())
+    {
+      const size_t end = text.find_first_of("/\\", from);
+      const size_t stop = end == std::string::npos ? text.size() : end;
+      if (text.compare(from, stop - from, "..") == 0)
+        return true;
+      if (end == std::string::npos)
+        break;
+      from = end + 1;
+    }
+  }
+  return false;
+}
 } // namespace
 
 bool CFileUtils::DeleteItem(const std::shared_ptr<CFileItem>& item, bool force)
@@ -141,6 +162,8 @@ bool CFileUtils::RemoteAccessAllowed(const std::string& path)
   // path is part of the URL, so every step is shorter and the loop ends.
   for (CURL url(realPath); IsInsideArchive(url); url = CURL(realPath))
     realPath = url.GetHostName();
+  if (ClimbsOut(realPath))
+    return false;
 
   for (const char* root : RemoteRoots)
   {

@@ -211,6 +211,11 @@ TEST_F(FileUtilsTest, RemoteAccessAllowed)
       {inZip("/media/locked/archive.zip", "inner/file.txt"), false},
       {inZip(inZip("/media/shared/outer.zip", "inner.zip"), "file.txt"), true},
       {"/home/user/.ssh/id_rsa", false},
+      // A root admits what lies below it, never a climb out of it.
+      {"sources://video/%2e%2e/", false},
+      {"sources://video/%2E%2E%2fetc/", false},
+      {"musicdb://albums/..\\..\\", false},
+      {"videodb://movies/titles/a..b/", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.expected, CFileUtils::RemoteAccessAllowed(c.path)) << c.path;
