@@ -46,7 +46,12 @@ CEventLog& CEventLog::GetInstance()
 {
   static std::mutex lock;
   static std::map<int, std::unique_ptr<CEventLog>> logs;
-  const int profile = CProfilesManager::GetInstance().GetCurrentProfile().getId();
+  // Asking never makes the profiles: a manager made empty here would move
+  // special://profile for everyone after.
+  const CProfilesManager* profiles = CProfilesManager::Created();
+  const int profile = profiles != nullptr && profiles->GetNumberOfProfiles() > 0
+                          ? profiles->GetCurrentProfile().getId()
+                          : 0;
   std::lock_guard<std::mutex> guard(lock);
   std::unique_ptr<CEventLog>& log = logs[profile];
   if (!log)

@@ -539,10 +539,10 @@ bool CPVRGUIInfo::TextInfo(int info, std::string& text) const
 void CPVRGUIInfo::RebuildLabels()
 {
   CScopedLock lock(m_critSection);
-  for (int id = 1200; id <= 1242; ++id)
+  for (int info = 1200; info <= 1242; ++info)
   {
-    LabelText& label = m_labels[static_cast<size_t>(id - 1200)];
-    label.isLabel = FormatLabel(id, label.text);
+    LabelText& label = m_labels[static_cast<size_t>(info - 1200)];
+    label.isLabel = FormatLabel(info, label.text);
   }
 }
 
