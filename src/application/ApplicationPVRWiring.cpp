@@ -206,5 +206,11 @@ void WireApplicationPVR()
       CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr && application->GetAppPlayer().SwitchChannel(channel);
     };
+    windows.playingRadioRDSTag = []() -> std::shared_ptr<PVR::CPVRRadioRDSInfoTag> {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+        return nullptr;
+      return application->CurrentFileItem().GetRadioRDSTag();
+    };
   });
 }
