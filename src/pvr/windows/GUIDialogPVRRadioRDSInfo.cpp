@@ -164,8 +164,12 @@ void CGUIDialogPVRRadioRDSInfo::AddSpinEntry(int page)
 
 void CGUIDialogPVRRadioRDSInfo::ShowPageText(const std::string& text)
 {
+  // Text from the air is shown as it came, never read as label markup: it
+  // stands as the fallback of a label with no portions.
+  CInfoLabelText label;
+  label.SetFallback(text);
   if (auto* box = dynamic_cast<CGUITextBox*>(GetControl(TextPage)))
-    box->SetInfo(CInfoLabelText(text, "", GetID()));
+    box->SetInfo(label);
 }
 
 void CGUIDialogPVRRadioRDSInfo::ShowPanel()
