@@ -421,7 +421,8 @@ TEST_F(LiveTvOnDisplayTest, ARadioChannelsTextNamesTheSongItPlays)
 
 // The radio text key opens the pages the frames brought so far; the cinema
 // text, due 12 s in, pulls the dialog to its page by itself; the spin
-// chooses the sport page; reopened, the dialog starts at the first page.
+// chooses the sport page; reopened, the dialog starts at the first page;
+// the next channel brings a fresh tag.
 TEST_F(LiveTvOnDisplayTest, TheRadioTextDialogFollowsTheChannelsPages)
 {
   const fs::path shots = "/tmp/shots-rds";
@@ -432,8 +433,14 @@ TEST_F(LiveTvOnDisplayTest, TheRadioTextDialogFollowsTheChannelsPages)
             testsupport::RunToolForOutput({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio",
                                            m_root.Path("tv/r1.ts"), "60"},
                                           written));
+  ASSERT_EQ(0,
+            testsupport::RunToolForOutput({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio",
+                                           m_root.Path("tv/r2.ts"), "60"},
+                                          written));
   m_root.Write("tv/lineup.xml", "<lineup><channel id=\"r1\" name=\"Radio One\" number=\"1\" "
-                                "file=\"r1.ts\" radio=\"true\"/></lineup>");
+                                "file=\"r1.ts\" radio=\"true\"/><channel id=\"r2\" "
+                                "name=\"Radio Two\" number=\"2\" file=\"r2.ts\" "
+                                "radio=\"true\"/></lineup>");
   ASSERT_NO_FATAL_FAILURE(EnableLiveTv("", "<setting id=\"demux\" value=\"true\"/>"));
   const int port = testsupport::GiveJsonRpcAFreePort(UserData());
   const auto label = [&](const std::string& info) {
@@ -496,6 +503,17 @@ TEST_F(LiveTvOnDisplayTest, TheRadioTextDialogFollowsTheChannelsPages)
   Capture(m_xvfb.Display(), shots / "reopened.png");
   Key("Escape");
   ASSERT_TRUE(LogShows(dialogDeinit, 2, 10s)) << Log();
+
+  // The next channel starts with a fresh tag: none of the first one's pages.
+  Key("Page_Up");
+  ASSERT_TRUE(LogShows("CDVDPlayer::SwitchChannel - switched", 1, 30s)) << Log();
+  for (int press = 0; press < 10 && !LogShows(dialogInit, 3, 1s); ++press)
+    Key("v");
+  ASSERT_TRUE(LogShows(dialogInit, 3, 1s)) << Log();
+  EXPECT_LT(pages(), 4) << label("Control.GetLabel(22)");
+  Capture(m_xvfb.Display(), shots / "switched.png");
+  Key("Escape");
+  ASSERT_TRUE(LogShows(dialogDeinit, 3, 10s)) << Log();
   Key("ctrl+q");
   ASSERT_EQ(0, program.Wait(90s)) << Log();
 }
