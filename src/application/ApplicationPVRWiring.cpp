@@ -13,6 +13,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "items/FileItem.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
+#include "paths/PathUtils.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/videoplayer/RadioDataServices.h"
 #include "pvr/PVRActionListener.h"
@@ -60,8 +61,10 @@ struct RadioTagAttach
     CApplication* application = CApplication::GetCreatedInstance();
     if (application == nullptr || !application->GetAppPlayer().IsPlaying())
       return;
+    // A channel started by its path (the command line, a favourite) has
+    // no channel tag on the item.
     CFileItem& playing = application->CurrentFileItem();
-    if (playing.HasPVRChannelInfoTag())
+    if (playing.HasPVRChannelInfoTag() || PathUtils::IsPVRChannel(playing.GetPath()))
       playing.SetPVRRadioRDSInfoTag(std::move(attach->tag));
   }
 };
@@ -202,6 +205,12 @@ void WireApplicationPVR()
     windows.switchChannel = [](const std::shared_ptr<PVR::CPVRChannel>& channel) {
       CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr && application->GetAppPlayer().SwitchChannel(channel);
+    };
+    windows.playingRadioRDSTag = []() -> std::shared_ptr<PVR::CPVRRadioRDSInfoTag> {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+        return nullptr;
+      return application->CurrentFileItem().GetRadioRDSTag();
     };
   });
 }

@@ -47,6 +47,7 @@
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
+#include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
@@ -262,6 +263,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogVisualisationPresetList());
   manager.Add(new PVR::CGUIWindowPVRChannels(false));
   manager.Add(new PVR::CGUIWindowPVRChannels(true));
+  manager.Add(new PVR::CGUIDialogPVRRadioRDSInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)

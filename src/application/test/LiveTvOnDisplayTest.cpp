@@ -1,7 +1,8 @@
 // Live TV in the built program as a user starts it: a channel's pvr:// path
 // on the command line plays full screen from the shipped File TV back-end,
 // the page keys and digits switch channels, 0 goes back, and a locked
-// channel asks for its PIN; a radio channel's RDS text names its song. Each channel has its own
+// channel asks for its PIN; a radio channel's RDS text names its song and
+// fills the radio text dialog. Each channel has its own
 // picture and tone, so the screen and the sound file tell them apart.
 
 #include "application/test/JsonRpcClientRun.h"
@@ -11,6 +12,8 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +415,105 @@ TEST_F(LiveTvOnDisplayTest, ARadioChannelsTextNamesTheSongItPlays)
       << label("MusicPlayer.Title") << "\n"
       << Log();
   EXPECT_EQ("The Band", label("MusicPlayer.Artist"));
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
+}
+
+// The radio text key opens the pages the frames brought so far; the cinema
+// text, due 12 s in, pulls the dialog to its page by itself; the spin
+// chooses the sport page; reopened, the dialog starts at the first page;
+// the next channel brings a fresh tag.
+TEST_F(LiveTvOnDisplayTest, TheRadioTextDialogFollowsTheChannelsPages)
+{
+  const fs::path shots = "/tmp/shots-rds";
+  fs::create_directories(shots);
+  fs::create_directories(m_root / "tv");
+  std::string written;
+  ASSERT_EQ(0,
+            testsupport::RunToolForOutput({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio",
+                                           m_root.Path("tv/r1.ts"), "60"},
+                                          written));
+  ASSERT_EQ(0,
+            testsupport::RunToolForOutput({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio",
+                                           m_root.Path("tv/r2.ts"), "60"},
+                                          written));
+  m_root.Write("tv/lineup.xml", "<lineup><channel id=\"r1\" name=\"Radio One\" number=\"1\" "
+                                "file=\"r1.ts\" radio=\"true\"/><channel id=\"r2\" "
+                                "name=\"Radio Two\" number=\"2\" file=\"r2.ts\" "
+                                "radio=\"true\"/></lineup>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv("", "<setting id=\"demux\" value=\"true\"/>"));
+  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", port,
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
+         "\"]}}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString())["result"][info].asString();
+  };
+  // The spin describes itself as "<value + 1>/<pages>".
+  const auto pages = [&] {
+    const std::string spin = label("Control.GetLabel(21)");
+    const size_t slash = spin.find('/');
+    return slash == std::string::npos ? -1 : std::atoi(spin.c_str() + slash + 1);
+  };
+  const auto shows = [&](const std::string& expected) {
+    return label("Control.GetLabel(22)").find(expected) != std::string::npos;
+  };
+  const std::string dialogInit = "------ Window Init (DialogPVRRadioRDSInfo.xml) ------";
+  const std::string dialogDeinit = "------ Window Deinit (DialogPVRRadioRDSInfo.xml) ------";
+
+  CRunning program(Command({"--debug", "pvr://channels/radio/All channels/pvr.pemtar.filetv_" +
+                                           std::to_string(ChannelUid("r1")) + ".pvr"},
+                           m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("Creating UECP (RDS) data thread", 1, 90s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  // The sound plays behind Home; full screen shows the visualisation.
+  Key("Tab");
+  ASSERT_TRUE(LogShows("------ Window Init (MusicVisualisation.xml) ------", 1, 20s)) << Log();
+  // The opening of the stream holds the busy dialog up a little longer.
+  for (int press = 0; press < 10 && !LogShows(dialogInit, 1, 1s); ++press)
+    Key("v");
+  ASSERT_TRUE(LogShows(dialogInit, 1, 1s)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
+  ASSERT_LT(pages(), 4) << "the cinema text came before the dialog opened";
+
+  EXPECT_TRUE(testsupport::Eventually([&] { return shows("New film opens at the Odeon"); }, 30s))
+      << label("Control.GetLabel(22)") << Log();
+  EXPECT_EQ(4, pages());
+  Capture(m_xvfb.Display(), shots / "cinema.png");
+
+  // Return steps the spin through news, sport, weather and cinema.
+  for (int press = 0; press < 4 && !shows("Home side wins two to one"); ++press)
+  {
+    Key("Return");
+    testsupport::Eventually([&] { return label("Control.GetLabel(22)") != ""; }, 2s);
+  }
+  EXPECT_TRUE(shows("Home side wins two to one")) << label("Control.GetLabel(22)");
+  Capture(m_xvfb.Display(), shots / "sport.png");
+
+  Key("Escape");
+  ASSERT_TRUE(LogShows(dialogDeinit, 1, 10s)) << Log();
+  Key("v");
+  ASSERT_TRUE(LogShows(dialogInit, 2, 10s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return shows("Budget agreed in parliament"); }, 5s))
+      << label("Control.GetLabel(22)");
+  EXPECT_EQ(4, pages());
+  Capture(m_xvfb.Display(), shots / "reopened.png");
+  Key("Escape");
+  ASSERT_TRUE(LogShows(dialogDeinit, 2, 10s)) << Log();
+
+  // The next channel starts with a fresh tag: none of the first one's pages.
+  Key("Page_Up");
+  ASSERT_TRUE(LogShows("CDVDPlayer::SwitchChannel - switched", 1, 30s)) << Log();
+  for (int press = 0; press < 10 && !LogShows(dialogInit, 3, 1s); ++press)
+    Key("v");
+  ASSERT_TRUE(LogShows(dialogInit, 3, 1s)) << Log();
+  EXPECT_LT(pages(), 4) << label("Control.GetLabel(22)");
+  Capture(m_xvfb.Display(), shots / "switched.png");
+  Key("Escape");
+  ASSERT_TRUE(LogShows(dialogDeinit, 3, 10s)) << Log();
   Key("ctrl+q");
   ASSERT_EQ(0, program.Wait(90s)) << Log();
 }

@@ -8,7 +8,8 @@
 namespace PVR
 {
 class CPVRChannel;
-}
+class CPVRRadioRDSInfoTag;
+} // namespace PVR
 
 // What the live-TV windows ask of the application above them. GUI thread,
 // GUI lock held.
@@ -23,4 +24,8 @@ struct PVRWindowsServices
   // nothing plays or the player cannot. Empty: false, and the channel is
   // started anew.
   CServiceSlot<bool(const std::shared_ptr<PVR::CPVRChannel>& channel)> switchChannel;
+  // Filled by: application (WireApplicationPVR).
+  // The radio data tag of the item the application plays. Empty: null, as
+  // when nothing plays or the item has none.
+  CServiceSlot<std::shared_ptr<PVR::CPVRRadioRDSInfoTag>()> playingRadioRDSTag;
 };
