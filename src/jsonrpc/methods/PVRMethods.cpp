@@ -39,14 +39,28 @@ CPVRManager* Started()
   return manager != nullptr && manager->IsStarted() ? manager : nullptr;
 }
 
+// A part of the started manager: null while it is not started or has not
+// made the part.
+template<typename Part>
+std::shared_ptr<Part> StartedPart(std::shared_ptr<Part> (CPVRManager::*part)() const)
+{
+  CPVRManager* manager = Started();
+  return manager != nullptr ? (manager->*part)() : nullptr;
+}
+
+// An id given as a number.
+bool IsNumber(const CVariant& id)
+{
+  return id.type() == CVariant::VariantTypeInteger ||
+         id.type() == CVariant::VariantTypeUnsignedInteger;
+}
+
 // The group the "channelgroupid" names: "alltv", "allradio" or an id,
 // whose TV group wins over a radio group of the same id.
 CallStatus FindGroup(const CVariant& id, ChannelGroupRef& group)
 {
-  CPVRManager* manager = Started();
-  if (manager == nullptr)
-    return FailedToExecuteMethod;
-  const std::shared_ptr<CPVRChannelGroupsContainer> groups = manager->ChannelGroupsRef();
+  const std::shared_ptr<CPVRChannelGroupsContainer> groups = StartedPart(
+      &CPVRManager::ChannelGroupsRef);
   if (groups == nullptr)
     return FailedToExecuteMethod;
   if (id.isString())
@@ -56,8 +70,7 @@ CallStatus FindGroup(const CVariant& id, ChannelGroupRef& group)
       return InvalidParams;
     group = groups->AllChannelsGroup(name == "allradio");
   }
-  else if (id.type() == CVariant::VariantTypeInteger ||
-           id.type() == CVariant::VariantTypeUnsignedInteger)
+  else if (IsNumber(id))
   {
     group = groups->FindGroupById(static_cast<int>(id.asInteger()));
   }
@@ -70,10 +83,8 @@ CallStatus FindGroup(const CVariant& id, ChannelGroupRef& group)
 
 CallStatus FindChannel(const CVariant& id, ChannelRef& channel)
 {
-  CPVRManager* manager = Started();
-  if (manager == nullptr)
-    return FailedToExecuteMethod;
-  const std::shared_ptr<CPVRChannelGroupsContainer> groups = manager->ChannelGroupsRef();
+  const std::shared_ptr<CPVRChannelGroupsContainer> groups = StartedPart(
+      &CPVRManager::ChannelGroupsRef);
   if (groups == nullptr)
     return FailedToExecuteMethod;
   channel = groups->GetChannelById(static_cast<int>(id.asInteger()));
@@ -195,10 +206,8 @@ CallStatus CPVRMethods::GetChannelGroups(const std::string& /*method*/,
                                          ITransportLayer* /*transport*/, IClient* /*client*/,
                                          const CVariant& parameterObject, CVariant& result)
 {
-  CPVRManager* manager = Started();
-  if (manager == nullptr)
-    return FailedToExecuteMethod;
-  const std::shared_ptr<CPVRChannelGroupsContainer> container = manager->ChannelGroupsRef();
+  const std::shared_ptr<CPVRChannelGroupsContainer> container = StartedPart(
+      &CPVRManager::ChannelGroupsRef);
   if (container == nullptr)
     return FailedToExecuteMethod;
   const CPVRChannelGroups* groups = container->Get(parameterObject["channeltype"].asString() ==
@@ -332,8 +341,7 @@ CallStatus CPVRMethods::Record(const std::string& /*method*/, ITransportLayer* /
     if (channel == nullptr)
       return InternalError;
   }
-  else if (which.type() == CVariant::VariantTypeInteger ||
-           which.type() == CVariant::VariantTypeUnsignedInteger)
+  else if (IsNumber(which))
   {
     const CallStatus status = FindChannel(which, channel);
     if (status != Success)
@@ -377,10 +385,7 @@ CallStatus CPVRMethods::GetTimers(const std::string& /*method*/, ITransportLayer
                                   IClient* /*client*/, const CVariant& parameterObject,
                                   CVariant& result)
 {
-  CPVRManager* manager = Started();
-  if (manager == nullptr)
-    return FailedToExecuteMethod;
-  const std::shared_ptr<CPVRTimers> timers = manager->TimersRef();
+  const std::shared_ptr<CPVRTimers> timers = StartedPart(&CPVRManager::TimersRef);
   if (timers == nullptr)
     return FailedToExecuteMethod;
   CFileItemList items;
@@ -395,10 +400,7 @@ CallStatus CPVRMethods::GetTimerDetails(const std::string& /*method*/,
                                         ITransportLayer* /*transport*/, IClient* /*client*/,
                                         const CVariant& parameterObject, CVariant& result)
 {
-  CPVRManager* manager = Started();
-  if (manager == nullptr)
-    return FailedToExecuteMethod;
-  const std::shared_ptr<CPVRTimers> timers = manager->TimersRef();
+  const std::shared_ptr<CPVRTimers> timers = StartedPart(&CPVRManager::TimersRef);
   if (timers == nullptr)
     return FailedToExecuteMethod;
   const TimerRef timer = timers->FindById(
@@ -414,10 +416,7 @@ CallStatus CPVRMethods::GetRecordings(const std::string& /*method*/, ITransportL
                                       IClient* /*client*/, const CVariant& parameterObject,
                                       CVariant& result)
 {
-  CPVRManager* manager = Started();
-  if (manager == nullptr)
-    return FailedToExecuteMethod;
-  const std::shared_ptr<CPVRRecordings> recordings = manager->RecordingsRef();
+  const std::shared_ptr<CPVRRecordings> recordings = StartedPart(&CPVRManager::RecordingsRef);
   if (recordings == nullptr)
     return FailedToExecuteMethod;
   CFileItemList items;
@@ -431,10 +430,7 @@ CallStatus CPVRMethods::GetRecordingDetails(const std::string& /*method*/,
                                             ITransportLayer* /*transport*/, IClient* /*client*/,
                                             const CVariant& parameterObject, CVariant& result)
 {
-  CPVRManager* manager = Started();
-  if (manager == nullptr)
-    return FailedToExecuteMethod;
-  const std::shared_ptr<CPVRRecordings> recordings = manager->RecordingsRef();
+  const std::shared_ptr<CPVRRecordings> recordings = StartedPart(&CPVRManager::RecordingsRef);
   if (recordings == nullptr)
     return FailedToExecuteMethod;
   const std::shared_ptr<CFileItem> item = recordings->ItemById(

@@ -14,6 +14,7 @@
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
 #include "jsonrpc/methods/PlayerMethods.h"
+#include "jsonrpc/methods/test/MethodsTestSupport.h"
 #include "paths/URL.h"
 #include "pictures/PictureInfoTag.h"
 #include "settings/AdvancedSettings.h"
@@ -34,15 +35,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-CVariant Json(const std::string& text)
-{
-  return CJsonParser::Parse(text.data(), text.size());
-}
-
-std::string Compact(const CVariant& value)
-{
-  return CJsonWriter::Write(value, true);
-}
+using jsonrpcmethodstest::Compact;
+using jsonrpcmethodstest::Json;
 
 std::vector<std::string> Strings(const CVariant& array, const char* member)
 {
@@ -134,30 +128,12 @@ protected:
   // introspection document.
   void ExpectRepliesFitTheirSchemas()
   {
-    const CVariant introspect = Json(
-        m_transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Introspect","id":1})"));
-    CVariant run;
-    run["types"] = introspect["result"]["types"];
-    run["methods"] = introspect["result"]["methods"];
-    run["replies"] = CVariant(CVariant::VariantTypeArray);
-    for (const auto& [method, reply] : m_replies)
-    {
-      CVariant entry;
-      entry["method"] = method;
-      entry["reply"] = reply;
-      run["replies"].push_back(entry);
-    }
-    const std::string path = Write("run.json", Compact(run));
-    std::string report;
-    EXPECT_EQ(0, testsupport::RunToolForOutput(
-                     {"/usr/bin/python3",
-                      std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/ReplyOracle.py", path},
-                     report))
-        << report;
+    jsonrpcmethodstest::ExpectRepliesFitTheirSchemas(m_transport, m_replies, Path("run.json"),
+                                                     /*keepErrors=*/true);
   }
 
   JSONRPC::CLocalTransport m_transport;
-  std::vector<std::pair<std::string, std::string>> m_replies;
+  jsonrpcmethodstest::Replies m_replies;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "jsonrpc/lib/RpcCore.h"
 #include "jsonrpc/methods/ProfilesMethods.h"
 #include "jsonrpc/methods/SettingsMethods.h"
+#include "jsonrpc/methods/test/MethodsTestSupport.h"
 #include "pictures/lib/ImageUrlUtils.h"
 #include "pictures/lib/TextureCache.h"
 #include "pictures/lib/TextureDetails.h"
@@ -56,15 +57,8 @@ using namespace std::chrono_literals;
 using MIVO::MESSAGING::AppMessage;
 using MIVO::MESSAGING::CAppMessenger;
 
-CVariant Json(const std::string& text)
-{
-  return CJsonParser::Parse(text.data(), text.size());
-}
-
-std::string Compact(const CVariant& value)
-{
-  return CJsonWriter::Write(value, true);
-}
+using jsonrpcmethodstest::Compact;
+using jsonrpcmethodstest::Json;
 
 // A section beside the shipped ones with the kinds they lack: a number, a
 // list, a masked text, a title row, a group whose only setting is hidden.
@@ -167,20 +161,8 @@ protected:
     JSONRPC::CLocalTransport& via = transport != nullptr ? *transport : m_transport;
     const std::string request = R"({"jsonrpc":"2.0","id":1,"method":")" + method +
                                 R"(","params":)" + params + "}";
-    std::atomic<bool> done{false};
-    std::string reply;
-    std::thread worker([&] {
-      reply = via.Handle(request);
-      done = true;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done && std::chrono::steady_clock::now() < deadline)
-    {
-      CAppMessenger::Get().ProcessMessages();
-      std::this_thread::sleep_for(1ms);
-    }
-    worker.join();
-    CAppMessenger::Get().ProcessMessages();
+    const std::string reply = jsonrpcmethodstest::HandleWhileDraining(
+        via, request, [] { CAppMessenger::Get().ProcessMessages(); });
     m_replies.push_back({method, reply});
     return Json(reply);
   }
@@ -201,33 +183,12 @@ protected:
 
   void ExpectRepliesFitTheirSchemas()
   {
-    const CVariant introspect = Json(
-        m_transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Introspect","id":1})"));
-    CVariant run;
-    run["types"] = introspect["result"]["types"];
-    run["methods"] = introspect["result"]["methods"];
-    run["replies"] = CVariant(CVariant::VariantTypeArray);
-    for (const auto& [method, reply] : m_replies)
-    {
-      if (Json(reply).isMember("error"))
-        continue;
-      CVariant entry;
-      entry["method"] = method;
-      entry["reply"] = reply;
-      run["replies"].push_back(entry);
-    }
-    const std::string path = Write("run.json", Compact(run));
-    std::string report;
-    EXPECT_EQ(0, testsupport::RunToolForOutput(
-                     {"/usr/bin/python3",
-                      std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/ReplyOracle.py", path},
-                     report))
-        << report;
+    jsonrpcmethodstest::ExpectRepliesFitTheirSchemas(m_transport, m_replies, Path("run.json"));
   }
 
   static inline CPostRecorder m_posts;
   JSONRPC::CLocalTransport m_transport;
-  std::vector<std::pair<std::string, std::string>> m_replies;
+  jsonrpcmethodstest::Replies m_replies;
 };
 
 using Posted = std::vector<std::pair<uint32_t, int>>;

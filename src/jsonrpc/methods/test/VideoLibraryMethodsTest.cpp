@@ -17,6 +17,7 @@
 #include "items/FileItemList.h"
 #include "jsonrpc/LocalTransport.h"
 #include "jsonrpc/lib/RpcCore.h"
+#include "jsonrpc/methods/test/MethodsTestSupport.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
@@ -38,15 +39,8 @@ namespace
 namespace fs = std::filesystem;
 using JSONRPC::VideoLibraryMethods;
 
-CVariant Json(const std::string& text)
-{
-  return CJsonParser::Parse(text.data(), text.size());
-}
-
-std::string Compact(const CVariant& value)
-{
-  return CJsonWriter::Write(value, true);
-}
+using jsonrpcmethodstest::Compact;
+using jsonrpcmethodstest::Json;
 
 std::vector<std::string> Labels(const CVariant& array)
 {
@@ -192,28 +186,7 @@ protected:
 
   void ExpectRepliesFitTheirSchemas()
   {
-    const CVariant introspect = Json(
-        m_transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Introspect","id":1})"));
-    CVariant run;
-    run["types"] = introspect["result"]["types"];
-    run["methods"] = introspect["result"]["methods"];
-    run["replies"] = CVariant(CVariant::VariantTypeArray);
-    for (const auto& [method, reply] : m_replies)
-    {
-      if (Json(reply).isMember("error"))
-        continue;
-      CVariant entry;
-      entry["method"] = method;
-      entry["reply"] = reply;
-      run["replies"].push_back(entry);
-    }
-    const std::string path = Write("run.json", Compact(run));
-    std::string report;
-    EXPECT_EQ(0, testsupport::RunToolForOutput(
-                     {"/usr/bin/python3",
-                      std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/ReplyOracle.py", path},
-                     report))
-        << report;
+    jsonrpcmethodstest::ExpectRepliesFitTheirSchemas(m_transport, m_replies, Path("run.json"));
   }
 
   std::string Movie(const std::string& title) const { return std::to_string(m_movies.at(title)); }
@@ -222,7 +195,7 @@ protected:
   std::map<std::string, int> m_episodes;
   int m_show = -1;
   JSONRPC::CLocalTransport m_transport;
-  std::vector<std::pair<std::string, std::string>> m_replies;
+  jsonrpcmethodstest::Replies m_replies;
 };
 
 } // namespace
