@@ -55,6 +55,29 @@ void CloseProgress(CGUIDialogProgress* progress)
     progress->Close();
 }
 
+// A refresh goes through the scanner: only where the library may be written
+// and no scan runs; the progress names what is looked up.
+bool BeginRefresh(CGUIDialogProgress* progress, int heading, const std::string& first,
+                  const std::string& second)
+{
+  if (!MayWriteLibrary())
+    return false;
+  if (GetServices<MusicWindowsServices>()->isMusicScanning())
+  {
+    CGUIDialogOK::ShowAndGetInput(CVariant{189}, CVariant{14057});
+    return false;
+  }
+  if (progress != nullptr)
+  {
+    progress->SetHeading(CVariant{heading});
+    progress->SetLine(0, CVariant{first});
+    progress->SetLine(1, CVariant{second});
+    progress->SetLine(2, CVariant{""});
+    progress->Open();
+  }
+  return true;
+}
+
 } // namespace
 
 void CGUIWindowMusicBase::OnInfo(int index)
@@ -129,23 +152,11 @@ void CGUIWindowMusicBase::ShowArtistInfo(const CFileItem& item)
   {
     if (refresh)
     {
-      if (!MayWriteLibrary())
+      const MUSIC_INFO::CMusicInfoTag* tag = item.GetMusicInfoTag();
+      if (!BeginRefresh(m_dlgProgress, 21889,
+                        tag != nullptr ? TextUtils::Join(tag->GetArtist(), " / ") : std::string(),
+                        ""))
         break;
-      if (GetServices<MusicWindowsServices>()->isMusicScanning())
-      {
-        CGUIDialogOK::ShowAndGetInput(CVariant{189}, CVariant{14057});
-        break;
-      }
-      if (m_dlgProgress != nullptr)
-      {
-        m_dlgProgress->SetHeading(CVariant{21889});
-        const MUSIC_INFO::CMusicInfoTag* tag = item.GetMusicInfoTag();
-        m_dlgProgress->SetLine(
-            0, CVariant{tag != nullptr ? TextUtils::Join(tag->GetArtist(), " / ") : std::string()});
-        m_dlgProgress->SetLine(1, CVariant{""});
-        m_dlgProgress->SetLine(2, CVariant{""});
-        m_dlgProgress->Open();
-      }
       MUSIC_INFO::CMusicInfoScanner scanner;
       if (scanner.UpdateDatabaseArtistInfo(artist, scraper, true, m_dlgProgress) !=
           MUSIC_INFO::CMusicInfoScanner::InfoAdded)
@@ -191,23 +202,10 @@ bool CGUIWindowMusicBase::ShowAlbumInfo(const CFileItem& item)
   {
     if (refresh)
     {
-      if (!MayWriteLibrary())
+      const MUSIC_INFO::CMusicInfoTag* tag = item.GetMusicInfoTag();
+      if (!BeginRefresh(m_dlgProgress, 185, tag != nullptr ? tag->GetAlbum() : std::string(),
+                        tag != nullptr ? tag->GetAlbumArtistString() : std::string()))
         break;
-      if (GetServices<MusicWindowsServices>()->isMusicScanning())
-      {
-        CGUIDialogOK::ShowAndGetInput(CVariant{189}, CVariant{14057});
-        break;
-      }
-      if (m_dlgProgress != nullptr)
-      {
-        const MUSIC_INFO::CMusicInfoTag* tag = item.GetMusicInfoTag();
-        m_dlgProgress->SetHeading(CVariant{185});
-        m_dlgProgress->SetLine(0, CVariant{tag != nullptr ? tag->GetAlbum() : std::string()});
-        m_dlgProgress->SetLine(
-            1, CVariant{tag != nullptr ? tag->GetAlbumArtistString() : std::string()});
-        m_dlgProgress->SetLine(2, CVariant{""});
-        m_dlgProgress->Open();
-      }
       MUSIC_INFO::CMusicInfoScanner scanner;
       if (scanner.UpdateDatabaseAlbumInfo(album, scraper, true, m_dlgProgress) !=
           MUSIC_INFO::CMusicInfoScanner::InfoAdded)

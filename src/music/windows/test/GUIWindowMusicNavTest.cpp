@@ -25,6 +25,7 @@
 #include "music/tags/MusicTagsWiring.h"
 #include "music/windows/MusicViewStatesWiring.h"
 #include "music/windows/MusicWindowsServices.h"
+#include "music/windows/test/MusicWindowsTestProfile.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayList.h"
@@ -83,28 +84,10 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    for (const char* dir : {"vrin/system", "master/Database", "master/playlists/music", "profile",
-                            "home", "temp", "music"})
-      fs::create_directories(m_root.Path(dir));
-    CSpecialPaths::SetVrinPath(m_root.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_root.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_root.Path("master") + "/");
-    CSpecialPaths::SetHomePath(m_root.Path("home") + "/");
-    CSpecialPaths::SetTempPath(m_root.Path("temp") + "/");
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
-                                 m_root.Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
-    CAdvancedSettings::GetInstance().Initialize();
-    WireSettings();
-    WireWindows();
-    WireMusic();
-    WireMusicTags();
-    WireMusicDatabase();
-    WireVideoDatabase();
-    WirePictures();
-    WireMusicViewStates();
+    ASSERT_NO_FATAL_FAILURE(musicwindowstest::UseTestProfile(
+        m_root, {"vrin/system", "master/Database", "master/playlists/music", "profile", "home",
+                 "temp", "music"}));
+    musicwindowstest::WireMusicLibraryWindows();
     XFILE::CMusicDatabaseDirectory::Register();
     CDatabaseManager::GetInstance().Initialize(false);
 

@@ -33,6 +33,7 @@
 #include "music/windows/GUIWindowMusicPlaylistEditor.h"
 #include "music/windows/MusicViewStatesWiring.h"
 #include "music/windows/MusicWindowsServices.h"
+#include "music/windows/test/MusicWindowsTestProfile.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListM3U.h"
@@ -117,28 +118,9 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    for (const char* dir :
-         {"vrin/system", "master/Database", "master/playlists", "home", "temp", "music"})
-      fs::create_directories(m_root.Path(dir));
-    CSpecialPaths::SetVrinPath(m_root.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_root.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_root.Path("master") + "/");
-    CSpecialPaths::SetHomePath(m_root.Path("home") + "/");
-    CSpecialPaths::SetTempPath(m_root.Path("temp") + "/");
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
-                                 m_root.Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
-    CAdvancedSettings::GetInstance().Initialize();
-    WireSettings();
-    WireWindows();
-    WireMusic();
-    WireMusicTags();
-    WireMusicDatabase();
-    WireVideoDatabase();
-    WirePictures();
-    WireMusicViewStates();
+    ASSERT_NO_FATAL_FAILURE(musicwindowstest::UseTestProfile(
+        m_root, {"vrin/system", "master/Database", "master/playlists", "home", "temp", "music"}));
+    musicwindowstest::WireMusicLibraryWindows();
     XFILE::CMusicDatabaseDirectory::Register();
     XFILE::CPlaylistDirectory::Register();
     XFILE::CPlaylistFileDirectory::Register();

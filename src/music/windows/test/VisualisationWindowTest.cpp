@@ -16,6 +16,7 @@
 #include "music/MusicInfoTag.h"
 #include "music/MusicWiring.h"
 #include "music/windows/GUIWindowVisualisation.h"
+#include "music/windows/test/MusicWindowsTestProfile.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
@@ -92,19 +93,8 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    for (const char* dir : {"vrin/system", "master", "home", "temp"})
-      fs::create_directories(m_root.Path(dir));
-    CSpecialPaths::SetVrinPath(m_root.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_root.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_root.Path("master") + "/");
-    CSpecialPaths::SetHomePath(m_root.Path("home") + "/");
-    CSpecialPaths::SetTempPath(m_root.Path("temp") + "/");
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
-                                 m_root.Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
-    CAdvancedSettings::GetInstance().Initialize();
+    ASSERT_NO_FATAL_FAILURE(
+        musicwindowstest::UseTestProfile(m_root, {"vrin/system", "master", "home", "temp"}));
     CAdvancedSettings::GetInstance().songInfoDuration = 1;
     WireMusic();
 
