@@ -12,7 +12,6 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
-#include "database/DatabaseManager.h"
 #include "jsonrpc/LocalTransport.h"
 #include "jsonrpc/lib/RpcCore.h"
 #include "pvr/PVRManager.h"
@@ -25,7 +24,6 @@
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgInfoTag.h"
 #include "settings/AdvancedSettings.h"
-#include "settings/Settings.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 
@@ -96,20 +94,13 @@ void BM_GetBroadcasts(benchmark::State& state)
   bench::InstallFileTvProfile(base);
   std::ofstream(base / "tv/lineup.xml")
       << "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>";
-  fs::create_directories(base / "profile/addon_data/pvr.pemtar.filetv");
-  std::ofstream(base / "profile/addon_data/pvr.pemtar.filetv/settings.xml")
-      << "<settings><setting id=\"source\" value=\"" << (base / "tv").string() << "\"/></settings>";
+  bench::WriteFileTvSettings(base);
 
-  CSettings::SetComponents({});
-  if (!CSettings::Get().Initialize())
+  if (!bench::StartLiveTvServices())
   {
     state.SkipWithError("no settings");
     return;
   }
-  CSettings::Get().SetLoaded();
-  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
-  CDatabaseManager::GetInstance().Initialize(false);
-  ADDON::CAddonMgr::GetInstance().Init();
   ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv");
 
   PVR::CPVRManager& manager = PVR::CPVRManager::GetInstance();
@@ -160,10 +151,7 @@ void BM_GetBroadcasts(benchmark::State& state)
   ratio = bench::TimeSideBySide(
       state, [&] { return ReadAndWrite(*channel); },
       [&] { return Rows(transport.Handle(request)); }, "program/plain");
-  manager.Stop();
-  ADDON::CAddonMgr::GetInstance().DeInit();
-  CDatabaseManager::GetInstance().Deinitialize();
-  CSettings::Get().Uninitialize();
+  bench::StopLiveTvServices();
 }
 BENCHMARK(BM_GetBroadcasts)->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -6,31 +6,21 @@
 // difference is the path parsing, the locks and the group walk. Goal: at
 // most 1.5.
 
-#include "addons/AddonMgr.h"
 #include "addons/AddonsWiring.h"
 #include "core/Log.h"
-#include "database/DatabaseManager.h"
-#include "database/DatabaseServices.h"
 #include "filesystem/Directory.h"
-#include "filesystem/protocols/SpecialProtocol.h"
-#include "gui/LocalizeStrings.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "pvr/PVRManager.h"
 #include "pvr/PVRWiring.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
-#include "pvr/channels/PVRChannelGroupsContainer.h"
-#include "settings/Settings.h"
-#include "testsupport/ShippedStrings.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchMain.h"
@@ -63,29 +53,18 @@ void BM_ChannelFolder(benchmark::State& state)
              << "\"/>\n";
     lineup << "</lineup>\n";
   }
-  fs::create_directories(base / "profile/addon_data/pvr.pemtar.filetv");
-  std::ofstream(base / "profile/addon_data/pvr.pemtar.filetv/settings.xml")
-      << "<settings><setting id=\"source\" value=\"" << (base / "tv").string() << "\"/></settings>";
+  bench::WriteFileTvSettings(base);
 
-  CSettings::SetComponents({});
-  if (!CSettings::Get().Initialize())
+  if (!bench::StartLiveTvServices())
   {
     state.SkipWithError("no settings");
     return;
   }
-  CSettings::Get().SetLoaded();
-  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
-  CDatabaseManager::GetInstance().Initialize(false);
-  ADDON::CAddonMgr::GetInstance().Init();
 
   PVR::CPVRManager& manager = PVR::CPVRManager::GetInstance();
   manager.Start(false);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!manager.IsStarted() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const auto groups = manager.ChannelGroupsRef();
-  const auto all = groups != nullptr ? groups->AllChannelsGroupTV() : nullptr;
-  if (!manager.IsStarted() || all == nullptr || all->Size() != Channels)
+  const auto all = bench::WaitForAllTvChannels(manager, Channels);
+  if (all == nullptr)
   {
     state.SkipWithError("the manager did not load the lineup");
     manager.Stop();
@@ -115,10 +94,7 @@ void BM_ChannelFolder(benchmark::State& state)
         return static_cast<long>(items.Size());
       },
       "program/plain");
-  manager.Stop();
-  ADDON::CAddonMgr::GetInstance().DeInit();
-  CDatabaseManager::GetInstance().Deinitialize();
-  CSettings::Get().Uninitialize();
+  bench::StopLiveTvServices();
 }
 BENCHMARK(BM_ChannelFolder)->Unit(benchmark::kMillisecond)->Iterations(50);
 

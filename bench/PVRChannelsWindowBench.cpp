@@ -6,10 +6,8 @@
 // same run. Both are headless media windows; the difference is the PVR
 // listing and the guide look-ups. Goal: at most 1.5.
 
-#include "addons/AddonMgr.h"
 #include "addons/AddonsWiring.h"
 #include "core/Log.h"
-#include "database/DatabaseManager.h"
 #include "items/FileItemList.h"
 #include "pvr/PVRManager.h"
 #include "pvr/PVRWiring.h"
@@ -19,7 +17,6 @@
 #include "pvr/epg/Epg.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
 #include "pvr/windows/PVRWindowsWiring.h"
-#include "settings/Settings.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 #include "video/windows/GUIWindowVideoNav.h"
@@ -123,20 +120,13 @@ void BM_ChannelsWindow(benchmark::State& state)
   fs::create_directories(files);
   for (int i = 0; i < Channels; ++i)
     std::ofstream(files / ("Film " + std::to_string(i) + ".mkv")) << "x";
-  fs::create_directories(base / "profile/addon_data/pvr.pemtar.filetv");
-  std::ofstream(base / "profile/addon_data/pvr.pemtar.filetv/settings.xml")
-      << "<settings><setting id=\"source\" value=\"" << (base / "tv").string() << "\"/></settings>";
+  bench::WriteFileTvSettings(base);
 
-  CSettings::SetComponents({});
-  if (!CSettings::Get().Initialize())
+  if (!bench::StartLiveTvServices())
   {
     state.SkipWithError("no settings");
     return;
   }
-  CSettings::Get().SetLoaded();
-  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
-  CDatabaseManager::GetInstance().Initialize(false);
-  ADDON::CAddonMgr::GetInstance().Init();
 
   PVR::CPVRManager& manager = PVR::CPVRManager::GetInstance();
   manager.Start(false);
@@ -166,10 +156,7 @@ void BM_ChannelsWindow(benchmark::State& state)
         state, [&] { return videos.List(folder); }, [&] { return tv.List(channels); },
         "pvr/videos");
   }
-  manager.Stop();
-  ADDON::CAddonMgr::GetInstance().DeInit();
-  CDatabaseManager::GetInstance().Deinitialize();
-  CSettings::Get().Uninitialize();
+  bench::StopLiveTvServices();
 }
 BENCHMARK(BM_ChannelsWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -5,15 +5,12 @@
 // run. Both answer from memory; the difference is the id dispatch and the
 // snapshot lock. Goal: at most 1.5.
 
-#include "addons/AddonMgr.h"
 #include "addons/AddonsWiring.h"
 #include "core/Log.h"
-#include "database/DatabaseManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "pvr/PVRGUIInfo.h"
 #include "pvr/PVRManager.h"
 #include "pvr/PVRWiring.h"
-#include "settings/Settings.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 
@@ -51,20 +48,13 @@ void BM_PVRLabels(benchmark::State& state)
   std::ofstream(base / "tv/lineup.xml")
       << "<lineup><channel id=\"c1\" name=\"One\" number=\"1\"/>"
          "<channel id=\"c2\" name=\"Two\" number=\"2\"/></lineup>";
-  fs::create_directories(base / "profile/addon_data/pvr.pemtar.filetv");
-  std::ofstream(base / "profile/addon_data/pvr.pemtar.filetv/settings.xml")
-      << "<settings><setting id=\"source\" value=\"" << (base / "tv").string() << "\"/></settings>";
+  bench::WriteFileTvSettings(base);
 
-  CSettings::SetComponents({});
-  if (!CSettings::Get().Initialize())
+  if (!bench::StartLiveTvServices())
   {
     state.SkipWithError("no settings");
     return;
   }
-  CSettings::Get().SetLoaded();
-  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
-  CDatabaseManager::GetInstance().Initialize(false);
-  ADDON::CAddonMgr::GetInstance().Init();
 
   PVR::CPVRManager& manager = PVR::CPVRManager::GetInstance();
   manager.Start(false);
@@ -111,10 +101,7 @@ void BM_PVRLabels(benchmark::State& state)
         return size;
       },
       "program/plain");
-  manager.Stop();
-  ADDON::CAddonMgr::GetInstance().DeInit();
-  CDatabaseManager::GetInstance().Deinitialize();
-  CSettings::Get().Uninitialize();
+  bench::StopLiveTvServices();
 }
 BENCHMARK(BM_PVRLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -4,34 +4,24 @@
 // file in 64 KiB reads, in the same run with a warm page cache. Same bytes,
 // same read size; the difference is the live-TV path. Goal: at most 1.2.
 
-#include "addons/AddonMgr.h"
 #include "addons/AddonsWiring.h"
 #include "core/Log.h"
-#include "database/DatabaseManager.h"
-#include "database/DatabaseServices.h"
 #include "filesystem/protocols/PVRFile.h"
-#include "filesystem/protocols/SpecialProtocol.h"
-#include "gui/LocalizeStrings.h"
 #include "paths/URL.h"
 #include "pvr/PVRManager.h"
 #include "pvr/PVRWiring.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
-#include "pvr/channels/PVRChannelGroupsContainer.h"
-#include "settings/Settings.h"
-#include "testsupport/ShippedStrings.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchMain.h"
@@ -73,29 +63,17 @@ void BM_LiveStreamRead(benchmark::State& state)
   }
   std::ofstream(base / "tv/lineup.xml")
       << "<lineup><channel id=\"c1\" name=\"One\" number=\"1\" file=\"c1.ts\"/></lineup>";
-  fs::create_directories(base / "profile/addon_data/pvr.pemtar.filetv");
-  std::ofstream(base / "profile/addon_data/pvr.pemtar.filetv/settings.xml")
-      << "<settings><setting id=\"source\" value=\"" << (base / "tv").string()
-      << "\"/><setting id=\"pacing\" value=\"false\"/></settings>";
+  bench::WriteFileTvSettings(base, "<setting id=\"pacing\" value=\"false\"/>");
 
-  CSettings::SetComponents({});
-  if (!CSettings::Get().Initialize())
+  if (!bench::StartLiveTvServices())
   {
     state.SkipWithError("no settings");
     return;
   }
-  CSettings::Get().SetLoaded();
-  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
-  CDatabaseManager::GetInstance().Initialize(false);
-  ADDON::CAddonMgr::GetInstance().Init();
   PVR::CPVRManager& manager = PVR::CPVRManager::GetInstance();
   manager.Start(false);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!manager.IsStarted() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const auto groups = manager.ChannelGroupsRef();
-  const auto all = groups != nullptr ? groups->AllChannelsGroupTV() : nullptr;
-  if (!manager.IsStarted() || all == nullptr || all->Size() != 1)
+  const auto all = bench::WaitForAllTvChannels(manager, 1);
+  if (all == nullptr)
   {
     state.SkipWithError("the manager did not load the lineup");
     manager.Stop();
@@ -125,10 +103,7 @@ void BM_LiveStreamRead(benchmark::State& state)
         return total;
       },
       "program/plain");
-  manager.Stop();
-  ADDON::CAddonMgr::GetInstance().DeInit();
-  CDatabaseManager::GetInstance().Deinitialize();
-  CSettings::Get().Uninitialize();
+  bench::StopLiveTvServices();
 }
 BENCHMARK(BM_LiveStreamRead)->Unit(benchmark::kMillisecond)->Iterations(10);
 
