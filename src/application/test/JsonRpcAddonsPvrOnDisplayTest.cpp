@@ -24,11 +24,7 @@ namespace
 
 using apptest::Compact;
 using apptest::Json;
-
-std::string Request(const std::string& method, const std::string& params = "{}")
-{
-  return R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}";
-}
+using apptest::Request;
 
 std::vector<std::string> Strings(const CVariant& array, const char* member)
 {
@@ -125,21 +121,7 @@ protected:
 
   std::vector<CVariant> Calls(const std::vector<std::string>& requests)
   {
-    const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, requests,
-                                                       m_root.Path("requests.json"));
-    std::vector<CVariant> parsed;
-    for (size_t i = 0; i < requests.size(); ++i)
-    {
-      const std::string text = replies[static_cast<unsigned>(i)].asString();
-      parsed.push_back(Json(text));
-      if (parsed.back().isMember("error"))
-        continue;
-      CVariant entry;
-      entry["method"] = Json(requests[i])["method"];
-      entry["reply"] = text;
-      m_replies.push_back(entry);
-    }
-    return parsed;
+    return apptest::CallsKeepingReplies(m_port, requests, m_root.Path("requests.json"), m_replies);
   }
   CVariant Call(const std::string& method, const std::string& params = "{}")
   {

@@ -25,6 +25,7 @@ const fs::path Shots = "/tmp/shots-rpcsettings";
 
 using apptest::Compact;
 using apptest::Json;
+using apptest::Request;
 
 // The share of pixels that differ noticeably, the clock's corner left out.
 double Difference(const CScreen& a, const CScreen& b)
@@ -83,29 +84,11 @@ protected:
 
   std::vector<CVariant> Calls(const std::vector<std::string>& requests)
   {
-    const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, requests,
-                                                       m_root.Path("requests.json"));
-    std::vector<CVariant> parsed;
-    for (size_t i = 0; i < requests.size(); ++i)
-    {
-      const std::string text = replies[static_cast<unsigned>(i)].asString();
-      parsed.push_back(Json(text));
-      if (parsed.back().isMember("error"))
-        continue;
-      CVariant entry;
-      entry["method"] = Json(requests[i])["method"];
-      entry["reply"] = text;
-      m_replies.push_back(entry);
-    }
-    return parsed;
+    return apptest::CallsKeepingReplies(m_port, requests, m_root.Path("requests.json"), m_replies);
   }
   CVariant Call(const std::string& method, const std::string& params = "{}")
   {
     return Calls({Request(method, params)}).front();
-  }
-  static std::string Request(const std::string& method, const std::string& params)
-  {
-    return R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}";
   }
   static int64_t Code(const CVariant& reply) { return reply["error"]["code"].asInteger(); }
 
