@@ -80,6 +80,26 @@ inline std::vector<CVariant> CallsKeepingReplies(int port, const std::vector<std
   return parsed;
 }
 
+// The program's values of the info labels, in order, from one
+// VRIN.GetInfoLabels call.
+inline std::vector<std::string> InfoLabels(int port, const std::vector<std::string>& infos,
+                                           const std::filesystem::path& listFile)
+{
+  std::string list;
+  for (const std::string& info : infos)
+    list += (list.empty() ? "\"" : ",\"") + info + "\"";
+  const CVariant replies = RunJsonRpcClient(
+      "calls", port,
+      {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[)" + list +
+       "]}}"},
+      listFile);
+  const CVariant result = Json(replies[0u].asString())["result"];
+  std::vector<std::string> labels;
+  for (const std::string& info : infos)
+    labels.push_back(result[info].asString());
+  return labels;
+}
+
 // Whether the program's TCP port takes a connection yet.
 inline bool JsonRpcPortListening(int port)
 {
