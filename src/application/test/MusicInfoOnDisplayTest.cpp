@@ -36,27 +36,7 @@ long DifferingPixels(const std::string& display, const std::string& name)
   testsupport::RunTool(
       {"/usr/bin/convert", shot.string(), "-crop", "960x720+0+0", "+repage", cropped.string()}, "",
       "", true);
-  const fs::path reference = References / (name + ".png");
-  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-  {
-    fs::create_directories(References);
-    fs::copy_file(cropped, reference, fs::copy_options::overwrite_existing);
-  }
-  if (!fs::exists(reference))
-    return -1;
-  std::string out;
-  testsupport::RunToolForOutput({"sh", "-c",
-                                 "compare -metric AE -fuzz 8% '" + cropped.string() + "' '" +
-                                     reference.string() + "' null: 2>&1"},
-                                out, true);
-  try
-  {
-    return std::stol(out);
-  }
-  catch (...)
-  {
-    return -1;
-  }
+  return DifferingFromReference(cropped, References / (name + ".png"));
 }
 
 class MusicInfoOnDisplayTest : public PlaybackOnDisplayTest
