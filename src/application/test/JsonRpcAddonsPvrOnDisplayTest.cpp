@@ -5,6 +5,7 @@
 // here answers channels, groups, the guide, timers and recordings, records
 // and plays a channel. Every reply is held to its method's "returns".
 
+#include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "core/Variant.h"
@@ -24,11 +25,7 @@ namespace
 
 using apptest::Compact;
 using apptest::Json;
-
-std::string Request(const std::string& method, const std::string& params = "{}")
-{
-  return R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}";
-}
+using apptest::Request;
 
 std::vector<std::string> Strings(const CVariant& array, const char* member)
 {
@@ -125,21 +122,7 @@ protected:
 
   std::vector<CVariant> Calls(const std::vector<std::string>& requests)
   {
-    const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, requests,
-                                                       m_root.Path("requests.json"));
-    std::vector<CVariant> parsed;
-    for (size_t i = 0; i < requests.size(); ++i)
-    {
-      const std::string text = replies[static_cast<unsigned>(i)].asString();
-      parsed.push_back(Json(text));
-      if (parsed.back().isMember("error"))
-        continue;
-      CVariant entry;
-      entry["method"] = Json(requests[i])["method"];
-      entry["reply"] = text;
-      m_replies.push_back(entry);
-    }
-    return parsed;
+    return apptest::CallsKeepingReplies(m_port, requests, m_root.Path("requests.json"), m_replies);
   }
   CVariant Call(const std::string& method, const std::string& params = "{}")
   {
@@ -328,30 +311,7 @@ protected:
   void Folder()
   {
     fs::create_directories(m_root / "tv/recordings");
-    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
-                                       "-v",
-                                       "error",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "testsrc2=s=640x360:r=25:d=120",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=440:sample_rate=48000:duration=120",
-                                       "-c:v",
-                                       "mpeg2video",
-                                       "-b:v",
-                                       "1500k",
-                                       "-g",
-                                       "12",
-                                       "-c:a",
-                                       "mp2",
-                                       "-f",
-                                       "mpegts",
-                                       "-y",
-                                       m_root.Path("tv/c1.ts")},
-                                      "", "", false, 120s));
+    ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c1.ts"), 120));
     m_root.Write("tv/lineup.xml",
                  "<lineup>"
                  "<channel id=\"c1\" name=\"One\" number=\"1\" file=\"c1.ts\"><group>News</group>"
@@ -386,24 +346,11 @@ protected:
   {
     if (!fs::exists(m_root / "install/addons/pvr.pemtar.filetv"))
     {
-      fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
-                                   m_root / "install/addons/pvr.pemtar.filetv");
-      ASSERT_EQ(
-          0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
-      ASSERT_EQ(0,
-                testsupport::RunTool({"sqlite3", (UserData() / "Database/Addons20.db").string(),
-                                      "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
-      fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
-      testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
-                             "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
-                                 "\"/></settings>");
+      ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                           Command({"--test", m_root.Path("none.mkv")}),
+                                           m_root.Path("tv")));
     }
-    std::string settings = ReadFile(UserData() / "guisettings.xml");
-    const size_t at = settings.find("<enabled", settings.find("<pvrmanager>"));
-    ASSERT_NE(std::string::npos, at);
-    settings.replace(at, settings.find("</enabled>", at) + 10 - at,
-                     on ? "<enabled>true</enabled>" : "<enabled>false</enabled>");
-    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+    ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), on));
   }
 
   std::vector<std::string> m_titles;

@@ -52,6 +52,54 @@ inline CVariant RunJsonRpcClient(const std::string& mode, int port,
   return Json(out);
 }
 
+// A request with id 1.
+inline std::string Request(const std::string& method, const std::string& params = "{}")
+{
+  return R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}";
+}
+
+// The replies to the requests, in order, parsed; each one that is not an
+// error is also kept ({"method", "reply"}) for the schema check.
+inline std::vector<CVariant> CallsKeepingReplies(int port, const std::vector<std::string>& requests,
+                                                 const std::filesystem::path& listFile,
+                                                 std::vector<CVariant>& kept)
+{
+  const CVariant replies = RunJsonRpcClient("calls", port, requests, listFile);
+  std::vector<CVariant> parsed;
+  for (size_t i = 0; i < requests.size(); ++i)
+  {
+    const std::string text = replies[static_cast<unsigned>(i)].asString();
+    parsed.push_back(Json(text));
+    if (parsed.back().isMember("error"))
+      continue;
+    CVariant entry;
+    entry["method"] = Json(requests[i])["method"];
+    entry["reply"] = text;
+    kept.push_back(entry);
+  }
+  return parsed;
+}
+
+// The program's values of the info labels, in order, from one
+// VRIN.GetInfoLabels call.
+inline std::vector<std::string> InfoLabels(int port, const std::vector<std::string>& infos,
+                                           const std::filesystem::path& listFile)
+{
+  std::string list;
+  for (const std::string& info : infos)
+    list += (list.empty() ? "\"" : ",\"") + info + "\"";
+  const CVariant replies = RunJsonRpcClient(
+      "calls", port,
+      {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[)" + list +
+       "]}}"},
+      listFile);
+  const CVariant result = Json(replies[0u].asString())["result"];
+  std::vector<std::string> labels;
+  for (const std::string& info : infos)
+    labels.push_back(result[info].asString());
+  return labels;
+}
+
 // Whether the program's TCP port takes a connection yet.
 inline bool JsonRpcPortListening(int port)
 {

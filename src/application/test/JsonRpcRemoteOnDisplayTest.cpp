@@ -5,6 +5,7 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/SettledScreen.h"
 #include "core/Variant.h"
 #include "testsupport/JsonRpcPort.h"
 #include "testsupport/PulseServer.h"
@@ -23,32 +24,7 @@ const fs::path Shots = "/tmp/shots-rpcgui";
 
 using apptest::Compact;
 using apptest::Json;
-
-// The share of pixels that differ noticeably between two screens of one size,
-// leaving out the clock in the top right corner, which turns each minute.
-double Difference(const CScreen& a, const CScreen& b)
-{
-  if (a.rgb.size() != b.rgb.size() || a.rgb.empty())
-    return 1.0;
-  const size_t width = static_cast<size_t>(std::max(a.width, 1));
-  const size_t clockLeft = width * 68 / 100;
-  const size_t clockBottom = static_cast<size_t>(std::max(a.height, 1)) * 18 / 100;
-  size_t differing = 0;
-  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
-  {
-    const size_t pixel = i / 3;
-    if (pixel % width >= clockLeft && pixel / width < clockBottom)
-      continue;
-    for (size_t c = 0; c < 3; ++c)
-      if (std::abs(static_cast<unsigned char>(a.rgb[i + c]) -
-                   static_cast<unsigned char>(b.rgb[i + c])) > 48)
-      {
-        ++differing;
-        break;
-      }
-  }
-  return static_cast<double>(differing) / (a.rgb.size() / 3);
-}
+using apptest::Request;
 
 // The same share within a box (fractions of the screen).
 double DifferenceIn(const CScreen& a, const CScreen& b, double left, double top, double right,
@@ -97,30 +73,11 @@ protected:
   // check.
   std::vector<CVariant> Calls(const std::vector<std::string>& requests)
   {
-    const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, requests,
-                                                       m_root.Path("requests.json"));
-    std::vector<CVariant> parsed;
-    for (size_t i = 0; i < requests.size(); ++i)
-    {
-      const std::string text = replies[static_cast<unsigned>(i)].asString();
-      parsed.push_back(Json(text));
-      if (parsed.back().isMember("error"))
-        continue;
-      CVariant entry;
-      entry["method"] = Json(requests[i])["method"];
-      entry["reply"] = text;
-      m_replies.push_back(entry);
-    }
-    return parsed;
+    return apptest::CallsKeepingReplies(m_port, requests, m_root.Path("requests.json"), m_replies);
   }
   CVariant Call(const std::string& method, const std::string& params = "{}")
   {
     return Calls({Request(method, params)}).front();
-  }
-
-  static std::string Request(const std::string& method, const std::string& params)
-  {
-    return R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}";
   }
 
   void ExpectRepliesFitTheirSchemas()
@@ -132,23 +89,9 @@ protected:
 
   bool Listening() const { return apptest::JsonRpcPortListening(m_port); }
 
-  // The screen once it has kept still for about a second: a loaded machine
-  // can pause a fade long enough for two shots to agree mid-way.
   CScreen Settled(const std::string& name)
   {
-    CScreen last = Capture(m_xvfb.Display(), m_root / "settle.png");
-    int still = 0;
-    testsupport::Eventually(
-        [&] {
-          std::this_thread::sleep_for(300ms);
-          CScreen now = Capture(m_xvfb.Display(), m_root / "settle.png");
-          still = Difference(now, last) < 0.0005 ? still + 1 : 0;
-          last = std::move(now);
-          return still >= 3;
-        },
-        20s);
-    Capture(m_xvfb.Display(), Shots / (name + ".png"));
-    return last;
+    return SettledScreen(m_xvfb.Display(), m_root / "settle.png", Shots / (name + ".png"));
   }
 
   // The screen that a change gives, once it differs from `before` and has

@@ -5,6 +5,7 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/SettledScreen.h"
 #include "core/MD5.h"
 #include "core/Variant.h"
 #include "database/test/SqliteTool.h"
@@ -25,30 +26,7 @@ const fs::path Shots = "/tmp/shots-rpcsettings";
 
 using apptest::Compact;
 using apptest::Json;
-
-// The share of pixels that differ noticeably, the clock's corner left out.
-double Difference(const CScreen& a, const CScreen& b)
-{
-  if (a.rgb.size() != b.rgb.size() || a.rgb.empty())
-    return 1.0;
-  const size_t width = static_cast<size_t>(std::max(a.width, 1));
-  size_t differing = 0;
-  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
-  {
-    const size_t pixel = i / 3;
-    if (pixel % width >= width * 68 / 100 &&
-        pixel / width < static_cast<size_t>(a.height) * 18 / 100)
-      continue;
-    for (size_t c = 0; c < 3; ++c)
-      if (std::abs(static_cast<unsigned char>(a.rgb[i + c]) -
-                   static_cast<unsigned char>(b.rgb[i + c])) > 48)
-      {
-        ++differing;
-        break;
-      }
-  }
-  return static_cast<double>(differing) / (a.rgb.size() / 3);
-}
+using apptest::Request;
 
 class JsonRpcSettingsOnDisplayTest : public PlaybackOnDisplayTest
 {
@@ -83,29 +61,11 @@ protected:
 
   std::vector<CVariant> Calls(const std::vector<std::string>& requests)
   {
-    const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, requests,
-                                                       m_root.Path("requests.json"));
-    std::vector<CVariant> parsed;
-    for (size_t i = 0; i < requests.size(); ++i)
-    {
-      const std::string text = replies[static_cast<unsigned>(i)].asString();
-      parsed.push_back(Json(text));
-      if (parsed.back().isMember("error"))
-        continue;
-      CVariant entry;
-      entry["method"] = Json(requests[i])["method"];
-      entry["reply"] = text;
-      m_replies.push_back(entry);
-    }
-    return parsed;
+    return apptest::CallsKeepingReplies(m_port, requests, m_root.Path("requests.json"), m_replies);
   }
   CVariant Call(const std::string& method, const std::string& params = "{}")
   {
     return Calls({Request(method, params)}).front();
-  }
-  static std::string Request(const std::string& method, const std::string& params)
-  {
-    return R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}";
   }
   static int64_t Code(const CVariant& reply) { return reply["error"]["code"].asInteger(); }
 
@@ -116,22 +76,9 @@ protected:
     apptest::ExpectRepliesFitTheirSchemas(introspect["result"], m_replies, m_root.Path("run.json"));
   }
 
-  // The screen once it has kept still for about a second.
   CScreen Settled(const std::string& name)
   {
-    CScreen last = Capture(m_xvfb.Display(), m_root / "settle.png");
-    int still = 0;
-    testsupport::Eventually(
-        [&] {
-          std::this_thread::sleep_for(300ms);
-          CScreen now = Capture(m_xvfb.Display(), m_root / "settle.png");
-          still = Difference(now, last) < 0.0005 ? still + 1 : 0;
-          last = std::move(now);
-          return still >= 3;
-        },
-        20s);
-    Capture(m_xvfb.Display(), Shots / (name + ".png"));
-    return last;
+    return SettledScreen(m_xvfb.Display(), m_root / "settle.png", Shots / (name + ".png"));
   }
 
   std::string XPath(const fs::path& file, const std::string& expression)

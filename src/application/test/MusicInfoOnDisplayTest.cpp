@@ -5,6 +5,7 @@
 // the rating, and a playing song's full-screen window shows the test
 // visualisation with the song's title under it, its OSD and its presets.
 
+#include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "testsupport/ServerProcess.h"
 
@@ -17,13 +18,6 @@ namespace
 
 const fs::path Shots = "/tmp/shots-musicinfo";
 const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/musicinfo";
-constexpr const char* ScraperData = PEMTAR_SOURCE_DIR "/src/music/scanner/test/data/";
-
-void Write(const fs::path& file, const std::string& text)
-{
-  fs::create_directories(file.parent_path());
-  testsupport::WriteFile(file, text);
-}
 
 // The left three quarters of the screen (the playing time stays out)
 // against the reference; PEMTAR_UPDATE_REFERENCES takes the screen as the
@@ -36,27 +30,7 @@ long DifferingPixels(const std::string& display, const std::string& name)
   testsupport::RunTool(
       {"/usr/bin/convert", shot.string(), "-crop", "960x720+0+0", "+repage", cropped.string()}, "",
       "", true);
-  const fs::path reference = References / (name + ".png");
-  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-  {
-    fs::create_directories(References);
-    fs::copy_file(cropped, reference, fs::copy_options::overwrite_existing);
-  }
-  if (!fs::exists(reference))
-    return -1;
-  std::string out;
-  testsupport::RunToolForOutput({"sh", "-c",
-                                 "compare -metric AE -fuzz 8% '" + cropped.string() + "' '" +
-                                     reference.string() + "' null: 2>&1"},
-                                out, true);
-  try
-  {
-    return std::stol(out);
-  }
-  catch (...)
-  {
-    return -1;
-  }
+  return DifferingFromReference(cropped, References / (name + ".png"));
 }
 
 class MusicInfoOnDisplayTest : public PlaybackOnDisplayTest
@@ -65,19 +39,7 @@ protected:
   void Install(const std::string& id, const std::string& point, const std::string& document,
                const std::string& site)
   {
-    const fs::path folder = m_root / "home/.local/share/Mivo/addons" / id;
-    Write(folder / "addon.xml",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addon id=\"" + id +
-              "\" version=\"1.0.0\" name=\"" + id + "\" provider-name=\"Tester\"><requires/>" +
-              "<extension point=\"" + point +
-              "\" library=\"scraper.xml\"/><extension "
-              "point=\"vrin.addon.metadata\"><platform>all</platform><summary "
-              "lang=\"en_GB\">Test</summary></extension></addon>");
-    Write(folder / "scraper.xml", ReadFile(fs::path(ScraperData) / document));
-    Write(folder / "resources/settings.xml",
-          "<settings><category label=\"128\"><setting id=\"server\" "
-          "type=\"text\" label=\"2\" default=\"" +
-              site + "\"/></category></settings>");
+    InstallScraper(m_root / "home/.local/share/Mivo/addons", id, id, point, document, site);
   }
 
   void InstallVisualisation()

@@ -21,29 +21,7 @@ const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/
 long DifferingPixels(const std::string& display, const fs::path& shot, const std::string& name)
 {
   Capture(display, shot);
-  const fs::path reference = References / (name + ".png");
-  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-  {
-    fs::create_directories(References);
-    fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
-  }
-  if (!fs::exists(reference))
-    return -1;
-  std::string out;
-  // "compare" writes the count to its error stream and exits 1 when the
-  // pictures differ at all.
-  testsupport::RunToolForOutput({"sh", "-c",
-                                 "compare -metric AE -fuzz 8% '" + shot.string() + "' '" +
-                                     reference.string() + "' null: 2>&1"},
-                                out, true);
-  try
-  {
-    return std::stol(out);
-  }
-  catch (...)
-  {
-    return -1;
-  }
+  return DifferingFromReference(shot, References / (name + ".png"));
 }
 
 // At most a few hundred pixels differ from the reference: another list

@@ -4,6 +4,7 @@
 // fills the library with what the scrapers read from a python3 site on
 // 127.0.0.1, while the progress bar names the scraper and the album.
 
+#include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "testsupport/ServerProcess.h"
 
@@ -16,13 +17,6 @@ namespace
 
 const fs::path Shots = "/tmp/shots-musicscrape";
 
-void Write(const fs::path& file, const std::string& text)
-{
-  fs::create_directories(file.parent_path());
-  testsupport::WriteFile(file, text);
-}
-constexpr const char* ScraperData = PEMTAR_SOURCE_DIR "/src/music/scanner/test/data/";
-
 class MusicScrapeOnDisplayTest : public PlaybackOnDisplayTest
 {
 protected:
@@ -30,20 +24,10 @@ protected:
   void Install(const std::string& id, const std::string& point, const std::string& document,
                const std::string& site)
   {
-    const fs::path folder = m_root / "home/.local/share/Mivo/addons" / id;
-    Write(folder / "addon.xml",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addon id=\"" + id +
-              "\" version=\"1.0.0\" name=\"Harbour Records " +
-              (point.find("albums") != std::string::npos ? "albums" : "artists") +
-              "\" provider-name=\"Tester\"><requires/><extension point=\"" + point +
-              "\" library=\"scraper.xml\"/><extension "
-              "point=\"vrin.addon.metadata\"><platform>all</platform><summary "
-              "lang=\"en_GB\">Test</summary></extension></addon>");
-    Write(folder / "scraper.xml", ReadFile(fs::path(ScraperData) / document));
-    Write(folder / "resources/settings.xml",
-          "<settings><category label=\"128\"><setting id=\"server\" "
-          "type=\"text\" label=\"2\" default=\"" +
-              site + "\"/></category></settings>");
+    InstallScraper(m_root / "home/.local/share/Mivo/addons", id,
+                   std::string("Harbour Records ") +
+                       (point.find("albums") != std::string::npos ? "albums" : "artists"),
+                   point, document, site);
   }
 
   // One setting of the music library group in the program's own file.

@@ -203,6 +203,35 @@ inline CScreen Capture(const std::string& display, const fs::path& shot)
   return screen;
 }
 
+// The pixels of a picture that differ from its reference by more than the
+// fuzz, or -1 when the comparison could not run; PEMTAR_UPDATE_REFERENCES
+// takes the picture as the new reference.
+inline long DifferingFromReference(const fs::path& picture, const fs::path& reference)
+{
+  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+  {
+    fs::create_directories(reference.parent_path());
+    fs::copy_file(picture, reference, fs::copy_options::overwrite_existing);
+  }
+  if (!fs::exists(reference))
+    return -1;
+  std::string out;
+  // "compare" writes the count to its error stream and exits 1 when the
+  // pictures differ at all.
+  testsupport::RunToolForOutput({"sh", "-c",
+                                 "compare -metric AE -fuzz 8% '" + picture.string() + "' '" +
+                                     reference.string() + "' null: 2>&1"},
+                                out, true);
+  try
+  {
+    return std::stol(out);
+  }
+  catch (...)
+  {
+    return -1;
+  }
+}
+
 // The name of the film's colour a pixel shows, or "other".
 inline std::string ColourOf(const Rgb& p)
 {

@@ -92,19 +92,7 @@ protected:
   std::string Label(const std::string& info) { return Labels({info}).front(); }
   std::vector<std::string> Labels(const std::vector<std::string>& infos)
   {
-    std::string list;
-    for (const std::string& info : infos)
-      list += (list.empty() ? "\"" : ",\"") + info + "\"";
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[)" + list +
-         "]}}"},
-        m_root.Path("requests.json"));
-    const CVariant result = apptest::Json(replies[0u].asString())["result"];
-    std::vector<std::string> labels;
-    for (const std::string& info : infos)
-      labels.push_back(result[info].asString());
-    return labels;
+    return apptest::InfoLabels(m_port, infos, m_root.Path("requests.json"));
   }
   bool HomeProperty(const std::string& name, const std::string& value)
   {

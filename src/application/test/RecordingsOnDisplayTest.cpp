@@ -4,6 +4,7 @@
 // in the back-end's sidecar and in the video library; in full-screen live
 // TV the record key starts an instant recording and again stops it.
 
+#include "application/test/FileTvOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
 
 #include <gtest/gtest.h>
@@ -47,51 +48,16 @@ protected:
                            "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
                                "</filesinkfolder></audio><video><ignoresecondsatstart>0"
                                "</ignoresecondsatstart></video></advancedsettings>");
-    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
-                                 m_root / "install/addons/pvr.pemtar.filetv");
-    ASSERT_EQ(
-        0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
-    ASSERT_EQ(0, testsupport::RunTool({"sqlite3", (UserData() / "Database/Addons20.db").string(),
-                                       "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
-    fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
-    testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
-                           "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
-                               "\"/></settings>");
-    std::string settings = ReadFile(UserData() / "guisettings.xml");
-    const size_t at = settings.find("<enabled", settings.find("<pvrmanager>"));
-    ASSERT_NE(std::string::npos, at);
-    settings.replace(at, settings.find("</enabled>", at) + 10 - at, "<enabled>true</enabled>");
-    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+    ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                         Command({"--test", m_root.Path("none.mkv")}),
+                                         m_root.Path("tv")));
+    ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
   }
 
   // MPEG-2 video and MP2 sound in MPEG-TS.
   void Video(const std::string& file, int seconds)
   {
-    const std::string d = std::to_string(seconds);
-    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
-                                       "-v",
-                                       "error",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "testsrc2=s=640x360:r=25:d=" + d,
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=440:sample_rate=48000:duration=" + d,
-                                       "-c:v",
-                                       "mpeg2video",
-                                       "-b:v",
-                                       "1500k",
-                                       "-g",
-                                       "12",
-                                       "-c:a",
-                                       "mp2",
-                                       "-f",
-                                       "mpegts",
-                                       "-y",
-                                       m_root.Path(file)},
-                                      "", "", false, 120s));
+    ASSERT_EQ(0, MpegTsVideo(m_root.Path(file), seconds));
   }
 
   std::string Query(const std::string& sql)
@@ -108,30 +74,7 @@ TEST_F(RecordingsOnDisplayTest, ARecordingListsPlaysAndKeepsWhereItStopped)
   fs::create_directories(m_root / "tv/recordings");
   m_root.Write("tv/lineup.xml",
                "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>");
-  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
-                                     "-v",
-                                     "error",
-                                     "-f",
-                                     "lavfi",
-                                     "-i",
-                                     "testsrc2=s=640x360:r=25:d=60",
-                                     "-f",
-                                     "lavfi",
-                                     "-i",
-                                     "sine=frequency=440:sample_rate=48000:duration=60",
-                                     "-c:v",
-                                     "mpeg2video",
-                                     "-b:v",
-                                     "1500k",
-                                     "-g",
-                                     "12",
-                                     "-c:a",
-                                     "mp2",
-                                     "-f",
-                                     "mpegts",
-                                     "-y",
-                                     m_root.Path("tv/recordings/news.ts")},
-                                    "", "", false, 120s));
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/recordings/news.ts"), 60));
   m_root.Write("tv/recordings/news.xml",
                "<recording><title>Evening News</title><channel>Channel 1</channel>"
                "<start>20270105100000 +0000</start><duration>60</duration>"

@@ -6,10 +6,7 @@
 // python3 SSDP client with xml.etree is the other side.
 
 #include "application/test/PlaybackOnDisplay.h"
-
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
+#include "application/test/PrivateNetwork.h"
 
 #include <sstream>
 #include <string>
@@ -45,26 +42,12 @@ protected:
     }
     testsupport::WriteFile(definitions, text);
 
-    // The program inherits the test thread's namespace.
-    m_saved = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(m_saved, 0);
-    ASSERT_EQ(0, unshare(CLONE_NEWNET));
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
-          {"ip", "link", "add", "upnp0", "type", "ifb"},
-          {"ip", "addr", "add", std::string(LinkAddress) + "/24", "dev", "upnp0"},
-          {"ip", "link", "set", "upnp0", "multicast", "on", "up"},
-          {"ip", "route", "add", "default", "via", "192.0.2.1"}})
-      ASSERT_EQ(0, testsupport::RunTool(command)) << command[1] << " " << command[2];
+    ASSERT_NO_FATAL_FAILURE(m_network.Enter(LinkAddress));
   }
 
   void TearDown() override
   {
-    if (m_saved >= 0)
-    {
-      setns(m_saved, CLONE_NEWNET);
-      close(m_saved);
-    }
+    m_network.Leave();
     PlaybackOnDisplayTest::TearDown();
   }
 
@@ -105,7 +88,7 @@ protected:
     return file.substr(from + element.size() + 2, to - from - element.size() - 2);
   }
 
-  int m_saved = -1;
+  apptest::CPrivateNetwork m_network;
 };
 } // namespace
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// The shipped File TV back-end in the built program: its channel files made
+// by ffmpeg, the add-on enabled over a folder of the test's and live TV
+// switched in the user's settings file.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <string>
+#include <vector>
+
+namespace playbacktest
+{
+
+// Test pictures and a tone, MPEG-2 video and MP2 sound in MPEG-TS; the
+// exit code of ffmpeg.
+inline int MpegTsVideo(const std::string& file, int seconds)
+{
+  const std::string d = std::to_string(seconds);
+  return testsupport::RunTool({"ffmpeg",
+                               "-v",
+                               "error",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "testsrc2=s=640x360:r=25:d=" + d,
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "sine=frequency=440:sample_rate=48000:duration=" + d,
+                               "-c:v",
+                               "mpeg2video",
+                               "-b:v",
+                               "1500k",
+                               "-g",
+                               "12",
+                               "-c:a",
+                               "mp2",
+                               "-f",
+                               "mpegts",
+                               "-y",
+                               file},
+                              "", "", false, 120s);
+}
+
+// The built back-end linked into the install's add-on folder, enabled in
+// the "Addons" database a first start (firstStart) has made, reading the
+// source folder; under ASSERT_NO_FATAL_FAILURE.
+inline void EnableFileTv(const fs::path& installAddons, const fs::path& userData,
+                         const std::vector<std::string>& firstStart, const std::string& source)
+{
+  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
+                               installAddons / "pvr.pemtar.filetv");
+  ASSERT_EQ(0, testsupport::RunTool(firstStart, "", "", true, 60s));
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", (userData / "Database/Addons20.db").string(),
+                                     "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
+  fs::create_directories(userData / "addon_data/pvr.pemtar.filetv");
+  testsupport::WriteFile(userData / "addon_data/pvr.pemtar.filetv/settings.xml",
+                         "<settings><setting id=\"source\" value=\"" + source + "\"/></settings>");
+}
+
+// Live TV on or off in the user's settings file.
+inline void SetLiveTv(const fs::path& userData, bool on)
+{
+  std::string settings = ReadFile(userData / "guisettings.xml");
+  const size_t at = settings.find("<enabled", settings.find("<pvrmanager>"));
+  ASSERT_NE(std::string::npos, at);
+  settings.replace(at, settings.find("</enabled>", at) + 10 - at,
+                   on ? "<enabled>true</enabled>" : "<enabled>false</enabled>");
+  testsupport::WriteFile(userData / "guisettings.xml", settings);
+}
+
+} // namespace playbacktest
