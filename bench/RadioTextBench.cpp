@@ -7,6 +7,7 @@
 #include "player/videoplayer/DVDRadioRDSData.h"
 #include "player/videoplayer/RadioDataServices.h"
 #include "pvr/channels/PVRRadioRDSInfoTag.h"
+#include "testsupport/UecpFrames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,26 +25,7 @@ namespace
 
 constexpr int kFrames = 100000;
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Frame(const Bytes& elements)
-{
-  Bytes body{0x00, 0x00, 0x00, static_cast<uint8_t>(elements.size())};
-  body.insert(body.end(), elements.begin(), elements.end());
-  const uint16_t crc = UECPCrc(body.data(), static_cast<int>(body.size()));
-  body.push_back(static_cast<uint8_t>(crc >> 8));
-  body.push_back(static_cast<uint8_t>(crc & 0xFF));
-  Bytes frame{0xFE};
-  for (uint8_t b : body)
-  {
-    if (b >= 0xFD)
-      frame.insert(frame.end(), {0xFD, static_cast<uint8_t>(b - 0xFD)});
-    else
-      frame.push_back(b);
-  }
-  frame.push_back(0xFF);
-  return frame;
-}
+using namespace testsupport::uecp;
 
 // RadioText "News <n> and sport <n>" with RT+ news (12) over the first
 // words and sport (15) over the rest.
@@ -51,24 +33,10 @@ Bytes NewsAndSport(int n)
 {
   const std::string news = "News " + std::to_string(n % 977);
   const std::string text = news + " and sport " + std::to_string(n % 983);
-  Bytes element{0x0A, 0x00, 0x00, static_cast<uint8_t>(text.size() + 1), 0x00};
-  element.insert(element.end(), text.begin(), text.end());
-  const int t1 = 12, s1 = 0, l1 = static_cast<int>(news.size()) - 1;
-  const int t2 = 15, s2 = static_cast<int>(news.size()) + 1;
-  const int l2 = static_cast<int>(text.size()) - s2 - 1;
-  const bool toggle = n % 2 == 1;
-  const Bytes plus{0x46,
-                   0x08,
-                   0x4B,
-                   0xD7,
-                   0x00,
-                   static_cast<uint8_t>((toggle ? 0x10 : 0) | 0x08 | (t1 >> 3)),
-                   static_cast<uint8_t>((t1 & 7) << 5 | s1 >> 1),
-                   static_cast<uint8_t>((s1 & 1) << 7 | l1 << 1 | t2 >> 5),
-                   static_cast<uint8_t>((t2 & 0x1F) << 3 | s2 >> 3),
-                   static_cast<uint8_t>((s2 & 7) << 5 | l2)};
-  element.insert(element.end(), plus.begin(), plus.end());
-  return Frame(element);
+  const int sportStart = static_cast<int>(news.size()) + 1;
+  return Frame(Concat(
+      {RadioText(text), RTPlus(n % 2 == 1, true, 12, 0, static_cast<int>(news.size()) - 1, 15,
+                               sportStart, static_cast<int>(text.size()) - sportStart - 1)}));
 }
 
 // What a tag needs no more of than keeping what it is told.
