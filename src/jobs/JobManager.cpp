@@ -322,6 +322,12 @@ bool CJobManager::HasJobs() const
                      [](const std::deque<JobWorkItem>& queue) { return !queue.empty(); });
 }
 
+bool CJobManager::IsStopped() const
+{
+  CScopedLock lock(m_section);
+  return !m_running && m_workersAlive == 0;
+}
+
 void CJobManager::WaitForCallbacks(const IJobCallback* callback)
 {
   const std::thread::id self = std::this_thread::get_id();

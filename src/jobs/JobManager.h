@@ -47,6 +47,8 @@ public:
   int IsProcessing(const std::string& type) const;
   // Whether any job waits or runs (paused ones count).
   bool HasJobs() const;
+  // Stopped for good with every worker ended: no job will run or report again.
+  bool IsStopped() const;
 
   // Waits until no call into `callback` is under way on another thread. An
   // owner that cancelled its jobs calls it before it goes away, so that a

@@ -419,7 +419,14 @@ bool PAPlayer::QueueNextFile(const CFileItem& file)
     ++m_jobCounter;
     m_jobEvent.Reset();
   }
-  CJobManager::GetInstance().AddJob(new CQueueNextFileJob(file, *this), this, JobPriority::Normal);
+  auto* job = new CQueueNextFileJob(file, *this);
+  if (CJobManager::GetInstance().AddJob(job, this, JobPriority::Normal) == 0)
+  {
+    // A stopped manager leaves the job with us and will never report it.
+    delete job;
+    OnJobComplete(0, false, nullptr);
+    return false;
+  }
   return true;
 }
 
@@ -453,6 +460,9 @@ void PAPlayer::CloseFile(bool reopen)
       if (m_jobCounter == 0)
         break;
     }
+    // A stopped manager dropped our queued jobs without reporting them.
+    if (CJobManager::GetInstance().IsStopped())
+      break;
     m_jobEvent.WaitMSec(100);
   }
 }
