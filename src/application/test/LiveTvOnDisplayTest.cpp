@@ -145,6 +145,21 @@ protected:
     }
   }
 
+  // A minute of radio with its RDS frames, made by tools/make-rds-radio.
+  void RadioChannel(const std::string& id)
+  {
+    std::string written;
+    ASSERT_EQ(
+        0, testsupport::RunToolForOutput({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio",
+                                          m_root.Path("tv/" + id + ".ts"), "60"},
+                                         written));
+  }
+
+  std::string Label(int port, const std::string& info)
+  {
+    return apptest::InfoLabels(port, {info}, m_root.Path("requests.json"))[0];
+  }
+
   std::string ChannelPath(const std::string& id) const
   {
     return "pvr://channels/tv/All channels/pvr.pemtar.filetv_" + std::to_string(ChannelUid(id)) +
@@ -385,23 +400,12 @@ TEST_F(LiveTvOnDisplayTest, AChannelServedOverHttpPlaysThroughThePlayersOwnInput
 TEST_F(LiveTvOnDisplayTest, ARadioChannelsTextNamesTheSongItPlays)
 {
   fs::create_directories(m_root / "tv");
-  std::string written;
-  ASSERT_EQ(0,
-            testsupport::RunToolForOutput({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio",
-                                           m_root.Path("tv/r1.ts"), "60"},
-                                          written));
+  ASSERT_NO_FATAL_FAILURE(RadioChannel("r1"));
   m_root.Write("tv/lineup.xml", "<lineup><channel id=\"r1\" name=\"Radio One\" number=\"1\" "
                                 "file=\"r1.ts\" radio=\"true\"/></lineup>");
   ASSERT_NO_FATAL_FAILURE(EnableLiveTv("", "<setting id=\"demux\" value=\"true\"/>"));
   const int port = testsupport::GiveJsonRpcAFreePort(UserData());
-  const auto label = [&](const std::string& info) {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
-         "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][info].asString();
-  };
+  const auto label = [&](const std::string& info) { return Label(port, info); };
 
   CRunning program(Command({"--debug", "pvr://channels/radio/All channels/pvr.pemtar.filetv_" +
                                            std::to_string(ChannelUid("r1")) + ".pvr"},
@@ -428,29 +432,15 @@ TEST_F(LiveTvOnDisplayTest, TheRadioTextDialogFollowsTheChannelsPages)
   const fs::path shots = "/tmp/shots-rds";
   fs::create_directories(shots);
   fs::create_directories(m_root / "tv");
-  std::string written;
-  ASSERT_EQ(0,
-            testsupport::RunToolForOutput({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio",
-                                           m_root.Path("tv/r1.ts"), "60"},
-                                          written));
-  ASSERT_EQ(0,
-            testsupport::RunToolForOutput({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-rds-radio",
-                                           m_root.Path("tv/r2.ts"), "60"},
-                                          written));
+  ASSERT_NO_FATAL_FAILURE(RadioChannel("r1"));
+  ASSERT_NO_FATAL_FAILURE(RadioChannel("r2"));
   m_root.Write("tv/lineup.xml", "<lineup><channel id=\"r1\" name=\"Radio One\" number=\"1\" "
                                 "file=\"r1.ts\" radio=\"true\"/><channel id=\"r2\" "
                                 "name=\"Radio Two\" number=\"2\" file=\"r2.ts\" "
                                 "radio=\"true\"/></lineup>");
   ASSERT_NO_FATAL_FAILURE(EnableLiveTv("", "<setting id=\"demux\" value=\"true\"/>"));
   const int port = testsupport::GiveJsonRpcAFreePort(UserData());
-  const auto label = [&](const std::string& info) {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
-         "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][info].asString();
-  };
+  const auto label = [&](const std::string& info) { return Label(port, info); };
   // The spin describes itself as "<value + 1>/<pages>".
   const auto pages = [&] {
     const std::string spin = label("Control.GetLabel(21)");
