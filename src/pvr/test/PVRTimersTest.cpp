@@ -235,6 +235,12 @@ TEST_F(PVRTimersTest, AMovedStartKeepsTheTimerIdAndIsFiledAgain)
          {{1, halfPast, halfPast + 3600, TimerState::Recording}, {2, eight + 7200, eight + 9000}});
   EXPECT_EQ(std::vector<int>{8}, observer.messages);
   EXPECT_EQ(TimerState::Recording, live.FindByClient(1, 1)->State());
+
+  // The same timers again: nothing changed, nobody is told.
+  observer.messages.clear();
+  Report(live,
+         {{1, halfPast, halfPast + 3600, TimerState::Recording}, {2, eight + 7200, eight + 9000}});
+  EXPECT_EQ(std::vector<int>{}, observer.messages);
   live.UnregisterObserver(&observer);
 }
 

@@ -19,6 +19,7 @@
 #include "settings/Settings.h"
 
 #include <ctime>
+#include <tuple>
 
 namespace PVR
 {
@@ -546,6 +547,22 @@ bool CPVRTimerInfoTag::CopyFrom(const CPVRTimerInfoTag& other)
 {
   CScopedLock lock(m_critSection);
   CScopedLock theirs(other.m_critSection);
+  const auto fields = [](const CPVRTimerInfoTag& tag) {
+    return std::tie(tag.m_iClientId, tag.m_iClientIndex, tag.m_iParentClientIndex, tag.m_strTitle,
+                    tag.m_strEpgSearchString, tag.m_bFullTextEpgSearch, tag.m_strDirectory,
+                    tag.m_iClientChannelUid, tag.m_start, tag.m_end, tag.m_bStartAnyTime,
+                    tag.m_bEndAnyTime, tag.m_firstDay, tag.m_iPriority, tag.m_iLifetime,
+                    tag.m_iMaxRecordings, tag.m_state, tag.m_iPreventDupEpisodes,
+                    tag.m_iRecordingGroup, tag.m_iWeekdays, tag.m_iChannelNumber, tag.m_bIsRadio,
+                    tag.m_iMarginStart, tag.m_iMarginEnd, tag.m_broadcast, tag.m_genre,
+                    tag.m_iGenreType, tag.m_iGenreSubType);
+  };
+  const auto typeId = [](const CPVRTimerTypePtr& type) {
+    return type != nullptr ? type->GetTypeId() : 0u;
+  };
+  // An empty summary is rebuilt from the fields compared above.
+  const bool same = fields(*this) == fields(other) && typeId(m_type) == typeId(other.m_type) &&
+                    (other.m_strSummary.empty() || other.m_strSummary == m_strSummary);
   m_iClientId = other.m_iClientId;
   m_iClientIndex = other.m_iClientIndex;
   m_iParentClientIndex = other.m_iParentClientIndex;
@@ -578,7 +595,7 @@ bool CPVRTimerInfoTag::CopyFrom(const CPVRTimerInfoTag& other)
   AssignType(other.m_type);
   if (m_strSummary.empty())
     RebuildSummary();
-  return true;
+  return !same;
 }
 
 PVR_TIMER_INFO CPVRTimerInfoTag::ToRecord() const

@@ -86,6 +86,7 @@ public:
   void ResolveChannel();
   CPVRTimerTypePtr Type() const;
   void AssignType(const CPVRTimerTypePtr& type);
+  // True when anything of the other differed from this.
   bool CopyFrom(const CPVRTimerInfoTag& other);
 
   // ---- the back-end: each shows its own error dialog ----

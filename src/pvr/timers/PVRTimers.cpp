@@ -199,7 +199,8 @@ bool CPVRTimers::MergeClientTimer(const TimerRef& timer)
     found->SetTimerId(++m_iLastId);
   }
   LinkToBroadcast(found);
-  return found->CopyFrom(*timer);
+  found->CopyFrom(*timer);
+  return true;
 }
 
 bool CPVRTimers::UpdateEntries(const CPVRTimers& scratch, const std::set<int>& failedClients)
@@ -218,9 +219,13 @@ bool CPVRTimers::UpdateEntries(const CPVRTimers& scratch, const std::set<int>& f
       if (existing != nullptr)
       {
         const bool stateChanged = existing->State() != timer->State();
-        existing->CopyFrom(*timer);
-        changed = true;
+        const bool differs = existing->CopyFrom(*timer);
         LinkToBroadcast(existing);
+        // A refresh that brings the same timer back changes nothing:
+        // observers would otherwise re-list on every update.
+        if (!differs)
+          continue;
+        changed = true;
         if (stateChanged && started)
         {
           std::string text;
