@@ -376,7 +376,7 @@ CallStatus CPVRMethods::Scan(const std::string& /*method*/, ITransportLayer* /*t
   if (manager == nullptr)
     return FailedToExecuteMethod;
   const std::shared_ptr<CPVRClients> clients = manager->ClientsRef();
-  if (clients != nullptr && !clients->ChannelScanRunning())
+  if (clients != nullptr)
     clients->StartChannelScan();
   return Acknowledged;
 }

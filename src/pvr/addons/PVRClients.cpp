@@ -984,11 +984,17 @@ void CPVRClients::RunMenuHook(int clientId, int category, const CPVRClient::Menu
 void CPVRClients::StartChannelScan()
 {
   const char* function = "PVR::CPVRClients::StartChannelScan";
-  const std::vector<ClientRef> candidates = ClientsWithChannelScan();
   {
+    // Checked and set at once: two callers must not both start a scan.
     CScopedLock lock(m_critSection);
+    if (m_bChannelScanRunning)
+    {
+      CLog::Log(LOGNOTICE, "PVR - %s - a channel scan is already running", function);
+      return;
+    }
     m_bChannelScanRunning = true;
   }
+  const std::vector<ClientRef> candidates = ClientsWithChannelScan();
   const auto finish = [this] {
     CScopedLock lock(m_critSection);
     m_bChannelScanRunning = false;

@@ -253,12 +253,21 @@ TEST_F(PVRClientsDialogTest, ScansEditsHooksAndTheTrashAsk)
   clients.UpdateAddons();
   clients.UpdateAndInitialiseClients();
   std::vector<std::string> threads;
-  clients.SetUpdateThreads([&] { threads.push_back("stop"); }, [&] { threads.push_back("start"); });
+  // A second start while the scan runs is refused, not a second scan.
+  clients.SetUpdateThreads(
+      [&] {
+        threads.push_back("stop");
+        if (threads.size() == 1)
+          clients.StartChannelScan();
+      },
+      [&] { threads.push_back("start"); });
   clients.StartChannelScan();
   EXPECT_FALSE(clients.ChannelScanRunning());
   EXPECT_EQ((std::vector<std::string>{"stop", "start"}), threads);
   EXPECT_EQ((std::vector<std::string>{Ok + "#19111|#19193"}), m_shown);
-  EXPECT_NE(std::string::npos, TakeCalls().find("StartChannelScan"));
+  const std::string scanCalls = TakeCalls();
+  EXPECT_NE(std::string::npos, scanCalls.find("StartChannelScan"));
+  EXPECT_EQ(scanCalls.find("StartChannelScan"), scanCalls.rfind("StartChannelScan")) << scanCalls;
   EXPECT_NE(std::string::npos, m_log.TakeText().find("channel scan finished after"));
 
   // Two hooks for channels: the user picks the second.
