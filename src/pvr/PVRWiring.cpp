@@ -288,6 +288,13 @@ void WirePVRPlayback()
       const auto playing = manager != nullptr ? manager->GetCurrentChannel() : nullptr;
       return playing != nullptr && *playing == channel;
     };
+    channels.updateTimerChannels = [] {
+      // Channels merged from the back-ends: each timer finds its channel
+      // object again. Before the timers are loaded there is nothing to do.
+      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      if (const auto timers = manager != nullptr ? manager->TimersRef() : nullptr)
+        timers->ResolveAllChannels();
+    };
   });
 }
 

@@ -42,7 +42,7 @@ struct PVRChannelsServices
   // Whether the channel is the one playing now. Empty: false.
   CServiceSlot<bool(const PVR::CPVRChannel& channel)> isPlayingChannel{
       [](const PVR::CPVRChannel&) { return false; }};
-  // Waits for: the PVR manager (its timers).
+  // Filled by: pvr (WirePVR).
   // Has the timers look their channels up again. Empty: nothing.
   CServiceSlot<void()> updateTimerChannels{[] {}};
   // Filled by: pvr (WirePVR).
