@@ -295,12 +295,22 @@ CallStatus CPVRMethods::GetBroadcasts(const std::string& /*method*/, ITransportL
   int end = 0;
   ListResultHelpers::ApplyLimits(parameterObject, result, static_cast<int>(entries.size()), start,
                                  end);
-  const CItemResultFiller::FieldSet fields = CItemResultFiller::RequestedFields(parameterObject);
+  CItemResultFiller::FieldSet fields = CItemResultFiller::RequestedFields(parameterObject);
+  // The genres go straight in as text rather than as a list turned into
+  // text afterwards.
+  const bool genre = fields.erase("genre") > 0;
+  const std::string& separator = CAdvancedSettings::GetInstance().videoItemSeparator;
   for (int i = start; i < end; ++i)
-    CItemResultFiller::FillItemResult("broadcastid", false, "broadcasts",
-                                      BroadcastItem(entries[static_cast<size_t>(i)]), fields,
-                                      result, true);
-  GenresAsText(parameterObject, result, "broadcasts");
+  {
+    const EPG::BroadcastRef& entry = entries[static_cast<size_t>(i)];
+    CItemResultFiller::FillItemResult("broadcastid", false, "broadcasts", BroadcastItem(entry),
+                                      fields, result, true);
+    if (genre)
+    {
+      CVariant& list = result["broadcasts"];
+      list[list.size() - 1]["genre"] = TextUtils::Join(entry->Genre(), separator);
+    }
+  }
   return Success;
 }
 
