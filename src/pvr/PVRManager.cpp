@@ -317,6 +317,7 @@ void CPVRManager::Cleanup()
     timers.swap(m_timers);
     recordings.swap(m_recordings);
     m_database.reset();
+    m_outdatedAddons.clear();
     m_bEpgsCreated = false;
     m_triggerEvent.Set();
     CScopedLock jobs(m_critSectionJobs);
@@ -435,6 +436,14 @@ void CPVRManager::Process()
                 "trying to recover",
                 function);
       restart = true;
+    }
+    if (!UpgradeOutdatedAddons())
+    {
+      CLog::Log(
+          LOGERROR,
+          "PVRManager - %s - could not load pvr data after upgrading. stopping the pvrmanager",
+          function);
+      continue;
     }
     if (!restart && GetState() == PVRManagerState::Started)
       m_triggerEvent.WaitMSec(1000);

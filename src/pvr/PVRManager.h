@@ -172,6 +172,12 @@ public:
   void QueueChannelsUpdate();
   void QueueGroupsUpdate();
   void QueueIconSearch();
+  // Whether an add-on may be installed over now: not while a known client
+  // of it plays or a live-TV window shows.
+  bool MayReplaceAddon(const std::string& addonId) const;
+  // Remembers a refused update for a later pass of the manager's thread
+  // (only while started, and only with automatic updates).
+  void FlagOutdated(const std::string& addonId);
   // "OnWake" of the system: the model is fetched again from the back-ends.
   void Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string& sender,
                 const std::string& message, const CVariant& data) override;
@@ -207,6 +213,10 @@ private:
   void StopClientsThread();
   void StopGUIInfo();
   void RunQueuedJobs();
+  // Installs the remembered updates once nothing uses the clients and
+  // loads live TV again; false when that reload failed.
+  bool UpgradeOutdatedAddons();
+  static bool PVRWindowShown();
   void ShowProgressDialog(const std::string& strText, int iProgress);
   void HideProgressDialog();
   // Waits for a thread to end (ended: a wait of so many ms, true once it
@@ -234,6 +244,8 @@ private:
   // manager's locks.
   std::atomic<std::shared_ptr<CPVRGUIInfo>> m_startedGuiInfo;
   std::vector<CJob*> m_pendingUpdates;
+  // Ids of add-ons whose update waits; guarded by m_critSection.
+  std::vector<std::string> m_outdatedAddons;
   CGUIDialogProgressBarHandle* m_progressHandle = nullptr;
   bool m_bFirstStart = true;
   bool m_bEpgsCreated = false;

@@ -1,6 +1,7 @@
 // The manager's maintenance side: the skins' view through the GUI info, the
 // update jobs the system's wake-up asks for, the wake-up command and whether
 // the back-ends let the machine power down, and the recording margins.
+#include "addons/repository/AddonInstaller.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
 #include "core/DateTime.h"
@@ -17,6 +18,7 @@
 #include "network/NetworkInstance.h"
 #include "pvr/PVRDatabase.h"
 #include "pvr/PVRGUIInfo.h"
+#include "pvr/PVRGUIServices.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
@@ -26,6 +28,7 @@
 #include "settings/Settings.h"
 #include "video/database/VideoDatabase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -421,6 +424,93 @@ void CPVRManager::ResetDatabase(bool epgOnly)
   progress(100);
   if (dialog != nullptr)
     dialog->Close(false, 0, true, true);
+}
+
+bool CPVRManager::PVRWindowShown()
+{
+  // The live-TV windows and dialogs, closing ones not counted.
+  static constexpr int windows[] = {10615, 10617, 10616, 10618, 10619, 10620, 10622, 10621, 10623,
+                                    10624, 10606, 10610, 10605, 10602, 10611, 10607, 10603, 10604};
+  const CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  return std::any_of(std::begin(windows), std::end(windows),
+                     [&manager](int id) { return manager.IsWindowActive(id); });
+}
+
+bool CPVRManager::MayReplaceAddon(const std::string& addonId) const
+{
+  if (!IsStarted())
+    return true;
+  const std::shared_ptr<CPVRClients> clients = ClientsRef();
+  if (clients == nullptr || !clients->KnowsClient(addonId))
+    return true;
+  return !PVRWindowShown() && !IsPlaying();
+}
+
+void CPVRManager::FlagOutdated(const std::string& addonId)
+{
+  if (!IsStarted() || CSettings::Get().GetInt(CSettings::SETTING_GENERAL_ADDONUPDATES) != 0)
+    return;
+  CScopedLock lock(m_critSection);
+  m_outdatedAddons.push_back(addonId);
+}
+
+bool CPVRManager::UpgradeOutdatedAddons()
+{
+  const char* function = "PVR::CPVRManager::UpgradeOutdatedAddons";
+  std::vector<std::string> outdated;
+  {
+    CScopedLock lock(m_critSection);
+    if (m_outdatedAddons.empty())
+      return true;
+    for (const std::string& id : m_outdatedAddons)
+      if (!MayReplaceAddon(id))
+        return true;
+    outdated = m_outdatedAddons;
+  }
+  // A Start or Stop running now owns the manager: try again on a later
+  // pass rather than restart under its feet.
+  std::unique_lock<std::recursive_mutex> startStop(m_startStop, std::try_to_lock);
+  if (!startStop.owns_lock())
+    return true;
+  CLog::Log(LOGINFO, "PVR - upgrading outdated add-ons");
+  SetState(PVRManagerState::Interrupted);
+  EPG::CEpgContainer::GetInstance().Stop();
+  StopGUIInfo();
+  StopClientsThread();
+  Cleanup();
+
+  // The clients are gone, so each install is free to replace its add-on.
+  for (const std::string& id : outdated)
+  {
+    CLog::Log(LOGINFO, "PVR - updating add-on '%s'", id.c_str());
+    if (!CAddonInstaller::GetInstance().InstallLatest(id, false, false))
+      CLog::Log(LOGERROR, "PVR - %s - could not update add-on '%s'", function, id.c_str());
+  }
+
+  CLog::Log(LOGINFO, "PVRManager - %s - restarting the PVR manager", function);
+  {
+    CScopedLock lock(m_critSection);
+    ResetState();
+    SetState(PVRManagerState::Starting);
+    if (m_database == nullptr)
+      m_database = std::make_shared<CPVRDatabase>();
+    m_database->Open();
+  }
+  while (!Load() && GetState() == PVRManagerState::Starting)
+  {
+    CLog::Log(LOGERROR, "PVRManager - %s - failed to load PVR data, retrying", function);
+    StopGUIInfo();
+    StopClientsThread();
+    Cleanup();
+    Sleep(1000);
+  }
+  if (GetState() != PVRManagerState::Starting)
+    return false;
+  SetState(PVRManagerState::Started);
+  GetServices<PVRGUIServices>()->attachObservers();
+  EPG::CEpgContainer::GetInstance().Start(true);
+  CLog::Log(LOGDEBUG, "PVRManager - %s - restarted", function);
+  return true;
 }
 
 } // namespace PVR

@@ -152,6 +152,18 @@ bool CAddonInstallJob::DoWork()
   SetProgress(0);
   SetText(Localized(24058));
 
+  // The installed add-on may be in use and refuse to be replaced now; it
+  // then takes the update later itself, so this is no failure to report.
+  AddonPtr current;
+  if (CAddonMgr::GetInstance().GetAddon(id, current, ADDON_UNKNOWN, false) && current &&
+      !current->CanInstall())
+  {
+    CLog::Log(LOGINFO, "CAddonInstallJob[%s]: in use, the update waits until it is free",
+              id.c_str());
+    MarkFinished();
+    return false;
+  }
+
   std::pair<std::string, std::string> failed;
   if (!CAddonInstaller::GetInstance().VerifyDependencies(m_addon, failed))
   {

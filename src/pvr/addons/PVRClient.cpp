@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/LocalizeStrings.h"
+#include "pvr/PVRManager.h"
 #include "pvr/addons/AddonCallbacksPVR.h"
 #include "pvr/addons/PVRListTarget.h"
 #include "settings/AdvancedSettings.h"
@@ -254,6 +255,15 @@ bool CPVRClient::Guarded(const char* name, Call&& call) const
   {
     LogException("unknown", name);
   }
+  return false;
+}
+
+bool CPVRClient::CanInstall()
+{
+  CPVRManager* manager = CPVRManager::Existing();
+  if (manager == nullptr || manager->MayReplaceAddon(ID()))
+    return true;
+  manager->FlagOutdated(ID());
   return false;
 }
 

@@ -66,6 +66,9 @@ public:
   void Destroy();
   bool DllLoaded() const;
   bool CheckAPIVersion() override;
+  // Refused while live TV uses the add-on; the manager then installs the
+  // update itself once nothing does.
+  bool CanInstall() override;
 
   bool IsReady() const { return m_bReadyToUse; }
   int GetID() const { return m_iClientId; }

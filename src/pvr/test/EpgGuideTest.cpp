@@ -2,9 +2,13 @@
 // shipped File TV back-end, its container's thread fetching guide.xml and
 // writing "Epg", compared with what the XMLTV tools read from the same file.
 #include "addons/AddonMgr.h"
+#include "addons/repository/AddonInstaller.h"
 #include "database/DatabaseManager.h"
 #include "database/test/SqliteTool.h"
 #include "pvr/PVRManager.h"
+#include "pvr/addons/PVRClients.h"
+#include "pvr/channels/PVRChannelGroupInternal.h"
+#include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgServices.h"
@@ -323,6 +327,123 @@ TEST_F(EpgGuideTest, PlaybackInterruptsAPassThatRetriesLater)
   // Playback ends: the retry fetches the rest.
   stopped = true;
   EXPECT_TRUE(testsupport::Eventually([&] { return filled() == 4; }, 60s));
+}
+
+// The back-end's update while it plays: the installer asks and is refused,
+// the manager remembers it (unless updates are not automatic) and, once
+// nothing plays, stops live TV, installs and starts it again.
+class PVRAddonUpgradeTest : public EpgGuideTest
+{
+protected:
+  // Every channel plays one short file.
+  void SetUp() override
+  {
+    EpgGuideTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "testsrc2=s=160x120:r=25:d=10", "-c:v", "mpeg2video", "-f",
+                                       "mpegts", (m_source / "c.ts").string()}));
+    std::ifstream in(m_source / "lineup.xml");
+    std::string lineup((std::istreambuf_iterator<char>(in)), {});
+    for (size_t at = lineup.find("/>"); at != std::string::npos; at = lineup.find("/>", at + 14))
+      lineup.insert(at, " file=\"c.ts\"");
+    std::ofstream(m_source / "lineup.xml", std::ios::trunc) << lineup;
+  }
+
+  // A package of the installed add-on at a higher version.
+  std::string NewerPackage()
+  {
+    const std::string package = (Temp() / "pvr.pemtar.filetv-9.0.0.zip").string();
+    const std::string folder =
+        (fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv").string();
+    EXPECT_EQ(0, testsupport::RunTool(
+                     {"/usr/bin/python3", "-c",
+                      "import os, re, sys, zipfile\n"
+                      "src, out = sys.argv[1], sys.argv[2]\n"
+                      "with zipfile.ZipFile(out, 'w') as z:\n"
+                      "  for root, _, files in os.walk(src):\n"
+                      "    for f in files:\n"
+                      "      p = os.path.join(root, f)\n"
+                      "      name = 'pvr.pemtar.filetv/' + os.path.relpath(p, src)\n"
+                      "      if f == 'addon.xml':\n"
+                      "        text = open(p).read()\n"
+                      "        z.writestr(name, re.sub(r'(<addon[^>]*version=\")[^\"]*', "
+                      "r'\\g<1>9.0.0', text, 1))\n"
+                      "      else:\n"
+                      "        z.write(p, name)\n",
+                      folder, package}));
+    return package;
+  }
+
+  static bool Play(bool on)
+  {
+    PVR::CPVRManager& manager = PVR::CPVRManager::GetInstance();
+    const auto clients = manager.ClientsRef();
+    if (clients == nullptr)
+      return false;
+    if (!on)
+    {
+      clients->CloseStream();
+      return !manager.IsPlaying();
+    }
+    const auto groups = manager.ChannelGroupsRef();
+    const auto all = groups != nullptr ? groups->AllChannelsGroupTV() : nullptr;
+    if (all == nullptr || all->Size() == 0)
+      return false;
+    return clients->OpenStream(all->SortedMembers().front().channel) && manager.IsPlaying();
+  }
+
+  static bool CanInstall()
+  {
+    ADDON::AddonPtr addon;
+    return ADDON::CAddonMgr::GetInstance().GetAddon("pvr.pemtar.filetv", addon) && addon &&
+           addon->CanInstall();
+  }
+};
+
+TEST_F(PVRAddonUpgradeTest, AnUpdateRefusedWhilePlayingIsInstalledOnceNothingPlays)
+{
+  StartManager();
+  ASSERT_TRUE(CanInstall());
+
+  // Updates by hand: refused while playing, never remembered.
+  CSettings::Get().SetInt(CSettings::SETTING_GENERAL_ADDONUPDATES, 1);
+  ASSERT_TRUE(Play(true)) << m_log.Text();
+  EXPECT_FALSE(CanInstall());
+  ASSERT_TRUE(Play(false));
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(m_log.Has("PVR - upgrading outdated add-ons"));
+
+  // Automatic updates: the installer's job is refused and the manager takes
+  // the update on once the stream closes.
+  CSettings::Get().SetInt(CSettings::SETTING_GENERAL_ADDONUPDATES, 0);
+  ASSERT_TRUE(Play(true));
+  ASSERT_TRUE(CAddonInstaller::GetInstance().InstallFromArchive(NewerPackage()));
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return m_log.Has("CAddonInstallJob[pvr.pemtar.filetv]: in use, the update waits"); },
+      20s))
+      << m_log.Text();
+  EXPECT_TRUE(testsupport::Eventually(
+      [] { return !CAddonInstaller::GetInstance().HasJobFor("pvr.pemtar.filetv"); }, 20s));
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(m_log.Has("PVR - upgrading outdated add-ons"));
+  EXPECT_TRUE(PVR::CPVRManager::GetInstance().IsStarted());
+
+  ASSERT_TRUE(Play(false));
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return m_log.Has("PVR - updating add-on 'pvr.pemtar.filetv'"); }, 20s))
+      << m_log.Text();
+  // No repository offers it, so the old add-on comes back.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return m_log.Has("restarting the PVR manager") &&
+               PVR::CPVRManager::GetInstance().IsStarted();
+      },
+      30s))
+      << m_log.Text();
+  EXPECT_TRUE(m_log.Has("could not update add-on 'pvr.pemtar.filetv'"));
+  EXPECT_TRUE(CanInstall());
 }
 
 } // namespace
