@@ -31,6 +31,7 @@
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "testsupport/UPnPServerServices.h"
 #include "testsupport/VfsWiring.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
@@ -114,20 +115,8 @@ public:
     CSpecialPaths::SetProfilePath((base / "profile").string() + "/");
     CSpecialPaths::SetHomePath((base / "home").string() + "/");
     CSpecialPaths::SetTempPath((base / "temp").string() + "/");
-    SettingsComponents components;
-    CNetworkServices::AddToComponents(components);
-    CUPnPSettings::AddToComponents(components);
-    CSettings::SetComponents(components);
-    if (!CSettings::Get().Initialize())
+    if (!testsupport::StartUPnPServerServices())
       return;
-    CSettings::Get().SetLoaded();
-    WireServices();
-    CAdvancedSettings::GetInstance().Initialize();
-    XFILE::CSourcesDirectory::Register();
-    XFILE::CLibraryDirectory::Register();
-    XFILE::CVideoDatabaseDirectory::Register();
-    NETWORK::CreateNetwork();
-    CDatabaseManager::GetInstance().Initialize(false);
     Write(base / "master/upnpserver.xml", "<upnpserver><MaxReturnedItems>" +
                                               std::to_string(Movies) +
                                               "</MaxReturnedItems></upnpserver>");
@@ -151,17 +140,7 @@ public:
                 std::to_string(std::atoi(settings.c_str() + at + 6)) + "/ContentDirectory/control";
   }
 
-  ~CServerSide()
-  {
-    if (!CSettings::Get().IsInitialized())
-      return;
-    CNetworkServices::GetInstance().Stop(true);
-    UPNP::CUPnP::ReleaseInstance(true);
-    CDatabaseManager::GetInstance().Deinitialize();
-    NETWORK::DeleteNetwork();
-    CSettings::Get().Uninitialize();
-    CSettings::SetComponents({});
-  }
+  ~CServerSide() { testsupport::StopUPnPServerServices(); }
 
   bool Ready() const { return !m_control.empty(); }
   const std::string& Control() const { return m_control; }

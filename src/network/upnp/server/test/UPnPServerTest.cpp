@@ -24,6 +24,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ToolRunner.h"
+#include "testsupport/UPnPServerServices.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
@@ -130,20 +131,7 @@ protected:
     for (const char* folder : {"settings", "library"})
       std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / folder,
                                                 Path(std::string("vrin/system/") + folder));
-    SettingsComponents components;
-    CNetworkServices::AddToComponents(components);
-    CUPnPSettings::AddToComponents(components);
-    CSettings::SetComponents(components);
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
-    WireServices();
-    // The extensions and the protocols the process entry sets up.
-    CAdvancedSettings::GetInstance().Initialize();
-    XFILE::CSourcesDirectory::Register();
-    XFILE::CLibraryDirectory::Register();
-    XFILE::CVideoDatabaseDirectory::Register();
-    NETWORK::CreateNetwork();
-    CDatabaseManager::GetInstance().Initialize(false);
+    ASSERT_TRUE(testsupport::StartUPnPServerServices());
     Write("master/upnpserver.xml", "<upnpserver><MaxReturnedItems>30</MaxReturnedItems>"
                                    "</upnpserver>");
     FillLibrary();
@@ -165,15 +153,7 @@ protected:
 
   void TearDown() override
   {
-    if (CSettings::Get().IsInitialized())
-    {
-      CNetworkServices::GetInstance().Stop(true);
-      CUPnP::ReleaseInstance(true);
-      CDatabaseManager::GetInstance().Deinitialize();
-      NETWORK::DeleteNetwork();
-      CSettings::Get().Uninitialize();
-    }
-    CSettings::SetComponents({});
+    testsupport::StopUPnPServerServices();
     if (m_saved >= 0)
     {
       setns(m_saved, CLONE_NEWNET);
