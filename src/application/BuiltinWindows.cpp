@@ -48,6 +48,7 @@
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
+#include "pvr/windows/GUIDialogPVRTimerSettings.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
@@ -264,6 +265,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new PVR::CGUIWindowPVRChannels(false));
   manager.Add(new PVR::CGUIWindowPVRChannels(true));
   manager.Add(new PVR::CGUIDialogPVRRadioRDSInfo());
+  manager.Add(new PVR::CGUIDialogPVRTimerSettings());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -653,20 +653,21 @@ void CGUIDialogPVRTimerSettings::DaysFiller(const CSetting* setting, IntegerSett
   }
   list.clear();
   const std::string& id = setting->GetId();
+  const auto& tag = dialog->m_tag;
   CDateTime own;
   const CDateTime* edited = &dialog->m_endLocal;
   if (id == SettingFirstDay)
   {
-    own = LocalFromUtc(dialog->m_tag->FirstDayUtc());
+    own = tag != nullptr ? LocalFromUtc(tag->FirstDayUtc()) : CDateTime();
     edited = &dialog->m_firstDayLocal;
   }
   else if (id == SettingStartDay)
   {
-    own = dialog->m_tag->StartLocal();
+    own = tag != nullptr ? tag->StartLocal() : CDateTime();
     edited = &dialog->m_startLocal;
   }
-  else
-    own = dialog->m_tag->EndLocal();
+  else if (tag != nullptr)
+    own = tag->EndLocal();
   list = DayOptions(CDateTime::GetCurrentDateTime(), own);
   current = DateToIndex(*edited);
 }
