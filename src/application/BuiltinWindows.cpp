@@ -50,6 +50,7 @@
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
 #include "pvr/windows/GUIDialogPVRTimerSettings.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
+#include "pvr/windows/GUIWindowPVRTimers.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
@@ -266,6 +267,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new PVR::CGUIWindowPVRChannels(true));
   manager.Add(new PVR::CGUIDialogPVRRadioRDSInfo());
   manager.Add(new PVR::CGUIDialogPVRTimerSettings());
+  manager.Add(new PVR::CGUIWindowPVRTimers(false));
+  manager.Add(new PVR::CGUIWindowPVRTimers(true));
 }
 
 void Destroy(CGUIWindowManager& manager)
