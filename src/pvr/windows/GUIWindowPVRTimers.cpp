@@ -134,6 +134,8 @@ void CGUIWindowPVRTimers::OnPrepareFileItems(CFileItemList& items)
       continue;
     const auto& timer = item->GetPVRTimerInfoTag();
     item->SetProperty("channel", timer->LinkedChannelName());
+    // The view's masks take both labels; the summary keeps its own place.
+    item->SetProperty("summary", timer->Summary());
     if (groupedRoot && timer->IsRepeating())
       item->m_bIsFolder = true;
   }
