@@ -50,6 +50,7 @@
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
 #include "pvr/windows/GUIDialogPVRTimerSettings.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
+#include "pvr/windows/GUIWindowPVRRecordings.h"
 #include "pvr/windows/GUIWindowPVRTimers.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
@@ -269,6 +270,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new PVR::CGUIDialogPVRTimerSettings());
   manager.Add(new PVR::CGUIWindowPVRTimers(false));
   manager.Add(new PVR::CGUIWindowPVRTimers(true));
+  manager.Add(new PVR::CGUIWindowPVRRecordings(false));
+  manager.Add(new PVR::CGUIWindowPVRRecordings(true));
 }
 
 void Destroy(CGUIWindowManager& manager)
