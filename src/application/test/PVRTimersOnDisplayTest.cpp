@@ -1,9 +1,10 @@
-// Timers in the built program as a user makes them: the TV timers window's
-// first item opens the timer settings dialog, where the keys choose the
-// manual repeating type, channel 2, Monday, Wednesday and Friday and the
-// times 20:15 to 21:00; confirming stores the rule in the File TV
-// back-end, named after its channel, and the window lists it with its
-// summary.
+// Timers and recordings in the built program as a user meets them: the TV
+// timers window's first item opens the timer settings dialog, where the
+// keys choose the manual repeating type, channel 2, Monday, Wednesday and
+// Friday and the times 20:15 to 21:00; confirming stores the rule in the
+// File TV back-end, named after its channel, and the window lists it with
+// its summary. The TV recordings window lists a recording, plays it, and
+// once stopped offers to resume it.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -69,8 +70,9 @@ protected:
     PlaybackOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (!testsupport::HaveTool("sqlite3"))
-      GTEST_SKIP() << "sqlite3 is not installed";
+    for (const char* tool : {"sqlite3", "ffmpeg"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
     if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
       GTEST_SKIP() << "the build has not assembled File TV";
     fs::create_directories(Shots);
@@ -126,6 +128,25 @@ protected:
     std::this_thread::sleep_for(800ms);
   }
 
+  // File TV on the test's folder with live TV on, a key for the window and
+  // JSON-RPC on a port of the test's.
+  void Start(const std::string& window)
+  {
+    ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                         Command({"--test", m_root.Path("none.mkv")}),
+                                         m_root.Path("tv")));
+    ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+    // After the first start, which writes its own.
+    m_port = testsupport::FreeLoopbackPort();
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><jsonrpc><tcpport>" + std::to_string(m_port) +
+                               "</tcpport></jsonrpc><video><ignoresecondsatstart>0"
+                               "</ignoresecondsatstart></video></advancedsettings>");
+    testsupport::WriteFile(UserData() / "keymaps/window.xml",
+                           "<keymap><global><keyboard><f5>ActivateWindow(" + window +
+                               ")</f5></keyboard></global></keymap>");
+  }
+
   int m_port = 0;
 };
 
@@ -134,18 +155,7 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
   fs::create_directories(m_root / "tv");
   m_root.Write("tv/lineup.xml", "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/>"
                                 "<channel id=\"c2\" name=\"Channel 2\" number=\"2\"/></lineup>");
-  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
-                                       Command({"--test", m_root.Path("none.mkv")}),
-                                       m_root.Path("tv")));
-  // After the first start, which writes its own.
-  m_port = testsupport::FreeLoopbackPort();
-  testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                         "<advancedsettings><jsonrpc><tcpport>" + std::to_string(m_port) +
-                             "</tcpport></jsonrpc></advancedsettings>");
-  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
-  testsupport::WriteFile(UserData() / "keymaps/timers.xml",
-                         "<keymap><global><keyboard><f5>ActivateWindow(TVTimers)</f5></keyboard>"
-                         "</global></keymap>");
+  ASSERT_NO_FATAL_FAILURE(Start("TVTimers"));
 
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
@@ -209,6 +219,57 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
   EXPECT_NE(std::string::npos, summary.find(" to ")) << summary;
   Capture(m_xvfb.Display(), Shots / "timers.png");
 
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
+}
+
+TEST_F(PVRTimersOnDisplayTest, ARecordingIsListedPlayedAndOffersToResume)
+{
+  fs::create_directories(m_root / "tv/recordings");
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>");
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/recordings/news.ts"), 60));
+  m_root.Write("tv/recordings/news.xml",
+               "<recording><title>Evening News</title><channel>Channel 1</channel>"
+               "<start>20270105100000 +0000</start><duration>60</duration>"
+               "<playcount>0</playcount><lastposition>0</lastposition></recording>");
+  ASSERT_NO_FATAL_FAILURE(Start("TVRecordings"));
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(LabelIs("Container.ListItem.Label", "Evening News", 30s))
+      << Label("Container.NumItems") << Log();
+  EXPECT_EQ("Channel 1", Label("Container.ListItem.Property(channel)"));
+  Capture(m_xvfb.Display(), Shots / "recordings.png");
+
+  // Without a position it plays at once, without asking.
+  Key("Return");
+  ASSERT_TRUE(LogShows("playback has started on recording", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 30s)) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "------ Window Init (DialogContextMenu.xml) ------"));
+  std::this_thread::sleep_for(8s);
+  Key("x");
+  const fs::path sidecar = m_root / "tv/recordings/news.xml";
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(sidecar).find("<lastposition>0<") == std::string::npos; }, 20s))
+      << ReadFile(sidecar) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 2, 30s)) << Log();
+
+  // Now it asks: resume (first) or from the start; resuming plays again.
+  std::this_thread::sleep_for(1s);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 1, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), Shots / "resume.png");
+  Key("Return");
+  ASSERT_TRUE(LogShows("playback has started on recording", 2, 30s)) << Log();
+  Key("x");
   Key("ctrl+q");
   ASSERT_EQ(0, program.Wait(90s)) << Log();
 }
