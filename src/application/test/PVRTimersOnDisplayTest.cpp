@@ -3,8 +3,8 @@
 // keys choose the manual repeating type, channel 2, Monday, Wednesday and
 // Friday and the times 20:15 to 21:00; confirming stores the rule in the
 // File TV back-end, named after its channel, and the window lists it with
-// its summary. The TV recordings window lists a recording, plays it, and
-// once stopped offers to resume it.
+// its summary in the region's time format. The TV recordings window lists a recording, plays it,
+// and once stopped offers to resume it.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -156,6 +156,13 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
   m_root.Write("tv/lineup.xml", "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/>"
                                 "<channel id=\"c2\" name=\"Channel 2\" number=\"2\"/></lineup>");
   ASSERT_NO_FATAL_FAILURE(Start("TVTimers"));
+  // A region with 12-hour times: the dialog and the summary follow it.
+  std::string settings = ReadFile(UserData() / "guisettings.xml");
+  const size_t country = settings.find("<country");
+  ASSERT_NE(std::string::npos, country) << settings;
+  settings.replace(country, settings.find("</country>", country) + 10 - country,
+                   "<country>USA</country>");
+  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
 
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
@@ -215,8 +222,7 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
   EXPECT_EQ("Channel 2", Label("Container.ListItemAbsolute(1).Label"));
   // The summary the timer record makes: its days and times.
   const std::string summary = Label("Container.ListItemAbsolute(1).Property(summary)");
-  EXPECT_EQ(0u, summary.find("Mo-We-Fr from ")) << summary;
-  EXPECT_NE(std::string::npos, summary.find(" to ")) << summary;
+  EXPECT_EQ("Mo-We-Fr from 8:15 PM to 9:00 PM", summary);
   Capture(m_xvfb.Display(), Shots / "timers.png");
 
   Key("ctrl+q");
