@@ -3,8 +3,9 @@
 // keys choose the manual repeating type, channel 2, Monday, Wednesday and
 // Friday and the times 20:15 to 21:00; confirming stores the rule in the
 // File TV back-end, named after its channel, and the window lists it with
-// its summary in the region's time format. The TV recordings window lists a recording, plays it,
-// and once stopped offers to resume it.
+// its summary in the region's time format; in the grouped layout the rule
+// is a folder that info edits. The TV recordings window lists a
+// recording, plays it, and once stopped offers to resume it.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -87,20 +88,24 @@ protected:
   {
     return testsupport::Eventually([&] { return Label(info) == value; }, limit);
   }
-  // Presses Down until the control has the focus; false after ten presses.
-  bool DownTo(int control)
+  bool Bool(const std::string& condition)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port,
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
+         condition + "\"]}}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
+  }
+  // Presses the key until the control has the focus; false after ten presses.
+  bool MoveTo(int control, const std::string& key = "Down")
   {
     const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
     for (int i = 0; i < 10; ++i)
     {
-      const CVariant replies = apptest::RunJsonRpcClient(
-          "calls", m_port,
-          {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
-           focused + "\"]}}"},
-          m_root.Path("requests.json"));
-      if (apptest::Json(replies[0u].asString())["result"][focused].asBoolean())
+      if (Bool(focused))
         return true;
-      Key("Down");
+      Key(key);
       std::this_thread::sleep_for(300ms);
     }
     return false;
@@ -204,7 +209,7 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
   Key("Down");
   ASSERT_NO_FATAL_FAILURE(EnterTime("2100", 2));
   Capture(m_xvfb.Display(), Shots / "dialog.png");
-  ASSERT_TRUE(DownTo(28)) << Log();
+  ASSERT_TRUE(MoveTo(28)) << Log();
   Key("Return");
 
   const fs::path file = UserData() / "addon_data/pvr.pemtar.filetv/timers.txt";
@@ -224,6 +229,28 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
   const std::string summary = Label("Container.ListItemAbsolute(1).Property(summary)");
   EXPECT_EQ("Mo-We-Fr from 8:15 PM to 9:00 PM", summary);
   Capture(m_xvfb.Display(), Shots / "timers.png");
+
+  // The grouped layout shows the rule as a folder; info on it edits the
+  // rule, and cancelling the dialog leaves the back-end's file alone.
+  const std::string before = ReadFile(file);
+  ASSERT_TRUE(MoveTo(28, "Up")) << Log();
+  ASSERT_TRUE(MoveTo(8, "Right")) << Log();
+  Key("Return");
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Bool("Container.ListItemAbsolute(1).IsFolder"); }, 20s))
+      << Label("Container.FolderPath");
+  EXPECT_EQ("Channel 2", Label("Container.ListItemAbsolute(1).Label"));
+  ASSERT_TRUE(MoveTo(50)) << Log();
+  Key("Down");
+  ASSERT_TRUE(LabelIs("Container.ListItem.Label", "Channel 2"));
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRTimerSettings.xml) ------", 2, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRTimerSettings.xml) ------", 2, 20s))
+      << Log();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(before, ReadFile(file));
 
   Key("ctrl+q");
   ASSERT_EQ(0, program.Wait(90s)) << Log();
