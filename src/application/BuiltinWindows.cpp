@@ -48,7 +48,10 @@
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
+#include "pvr/windows/GUIDialogPVRTimerSettings.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
+#include "pvr/windows/GUIWindowPVRRecordings.h"
+#include "pvr/windows/GUIWindowPVRTimers.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
@@ -264,6 +267,11 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new PVR::CGUIWindowPVRChannels(false));
   manager.Add(new PVR::CGUIWindowPVRChannels(true));
   manager.Add(new PVR::CGUIDialogPVRRadioRDSInfo());
+  manager.Add(new PVR::CGUIDialogPVRTimerSettings());
+  manager.Add(new PVR::CGUIWindowPVRTimers(false));
+  manager.Add(new PVR::CGUIWindowPVRTimers(true));
+  manager.Add(new PVR::CGUIWindowPVRRecordings(false));
+  manager.Add(new PVR::CGUIWindowPVRRecordings(true));
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -6,6 +6,7 @@
 
 #include "application/test/PlaybackOnDisplay.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,16 @@ inline void EnableFileTv(const fs::path& installAddons, const fs::path& userData
   fs::create_directories(userData / "addon_data/pvr.pemtar.filetv");
   testsupport::WriteFile(userData / "addon_data/pvr.pemtar.filetv/settings.xml",
                          "<settings><setting id=\"source\" value=\"" + source + "\"/></settings>");
+}
+
+// The back-end's id of a lineup channel id (FNV-1a, 31 bits, never 0).
+inline uint32_t FileTvChannelUid(const std::string& id)
+{
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : id)
+    hash = (hash ^ c) * 16777619u;
+  hash &= 0x7FFFFFFFu;
+  return hash == 0 ? 1 : hash;
 }
 
 // Live TV on or off in the user's settings file.

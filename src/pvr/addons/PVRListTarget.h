@@ -17,11 +17,14 @@ std::string RecordText(const char (&field)[N])
 }
 
 // Writes a program text into a record's field, cut to leave room for the
-// terminator.
+// terminator and never inside a UTF-8 character.
 template<size_t N>
 void SetRecordText(char (&field)[N], const std::string& text)
 {
-  const size_t length = text.size() < N - 1 ? text.size() : N - 1;
+  size_t length = text.size() < N - 1 ? text.size() : N - 1;
+  if (length < text.size())
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+      --length;
   std::memcpy(field, text.data(), length);
   field[length] = '\0';
 }

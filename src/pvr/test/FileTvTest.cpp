@@ -465,6 +465,22 @@ TEST_F(FileTvDataTest, RecordingsTrashAndTimers)
   EXPECT_EQ(PVR_RESULT_OK, client->DeleteTimer(timers.timers[0], false));
   EXPECT_EQ(1, client->GetTimersAmount());
   EXPECT_TRUE(std::filesystem::exists(UserFolder("pvr.pemtar.filetv") / "timers.txt"));
+  // A rule keeps its weekdays, and a title that looks like them stays a title.
+  PVR_TIMER_INFO rule = timer;
+  rule.iTimerType = 3;
+  rule.iWeekdays = 0x15;
+  PVR::SetRecordText(rule.strTitle, "Evening");
+  EXPECT_EQ(PVR_RESULT_OK, client->AddTimer(rule));
+  PVR::SetRecordText(timer.strTitle, "weekdays=3 Evening");
+  EXPECT_EQ(PVR_RESULT_OK, client->AddTimer(timer));
+  pvrtest::CListCollector rules;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetTimers(rules));
+  ASSERT_EQ(3u, rules.timers.size());
+  EXPECT_EQ(0u, rules.timers[0].iWeekdays);
+  EXPECT_EQ(0x15u, rules.timers[1].iWeekdays);
+  EXPECT_EQ("Evening", PVR::RecordText(rules.timers[1].strTitle));
+  EXPECT_EQ(0u, rules.timers[2].iWeekdays);
+  EXPECT_EQ("weekdays=3 Evening", PVR::RecordText(rules.timers[2].strTitle));
 
   // Its two menu hooks: one for every item, one for guide entries.
   ASSERT_EQ(2u, client->GetMenuHooks().size());

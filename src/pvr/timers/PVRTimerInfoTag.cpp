@@ -885,4 +885,127 @@ void CPVRTimerInfoTag::SetSummary(const std::string& summary)
   m_strSummary = summary;
 }
 
+bool CPVRTimerInfoTag::EndAnyTime() const
+{
+  CScopedLock lock(m_critSection);
+  return m_bEndAnyTime;
+}
+
+std::string CPVRTimerInfoTag::EpgSearchString() const
+{
+  CScopedLock lock(m_critSection);
+  return m_strEpgSearchString;
+}
+
+bool CPVRTimerInfoTag::FullTextEpgSearch() const
+{
+  CScopedLock lock(m_critSection);
+  return m_bFullTextEpgSearch;
+}
+
+std::string CPVRTimerInfoTag::Directory() const
+{
+  CScopedLock lock(m_critSection);
+  return m_strDirectory;
+}
+
+unsigned int CPVRTimerInfoTag::MarginEnd() const
+{
+  CScopedLock lock(m_critSection);
+  return m_iMarginEnd;
+}
+
+int CPVRTimerInfoTag::Priority() const
+{
+  CScopedLock lock(m_critSection);
+  return m_iPriority;
+}
+
+int CPVRTimerInfoTag::Lifetime() const
+{
+  CScopedLock lock(m_critSection);
+  return m_iLifetime;
+}
+
+int CPVRTimerInfoTag::MaxRecordings() const
+{
+  CScopedLock lock(m_critSection);
+  return m_iMaxRecordings;
+}
+
+unsigned int CPVRTimerInfoTag::PreventDupEpisodes() const
+{
+  CScopedLock lock(m_critSection);
+  return m_iPreventDupEpisodes;
+}
+
+unsigned int CPVRTimerInfoTag::RecordingGroup() const
+{
+  CScopedLock lock(m_critSection);
+  return m_iRecordingGroup;
+}
+
+void CPVRTimerInfoTag::SetEpgSearch(const std::string& text, bool fullText)
+{
+  CScopedLock lock(m_critSection);
+  m_strEpgSearchString = text;
+  m_bFullTextEpgSearch = fullText;
+}
+
+void CPVRTimerInfoTag::SetDirectory(const std::string& directory)
+{
+  CScopedLock lock(m_critSection);
+  m_strDirectory = directory;
+}
+
+void CPVRTimerInfoTag::SetMarginEnd(unsigned int minutes)
+{
+  CScopedLock lock(m_critSection);
+  m_iMarginEnd = minutes;
+}
+
+void CPVRTimerInfoTag::SetPriority(int priority)
+{
+  CScopedLock lock(m_critSection);
+  m_iPriority = priority;
+}
+
+void CPVRTimerInfoTag::SetLifetime(int lifetime)
+{
+  CScopedLock lock(m_critSection);
+  m_iLifetime = lifetime;
+}
+
+void CPVRTimerInfoTag::SetMaxRecordings(int count)
+{
+  CScopedLock lock(m_critSection);
+  m_iMaxRecordings = count;
+}
+
+void CPVRTimerInfoTag::SetPreventDupEpisodes(unsigned int rule)
+{
+  CScopedLock lock(m_critSection);
+  m_iPreventDupEpisodes = rule;
+}
+
+void CPVRTimerInfoTag::SetRecordingGroup(unsigned int group)
+{
+  CScopedLock lock(m_critSection);
+  m_iRecordingGroup = group;
+}
+
+void CPVRTimerInfoTag::SetFirstDayUtc(const CDateTime& day)
+{
+  CScopedLock lock(m_critSection);
+  m_firstDay = day;
+}
+
+void CPVRTimerInfoTag::SetChannelUid(int channelUid, int clientId)
+{
+  CScopedLock lock(m_critSection);
+  m_iClientChannelUid = channelUid;
+  m_iClientId = clientId;
+  m_channel.reset();
+}
+
 } // namespace PVR

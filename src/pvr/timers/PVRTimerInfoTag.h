@@ -133,6 +133,29 @@ public:
   void SetClientIndex(unsigned int index);
   void SetSummary(const std::string& summary);
 
+  // The fields the timer settings dialog edits.
+  bool EndAnyTime() const;
+  std::string EpgSearchString() const;
+  bool FullTextEpgSearch() const;
+  std::string Directory() const;
+  unsigned int MarginEnd() const;
+  int Priority() const;
+  int Lifetime() const;
+  int MaxRecordings() const;
+  unsigned int PreventDupEpisodes() const;
+  unsigned int RecordingGroup() const;
+  void SetEpgSearch(const std::string& text, bool fullText);
+  void SetDirectory(const std::string& directory);
+  void SetMarginEnd(unsigned int minutes);
+  void SetPriority(int priority);
+  void SetLifetime(int lifetime);
+  void SetMaxRecordings(int count);
+  void SetPreventDupEpisodes(unsigned int rule);
+  void SetRecordingGroup(unsigned int group);
+  void SetFirstDayUtc(const CDateTime& day);
+  // A channel that is not (or no longer) known: only its ids, unlinked.
+  void SetChannelUid(int channelUid, int clientId);
+
 private:
   bool Repeating() const;
 

@@ -31,6 +31,7 @@
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "pvr/timers/PVRTimerType.h"
 #include "pvr/timers/PVRTimers.h"
+#include "pvr/windows/GUIDialogPVRTimerSettings.h"
 #include "pvr/windows/GUIWindowPVRBase.h"
 #include "pvr/windows/PVRWindowsServices.h"
 #include "settings/MediaSettings.h"
@@ -346,9 +347,13 @@ bool CGUIWindowPVRBase::RefreshChannelEpg(const CFileItem& item)
 
 bool CGUIWindowPVRBase::EditTimerSettings(CFileItem& item)
 {
-  // The timer settings dialog does not exist yet: nothing is confirmed.
-  (void)item;
-  return false;
+  auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogPVRTimerSettings>(
+      WindowDialogPvrTimerSetting);
+  if (dialog == nullptr || !item.HasPVRTimerInfoTag())
+    return false;
+  dialog->SetTimer(item);
+  dialog->Open();
+  return dialog->WasConfirmed();
 }
 
 bool CGUIWindowPVRBase::ScheduleRecording(const CFileItem& item, bool withSettings)

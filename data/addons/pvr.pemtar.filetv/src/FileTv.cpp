@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -259,7 +260,10 @@ std::string TimersFile()
   return g_profile + "/timers.txt";
 }
 
-// One timer a line: index, channel, start, end, type, state, title.
+// One timer a line: index, channel, start, end, type, state, the weekdays
+// of a rule as "weekdays=<mask>" (left out for other timers), title.
+constexpr const char* WeekdaysField = "weekdays=";
+
 std::vector<PVR_TIMER_INFO> ReadTimers()
 {
   std::vector<PVR_TIMER_INFO> timers;
@@ -274,6 +278,13 @@ std::vector<PVR_TIMER_INFO> ReadTimers()
           timer.endTime >> timer.iTimerType >> timer.state))
       continue;
     std::getline(fields >> std::ws, title);
+    if (title.rfind(WeekdaysField, 0) == 0)
+    {
+      const size_t end = title.find(' ');
+      timer.iWeekdays = static_cast<uint32_t>(
+          std::strtoul(title.substr(std::strlen(WeekdaysField), end).c_str(), nullptr, 10));
+      title = end == std::string::npos ? std::string() : title.substr(end + 1);
+    }
     std::snprintf(timer.strTitle, sizeof(timer.strTitle), "%s", title.c_str());
     timers.push_back(timer);
   }
@@ -288,7 +299,11 @@ bool WriteTimers(const std::vector<PVR_TIMER_INFO>& timers)
     std::string title(timer.strTitle, strnlen(timer.strTitle, sizeof(timer.strTitle)));
     std::replace(title.begin(), title.end(), '\n', ' ');
     out << timer.iClientIndex << ' ' << timer.iClientChannelUid << ' ' << timer.startTime << ' '
-        << timer.endTime << ' ' << timer.iTimerType << ' ' << timer.state << ' ' << title << '\n';
+        << timer.endTime << ' ' << timer.iTimerType << ' ' << timer.state << ' ';
+    // Also for a title that starts like the field, so it reads back whole.
+    if (timer.iWeekdays != 0 || title.rfind(WeekdaysField, 0) == 0)
+      out << WeekdaysField << timer.iWeekdays << ' ';
+    out << title << '\n';
   }
   return filetv::WriteAtomically(TimersFile(), out.str());
 }

@@ -1,0 +1,310 @@
+// Timers and recordings in the built program as a user meets them: the TV
+// timers window's first item opens the timer settings dialog, where the
+// keys choose the manual repeating type, channel 2, Monday, Wednesday and
+// Friday and the times 20:15 to 21:00; confirming stores the rule in the
+// File TV back-end, named after its channel, and the window lists it with
+// its summary in the region's time format; in the grouped layout the rule
+// is a folder that info edits. The TV recordings window lists a
+// recording, plays it, and once stopped offers to resume it.
+
+#include "application/test/FileTvOnDisplay.h"
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/LoopbackListener.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <sstream>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-pvrtimers";
+
+// One line of the back-end's timer file, split into its fields.
+struct StoredTimer
+{
+  uint32_t index = 0;
+  uint32_t channel = 0;
+  std::time_t start = 0;
+  std::time_t end = 0;
+  int type = 0;
+  int state = 0;
+  std::string rest;
+};
+
+std::vector<StoredTimer> StoredTimers(const std::string& text)
+{
+  std::vector<StoredTimer> timers;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    std::istringstream fields(line);
+    StoredTimer timer;
+    if (!(fields >> timer.index >> timer.channel >> timer.start >> timer.end >> timer.type >>
+          timer.state))
+      continue;
+    std::getline(fields >> std::ws, timer.rest);
+    timers.push_back(timer);
+  }
+  return timers;
+}
+
+std::string LocalClock(std::time_t time)
+{
+  std::tm parts{};
+  localtime_r(&time, &parts);
+  char text[8];
+  std::strftime(text, sizeof(text), "%H:%M", &parts);
+  return text;
+}
+
+class PVRTimersOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    for (const char* tool : {"sqlite3", "ffmpeg"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
+      GTEST_SKIP() << "the build has not assembled File TV";
+    fs::create_directories(Shots);
+  }
+
+  std::string Label(const std::string& info)
+  {
+    return apptest::InfoLabels(m_port, {info}, m_root.Path("requests.json"))[0];
+  }
+  bool LabelIs(const std::string& info, const std::string& value,
+               std::chrono::milliseconds limit = 20s)
+  {
+    return testsupport::Eventually([&] { return Label(info) == value; }, limit);
+  }
+  bool Bool(const std::string& condition)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port,
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
+         condition + "\"]}}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
+  }
+  // Presses the key until the control has the focus; false after ten presses.
+  bool MoveTo(int control, const std::string& key = "Down")
+  {
+    const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
+    for (int i = 0; i < 10; ++i)
+    {
+      if (Bool(focused))
+        return true;
+      Key(key);
+      std::this_thread::sleep_for(300ms);
+    }
+    return false;
+  }
+  // Opens the focused row's list and picks the entry that many rows down.
+  void Pick(int down, size_t opened)
+  {
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogSelect.xml) ------", opened, 20s)) << Log();
+    std::this_thread::sleep_for(500ms);
+    for (int i = 0; i < down; ++i)
+      Key("Down");
+    Key("Return");
+    std::this_thread::sleep_for(800ms);
+  }
+  // Opens the focused time button and types the time's four digits.
+  void EnterTime(const std::string& digits, size_t opened)
+  {
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogNumeric.xml) ------", opened, 20s)) << Log();
+    std::this_thread::sleep_for(300ms);
+    for (char digit : digits)
+      Key(std::string(1, digit));
+    Key("Return");
+    std::this_thread::sleep_for(800ms);
+  }
+
+  // File TV on the test's folder with live TV on, a key for the window and
+  // JSON-RPC on a port of the test's.
+  void Start(const std::string& window)
+  {
+    ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                         Command({"--test", m_root.Path("none.mkv")}),
+                                         m_root.Path("tv")));
+    ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+    // After the first start, which writes its own.
+    m_port = testsupport::FreeLoopbackPort();
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><jsonrpc><tcpport>" + std::to_string(m_port) +
+                               "</tcpport></jsonrpc><video><ignoresecondsatstart>0"
+                               "</ignoresecondsatstart></video></advancedsettings>");
+    testsupport::WriteFile(UserData() / "keymaps/window.xml",
+                           "<keymap><global><keyboard><f5>ActivateWindow(" + window +
+                               ")</f5></keyboard></global></keymap>");
+  }
+
+  int m_port = 0;
+};
+
+TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
+{
+  fs::create_directories(m_root / "tv");
+  m_root.Write("tv/lineup.xml", "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/>"
+                                "<channel id=\"c2\" name=\"Channel 2\" number=\"2\"/></lineup>");
+  ASSERT_NO_FATAL_FAILURE(Start("TVTimers"));
+  // A region with 12-hour times: the dialog and the summary follow it.
+  std::string settings = ReadFile(UserData() / "guisettings.xml");
+  const size_t country = settings.find("<country");
+  ASSERT_NE(std::string::npos, country) << settings;
+  settings.replace(country, settings.find("</country>", country) + 10 - country,
+                   "<country>USA</country>");
+  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRTimers.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(LabelIs("Container.NumItems", "1", 30s)) << Log();
+  EXPECT_EQ("Add timer...", Label("Container.ListItem.Label"));
+
+  // The add-timer item opens the dialog on the type row.
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRTimerSettings.xml) ------", 1, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  // Types for a new timer without a guide entry: "Once", "Weekdays".
+  ASSERT_NO_FATAL_FAILURE(Pick(1, 1));
+  // Active, name, then the channel: channel 2 is the second.
+  Key("Down");
+  Key("Down");
+  Key("Down");
+  ASSERT_NO_FATAL_FAILURE(Pick(1, 2));
+  // Every day is chosen: Tuesday, Thursday, Saturday and Sunday go, then OK.
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogSelect.xml) ------", 3, 20s)) << Log();
+  std::this_thread::sleep_for(500ms);
+  for (const char* key : {"Down", "Return", "Down", "Down", "Return", "Down", "Down", "Return",
+                          "Down", "Return", "Down", "Return"})
+  {
+    Key(key);
+    std::this_thread::sleep_for(200ms);
+  }
+  std::this_thread::sleep_for(800ms);
+  Key("Down");
+  ASSERT_NO_FATAL_FAILURE(EnterTime("2015", 1));
+  Key("Down");
+  ASSERT_NO_FATAL_FAILURE(EnterTime("2100", 2));
+  Capture(m_xvfb.Display(), Shots / "dialog.png");
+  ASSERT_TRUE(MoveTo(28)) << Log();
+  Key("Return");
+
+  const fs::path file = UserData() / "addon_data/pvr.pemtar.filetv/timers.txt";
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(file); }, 20s)) << Log();
+  const std::vector<StoredTimer> stored = StoredTimers(ReadFile(file));
+  ASSERT_EQ(1u, stored.size()) << ReadFile(file);
+  EXPECT_EQ(FileTvChannelUid("c2"), stored[0].channel);
+  EXPECT_EQ(3, stored[0].type);
+  EXPECT_EQ("20:15", LocalClock(stored[0].start));
+  EXPECT_EQ("21:00", LocalClock(stored[0].end));
+  EXPECT_EQ("weekdays=21 Channel 2", stored[0].rest);
+
+  // Read back from the back-end, the rule is listed after the add item.
+  ASSERT_TRUE(LabelIs("Container.NumItems", "2", 30s)) << Log();
+  EXPECT_EQ("Channel 2", Label("Container.ListItemAbsolute(1).Label"));
+  // The summary the timer record makes: its days and times.
+  const std::string summary = Label("Container.ListItemAbsolute(1).Property(summary)");
+  EXPECT_EQ("Mo-We-Fr from 8:15 PM to 9:00 PM", summary);
+  Capture(m_xvfb.Display(), Shots / "timers.png");
+
+  // The grouped layout shows the rule as a folder; info on it edits the
+  // rule, and cancelling the dialog leaves the back-end's file alone.
+  const std::string before = ReadFile(file);
+  ASSERT_TRUE(MoveTo(28, "Up")) << Log();
+  ASSERT_TRUE(MoveTo(8, "Right")) << Log();
+  Key("Return");
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Bool("Container.ListItemAbsolute(1).IsFolder"); }, 20s))
+      << Label("Container.FolderPath");
+  EXPECT_EQ("Channel 2", Label("Container.ListItemAbsolute(1).Label"));
+  ASSERT_TRUE(MoveTo(50)) << Log();
+  Key("Down");
+  ASSERT_TRUE(LabelIs("Container.ListItem.Label", "Channel 2"));
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRTimerSettings.xml) ------", 2, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRTimerSettings.xml) ------", 2, 20s))
+      << Log();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(before, ReadFile(file));
+
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
+}
+
+TEST_F(PVRTimersOnDisplayTest, ARecordingIsListedPlayedAndOffersToResume)
+{
+  fs::create_directories(m_root / "tv/recordings");
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>");
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/recordings/news.ts"), 60));
+  m_root.Write("tv/recordings/news.xml",
+               "<recording><title>Evening News</title><channel>Channel 1</channel>"
+               "<start>20270105100000 +0000</start><duration>60</duration>"
+               "<playcount>0</playcount><lastposition>0</lastposition></recording>");
+  ASSERT_NO_FATAL_FAILURE(Start("TVRecordings"));
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(LabelIs("Container.ListItem.Label", "Evening News", 30s))
+      << Label("Container.NumItems") << Log();
+  EXPECT_EQ("Channel 1", Label("Container.ListItem.Property(channel)"));
+  Capture(m_xvfb.Display(), Shots / "recordings.png");
+
+  // Without a position it plays at once, without asking.
+  Key("Return");
+  ASSERT_TRUE(LogShows("playback has started on recording", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 30s)) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "------ Window Init (DialogContextMenu.xml) ------"));
+  std::this_thread::sleep_for(8s);
+  Key("x");
+  const fs::path sidecar = m_root / "tv/recordings/news.xml";
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(sidecar).find("<lastposition>0<") == std::string::npos; }, 20s))
+      << ReadFile(sidecar) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 2, 30s)) << Log();
+
+  // Now it asks: resume (first) or from the start; resuming plays again.
+  std::this_thread::sleep_for(1s);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 1, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), Shots / "resume.png");
+  Key("Return");
+  ASSERT_TRUE(LogShows("playback has started on recording", 2, 30s)) << Log();
+  Key("x");
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
+}
+
+} // namespace
