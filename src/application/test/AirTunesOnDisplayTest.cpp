@@ -1,0 +1,166 @@
+// AirTunes in the built program: "services.airplay" on in its settings
+// file, a python3 RAOP sender on loopback streams a 1 kHz sine with its
+// title; the program plays it into its file sink and shows the title as the
+// current song. The receiver's record is read on a private DNS-SD link.
+
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/ServerProcess.h"
+#include "testsupport/ZeroconfLink.h"
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace playbacktest;
+
+namespace
+{
+
+class AirTunesOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (!testsupport::HaveTool("/usr/bin/python3"))
+      GTEST_SKIP() << "python3 is not installed";
+    if (testsupport::RunTool({"/usr/bin/python3", "-c", "import cryptography"}, "", "", true) != 0)
+      GTEST_SKIP() << "python3-cryptography is not installed";
+    ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+    m_tunesPort = testsupport::FreeLoopbackPort();
+    m_jsonPort = testsupport::FreeLoopbackPort();
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
+                               "</filesinkfolder></audio><airtunesport>" +
+                               std::to_string(m_tunesPort) + "</airtunesport><jsonrpc><tcpport>" +
+                               std::to_string(m_jsonPort) +
+                               "</tcpport></jsonrpc></advancedsettings>");
+    ASSERT_NO_FATAL_FAILURE(Set("airplay", "true"));
+  }
+
+  // One value of the settings file changed.
+  void Set(const std::string& name, const std::string& value)
+  {
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const size_t from = settings.find("<" + name + " ");
+    const size_t plain = settings.find("<" + name + ">");
+    const size_t at = std::min(from, plain);
+    const size_t end = settings.find("</" + name + ">", at);
+    ASSERT_NE(std::string::npos, end) << name;
+    settings.replace(at, end - at, "<" + name + ">" + value);
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+
+  std::string Label(const std::string& info)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_jsonPort,
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
+         "\"]}}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString())["result"][info].asString();
+  }
+
+  std::vector<std::string> Sender(const std::vector<std::string>& args) const
+  {
+    std::vector<std::string> command = {
+        "/usr/bin/python3",
+        std::string(PEMTAR_SOURCE_DIR) + "/src/network/airplay/test/RaopSender.py",
+        std::to_string(m_tunesPort), (UserData() / "airtunes.key").string()};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+  }
+
+  int m_tunesPort = 0;
+  int m_jsonPort = 0;
+};
+
+} // namespace
+
+TEST_F(AirTunesOnDisplayTest, ASenderIsHeardThroughTheSinkWithItsTitle)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(LogShows("AIRTUNES: Successfully initialized", 1, 30s)) << Log();
+  struct stat key
+  {};
+  ASSERT_EQ(0, stat((UserData() / "airtunes.key").c_str(), &key));
+  EXPECT_EQ(0600U, key.st_mode & 0777);
+
+  std::string output;
+  std::thread sender([&] {
+    testsupport::RunTool(
+        Sender({"6", "--title", "Sine Song", "--artist", "Tone Band", "--hold", "1"}), "",
+        m_root.Path("sender.out"), false, 60s);
+  });
+  std::string title;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        title = Label("MusicPlayer.Title");
+        return title == "Sine Song";
+      },
+      20s))
+      << title << "\n"
+      << Log();
+  EXPECT_EQ("Tone Band", Label("MusicPlayer.Artist"));
+  sender.join();
+  output = ReadFile(m_root / "sender.out");
+  EXPECT_NE(std::string::npos, output.find("SETUP 200")) << output;
+  EXPECT_NE(std::string::npos, output.find("TEARDOWN 200")) << output;
+
+  // The stream's end stops the player: Home again, and the sink recorded
+  // the tone.
+  EXPECT_TRUE(LogShows("AIRTUNES: AirPlay not running - stopping player", 1, 30s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+  const CRecording recording = LongestRecording();
+  ASSERT_GT(recording.Seconds(), 3.0) << Log();
+  const double onset = recording.Onset();
+  EXPECT_NEAR(1000.0, recording.Frequency(onset + 1.0, onset + 3.0), 5.0);
+}
+
+// The record on a private DNS-SD link: "<MAC>@<device name>" with the
+// receiver's port and its TXT entries, "pw=false" with no password.
+TEST_F(AirTunesOnDisplayTest, TheReceiverIsAnnouncedByItsRecord)
+{
+  testsupport::CZeroconfLink link;
+  if (!link.Running())
+    GTEST_SKIP() << link.Error();
+  ASSERT_NO_FATAL_FAILURE(Set("zeroconf", "true"));
+  const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  ASSERT_NE(nullptr, bus);
+  std::vector<std::string> command = Command({"--debug"}, m_xvfb.Display());
+  command.insert(command.begin() + 2, std::string("DBUS_SYSTEM_BUS_ADDRESS=") + bus);
+  std::optional<CRunning> program;
+  program.emplace(command);
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  std::string browse;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        browse = link.Browse("_raop._tcp");
+        return browse.find("=;") != std::string::npos;
+      },
+      30s))
+      << browse;
+  // The name is twelve hex digits of the MAC address, an at sign (escaped
+  // by avahi-browse) and the device name.
+  const size_t at = browse.find("\\064");
+  ASSERT_NE(std::string::npos, at) << browse;
+  const size_t start = browse.rfind(';', at) + 1;
+  const std::string mac = browse.substr(start, at - start);
+  EXPECT_EQ(12U, mac.size()) << browse;
+  EXPECT_EQ(std::string::npos, mac.find_first_not_of("0123456789ABCDEF")) << browse;
+  EXPECT_NE(std::string::npos, browse.find(";" + std::to_string(m_tunesPort) + ";")) << browse;
+  for (const char* entry : {"\"pw=false\"", "\"txtvers=1\"", "\"et=0,1\"", "\"am=Mivo,1\"",
+                            "\"sr=44100\"", "\"md=0,1,2\""})
+    EXPECT_NE(std::string::npos, browse.find(entry)) << entry << "\n" << browse;
+  ASSERT_TRUE(FindWindow());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
