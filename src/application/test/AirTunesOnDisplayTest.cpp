@@ -18,6 +18,20 @@ using namespace playbacktest;
 namespace
 {
 
+// The sender's remote-control service: each GET as "<path> <Active-Remote>".
+constexpr const char* DacpServer = R"(
+import http.server, sys
+out = open(sys.argv[2], "a", buffering=1)
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        out.write("%s %s\n" % (self.path, self.headers.get("Active-Remote")))
+        self.send_response(204)
+        self.end_headers()
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(("0.0.0.0", int(sys.argv[1])), Handler).serve_forever()
+)";
+
 class AirTunesOnDisplayTest : public PlaybackOnDisplayTest
 {
 protected:
@@ -161,6 +175,57 @@ TEST_F(AirTunesOnDisplayTest, TheReceiverIsAnnouncedByItsRecord)
                             "\"sr=44100\"", "\"md=0,1,2\""})
     EXPECT_NE(std::string::npos, browse.find(entry)) << entry << "\n" << browse;
   ASSERT_TRUE(FindWindow());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// The sender names its DACP service; pausing in the program sends "pause"
+// to that service with the stream's Active-Remote. The program, the sender
+// and the service share the link's network, where the service's address is.
+TEST_F(AirTunesOnDisplayTest, PausingInTheProgramTellsTheSender)
+{
+  testsupport::CZeroconfLink link;
+  if (!link.Running())
+    GTEST_SKIP() << link.Error();
+  ASSERT_NO_FATAL_FAILURE(Set("zeroconf", "true"));
+  const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  ASSERT_NE(nullptr, bus);
+
+  m_root.Write("dacp.py", DacpServer);
+  const int dacpPort = testsupport::FreeLoopbackPort();
+  testsupport::CServerProcess dacp;
+  ASSERT_TRUE(
+      dacp.Spawn({"/usr/bin/nsenter", "--net=" + link.NetNamespace(), "/usr/bin/python3",
+                  m_root.Path("dacp.py"), std::to_string(dacpPort), m_root.Path("dacp.out")},
+                 m_root.Path("dacp.log")));
+  const std::string dacpId = "A1B2C3D4E5F60718";
+  link.Publish({"iTunes_Ctrl_" + dacpId, "_dacp._tcp", std::to_string(dacpPort)});
+
+  std::vector<std::string> command = Command({"--debug"}, m_xvfb.Display());
+  command.insert(command.begin() + 2, std::string("DBUS_SYSTEM_BUS_ADDRESS=") + bus);
+  command.insert(command.begin(), {"nsenter", "--net=" + link.NetNamespace()});
+  std::optional<CRunning> program;
+  program.emplace(command);
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("AIRTUNES: Successfully initialized", 1, 60s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+
+  std::thread sender([&] {
+    link.RunInLink(Sender({"8", "--title", "Remote Song", "--dacp-id", dacpId, "--active-remote",
+                           "1986535575", "--hold", "4"}));
+  });
+  EXPECT_TRUE(LogShows("AIRTUNES: the sender's remote control is at", 1, 20s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::string heard;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        Key("space");
+        heard = ReadFile(m_root / "dacp.out");
+        return heard.find("/ctrl-int/1/pause 1986535575") != std::string::npos;
+      },
+      10s))
+      << heard << Log();
+  sender.join();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
