@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -401,14 +402,84 @@ TEST_F(AirTunesServerTest, TheReceiverRunsUntilStoppedWithItsRecord)
   EXPECT_EQ(key, Read("profile/airtunes.key"));
 }
 
-TEST_F(AirTunesServerTest, WithAPasswordASenderWithoutItIsRefused)
+TEST_F(AirTunesServerTest, WithAPasswordOnlyTheRightDigestStreams)
 {
   const auto slots = GetServices<NetworkServicesServices>();
   ASSERT_TRUE(slots->startAirTunesServer(m_port, true, "Sofa-7-secret"));
-  std::string output;
-  EXPECT_NE(0, Send({"1"}, output)) << output;
-  EXPECT_NE(std::string::npos, output.find("401")) << output;
+  struct Case
+  {
+    std::vector<std::string> extra;
+    bool streams;
+  };
+  const std::vector<Case> cases = {{{}, false},
+                                   {{"--password", "sofa-7-secret"}, false},
+                                   {{"--password", "Sofa-7-secret"}, true}};
+  for (const Case& c : cases)
+  {
+    std::vector<std::string> args = {"1"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    std::string output;
+    const int result = Send(args, output);
+    SCOPED_TRACE(output);
+    // The library asks for the digest from ANNOUNCE on.
+    EXPECT_NE(std::string::npos, output.find("ANNOUNCE 401"));
+    EXPECT_EQ(c.streams, result == 0);
+    EXPECT_EQ(c.streams, output.find("SETUP 200") != std::string::npos);
+  }
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        std::lock_guard<std::mutex> lock(Seen::Get().mutex);
+        return Seen::Get().pcm.size() > 44100;
+      },
+      10s));
   EXPECT_EQ(std::string::npos, m_log.Text().find("Sofa-7-secret"));
+}
+
+// The receiver stopped while a sender streams: the library ends the stream
+// on the stopping thread, which must not wait for itself.
+TEST_F(AirTunesServerTest, StoppingWhileAStreamRunsReturns)
+{
+  const auto slots = GetServices<NetworkServicesServices>();
+  ASSERT_TRUE(slots->startAirTunesServer(m_port, false, ""));
+  std::string output;
+  std::thread sender([&] { Send({"6"}, output); });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        std::lock_guard<std::mutex> lock(Seen::Get().mutex);
+        return Seen::Get().pcm.size() > 44100;
+      },
+      20s));
+  auto stopped = std::async(std::launch::async, [&] { slots->stopAirTunesServer(true); });
+  EXPECT_EQ(std::future_status::ready, stopped.wait_for(15s));
+  stopped.wait();
+  sender.join();
+  EXPECT_FALSE(slots->isAirTunesServerRunning());
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        std::lock_guard<std::mutex> lock(Seen::Get().mutex);
+        return Seen::Get().pipeEnded;
+      },
+      10s));
+}
+
+// While AirPlay plays a video, a stream's end leaves the player alone: only
+// the stop ahead of the stream's own play is sent.
+TEST_F(AirTunesServerTest, AStreamEndLeavesAnAirPlayVideoPlaying)
+{
+  CAirPlayServer::s_playingCount = 1;
+  const auto slots = GetServices<NetworkServicesServices>();
+  ASSERT_TRUE(slots->startAirTunesServer(m_port, false, ""));
+  std::string output;
+  EXPECT_EQ(0, Send({"1"}, output)) << output;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        std::lock_guard<std::mutex> lock(Seen::Get().mutex);
+        return Seen::Get().pipeEnded;
+      },
+      10s));
+  EXPECT_TRUE(m_log.Text().find("AirPlay not running - stopping player") == std::string::npos);
+  std::this_thread::sleep_for(200ms);
   std::lock_guard<std::mutex> lock(Seen::Get().mutex);
-  EXPECT_TRUE(Seen::Get().pipe.empty());
+  EXPECT_EQ(1, Seen::Get().stops);
+  CAirPlayServer::s_playingCount = 0;
 }

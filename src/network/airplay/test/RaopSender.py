@@ -8,13 +8,15 @@ uncompressed ALAC frames in AES-CBC over RTP/UDP.
 
 Usage: RaopSender.py PORT KEYFILE SECONDS [--volume V] [--title T]
        [--artist A] [--album L] (--title again: a later metadata) [--cover FILE] [--dacp-id ID]
-       [--active-remote R] [--hold SECONDS] [--pcm OUT]
+       [--active-remote R] [--hold SECONDS] [--pcm OUT] [--password P]
+--password answers the receiver's digest challenge.
 --pcm writes the samples sent (16-bit little-endian, interleaved) to OUT.
 Prints "sent N" with the frames sent, then each RTSP status as "METHOD S".
 """
 
 import argparse
 import base64
+import hashlib
 import math
 import os
 import socket
@@ -35,14 +37,35 @@ def b64(data):
 
 
 class Rtsp:
-    def __init__(self, port, headers):
+    def __init__(self, port, headers, password=None):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=15)
         self.cseq = 0
         self.headers = headers
         self.session = None
         self.buffer = b""
+        self.password = password
+        self.challenge = None
+
+    def authorization(self, method, uri):
+        """The digest answer to the last challenge."""
+        fields = dict(part.strip().split("=", 1) for part in
+                      self.challenge.split(" ", 1)[1].split(","))
+        realm = fields["realm"].strip('"')
+        nonce = fields["nonce"].strip('"')
+        md5 = lambda text: hashlib.md5(text.encode()).hexdigest()
+        answer = md5(md5("iTunes:%s:%s" % (realm, self.password)) + ":" + nonce + ":" +
+                     md5("%s:%s" % (method, uri)))
+        return ('Digest username="iTunes", realm="%s", nonce="%s", uri="%s", response="%s"'
+                % (realm, nonce, uri, answer))
 
     def request(self, method, uri, body=b"", headers=None):
+        status, answer = self.send(method, uri, body, headers)
+        if status == 401 and self.password is not None and "www-authenticate" in answer:
+            self.challenge = answer["www-authenticate"]
+            status, answer = self.send(method, uri, body, headers)
+        return status, answer
+
+    def send(self, method, uri, body, headers):
         self.cseq += 1
         lines = ["%s %s RTSP/1.0" % (method, uri), "CSeq: %d" % self.cseq]
         lines += ["%s: %s" % kv for kv in self.headers.items()]
@@ -50,6 +73,8 @@ class Rtsp:
             lines.append("Session: %s" % self.session)
         for key, value in (headers or {}).items():
             lines.append("%s: %s" % (key, value))
+        if self.challenge:
+            lines.append("Authorization: " + self.authorization(method, uri))
         lines.append("Content-Length: %d" % len(body))
         self.sock.sendall(("\r\n".join(lines) + "\r\n\r\n").encode() + body)
         while b"\r\n\r\n" not in self.buffer:
@@ -123,6 +148,7 @@ def main():
     parser.add_argument("--active-remote")
     parser.add_argument("--hold", type=float, default=0.0)
     parser.add_argument("--pcm")
+    parser.add_argument("--password")
     args = parser.parse_args()
 
     with open(args.keyfile, "rb") as f:
@@ -137,9 +163,11 @@ def main():
         headers["DACP-ID"] = args.dacp_id
     if args.active_remote:
         headers["Active-Remote"] = args.active_remote
-    rtsp = Rtsp(args.port, headers)
+    rtsp = Rtsp(args.port, headers, args.password)
     uri = "rtsp://127.0.0.1/3413821438"
-    rtsp.request("OPTIONS", "*")
+    status, _ = rtsp.request("OPTIONS", "*")
+    if status != 200:
+        sys.exit(1)
     sdp = ("v=0\r\no=iTunes 3413821438 0 IN IP4 127.0.0.1\r\ns=iTunes\r\nc=IN IP4 127.0.0.1\r\n"
            "t=0 0\r\nm=audio 0 RTP/AVP 96\r\na=rtpmap:96 AppleLossless\r\n"
            "a=fmtp:96 352 0 16 40 10 14 2 255 0 0 44100\r\n"
