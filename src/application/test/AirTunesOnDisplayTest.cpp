@@ -47,9 +47,11 @@ protected:
     ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
     m_tunesPort = testsupport::FreeLoopbackPort();
     m_jsonPort = testsupport::FreeLoopbackPort();
+    const int airPlayPort = testsupport::FreeLoopbackPort();
     testsupport::WriteFile(UserData() / "advancedsettings.xml",
                            "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
-                               "</filesinkfolder></audio><airtunesport>" +
+                               "</filesinkfolder></audio><airplayport>" +
+                               std::to_string(airPlayPort) + "</airplayport><airtunesport>" +
                                std::to_string(m_tunesPort) + "</airtunesport><jsonrpc><tcpport>" +
                                std::to_string(m_jsonPort) +
                                "</tcpport></jsonrpc></advancedsettings>");
@@ -228,4 +230,35 @@ TEST_F(AirTunesOnDisplayTest, PausingInTheProgramTellsTheSender)
   sender.join();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// Turning the password on while the receiver runs asks the next sender for
+// it at once.
+TEST_F(AirTunesOnDisplayTest, APasswordTurnedOnGuardsTheNextStream)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(LogShows("AIRTUNES: Successfully initialized", 1, 30s)) << Log();
+  const auto set = [&](const std::string& setting, const std::string& value) {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_jsonPort,
+        {R"({"jsonrpc":"2.0","id":1,"method":"Settings.SetSettingValue","params":{"setting":")" +
+         setting + R"(","value":)" + value + "}}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString())["result"].asBoolean();
+  };
+  ASSERT_TRUE(set("services.airplaypassword", "\"Sofa-7-secret\""));
+  ASSERT_TRUE(set("services.useairplaypassword", "true"));
+  EXPECT_TRUE(LogShows("AIRTUNES: Successfully initialized", 3, 30s)) << Log();
+
+  std::string output;
+  EXPECT_NE(0, testsupport::RunToolForOutput(Sender({"1"}), output)) << output;
+  EXPECT_NE(std::string::npos, output.find("ANNOUNCE 401")) << output;
+  EXPECT_EQ(0, testsupport::RunToolForOutput(Sender({"1", "--password", "Sofa-7-secret"}), output))
+      << output;
+  EXPECT_NE(std::string::npos, output.find("SETUP 200")) << output;
+  ASSERT_TRUE(FindWindow());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("Sofa-7-secret"));
 }
