@@ -227,6 +227,20 @@ TEST_F(AirTunesOnDisplayTest, PausingInTheProgramTellsTheSender)
       },
       10s))
       << heard << Log();
+  // The volume keys go to the sender too, by the receiver's action thread.
+  for (const auto& [key, command] : std::vector<std::pair<std::string, std::string>>{
+           {"F10", "/ctrl-int/1/volumeup 1986535575"}, {"F9", "/ctrl-int/1/volumedown 1986535575"}})
+  {
+    Key(key);
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] {
+          heard = ReadFile(m_root / "dacp.out");
+          return heard.find(command) != std::string::npos;
+        },
+        10s))
+        << key << "\n"
+        << heard;
+  }
   sender.join();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
