@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace playbacktest;
 
@@ -275,4 +276,28 @@ TEST_F(AirTunesOnDisplayTest, APasswordTurnedOnGuardsTheNextStream)
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
   EXPECT_EQ(std::string::npos, Log().find("Sofa-7-secret"));
+}
+
+// Without the shairplay library the program runs on with AirTunes off and
+// says so once. The library is hidden in a private mount namespace.
+TEST_F(AirTunesOnDisplayTest, WithoutTheLibraryAirTunesIsOffAndSaidOnce)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, for a private mount namespace";
+  const std::string library = fs::canonical("/usr/lib/x86_64-linux-gnu/libshairplay.so.0");
+  std::string script = "mount --bind /dev/null " + library + " && exec";
+  for (const std::string& word : Command({"--debug"}, m_xvfb.Display()))
+    script += " '" + word + "'";
+  std::optional<CRunning> program;
+  program.emplace(std::vector<std::string>{"unshare", "--mount", "--propagation", "private",
+                                           "/bin/sh", "-c", script});
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(LogShows("Failed to start AirTunes Server", 1, 10s)) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(1U, CountOf(log, "the shairplay library is not installed, AirTunes is off")) << log;
+  EXPECT_EQ(0U, CountOf(log, "AIRTUNES: Successfully initialized")) << log;
+  ASSERT_TRUE(FindWindow());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }

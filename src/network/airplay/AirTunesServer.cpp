@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
 #include <shairplay/raop.h>
 
 using namespace MIVO::MESSAGING;
@@ -362,11 +363,22 @@ CAirTunesServer::~CAirTunesServer()
 bool CAirTunesServer::OpenRaop(const std::string& password)
 {
   CloseRaop();
-  if (!m_library->Load())
+  // Looked for first, so that a system without the library only says so
+  // once instead of each loader's error at every start.
+  if (void* probe = dlopen(PEMTAR_SHAIRPLAY_LIBRARY, RTLD_LAZY | RTLD_LOCAL))
   {
-    CLog::Log(LOGWARNING, "AIRTUNES: the shairplay library is not installed, AirTunes is off");
+    dlclose(probe);
+  }
+  else
+  {
+    static std::once_flag said;
+    std::call_once(said, [] {
+      CLog::Log(LOGWARNING, "AIRTUNES: the shairplay library is not installed, AirTunes is off");
+    });
     return false;
   }
+  if (!m_library->Load())
+    return false;
   const std::string key = AIRTUNES::LoadOrCreateKey(KeyFile);
   if (key.empty())
     return false;
