@@ -1,6 +1,7 @@
 // The AirTunes receiver started through the network services' slots and
 // fed by a python3 RAOP sender on loopback, which encrypts its AES key with
-// the public half of the key the receiver made. A stand-in playlist player
+// the public half of the key the receiver made (RaopSender.py says why not
+// PulseAudio's RAOP sink). A stand-in playlist player
 // reads the pipe it is told to play; a stand-in info manager records the
 // current items it is sent.
 

@@ -6,6 +6,10 @@ SET_PARAMETER, TEARDOWN), encrypts the stream's AES key with the public
 half of the receiver's key file, and sends a 1 kHz stereo sine as
 uncompressed ALAC frames in AES-CBC over RTP/UDP.
 
+PulseAudio's RAOP sink cannot stand in for it: the receiving library
+takes only encrypted ALAC over UDP, and that sink sends either no stream
+key or one wrapped with a fixed public key instead of the receiver's own.
+
 Usage: RaopSender.py PORT KEYFILE SECONDS [--volume V] [--title T]
        [--artist A] [--album L] (--title again: a later metadata) [--cover FILE] [--dacp-id ID]
        [--active-remote R] [--hold SECONDS] [--pcm OUT] [--password P]
