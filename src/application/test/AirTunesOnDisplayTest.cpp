@@ -248,7 +248,7 @@ TEST_F(AirTunesOnDisplayTest, PausingInTheProgramTellsTheSender)
 }
 
 // Turning the password on while the receiver runs asks the next sender for
-// it at once.
+// it at once; turning AirPlay off stops the receiver.
 TEST_F(AirTunesOnDisplayTest, APasswordTurnedOnGuardsTheNextStream)
 {
   std::optional<CRunning> program;
@@ -272,6 +272,13 @@ TEST_F(AirTunesOnDisplayTest, APasswordTurnedOnGuardsTheNextStream)
   EXPECT_EQ(0, testsupport::RunToolForOutput(Sender({"1", "--password", "Sofa-7-secret"}), output))
       << output;
   EXPECT_NE(std::string::npos, output.find("SETUP 200")) << output;
+
+  // Switched off, nobody listens any more.
+  ASSERT_TRUE(set("services.airplay", "false"));
+  EXPECT_NE(
+      0, testsupport::RunToolForOutput(Sender({"1", "--password", "Sofa-7-secret"}), output, true))
+      << output;
+  EXPECT_EQ(std::string::npos, output.find("OPTIONS")) << output;
   ASSERT_TRUE(FindWindow());
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
