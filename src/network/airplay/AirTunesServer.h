@@ -113,7 +113,6 @@ private:
   std::unique_ptr<CDllLibShairplay> m_library;
   std::unique_ptr<XFILE::CPipeFile> m_pipe;
   bool m_listening = false;
-  bool m_threadRunning = false;
   std::atomic<bool> m_streamStarted{false};
   std::atomic<unsigned> m_sampleRate{44100};
 
