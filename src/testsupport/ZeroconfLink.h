@@ -114,6 +114,11 @@ public:
   }
 
   std::string Path(const std::string& relative) const { return m_folder.Path(relative); }
+  // For nsenter --net=: a process started there sees the link's addresses.
+  std::string NetNamespace() const
+  {
+    return "/proc/" + std::to_string(m_process.Pid()) + "/ns/net";
+  }
 
 private:
   size_t Spawn(const std::vector<std::string>& command)

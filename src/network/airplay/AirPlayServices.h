@@ -3,6 +3,9 @@
 #include "core/ServiceStore.h"
 
 #include <cstdint>
+#include <functional>
+
+class CAction;
 
 // The playing application as the AirPlay requests see it, taken in one call
 // so that one answer does not mix two players.
@@ -38,4 +41,19 @@ struct AirPlayServices
   // The player core the next play request uses.
   // Filled by: application (WireApplicationAirPlay).
   CServiceSlot<void(int core)> setForcedNextPlayer;
+};
+
+// What the AirTunes receiver asks of the application. Called on the
+// library's threads and the receiver's action thread, no lock of the
+// receiver held. Empty: the keys are not seen, the times not shown.
+struct AirTunesServices
+{
+  // Hands every action the application handles to the listener as well
+  // (it never consumes one); an empty listener ends that.
+  // Filled by: application (WireApplicationAirPlay).
+  CServiceSlot<void(std::function<void(const CAction& action)> listener)> setActionListener;
+  // The playing player's elapsed and total time, for a stream that has no
+  // length of its own.
+  // Filled by: application (WireApplicationAirPlay).
+  CServiceSlot<void(int64_t elapsedMs, int64_t totalMs)> setPlayerTimes;
 };

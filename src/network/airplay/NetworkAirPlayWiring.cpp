@@ -1,6 +1,7 @@
 #include "network/airplay/NetworkAirPlayWiring.h"
 
 #include "network/airplay/AirPlayServer.h"
+#include "network/airplay/AirTunesServer.h"
 #include "network/services/NetworkServicesServices.h"
 
 void WireNetworkAirPlay()
@@ -17,5 +18,10 @@ void WireNetworkAirPlay()
     services.setAirPlayCredentials = [](bool usePassword, const std::string& password) {
       return CAirPlayServer::SetCredentials(usePassword, password);
     };
+    services.startAirTunesServer = [](int port, bool usePassword, const std::string& password) {
+      return CAirTunesServer::StartServer(port, usePassword, password);
+    };
+    services.stopAirTunesServer = [](bool wait) { CAirTunesServer::StopServer(wait); };
+    services.isAirTunesServerRunning = [] { return CAirTunesServer::IsRunning(); };
   });
 }

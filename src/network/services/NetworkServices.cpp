@@ -199,9 +199,18 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
   {
     if (!Setting(CSettings::SETTING_SERVICES_AIRPLAY))
       return false;
-    return GetServices<NetworkServicesServices>()->setAirPlayCredentials(
-        Setting(CSettings::SETTING_SERVICES_USEAIRPLAYPASSWORD),
-        CSettings::Get().GetString(CSettings::SETTING_SERVICES_AIRPLAYPASSWORD));
+    if (!GetServices<NetworkServicesServices>()->setAirPlayCredentials(
+            Setting(CSettings::SETTING_SERVICES_USEAIRPLAYPASSWORD),
+            CSettings::Get().GetString(CSettings::SETTING_SERVICES_AIRPLAYPASSWORD)))
+      return false;
+    // The audio receiver takes its password as it starts: restarted, it
+    // asks senders for the new one at once rather than after the next start.
+    if (IsAirTunesServerRunning())
+    {
+      StopAirTunesServer(true);
+      StartAirTunesServer();
+    }
+    return true;
   }
   if (id == CSettings::SETTING_SERVICES_UPNPSERVER)
   {

@@ -76,13 +76,13 @@ struct NetworkServicesServices
   // CAirPlayServer::SetCredentials; false without a server. Empty: false.
   CServiceSlot<bool(bool usePassword, const std::string& password)> setAirPlayCredentials{
       [](bool, const std::string&) { return false; }};
-  // Waits for: the AirTunes server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   // CAirTunesServer::StartServer(port, use password, password). Empty: false.
   CServiceSlot<bool(int port, bool usePassword, const std::string& password)> startAirTunesServer{
       [](int, bool, const std::string&) { return false; }};
-  // Waits for: the AirTunes server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   CServiceSlot<void(bool wait)> stopAirTunesServer;
-  // Waits for: the AirTunes server.
+  // Filled by: network/airplay (WireNetworkAirPlay).
   // Empty: false.
   CServiceSlot<bool()> isAirTunesServerRunning{[] { return false; }};
 

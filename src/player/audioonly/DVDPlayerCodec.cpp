@@ -305,9 +305,10 @@ bool DVDPlayerCodec::Init(const std::string& strFile, unsigned int /*cacheSize*/
       Seek(0);
       m_bCanSeek = true;
     }
-    else
+    // A stream that cannot go back (a pipe) goes on from where the probe
+    // left it: the demuxer would look for its head again in the middle.
+    else if (m_pInputStream->Seek(0, SEEK_SET) == 0)
     {
-      m_pInputStream->Seek(0, SEEK_SET);
       m_pDemuxer->Reset();
     }
   }

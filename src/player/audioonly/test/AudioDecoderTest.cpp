@@ -1,7 +1,10 @@
 #include "player/audioonly/AudioDecoder.h"
 
 #include "audio/streams/AEAudioFormat.h"
+#include "filesystem/protocols/PipeFile.h"
+#include "filesystem/protocols/PipesManager.h"
 #include "items/FileItem.h"
+#include "paths/URL.h"
 #include "player/audioonly/CodecFactory.h"
 #include "player/audioonly/DVDPlayerCodec.h"
 #include "player/audioonly/test/AudioTestSupport.h"
@@ -167,6 +170,44 @@ TEST_F(AudioDecoderTest, EndingBecomesEndedWithTheRestStillReported)
   EXPECT_EQ(decoder.GetDataSize(), 1500u);
   EXPECT_EQ(decoder.GetStatus(), STATUS_ENDED);
   EXPECT_EQ(decoder.ReadSamples(), 1);
+}
+
+// Network PCM through a pipe, which cannot rewind after the codec's probe:
+// the samples go on in order, at most the probed packet (4096 bytes) lost.
+TEST_F(AudioDecoderTest, PcmFromAPipeComesOutWhole)
+{
+  std::string stream = "BXA ";
+  const auto put = [&stream](uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      stream += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  for (uint32_t value : {1u, 2u, 44100u, 16u, 0u, 0u})
+    put(value);
+  std::vector<int16_t> samples(44100 * 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<int16_t>((i * 37) % 20000 - 10000);
+  stream.append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+
+  XFILE::CPipeFile writer;
+  const std::string name = XFILE::PipesManager::GetInstance().MakeUniqueName();
+  ASSERT_TRUE(writer.OpenForWrite(CURL(name), false));
+  writer.SetOpenThreshold(300);
+  ASSERT_EQ(static_cast<ssize_t>(stream.size()), writer.Write(stream.data(), stream.size()));
+  writer.SetEndOfData();
+
+  CFileItem item(name, false);
+  item.SetMimeType("audio/x-vrin-pcm");
+  CAudioDecoder decoder;
+  ASSERT_TRUE(decoder.Create(item, 0));
+  const std::vector<uint8_t> raw = Drain(decoder);
+  writer.Close();
+  const size_t written = samples.size() * 2;
+  ASSERT_LE(raw.size(), written);
+  ASSERT_GE(raw.size(), written - 4096);
+  EXPECT_EQ(0,
+            std::memcmp(raw.data(),
+                        reinterpret_cast<const uint8_t*>(samples.data()) + (written - raw.size()),
+                        raw.size()));
 }
 
 TEST_F(AudioDecoderTest, FileThatIsNoAudioFailsToCreate)
