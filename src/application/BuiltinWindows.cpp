@@ -47,6 +47,8 @@
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
+#include "pvr/windows/GUIDialogPVRChannelManager.h"
+#include "pvr/windows/GUIDialogPVRGroupManager.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
 #include "settings/windows/GUIDialogContentSettings.h"
@@ -264,6 +266,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new PVR::CGUIWindowPVRChannels(false));
   manager.Add(new PVR::CGUIWindowPVRChannels(true));
   manager.Add(new PVR::CGUIDialogPVRRadioRDSInfo());
+  manager.Add(new PVR::CGUIDialogPVRGroupManager());
+  manager.Add(new PVR::CGUIDialogPVRChannelManager());
 }
 
 void Destroy(CGUIWindowManager& manager)
