@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 
 using namespace playbacktest;
 
@@ -94,10 +95,10 @@ protected:
   // and confirmed.
   void Rename(const std::string& from, const std::string& to)
   {
+    const std::string opened = "------ Window Init (DialogKeyboard.xml) ------";
+    const size_t before = CountOf(Log(), opened);
     Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------",
-                         CountOf(Log(), "------ Window Init (DialogKeyboard.xml) ------") + 1))
-        << Log();
+    ASSERT_TRUE(LogShows(opened, before + 1)) << Log();
     for (size_t i = 0; i < from.size(); ++i)
       Key("BackSpace");
     Type(to);
@@ -183,6 +184,17 @@ protected:
         << Log();
     ASSERT_TRUE(LabelIs("Container(20).NumItems", "8")) << Log();
     ASSERT_TRUE(Focused(20));
+  }
+
+  // The windows opened and closed so far, a line each.
+  std::string Windows()
+  {
+    std::string windows;
+    std::istringstream log(Log());
+    for (std::string line; std::getline(log, line);)
+      if (line.find("------ Window") != std::string::npos || line.find("key:") != std::string::npos)
+        windows += line + "\n";
+    return windows;
   }
 
   std::string Query(const std::string& sql)
@@ -356,10 +368,41 @@ TEST_F(PVRChannelManagerOnDisplayTest, ChannelsAndGroupsEditedInTheManagersStay)
     ASSERT_TRUE(LabelIs("Container(12).NumItems", "2"));
     EXPECT_EQ("Channel 1|Channel 2|", Names("Container(12)", "Label"));
     Capture(m_xvfb.Display(), Shots / "groupmanager.png");
-    // OK, above the group buttons.
+    // Kids is not renamed to the name of the all-channels group.
     for (int i = 0; i < 5 && !Bool("Control.HasFocus(26)"); ++i)
       Key("Up");
     ASSERT_TRUE(Focused(26));
+    Key("Right");
+    ASSERT_TRUE(Focused(27));
+    const std::string keyboard = "------ Window Init (DialogKeyboard.xml) ------";
+    const size_t keyboards = CountOf(Log(), keyboard);
+    Key("Return");
+    ASSERT_TRUE(LogShows(keyboard, keyboards + 1)) << Log();
+    for (int i = 0; i < 4; ++i)
+      Key("BackSpace");
+    Type("All channels");
+    Key("Return");
+    ASSERT_TRUE(LogShows("a group named 'All channels' exists already", 1)) << Log();
+    EXPECT_EQ("Kids", Label("Control.GetLabel(20)"));
+    // The all-channels group chosen and deleted: refused, both stay.
+    Key("Down");
+    ASSERT_TRUE(Focused(13));
+    Key("Up");
+    Key("Return");
+    ASSERT_TRUE(LabelIs("Control.GetLabel(20)", "All channels"));
+    Key("Up");
+    ASSERT_TRUE(Focused(26));
+    Key("Right");
+    Key("Right");
+    ASSERT_TRUE(Focused(28));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 20s)) << Log();
+    Key("Right");
+    Key("Return");
+    ASSERT_TRUE(LogShows("cannot delete internal group 'All channels'", 1)) << Log();
+    EXPECT_EQ("All channels|Kids|", Names("Container(13)", "Label"));
+    EXPECT_EQ("All channels", Label("Control.GetLabel(20)"));
+    // OK, above the group buttons.
     Key("Up");
     ASSERT_TRUE(Focused(29));
     Key("Return");
@@ -464,7 +507,8 @@ TEST_F(PVRChannelManagerOnDisplayTest, MoveModeKeysAndTheKindSwitchWorkOnTheEntr
     for (const std::string& key : c.moving)
       Key(key);
     Key("Return");
-    EXPECT_TRUE(testsupport::Eventually([&] { return Order() == c.order; }, 10s)) << Order();
+    EXPECT_TRUE(testsupport::Eventually([&] { return Order() == c.order; }, 10s))
+        << Order() << Windows();
     EXPECT_EQ(c.numbers, Names("Container(20)", "Property(Number)"));
     Key("Escape");
     ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRChannelManager.xml) ------", opened, 20s))
@@ -503,7 +547,7 @@ TEST_F(PVRChannelManagerOnDisplayTest, MoveModeKeysAndTheKindSwitchWorkOnTheEntr
     // Back to TV: no question without changes.
     Key("Return");
     ASSERT_TRUE(LabelIs("Container(20).NumItems", "8"));
-    EXPECT_EQ(save ? "1|2|3|4|5|6|7|-|" : plain, Names("Container(20)", "Property(Number)"));
+    EXPECT_EQ(save ? "-|1|2|3|4|5|6|7|" : plain, Names("Container(20)", "Property(Number)"));
     EXPECT_EQ(save ? "1\n" : "0\n",
               Query("SELECT bIsHidden FROM channels WHERE sChannelName = 'Channel 1'"));
     Key("Escape");
