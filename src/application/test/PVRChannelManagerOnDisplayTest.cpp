@@ -5,7 +5,9 @@
 // OK stores it all in "TV" and the back-end's lineup, and the TV channel
 // list shows it, again after a restart. The channel list's manage menu
 // opens the group manager, where a new group gets two channels, and the
-// next-group key then lists that group.
+// next-group key then lists that group. Move mode follows the arrow and
+// page keys, the TV/radio switch drops or saves pending edits, and the
+// lock asks the parental PIN.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -451,9 +453,17 @@ TEST_F(PVRChannelManagerOnDisplayTest, ChannelsAndGroupsEditedInTheManagersStay)
   }
 }
 
-TEST_F(PVRChannelManagerOnDisplayTest, MoveModeKeysAndTheKindSwitchWorkOnTheEntries)
+TEST_F(PVRChannelManagerOnDisplayTest, MoveKeysKindSwitchAndLockPinActOnTheEntries)
 {
   ASSERT_NO_FATAL_FAILURE(Prepare());
+  // Parental control on with the PIN 1234 (its stored digest).
+  std::string settings = ReadFile(UserData() / "guisettings.xml");
+  const size_t parental = settings.find("<pvrparental>");
+  ASSERT_NE(std::string::npos, parental) << settings;
+  settings.replace(parental, settings.find("</pvrparental>", parental) + 14 - parental,
+                   "<pvrparental><enabled>true</enabled>"
+                   "<pin>81dc9bdb52d04dc20036dbd8313ed055</pin></pvrparental>");
+  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Start(program));
 
@@ -554,6 +564,47 @@ TEST_F(PVRChannelManagerOnDisplayTest, MoveModeKeysAndTheKindSwitchWorkOnTheEntr
     ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRChannelManager.xml) ------", opened, 20s))
         << Log();
   }
+
+  // The lock asks the PIN: a wrong one changes nothing and is not logged,
+  // the right one locks.
+  ASSERT_NO_FATAL_FAILURE(OpenChannelManager(++opened));
+  Key("Right");
+  for (int i = 0; i < 5; ++i)
+    Key("Down");
+  ASSERT_TRUE(Focused(14));
+  const std::string locked = "Container(20).ListItem.Property(ParentalLocked)";
+  const std::string unlocked = Label(locked);
+  const struct
+  {
+    const char* pin;
+    bool passes;
+  } pins[] = {{"9876", false}, {"1234", true}};
+  size_t asked = 0;
+  for (const auto& pin : pins)
+  {
+    SCOPED_TRACE(pin.pin);
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogNumeric.xml) ------", ++asked, 20s)) << Log();
+    Type(pin.pin);
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Deinit (DialogNumeric.xml) ------", asked, 20s)) << Log();
+    if (!pin.passes)
+    {
+      ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", 1, 20s)) << Log();
+      Key("Return");
+      ASSERT_TRUE(LogShows("------ Window Deinit (DialogOK.xml) ------", 1, 20s)) << Log();
+      EXPECT_EQ(unlocked, Label(locked));
+    }
+    else
+      EXPECT_TRUE(testsupport::Eventually([&] { return Label(locked) != unlocked; }, 10s))
+          << Label(locked);
+  }
+  EXPECT_EQ(std::string::npos, Log().find("9876")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRChannelManager.xml) ------", opened, 20s))
+      << Log();
+  EXPECT_EQ("0\n", Query("SELECT MAX(bIsLocked) FROM channels"));
+
   Key("ctrl+q");
   ASSERT_EQ(0, program->Wait(90s)) << Log();
 }
