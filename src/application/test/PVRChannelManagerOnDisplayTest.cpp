@@ -6,8 +6,9 @@
 // list shows it, again after a restart. The channel list's manage menu
 // opens the group manager, where a new group gets two channels, and the
 // next-group key then lists that group. Move mode follows the arrow and
-// page keys, the TV/radio switch drops or saves pending edits, and the
-// lock asks the parental PIN.
+// page keys, the TV/radio switch drops or saves pending edits, the lock
+// asks the parental PIN, and a rename the back-end refuses does not stop
+// the save.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -604,6 +605,37 @@ TEST_F(PVRChannelManagerOnDisplayTest, MoveKeysKindSwitchAndLockPinActOnTheEntri
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRChannelManager.xml) ------", opened, 20s))
       << Log();
   EXPECT_EQ("0\n", Query("SELECT MAX(bIsLocked) FROM channels"));
+
+  // A back-end that cannot rename (its lineup cannot be rewritten) shows
+  // the error, and the save goes on: the name is stored as the user's.
+  fs::create_directory(m_root / "tv/lineup.xml.new");
+  ASSERT_NO_FATAL_FAILURE(OpenChannelManager(++opened));
+  Key("End");
+  ASSERT_TRUE(LabelIs("Container(20).ListItem.Property(Name)", "Channel 8"));
+  Key("Right");
+  Key("Down");
+  ASSERT_TRUE(Focused(8));
+  ASSERT_NO_FATAL_FAILURE(Rename("Channel 8", "Blue"));
+  Key("Up");
+  Key("Up");
+  ASSERT_TRUE(Focused(4));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", 2, 20s)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRChannelManager.xml) ------", opened, 20s))
+      << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return Query("SELECT sChannelName, bIsUserSetName FROM channels WHERE bIsRadio = 0 AND "
+                     "sChannelName NOT LIKE 'Channel %'") == "Blue|1\n";
+      },
+      10s))
+      << Query("SELECT * FROM channels");
+  std::string name;
+  testsupport::RunToolForOutput(
+      {"xmllint", "--xpath", "string(//channel[@id='c8']/@name)", m_root.Path("tv/lineup.xml")},
+      name, true);
+  EXPECT_EQ("Channel 8\n", name);
 
   Key("ctrl+q");
   ASSERT_EQ(0, program->Wait(90s)) << Log();
