@@ -70,12 +70,7 @@ protected:
   void SaveChannels();
   void RefreshNumbers();
 
-private:
   std::shared_ptr<CFileItem> Entry(int index) const;
-  // The state of a radio button of this dialog.
-  bool IsSelected(int controlId);
-  void SetSelected(int controlId, bool selected);
-  void Rebind();
 
   bool m_bIsRadio = false;
   bool m_bMovingMode = false;
@@ -85,6 +80,12 @@ private:
   std::unique_ptr<CFileItemList> m_channelItems;
   CGUIViewControl m_viewControl;
   std::vector<std::shared_ptr<CPVRClient>> m_clientsWithSettingsList;
+
+private:
+  // The state of a radio button of this dialog.
+  bool IsSelected(int controlId);
+  void SetSelected(int controlId, bool selected);
+  void Rebind();
 };
 
 } // namespace PVR
