@@ -349,8 +349,17 @@ TEST_F(PVRChannelManagerOnDisplayTest, ChannelsAndGroupsEditedInTheManagersStay)
     EXPECT_EQ("Visible channels (TV)", Label("Control.GetLabel(22)"));
     Key("Up");
     ASSERT_TRUE(Focused(26));
+    // An empty name adds no group.
     Key("Return");
     ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------", 3, 20s)) << Log();
+    Key("Return");
+    if (!LogShows("------ Window Deinit (DialogKeyboard.xml) ------", 3, 2s))
+      Key("Escape");
+    ASSERT_TRUE(LogShows("------ Window Deinit (DialogKeyboard.xml) ------", 3, 20s)) << Log();
+    EXPECT_EQ("All channels|", Names("Container(13)", "Label"));
+    ASSERT_TRUE(Focused(26));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------", 4, 20s)) << Log();
     Type("Kids");
     Key("Return");
     ASSERT_TRUE(LabelIs("Control.GetLabel(20)", "Kids")) << Log();
