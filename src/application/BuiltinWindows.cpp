@@ -47,6 +47,8 @@
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
+#include "pvr/windows/GUIDialogPVRChannelManager.h"
+#include "pvr/windows/GUIDialogPVRGroupManager.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
 #include "pvr/windows/GUIDialogPVRTimerSettings.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
@@ -272,6 +274,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new PVR::CGUIWindowPVRTimers(true));
   manager.Add(new PVR::CGUIWindowPVRRecordings(false));
   manager.Add(new PVR::CGUIWindowPVRRecordings(true));
+  manager.Add(new PVR::CGUIDialogPVRGroupManager());
+  manager.Add(new PVR::CGUIDialogPVRChannelManager());
 }
 
 void Destroy(CGUIWindowManager& manager)

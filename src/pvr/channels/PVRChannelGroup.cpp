@@ -405,18 +405,23 @@ std::shared_ptr<CFileItem> CPVRChannelGroup::ChannelItem(const ChannelRef& chann
 bool CPVRChannelGroup::SetChannelNumber(const CPVRChannel& channel, unsigned int iChannelNumber)
 {
   CScopedLock lock(m_critSection);
-  for (PVRChannelGroupMember& member : m_sortedMembers)
-  {
-    if (*member.channel != channel)
-      continue;
-    if (member.iChannelNumber == iChannelNumber && member.iSubChannelNumber == 0)
-      return false;
-    member.iChannelNumber = iChannelNumber;
-    member.iSubChannelNumber = 0;
-    m_bChanged = true;
-    return true;
-  }
-  return false;
+  // The member's own object first: comparing channels locks both, and the
+  // channel manager numbers thousands of members one by one.
+  auto found = std::find_if(
+      m_sortedMembers.begin(), m_sortedMembers.end(),
+      [&](const PVRChannelGroupMember& member) { return member.channel.get() == &channel; });
+  if (found == m_sortedMembers.end())
+    found = std::find_if(
+        m_sortedMembers.begin(), m_sortedMembers.end(),
+        [&](const PVRChannelGroupMember& member) { return *member.channel == channel; });
+  if (found == m_sortedMembers.end())
+    return false;
+  if (found->iChannelNumber == iChannelNumber && found->iSubChannelNumber == 0)
+    return false;
+  found->iChannelNumber = iChannelNumber;
+  found->iSubChannelNumber = 0;
+  m_bChanged = true;
+  return true;
 }
 
 bool CPVRChannelGroup::MoveChannel(unsigned int iOldChannelNumber, unsigned int iNewChannelNumber,

@@ -28,6 +28,8 @@
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/timers/PVRTimers.h"
+#include "pvr/windows/GUIDialogPVRChannelManager.h"
+#include "pvr/windows/GUIDialogPVRGroupManager.h"
 
 namespace PVR
 {
@@ -335,15 +337,19 @@ bool CGUIWindowPVRChannels::ConfirmAndRefreshEpg(const CFileItem& item)
 
 void CGUIWindowPVRChannels::OpenGroupManager()
 {
-  // The group manager dialog is not built yet; without it nothing opens.
-  if (auto* dialog = CGUIWindowManager::GetInstance().GetWindow(WindowDialogPvrGroupManager))
-    CGUIWindowManager::GetInstance().ActivateWindow(dialog->GetID());
+  auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogPVRGroupManager>(
+      WindowDialogPvrGroupManager);
+  if (dialog == nullptr)
+    return;
+  dialog->SetRadio(m_isRadio);
+  dialog->Open("");
 }
 
 void CGUIWindowPVRChannels::OpenChannelManager()
 {
-  if (auto* dialog = CGUIWindowManager::GetInstance().GetWindow(WindowDialogPvrChannelManager))
-    CGUIWindowManager::GetInstance().ActivateWindow(dialog->GetID());
+  if (auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogPVRChannelManager>(
+          WindowDialogPvrChannelManager))
+    dialog->Open("");
 }
 
 bool CGUIWindowPVRChannels::ShowNotSupported()
