@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/VRINTinyXML.h"
 #include "peripherals/PeripheralMappings.h"
+#include "peripherals/PeripheralsServices.h"
 #include "settings/lib/Setting.h"
 
 #include <algorithm>
@@ -299,6 +300,7 @@ float CPeripheral::GetSettingFloat(const std::string& key) const
 void CPeripheral::PersistSettings(bool exiting)
 {
   std::set<std::string> changed;
+  bool saved = true;
   {
     std::lock_guard lock(m_settingsLock);
     CVRINTinyXML doc;
@@ -311,11 +313,18 @@ void CPeripheral::PersistSettings(bool exiting)
       root.InsertEndChild(element);
     }
     doc.InsertEndChild(root);
-    // The document type replaces the file as a whole; a failed save keeps
-    // the old file and is not reported.
-    if (!m_settingsFile.empty())
-      doc.SaveFile(m_settingsFile);
+    // The file is replaced as a whole (written aside, then renamed): a
+    // failed save keeps the old file.
+    saved = m_settingsFile.empty() || doc.SaveFile(m_settingsFile);
     changed.swap(m_changedSettings);
+  }
+  if (!saved)
+  {
+    CLog::Log(LOGERROR, "%s - could not write '%s'", "PERIPHERALS::CPeripheral::PersistSettings",
+              m_settingsFile.c_str());
+    if (!exiting)
+      GetServices<PeripheralsServices>()->notifyError(
+          m_deviceName, GetServices<LocalizedStringServices>()->getLocalizedString(35007));
   }
   // Called with no lock held: a device class may read its settings back.
   if (!exiting)
