@@ -20,7 +20,7 @@ struct PeripheralsServices
   // was cancelled. Empty: -1.
   CServiceSlot<int(const CFileItemList& items, int preselected)> selectPeripheral{
       [](const CFileItemList&, int) { return -1; }};
-  // Waits for: the peripheral settings dialog.
+  // Filled by: application (WireApplicationPeripherals).
   // Opens the settings of the listed peripheral and waits until it closes.
   // Main thread. Empty: nothing opens.
   CServiceSlot<void(const CFileItem& item)> openPeripheralSettings;

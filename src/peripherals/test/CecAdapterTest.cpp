@@ -1,4 +1,3 @@
-#include "CecStandInServer.h"
 #include "PeripheralFolders.h"
 #include "commands/AnnouncementManager.h"
 #include "core/LocalizedStringServices.h"
@@ -9,6 +8,7 @@
 #include "peripherals/PeripheralCecAdapter.h"
 #include "peripherals/Peripherals.h"
 #include "peripherals/PeripheralsServices.h"
+#include "testsupport/CecStandInServer.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 
