@@ -85,7 +85,9 @@ bool CPeripheral::Initialise()
   LoadPersistedSettings();
 
   bool result = true;
-  for (PeripheralFeature feature : m_features)
+  // A device class may drop features while they start.
+  const std::vector<PeripheralFeature> features = m_features;
+  for (PeripheralFeature feature : features)
     result = InitialiseFeature(feature) && result;
   for (const auto& subDevice : m_subDevices)
     result = subDevice->Initialise() && result;

@@ -527,8 +527,10 @@ bool CPeripheralCecAdapter::StartConnection()
     CLog::Log(LOGERROR, "%s - %s", name, text.c_str());
     ErrorToast(text);
     cec.dll.reset();
+    // Kept without the feature: a rescan must not make it, and toast, again.
     ClearFeatures();
-    return false;
+    SetError();
+    return true;
   }
 
   cec.adapter = cec.dll->CECInitialise(&cec.configuration);
@@ -552,8 +554,9 @@ bool CPeripheralCecAdapter::StartConnection()
   if (cec.adapter != nullptr)
     cec.dll->CECDestroy(cec.adapter);
   cec.adapter = nullptr;
+  // Kept without the feature: a rescan must not make it, and toast, again.
   ClearFeatures();
-  return false;
+  return true;
 }
 
 void CPeripheralCecAdapter::RefreshVersionInfo()

@@ -295,6 +295,14 @@ TEST_F(CecAdapterTest, LibCecTooOldDropsTheFeature)
   ASSERT_EQ(1u, Copy(m_errors).size());
   EXPECT_EQ("#36000: #36040 131072 196608", Copy(m_errors).front());
   EXPECT_EQ(0u, m_server->Count("call Open"));
+  // The device stays with its error: rescans neither make it nor toast again.
+  CPeripheral* device = m_manager->GetPeripheralAtLocation("/dev/cec-stand-in0");
+  ASSERT_NE(nullptr, device);
+  EXPECT_TRUE(device->HasError());
+  const size_t scans = m_server->Count("call DetectAdapters");
+  m_manager->TriggerDeviceScan();
+  ASSERT_TRUE(m_server->WaitFor("call DetectAdapters", scans + 1));
+  EXPECT_EQ(1u, Copy(m_errors).size());
 }
 
 TEST_F(CecAdapterTest, PortThatNeverOpensToastsOnceAndStopsAtOnce)
@@ -332,4 +340,64 @@ TEST_F(CecAdapterTest, DeviceStateByIndex)
   EXPECT_FALSE(m_manager->ToggleDeviceState(1, 2));
   // Not the active source: standby asks nothing.
   EXPECT_FALSE(m_manager->ToggleDeviceState(2, 0));
+}
+
+TEST_F(CecAdapterTest, DisabledAtStartLoadsNothingUntilSwitchedOn)
+{
+  WriteData("cec_2548_1001.xml", R"(<settings><setting id="enabled" value="0" /></settings>)");
+  Start();
+  ASSERT_EQ(1u, Adapters().size());
+  CPeripheralCecAdapter* adapter = Adapters().front();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(0u, m_server->Count("call Open"));
+  EXPECT_FALSE(adapter->IsRunning());
+
+  ASSERT_TRUE(adapter->SetSetting("enabled", true));
+  adapter->PersistSettings(false);
+  ASSERT_TRUE(m_server->WaitFor("call Open"));
+  EXPECT_TRUE(Eventually([&] { return adapter->IsRunning(); }));
+}
+
+TEST_F(CecAdapterTest, SleepStandsByAndWakeActivatesAgain)
+{
+  CPeripheralCecAdapter* adapter = StartReady();
+  ASSERT_NE(nullptr, adapter);
+  const size_t activations = m_server->Count("call SetActiveSource 2");
+  Announce(ANNOUNCEMENT::System, "OnSleep");
+  EXPECT_FALSE(adapter->IsRunning());
+  EXPECT_TRUE(m_server->WaitFor("call StandbyDevices 15"));
+
+  Announce(ANNOUNCEMENT::System, "OnWake");
+  ASSERT_TRUE(m_server->WaitFor("call Open", 2));
+  // The start-up sequence and the remembered active source.
+  EXPECT_TRUE(m_server->WaitFor("call SetActiveSource 2", activations + 2));
+}
+
+TEST_F(CecAdapterTest, SleepWithoutStandbySettingLeavesTheTvOn)
+{
+  CPeripheralCecAdapter* adapter = StartReady();
+  ASSERT_NE(nullptr, adapter);
+  adapter->SetSetting("standby_tv_on_pc_standby", false);
+  Announce(ANNOUNCEMENT::System, "OnSleep");
+  EXPECT_FALSE(adapter->IsRunning());
+  EXPECT_EQ(0u, m_server->Count("call StandbyDevices"));
+}
+
+TEST_F(CecAdapterTest, ScreensaverStandsByOnlyWithoutPlayback)
+{
+  CPeripheralCecAdapter* adapter = StartReady();
+  ASSERT_NE(nullptr, adapter);
+  adapter->SetSetting("cec_standby_screensaver", true);
+  adapter->PersistSettings(false);
+  ASSERT_TRUE(m_server->WaitFor("call SetConfiguration"));
+
+  // A paused video keeps the TV on.
+  m_playback = 2;
+  Announce(ANNOUNCEMENT::GUI, "OnScreensaverActivated");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(0u, m_server->Count("call StandbyDevices"));
+
+  m_playback = 0;
+  Announce(ANNOUNCEMENT::GUI, "OnScreensaverActivated");
+  EXPECT_TRUE(m_server->WaitFor("call StandbyDevices 15"));
 }
