@@ -148,4 +148,26 @@ TEST_F(CecOnDisplayTest, SettingsDialogSavesOnOkOnly)
   EXPECT_TRUE(testsupport::Eventually([&] { return SavedValue("enabled") == "0"; }))
       << (fs::exists(file) ? ReadFile(file) : "no file") << SavedValue("enabled");
   EXPECT_TRUE(LogShows("closing the CEC connection")) << Log();
+
+  // Defaults asks first, then shows them at once; OK saves them.
+  ASSERT_TRUE(LogShows("------ Window Init (DialogSelect.xml) ------", 3)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPeripheralSettings.xml) ------", 3)) << Log();
+  Key("Right");
+  for (int i = 0; i < 20; ++i)
+    Key("Down");
+  Key("Left");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogYesNo.xml) ------")) << Log();
+  Capture(m_xvfb.Display(), m_root / "dialog-defaults.png");
+  Key("Right");
+  for (int i = 0; i < 20; ++i)
+    Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogPeripheralSettings.xml) ------", 3)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return SavedValue("enabled") == "1"; }))
+      << (fs::exists(file) ? ReadFile(file) : "no file");
 }
