@@ -401,3 +401,21 @@ TEST_F(CecAdapterTest, ScreensaverStandsByOnlyWithoutPlayback)
   Announce(ANNOUNCEMENT::GUI, "OnScreensaverActivated");
   EXPECT_TRUE(m_server->WaitFor("call StandbyDevices 15"));
 }
+
+// libcec's thread delivers keys while the adapter stops under it.
+TEST_F(CecAdapterTest, StopWhileKeysArrive)
+{
+  CPeripheralCecAdapter* adapter = StartReady();
+  ASSERT_NE(nullptr, adapter);
+  m_server->SendToAdapter("keys 200000 1");
+  std::thread taker([this] {
+    uint32_t button = 0;
+    uint32_t hold = 0;
+    for (int i = 0; i < 2000; ++i)
+      m_manager->GetNextKeypress(0.0f, button, hold);
+  });
+  taker.join();
+  const auto start = std::chrono::steady_clock::now();
+  m_manager.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
