@@ -1,4 +1,7 @@
 #include "PeripheralFolders.h"
+#include "application/lib/AppMessage.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/IMessageTarget.h"
 #include "commands/AnnouncementManager.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -38,6 +41,50 @@ bool Eventually(Condition condition, std::chrono::milliseconds timeout = 20s)
     std::this_thread::sleep_for(5ms);
   }
   return true;
+}
+
+// What the adapter asks of the player and the application, for the
+// process: the messenger keeps its receivers for good.
+class CRecordingTarget : public MIVO::MESSAGING::IMessageTarget
+{
+public:
+  explicit CRecordingTarget(uint32_t mask) : m_mask(mask) {}
+  int GetMessageMask() override { return static_cast<int>(m_mask); }
+  void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
+  {
+    received.push_back(std::to_string(message->dwMessage - m_mask) + " " + message->strParam);
+  }
+  std::vector<std::string> Take()
+  {
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+    std::vector<std::string> taken;
+    taken.swap(received);
+    return taken;
+  }
+
+private:
+  uint32_t m_mask;
+  std::vector<std::string> received;
+};
+
+CRecordingTarget& Player()
+{
+  static CRecordingTarget* target = [] {
+    auto* made = new CRecordingTarget(MIVO::MESSAGING::AppMsgMaskPlaylistPlayer);
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(made);
+    return made;
+  }();
+  return *target;
+}
+
+CRecordingTarget& Application()
+{
+  static CRecordingTarget* target = [] {
+    auto* made = new CRecordingTarget(MIVO::MESSAGING::AppMsgMaskApplication);
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(made);
+    return made;
+  }();
+  return *target;
 }
 
 void Announce(ANNOUNCEMENT::AnnouncementFlag flag, const char* message,
@@ -418,4 +465,50 @@ TEST_F(CecAdapterTest, StopWhileKeysArrive)
   const auto start = std::chrono::steady_clock::now();
   m_manager.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+TEST_F(CecAdapterTest, SourceDeactivationPausesOrStops)
+{
+  Player().Take();
+  CPeripheralCecAdapter* adapter = StartReady();
+  ASSERT_NE(nullptr, adapter);
+  const struct
+  {
+    int setting;
+    int playback;
+    const char* source;
+    std::vector<std::string> messages;
+  } cases[] = {
+      // Pause (toggle 14) on deactivation, and again to resume on activation.
+      {36045, 1, "source 4 0", {"14 "}},
+      {36045, 2, "source 4 1", {"14 "}},
+      // Resumed already: nothing more.
+      {36045, 1, "source 4 1", {}},
+      // Stop (13) on any change of source.
+      {36044, 1, "source 4 1", {"13 "}},
+      {36044, 1, "source 4 0", {"13 "}},
+      {231, 1, "source 4 0", {}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.source + std::string(" with ") + std::to_string(c.setting));
+    adapter->SetSetting("pause_or_stop_playback_on_deactivate", c.setting);
+    m_playback = c.playback;
+    m_server->SendToAdapter(c.source);
+    ASSERT_TRUE(m_server->Sync());
+    EXPECT_EQ(c.messages, Player().Take());
+  }
+}
+
+TEST_F(CecAdapterTest, TvMenuLanguageBecomesTheLanguageAddon)
+{
+  Application().Take();
+  m_server->Set("language", "ger");
+  ASSERT_NE(nullptr, StartReady());
+  EXPECT_EQ(std::vector<std::string>{"18 resource.language.de_de"}, Application().Take());
+  // From the TV later, and only through the table.
+  m_server->SendToAdapter("command 0 32 73 77 65");
+  m_server->SendToAdapter("command 0 32 78 79 7a");
+  ASSERT_TRUE(m_server->Sync());
+  EXPECT_EQ(std::vector<std::string>{"18 resource.language.sv_se"}, Application().Take());
 }
