@@ -512,3 +512,21 @@ TEST_F(CecAdapterTest, TvMenuLanguageBecomesTheLanguageAddon)
   ASSERT_TRUE(m_server->Sync());
   EXPECT_EQ(std::vector<std::string>{"18 resource.language.sv_se"}, Application().Take());
 }
+
+TEST_F(CecAdapterTest, ChangeDuringStartUpIsSentAfterIt)
+{
+  m_server->Set("power", "1");
+  Start();
+  ASSERT_EQ(1u, Adapters().size());
+  CPeripheralCecAdapter* adapter = Adapters().front();
+  ASSERT_TRUE(m_server->WaitFor("call GetDevicePowerStatus 0"));
+  ASSERT_TRUE(Eventually([&] { return adapter->IsRunning(); }));
+  adapter->SetSetting("device_name", "Den");
+  adapter->PersistSettings(false);
+  ASSERT_TRUE(m_server->WaitFor("call GetDevicePowerStatus 0", 2));
+  EXPECT_EQ(0u, m_server->Count("call SetConfiguration"));
+
+  m_server->SendToAdapter("set power 0");
+  ASSERT_TRUE(m_server->WaitFor("call SetConfiguration name=Den "));
+  EXPECT_EQ(1u, m_server->Count("call Open"));
+}
