@@ -518,10 +518,7 @@ bool CApplication::ActionSteps::SwitchPlayer(CApplication&, Context& c)
 
 bool CApplication::ActionSteps::Peripherals(CApplication&, Context& c)
 {
-  const auto services = GetServices<ApplicationServices>();
-  if (!services->peripheralsAction.IsFilled() && c.id == ActionMute)
-    Missing("peripherals manager", c.action);
-  return services->peripheralsAction(c.action);
+  return GetServices<ApplicationServices>()->peripheralsAction(c.action);
 }
 
 bool CApplication::ActionSteps::Mute(CApplication& app, Context& c)

@@ -44,6 +44,7 @@
 #include "music/windows/GUIWindowMusicPlaylistEditor.h"
 #include "music/windows/GUIWindowVisualisation.h"
 #include "network/dialogs/GUIDialogNetworkSetup.h"
+#include "peripherals/dialogs/GUIDialogPeripheralSettings.h"
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
@@ -202,6 +203,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowSettingsProfile());
   manager.Add(new CGUIDialogLockSettings());
   manager.Add(new CGUIDialogProfileSettings());
+  manager.Add(new PERIPHERALS::CGUIDialogPeripheralSettings());
   manager.Add(new CGUIWindowVisualisation());
   manager.Add(new CGUIDialogOK());
   manager.Add(new CGUIDialogYesNo());

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/VRINTinyXML.h"
 #include "peripherals/PeripheralMappings.h"
+#include "peripherals/PeripheralsServices.h"
 #include "settings/lib/Setting.h"
 
 #include <algorithm>
@@ -84,7 +85,9 @@ bool CPeripheral::Initialise()
   LoadPersistedSettings();
 
   bool result = true;
-  for (PeripheralFeature feature : m_features)
+  // A device class may drop features while they start.
+  const std::vector<PeripheralFeature> features = m_features;
+  for (PeripheralFeature feature : features)
     result = InitialiseFeature(feature) && result;
   for (const auto& subDevice : m_subDevices)
     result = subDevice->Initialise() && result;
@@ -299,6 +302,7 @@ float CPeripheral::GetSettingFloat(const std::string& key) const
 void CPeripheral::PersistSettings(bool exiting)
 {
   std::set<std::string> changed;
+  bool saved = true;
   {
     std::lock_guard lock(m_settingsLock);
     CVRINTinyXML doc;
@@ -311,11 +315,18 @@ void CPeripheral::PersistSettings(bool exiting)
       root.InsertEndChild(element);
     }
     doc.InsertEndChild(root);
-    // The document type replaces the file as a whole; a failed save keeps
-    // the old file and is not reported.
-    if (!m_settingsFile.empty())
-      doc.SaveFile(m_settingsFile);
+    // The file is replaced as a whole (written aside, then renamed): a
+    // failed save keeps the old file.
+    saved = m_settingsFile.empty() || doc.SaveFile(m_settingsFile);
     changed.swap(m_changedSettings);
+  }
+  if (!saved)
+  {
+    CLog::Log(LOGERROR, "%s - could not write '%s'", "PERIPHERALS::CPeripheral::PersistSettings",
+              m_settingsFile.c_str());
+    if (!exiting)
+      GetServices<PeripheralsServices>()->notifyError(
+          m_deviceName, GetServices<LocalizedStringServices>()->getLocalizedString(35007));
   }
   // Called with no lock held: a device class may read its settings back.
   if (!exiting)

@@ -90,6 +90,7 @@ public:
 
 protected:
   void AddFeature(PeripheralFeature feature) { m_features.push_back(feature); }
+  void ClearFeatures() { m_features.clear(); }
   void SetError() { m_error = true; }
   void SetVersionInfo(const std::string& text) { m_versionInfo = text; }
   void SetDeviceName(const std::string& name) { m_deviceName = name; }

@@ -10,7 +10,9 @@
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "peripherals/PeripheralBusCEC.h"
 #include "peripherals/PeripheralBusUSB.h"
+#include "peripherals/PeripheralCecAdapter.h"
 #include "peripherals/PeripheralDevices.h"
 #include "peripherals/PeripheralsServices.h"
 #include "platform/win32/UsbDevices.h"
@@ -55,6 +57,7 @@ std::vector<std::unique_ptr<CPeripheralBus>> UdevBuses(IPeripheralBusOwner& owne
 {
   std::vector<std::unique_ptr<CPeripheralBus>> buses;
   buses.push_back(std::make_unique<CPeripheralBusUSB>(owner));
+  buses.push_back(std::make_unique<CPeripheralBusCEC>(owner));
   return buses;
 }
 } // namespace
@@ -427,8 +430,12 @@ void CPeripherals::CreatePeripheral(CPeripheralBus& bus, const DeviceScanResult&
     case PERIPHERAL_IMON:
       peripheral = std::make_unique<CPeripheralImon>(&m_mappings, mapped);
       break;
-    default:
+    case PERIPHERAL_CEC:
       // The CEC adapter class is made only by a CEC bus.
+      if (bus.Type() == PERIPHERAL_BUS_CEC)
+        peripheral = std::make_unique<CPeripheralCecAdapter>(&m_mappings, mapped);
+      break;
+    default:
       break;
   }
   if (!peripheral)

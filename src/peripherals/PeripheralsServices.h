@@ -20,7 +20,7 @@ struct PeripheralsServices
   // was cancelled. Empty: -1.
   CServiceSlot<int(const CFileItemList& items, int preselected)> selectPeripheral{
       [](const CFileItemList&, int) { return -1; }};
-  // Waits for: the peripheral settings dialog.
+  // Filled by: application (WireApplicationPeripherals).
   // Opens the settings of the listed peripheral and waits until it closes.
   // Main thread. Empty: nothing opens.
   CServiceSlot<void(const CFileItem& item)> openPeripheralSettings;
@@ -32,4 +32,20 @@ struct PeripheralsServices
   // Input manager: switches joystick use on (enumerating the joysticks) or
   // off (releasing them). Thread of the device that changed. Empty: nothing.
   CServiceSlot<void(bool on)> setJoystickUse;
+  // Filled by: application (WireApplicationPeripherals).
+  // On-screen notification of the error kind, shown 5000 ms with sound. Any
+  // thread, no peripherals lock held. Empty: nothing shown.
+  CServiceSlot<void(const std::string& caption, const std::string& text)> notifyError;
+  // Filled by: application (WireApplicationPeripherals).
+  // The application's player: 0 stopped, 1 playing, 2 paused. Any thread.
+  // Empty: 0.
+  CServiceSlot<int()> playbackState{[] { return 0; }};
+  // Filled by: application (WireApplicationPeripherals).
+  // Wakes the screensaver and the display, not as a power-key press. Any
+  // thread. Empty: nothing.
+  CServiceSlot<void()> wakeUpScreenSaver;
+  // Filled by: application (WireApplicationPeripherals).
+  // A CEC amplifier took the volume: the application unmutes, sets its own
+  // volume to full and announces the change. Any thread. Empty: nothing.
+  CServiceSlot<void()> handOverVolume;
 };

@@ -98,7 +98,8 @@ TEST_F(PeripheralsOnDisplayTest, PluggedDevicesShowAToastAndTheManagerStopsWithT
   ASSERT_TRUE(program->Started());
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
   ASSERT_TRUE(FindWindow());
-  EXPECT_TRUE(LogShows("PERIPHERALS::CPeripherals::Initialise - started with 1 buses")) << Log();
+  // The USB bus and the CEC bus, which Debian's libcec finds no adapter for.
+  EXPECT_TRUE(LogShows("PERIPHERALS::CPeripherals::Initialise - started with 2 buses")) << Log();
   EXPECT_TRUE(LogShows("new hid device registered on usb->/sys/devices/pci0000:00/usb1/1-1: "
                        "Keyboard (046D:C52B)"))
       << Log();

@@ -36,7 +36,7 @@ struct InputManagerServices
   // Peripherals: the number of iMON remotes present, which keep the joystick
   // off. Empty: 0.
   CServiceSlot<int()> imonRemoteCount;
-  // Waits for: the CEC adapter.
+  // Filled by: application (WireApplicationPeripherals).
   // Peripherals: a pending CEC button press, as button code and hold time;
   // false when none. Empty: none.
   CServiceSlot<bool(uint32_t& buttonCode, uint32_t& holdTime)> takePeripheralButton;

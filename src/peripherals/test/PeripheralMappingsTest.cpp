@@ -238,23 +238,27 @@ TEST_F(PeripheralMappingsTest, ShippedFileMapsTheKnownDevices)
     int product;
     PeripheralType classified;
     PeripheralType mapped;
-  } cases[] = {{0x2548, 0x1001, PERIPHERAL_UNKNOWN, PERIPHERAL_CEC},
-               {0x2548, 0x1002, PERIPHERAL_UNKNOWN, PERIPHERAL_CEC},
-               {0x045E, 0x0719, PERIPHERAL_UNKNOWN, PERIPHERAL_HID},
-               {0x15C2, 0xFFDC, PERIPHERAL_HID, PERIPHERAL_IMON},
-               {0x046D, 0xC52B, PERIPHERAL_HID, PERIPHERAL_HID}};
+    PeripheralBusType bus;
+  } cases[] = {{0x2548, 0x1001, PERIPHERAL_UNKNOWN, PERIPHERAL_CEC, PERIPHERAL_BUS_CEC},
+               {0x2548, 0x1002, PERIPHERAL_UNKNOWN, PERIPHERAL_CEC, PERIPHERAL_BUS_CEC},
+               {0x045E, 0x0719, PERIPHERAL_UNKNOWN, PERIPHERAL_HID, PERIPHERAL_BUS_USB},
+               {0x15C2, 0xFFDC, PERIPHERAL_HID, PERIPHERAL_IMON, PERIPHERAL_BUS_USB},
+               {0x046D, 0xC52B, PERIPHERAL_HID, PERIPHERAL_HID, PERIPHERAL_BUS_USB}};
   for (const auto& c : cases)
   {
-    DeviceScanResult device = Device(c.vendor, c.product, c.classified);
-    ASSERT_TRUE(mappings.GetMappingForDevice(PERIPHERAL_BUS_USB, device)) << c.vendor;
+    DeviceScanResult device = Device(c.vendor, c.product, c.classified, c.bus);
+    ASSERT_TRUE(mappings.GetMappingForDevice(c.bus, device)) << c.vendor;
     EXPECT_EQ(c.mapped, device.mappedType) << c.vendor;
   }
   DeviceScanResult unmapped = Device(0x1234, 0x5678);
   EXPECT_FALSE(mappings.GetMappingForDevice(PERIPHERAL_BUS_USB, unmapped));
 
   // The keys the device classes read.
-  DeviceScanResult adapter = Device(0x2548, 0x1001);
-  ASSERT_TRUE(mappings.GetMappingForDevice(PERIPHERAL_BUS_USB, adapter));
+  // The adapters come from the CEC bus, never from the USB one.
+  DeviceScanResult adapter = Device(0x2548, 0x1001, PERIPHERAL_UNKNOWN, PERIPHERAL_BUS_CEC);
+  DeviceScanResult onUsb = Device(0x2548, 0x1001);
+  EXPECT_FALSE(mappings.GetMappingForDevice(PERIPHERAL_BUS_USB, onUsb));
+  ASSERT_TRUE(mappings.GetMappingForDevice(PERIPHERAL_BUS_CEC, adapter));
   CPeripheral cec(&mappings, adapter);
   ASSERT_TRUE(cec.Initialise());
   for (const char* key : {"enabled", "use_tv_menu_language", "wake_devices", "cec_hdmi_port"})

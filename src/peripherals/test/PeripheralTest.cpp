@@ -1,11 +1,14 @@
 #include "peripherals/Peripheral.h"
 #include "PeripheralFolders.h"
 #include "peripherals/PeripheralMappings.h"
+#include "peripherals/PeripheralsServices.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -202,4 +205,29 @@ TEST_F(PeripheralTest, FeaturesOfTheClass)
   std::vector<PeripheralFeature> features;
   device.GetFeatures(features);
   EXPECT_EQ((std::vector<PeripheralFeature>{FEATURE_BLUETOOTH}), features);
+}
+
+TEST_F(PeripheralTest, FailedSaveKeepsWhatIsThereAndSaysSo)
+{
+  testsupport::CScopedServices<PeripheralsServices> services;
+  int errors = 0;
+  services.Update([&](PeripheralsServices& s) {
+    s.notifyError = [&](const std::string&, const std::string&) { ++errors; };
+  });
+  CRecordingPeripheral device(&m_mappings, Receiver());
+  ASSERT_TRUE(device.Initialise());
+  device.PersistSettings(false);
+  EXPECT_EQ(0, errors);
+
+  // Something the file cannot replace, even for root: a folder with content.
+  std::filesystem::remove(DataFile("usb_046D_C52B.xml"));
+  WriteData("usb_046D_C52B.xml/kept", "kept");
+  ASSERT_TRUE(device.SetSetting("count", 9));
+  device.PersistSettings(false);
+  EXPECT_EQ("kept", ReadData("usb_046D_C52B.xml/kept"));
+  EXPECT_EQ(1, errors);
+  // Leaving, the program only logs it.
+  device.PersistSettings(true);
+  EXPECT_EQ(1, errors);
+  std::filesystem::remove_all(DataFile("usb_046D_C52B.xml"));
 }

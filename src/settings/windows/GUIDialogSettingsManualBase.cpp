@@ -370,6 +370,17 @@ CSettingInt* CGUIDialogSettingsManualBase::AddPercentageSlider(CSettingGroup* gr
   return setting;
 }
 
+CSettingInt* CGUIDialogSettingsManualBase::AddIntegerSliderFormatted(
+    CSettingGroup* group, const std::string& id, int label, int value,
+    const std::string& formatString, int minimum, int step, int maximum, int heading, bool popup)
+{
+  if (Refuses(group, id, label))
+    return nullptr;
+  auto* setting = new CSettingInt(id, label, value, minimum, step, maximum, m_manager.get());
+  Attach(group, setting, NewSliderControl("integer", heading, popup, -1, formatString), true, -1);
+  return setting;
+}
+
 CSettingNumber* CGUIDialogSettingsManualBase::AddNumberSlider(
     CSettingGroup* group, const std::string& id, int label, float value, int formatLabel,
     float minimum, float step, float maximum, int heading, bool popup)

@@ -68,6 +68,10 @@ protected:
                                     SettingControlListValueFormatter formatter = nullptr);
   CSettingInt* AddPercentageSlider(CSettingGroup* group, const std::string& id, int label,
                                    int value, int heading = -1, bool popup = false);
+  CSettingInt* AddIntegerSliderFormatted(CSettingGroup* group, const std::string& id, int label,
+                                         int value, const std::string& formatString, int minimum,
+                                         int step, int maximum, int heading = -1,
+                                         bool popup = false);
   CSettingNumber* AddNumberSlider(CSettingGroup* group, const std::string& id, int label,
                                   float value, int formatLabel, float minimum, float step,
                                   float maximum, int heading = -1, bool popup = false);
