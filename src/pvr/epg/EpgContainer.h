@@ -27,6 +27,8 @@ class CPVRChannel;
 namespace EPG
 {
 
+struct EpgSearchFilter;
+
 // Every guide, the index of broadcasts by the back-ends' ids, the "Epg"
 // database, and the thread "EPGUpdater" that fetches the guides from the
 // back-ends, tracks the running broadcasts and writes what changed.
@@ -64,6 +66,9 @@ public:
 
   BroadcastRef BroadcastById(unsigned int uniqueBroadcastId) const;
   int GetAllTags(CFileItemList& results) const;
+  // Every guide's broadcasts the filter accepts, without duplicates when it
+  // asks so; the number of items added.
+  int GuideSearch(CFileItemList& results, const EpgSearchFilter& filter) const;
   int64_t FirstGuideDate() const;
   int64_t LastGuideDate() const;
 
