@@ -47,8 +47,12 @@
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
+#include "pvr/windows/GUIDialogPVRGuideInfo.h"
+#include "pvr/windows/GUIDialogPVRGuideSearch.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
+#include "pvr/windows/GUIDialogPVRRecordingInfo.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
+#include "pvr/windows/GUIWindowPVRSearch.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
@@ -264,6 +268,11 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new PVR::CGUIWindowPVRChannels(false));
   manager.Add(new PVR::CGUIWindowPVRChannels(true));
   manager.Add(new PVR::CGUIDialogPVRRadioRDSInfo());
+  manager.Add(new PVR::CGUIWindowPVRSearch(false));
+  manager.Add(new PVR::CGUIWindowPVRSearch(true));
+  manager.Add(new PVR::CGUIDialogPVRGuideSearch());
+  manager.Add(new PVR::CGUIDialogPVRGuideInfo());
+  manager.Add(new PVR::CGUIDialogPVRRecordingInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -353,11 +353,16 @@ int CEpgContainer::GetAllTags(CFileItemList& results) const
   return results.Size() - before;
 }
 
-int CEpgContainer::GuideSearch(CFileItemList& results, const EpgSearchFilter& filter) const
+int CEpgContainer::GuideSearch(CFileItemList& results, const EpgSearchFilter& filter,
+                               const std::function<bool()>& cancelled) const
 {
   const int before = results.Size();
   for (const auto& [id, guide] : Guides())
+  {
+    if (cancelled && cancelled())
+      break;
     guide->Get(results, filter);
+  }
   if (filter.m_bRemoveDuplicates)
     EpgSearchFilter::DropDuplicates(results);
   return results.Size() - before;
