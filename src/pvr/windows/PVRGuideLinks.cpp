@@ -74,7 +74,7 @@ void SetInfoProperties(CFileItem& item)
   item.SetProperty("plot", plot);
   item.SetProperty("channel", channel);
   item.SetProperty("genre", genre);
-  item.SetProperty("date", start.IsValid() ? start.GetAsLocalizedDate(true) : std::string());
+  item.SetProperty("date", start.IsValid() ? start.GetAsLocalizedDate() : std::string());
   item.SetProperty("time", start.IsValid() && end.IsValid()
                                ? start.GetAsLocalizedTime("", false) + " - " +
                                      end.GetAsLocalizedTime("", false)
