@@ -1,5 +1,6 @@
-// The programme details over the shipped skin file on the real controls:
-// which record button a programme gets, what recording a programme without
+// Find-similar in the search window, which the details' find button
+// hands its programme to, is tested with them. The programme details over the shipped skin file on
+// the real controls: which record button a programme gets, what recording a programme without
 // channel or one a guide update removed tells, and that switching closes
 // the dialog before playback starts, so its failure shows over the window
 // below.
@@ -14,9 +15,12 @@
 #include "pvr/addons/lib/PVRClientInterface.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/epg/EpgInfoTag.h"
+#include "pvr/recordings/PVRRecording.h"
 #include "pvr/windows/GUIDialogPVRGuideInfo.h"
+#include "pvr/windows/GUIWindowPVRSearch.h"
 #include "testsupport/ScopedServices.h"
 
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -159,6 +163,47 @@ TEST_F(PVRGuideInfoDialogTest, SwitchingClosesBeforePlaybackAndTellsItsFailure)
   EXPECT_EQ(std::vector<bool>{true}, openWhenPlayed);
   // "Channel %s could not be started." with the word for channel.
   EXPECT_EQ(std::vector<std::string>{"#19033|#19035"}, m_told);
+}
+
+std::shared_ptr<CFileItem> RecordingItem(const char* title, bool deleted)
+{
+  PVR_RECORDING_INFO record{};
+  std::strcpy(record.strTitle, title);
+  std::strcpy(record.strRecordingId, "r1");
+  record.bIsDeleted = deleted;
+  auto item = std::make_shared<CFileItem>();
+  item->SetPVRRecordingInfoTag(std::make_shared<PVR::CPVRRecording>(record, 1));
+  return item;
+}
+
+TEST_F(PVRGuideInfoDialogTest, FindSimilarSearchesTheQuotedTitle)
+{
+  auto* search = new PVR::CGUIWindowPVRSearch(false);
+  CGUIWindowManager::GetInstance().Add(search);
+  auto programme = std::make_shared<CFileItem>();
+  programme->SetEPGInfoTag(Programme(m_now, m_now + 60, true));
+  auto channel = std::make_shared<CFileItem>();
+  // A channel without guide runs nothing now.
+  channel->SetPVRChannelInfoTag(std::make_shared<PVR::CPVRChannel>(false));
+  struct Case
+  {
+    const char* what;
+    std::shared_ptr<CFileItem> item;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"broadcast", programme, "\"Film\""},
+      {"channel with nothing running", channel, ""},
+      {"recording", RecordingItem("Old Film", false), "\"Old Film\""},
+      {"deleted recording", RecordingItem("Old Film", true), ""},
+  };
+  for (const Case& c : cases)
+  {
+    search->OnItemContextButton(programme, 88);
+    EXPECT_TRUE(search->OnItemContextButton(c.item, 88)) << c.what;
+    EXPECT_EQ(c.text, search->SearchFilter().m_strSearchTerm) << c.what;
+  }
+  EXPECT_FALSE(search->OnItemContextButton(programme, 48));
 }
 
 } // namespace
