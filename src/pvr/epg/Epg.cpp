@@ -226,8 +226,9 @@ int CEpg::Get(CFileItemList& results, const EpgSearchFilter& filter) const
   {
     if (!filter.Accepts(tag))
       continue;
-    auto item = std::make_shared<CFileItem>(tag->Path(), false);
-    item->SetLabel(tag->Title());
+    // No mime type: a broadcast has none, and a search may find thousands.
+    auto item = std::make_shared<CFileItem>(tag->Title());
+    item->SetPath(tag->Path());
     item->SetEPGInfoTag(tag);
     results.Add(item);
   }

@@ -110,6 +110,8 @@ bool EpgSearchFilter::TestBroadcastId(const BroadcastRef& tag) const
 
 bool EpgSearchFilter::TestDuration(const BroadcastRef& tag) const
 {
+  if (m_iMinimumDuration == -1 && m_iMaximumDuration == -1)
+    return true;
   const int64_t seconds = tag->GetDuration();
   if (m_iMinimumDuration != -1 && seconds <= int64_t{m_iMinimumDuration} * 60)
     return false;
@@ -133,13 +135,19 @@ bool EpgSearchFilter::TestSearchText(const BroadcastRef& tag) const
 {
   if (m_strSearchTerm.empty())
     return true;
-  const std::string key = (m_bIsCaseSensitive ? "1" : "0") + m_strSearchTerm;
-  if (m_search == nullptr || key != m_searchKey)
+  if (m_search == nullptr || m_searchCase != m_bIsCaseSensitive || m_searchKey != m_strSearchTerm)
   {
     m_search = std::make_shared<CTextSearch>(m_strSearchTerm, m_bIsCaseSensitive);
-    m_searchKey = key;
+    m_searchKey = m_strSearchTerm;
+    m_searchCase = m_bIsCaseSensitive;
   }
-  return m_search->Search(tag->Title()) || m_search->Search(tag->PlotOutline());
+  // The texts as Title and PlotOutline give them, without copies where they
+  // are the stored ones (an unlocked channel and a title to show).
+  if (tag->IsParentalLocked())
+    return m_search->Search(tag->Title()) || m_search->Search(tag->PlotOutline());
+  if (tag->m_title.empty() ? m_search->Search(tag->Title()) : m_search->Search(tag->m_title))
+    return true;
+  return m_search->Search(tag->m_plotOutline);
 }
 
 bool EpgSearchFilter::TestChannelKind(const BroadcastRef& tag) const

@@ -67,6 +67,7 @@ private:
   // The parsed search text, made again when the text or case flag change.
   mutable std::shared_ptr<CTextSearch> m_search;
   mutable std::string m_searchKey;
+  mutable bool m_searchCase = false;
 };
 
 } // namespace EPG
