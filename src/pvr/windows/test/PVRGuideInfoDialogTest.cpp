@@ -6,6 +6,7 @@
 // below.
 
 #include "dialogs/GUIDialogOK.h"
+#include "dialogs/GUIDialogProgress.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "gui/controls/GUIButtonControl.h"
 #include "gui/lib/GUIMessage.h"
@@ -14,6 +15,8 @@
 #include "playlists/PlaylistPlayerServices.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
 #include "pvr/channels/PVRChannel.h"
+#include "pvr/epg/Epg.h"
+#include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/recordings/PVRRecording.h"
 #include "pvr/windows/GUIDialogPVRGuideInfo.h"
@@ -204,6 +207,56 @@ TEST_F(PVRGuideInfoDialogTest, FindSimilarSearchesTheQuotedTitle)
     EXPECT_EQ(c.text, search->SearchFilter().m_strSearchTerm) << c.what;
   }
   EXPECT_FALSE(search->OnItemContextButton(programme, 48));
+}
+
+// A listing of the window outside the window manager's refresh: its
+// directory, then its preparation, as an update does them.
+class CSearchWindow : public PVR::CGUIWindowPVRSearch
+{
+public:
+  CSearchWindow() : CGUIWindowPVRSearch(false) {}
+  std::vector<std::string> List()
+  {
+    CFileItemList items;
+    GetDirectory("pvr://guide/searchresults/", items);
+    OnPrepareFileItems(items);
+    std::vector<std::string> labels;
+    for (int i = 0; i < items.Size(); ++i)
+      labels.push_back(items.Get(i)->GetLabel());
+    return labels;
+  }
+};
+
+TEST_F(PVRGuideInfoDialogTest, ACancelledSearchKeepsTheResultsShownBefore)
+{
+  WriteWindow("DialogProgress.xml", OkBody);
+  auto* progress = new CGUIDialogProgress();
+  CGUIWindowManager::GetInstance().Add(progress);
+  auto* search = new CSearchWindow();
+  CGUIWindowManager::GetInstance().Add(search);
+  EPG::CEpgContainer& container = EPG::CEpgContainer::GetInstance();
+  container.AddFromDatabase(1, "One", "client");
+  // A search the reset bounds ends where the last broadcast starts.
+  container.GetById(1)->AddEntry(*Programme(m_now - 60, m_now + 3600, false));
+  container.GetById(1)->AddEntry(*Programme(m_now + 3600, m_now + 7200, false));
+
+  auto film = std::make_shared<CFileItem>();
+  film->SetEPGInfoTag(Programme(m_now, m_now + 60, false));
+  ASSERT_TRUE(search->OnItemContextButton(film, 88));
+  const std::vector<std::string> found = {"Film", "#19140"};
+  EXPECT_EQ(found, search->List());
+
+  // The user cancels as the progress dialog shows.
+  const auto closeOk = m_frames.onFrame;
+  m_frames.onFrame = [&](int frame) {
+    if (progress->IsDialogRunning())
+      progress->OnBackAction();
+    closeOk(frame);
+  };
+  ASSERT_TRUE(search->OnItemContextButton(RecordingItem("Nothing like it", false), 88));
+  EXPECT_EQ(found, search->List());
+  EXPECT_TRUE(m_told.empty()) << m_told[0];
+  container.Clear(false);
 }
 
 } // namespace
