@@ -50,10 +50,14 @@
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "pvr/windows/GUIDialogPVRChannelManager.h"
 #include "pvr/windows/GUIDialogPVRGroupManager.h"
+#include "pvr/windows/GUIDialogPVRGuideInfo.h"
+#include "pvr/windows/GUIDialogPVRGuideSearch.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
+#include "pvr/windows/GUIDialogPVRRecordingInfo.h"
 #include "pvr/windows/GUIDialogPVRTimerSettings.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
 #include "pvr/windows/GUIWindowPVRRecordings.h"
+#include "pvr/windows/GUIWindowPVRSearch.h"
 #include "pvr/windows/GUIWindowPVRTimers.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
@@ -278,6 +282,11 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new PVR::CGUIWindowPVRRecordings(true));
   manager.Add(new PVR::CGUIDialogPVRGroupManager());
   manager.Add(new PVR::CGUIDialogPVRChannelManager());
+  manager.Add(new PVR::CGUIWindowPVRSearch(false));
+  manager.Add(new PVR::CGUIWindowPVRSearch(true));
+  manager.Add(new PVR::CGUIDialogPVRGuideSearch());
+  manager.Add(new PVR::CGUIDialogPVRGuideInfo());
+  manager.Add(new PVR::CGUIDialogPVRRecordingInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -9,6 +9,7 @@
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgDatabase.h"
+#include "pvr/epg/EpgSearchFilter.h"
 #include "pvr/epg/EpgServices.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
@@ -213,6 +214,25 @@ size_t CEpg::Size() const
 {
   CScopedLock lock(m_critSection);
   return m_tags.size();
+}
+
+int CEpg::Get(CFileItemList& results, const EpgSearchFilter& filter) const
+{
+  if (!HasValidEntries())
+    return -1;
+  const int before = results.Size();
+  CScopedLock lock(m_critSection);
+  for (const auto& [start, tag] : m_tags)
+  {
+    if (!filter.Accepts(tag))
+      continue;
+    // No mime type: a broadcast has none, and a search may find thousands.
+    auto item = std::make_shared<CFileItem>(tag->Title());
+    item->SetPath(tag->Path());
+    item->SetEPGInfoTag(tag);
+    results.Add(item);
+  }
+  return results.Size() - before;
 }
 
 bool CEpg::HasValidEntries() const

@@ -20,6 +20,8 @@ class CPVRChannel;
 namespace EPG
 {
 
+struct EpgSearchFilter;
+
 // A genre given as text rather than as a content nibble.
 constexpr int GenreUseText = 256;
 
@@ -51,6 +53,8 @@ public:
   int64_t GetFirstDate() const;
   int64_t GetLastDate() const;
   int Get(CFileItemList& results) const;
+  // The broadcasts the filter accepts; -1 without valid entries.
+  int Get(CFileItemList& results, const EpgSearchFilter& filter) const;
   std::vector<BroadcastRef> GetTagsWithBroadcastId() const;
   std::vector<BroadcastRef> Entries() const;
   size_t Size() const;

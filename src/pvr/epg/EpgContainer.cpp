@@ -11,6 +11,7 @@
 #include "pvr/PVRManager.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/epg/EpgSearchFilter.h"
 #include "pvr/epg/EpgServices.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
@@ -349,6 +350,21 @@ int CEpgContainer::GetAllTags(CFileItemList& results) const
   const int before = results.Size();
   for (const auto& [id, guide] : Guides())
     guide->Get(results);
+  return results.Size() - before;
+}
+
+int CEpgContainer::GuideSearch(CFileItemList& results, const EpgSearchFilter& filter,
+                               const std::function<bool()>& cancelled) const
+{
+  const int before = results.Size();
+  for (const auto& [id, guide] : Guides())
+  {
+    if (cancelled && cancelled())
+      break;
+    guide->Get(results, filter);
+  }
+  if (filter.m_bRemoveDuplicates)
+    EpgSearchFilter::DropDuplicates(results);
   return results.Size() - before;
 }
 

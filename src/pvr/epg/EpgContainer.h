@@ -9,6 +9,7 @@
 #include "settings/lib/ISettingCallback.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -26,6 +27,8 @@ class CPVRChannel;
 
 namespace EPG
 {
+
+struct EpgSearchFilter;
 
 // Every guide, the index of broadcasts by the back-ends' ids, the "Epg"
 // database, and the thread "EPGUpdater" that fetches the guides from the
@@ -64,6 +67,11 @@ public:
 
   BroadcastRef BroadcastById(unsigned int uniqueBroadcastId) const;
   int GetAllTags(CFileItemList& results) const;
+  // Every guide's broadcasts the filter accepts, without duplicates when it
+  // asks so; the number of items added. cancelled, asked between guides,
+  // ends the search early when it returns true.
+  int GuideSearch(CFileItemList& results, const EpgSearchFilter& filter,
+                  const std::function<bool()>& cancelled = {}) const;
   int64_t FirstGuideDate() const;
   int64_t LastGuideDate() const;
 

@@ -118,6 +118,8 @@ private:
   static const std::vector<std::pair<std::string, MemberWriter>>& Members();
   friend class CEpg;
   friend class CEpgDatabase;
+  // Reads the texts in place: a search tests every broadcast of the guide.
+  friend struct EpgSearchFilter;
 
   bool IsParentalLocked() const;
   void UpdatePath();

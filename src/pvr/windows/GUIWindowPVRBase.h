@@ -55,6 +55,9 @@ public:
   static bool AskStopRecording(const CFileItem& item);
   // Empty unless the item's recording has a position to resume from.
   static std::string ResumeLabel(const CFileItem& item);
+  // The timer item of a timer, a broadcast or a channel's running
+  // broadcast; null when there is none.
+  static std::shared_ptr<CFileItem> TimerItemOf(const CFileItem& item);
 
   bool IsRadio() const { return m_isRadio; }
   std::shared_ptr<CPVRChannelGroup> CurrentGroup() const;

@@ -31,6 +31,8 @@
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "pvr/timers/PVRTimerType.h"
 #include "pvr/timers/PVRTimers.h"
+#include "pvr/windows/GUIDialogPVRGuideInfo.h"
+#include "pvr/windows/GUIDialogPVRRecordingInfo.h"
 #include "pvr/windows/GUIDialogPVRTimerSettings.h"
 #include "pvr/windows/GUIWindowPVRBase.h"
 #include "pvr/windows/PVRWindowsServices.h"
@@ -246,18 +248,61 @@ void CGUIWindowPVRBase::AskResumeRecording(CFileItem& item)
     item.m_startOffset = 0;
 }
 
-void CGUIWindowPVRBase::OpenRecordingInfo(const CFileItem&)
+void CGUIWindowPVRBase::OpenRecordingInfo(const CFileItem& item)
 {
-  // The recording information dialog does not exist yet: nothing opens.
+  auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogPVRRecordingInfo>(
+      WindowDialogPvrRecordingInfo);
+  if (!item.HasPVRRecordingInfoTag() || dialog == nullptr)
+    return;
+  dialog->SetRecording(item);
+  dialog->Open();
 }
 
 void CGUIWindowPVRBase::OpenBroadcastInfo(const CFileItem& item)
 {
-  // Only the case the user can see without the information dialog: a
-  // channel with nothing running says so.
-  if (!item.HasEPGInfoTag() && !item.HasPVRTimerInfoTag() && item.HasPVRChannelInfoTag() &&
-      BroadcastNow(item.GetPVRChannelInfoTag()) == nullptr)
-    CGUIDialogOK::ShowAndGetInput(CVariant{19033}, CVariant{19055});
+  auto show = std::make_shared<CFileItem>();
+  std::shared_ptr<CPVRChannel> channel;
+  if (item.HasEPGInfoTag())
+  {
+    *show = item;
+    channel = item.GetEPGInfoTag()->ChannelTag();
+  }
+  else if (item.HasPVRTimerInfoTag())
+  {
+    const auto broadcast = item.GetPVRTimerInfoTag()->LinkedBroadcast();
+    if (broadcast == nullptr)
+      return;
+    channel = broadcast->ChannelTag();
+    show->SetPath(broadcast->Path());
+    show->SetEPGInfoTag(broadcast);
+  }
+  else if (item.HasPVRChannelInfoTag())
+  {
+    channel = item.GetPVRChannelInfoTag();
+    const auto broadcast = BroadcastNow(channel);
+    if (broadcast == nullptr)
+    {
+      CGUIDialogOK::ShowAndGetInput(CVariant{19033}, CVariant{19055});
+      return;
+    }
+    show->SetPath(broadcast->Path());
+    show->SetEPGInfoTag(broadcast);
+  }
+  else
+    return;
+  if (channel != nullptr && !ParentalLockPasses(channel))
+    return;
+  auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogPVRGuideInfo>(
+      WindowDialogPvrGuideInfo);
+  if (dialog == nullptr)
+    return;
+  dialog->SetProgInfo(*show);
+  dialog->Open();
+}
+
+std::shared_ptr<CFileItem> CGUIWindowPVRBase::TimerItemOf(const CFileItem& item)
+{
+  return TimerItemFor(item);
 }
 
 bool CGUIWindowPVRBase::JumpToChannelNumber(int firstDigit)

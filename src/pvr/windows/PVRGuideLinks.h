@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+class CFileItem;
+
+namespace EPG
+{
+class CEpgInfoTag;
+}
+
+namespace PVR
+{
+
+// The active recording made of a broadcast (the back-end's broadcast id in
+// the recording), or null.
+std::shared_ptr<CFileItem> RecordingOfBroadcast(const std::shared_ptr<EPG::CEpgInfoTag>& broadcast);
+
+// Whether the broadcast is still the one its channel's guide holds at its
+// start: a guide update may have removed or replaced it.
+bool BroadcastIsCurrent(const std::shared_ptr<EPG::CEpgInfoTag>& broadcast);
+
+// The texts the information dialogs' layout shows, as properties of the
+// item: title, plot, channel, date, time (start to end) and genre.
+void SetInfoProperties(CFileItem& item);
+
+} // namespace PVR
