@@ -5,7 +5,7 @@
 #include "jobs/services/SysInfo.h"
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
-#include "network/upnp/UPnPDevices.h"
+#include "network/upnp/UPnPRendererHost.h"
 #include "network/upnp/UPnPServices.h"
 #include "network/upnp/UPnPSettings.h"
 #include "paths/PathUtils.h"
@@ -145,12 +145,13 @@ std::shared_ptr<PLT_DeviceHost> CUPnP::CreateServer(int port)
   return device;
 }
 
-std::shared_ptr<PLT_DeviceHost> CUPnP::CreateRenderer(int port)
+std::shared_ptr<CUPnPRendererHost> CUPnP::CreateRenderer(int port)
 {
   const std::string uuid = CUPnPSettings::GetInstance().GetRendererUUID();
-  auto device = std::make_shared<CUPnPRenderer>(g_sysinfo.GetDeviceName(), uuid,
-                                                static_cast<unsigned int>(port));
-  Describe(*device, "Mivo - Media Renderer", PresentationURL());
+  auto device = GetServices<UPnPServices>()->createRenderer(g_sysinfo.GetDeviceName(), uuid,
+                                                            static_cast<unsigned int>(port));
+  if (device)
+    Describe(*device, "Mivo - Media Renderer", PresentationURL());
   return device;
 }
 
@@ -212,10 +213,14 @@ bool CUPnP::StartRenderer()
   const int configured = settings.GetRendererPort();
   const bool usable = configured >= 0 && configured <= 65535;
   m_rendererHolder = CreateRenderer(usable ? configured : 0);
+  if (!m_rendererHolder)
+    return false;
   int result = usable ? m_UPnP->AddDevice(m_rendererHolder) : NPT_FAILURE;
   if (result != NPT_SUCCESS && configured != 0)
   {
     m_rendererHolder = CreateRenderer(0);
+    if (!m_rendererHolder)
+      return false;
     result = m_UPnP->AddDevice(m_rendererHolder);
   }
   if (result == NPT_SUCCESS && settings.GetRendererPort() == 0)
@@ -223,6 +228,12 @@ bool CUPnP::StartRenderer()
   settings.SetRendererUUID(m_rendererHolder->GetUUID());
   const bool saved = settings.Save(file);
   return result == NPT_SUCCESS && saved;
+}
+
+void CUPnP::UpdateRendererState()
+{
+  if (const std::shared_ptr<CUPnPRendererHost> renderer = m_rendererHolder)
+    renderer->UpdateState();
 }
 
 void CUPnP::StopRenderer()
