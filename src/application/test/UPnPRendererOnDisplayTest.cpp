@@ -1,0 +1,273 @@
+// The built program as a media renderer: with the renderer switched on, a
+// python3 control point (raw SOAP with urllib, a GENA listener with
+// http.server) pushes a film served by a private nginx, plays it full
+// screen, reads the position, seeks, sets the volume and stops; local and
+// special URIs are refused. The program runs in a network namespace of the
+// test thread's own (loopback and upnp0, 192.0.2.30, multicast on).
+
+#include "application/test/PlaybackOnDisplay.h"
+#include "application/test/PrivateNetwork.h"
+#include "testsupport/HttpTestServers.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+using namespace playbacktest;
+
+namespace
+{
+constexpr const char* LinkAddress = "192.0.2.30";
+constexpr const char* AVTransport = "urn:schemas-upnp-org:service:AVTransport:1";
+constexpr const char* RenderingControl = "urn:schemas-upnp-org:service:RenderingControl:1";
+const std::string Data = std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/";
+
+// An answer of the SOAP client: "ok" or "error <code>", and the out
+// arguments.
+struct Answer
+{
+  std::string status;
+  std::map<std::string, std::string> args;
+};
+
+class UPnPRendererOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (geteuid() != 0)
+      GTEST_SKIP() << "needs root, for a private network namespace";
+    if (!testsupport::HaveTool("nginx") && !fs::exists("/usr/sbin/nginx"))
+      GTEST_SKIP() << "nginx is not installed";
+    const fs::path definitions = m_root / "install/system/settings/settings.xml";
+    if (fs::is_symlink(definitions) || fs::is_symlink(definitions.parent_path()))
+      GTEST_SKIP() << "the installation's settings are the shipped ones";
+    std::string text = ReadFile(definitions);
+    const size_t setting = text.find("<setting id=\"services.upnprenderer\"");
+    const size_t off = text.find("<default>false</default>", setting);
+    ASSERT_NE(std::string::npos, off);
+    text.replace(off, 24, "<default>true</default>");
+    testsupport::WriteFile(definitions, text);
+    ASSERT_NO_FATAL_FAILURE(m_network.Enter(LinkAddress));
+  }
+
+  void TearDown() override
+  {
+    m_network.Leave();
+    PlaybackOnDisplayTest::TearDown();
+  }
+
+  std::string RendererUrl() const
+  {
+    const std::string file = ReadFile(UserData() / "upnpserver.xml");
+    const size_t at = file.find("<PortRenderer>");
+    return "http://" + std::string(LinkAddress) + ":" +
+           std::to_string(at == std::string::npos ? 0 : std::atoi(file.c_str() + at + 14));
+  }
+
+  Answer Soap(const std::string& service, const std::string& action,
+              std::vector<std::string> arguments) const
+  {
+    const std::string name = service == AVTransport ? "AVTransport" : "RenderingControl";
+    std::vector<std::string> command = {"/usr/bin/python3",
+                                        Data + "soap.py",
+                                        RendererUrl() + "/" + name + "/control",
+                                        service,
+                                        action,
+                                        "InstanceID=0"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::string output;
+    testsupport::RunToolForOutput(command, output);
+    Answer answer;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+      std::vector<std::string> fields;
+      std::istringstream split(line);
+      std::string field;
+      while (std::getline(split, field, '\t'))
+        fields.push_back(field);
+      if (fields.empty())
+        continue;
+      if (fields[0] == "ok")
+        answer.status = "ok";
+      else if (fields[0] == "error" && fields.size() > 1)
+        answer.status = "error " + fields[1];
+      else if (fields[0] == "arg" && fields.size() > 1)
+        answer.args[fields[1]] = fields.size() > 2 ? fields[2] : "";
+    }
+    return answer;
+  }
+
+  std::string State() const
+  {
+    return Soap(AVTransport, "GetTransportInfo", {}).args["CurrentTransportState"];
+  }
+
+  apptest::CPrivateNetwork m_network;
+};
+
+// Seconds of an "h:mm:ss" text.
+int Seconds(const std::string& text)
+{
+  int h = 0, m = 0, s = 0;
+  return std::sscanf(text.c_str(), "%d:%d:%d", &h, &m, &s) == 3 ? h * 3600 + m * 60 + s : -1;
+}
+} // namespace
+
+TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisAreRefused)
+{
+  testsupport::CNginxServer nginx;
+  ASSERT_TRUE(nginx.Running());
+  const std::string film = ColourFilm("film.mp4", {"red", "lime", "blue"}, 8);
+  fs::copy_file(film, nginx.Root() / "film.mp4");
+  const std::string url = nginx.Url("film.mp4");
+
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("starting upnp renderer", 1, 60s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 30s)) << Log();
+
+  const std::string events = m_root.Path("events.txt");
+  // A thread starts in the process's namespace: it joins the test's first.
+  const int link = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(link, 0);
+  std::jthread subscriber([&] {
+    setns(link, CLONE_NEWNET);
+    testsupport::RunTool({"/usr/bin/python3", Data + "gena.py", LinkAddress,
+                          RendererUrl() + "/AVTransport/event", "90"},
+                         "", events);
+    close(link);
+  });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(events).find("subscribed\t200") != std::string::npos; }, 20s));
+
+  // Whatever names a file of this machine or the program's own protocols
+  // is refused, and nothing plays.
+  const std::string localMeta =
+      "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+      "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\"><item id=\"1\" parentID=\"0\" "
+      "restricted=\"1\"><dc:title>Local</dc:title><upnp:class>object.item.videoItem</upnp:class>"
+      "<res protocolInfo=\"vrin-get:*:video/mp4:*\">file://" +
+      film + "</res></item></DIDL-Lite>";
+  const struct
+  {
+    std::string uri;
+    std::string meta;
+  } refused[] = {{"file://" + film, ""},
+                 {film, ""},
+                 {"special://profile/guisettings.xml", ""},
+                 {"plugin://plugin.video.any/", ""},
+                 {"script://script.any/", ""},
+                 {url, localMeta}};
+  for (const auto& c : refused)
+  {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ("error 716", Soap(AVTransport, "SetAVTransportURI",
+                                {"CurrentURI=" + c.uri, "CurrentURIMetaData=" + c.meta})
+                               .status);
+  }
+  EXPECT_EQ("STOPPED", State());
+  EXPECT_EQ("", Soap(AVTransport, "GetMediaInfo", {}).args["CurrentURI"]);
+  EXPECT_TRUE(LogShows("refused to play", 6, 5s)) << Log();
+  // Idle: nothing plays, so a seek fails.
+  EXPECT_EQ("error 501", Soap(AVTransport, "Seek", {"Unit=REL_TIME", "Target=0:00:05"}).status);
+
+  // Stored while idle, played on Play.
+  const std::string meta =
+      "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+      "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\"><item id=\"7\" parentID=\"0\" "
+      "restricted=\"1\"><dc:title>Colour Film</dc:title>"
+      "<upnp:class>object.item.videoItem.movie</upnp:class>"
+      "<res protocolInfo=\"http-get:*:video/mp4:*\">" +
+      url + "</res></item></DIDL-Lite>";
+  ASSERT_EQ("ok", Soap(AVTransport, "SetAVTransportURI",
+                       {"CurrentURI=" + url, "CurrentURIMetaData=" + meta})
+                      .status);
+  EXPECT_EQ("STOPPED", State());
+  EXPECT_EQ(url, Soap(AVTransport, "GetMediaInfo", {}).args["CurrentURI"]);
+  ASSERT_EQ("ok", Soap(AVTransport, "Play", {"Speed=1"}).status);
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(Shows(
+      [&](const CScreen&) {
+        const std::string c = Centre();
+        return c == "red" || c == "lime" || c == "blue";
+      },
+      20s));
+  ASSERT_TRUE(testsupport::Eventually([&] { return State() == "PLAYING"; }, 20s)) << Log();
+
+  // The position advances; the track is the pushed URI.
+  const Answer first = Soap(AVTransport, "GetPositionInfo", {});
+  EXPECT_EQ(url, first.args.at("TrackURI"));
+  EXPECT_EQ("1", first.args.at("Track"));
+  EXPECT_EQ(24, Seconds(first.args.at("TrackDuration")));
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return Seconds(Soap(AVTransport, "GetPositionInfo", {}).args["RelTime"]) >
+               Seconds(first.args.at("RelTime"));
+      },
+      10s));
+  // A seek in relative time lands there; another unit is accepted and
+  // changes nothing.
+  ASSERT_EQ("ok", Soap(AVTransport, "Seek", {"Unit=REL_TIME", "Target=0:00:17"}).status);
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Seconds(Soap(AVTransport, "GetPositionInfo", {}).args["RelTime"]) >= 17; },
+      10s));
+  EXPECT_EQ("ok", Soap(AVTransport, "Seek", {"Unit=ABS_TIME", "Target=0:00:01"}).status);
+
+  // Volume: a percentage, clamped, and a text that is no number is 0; the
+  // announcement comes back as the state.
+  const struct
+  {
+    const char* desired;
+    const char* volume;
+  } volumes[] = {{"50", "50"}, {"150", "100"}, {"-5", "0"}, {"loud", "0"}, {"100", "100"}};
+  for (const auto& c : volumes)
+  {
+    SCOPED_TRACE(c.desired);
+    ASSERT_EQ("ok", Soap(RenderingControl, "SetVolume",
+                         {"Channel=Master", std::string("DesiredVolume=") + c.desired})
+                        .status);
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] {
+          return Soap(RenderingControl, "GetVolume", {"Channel=Master"}).args["CurrentVolume"] ==
+                 c.volume;
+        },
+        10s));
+  }
+  EXPECT_EQ("15206",
+            Soap(RenderingControl, "GetVolumeDB", {"Channel=Master"}).args["CurrentVolume"]);
+
+  ASSERT_EQ("ok", Soap(AVTransport, "Stop", {}).status);
+  EXPECT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 20s)) << Log();
+  EXPECT_EQ("error 501", Soap(AVTransport, "Seek", {"Unit=REL_TIME", "Target=0:00:05"}).status);
+
+  // LastChange carried the transport state, the track and its metadata as
+  // announced by the playing program.
+  std::string changes;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        changes = ReadFile(events);
+        return changes.find("STOPPED") != std::string::npos &&
+               changes.find("PLAYING") != std::string::npos;
+      },
+      20s))
+      << changes;
+  EXPECT_NE(std::string::npos, changes.find("\tLastChange\t")) << changes;
+  EXPECT_NE(std::string::npos, changes.find("CurrentTrackURI val=\"" + url + "\"")) << changes;
+  EXPECT_NE(std::string::npos, changes.find("CurrentTrackMetaData val=\"&lt;DIDL-Lite")) << changes;
+}
