@@ -131,6 +131,9 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   const std::string film = ColourFilm("film.mp4", {"red", "lime", "blue"}, 8);
   fs::copy_file(film, nginx.Root() / "film.mp4");
   const std::string url = nginx.Url("film.mp4");
+  ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "64x64", "xc:orange",
+                                     (nginx.Root() / "cover.jpg").string()},
+                                    "", "", true));
 
   std::optional<CRunning> program;
   program.emplace(Command({"--debug"}, m_xvfb.Display()));
@@ -192,8 +195,8 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
       "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\"><item id=\"7\" parentID=\"0\" "
       "restricted=\"1\"><dc:title>Colour Film</dc:title>"
-      "<upnp:class>object.item.videoItem.movie</upnp:class>"
-      "<res protocolInfo=\"http-get:*:video/mp4:*\">" +
+      "<upnp:class>object.item.videoItem.movie</upnp:class><upnp:albumArtURI>" +
+      nginx.Url("cover.jpg") + "</upnp:albumArtURI><res protocolInfo=\"http-get:*:video/mp4:*\">" +
       url + "</res></item></DIDL-Lite>";
   ASSERT_EQ("ok", Soap(AVTransport, "SetAVTransportURI",
                        {"CurrentURI=" + url, "CurrentURIMetaData=" + meta})
@@ -228,6 +231,57 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
       [&] { return Seconds(Soap(AVTransport, "GetPositionInfo", {}).args["RelTime"]) >= 17; },
       10s));
   EXPECT_EQ("ok", Soap(AVTransport, "Seek", {"Unit=ABS_TIME", "Target=0:00:01"}).status);
+
+  // Pause on paused changes nothing; Play on paused resumes; Play on
+  // playing changes nothing.
+  ASSERT_EQ("ok", Soap(AVTransport, "Pause", {}).status);
+  ASSERT_TRUE(testsupport::Eventually([&] { return State() == "PAUSED_PLAYBACK"; }, 10s));
+  ASSERT_EQ("ok", Soap(AVTransport, "Pause", {}).status);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ("PAUSED_PLAYBACK", State());
+  ASSERT_EQ("ok", Soap(AVTransport, "Play", {"Speed=1"}).status);
+  EXPECT_TRUE(testsupport::Eventually([&] { return State() == "PLAYING"; }, 10s));
+  ASSERT_EQ("ok", Soap(AVTransport, "Play", {"Speed=1"}).status);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ("PLAYING", State());
+
+  // The playing item's metadata carries a thumbnail the renderer serves,
+  // and only that one.
+  const std::string published = Soap(AVTransport, "GetPositionInfo", {}).args["TrackMetaData"];
+  EXPECT_NE(std::string::npos, published.find("<dc:title>Colour Film</dc:title>")) << published;
+  const size_t art = published.find("/thumb?path=");
+  ASSERT_NE(std::string::npos, art) << published;
+  const std::string thumb = published.substr(art, published.find('<', art) - art);
+  std::string got;
+  testsupport::RunToolForOutput(
+      {"/usr/bin/python3", "-c",
+       "import sys, urllib.request, urllib.error\n"
+       "o = urllib.request.build_opener(urllib.request.ProxyHandler({}))\n"
+       "for path in sys.argv[2:]:\n"
+       "    try:\n"
+       "        r = o.open(sys.argv[1] + path.replace('&amp;', '&'), timeout=10)\n"
+       "        print(r.status, r.headers.get('Content-Type'), len(r.read()))\n"
+       "    except urllib.error.HTTPError as e:\n"
+       "        print(e.code)\n",
+       RendererUrl(), thumb, "/thumb?path=" + film},
+      got);
+  EXPECT_EQ(0u, got.find("200 image/jpeg ")) << got << thumb;
+  EXPECT_NE(std::string::npos, got.find("\n404")) << got;
+
+  // Only "1" mutes.
+  const std::pair<const char*, const char*> mutes[] = {{"1", "1"}, {"true", "0"}, {"0", "0"}};
+  for (const auto& [desired, muted] : mutes)
+  {
+    SCOPED_TRACE(desired);
+    ASSERT_EQ("ok", Soap(RenderingControl, "SetMute",
+                         {"Channel=Master", std::string("DesiredMute=") + desired})
+                        .status);
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] {
+          return Soap(RenderingControl, "GetMute", {"Channel=Master"}).args["CurrentMute"] == muted;
+        },
+        10s));
+  }
 
   // Volume: a percentage, clamped, and a text that is no number is 0; the
   // announcement comes back as the state.
@@ -270,4 +324,44 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   EXPECT_NE(std::string::npos, changes.find("\tLastChange\t")) << changes;
   EXPECT_NE(std::string::npos, changes.find("CurrentTrackURI val=\"" + url + "\"")) << changes;
   EXPECT_NE(std::string::npos, changes.find("CurrentTrackMetaData val=\"&lt;DIDL-Lite")) << changes;
+}
+
+TEST_F(UPnPRendererOnDisplayTest, APushedPictureShowsInTheSlideshow)
+{
+  testsupport::CNginxServer nginx;
+  ASSERT_TRUE(nginx.Running());
+  ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "640x360", "xc:yellow",
+                                     (nginx.Root() / "picture.jpg").string()},
+                                    "", "", true));
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 30s)) << Log();
+
+  // Idle: Play with nothing stored succeeds and falls back to stopped.
+  ASSERT_EQ("ok", Soap(AVTransport, "Play", {"Speed=1"}).status);
+  EXPECT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 20s));
+
+  ASSERT_EQ("ok", Soap(AVTransport, "SetAVTransportURI",
+                       {"CurrentURI=" + nginx.Url("picture.jpg"), "CurrentURIMetaData="})
+                      .status);
+  ASSERT_EQ("ok", Soap(AVTransport, "Play", {"Speed=1"}).status);
+  ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "yellow"; }, 20s));
+  // With the slideshow shown and nothing playing, the slide is the track.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        const Answer position = Soap(AVTransport, "GetPositionInfo", {});
+        return State() == "PLAYING" && position.args.count("Track") &&
+               position.args.at("Track") == "1" &&
+               Soap(AVTransport, "GetMediaInfo", {}).args["NrTracks"] == "1";
+      },
+      20s))
+      << Log();
+  // Pause and Stop advance like Next: the only slide stays shown.
+  EXPECT_EQ("ok", Soap(AVTransport, "Pause", {}).status);
+  EXPECT_EQ("ok", Soap(AVTransport, "Stop", {}).status);
+  EXPECT_EQ("PLAYING", State());
 }

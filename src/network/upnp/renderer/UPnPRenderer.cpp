@@ -83,6 +83,10 @@ std::shared_ptr<CFileItem> ItemFromDidl(const std::string& meta, const std::stri
     item->SetLabel(object.title);
     item->SetLabelPreformatted(true);
   }
+  if (!object.albumArts.empty())
+    item->SetArt("thumb", object.albumArts.front().uri);
+  else if (!object.iconUri.empty())
+    item->SetArt("thumb", object.iconUri);
   std::string mime;
   for (const PLT_MediaResource& resource : object.resources)
   {
@@ -335,21 +339,31 @@ int CUPnPRenderer::GetMetadata(std::string& meta)
   const int coverInfo = object->classType == "object.item.audioItem.musicTrack"
                             ? GUIINFO::MUSICPLAYER_COVER
                             : GUIINFO::VIDEOPLAYER_COVER;
-  const std::string cover = CImageUrlUtils::GetWrappedImageURL(
-      CGUIInfoManager::GetInstance().GetImage(coverInfo, 0, nullptr));
-  std::string host;
-  if (auto network = NETWORK::GetNetwork())
+  // The players' covers are the playing item's own thumbnail when the info
+  // manager has none; with neither there is nothing to publish.
+  std::string source = CGUIInfoManager::GetInstance().GetImage(coverInfo, 0, nullptr);
+  if (source.empty())
+    source = item.GetArt("thumb");
+  if (source.empty())
   {
-    if (auto iface = network->GetFirstConnectedInterface())
-      host = iface->GetCurrentIPAddress();
+    m_publishedThumb.clear();
   }
-  const std::string url = "http://" + host + ":" + std::to_string(GetPort()) +
-                          "/thumb?path=" + CURL::Encode(cover);
-  m_publishedThumb = cover;
-  PLT_AlbumArtRef art;
-  art.uri = url;
-  art.dlnaProfile = PathUtils::HasExtension(item.GetArt("thumb"), ".png") ? "PNG_TN" : "JPEG_TN";
-  object->albumArts.push_back(art);
+  else
+  {
+    const std::string cover = CImageUrlUtils::GetWrappedImageURL(source);
+    std::string host;
+    if (auto network = NETWORK::GetNetwork())
+    {
+      if (auto iface = network->GetFirstConnectedInterface())
+        host = iface->GetCurrentIPAddress();
+    }
+    m_publishedThumb = cover;
+    PLT_AlbumArtRef art;
+    art.uri = "http://" + host + ":" + std::to_string(GetPort()) +
+              "/thumb?path=" + CURL::Encode(cover);
+    art.dlnaProfile = PathUtils::HasExtension(item.GetArt("thumb"), ".png") ? "PNG_TN" : "JPEG_TN";
+    object->albumArts.push_back(art);
+  }
 
   std::string body;
   body.reserve(2048);
