@@ -5,9 +5,11 @@
 // special URIs are refused. The program runs in a network namespace of the
 // test thread's own (loopback and upnp0, 192.0.2.30, multicast on).
 
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/PrivateNetwork.h"
 #include "testsupport/HttpTestServers.h"
+#include "testsupport/JsonRpcPort.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -56,6 +58,7 @@ protected:
     ASSERT_NE(std::string::npos, off);
     text.replace(off, 24, "<default>true</default>");
     testsupport::WriteFile(definitions, text);
+    m_jsonRpcPort = testsupport::GiveJsonRpcAFreePort(UserData());
     ASSERT_NO_FATAL_FAILURE(m_network.Enter(LinkAddress));
   }
 
@@ -114,6 +117,7 @@ protected:
   }
 
   apptest::CPrivateNetwork m_network;
+  int m_jsonRpcPort = 0;
 };
 
 // Seconds of an "h:mm:ss" text.
@@ -364,4 +368,69 @@ TEST_F(UPnPRendererOnDisplayTest, APushedPictureShowsInTheSlideshow)
   EXPECT_EQ("ok", Soap(AVTransport, "Pause", {}).status);
   EXPECT_EQ("ok", Soap(AVTransport, "Stop", {}).status);
   EXPECT_EQ("PLAYING", State());
+}
+
+TEST_F(UPnPRendererOnDisplayTest, AFloodOfActionsNeverHoldsTheGuiNorTheStop)
+{
+  testsupport::CNginxServer nginx;
+  ASSERT_TRUE(nginx.Running());
+  const std::string film = ColourFilm("film.mp4", {"red", "lime", "blue"}, 20);
+  fs::copy_file(film, nginx.Root() / "film.mp4");
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 30s)) << Log();
+  ASSERT_EQ("ok", Soap(AVTransport, "SetAVTransportURI",
+                       {"CurrentURI=" + nginx.Url("film.mp4"), "CurrentURIMetaData="})
+                      .status);
+  ASSERT_EQ("ok", Soap(AVTransport, "Play", {"Speed=1"}).status);
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_jsonRpcPort)) << Log();
+
+  // 200 Pause and Play actions while the GUI draws and the slow pass
+  // updates the state; the watchdog is the flood's own bound.
+  const std::string control = RendererUrl() + "/AVTransport/control";
+  std::string flood;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3",
+                                              std::string(PEMTAR_SOURCE_DIR) +
+                                                  "/src/network/upnp/renderer/test/data/flood.py",
+                                              control, "200"},
+                                             flood))
+      << flood;
+  EXPECT_EQ("sent 200 answered 200 failed 0\n", flood);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 120s);
+  const std::string state = State();
+  EXPECT_TRUE(state == "PLAYING" || state == "PAUSED_PLAYBACK") << state;
+
+  // Switched off in the middle of another flood: the stop and the
+  // actions in flight both end, and the program still answers.
+  const int link = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(link, 0);
+  std::string second;
+  std::jthread flooding([&] {
+    setns(link, CLONE_NEWNET);
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3",
+         std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/renderer/test/data/flood.py", control,
+         "400"},
+        second);
+    close(link);
+  });
+  std::this_thread::sleep_for(1s);
+  const CVariant off = apptest::RunJsonRpcClient(
+      "calls", m_jsonRpcPort,
+      {apptest::Request("Settings.SetSettingValue",
+                        R"({"setting":"services.upnprenderer","value":false})")},
+      m_root.Path("off.json"));
+  EXPECT_NE(std::string::npos, off[0u].asString().find("true")) << off[0u].asString();
+  EXPECT_TRUE(LogShows("stopping upnp renderer", 1, 30s)) << Log();
+  flooding.join();
+  EXPECT_EQ(0u, second.find("sent 400 ")) << second;
+  // The stop came while actions were still being sent.
+  EXPECT_EQ(std::string::npos, second.find("failed 0")) << second;
+  const CVariant ping = apptest::RunJsonRpcClient(
+      "calls", m_jsonRpcPort, {apptest::Request("JSONRPC.Ping")}, m_root.Path("ping.json"));
+  EXPECT_NE(std::string::npos, ping[0u].asString().find("pong")) << ping[0u].asString();
 }

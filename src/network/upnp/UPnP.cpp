@@ -121,6 +121,8 @@ CUPnP::CUPnP()
 
 CUPnP::~CUPnP()
 {
+  if (m_rendererHolder)
+    m_rendererHolder->Close();
   m_UPnP->Stop();
   StopClient();
   StopController();
@@ -240,6 +242,7 @@ void CUPnP::StopRenderer()
 {
   if (!m_rendererHolder)
     return;
+  m_rendererHolder->Close();
   m_UPnP->RemoveDevice(m_rendererHolder);
   m_rendererHolder.reset();
 }

@@ -32,6 +32,9 @@ public:
 
   // Refreshes the state from what the program plays; on the main thread.
   virtual void UpdateState() {}
+  // Before the device is taken off the kit: an action waiting for the main
+  // thread stops waiting, since the main thread now waits for the kit.
+  virtual void Close() {}
 
   // A state variable of a service; a changed one that LastChange carries
   // waits for the next FlushChanges (the actions flush when they end).

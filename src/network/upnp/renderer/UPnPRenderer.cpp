@@ -2,6 +2,7 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "compat/upnp/Didl.h"
+#include "core/Event.h"
 #include "core/Log.h"
 #include "core/Variant.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -135,10 +136,59 @@ bool CUPnPRenderer::SlideshowActive() const
   return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowSlideshow;
 }
 
+void CUPnPRenderer::Close()
+{
+  std::lock_guard lock(m_sendLock);
+  m_closing = true;
+  for (const auto& waiting : m_waiting)
+    waiting->Set();
+}
+
+void CUPnPRenderer::Send(uint32_t message, int param1, void* payload)
+{
+  // Carried out on the main thread and waited for, except while the
+  // renderer closes: the main thread then waits for the kit thread itself.
+  struct Call
+  {
+    AppMessageCallback record;
+    uint32_t message;
+    int param1;
+    void* payload;
+  };
+  auto* call = new Call{{}, message, param1, payload};
+  auto done = std::make_shared<CEvent>(true, false);
+  bool wait = false;
+  {
+    std::lock_guard lock(m_sendLock);
+    wait = !m_closing;
+    if (wait)
+      m_waiting.push_back(done);
+  }
+  struct Owned
+  {
+    Call* call;
+    std::shared_ptr<CEvent> done;
+  };
+  auto* owned = new Owned{call, done};
+  call->record.callback = [](void* data) {
+    std::unique_ptr<Owned> own(static_cast<Owned*>(data));
+    std::unique_ptr<Call> call(own->call);
+    CAppMessenger::Get().SendMsg(call->message, call->param1, -1, call->payload);
+    own->done->Set();
+  };
+  call->record.userptr = owned;
+  CAppMessenger::Get().PostMsg(AppMsgCallback, -1, -1, &call->record);
+  if (!wait)
+    return;
+  if (!done->WaitMSec(SendWaitMs))
+    NPT_LogManager::Log(Logger, NPT_LOG_LEVEL_WARNING, "the main thread did not take a request");
+  std::lock_guard lock(m_sendLock);
+  m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), done), m_waiting.end());
+}
+
 void CUPnPRenderer::SendPictureAction(int actionId, const char* name)
 {
-  CAppMessenger::Get().SendMsg(AppMsgGuiAction, WindowSlideshow, -1,
-                               new CAction(actionId, 1.0f, 0.0f, name));
+  Send(AppMsgGuiAction, WindowSlideshow, new CAction(actionId, 1.0f, 0.0f, name));
 }
 
 bool CUPnPRenderer::IsPlayableUri(const std::string& uri)
@@ -414,7 +464,7 @@ int CUPnPRenderer::OnNext(PLT_Action&)
   if (SlideshowActive())
     SendPictureAction(ActionNextPicture, "nextpicture");
   else
-    CAppMessenger::Get().SendMsg(PlaylistPlayNext);
+    Send(PlaylistPlayNext);
   return NPT_SUCCESS;
 }
 
@@ -423,7 +473,7 @@ int CUPnPRenderer::OnPrevious(PLT_Action&)
   if (SlideshowActive())
     SendPictureAction(ActionPrevPicture, "previouspicture");
   else
-    CAppMessenger::Get().SendMsg(PlaylistPlayPrevious);
+    Send(PlaylistPlayPrevious);
   return NPT_SUCCESS;
 }
 
@@ -436,7 +486,7 @@ int CUPnPRenderer::OnPause(PLT_Action&)
   }
   const UPnPRendererPlayerState player = GetServices<UPnPRendererServices>()->playerState();
   if (!(player.playing && player.paused))
-    CAppMessenger::Get().SendMsg(AppMsgMediaPause);
+    Send(AppMsgMediaPause);
   return NPT_SUCCESS;
 }
 
@@ -445,7 +495,7 @@ int CUPnPRenderer::OnStop(PLT_Action&)
   if (SlideshowActive())
     SendPictureAction(ActionNextPicture, "nextpicture");
   else
-    CAppMessenger::Get().SendMsg(MediaStop);
+    Send(MediaStop);
   return NPT_SUCCESS;
 }
 
@@ -456,7 +506,7 @@ int CUPnPRenderer::OnPlay(PLT_Action&)
   const UPnPRendererPlayerState player = GetServices<UPnPRendererServices>()->playerState();
   if (player.playing && player.paused)
   {
-    CAppMessenger::Get().SendMsg(AppMsgMediaPause);
+    Send(AppMsgMediaPause);
     return NPT_SUCCESS;
   }
   if (player.playing)

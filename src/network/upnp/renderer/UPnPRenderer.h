@@ -10,8 +10,12 @@
 #include "commands/AnnouncementManager.h"
 #include "network/upnp/UPnPRendererHost.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+class CEvent;
 
 namespace UPNP
 {
@@ -24,6 +28,7 @@ public:
   void Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string& sender,
                 const std::string& message, const CVariant& data) override;
   void UpdateState() override;
+  void Close() override;
   int GetMetadata(std::string& meta);
   int PlayMedia(const std::string& uri, const std::string& meta, PLT_Action* action);
 
@@ -59,11 +64,16 @@ private:
   int Failed(const std::string& what, int result) const;
   bool SlideshowActive() const;
   void SendPictureAction(int actionId, const char* name);
+  void Send(uint32_t message, int param1 = -1, void* payload = nullptr);
+  static constexpr unsigned SendWaitMs = 10000;
   // Sets 716 on the action when the URI or a local resource of the
   // metadata may not play.
   static bool Refused(const std::string& uri, const std::string& meta, PLT_Action& action);
 
   std::recursive_mutex m_stateLock;
+  std::mutex m_sendLock;
+  bool m_closing = false;
+  std::vector<std::shared_ptr<CEvent>> m_waiting;
   std::string m_publishedThumb;
 };
 } // namespace UPNP
