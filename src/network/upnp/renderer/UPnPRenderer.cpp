@@ -208,7 +208,28 @@ std::string CUPnPRenderer::VolumeDB(int64_t volume)
 
 double CUPnPRenderer::ParseVolume(const std::string& text)
 {
-  return std::strtod(text.c_str(), nullptr);
+  // Plain decimal only: strtod would also take "nan", "inf" and hex, and a
+  // NaN volume would pass the clamp.
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos)
+    return 0;
+  size_t end = i;
+  if (text[end] == '+' || text[end] == '-')
+    ++end;
+  const size_t whole = end;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+    ++end;
+  size_t count = end - whole;
+  if (end < text.size() && text[end] == '.')
+  {
+    const size_t fraction = ++end;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+      ++end;
+    count += end - fraction;
+  }
+  if (count == 0)
+    return 0;
+  return std::strtod(text.substr(i, end - i).c_str(), nullptr);
 }
 
 std::string CUPnPRenderer::TimeText(int64_t seconds)

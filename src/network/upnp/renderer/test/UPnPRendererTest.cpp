@@ -121,7 +121,8 @@ TEST(UPnPRendererValuesTest, VolumeNumbersTimesAndUris)
   EXPECT_EQ("-153", CUPnPRenderer::VolumeDB(0));
   EXPECT_EQ("7526", CUPnPRenderer::VolumeDB(50));
   const std::pair<const char*, double> volumes[] = {
-      {"50", 50}, {"  42.5x", 42.5}, {"-3", -3}, {"loud", 0}, {"", 0}};
+      {"50", 50}, {"  42.5x", 42.5}, {"-3", -3},  {"loud", 0}, {"", 0},  {"nan", 0},
+      {"inf", 0}, {"0x50", 0},       {".5", 0.5}, {"7.", 7},   {"-", 0}, {".", 0}};
   for (const auto& [text, number] : volumes)
     EXPECT_DOUBLE_EQ(number, CUPnPRenderer::ParseVolume(text)) << text;
   EXPECT_EQ("00:01:30", CUPnPRenderer::TimeText(90));
