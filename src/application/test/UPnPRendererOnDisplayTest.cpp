@@ -132,8 +132,9 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
 {
   testsupport::CNginxServer nginx;
   ASSERT_TRUE(nginx.Running());
-  const std::string film = ColourFilm("film.mp4", {"red", "lime", "blue"}, 8);
+  const std::string film = ColourFilm("film.mp4", {"red", "lime", "blue"}, 20);
   fs::copy_file(film, nginx.Root() / "film.mp4");
+  fs::copy_file(ColourFilm("next.mp4", {"yellow"}, 20), nginx.Root() / "next.mp4");
   const std::string url = nginx.Url("film.mp4");
   ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "64x64", "xc:orange",
                                      (nginx.Root() / "cover.jpg").string()},
@@ -221,7 +222,7 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   const Answer first = Soap(AVTransport, "GetPositionInfo", {});
   EXPECT_EQ(url, first.args.at("TrackURI"));
   EXPECT_EQ("1", first.args.at("Track"));
-  EXPECT_EQ(24, Seconds(first.args.at("TrackDuration")));
+  EXPECT_EQ(60, Seconds(first.args.at("TrackDuration")));
   EXPECT_TRUE(testsupport::Eventually(
       [&] {
         return Seconds(Soap(AVTransport, "GetPositionInfo", {}).args["RelTime"]) >
@@ -309,6 +310,19 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   }
   EXPECT_EQ("15206",
             Soap(RenderingControl, "GetVolumeDB", {"Channel=Master"}).args["CurrentVolume"]);
+
+  // A next URI queued while playing is what Next plays.
+  const std::string next = nginx.Url("next.mp4");
+  ASSERT_EQ(
+      "ok",
+      Soap(AVTransport, "SetNextAVTransportURI", {"NextURI=" + next, "NextURIMetaData="}).status)
+      << Log();
+  EXPECT_EQ(next, Soap(AVTransport, "GetMediaInfo", {}).args["NextURI"]);
+  ASSERT_EQ("ok", Soap(AVTransport, "Next", {}).status);
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Soap(AVTransport, "GetPositionInfo", {}).args["TrackURI"] == next; }, 30s))
+      << Log();
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "yellow"; }, 20s));
 
   ASSERT_EQ("ok", Soap(AVTransport, "Stop", {}).status);
   EXPECT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 20s)) << Log();

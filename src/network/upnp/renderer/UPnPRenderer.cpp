@@ -144,18 +144,16 @@ void CUPnPRenderer::Close()
     waiting->Set();
 }
 
-void CUPnPRenderer::Send(uint32_t message, int param1, void* payload)
+void CUPnPRenderer::RunOnMainThread(std::function<void()> work)
 {
   // Carried out on the main thread and waited for, except while the
   // renderer closes: the main thread then waits for the kit thread itself.
   struct Call
   {
     AppMessageCallback record;
-    uint32_t message;
-    int param1;
-    void* payload;
+    std::function<void()> work;
+    std::shared_ptr<CEvent> done;
   };
-  auto* call = new Call{{}, message, param1, payload};
   auto done = std::make_shared<CEvent>(true, false);
   bool wait = false;
   {
@@ -164,19 +162,13 @@ void CUPnPRenderer::Send(uint32_t message, int param1, void* payload)
     if (wait)
       m_waiting.push_back(done);
   }
-  struct Owned
-  {
-    Call* call;
-    std::shared_ptr<CEvent> done;
-  };
-  auto* owned = new Owned{call, done};
+  auto* call = new Call{{}, std::move(work), done};
   call->record.callback = [](void* data) {
-    std::unique_ptr<Owned> own(static_cast<Owned*>(data));
-    std::unique_ptr<Call> call(own->call);
-    CAppMessenger::Get().SendMsg(call->message, call->param1, -1, call->payload);
+    std::unique_ptr<Call> own(static_cast<Call*>(data));
+    own->work();
     own->done->Set();
   };
-  call->record.userptr = owned;
+  call->record.userptr = call;
   CAppMessenger::Get().PostMsg(AppMsgCallback, -1, -1, &call->record);
   if (!wait)
     return;
@@ -184,6 +176,13 @@ void CUPnPRenderer::Send(uint32_t message, int param1, void* payload)
     NPT_LogManager::Log(Logger, NPT_LOG_LEVEL_WARNING, "the main thread did not take a request");
   std::lock_guard lock(m_sendLock);
   m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), done), m_waiting.end());
+}
+
+void CUPnPRenderer::Send(uint32_t message, int param1, void* payload)
+{
+  // On the main thread the send is carried out at once.
+  RunOnMainThread(
+      [message, param1, payload] { CAppMessenger::Get().SendMsg(message, param1, -1, payload); });
 }
 
 void CUPnPRenderer::SendPictureAction(int actionId, const char* name)
@@ -623,16 +622,17 @@ int CUPnPRenderer::OnSetNextAVTransportURI(PLT_Action& action)
   if (!GetServices<UPnPRendererServices>()->playerState().playing)
     return NPT_FAILURE;
   const int playlist = item->IsVideo() ? PlaylistVideo : PlaylistMusic;
-  {
+  // The playlist player is the GUI thread's.
+  RunOnMainThread([playlist, item] {
     CScopedLock lock(CGraphicContext::GetInstance());
     PLAYLIST::CPlayListPlayer& player = PLAYLIST::CPlayListPlayer::GetInstance();
     player.ClearPlaylist(playlist);
     player.Add(playlist, item);
     player.SetCurrentSong(-1);
     player.SetCurrentPlaylist(playlist);
-  }
-  CGUIMessage message(GuiMsgPlaylistChanged, 0, 0);
-  CGUIWindowManager::GetInstance().SendThreadMessage(message);
+    CGUIMessage message(GuiMsgPlaylistChanged, 0, 0);
+    CGUIWindowManager::GetInstance().SendThreadMessage(message);
+  });
   SetValue(*transport, "NextAVTransportURI", uri);
   SetValue(*transport, "NextAVTransportURIMetaData", meta);
   const int result = FillOutArguments(*transport, action);

@@ -10,6 +10,7 @@
 #include "commands/AnnouncementManager.h"
 #include "network/upnp/UPnPRendererHost.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,7 @@ private:
   int Failed(const std::string& what, int result) const;
   bool SlideshowActive() const;
   void SendPictureAction(int actionId, const char* name);
+  void RunOnMainThread(std::function<void()> work);
   void Send(uint32_t message, int param1 = -1, void* payload = nullptr);
   static constexpr unsigned SendWaitMs = 10000;
   // Sets 716 on the action when the URI or a local resource of the
