@@ -5,6 +5,7 @@
 #include "core/Event.h"
 #include "core/Log.h"
 #include "core/Variant.h"
+#include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -268,17 +269,14 @@ int CUPnPRenderer::SetupServices()
 
 int CUPnPRenderer::SetupIcons()
 {
+  // Only the icons the installation has: a listed one must be served.
   const std::string folder = CSpecialPaths::TranslatePath("special://vrin/media/");
   for (const int size : {256, 120, 48, 32, 16})
   {
-    Icon icon;
-    icon.mimeType = "image/png";
-    icon.width = size;
-    icon.height = size;
-    icon.depth = 8;
     const std::string name = "icon" + std::to_string(size) + "x" + std::to_string(size) + ".png";
-    icon.url = "/" + name;
-    AddIcon(icon, PathUtils::AddFileToFolder(folder, name));
+    const std::string path = PathUtils::AddFileToFolder(folder, name);
+    if (XFILE::CFile::Exists(path))
+      AddIcon({"image/png", size, size, 8, "/" + name}, path);
   }
   return NPT_SUCCESS;
 }
