@@ -136,6 +136,11 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   fs::copy_file(film, nginx.Root() / "film.mp4");
   fs::copy_file(ColourFilm("next.mp4", {"yellow"}, 20), nginx.Root() / "next.mp4");
   const std::string url = nginx.Url("film.mp4");
+  // A share plays when the user has a source of its protocol.
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video><default pathversion=\"1\"></default><source>"
+                         "<name>Share</name><path pathversion=\"1\">smb://192.0.2.9/films/"
+                         "</path><allowsharing>true</allowsharing></source></video></sources>");
   ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "64x64", "xc:orange",
                                      (nginx.Root() / "cover.jpg").string()},
                                     "", "", true));
@@ -180,6 +185,7 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
                  {"special://profile/guisettings.xml", ""},
                  {"plugin://plugin.video.any/", ""},
                  {"script://script.any/", ""},
+                 {"nfs://192.0.2.9/films/film.mp4", ""},
                  {url, localMeta}};
   for (const auto& c : refused)
   {
@@ -190,7 +196,10 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   }
   EXPECT_EQ("STOPPED", State());
   EXPECT_EQ("", Soap(AVTransport, "GetMediaInfo", {}).args["CurrentURI"]);
-  EXPECT_TRUE(LogShows("refused to play", 6, 5s)) << Log();
+  EXPECT_TRUE(LogShows("refused to play", 7, 5s)) << Log();
+  EXPECT_EQ("ok", Soap(AVTransport, "SetAVTransportURI",
+                       {"CurrentURI=smb://192.0.2.9/films/film.mp4", "CurrentURIMetaData="})
+                      .status);
   // Idle: nothing plays, so a seek fails.
   EXPECT_EQ("error 501", Soap(AVTransport, "Seek", {"Unit=REL_TIME", "Target=0:00:05"}).status);
 

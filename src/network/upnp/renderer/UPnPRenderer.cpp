@@ -26,6 +26,7 @@
 #include "pictures/lib/ImageUrlUtils.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "playlists/PlayListPlayer.h"
+#include "settings/MediaSourceSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -191,14 +192,61 @@ void CUPnPRenderer::SendPictureAction(int actionId, const char* name)
   Send(AppMsgGuiAction, WindowSlideshow, new CAction(actionId, 1.0f, 0.0f, name));
 }
 
-bool CUPnPRenderer::IsPlayableUri(const std::string& uri)
+bool CUPnPRenderer::IsShareProtocol(const std::string& protocol)
+{
+  static const char* const shares[] = {"smb", "nfs", "ftp", "ftps", "sftp", "dav", "davs"};
+  return std::find_if(std::begin(shares), std::end(shares),
+                      [&](const char* name) { return protocol == name; }) != std::end(shares);
+}
+
+bool CUPnPRenderer::IsPlayableUri(const std::string& uri,
+                                  const std::vector<std::string>& sourceProtocols)
 {
   static const char* const network[] = {"http", "https", "rtsp", "rtmp", "upnp"};
   if (uri.find("://") == std::string::npos)
     return false;
   const std::string protocol = Lower(CURL(uri).GetProtocol());
+  if (IsShareProtocol(protocol))
+    return std::find(sourceProtocols.begin(), sourceProtocols.end(), protocol) !=
+           sourceProtocols.end();
   return std::find_if(std::begin(network), std::end(network),
                       [&](const char* name) { return protocol == name; }) != std::end(network);
+}
+
+std::vector<std::string> CUPnPRenderer::SourceProtocols()
+{
+  // The sources are the GUI thread's; the list outlives a wait cut short.
+  struct Result
+  {
+    std::mutex lock;
+    std::vector<std::string> protocols;
+  };
+  auto result = std::make_shared<Result>();
+  RunOnMainThread([result] {
+    std::vector<std::string> protocols;
+    for (const char* type : {"video", "music", "pictures", "files", "programs"})
+    {
+      const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources(type);
+      if (!sources)
+        continue;
+      for (const CMediaSource& source : *sources)
+      {
+        std::vector<std::string> paths = source.paths;
+        paths.push_back(source.path);
+        for (const std::string& path : paths)
+        {
+          const std::string protocol = Lower(CURL(path).GetProtocol());
+          if (IsShareProtocol(protocol) &&
+              std::find(protocols.begin(), protocols.end(), protocol) == protocols.end())
+            protocols.push_back(protocol);
+        }
+      }
+    }
+    std::lock_guard lock(result->lock);
+    result->protocols = std::move(protocols);
+  });
+  std::lock_guard lock(result->lock);
+  return result->protocols;
 }
 
 std::string CUPnPRenderer::VolumeDB(int64_t volume)
@@ -562,14 +610,23 @@ int CUPnPRenderer::OnSeek(PLT_Action& action)
 
 bool CUPnPRenderer::Refused(const std::string& uri, const std::string& meta, PLT_Action& action)
 {
-  // Any device on the network may push a URI: only network media play,
-  // never a file of this machine or one of the program's own protocols.
+  // Any device on the network may push a URI: only network media play
+  // (shares only of a protocol the user has sources on), never a file of
+  // this machine or one of the program's own protocols.
   std::vector<std::string> candidates;
   ItemFromDidl(meta, uri, candidates);
   candidates.insert(candidates.begin(), uri);
+  std::vector<std::string> sourceProtocols;
+  bool sourcesRead = false;
   for (const std::string& candidate : candidates)
   {
-    if (!IsPlayableUri(candidate))
+    if (!sourcesRead && candidate.find("://") != std::string::npos &&
+        IsShareProtocol(Lower(CURL(candidate).GetProtocol())))
+    {
+      sourceProtocols = SourceProtocols();
+      sourcesRead = true;
+    }
+    if (!IsPlayableUri(candidate, sourceProtocols))
     {
       CLog::Log(LOGWARNING, "UPnP renderer: refused to play %s (not a network URI)",
                 CURL(candidate).GetWithoutUserDetails(true).c_str());

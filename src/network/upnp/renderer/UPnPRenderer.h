@@ -33,9 +33,12 @@ public:
   int GetMetadata(std::string& meta);
   int PlayMedia(const std::string& uri, const std::string& meta, PLT_Action* action);
 
-  // Whether a pushed URI may play: network URIs only, never a local file
-  // or one of the program's own protocols.
-  static bool IsPlayableUri(const std::string& uri);
+  // Whether a pushed URI may play: network URIs only (a share only of a
+  // protocol in sourceProtocols), never a local file or one of the
+  // program's own protocols.
+  static bool IsPlayableUri(const std::string& uri,
+                            const std::vector<std::string>& sourceProtocols = {});
+  static bool IsShareProtocol(const std::string& protocol);
   // The "%lld" of (volume * 15360 - 15360) / 100.
   static std::string VolumeDB(int64_t volume);
   // A DesiredVolume text as a number: leading blanks skipped, up to the
@@ -70,7 +73,9 @@ private:
   static constexpr unsigned SendWaitMs = 10000;
   // Sets 716 on the action when the URI or a local resource of the
   // metadata may not play.
-  static bool Refused(const std::string& uri, const std::string& meta, PLT_Action& action);
+  bool Refused(const std::string& uri, const std::string& meta, PLT_Action& action);
+  // The share protocols of the user's sources, read on the main thread.
+  std::vector<std::string> SourceProtocols();
 
   std::recursive_mutex m_stateLock;
   std::mutex m_sendLock;

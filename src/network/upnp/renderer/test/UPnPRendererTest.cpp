@@ -143,6 +143,10 @@ TEST(UPnPRendererValuesTest, VolumeNumbersTimesAndUris)
                                                {"", false}};
   for (const auto& [uri, playable] : uris)
     EXPECT_EQ(playable, CUPnPRenderer::IsPlayableUri(uri)) << uri;
+  // A share plays only with a source of its protocol.
+  EXPECT_TRUE(CUPnPRenderer::IsPlayableUri("smb://server/share/film.mkv", {"smb"}));
+  EXPECT_FALSE(CUPnPRenderer::IsPlayableUri("nfs://server/export/film.mkv", {"smb"}));
+  EXPECT_FALSE(CUPnPRenderer::IsPlayableUri("file:///etc/passwd", {"smb", "file"}));
 }
 
 TEST_F(UPnPRendererTest, ActionsAnswerFromTheStateAndRefuseWhatTheyMust)
