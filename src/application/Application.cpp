@@ -1015,8 +1015,7 @@ void CApplication::ProcessSlow()
       largeTextures != nullptr && !playingVideo)
     largeTextures->PurgeUnreferencedImages(false);
   CGUITextureManager::GetInstance().FreeUnusedTextures(UnusedTextureMs);
-  if (UPNP::CUPnP::IsInstantiated())
-    UPNP::CUPnP::GetInstance()->UpdateRendererState();
+  UPNP::CUPnP::UpdateRendererState();
 }
 
 void CApplication::ClearCachedFiles()

@@ -234,7 +234,11 @@ bool CUPnP::StartRenderer()
 
 void CUPnP::UpdateRendererState()
 {
-  if (const std::shared_ptr<CUPnPRendererHost> renderer = m_rendererHolder)
+  // Never creates the instance: only a running renderer is updated.
+  const CUPnP* instance = g_instance.load();
+  if (!instance)
+    return;
+  if (const std::shared_ptr<CUPnPRendererHost> renderer = instance->m_rendererHolder)
     renderer->UpdateState();
 }
 

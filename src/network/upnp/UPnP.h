@@ -33,7 +33,7 @@ public:
   bool StartRenderer();
   void StopRenderer();
   // The running renderer's state from what plays; the main thread's slow pass.
-  void UpdateRendererState();
+  static void UpdateRendererState();
   void StartClient();
   void StopClient();
   bool IsClientStarted() const { return m_mediaBrowser != nullptr; }
