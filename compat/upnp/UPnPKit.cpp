@@ -989,6 +989,8 @@ PLT_HttpRequestContext RequestOf(SoupServerMessage* message)
   request.method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
   request.path = uri ? g_uri_get_path(uri) : "";
+  const char* query = uri ? g_uri_get_query(uri) : nullptr;
+  request.query = query ? query : "";
   SoupMessageHeadersIter iter;
   soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(message));
   const char* name = nullptr;
@@ -1158,29 +1160,9 @@ void SendFile(SoupServerMessage* message, const PLT_HttpRequestContext& request,
   WriteNextPiece(message, raw);
 }
 
-void OnFileRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                   gpointer data)
+void WriteResponse(SoupServerMessage* message, const PLT_HttpRequestContext& request,
+                   const PLT_HttpResponse& response)
 {
-  auto* device = static_cast<PLT_DeviceHost*>(data);
-  const std::string method = soup_server_message_get_method(message);
-  if (method != "GET" && method != "HEAD")
-  {
-    soup_server_message_set_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
-    return;
-  }
-  // libsoup hands the path over unescaped once: "/%25/" arrives as "/%/",
-  // and what follows is the key.
-  const std::string raw = path ? path : "";
-  const std::string marker = std::string(FileHandlerPath) + "/";
-  const std::string key = raw.rfind(marker, 0) == 0 ? raw.substr(marker.size()) : "";
-  const PLT_HttpRequestContext request = RequestOf(message);
-  PLT_HttpResponse response;
-  if (key.empty() || device->FileRequestFromKit(request, response, key) != NPT_SUCCESS)
-  {
-    response = PLT_HttpResponse();
-    response.status = 404;
-    response.reason = "File Not Found";
-  }
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   for (const auto& [name, value] : response.headers)
     soup_message_headers_replace(headers, name.c_str(), value.c_str());
@@ -1207,6 +1189,53 @@ void OnFileRequest(SoupServer*, SoupServerMessage* message, const char* path, GH
         SOUP_MEMORY_COPY, response.body.data(), response.body.size());
 }
 
+void OnFileRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                   gpointer data)
+{
+  auto* device = static_cast<PLT_DeviceHost*>(data);
+  const std::string method = soup_server_message_get_method(message);
+  if (method != "GET" && method != "HEAD")
+  {
+    soup_server_message_set_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
+    return;
+  }
+  // libsoup hands the path over unescaped once: "/%25/" arrives as "/%/",
+  // and what follows is the key.
+  const std::string raw = path ? path : "";
+  const std::string marker = std::string(FileHandlerPath) + "/";
+  const std::string key = raw.rfind(marker, 0) == 0 ? raw.substr(marker.size()) : "";
+  const PLT_HttpRequestContext request = RequestOf(message);
+  PLT_HttpResponse response;
+  if (key.empty() || device->FileRequestFromKit(request, response, key) != NPT_SUCCESS)
+  {
+    response = PLT_HttpResponse();
+    response.status = 404;
+    response.reason = "File Not Found";
+  }
+  WriteResponse(message, request, response);
+}
+
+void OnHttpGetRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+                      gpointer data)
+{
+  auto* device = static_cast<PLT_DeviceHost*>(data);
+  const std::string method = soup_server_message_get_method(message);
+  if (method != "GET" && method != "HEAD")
+  {
+    soup_server_message_set_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
+    return;
+  }
+  const PLT_HttpRequestContext request = RequestOf(message);
+  PLT_HttpResponse response;
+  if (device->HttpGetRequestFromKit(request, response) != NPT_SUCCESS)
+  {
+    response = PLT_HttpResponse();
+    response.status = 404;
+    response.reason = "File Not Found";
+  }
+  WriteResponse(message, request, response);
+}
+
 bool WriteFolderFile(const std::filesystem::path& file, const std::string& data)
 {
   std::error_code ignored;
@@ -1229,6 +1258,25 @@ int PLT_DeviceHost::FileRequestFromKit(const PLT_HttpRequestContext& request,
                                        PLT_HttpResponse& response, const std::string& key)
 {
   return ProcessFileRequest(request, response, key);
+}
+
+int PLT_DeviceHost::HttpGetRequestFromKit(const PLT_HttpRequestContext& request,
+                                          PLT_HttpResponse& response)
+{
+  return ProcessHttpGetRequest(request, response);
+}
+
+int PLT_DeviceHost::ProcessHttpGetRequest(const PLT_HttpRequestContext&, PLT_HttpResponse&)
+{
+  return NPT_FAILURE;
+}
+
+int PLT_DeviceHost::AddHttpPath(const std::string& path)
+{
+  if (path.empty() || path[0] != '/')
+    return NPT_ERROR_INVALID_PARAMETERS;
+  m_HttpPaths.push_back(path);
+  return NPT_SUCCESS;
 }
 
 int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
@@ -1323,6 +1371,9 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
     soup_server_add_handler(gupnp_context_get_server(hosted->context), FileHandlerPath,
                             OnFileRequest, &device, nullptr);
     hosted->fileHandler = true;
+    for (const std::string& path : device.m_HttpPaths)
+      soup_server_add_handler(gupnp_context_get_server(hosted->context), path.c_str(),
+                              OnHttpGetRequest, &device, nullptr);
   }
   device.m_Port = gupnp_context_get_port(hosted->context);
   const char* location = gupnp_device_info_get_location(GUPNP_DEVICE_INFO(hosted->root));
@@ -1351,6 +1402,8 @@ void PLT_UPnP::StopDevice(PLT_DeviceHost& device)
   if (device.m_Hosted->fileHandler)
   {
     soup_server_remove_handler(gupnp_context_get_server(device.m_Hosted->context), FileHandlerPath);
+    for (const std::string& path : device.m_HttpPaths)
+      soup_server_remove_handler(gupnp_context_get_server(device.m_Hosted->context), path.c_str());
   }
   // Unavailable sends the byebye announcements before the objects go.
   gupnp_root_device_set_available(device.m_Hosted->root, FALSE);

@@ -181,6 +181,8 @@ struct PLT_HttpRequestContext
   std::string remoteAddress;
   std::string method;
   std::string path;
+  // The query as sent, still escaped; "" when there is none.
+  std::string query;
   std::vector<std::pair<std::string, std::string>> headers;
 
   // The first header of the name, ASCII case ignored; "" when absent.
@@ -352,6 +354,9 @@ protected:
   int AddService(const PLT_ServiceReference& service);
   // An icon of the description, served from the file at the path.
   int AddIcon(const Icon& icon, const std::string& path);
+  // A GET and HEAD path of the device's HTTP server (and the paths below
+  // it) answered by ProcessHttpGetRequest; before the device is added.
+  int AddHttpPath(const std::string& path);
 
   // A SOAP action on one of the device's services, on the kit thread;
   // output arguments and the error go into the action. Default: 401.
@@ -361,19 +366,25 @@ protected:
   // kit thread. Default: 404.
   virtual int ProcessFileRequest(const PLT_HttpRequestContext& request, PLT_HttpResponse& response,
                                  const std::string& key);
+  // A GET or HEAD request on a path of AddHttpPath, on the kit thread.
+  // Anything but success answers 404. Default: not handled.
+  virtual int ProcessHttpGetRequest(const PLT_HttpRequestContext& request,
+                                    PLT_HttpResponse& response);
 
 public:
-  // The kit's entries into the two above.
+  // The kit's entries into the three above.
   int OnActionFromKit(PLT_Service& service, PLT_Action& action,
                       const PLT_HttpRequestContext& request);
   int FileRequestFromKit(const PLT_HttpRequestContext& request, PLT_HttpResponse& response,
                          const std::string& key);
+  int HttpGetRequestFromKit(const PLT_HttpRequestContext& request, PLT_HttpResponse& response);
   struct Hosted;
 
 private:
   friend class PLT_UPnP;
   std::vector<PLT_ServiceReference> m_Services;
   std::vector<std::pair<Icon, std::string>> m_Icons;
+  std::vector<std::string> m_HttpPaths;
   std::string m_DeviceType;
   std::string m_UUID;
   unsigned int m_Port;

@@ -70,6 +70,7 @@
 #include "jobs/services/SeekHandler.h"
 #include "jobs/services/SysInfo.h"
 #include "network/services/NetworkServices.h"
+#include "network/upnp/UPnP.h"
 #include "network/upnp/UPnPSettings.h"
 #include "network/wakeonaccess/WakeOnAccess.h"
 #include "paths/PathUtils.h"
@@ -1014,6 +1015,7 @@ void CApplication::ProcessSlow()
       largeTextures != nullptr && !playingVideo)
     largeTextures->PurgeUnreferencedImages(false);
   CGUITextureManager::GetInstance().FreeUnusedTextures(UnusedTextureMs);
+  UPNP::CUPnP::UpdateRendererState();
 }
 
 void CApplication::ClearCachedFiles()

@@ -512,6 +512,7 @@ void WireApplicationObject()
   WireApplicationPVR();
   WireWeather();
   WireApplicationAirPlay();
+  WireApplicationUPnPRenderer();
   const auto isApplicationThread = [] {
     const CApplication* application = CApplication::Created();
     return application != nullptr && application->IsCurrentThread();

@@ -26,6 +26,7 @@ void WireApplicationPVR();
 void WireWeather();
 // The application's player and volume behind the AirPlay server's requests.
 void WireApplicationAirPlay();
+void WireApplicationUPnPRenderer();
 // The peripherals manager started and stopped with the program, offered
 // every action first, and its devices' toasts, list, commands and joystick.
 void WireApplicationPeripherals();

@@ -45,6 +45,7 @@
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
 #include "network/upnp/UPnPWiring.h"
+#include "network/upnp/renderer/UPnPRendererWiring.h"
 #include "network/upnp/server/UPnPServerWiring.h"
 #include "network/wakeonaccess/WakeOnAccessWiring.h"
 #include "network/zeroconf/ZeroconfWiring.h"
@@ -153,6 +154,7 @@ void WireServices()
     WireZeroconf();
     WireUPnP();
     WireUPnPServer();
+    WireUPnPRenderer();
     WireNetworkAirPlay();
     WireNetworkDialogs();
     WireWakeOnAccess();

@@ -5,7 +5,7 @@
 #include "jobs/services/SysInfo.h"
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
-#include "network/upnp/UPnPDevices.h"
+#include "network/upnp/UPnPRendererHost.h"
 #include "network/upnp/UPnPServices.h"
 #include "network/upnp/UPnPSettings.h"
 #include "paths/PathUtils.h"
@@ -121,6 +121,8 @@ CUPnP::CUPnP()
 
 CUPnP::~CUPnP()
 {
+  if (m_rendererHolder)
+    m_rendererHolder->Close();
   m_UPnP->Stop();
   StopClient();
   StopController();
@@ -145,12 +147,13 @@ std::shared_ptr<PLT_DeviceHost> CUPnP::CreateServer(int port)
   return device;
 }
 
-std::shared_ptr<PLT_DeviceHost> CUPnP::CreateRenderer(int port)
+std::shared_ptr<CUPnPRendererHost> CUPnP::CreateRenderer(int port)
 {
   const std::string uuid = CUPnPSettings::GetInstance().GetRendererUUID();
-  auto device = std::make_shared<CUPnPRenderer>(g_sysinfo.GetDeviceName(), uuid,
-                                                static_cast<unsigned int>(port));
-  Describe(*device, "Mivo - Media Renderer", PresentationURL());
+  auto device = GetServices<UPnPServices>()->createRenderer(g_sysinfo.GetDeviceName(), uuid,
+                                                            static_cast<unsigned int>(port));
+  if (device)
+    Describe(*device, "Mivo - Media Renderer", PresentationURL());
   return device;
 }
 
@@ -212,10 +215,14 @@ bool CUPnP::StartRenderer()
   const int configured = settings.GetRendererPort();
   const bool usable = configured >= 0 && configured <= 65535;
   m_rendererHolder = CreateRenderer(usable ? configured : 0);
+  if (!m_rendererHolder)
+    return false;
   int result = usable ? m_UPnP->AddDevice(m_rendererHolder) : NPT_FAILURE;
   if (result != NPT_SUCCESS && configured != 0)
   {
     m_rendererHolder = CreateRenderer(0);
+    if (!m_rendererHolder)
+      return false;
     result = m_UPnP->AddDevice(m_rendererHolder);
   }
   if (result == NPT_SUCCESS && settings.GetRendererPort() == 0)
@@ -225,10 +232,21 @@ bool CUPnP::StartRenderer()
   return result == NPT_SUCCESS && saved;
 }
 
+void CUPnP::UpdateRendererState()
+{
+  // Never creates the instance: only a running renderer is updated.
+  const CUPnP* instance = g_instance.load();
+  if (!instance)
+    return;
+  if (const std::shared_ptr<CUPnPRendererHost> renderer = instance->m_rendererHolder)
+    renderer->UpdateState();
+}
+
 void CUPnP::StopRenderer()
 {
   if (!m_rendererHolder)
     return;
+  m_rendererHolder->Close();
   m_UPnP->RemoveDevice(m_rendererHolder);
   m_rendererHolder.reset();
 }

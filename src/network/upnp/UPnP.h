@@ -18,6 +18,7 @@ namespace UPNP
 {
 class CMediaBrowser;
 class CMediaController;
+class CUPnPRendererHost;
 
 class CUPnP
 {
@@ -31,6 +32,8 @@ public:
   void StopServer();
   bool StartRenderer();
   void StopRenderer();
+  // The running renderer's state from what plays; the main thread's slow pass.
+  static void UpdateRendererState();
   void StartClient();
   void StopClient();
   bool IsClientStarted() const { return m_mediaBrowser != nullptr; }
@@ -60,7 +63,7 @@ private:
   void CreateControlPoint();
   void DestroyControlPoint();
   std::shared_ptr<PLT_DeviceHost> CreateServer(int port);
-  std::shared_ptr<PLT_DeviceHost> CreateRenderer(int port);
+  std::shared_ptr<CUPnPRendererHost> CreateRenderer(int port);
   std::string PresentationURL() const;
 
   std::unique_ptr<CMediaBrowser> m_mediaBrowser;
@@ -68,7 +71,7 @@ private:
   std::string m_IP;
   std::unique_ptr<PLT_UPnP> m_UPnP;
   std::shared_ptr<PLT_DeviceHost> m_serverHolder;
-  std::shared_ptr<PLT_DeviceHost> m_rendererHolder;
+  std::shared_ptr<CUPnPRendererHost> m_rendererHolder;
   std::shared_ptr<PLT_CtrlPoint> m_ctrlPointHolder;
 };
 

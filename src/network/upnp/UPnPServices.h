@@ -6,6 +6,10 @@
 #include <string>
 
 class PLT_DeviceHost;
+namespace UPNP
+{
+class CUPnPRendererHost;
+}
 
 // What the UPnP service needs of the libraries built above it.
 struct UPnPServices
@@ -17,4 +21,12 @@ struct UPnPServices
   CServiceSlot<std::shared_ptr<PLT_DeviceHost>(const std::string& friendlyName,
                                                const std::string& uuid, unsigned int port)>
       createServer;
+
+  // Filled by: network/upnp/renderer (WireUPnPRenderer).
+  // The renderer device with its friendly name, UUID and port (0: the kit
+  // chooses), not yet started; on the thread that starts the renderer.
+  // Empty: nullptr, the renderer does not start.
+  CServiceSlot<std::shared_ptr<UPNP::CUPnPRendererHost>(const std::string& friendlyName,
+                                                        const std::string& uuid, unsigned int port)>
+      createRenderer;
 };
