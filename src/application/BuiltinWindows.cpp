@@ -49,6 +49,7 @@
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
+#include "pvr/windows/GUIWindowPVRGuide.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
@@ -263,6 +264,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogVisualisationPresetList());
   manager.Add(new PVR::CGUIWindowPVRChannels(false));
   manager.Add(new PVR::CGUIWindowPVRChannels(true));
+  manager.Add(new PVR::CGUIWindowPVRGuide(false));
+  manager.Add(new PVR::CGUIWindowPVRGuide(true));
   manager.Add(new PVR::CGUIDialogPVRRadioRDSInfo());
 }
 
