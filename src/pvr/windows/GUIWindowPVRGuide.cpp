@@ -80,7 +80,9 @@ void BroadcastRange(const CPVRChannelGroup& group, int64_t& first, int64_t& last
     if (guide == nullptr || guide->Size() == 0)
       continue;
     const int64_t start = guide->GetFirstDate();
-    const int64_t end = guide->GetLastDate();
+    // The guide's last date is the start of its last broadcast.
+    const auto lastTag = guide->GetTag(guide->GetLastDate());
+    const int64_t end = lastTag != nullptr ? lastTag->EndTime() : EPG::NoTime;
     if (start != EPG::NoTime && (first == EPG::NoTime || start < first))
       first = start;
     if (end != EPG::NoTime && (last == EPG::NoTime || end > last))
