@@ -47,6 +47,8 @@
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
+#include "pvr/windows/GUIDialogPVRChannelsOSD.h"
+#include "pvr/windows/GUIDialogPVRGuideOSD.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
 #include "pvr/windows/GUIWindowPVRGuide.h"
@@ -266,6 +268,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new PVR::CGUIWindowPVRChannels(true));
   manager.Add(new PVR::CGUIWindowPVRGuide(false));
   manager.Add(new PVR::CGUIWindowPVRGuide(true));
+  manager.Add(new PVR::CGUIDialogPVRChannelsOSD());
+  manager.Add(new PVR::CGUIDialogPVRGuideOSD());
   manager.Add(new PVR::CGUIDialogPVRRadioRDSInfo());
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class CFileItem;
+
 namespace PVR
 {
 class CPVRChannel;
@@ -28,4 +30,8 @@ struct PVRWindowsServices
   // The radio data tag of the item the application plays. Empty: null, as
   // when nothing plays or the item has none.
   CServiceSlot<std::shared_ptr<PVR::CPVRRadioRDSInfoTag>()> playingRadioRDSTag;
+  // Waits for: the PVR manager (the programme information dialog).
+  // Opens the information of the item's broadcast, modal. Empty: false,
+  // nothing opens.
+  CServiceSlot<bool(const CFileItem& item)> openBroadcastInfo;
 };
