@@ -2,7 +2,9 @@
 // channels window the guide key opens the timeline at the current time with
 // the back-end's channels as rows and the guide.xml titles in their cells;
 // the arrow keys move between programmes and Select on the running
-// programme of channel 3 plays that channel full screen.
+// programme of channel 3 plays that channel full screen; over the playback
+// the channels OSD switches to channel 1 and the guide OSD lists its
+// programmes.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -57,9 +59,10 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   fs::create_directories(shots);
   fs::create_directories(m_root / "tv");
   std::string lineup = "<lineup>";
-  // Each channel: an hour running now, then an hour after it.
+  // Each channel: two and a half hours running now, an hour after them;
+  // the running one still runs however long the channel files take.
   const time_t now = std::time(nullptr);
-  const time_t start = now - now % 1800 - 1800;
+  const time_t start = now - now % 1800 - 3600;
   std::string guide = "<tv>";
   for (int i = 1; i <= 3; ++i)
   {
@@ -68,10 +71,10 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
     lineup += "<channel id=\"c" + n + "\" name=\"Channel " + n + "\" number=\"" + n +
               "\" file=\"c" + n + ".ts\"/>";
     guide += "<channel id=\"c" + n + "\"><display-name>Channel " + n + "</display-name></channel>";
-    guide += "<programme start=\"" + XmlTvTime(start) + "\" stop=\"" + XmlTvTime(start + 3600) +
+    guide += "<programme start=\"" + XmlTvTime(start) + "\" stop=\"" + XmlTvTime(start + 9000) +
              "\" channel=\"c" + n + "\"><title>Show " + n + " now</title></programme>";
-    guide += "<programme start=\"" + XmlTvTime(start + 3600) + "\" stop=\"" +
-             XmlTvTime(start + 7200) + "\" channel=\"c" + n + "\"><title>Show " + n +
+    guide += "<programme start=\"" + XmlTvTime(start + 9000) + "\" stop=\"" +
+             XmlTvTime(start + 12600) + "\" channel=\"c" + n + "\"><title>Show " + n +
              " later</title></programme>";
   }
   m_root.Write("tv/lineup.xml", lineup + "</lineup>");
@@ -135,6 +138,32 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   EXPECT_TRUE(testsupport::Eventually([&] { return label("Player.Title") == "Channel 3"; }, 30s))
       << label("Player.Title") << " / " << label("VideoPlayer.Title");
   Capture(m_xvfb.Display(), shots / "playing.png");
+
+  // Over the playback the channels OSD lists the group at the playing
+  // channel and switches to channel 1.
+  const auto listed = [&](const std::string& entry) {
+    return testsupport::Eventually([&] { return label("Control.GetLabel(11)") == entry; }, 20s);
+  };
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRChannelsOSD.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(listed("Channel 3")) << label("Control.GetLabel(11)");
+  EXPECT_EQ("3", label("Container(11).NumItems"));
+  Key("Up");
+  Key("Up");
+  EXPECT_TRUE(listed("Channel 1")) << label("Control.GetLabel(11)");
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually([&] { return label("Player.Title") == "Channel 1"; }, 30s))
+      << label("Player.Title");
+  EXPECT_TRUE(LogShows("------ Window Deinit (DialogPVRChannelsOSD.xml) ------", 1, 30s));
+
+  // The guide OSD lists channel 1's programmes, the running one selected.
+  Key("e");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRGuideOSD.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(listed("Show 1 now")) << label("Control.GetLabel(11)");
+  EXPECT_EQ("2", label("Container(11).NumItems"));
+  Capture(m_xvfb.Display(), shots / "guide-osd.png");
+  Key("Escape");
+  EXPECT_TRUE(LogShows("------ Window Deinit (DialogPVRGuideOSD.xml) ------", 1, 30s));
 
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait(90s)) << Log();
