@@ -278,8 +278,9 @@ void CGUIEPGGridContainer::ComputeGeometry()
   m_channelWidth = m_channelLayout->GetWidth();
   m_rulerHeight = m_rulerLayout->GetHeight();
   m_channelPosX = m_posX;
-  m_gridWidth = m_width - m_channelWidth;
-  m_gridHeight = m_height - m_rulerHeight;
+  // A channel column or ruler larger than the control leaves no grid.
+  m_gridWidth = std::max(m_width - m_channelWidth, 0.0f);
+  m_gridHeight = std::max(m_height - m_rulerHeight, 0.0f);
   m_gridPosX = m_posX + m_channelWidth;
   m_gridPosY = m_posY + m_rulerHeight;
   m_blockSize = m_gridWidth / static_cast<float>(m_blocksPerPage);

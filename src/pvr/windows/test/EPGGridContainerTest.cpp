@@ -629,3 +629,19 @@ TEST_F(EPGGridContainerTest, ANewListWhileScrollingLeavesNoLayoutOnTheOldItems)
     Process(t);
   EXPECT_EQ("DDDDDDDDDDDDDDDDDDDDDDDD", Cells(0));
 }
+
+TEST_F(EPGGridContainerTest, TimeBlocksOfZeroOrLessFallBackToTheDefault)
+{
+  for (int blocks : {0, -3})
+  {
+    SCOPED_TRACE(blocks);
+    MakeGrid(blocks);
+    EXPECT_EQ(CGUIEPGGridContainer::DefaultTimeBlocks, m_grid->BlocksPerPage());
+    const auto list = List({{0, 0, 60, "A"}});
+    Bind(*list, 0, 60);
+    // No room is left for the grid at this width: nothing is divided by it.
+    EXPECT_EQ(0.0f, m_grid->BlockSize());
+    Process(0);
+    EXPECT_EQ(1, m_grid->Rows());
+  }
+}
