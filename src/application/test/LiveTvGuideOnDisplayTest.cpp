@@ -123,6 +123,15 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   EXPECT_GE(differing, 0) << "no reference " << (References / "channels.png");
   EXPECT_LT(differing, 300) << column << " differs from " << (References / "channels.png");
 
+  // A digit starts the channel-number entry; 0 only jumps to now.
+  Key("2");
+  EXPECT_TRUE(LogShows("------ Window Init (DialogNumeric.xml) ------", 1, 30s)) << Log();
+  Key("Escape");
+  EXPECT_TRUE(LogShows("------ Window Deinit (DialogNumeric.xml) ------", 1, 30s)) << Log();
+  Key("0");
+  EXPECT_TRUE(selected("Show 1 now")) << label("Control.GetLabel(10)");
+  EXPECT_FALSE(LogShows("------ Window Init (DialogNumeric.xml) ------", 2, 2s));
+
   Key("Right");
   EXPECT_TRUE(selected("Show 1 later")) << label("Control.GetLabel(10)");
   Key("Down");
