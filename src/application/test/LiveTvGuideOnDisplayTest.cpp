@@ -123,6 +123,31 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   EXPECT_GE(differing, 0) << "no reference " << (References / "channels.png");
   EXPECT_LT(differing, 300) << column << " differs from " << (References / "channels.png");
 
+  // The view button steps through now, next and the playing channel's
+  // guide, which has nothing while no channel plays, and back.
+  const auto view = [&](const std::string& name) {
+    return testsupport::Eventually([&] { return label("Control.GetLabel(29)") == name; }, 20s);
+  };
+  Key("Up");
+  Key("Right");
+  Key("Return");
+  EXPECT_TRUE(view("Now")) << label("Control.GetLabel(29)");
+  EXPECT_EQ("3", label("Container(11).NumItems"));
+  EXPECT_EQ("Show 1 now", label("Container(11).ListItem.Label"));
+  Key("Return");
+  EXPECT_TRUE(view("Next")) << label("Control.GetLabel(29)");
+  EXPECT_EQ("Show 2 later", label("Container(12).ListItem(1).Label"));
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return label("Container(13).ListItem.Label") == "No information available"; }, 20s))
+      << label("Container(13).ListItem.Label");
+  EXPECT_EQ("1", label("Container(13).NumItems"));
+  EXPECT_EQ("Next", label("Control.GetLabel(29)"));
+  Key("Return");
+  EXPECT_TRUE(view("Timeline")) << label("Control.GetLabel(29)");
+  Key("Down");
+  EXPECT_TRUE(selected("Show 1 now")) << label("Control.GetLabel(10)");
+
   // A digit starts the channel-number entry; 0 only jumps to now.
   Key("2");
   EXPECT_TRUE(LogShows("------ Window Init (DialogNumeric.xml) ------", 1, 30s)) << Log();
