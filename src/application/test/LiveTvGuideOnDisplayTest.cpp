@@ -68,8 +68,9 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   {
     const std::string n = std::to_string(i);
     ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c" + n + ".ts"), 60));
+    // Channels 1 and 2 are also in a group of their own.
     lineup += "<channel id=\"c" + n + "\" name=\"Channel " + n + "\" number=\"" + n +
-              "\" file=\"c" + n + ".ts\"/>";
+              "\" file=\"c" + n + ".ts\">" + (i <= 2 ? "<group>News</group>" : "") + "</channel>";
     guide += "<channel id=\"c" + n + "\"><display-name>Channel " + n + "</display-name></channel>";
     guide += "<programme start=\"" + XmlTvTime(start) + "\" stop=\"" + XmlTvTime(start + 9000) +
              "\" channel=\"c" + n + "\"><title>Show " + n + " now</title></programme>";
@@ -174,21 +175,44 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   Capture(m_xvfb.Display(), shots / "playing.png");
 
   // Over the playback the channels OSD lists the group at the playing
-  // channel and switches to channel 1.
+  // channel; the next group shown and left without a switch gives the
+  // playing group back; the playing channel chosen switches nothing; then
+  // it switches to channel 1.
+  const std::string osdInit = "------ Window Init (DialogPVRChannelsOSD.xml) ------";
+  const std::string osdDeinit = "------ Window Deinit (DialogPVRChannelsOSD.xml) ------";
   const auto listed = [&](const std::string& entry) {
     return testsupport::Eventually([&] { return label("Control.GetLabel(11)") == entry; }, 20s);
   };
+  const auto count = [&](const std::string& items) {
+    return testsupport::Eventually([&] { return label("Container(11).NumItems") == items; }, 20s);
+  };
   Key("c");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRChannelsOSD.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows(osdInit, 1, 30s)) << Log();
   EXPECT_TRUE(listed("Channel 3")) << label("Control.GetLabel(11)");
-  EXPECT_EQ("3", label("Container(11).NumItems"));
+  EXPECT_TRUE(count("3")) << label("Container(11).NumItems");
+  Key("period");
+  EXPECT_TRUE(count("2")) << label("Container(11).NumItems");
+  Key("Escape");
+  ASSERT_TRUE(LogShows(osdDeinit, 1, 30s)) << Log();
+  Key("c");
+  ASSERT_TRUE(LogShows(osdInit, 2, 30s)) << Log();
+  EXPECT_TRUE(count("3")) << label("Container(11).NumItems");
+  EXPECT_TRUE(listed("Channel 3")) << label("Control.GetLabel(11)");
+  Key("Return");
+  ASSERT_TRUE(LogShows(osdDeinit, 2, 30s)) << Log();
+  EXPECT_EQ("Channel 3", label("Player.Title"));
+  EXPECT_FALSE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 2, 2s));
+
+  Key("c");
+  ASSERT_TRUE(LogShows(osdInit, 3, 30s)) << Log();
+  EXPECT_TRUE(listed("Channel 3")) << label("Control.GetLabel(11)");
   Key("Up");
   Key("Up");
   EXPECT_TRUE(listed("Channel 1")) << label("Control.GetLabel(11)");
   Key("Return");
   EXPECT_TRUE(testsupport::Eventually([&] { return label("Player.Title") == "Channel 1"; }, 30s))
       << label("Player.Title");
-  EXPECT_TRUE(LogShows("------ Window Deinit (DialogPVRChannelsOSD.xml) ------", 1, 30s));
+  EXPECT_TRUE(LogShows(osdDeinit, 3, 30s));
 
   // The guide OSD lists channel 1's programmes, the running one selected.
   Key("e");
