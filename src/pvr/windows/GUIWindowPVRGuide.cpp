@@ -249,10 +249,11 @@ bool CGUIWindowPVRGuide::OnMessage(CGUIMessage& message)
       break;
     case GuiMsgChangeViewMode:
     {
-      const bool handled = CGUIWindowPVRBase::OnMessage(message);
+      CGUIWindowPVRBase::OnMessage(message);
+      // A view change lifts the re-listing limit once.
       m_refreshFrom = VrinThreads::SystemClockMillis();
       Refresh(true);
-      return handled || true;
+      return true;
     }
     default:
       break;
