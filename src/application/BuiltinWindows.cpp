@@ -49,13 +49,16 @@
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "pvr/windows/GUIDialogPVRChannelManager.h"
+#include "pvr/windows/GUIDialogPVRChannelsOSD.h"
 #include "pvr/windows/GUIDialogPVRGroupManager.h"
 #include "pvr/windows/GUIDialogPVRGuideInfo.h"
+#include "pvr/windows/GUIDialogPVRGuideOSD.h"
 #include "pvr/windows/GUIDialogPVRGuideSearch.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
 #include "pvr/windows/GUIDialogPVRRecordingInfo.h"
 #include "pvr/windows/GUIDialogPVRTimerSettings.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
+#include "pvr/windows/GUIWindowPVRGuide.h"
 #include "pvr/windows/GUIWindowPVRRecordings.h"
 #include "pvr/windows/GUIWindowPVRSearch.h"
 #include "pvr/windows/GUIWindowPVRTimers.h"
@@ -274,6 +277,10 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogVisualisationPresetList());
   manager.Add(new PVR::CGUIWindowPVRChannels(false));
   manager.Add(new PVR::CGUIWindowPVRChannels(true));
+  manager.Add(new PVR::CGUIWindowPVRGuide(false));
+  manager.Add(new PVR::CGUIWindowPVRGuide(true));
+  manager.Add(new PVR::CGUIDialogPVRChannelsOSD());
+  manager.Add(new PVR::CGUIDialogPVRGuideOSD());
   manager.Add(new PVR::CGUIDialogPVRRadioRDSInfo());
   manager.Add(new PVR::CGUIDialogPVRTimerSettings());
   manager.Add(new PVR::CGUIWindowPVRTimers(false));

@@ -58,6 +58,9 @@ public:
   // The timer item of a timer, a broadcast or a channel's running
   // broadcast; null when there is none.
   static std::shared_ptr<CFileItem> TimerItemOf(const CFileItem& item);
+  // The programme information of a broadcast, timer or channel item (what
+  // runs now on it), modal, once the channel's parental lock passes.
+  static void ShowBroadcastInfo(const CFileItem& item);
 
   bool IsRadio() const { return m_isRadio; }
   std::shared_ptr<CPVRChannelGroup> CurrentGroup() const;

@@ -260,6 +260,11 @@ void CGUIWindowPVRBase::OpenRecordingInfo(const CFileItem& item)
 
 void CGUIWindowPVRBase::OpenBroadcastInfo(const CFileItem& item)
 {
+  ShowBroadcastInfo(item);
+}
+
+void CGUIWindowPVRBase::ShowBroadcastInfo(const CFileItem& item)
+{
   auto show = std::make_shared<CFileItem>();
   std::shared_ptr<CPVRChannel> channel;
   if (item.HasEPGInfoTag())

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class CFileItem;
+
 namespace PVR
 {
 class CPVRChannel;

@@ -1,8 +1,11 @@
 #include "pvr/windows/PVRWindowsWiring.h"
 
+#include "gui/engine/GUIControlFactory.h"
+#include "gui/engine/GUIControlTypes.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
 #include "pvr/PVRGUIServices.h"
+#include "pvr/windows/GUIEPGGridContainer.h"
 #include "pvr/windows/GUIViewStatePVR.h"
 #include "pvr/windows/GUIWindowPVRBase.h"
 
@@ -25,6 +28,16 @@ constexpr int Windows[] = {WindowTvChannels, WindowTvGuide,         WindowTvReco
 
 void WirePVRWindows()
 {
+  CGUIControlFactory::RegisterCreator(
+      GuiContainerEpgGrid, [](const CGUIControlFactory::CControlValues& v) -> CGUIControl* {
+        auto* grid = new EPG::CGUIEPGGridContainer(v.parentID, v.id, v.posX, v.posY, v.width,
+                                                   v.height, v.scrollTime, v.preloadItems,
+                                                   v.timeBlocks, v.rulerUnit, v.progressTexture);
+        grid->LoadLayouts(v.element);
+        grid->SetRenderOffset(CPoint(v.offsetX, v.offsetY));
+        grid->SetType(static_cast<IGUIContainer::VIEW_TYPE>(v.viewType), v.viewLabel);
+        return grid;
+      });
   Register<PVR::CGUIViewStateWindowPVRChannels>(ViewStateClass::PVRChannels);
   Register<PVR::CGUIViewStateWindowPVRRecordings>(ViewStateClass::PVRRecordings);
   Register<PVR::CGUIViewStateWindowPVRGuide>(ViewStateClass::PVRGuide);

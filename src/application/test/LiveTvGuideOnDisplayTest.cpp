@@ -1,0 +1,230 @@
+// The TV guide in the built program as a user reaches it: from the TV
+// channels window the guide key opens the timeline at the current time with
+// the back-end's channels as rows and the guide.xml titles in their cells;
+// the arrow keys move between programmes and Select on the running
+// programme of channel 3 plays that channel full screen; over the playback
+// the channels OSD switches to channel 1 and the guide OSD lists its
+// programmes.
+
+#include "application/test/FileTvOnDisplay.h"
+#include "application/test/JsonRpcClientRun.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <ctime>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/tvguide";
+
+// XMLTV's time form, in UTC.
+std::string XmlTvTime(time_t time)
+{
+  char text[32];
+  tm fields{};
+  gmtime_r(&time, &fields);
+  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &fields);
+  return text;
+}
+
+class LiveTvGuideOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped())
+      return;
+    for (const char* tool : {"sqlite3", "ffmpeg", "compare", "convert"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
+      GTEST_SKIP() << "the build has not assembled File TV";
+  }
+
+  std::string Label(int port, const std::string& info)
+  {
+    return apptest::InfoLabels(port, {info}, m_root.Path("requests.json"))[0];
+  }
+};
+
+TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
+{
+  const fs::path shots = "/tmp/shots-tvguide";
+  fs::create_directories(shots);
+  fs::create_directories(m_root / "tv");
+  std::string lineup = "<lineup>";
+  // Each channel: two and a half hours running now, an hour after them;
+  // the running one still runs however long the channel files take.
+  const time_t now = std::time(nullptr);
+  const time_t start = now - now % 1800 - 3600;
+  std::string guide = "<tv>";
+  for (int i = 1; i <= 3; ++i)
+  {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c" + n + ".ts"), 60));
+    // Channels 1 and 2 are also in a group of their own.
+    lineup += "<channel id=\"c" + n + "\" name=\"Channel " + n + "\" number=\"" + n +
+              "\" file=\"c" + n + ".ts\">" + (i <= 2 ? "<group>News</group>" : "") + "</channel>";
+    guide += "<channel id=\"c" + n + "\"><display-name>Channel " + n + "</display-name></channel>";
+    guide += "<programme start=\"" + XmlTvTime(start) + "\" stop=\"" + XmlTvTime(start + 9000) +
+             "\" channel=\"c" + n + "\"><title>Show " + n + " now</title></programme>";
+    guide += "<programme start=\"" + XmlTvTime(start + 9000) + "\" stop=\"" +
+             XmlTvTime(start + 12600) + "\" channel=\"c" + n + "\"><title>Show " + n +
+             " later</title></programme>";
+  }
+  m_root.Write("tv/lineup.xml", lineup + "</lineup>");
+  m_root.Write("tv/guide.xml", guide + "</tv>");
+  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                       Command({"--test", m_root.Path("none.mkv")}),
+                                       m_root.Path("tv")));
+  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  // The user's own key to the channel list.
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/tv.xml",
+                         "<keymap><global><keyboard><f5>ActivateWindow(TVChannels)</f5>"
+                         "</keyboard></global></keymap>");
+  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) { return Label(port, info); };
+  const auto selected = [&](const std::string& title) {
+    return testsupport::Eventually([&] { return label("Control.GetLabel(10)") == title; }, 20s);
+  };
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  Key("g");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+
+  // The timeline at now: the first channel's running programme selected.
+  EXPECT_TRUE(selected("Show 1 now")) << label("Control.GetLabel(10)") << Log();
+  EXPECT_EQ("3", label("Container(10).NumItems"));
+  EXPECT_EQ("Channel 1", label("Container(10).ListItem.Label"));
+  EXPECT_EQ("Channel 3", label("Container(10).ListItem(2).Label"));
+  EXPECT_EQ("Timeline", label("Control.GetLabel(29)"));
+
+  // The channel column and the selected row as drawn.
+  std::this_thread::sleep_for(1s);
+  const fs::path shot = shots / "guide.png";
+  const fs::path column = shots / "channels.png";
+  Capture(m_xvfb.Display(), shot);
+  ASSERT_EQ(0, testsupport::RunTool({"convert", shot.string(), "-crop", "196x142+62+210", "+repage",
+                                     column.string()}));
+  const long differing = DifferingFromReference(column, References / "channels.png");
+  EXPECT_GE(differing, 0) << "no reference " << (References / "channels.png");
+  EXPECT_LT(differing, 300) << column << " differs from " << (References / "channels.png");
+
+  // The view button steps through now, next and the playing channel's
+  // guide, which has nothing while no channel plays, and back.
+  const auto view = [&](const std::string& name) {
+    return testsupport::Eventually([&] { return label("Control.GetLabel(29)") == name; }, 20s);
+  };
+  Key("Up");
+  Key("Right");
+  Key("Return");
+  EXPECT_TRUE(view("Now")) << label("Control.GetLabel(29)");
+  EXPECT_EQ("3", label("Container(11).NumItems"));
+  EXPECT_EQ("Show 1 now", label("Container(11).ListItem.Label"));
+  Key("Return");
+  EXPECT_TRUE(view("Next")) << label("Control.GetLabel(29)");
+  EXPECT_EQ("Show 2 later", label("Container(12).ListItem(1).Label"));
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return label("Container(13).ListItem.Label") == "No information available"; }, 20s))
+      << label("Container(13).ListItem.Label");
+  EXPECT_EQ("1", label("Container(13).NumItems"));
+  EXPECT_EQ("Next", label("Control.GetLabel(29)"));
+  Key("Return");
+  EXPECT_TRUE(view("Timeline")) << label("Control.GetLabel(29)");
+  Key("Down");
+  EXPECT_TRUE(selected("Show 1 now")) << label("Control.GetLabel(10)");
+
+  // A digit starts the channel-number entry; 0 only jumps to now.
+  Key("2");
+  EXPECT_TRUE(LogShows("------ Window Init (DialogNumeric.xml) ------", 1, 30s)) << Log();
+  Key("Escape");
+  EXPECT_TRUE(LogShows("------ Window Deinit (DialogNumeric.xml) ------", 1, 30s)) << Log();
+  Key("0");
+  EXPECT_TRUE(selected("Show 1 now")) << label("Control.GetLabel(10)");
+  EXPECT_FALSE(LogShows("------ Window Init (DialogNumeric.xml) ------", 2, 2s));
+
+  Key("Right");
+  EXPECT_TRUE(selected("Show 1 later")) << label("Control.GetLabel(10)");
+  Key("Down");
+  EXPECT_TRUE(selected("Show 2 later")) << label("Control.GetLabel(10)");
+  Key("Left");
+  EXPECT_TRUE(selected("Show 2 now")) << label("Control.GetLabel(10)");
+  Key("Down");
+  EXPECT_TRUE(selected("Show 3 now")) << label("Control.GetLabel(10)");
+  EXPECT_EQ("Channel 3", label("Container(10).ListItem.Label"));
+
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return label("Player.Title") == "Channel 3"; }, 30s))
+      << label("Player.Title") << " / " << label("VideoPlayer.Title");
+  Capture(m_xvfb.Display(), shots / "playing.png");
+
+  // Over the playback the channels OSD lists the group at the playing
+  // channel; the next group shown and left without a switch gives the
+  // playing group back; the playing channel chosen switches nothing; then
+  // it switches to channel 1.
+  const std::string osdInit = "------ Window Init (DialogPVRChannelsOSD.xml) ------";
+  const std::string osdDeinit = "------ Window Deinit (DialogPVRChannelsOSD.xml) ------";
+  const auto listed = [&](const std::string& entry) {
+    return testsupport::Eventually([&] { return label("Control.GetLabel(11)") == entry; }, 20s);
+  };
+  const auto count = [&](const std::string& items) {
+    return testsupport::Eventually([&] { return label("Container(11).NumItems") == items; }, 20s);
+  };
+  Key("c");
+  ASSERT_TRUE(LogShows(osdInit, 1, 30s)) << Log();
+  EXPECT_TRUE(listed("Channel 3")) << label("Control.GetLabel(11)");
+  EXPECT_TRUE(count("3")) << label("Container(11).NumItems");
+  Key("period");
+  EXPECT_TRUE(count("2")) << label("Container(11).NumItems");
+  Key("Escape");
+  ASSERT_TRUE(LogShows(osdDeinit, 1, 30s)) << Log();
+  Key("c");
+  ASSERT_TRUE(LogShows(osdInit, 2, 30s)) << Log();
+  EXPECT_TRUE(count("3")) << label("Container(11).NumItems");
+  EXPECT_TRUE(listed("Channel 3")) << label("Control.GetLabel(11)");
+  Key("Return");
+  ASSERT_TRUE(LogShows(osdDeinit, 2, 30s)) << Log();
+  EXPECT_EQ("Channel 3", label("Player.Title"));
+  EXPECT_FALSE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 2, 2s));
+
+  Key("c");
+  ASSERT_TRUE(LogShows(osdInit, 3, 30s)) << Log();
+  EXPECT_TRUE(listed("Channel 3")) << label("Control.GetLabel(11)");
+  Key("Up");
+  Key("Up");
+  EXPECT_TRUE(listed("Channel 1")) << label("Control.GetLabel(11)");
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually([&] { return label("Player.Title") == "Channel 1"; }, 30s))
+      << label("Player.Title");
+  EXPECT_TRUE(LogShows(osdDeinit, 3, 30s));
+
+  // The guide OSD lists channel 1's programmes, the running one selected.
+  Key("e");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRGuideOSD.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(listed("Show 1 now")) << label("Control.GetLabel(11)");
+  EXPECT_EQ("2", label("Container(11).NumItems"));
+  Capture(m_xvfb.Display(), shots / "guide-osd.png");
+  Key("Escape");
+  EXPECT_TRUE(LogShows("------ Window Deinit (DialogPVRGuideOSD.xml) ------", 1, 30s));
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait(90s)) << Log();
+}
+
+} // namespace
