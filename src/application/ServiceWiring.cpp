@@ -44,6 +44,7 @@
 #include "network/eventserver/NetworkEventServerWiring.h"
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
+#include "network/upnp/UPnPClientWiring.h"
 #include "network/upnp/UPnPWiring.h"
 #include "network/upnp/server/UPnPServerWiring.h"
 #include "network/wakeonaccess/WakeOnAccessWiring.h"
@@ -152,6 +153,7 @@ void WireServices()
     WireNetworkEventServer();
     WireZeroconf();
     WireUPnP();
+    WireUPnPClient();
     WireUPnPServer();
     WireNetworkAirPlay();
     WireNetworkDialogs();
