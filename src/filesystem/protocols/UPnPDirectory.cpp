@@ -44,6 +44,12 @@ auto Services()
   return GetServices<UPnPDirectoryServices>();
 }
 
+// "upnp://" is written back as "upnp:///" by the URL.
+bool IsRoot(const CURL& url)
+{
+  return url.GetHostName().empty() && url.GetFileName().empty();
+}
+
 // The text after "upnp://" up to the next "/", and what follows it with
 // its trailing slashes removed, decoded once.
 void SplitPath(const std::string& text, std::string& uuid, std::string& objectId)
@@ -82,7 +88,7 @@ std::string CUPnPDirectory::GetServerDisplayName(const CURL& url)
 {
   if (url.GetProtocol() != "upnp")
     return "";
-  if (TextUtils::EqualsNoCase(url.Get(), Root))
+  if (IsRoot(url))
     return "UPnP Media Servers (Auto-Discover)";
   const auto server = Services()->waitForServer(url.GetHostName());
   return server ? server->friendlyName : "";
@@ -95,7 +101,7 @@ bool CUPnPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
   if (!TextUtils::StartsWithNoCase(text, Root))
     return false;
 
-  if (TextUtils::EqualsNoCase(text, Root))
+  if (IsRoot(url))
   {
     for (const UPnPServerEntry& server : Services()->listServers())
     {

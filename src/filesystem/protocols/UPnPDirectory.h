@@ -17,6 +17,9 @@ public:
   bool GetDirectory(const CURL& url, CFileItemList& items) override;
   // The servers filter by kind themselves.
   bool AllowAll() const override { return true; }
+  // Items are named by object id beside their server's root, not inside
+  // the folder listed, so a stored listing would hide them from the files.
+  int GetCacheType(const CURL&) const override { return LISTING_CACHE_NONE; }
 
   // Fills the item from the server's metadata of the object the path names
   // and its chosen resource.

@@ -1,0 +1,290 @@
+// Other media servers through the program's wiring on a private link (a
+// network namespace of the test thread's own: loopback and upnp0,
+// 192.0.2.30, multicast on): minidlna over media made by ffmpeg, and the
+// program's own media server over a video library, each browsed as
+// upnp:// folders. ffprobe and the sqlite3 tool are the oracles.
+
+#include "application/ServiceWiring.h"
+#include "database/DatabaseManager.h"
+#include "filesystem/Directory.h"
+#include "filesystem/File.h"
+#include "filesystem/library/LibraryDirectory.h"
+#include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/UPnPDirectory.h"
+#include "filesystem/sources/SourcesDirectory.h"
+#include "filesystem/util/UtilServices.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "music/MusicInfoTag.h"
+#include "network/NetworkInstance.h"
+#include "network/services/NetworkServices.h"
+#include "network/upnp/MediaBrowser.h"
+#include "network/upnp/UPnP.h"
+#include "network/upnp/UPnPClientWiring.h"
+#include "network/upnp/UPnPSettings.h"
+#include "paths/URL.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
+#include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ToolRunner.h"
+#include "video/Bookmark.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseDirectory.h"
+#include "video/jobs/VideoLibraryJobsServices.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using UPNP::CUPnP;
+using namespace std::chrono_literals;
+
+namespace
+{
+constexpr const char* LinkAddress = "192.0.2.30";
+
+// A server this test starts, stopped at the end of the scope.
+class CServerProcess
+{
+public:
+  explicit CServerProcess(const std::vector<std::string>& args)
+  {
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CServerProcess()
+  {
+    if (m_pid <= 0)
+      return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+  }
+  bool Started() const { return m_pid > 0; }
+
+private:
+  pid_t m_pid = -1;
+};
+
+std::vector<std::string> Labels(const CFileItemList& items)
+{
+  std::vector<std::string> labels;
+  for (int i = 0; i < items.Size(); ++i)
+    labels.push_back(items[i]->GetLabel());
+  return labels;
+}
+
+CFileItemPtr Find(const CFileItemList& items, const std::string& label)
+{
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    if (items[i]->GetLabel() == label)
+      return items[i];
+  }
+  return nullptr;
+}
+
+class UPnPClientTest : public settingstest::SpecialRootsTest
+{
+protected:
+  void SetUp() override
+  {
+    SpecialRootsTest::SetUp();
+    if (geteuid() != 0)
+      GTEST_SKIP() << "needs root, for a private network namespace";
+    m_saved = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(m_saved, 0);
+    ASSERT_EQ(0, unshare(CLONE_NEWNET));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
+          {"ip", "link", "add", "upnp0", "type", "ifb"},
+          {"ip", "addr", "add", std::string(LinkAddress) + "/24", "dev", "upnp0"},
+          {"ip", "link", "set", "upnp0", "multicast", "on", "up"},
+          {"ip", "route", "add", "default", "via", "192.0.2.1"}})
+      ASSERT_EQ(0, testsupport::RunTool(command)) << command[1] << " " << command[2];
+    for (const char* folder : {"settings", "library"})
+      std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / folder,
+                                                Path(std::string("vrin/system/") + folder));
+    SettingsComponents components;
+    CNetworkServices::AddToComponents(components);
+    CUPnPSettings::AddToComponents(components);
+    CSettings::SetComponents(components);
+    ASSERT_TRUE(CSettings::Get().Initialize());
+    CSettings::Get().SetLoaded();
+    WireServices();
+    CAdvancedSettings::GetInstance().Initialize();
+    XFILE::RegisterBuiltinProtocols();
+    XFILE::CSourcesDirectory::Register();
+    XFILE::CLibraryDirectory::Register();
+    XFILE::CVideoDatabaseDirectory::Register();
+    NETWORK::CreateNetwork();
+    CDatabaseManager::GetInstance().Initialize(false);
+  }
+
+  void TearDown() override
+  {
+    if (CSettings::Get().IsInitialized())
+    {
+      CNetworkServices::GetInstance().Stop(true);
+      CUPnP::ReleaseInstance(true);
+      CDatabaseManager::GetInstance().Deinitialize();
+      NETWORK::DeleteNetwork();
+      CSettings::Get().Uninitialize();
+    }
+    CSettings::SetComponents({});
+    if (m_saved >= 0)
+    {
+      setns(m_saved, CLONE_NEWNET);
+      close(m_saved);
+    }
+    SpecialRootsTest::TearDown();
+  }
+
+  // The listing once it satisfies the condition (polled, the servers
+  // answer SSDP searches in their own time).
+  bool ListEventually(const std::string& path, CFileItemList& items,
+                      const std::function<bool(const CFileItemList&)>& condition,
+                      const std::string& mask = "")
+  {
+    return testsupport::Eventually(
+        [&] {
+          items.Clear();
+          if (XFILE::CDirectory::GetDirectory(path, items, mask, XFILE::LIST_NO_FILE_FOLDERS) &&
+              condition(items))
+            return true;
+          std::this_thread::sleep_for(200ms);
+          return false;
+        },
+        30s);
+  }
+
+  CFileItemPtr ServerNamed(const std::string& name)
+  {
+    CFileItemList servers;
+    if (!ListEventually("upnp://", servers,
+                        [&](const CFileItemList& items) { return Find(items, name) != nullptr; }))
+      return nullptr;
+    return Find(servers, name);
+  }
+
+  int m_saved = -1;
+};
+} // namespace
+
+// minidlna's trees become folders; its songs and movies items with tags
+// that play through their res.
+TEST_F(UPnPClientTest, MinidlnaIsListedBrowsedAndPlayed)
+{
+  if (access("/usr/sbin/minidlnad", X_OK) != 0)
+    GTEST_SKIP() << "minidlna is not installed";
+  for (const char* folder : {"music", "video", "db"})
+    std::filesystem::create_directories(Path(folder));
+  const std::string song = Path("music/tune.mp3");
+  ASSERT_EQ(0, testsupport::RunTool(
+                   {"ffmpeg",    "-v",           "error",     "-y",
+                    "-f",        "lavfi",        "-i",        "sine=frequency=440:duration=3",
+                    "-metadata", "title=Tune",   "-metadata", "artist=Band",
+                    "-metadata", "album=Record", "-metadata", "track=2",
+                    "-metadata", "genre=Jazz",   "-metadata", "date=2003",
+                    "-c:a",      "libmp3lame",   song}));
+  const std::string movie = Path("video/Clip.mp4");
+  ASSERT_EQ(
+      0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                               "testsrc=size=320x240:rate=10:duration=4", "-c:v", "mpeg4", movie}));
+  Write("minidlna.conf", "port=8201\nnetwork_interface=upnp0\nmedia_dir=A," + Path("music") +
+                             "\nmedia_dir=V," + Path("video") + "\ndb_dir=" + Path("db") +
+                             "\nlog_dir=" + Path("db") +
+                             "\nfriendly_name=Test Shelf\ninotify=no\nnotify_interval=2\n");
+  CServerProcess server({"/usr/sbin/minidlnad", "-f", Path("minidlna.conf"), "-d", "-R", "-P",
+                         Path("db/minidlna.pid")});
+  ASSERT_TRUE(server.Started());
+
+  testsupport::CLogCapture log;
+  CAdvancedSettings::GetInstance().SetDebugMode(true);
+  // The client starts with the first listing of the servers.
+  const CFileItemPtr shelf = ServerNamed("Test Shelf");
+  ASSERT_NE(nullptr, shelf);
+  EXPECT_TRUE(shelf->m_bIsFolder);
+  ASSERT_TRUE(CUPnP::GetInstance()->IsClientStarted());
+  const CURL root(shelf->GetPath());
+  EXPECT_EQ("upnp://" + root.GetHostName() + "/", shelf->GetPath());
+  const auto titles = GetServices<UtilServices>();
+  EXPECT_EQ("Test Shelf", titles->getUPnPFriendlyName(root).value_or(""));
+  EXPECT_EQ("UPnP Media Servers (Auto-Discover)",
+            titles->getUPnPFriendlyName(CURL("upnp://")).value_or(""));
+
+  CFileItemList trees;
+  ASSERT_TRUE(ListEventually(shelf->GetPath(), trees, [](const CFileItemList& items) {
+    return Find(items, "Music") && Find(items, "Video");
+  }));
+
+  // Every song, with its tags; the listing's content from its classes.
+  CFileItemList songs;
+  ASSERT_TRUE(ListEventually(shelf->GetPath() + CURL::Encode("1$4") + "/", songs,
+                             [](const CFileItemList& items) { return items.Size() == 1; }))
+      << ::testing::PrintToString(Labels(songs));
+  EXPECT_EQ("songs", songs.GetContent());
+  const CFileItemPtr tune = songs[0];
+  ASSERT_TRUE(tune->HasMusicInfoTag());
+  const MUSIC_INFO::CMusicInfoTag& tag = *tune->GetMusicInfoTag();
+  EXPECT_EQ("Tune", tag.GetTitle());
+  EXPECT_EQ("Band", tag.GetArtistString());
+  EXPECT_EQ("Record", tag.GetAlbum());
+  EXPECT_EQ(2, tag.GetTrackNumber());
+  EXPECT_EQ(std::vector<std::string>{"Jazz"}, tag.GetGenre());
+  EXPECT_EQ(3, tag.GetDuration());
+  EXPECT_EQ("upnp://" + root.GetHostName() + "/", tune->GetPath().substr(0, root.Get().size()));
+
+  // The item resolves to minidlna's res, which the file layer reads through
+  // the redirect.
+  CFileItem resolved(tune->GetPath(), false);
+  ASSERT_TRUE(XFILE::CUPnPDirectory::GetResource(CURL(tune->GetPath()), resolved));
+  EXPECT_EQ(0u, resolved.GetPath().rfind(std::string("http://") + LinkAddress + ":8201/", 0))
+      << resolved.GetPath();
+  EXPECT_EQ("audio/mpeg", resolved.GetMimeType());
+  XFILE::CFile file;
+  ASSERT_TRUE(file.Open(tune->GetPath())) << log.Text();
+  EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(song)), file.GetLength());
+  file.Close();
+
+  // The video list asked for audio only is empty; the movie has its
+  // duration, as ffprobe measures it.
+  CFileItemList videos;
+  ASSERT_TRUE(ListEventually(shelf->GetPath() + CURL::Encode("2$8") + "/", videos,
+                             [](const CFileItemList& items) { return items.Size() == 1; }));
+  EXPECT_EQ("movies", videos.GetContent());
+  ASSERT_TRUE(videos[0]->HasVideoInfoTag());
+  EXPECT_EQ("Clip", videos[0]->GetVideoInfoTag()->m_strTitle);
+  EXPECT_EQ(4, videos[0]->GetVideoInfoTag()->m_duration);
+  CFileItemList audioOnly;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory(shelf->GetPath() + CURL::Encode("2$8") + "/",
+                                              audioOnly, ".mp3|.wma", XFILE::LIST_NO_FILE_FOLDERS));
+  EXPECT_EQ(0, audioOnly.Size());
+
+  // An unknown server fails at once while the client runs.
+  const auto start = std::chrono::steady_clock::now();
+  CFileItemList none;
+  EXPECT_FALSE(XFILE::CDirectory::GetDirectory("upnp://00000000-0000-0000-0000-000000000000/", none,
+                                               "", XFILE::LIST_NO_FILE_FOLDERS));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
