@@ -163,7 +163,10 @@ bool CUPnPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
     ++classes[cls];
     if (!object.item)
       continue;
-    object.item->SetPath(std::string(Root) + uuid + "/" + EncodeObjectId(object.id) + "/");
+    const std::string path = std::string(Root) + uuid + "/" + EncodeObjectId(object.id) + "/";
+    object.item->SetPath(path);
+    // The path the server knows the item by, for the states written back.
+    object.item->SetProperty("original_listitem_url", path);
     items.Add(object.item);
   }
 

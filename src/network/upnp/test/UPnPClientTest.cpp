@@ -4,6 +4,7 @@
 // program's own media server over a video library, each browsed as
 // upnp:// folders. ffprobe and the sqlite3 tool are the oracles.
 
+#include "application/SaveFileStateServices.h"
 #include "application/ServiceWiring.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/Directory.h"
@@ -287,4 +288,91 @@ TEST_F(UPnPClientTest, MinidlnaIsListedBrowsedAndPlayed)
   EXPECT_FALSE(XFILE::CDirectory::GetDirectory("upnp://00000000-0000-0000-0000-000000000000/", none,
                                                "", XFILE::LIST_NO_FILE_FOLDERS));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+// The program's own server as the remote: a watched mark and a resume
+// point of one of its movies go back to it with UpdateObject and land in
+// its library; its change events reach the client as upnp:// paths.
+TEST_F(UPnPClientTest, OwnServerTakesWatchedMarksAndResumePoints)
+{
+  testsupport::CLogCapture log;
+  CAdvancedSettings::GetInstance().SetDebugMode(true);
+  const std::string film = Path("media/Film.mkv");
+  std::filesystem::create_directories(Path("media"));
+  ASSERT_EQ(
+      0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                               "testsrc=size=160x120:rate=10:duration=1", "-c:v", "mpeg4", film}));
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    CVideoInfoTag movie;
+    movie.m_strTitle = "Film";
+    movie.m_iYear = 2010;
+    ASSERT_GT(db.SetDetailsForMovie(film, movie, {}), 0);
+  }
+  ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_SERVICES_UPNPSERVER, true));
+  CNetworkServices::GetInstance().Start();
+  ASSERT_TRUE(CUPnP::GetInstance()->IsServerStarted());
+  const std::string uuid = CUPnPSettings::GetInstance().GetServerUUID();
+  const std::string server = "upnp://" + uuid + "/";
+  CFileItemList servers;
+  ASSERT_TRUE(ListEventually("upnp://", servers, [&](const CFileItemList& items) {
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      if (items[i]->GetPath() == server)
+        return true;
+    }
+    return false;
+  }));
+
+  CFileItemList movies;
+  ASSERT_TRUE(ListEventually(server + CURL::Encode("videodb://movies/titles/") + "/", movies,
+                             [](const CFileItemList& items) { return items.Size() == 1; }));
+  const CFileItemPtr movie = movies[0];
+  ASSERT_TRUE(movie->HasVideoInfoTag());
+  EXPECT_EQ("Film", movie->GetVideoInfoTag()->m_strTitle);
+  EXPECT_EQ(2010, movie->GetVideoInfoTag()->m_iYear);
+  EXPECT_EQ(CGUIListItem::ICON_OVERLAY_UNWATCHED, movie->GetOverlayIcon());
+
+  const std::string database = Path("master/Database/ZeVozora99.db");
+  auto sql = [&](const std::string& query) {
+    std::string out = testsupport::SqliteOutput(database, query);
+    while (!out.empty() && out.back() == '\n')
+      out.pop_back();
+    return out;
+  };
+  const auto jobs = GetServices<VideoLibraryJobsServices>();
+  ASSERT_TRUE(jobs->setUpnpWatchedState(*movie, true)) << log.Text();
+  EXPECT_TRUE(testsupport::Eventually([&] { return sql("SELECT playCount FROM files;") == "1"; }))
+      << sql("SELECT playCount FROM files;") << log.Text();
+  EXPECT_NE(std::string::npos, log.Text().find("UPnP: OnUpdateObject: videodb://movies/titles/"));
+  // The server's change of its movies reaches the client as the path of
+  // that container, encoded, with a final slash.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return log.Text().find("UPNP: notfified container update " + server +
+                           CURL::Encode("library://video/movies/titles.xml/") + "/") !=
+           std::string::npos;
+  })) << log.Text();
+  ASSERT_TRUE(jobs->setUpnpWatchedState(*movie, false));
+  EXPECT_TRUE(testsupport::Eventually([&] { return sql("SELECT playCount FROM files;").empty(); }))
+      << sql("SELECT playCount FROM files;");
+
+  // Stopped at 600 s: the resume point goes to the server; the local
+  // library is left alone.
+  const CFileItem& played = *movie;
+  CBookmark bookmark;
+  bookmark.timeInSeconds = 600;
+  bookmark.totalTimeInSeconds = 1200;
+  const auto save = GetServices<SaveFileStateServices>();
+  ASSERT_TRUE(save->saveUpnpFileState(played, bookmark, false));
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return sql("SELECT timeInSeconds FROM bookmark WHERE type = 1;") == "600.0";
+  })) << sql("SELECT timeInSeconds FROM bookmark;");
+  EXPECT_NE(std::string::npos,
+            log.Text().find("UPNP: Updating resume point for item " + movie->GetPath()));
+
+  // Without the path the server knows it by, nothing is sent.
+  CFileItem stranger(*movie);
+  stranger.ClearProperty("original_listitem_url");
+  EXPECT_FALSE(save->saveUpnpFileState(stranger, bookmark, true));
 }
