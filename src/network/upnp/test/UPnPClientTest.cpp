@@ -24,6 +24,7 @@
 #include "network/upnp/UPnPClientWiring.h"
 #include "network/upnp/UPnPSettings.h"
 #include "paths/URL.h"
+#include "player/selection/PlayerCoreFactory.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
@@ -375,4 +376,31 @@ TEST_F(UPnPClientTest, OwnServerTakesWatchedMarksAndResumePoints)
   CFileItem stranger(*movie);
   stranger.ClearProperty("original_listitem_url");
   EXPECT_FALSE(save->saveUpnpFileState(stranger, bookmark, true));
+}
+
+// The program's own renderer, announced again and again, is one player of
+// the player selection while the controller runs and none once it stops.
+TEST_F(UPnPClientTest, RenderersFoundArePlayersOnce)
+{
+  CUPnP* upnp = CUPnP::GetInstance();
+  upnp->StartController();
+  ASSERT_TRUE(upnp->StartRenderer());
+  const std::string uuid = CUPnPSettings::GetInstance().GetRendererUUID();
+  auto remotes = [] {
+    PlayerIds players;
+    CPlayerCoreFactory::GetInstance().GetRemotePlayers(players);
+    return players;
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] { return remotes().size() == 1; }, 30s));
+  EXPECT_NE(-1, CPlayerCoreFactory::GetInstance().GetPlayerCore(
+                    CPlayerCoreFactory::GetInstance().GetPlayerName(remotes()[0])));
+  // Further announcements add nothing.
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(1u, remotes().size());
+  ASSERT_EQ(1u, upnp->GetMediaController()->GetRenderers().size());
+  EXPECT_EQ(uuid, upnp->GetMediaController()->GetRenderers()[0]->uuid);
+
+  upnp->StopRenderer();
+  EXPECT_TRUE(testsupport::Eventually([&] { return remotes().empty(); }, 30s));
+  upnp->StopController();
 }
