@@ -147,18 +147,29 @@ bool CMediaBrowser::BrowseSync(const PLT_DeviceDataReference& server, const std:
   return true;
 }
 
+namespace
+{
+// The list of servers, also as a window holds it: its URL writes
+// "upnp://" back as "upnp:///".
+void NotifyServersChanged()
+{
+  NotifyPath("upnp://");
+  NotifyPath(CURL("upnp://").Get());
+}
+} // namespace
+
 void CMediaBrowser::OnDeviceAdded(const PLT_DeviceDataReference& device)
 {
   if (!IsMediaServer(*device))
     return;
   m_ctrlPoint->Subscribe(device->uuid, ContentDirectory, "ContainerUpdateIDs");
-  NotifyPath("upnp://");
+  NotifyServersChanged();
 }
 
 void CMediaBrowser::OnDeviceRemoved(const PLT_DeviceDataReference& device)
 {
   if (IsMediaServer(*device))
-    NotifyPath("upnp://");
+    NotifyServersChanged();
 }
 
 void CMediaBrowser::OnEventNotify(const PLT_DeviceDataReference& device, const std::string&,
