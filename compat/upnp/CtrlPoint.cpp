@@ -87,8 +87,8 @@ void OnActionDone(GObject* source, GAsyncResult* result, gpointer data)
         outputs[name] = value ? Text(g_value_get_string(value)) : "";
       }
     }
+    // The finished action stays the call's: GUPnP drops it.
     g_hash_table_unref(hash);
-    gupnp_service_proxy_action_unref(action);
   }
   if (error)
   {

@@ -803,6 +803,9 @@ int PLT_UPnP::Start()
   std::lock_guard lock(m_Lock);
   if (m_Started)
     return NPT_ERROR_INVALID_STATE;
+  // libxml2 sets up its globals once, before threads share it: GUPnP
+  // parses on the kit thread while callers read DIDL-Lite on theirs.
+  xmlInitParser();
   m_Loop = std::make_unique<Loop>();
   m_Loop->context = g_main_context_new();
   m_Loop->loop = g_main_loop_new(m_Loop->context, FALSE);
