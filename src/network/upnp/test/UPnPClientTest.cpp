@@ -2,7 +2,9 @@
 // network namespace of the test thread's own: loopback and upnp0,
 // 192.0.2.30, multicast on): minidlna over media made by ffmpeg, and the
 // program's own media server over a video library, each browsed as
-// upnp:// folders. ffprobe and the sqlite3 tool are the oracles.
+// upnp:// folders; a python3 stand-in plays a Windows Media Player
+// sharing server and a slow one. ffprobe and the sqlite3 tool are the
+// oracles.
 
 #include "application/SaveFileStateServices.h"
 #include "application/ServiceWiring.h"
@@ -403,4 +405,48 @@ TEST_F(UPnPClientTest, RenderersFoundArePlayersOnce)
   upnp->StopRenderer();
   EXPECT_TRUE(testsupport::Eventually([&] { return remotes().empty(); }, 30s));
   upnp->StopController();
+}
+
+// A python3 stand-in of a Windows Media Player sharing server: asked for
+// audio only at its root it is browsed at container "1"; an answer that
+// never comes in time fails the listing with its log line.
+TEST_F(UPnPClientTest, StandInServerRootByKindAndSlowAnswers)
+{
+  testsupport::CLogCapture log;
+  const std::string uuid = "5e1f0000-aaaa-bbbb-cccc-000000000001";
+  const std::string asked = Path("asked.txt");
+  CServerProcess server({"/usr/bin/python3",
+                         std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/test/data/standin.py",
+                         LinkAddress, "8205", uuid, "Stand-in", "Windows Media Player Sharing",
+                         asked});
+  ASSERT_TRUE(server.Started());
+  ASSERT_NE(nullptr, ServerNamed("Stand-in")) << log.Text();
+  auto lines = [&] { return testsupport::ReadFile(asked); };
+
+  struct Case
+  {
+    std::string mask, object;
+  };
+  for (const Case& c : std::vector<Case>{
+           {".mp3|.wma", "1"}, {".mkv|.wmv", "2"}, {".jpg", "3"}, {".mp3|.wma|.wmv|.jpg", "0"}})
+  {
+    std::filesystem::remove(asked);
+    CFileItemList items;
+    EXPECT_TRUE(XFILE::CDirectory::GetDirectory("upnp://" + uuid + "/", items, c.mask,
+                                                XFILE::LIST_NO_FILE_FOLDERS));
+    EXPECT_EQ(c.object + "\n", lines()) << c.mask;
+    EXPECT_EQ("unknown", items.GetContent());
+    EXPECT_EQ(4u, items.GetSortDetails().size());
+  }
+
+  const auto saved = UPNP::CMediaBrowser::s_browseTimeout;
+  UPNP::CMediaBrowser::s_browseTimeout = 2s;
+  const auto start = std::chrono::steady_clock::now();
+  CFileItemList none;
+  EXPECT_FALSE(XFILE::CDirectory::GetDirectory("upnp://" + uuid + "/slow/", none, "",
+                                               XFILE::LIST_NO_FILE_FOLDERS));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  UPNP::CMediaBrowser::s_browseTimeout = saved;
+  EXPECT_NE(std::string::npos, log.Text().find("UPNP: Browse of slow on Stand-in timed out"))
+      << log.Text();
 }
