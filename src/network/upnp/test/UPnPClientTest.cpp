@@ -3,8 +3,8 @@
 // 192.0.2.30, multicast on): minidlna over media made by ffmpeg, and the
 // program's own media server over a video library, each browsed as
 // upnp:// folders; a python3 stand-in plays a Windows Media Player
-// sharing server and a slow one. ffprobe and the sqlite3 tool are the
-// oracles.
+// sharing server and a slow one. The sqlite3 tool reads what the
+// program's own server stored.
 
 #include "application/SaveFileStateServices.h"
 #include "application/ServiceWiring.h"
@@ -449,4 +449,24 @@ TEST_F(UPnPClientTest, StandInServerRootByKindAndSlowAnswers)
   UPNP::CMediaBrowser::s_browseTimeout = saved;
   EXPECT_NE(std::string::npos, log.Text().find("UPNP: Browse of slow on Stand-in timed out"))
       << log.Text();
+}
+
+// A server not known is waited for about 5 s only when the lookup had to
+// start the client.
+TEST_F(UPnPClientTest, AnUnknownServerIsWaitedForOnlyRightAfterTheClientStarts)
+{
+  ASSERT_FALSE(CUPnP::IsInstantiated() && CUPnP::GetInstance()->IsClientStarted());
+  const std::string unknown = "upnp://00000000-0000-0000-0000-000000000000/";
+  for (const auto& [started, least, most] :
+       std::vector<std::tuple<bool, std::chrono::seconds, std::chrono::seconds>>{{false, 4s, 9s},
+                                                                                 {true, 0s, 2s}})
+  {
+    ASSERT_EQ(started, CUPnP::IsInstantiated() && CUPnP::GetInstance()->IsClientStarted());
+    const auto start = std::chrono::steady_clock::now();
+    CFileItemList none;
+    EXPECT_FALSE(XFILE::CDirectory::GetDirectory(unknown, none, "", XFILE::LIST_NO_FILE_FOLDERS));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, least) << started;
+    EXPECT_LT(took, most) << started;
+  }
 }
