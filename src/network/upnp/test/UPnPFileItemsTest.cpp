@@ -6,6 +6,8 @@
 #include "filesystem/protocols/UPnPDirectory.h"
 #include "items/FileItem.h"
 #include "music/MusicInfoTag.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/LogCapture.h"
 #include "video/VideoInfoTag.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +80,10 @@ TEST_F(UPnPFileItemsTest, ResourcesOutsideTheNetworkAreNeverChosen)
       {"smb://nas/share/v.mp4", "vrin-get:*:video/mp4:*", true},
       {"nfs://nas/export/v.mp4", "vrin-get:*:video/mp4:*", true},
       {"https://nas/v.mp4", "http-get:*:video/mp4:*", true},
+      {"ftp://user:secret@nas/v.mp4", "http-get:*:video/mp4:*", false},
   };
+  testsupport::CLogCapture log;
+  CAdvancedSettings::GetInstance().SetDebugMode(true);
   for (const Case& c : cases)
   {
     PLT_MediaItem object = Movie();
@@ -87,6 +92,10 @@ TEST_F(UPnPFileItemsTest, ResourcesOutsideTheNetworkAreNeverChosen)
     EXPECT_EQ(c.playable, UPNP::GetResource(object, item)) << c.uri;
     EXPECT_EQ(c.playable ? c.uri : "upnp://server/1/", item.GetPath()) << c.uri;
   }
+  // The res left aside are logged without their credentials.
+  EXPECT_NE(std::string::npos, log.Text().find("skipping resource")) << log.Text();
+  EXPECT_EQ(std::string::npos, log.Text().find("secret")) << log.Text();
+
   // A subtitle res that is a local file is not offered.
   PLT_MediaItem object = Movie();
   object.resources = {Res("http://mediahost/v.mkv", "http-get:*:video/x-matroska:*"),
