@@ -1,4 +1,5 @@
 #include "compat/upnp/UPnPKit.h"
+#include "compat/upnp/CtrlPointHosted.h"
 
 #include <libgupnp/gupnp.h>
 #include <libsoup/soup.h>
@@ -676,12 +677,6 @@ struct PLT_DeviceHost::Hosted
   bool fileHandler = false;
 };
 
-struct PLT_CtrlPoint::Hosted
-{
-  GUPnPContext* context = nullptr;
-  GUPnPControlPoint* ctrlPoint = nullptr;
-};
-
 PLT_DeviceHost::PLT_DeviceHost(const std::string& deviceType, const std::string& friendlyName,
                                const std::string& uuid, unsigned int port)
     : m_FriendlyName(friendlyName), m_DeviceType(deviceType),
@@ -749,7 +744,10 @@ std::string PLT_DeviceHost::GetDescription() const
 PLT_CtrlPoint::PLT_CtrlPoint(const std::string& searchCriteria) : m_SearchCriteria(searchCriteria)
 {}
 
-PLT_CtrlPoint::~PLT_CtrlPoint() = default;
+PLT_CtrlPoint::~PLT_CtrlPoint()
+{
+  WaitForQueued();
+}
 
 bool PLT_CtrlPoint::IsActive() const
 {
@@ -805,6 +803,9 @@ int PLT_UPnP::Start()
   std::lock_guard lock(m_Lock);
   if (m_Started)
     return NPT_ERROR_INVALID_STATE;
+  // libxml2 sets up its globals once, before threads share it: GUPnP
+  // parses on the kit thread while callers read DIDL-Lite on theirs.
+  xmlInitParser();
   m_Loop = std::make_unique<Loop>();
   m_Loop->context = g_main_context_new();
   m_Loop->loop = g_main_loop_new(m_Loop->context, FALSE);
@@ -1428,8 +1429,9 @@ int PLT_UPnP::StartCtrlPoint(PLT_CtrlPoint& ctrlPoint)
     return NPT_FAILURE;
   }
   hosted->ctrlPoint = gupnp_control_point_new(hosted->context, ctrlPoint.m_SearchCriteria.c_str());
-  gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(hosted->ctrlPoint), TRUE);
   ctrlPoint.m_Hosted = std::move(hosted);
+  ctrlPoint.Attach();
+  gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(ctrlPoint.m_Hosted->ctrlPoint), TRUE);
   return NPT_SUCCESS;
 }
 
@@ -1438,6 +1440,7 @@ void PLT_UPnP::StopCtrlPoint(PLT_CtrlPoint& ctrlPoint)
   if (!ctrlPoint.m_Hosted)
     return;
   gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(ctrlPoint.m_Hosted->ctrlPoint), FALSE);
+  ctrlPoint.Detach();
   g_object_unref(ctrlPoint.m_Hosted->ctrlPoint);
   g_object_unref(ctrlPoint.m_Hosted->context);
   ctrlPoint.m_Hosted.reset();

@@ -5,6 +5,7 @@
 // from another thread is handed to that thread and waited for; callbacks
 // run on it. Results are the kit's integers: 0 success, negative failure.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -393,6 +394,41 @@ private:
 
 using PLT_DeviceHostReference = std::shared_ptr<PLT_DeviceHost>;
 
+// A device another host announces: its identity and description fields,
+// its best PNG icon and its services (type, id).
+struct PLT_DeviceData
+{
+  std::string uuid;
+  std::string type;
+  std::string friendlyName;
+  std::string modelName;
+  std::string manufacturer;
+  std::string iconUrl;
+  std::vector<std::pair<std::string, std::string>> services;
+
+  bool HasServiceType(const std::string& type) const;
+};
+
+using PLT_DeviceDataReference = std::shared_ptr<const PLT_DeviceData>;
+
+// Told on the kit thread; a listener is not called once RemoveListener
+// returned.
+class PLT_CtrlPointListener
+{
+public:
+  virtual ~PLT_CtrlPointListener() = default;
+  virtual void OnDeviceAdded(const PLT_DeviceDataReference&) {}
+  virtual void OnDeviceRemoved(const PLT_DeviceDataReference&) {}
+  // An evented variable of a subscribed service changed.
+  virtual void OnEventNotify(const PLT_DeviceDataReference&, const std::string& /*serviceType*/,
+                             const std::string& /*variable*/, const std::string& /*value*/)
+  {}
+};
+
+// An action's answer: the kit's result and the output arguments asked for.
+using PLT_ActionResult =
+    std::function<void(int result, const std::map<std::string, std::string>& outputs)>;
+
 // A control point searching for every root device ("ssdp:all"). Listeners
 // are told on the kit thread.
 class PLT_CtrlPoint
@@ -407,11 +443,46 @@ public:
   // Whether it is added to a running context.
   bool IsActive() const;
 
+  // Any thread (CtrlPoint.cpp).
+  void AddListener(PLT_CtrlPointListener* listener);
+  void RemoveListener(PLT_CtrlPointListener* listener);
+  std::vector<PLT_DeviceDataReference> GetDevices() const;
+  PLT_DeviceDataReference FindDevice(const std::string& uuid) const;
+  // Sends the action on the kit thread; done is called there with the
+  // outputs named (also on failure, with a negative result), unless the
+  // control point stops first. Fails at once for an unknown device or
+  // service.
+  int InvokeAction(const std::string& uuid, const std::string& serviceType,
+                   const std::string& action,
+                   const std::vector<std::pair<std::string, std::string>>& arguments,
+                   const std::vector<std::string>& outputs, PLT_ActionResult done);
+  // Events of the variable of the device's service reach the listeners.
+  int Subscribe(const std::string& uuid, const std::string& serviceType,
+                const std::string& variable);
+
+  struct Hosted;
+  // The kit's entry for a subscribed variable's event.
+  void NotifyEvent(const std::string& uuid, const std::string& serviceType,
+                   const std::string& variable, const std::string& value);
+
 private:
   friend class PLT_UPnP;
+  void Attach();
+  void Detach();
+  void DeviceAvailable(void* proxy);
+  void DeviceUnavailable(void* proxy);
+  void OnKitThread(std::function<void(Hosted&)> function);
+  void WaitForQueued();
   std::string m_SearchCriteria;
-  struct Hosted;
   std::unique_ptr<Hosted> m_Hosted;
+  mutable std::recursive_mutex m_ListenerLock;
+  std::vector<PLT_CtrlPointListener*> m_Listeners;
+  mutable std::mutex m_DeviceLock;
+  std::map<std::string, PLT_DeviceDataReference> m_Devices;
+  // The kit thread's loop while started (GMainContext).
+  void* m_KitLoop = nullptr;
+  int m_Queued = 0;
+  std::condition_variable m_QueueDone;
 };
 
 using PLT_CtrlPointReference = std::shared_ptr<PLT_CtrlPoint>;

@@ -141,6 +141,7 @@
 #include "network/NetworkInstance.h"
 #include "network/services/NetworkServices.h"
 #include "network/services/NetworkServicesServices.h"
+#include "network/upnp/UPnPClientWiring.h"
 #include "network/wakeonaccess/WakeOnAccessServices.h"
 #include "network/zeroconf/ZeroconfBrowser.h"
 #include <algorithm>
@@ -1893,6 +1894,7 @@ void WireAudioDSPSteps()
     return application != nullptr ? &application->GetAppPlayer() : nullptr;
   };
   CServiceStore<SaveFileStateServices>::Update([](SaveFileStateServices& save) {
+    save.saveUpnpFileState = &UPNP::SaveRemoteFileState;
     save.markSongPlayed = [](const CFileItem& item) {
       CMusicDatabase database;
       if (!database.Open())

@@ -11,7 +11,7 @@ class CFileItem;
 // a foreground save), with no lock held.
 struct SaveFileStateServices
 {
-  // Waits for: UPnP (its client).
+  // Filled by: application (WireApplication).
   // Stores the resume point or watched state of a upnp:// item on its
   // server while the client runs. Filled: true when the server took it.
   // Empty: false, so the state is kept in the local library.

@@ -44,6 +44,7 @@
 #include "network/eventserver/NetworkEventServerWiring.h"
 #include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
+#include "network/upnp/UPnPClientWiring.h"
 #include "network/upnp/UPnPWiring.h"
 #include "network/upnp/renderer/UPnPRendererWiring.h"
 #include "network/upnp/server/UPnPServerWiring.h"
@@ -153,6 +154,7 @@ void WireServices()
     WireNetworkEventServer();
     WireZeroconf();
     WireUPnP();
+    WireUPnPClient();
     WireUPnPServer();
     WireUPnPRenderer();
     WireNetworkAirPlay();

@@ -356,6 +356,9 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
         replaced = cache.DetachDirectory(realPath);
 
       pDirectory->SetFlags(hints.flags);
+      // Directories that filter by kind themselves read the mask while
+      // they list.
+      pDirectory->SetMask(hints.mask);
 
       const bool onGuiThread = services->isGuiThread();
       bool cancelled = false;

@@ -41,6 +41,7 @@
 #include "filesystem/protocols/TpkFile.h"
 #include "filesystem/protocols/UDFDirectory.h"
 #include "filesystem/protocols/UDFFile.h"
+#include "filesystem/protocols/UPnPDirectory.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
 #include "filesystem/protocols/Win32SMBDirectory.h"
@@ -113,6 +114,10 @@ void RegisterBuiltinProtocols()
 
   // Images as the texture cache keeps them.
   CFileFactory::Register(FileImplementation::Image, &NewFile<CImageFile>);
+
+  // Other media servers on the network.
+  CFileFactory::Register(FileImplementation::UPnP, &NewFile<CUPnPFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::UPnP, &NewDirectory<CUPnPDirectory>);
 
   // Blu-ray discs and their files.
   CFileFactory::Register(FileImplementation::Bluray, &NewFile<CBlurayFile>);

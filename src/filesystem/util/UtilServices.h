@@ -36,7 +36,7 @@ struct UtilServices
   // ("system.playlistspath", "subtitles.custompath", "subtitles.font").
   // Filled by: settings (WireSettings).
   CServiceSlot<std::string(const std::string& key)> getSettingString;
-  // Waits for: UPnP (its upnp:// folders).
+  // Filled by: network/upnp (WireUPnPClient).
   // The friendly name of a server or folder; nullopt keeps the title taken
   // from the path.
   CServiceSlot<std::optional<std::string>(const CURL& url)> getUPnPFriendlyName;

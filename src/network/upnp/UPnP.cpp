@@ -5,6 +5,7 @@
 #include "jobs/services/SysInfo.h"
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
+#include "network/upnp/MediaBrowser.h"
 #include "network/upnp/UPnPRendererHost.h"
 #include "network/upnp/UPnPServices.h"
 #include "network/upnp/UPnPSettings.h"
@@ -301,15 +302,4 @@ void CUPnP::StopController()
     DestroyControlPoint();
 }
 
-CMediaBrowser::CMediaBrowser(std::shared_ptr<PLT_CtrlPoint> ctrlPoint)
-    : m_ctrlPoint(std::move(ctrlPoint))
-{}
-
-CMediaBrowser::~CMediaBrowser() = default;
-
-CMediaController::CMediaController(std::shared_ptr<PLT_CtrlPoint> ctrlPoint)
-    : m_ctrlPoint(std::move(ctrlPoint))
-{}
-
-CMediaController::~CMediaController() = default;
 } // namespace UPNP

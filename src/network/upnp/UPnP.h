@@ -75,27 +75,5 @@ private:
   std::shared_ptr<PLT_CtrlPoint> m_ctrlPointHolder;
 };
 
-// The client and the controller on the shared control point; what they
-// find and do on the network comes with the UPnP folders and player.
-class CMediaBrowser
-{
-public:
-  explicit CMediaBrowser(std::shared_ptr<PLT_CtrlPoint> ctrlPoint);
-  ~CMediaBrowser();
-  const std::shared_ptr<PLT_CtrlPoint>& GetCtrlPoint() const { return m_ctrlPoint; }
-
-private:
-  std::shared_ptr<PLT_CtrlPoint> m_ctrlPoint;
-};
-
-class CMediaController
-{
-public:
-  explicit CMediaController(std::shared_ptr<PLT_CtrlPoint> ctrlPoint);
-  ~CMediaController();
-  const std::shared_ptr<PLT_CtrlPoint>& GetCtrlPoint() const { return m_ctrlPoint; }
-
-private:
-  std::shared_ptr<PLT_CtrlPoint> m_ctrlPoint;
-};
+// The client and the controller: MediaBrowser.h.
 } // namespace UPNP

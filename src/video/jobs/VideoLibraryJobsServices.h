@@ -13,7 +13,7 @@ class CScraper;
 // job's thread (a job worker, or the caller's for a modal run), no lock held.
 struct VideoLibraryJobsServices
 {
-  // Waits for: UPnP (its client).
+  // Filled by: network/upnp (WireUPnPClient).
   // Asks the media server holding a upnp:// item to mark it watched or
   // unwatched; false when the UPnP client is not started or the server did
   // not change it, and the library then marks the item itself. Empty: false.

@@ -1,0 +1,155 @@
+// The built program as a UPnP client: the Videos window opened on
+// "upnp://" lists a minidlna server started in a network namespace of the
+// test thread's own (loopback and upnp0, 192.0.2.30, multicast on), goes
+// into it and plays its movie through the res minidlna serves. JSON-RPC
+// drives the window; ffprobe measures the movie.
+
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "application/test/PrivateNetwork.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+
+using namespace playbacktest;
+
+namespace
+{
+constexpr const char* LinkAddress = "192.0.2.30";
+
+double Seconds(const CVariant& time)
+{
+  return time["hours"].asInteger() * 3600.0 + time["minutes"].asInteger() * 60.0 +
+         static_cast<double>(time["seconds"].asInteger()) +
+         time["milliseconds"].asInteger() / 1000.0;
+}
+
+class UPnPClientOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (geteuid() != 0)
+      GTEST_SKIP() << "needs root, for a private network namespace";
+    if (access("/usr/sbin/minidlnad", X_OK) != 0)
+      GTEST_SKIP() << "minidlna is not installed";
+    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+    ASSERT_NO_FATAL_FAILURE(m_network.Enter(LinkAddress));
+  }
+
+  void TearDown() override
+  {
+    if (m_server > 0)
+    {
+      kill(m_server, SIGTERM);
+      waitpid(m_server, nullptr, 0);
+    }
+    m_network.Leave();
+    PlaybackOnDisplayTest::TearDown();
+  }
+
+  // minidlna over one movie, in the test thread's namespace.
+  void StartServer()
+  {
+    for (const char* folder : {"video", "db"})
+      fs::create_directories(m_root / folder);
+    testsupport::WriteFile(m_root / "minidlna.conf",
+                           "port=8202\nnetwork_interface=upnp0\nmedia_dir=V," +
+                               m_root.Path("video") + "\ndb_dir=" + m_root.Path("db") +
+                               "\nlog_dir=" + m_root.Path("db") +
+                               "\nfriendly_name=Film Shelf\ninotify=no\n");
+    const std::vector<std::string> args = {
+        "/usr/sbin/minidlnad",         "-f", m_root.Path("minidlna.conf"), "-d", "-R", "-P",
+        m_root.Path("db/minidlna.pid")};
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = m_root.Path("minidlna.out");
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    ASSERT_EQ(0, posix_spawn(&m_server, argv[0], &actions, nullptr, argv.data(), environ));
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  CVariant Call(const std::string& method, const std::string& params = "{}")
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port, {apptest::Request(method, params)}, m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString());
+  }
+
+  std::string Label(const std::string& info)
+  {
+    return Call("VRIN.GetInfoLabels", R"({"labels":[")" + info + "\"]}")["result"][info].asString();
+  }
+
+  // Moves down the list to the item of that label and opens it.
+  bool Open(const std::string& label)
+  {
+    return testsupport::Eventually(
+        [&] {
+          if (Label("ListItem.Label") == label)
+          {
+            Call("Input.Select");
+            return true;
+          }
+          Call("Input.Down");
+          return false;
+        },
+        60s);
+  }
+
+  int m_port = 0;
+  pid_t m_server = -1;
+  apptest::CPrivateNetwork m_network;
+};
+} // namespace
+
+TEST_F(UPnPClientOnDisplayTest, TheVideosWindowBrowsesAServerAndPlaysItsMovie)
+{
+  const std::string movie = m_root.Path("video/Clip.mp4");
+  fs::create_directories(m_root / "video");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=320x240:rate=25:duration=30", "-c:v", "mpeg4",
+                                     movie}));
+  std::string probed;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"ffprobe", "-v", "error", "-show_entries",
+                                              "format=duration", "-of", "csv=p=0", movie},
+                                             probed));
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Call("GUI.ActivateWindow", R"({"window":"videos","parameters":["upnp://"]})");
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 60s)) << Log();
+  // The open list of servers gains the server once it answers.
+  ASSERT_TRUE(Open("Film Shelf")) << ReadFile(m_root / "minidlna.out");
+  // Inside the server: its trees.
+  ASSERT_TRUE(Open("Video")) << Log();
+  ASSERT_TRUE(Open("All Video")) << Log();
+  ASSERT_TRUE(Open("Clip")) << Log();
+
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(LogShows(std::string("http://") + LinkAddress + ":8202/MediaItems/")) << Log();
+  double total = 0;
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    total = Seconds(Call("Player.GetProperties",
+                         R"({"playerid":1,"properties":["totaltime"]})")["result"]["totaltime"]);
+    return total > 0;
+  })) << Log();
+  EXPECT_NEAR(std::stod(probed), total, 1.0);
+  Capture(m_xvfb.Display(), m_root / "upnp-playing.png");
+}
