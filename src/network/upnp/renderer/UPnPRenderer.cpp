@@ -18,6 +18,7 @@
 #include "items/FileItemList.h"
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
+#include "network/upnp/UPnPFileItems.h"
 #include "network/upnp/renderer/UPnPRendererServices.h"
 #include "network/upnp/server/UPnPObjects.h"
 #include "paths/MimeTypes.h"
@@ -75,12 +76,16 @@ int64_t SpeedOf(const CVariant& data)
 std::shared_ptr<CFileItem> ItemFromDidl(const std::string& meta, const std::string& uri,
                                         std::vector<std::string>& localUris)
 {
-  auto item = std::make_shared<CFileItem>(uri, false);
   PLT_MediaObjectListReference objects;
   if (meta.empty() || PLT_Didl::FromDidl(meta, objects) != NPT_SUCCESS || !objects ||
       objects->empty())
-    return item;
+    return std::make_shared<CFileItem>(uri, false);
   const PLT_MediaObject& object = *objects->front();
+  // The object's tags as a browsed item has them; what plays is the pushed
+  // URI, the one that was checked, never a resource chosen from the list.
+  std::shared_ptr<CFileItem> item = MakeFileItem(object);
+  item->SetPath(uri);
+  item->m_bIsFolder = false;
   if (!object.title.empty())
   {
     item->SetLabel(object.title);
