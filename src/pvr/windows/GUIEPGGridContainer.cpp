@@ -59,6 +59,44 @@ void Invalidate(const std::vector<CGUIEPGGridContainer::ItemPtr>& items)
   }
 }
 
+// Moves the cursor to an absolute index along one axis, scrolling a page only when it leaves it.
+template<typename ScrollTo, typename Select>
+void GoToIndex(int index, int first, int perPage, int count, ScrollTo scrollTo, Select select)
+{
+  if (index < 0)
+    return;
+  const int d = index - first;
+  if (d <= 0)
+  {
+    scrollTo(0);
+    select(index);
+  }
+  else if (d < perPage)
+    select(d);
+  else if (index < count - perPage)
+  {
+    scrollTo(index - perPage + 1);
+    select(perPage - 1);
+  }
+  else
+  {
+    scrollTo(count - perPage);
+    select(index + perPage - count);
+  }
+}
+
+// Aims an axis at offset steps; a jump of more than range steps starts range steps away.
+template<typename Axis>
+void StartScroll(Axis& axis, int offset, float step, int range, int scrollTime)
+{
+  const float target = static_cast<float>(offset) * step;
+  if (axis.position - target > static_cast<float>(range) * step)
+    axis.position = static_cast<float>(offset + range) * step;
+  if (target - axis.position > static_cast<float>(range) * step)
+    axis.position = static_cast<float>(offset - range) * step;
+  axis.speed = (target - axis.position) / static_cast<float>(scrollTime);
+}
+
 // The first layout whose condition holds or that has none, else the first.
 CGUIListItemLayout* Pick(std::vector<CGUIListItemLayout>& layouts)
 {
@@ -729,70 +767,24 @@ int CGUIEPGGridContainer::PreviousCellInRow(int row) const
 
 void CGUIEPGGridContainer::GoToRow(int row)
 {
-  if (row < 0)
-    return;
-  const int d = row - m_firstRow;
-  if (d > 0)
-  {
-    if (d < m_rowsPerPage)
-      SelectRow(d);
-    else if (row < m_rows - m_rowsPerPage)
-    {
-      ScrollToRow(row - m_rowsPerPage + 1);
-      SelectRow(m_rowsPerPage - 1);
-    }
-    else
-    {
-      ScrollToRow(m_rows - m_rowsPerPage);
-      SelectRow(row + m_rowsPerPage - m_rows);
-    }
-  }
-  else
-  {
-    ScrollToRow(0);
-    SelectRow(row);
-  }
+  GoToIndex(
+      row, m_firstRow, m_rowsPerPage, m_rows, [this](int offset) { ScrollToRow(offset); },
+      [this](int cursor) { SelectRow(cursor); });
 }
 
 void CGUIEPGGridContainer::GoToBlock(int block)
 {
-  if (block < 0)
-    return;
-  const int d = block - m_firstBlock;
-  if (d > 0)
-  {
-    if (d < m_blocksPerPage)
-      SelectBlock(d);
-    else if (block < m_blocks - m_blocksPerPage)
-    {
-      ScrollToBlock(block - m_blocksPerPage + 1);
-      SelectBlock(m_blocksPerPage - 1);
-    }
-    else
-    {
-      ScrollToBlock(m_blocks - m_blocksPerPage);
-      SelectBlock(block + m_blocksPerPage - m_blocks);
-    }
-  }
-  else
-  {
-    ScrollToBlock(0);
-    SelectBlock(block);
-  }
+  GoToIndex(
+      block, m_firstBlock, m_blocksPerPage, m_blocks, [this](int offset) { ScrollToBlock(offset); },
+      [this](int cursor) { SelectBlock(cursor); });
 }
 
 void CGUIEPGGridContainer::ScrollToRow(int offset)
 {
   CScopedLock lock(m_critSection);
   const float h = m_programmeLayout != nullptr ? m_programmeLayout->GetHeight() : 0.0f;
-  const float target = static_cast<float>(offset) * h;
-  const int range = std::max(m_rowsPerPage / 4, 1);
-  if (m_vScroll.position - target > static_cast<float>(range) * h)
-    m_vScroll.position = static_cast<float>(offset + range) * h;
-  if (target - m_vScroll.position > static_cast<float>(range) * h)
-    m_vScroll.position = static_cast<float>(offset - range) * h;
+  StartScroll(m_vScroll, offset, h, std::max(m_rowsPerPage / 4, 1), m_scrollTime);
   m_firstRow = offset;
-  m_vScroll.speed = (target - m_vScroll.position) / static_cast<float>(m_scrollTime);
   RefreshSelectedCell();
 }
 
@@ -802,14 +794,8 @@ void CGUIEPGGridContainer::ScrollToBlock(int offset)
   offset = std::min(offset, m_blocks - m_blocksPerPage);
   if (offset <= 0)
     offset = 0;
-  const float target = static_cast<float>(offset) * m_blockSize;
-  const int range = std::max(m_blocksPerPage, 1);
-  if (m_hScroll.position - target > static_cast<float>(range) * m_blockSize)
-    m_hScroll.position = static_cast<float>(offset + range) * m_blockSize;
-  if (target - m_hScroll.position > static_cast<float>(range) * m_blockSize)
-    m_hScroll.position = static_cast<float>(offset - range) * m_blockSize;
+  StartScroll(m_hScroll, offset, m_blockSize, std::max(m_blocksPerPage, 1), m_scrollTime);
   m_firstBlock = offset;
-  m_hScroll.speed = (target - m_hScroll.position) / static_cast<float>(m_scrollTime);
   RefreshSelectedCell();
 }
 
