@@ -1404,6 +1404,16 @@ void CGUIEPGGridContainer::ProcessTimeRuler(unsigned int currentTime,
         m_rulerItems[i]->FreeMemory();
   }
 
+  ForEachRulerItem(b0, after, [&](float x, float y, const ItemPtr& item) {
+    ProcessListItem(x, y, item, none, false, m_rulerLayout, m_rulerLayout, currentTime,
+                    dirtyregions, m_rulerWidth);
+  });
+}
+
+void CGUIEPGGridContainer::ForEachRulerItem(
+    int b0, int after, const std::function<void(float, float, const ItemPtr&)>& visit) const
+{
+  const int count = static_cast<int>(m_rulerItems.size());
   const float y = m_rulerPosY + m_renderOffset.y;
   float x = m_rulerPosX + m_renderOffset.x + static_cast<float>(b0) * m_blockSize -
             m_hScroll.position;
@@ -1417,8 +1427,7 @@ void CGUIEPGGridContainer::ProcessTimeRuler(unsigned int currentTime,
   while (x < m_posX + m_width + static_cast<float>(after) * m_rulerLayout->GetWidth() &&
          block / m_rulerUnit + 1 < count)
   {
-    ProcessListItem(x, y, m_rulerItems[block / m_rulerUnit + 1], none, false, m_rulerLayout,
-                    m_rulerLayout, currentTime, dirtyregions, m_rulerWidth);
+    visit(x, y, m_rulerItems[block / m_rulerUnit + 1]);
     x += m_rulerWidth;
     block += m_rulerUnit;
   }
@@ -1603,25 +1612,10 @@ void CGUIEPGGridContainer::RenderTimeRuler()
   int before = 0;
   int after = 0;
   CacheCounts(m_hScroll.speed, m_programmeCache, before, after);
-  const int count = static_cast<int>(m_rulerItems.size());
   const int b0 = BlocksFor(m_hScroll.position);
-  const float y = m_rulerPosY + m_renderOffset.y;
-  float x = m_rulerPosX + m_renderOffset.x + static_cast<float>(b0) * m_blockSize -
-            m_hScroll.position;
-  int block = b0;
-  if (block % m_rulerUnit != 0)
-  {
-    const int back = block % m_rulerUnit;
-    block -= back;
-    x -= static_cast<float>(back) * m_blockSize;
-  }
-  while (x < m_posX + m_width + static_cast<float>(after) * m_rulerLayout->GetWidth() &&
-         block / m_rulerUnit + 1 < count)
-  {
-    RenderListItem(x, y, m_rulerItems[block / m_rulerUnit + 1].get(), false);
-    x += m_rulerWidth;
-    block += m_rulerUnit;
-  }
+  ForEachRulerItem(b0, after, [this](float x, float y, const ItemPtr& item) {
+    RenderListItem(x, y, item.get(), false);
+  });
   if (clipped)
     context.RestoreClipRegion();
 }

@@ -195,6 +195,9 @@ private:
   void RenderGrid();
   void RenderProgressTexture();
   void RenderListItem(float x, float y, CGUIListItem* item, bool focused);
+  // Visits the ruler's labels from block b0 across the width and after more, with their origins.
+  void ForEachRulerItem(int b0, int after,
+                        const std::function<void(float, float, const ItemPtr&)>& visit) const;
 
   CPoint m_renderOffset;
   std::vector<std::pair<int, int>> m_rowRanges;
