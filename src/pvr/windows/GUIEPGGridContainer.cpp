@@ -1449,17 +1449,10 @@ void CGUIEPGGridContainer::FreeProgrammeLayouts(int row, int keepFrom, int keepT
   }
 }
 
-void CGUIEPGGridContainer::ProcessGrid(unsigned int currentTime, CDirtyRegionList& dirtyregions)
+void CGUIEPGGridContainer::ForEachVisibleCell(
+    int b0, int r0, int after, const std::function<void(int)>& enterRow,
+    const std::function<void(GridCell&, float, float, float, bool)>& visit)
 {
-  if (m_programmeLayout == nullptr || m_focusedProgrammeLayout == nullptr ||
-      m_rulerItems.size() < 2 || m_gridStart == m_gridEnd || m_blockSize <= 0.0f)
-    return;
-  const int b0 = BlocksFor(m_hScroll.position);
-  const int r0 = RowsFor(m_vScroll.position, m_programmeLayout->GetHeight());
-  int before = 0;
-  int after = 0;
-  CacheCounts(m_hScroll.speed, m_programmeCache, before, after);
-
   const float originX = m_gridPosX + m_renderOffset.x + static_cast<float>(b0) * m_blockSize -
                         m_hScroll.position;
   float y = m_gridPosY + m_renderOffset.y + static_cast<float>(r0) * m_channelHeight -
@@ -1468,7 +1461,7 @@ void CGUIEPGGridContainer::ProcessGrid(unsigned int currentTime, CDirtyRegionLis
   for (int row = std::max(r0, 0); y < m_gridPosY + m_gridHeight && InRows(row);
        ++row, y += m_channelHeight)
   {
-    FreeProgrammeLayouts(row, b0 - before, b0 + m_programmesPerPage + after + 1);
+    enterRow(row);
     int block = std::clamp(b0, 0, MaxBlocks - 1);
     float x = originX;
     std::vector<GridCell>& cells = m_grid[row];
@@ -1485,25 +1478,39 @@ void CGUIEPGGridContainer::ProcessGrid(unsigned int currentTime, CDirtyRegionLis
       GridCell& cell = cells[block];
       if (cell.item == nullptr || !cell.item->HasEPGInfoTag())
         break;
-      const bool focused = row == selectedRow && m_selectedCell != nullptr &&
-                           cell.item == m_selectedCell->item;
-      float drawX = x;
-      {
-        CScopedLock lock(m_critSection);
-        if (x < originX)
-        {
-          cell.width = cell.originWidth - (originX - x);
-          drawX = originX;
-        }
-        else
-          cell.width = cell.originWidth;
-      }
-      ProcessListItem(drawX, y, cell.item, m_lastProgrammeItem, focused, m_programmeLayout,
-                      m_focusedProgrammeLayout, currentTime, dirtyregions, cell.width);
+      const bool selected = row == selectedRow && m_selectedCell != nullptr &&
+                            cell.item == m_selectedCell->item;
+      const bool cut = x < originX;
+      visit(cell, cut ? originX : x, y, cut ? originX - x : 0.0f, selected);
       x += cell.originWidth;
       block += std::max(BlocksFor(cell.originWidth), 1);
     }
   }
+}
+
+void CGUIEPGGridContainer::ProcessGrid(unsigned int currentTime, CDirtyRegionList& dirtyregions)
+{
+  if (m_programmeLayout == nullptr || m_focusedProgrammeLayout == nullptr ||
+      m_rulerItems.size() < 2 || m_gridStart == m_gridEnd || m_blockSize <= 0.0f)
+    return;
+  const int b0 = BlocksFor(m_hScroll.position);
+  const int r0 = RowsFor(m_vScroll.position, m_programmeLayout->GetHeight());
+  int before = 0;
+  int after = 0;
+  CacheCounts(m_hScroll.speed, m_programmeCache, before, after);
+  ForEachVisibleCell(
+      b0, r0, after,
+      [&](int row) {
+        FreeProgrammeLayouts(row, b0 - before, b0 + m_programmesPerPage + after + 1);
+      },
+      [&](GridCell& cell, float x, float y, float cut, bool focused) {
+        {
+          CScopedLock lock(m_critSection);
+          cell.width = cut > 0.0f ? cell.originWidth - cut : cell.originWidth;
+        }
+        ProcessListItem(x, y, cell.item, m_lastProgrammeItem, focused, m_programmeLayout,
+                        m_focusedProgrammeLayout, currentTime, dirtyregions, cell.width);
+      });
 }
 
 void CGUIEPGGridContainer::ProcessProgressTexture(unsigned int currentTime)
@@ -1632,46 +1639,22 @@ void CGUIEPGGridContainer::RenderGrid()
   int before = 0;
   int after = 0;
   CacheCounts(m_hScroll.speed, m_programmeCache, before, after);
-  const float originX = m_gridPosX + m_renderOffset.x + static_cast<float>(b0) * m_blockSize -
-                        m_hScroll.position;
-  float y = m_gridPosY + m_renderOffset.y + static_cast<float>(r0) * m_channelHeight -
-            m_vScroll.position;
-  const int selectedRow = m_firstRow + m_rowCursor;
+  // The focused cell is drawn last, over its neighbours.
   CGUIListItem* focusedItem = nullptr;
   float focusedX = 0.0f;
   float focusedY = 0.0f;
-  for (int row = std::max(r0, 0); y < m_gridPosY + m_gridHeight && InRows(row);
-       ++row, y += m_channelHeight)
-  {
-    int block = std::clamp(b0, 0, MaxBlocks - 1);
-    float x = originX;
-    const std::vector<GridCell>& cells = m_grid[row];
-    if (block > 0 && cells[block - 1].item == cells[block].item)
-    {
-      int start = block;
-      while (start > 0 && cells[start - 1].item == cells[block].item)
-        --start;
-      x -= static_cast<float>(block - start) * m_blockSize;
-      block = start;
-    }
-    while (x < m_posX + m_width + static_cast<float>(after) * m_blockSize && InBlocks(block))
-    {
-      const GridCell& cell = cells[block];
-      if (cell.item == nullptr || !cell.item->HasEPGInfoTag())
-        break;
-      const float drawX = x < originX ? originX : x;
-      if (row == selectedRow && m_selectedCell != nullptr && cell.item == m_selectedCell->item)
-      {
-        focusedItem = cell.item.get();
-        focusedX = drawX;
-        focusedY = y;
-      }
-      else
-        RenderListItem(drawX, y, cell.item.get(), false);
-      x += cell.originWidth;
-      block += std::max(BlocksFor(cell.originWidth), 1);
-    }
-  }
+  ForEachVisibleCell(
+      b0, r0, after, [](int) {},
+      [&](GridCell& cell, float x, float y, float, bool focused) {
+        if (focused)
+        {
+          focusedItem = cell.item.get();
+          focusedX = x;
+          focusedY = y;
+        }
+        else
+          RenderListItem(x, y, cell.item.get(), false);
+      });
   if (focusedItem != nullptr)
     RenderListItem(focusedX, focusedY, focusedItem, true);
   if (clipped)
