@@ -142,6 +142,14 @@ std::shared_ptr<CFileItem> CGUIDialogPVRChannelManager::Entry(int index) const
   return m_channelItems->Get(index);
 }
 
+void CGUIDialogPVRChannelManager::MarkChanged(CFileItem& entry, const std::string& property,
+                                              const CVariant& value)
+{
+  entry.SetProperty("Changed", true);
+  entry.SetProperty(property, value);
+  m_bContainsChanges = true;
+}
+
 std::shared_ptr<CFileItem> CGUIDialogPVRChannelManager::GetCurrentListItem(int)
 {
   return Entry(m_iSelected);
@@ -557,9 +565,7 @@ bool CGUIDialogPVRChannelManager::OnActiveToggled(const CGUIMessage&)
   const auto entry = Entry(m_iSelected);
   if (entry == nullptr)
     return false;
-  entry->SetProperty("Changed", true);
-  entry->SetProperty("ActiveChannel", on);
-  m_bContainsChanges = true;
+  MarkChanged(*entry, "ActiveChannel", on);
   RefreshNumbers();
   return true;
 }
@@ -570,9 +576,7 @@ bool CGUIDialogPVRChannelManager::OnUseEpgToggled(const CGUIMessage&)
   const auto entry = Entry(m_iSelected);
   if (entry == nullptr)
     return false;
-  entry->SetProperty("Changed", true);
-  entry->SetProperty("UseEPG", on);
-  m_bContainsChanges = true;
+  MarkChanged(*entry, "UseEPG", on);
   return true;
 }
 
@@ -589,9 +593,7 @@ bool CGUIDialogPVRChannelManager::OnParentalLockToggled(const CGUIMessage&)
     SetSelected(RadioParentalLocked, !on);
     return false;
   }
-  entry->SetProperty("Changed", true);
-  entry->SetProperty("ParentalLocked", on);
-  m_bContainsChanges = true;
+  MarkChanged(*entry, "ParentalLocked", on);
   RefreshNumbers();
   return true;
 }
@@ -603,10 +605,8 @@ bool CGUIDialogPVRChannelManager::OnNameEdited(const CGUIMessage&)
   const auto entry = Entry(m_iSelected);
   if (entry == nullptr)
     return false;
-  entry->SetProperty("Changed", true);
   // Cut to what the back-end's record of the channel can hold.
-  entry->SetProperty("Name", FitField(edit.GetLabel(), PVR_ADDON_NAME_STRING_LENGTH));
-  m_bContainsChanges = true;
+  MarkChanged(*entry, "Name", FitField(edit.GetLabel(), PVR_ADDON_NAME_STRING_LENGTH));
   return true;
 }
 

@@ -10,6 +10,7 @@
 class CFileItem;
 class CFileItemList;
 class CGUIMessage;
+class CVariant;
 
 namespace PVR
 {
@@ -71,6 +72,8 @@ protected:
   void RefreshNumbers();
 
   std::shared_ptr<CFileItem> Entry(int index) const;
+  // Sets one property of an entry and marks it, and the list, as changed.
+  void MarkChanged(CFileItem& entry, const std::string& property, const CVariant& value);
 
   bool m_bIsRadio = false;
   bool m_bMovingMode = false;

@@ -53,7 +53,7 @@ CPVRChannelGroups* GroupsOfKind(bool radio)
 } // namespace
 
 CGUIDialogPVRChannelsOSD::CGUIDialogPVRChannelsOSD()
-    : CGUIDialog(WindowDialogPvrOsdChannels, "DialogPVRChannelsOSD.xml"),
+    : CGUIDialogPVRListOSD(WindowDialogPvrOsdChannels, "DialogPVRChannelsOSD.xml"),
       m_entries(std::make_unique<CFileItemList>())
 {
   m_loadPolicy = KEEP_IN_MEMORY;
@@ -71,29 +71,6 @@ std::shared_ptr<CPVRChannelGroup> CGUIDialogPVRChannelsOSD::PlayingGroup() const
   CPVRManager* manager = CPVRManager::Existing();
   return channel != nullptr && manager != nullptr ? manager->GetPlayingGroup(channel->IsRadio())
                                                   : nullptr;
-}
-
-void CGUIDialogPVRChannelsOSD::OnWindowLoaded()
-{
-  CGUIDialog::OnWindowLoaded();
-  m_viewControl.Reset();
-  m_viewControl.SetParentWindow(GetID());
-  const CGUIControl* list = GetControl(ControlList);
-  if (list != nullptr && list->IsContainer())
-    m_viewControl.AddView(list);
-}
-
-void CGUIDialogPVRChannelsOSD::OnWindowUnload()
-{
-  CGUIDialog::OnWindowUnload();
-  m_viewControl.Reset();
-}
-
-CGUIControl* CGUIDialogPVRChannelsOSD::GetFirstFocusableControl(int id)
-{
-  if (m_viewControl.HasControl(id))
-    id = m_viewControl.GetCurrentControl();
-  return CGUIDialog::GetFirstFocusableControl(id);
 }
 
 void CGUIDialogPVRChannelsOSD::OnInitWindow()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/Observer.h"
-#include "gui/engine/GUIDialog.h"
-#include "windows/GUIViewControl.h"
+#include "pvr/windows/GUIDialogPVRListOSD.h"
 
 #include <map>
 #include <memory>
@@ -20,10 +19,9 @@ class CPVRChannelGroup;
 // restores the playing group on close when no channel was switched.
 // Notify runs on the model's threads and only posts a message; the rest
 // runs on the GUI thread.
-class CGUIDialogPVRChannelsOSD : public CGUIDialog, public Observer
+class CGUIDialogPVRChannelsOSD : public CGUIDialogPVRListOSD, public Observer
 {
 public:
-  static constexpr int ControlList = 11;
   // At most one repaint for guide changes in this time.
   static constexpr unsigned int RepaintLimitMs = 2000;
 
@@ -33,7 +31,6 @@ public:
   bool OnAction(const CAction& action) override;
   bool OnMessage(CGUIMessage& message) override;
   void SetInvalid() override;
-  CGUIControl* GetFirstFocusableControl(int id) override;
   void Notify(const Observable& observable, const ObservableMessage msg) override;
 
   std::string SavedSelection(int groupId) const;
@@ -41,8 +38,6 @@ public:
 protected:
   void OnInitWindow() override;
   void OnDeinitWindow(int nextWindowID) override;
-  void OnWindowLoaded() override;
-  void OnWindowUnload() override;
   void SaveControlStates() override;
   void RestoreControlStates() override;
 
@@ -55,7 +50,6 @@ private:
   std::shared_ptr<CPVRChannelGroup> PlayingGroup() const;
 
   std::unique_ptr<CFileItemList> m_entries;
-  CGUIViewControl m_viewControl;
   std::shared_ptr<CPVRChannelGroup> m_rememberedGroup;
   std::map<int, std::string> m_savedSelections;
   // The process clock (ms) before which repaints are skipped.

@@ -16,36 +16,13 @@ namespace PVR
 {
 
 CGUIDialogPVRGuideOSD::CGUIDialogPVRGuideOSD()
-    : CGUIDialog(WindowDialogPvrOsdGuide, "DialogPVRGuideOSD.xml"),
+    : CGUIDialogPVRListOSD(WindowDialogPvrOsdGuide, "DialogPVRGuideOSD.xml"),
       m_entries(std::make_unique<CFileItemList>())
 {
   m_loadPolicy = KEEP_IN_MEMORY;
 }
 
 CGUIDialogPVRGuideOSD::~CGUIDialogPVRGuideOSD() = default;
-
-void CGUIDialogPVRGuideOSD::OnWindowLoaded()
-{
-  CGUIDialog::OnWindowLoaded();
-  m_viewControl.Reset();
-  m_viewControl.SetParentWindow(GetID());
-  const CGUIControl* list = GetControl(ControlList);
-  if (list != nullptr && list->IsContainer())
-    m_viewControl.AddView(list);
-}
-
-void CGUIDialogPVRGuideOSD::OnWindowUnload()
-{
-  CGUIDialog::OnWindowUnload();
-  m_viewControl.Reset();
-}
-
-CGUIControl* CGUIDialogPVRGuideOSD::GetFirstFocusableControl(int id)
-{
-  if (m_viewControl.HasControl(id))
-    id = m_viewControl.GetCurrentControl();
-  return CGUIDialog::GetFirstFocusableControl(id);
-}
 
 void CGUIDialogPVRGuideOSD::OnInitWindow()
 {

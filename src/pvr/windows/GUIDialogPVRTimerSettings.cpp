@@ -407,10 +407,25 @@ void CGUIDialogPVRTimerSettings::HideWhenEndAnytime(CSetting* setting)
 
 // ---- conditions ----
 
-CGUIDialogPVRTimerSettings* CGUIDialogPVRTimerSettings::FromData(void* data)
+CGUIDialogPVRTimerSettings* CGUIDialogPVRTimerSettings::FromData(void* data, const char* caller)
 {
-  return dynamic_cast<CGUIDialogPVRTimerSettings*>(
-      static_cast<CGUIDialogSettingsManualBase*>(data));
+  auto* dialog = data != nullptr ? dynamic_cast<CGUIDialogPVRTimerSettings*>(
+                                       static_cast<CGUIDialogSettingsManualBase*>(data))
+                                 : nullptr;
+  if (dialog == nullptr)
+    CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::%s - No dialog", caller);
+  return dialog;
+}
+
+CGUIDialogPVRTimerSettings* CGUIDialogPVRTimerSettings::ConditionDialog(const std::string& value,
+                                                                        const CSetting* setting,
+                                                                        void* data,
+                                                                        const char* caller)
+{
+  if (setting == nullptr)
+    return nullptr;
+  CGUIDialogPVRTimerSettings* dialog = FromData(data, caller);
+  return dialog != nullptr && ExpectsTrue(value) ? dialog : nullptr;
 }
 
 CPVRTimerTypePtr CGUIDialogPVRTimerSettings::ListedType(const CSetting* typeSetting) const
@@ -436,15 +451,9 @@ bool CGUIDialogPVRTimerSettings::TypeReadOnlyCondition(const std::string& condit
                                                        const std::string& value,
                                                        const CSetting* setting, void* data)
 {
-  if (setting == nullptr)
-    return false;
-  CGUIDialogPVRTimerSettings* dialog = data != nullptr ? FromData(data) : nullptr;
+  CGUIDialogPVRTimerSettings* dialog = ConditionDialog(value, setting, data,
+                                                       "TypeReadOnlyCondition");
   if (dialog == nullptr)
-  {
-    CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::TypeReadOnlyCondition - No dialog");
-    return false;
-  }
-  if (!ExpectsTrue(value))
     return false;
   const std::string id = SettingIdOf(condition, SuffixEditable);
 
@@ -471,15 +480,9 @@ bool CGUIDialogPVRTimerSettings::TypeSupportsCondition(const std::string& condit
                                                        const std::string& value,
                                                        const CSetting* setting, void* data)
 {
-  if (setting == nullptr)
-    return false;
-  CGUIDialogPVRTimerSettings* dialog = data != nullptr ? FromData(data) : nullptr;
+  CGUIDialogPVRTimerSettings* dialog = ConditionDialog(value, setting, data,
+                                                       "TypeSupportsCondition");
   if (dialog == nullptr)
-  {
-    CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::TypeSupportsCondition - No dialog");
-    return false;
-  }
-  if (!ExpectsTrue(value))
     return false;
   const auto type = dialog->ListedType(setting);
   if (type == nullptr)
@@ -536,15 +539,8 @@ bool CGUIDialogPVRTimerSettings::AnytimeSetCondition(const std::string& conditio
                                                      const std::string& value,
                                                      const CSetting* setting, void* data)
 {
-  if (setting == nullptr)
-    return false;
-  CGUIDialogPVRTimerSettings* dialog = data != nullptr ? FromData(data) : nullptr;
+  CGUIDialogPVRTimerSettings* dialog = ConditionDialog(value, setting, data, "AnytimeSetCondition");
   if (dialog == nullptr)
-  {
-    CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::AnytimeSetCondition - No dialog");
-    return false;
-  }
-  if (!ExpectsTrue(value))
     return false;
   const bool start = setting->GetId() == SettingStartAnyTime;
   const unsigned int anytimeBit = start ? PVR_TIMER_KIND_SUPPORTS_START_ANYTIME
@@ -565,12 +561,9 @@ bool CGUIDialogPVRTimerSettings::AnytimeSetCondition(const std::string& conditio
 void CGUIDialogPVRTimerSettings::TypesFiller(const CSetting*, IntegerSettingOptions& list,
                                              int& current, void* data)
 {
-  CGUIDialogPVRTimerSettings* dialog = data != nullptr ? FromData(data) : nullptr;
+  CGUIDialogPVRTimerSettings* dialog = FromData(data, "TypesFiller");
   if (dialog == nullptr)
-  {
-    CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::TypesFiller - No dialog");
     return;
-  }
   list.clear();
   current = 0;
   bool found = false;
@@ -588,12 +581,9 @@ void CGUIDialogPVRTimerSettings::TypesFiller(const CSetting*, IntegerSettingOpti
 void CGUIDialogPVRTimerSettings::ChannelsFiller(const CSetting*, IntegerSettingOptions& list,
                                                 int& current, void* data)
 {
-  CGUIDialogPVRTimerSettings* dialog = data != nullptr ? FromData(data) : nullptr;
+  CGUIDialogPVRTimerSettings* dialog = FromData(data, "ChannelsFiller");
   if (dialog == nullptr)
-  {
-    CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::ChannelsFiller - No dialog");
     return;
-  }
   list.clear();
   current = 0;
   bool found = false;
@@ -645,12 +635,9 @@ IntegerSettingOptions CGUIDialogPVRTimerSettings::DayOptions(const CDateTime& to
 void CGUIDialogPVRTimerSettings::DaysFiller(const CSetting* setting, IntegerSettingOptions& list,
                                             int& current, void* data)
 {
-  CGUIDialogPVRTimerSettings* dialog = data != nullptr ? FromData(data) : nullptr;
-  if (dialog == nullptr || setting == nullptr)
-  {
-    CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::DaysFiller - No dialog");
+  CGUIDialogPVRTimerSettings* dialog = FromData(setting != nullptr ? data : nullptr, "DaysFiller");
+  if (dialog == nullptr)
     return;
-  }
   list.clear();
   const std::string& id = setting->GetId();
   const auto& tag = dialog->m_tag;
@@ -675,11 +662,8 @@ void CGUIDialogPVRTimerSettings::DaysFiller(const CSetting* setting, IntegerSett
 void CGUIDialogPVRTimerSettings::WeekdaysFiller(const CSetting*, IntegerSettingOptions& list, int&,
                                                 void* data)
 {
-  if (data == nullptr || FromData(data) == nullptr)
-  {
-    CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::WeekdaysFiller - No dialog");
+  if (FromData(data, "WeekdaysFiller") == nullptr)
     return;
-  }
   list.clear();
   for (int day = 0; day < 7; ++day)
     list.emplace_back(Localized(831 + day), 1 << day);
@@ -732,12 +716,9 @@ void CGUIDialogPVRTimerSettings::ValueFiller(const CPVRTimerType::Values& values
   void CGUIDialogPVRTimerSettings::Filler(const CSetting*, IntegerSettingOptions& list,            \
                                           int& current, void* data)                                \
   {                                                                                                \
-    CGUIDialogPVRTimerSettings* dialog = data != nullptr ? FromData(data) : nullptr;               \
+    CGUIDialogPVRTimerSettings* dialog = FromData(data, #Filler);                                  \
     if (dialog == nullptr)                                                                         \
-    {                                                                                              \
-      CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::" #Filler " - No dialog");                  \
       return;                                                                                      \
-    }                                                                                              \
     CPVRTimerType::Values values;                                                                  \
     if (dialog->m_type != nullptr)                                                                 \
       dialog->m_type->Getter(values);                                                              \
@@ -757,12 +738,9 @@ void CGUIDialogPVRTimerSettings::MarginTimeFiller(const CSetting* setting,
                                                   IntegerSettingOptions& list, int& current,
                                                   void* data)
 {
-  CGUIDialogPVRTimerSettings* dialog = data != nullptr ? FromData(data) : nullptr;
+  CGUIDialogPVRTimerSettings* dialog = FromData(data, "MarginTimeFiller");
   if (dialog == nullptr)
-  {
-    CLog::Log(LOGERROR, "CGUIDialogPVRTimerSettings::MarginTimeFiller - No dialog");
     return;
-  }
   list.clear();
   const std::string format = Localized(14044);
   const bool start = setting != nullptr && setting->GetId() == SettingStartMargin;

@@ -115,7 +115,12 @@ private:
   void HideWhenStartAnytime(CSetting* setting);
   void HideWhenEndAnytime(CSetting* setting);
 
-  static CGUIDialogPVRTimerSettings* FromData(void* data);
+  // The dialog behind a callback's data, or null (logged under the caller's name).
+  static CGUIDialogPVRTimerSettings* FromData(void* data, const char* caller);
+  // The dialog for a condition expecting "true" on a real setting, or null.
+  static CGUIDialogPVRTimerSettings* ConditionDialog(const std::string& value,
+                                                     const CSetting* setting, void* data,
+                                                     const char* caller);
   // The type under the current value of the "timer.type" setting, or null.
   CPVRTimerTypePtr ListedType(const CSetting* typeSetting) const;
   bool IsRepeatingGuideRule() const;

@@ -59,6 +59,44 @@ void Invalidate(const std::vector<CGUIEPGGridContainer::ItemPtr>& items)
   }
 }
 
+// Moves the cursor to an absolute index along one axis, scrolling a page only when it leaves it.
+template<typename ScrollTo, typename Select>
+void GoToIndex(int index, int first, int perPage, int count, ScrollTo scrollTo, Select select)
+{
+  if (index < 0)
+    return;
+  const int d = index - first;
+  if (d <= 0)
+  {
+    scrollTo(0);
+    select(index);
+  }
+  else if (d < perPage)
+    select(d);
+  else if (index < count - perPage)
+  {
+    scrollTo(index - perPage + 1);
+    select(perPage - 1);
+  }
+  else
+  {
+    scrollTo(count - perPage);
+    select(index + perPage - count);
+  }
+}
+
+// Aims an axis at offset steps; a jump of more than range steps starts range steps away.
+template<typename Axis>
+void StartScroll(Axis& axis, int offset, float step, int range, int scrollTime)
+{
+  const float target = static_cast<float>(offset) * step;
+  if (axis.position - target > static_cast<float>(range) * step)
+    axis.position = static_cast<float>(offset + range) * step;
+  if (target - axis.position > static_cast<float>(range) * step)
+    axis.position = static_cast<float>(offset - range) * step;
+  axis.speed = (target - axis.position) / static_cast<float>(scrollTime);
+}
+
 // The first layout whose condition holds or that has none, else the first.
 CGUIListItemLayout* Pick(std::vector<CGUIListItemLayout>& layouts)
 {
@@ -729,70 +767,24 @@ int CGUIEPGGridContainer::PreviousCellInRow(int row) const
 
 void CGUIEPGGridContainer::GoToRow(int row)
 {
-  if (row < 0)
-    return;
-  const int d = row - m_firstRow;
-  if (d > 0)
-  {
-    if (d < m_rowsPerPage)
-      SelectRow(d);
-    else if (row < m_rows - m_rowsPerPage)
-    {
-      ScrollToRow(row - m_rowsPerPage + 1);
-      SelectRow(m_rowsPerPage - 1);
-    }
-    else
-    {
-      ScrollToRow(m_rows - m_rowsPerPage);
-      SelectRow(row + m_rowsPerPage - m_rows);
-    }
-  }
-  else
-  {
-    ScrollToRow(0);
-    SelectRow(row);
-  }
+  GoToIndex(
+      row, m_firstRow, m_rowsPerPage, m_rows, [this](int offset) { ScrollToRow(offset); },
+      [this](int cursor) { SelectRow(cursor); });
 }
 
 void CGUIEPGGridContainer::GoToBlock(int block)
 {
-  if (block < 0)
-    return;
-  const int d = block - m_firstBlock;
-  if (d > 0)
-  {
-    if (d < m_blocksPerPage)
-      SelectBlock(d);
-    else if (block < m_blocks - m_blocksPerPage)
-    {
-      ScrollToBlock(block - m_blocksPerPage + 1);
-      SelectBlock(m_blocksPerPage - 1);
-    }
-    else
-    {
-      ScrollToBlock(m_blocks - m_blocksPerPage);
-      SelectBlock(block + m_blocksPerPage - m_blocks);
-    }
-  }
-  else
-  {
-    ScrollToBlock(0);
-    SelectBlock(block);
-  }
+  GoToIndex(
+      block, m_firstBlock, m_blocksPerPage, m_blocks, [this](int offset) { ScrollToBlock(offset); },
+      [this](int cursor) { SelectBlock(cursor); });
 }
 
 void CGUIEPGGridContainer::ScrollToRow(int offset)
 {
   CScopedLock lock(m_critSection);
   const float h = m_programmeLayout != nullptr ? m_programmeLayout->GetHeight() : 0.0f;
-  const float target = static_cast<float>(offset) * h;
-  const int range = std::max(m_rowsPerPage / 4, 1);
-  if (m_vScroll.position - target > static_cast<float>(range) * h)
-    m_vScroll.position = static_cast<float>(offset + range) * h;
-  if (target - m_vScroll.position > static_cast<float>(range) * h)
-    m_vScroll.position = static_cast<float>(offset - range) * h;
+  StartScroll(m_vScroll, offset, h, std::max(m_rowsPerPage / 4, 1), m_scrollTime);
   m_firstRow = offset;
-  m_vScroll.speed = (target - m_vScroll.position) / static_cast<float>(m_scrollTime);
   RefreshSelectedCell();
 }
 
@@ -802,14 +794,8 @@ void CGUIEPGGridContainer::ScrollToBlock(int offset)
   offset = std::min(offset, m_blocks - m_blocksPerPage);
   if (offset <= 0)
     offset = 0;
-  const float target = static_cast<float>(offset) * m_blockSize;
-  const int range = std::max(m_blocksPerPage, 1);
-  if (m_hScroll.position - target > static_cast<float>(range) * m_blockSize)
-    m_hScroll.position = static_cast<float>(offset + range) * m_blockSize;
-  if (target - m_hScroll.position > static_cast<float>(range) * m_blockSize)
-    m_hScroll.position = static_cast<float>(offset - range) * m_blockSize;
+  StartScroll(m_hScroll, offset, m_blockSize, std::max(m_blocksPerPage, 1), m_scrollTime);
   m_firstBlock = offset;
-  m_hScroll.speed = (target - m_hScroll.position) / static_cast<float>(m_scrollTime);
   RefreshSelectedCell();
 }
 
@@ -1418,6 +1404,16 @@ void CGUIEPGGridContainer::ProcessTimeRuler(unsigned int currentTime,
         m_rulerItems[i]->FreeMemory();
   }
 
+  ForEachRulerItem(b0, after, [&](float x, float y, const ItemPtr& item) {
+    ProcessListItem(x, y, item, none, false, m_rulerLayout, m_rulerLayout, currentTime,
+                    dirtyregions, m_rulerWidth);
+  });
+}
+
+void CGUIEPGGridContainer::ForEachRulerItem(
+    int b0, int after, const std::function<void(float, float, const ItemPtr&)>& visit) const
+{
+  const int count = static_cast<int>(m_rulerItems.size());
   const float y = m_rulerPosY + m_renderOffset.y;
   float x = m_rulerPosX + m_renderOffset.x + static_cast<float>(b0) * m_blockSize -
             m_hScroll.position;
@@ -1431,8 +1427,7 @@ void CGUIEPGGridContainer::ProcessTimeRuler(unsigned int currentTime,
   while (x < m_posX + m_width + static_cast<float>(after) * m_rulerLayout->GetWidth() &&
          block / m_rulerUnit + 1 < count)
   {
-    ProcessListItem(x, y, m_rulerItems[block / m_rulerUnit + 1], none, false, m_rulerLayout,
-                    m_rulerLayout, currentTime, dirtyregions, m_rulerWidth);
+    visit(x, y, m_rulerItems[block / m_rulerUnit + 1]);
     x += m_rulerWidth;
     block += m_rulerUnit;
   }
@@ -1454,17 +1449,10 @@ void CGUIEPGGridContainer::FreeProgrammeLayouts(int row, int keepFrom, int keepT
   }
 }
 
-void CGUIEPGGridContainer::ProcessGrid(unsigned int currentTime, CDirtyRegionList& dirtyregions)
+void CGUIEPGGridContainer::ForEachVisibleCell(
+    int b0, int r0, int after, const std::function<void(int)>& enterRow,
+    const std::function<void(GridCell&, float, float, float, bool)>& visit)
 {
-  if (m_programmeLayout == nullptr || m_focusedProgrammeLayout == nullptr ||
-      m_rulerItems.size() < 2 || m_gridStart == m_gridEnd || m_blockSize <= 0.0f)
-    return;
-  const int b0 = BlocksFor(m_hScroll.position);
-  const int r0 = RowsFor(m_vScroll.position, m_programmeLayout->GetHeight());
-  int before = 0;
-  int after = 0;
-  CacheCounts(m_hScroll.speed, m_programmeCache, before, after);
-
   const float originX = m_gridPosX + m_renderOffset.x + static_cast<float>(b0) * m_blockSize -
                         m_hScroll.position;
   float y = m_gridPosY + m_renderOffset.y + static_cast<float>(r0) * m_channelHeight -
@@ -1473,7 +1461,7 @@ void CGUIEPGGridContainer::ProcessGrid(unsigned int currentTime, CDirtyRegionLis
   for (int row = std::max(r0, 0); y < m_gridPosY + m_gridHeight && InRows(row);
        ++row, y += m_channelHeight)
   {
-    FreeProgrammeLayouts(row, b0 - before, b0 + m_programmesPerPage + after + 1);
+    enterRow(row);
     int block = std::clamp(b0, 0, MaxBlocks - 1);
     float x = originX;
     std::vector<GridCell>& cells = m_grid[row];
@@ -1490,25 +1478,39 @@ void CGUIEPGGridContainer::ProcessGrid(unsigned int currentTime, CDirtyRegionLis
       GridCell& cell = cells[block];
       if (cell.item == nullptr || !cell.item->HasEPGInfoTag())
         break;
-      const bool focused = row == selectedRow && m_selectedCell != nullptr &&
-                           cell.item == m_selectedCell->item;
-      float drawX = x;
-      {
-        CScopedLock lock(m_critSection);
-        if (x < originX)
-        {
-          cell.width = cell.originWidth - (originX - x);
-          drawX = originX;
-        }
-        else
-          cell.width = cell.originWidth;
-      }
-      ProcessListItem(drawX, y, cell.item, m_lastProgrammeItem, focused, m_programmeLayout,
-                      m_focusedProgrammeLayout, currentTime, dirtyregions, cell.width);
+      const bool selected = row == selectedRow && m_selectedCell != nullptr &&
+                            cell.item == m_selectedCell->item;
+      const bool cut = x < originX;
+      visit(cell, cut ? originX : x, y, cut ? originX - x : 0.0f, selected);
       x += cell.originWidth;
       block += std::max(BlocksFor(cell.originWidth), 1);
     }
   }
+}
+
+void CGUIEPGGridContainer::ProcessGrid(unsigned int currentTime, CDirtyRegionList& dirtyregions)
+{
+  if (m_programmeLayout == nullptr || m_focusedProgrammeLayout == nullptr ||
+      m_rulerItems.size() < 2 || m_gridStart == m_gridEnd || m_blockSize <= 0.0f)
+    return;
+  const int b0 = BlocksFor(m_hScroll.position);
+  const int r0 = RowsFor(m_vScroll.position, m_programmeLayout->GetHeight());
+  int before = 0;
+  int after = 0;
+  CacheCounts(m_hScroll.speed, m_programmeCache, before, after);
+  ForEachVisibleCell(
+      b0, r0, after,
+      [&](int row) {
+        FreeProgrammeLayouts(row, b0 - before, b0 + m_programmesPerPage + after + 1);
+      },
+      [&](GridCell& cell, float x, float y, float cut, bool focused) {
+        {
+          CScopedLock lock(m_critSection);
+          cell.width = cut > 0.0f ? cell.originWidth - cut : cell.originWidth;
+        }
+        ProcessListItem(x, y, cell.item, m_lastProgrammeItem, focused, m_programmeLayout,
+                        m_focusedProgrammeLayout, currentTime, dirtyregions, cell.width);
+      });
 }
 
 void CGUIEPGGridContainer::ProcessProgressTexture(unsigned int currentTime)
@@ -1617,25 +1619,10 @@ void CGUIEPGGridContainer::RenderTimeRuler()
   int before = 0;
   int after = 0;
   CacheCounts(m_hScroll.speed, m_programmeCache, before, after);
-  const int count = static_cast<int>(m_rulerItems.size());
   const int b0 = BlocksFor(m_hScroll.position);
-  const float y = m_rulerPosY + m_renderOffset.y;
-  float x = m_rulerPosX + m_renderOffset.x + static_cast<float>(b0) * m_blockSize -
-            m_hScroll.position;
-  int block = b0;
-  if (block % m_rulerUnit != 0)
-  {
-    const int back = block % m_rulerUnit;
-    block -= back;
-    x -= static_cast<float>(back) * m_blockSize;
-  }
-  while (x < m_posX + m_width + static_cast<float>(after) * m_rulerLayout->GetWidth() &&
-         block / m_rulerUnit + 1 < count)
-  {
-    RenderListItem(x, y, m_rulerItems[block / m_rulerUnit + 1].get(), false);
-    x += m_rulerWidth;
-    block += m_rulerUnit;
-  }
+  ForEachRulerItem(b0, after, [this](float x, float y, const ItemPtr& item) {
+    RenderListItem(x, y, item.get(), false);
+  });
   if (clipped)
     context.RestoreClipRegion();
 }
@@ -1652,46 +1639,22 @@ void CGUIEPGGridContainer::RenderGrid()
   int before = 0;
   int after = 0;
   CacheCounts(m_hScroll.speed, m_programmeCache, before, after);
-  const float originX = m_gridPosX + m_renderOffset.x + static_cast<float>(b0) * m_blockSize -
-                        m_hScroll.position;
-  float y = m_gridPosY + m_renderOffset.y + static_cast<float>(r0) * m_channelHeight -
-            m_vScroll.position;
-  const int selectedRow = m_firstRow + m_rowCursor;
+  // The focused cell is drawn last, over its neighbours.
   CGUIListItem* focusedItem = nullptr;
   float focusedX = 0.0f;
   float focusedY = 0.0f;
-  for (int row = std::max(r0, 0); y < m_gridPosY + m_gridHeight && InRows(row);
-       ++row, y += m_channelHeight)
-  {
-    int block = std::clamp(b0, 0, MaxBlocks - 1);
-    float x = originX;
-    const std::vector<GridCell>& cells = m_grid[row];
-    if (block > 0 && cells[block - 1].item == cells[block].item)
-    {
-      int start = block;
-      while (start > 0 && cells[start - 1].item == cells[block].item)
-        --start;
-      x -= static_cast<float>(block - start) * m_blockSize;
-      block = start;
-    }
-    while (x < m_posX + m_width + static_cast<float>(after) * m_blockSize && InBlocks(block))
-    {
-      const GridCell& cell = cells[block];
-      if (cell.item == nullptr || !cell.item->HasEPGInfoTag())
-        break;
-      const float drawX = x < originX ? originX : x;
-      if (row == selectedRow && m_selectedCell != nullptr && cell.item == m_selectedCell->item)
-      {
-        focusedItem = cell.item.get();
-        focusedX = drawX;
-        focusedY = y;
-      }
-      else
-        RenderListItem(drawX, y, cell.item.get(), false);
-      x += cell.originWidth;
-      block += std::max(BlocksFor(cell.originWidth), 1);
-    }
-  }
+  ForEachVisibleCell(
+      b0, r0, after, [](int) {},
+      [&](GridCell& cell, float x, float y, float, bool focused) {
+        if (focused)
+        {
+          focusedItem = cell.item.get();
+          focusedX = x;
+          focusedY = y;
+        }
+        else
+          RenderListItem(x, y, cell.item.get(), false);
+      });
   if (focusedItem != nullptr)
     RenderListItem(focusedX, focusedY, focusedItem, true);
   if (clipped)

@@ -195,6 +195,14 @@ private:
   void RenderGrid();
   void RenderProgressTexture();
   void RenderListItem(float x, float y, CGUIListItem* item, bool focused);
+  // Visits the ruler's labels from block b0 across the width and after more, with their origins.
+  void ForEachRulerItem(int b0, int after,
+                        const std::function<void(float, float, const ItemPtr&)>& visit) const;
+  // Visits the rows and the cells on screen from row r0 and block b0, a row from the start of
+  // its broadcast under b0: each cell with its drawn origin, the width cut off left of the grid
+  // and whether it is the selected one.
+  void ForEachVisibleCell(int b0, int r0, int after, const std::function<void(int)>& enterRow,
+                          const std::function<void(GridCell&, float, float, float, bool)>& visit);
 
   CPoint m_renderOffset;
   std::vector<std::pair<int, int>> m_rowRanges;

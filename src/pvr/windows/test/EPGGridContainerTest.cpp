@@ -23,6 +23,7 @@
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/windows/GUIEPGGridContainer.h"
 #include "pvr/windows/PVRWindowsWiring.h"
+#include "pvr/windows/test/GuideGridTime.h"
 #include "testsupport/ScopedServices.h"
 
 #include <ctime>
@@ -41,16 +42,7 @@ namespace
 constexpr int WindowId = 13999;
 constexpr int GridId = 50;
 
-// Seconds of 2026-06-01 20:00 UTC plus minutes.
-int64_t At(int minutes)
-{
-  tm fields{};
-  fields.tm_year = 126;
-  fields.tm_mon = 5;
-  fields.tm_mday = 1;
-  fields.tm_hour = 20;
-  return static_cast<int64_t>(timegm(&fields)) + minutes * 60;
-}
+using pvrwindowstest::At;
 
 CDateTime Utc(int minutes)
 {

@@ -15,6 +15,7 @@
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/windows/GUIEPGGridContainer.h"
 #include "pvr/windows/PVRWindowsWiring.h"
+#include "pvr/windows/test/GuideGridTime.h"
 #include "testsupport/TextureTestFiles.h"
 
 #include <ctime>
@@ -42,15 +43,7 @@ CRect Box(float x1, float y1, float x2, float y2)
   return CRect(x1 * S, y1 * S, x2 * S, y2 * S);
 }
 
-int64_t At(int minutes)
-{
-  tm fields{};
-  fields.tm_year = 126;
-  fields.tm_mon = 5;
-  fields.tm_mday = 1;
-  fields.tm_hour = 20;
-  return static_cast<int64_t>(timegm(&fields)) + minutes * 60;
-}
+using pvrwindowstest::At;
 
 // Each item's image sits one pixel inside its cell, so neighbours stay apart.
 constexpr const char* GridWindow = R"(<controls>

@@ -21,13 +21,12 @@
 #include "pvr/recordings/PVRRecording.h"
 #include "pvr/windows/GUIDialogPVRGuideInfo.h"
 #include "pvr/windows/GUIWindowPVRSearch.h"
+#include "pvr/windows/test/ShippedSkinWindow.h"
 #include "testsupport/ScopedServices.h"
 
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,12 +59,8 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    std::ifstream shipped(std::string(PEMTAR_DATA_DIR) +
-                          "/addons/skin.pemtar/1080i/DialogPVRInfo.xml");
-    std::stringstream skin;
-    skin << shipped.rdbuf();
-    ASSERT_FALSE(skin.str().empty());
-    std::ofstream(m_folder.Folder() + "DialogPVRInfo.xml") << skin.str();
+    ASSERT_NO_FATAL_FAILURE(
+        pvrwindowstest::CopyShippedWindow(m_folder.Folder(), "DialogPVRInfo.xml"));
     WriteWindow("DialogOK.xml", OkBody);
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
     manager.Add(m_ok = new CGUIDialogOK());

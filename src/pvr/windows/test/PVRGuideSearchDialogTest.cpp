@@ -10,9 +10,8 @@
 #include "gui/lib/WindowIDs.h"
 #include "pvr/epg/EpgSearchFilter.h"
 #include "pvr/windows/GUIDialogPVRGuideSearch.h"
+#include "pvr/windows/test/ShippedSkinWindow.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,12 +28,8 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    std::ifstream shipped(std::string(PEMTAR_DATA_DIR) +
-                          "/addons/skin.pemtar/1080i/DialogPVRGuideSearch.xml");
-    std::stringstream skin;
-    skin << shipped.rdbuf();
-    ASSERT_FALSE(skin.str().empty());
-    std::ofstream(m_folder.Folder() + "DialogPVRGuideSearch.xml") << skin.str();
+    ASSERT_NO_FATAL_FAILURE(
+        pvrwindowstest::CopyShippedWindow(m_folder.Folder(), "DialogPVRGuideSearch.xml"));
     CGUIWindowManager::GetInstance().Add(m_dialog = new CGUIDialogPVRGuideSearch());
   }
 

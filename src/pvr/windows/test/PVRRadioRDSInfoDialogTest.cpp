@@ -10,12 +10,11 @@
 #include "pvr/channels/PVRRadioRDSInfoTag.h"
 #include "pvr/windows/GUIDialogPVRRadioRDSInfo.h"
 #include "pvr/windows/PVRWindowsServices.h"
+#include "pvr/windows/test/ShippedSkinWindow.h"
 #include "testsupport/ScopedServices.h"
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,12 +36,8 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    std::ifstream shipped(std::string(PEMTAR_DATA_DIR) +
-                          "/addons/skin.pemtar/1080i/DialogPVRRadioRDSInfo.xml");
-    std::stringstream skin;
-    skin << shipped.rdbuf();
-    ASSERT_FALSE(skin.str().empty());
-    std::ofstream(m_folder.Folder() + "DialogPVRRadioRDSInfo.xml") << skin.str();
+    ASSERT_NO_FATAL_FAILURE(
+        pvrwindowstest::CopyShippedWindow(m_folder.Folder(), "DialogPVRRadioRDSInfo.xml"));
     m_windows.Update([this](PVRWindowsServices& table) {
       table.playingRadioRDSTag = [this] { return m_playing; };
     });

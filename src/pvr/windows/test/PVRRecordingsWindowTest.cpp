@@ -1,18 +1,13 @@
 // The recordings window after the program's wiring: what a recording, a
 // trashed recording and a folder offer, and that deleting or emptying the
 // trash does nothing without a yes.
-#include "application/lib/MessengerServices.h"
 #include "gui/windows/lib/ContextMenuManager.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
 #include "pvr/recordings/PVRRecording.h"
 #include "pvr/windows/GUIWindowPVRRecordings.h"
-#include "pvr/windows/PVRWindowsWiring.h"
-#include "testsupport/LoadedSettingsTest.h"
-#include "testsupport/ScopedServices.h"
-#include "testsupport/VfsWiring.h"
-#include "windows/WindowsWiring.h"
+#include "pvr/windows/test/PVRWindowsFixture.h"
 
 #include <cstring>
 #include <memory>
@@ -25,17 +20,10 @@
 namespace
 {
 
-class CRecordingsProbe : public PVR::CGUIWindowPVRRecordings
+class CRecordingsProbe : public pvrwindowstest::CListedWindow<PVR::CGUIWindowPVRRecordings>
 {
 public:
-  CRecordingsProbe() : CGUIWindowPVRRecordings(false) {}
-  void List(const std::string& path, const std::vector<std::shared_ptr<CFileItem>>& items)
-  {
-    m_vecItems->Clear();
-    m_vecItems->SetPath(path);
-    for (const auto& item : items)
-      m_vecItems->Add(item);
-  }
+  CRecordingsProbe() : CListedWindow(false) {}
   std::set<unsigned int> Buttons(int index)
   {
     CContextMenuButtons buttons;
@@ -50,22 +38,9 @@ public:
   int Listed() const { return m_vecItems->Size(); }
 };
 
-class PVRRecordingsWindowTest : public testsupport::LoadedSettingsTest
+class PVRRecordingsWindowTest : public pvrwindowstest::WiredWindowsTest
 {
 protected:
-  void SetUp() override
-  {
-    LoadedSettingsTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [] { return true; };
-    });
-    testsupport::WireVfs();
-    WireWindows();
-    WirePVRWindows();
-  }
-
   static std::shared_ptr<CFileItem> Recording(const char* id, bool deleted, int playCount = 0)
   {
     PVR_RECORDING_INFO info{};
@@ -80,7 +55,6 @@ protected:
     return item;
   }
 
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
   CRecordingsProbe m_window;
 };
 

@@ -1,24 +1,18 @@
 // The timers window after the program's wiring: the buttons a listed item
 // offers follow its timer's type and state, the add-timer item offers none
 // of them, and the listing path follows the grouped-layout setting.
-#include "application/lib/MessengerServices.h"
 #include "gui/GuiWiring.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/ContextMenuManager.h"
 #include "items/FileItem.h"
-#include "items/FileItemList.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "pvr/timers/PVRTimerType.h"
 #include "pvr/windows/GUIWindowPVRTimers.h"
-#include "pvr/windows/PVRWindowsWiring.h"
+#include "pvr/windows/test/PVRWindowsFixture.h"
 #include "settings/Settings.h"
-#include "testsupport/LoadedSettingsTest.h"
-#include "testsupport/ScopedServices.h"
 #include "testsupport/ShippedStrings.h"
-#include "testsupport/VfsWiring.h"
-#include "windows/WindowsWiring.h"
 
 #include <cstdio>
 #include <memory>
@@ -30,17 +24,10 @@
 namespace
 {
 
-class CTimersProbe : public PVR::CGUIWindowPVRTimers
+class CTimersProbe : public pvrwindowstest::CListedWindow<PVR::CGUIWindowPVRTimers>
 {
 public:
-  explicit CTimersProbe(bool radio) : CGUIWindowPVRTimers(radio) {}
-  void List(const std::string& path, const std::vector<std::shared_ptr<CFileItem>>& items)
-  {
-    m_vecItems->Clear();
-    m_vecItems->SetPath(path);
-    for (const auto& item : items)
-      m_vecItems->Add(item);
-  }
+  explicit CTimersProbe(bool radio) : CListedWindow(radio) {}
   std::vector<unsigned int> Buttons(int index, std::vector<std::string>* labels = nullptr)
   {
     CContextMenuButtons buttons;
@@ -57,20 +44,14 @@ public:
   std::string Root() const { return ListingPath(); }
 };
 
-class PVRTimersWindowTest : public testsupport::LoadedSettingsTest
+class PVRTimersWindowTest : public pvrwindowstest::WiredWindowsTest
 {
 protected:
   void SetUp() override
   {
-    LoadedSettingsTest::SetUp();
+    WiredWindowsTest::SetUp();
     if (HasFatalFailure())
       return;
-    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [] { return true; };
-    });
-    testsupport::WireVfs();
-    WireWindows();
-    WirePVRWindows();
     WireGui();
     CLocalizeStrings::GetApplicationStrings().LoadPoFile(testsupport::ShippedEnglishFile(), true);
     ASSERT_EQ(testsupport::ShippedEnglish(843), "Enable");
@@ -91,7 +72,6 @@ protected:
     return item;
   }
 
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
   CTimersProbe m_window{false};
 };
 

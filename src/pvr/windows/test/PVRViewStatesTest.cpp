@@ -2,18 +2,14 @@
 // wiring: the sorts of each window, the default of a fresh profile, the
 // article attribute, the parent entry, and the rows they leave in the
 // view-mode database.
-#include "application/lib/MessengerServices.h"
 #include "database/DatabaseManager.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItemList.h"
-#include "pvr/windows/PVRWindowsWiring.h"
+#include "pvr/windows/test/PVRWindowsFixture.h"
 #include "settings/Settings.h"
-#include "testsupport/LoadedSettingsTest.h"
-#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 #include "windows/GUIViewState.h"
 #include "windows/ViewState.h"
-#include "windows/WindowsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +43,15 @@ public:
 
 using Methods = std::vector<std::string>;
 
-class PVRViewStatesTest : public testsupport::LoadedSettingsTest
+class PVRViewStatesTest : public pvrwindowstest::WiredWindowsTest
 {
 protected:
   void SetUp() override
   {
-    LoadedSettingsTest::SetUp();
+    WiredWindowsTest::SetUp();
     if (HasFatalFailure())
       return;
-    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [] { return true; };
-    });
     std::filesystem::create_directories(Path("master/Database"));
-    WireWindows();
-    WirePVRWindows();
     CDatabaseManager::GetInstance().Initialize(false);
     ASSERT_TRUE(CDatabaseManager::GetInstance().CanOpen("ViewModes"));
   }
@@ -79,7 +70,6 @@ protected:
     return m_states.back().get();
   }
 
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
   std::vector<std::unique_ptr<CFileItemList>> m_lists;
   std::vector<std::unique_ptr<CGUIViewState>> m_states;
 };
