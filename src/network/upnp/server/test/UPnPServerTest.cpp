@@ -23,6 +23,7 @@
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/MulticastLink.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/UPnPServerServices.h"
 #include "video/VideoInfoTag.h"
@@ -32,7 +33,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -118,16 +118,7 @@ protected:
     SpecialRootsTest::SetUp();
     if (geteuid() != 0)
       GTEST_SKIP() << "needs root, for a private network namespace";
-    m_saved = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(m_saved, 0);
-    ASSERT_EQ(0, unshare(CLONE_NEWNET));
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
-          {"ip", "link", "add", "upnp0", "type", "ifb"},
-          {"ip", "addr", "add", std::string(LinkAddress) + "/24", "dev", "upnp0"},
-          {"ip", "link", "set", "upnp0", "multicast", "on", "up"},
-          {"ip", "route", "add", "default", "via", "192.0.2.1"}})
-      ASSERT_EQ(0, testsupport::RunTool(command)) << command[1] << " " << command[2];
+    ASSERT_EQ("", m_link.Enter(LinkAddress));
     for (const char* folder : {"settings", "library"})
       std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / folder,
                                                 Path(std::string("vrin/system/") + folder));
@@ -154,11 +145,7 @@ protected:
   void TearDown() override
   {
     testsupport::StopUPnPServerServices();
-    if (m_saved >= 0)
-    {
-      setns(m_saved, CLONE_NEWNET);
-      close(m_saved);
-    }
+    m_link.Leave();
     SpecialRootsTest::TearDown();
   }
 
@@ -280,7 +267,7 @@ protected:
   int m_movieId = -1;
   int m_showId = -1;
   int m_episodeId = -1;
-  int m_saved = -1;
+  testsupport::CMulticastLink m_link;
 };
 } // namespace
 
