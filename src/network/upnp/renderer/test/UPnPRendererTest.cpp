@@ -8,12 +8,12 @@
 #include "core/Variant.h"
 #include "network/upnp/UPnPServices.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/SoapScript.h"
 #include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,6 @@ using UPNP::CUPnPRenderer;
 
 namespace
 {
-const std::string Data = std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/";
 constexpr const char* AVTransport = "urn:schemas-upnp-org:service:AVTransport:1";
 constexpr const char* RenderingControl = "urn:schemas-upnp-org:service:RenderingControl:1";
 constexpr const char* ConnectionManager = "urn:schemas-upnp-org:service:ConnectionManager:1";
@@ -63,21 +62,10 @@ protected:
     const std::string name = service == AVTransport        ? "AVTransport"
                              : service == RenderingControl ? "RenderingControl"
                                                            : "ConnectionManager";
-    std::vector<std::string> command = {"/usr/bin/python3", Data + "soap.py",
-                                        m_base + "/" + name + "/control", service, action};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::string output;
-    testsupport::RunToolForOutput(command, output);
     Answer answer;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
+    for (const std::vector<std::string>& fields :
+         testsupport::RunSoap(m_base + "/" + name + "/control", service, action, arguments))
     {
-      std::vector<std::string> fields;
-      std::istringstream split(line);
-      std::string field;
-      while (std::getline(split, field, '\t'))
-        fields.push_back(field);
       if (fields.empty())
         continue;
       if (fields[0] == "ok")

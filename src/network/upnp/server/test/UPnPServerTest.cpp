@@ -24,6 +24,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MulticastLink.h"
+#include "testsupport/SoapScript.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/UPnPServerServices.h"
 #include "video/VideoInfoTag.h"
@@ -66,18 +67,6 @@ struct Answer
   std::vector<Object> objects;
   std::string didlError;
 };
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, '\t'))
-    fields.push_back(field);
-  if (!line.empty() && line.back() == '\t')
-    fields.emplace_back();
-  return fields;
-}
 
 // A tool left running (in the test thread's namespace) until the end of
 // the scope, its output in a file.
@@ -210,18 +199,11 @@ protected:
 
   Answer Call(const std::string& action, const std::vector<std::string>& args) const
   {
-    std::vector<std::string> command = {"/usr/bin/python3",
-                                        std::string(PEMTAR_TEST_DATA) + "/soap.py", m_control,
-                                        Directory, action};
-    command.insert(command.end(), args.begin(), args.end());
-    std::string output;
-    testsupport::RunToolForOutput(command, output);
+    const std::vector<std::vector<std::string>> reply = testsupport::RunSoap(m_control, Directory,
+                                                                             action, args);
     Answer answer;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
+    for (const std::vector<std::string>& f : reply)
     {
-      const std::vector<std::string> f = SplitTabs(line);
       if (f.empty())
         continue;
       if (f[0] == "error" && f.size() >= 3)
@@ -237,7 +219,7 @@ protected:
         answer.objects.push_back({f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10],
                                   std::atoi(f[11].c_str()), f[12], f[13]});
     }
-    if (output.empty())
+    if (reply.empty())
       answer.error = -1;
     return answer;
   }
@@ -594,7 +576,7 @@ TEST_F(UPnPServerTest, LibraryChangesReachSubscribers)
     std::string line;
     while (std::getline(lines, line))
     {
-      const std::vector<std::string> f = SplitTabs(line);
+      const std::vector<std::string> f = testsupport::SplitTabs(line);
       if (f.size() >= 4 && f[0] == "event" && f[2] == name)
         values.push_back(f[3]);
     }
