@@ -5,6 +5,7 @@
 
 #include "testsupport/ToolRunner.h"
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,31 @@ inline std::vector<std::vector<std::string>> RunSoap(const std::string& control,
   while (std::getline(lines, line))
     reply.push_back(SplitTabs(line));
   return reply;
+}
+
+// A reply as its status ("ok", "error <code>", "" when there was none) and
+// its output arguments.
+struct SoapStatus
+{
+  std::string status;
+  std::map<std::string, std::string> args;
+};
+
+inline SoapStatus ReadSoapStatus(const std::vector<std::vector<std::string>>& reply)
+{
+  SoapStatus answer;
+  for (const std::vector<std::string>& fields : reply)
+  {
+    if (fields.empty())
+      continue;
+    if (fields[0] == "ok")
+      answer.status = "ok";
+    else if (fields[0] == "error" && fields.size() > 1)
+      answer.status = "error " + fields[1];
+    else if (fields[0] == "arg" && fields.size() > 1)
+      answer.args[fields[1]] = fields.size() > 2 ? fields[2] : "";
+  }
+  return answer;
 }
 
 } // namespace testsupport

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,11 +25,7 @@ constexpr const char* AVTransport = "urn:schemas-upnp-org:service:AVTransport:1"
 constexpr const char* RenderingControl = "urn:schemas-upnp-org:service:RenderingControl:1";
 constexpr const char* ConnectionManager = "urn:schemas-upnp-org:service:ConnectionManager:1";
 
-struct Answer
-{
-  std::string status;
-  std::map<std::string, std::string> args;
-};
+using Answer = testsupport::SoapStatus;
 
 class UPnPRendererTest : public ::testing::Test
 {
@@ -62,20 +57,8 @@ protected:
     const std::string name = service == AVTransport        ? "AVTransport"
                              : service == RenderingControl ? "RenderingControl"
                                                            : "ConnectionManager";
-    Answer answer;
-    for (const std::vector<std::string>& fields :
-         testsupport::RunSoap(m_base + "/" + name + "/control", service, action, arguments))
-    {
-      if (fields.empty())
-        continue;
-      if (fields[0] == "ok")
-        answer.status = "ok";
-      else if (fields[0] == "error" && fields.size() > 1)
-        answer.status = "error " + fields[1];
-      else if (fields[0] == "arg" && fields.size() > 1)
-        answer.args[fields[1]] = fields.size() > 2 ? fields[2] : "";
-    }
-    return answer;
+    return testsupport::ReadSoapStatus(
+        testsupport::RunSoap(m_base + "/" + name + "/control", service, action, arguments));
   }
 
   // The status code of a GET of the renderer's path.
