@@ -24,6 +24,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MulticastLink.h"
+#include "testsupport/ServerProcess.h"
 #include "testsupport/SoapScript.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/UPnPServerServices.h"
@@ -33,10 +34,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -66,37 +63,6 @@ struct Answer
   std::map<std::string, std::string> args;
   std::vector<Object> objects;
   std::string didlError;
-};
-
-// A tool left running (in the test thread's namespace) until the end of
-// the scope, its output in a file.
-class CBackgroundTool
-{
-public:
-  CBackgroundTool(const std::vector<std::string>& args, const std::string& output)
-  {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-      m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~CBackgroundTool()
-  {
-    if (m_pid <= 0)
-      return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-  }
-
-private:
-  pid_t m_pid = -1;
 };
 
 class UPnPServerTest : public settingstest::SpecialRootsTest
@@ -567,9 +533,10 @@ TEST_F(UPnPServerTest, LibraryChangesReachSubscribers)
   const std::string events = Path("events.txt");
   std::string url = m_control;
   url.replace(url.rfind("/control"), 8, "/event");
-  CBackgroundTool subscriber(
+  testsupport::CServerProcess subscriber;
+  ASSERT_TRUE(subscriber.Spawn(
       {"/usr/bin/python3", std::string(PEMTAR_TEST_DATA) + "/gena.py", LinkAddress, url, "30"},
-      events);
+      events));
   auto received = [&](const std::string& name) {
     std::vector<std::string> values;
     std::istringstream lines(testsupport::ReadFile(events));
