@@ -28,6 +28,7 @@
 #include "testsupport/SoapScript.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/UPnPServerServices.h"
+#include "testsupport/VfsWiring.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
@@ -217,6 +218,8 @@ protected:
   int m_episodeId = -1;
   testsupport::CMulticastLink m_link;
 };
+class UPnPServerIconsTest : public settingstest::SpecialRootsTest
+{};
 } // namespace
 
 // The root, its two folders, and the movies and episodes of the library as
@@ -626,4 +629,19 @@ TEST(UPnPServerFileMapTest, TheMapIsBounded)
   EXPECT_EQ(served(c), "/m/c.mkv");
   EXPECT_EQ(keyOf(server.BuildSafeResourceUri(root, "127.0.0.1", "/m/b.mkv")), b);
   EXPECT_EQ(served(b), "/m/b.mkv");
+}
+
+// Both devices list only the icon files the installation has, largest first.
+TEST_F(UPnPServerIconsTest, OnlyInstalledIconsAreListed)
+{
+  testsupport::WireVfs();
+  for (const char* name : {"icon16x16.png", "icon120x120.png", "icon64x64.png"})
+    Write(std::string("vrin/media/") + name, "png");
+  const auto icons = UPNP::CUPnPServer::InstalledIcons();
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0].first.url, "/icon120x120.png");
+  EXPECT_EQ(icons[0].first.width, 120);
+  EXPECT_EQ(icons[0].first.mimeType, "image/png");
+  EXPECT_EQ(icons[0].second, Path("vrin/media/icon120x120.png"));
+  EXPECT_EQ(icons[1].first.url, "/icon16x16.png");
 }
