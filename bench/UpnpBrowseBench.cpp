@@ -16,6 +16,7 @@
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ServerProcess.h"
 #include "testsupport/ToolRunner.h"
 
 #include "BenchMain.h"
@@ -24,11 +25,7 @@
 #include <libgupnp-av/gupnp-av.h>
 #include <libgupnp/gupnp.h>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -128,7 +125,7 @@ bool Run(const std::vector<std::string>& command)
 }
 
 // The link, minidlna over the songs, and both sides' view of it.
-bool SetUp(const std::string& root, pid_t& server)
+bool SetUp(const std::string& root, testsupport::CServerProcess& server)
 {
   if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0)
     return false;
@@ -161,17 +158,7 @@ bool SetUp(const std::string& root, pid_t& server)
   std::fclose(out);
   const std::vector<std::string> args = {"/usr/sbin/minidlnad",    "-f", conf, "-d", "-R", "-P",
                                          root + "/db/minidlna.pid"};
-  std::vector<char*> argv;
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawn(&server, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
+  if (!server.Spawn(args, "/dev/null"))
     return false;
 
   WireServices();
@@ -252,7 +239,7 @@ int main(int argc, char** argv)
   if (!mkdtemp(pattern))
     return 1;
   const std::string root = pattern;
-  pid_t server = -1;
+  testsupport::CServerProcess server;
   const bool ready = SetUp(root, server);
   int result = 1;
   if (ready)
@@ -263,11 +250,7 @@ int main(int argc, char** argv)
   else
     std::fprintf(stderr, "no private link or no minidlna: needs root and minidlna\n");
   UPNP::CUPnP::ReleaseInstance(true);
-  if (server > 0)
-  {
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-  }
+  server.Stop();
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return result;

@@ -310,26 +310,57 @@ std::shared_ptr<UPNP::CUPnPRendererHost> StartRenderer(PLT_UPnP& kit)
   return nullptr;
 }
 
+// The renderer as the wiring builds it, on a kit context of its own.
+class CRunningRenderer
+{
+public:
+  CRunningRenderer()
+  {
+    WireServices();
+    m_kit.Start();
+    m_renderer = StartRenderer(m_kit);
+    if (!m_renderer)
+      return;
+    const std::string location = m_renderer->GetDescriptionURL();
+    m_root = location.substr(0, location.find('/', location.find("://") + 3));
+  }
+  ~CRunningRenderer() { Stop(); }
+  CRunningRenderer(const CRunningRenderer&) = delete;
+  CRunningRenderer& operator=(const CRunningRenderer&) = delete;
+
+  // Null when it did not start.
+  UPNP::CUPnPRendererHost* Renderer() const { return m_renderer.get(); }
+  // Scheme, host and port of its URLs.
+  const std::string& Root() const { return m_root; }
+
+  void Stop()
+  {
+    if (m_renderer)
+      m_kit.RemoveDevice(m_renderer);
+    m_renderer.reset();
+    m_kit.Stop();
+  }
+
+private:
+  PLT_UPnP m_kit;
+  std::shared_ptr<UPNP::CUPnPRendererHost> m_renderer;
+  std::string m_root;
+};
+
 void BM_GetPositionInfo(benchmark::State& state)
 {
-  WireServices();
-  PLT_UPnP kit;
-  kit.Start();
-  auto renderer = StartRenderer(kit);
-  if (!renderer)
+  CRunningRenderer running;
+  if (!running.Renderer())
   {
     state.SkipWithError("the renderer did not start");
     return;
   }
-  const std::string location = renderer->GetDescriptionURL();
-  const std::string ours = location.substr(0, location.find('/', location.find("://") + 3)) +
-                           "/AVTransport/control";
-  CBareRenderer bare(*renderer);
+  const std::string ours = running.Root() + "/AVTransport/control";
+  CBareRenderer bare(*running.Renderer());
   g_ratio = bench::TimeSideBySide(
       state, [&] { return Drive(bare.Url()); }, [&] { return Drive(ours); },
       "renderer_over_bare_gupnp");
-  kit.RemoveDevice(renderer);
-  kit.Stop();
+  running.Stop();
 }
 BENCHMARK(BM_GetPositionInfo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -337,20 +368,16 @@ double g_eventRatio = 0;
 
 void BM_LastChange(benchmark::State& state)
 {
-  WireServices();
-  PLT_UPnP kit;
-  kit.Start();
-  auto renderer = StartRenderer(kit);
-  if (!renderer)
+  CRunningRenderer running;
+  if (!running.Renderer())
   {
     state.SkipWithError("the renderer did not start");
     return;
   }
-  auto* announcer = dynamic_cast<UPNP::CUPnPRenderer*>(renderer.get());
-  const std::string location = renderer->GetDescriptionURL();
-  const std::string root = location.substr(0, location.find('/', location.find("://") + 3));
+  auto* announcer = dynamic_cast<UPNP::CUPnPRenderer*>(running.Renderer());
+  const std::string& root = running.Root();
   const std::string host = root.substr(7, root.rfind(':') - 7);
-  CBareRenderer bare(*renderer);
+  CBareRenderer bare(*running.Renderer());
   CSubscriber ourSubscriber(host);
   CSubscriber bareSubscriber(host);
   if (!Subscribe(root + "/AVTransport/event", ourSubscriber.Callback()) ||
@@ -380,8 +407,7 @@ void BM_LastChange(benchmark::State& state)
         return ourSubscriber.WaitFor(from, Actions) ? static_cast<long>(Actions) : 0;
       },
       "lastchange_over_bare_gupnp");
-  kit.RemoveDevice(renderer);
-  kit.Stop();
+  running.Stop();
 }
 BENCHMARK(BM_LastChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

@@ -29,6 +29,7 @@
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/HttpTestServers.h"
+#include "testsupport/MulticastLink.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/UPnPServerServices.h"
@@ -49,7 +50,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -264,24 +264,10 @@ std::string FirstResource(const std::string& reply)
   return url;
 }
 
-bool PrivateLink()
-{
-  if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0)
-    return false;
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
-        {"ip", "link", "add", "upnp0", "type", "ifb"},
-        {"ip", "addr", "add", std::string(LinkAddress) + "/24", "dev", "upnp0"},
-        {"ip", "link", "set", "upnp0", "multicast", "on", "up"},
-        {"ip", "route", "add", "default", "via", "192.0.2.1"}})
-    if (testsupport::RunTool(command) != 0)
-      return false;
-  return true;
-}
-
 void BM_UpnpServer(benchmark::State& state)
 {
-  if (!PrivateLink())
+  testsupport::CMulticastLink link;
+  if (!link.Enter(LinkAddress).empty())
   {
     skipped = "needs root for a private network namespace";
     state.SkipWithError(skipped.c_str());

@@ -298,17 +298,10 @@ protected:
                   "PERIPHERALS::CPeripheralCecAdapterUpdateThread::Process");
       Toast(sent ? 36023 : 36024);
       std::lock_guard lock(m_lock);
-      if (m_nextScheduled)
-      {
-        m_nextScheduled = false;
-        m_configuration = m_nextConfiguration;
+      if (TakeScheduled())
         due = true;
-      }
       else
-      {
-        m_updating = false;
         m_event.Reset();
-      }
     }
   }
 
@@ -347,14 +340,22 @@ private:
     ToastText(text);
 
     std::lock_guard lock(m_lock);
-    if (m_nextScheduled)
-    {
-      m_nextScheduled = false;
-      m_configuration = m_nextConfiguration;
+    if (TakeScheduled())
       due = true;
-    }
-    else
+    return true;
+  }
+
+  // The configuration that waited behind a send becomes due; without one,
+  // updates go straight in again. Under m_lock.
+  bool TakeScheduled()
+  {
+    if (!m_nextScheduled)
+    {
       m_updating = false;
+      return false;
+    }
+    m_nextScheduled = false;
+    m_configuration = m_nextConfiguration;
     return true;
   }
 

@@ -5,8 +5,6 @@
 #include "core/Event.h"
 #include "core/Log.h"
 #include "core/Variant.h"
-#include "filesystem/File.h"
-#include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoManager.h"
@@ -21,6 +19,7 @@
 #include "network/upnp/UPnPFileItems.h"
 #include "network/upnp/renderer/UPnPRendererServices.h"
 #include "network/upnp/server/UPnPObjects.h"
+#include "network/upnp/server/UPnPServer.h"
 #include "paths/MimeTypes.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -322,15 +321,8 @@ int CUPnPRenderer::SetupServices()
 
 int CUPnPRenderer::SetupIcons()
 {
-  // Only the icons the installation has: a listed one must be served.
-  const std::string folder = CSpecialPaths::TranslatePath("special://vrin/media/");
-  for (const int size : {256, 120, 48, 32, 16})
-  {
-    const std::string name = "icon" + std::to_string(size) + "x" + std::to_string(size) + ".png";
-    const std::string path = PathUtils::AddFileToFolder(folder, name);
-    if (XFILE::CFile::Exists(path))
-      AddIcon({"image/png", size, size, 8, "/" + name}, path);
-  }
+  for (const auto& [icon, path] : CUPnPServer::InstalledIcons())
+    AddIcon(icon, path);
   return NPT_SUCCESS;
 }
 

@@ -157,16 +157,25 @@ int CUPnPServer::SetupServices()
   return NPT_SUCCESS;
 }
 
-int CUPnPServer::SetupIcons()
+std::vector<std::pair<PLT_DeviceHost::Icon, std::string>> CUPnPServer::InstalledIcons()
 {
+  // Only the icons the installation has: a listed one must be served.
+  std::vector<std::pair<Icon, std::string>> icons;
   const std::string folder = CSpecialPaths::TranslatePath("special://vrin/media/");
   for (const int size : {256, 120, 48, 32, 16})
   {
     const std::string name = "icon" + std::to_string(size) + "x" + std::to_string(size) + ".png";
     const std::string path = PathUtils::AddFileToFolder(folder, name);
     if (XFILE::CFile::Exists(path))
-      AddIcon({"image/png", size, size, 8, "/" + name}, path);
+      icons.emplace_back(Icon{"image/png", size, size, 8, "/" + name}, path);
   }
+  return icons;
+}
+
+int CUPnPServer::SetupIcons()
+{
+  for (const auto& [icon, path] : InstalledIcons())
+    AddIcon(icon, path);
   return NPT_SUCCESS;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 class CFileItem;
 class CFileItemList;
@@ -48,6 +49,8 @@ public:
   // For tests: a smaller bound.
   void SetMaxServedFiles(size_t count) { m_maxFiles = count; }
   uint32_t GetUpdateId(const std::string& container) const;
+  // The PNG icons of the installation with their files, largest first.
+  static std::vector<std::pair<Icon, std::string>> InstalledIcons();
 
 protected:
   int SetupServices() override;

@@ -8,12 +8,11 @@
 #include "core/Variant.h"
 #include "network/upnp/UPnPServices.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/SoapScript.h"
 #include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,11 @@ using UPNP::CUPnPRenderer;
 
 namespace
 {
-const std::string Data = std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/";
 constexpr const char* AVTransport = "urn:schemas-upnp-org:service:AVTransport:1";
 constexpr const char* RenderingControl = "urn:schemas-upnp-org:service:RenderingControl:1";
 constexpr const char* ConnectionManager = "urn:schemas-upnp-org:service:ConnectionManager:1";
 
-struct Answer
-{
-  std::string status;
-  std::map<std::string, std::string> args;
-};
+using Answer = testsupport::SoapStatus;
 
 class UPnPRendererTest : public ::testing::Test
 {
@@ -63,31 +57,8 @@ protected:
     const std::string name = service == AVTransport        ? "AVTransport"
                              : service == RenderingControl ? "RenderingControl"
                                                            : "ConnectionManager";
-    std::vector<std::string> command = {"/usr/bin/python3", Data + "soap.py",
-                                        m_base + "/" + name + "/control", service, action};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::string output;
-    testsupport::RunToolForOutput(command, output);
-    Answer answer;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-      std::vector<std::string> fields;
-      std::istringstream split(line);
-      std::string field;
-      while (std::getline(split, field, '\t'))
-        fields.push_back(field);
-      if (fields.empty())
-        continue;
-      if (fields[0] == "ok")
-        answer.status = "ok";
-      else if (fields[0] == "error" && fields.size() > 1)
-        answer.status = "error " + fields[1];
-      else if (fields[0] == "arg" && fields.size() > 1)
-        answer.args[fields[1]] = fields.size() > 2 ? fields[2] : "";
-    }
-    return answer;
+    return testsupport::ReadSoapStatus(
+        testsupport::RunSoap(m_base + "/" + name + "/control", service, action, arguments));
   }
 
   // The status code of a GET of the renderer's path.

@@ -23,19 +23,18 @@
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/MulticastLink.h"
+#include "testsupport/ServerProcess.h"
+#include "testsupport/SoapScript.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/UPnPServerServices.h"
+#include "testsupport/VfsWiring.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -67,49 +66,6 @@ struct Answer
   std::string didlError;
 };
 
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, '\t'))
-    fields.push_back(field);
-  if (!line.empty() && line.back() == '\t')
-    fields.emplace_back();
-  return fields;
-}
-
-// A tool left running (in the test thread's namespace) until the end of
-// the scope, its output in a file.
-class CBackgroundTool
-{
-public:
-  CBackgroundTool(const std::vector<std::string>& args, const std::string& output)
-  {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-      m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~CBackgroundTool()
-  {
-    if (m_pid <= 0)
-      return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-  }
-
-private:
-  pid_t m_pid = -1;
-};
-
 class UPnPServerTest : public settingstest::SpecialRootsTest
 {
 protected:
@@ -118,16 +74,7 @@ protected:
     SpecialRootsTest::SetUp();
     if (geteuid() != 0)
       GTEST_SKIP() << "needs root, for a private network namespace";
-    m_saved = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(m_saved, 0);
-    ASSERT_EQ(0, unshare(CLONE_NEWNET));
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
-          {"ip", "link", "add", "upnp0", "type", "ifb"},
-          {"ip", "addr", "add", std::string(LinkAddress) + "/24", "dev", "upnp0"},
-          {"ip", "link", "set", "upnp0", "multicast", "on", "up"},
-          {"ip", "route", "add", "default", "via", "192.0.2.1"}})
-      ASSERT_EQ(0, testsupport::RunTool(command)) << command[1] << " " << command[2];
+    ASSERT_EQ("", m_link.Enter(LinkAddress));
     for (const char* folder : {"settings", "library"})
       std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / folder,
                                                 Path(std::string("vrin/system/") + folder));
@@ -154,11 +101,7 @@ protected:
   void TearDown() override
   {
     testsupport::StopUPnPServerServices();
-    if (m_saved >= 0)
-    {
-      setns(m_saved, CLONE_NEWNET);
-      close(m_saved);
-    }
+    m_link.Leave();
     SpecialRootsTest::TearDown();
   }
 
@@ -223,18 +166,11 @@ protected:
 
   Answer Call(const std::string& action, const std::vector<std::string>& args) const
   {
-    std::vector<std::string> command = {"/usr/bin/python3",
-                                        std::string(PEMTAR_TEST_DATA) + "/soap.py", m_control,
-                                        Directory, action};
-    command.insert(command.end(), args.begin(), args.end());
-    std::string output;
-    testsupport::RunToolForOutput(command, output);
+    const std::vector<std::vector<std::string>> reply = testsupport::RunSoap(m_control, Directory,
+                                                                             action, args);
     Answer answer;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
+    for (const std::vector<std::string>& f : reply)
     {
-      const std::vector<std::string> f = SplitTabs(line);
       if (f.empty())
         continue;
       if (f[0] == "error" && f.size() >= 3)
@@ -250,7 +186,7 @@ protected:
         answer.objects.push_back({f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10],
                                   std::atoi(f[11].c_str()), f[12], f[13]});
     }
-    if (output.empty())
+    if (reply.empty())
       answer.error = -1;
     return answer;
   }
@@ -280,8 +216,10 @@ protected:
   int m_movieId = -1;
   int m_showId = -1;
   int m_episodeId = -1;
-  int m_saved = -1;
+  testsupport::CMulticastLink m_link;
 };
+class UPnPServerIconsTest : public settingstest::SpecialRootsTest
+{};
 } // namespace
 
 // The root, its two folders, and the movies and episodes of the library as
@@ -598,16 +536,17 @@ TEST_F(UPnPServerTest, LibraryChangesReachSubscribers)
   const std::string events = Path("events.txt");
   std::string url = m_control;
   url.replace(url.rfind("/control"), 8, "/event");
-  CBackgroundTool subscriber(
+  testsupport::CServerProcess subscriber;
+  ASSERT_TRUE(subscriber.Spawn(
       {"/usr/bin/python3", std::string(PEMTAR_TEST_DATA) + "/gena.py", LinkAddress, url, "30"},
-      events);
+      events));
   auto received = [&](const std::string& name) {
     std::vector<std::string> values;
     std::istringstream lines(testsupport::ReadFile(events));
     std::string line;
     while (std::getline(lines, line))
     {
-      const std::vector<std::string> f = SplitTabs(line);
+      const std::vector<std::string> f = testsupport::SplitTabs(line);
       if (f.size() >= 4 && f[0] == "event" && f[2] == name)
         values.push_back(f[3]);
     }
@@ -690,4 +629,19 @@ TEST(UPnPServerFileMapTest, TheMapIsBounded)
   EXPECT_EQ(served(c), "/m/c.mkv");
   EXPECT_EQ(keyOf(server.BuildSafeResourceUri(root, "127.0.0.1", "/m/b.mkv")), b);
   EXPECT_EQ(served(b), "/m/b.mkv");
+}
+
+// Both devices list only the icon files the installation has, largest first.
+TEST_F(UPnPServerIconsTest, OnlyInstalledIconsAreListed)
+{
+  testsupport::WireVfs();
+  for (const char* name : {"icon16x16.png", "icon120x120.png", "icon64x64.png"})
+    Write(std::string("vrin/media/") + name, "png");
+  const auto icons = UPNP::CUPnPServer::InstalledIcons();
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0].first.url, "/icon120x120.png");
+  EXPECT_EQ(icons[0].first.width, 120);
+  EXPECT_EQ(icons[0].first.mimeType, "image/png");
+  EXPECT_EQ(icons[0].second, Path("vrin/media/icon120x120.png"));
+  EXPECT_EQ(icons[1].first.url, "/icon16x16.png");
 }
