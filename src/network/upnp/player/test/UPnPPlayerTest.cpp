@@ -10,6 +10,7 @@
 #include "network/services/NetworkServices.h"
 #include "network/upnp/MediaBrowser.h"
 #include "network/upnp/UPnP.h"
+#include "network/upnp/UPnPRendererHost.h"
 #include "player/selection/PlayerCoreFactory.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -295,4 +297,180 @@ TEST_F(UPnPPlayerTest, ASilentRendererFailsWithinTheTimeOut)
   // Awake again, it answers what is still asked before the kit goes.
   ASSERT_EQ(0, kill(m_renderer->Pid(), SIGCONT));
   std::this_thread::sleep_for(1s);
+}
+
+namespace
+{
+// A renderer of the program's own kit standing in for other makers': it
+// answers with the state it is given and records the transport actions.
+class CStandInRenderer : public UPNP::CUPnPRendererHost
+{
+public:
+  CStandInRenderer(const std::string& name, const std::string& manufacturer,
+                   const std::string& sink, const std::string& state)
+      : CUPnPRendererHost(name,
+                          "5a1e2c3d-0000-4000-8000-00000000b20" + name.substr(name.size() - 1), 0),
+        m_sink(sink), m_state(state)
+  {
+    m_Manufacturer = manufacturer;
+  }
+  std::vector<std::string> Calls()
+  {
+    std::lock_guard lock(m_lock);
+    return m_calls;
+  }
+  std::string m_uri, m_meta;
+
+protected:
+  int SetupServices() override
+  {
+    const int result = CUPnPRendererHost::SetupServices();
+    PLT_Service* service = nullptr;
+    if (FindServiceByType(ConnectionManagerType, service) == NPT_SUCCESS)
+      SetValue(*service, "SinkProtocolInfo", m_sink);
+    if (FindServiceByType(AVTransportType, service) == NPT_SUCCESS)
+      SetValue(*service, "TransportState", m_state);
+    return result;
+  }
+  int OnSetAVTransportURI(PLT_Action& action) override
+  {
+    Record("SetAVTransportURI");
+    std::lock_guard lock(m_lock);
+    m_uri = action.GetArgumentValue("CurrentURI");
+    m_meta = action.GetArgumentValue("CurrentURIMetaData");
+    return NPT_SUCCESS;
+  }
+  int OnPlay(PLT_Action&) override { return Transport("Play", "PLAYING"); }
+  int OnStop(PLT_Action&) override { return Transport("Stop", "STOPPED"); }
+
+private:
+  void Record(const std::string& call)
+  {
+    std::lock_guard lock(m_lock);
+    m_calls.push_back(call);
+  }
+  int Transport(const std::string& call, const std::string& state)
+  {
+    Record(call);
+    PLT_Service* service = nullptr;
+    if (FindServiceByType(AVTransportType, service) != NPT_SUCCESS)
+      return NPT_FAILURE;
+    SetValue(*service, "TransportState", state);
+    return NPT_SUCCESS;
+  }
+  std::mutex m_lock;
+  std::vector<std::string> m_calls;
+  std::string m_sink, m_state;
+};
+
+class UPnPPlayerStandInTest : public settingstest::SpecialRootsTest
+{
+protected:
+  void SetUp() override
+  {
+    SpecialRootsTest::SetUp();
+    if (geteuid() != 0)
+      GTEST_SKIP() << "needs root, for a private network namespace";
+    m_saved = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(m_saved, 0);
+    ASSERT_EQ(0, unshare(CLONE_NEWNET));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
+          {"ip", "link", "add", "upnp0", "type", "ifb"},
+          {"ip", "addr", "add", std::string(LinkAddress) + "/24", "dev", "upnp0"},
+          {"ip", "link", "set", "upnp0", "multicast", "on", "up"},
+          {"ip", "route", "add", "default", "via", "192.0.2.1"}})
+      ASSERT_EQ(0, testsupport::RunTool(command)) << command[1] << " " << command[2];
+    for (const char* folder : {"settings", "library"})
+      std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / folder,
+                                                Path(std::string("vrin/system/") + folder));
+    std::filesystem::create_directories(Path("media"));
+    std::ofstream(Path("media/Film.mkv")) << "not really a film";
+    ASSERT_TRUE(testsupport::StartUPnPServerServices());
+    ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_SERVICES_UPNPSERVER, true));
+    ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_SERVICES_UPNPCONTROLLER, true));
+    CNetworkServices::GetInstance().Start();
+    ASSERT_TRUE(CUPnP::GetInstance()->IsControllerStarted());
+  }
+
+  void TearDown() override
+  {
+    if (m_kit)
+      m_kit->Stop();
+    testsupport::StopUPnPServerServices();
+    if (m_saved >= 0)
+    {
+      setns(m_saved, CLONE_NEWNET);
+      close(m_saved);
+    }
+    SpecialRootsTest::TearDown();
+  }
+
+  std::shared_ptr<IPlayer> Start(const std::shared_ptr<CStandInRenderer>& renderer,
+                                 const std::string& name, CCallback& callback)
+  {
+    m_kit = std::make_unique<PLT_UPnP>();
+    if (m_kit->AddDevice(renderer) != NPT_SUCCESS || m_kit->Start() != NPT_SUCCESS)
+      return nullptr;
+    std::shared_ptr<IPlayer> player;
+    testsupport::Eventually([&] {
+      CPlayerCoreFactory& factory = CPlayerCoreFactory::GetInstance();
+      player = factory.CreatePlayer(factory.GetPlayerCore(name), callback);
+      return player != nullptr;
+    });
+    return player;
+  }
+
+  std::unique_ptr<PLT_UPnP> m_kit;
+  int m_saved = -1;
+};
+} // namespace
+
+// The resource chosen follows the renderer's sink and maker, the metadata
+// stays the item's; only a renderer that plays is stopped first.
+TEST_F(UPnPPlayerStandInTest, ResourceChoiceAndStopFirst)
+{
+  const struct
+  {
+    const char* manufacturer;
+    const char* sink;
+    const char* state;
+    bool opens;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"Samsung Electronics",
+       "http-get:*:video/x-mkv:*",
+       "NO_MEDIA_PRESENT",
+       true,
+       {"SetAVTransportURI", "Play"}},
+      {"Another maker", "http-get:*:video/x-mkv:*", "STOPPED", false, {}},
+      {"Another maker",
+       "http-get:*:video/*:*",
+       "PLAYING",
+       true,
+       {"Stop", "SetAVTransportURI", "Play"}},
+  };
+  int index = 0;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.manufacturer) + " " + c.state);
+    // Each its own device: the next is not confused with one going away.
+    const std::string name = "Stand-in " + std::to_string(++index);
+    auto renderer = std::make_shared<CStandInRenderer>(name, c.manufacturer, c.sink, c.state);
+    CCallback callback;
+    {
+      std::shared_ptr<IPlayer> player = Start(renderer, name, callback);
+      ASSERT_TRUE(player);
+      EXPECT_EQ(c.opens, player->OpenFile(CFileItem(Path("media/Film.mkv"), false), {}));
+      EXPECT_EQ(c.calls, renderer->Calls());
+      if (c.opens)
+      {
+        EXPECT_NE(renderer->m_uri.find("Film.mkv"), std::string::npos) << renderer->m_uri;
+        EXPECT_NE(renderer->m_meta.find(":video/x-matroska:"), std::string::npos);
+        EXPECT_EQ(renderer->m_meta.find("x-mkv"), std::string::npos);
+      }
+    }
+    m_kit->Stop();
+    m_kit.reset();
+  }
 }
