@@ -21,6 +21,7 @@
 #include "paths/PathUtils.h"
 #include "video/thumbs/VideoThumbLoader.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -112,7 +113,8 @@ struct CUPnPPlayer::State
   PLT_DeviceDataReference device;
   uint32_t instance = 0;
 
-  int resStatus = 0;
+  // Late answers of a wait given up may still come: written and read apart.
+  std::atomic<int> resStatus{0};
   CEvent resEvent;
 
   std::mutex infoLock;
@@ -262,8 +264,11 @@ int CUPnPPlayer::Invoke(const std::string& service, const std::string& action,
     done = [weak](int result, const std::map<std::string, std::string>& out) {
       if (auto state = weak.lock())
       {
-        state->sink = Bounded(out, "Sink");
-        state->sinkValid = result == NPT_SUCCESS;
+        {
+          std::lock_guard lock(state->infoLock);
+          state->sink = Bounded(out, "Sink");
+          state->sinkValid = result == NPT_SUCCESS;
+        }
         state->sinkEvent.Set();
       }
     };
@@ -322,11 +327,17 @@ int CUPnPPlayer::FindBestResource(const PLT_MediaObject& object, CGUIDialogBusy*
 {
   m_delegate->sinkEvent.Reset();
   if (Invoke(ConnectionManager, "GetProtocolInfo", {}) != NPT_SUCCESS ||
-      WaitOnEvent(m_delegate->sinkEvent, timeoutMs, dialog) != 0 || !m_delegate->sinkValid)
+      WaitOnEvent(m_delegate->sinkEvent, timeoutMs, dialog) != 0)
     return -1;
+  std::string sink;
+  {
+    std::lock_guard lock(m_delegate->infoLock);
+    if (!m_delegate->sinkValid)
+      return -1;
+    sink = m_delegate->sink;
+  }
   std::vector<PLT_ProtocolInfo> accepted;
   size_t at = 0;
-  const std::string& sink = m_delegate->sink;
   while (at <= sink.size())
   {
     size_t comma = sink.find(',', at);
