@@ -1,6 +1,7 @@
 #include "network/upnp/player/UPnPPlayer.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
 #include "compat/upnp/Didl.h"
 #include "core/Event.h"
@@ -11,6 +12,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "music/thumbs/MusicThumbLoader.h"
 #include "network/upnp/MediaBrowser.h"
@@ -741,5 +743,13 @@ void CUPnPPlayer::DoAudioWork()
     m_playing = false;
     m_callback.OnPlayBackEnded();
   }
+}
+bool CUPnPPlayer::OnAction(const CAction& action)
+{
+  if (action.GetID() == ActionStop && IsPlaying())
+    m_stopOnClose = MIVO::MESSAGING::HELPERS::ShowYesNoDialogText(CVariant(37022),
+                                                                  CVariant(37023)) ==
+                    MIVO::MESSAGING::HELPERS::DialogResponse::YES;
+  return false;
 }
 } // namespace UPNP

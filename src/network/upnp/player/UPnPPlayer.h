@@ -45,6 +45,9 @@ public:
   int64_t GetTime() override;
   int64_t GetTotalTime() override;
   void DoAudioWork() override;
+  // Stop asks whether the renderer stops too; the application goes on
+  // with the action either way.
+  bool OnAction(const CAction& action) override;
   std::string GetPlayingTitle() override { return ""; }
 
   // How long each step of opening, queueing and closing may take; a

@@ -5,7 +5,10 @@
 // program's media server serves to the renderer.
 
 #include "network/upnp/player/UPnPPlayer.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/IMessageTarget.h"
 #include "core/FrameClock.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "network/services/NetworkServices.h"
 #include "network/upnp/MediaBrowser.h"
@@ -95,6 +98,22 @@ std::string ReadAll(const std::string& path)
   text << in.rdbuf();
   return text.str();
 }
+
+// The window manager's part for the yes/no question: it answers no and
+// counts the questions. Receivers stay registered as long as the messenger.
+class CQuestionTarget : public MIVO::MESSAGING::IMessageTarget
+{
+public:
+  int GetMessageMask() override { return MIVO::MESSAGING::AppMsgMaskWindowManager; }
+  void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
+  {
+    if (message->dwMessage != MIVO::MESSAGING::AppMsgYesNoDialog)
+      return;
+    ++asked;
+    message->SetResult(2);
+  }
+  std::atomic<int> asked{0};
+};
 
 class UPnPPlayerTest : public settingstest::SpecialRootsTest
 {
@@ -244,8 +263,30 @@ TEST_F(UPnPPlayerTest, PlaysOnTheRendererAndFollowsIt)
     return player->GetTime() >= 100000 && player->GetTime() < 110000;
   })) << player->GetTime();
 
+  // The stop question answered no: closing leaves the renderer playing.
+  static CQuestionTarget question;
+  static bool registered = false;
+  if (!registered)
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&question);
+  registered = true;
+  std::atomic<bool> handled{false};
+  std::thread asker([&] {
+    EXPECT_FALSE(player->OnAction(CAction(ActionStop)));
+    handled = true;
+  });
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+    return handled.load();
+  }));
+  asker.join();
+  EXPECT_EQ(1, question.asked);
   player->CloseFile(false);
   EXPECT_EQ(1, callback.stopped);
+  CCallback still;
+  std::shared_ptr<IPlayer> again = MakePlayer(still);
+  ASSERT_TRUE(again->OpenFile(CFileItem("", false), {}));
+  // Its own close stops it.
+  again->CloseFile(false);
   // Stopped: attaching fails now.
   CCallback late;
   std::shared_ptr<IPlayer> attacher = MakePlayer(late);
