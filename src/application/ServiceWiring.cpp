@@ -46,6 +46,7 @@
 #include "network/services/NetworkServicesWiring.h"
 #include "network/upnp/UPnPClientWiring.h"
 #include "network/upnp/UPnPWiring.h"
+#include "network/upnp/player/UPnPPlayerWiring.h"
 #include "network/upnp/renderer/UPnPRendererWiring.h"
 #include "network/upnp/server/UPnPServerWiring.h"
 #include "network/wakeonaccess/WakeOnAccessWiring.h"
@@ -157,6 +158,7 @@ void WireServices()
     WireUPnPClient();
     WireUPnPServer();
     WireUPnPRenderer();
+    WireUPnPPlayer();
     WireNetworkAirPlay();
     WireNetworkDialogs();
     WireWakeOnAccess();

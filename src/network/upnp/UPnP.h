@@ -42,6 +42,7 @@ public:
   bool IsControllerStarted() const { return m_mediaController != nullptr; }
 
   bool IsServerStarted() const { return m_serverHolder != nullptr; }
+  PLT_DeviceHost* GetServer() const { return m_serverHolder.get(); }
   bool IsRendererStarted() const { return m_rendererHolder != nullptr; }
   bool HasControlPoint() const { return m_ctrlPointHolder != nullptr; }
   const std::string& GetIPAddress() const { return m_IP; }

@@ -18,7 +18,7 @@ struct PlayerSelectionServices
   // or -1 when cancelled or no menu is registered. Empty: -1.
   CServiceSlot<int(const std::vector<std::string>& labels)> showContextMenu{
       [](const std::vector<std::string>&) { return -1; }};
-  // Waits for: UPnP (its player).
+  // Filled by: network/upnp/player (WireUPnPPlayer).
   // A player for the renderer with that device id. Called under the
   // factory's lock. Empty: none.
   CServiceSlot<std::shared_ptr<IPlayer>(const std::string& deviceId, IPlayerCallback& callback)>
