@@ -5,7 +5,6 @@
 // notifications from other threads only post refresh messages.
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
-#include "application/lib/MessengerServices.h"
 #include "core/Log.h"
 #include "core/Observer.h"
 #include "gui/info/GuiInfoWiring.h"
@@ -17,12 +16,8 @@
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/recordings/PVRRecording.h"
 #include "pvr/windows/GUIWindowPVRChannels.h"
-#include "pvr/windows/PVRWindowsWiring.h"
-#include "testsupport/LoadedSettingsTest.h"
+#include "pvr/windows/test/PVRWindowTestFixture.h"
 #include "testsupport/LogCapture.h"
-#include "testsupport/ScopedServices.h"
-#include "testsupport/VfsWiring.h"
-#include "windows/WindowsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -67,20 +62,14 @@ CPlayedItems& Played()
   return played;
 }
 
-class PVRItemActionsTest : public testsupport::LoadedSettingsTest
+class PVRItemActionsTest : public pvrwindowtest::CWiredPVRWindowsTest
 {
 protected:
   void SetUp() override
   {
-    LoadedSettingsTest::SetUp();
+    CWiredPVRWindowsTest::SetUp();
     if (HasFatalFailure())
       return;
-    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [] { return true; };
-    });
-    testsupport::WireVfs();
-    WireWindows();
-    WirePVRWindows();
     Played().paths.clear();
   }
 
@@ -105,7 +94,6 @@ protected:
     return Played().paths.empty() ? std::string() : Played().paths.back();
   }
 
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
   PVR::CGUIWindowPVRChannels m_window{false};
 };
 

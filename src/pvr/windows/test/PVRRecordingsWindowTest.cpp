@@ -1,18 +1,13 @@
 // The recordings window after the program's wiring: what a recording, a
 // trashed recording and a folder offer, and that deleting or emptying the
 // trash does nothing without a yes.
-#include "application/lib/MessengerServices.h"
 #include "gui/windows/lib/ContextMenuManager.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
 #include "pvr/recordings/PVRRecording.h"
 #include "pvr/windows/GUIWindowPVRRecordings.h"
-#include "pvr/windows/PVRWindowsWiring.h"
-#include "testsupport/LoadedSettingsTest.h"
-#include "testsupport/ScopedServices.h"
-#include "testsupport/VfsWiring.h"
-#include "windows/WindowsWiring.h"
+#include "pvr/windows/test/PVRWindowTestFixture.h"
 
 #include <cstring>
 #include <memory>
@@ -50,22 +45,9 @@ public:
   int Listed() const { return m_vecItems->Size(); }
 };
 
-class PVRRecordingsWindowTest : public testsupport::LoadedSettingsTest
+class PVRRecordingsWindowTest : public pvrwindowtest::CWiredPVRWindowsTest
 {
 protected:
-  void SetUp() override
-  {
-    LoadedSettingsTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [] { return true; };
-    });
-    testsupport::WireVfs();
-    WireWindows();
-    WirePVRWindows();
-  }
-
   static std::shared_ptr<CFileItem> Recording(const char* id, bool deleted, int playCount = 0)
   {
     PVR_RECORDING_INFO info{};
@@ -80,7 +62,6 @@ protected:
     return item;
   }
 
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
   CRecordingsProbe m_window;
 };
 

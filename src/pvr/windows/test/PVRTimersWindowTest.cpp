@@ -1,7 +1,6 @@
 // The timers window after the program's wiring: the buttons a listed item
 // offers follow its timer's type and state, the add-timer item offers none
 // of them, and the listing path follows the grouped-layout setting.
-#include "application/lib/MessengerServices.h"
 #include "gui/GuiWiring.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/lib/WindowIDs.h"
@@ -12,13 +11,9 @@
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "pvr/timers/PVRTimerType.h"
 #include "pvr/windows/GUIWindowPVRTimers.h"
-#include "pvr/windows/PVRWindowsWiring.h"
+#include "pvr/windows/test/PVRWindowTestFixture.h"
 #include "settings/Settings.h"
-#include "testsupport/LoadedSettingsTest.h"
-#include "testsupport/ScopedServices.h"
 #include "testsupport/ShippedStrings.h"
-#include "testsupport/VfsWiring.h"
-#include "windows/WindowsWiring.h"
 
 #include <cstdio>
 #include <memory>
@@ -57,20 +52,14 @@ public:
   std::string Root() const { return ListingPath(); }
 };
 
-class PVRTimersWindowTest : public testsupport::LoadedSettingsTest
+class PVRTimersWindowTest : public pvrwindowtest::CWiredPVRWindowsTest
 {
 protected:
   void SetUp() override
   {
-    LoadedSettingsTest::SetUp();
+    CWiredPVRWindowsTest::SetUp();
     if (HasFatalFailure())
       return;
-    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [] { return true; };
-    });
-    testsupport::WireVfs();
-    WireWindows();
-    WirePVRWindows();
     WireGui();
     CLocalizeStrings::GetApplicationStrings().LoadPoFile(testsupport::ShippedEnglishFile(), true);
     ASSERT_EQ(testsupport::ShippedEnglish(843), "Enable");
@@ -91,7 +80,6 @@ protected:
     return item;
   }
 
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
   CTimersProbe m_window{false};
 };
 
