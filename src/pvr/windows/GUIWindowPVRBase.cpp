@@ -23,6 +23,7 @@
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -117,6 +118,43 @@ bool CGUIWindowPVRBase::AcceptsMessage(const CGUIMessage& message) const
     return true;
   CPVRManager* manager = CPVRManager::Existing();
   return manager != nullptr && manager->IsStarted();
+}
+
+std::shared_ptr<CFileItem> CGUIWindowPVRBase::ClickedViewItem(const CGUIMessage& message,
+                                                              int& index) const
+{
+  index = -1;
+  if (message.GetMessage() != GuiMsgClicked ||
+      message.GetSenderId() != m_viewControl.GetCurrentControl())
+    return nullptr;
+  index = m_viewControl.GetSelectedItem();
+  if (index < 0 || index >= m_vecItems->Size())
+    return nullptr;
+  return m_vecItems->Get(index);
+}
+
+bool CGUIWindowPVRBase::OnRefreshNotice(const CGUIMessage& message,
+                                        std::initializer_list<int> redraws,
+                                        std::initializer_list<int> relists)
+{
+  if (message.GetMessage() != GuiMsgRefreshList)
+    return false;
+  const auto among = [&message](std::initializer_list<int> kinds) {
+    return std::find(kinds.begin(), kinds.end(), message.GetParam1()) != kinds.end();
+  };
+  if (among(redraws))
+  {
+    if (IsActive())
+      SetInvalid();
+    return true;
+  }
+  if (among(relists))
+  {
+    if (IsActive())
+      Refresh(true);
+    return true;
+  }
+  return false;
 }
 
 bool CGUIWindowPVRBase::OnMessage(CGUIMessage& message)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -89,6 +90,14 @@ protected:
   virtual void SwitchToGroup(const std::shared_ptr<CPVRChannelGroup>& group);
   virtual void StoreSelectedItemPath();
   virtual bool AcceptsMessage(const CGUIMessage& message) const;
+  // The selected item a click on the view's control is for, and its index;
+  // null for another message or sender, or with nothing selected.
+  std::shared_ptr<CFileItem> ClickedViewItem(const CGUIMessage& message, int& index) const;
+  // A refresh notice: a change of kind `redraws` redraws the listed items,
+  // one of kind `relists` lists them again (only while the window is active).
+  // False for a notice of neither kind.
+  bool OnRefreshNotice(const CGUIMessage& message, std::initializer_list<int> redraws,
+                       std::initializer_list<int> relists);
 
   const bool m_isRadio;
   mutable CCriticalSection m_groupLock;

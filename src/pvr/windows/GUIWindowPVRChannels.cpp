@@ -131,81 +131,50 @@ bool CGUIWindowPVRChannels::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  switch (message.GetMessage())
+  int index = -1;
+  if (const auto item = ClickedViewItem(message, index))
   {
-    case GuiMsgClicked:
+    switch (message.GetParam1())
     {
-      if (message.GetSenderId() == m_viewControl.GetCurrentControl())
-      {
-        const int index = m_viewControl.GetSelectedItem();
-        if (index >= 0 && index < m_vecItems->Size())
-        {
-          const auto item = m_vecItems->Get(index);
-          switch (message.GetParam1())
-          {
-            case ActionSelectItem:
-            case ActionPlay:
-            case ActionMouseLeftClick:
-              PlayChannelItem(*item);
-              return true;
-            case ActionShowInfo:
-              OpenBroadcastInfo(*item);
-              return true;
-            case ActionDeleteItem:
-              HideChannelItem(*item);
-              return true;
-            case ActionMouseRightClick:
-            case ActionContextMenu:
-              OnPopupMenu(index);
-              return true;
-            default:
-              break;
-          }
-        }
-      }
-      else if (message.GetSenderId() == ControlHidden)
-      {
-        const auto* control = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlHidden));
-        if (control != nullptr)
-        {
-          m_showingHidden = control->IsSelected();
-          Update(ListingPath(), true);
-        }
+      case ActionSelectItem:
+      case ActionPlay:
+      case ActionMouseLeftClick:
+        PlayChannelItem(*item);
         return true;
-      }
-      else if (message.GetSenderId() == ControlFilter)
-      {
-        std::string filter = GetProperty("filter").asString();
-        CKeyboardDialogs::ShowAndGetFilterText(filter, false);
-        SetProperty("filter", filter);
-        ApplyTextFilter(filter);
+      case ActionShowInfo:
+        OpenBroadcastInfo(*item);
         return true;
-      }
-      break;
+      case ActionDeleteItem:
+        HideChannelItem(*item);
+        return true;
+      case ActionMouseRightClick:
+      case ActionContextMenu:
+        OnPopupMenu(index);
+        return true;
+      default:
+        break;
     }
-    case GuiMsgRefreshList:
-      switch (message.GetParam1())
-      {
-        case 1:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 8:
-          if (IsActive())
-            SetInvalid();
-          return true;
-        case 7:
-          if (IsActive())
-            Refresh(true);
-          return true;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;
   }
+  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlHidden)
+  {
+    const auto* control = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlHidden));
+    if (control != nullptr)
+    {
+      m_showingHidden = control->IsSelected();
+      Update(ListingPath(), true);
+    }
+    return true;
+  }
+  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlFilter)
+  {
+    std::string filter = GetProperty("filter").asString();
+    CKeyboardDialogs::ShowAndGetFilterText(filter, false);
+    SetProperty("filter", filter);
+    ApplyTextFilter(filter);
+    return true;
+  }
+  else if (OnRefreshNotice(message, {1, 3, 4, 5, 6, 8}, {7}))
+    return true;
   return CGUIWindowPVRBase::OnMessage(message);
 }
 

@@ -154,78 +154,49 @@ bool CGUIWindowPVRRecordings::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  switch (message.GetMessage())
+  int index = -1;
+  if (const auto item = ClickedViewItem(message, index))
   {
-    case GuiMsgClicked:
-      if (message.GetSenderId() == m_viewControl.GetCurrentControl())
-      {
-        const int index = m_viewControl.GetSelectedItem();
-        if (index < 0 || index >= m_vecItems->Size())
-          break;
-        const auto item = m_vecItems->Get(index);
-        switch (message.GetParam1())
-        {
-          case ActionSelectItem:
-          case ActionPlay:
-          case ActionLeftClick:
-            if (PlayItem(*item, false, true))
-              return true;
-            break;
-          case ActionShowInfo:
-            OpenRecordingInfo(*item);
-            return true;
-          case ActionDeleteItem:
-            ConfirmAndDelete(*item);
-            return true;
-          case ActionMenuRightClick:
-          case ActionMenuContext:
-            OnPopupMenu(index);
-            return true;
-          default:
-            break;
-        }
-      }
-      else if (message.GetSenderId() == ControlGroupItems)
-      {
-        const auto* toggle = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlGroupItems));
-        if (const auto recordings = Recordings(); recordings != nullptr && toggle != nullptr)
-          recordings->SetFolderGrouping(toggle->IsSelected());
-        Refresh(true);
-      }
-      else if (message.GetSenderId() == ControlDeletedView)
-      {
-        if (const auto* toggle = dynamic_cast<const CGUIButtonControl*>(
-                GetControl(ControlDeletedView)))
-        {
-          m_deletedView = toggle->IsSelected();
-          Update(ListingPath(), true);
-        }
+    switch (message.GetParam1())
+    {
+      case ActionSelectItem:
+      case ActionPlay:
+      case ActionLeftClick:
+        if (PlayItem(*item, false, true))
+          return true;
+        break;
+      case ActionShowInfo:
+        OpenRecordingInfo(*item);
         return true;
-      }
-      break;
-    case GuiMsgRefreshList:
-      switch (message.GetParam1())
-      {
-        case 1:
-        case 3:
-        case 4:
-        case 5:
-        case 8:
-          if (IsActive())
-            SetInvalid();
-          return true;
-        case 9:
-        case 10:
-          if (IsActive())
-            Refresh(true);
-          return true;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;
+      case ActionDeleteItem:
+        ConfirmAndDelete(*item);
+        return true;
+      case ActionMenuRightClick:
+      case ActionMenuContext:
+        OnPopupMenu(index);
+        return true;
+      default:
+        break;
+    }
   }
+  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupItems)
+  {
+    const auto* toggle = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlGroupItems));
+    if (const auto recordings = Recordings(); recordings != nullptr && toggle != nullptr)
+      recordings->SetFolderGrouping(toggle->IsSelected());
+    Refresh(true);
+  }
+  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlDeletedView)
+  {
+    if (const auto* toggle = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlDeletedView)))
+    {
+      m_deletedView = toggle->IsSelected();
+      Update(ListingPath(), true);
+    }
+    return true;
+  }
+  else if (OnRefreshNotice(message, {1, 3, 4, 5, 8}, {9, 10}))
+    return true;
   return CGUIWindowPVRBase::OnMessage(message);
 }
 

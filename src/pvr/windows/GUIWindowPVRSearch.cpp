@@ -275,33 +275,28 @@ bool CGUIWindowPVRSearch::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  if (message.GetMessage() == GuiMsgClicked &&
-      message.GetSenderId() == m_viewControl.GetCurrentControl())
+  int index = -1;
+  if (const auto item = ClickedViewItem(message, index))
   {
-    const int index = m_viewControl.GetSelectedItem();
-    if (index >= 0 && index < m_vecItems->Size())
+    switch (message.GetParam1())
     {
-      const auto item = m_vecItems->Get(index);
-      switch (message.GetParam1())
-      {
-        case ActionSelectItem:
-        case ActionShowInfo:
-        case ActionMouseLeftClick:
-          if (PathUtils::PathEquals(item->GetPath(), SearchItemPath))
-            OpenSearchDialog();
-          else
-            OpenBroadcastInfo(*item);
-          return true;
-        case ActionMouseRightClick:
-        case ActionContextMenu:
-          OnPopupMenu(index);
-          return true;
-        case ActionRecord:
-          ToggleTimerForItem(*item);
-          return true;
-        default:
-          break;
-      }
+      case ActionSelectItem:
+      case ActionShowInfo:
+      case ActionMouseLeftClick:
+        if (PathUtils::PathEquals(item->GetPath(), SearchItemPath))
+          OpenSearchDialog();
+        else
+          OpenBroadcastInfo(*item);
+        return true;
+      case ActionMouseRightClick:
+      case ActionContextMenu:
+        OnPopupMenu(index);
+        return true;
+      case ActionRecord:
+        ToggleTimerForItem(*item);
+        return true;
+      default:
+        break;
     }
   }
   return CGUIWindowPVRBase::OnMessage(message);

@@ -156,70 +156,43 @@ bool CGUIWindowPVRTimers::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  switch (message.GetMessage())
+  int index = -1;
+  if (const auto item = ClickedViewItem(message, index))
   {
-    case GuiMsgClicked:
-      if (message.GetSenderId() == m_viewControl.GetCurrentControl())
-      {
-        const int index = m_viewControl.GetSelectedItem();
-        if (index < 0 || index >= m_vecItems->Size())
-          break;
-        const auto item = m_vecItems->Get(index);
-        switch (message.GetParam1())
+    switch (message.GetParam1())
+    {
+      case ActionSelectItem:
+      case ActionShowInfo:
+      case ActionLeftClick:
+        if (item->m_bIsFolder && message.GetParam1() != ActionShowInfo)
         {
-          case ActionSelectItem:
-          case ActionShowInfo:
-          case ActionLeftClick:
-            if (item->m_bIsFolder && message.GetParam1() != ActionShowInfo)
-            {
-              m_ruleItem = item;
-              return CGUIWindowPVRBase::OnMessage(message);
-            }
-            m_ruleItem.reset();
-            ShowTimerItem(*item);
-            return true;
-          case ActionDeleteItem:
-            DeleteTimerItem(*item);
-            return true;
-          case ActionMenuRightClick:
-          case ActionMenuContext:
-            OnPopupMenu(index);
-            return true;
-          default:
-            break;
+          m_ruleItem = item;
+          return CGUIWindowPVRBase::OnMessage(message);
         }
-      }
-      else if (message.GetSenderId() == ControlGroupedToggle)
-      {
-        CSettings& settings = CSettings::Get();
-        settings.ToggleBool(CSettings::SETTING_PVRTIMERS_TIMERTYPEFILTER);
-        settings.Save();
-        Update(ListingPath(), true);
+        m_ruleItem.reset();
+        ShowTimerItem(*item);
         return true;
-      }
-      break;
-    case GuiMsgRefreshList:
-      switch (message.GetParam1())
-      {
-        case 1:
-        case 3:
-        case 4:
-        case 5:
-        case 8:
-          if (IsActive())
-            SetInvalid();
-          return true;
-        case 9:
-          if (IsActive())
-            Refresh(true);
-          return true;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;
+      case ActionDeleteItem:
+        DeleteTimerItem(*item);
+        return true;
+      case ActionMenuRightClick:
+      case ActionMenuContext:
+        OnPopupMenu(index);
+        return true;
+      default:
+        break;
+    }
   }
+  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupedToggle)
+  {
+    CSettings& settings = CSettings::Get();
+    settings.ToggleBool(CSettings::SETTING_PVRTIMERS_TIMERTYPEFILTER);
+    settings.Save();
+    Update(ListingPath(), true);
+    return true;
+  }
+  else if (OnRefreshNotice(message, {1, 3, 4, 5, 8}, {9}))
+    return true;
   return CGUIWindowPVRBase::OnMessage(message);
 }
 
