@@ -37,6 +37,9 @@ namespace
 {
 constexpr unsigned int RedrawLimitMs = 2000;
 constexpr int ControlGroupButton = 28;
+constexpr int ButtonInfo = 48;
+constexpr int ButtonRecord = 77;
+constexpr int ButtonRecordWithSettings = 78;
 constexpr int ButtonFindSimilar = 88;
 constexpr int ButtonMenuHooks = 95;
 constexpr int ButtonAudioDsp = 108;
@@ -118,6 +121,31 @@ bool CGUIWindowPVRBase::AcceptsMessage(const CGUIMessage& message) const
     return true;
   CPVRManager* manager = CPVRManager::Existing();
   return manager != nullptr && manager->IsStarted();
+}
+
+std::shared_ptr<CFileItem> CGUIWindowPVRBase::ListedItem(int itemNumber) const
+{
+  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+    return nullptr;
+  return m_vecItems->Get(itemNumber);
+}
+
+bool CGUIWindowPVRBase::OnBroadcastButton(const CFileItem& item, int button)
+{
+  switch (button)
+  {
+    case ButtonInfo:
+      OpenBroadcastInfo(item);
+      return true;
+    case ButtonRecord:
+      ScheduleRecording(item, false);
+      return true;
+    case ButtonRecordWithSettings:
+      ScheduleRecording(item, true);
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::shared_ptr<CFileItem> CGUIWindowPVRBase::ClickedViewItem(const CGUIMessage& message,

@@ -90,6 +90,11 @@ protected:
   virtual void SwitchToGroup(const std::shared_ptr<CPVRChannelGroup>& group);
   virtual void StoreSelectedItemPath();
   virtual bool AcceptsMessage(const CGUIMessage& message) const;
+  // The listed item at this index; null outside the list.
+  std::shared_ptr<CFileItem> ListedItem(int itemNumber) const;
+  // The context buttons of a listed broadcast: its information and a
+  // recording of it, with or without the timer settings. False for others.
+  bool OnBroadcastButton(const CFileItem& item, int button);
   // The selected item a click on the view's control is for, and its index;
   // null for another message or sender, or with nothing selected.
   std::shared_ptr<CFileItem> ClickedViewItem(const CGUIMessage& message, int& index) const;

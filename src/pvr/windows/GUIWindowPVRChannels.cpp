@@ -195,9 +195,9 @@ void CGUIWindowPVRChannels::OnPrepareFileItems(CFileItemList& items)
 
 void CGUIWindowPVRChannels::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
   const auto add = [&buttons](int id, int label) {
     for (const auto& button : buttons)
       if (button.first == static_cast<unsigned int>(id))
@@ -230,26 +230,19 @@ void CGUIWindowPVRChannels::GetContextButtons(int itemNumber, CContextMenuButton
 
 bool CGUIWindowPVRChannels::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
+  if (OnBroadcastButton(*item, button))
+    return true;
   switch (button)
   {
     case ButtonManage:
       if (ShowManageMenu(*item))
         return true;
       break;
-    case ButtonInfo:
-      OpenBroadcastInfo(*item);
-      return true;
     case ButtonAddTimer:
       return ShowNotSupported();
-    case ButtonRecord:
-      ScheduleRecording(*item, false);
-      return true;
-    case ButtonRecordWithSettings:
-      ScheduleRecording(*item, true);
-      return true;
     case ButtonStopRecording:
       CancelTimer(*item, true);
       return true;

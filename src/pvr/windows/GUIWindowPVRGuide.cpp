@@ -263,9 +263,9 @@ bool CGUIWindowPVRGuide::OnMessage(CGUIMessage& message)
 
 void CGUIWindowPVRGuide::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
   buttons.Add(ButtonSwitch, 19000);
   buttons.Add(ButtonInfo, 19047);
   buttons.Add(ButtonFindSimilar, 19003);
@@ -292,22 +292,15 @@ void CGUIWindowPVRGuide::GetContextButtons(int itemNumber, CContextMenuButtons& 
 
 bool CGUIWindowPVRGuide::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
+  if (OnBroadcastButton(*item, button))
+    return true;
   switch (button)
   {
     case ButtonSwitch:
       PlayBroadcast(*item, false);
-      return true;
-    case ButtonInfo:
-      OpenBroadcastInfo(*item);
-      return true;
-    case ButtonRecord:
-      ScheduleRecording(*item, false);
-      return true;
-    case ButtonRecordWithSettings:
-      ScheduleRecording(*item, true);
       return true;
     case ButtonStart:
       return GridGoToStart();

@@ -202,9 +202,9 @@ bool CGUIWindowPVRRecordings::OnMessage(CGUIMessage& message)
 
 void CGUIWindowPVRRecordings::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
   const auto add = [&buttons](unsigned int id, int label) {
     for (const auto& button : buttons)
       if (button.first == id)
@@ -272,9 +272,9 @@ void CGUIWindowPVRRecordings::GetContextButtons(int itemNumber, CContextMenuButt
 
 bool CGUIWindowPVRRecordings::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
   if (button == ButtonPlayFromStart || button == ButtonResume)
   {
     item->m_startOffset = button == ButtonPlayFromStart ? 0 : -1;

@@ -202,9 +202,9 @@ void CGUIWindowPVRSearch::OnPrepareFileItems(CFileItemList& items)
 
 void CGUIWindowPVRSearch::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
   buttons.Add(ButtonClear, 19232);
   if (item->HasEPGInfoTag())
   {
@@ -237,9 +237,11 @@ void CGUIWindowPVRSearch::GetContextButtons(int itemNumber, CContextMenuButtons&
 
 bool CGUIWindowPVRSearch::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
+  if (OnBroadcastButton(*item, button))
+    return true;
   switch (button)
   {
     case ButtonClear:
@@ -250,15 +252,6 @@ bool CGUIWindowPVRSearch::OnContextButton(int itemNumber, int button)
       return true;
     case ButtonPlayRecording:
       PlayBroadcast(*item, true);
-      return true;
-    case ButtonInfo:
-      OpenBroadcastInfo(*item);
-      return true;
-    case ButtonRecord:
-      ScheduleRecording(*item, false);
-      return true;
-    case ButtonRecordWithSettings:
-      ScheduleRecording(*item, true);
       return true;
     case ButtonStopRecording:
       CancelTimer(*item, true);

@@ -198,9 +198,9 @@ bool CGUIWindowPVRTimers::OnMessage(CGUIMessage& message)
 
 void CGUIWindowPVRTimers::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
   if (!IsAddTimerItem(*item) && item->HasPVRTimerInfoTag())
   {
     const auto& timer = item->GetPVRTimerInfoTag();
@@ -232,9 +232,9 @@ void CGUIWindowPVRTimers::GetContextButtons(int itemNumber, CContextMenuButtons&
 
 bool CGUIWindowPVRTimers::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
   switch (button)
   {
     case ButtonToggleActive:
