@@ -198,33 +198,27 @@ void CGUIWindowPVRChannels::GetContextButtons(int itemNumber, CContextMenuButton
   const auto item = ListedItem(itemNumber);
   if (item == nullptr)
     return;
-  const auto add = [&buttons](int id, int label) {
-    for (const auto& button : buttons)
-      if (button.first == static_cast<unsigned int>(id))
-        return;
-    buttons.Add(id, label);
-  };
   if (item->HasPVRChannelInfoTag())
   {
     const auto& channel = item->GetPVRChannelInfoTag();
     if (BroadcastNow(*item) != nullptr)
     {
-      add(ButtonInfo, 19047);
-      add(ButtonFindSimilar, 19003);
+      buttons.Add(ButtonInfo, 19047);
+      buttons.Add(ButtonFindSimilar, 19003);
     }
     CPVRManager* manager = CPVRManager::Existing();
     const auto timers = manager != nullptr ? manager->TimersRef() : nullptr;
     const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
     if (timers != nullptr && timers->IsRecordingOnChannel(*channel))
-      add(ButtonStopRecording, 19059);
+      buttons.Add(ButtonStopRecording, 19059);
     else if (clients != nullptr && clients->SupportsTimers(channel->ClientID()))
-      add(ButtonRecord, 264);
+      buttons.Add(ButtonRecord, 264);
     auto* dsp = ActiveAE::CActiveAEDSP::Created();
     if (dsp != nullptr && dsp->IsProcessing())
-      add(ButtonAudioDsp, 15047);
+      buttons.Add(ButtonAudioDsp, 15047);
   }
   CGUIWindowPVRBase::GetContextButtons(itemNumber, buttons);
-  add(ButtonManage, 16106);
+  buttons.Add(ButtonManage, 16106);
   CContextMenuManager::Get().AddVisibleItems(item, buttons);
 }
 

@@ -205,57 +205,45 @@ void CGUIWindowPVRRecordings::GetContextButtons(int itemNumber, CContextMenuButt
   const auto item = ListedItem(itemNumber);
   if (item == nullptr)
     return;
-  const auto add = [&buttons](unsigned int id, int label) {
-    for (const auto& button : buttons)
-      if (button.first == id)
-        return;
-    buttons.Add(id, label);
-  };
   const auto recording = item->HasPVRRecordingInfoTag() ? item->GetPVRRecordingInfoTag() : nullptr;
   const bool deleted = recording != nullptr && recording->IsDeleted();
   if (recording != nullptr)
   {
-    add(ButtonInfo, 19053);
+    buttons.Add(ButtonInfo, 19053);
     if (deleted)
     {
-      add(ButtonUndelete, 19290);
-      add(ButtonDelete, 19291);
+      buttons.Add(ButtonUndelete, 19290);
+      buttons.Add(ButtonDelete, 19291);
       if (ListedCount(*m_vecItems) >= 2)
-        add(ButtonEmptyTrash, 19292);
+        buttons.Add(ButtonEmptyTrash, 19292);
     }
     else
     {
-      add(ButtonFindSimilar, 19003);
-      add(ButtonPlayFromStart, 12021);
+      buttons.Add(ButtonFindSimilar, 19003);
+      buttons.Add(ButtonPlayFromStart, 12021);
       const std::string resume = ResumeLabel(*item);
       if (!resume.empty())
-      {
-        bool known = false;
-        for (const auto& button : buttons)
-          known = known || button.first == ButtonResume;
-        if (!known)
-          buttons.Add(ButtonResume, resume);
-      }
+        buttons.Add(ButtonResume, resume);
     }
   }
   if (!deleted && item->m_bIsFolder)
   {
-    add(ButtonMarkUnwatched, 16104);
-    add(ButtonMarkWatched, 16103);
+    buttons.Add(ButtonMarkUnwatched, 16104);
+    buttons.Add(ButtonMarkWatched, 16103);
   }
   if (recording != nullptr && !deleted)
   {
     if (recording->m_playCount > 0)
-      add(ButtonMarkUnwatched, 16104);
+      buttons.Add(ButtonMarkUnwatched, 16104);
     else
-      add(ButtonMarkWatched, 16103);
-    add(ButtonRename, 118);
+      buttons.Add(ButtonMarkWatched, 16103);
+    buttons.Add(ButtonRename, 118);
   }
   if (!deleted)
-    add(ButtonDelete, 117);
+    buttons.Add(ButtonDelete, 117);
   auto* dsp = ActiveAE::CActiveAEDSP::Created();
   if (dsp != nullptr && dsp->IsProcessing())
-    add(ButtonAudioDsp, 15047);
+    buttons.Add(ButtonAudioDsp, 15047);
   if (recording != nullptr)
   {
     CPVRManager* manager = CPVRManager::Existing();
@@ -263,7 +251,7 @@ void CGUIWindowPVRRecordings::GetContextButtons(int itemNumber, CContextMenuButt
     if (clients != nullptr &&
         clients->OffersMenuHooks(recording->ClientId(),
                                  deleted ? MenuHookDeletedRecording : MenuHookRecording))
-      add(ButtonMenuHooks, 19195);
+      buttons.Add(ButtonMenuHooks, 19195);
   }
   if (!deleted)
     CGUIWindowPVRBase::GetContextButtons(itemNumber, buttons);
