@@ -123,6 +123,19 @@ bool CGUIWindowPVRBase::AcceptsMessage(const CGUIMessage& message) const
   return manager != nullptr && manager->IsStarted();
 }
 
+void CGUIWindowPVRBase::FollowModels(bool attach, std::initializer_list<Observable*> models)
+{
+  CScopedLock lock(m_groupLock);
+  for (Observable* model : models)
+    if (model != nullptr)
+      model->UnregisterObserver(this);
+  if (!attach)
+    return;
+  for (Observable* model : models)
+    if (model != nullptr)
+      model->RegisterObserver(this);
+}
+
 std::shared_ptr<CFileItem> CGUIWindowPVRBase::ListedItem(int itemNumber) const
 {
   if (itemNumber < 0 || itemNumber >= m_vecItems->Size())

@@ -90,6 +90,9 @@ protected:
   virtual void SwitchToGroup(const std::shared_ptr<CPVRChannelGroup>& group);
   virtual void StoreSelectedItemPath();
   virtual bool AcceptsMessage(const CGUIMessage& message) const;
+  // Under the group lock: leaves these models and, when `attach`, follows
+  // them again. A null model is passed over.
+  void FollowModels(bool attach, std::initializer_list<Observable*> models);
   // The listed item at this index; null outside the list.
   std::shared_ptr<CFileItem> ListedItem(int itemNumber) const;
   // The context buttons of a listed broadcast: its information and a

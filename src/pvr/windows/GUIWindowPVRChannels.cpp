@@ -78,6 +78,11 @@ std::shared_ptr<CPVRChannelGroupsContainer> Groups()
   CPVRManager* manager = CPVRManager::Existing();
   return manager != nullptr ? manager->ChannelGroupsRef() : nullptr;
 }
+std::shared_ptr<CPVRTimers> Timers()
+{
+  CPVRManager* manager = CPVRManager::Existing();
+  return manager != nullptr ? manager->TimersRef() : nullptr;
+}
 } // namespace
 
 CGUIWindowPVRChannels::CGUIWindowPVRChannels(bool radio)
@@ -86,28 +91,18 @@ CGUIWindowPVRChannels::CGUIWindowPVRChannels(bool radio)
 
 CGUIWindowPVRChannels::~CGUIWindowPVRChannels()
 {
-  DetachObservers();
+  Follow(false);
 }
 
 void CGUIWindowPVRChannels::AttachObservers()
 {
-  CScopedLock lock(m_groupLock);
-  DetachObservers();
-  EPG::CEpgContainer::GetInstance().RegisterObserver(this);
-  if (const auto timers = CPVRManager::Existing() != nullptr ? CPVRManager::Existing()->TimersRef()
-                                                             : nullptr)
-    timers->RegisterObserver(this);
-  CGUIInfoManager::GetInstance().RegisterObserver(this);
+  Follow(true);
 }
 
-void CGUIWindowPVRChannels::DetachObservers()
+void CGUIWindowPVRChannels::Follow(bool attach)
 {
-  CScopedLock lock(m_groupLock);
-  EPG::CEpgContainer::GetInstance().UnregisterObserver(this);
-  if (const auto timers = CPVRManager::Existing() != nullptr ? CPVRManager::Existing()->TimersRef()
-                                                             : nullptr)
-    timers->UnregisterObserver(this);
-  CGUIInfoManager::GetInstance().UnregisterObserver(this);
+  FollowModels(attach, {&EPG::CEpgContainer::GetInstance(), Timers().get(),
+                        &CGUIInfoManager::GetInstance()});
 }
 
 std::string CGUIWindowPVRChannels::ListingPath() const

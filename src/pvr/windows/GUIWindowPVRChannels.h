@@ -27,7 +27,8 @@ protected:
   std::string ListingPath() const override;
 
 private:
-  void DetachObservers();
+  // Follows its models, or leaves them.
+  void Follow(bool attach);
   bool ShowManageMenu(const CFileItem& item);
   bool ConfirmAndRefreshEpg(const CFileItem& item);
   void OpenGroupManager();

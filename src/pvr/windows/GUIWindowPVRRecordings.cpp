@@ -64,6 +64,12 @@ std::shared_ptr<CPVRRecordings> Recordings()
   return manager != nullptr ? manager->RecordingsRef() : nullptr;
 }
 
+std::shared_ptr<CPVRTimers> Timers()
+{
+  CPVRManager* manager = CPVRManager::Existing();
+  return manager != nullptr ? manager->TimersRef() : nullptr;
+}
+
 void QueueUpdate()
 {
   if (CPVRManager* manager = CPVRManager::Existing())
@@ -93,32 +99,19 @@ CGUIWindowPVRRecordings::CGUIWindowPVRRecordings(bool radio)
 
 CGUIWindowPVRRecordings::~CGUIWindowPVRRecordings()
 {
-  DetachObservers();
+  Follow(false);
   if (m_artLoader.IsLoading())
     m_artLoader.StopThread();
 }
 
 void CGUIWindowPVRRecordings::AttachObservers()
 {
-  CScopedLock lock(m_groupLock);
-  DetachObservers();
-  if (const auto recordings = Recordings())
-    recordings->RegisterObserver(this);
-  CPVRManager* manager = CPVRManager::Existing();
-  if (const auto timers = manager != nullptr ? manager->TimersRef() : nullptr)
-    timers->RegisterObserver(this);
-  CGUIInfoManager::GetInstance().RegisterObserver(this);
+  Follow(true);
 }
 
-void CGUIWindowPVRRecordings::DetachObservers()
+void CGUIWindowPVRRecordings::Follow(bool attach)
 {
-  CScopedLock lock(m_groupLock);
-  if (const auto recordings = Recordings())
-    recordings->UnregisterObserver(this);
-  CPVRManager* manager = CPVRManager::Existing();
-  if (const auto timers = manager != nullptr ? manager->TimersRef() : nullptr)
-    timers->UnregisterObserver(this);
-  CGUIInfoManager::GetInstance().UnregisterObserver(this);
+  FollowModels(attach, {Recordings().get(), Timers().get(), &CGUIInfoManager::GetInstance()});
 }
 
 void CGUIWindowPVRRecordings::OnWindowLoaded()

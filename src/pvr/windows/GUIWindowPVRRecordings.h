@@ -40,7 +40,8 @@ protected:
   bool SetItemWatched(const std::shared_ptr<CFileItem>& item, int button);
 
 private:
-  void DetachObservers();
+  // Follows its models, or leaves them.
+  void Follow(bool attach);
   bool AtRoot() const;
   // Drops the item from the shown list; the collection's update follows.
   void RemoveShown(const CFileItem& item);

@@ -82,24 +82,17 @@ CGUIWindowPVRTimers::CGUIWindowPVRTimers(bool radio)
 
 CGUIWindowPVRTimers::~CGUIWindowPVRTimers()
 {
-  DetachObservers();
+  Follow(false);
 }
 
 void CGUIWindowPVRTimers::AttachObservers()
 {
-  CScopedLock lock(m_groupLock);
-  DetachObservers();
-  if (const auto timers = Timers())
-    timers->RegisterObserver(this);
-  CGUIInfoManager::GetInstance().RegisterObserver(this);
+  Follow(true);
 }
 
-void CGUIWindowPVRTimers::DetachObservers()
+void CGUIWindowPVRTimers::Follow(bool attach)
 {
-  CScopedLock lock(m_groupLock);
-  if (const auto timers = Timers())
-    timers->UnregisterObserver(this);
-  CGUIInfoManager::GetInstance().UnregisterObserver(this);
+  FollowModels(attach, {Timers().get(), &CGUIInfoManager::GetInstance()});
 }
 
 std::string CGUIWindowPVRTimers::ListingPath() const

@@ -36,7 +36,8 @@ protected:
   bool NewTimer();
 
 private:
-  void DetachObservers();
+  // Follows its models, or leaves them.
+  void Follow(bool attach);
   // Inside a rule folder: a timers path that is not a root.
   bool InRuleFolder() const;
 
