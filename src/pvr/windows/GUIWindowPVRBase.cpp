@@ -200,6 +200,10 @@ bool CGUIWindowPVRBase::OnRefreshNotice(const CGUIMessage& message,
 
 bool CGUIWindowPVRBase::OnMessage(CGUIMessage& message)
 {
+  int index = -1;
+  if (const auto item = ClickedViewItem(message, index))
+    if (OnViewItemClicked(item, index, message.GetParam1()))
+      return true;
   bool handled;
   if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupButton)
     handled = ChooseChannelGroup();

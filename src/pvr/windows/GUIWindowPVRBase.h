@@ -98,9 +98,9 @@ protected:
   // The context buttons of a listed broadcast: its information and a
   // recording of it, with or without the timer settings. False for others.
   bool OnBroadcastButton(const CFileItem& item, int button);
-  // The selected item a click on the view's control is for, and its index;
-  // null for another message or sender, or with nothing selected.
-  std::shared_ptr<CFileItem> ClickedViewItem(const CGUIMessage& message, int& index) const;
+  // A click (action) on the view's control with this item selected, ahead
+  // of the media window; true when the window acted on it.
+  virtual bool OnViewItemClicked(const std::shared_ptr<CFileItem>&, int, int) { return false; }
   // A refresh notice: a change of kind `redraws` redraws the listed items,
   // one of kind `relists` lists them again (only while the window is active).
   // False for a notice of neither kind.
@@ -114,6 +114,9 @@ protected:
 private:
   // False when the user gave up waiting for the manager.
   bool WaitForManager();
+  // The selected item a click on the view's control is for, and its index;
+  // null for another message or sender, or with nothing selected.
+  std::shared_ptr<CFileItem> ClickedViewItem(const CGUIMessage& message, int& index) const;
   // GUI thread: keeps the selection where Notify may read it.
   void CacheSelectedPath();
 

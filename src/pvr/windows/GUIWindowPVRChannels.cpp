@@ -122,35 +122,37 @@ bool CGUIWindowPVRChannels::OnAction(const CAction& action)
   return CGUIWindowPVRBase::OnAction(action);
 }
 
+bool CGUIWindowPVRChannels::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index,
+                                              int action)
+{
+  switch (action)
+  {
+    case ActionSelectItem:
+    case ActionPlay:
+    case ActionMouseLeftClick:
+      PlayChannelItem(*item);
+      return true;
+    case ActionShowInfo:
+      OpenBroadcastInfo(*item);
+      return true;
+    case ActionDeleteItem:
+      HideChannelItem(*item);
+      return true;
+    case ActionMouseRightClick:
+    case ActionContextMenu:
+      OnPopupMenu(index);
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
 bool CGUIWindowPVRChannels::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  int index = -1;
-  if (const auto item = ClickedViewItem(message, index))
-  {
-    switch (message.GetParam1())
-    {
-      case ActionSelectItem:
-      case ActionPlay:
-      case ActionMouseLeftClick:
-        PlayChannelItem(*item);
-        return true;
-      case ActionShowInfo:
-        OpenBroadcastInfo(*item);
-        return true;
-      case ActionDeleteItem:
-        HideChannelItem(*item);
-        return true;
-      case ActionMouseRightClick:
-      case ActionContextMenu:
-        OnPopupMenu(index);
-        return true;
-      default:
-        break;
-    }
-  }
-  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlHidden)
+  if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlHidden)
   {
     const auto* control = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlHidden));
     if (control != nullptr)

@@ -143,36 +143,38 @@ bool CGUIWindowPVRRecordings::OnAction(const CAction& action)
   return CGUIWindowPVRBase::OnAction(action);
 }
 
+bool CGUIWindowPVRRecordings::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index,
+                                                int action)
+{
+  switch (action)
+  {
+    case ActionSelectItem:
+    case ActionPlay:
+    case ActionLeftClick:
+      if (PlayItem(*item, false, true))
+        return true;
+      break;
+    case ActionShowInfo:
+      OpenRecordingInfo(*item);
+      return true;
+    case ActionDeleteItem:
+      ConfirmAndDelete(*item);
+      return true;
+    case ActionMenuRightClick:
+    case ActionMenuContext:
+      OnPopupMenu(index);
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
 bool CGUIWindowPVRRecordings::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  int index = -1;
-  if (const auto item = ClickedViewItem(message, index))
-  {
-    switch (message.GetParam1())
-    {
-      case ActionSelectItem:
-      case ActionPlay:
-      case ActionLeftClick:
-        if (PlayItem(*item, false, true))
-          return true;
-        break;
-      case ActionShowInfo:
-        OpenRecordingInfo(*item);
-        return true;
-      case ActionDeleteItem:
-        ConfirmAndDelete(*item);
-        return true;
-      case ActionMenuRightClick:
-      case ActionMenuContext:
-        OnPopupMenu(index);
-        return true;
-      default:
-        break;
-    }
-  }
-  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupItems)
+  if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupItems)
   {
     const auto* toggle = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlGroupItems));
     if (const auto recordings = Recordings(); recordings != nullptr && toggle != nullptr)

@@ -264,34 +264,36 @@ bool CGUIWindowPVRSearch::OnContextButton(int itemNumber, int button)
   }
 }
 
+bool CGUIWindowPVRSearch::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index,
+                                            int action)
+{
+  switch (action)
+  {
+    case ActionSelectItem:
+    case ActionShowInfo:
+    case ActionMouseLeftClick:
+      if (PathUtils::PathEquals(item->GetPath(), SearchItemPath))
+        OpenSearchDialog();
+      else
+        OpenBroadcastInfo(*item);
+      return true;
+    case ActionMouseRightClick:
+    case ActionContextMenu:
+      OnPopupMenu(index);
+      return true;
+    case ActionRecord:
+      ToggleTimerForItem(*item);
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
 bool CGUIWindowPVRSearch::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  int index = -1;
-  if (const auto item = ClickedViewItem(message, index))
-  {
-    switch (message.GetParam1())
-    {
-      case ActionSelectItem:
-      case ActionShowInfo:
-      case ActionMouseLeftClick:
-        if (PathUtils::PathEquals(item->GetPath(), SearchItemPath))
-          OpenSearchDialog();
-        else
-          OpenBroadcastInfo(*item);
-        return true;
-      case ActionMouseRightClick:
-      case ActionContextMenu:
-        OnPopupMenu(index);
-        return true;
-      case ActionRecord:
-        ToggleTimerForItem(*item);
-        return true;
-      default:
-        break;
-    }
-  }
   return CGUIWindowPVRBase::OnMessage(message);
 }
 

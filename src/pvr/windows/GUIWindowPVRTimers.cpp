@@ -145,38 +145,40 @@ bool CGUIWindowPVRTimers::OnAction(const CAction& action)
   return CGUIWindowPVRBase::OnAction(action);
 }
 
+bool CGUIWindowPVRTimers::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index,
+                                            int action)
+{
+  switch (action)
+  {
+    case ActionSelectItem:
+    case ActionShowInfo:
+    case ActionLeftClick:
+      if (item->m_bIsFolder && action != ActionShowInfo)
+      {
+        m_ruleItem = item;
+        return false;
+      }
+      m_ruleItem.reset();
+      ShowTimerItem(*item);
+      return true;
+    case ActionDeleteItem:
+      DeleteTimerItem(*item);
+      return true;
+    case ActionMenuRightClick:
+    case ActionMenuContext:
+      OnPopupMenu(index);
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
 bool CGUIWindowPVRTimers::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  int index = -1;
-  if (const auto item = ClickedViewItem(message, index))
-  {
-    switch (message.GetParam1())
-    {
-      case ActionSelectItem:
-      case ActionShowInfo:
-      case ActionLeftClick:
-        if (item->m_bIsFolder && message.GetParam1() != ActionShowInfo)
-        {
-          m_ruleItem = item;
-          return CGUIWindowPVRBase::OnMessage(message);
-        }
-        m_ruleItem.reset();
-        ShowTimerItem(*item);
-        return true;
-      case ActionDeleteItem:
-        DeleteTimerItem(*item);
-        return true;
-      case ActionMenuRightClick:
-      case ActionMenuContext:
-        OnPopupMenu(index);
-        return true;
-      default:
-        break;
-    }
-  }
-  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupedToggle)
+  if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupedToggle)
   {
     CSettings& settings = CSettings::Get();
     settings.ToggleBool(CSettings::SETTING_PVRTIMERS_TIMERTYPEFILTER);

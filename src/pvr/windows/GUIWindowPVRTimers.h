@@ -21,6 +21,7 @@ public:
   void AttachObservers() override;
 
 protected:
+  bool OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index, int action) override;
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
   bool OnContextButton(int item, int button) override;
   void UpdateButtons() override;
