@@ -3,6 +3,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "audio/dsp/ActiveAEDSP.h"
+#include "core/DateTime.h"
 #include "core/Event.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -13,6 +14,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/ContextMenuManager.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -21,6 +23,7 @@
 #include "pvr/channels/PVRChannelGroup.h"
 #include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/epg/EpgInfoTag.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -158,6 +161,20 @@ bool CGUIWindowPVRBase::OnBroadcastButton(const CFileItem& item, int button)
       return true;
     default:
       return false;
+  }
+}
+
+void CGUIWindowPVRBase::AddRecordButtons(const CFileItem& item, CContextMenuButtons& buttons)
+{
+  if (!item.HasEPGInfoTag())
+    return;
+  CPVRManager* manager = CPVRManager::Existing();
+  const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
+  if (clients != nullptr && clients->SupportsTimers() &&
+      item.GetEPGInfoTag()->EndAsLocalTime() > CDateTime::GetCurrentDateTime())
+  {
+    buttons.Add(ButtonRecord, 264);
+    buttons.Add(ButtonRecordWithSettings, 19061);
   }
 }
 

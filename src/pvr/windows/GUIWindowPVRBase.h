@@ -98,6 +98,9 @@ protected:
   // The context buttons of a listed broadcast: its information and a
   // recording of it, with or without the timer settings. False for others.
   bool OnBroadcastButton(const CFileItem& item, int button);
+  // Those two recording buttons, for a broadcast that has not ended while a
+  // back-end takes timers.
+  static void AddRecordButtons(const CFileItem& item, CContextMenuButtons& buttons);
   // A click (action) on the view's control with this item selected, ahead
   // of the media window; true when the window acted on it.
   virtual bool OnViewItemClicked(const std::shared_ptr<CFileItem>&, int, int) { return false; }

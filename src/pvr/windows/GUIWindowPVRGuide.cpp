@@ -12,7 +12,6 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "pvr/PVRManager.h"
-#include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroup.h"
 #include "pvr/epg/Epg.h"
@@ -36,8 +35,6 @@ enum Button
   ButtonSwitch = 40,
   ButtonInfo = 48,
   ButtonFindSimilar = 88,
-  ButtonRecord = 77,
-  ButtonRecordWithSettings = 78,
   ButtonStart = 85,
   ButtonEnd = 86,
   ButtonNow = 87,
@@ -269,17 +266,7 @@ void CGUIWindowPVRGuide::GetContextButtons(int itemNumber, CContextMenuButtons& 
   buttons.Add(ButtonSwitch, 19000);
   buttons.Add(ButtonInfo, 19047);
   buttons.Add(ButtonFindSimilar, 19003);
-  if (item->HasEPGInfoTag())
-  {
-    CPVRManager* manager = CPVRManager::Existing();
-    const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
-    const CDateTime end = item->GetEPGInfoTag()->EndAsLocalTime();
-    if (clients != nullptr && clients->SupportsTimers() && end > CDateTime::GetCurrentDateTime())
-    {
-      buttons.Add(ButtonRecord, 264);
-      buttons.Add(ButtonRecordWithSettings, 19061);
-    }
-  }
+  AddRecordButtons(*item, buttons);
   if (m_viewControl.GetCurrentControl() == ControlTimeline)
   {
     buttons.Add(ButtonStart, 19063);

@@ -15,7 +15,6 @@
 #include "items/FileItem.h"
 #include "paths/PathUtils.h"
 #include "pvr/PVRManager.h"
-#include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
@@ -34,8 +33,6 @@ namespace
 constexpr int ButtonClear = 38;
 constexpr int ButtonPlayRecording = 40;
 constexpr int ButtonInfo = 48;
-constexpr int ButtonRecord = 77;
-constexpr int ButtonRecordWithSettings = 78;
 constexpr int ButtonStopRecording = 79;
 constexpr int ButtonDeleteTimer = 80;
 constexpr int ButtonFindSimilar = 88;
@@ -212,8 +209,6 @@ void CGUIWindowPVRSearch::GetContextButtons(int itemNumber, CContextMenuButtons&
     buttons.Add(ButtonInfo, 19047);
     const auto timerItem = TimerItemOf(*item);
     const auto timer = timerItem != nullptr ? timerItem->GetPVRTimerInfoTag() : nullptr;
-    CPVRManager* manager = CPVRManager::Existing();
-    const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
     if (timer != nullptr)
     {
       const auto type = timer->Type();
@@ -222,12 +217,8 @@ void CGUIWindowPVRSearch::GetContextButtons(int itemNumber, CContextMenuButtons&
       else if (type != nullptr && !type->HasAttribute(ReadOnlyType))
         buttons.Add(ButtonDeleteTimer, 19060);
     }
-    else if (clients != nullptr && clients->SupportsTimers() &&
-             broadcast->EndAsLocalTime() > CDateTime::GetCurrentDateTime())
-    {
-      buttons.Add(ButtonRecord, 264);
-      buttons.Add(ButtonRecordWithSettings, 19061);
-    }
+    else
+      AddRecordButtons(*item, buttons);
     if (RecordingOfBroadcast(broadcast) != nullptr)
       buttons.Add(ButtonPlayRecording, 19687);
   }
