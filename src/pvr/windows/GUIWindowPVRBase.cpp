@@ -219,8 +219,16 @@ bool CGUIWindowPVRBase::OnMessage(CGUIMessage& message)
 {
   int index = -1;
   if (const auto item = ClickedViewItem(message, index))
-    if (OnViewItemClicked(item, index, message.GetParam1()))
+  {
+    const int action = message.GetParam1();
+    if (action == ActionMouseRightClick || action == ActionContextMenu)
+    {
+      OnPopupMenu(index);
       return true;
+    }
+    if (OnViewItemClicked(item, action))
+      return true;
+  }
   bool handled;
   if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupButton)
     handled = ChooseChannelGroup();

@@ -102,8 +102,9 @@ protected:
   // back-end takes timers.
   static void AddRecordButtons(const CFileItem& item, CContextMenuButtons& buttons);
   // A click (action) on the view's control with this item selected, ahead
-  // of the media window; true when the window acted on it.
-  virtual bool OnViewItemClicked(const std::shared_ptr<CFileItem>&, int, int) { return false; }
+  // of the media window and after a menu click opened the item's menu; true
+  // when the window acted on it.
+  virtual bool OnViewItemClicked(const std::shared_ptr<CFileItem>&, int) { return false; }
   // A refresh notice: a change of kind `redraws` redraws the listed items,
   // one of kind `relists` lists them again (only while the window is active).
   // False for a notice of neither kind.

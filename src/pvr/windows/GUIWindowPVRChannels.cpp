@@ -122,8 +122,7 @@ bool CGUIWindowPVRChannels::OnAction(const CAction& action)
   return CGUIWindowPVRBase::OnAction(action);
 }
 
-bool CGUIWindowPVRChannels::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index,
-                                              int action)
+bool CGUIWindowPVRChannels::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action)
 {
   switch (action)
   {
@@ -137,10 +136,6 @@ bool CGUIWindowPVRChannels::OnViewItemClicked(const std::shared_ptr<CFileItem>& 
       return true;
     case ActionDeleteItem:
       HideChannelItem(*item);
-      return true;
-    case ActionMouseRightClick:
-    case ActionContextMenu:
-      OnPopupMenu(index);
       return true;
     default:
       break;

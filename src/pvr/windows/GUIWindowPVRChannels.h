@@ -19,7 +19,7 @@ public:
   bool IsShowingHidden() const { return m_showingHidden; }
 
 protected:
-  bool OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index, int action) override;
+  bool OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action) override;
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
   bool OnContextButton(int item, int button) override;
   void UpdateButtons() override;

@@ -36,8 +36,6 @@ constexpr const char* DeletedRoot = "pvr://recordings/deleted/";
 
 constexpr int ActionPlay = 68;
 constexpr int ActionLeftClick = 100;
-constexpr int ActionMenuRightClick = 101;
-constexpr int ActionMenuContext = 117;
 
 enum Button
 {
@@ -143,8 +141,7 @@ bool CGUIWindowPVRRecordings::OnAction(const CAction& action)
   return CGUIWindowPVRBase::OnAction(action);
 }
 
-bool CGUIWindowPVRRecordings::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index,
-                                                int action)
+bool CGUIWindowPVRRecordings::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action)
 {
   switch (action)
   {
@@ -159,10 +156,6 @@ bool CGUIWindowPVRRecordings::OnViewItemClicked(const std::shared_ptr<CFileItem>
       return true;
     case ActionDeleteItem:
       ConfirmAndDelete(*item);
-      return true;
-    case ActionMenuRightClick:
-    case ActionMenuContext:
-      OnPopupMenu(index);
       return true;
     default:
       break;

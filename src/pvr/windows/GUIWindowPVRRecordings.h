@@ -26,7 +26,7 @@ public:
   bool IsDeletedView() const { return m_deletedView; }
 
 protected:
-  bool OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index, int action) override;
+  bool OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action) override;
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
   bool OnContextButton(int item, int button) override;
   void UpdateButtons() override;

@@ -255,8 +255,7 @@ bool CGUIWindowPVRSearch::OnContextButton(int itemNumber, int button)
   }
 }
 
-bool CGUIWindowPVRSearch::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index,
-                                            int action)
+bool CGUIWindowPVRSearch::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action)
 {
   switch (action)
   {
@@ -267,10 +266,6 @@ bool CGUIWindowPVRSearch::OnViewItemClicked(const std::shared_ptr<CFileItem>& it
         OpenSearchDialog();
       else
         OpenBroadcastInfo(*item);
-      return true;
-    case ActionMouseRightClick:
-    case ActionContextMenu:
-      OnPopupMenu(index);
       return true;
     case ActionRecord:
       ToggleTimerForItem(*item);

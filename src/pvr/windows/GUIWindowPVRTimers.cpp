@@ -29,8 +29,6 @@ constexpr int ControlGroupedToggle = 8;
 constexpr int ControlRuleTitle = 29;
 constexpr const char* AddTimerPath = "pvr://timers/addtimer/";
 
-constexpr int ActionMenuRightClick = 101;
-constexpr int ActionMenuContext = 117;
 constexpr int ActionLeftClick = 100;
 
 enum Button
@@ -145,8 +143,7 @@ bool CGUIWindowPVRTimers::OnAction(const CAction& action)
   return CGUIWindowPVRBase::OnAction(action);
 }
 
-bool CGUIWindowPVRTimers::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int index,
-                                            int action)
+bool CGUIWindowPVRTimers::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action)
 {
   switch (action)
   {
@@ -163,10 +160,6 @@ bool CGUIWindowPVRTimers::OnViewItemClicked(const std::shared_ptr<CFileItem>& it
       return true;
     case ActionDeleteItem:
       DeleteTimerItem(*item);
-      return true;
-    case ActionMenuRightClick:
-    case ActionMenuContext:
-      OnPopupMenu(index);
       return true;
     default:
       break;
