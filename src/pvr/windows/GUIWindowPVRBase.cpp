@@ -3,6 +3,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "audio/dsp/ActiveAEDSP.h"
+#include "core/DateTime.h"
 #include "core/Event.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -13,6 +14,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/ContextMenuManager.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -21,8 +23,10 @@
 #include "pvr/channels/PVRChannelGroup.h"
 #include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/epg/EpgInfoTag.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -36,6 +40,9 @@ namespace
 {
 constexpr unsigned int RedrawLimitMs = 2000;
 constexpr int ControlGroupButton = 28;
+constexpr int ButtonInfo = 48;
+constexpr int ButtonRecord = 77;
+constexpr int ButtonRecordWithSettings = 78;
 constexpr int ButtonFindSimilar = 88;
 constexpr int ButtonMenuHooks = 95;
 constexpr int ButtonAudioDsp = 108;
@@ -119,8 +126,109 @@ bool CGUIWindowPVRBase::AcceptsMessage(const CGUIMessage& message) const
   return manager != nullptr && manager->IsStarted();
 }
 
+void CGUIWindowPVRBase::FollowModels(bool attach, std::initializer_list<Observable*> models)
+{
+  CScopedLock lock(m_groupLock);
+  for (Observable* model : models)
+    if (model != nullptr)
+      model->UnregisterObserver(this);
+  if (!attach)
+    return;
+  for (Observable* model : models)
+    if (model != nullptr)
+      model->RegisterObserver(this);
+}
+
+std::shared_ptr<CFileItem> CGUIWindowPVRBase::ListedItem(int itemNumber) const
+{
+  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+    return nullptr;
+  return m_vecItems->Get(itemNumber);
+}
+
+bool CGUIWindowPVRBase::OnBroadcastButton(const CFileItem& item, int button)
+{
+  switch (button)
+  {
+    case ButtonInfo:
+      OpenBroadcastInfo(item);
+      return true;
+    case ButtonRecord:
+      ScheduleRecording(item, false);
+      return true;
+    case ButtonRecordWithSettings:
+      ScheduleRecording(item, true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CGUIWindowPVRBase::AddRecordButtons(const CFileItem& item, CContextMenuButtons& buttons)
+{
+  if (!item.HasEPGInfoTag())
+    return;
+  CPVRManager* manager = CPVRManager::Existing();
+  const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
+  if (clients != nullptr && clients->SupportsTimers() &&
+      item.GetEPGInfoTag()->EndAsLocalTime() > CDateTime::GetCurrentDateTime())
+  {
+    buttons.Add(ButtonRecord, 264);
+    buttons.Add(ButtonRecordWithSettings, 19061);
+  }
+}
+
+std::shared_ptr<CFileItem> CGUIWindowPVRBase::ClickedViewItem(const CGUIMessage& message,
+                                                              int& index) const
+{
+  index = -1;
+  if (message.GetMessage() != GuiMsgClicked ||
+      message.GetSenderId() != m_viewControl.GetCurrentControl())
+    return nullptr;
+  index = m_viewControl.GetSelectedItem();
+  if (index < 0 || index >= m_vecItems->Size())
+    return nullptr;
+  return m_vecItems->Get(index);
+}
+
+bool CGUIWindowPVRBase::OnRefreshNotice(const CGUIMessage& message,
+                                        std::initializer_list<int> redraws,
+                                        std::initializer_list<int> relists)
+{
+  if (message.GetMessage() != GuiMsgRefreshList)
+    return false;
+  const auto among = [&message](std::initializer_list<int> kinds) {
+    return std::find(kinds.begin(), kinds.end(), message.GetParam1()) != kinds.end();
+  };
+  if (among(redraws))
+  {
+    if (IsActive())
+      SetInvalid();
+    return true;
+  }
+  if (among(relists))
+  {
+    if (IsActive())
+      Refresh(true);
+    return true;
+  }
+  return false;
+}
+
 bool CGUIWindowPVRBase::OnMessage(CGUIMessage& message)
 {
+  int index = -1;
+  if (const auto item = ClickedViewItem(message, index))
+  {
+    const int action = message.GetParam1();
+    if (action == ActionMouseRightClick || action == ActionContextMenu)
+    {
+      OnPopupMenu(index);
+      return true;
+    }
+    if (OnViewItemClicked(item, action))
+      return true;
+  }
   bool handled;
   if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupButton)
     handled = ChooseChannelGroup();

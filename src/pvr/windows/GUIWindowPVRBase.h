@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -89,6 +90,26 @@ protected:
   virtual void SwitchToGroup(const std::shared_ptr<CPVRChannelGroup>& group);
   virtual void StoreSelectedItemPath();
   virtual bool AcceptsMessage(const CGUIMessage& message) const;
+  // Under the group lock: leaves these models and, when `attach`, follows
+  // them again. A null model is passed over.
+  void FollowModels(bool attach, std::initializer_list<Observable*> models);
+  // The listed item at this index; null outside the list.
+  std::shared_ptr<CFileItem> ListedItem(int itemNumber) const;
+  // The context buttons of a listed broadcast: its information and a
+  // recording of it, with or without the timer settings. False for others.
+  bool OnBroadcastButton(const CFileItem& item, int button);
+  // Those two recording buttons, for a broadcast that has not ended while a
+  // back-end takes timers.
+  static void AddRecordButtons(const CFileItem& item, CContextMenuButtons& buttons);
+  // A click (action) on the view's control with this item selected, ahead
+  // of the media window and after a menu click opened the item's menu; true
+  // when the window acted on it.
+  virtual bool OnViewItemClicked(const std::shared_ptr<CFileItem>&, int) { return false; }
+  // A refresh notice: a change of kind `redraws` redraws the listed items,
+  // one of kind `relists` lists them again (only while the window is active).
+  // False for a notice of neither kind.
+  bool OnRefreshNotice(const CGUIMessage& message, std::initializer_list<int> redraws,
+                       std::initializer_list<int> relists);
 
   const bool m_isRadio;
   mutable CCriticalSection m_groupLock;
@@ -97,6 +118,9 @@ protected:
 private:
   // False when the user gave up waiting for the manager.
   bool WaitForManager();
+  // The selected item a click on the view's control is for, and its index;
+  // null for another message or sender, or with nothing selected.
+  std::shared_ptr<CFileItem> ClickedViewItem(const CGUIMessage& message, int& index) const;
   // GUI thread: keeps the selection where Notify may read it.
   void CacheSelectedPath();
 

@@ -78,6 +78,11 @@ std::shared_ptr<CPVRChannelGroupsContainer> Groups()
   CPVRManager* manager = CPVRManager::Existing();
   return manager != nullptr ? manager->ChannelGroupsRef() : nullptr;
 }
+std::shared_ptr<CPVRTimers> Timers()
+{
+  CPVRManager* manager = CPVRManager::Existing();
+  return manager != nullptr ? manager->TimersRef() : nullptr;
+}
 } // namespace
 
 CGUIWindowPVRChannels::CGUIWindowPVRChannels(bool radio)
@@ -86,28 +91,18 @@ CGUIWindowPVRChannels::CGUIWindowPVRChannels(bool radio)
 
 CGUIWindowPVRChannels::~CGUIWindowPVRChannels()
 {
-  DetachObservers();
+  Follow(false);
 }
 
 void CGUIWindowPVRChannels::AttachObservers()
 {
-  CScopedLock lock(m_groupLock);
-  DetachObservers();
-  EPG::CEpgContainer::GetInstance().RegisterObserver(this);
-  if (const auto timers = CPVRManager::Existing() != nullptr ? CPVRManager::Existing()->TimersRef()
-                                                             : nullptr)
-    timers->RegisterObserver(this);
-  CGUIInfoManager::GetInstance().RegisterObserver(this);
+  Follow(true);
 }
 
-void CGUIWindowPVRChannels::DetachObservers()
+void CGUIWindowPVRChannels::Follow(bool attach)
 {
-  CScopedLock lock(m_groupLock);
-  EPG::CEpgContainer::GetInstance().UnregisterObserver(this);
-  if (const auto timers = CPVRManager::Existing() != nullptr ? CPVRManager::Existing()->TimersRef()
-                                                             : nullptr)
-    timers->UnregisterObserver(this);
-  CGUIInfoManager::GetInstance().UnregisterObserver(this);
+  FollowModels(attach, {&EPG::CEpgContainer::GetInstance(), Timers().get(),
+                        &CGUIInfoManager::GetInstance()});
 }
 
 std::string CGUIWindowPVRChannels::ListingPath() const
@@ -127,85 +122,51 @@ bool CGUIWindowPVRChannels::OnAction(const CAction& action)
   return CGUIWindowPVRBase::OnAction(action);
 }
 
+bool CGUIWindowPVRChannels::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action)
+{
+  switch (action)
+  {
+    case ActionSelectItem:
+    case ActionPlay:
+    case ActionMouseLeftClick:
+      PlayChannelItem(*item);
+      return true;
+    case ActionShowInfo:
+      OpenBroadcastInfo(*item);
+      return true;
+    case ActionDeleteItem:
+      HideChannelItem(*item);
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
 bool CGUIWindowPVRChannels::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  switch (message.GetMessage())
+  if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlHidden)
   {
-    case GuiMsgClicked:
+    const auto* control = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlHidden));
+    if (control != nullptr)
     {
-      if (message.GetSenderId() == m_viewControl.GetCurrentControl())
-      {
-        const int index = m_viewControl.GetSelectedItem();
-        if (index >= 0 && index < m_vecItems->Size())
-        {
-          const auto item = m_vecItems->Get(index);
-          switch (message.GetParam1())
-          {
-            case ActionSelectItem:
-            case ActionPlay:
-            case ActionMouseLeftClick:
-              PlayChannelItem(*item);
-              return true;
-            case ActionShowInfo:
-              OpenBroadcastInfo(*item);
-              return true;
-            case ActionDeleteItem:
-              HideChannelItem(*item);
-              return true;
-            case ActionMouseRightClick:
-            case ActionContextMenu:
-              OnPopupMenu(index);
-              return true;
-            default:
-              break;
-          }
-        }
-      }
-      else if (message.GetSenderId() == ControlHidden)
-      {
-        const auto* control = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlHidden));
-        if (control != nullptr)
-        {
-          m_showingHidden = control->IsSelected();
-          Update(ListingPath(), true);
-        }
-        return true;
-      }
-      else if (message.GetSenderId() == ControlFilter)
-      {
-        std::string filter = GetProperty("filter").asString();
-        CKeyboardDialogs::ShowAndGetFilterText(filter, false);
-        SetProperty("filter", filter);
-        ApplyTextFilter(filter);
-        return true;
-      }
-      break;
+      m_showingHidden = control->IsSelected();
+      Update(ListingPath(), true);
     }
-    case GuiMsgRefreshList:
-      switch (message.GetParam1())
-      {
-        case 1:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 8:
-          if (IsActive())
-            SetInvalid();
-          return true;
-        case 7:
-          if (IsActive())
-            Refresh(true);
-          return true;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;
+    return true;
   }
+  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlFilter)
+  {
+    std::string filter = GetProperty("filter").asString();
+    CKeyboardDialogs::ShowAndGetFilterText(filter, false);
+    SetProperty("filter", filter);
+    ApplyTextFilter(filter);
+    return true;
+  }
+  else if (OnRefreshNotice(message, {1, 3, 4, 5, 6, 8}, {7}))
+    return true;
   return CGUIWindowPVRBase::OnMessage(message);
 }
 
@@ -226,61 +187,48 @@ void CGUIWindowPVRChannels::OnPrepareFileItems(CFileItemList& items)
 
 void CGUIWindowPVRChannels::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
-  const auto add = [&buttons](int id, int label) {
-    for (const auto& button : buttons)
-      if (button.first == static_cast<unsigned int>(id))
-        return;
-    buttons.Add(id, label);
-  };
   if (item->HasPVRChannelInfoTag())
   {
     const auto& channel = item->GetPVRChannelInfoTag();
     if (BroadcastNow(*item) != nullptr)
     {
-      add(ButtonInfo, 19047);
-      add(ButtonFindSimilar, 19003);
+      buttons.Add(ButtonInfo, 19047);
+      buttons.Add(ButtonFindSimilar, 19003);
     }
     CPVRManager* manager = CPVRManager::Existing();
     const auto timers = manager != nullptr ? manager->TimersRef() : nullptr;
     const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
     if (timers != nullptr && timers->IsRecordingOnChannel(*channel))
-      add(ButtonStopRecording, 19059);
+      buttons.Add(ButtonStopRecording, 19059);
     else if (clients != nullptr && clients->SupportsTimers(channel->ClientID()))
-      add(ButtonRecord, 264);
+      buttons.Add(ButtonRecord, 264);
     auto* dsp = ActiveAE::CActiveAEDSP::Created();
     if (dsp != nullptr && dsp->IsProcessing())
-      add(ButtonAudioDsp, 15047);
+      buttons.Add(ButtonAudioDsp, 15047);
   }
   CGUIWindowPVRBase::GetContextButtons(itemNumber, buttons);
-  add(ButtonManage, 16106);
+  buttons.Add(ButtonManage, 16106);
   CContextMenuManager::Get().AddVisibleItems(item, buttons);
 }
 
 bool CGUIWindowPVRChannels::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
+  if (OnBroadcastButton(*item, button))
+    return true;
   switch (button)
   {
     case ButtonManage:
       if (ShowManageMenu(*item))
         return true;
       break;
-    case ButtonInfo:
-      OpenBroadcastInfo(*item);
-      return true;
     case ButtonAddTimer:
       return ShowNotSupported();
-    case ButtonRecord:
-      ScheduleRecording(*item, false);
-      return true;
-    case ButtonRecordWithSettings:
-      ScheduleRecording(*item, true);
-      return true;
     case ButtonStopRecording:
       CancelTimer(*item, true);
       return true;

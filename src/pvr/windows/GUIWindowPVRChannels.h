@@ -19,6 +19,7 @@ public:
   bool IsShowingHidden() const { return m_showingHidden; }
 
 protected:
+  bool OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action) override;
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
   bool OnContextButton(int item, int button) override;
   void UpdateButtons() override;
@@ -27,7 +28,8 @@ protected:
   std::string ListingPath() const override;
 
 private:
-  void DetachObservers();
+  // Follows its models, or leaves them.
+  void Follow(bool attach);
   bool ShowManageMenu(const CFileItem& item);
   bool ConfirmAndRefreshEpg(const CFileItem& item);
   void OpenGroupManager();

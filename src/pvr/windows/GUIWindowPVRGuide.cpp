@@ -12,7 +12,6 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "pvr/PVRManager.h"
-#include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroup.h"
 #include "pvr/epg/Epg.h"
@@ -36,8 +35,6 @@ enum Button
   ButtonSwitch = 40,
   ButtonInfo = 48,
   ButtonFindSimilar = 88,
-  ButtonRecord = 77,
-  ButtonRecordWithSettings = 78,
   ButtonStart = 85,
   ButtonEnd = 86,
   ButtonNow = 87,
@@ -263,23 +260,13 @@ bool CGUIWindowPVRGuide::OnMessage(CGUIMessage& message)
 
 void CGUIWindowPVRGuide::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
   buttons.Add(ButtonSwitch, 19000);
   buttons.Add(ButtonInfo, 19047);
   buttons.Add(ButtonFindSimilar, 19003);
-  if (item->HasEPGInfoTag())
-  {
-    CPVRManager* manager = CPVRManager::Existing();
-    const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
-    const CDateTime end = item->GetEPGInfoTag()->EndAsLocalTime();
-    if (clients != nullptr && clients->SupportsTimers() && end > CDateTime::GetCurrentDateTime())
-    {
-      buttons.Add(ButtonRecord, 264);
-      buttons.Add(ButtonRecordWithSettings, 19061);
-    }
-  }
+  AddRecordButtons(*item, buttons);
   if (m_viewControl.GetCurrentControl() == ControlTimeline)
   {
     buttons.Add(ButtonStart, 19063);
@@ -292,22 +279,15 @@ void CGUIWindowPVRGuide::GetContextButtons(int itemNumber, CContextMenuButtons& 
 
 bool CGUIWindowPVRGuide::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
+  if (OnBroadcastButton(*item, button))
+    return true;
   switch (button)
   {
     case ButtonSwitch:
       PlayBroadcast(*item, false);
-      return true;
-    case ButtonInfo:
-      OpenBroadcastInfo(*item);
-      return true;
-    case ButtonRecord:
-      ScheduleRecording(*item, false);
-      return true;
-    case ButtonRecordWithSettings:
-      ScheduleRecording(*item, true);
       return true;
     case ButtonStart:
       return GridGoToStart();

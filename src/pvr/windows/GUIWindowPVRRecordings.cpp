@@ -36,8 +36,6 @@ constexpr const char* DeletedRoot = "pvr://recordings/deleted/";
 
 constexpr int ActionPlay = 68;
 constexpr int ActionLeftClick = 100;
-constexpr int ActionMenuRightClick = 101;
-constexpr int ActionMenuContext = 117;
 
 enum Button
 {
@@ -62,6 +60,12 @@ std::shared_ptr<CPVRRecordings> Recordings()
 {
   CPVRManager* manager = CPVRManager::Existing();
   return manager != nullptr ? manager->RecordingsRef() : nullptr;
+}
+
+std::shared_ptr<CPVRTimers> Timers()
+{
+  CPVRManager* manager = CPVRManager::Existing();
+  return manager != nullptr ? manager->TimersRef() : nullptr;
 }
 
 void QueueUpdate()
@@ -93,32 +97,19 @@ CGUIWindowPVRRecordings::CGUIWindowPVRRecordings(bool radio)
 
 CGUIWindowPVRRecordings::~CGUIWindowPVRRecordings()
 {
-  DetachObservers();
+  Follow(false);
   if (m_artLoader.IsLoading())
     m_artLoader.StopThread();
 }
 
 void CGUIWindowPVRRecordings::AttachObservers()
 {
-  CScopedLock lock(m_groupLock);
-  DetachObservers();
-  if (const auto recordings = Recordings())
-    recordings->RegisterObserver(this);
-  CPVRManager* manager = CPVRManager::Existing();
-  if (const auto timers = manager != nullptr ? manager->TimersRef() : nullptr)
-    timers->RegisterObserver(this);
-  CGUIInfoManager::GetInstance().RegisterObserver(this);
+  Follow(true);
 }
 
-void CGUIWindowPVRRecordings::DetachObservers()
+void CGUIWindowPVRRecordings::Follow(bool attach)
 {
-  CScopedLock lock(m_groupLock);
-  if (const auto recordings = Recordings())
-    recordings->UnregisterObserver(this);
-  CPVRManager* manager = CPVRManager::Existing();
-  if (const auto timers = manager != nullptr ? manager->TimersRef() : nullptr)
-    timers->UnregisterObserver(this);
-  CGUIInfoManager::GetInstance().UnregisterObserver(this);
+  FollowModels(attach, {Recordings().get(), Timers().get(), &CGUIInfoManager::GetInstance()});
 }
 
 void CGUIWindowPVRRecordings::OnWindowLoaded()
@@ -150,141 +141,97 @@ bool CGUIWindowPVRRecordings::OnAction(const CAction& action)
   return CGUIWindowPVRBase::OnAction(action);
 }
 
+bool CGUIWindowPVRRecordings::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action)
+{
+  switch (action)
+  {
+    case ActionSelectItem:
+    case ActionPlay:
+    case ActionLeftClick:
+      if (PlayItem(*item, false, true))
+        return true;
+      break;
+    case ActionShowInfo:
+      OpenRecordingInfo(*item);
+      return true;
+    case ActionDeleteItem:
+      ConfirmAndDelete(*item);
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
 bool CGUIWindowPVRRecordings::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  switch (message.GetMessage())
+  if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupItems)
   {
-    case GuiMsgClicked:
-      if (message.GetSenderId() == m_viewControl.GetCurrentControl())
-      {
-        const int index = m_viewControl.GetSelectedItem();
-        if (index < 0 || index >= m_vecItems->Size())
-          break;
-        const auto item = m_vecItems->Get(index);
-        switch (message.GetParam1())
-        {
-          case ActionSelectItem:
-          case ActionPlay:
-          case ActionLeftClick:
-            if (PlayItem(*item, false, true))
-              return true;
-            break;
-          case ActionShowInfo:
-            OpenRecordingInfo(*item);
-            return true;
-          case ActionDeleteItem:
-            ConfirmAndDelete(*item);
-            return true;
-          case ActionMenuRightClick:
-          case ActionMenuContext:
-            OnPopupMenu(index);
-            return true;
-          default:
-            break;
-        }
-      }
-      else if (message.GetSenderId() == ControlGroupItems)
-      {
-        const auto* toggle = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlGroupItems));
-        if (const auto recordings = Recordings(); recordings != nullptr && toggle != nullptr)
-          recordings->SetFolderGrouping(toggle->IsSelected());
-        Refresh(true);
-      }
-      else if (message.GetSenderId() == ControlDeletedView)
-      {
-        if (const auto* toggle = dynamic_cast<const CGUIButtonControl*>(
-                GetControl(ControlDeletedView)))
-        {
-          m_deletedView = toggle->IsSelected();
-          Update(ListingPath(), true);
-        }
-        return true;
-      }
-      break;
-    case GuiMsgRefreshList:
-      switch (message.GetParam1())
-      {
-        case 1:
-        case 3:
-        case 4:
-        case 5:
-        case 8:
-          if (IsActive())
-            SetInvalid();
-          return true;
-        case 9:
-        case 10:
-          if (IsActive())
-            Refresh(true);
-          return true;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;
+    const auto* toggle = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlGroupItems));
+    if (const auto recordings = Recordings(); recordings != nullptr && toggle != nullptr)
+      recordings->SetFolderGrouping(toggle->IsSelected());
+    Refresh(true);
   }
+  else if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlDeletedView)
+  {
+    if (const auto* toggle = dynamic_cast<const CGUIButtonControl*>(GetControl(ControlDeletedView)))
+    {
+      m_deletedView = toggle->IsSelected();
+      Update(ListingPath(), true);
+    }
+    return true;
+  }
+  else if (OnRefreshNotice(message, {1, 3, 4, 5, 8}, {9, 10}))
+    return true;
   return CGUIWindowPVRBase::OnMessage(message);
 }
 
 void CGUIWindowPVRRecordings::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
-  const auto add = [&buttons](unsigned int id, int label) {
-    for (const auto& button : buttons)
-      if (button.first == id)
-        return;
-    buttons.Add(id, label);
-  };
   const auto recording = item->HasPVRRecordingInfoTag() ? item->GetPVRRecordingInfoTag() : nullptr;
   const bool deleted = recording != nullptr && recording->IsDeleted();
   if (recording != nullptr)
   {
-    add(ButtonInfo, 19053);
+    buttons.Add(ButtonInfo, 19053);
     if (deleted)
     {
-      add(ButtonUndelete, 19290);
-      add(ButtonDelete, 19291);
+      buttons.Add(ButtonUndelete, 19290);
+      buttons.Add(ButtonDelete, 19291);
       if (ListedCount(*m_vecItems) >= 2)
-        add(ButtonEmptyTrash, 19292);
+        buttons.Add(ButtonEmptyTrash, 19292);
     }
     else
     {
-      add(ButtonFindSimilar, 19003);
-      add(ButtonPlayFromStart, 12021);
+      buttons.Add(ButtonFindSimilar, 19003);
+      buttons.Add(ButtonPlayFromStart, 12021);
       const std::string resume = ResumeLabel(*item);
       if (!resume.empty())
-      {
-        bool known = false;
-        for (const auto& button : buttons)
-          known = known || button.first == ButtonResume;
-        if (!known)
-          buttons.Add(ButtonResume, resume);
-      }
+        buttons.Add(ButtonResume, resume);
     }
   }
   if (!deleted && item->m_bIsFolder)
   {
-    add(ButtonMarkUnwatched, 16104);
-    add(ButtonMarkWatched, 16103);
+    buttons.Add(ButtonMarkUnwatched, 16104);
+    buttons.Add(ButtonMarkWatched, 16103);
   }
   if (recording != nullptr && !deleted)
   {
     if (recording->m_playCount > 0)
-      add(ButtonMarkUnwatched, 16104);
+      buttons.Add(ButtonMarkUnwatched, 16104);
     else
-      add(ButtonMarkWatched, 16103);
-    add(ButtonRename, 118);
+      buttons.Add(ButtonMarkWatched, 16103);
+    buttons.Add(ButtonRename, 118);
   }
   if (!deleted)
-    add(ButtonDelete, 117);
+    buttons.Add(ButtonDelete, 117);
   auto* dsp = ActiveAE::CActiveAEDSP::Created();
   if (dsp != nullptr && dsp->IsProcessing())
-    add(ButtonAudioDsp, 15047);
+    buttons.Add(ButtonAudioDsp, 15047);
   if (recording != nullptr)
   {
     CPVRManager* manager = CPVRManager::Existing();
@@ -292,7 +239,7 @@ void CGUIWindowPVRRecordings::GetContextButtons(int itemNumber, CContextMenuButt
     if (clients != nullptr &&
         clients->OffersMenuHooks(recording->ClientId(),
                                  deleted ? MenuHookDeletedRecording : MenuHookRecording))
-      add(ButtonMenuHooks, 19195);
+      buttons.Add(ButtonMenuHooks, 19195);
   }
   if (!deleted)
     CGUIWindowPVRBase::GetContextButtons(itemNumber, buttons);
@@ -301,9 +248,9 @@ void CGUIWindowPVRRecordings::GetContextButtons(int itemNumber, CContextMenuButt
 
 bool CGUIWindowPVRRecordings::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
   if (button == ButtonPlayFromStart || button == ButtonResume)
   {
     item->m_startOffset = button == ButtonPlayFromStart ? 0 : -1;

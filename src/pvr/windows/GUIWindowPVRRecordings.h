@@ -26,6 +26,7 @@ public:
   bool IsDeletedView() const { return m_deletedView; }
 
 protected:
+  bool OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action) override;
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
   bool OnContextButton(int item, int button) override;
   void UpdateButtons() override;
@@ -40,7 +41,8 @@ protected:
   bool SetItemWatched(const std::shared_ptr<CFileItem>& item, int button);
 
 private:
-  void DetachObservers();
+  // Follows its models, or leaves them.
+  void Follow(bool attach);
   bool AtRoot() const;
   // Drops the item from the shown list; the collection's update follows.
   void RemoveShown(const CFileItem& item);

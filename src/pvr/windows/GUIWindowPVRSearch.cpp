@@ -15,7 +15,6 @@
 #include "items/FileItem.h"
 #include "paths/PathUtils.h"
 #include "pvr/PVRManager.h"
-#include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
@@ -34,8 +33,6 @@ namespace
 constexpr int ButtonClear = 38;
 constexpr int ButtonPlayRecording = 40;
 constexpr int ButtonInfo = 48;
-constexpr int ButtonRecord = 77;
-constexpr int ButtonRecordWithSettings = 78;
 constexpr int ButtonStopRecording = 79;
 constexpr int ButtonDeleteTimer = 80;
 constexpr int ButtonFindSimilar = 88;
@@ -202,9 +199,9 @@ void CGUIWindowPVRSearch::OnPrepareFileItems(CFileItemList& items)
 
 void CGUIWindowPVRSearch::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
   buttons.Add(ButtonClear, 19232);
   if (item->HasEPGInfoTag())
   {
@@ -212,8 +209,6 @@ void CGUIWindowPVRSearch::GetContextButtons(int itemNumber, CContextMenuButtons&
     buttons.Add(ButtonInfo, 19047);
     const auto timerItem = TimerItemOf(*item);
     const auto timer = timerItem != nullptr ? timerItem->GetPVRTimerInfoTag() : nullptr;
-    CPVRManager* manager = CPVRManager::Existing();
-    const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
     if (timer != nullptr)
     {
       const auto type = timer->Type();
@@ -222,12 +217,8 @@ void CGUIWindowPVRSearch::GetContextButtons(int itemNumber, CContextMenuButtons&
       else if (type != nullptr && !type->HasAttribute(ReadOnlyType))
         buttons.Add(ButtonDeleteTimer, 19060);
     }
-    else if (clients != nullptr && clients->SupportsTimers() &&
-             broadcast->EndAsLocalTime() > CDateTime::GetCurrentDateTime())
-    {
-      buttons.Add(ButtonRecord, 264);
-      buttons.Add(ButtonRecordWithSettings, 19061);
-    }
+    else
+      AddRecordButtons(*item, buttons);
     if (RecordingOfBroadcast(broadcast) != nullptr)
       buttons.Add(ButtonPlayRecording, 19687);
   }
@@ -237,9 +228,11 @@ void CGUIWindowPVRSearch::GetContextButtons(int itemNumber, CContextMenuButtons&
 
 bool CGUIWindowPVRSearch::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
+  if (OnBroadcastButton(*item, button))
+    return true;
   switch (button)
   {
     case ButtonClear:
@@ -250,15 +243,6 @@ bool CGUIWindowPVRSearch::OnContextButton(int itemNumber, int button)
       return true;
     case ButtonPlayRecording:
       PlayBroadcast(*item, true);
-      return true;
-    case ButtonInfo:
-      OpenBroadcastInfo(*item);
-      return true;
-    case ButtonRecord:
-      ScheduleRecording(*item, false);
-      return true;
-    case ButtonRecordWithSettings:
-      ScheduleRecording(*item, true);
       return true;
     case ButtonStopRecording:
       CancelTimer(*item, true);
@@ -271,39 +255,31 @@ bool CGUIWindowPVRSearch::OnContextButton(int itemNumber, int button)
   }
 }
 
+bool CGUIWindowPVRSearch::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action)
+{
+  switch (action)
+  {
+    case ActionSelectItem:
+    case ActionShowInfo:
+    case ActionMouseLeftClick:
+      if (PathUtils::PathEquals(item->GetPath(), SearchItemPath))
+        OpenSearchDialog();
+      else
+        OpenBroadcastInfo(*item);
+      return true;
+    case ActionRecord:
+      ToggleTimerForItem(*item);
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
 bool CGUIWindowPVRSearch::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  if (message.GetMessage() == GuiMsgClicked &&
-      message.GetSenderId() == m_viewControl.GetCurrentControl())
-  {
-    const int index = m_viewControl.GetSelectedItem();
-    if (index >= 0 && index < m_vecItems->Size())
-    {
-      const auto item = m_vecItems->Get(index);
-      switch (message.GetParam1())
-      {
-        case ActionSelectItem:
-        case ActionShowInfo:
-        case ActionMouseLeftClick:
-          if (PathUtils::PathEquals(item->GetPath(), SearchItemPath))
-            OpenSearchDialog();
-          else
-            OpenBroadcastInfo(*item);
-          return true;
-        case ActionMouseRightClick:
-        case ActionContextMenu:
-          OnPopupMenu(index);
-          return true;
-        case ActionRecord:
-          ToggleTimerForItem(*item);
-          return true;
-        default:
-          break;
-      }
-    }
-  }
   return CGUIWindowPVRBase::OnMessage(message);
 }
 

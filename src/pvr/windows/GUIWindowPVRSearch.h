@@ -28,6 +28,7 @@ public:
   static constexpr const char* SearchItemPath = "pvr://guide/searchresults/search/";
 
 protected:
+  bool OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action) override;
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
   bool OnContextButton(int item, int button) override;
   void OnPrepareFileItems(CFileItemList& items) override;

@@ -29,8 +29,6 @@ constexpr int ControlGroupedToggle = 8;
 constexpr int ControlRuleTitle = 29;
 constexpr const char* AddTimerPath = "pvr://timers/addtimer/";
 
-constexpr int ActionMenuRightClick = 101;
-constexpr int ActionMenuContext = 117;
 constexpr int ActionLeftClick = 100;
 
 enum Button
@@ -82,24 +80,17 @@ CGUIWindowPVRTimers::CGUIWindowPVRTimers(bool radio)
 
 CGUIWindowPVRTimers::~CGUIWindowPVRTimers()
 {
-  DetachObservers();
+  Follow(false);
 }
 
 void CGUIWindowPVRTimers::AttachObservers()
 {
-  CScopedLock lock(m_groupLock);
-  DetachObservers();
-  if (const auto timers = Timers())
-    timers->RegisterObserver(this);
-  CGUIInfoManager::GetInstance().RegisterObserver(this);
+  Follow(true);
 }
 
-void CGUIWindowPVRTimers::DetachObservers()
+void CGUIWindowPVRTimers::Follow(bool attach)
 {
-  CScopedLock lock(m_groupLock);
-  if (const auto timers = Timers())
-    timers->UnregisterObserver(this);
-  CGUIInfoManager::GetInstance().UnregisterObserver(this);
+  FollowModels(attach, {Timers().get(), &CGUIInfoManager::GetInstance()});
 }
 
 std::string CGUIWindowPVRTimers::ListingPath() const
@@ -152,82 +143,52 @@ bool CGUIWindowPVRTimers::OnAction(const CAction& action)
   return CGUIWindowPVRBase::OnAction(action);
 }
 
+bool CGUIWindowPVRTimers::OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action)
+{
+  switch (action)
+  {
+    case ActionSelectItem:
+    case ActionShowInfo:
+    case ActionLeftClick:
+      if (item->m_bIsFolder && action != ActionShowInfo)
+      {
+        m_ruleItem = item;
+        return false;
+      }
+      m_ruleItem.reset();
+      ShowTimerItem(*item);
+      return true;
+    case ActionDeleteItem:
+      DeleteTimerItem(*item);
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
 bool CGUIWindowPVRTimers::OnMessage(CGUIMessage& message)
 {
   if (!AcceptsMessage(message))
     return false;
-  switch (message.GetMessage())
+  if (message.GetMessage() == GuiMsgClicked && message.GetSenderId() == ControlGroupedToggle)
   {
-    case GuiMsgClicked:
-      if (message.GetSenderId() == m_viewControl.GetCurrentControl())
-      {
-        const int index = m_viewControl.GetSelectedItem();
-        if (index < 0 || index >= m_vecItems->Size())
-          break;
-        const auto item = m_vecItems->Get(index);
-        switch (message.GetParam1())
-        {
-          case ActionSelectItem:
-          case ActionShowInfo:
-          case ActionLeftClick:
-            if (item->m_bIsFolder && message.GetParam1() != ActionShowInfo)
-            {
-              m_ruleItem = item;
-              return CGUIWindowPVRBase::OnMessage(message);
-            }
-            m_ruleItem.reset();
-            ShowTimerItem(*item);
-            return true;
-          case ActionDeleteItem:
-            DeleteTimerItem(*item);
-            return true;
-          case ActionMenuRightClick:
-          case ActionMenuContext:
-            OnPopupMenu(index);
-            return true;
-          default:
-            break;
-        }
-      }
-      else if (message.GetSenderId() == ControlGroupedToggle)
-      {
-        CSettings& settings = CSettings::Get();
-        settings.ToggleBool(CSettings::SETTING_PVRTIMERS_TIMERTYPEFILTER);
-        settings.Save();
-        Update(ListingPath(), true);
-        return true;
-      }
-      break;
-    case GuiMsgRefreshList:
-      switch (message.GetParam1())
-      {
-        case 1:
-        case 3:
-        case 4:
-        case 5:
-        case 8:
-          if (IsActive())
-            SetInvalid();
-          return true;
-        case 9:
-          if (IsActive())
-            Refresh(true);
-          return true;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;
+    CSettings& settings = CSettings::Get();
+    settings.ToggleBool(CSettings::SETTING_PVRTIMERS_TIMERTYPEFILTER);
+    settings.Save();
+    Update(ListingPath(), true);
+    return true;
   }
+  else if (OnRefreshNotice(message, {1, 3, 4, 5, 8}, {9}))
+    return true;
   return CGUIWindowPVRBase::OnMessage(message);
 }
 
 void CGUIWindowPVRTimers::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return;
-  const auto item = m_vecItems->Get(itemNumber);
   if (!IsAddTimerItem(*item) && item->HasPVRTimerInfoTag())
   {
     const auto& timer = item->GetPVRTimerInfoTag();
@@ -259,9 +220,9 @@ void CGUIWindowPVRTimers::GetContextButtons(int itemNumber, CContextMenuButtons&
 
 bool CGUIWindowPVRTimers::OnContextButton(int itemNumber, int button)
 {
-  if (itemNumber < 0 || itemNumber >= m_vecItems->Size())
+  const auto item = ListedItem(itemNumber);
+  if (item == nullptr)
     return false;
-  const auto item = m_vecItems->Get(itemNumber);
   switch (button)
   {
     case ButtonToggleActive:

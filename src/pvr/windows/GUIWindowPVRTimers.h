@@ -21,6 +21,7 @@ public:
   void AttachObservers() override;
 
 protected:
+  bool OnViewItemClicked(const std::shared_ptr<CFileItem>& item, int action) override;
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
   bool OnContextButton(int item, int button) override;
   void UpdateButtons() override;
@@ -36,7 +37,8 @@ protected:
   bool NewTimer();
 
 private:
-  void DetachObservers();
+  // Follows its models, or leaves them.
+  void Follow(bool attach);
   // Inside a rule folder: a timers path that is not a root.
   bool InRuleFolder() const;
 
