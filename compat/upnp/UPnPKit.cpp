@@ -1406,8 +1406,8 @@ void PLT_UPnP::StopDevice(PLT_DeviceHost& device)
     for (const std::string& path : device.m_HttpPaths)
       soup_server_remove_handler(gupnp_context_get_server(device.m_Hosted->context), path.c_str());
   }
-  // Unavailable sends the byebye announcements before the objects go.
-  gupnp_root_device_set_available(device.m_Hosted->root, FALSE);
+  // Left available: disposed so, GSSDP sends every byebye at once, where
+  // after set_available(FALSE) it drops all but the first still queued.
   g_object_unref(device.m_Hosted->root);
   g_object_unref(device.m_Hosted->context);
   std::error_code ignored;
