@@ -63,53 +63,17 @@ std::string LocalClock(std::time_t time)
   return text;
 }
 
-class PVRTimersOnDisplayTest : public PlaybackOnDisplayTest
+class PVRTimersOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    SetUpFileTv({"sqlite3", "ffmpeg"});
     if (IsSkipped() || HasFatalFailure())
       return;
-    for (const char* tool : {"sqlite3", "ffmpeg"})
-      if (!testsupport::HaveTool(tool))
-        GTEST_SKIP() << tool << " is not installed";
-    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
-      GTEST_SKIP() << "the build has not assembled File TV";
     fs::create_directories(Shots);
   }
 
-  std::string Label(const std::string& info)
-  {
-    return apptest::InfoLabels(m_port, {info}, m_root.Path("requests.json"))[0];
-  }
-  bool LabelIs(const std::string& info, const std::string& value,
-               std::chrono::milliseconds limit = 20s)
-  {
-    return testsupport::Eventually([&] { return Label(info) == value; }, limit);
-  }
-  bool Bool(const std::string& condition)
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
-         condition + "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
-  }
-  // Presses the key until the control has the focus; false after ten presses.
-  bool MoveTo(int control, const std::string& key = "Down")
-  {
-    const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
-    for (int i = 0; i < 10; ++i)
-    {
-      if (Bool(focused))
-        return true;
-      Key(key);
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
-  }
   // Opens the focused row's list and picks the entry that many rows down.
   void Pick(int down, size_t opened)
   {
@@ -151,8 +115,6 @@ protected:
                            "<keymap><global><keyboard><f5>ActivateWindow(" + window +
                                ")</f5></keyboard></global></keymap>");
   }
-
-  int m_port = 0;
 };
 
 TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
