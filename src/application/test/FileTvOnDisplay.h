@@ -8,6 +8,7 @@
 #include "application/test/PlaybackOnDisplay.h"
 
 #include <cstdint>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -61,6 +62,16 @@ inline void EnableFileTv(const fs::path& installAddons, const fs::path& userData
   fs::create_directories(userData / "addon_data/pvr.pemtar.filetv");
   testsupport::WriteFile(userData / "addon_data/pvr.pemtar.filetv/settings.xml",
                          "<settings><setting id=\"source\" value=\"" + source + "\"/></settings>");
+}
+
+// XMLTV's time form, in UTC.
+inline std::string XmltvTime(std::time_t utc)
+{
+  char text[32];
+  std::tm parts{};
+  gmtime_r(&utc, &parts);
+  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &parts);
+  return text;
 }
 
 // The back-end's id of a lineup channel id (FNV-1a, 31 bits, never 0).

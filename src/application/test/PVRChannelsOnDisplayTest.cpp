@@ -31,15 +31,6 @@ bool Bars(const CScreen& screen)
          blue[1] < 70;
 }
 
-std::string XmltvTime(std::time_t utc)
-{
-  char text[32];
-  std::tm parts{};
-  gmtime_r(&utc, &parts);
-  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &parts);
-  return text;
-}
-
 class PVRChannelsOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:

@@ -22,15 +22,6 @@ namespace
 
 const fs::path Shots = "/tmp/shots-pvrsearch";
 
-std::string XmltvTime(std::time_t utc)
-{
-  char text[32];
-  std::tm parts{};
-  gmtime_r(&utc, &parts);
-  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &parts);
-  return text;
-}
-
 // "H:mm" in local time, as the program's default region writes it.
 std::string LocalTime(std::time_t utc)
 {
