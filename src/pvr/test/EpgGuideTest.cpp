@@ -89,10 +89,7 @@ protected:
 
   void TearDown() override
   {
-    PVR::CPVRManager::GetInstance().Stop();
-    EPG::CEpgContainer::GetInstance().Stop();
-    EPG::CEpgContainer::GetInstance().Clear(false);
-    CAdvancedSettings::GetInstance().epgUpdateCheckInterval = 300;
+    StopManagerAndGuide();
     PVRFileTvTest::TearDown();
   }
 

@@ -5,7 +5,10 @@
 
 #include "addons/AddonMgr.h"
 #include "database/DatabaseManager.h"
+#include "pvr/PVRManager.h"
+#include "pvr/epg/EpgContainer.h"
 #include "pvr/test/PVRClientFixture.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
 #include <filesystem>
@@ -43,6 +46,16 @@ protected:
         << "<settings><setting id=\"source\" value=\"" << source.string() << "\"/></settings>";
     CDatabaseManager::GetInstance().Initialize(false);
     ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+  }
+
+  // The manager and the guide stopped, the guide emptied and its check
+  // interval back at the default.
+  static void StopManagerAndGuide()
+  {
+    PVR::CPVRManager::GetInstance().Stop();
+    EPG::CEpgContainer::GetInstance().Stop();
+    EPG::CEpgContainer::GetInstance().Clear(false);
+    CAdvancedSettings::GetInstance().epgUpdateCheckInterval = 300;
   }
 
   // After a derived TearDown has stopped what it ran.
