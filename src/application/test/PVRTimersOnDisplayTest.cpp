@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <sstream>
 
 using namespace playbacktest;
@@ -74,6 +75,17 @@ protected:
     fs::create_directories(Shots);
   }
 
+  // The program up with live TV's main loop, its window and JSON-RPC.
+  void Launch(std::optional<CRunning>& program)
+  {
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+        << Log();
+    ASSERT_TRUE(FindWindow());
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  }
+
   // Opens the focused row's list and picks the entry that many rows down.
   void Pick(int down, size_t opened)
   {
@@ -131,12 +143,8 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
                    "<country>USA</country>");
   testsupport::WriteFile(UserData() / "guisettings.xml", settings);
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-      << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
 
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRTimers.xml) ------", 1, 30s)) << Log();
@@ -215,7 +223,7 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
   EXPECT_EQ(before, ReadFile(file));
 
   Key("ctrl+q");
-  ASSERT_EQ(0, program.Wait(90s)) << Log();
+  ASSERT_EQ(0, program->Wait(90s)) << Log();
 }
 
 TEST_F(PVRTimersOnDisplayTest, ARecordingIsListedPlayedAndOffersToResume)
@@ -230,12 +238,8 @@ TEST_F(PVRTimersOnDisplayTest, ARecordingIsListedPlayedAndOffersToResume)
                "<playcount>0</playcount><lastposition>0</lastposition></recording>");
   ASSERT_NO_FATAL_FAILURE(Start("TVRecordings"));
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-      << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 1, 30s)) << Log();
   ASSERT_TRUE(LabelIs("Container.ListItem.Label", "Evening News", 30s))
@@ -266,7 +270,7 @@ TEST_F(PVRTimersOnDisplayTest, ARecordingIsListedPlayedAndOffersToResume)
   ASSERT_TRUE(LogShows("playback has started on recording", 2, 30s)) << Log();
   Key("x");
   Key("ctrl+q");
-  ASSERT_EQ(0, program.Wait(90s)) << Log();
+  ASSERT_EQ(0, program->Wait(90s)) << Log();
 }
 
 } // namespace
