@@ -58,6 +58,17 @@ inline void InstallFileTvProfile(const std::filesystem::path& base)
   CLocalizeStrings::GetApplicationStrings().LoadPoFile(testsupport::ShippedEnglishFile(), true);
 }
 
+// A lineup in base/tv of that many channels "Channel <i>", numbered from 1.
+inline void WriteNumberedLineup(const std::filesystem::path& base, int channels)
+{
+  std::ofstream lineup(base / "tv/lineup.xml");
+  lineup << "<lineup>\n";
+  for (int i = 0; i < channels; ++i)
+    lineup << "<channel id=\"c" << i << "\" name=\"Channel " << i << "\" number=\"" << i + 1
+           << "\"/>\n";
+  lineup << "</lineup>\n";
+}
+
 // The back-end's settings pointing it at base/tv; `more` adds settings.
 inline void WriteFileTvSettings(const std::filesystem::path& base, const std::string& more = "")
 {

@@ -225,14 +225,7 @@ void BM_ChannelManagerSave(benchmark::State& state)
   testsupport::CTempFolder root("pemtar-bench-chanmgr");
   const fs::path base = root.Folder();
   bench::InstallFileTvProfile(base);
-  {
-    std::ofstream lineup(base / "tv/lineup.xml");
-    lineup << "<lineup>\n";
-    for (int i = 0; i < Channels; ++i)
-      lineup << "<channel id=\"c" << i << "\" name=\"Channel " << i << "\" number=\"" << i + 1
-             << "\"/>\n";
-    lineup << "</lineup>\n";
-  }
+  bench::WriteNumberedLineup(base, Channels);
   bench::WriteFileTvSettings(base);
   if (!bench::StartLiveTvServices())
   {

@@ -72,14 +72,20 @@ protected:
     testsupport::WriteFile(UserData() / "guisettings.xml", settings);
   }
 
+  // Zeroconf on and the program's command on the link's system bus; under
+  // ASSERT_NO_FATAL_FAILURE.
+  void CommandOnTheLink(std::vector<std::string>& command)
+  {
+    ASSERT_NO_FATAL_FAILURE(Set("zeroconf", "true"));
+    const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    ASSERT_NE(nullptr, bus);
+    command = Command({"--debug"}, m_xvfb.Display());
+    command.insert(command.begin() + 2, std::string("DBUS_SYSTEM_BUS_ADDRESS=") + bus);
+  }
+
   std::string Label(const std::string& info)
   {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_jsonPort,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
-         "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][info].asString();
+    return apptest::InfoLabels(m_jsonPort, {info}, m_root.Path("requests.json"))[0];
   }
 
   std::vector<std::string> Sender(const std::vector<std::string>& args) const
@@ -148,11 +154,8 @@ TEST_F(AirTunesOnDisplayTest, TheReceiverIsAnnouncedByItsRecord)
   testsupport::CZeroconfLink link;
   if (!link.Running())
     GTEST_SKIP() << link.Error();
-  ASSERT_NO_FATAL_FAILURE(Set("zeroconf", "true"));
-  const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-  ASSERT_NE(nullptr, bus);
-  std::vector<std::string> command = Command({"--debug"}, m_xvfb.Display());
-  command.insert(command.begin() + 2, std::string("DBUS_SYSTEM_BUS_ADDRESS=") + bus);
+  std::vector<std::string> command;
+  ASSERT_NO_FATAL_FAILURE(CommandOnTheLink(command));
   std::optional<CRunning> program;
   program.emplace(command);
   ASSERT_TRUE(program->Started());
@@ -190,9 +193,8 @@ TEST_F(AirTunesOnDisplayTest, PausingInTheProgramTellsTheSender)
   testsupport::CZeroconfLink link;
   if (!link.Running())
     GTEST_SKIP() << link.Error();
-  ASSERT_NO_FATAL_FAILURE(Set("zeroconf", "true"));
-  const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-  ASSERT_NE(nullptr, bus);
+  std::vector<std::string> command;
+  ASSERT_NO_FATAL_FAILURE(CommandOnTheLink(command));
 
   m_root.Write("dacp.py", DacpServer);
   const int dacpPort = testsupport::FreeLoopbackPort();
@@ -204,8 +206,6 @@ TEST_F(AirTunesOnDisplayTest, PausingInTheProgramTellsTheSender)
   const std::string dacpId = "A1B2C3D4E5F60718";
   link.Publish({"iTunes_Ctrl_" + dacpId, "_dacp._tcp", std::to_string(dacpPort)});
 
-  std::vector<std::string> command = Command({"--debug"}, m_xvfb.Display());
-  command.insert(command.begin() + 2, std::string("DBUS_SYSTEM_BUS_ADDRESS=") + bus);
   command.insert(command.begin(), {"nsenter", "--net=" + link.NetNamespace()});
   std::optional<CRunning> program;
   program.emplace(command);

@@ -54,12 +54,7 @@ protected:
 
   std::string Label(const std::string& info)
   {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
-         "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][info].asString();
+    return apptest::InfoLabels(m_port, {info}, m_root.Path("requests.json"))[0];
   }
 
   std::string SavedValue(const std::string& id)

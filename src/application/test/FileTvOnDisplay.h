@@ -4,10 +4,14 @@
 // by ffmpeg, the add-on enabled over a folder of the test's and live TV
 // switched in the user's settings file.
 
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 
 #include <cstdint>
+#include <ctime>
+#include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace playbacktest
@@ -60,6 +64,16 @@ inline void EnableFileTv(const fs::path& installAddons, const fs::path& userData
                          "<settings><setting id=\"source\" value=\"" + source + "\"/></settings>");
 }
 
+// XMLTV's time form, in UTC.
+inline std::string XmltvTime(std::time_t utc)
+{
+  char text[32];
+  std::tm parts{};
+  gmtime_r(&utc, &parts);
+  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &parts);
+  return text;
+}
+
 // The back-end's id of a lineup channel id (FNV-1a, 31 bits, never 0).
 inline uint32_t FileTvChannelUid(const std::string& id)
 {
@@ -80,5 +94,59 @@ inline void SetLiveTv(const fs::path& userData, bool on)
                    on ? "<enabled>true</enabled>" : "<enabled>false</enabled>");
   testsupport::WriteFile(userData / "guisettings.xml", settings);
 }
+
+// The built program over File TV, asked for its info labels and booleans
+// on its JSON-RPC port (m_port).
+class CFileTvOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  // Skips without the tools or the built back-end; a derived SetUp goes on
+  // unless IsSkipped() or HasFatalFailure().
+  void SetUpFileTv(std::initializer_list<const char*> tools)
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    for (const char* tool : tools)
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
+      GTEST_SKIP() << "the build has not assembled File TV";
+  }
+
+  std::string Label(const std::string& info)
+  {
+    return apptest::InfoLabels(m_port, {info}, m_root.Path("requests.json"))[0];
+  }
+  bool LabelIs(const std::string& info, const std::string& value,
+               std::chrono::milliseconds limit = 20s)
+  {
+    return testsupport::Eventually([&] { return Label(info) == value; }, limit);
+  }
+  bool Bool(const std::string& condition)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port,
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
+         condition + "\"]}}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
+  }
+  // Presses the key until the control has the focus; false after ten presses.
+  bool MoveTo(int control, const std::string& key = "Down")
+  {
+    const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
+    for (int i = 0; i < 10; ++i)
+    {
+      if (Bool(focused))
+        return true;
+      Key(key);
+      std::this_thread::sleep_for(300ms);
+    }
+    return false;
+  }
+
+  int m_port = 0;
+};
 
 } // namespace playbacktest

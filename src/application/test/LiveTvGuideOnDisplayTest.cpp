@@ -22,30 +22,10 @@ namespace
 
 const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/tvguide";
 
-// XMLTV's time form, in UTC.
-std::string XmlTvTime(time_t time)
-{
-  char text[32];
-  tm fields{};
-  gmtime_r(&time, &fields);
-  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &fields);
-  return text;
-}
-
-class LiveTvGuideOnDisplayTest : public PlaybackOnDisplayTest
+class LiveTvGuideOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
-  void SetUp() override
-  {
-    PlaybackOnDisplayTest::SetUp();
-    if (IsSkipped())
-      return;
-    for (const char* tool : {"sqlite3", "ffmpeg", "compare", "convert"})
-      if (!testsupport::HaveTool(tool))
-        GTEST_SKIP() << tool << " is not installed";
-    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
-      GTEST_SKIP() << "the build has not assembled File TV";
-  }
+  void SetUp() override { SetUpFileTv({"sqlite3", "ffmpeg", "compare", "convert"}); }
 
   std::string Label(int port, const std::string& info)
   {
@@ -72,10 +52,10 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
     lineup += "<channel id=\"c" + n + "\" name=\"Channel " + n + "\" number=\"" + n +
               "\" file=\"c" + n + ".ts\">" + (i <= 2 ? "<group>News</group>" : "") + "</channel>";
     guide += "<channel id=\"c" + n + "\"><display-name>Channel " + n + "</display-name></channel>";
-    guide += "<programme start=\"" + XmlTvTime(start) + "\" stop=\"" + XmlTvTime(start + 9000) +
+    guide += "<programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(start + 9000) +
              "\" channel=\"c" + n + "\"><title>Show " + n + " now</title></programme>";
-    guide += "<programme start=\"" + XmlTvTime(start + 9000) + "\" stop=\"" +
-             XmlTvTime(start + 12600) + "\" channel=\"c" + n + "\"><title>Show " + n +
+    guide += "<programme start=\"" + XmltvTime(start + 9000) + "\" stop=\"" +
+             XmltvTime(start + 12600) + "\" channel=\"c" + n + "\"><title>Show " + n +
              " later</title></programme>";
   }
   m_root.Write("tv/lineup.xml", lineup + "</lineup>");

@@ -27,19 +27,14 @@ namespace
 
 const fs::path Shots = "/tmp/shots-pvrchannelmanager";
 
-class PVRChannelManagerOnDisplayTest : public PlaybackOnDisplayTest
+class PVRChannelManagerOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    SetUpFileTv({"sqlite3", "xmllint"});
     if (IsSkipped() || HasFatalFailure())
       return;
-    for (const char* tool : {"sqlite3", "xmllint"})
-      if (!testsupport::HaveTool(tool))
-        GTEST_SKIP() << tool << " is not installed";
-    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
-      GTEST_SKIP() << "the build has not assembled File TV";
     fs::create_directories(Shots);
   }
 
@@ -50,20 +45,6 @@ protected:
         {R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}"},
         m_root.Path("requests.json"));
     return apptest::Json(replies[0u].asString())["result"];
-  }
-  std::string Label(const std::string& info)
-  {
-    return Call("VRIN.GetInfoLabels", R"({"labels":[")" + info + "\"]}")[info].asString();
-  }
-  bool Bool(const std::string& condition)
-  {
-    return Call("VRIN.GetInfoBooleans", R"({"booleans":[")" + condition + "\"]}")[condition]
-        .asBoolean();
-  }
-  bool LabelIs(const std::string& info, const std::string& value,
-               std::chrono::milliseconds limit = 20s)
-  {
-    return testsupport::Eventually([&] { return Label(info) == value; }, limit);
   }
   testing::AssertionResult Focused(int control)
   {
@@ -207,8 +188,6 @@ protected:
                                   rows, true);
     return rows;
   }
-
-  int m_port = 0;
 };
 
 TEST_F(PVRChannelManagerOnDisplayTest, ChannelsAndGroupsEditedInTheManagersStay)

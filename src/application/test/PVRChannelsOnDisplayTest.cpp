@@ -7,6 +7,7 @@
 // a channel number, and Home's Radio entry lists and plays the radio
 // channel. Selecting the channel that plays only shows it full screen.
 
+#include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "testsupport/LoopbackListener.h"
@@ -30,28 +31,14 @@ bool Bars(const CScreen& screen)
          blue[1] < 70;
 }
 
-std::string XmltvTime(std::time_t utc)
-{
-  char text[32];
-  std::tm parts{};
-  gmtime_r(&utc, &parts);
-  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &parts);
-  return text;
-}
-
-class PVRChannelsOnDisplayTest : public PlaybackOnDisplayTest
+class PVRChannelsOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    SetUpFileTv({"sqlite3", "ffmpeg"});
     if (IsSkipped() || HasFatalFailure())
       return;
-    for (const char* tool : {"sqlite3", "ffmpeg"})
-      if (!testsupport::HaveTool(tool))
-        GTEST_SKIP() << tool << " is not installed";
-    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
-      GTEST_SKIP() << "the build has not assembled File TV";
     fs::create_directories(Shots);
   }
 
@@ -63,45 +50,6 @@ protected:
       command.push_back(arg);
     command.push_back(m_root.Path("tv/" + name + ".ts"));
     ASSERT_EQ(0, testsupport::RunTool(command, "", "", false, 120s));
-  }
-
-  std::string Label(const std::string& info)
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
-         "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][info].asString();
-  }
-  bool LabelIs(const std::string& info, const std::string& value,
-               std::chrono::milliseconds limit = 20s)
-  {
-    return testsupport::Eventually([&] { return Label(info) == value; }, limit);
-  }
-
-  bool Bool(const std::string& condition)
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
-         condition + "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
-  }
-
-  // Moves down Home's entries to the one with that id.
-  bool FocusHomeEntry(int id)
-  {
-    const std::string focused = "Control.HasFocus(" + std::to_string(id) + ")";
-    for (int i = 0; i < 10; ++i)
-    {
-      if (Bool(focused))
-        return true;
-      Key("Down");
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
   }
 
   // Number, name and running title of each listed channel, a line each.
@@ -117,8 +65,6 @@ protected:
     }
     return listed;
   }
-
-  int m_port = 0;
 };
 
 TEST_F(PVRChannelsOnDisplayTest, HomeListsPlaysRecordsAndSwitchesGroups)
@@ -184,7 +130,7 @@ TEST_F(PVRChannelsOnDisplayTest, HomeListsPlaysRecordsAndSwitchesGroups)
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
 
   // Home, TV: the list of the back-end's channels with the guide's titles.
-  ASSERT_TRUE(FocusHomeEntry(104));
+  ASSERT_TRUE(MoveTo(104));
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 60s)) << Log();
   ASSERT_TRUE(LabelIs("Container.NumItems", "8", 60s)) << Log();
@@ -261,7 +207,7 @@ TEST_F(PVRChannelsOnDisplayTest, HomeListsPlaysRecordsAndSwitchesGroups)
     fs::remove(entry.path());
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 2, 30s)) << Log();
-  ASSERT_TRUE(FocusHomeEntry(105));
+  ASSERT_TRUE(MoveTo(105));
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 4, 30s)) << Log();
   ASSERT_TRUE(LabelIs("Container.NumItems", "1"));

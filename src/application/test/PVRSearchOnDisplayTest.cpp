@@ -22,15 +22,6 @@ namespace
 
 const fs::path Shots = "/tmp/shots-pvrsearch";
 
-std::string XmltvTime(std::time_t utc)
-{
-  char text[32];
-  std::tm parts{};
-  gmtime_r(&utc, &parts);
-  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &parts);
-  return text;
-}
-
 // "H:mm" in local time, as the program's default region writes it.
 std::string LocalTime(std::time_t utc)
 {
@@ -41,19 +32,14 @@ std::string LocalTime(std::time_t utc)
   return text;
 }
 
-class PVRSearchOnDisplayTest : public PlaybackOnDisplayTest
+class PVRSearchOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    SetUpFileTv({"sqlite3", "ffmpeg", "tv_grep"});
     if (IsSkipped() || HasFatalFailure())
       return;
-    for (const char* tool : {"sqlite3", "ffmpeg", "tv_grep"})
-      if (!testsupport::HaveTool(tool))
-        GTEST_SKIP() << tool << " is not installed";
-    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
-      GTEST_SKIP() << "the build has not assembled File TV";
     fs::create_directories(Shots);
   }
 
@@ -61,23 +47,8 @@ protected:
   {
     return apptest::InfoLabels(m_port, infos, m_root.Path("requests.json"));
   }
-  std::string Label(const std::string& info) { return Labels({info})[0]; }
-  bool LabelIs(const std::string& info, const std::string& value,
-               std::chrono::milliseconds limit = 20s)
-  {
-    return testsupport::Eventually([&] { return Label(info) == value; }, limit);
-  }
 
-  bool Focused(int control)
-  {
-    const std::string condition = "Control.HasFocus(" + std::to_string(control) + ")";
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
-         condition + "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
-  }
+  bool Focused(int control) { return Bool("Control.HasFocus(" + std::to_string(control) + ")"); }
 
   // The listed labels, sorted, without the search item.
   std::vector<std::string> Listed()
@@ -91,8 +62,6 @@ protected:
     std::sort(labels.begin(), labels.end());
     return labels;
   }
-
-  int m_port = 0;
 };
 
 TEST_F(PVRSearchOnDisplayTest, SearchesTheGuideShowsDetailsAndRecords)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <sstream>
 
 using namespace playbacktest;
@@ -63,53 +64,28 @@ std::string LocalClock(std::time_t time)
   return text;
 }
 
-class PVRTimersOnDisplayTest : public PlaybackOnDisplayTest
+class PVRTimersOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    SetUpFileTv({"sqlite3", "ffmpeg"});
     if (IsSkipped() || HasFatalFailure())
       return;
-    for (const char* tool : {"sqlite3", "ffmpeg"})
-      if (!testsupport::HaveTool(tool))
-        GTEST_SKIP() << tool << " is not installed";
-    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
-      GTEST_SKIP() << "the build has not assembled File TV";
     fs::create_directories(Shots);
   }
 
-  std::string Label(const std::string& info)
+  // The program up with live TV's main loop, its window and JSON-RPC.
+  void Launch(std::optional<CRunning>& program)
   {
-    return apptest::InfoLabels(m_port, {info}, m_root.Path("requests.json"))[0];
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+        << Log();
+    ASSERT_TRUE(FindWindow());
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   }
-  bool LabelIs(const std::string& info, const std::string& value,
-               std::chrono::milliseconds limit = 20s)
-  {
-    return testsupport::Eventually([&] { return Label(info) == value; }, limit);
-  }
-  bool Bool(const std::string& condition)
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
-         condition + "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
-  }
-  // Presses the key until the control has the focus; false after ten presses.
-  bool MoveTo(int control, const std::string& key = "Down")
-  {
-    const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
-    for (int i = 0; i < 10; ++i)
-    {
-      if (Bool(focused))
-        return true;
-      Key(key);
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
-  }
+
   // Opens the focused row's list and picks the entry that many rows down.
   void Pick(int down, size_t opened)
   {
@@ -151,8 +127,6 @@ protected:
                            "<keymap><global><keyboard><f5>ActivateWindow(" + window +
                                ")</f5></keyboard></global></keymap>");
   }
-
-  int m_port = 0;
 };
 
 TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
@@ -169,12 +143,8 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
                    "<country>USA</country>");
   testsupport::WriteFile(UserData() / "guisettings.xml", settings);
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-      << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
 
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRTimers.xml) ------", 1, 30s)) << Log();
@@ -253,7 +223,7 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
   EXPECT_EQ(before, ReadFile(file));
 
   Key("ctrl+q");
-  ASSERT_EQ(0, program.Wait(90s)) << Log();
+  ASSERT_EQ(0, program->Wait(90s)) << Log();
 }
 
 TEST_F(PVRTimersOnDisplayTest, ARecordingIsListedPlayedAndOffersToResume)
@@ -268,12 +238,8 @@ TEST_F(PVRTimersOnDisplayTest, ARecordingIsListedPlayedAndOffersToResume)
                "<playcount>0</playcount><lastposition>0</lastposition></recording>");
   ASSERT_NO_FATAL_FAILURE(Start("TVRecordings"));
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-      << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 1, 30s)) << Log();
   ASSERT_TRUE(LabelIs("Container.ListItem.Label", "Evening News", 30s))
@@ -304,7 +270,7 @@ TEST_F(PVRTimersOnDisplayTest, ARecordingIsListedPlayedAndOffersToResume)
   ASSERT_TRUE(LogShows("playback has started on recording", 2, 30s)) << Log();
   Key("x");
   Key("ctrl+q");
-  ASSERT_EQ(0, program.Wait(90s)) << Log();
+  ASSERT_EQ(0, program->Wait(90s)) << Log();
 }
 
 } // namespace

@@ -5,8 +5,7 @@
 // drives the window; ffprobe measures the movie.
 
 #include "application/test/JsonRpcClientRun.h"
-#include "application/test/PlaybackOnDisplay.h"
-#include "application/test/PrivateNetwork.h"
+#include "application/test/UPnPLink.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <fcntl.h>
@@ -20,8 +19,6 @@ using namespace playbacktest;
 
 namespace
 {
-constexpr const char* LinkAddress = "192.0.2.30";
-
 double Seconds(const CVariant& time)
 {
   return time["hours"].asInteger() * 3600.0 + time["minutes"].asInteger() * 60.0 +
@@ -29,20 +26,18 @@ double Seconds(const CVariant& time)
          time["milliseconds"].asInteger() / 1000.0;
 }
 
-class UPnPClientOnDisplayTest : public PlaybackOnDisplayTest
+class UPnPClientOnDisplayTest : public apptest::CUPnPLinkTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    CUPnPLinkTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (geteuid() != 0)
-      GTEST_SKIP() << "needs root, for a private network namespace";
     if (access("/usr/sbin/minidlnad", X_OK) != 0)
       GTEST_SKIP() << "minidlna is not installed";
     m_port = testsupport::GiveJsonRpcAFreePort(UserData());
-    ASSERT_NO_FATAL_FAILURE(m_network.Enter(LinkAddress));
+    EnterLink();
   }
 
   void TearDown() override
@@ -52,8 +47,7 @@ protected:
       kill(m_server, SIGTERM);
       waitpid(m_server, nullptr, 0);
     }
-    m_network.Leave();
-    PlaybackOnDisplayTest::TearDown();
+    CUPnPLinkTest::TearDown();
   }
 
   // minidlna over one movie, in the test thread's namespace.
@@ -113,7 +107,6 @@ protected:
 
   int m_port = 0;
   pid_t m_server = -1;
-  apptest::CPrivateNetwork m_network;
 };
 } // namespace
 

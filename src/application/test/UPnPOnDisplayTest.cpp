@@ -5,8 +5,7 @@
 // test thread's own (loopback and upnp0, 192.0.2.30, multicast on); a
 // python3 SSDP client with xml.etree is the other side.
 
-#include "application/test/PlaybackOnDisplay.h"
-#include "application/test/PrivateNetwork.h"
+#include "application/test/UPnPLink.h"
 
 #include <sstream>
 #include <string>
@@ -15,40 +14,19 @@ using namespace playbacktest;
 
 namespace
 {
-constexpr const char* LinkAddress = "192.0.2.30";
-
-class UPnPOnDisplayTest : public PlaybackOnDisplayTest
+class UPnPOnDisplayTest : public apptest::CUPnPLinkTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    CUPnPLinkTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (geteuid() != 0)
-      GTEST_SKIP() << "needs root, for a private network namespace";
     // Both devices on from the first start: the installation's defaults.
-    const fs::path definitions = m_root / "install/system/settings/settings.xml";
-    if (fs::is_symlink(definitions) || fs::is_symlink(definitions.parent_path()))
-      GTEST_SKIP() << "the installation's settings are the shipped ones";
-    std::string text = ReadFile(definitions);
-    for (const char* id : {"services.upnpserver", "services.upnprenderer"})
-    {
-      const size_t setting = text.find(std::string("<setting id=\"") + id + "\"");
-      const size_t off = text.find("<default>false</default>", setting);
-      ASSERT_NE(std::string::npos, off) << id;
-      ASSERT_LT(off, text.find("</setting>", setting)) << id;
-      text.replace(off, 24, "<default>true</default>");
-    }
-    testsupport::WriteFile(definitions, text);
-
-    ASSERT_NO_FATAL_FAILURE(m_network.Enter(LinkAddress));
-  }
-
-  void TearDown() override
-  {
-    m_network.Leave();
-    PlaybackOnDisplayTest::TearDown();
+    ASSERT_NO_FATAL_FAILURE(SwitchOnByDefault({"services.upnpserver", "services.upnprenderer"}));
+    if (IsSkipped())
+      return;
+    EnterLink();
   }
 
   // Tab-split answers of the python client: st, usn, server, cache,
@@ -62,19 +40,9 @@ protected:
          std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/test/data/ssdp_search.py", LinkAddress,
          target, "2.5"},
         output);
-    std::vector<std::vector<std::string>> answers;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-      std::vector<std::string> fields;
-      std::istringstream split(line);
-      std::string field;
-      while (std::getline(split, field, '\t'))
-        fields.push_back(field);
+    std::vector<std::vector<std::string>> answers = apptest::TabSplitLines(output);
+    for (std::vector<std::string>& fields : answers)
       fields.resize(12);
-      answers.push_back(fields);
-    }
     return answers;
   }
 
@@ -87,8 +55,6 @@ protected:
       return "";
     return file.substr(from + element.size() + 2, to - from - element.size() - 2);
   }
-
-  apptest::CPrivateNetwork m_network;
 };
 } // namespace
 

@@ -6,8 +6,7 @@
 // test thread's own (loopback and upnp0, 192.0.2.30, multicast on).
 
 #include "application/test/JsonRpcClientRun.h"
-#include "application/test/PlaybackOnDisplay.h"
-#include "application/test/PrivateNetwork.h"
+#include "application/test/UPnPLink.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/JsonRpcPort.h"
 
@@ -24,7 +23,6 @@ using namespace playbacktest;
 
 namespace
 {
-constexpr const char* LinkAddress = "192.0.2.30";
 constexpr const char* AVTransport = "urn:schemas-upnp-org:service:AVTransport:1";
 constexpr const char* RenderingControl = "urn:schemas-upnp-org:service:RenderingControl:1";
 const std::string Data = std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/";
@@ -37,44 +35,24 @@ struct Answer
   std::map<std::string, std::string> args;
 };
 
-class UPnPRendererOnDisplayTest : public PlaybackOnDisplayTest
+class UPnPRendererOnDisplayTest : public apptest::CUPnPLinkTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    CUPnPLinkTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (geteuid() != 0)
-      GTEST_SKIP() << "needs root, for a private network namespace";
     if (!testsupport::HaveTool("nginx") && !fs::exists("/usr/sbin/nginx"))
       GTEST_SKIP() << "nginx is not installed";
-    const fs::path definitions = m_root / "install/system/settings/settings.xml";
-    if (fs::is_symlink(definitions) || fs::is_symlink(definitions.parent_path()))
-      GTEST_SKIP() << "the installation's settings are the shipped ones";
-    std::string text = ReadFile(definitions);
-    const size_t setting = text.find("<setting id=\"services.upnprenderer\"");
-    const size_t off = text.find("<default>false</default>", setting);
-    ASSERT_NE(std::string::npos, off);
-    text.replace(off, 24, "<default>true</default>");
-    testsupport::WriteFile(definitions, text);
+    ASSERT_NO_FATAL_FAILURE(SwitchOnByDefault({"services.upnprenderer"}));
+    if (IsSkipped())
+      return;
     m_jsonRpcPort = testsupport::GiveJsonRpcAFreePort(UserData());
-    ASSERT_NO_FATAL_FAILURE(m_network.Enter(LinkAddress));
+    EnterLink();
   }
 
-  void TearDown() override
-  {
-    m_network.Leave();
-    PlaybackOnDisplayTest::TearDown();
-  }
-
-  std::string RendererUrl() const
-  {
-    const std::string file = ReadFile(UserData() / "upnpserver.xml");
-    const size_t at = file.find("<PortRenderer>");
-    return "http://" + std::string(LinkAddress) + ":" +
-           std::to_string(at == std::string::npos ? 0 : std::atoi(file.c_str() + at + 14));
-  }
+  std::string RendererUrl() const { return SavedUrl("PortRenderer"); }
 
   Answer Soap(const std::string& service, const std::string& action,
               std::vector<std::string> arguments) const
@@ -90,15 +68,8 @@ protected:
     std::string output;
     testsupport::RunToolForOutput(command, output);
     Answer answer;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
+    for (const std::vector<std::string>& fields : apptest::TabSplitLines(output))
     {
-      std::vector<std::string> fields;
-      std::istringstream split(line);
-      std::string field;
-      while (std::getline(split, field, '\t'))
-        fields.push_back(field);
       if (fields.empty())
         continue;
       if (fields[0] == "ok")
@@ -116,7 +87,6 @@ protected:
     return Soap(AVTransport, "GetTransportInfo", {}).args["CurrentTransportState"];
   }
 
-  apptest::CPrivateNetwork m_network;
   int m_jsonRpcPort = 0;
 };
 
@@ -154,16 +124,7 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   ASSERT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 30s)) << Log();
 
   const std::string events = m_root.Path("events.txt");
-  // A thread starts in the process's namespace: it joins the test's first.
-  const int link = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(link, 0);
-  std::jthread subscriber([&] {
-    setns(link, CLONE_NEWNET);
-    testsupport::RunTool({"/usr/bin/python3", Data + "gena.py", LinkAddress,
-                          RendererUrl() + "/AVTransport/event", "90"},
-                         "", events);
-    close(link);
-  });
+  std::jthread subscriber = GenaSubscriber(RendererUrl() + "/AVTransport/event", "90", events);
   ASSERT_TRUE(testsupport::Eventually(
       [&] { return ReadFile(events).find("subscribed\t200") != std::string::npos; }, 20s));
 

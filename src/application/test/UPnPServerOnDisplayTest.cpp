@@ -8,8 +8,7 @@
 
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
-#include "application/test/PlaybackOnDisplay.h"
-#include "application/test/PrivateNetwork.h"
+#include "application/test/UPnPLink.h"
 #include "database/Database.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/JsonRpcPort.h"
@@ -28,28 +27,19 @@ using namespace playbacktest;
 
 namespace
 {
-constexpr const char* LinkAddress = "192.0.2.30";
 const std::string Data = std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/";
 
-class UPnPServerOnDisplayTest : public PlaybackOnDisplayTest
+class UPnPServerOnDisplayTest : public apptest::CUPnPLinkTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    CUPnPLinkTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    if (geteuid() != 0)
-      GTEST_SKIP() << "needs root, for a private network namespace";
-    const fs::path definitions = m_root / "install/system/settings/settings.xml";
-    if (fs::is_symlink(definitions) || fs::is_symlink(definitions.parent_path()))
-      GTEST_SKIP() << "the installation's settings are the shipped ones";
-    std::string text = ReadFile(definitions);
-    const size_t setting = text.find("<setting id=\"services.upnpserver\"");
-    const size_t off = text.find("<default>false</default>", setting);
-    ASSERT_NE(std::string::npos, off);
-    text.replace(off, 24, "<default>true</default>");
-    testsupport::WriteFile(definitions, text);
+    ASSERT_NO_FATAL_FAILURE(SwitchOnByDefault({"services.upnpserver"}));
+    if (IsSkipped())
+      return;
     m_port = testsupport::GiveJsonRpcAFreePort(UserData());
 
     fs::create_directories(UserData() / "Database");
@@ -68,22 +58,10 @@ protected:
     }
     db.Close();
 
-    ASSERT_NO_FATAL_FAILURE(m_network.Enter(LinkAddress));
+    EnterLink();
   }
 
-  void TearDown() override
-  {
-    m_network.Leave();
-    PlaybackOnDisplayTest::TearDown();
-  }
-
-  std::string ServerUrl() const
-  {
-    const std::string file = ReadFile(UserData() / "upnpserver.xml");
-    const size_t at = file.find("<Port>");
-    return "http://" + std::string(LinkAddress) + ":" +
-           std::to_string(at == std::string::npos ? 0 : std::atoi(file.c_str() + at + 6));
-  }
+  std::string ServerUrl() const { return SavedUrl("Port"); }
 
   // The "object" lines of the SOAP client for a Browse: id and title.
   std::vector<std::pair<std::string, std::string>> Browse(const std::string& id) const
@@ -96,15 +74,8 @@ protected:
                                    "StartingIndex=0", "RequestedCount=0", "SortCriteria="},
                                   output);
     std::vector<std::pair<std::string, std::string>> objects;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
+    for (const std::vector<std::string>& fields : apptest::TabSplitLines(output))
     {
-      std::vector<std::string> fields;
-      std::istringstream split(line);
-      std::string field;
-      while (std::getline(split, field, '\t'))
-        fields.push_back(field);
       if (fields.size() > 4 && fields[0] == "object")
         objects.emplace_back(fields[1], fields[4]);
     }
@@ -117,7 +88,6 @@ protected:
   }
 
   int m_port = 0;
-  apptest::CPrivateNetwork m_network;
 };
 } // namespace
 
@@ -136,16 +106,7 @@ TEST_F(UPnPServerOnDisplayTest, TheLibraryIsPublishedAndAWatchedMarkIsAnnounced)
   EXPECT_EQ(movies[0].second, "Alpha");
 
   const std::string events = m_root.Path("events.txt");
-  // A thread starts in the process's namespace: it joins the test's first.
-  const int link = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(link, 0);
-  std::jthread subscriber([&] {
-    setns(link, CLONE_NEWNET);
-    testsupport::RunTool({"/usr/bin/python3", Data + "gena.py", LinkAddress,
-                          ServerUrl() + "/ContentDirectory/event", "40"},
-                         "", events);
-    close(link);
-  });
+  std::jthread subscriber = GenaSubscriber(ServerUrl() + "/ContentDirectory/event", "40", events);
   auto updates = [&] {
     std::vector<std::string> values;
     std::istringstream lines(ReadFile(events));

@@ -12,6 +12,7 @@
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgServices.h"
+#include "pvr/test/FileTvFixture.h"
 #include "pvr/test/PVRClientFixture.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
@@ -66,32 +67,21 @@ std::ostream& operator<<(std::ostream& out, const Broadcast& b)
 const std::map<std::string, int> Offsets = {
     {"Alpha", 60}, {"Bravo", -300}, {"Charlie", 0}, {"Radio", 0}};
 
-class EpgGuideTest : public pvrtest::PVRClientTest
+class EpgGuideTest : public pvrtest::PVRFileTvTest
 {
 protected:
   void SetUp() override
   {
-    PVRClientTest::SetUp();
+    PVRFileTvTest::SetUp();
     if (!testsupport::HaveTool("tv_sort") || !testsupport::HaveTool("tv_to_text") ||
         !testsupport::HaveTool("tv_validate_file"))
       GTEST_SKIP() << "xmltv-util is not installed (tools/install-deps --test)";
-    const fs::path system = fs::path(m_folders.Root("vrin")) / "system";
-    fs::create_directories(system);
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings", system / "settings");
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    ASSERT_NO_FATAL_FAILURE(LoadShippedSettings());
     CAdvancedSettings::GetInstance().Initialize();
     m_source = Temp() / "tv";
     fs::create_directories(m_source);
     WriteGuide(false);
-    fs::copy(PEMTAR_FILETV_DIR, fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv",
-             fs::copy_options::recursive);
-    fs::create_directories(UserFolder("pvr.pemtar.filetv"));
-    std::ofstream(UserFolder("pvr.pemtar.filetv") / "settings.xml")
-        << "<settings><setting id=\"source\" value=\"" << m_source.string() << "\"/></settings>";
-    CDatabaseManager::GetInstance().Initialize(false);
-    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+    ASSERT_NO_FATAL_FAILURE(InstallFileTv(m_source));
     ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
     CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
     CAdvancedSettings::GetInstance().epgUpdateCheckInterval = 5;
@@ -99,15 +89,8 @@ protected:
 
   void TearDown() override
   {
-    PVR::CPVRManager::GetInstance().Stop();
-    EPG::CEpgContainer::GetInstance().Stop();
-    EPG::CEpgContainer::GetInstance().Clear(false);
-    CAdvancedSettings::GetInstance().epgUpdateCheckInterval = 300;
-    ADDON::CAddonMgr::GetInstance().DeInit();
-    CDatabaseManager::GetInstance().Deinitialize();
-    if (CSettings::Get().IsInitialized())
-      CSettings::Get().Uninitialize();
-    PVRClientTest::TearDown();
+    StopManagerAndGuide();
+    PVRFileTvTest::TearDown();
   }
 
   void WriteGuide(bool changed)

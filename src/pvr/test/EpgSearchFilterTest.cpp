@@ -14,6 +14,7 @@
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
+#include "pvr/test/FileTvFixture.h"
 #include "pvr/test/PVRChannelsFixture.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/Eventually.h"
@@ -450,18 +451,13 @@ TEST_F(EpgSearchFilterTest, TextSearchAgreesWithTvGrep)
 
 // The channel criteria over the shipped File TV back-end's channels: the
 // running manager's kinds, groups and numbers.
-class EpgSearchChannelsTest : public pvrtest::PVRClientTest
+class EpgSearchChannelsTest : public pvrtest::PVRFileTvTest
 {
 protected:
   void SetUp() override
   {
-    PVRClientTest::SetUp();
-    const fs::path system = fs::path(m_folders.Root("vrin")) / "system";
-    fs::create_directories(system);
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings", system / "settings");
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    PVRFileTvTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(LoadShippedSettings());
     CAdvancedSettings::GetInstance().Initialize();
     const fs::path source = Temp() / "tv";
     fs::create_directories(source);
@@ -478,13 +474,7 @@ protected:
                "\" stop=\"" + XmltvTime(now + 3600) + "\" channel=\"" + id + "\"><title>On " + id +
                "</title></programme>";
     std::ofstream(source / "guide.xml") << guide << "</tv>";
-    fs::copy(PEMTAR_FILETV_DIR, fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv",
-             fs::copy_options::recursive);
-    fs::create_directories(UserFolder("pvr.pemtar.filetv"));
-    std::ofstream(UserFolder("pvr.pemtar.filetv") / "settings.xml")
-        << "<settings><setting id=\"source\" value=\"" << source.string() << "\"/></settings>";
-    CDatabaseManager::GetInstance().Initialize(false);
-    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+    ASSERT_NO_FATAL_FAILURE(InstallFileTv(source));
     ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
     CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
     CAdvancedSettings::GetInstance().epgUpdateCheckInterval = 5;
@@ -492,15 +482,8 @@ protected:
 
   void TearDown() override
   {
-    PVR::CPVRManager::GetInstance().Stop();
-    EPG::CEpgContainer::GetInstance().Stop();
-    EPG::CEpgContainer::GetInstance().Clear(false);
-    CAdvancedSettings::GetInstance().epgUpdateCheckInterval = 300;
-    ADDON::CAddonMgr::GetInstance().DeInit();
-    CDatabaseManager::GetInstance().Deinitialize();
-    if (CSettings::Get().IsInitialized())
-      CSettings::Get().Uninitialize();
-    PVRClientTest::TearDown();
+    StopManagerAndGuide();
+    PVRFileTvTest::TearDown();
   }
 
   // The titles found, in guide order.

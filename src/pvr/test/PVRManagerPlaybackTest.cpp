@@ -23,6 +23,7 @@
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/EpgServices.h"
+#include "pvr/test/FileTvFixture.h"
 #include "pvr/test/PVRClientFixture.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
@@ -94,19 +95,14 @@ CPlayRequests& PlayRequests()
   return requests;
 }
 
-class PVRManagerPlaybackTest : public pvrtest::PVRClientTest
+class PVRManagerPlaybackTest : public pvrtest::PVRFileTvTest
 {
 protected:
   void SetUp() override
   {
-    PVRClientTest::SetUp();
+    PVRFileTvTest::SetUp();
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
-    const fs::path system = fs::path(m_folders.Root("vrin")) / "system";
-    fs::create_directories(system);
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings", system / "settings");
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    ASSERT_NO_FATAL_FAILURE(LoadShippedSettings());
     m_source = Temp() / "tv";
     fs::create_directories(m_source);
     // Three channel files of a few null packets, one URL channel.
@@ -123,13 +119,7 @@ protected:
     lineup << "<channel id=\"u4\" name=\"Channel 4\" number=\"4\" url=\"udp://127.0.0.1:9\"/>"
            << "</lineup>";
     lineup.close();
-    fs::copy(PEMTAR_FILETV_DIR, fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv",
-             fs::copy_options::recursive);
-    fs::create_directories(UserFolder("pvr.pemtar.filetv"));
-    std::ofstream(UserFolder("pvr.pemtar.filetv") / "settings.xml")
-        << "<settings><setting id=\"source\" value=\"" << m_source.string() << "\"/></settings>";
-    CDatabaseManager::GetInstance().Initialize(false);
-    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+    ASSERT_NO_FATAL_FAILURE(InstallFileTv(m_source));
     CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
     ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
     Manager().Start(false);
@@ -155,11 +145,7 @@ protected:
   {
     ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(&m_announced);
     Manager().Stop();
-    ADDON::CAddonMgr::GetInstance().DeInit();
-    CDatabaseManager::GetInstance().Deinitialize();
-    if (CSettings::Get().IsInitialized())
-      CSettings::Get().Uninitialize();
-    PVRClientTest::TearDown();
+    PVRFileTvTest::TearDown();
   }
 
   static CPVRManager& Manager() { return CPVRManager::GetInstance(); }

@@ -20,6 +20,7 @@
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/test/FileTvFixture.h"
 #include "pvr/test/PVRClientFixture.h"
 #include "pvr/timers/PVRTimers.h"
 #include "settings/AdvancedSettings.h"
@@ -106,19 +107,14 @@ struct Channel
   bool radio = false;
 };
 
-class PVRManagerTest : public pvrtest::PVRClientTest
+class PVRManagerTest : public pvrtest::PVRFileTvTest
 {
 protected:
   void SetUp() override
   {
-    PVRClientTest::SetUp();
+    PVRFileTvTest::SetUp();
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
-    const fs::path system = fs::path(m_folders.Root("vrin")) / "system";
-    fs::create_directories(system);
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings", system / "settings");
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    ASSERT_NO_FATAL_FAILURE(LoadShippedSettings());
     m_source = Temp() / "tv";
     fs::create_directories(m_source);
     WriteLineup({{"n1", "1", {"News"}},
@@ -126,13 +122,7 @@ protected:
                  {"s3", "3", {"Sport"}},
                  {"c4", "4", {}},
                  {"r1", "1", {}, true}});
-    fs::copy(PEMTAR_FILETV_DIR, fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv",
-             fs::copy_options::recursive);
-    fs::create_directories(UserFolder("pvr.pemtar.filetv"));
-    std::ofstream(UserFolder("pvr.pemtar.filetv") / "settings.xml")
-        << "<settings><setting id=\"source\" value=\"" << m_source.string() << "\"/></settings>";
-    CDatabaseManager::GetInstance().Initialize(false);
-    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+    ASSERT_NO_FATAL_FAILURE(InstallFileTv(m_source));
     CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
     CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_SYNCCHANNELGROUPS, true);
     Manager().RegisterObserver(&m_states);
@@ -142,11 +132,7 @@ protected:
   {
     Manager().Stop();
     Manager().UnregisterObserver(&m_states);
-    ADDON::CAddonMgr::GetInstance().DeInit();
-    CDatabaseManager::GetInstance().Deinitialize();
-    if (CSettings::Get().IsInitialized())
-      CSettings::Get().Uninitialize();
-    PVRClientTest::TearDown();
+    PVRFileTvTest::TearDown();
   }
 
   static CPVRManager& Manager() { return CPVRManager::GetInstance(); }

@@ -13,6 +13,7 @@
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/recordings/PVRRecordings.h"
+#include "pvr/test/FileTvFixture.h"
 #include "pvr/test/PVRClientFixture.h"
 #include "pvr/timers/PVRTimers.h"
 #include "settings/Settings.h"
@@ -36,29 +37,18 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using PVR::CPVRManager;
 
-class PVRRecordingsWiringTest : public pvrtest::PVRClientTest
+class PVRRecordingsWiringTest : public pvrtest::PVRFileTvTest
 {
 protected:
   void SetUp() override
   {
-    PVRClientTest::SetUp();
-    const fs::path system = fs::path(m_folders.Root("vrin")) / "system";
-    fs::create_directories(system);
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings", system / "settings");
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    PVRFileTvTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(LoadShippedSettings());
     m_source = Temp() / "tv";
     fs::create_directories(m_source / "recordings");
     std::ofstream(m_source / "lineup.xml")
         << "<lineup><channel id=\"a\" name=\"A One\" number=\"1\"/></lineup>";
-    fs::copy(PEMTAR_FILETV_DIR, fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv",
-             fs::copy_options::recursive);
-    fs::create_directories(UserFolder("pvr.pemtar.filetv"));
-    std::ofstream(UserFolder("pvr.pemtar.filetv") / "settings.xml")
-        << "<settings><setting id=\"source\" value=\"" << m_source.string() << "\"/></settings>";
-    CDatabaseManager::GetInstance().Initialize(false);
-    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
+    ASSERT_NO_FATAL_FAILURE(InstallFileTv(m_source));
     CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
     ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
   }
@@ -66,11 +56,7 @@ protected:
   void TearDown() override
   {
     Manager().Stop();
-    ADDON::CAddonMgr::GetInstance().DeInit();
-    CDatabaseManager::GetInstance().Deinitialize();
-    if (CSettings::Get().IsInitialized())
-      CSettings::Get().Uninitialize();
-    PVRClientTest::TearDown();
+    PVRFileTvTest::TearDown();
   }
 
   static CPVRManager& Manager() { return CPVRManager::GetInstance(); }

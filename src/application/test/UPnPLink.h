@@ -1,0 +1,121 @@
+#pragma once
+
+// The running program on a private UPnP link (192.0.2.30, see
+// PrivateNetwork.h), and the shared pieces of its python3 peers: settings
+// switched on from the first start, the ports the program keeps in
+// upnpserver.xml, tab-split answers and a GENA subscriber.
+
+#include "application/test/PlaybackOnDisplay.h"
+#include "application/test/PrivateNetwork.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace apptest
+{
+
+// The lines of a tool's output, each split at its tabs.
+inline std::vector<std::vector<std::string>> TabSplitLines(const std::string& output)
+{
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    std::string field;
+    while (std::getline(split, field, '\t'))
+      fields.push_back(field);
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
+class CUPnPLinkTest : public playbacktest::PlaybackOnDisplayTest
+{
+protected:
+  static constexpr const char* LinkAddress = "192.0.2.30";
+
+  // Skips without root; a derived SetUp goes on unless IsSkipped() or
+  // HasFatalFailure(), and ends with EnterLink().
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (geteuid() != 0)
+      GTEST_SKIP() << "needs root, for a private network namespace";
+  }
+
+  void TearDown() override
+  {
+    m_network.Leave();
+    PlaybackOnDisplayTest::TearDown();
+  }
+
+  void EnterLink() { ASSERT_NO_FATAL_FAILURE(m_network.Enter(LinkAddress)); }
+
+  // The installation's boolean settings on by default; skips where the
+  // installation's settings are the shipped ones.
+  void SwitchOnByDefault(std::initializer_list<const char*> ids)
+  {
+    const std::filesystem::path definitions = m_root / "install/system/settings/settings.xml";
+    if (std::filesystem::is_symlink(definitions) ||
+        std::filesystem::is_symlink(definitions.parent_path()))
+      GTEST_SKIP() << "the installation's settings are the shipped ones";
+    std::string text = testsupport::ReadFile(definitions);
+    for (const char* id : ids)
+    {
+      const size_t setting = text.find(std::string("<setting id=\"") + id + "\"");
+      const size_t off = text.find("<default>false</default>", setting);
+      ASSERT_NE(std::string::npos, off) << id;
+      ASSERT_LT(off, text.find("</setting>", setting)) << id;
+      text.replace(off, 24, "<default>true</default>");
+    }
+    testsupport::WriteFile(definitions, text);
+  }
+
+  // "http://<link>:<port>" of a port element of upnpserver.xml.
+  std::string SavedUrl(const std::string& element) const
+  {
+    const std::string file = testsupport::ReadFile(UserData() / "upnpserver.xml");
+    const std::string open = "<" + element + ">";
+    const size_t at = file.find(open);
+    return "http://" + std::string(LinkAddress) + ":" +
+           std::to_string(at == std::string::npos ? 0 : std::atoi(file.c_str() + at + open.size()));
+  }
+
+  // gena.py subscribed to an event URL for some seconds, writing to the
+  // events file. A thread starts in the process's namespace: it joins the
+  // test's first.
+  static std::jthread GenaSubscriber(const std::string& eventUrl, const std::string& seconds,
+                                     const std::string& events)
+  {
+    const int link = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(link, 0);
+    if (link < 0)
+      return {};
+    return std::jthread([=] {
+      setns(link, CLONE_NEWNET);
+      testsupport::RunTool(
+          {"/usr/bin/python3",
+           std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/gena.py",
+           LinkAddress, eventUrl, seconds},
+          "", events);
+      close(link);
+    });
+  }
+
+  CPrivateNetwork m_network;
+};
+
+} // namespace apptest
