@@ -311,6 +311,16 @@ bool CDVDPlayer::OpenInputStream()
 
 void CDVDPlayer::FillSelection(CDVDDemux* demuxer, bool withInput, const std::string& fileName2)
 {
+  if (demuxer != nullptr && demuxer == m_pDemuxer.load())
+  {
+    CStreamDetails details;
+    const bool filled = CDVDFileInfo::StreamDetailsFromDemuxer(m_pInputStream.load(), demuxer, {},
+                                                               details);
+    CScopedLock lock(m_detailsSection);
+    m_demuxerDetails = details;
+    m_detailsDemuxer = demuxer;
+    m_haveDemuxerDetails = filled;
+  }
   SelectionInput input;
   CDVDInputStream* stream = m_pInputStream.load();
   if (withInput && stream != nullptr)
@@ -2968,8 +2978,27 @@ bool CDVDPlayer::GetStreamDetails(CStreamDetails& details)
     subtitle.m_strLanguage = entry.language;
     external.push_back(subtitle);
   }
-  const bool filled = CDVDFileInfo::StreamDetailsFromDemuxer(m_pInputStream.load(), demuxer,
-                                                             external, details);
+  bool filled = false;
+  details.Reset();
+  {
+    CScopedLock detailsLock(m_detailsSection);
+    if (m_detailsDemuxer == demuxer)
+    {
+      details = m_demuxerDetails;
+      filled = m_haveDemuxerDetails;
+    }
+  }
+  for (const CStreamDetailSubtitle& subtitle : external)
+  {
+    auto detail = std::make_unique<CStreamDetailSubtitle>();
+    detail->m_strLanguage = subtitle.m_strLanguage;
+    details.AddStream(std::move(detail));
+  }
+  if (!external.empty())
+  {
+    details.DetermineBest();
+    filled = true;
+  }
   if (filled && details.GetVideoStreamCount() > 0)
   {
     auto* video = const_cast<CStreamDetailVideo*>(

@@ -4,6 +4,7 @@
 #include "core/Event.h"
 #include "core/Thread.h"
 #include "items/FileItem.h"
+#include "items/StreamDetails.h"
 #include "player/IPlayer.h"
 #include "player/PlayerTime.h"
 #include "player/core/DVDClock.h"
@@ -314,6 +315,13 @@ private:
   // player thread only.
   std::unique_ptr<CDVDDemuxCC> m_pCCDemuxer;
   CCriticalSection m_readersSection;
+  // The main demuxer's streams as details, taken by the player thread each
+  // time it reads them (the demuxer replaces streams while it reads), so
+  // other threads never walk the demuxer's streams.
+  CCriticalSection m_detailsSection;
+  CStreamDetails m_demuxerDetails;
+  const CDVDDemux* m_detailsDemuxer = nullptr;
+  bool m_haveDemuxerDetails = false;
   SPlayerState m_State;
   SPlayerState m_StateInput;
   mutable CCriticalSection m_StateSection;
