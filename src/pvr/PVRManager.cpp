@@ -386,19 +386,23 @@ bool CPVRManager::Load()
   return true;
 }
 
-void CPVRManager::Process()
+bool CPVRManager::LoadRetrying(const char* function)
 {
-  const char* function = "PVR::CPVRManager::Process";
-  while (!Load())
+  while (!Load() && GetState() == PVRManagerState::Starting)
   {
-    if (GetState() != PVRManagerState::Starting)
-      break;
     CLog::Log(LOGERROR, "PVRManager - %s - failed to load PVR data, retrying", function);
+    StopGUIInfo();
     StopClientsThread();
     Cleanup();
     Sleep(1000);
   }
-  if (GetState() != PVRManagerState::Starting)
+  return GetState() == PVRManagerState::Starting;
+}
+
+void CPVRManager::Process()
+{
+  const char* function = "PVR::CPVRManager::Process";
+  if (!LoadRetrying(function))
     return;
 
   SetState(PVRManagerState::Started);

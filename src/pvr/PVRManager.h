@@ -203,6 +203,10 @@ private:
   CPVRManager();
 
   bool Load();
+  // Load again after each failure while starting (the GUI info and the
+  // clients' thread stopped and everything cleaned up in between); true
+  // when the manager is still starting.
+  bool LoadRetrying(const char* function);
   void SetState(PVRManagerState state);
   void Cleanup();
   void ResetState();

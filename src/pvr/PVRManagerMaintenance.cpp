@@ -496,15 +496,7 @@ bool CPVRManager::UpgradeOutdatedAddons()
       m_database = std::make_shared<CPVRDatabase>();
     m_database->Open();
   }
-  while (!Load() && GetState() == PVRManagerState::Starting)
-  {
-    CLog::Log(LOGERROR, "PVRManager - %s - failed to load PVR data, retrying", function);
-    StopGUIInfo();
-    StopClientsThread();
-    Cleanup();
-    Sleep(1000);
-  }
-  if (GetState() != PVRManagerState::Starting)
+  if (!LoadRetrying(function))
     return false;
   SetState(PVRManagerState::Started);
   GetServices<PVRGUIServices>()->attachObservers();
