@@ -346,6 +346,21 @@ TEST_F(PlaybackOnDisplayTest, TheOnScreenDisplayListsTheChaptersToJumpTo)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// Quit pressed while the on-screen display still fades out ends the program:
+// the closing dialog takes the keys meant for it, never the command.
+TEST_F(PlaybackOnDisplayTest, QuitWhileTheOnScreenDisplayFadesOutEndsTheProgram)
+{
+  const std::string film = ColourFilm("film.mkv", {"red"}, 60);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+  Key("Return");
+  ASSERT_TRUE(LogShows("Window Init (VideoOSD.xml)")) << Log();
+  // Both keys in one go, well inside the close animation.
+  testsupport::RunTool({"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "key", "Escape", "ctrl+q"},
+                       "", "", true);
+  EXPECT_EQ(0, program->Wait(30s)) << Log();
+}
+
 // The audio and subtitle settings' "Browse for subtitle..." opens the file
 // browser.
 TEST_F(PlaybackOnDisplayTest, BrowseForSubtitleOpensTheFileBrowser)

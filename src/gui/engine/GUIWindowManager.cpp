@@ -798,8 +798,10 @@ bool CGUIWindowManager::OnAction(const CAction& action) const
     CGUIWindow* dialog = m_runningDialogs[index - 1];
     if (!dialog->IsModalDialog())
       continue;
+    // A dialog fading out swallows keys meant for it, but not a command such
+    // as Quit: losing that would leave the user pressing it again.
     if (IsClosingDialog(dialog))
-      return true;
+      return action.GetID() != ActionBuiltinFunction;
     bool handled = false;
     {
       CScopedExit exit(context);
