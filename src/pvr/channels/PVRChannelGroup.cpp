@@ -464,7 +464,11 @@ bool CPVRChannelGroup::UpdateChannel(const CFileItem& item, bool bHidden, bool b
   if (channel == nullptr)
     return false;
   channel->SetChannelName(strChannelName, true);
+  const bool wasHidden = channel->IsHidden();
   channel->SetHidden(bHidden);
+  // The hide below finds the channel hidden already and would count nothing.
+  if (wasHidden != bHidden)
+    HiddenChanged(bHidden);
   channel->SetLocked(bParentalLocked);
   channel->SetIconPath(strIconPath, bUserSetIcon);
   if (iEPGSource == 0)

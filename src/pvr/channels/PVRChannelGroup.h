@@ -157,6 +157,8 @@ protected:
   std::shared_ptr<CFileItem> Step(const ChannelRef& channel, bool bForward) const;
   // A member the database or a back-end delivered, in load order.
   void AppendMember(const ChannelRef& channel, unsigned int number, unsigned int subNumber);
+  // A member's hidden flag was set from outside the hide and unhide calls.
+  virtual void HiddenChanged(bool /*bHidden*/) {}
 
   bool m_bRadio = false;
   int m_iGroupType = 0;

@@ -191,6 +191,15 @@ int CPVRChannelGroupInternal::HiddenCount() const
   return m_iHiddenChannels;
 }
 
+void CPVRChannelGroupInternal::HiddenChanged(bool bHidden)
+{
+  CScopedLock lock(m_critSection);
+  if (bHidden)
+    ++m_iHiddenChannels;
+  else if (m_iHiddenChannels > 0)
+    --m_iHiddenChannels;
+}
+
 bool CPVRChannelGroupInternal::RemoveMember(const CPVRChannel& channel)
 {
   CScopedLock lock(m_critSection);

@@ -43,6 +43,7 @@ public:
 
 protected:
   std::shared_ptr<CPVRChannelGroupInternal> AllChannels() const override;
+  void HiddenChanged(bool bHidden) override;
 
 private:
   int m_iHiddenChannels = 0;

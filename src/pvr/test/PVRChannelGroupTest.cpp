@@ -308,6 +308,26 @@ TEST_F(PVRChannelGroupTest, HiddenChannelsAreNumberedZero)
   EXPECT_EQ(5, m_tv->HiddenCount());
 }
 
+// The channel manager's save sets the flag itself: the count follows it
+// without a restart, both ways.
+TEST_F(PVRChannelGroupTest, TheChannelManagersHideAndShowKeepTheHiddenCount)
+{
+  StartClients();
+  CFileItem item;
+  item.SetPVRChannelInfoTag(Tv("t4"));
+  const auto store = [&](bool hidden) {
+    return m_tv->UpdateChannel(item, hidden, true, false, 0, 4, "Four", "", "", false);
+  };
+  ASSERT_TRUE(store(true));
+  EXPECT_TRUE(Tv("t4")->IsHidden());
+  EXPECT_EQ(1, m_tv->HiddenCount());
+  ASSERT_TRUE(store(true));
+  EXPECT_EQ(1, m_tv->HiddenCount()) << "an unchanged flag counts nothing";
+  ASSERT_TRUE(store(false));
+  EXPECT_FALSE(Tv("t4")->IsHidden());
+  EXPECT_EQ(0, m_tv->HiddenCount());
+}
+
 TEST_F(PVRChannelGroupTest, TheLineupChangesReachEveryGroup)
 {
   StartClients();
