@@ -208,12 +208,28 @@ TEST_F(ScriptDialogsOnDisplayTest, AScriptAsksQuestionsAndOffersChoices)
   Answer("multiBack", "DialogSelect.xml", {"Return", "Escape"});
   Answer("multiNone", "DialogSelect.xml", {"Down", "Down", "Down", "Return"});
   Answer("ok", "DialogOK.xml", {"Return"}, true);
-  // The viewer's bar takes the focus and pages the text.
+  // The viewer's bar takes the focus; Page Down and Page Up page the text
+  // as the bar's Down and Up do. The text's pixels, not the clock's.
+  const auto lines = [](const CScreen& screen) {
+    std::string white;
+    for (double y = 0.2; y < 0.8; y += 0.002)
+      for (double x = 0.15; x < 0.3; x += 0.001)
+        white += screen.At(x, y)[0] > 200 ? 'W' : '.';
+    return white;
+  };
   Answer("text", "DialogTextViewer.xml", {});
   const CScreen text = Capture(m_xvfb.Display(), Shots() / "text.png");
-  Key("Down");
+  Key("Next");
   std::this_thread::sleep_for(500ms);
   const CScreen paged = Capture(m_xvfb.Display(), Shots() / "text-paged.png");
+  Key("Down");
+  std::this_thread::sleep_for(500ms);
+  const CScreen third = Capture(m_xvfb.Display(), Shots() / "text-third.png");
+  // Each page is scrolled to smoothly: the next key waits for it.
+  Key("Prior");
+  std::this_thread::sleep_for(1500ms);
+  Key("Prior");
+  const bool back = Shows([&](const CScreen& screen) { return lines(screen) == lines(text); }, 5s);
   Key("Escape");
   ASSERT_TRUE(Ready("errors")) << Log();
   const CVariant out = Result();
@@ -240,15 +256,9 @@ TEST_F(ScriptDialogsOnDisplayTest, AScriptAsksQuestionsAndOffersChoices)
   EXPECT_EQ(1, out["ok"].asInteger());
   EXPECT_TRUE(out["text"].isNull());
   EXPECT_TRUE(text.WhiteIn(0.15, 0.2, 0.3, 0.8)) << "the text is shown";
-  // The text's pixels, not the clock's.
-  const auto lines = [](const CScreen& screen) {
-    std::string white;
-    for (double y = 0.2; y < 0.8; y += 0.002)
-      for (double x = 0.15; x < 0.3; x += 0.001)
-        white += screen.At(x, y)[0] > 200 ? 'W' : '.';
-    return white;
-  };
-  EXPECT_TRUE(lines(text) != lines(paged)) << "and paged";
+  EXPECT_TRUE(lines(text) != lines(paged)) << "paged down";
+  EXPECT_TRUE(lines(paged) != lines(third) && lines(text) != lines(third)) << "and on";
+  EXPECT_TRUE(back) << "and back to the first page";
   EXPECT_EQ("int", out["types"][0].asString()) << "flags are ints";
   EXPECT_EQ("int", out["types"][1].asString());
 

@@ -136,6 +136,8 @@ void ConvertListEntries(std::vector<VRINAddon::vringui::StringOrListItem>& desti
                         PyObject* object, const char* parameter, const char* methodText)
 {
   destination.clear();
+  if (PyTuple_Check(object) || PyList_Check(object))
+    destination.reserve(static_cast<size_t>(PySequence_Size(object)));
   ForEachMember(object, parameter, [&](PyObject* member) {
     VRINAddon::vringui::StringOrListItem entry;
     // Texts are told apart first: a list of thousands of items would

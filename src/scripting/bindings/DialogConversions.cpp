@@ -3,6 +3,24 @@
 namespace PythonBindings
 {
 
+void ConvertTextArgument(CTextArgument& destination, PyObject* object, const char* parameter,
+                         const char* methodText)
+{
+  if (PyUnicode_Check(object) && PyUnicode_READY(object) == 0 && PyUnicode_IS_ASCII(object))
+  {
+    destination.m_view = {static_cast<const char*>(PyUnicode_DATA(object)),
+                          static_cast<size_t>(PyUnicode_GET_LENGTH(object))};
+    return;
+  }
+  if (PyBytes_Check(object))
+  {
+    destination.m_view = {PyBytes_AS_STRING(object), static_cast<size_t>(PyBytes_GET_SIZE(object))};
+    return;
+  }
+  ConvertPythonString(destination.m_converted, object, false, parameter, methodText);
+  destination.m_view = destination.m_converted;
+}
+
 void ConvertDialogEntries(std::vector<std::string>& destination, PyObject* object,
                           const char* parameter, const char* methodText)
 {

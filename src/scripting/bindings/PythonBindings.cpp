@@ -525,7 +525,10 @@ VRINAddon::AddonClass* FetchBoundObjectByClassText(PyObject* object, const char*
         expected);
   for (BindingClassRecord* record = instance->classRecord; record; record = record->baseRecord)
   {
-    if (ClassTextMatches(record->classText, expected, namespaceContext, true))
+    // The exact text first: a list of thousands of items comes this way
+    // once per item, and the namespace forms cost a few texts each.
+    if (std::strcmp(record->classText, expected) == 0 ||
+        ClassTextMatches(record->classText, expected, namespaceContext, true))
       return instance->apiObject;
     if (!record->baseRecord)
       throw VRINAddon::WrongTypeException(

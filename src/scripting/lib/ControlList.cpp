@@ -16,6 +16,7 @@
 #include "scripting/lib/GuiLockGuard.h"
 #include "scripting/lib/Window.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -166,6 +167,9 @@ void ControlList::addItem(StringOrListItem item, bool sendMessage)
 
 void ControlList::addItems(std::vector<StringOrListItem> items)
 {
+  // Grows as push_back would: many small batches must not each reallocate.
+  if (vecItems.size() + items.size() > vecItems.capacity())
+    vecItems.reserve(std::max(vecItems.size() + items.size(), 2 * vecItems.capacity()));
   for (StringOrListItem& item : items)
     addItem(std::move(item), false);
   BindItems();
@@ -187,6 +191,7 @@ void ControlList::BindItems()
   if (iControlId == 0)
     return;
   auto list = std::make_shared<CFileItemList>();
+  list->Reserve(vecItems.size());
   for (ListItem* item : vecItems)
     list->Add(item->Item());
   CGUIMessage message(GuiMsgLabelBind, iParentId, iControlId, 0, 0, list);

@@ -30,13 +30,13 @@ T* Fetch(int windowId)
   return window;
 }
 
-void SetLines(CGUIDialogBoxBase& box, const std::string& line1, const std::string& line2,
-              const std::string& line3)
+void SetLines(CGUIDialogBoxBase& box, std::string_view line1, std::string_view line2,
+              std::string_view line3)
 {
-  const std::string* lines[] = {&line1, &line2, &line3};
+  const std::string_view lines[] = {line1, line2, line3};
   for (unsigned int i = 0; i < 3; ++i)
-    if (!lines[i]->empty())
-      box.SetLine(i, CVariant(*lines[i]));
+    if (!lines[i].empty())
+      box.SetLine(i, CVariant(lines[i].data(), lines[i].size()));
 }
 
 bool Percentage(int percent)
@@ -80,8 +80,8 @@ void DialogProgress::create(const std::string& heading, const std::string& line1
   dialog->Open();
 }
 
-void DialogProgress::update(int percent, const std::string& line1, const std::string& line2,
-                            const std::string& line3)
+void DialogProgress::update(int percent, std::string_view line1, std::string_view line2,
+                            std::string_view line3)
 {
   CGUIDialogProgress* dialog = Created();
   CBlockingCallGuard guard(m_hook);

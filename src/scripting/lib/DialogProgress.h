@@ -3,6 +3,7 @@
 #include "scripting/lib/AddonClass.h"
 
 #include <string>
+#include <string_view>
 
 class CGUIDialogProgress;
 class CGUIDialogExtendedProgressBar;
@@ -28,8 +29,8 @@ public:
   void create(const std::string& heading, const std::string& line1 = "",
               const std::string& line2 = "", const std::string& line3 = "");
   // 0..100 shows the bar at that value; anything else hides it.
-  void update(int percent, const std::string& line1 = "", const std::string& line2 = "",
-              const std::string& line3 = "");
+  void update(int percent, std::string_view line1 = {}, std::string_view line2 = {},
+              std::string_view line3 = {});
   void close();
   bool iscanceled() const;
 

@@ -178,6 +178,62 @@ out['version'] = twoclass.__version__
   EXPECT_EQ(TwoClass::Widget::live.load(), 0);
 }
 
+// The wrappers that take their arguments straight from the stack answer
+// every call as their tuple-parsing twins do, errors and words included,
+// and a script's subclass of such a class still runs its own __init__.
+TEST_F(BindingsTest, StackTakingWrappersAnswerAsTheTupleParserDoes)
+{
+  const CVariant out = Run("stack", R"(
+def answer(call):
+    try:
+        return 'value %r' % (call(),)
+    except Exception as e:
+        return '%s: %s' % (type(e).__name__, e)
+calls = [((1,), {}), ((2, 'n'), {}), ((), {}), ((1, 'a', 'b'), {}), (('1',), {}), ((1.5,), {}),
+         ((True,), {}), ((2**31 - 1,), {}), ((2**31,), {}), ((-2**31,), {}), ((-2**31 - 1,), {}),
+         ((2**70,), {}), ((), {'step': 3}), ((4,), {'name': 'k'}), ((5,), {'bogus': 1}),
+         ((5,), {'step': 1}), ((5, 7), {}), ((5, None), {}), ((6, b'x'), {})]
+out['methods'] = []
+for args, kwargs in calls:
+    plain, fast = twoclass.Counter(), twoclass.Counter()
+    out['methods'].append([repr((args, kwargs)), answer(lambda: plain.note(*args, **kwargs)),
+                           answer(lambda: fast.noteFast(*args, **kwargs)).replace('noteFast', 'note')])
+made = [((), {}), ((5,), {}), (('x',), {}), ((), {'start': 3}), ((1, 2), {}), ((2**40,), {}),
+        ((), {'begin': 1})]
+out['made'] = [[repr(c), answer(lambda: twoclass.Counter(*c[0], **c[1]).value()),
+                answer(lambda: twoclass.Tally(*c[0], **c[1]).value())] for c in made]
+class Seen(twoclass.Tally):
+    def __init__(self, start):
+        self.seen = start * 2
+s = Seen(5)
+out['subclass'] = [s.value(), s.seen, type(s).__name__]
+out['type'] = type(twoclass.Tally(1)).__name__
+)");
+  ASSERT_TRUE(out.isMember("subclass")) << m_log.Text();
+  ASSERT_EQ(19u, out["methods"].size());
+  for (unsigned int i = 0; i < out["methods"].size(); ++i)
+  {
+    const CVariant& call = out["methods"][i];
+    EXPECT_EQ(call[1].asString(), call[2].asString()) << call[0].asString();
+  }
+  // A sample, so that both cannot be wrong the same way.
+  EXPECT_EQ("value 'n2'", out["methods"][1][2].asString());
+  EXPECT_EQ("value '5'", out["methods"][17][2].asString());
+  EXPECT_TRUE(out["methods"][4][2].asString().starts_with("TypeError: ")) << "a str for an int";
+  EXPECT_TRUE(out["methods"][8][2].asString().starts_with("OverflowError: "));
+  for (unsigned int i = 0; i < out["made"].size(); ++i)
+  {
+    const CVariant& call = out["made"][i];
+    EXPECT_EQ(call[1].asString(), call[2].asString()) << call[0].asString();
+  }
+  EXPECT_EQ("value 5", out["made"][1][2].asString());
+  EXPECT_EQ(5, out["subclass"][0].asInteger());
+  EXPECT_EQ(10, out["subclass"][1].asInteger());
+  EXPECT_EQ("Seen", out["subclass"][2].asString());
+  EXPECT_EQ("Tally", out["type"].asString());
+  EXPECT_EQ(TwoClass::Counter::live.load(), 0);
+}
+
 // Each line: a call, what the script sees, and the one line the log gets
 // for it (none: no wrapper line at all).
 TEST_F(BindingsTest, WrappersConvertResultsAndTranslateFailures)

@@ -18,11 +18,23 @@ public:
   ~Counter() override { --live; }
   int Value() const { return m_value; }
   void Add(int step) { m_value += step; }
+  std::string Note(int step, const std::string& name)
+  {
+    m_value += step;
+    return name + std::to_string(m_value);
+  }
 
   static std::atomic<int> live;
 
 private:
   int m_value;
+};
+
+// The same counter, bound with the stack-taking constructor.
+class Tally : public Counter
+{
+public:
+  using Counter::Counter;
 };
 
 class Widget : public VRINAddon::AddonClass
