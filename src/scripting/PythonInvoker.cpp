@@ -227,9 +227,7 @@ void CPythonInvoker::FillMainDict(void* mainDict)
     PyDict_SetItemString(dict, "__vrinaddonid__", id);
     Py_DECREF(id);
   }
-  // The version of the scripting interface the add-on asks for is not in its
-  // record yet: the entry stays empty.
-  PyObject* version = PyUnicode_FromString("");
+  PyObject* version = PyUnicode_FromString(addon->pythonApiVersion.c_str());
   if (version)
   {
     PyDict_SetItemString(dict, "__vrinapiversion__", version);
@@ -239,7 +237,7 @@ void CPythonInvoker::FillMainDict(void* mainDict)
   CLog::Log(LOGDEBUG,
             "CPythonInvoker(%d, %s): instantiating addon using automatically obtained id of \"%s\" "
             "dependent on version %s of the vrin.python api",
-            GetId(), m_sourceFile.c_str(), addon->id.c_str(), "");
+            GetId(), m_sourceFile.c_str(), addon->id.c_str(), addon->pythonApiVersion.c_str());
 }
 
 void CPythonInvoker::OnRunError(const std::string&, const std::string&, const std::string&)
