@@ -10,6 +10,7 @@
 #include "items/SortUtils.h"
 #include "items/StreamDetails.h"
 #include "music/MusicInfoTag.h"
+#include "pictures/PictureInfoTag.h"
 #include "scripting/lib/InfoTagMusic.h"
 #include "scripting/lib/InfoTagVideo.h"
 #include "settings/AdvancedSettings.h"
@@ -287,7 +288,12 @@ void SetPictureInfo(CFileItem& item, const std::string& key, const std::string& 
     item.SetPath(v);
   else if (key == "date")
     SetItemDate(item, v);
-  // "exif:" fields wait for the picture tag's name table.
+  else if (key.size() >= 6 && key.compare(0, 5, "exif:") == 0)
+  {
+    // The tag sets only the fields a listing can carry (resolution, date).
+    if (CPictureInfoTag* tag = item.GetPictureInfoTag())
+      tag->SetInfo(CPictureInfoTag::TranslateString(key.substr(5)), v);
+  }
 }
 
 template<class T>
