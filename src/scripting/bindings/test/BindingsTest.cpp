@@ -517,6 +517,39 @@ out['afterSleep'] = twoclass.ran()
   EXPECT_EQ(TwoClass::TakeRan(), (std::vector<int>{1, 2}));
 }
 
+// A blocking call inside another lets the interpreter lock go once, for the
+// whole outer call: another thread of the script runs all the while.
+TEST_F(BindingsTest, NestedBlockingCallsLetTheLockGoOnceForTheOuterCall)
+{
+  const CVariant out = Run("nested", R"(
+import sys, threading, time
+# No forced switches: only a thread that lets the lock go lets the other run
+# (the interval is the process's: it is put back at the end).
+interval = sys.getswitchinterval()
+sys.setswitchinterval(30)
+count = 0
+stop = False
+def spin():
+    global count
+    while not stop:
+        count += 1
+        if count % 1000 == 0:
+            time.sleep(0)
+spinner = threading.Thread(target=spin)
+spinner.start()
+while count == 0:
+    time.sleep(0.001)
+before = count
+out['seen'] = twoclass.waitNested(400)
+out['ranMeanwhile'] = count - before
+stop = True
+spinner.join()
+sys.setswitchinterval(interval)
+)");
+  EXPECT_EQ(out["seen"].asInteger(), 7);
+  EXPECT_GE(out["ranMeanwhile"].asInteger(), 1000);
+}
+
 // What a script's instances still hold at its end: an instance in a cycle
 // is collected while its interpreter still runs (its finaliser can log), and
 // one whose reference leaked is named in the WARNING and stays allocated

@@ -49,6 +49,10 @@ std::string Describe(VRINAddon::Alternative<std::string, Widget*>& what);
 void Later(int number);
 std::vector<int> TakeRan();
 size_t RanCount();
+// Waits half the time in a blocking call inside another and half in the
+// outer one. Bits: 1 the interpreter lock let go in the inner call, 2 still
+// let go once the inner call ended, 4 held again after the outer one.
+int WaitNested(int milliseconds);
 // 0 nothing, 1 a wrong type, 2 an API failure, 3 something unknown.
 bool Fail(int kind);
 
