@@ -585,10 +585,12 @@ std::mutex& TrackLock()
 
 using HeldObjects = std::unordered_map<PyObject*, VRINAddon::AddonClass*>;
 
+// Never destroyed: a script thread may still end its interpreter while the
+// process's statics go.
 std::unordered_map<int64_t, HeldObjects>& Tracked()
 {
-  static std::unordered_map<int64_t, HeldObjects> tracked;
-  return tracked;
+  static auto* tracked = new std::unordered_map<int64_t, HeldObjects>;
+  return *tracked;
 }
 
 // The instances ended interpreters left and their objects: kept for good
