@@ -548,7 +548,7 @@ bool CPythonInvoker::ExecuteScript(const std::string& script,
     }
     // Instances caught in cycles still hold their objects: collect them
     // while their interpreter can still run their finalisers.
-    if (!stopped && !exited && !ScriptObjectsLeft(interpreterId, false).empty() &&
+    if (!stopped && !exited && !ScriptObjectsLeft(interpreterId, false, 1).empty() &&
         PyRun_SimpleStringFlags("import gc\ngc.collect(2)\n", nullptr) == -1)
       CLog::Log(LOGERROR,
                 "CPythonInvoker(%d, %s): failed to run the gc to clean up after running prior to "

@@ -70,8 +70,8 @@ void RegisterScriptObjectCensus(ScriptObjectCensus census)
   g_census = census;
 }
 
-std::vector<std::string> ScriptObjectsLeft(long long interpreterId, bool ended)
+std::vector<std::string> ScriptObjectsLeft(long long interpreterId, bool ended, size_t most)
 {
   const ScriptObjectCensus census = g_census;
-  return census ? census(interpreterId, ended) : std::vector<std::string>{};
+  return census ? census(interpreterId, ended, most) : std::vector<std::string>{};
 }

@@ -25,9 +25,11 @@ void RunInterpreterCleanups();
 
 // The class names of the API objects an interpreter's scripts still hold
 // through their instances, asked by the interpreter's id (never reused, so
-// a gone interpreter's record is never another's). With `ended` the record
-// is taken: its objects stay allocated, as their instances never went.
-// Registered once by the bindings; without it nothing is held.
-using ScriptObjectCensus = std::vector<std::string> (*)(long long interpreterId, bool ended);
+// a gone interpreter's record is never another's); at most `most` of them
+// unless it is 0. With `ended` the record is taken: its objects stay
+// allocated, as their instances never went. Registered once by the
+// bindings; without it nothing is held.
+using ScriptObjectCensus = std::vector<std::string> (*)(long long interpreterId, bool ended,
+                                                        size_t most);
 void RegisterScriptObjectCensus(ScriptObjectCensus census);
-std::vector<std::string> ScriptObjectsLeft(long long interpreterId, bool ended);
+std::vector<std::string> ScriptObjectsLeft(long long interpreterId, bool ended, size_t most = 0);

@@ -633,7 +633,7 @@ std::string ClassNameOf(const VRINAddon::AddonClass* api)
 }
 } // namespace
 
-std::vector<std::string> HeldObjectsCensus(long long interpreterId, bool ended)
+std::vector<std::string> HeldObjectsCensus(long long interpreterId, bool ended, size_t most)
 {
   std::vector<std::string> names;
   std::lock_guard<std::mutex> lock(TrackLock());
@@ -642,7 +642,8 @@ std::vector<std::string> HeldObjectsCensus(long long interpreterId, bool ended)
     return names;
   for (const auto& [instance, api] : record->second)
   {
-    names.push_back(ClassNameOf(api));
+    if (most == 0 || names.size() < most)
+      names.push_back(ClassNameOf(api));
     if (ended)
       Kept().emplace_back(instance, api);
   }
