@@ -517,6 +517,24 @@ out['afterSleep'] = twoclass.ran()
   EXPECT_EQ(TwoClass::TakeRan(), (std::vector<int>{1, 2}));
 }
 
+// One wait runs what is queued in order, a failing callback logged and
+// passed over, and what the callbacks queue meanwhile in the same wait.
+TEST_F(BindingsTest, CallbacksQueuedByCallbacksRunInTheSameWait)
+{
+  TwoClass::TakeRan();
+  const CVariant out = Run("chained", R"(
+twoclass.laterChain(3)
+twoclass.laterFail()
+twoclass.later(10)
+vrin.sleep(1)
+out['ran'] = twoclass.ran()
+)");
+  EXPECT_EQ(out["ran"].asInteger(), 4);
+  EXPECT_EQ(TwoClass::TakeRan(), (std::vector<int>{3, 10, 2, 1}));
+  EXPECT_TRUE(m_log.Has("EXCEPTION Thrown (WrongTypeException) : a failing callback"))
+      << m_log.Text();
+}
+
 // A blocking call inside another lets the interpreter lock go once, for the
 // whole outer call: another thread of the script runs all the while.
 TEST_F(BindingsTest, NestedBlockingCallsLetTheLockGoOnceForTheOuterCall)

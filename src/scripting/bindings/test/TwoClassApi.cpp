@@ -64,6 +64,23 @@ void Later(int number)
   });
 }
 
+void LaterChain(int number)
+{
+  PythonBindings::QueueCallback([number] {
+    {
+      std::lock_guard<std::mutex> lock(ranLock);
+      ran.push_back(number);
+    }
+    if (number > 1)
+      LaterChain(number - 1);
+  });
+}
+
+void LaterFail()
+{
+  PythonBindings::QueueCallback([] { throw VRINAddon::WrongTypeException("a failing callback"); });
+}
+
 std::vector<int> TakeRan()
 {
   std::lock_guard<std::mutex> lock(ranLock);

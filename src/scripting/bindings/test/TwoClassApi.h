@@ -47,6 +47,10 @@ std::string Join(const std::vector<std::string>& items);
 std::string Describe(VRINAddon::Alternative<std::string, Widget*>& what);
 // Queues a callback for the calling script that records the number.
 void Later(int number);
+// The same, and the callback queues the number below it (down to 1).
+void LaterChain(int number);
+// Queues a callback that throws an API exception.
+void LaterFail();
 std::vector<int> TakeRan();
 size_t RanCount();
 // Waits half the time in a blocking call inside another and half in the
