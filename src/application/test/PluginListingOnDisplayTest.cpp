@@ -141,4 +141,52 @@ TEST_F(PluginListingOnDisplayTest, APluginListsItsFolderAndPlaysWhatItResolves)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// A folder whose script never answers and never ends: Back cancels the
+// wait, the stop protocol ends the script, and the window answers keys.
+TEST_F(PluginListingOnDisplayTest, BackCancelsAListingThatNeverEnds)
+{
+  fs::create_directories(Work());
+  const fs::path addon = m_root / "home/.local/share/Mivo/addons/plugin.video.probe";
+  Put(addon / "addon.xml",
+      "<addon id=\"plugin.video.probe\" version=\"1.0.0\" name=\"Probe\" provider-name=\"Test\">"
+      "<requires><import addon=\"vrin.python\" version=\"2.0.0\"/></requires>"
+      "<extension point=\"vrin.python.pluginsource\" library=\"main.py\">"
+      "<provides>video</provides></extension>"
+      "<extension point=\"vrin.addon.metadata\"><platform>all</platform></extension></addon>");
+  const std::string constants = "WORK = r'" + Work().string() + "'\nFILM = ''\nTHUMB = ''\n";
+  Put(addon / "main.py", constants + R"(import sys, time, vrinplugin, vringui
+base, handle, query = sys.argv[0], int(sys.argv[1]), sys.argv[2]
+if query == '?slow':
+    while True:
+        time.sleep(0.05)
+vrinplugin.addDirectoryItem(handle, base + '?slow', vringui.ListItem('Slow folder'), True)
+vrinplugin.addDirectoryItem(handle, base + '?other', vringui.ListItem('Ther folder'), True)
+vrinplugin.endOfDirectory(handle)
+)");
+  Put(UserData() / "probe.py", constants + Probe);
+  Put(UserData() / "keymaps/probe.xml",
+      "<keymap><global><keyboard>"
+      "<f5>ActivateWindow(Videos,plugin://plugin.video.probe/,return)</f5>"
+      "<f6>RunScript(special://profile/probe.py)</f6>"
+      "</keyboard></global></keymap>");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  Key("F5");
+  ASSERT_TRUE(LogShows("main.py): script successfully run", 1, 60s)) << Log();
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("calling plugin Probe('plugin://plugin.video.probe/','2','?slow')", 1, 30s))
+      << Log();
+  std::this_thread::sleep_for(2s);
+  Key("BackSpace");
+  ASSERT_TRUE(LogShows("main.py): script aborted", 1, 30s)) << Log();
+  // The window is the plug-in's root again, the slow folder focused, and
+  // answers keys.
+  Key("Down");
+  EXPECT_EQ("2|plugin://plugin.video.probe/?other|Ther folder|||\n", ProbeAnswers());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 } // namespace
