@@ -142,7 +142,8 @@ TEST_F(PluginListingOnDisplayTest, APluginListsItsFolderAndPlaysWhatItResolves)
 }
 
 // A folder whose script never answers and never ends: Back cancels the
-// wait, the stop protocol ends the script, and the window answers keys.
+// wait, the stop protocol ends the script, and the window answers keys;
+// an item resolved to itself is refused.
 TEST_F(PluginListingOnDisplayTest, BackCancelsAListingThatNeverEnds)
 {
   fs::create_directories(Work());
@@ -159,8 +160,14 @@ base, handle, query = sys.argv[0], int(sys.argv[1]), sys.argv[2]
 if query == '?slow':
     while True:
         time.sleep(0.05)
+if base.endswith('/self'):
+    vrinplugin.setResolvedUrl(handle, True, vringui.ListItem(path=base))
+    sys.exit()
 vrinplugin.addDirectoryItem(handle, base + '?slow', vringui.ListItem('Slow folder'), True)
 vrinplugin.addDirectoryItem(handle, base + '?other', vringui.ListItem('Ther folder'), True)
+film = vringui.ListItem('Self film')
+film.setProperty('IsPlayable', 'true')
+vrinplugin.addDirectoryItem(handle, base + 'self', film)
 vrinplugin.endOfDirectory(handle)
 )");
   Put(UserData() / "probe.py", constants + Probe);
@@ -184,7 +191,16 @@ vrinplugin.endOfDirectory(handle)
   // The window is the plug-in's root again, the slow folder focused, and
   // answers keys.
   Key("Down");
-  EXPECT_EQ("2|plugin://plugin.video.probe/?other|Ther folder|||\n", ProbeAnswers());
+  EXPECT_EQ("3|plugin://plugin.video.probe/?other|Ther folder|||\n", ProbeAnswers());
+
+  // An item its plug-in resolves to itself plays nothing and is not
+  // resolved again.
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("the plug-in resolved plugin://plugin.video.probe/self to itself", 1, 30s))
+      << Log();
+  EXPECT_EQ("3|plugin://plugin.video.probe/self|Self film|true||\n", ProbeAnswers());
+  EXPECT_EQ(0U, CountOf(Log(), "Window Init (VideoFullScreen.xml)"));
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
