@@ -47,6 +47,7 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonPtr& addon)
   record->fanart = props.fanart;
   for (const auto& dependency : props.dependencies)
     record->dependencies.insert(dependency.first);
+  record->pythonApiVersion = addon->GetDependencyVersion("vrin.python").asString();
   record->broken = props.broken;
   record->isPluginSource = props.type == ADDON::ADDON_PLUGIN || props.type == ADDON::ADDON_SCRIPT;
   record->providedContents = ProvidedContents(*addon);

@@ -11,6 +11,7 @@
 #include "core/Variant.h"
 #include "dialogs/GUIDialogCache.h"
 #include "filesystem/Directory.h"
+#include "filesystem/protocols/PluginDirectory.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIAudioManager.h"
@@ -64,6 +65,22 @@ bool FileDurationMs(const std::string& path, int64_t& durationMs)
   return durationMs > 0;
 }
 
+// A plug-in item becomes what its script resolves it to. One that resolves
+// to itself again is refused: playing it would resolve without end.
+bool ResolvePluginItem(const CFileItem& item, CFileItem& resolved)
+{
+  resolved = item;
+  if (!XFILE::CPluginDirectory::ResolveItem(item.GetPath(), resolved))
+    return false;
+  if (resolved.GetPath() == item.GetPath())
+  {
+    CLog::Log(LOGERROR, "CApplication: the plug-in resolved %s to itself",
+              CURL::GetRedacted(item.GetPath()).c_str());
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 const CFileItem& CApplication::CurrentPartItem() const
@@ -76,6 +93,11 @@ const CFileItem& CApplication::CurrentPartItem() const
 
 bool CApplication::PlayMedia(const CFileItem& item, int playlist)
 {
+  if (item.IsPlugin())
+  {
+    CFileItem resolved;
+    return ResolvePluginItem(item, resolved) && PlayMedia(resolved, playlist);
+  }
   if (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item) || item.IsInternetStream())
   {
     const bool progressOpen = CGUIWindowManager::GetInstance().IsWindowActive(WindowDialogProgress);
@@ -162,6 +184,11 @@ int CApplication::PlayFile(CFileItem item, bool restart)
   }
   if (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item))
     return 0;
+  if (item.IsPlugin())
+  {
+    CFileItem resolved;
+    return ResolvePluginItem(item, resolved) ? PlayFile(resolved, false) : 0;
+  }
   if (IsStackPath(item.GetPath()))
     return PlayStack(item, restart);
 

@@ -926,6 +926,7 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
     record->fanart = addon->FanArt();
     for (const auto& dependency : addon->GetDeps())
       record->dependencies.insert(dependency.first);
+    record->pythonApiVersion = addon->GetDependencyVersion("vrin.python").asString();
     record->broken = addon->Props().broken;
     record->providedContents = ProvidedContents(*addon);
     record->otherTypes = ContentTypes(*addon);

@@ -227,9 +227,7 @@ void CPythonInvoker::FillMainDict(void* mainDict)
     PyDict_SetItemString(dict, "__vrinaddonid__", id);
     Py_DECREF(id);
   }
-  // The version of the scripting interface the add-on asks for is not in its
-  // record yet: the entry stays empty.
-  PyObject* version = PyUnicode_FromString("");
+  PyObject* version = PyUnicode_FromString(addon->pythonApiVersion.c_str());
   if (version)
   {
     PyDict_SetItemString(dict, "__vrinapiversion__", version);
@@ -239,7 +237,7 @@ void CPythonInvoker::FillMainDict(void* mainDict)
   CLog::Log(LOGDEBUG,
             "CPythonInvoker(%d, %s): instantiating addon using automatically obtained id of \"%s\" "
             "dependent on version %s of the vrin.python api",
-            GetId(), m_sourceFile.c_str(), addon->id.c_str(), "");
+            GetId(), m_sourceFile.c_str(), addon->id.c_str(), addon->pythonApiVersion.c_str());
 }
 
 void CPythonInvoker::OnRunError(const std::string&, const std::string&, const std::string&)
@@ -444,6 +442,7 @@ bool CPythonInvoker::ExecuteScript(const std::string& script,
   }
 
   InvokerState finalState = InvokerState::Done;
+  bool exited = false;
   if (!failed && !PyErr_Occurred())
   {
     CLog::Log(LOGINFO, "CPythonInvoker(%d, %s): script successfully run", id, name);
@@ -454,6 +453,7 @@ bool CPythonInvoker::ExecuteScript(const std::string& script,
     PyErr_Clear();
     CLog::Log(LOGINFO, "CPythonInvoker(%d, %s): script aborted", id, name);
     finalState = InvokerState::Failed;
+    exited = true;
     OnRunAborted();
   }
   else
@@ -540,11 +540,38 @@ bool CPythonInvoker::ExecuteScript(const std::string& script,
   else
   {
     Enter(state);
+    const long long interpreterId = PyInterpreterState_GetID(interpreter);
+    bool stopped = false;
+    {
+      CScopedLock lock(m_lock);
+      stopped = m_stopRequested;
+    }
+    // Instances caught in cycles still hold their objects: collect them
+    // while their interpreter can still run their finalisers.
+    if (!stopped && !exited && !ScriptObjectsLeft(interpreterId, false, 1).empty() &&
+        PyRun_SimpleStringFlags("import gc\ngc.collect(2)\n", nullptr) == -1)
+      CLog::Log(LOGERROR,
+                "CPythonInvoker(%d, %s): failed to run the gc to clean up after running prior to "
+                "shutting down the Interpreter",
+                id, name);
     OnInterpreterEnding();
     RunInterpreterCleanups();
     Py_EndInterpreter(state);
     t_heldState = nullptr;
     ReleaseOrphanedGil();
+    // What is left was never released by its instance: it stays allocated,
+    // as releasing it now could reach into the gone interpreter.
+    const std::vector<std::string> left = ScriptObjectsLeft(interpreterId, true);
+    if (!left.empty())
+    {
+      std::string names;
+      for (const std::string& each : left)
+        names += (names.empty() ? "" : ",") + each;
+      CLog::Log(LOGWARNING,
+                "CPythonInvoker(%d, %s): the python script \"%s\" has left several classes in "
+                "memory that we couldn't clean up. The classes include: %s",
+                id, name, name, names.c_str());
+    }
   }
   RaiseState(finalState);
   return true;

@@ -1,6 +1,7 @@
 #include "scripting/ScriptModules.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +18,8 @@ ScriptModuleTable& Table()
   static ScriptModuleTable table;
   return table;
 }
+
+std::atomic<ScriptObjectCensus> g_census{nullptr};
 
 std::vector<ScriptModuleInit>& Cleanups()
 {
@@ -60,4 +63,15 @@ void RunInterpreterCleanups()
   for (ScriptModuleInit cleanup : cleanups)
     if (cleanup)
       cleanup();
+}
+
+void RegisterScriptObjectCensus(ScriptObjectCensus census)
+{
+  g_census = census;
+}
+
+std::vector<std::string> ScriptObjectsLeft(long long interpreterId, bool ended, size_t most)
+{
+  const ScriptObjectCensus census = g_census;
+  return census ? census(interpreterId, ended, most) : std::vector<std::string>{};
 }

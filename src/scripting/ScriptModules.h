@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // The script modules each new interpreter gets: a module's initialiser
 // creates it and its types in the calling thread's current interpreter. The
@@ -21,3 +22,14 @@ ScriptModuleTable RegisteredScriptModules();
 // Registered once at start-up; any thread.
 void RegisterInterpreterCleanup(ScriptModuleInit cleanup);
 void RunInterpreterCleanups();
+
+// The class names of the API objects an interpreter's scripts still hold
+// through their instances, asked by the interpreter's id (never reused, so
+// a gone interpreter's record is never another's); at most `most` of them
+// unless it is 0. With `ended` the record is taken: its objects stay
+// allocated, as their instances never went. Registered once by the
+// bindings; without it nothing is held.
+using ScriptObjectCensus = std::vector<std::string> (*)(long long interpreterId, bool ended,
+                                                        size_t most);
+void RegisterScriptObjectCensus(ScriptObjectCensus census);
+std::vector<std::string> ScriptObjectsLeft(long long interpreterId, bool ended, size_t most = 0);

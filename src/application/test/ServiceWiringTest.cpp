@@ -900,6 +900,7 @@ TEST(ServiceWiring, AddonFoldersListTheAddonDatabase)
       EXPECT_EQ(ADDON::ADDON_PLUGIN, record->type);
       EXPECT_TRUE(record->isPluginSource);
       EXPECT_EQ(std::set<std::string>{"vrin.python"}, record->dependencies);
+      EXPECT_EQ("2.0.0", record->pythonApiVersion);
     }
     EXPECT_EQ(c.ids, ids);
   }

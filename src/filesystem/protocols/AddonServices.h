@@ -27,6 +27,9 @@ struct AddonRecord
   std::string fanart;
   // The ids of the add-ons it depends on.
   std::set<std::string> dependencies;
+  // The version of the scripting interface ("vrin.python") it was written
+  // for; "0.0.0" when it does not ask for one.
+  std::string pythonApiVersion = "0.0.0";
   // "DEPSNOTMET" when dependencies are missing, else a reason or empty.
   std::string broken;
   // A plug-in source (plug-ins and scripts), with the contents it provides.

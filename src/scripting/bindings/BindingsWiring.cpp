@@ -23,6 +23,7 @@ void WireBindings()
   // A script's unrun callbacks hold its objects (windows among them): they
   // go with its interpreter, not at the process's end.
   RegisterInterpreterCleanup(&PythonBindings::DropQueuedCallbacks);
+  RegisterScriptObjectCensus(&PythonBindings::HeldObjectsCensus);
   WireWsgiHandler();
   CServiceStore<ContextMenuServices>::Update([](ContextMenuServices& menus) {
     menus.executeAsync = [](const std::string& library, const std::shared_ptr<ADDON::IAddon>& addon,

@@ -16,18 +16,17 @@ void CContextItemAddonInvoker::FillMainDict(void* mainDict)
   if (!m_item)
     return;
   PyObject* listItem = nullptr;
-  auto* api = new VRINAddon::vringui::ListItem(m_item);
-  api->Acquire();
+  // The instance takes its own reference (or none is made).
+  const VRINAddon::AddonClass::Ref<VRINAddon::vringui::ListItem> api(
+      new VRINAddon::vringui::ListItem(m_item));
   try
   {
-    listItem = PythonBindings::NewBoundInstance(api);
+    listItem = PythonBindings::NewBoundInstance(api.get());
   }
   catch (...)
   {
     listItem = nullptr;
   }
-  // The instance holds its own reference now (or none was made).
-  api->Release();
   if (!listItem || listItem == Py_None || PySys_SetObject("listitem", listItem) != 0)
   {
     PyErr_Clear();

@@ -8,12 +8,15 @@
 #include "scripting/lib/AddonCallback.h"
 #include "scripting/lib/Monitor.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace PythonBindings
@@ -572,6 +575,86 @@ void ConvertPythonStrings(std::vector<std::string>& destination, PyObject* objec
   }
 }
 
+namespace
+{
+// The instances of each interpreter and the API object each holds, by
+// interpreter id. Taken under the interpreter lock, which all interpreters
+// share in 3.11; the lock is for the census of other threads.
+std::mutex& TrackLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+using HeldObjects = std::unordered_map<PyObject*, VRINAddon::AddonClass*>;
+
+// Never destroyed: a script thread may still end its interpreter while the
+// process's statics go.
+std::unordered_map<int64_t, HeldObjects>& Tracked()
+{
+  static auto* tracked = new std::unordered_map<int64_t, HeldObjects>;
+  return *tracked;
+}
+
+// The instances ended interpreters left and their objects: kept for good
+// and reachable (never released, so never lost either; the runtime's own
+// memory is not seen by the leak check). Never destroyed: it outlives the
+// exit handlers.
+std::vector<std::pair<PyObject*, VRINAddon::AddonClass*>>& Kept()
+{
+  static auto* kept = new std::vector<std::pair<PyObject*, VRINAddon::AddonClass*>>;
+  return *kept;
+}
+
+void TrackInstance(PyObject* instance, VRINAddon::AddonClass* api)
+{
+  const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+  std::lock_guard<std::mutex> lock(TrackLock());
+  Tracked()[id][instance] = api;
+}
+
+void UntrackInstance(PyObject* instance)
+{
+  const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+  std::lock_guard<std::mutex> lock(TrackLock());
+  auto record = Tracked().find(id);
+  if (record == Tracked().end())
+    return;
+  record->second.erase(instance);
+  if (record->second.empty())
+    Tracked().erase(record);
+}
+
+std::string ClassNameOf(const VRINAddon::AddonClass* api)
+{
+  const char* mangled = typeid(*api).name();
+  int status = 0;
+  char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && readable ? readable : mangled;
+  std::free(readable);
+  return name;
+}
+} // namespace
+
+std::vector<std::string> HeldObjectsCensus(long long interpreterId, bool ended, size_t most)
+{
+  std::vector<std::string> names;
+  std::lock_guard<std::mutex> lock(TrackLock());
+  auto record = Tracked().find(interpreterId);
+  if (record == Tracked().end())
+    return names;
+  for (const auto& [instance, api] : record->second)
+  {
+    if (most == 0 || names.size() < most)
+      names.push_back(ClassNameOf(api));
+    if (ended)
+      Kept().emplace_back(instance, api);
+  }
+  if (ended)
+    Tracked().erase(record);
+  return names;
+}
+
 PyObject* NewBoundInstance(VRINAddon::AddonClass* api)
 {
   if (!api)
@@ -597,6 +680,7 @@ PyObject* AllocBoundInstance(PyTypeObject* type, BindingClassRecord* record,
   instance->magic = BOUND_INSTANCE_MAGIC;
   instance->classRecord = record;
   instance->apiObject = api;
+  TrackInstance(object, api);
   return object;
 }
 
@@ -613,6 +697,7 @@ void DeallocBoundInstance(PyObject* self, BindingClassRecord* record, const char
       // The program may keep the object: its callbacks find no instance.
       if (auto* director = dynamic_cast<Director*>(api))
         director->SetSelf(nullptr);
+      UntrackInstance(self);
       api->Release();
     }
   }

@@ -87,6 +87,10 @@ PyObject* NewBoundInstance(VRINAddon::AddonClass* api);
 // Takes the construction wrapper's reference.
 PyObject* AllocBoundInstance(PyTypeObject* type, BindingClassRecord* record,
                              VRINAddon::AddonClass* api);
+// The class names of the API objects the interpreter's instances hold; with
+// ended, the record goes and its objects are kept for good (a census of
+// ScriptModules.h).
+std::vector<std::string> HeldObjectsCensus(long long interpreterId, bool ended, size_t most);
 // release, when given, runs first: the class's own end of a script's hold
 // (a window leaves the screen).
 void DeallocBoundInstance(PyObject* self, BindingClassRecord* record, const char* methodText,

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 
 #include <atomic>
+#include <utility>
 
 namespace VRINAddon
 {
@@ -24,6 +25,64 @@ public:
       delete this;
   }
   int References() const { return m_refs.load(std::memory_order_relaxed); }
+
+  // Holds one counted reference to a T, or nothing. Assignment takes the new
+  // reference before it drops the old one, so a holder assigned to itself
+  // (or to what only its object keeps alive) keeps what it holds.
+  template<class T>
+  class Ref
+  {
+  public:
+    Ref() = default;
+    Ref(T* object) : m_object(object)
+    {
+      if (m_object)
+        m_object->Acquire();
+    }
+    Ref(const Ref& other) : Ref(other.m_object) {}
+    Ref(Ref&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    ~Ref() { reset(); }
+    Ref& operator=(const Ref& other)
+    {
+      Assign(other.m_object);
+      return *this;
+    }
+    Ref& operator=(T* object)
+    {
+      Assign(object);
+      return *this;
+    }
+    Ref& operator=(Ref&& other) noexcept
+    {
+      if (this != &other)
+      {
+        reset();
+        m_object = std::exchange(other.m_object, nullptr);
+      }
+      return *this;
+    }
+
+    void reset()
+    {
+      if (T* old = std::exchange(m_object, nullptr))
+        old->Release();
+    }
+    T* get() const { return m_object; }
+    T* operator->() const { return m_object; }
+    T& operator*() const { return *m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+
+  private:
+    void Assign(T* object)
+    {
+      if (object)
+        object->Acquire();
+      if (T* old = std::exchange(m_object, object))
+        old->Release();
+    }
+
+    T* m_object = nullptr;
+  };
 
 private:
   mutable std::atomic<int> m_refs{0};

@@ -10,6 +10,7 @@
 #include "items/SortUtils.h"
 #include "items/StreamDetails.h"
 #include "music/MusicInfoTag.h"
+#include "pictures/PictureInfoTag.h"
 #include "scripting/lib/InfoTagMusic.h"
 #include "scripting/lib/InfoTagVideo.h"
 #include "settings/AdvancedSettings.h"
@@ -21,6 +22,10 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string_view>
+
+// Views: a key is told apart by its length before any byte is compared.
+using namespace std::string_view_literals;
 
 namespace VRINAddon::vringui
 {
@@ -106,33 +111,33 @@ void SetVideoInfo(CFileItem& item, const std::string& key, const InfoLabelValue&
     return;
   CVideoInfoTag& tag = *videoTag;
   const std::string& separator = CAdvancedSettings::GetInstance().videoItemSeparator;
-  if (key == "year")
+  if (key == "year"sv)
     tag.m_iYear = TextToInt(v);
-  else if (key == "episode")
+  else if (key == "episode"sv)
     tag.m_iEpisode = TextToInt(v);
-  else if (key == "season")
+  else if (key == "season"sv)
     tag.m_iSeason = TextToInt(v);
-  else if (key == "top250")
+  else if (key == "top250"sv)
     tag.m_iTop250 = TextToInt(v);
-  else if (key == "tracknumber")
+  else if (key == "tracknumber"sv)
     tag.m_iTrack = TextToInt(v);
-  else if (key == "count")
+  else if (key == "count"sv)
     item.m_iprogramCount = TextToInt(v);
-  else if (key == "rating")
+  else if (key == "rating"sv)
     tag.m_fRating = static_cast<float>(TextToDouble(v));
-  else if (key == "userrating")
+  else if (key == "userrating"sv)
     tag.m_iUserRating = TextToInt(v);
-  else if (key == "size")
+  else if (key == "size"sv)
     item.m_dwSize = TextToInt64(v);
-  else if (key == "watched" || key == "playcount")
+  else if (key == "watched"sv || key == "playcount"sv)
     tag.m_playCount = TextToInt(v);
-  else if (key == "overlay")
+  else if (key == "overlay"sv)
   {
     const int overlay = TextToInt(v);
     if (overlay >= 0 && overlay <= 8)
       item.SetOverlayImage(static_cast<CGUIListItem::GUIIconOverlay>(overlay));
   }
-  else if (key == "cast" || key == "castandrole")
+  else if (key == "cast"sv || key == "castandrole"sv)
   {
     if (value.Which() != InfoLabelValue::Kind::Second)
       throw WrongTypeException("When using \"cast\" or \"castandrole\" you need to supply a list "
@@ -147,7 +152,7 @@ void SetVideoInfo(CFileItem& item, const std::string& key, const InfoLabelValue&
       tag.m_cast.push_back(member);
     }
   }
-  else if (key == "artist")
+  else if (key == "artist"sv)
   {
     if (value.Which() != InfoLabelValue::Kind::Second)
       throw WrongTypeException("When using \"artist\" you need to supply a list of strings for "
@@ -156,56 +161,56 @@ void SetVideoInfo(CFileItem& item, const std::string& key, const InfoLabelValue&
     for (const auto& entry : value.Later())
       tag.m_artist.push_back(NameOf(entry));
   }
-  else if (key == "genre")
+  else if (key == "genre"sv)
     tag.SetGenre(SplitList(v, separator));
-  else if (key == "director")
+  else if (key == "director"sv)
     tag.SetDirector(SplitList(v, separator));
-  else if (key == "mpaa")
+  else if (key == "mpaa"sv)
     tag.SetMPAARating(v);
-  else if (key == "plot")
+  else if (key == "plot"sv)
     tag.SetPlot(v);
-  else if (key == "plotoutline")
+  else if (key == "plotoutline"sv)
     tag.SetPlotOutline(v);
-  else if (key == "title")
+  else if (key == "title"sv)
     tag.SetTitle(v);
-  else if (key == "originaltitle")
+  else if (key == "originaltitle"sv)
     tag.SetOriginalTitle(v);
-  else if (key == "sorttitle")
+  else if (key == "sorttitle"sv)
     tag.SetSortTitle(v);
-  else if (key == "duration")
+  else if (key == "duration"sv)
     tag.m_duration = TextToInt(v);
-  else if (key == "studio")
+  else if (key == "studio"sv)
     tag.SetStudio(SplitList(v, separator));
-  else if (key == "tagline")
+  else if (key == "tagline"sv)
     tag.SetTagLine(v);
-  else if (key == "writer" || key == "credits")
+  else if (key == "writer"sv || key == "credits"sv)
     tag.SetWritingCredits(SplitList(v, separator));
-  else if (key == "tvshowtitle")
+  else if (key == "tvshowtitle"sv)
     tag.SetShowTitle(v);
-  else if (key == "premiered")
+  else if (key == "premiered"sv)
     SetDateText(tag.m_premiered, v);
-  else if (key == "status")
+  else if (key == "status"sv)
     tag.SetStatus(v);
-  else if (key == "code")
+  else if (key == "code"sv)
     tag.SetProductionCode(v);
-  else if (key == "aired")
+  else if (key == "aired"sv)
     SetDateText(tag.m_firstAired, v);
-  else if (key == "lastplayed")
+  else if (key == "lastplayed"sv)
     tag.m_lastPlayed.SetFromDBDateTime(v);
-  else if (key == "album")
+  else if (key == "album"sv)
     tag.SetAlbum(v);
-  else if (key == "votes")
+  else if (key == "votes"sv)
     tag.SetVotes(v);
-  else if (key == "trailer")
+  else if (key == "trailer"sv)
     tag.SetTrailer(v);
-  else if (key == "date")
+  else if (key == "date"sv)
   {
     if (!SetItemDate(item, v))
       CLog::Log(LOGERROR, "NEWADDON Invalid Date Format \"%s\"", v.c_str());
   }
-  else if (key == "dateadded")
+  else if (key == "dateadded"sv)
     tag.m_dateAdded.SetFromDBDateTime(v);
-  else if (key == "mediatype")
+  else if (key == "mediatype"sv)
   {
     if (MediaTypes::FindMediaType(v) != MediaTypes::End())
       tag.m_type = v;
@@ -220,55 +225,55 @@ void SetMusicInfo(CFileItem& item, const std::string& key, const std::string& v)
   if (!musicTag)
     return;
   MUSIC_INFO::CMusicInfoTag& tag = *musicTag;
-  if (key == "tracknumber")
+  if (key == "tracknumber"sv)
     tag.SetTrackAndDiscNumber((tag.GetTrackAndDiscNumber() & ~0xFFFF) | (TextToInt(v) & 0xFFFF));
-  else if (key == "discnumber")
+  else if (key == "discnumber"sv)
     tag.SetTrackAndDiscNumber(static_cast<int>(static_cast<unsigned>(TextToInt(v)) << 16) |
                               (tag.GetTrackAndDiscNumber() & 0xFFFF));
-  else if (key == "count")
+  else if (key == "count"sv)
     item.m_iprogramCount = TextToInt(v);
-  else if (key == "size")
+  else if (key == "size"sv)
     item.m_dwSize = TextToInt64(v);
-  else if (key == "duration")
+  else if (key == "duration"sv)
     tag.SetDuration(TextToInt(v));
-  else if (key == "year")
+  else if (key == "year"sv)
     tag.SetYear(TextToInt(v));
-  else if (key == "listeners")
+  else if (key == "listeners"sv)
     tag.SetListeners(std::max(0, TextToInt(v)));
-  else if (key == "playcount")
+  else if (key == "playcount"sv)
     tag.SetPlayCount(TextToInt(v));
-  else if (key == "genre")
+  else if (key == "genre"sv)
     tag.SetGenre(v);
-  else if (key == "album")
+  else if (key == "album"sv)
     tag.SetAlbum(v);
-  else if (key == "artist")
+  else if (key == "artist"sv)
     tag.SetArtist(v);
-  else if (key == "title")
+  else if (key == "title"sv)
     tag.SetTitle(v);
-  else if (key == "rating")
+  else if (key == "rating"sv)
     tag.SetRating(v.empty() ? '\0' : v[0]);
-  else if (key == "lyrics")
+  else if (key == "lyrics"sv)
     tag.SetLyrics(v);
-  else if (key == "lastplayed")
+  else if (key == "lastplayed"sv)
   {
     CDateTime when;
     when.SetFromDBDateTime(v);
     tag.SetLastPlayed(when);
   }
-  else if (key == "musicbrainztrackid")
+  else if (key == "musicbrainztrackid"sv)
     tag.SetMusicBrainzTrackID(v);
-  else if (key == "musicbrainzartistid")
+  else if (key == "musicbrainzartistid"sv)
     tag.SetMusicBrainzArtistID(SplitList(v, CAdvancedSettings::GetInstance().musicItemSeparator));
-  else if (key == "musicbrainzalbumid")
+  else if (key == "musicbrainzalbumid"sv)
     tag.SetMusicBrainzAlbumID(v);
-  else if (key == "musicbrainzalbumartistid")
+  else if (key == "musicbrainzalbumartistid"sv)
     tag.SetMusicBrainzAlbumArtistID(
         SplitList(v, CAdvancedSettings::GetInstance().musicItemSeparator));
-  else if (key == "musicbrainztrmid")
+  else if (key == "musicbrainztrmid"sv)
     tag.SetMusicBrainzTRMID(v);
-  else if (key == "comment")
+  else if (key == "comment"sv)
     tag.SetComment(v);
-  else if (key == "date")
+  else if (key == "date"sv)
     SetItemDate(item, v);
   else
     CLog::Log(LOGERROR, "NEWADDON Unknown Music Info Key \"%s\"", key.c_str());
@@ -277,17 +282,22 @@ void SetMusicInfo(CFileItem& item, const std::string& key, const std::string& v)
 
 void SetPictureInfo(CFileItem& item, const std::string& key, const std::string& v)
 {
-  if (key == "count")
+  if (key == "count"sv)
     item.m_iprogramCount = TextToInt(v);
-  else if (key == "size")
+  else if (key == "size"sv)
     item.m_dwSize = TextToInt64(v);
-  else if (key == "title")
+  else if (key == "title"sv)
     item.m_strTitle = v;
-  else if (key == "picturepath")
+  else if (key == "picturepath"sv)
     item.SetPath(v);
-  else if (key == "date")
+  else if (key == "date"sv)
     SetItemDate(item, v);
-  // "exif:" fields wait for the picture tag's name table.
+  else if (key.size() >= 6 && key.compare(0, 5, "exif:") == 0)
+  {
+    // The tag sets only the fields a listing can carry (resolution, date).
+    if (CPictureInfoTag* tag = item.GetPictureInfoTag())
+      tag->SetInfo(CPictureInfoTag::TranslateString(key.substr(5)), v);
+  }
 }
 
 template<class T>
@@ -458,9 +468,9 @@ void ListItem::setInfo(const std::string& type, const InfoLabelDict& infoLabels)
   for (const auto& [name, value] : infoLabels)
   {
     const std::string key = Lowered(name);
-    if (kind == "video")
+    if (kind == "video"sv)
       SetVideoInfo(*item, key, value);
-    else if (kind == "music")
+    else if (kind == "music"sv)
       SetMusicInfo(*item, key, TextOf(value));
     else
       SetPictureInfo(*item, key, TextOf(value));
@@ -476,7 +486,7 @@ void ListItem::addStreamInfo(const std::string& cType, const TextMap& dictionary
     return found == dictionary.end() ? nullptr : &found->second;
   };
   std::unique_ptr<CStreamDetail> detail;
-  if (kind == "video")
+  if (kind == "video"sv)
   {
     auto video = std::make_unique<CStreamDetailVideo>();
     if (const auto* v = field("codec"))
@@ -493,7 +503,7 @@ void ListItem::addStreamInfo(const std::string& cType, const TextMap& dictionary
       video->m_strStereoMode = *v;
     detail = std::move(video);
   }
-  else if (kind == "audio")
+  else if (kind == "audio"sv)
   {
     auto audio = std::make_unique<CStreamDetailAudio>();
     if (const auto* v = field("codec"))
@@ -504,7 +514,7 @@ void ListItem::addStreamInfo(const std::string& cType, const TextMap& dictionary
       audio->m_iChannels = TextToInt(*v);
     detail = std::move(audio);
   }
-  else if (kind == "subtitle")
+  else if (kind == "subtitle"sv)
   {
     auto subtitle = std::make_unique<CStreamDetailSubtitle>();
     if (const auto* v = field("language"))
@@ -540,25 +550,25 @@ void ListItem::setProperty(const std::string& name, const std::string& value)
 {
   CGuiLock lock;
   const std::string key = Lowered(name);
-  if (key == "startoffset")
+  if (key == "startoffset"sv)
     item->m_startOffset = ClampToInt(TextToDouble(value) * 75.0);
-  else if (key == "mimetype")
+  else if (key == "mimetype"sv)
     item->SetMimeType(value);
-  else if (key == "totaltime" || key == "resumetime")
+  else if (key == "totaltime"sv || key == "resumetime"sv)
   {
     if (CVideoInfoTag* tag = item->GetVideoInfoTag())
-      (key == "totaltime"
+      (key == "totaltime"sv
            ? tag->m_resumePoint.totalTimeInSeconds
            : tag->m_resumePoint.timeInSeconds) = static_cast<float>(TextToDouble(value));
   }
-  else if (key == "specialsort")
+  else if (key == "specialsort"sv)
   {
     if (value == "bottom")
       item->m_specialSort = SortSpecialOnBottom;
     else if (value == "top")
       item->m_specialSort = SortSpecialOnTop;
   }
-  else if (key == "fanart_image")
+  else if (key == "fanart_image"sv)
     item->SetArt("fanart", value);
   else
     item->SetProperty(key, value);
@@ -568,17 +578,17 @@ std::string ListItem::getProperty(const std::string& name)
 {
   CGuiLock lock;
   const std::string key = Lowered(name);
-  if (key == "startoffset")
+  if (key == "startoffset"sv)
     return TextUtils::Format("%f", item->m_startOffset / 75.0);
-  if (key == "totaltime" || key == "resumetime")
+  if (key == "totaltime"sv || key == "resumetime"sv)
   {
     const CVideoInfoTag* tag = item->GetVideoInfoTag();
     if (!tag)
       return TextUtils::Format("%f", 0.0);
-    return TextUtils::Format("%f", key == "totaltime" ? tag->m_resumePoint.totalTimeInSeconds
-                                                      : tag->m_resumePoint.timeInSeconds);
+    return TextUtils::Format("%f", key == "totaltime"sv ? tag->m_resumePoint.totalTimeInSeconds
+                                                        : tag->m_resumePoint.timeInSeconds);
   }
-  if (key == "fanart_image")
+  if (key == "fanart_image"sv)
     return item->GetArt("fanart");
   return item->GetProperty(key).asString();
 }

@@ -34,6 +34,32 @@ using testsupport::CTempFolder;
 
 std::atomic<unsigned> fakeNow{5000000};
 
+// Keeps one reference of its argument for good: an instance of a script
+// that its interpreter's end never frees.
+PyObject* LeakReference(PyObject*, PyObject* object)
+{
+  Py_INCREF(object);
+  Py_RETURN_NONE;
+}
+PyMethodDef leakerMethods[] = {{"leak", LeakReference, METH_O, nullptr}, {}};
+PyModuleDef leakerModule = {PyModuleDef_HEAD_INIT,
+                            "leaker",
+                            nullptr,
+                            -1,
+                            leakerMethods,
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            nullptr};
+void InitLeaker()
+{
+  if (PyObject* module = PyModule_Create(&leakerModule))
+  {
+    PyDict_SetItemString(PyImport_GetModuleDict(), "leaker", module);
+    Py_DECREF(module);
+  }
+}
+
 class BindingsTest : public ::testing::Test
 {
 protected:
@@ -45,6 +71,7 @@ protected:
       testsupport::WireVfs();
       WireBindings();
       RegisterScriptModule("twoclass", &PythonBindings::InitModule_twoclass);
+      RegisterScriptModule("leaker", &InitLeaker);
       return true;
     }();
     ASSERT_TRUE(wired);
@@ -544,6 +571,102 @@ out['afterSleep'] = twoclass.ran()
   EXPECT_EQ(out["afterZero"].asInteger(), 0);
   EXPECT_EQ(out["afterSleep"].asInteger(), 2);
   EXPECT_EQ(TwoClass::TakeRan(), (std::vector<int>{1, 2}));
+}
+
+// One wait runs what is queued in order, a failing callback logged and
+// passed over, and what the callbacks queue meanwhile in the same wait.
+TEST_F(BindingsTest, CallbacksQueuedByCallbacksRunInTheSameWait)
+{
+  TwoClass::TakeRan();
+  const CVariant out = Run("chained", R"(
+twoclass.laterChain(3)
+twoclass.laterFail()
+twoclass.later(10)
+vrin.sleep(1)
+out['ran'] = twoclass.ran()
+)");
+  EXPECT_EQ(out["ran"].asInteger(), 4);
+  EXPECT_EQ(TwoClass::TakeRan(), (std::vector<int>{3, 10, 2, 1}));
+  EXPECT_TRUE(m_log.Has("EXCEPTION Thrown (WrongTypeException) : a failing callback"))
+      << m_log.Text();
+}
+
+// A blocking call inside another lets the interpreter lock go once, for the
+// whole outer call: another thread of the script runs all the while.
+TEST_F(BindingsTest, NestedBlockingCallsLetTheLockGoOnceForTheOuterCall)
+{
+  const CVariant out = Run("nested", R"(
+import sys, threading, time
+# No forced switches: only a thread that lets the lock go lets the other run
+# (the interval is the process's: it is put back at the end).
+interval = sys.getswitchinterval()
+sys.setswitchinterval(30)
+count = 0
+stop = False
+def spin():
+    global count
+    while not stop:
+        count += 1
+        if count % 1000 == 0:
+            time.sleep(0)
+spinner = threading.Thread(target=spin)
+spinner.start()
+while count == 0:
+    time.sleep(0.001)
+before = count
+out['seen'] = twoclass.waitNested(400)
+out['ranMeanwhile'] = count - before
+stop = True
+spinner.join()
+sys.setswitchinterval(interval)
+)");
+  EXPECT_EQ(out["seen"].asInteger(), 7);
+  EXPECT_GE(out["ranMeanwhile"].asInteger(), 1000);
+}
+
+// What a script's instances still hold at its end: an instance in a cycle
+// is collected while its interpreter still runs (its finaliser can log), and
+// one whose reference leaked is named in the WARNING and stays allocated
+// (LeakSanitizer sees it kept, not lost). A script that lets its objects go
+// gets no WARNING.
+TEST_F(BindingsTest, ObjectsLeftAtTheEndAreCollectedOrNamedAndKept)
+{
+  struct Case
+  {
+    const char* name;
+    const char* body;
+    bool leaks;
+  };
+  const Case cases[] = {
+      {"letgo", "kept = twoclass.Counter(1)\nitem = vringui.ListItem('held')\n", false},
+      {"leaked", R"(
+import gc, leaker, sys
+gc.disable()
+class Holder:
+    # The interpreter's end takes sys.path before its own collection.
+    def __del__(self, sys=sys, vrin=vrin):
+        vrin.log('holder collected, path %s' % ('set' if sys.path else 'gone'), vrin.LOGINFO)
+h = Holder()
+h.me = h
+h.item = vringui.ListItem('cycle')
+del h
+kept = twoclass.Counter(1)
+leaker.leak(kept)
+)",
+       true},
+  };
+  for (const Case& each : cases)
+  {
+    SCOPED_TRACE(each.name);
+    m_log.TakeText();
+    Run(each.name, std::string("import vringui\n") + each.body);
+    const std::string log = m_log.Text();
+    const bool warned = log.find("has left several classes in memory that we couldn't clean up. "
+                                 "The classes include: TwoClass::Counter\r\n") != std::string::npos;
+    EXPECT_EQ(warned, each.leaks) << log;
+    EXPECT_EQ(log.find("holder collected, path set") != std::string::npos, each.leaks);
+    EXPECT_EQ(log.find("ListItem"), std::string::npos);
+  }
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "music/MusicInfoTag.h"
 #include "music/MusicWiring.h"
 #include "paths/URL.h"
+#include "pictures/PictureInfoTag.h"
+#include "pictures/PictureInfoWiring.h"
 #include "scripting/ScriptInvocationManager.h"
 #include "scripting/ScriptingWiring.h"
 #include "scripting/VNPython.h"
@@ -61,6 +63,7 @@ protected:
       WireScripting();
       WireVideo();
       WireMusic();
+      WirePictureInfo();
       CAdvancedSettings::GetInstance().Initialize();
       return true;
     }();
@@ -412,6 +415,16 @@ TEST_F(PluginListingTest, ListItemCallsReachTheFileItem)
          ASSERT_EQ(streams.GetVideoStreamCount(), 1);
          EXPECT_EQ(streams.GetVideoCodec(1), "");
          EXPECT_EQ(streams.GetVideoWidth(1), 1920);
+       }},
+      {"li.setInfo('pictures', {'EXIF:Resolution': '640,480', 'exif:exiftime': "
+       "'2016:10:28 12:30:00', 'exif:cameramake': 'Probe', 'exif:': '1,1'})",
+       [](const CFileItem& item) {
+         const CPictureInfoTag* tag = item.GetPictureInfoTag();
+         ASSERT_NE(tag, nullptr);
+         EXPECT_EQ(tag->GetInfo(905), "640 x 480");
+         EXPECT_EQ(tag->GetDateTimeTaken().GetAsDBDateTime(), "2016-10-28 12:30:00");
+         // Only the fields a listing may set; the camera comes from the file.
+         EXPECT_EQ(tag->GetInfo(922), "");
        }},
       {"li.setInfo('Video', {'title': 'T'})",
        [](const CFileItem& item) { EXPECT_EQ(item.GetVideoInfoTag()->m_strTitle, "T"); }},

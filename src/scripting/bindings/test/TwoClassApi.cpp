@@ -3,8 +3,10 @@
 #include "scripting/PythonError.h"
 #include "scripting/bindings/PythonBindings.h"
 
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace TwoClass
@@ -62,6 +64,23 @@ void Later(int number)
   });
 }
 
+void LaterChain(int number)
+{
+  PythonBindings::QueueCallback([number] {
+    {
+      std::lock_guard<std::mutex> lock(ranLock);
+      ran.push_back(number);
+    }
+    if (number > 1)
+      LaterChain(number - 1);
+  });
+}
+
+void LaterFail()
+{
+  PythonBindings::QueueCallback([] { throw VRINAddon::WrongTypeException("a failing callback"); });
+}
+
 std::vector<int> TakeRan()
 {
   std::lock_guard<std::mutex> lock(ranLock);
@@ -83,6 +102,31 @@ bool Fail(int kind)
   if (kind == 3)
     throw std::runtime_error("not ours");
   return kind == 0;
+}
+
+int WaitNested(int milliseconds)
+{
+  // The check of the state API is off once sub-interpreters exist: whether
+  // this thread holds the lock is whether its state is the current one.
+  PyThreadState* mine = _PyThreadState_UncheckedGet();
+  const auto held = [mine] { return _PyThreadState_UncheckedGet() == mine; };
+  const auto half = std::chrono::milliseconds(milliseconds / 2);
+  int seen = 0;
+  {
+    VRINAddon::CBlockingCallGuard outer;
+    {
+      VRINAddon::CBlockingCallGuard inner;
+      std::this_thread::sleep_for(half);
+      if (!held())
+        seen |= 1;
+    }
+    if (!held())
+      seen |= 2;
+    std::this_thread::sleep_for(half);
+  }
+  if (held())
+    seen |= 4;
+  return seen;
 }
 
 } // namespace TwoClass

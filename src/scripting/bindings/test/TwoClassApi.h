@@ -59,8 +59,16 @@ std::string Join(const std::vector<std::string>& items);
 std::string Describe(VRINAddon::Alternative<std::string, Widget*>& what);
 // Queues a callback for the calling script that records the number.
 void Later(int number);
+// The same, and the callback queues the number below it (down to 1).
+void LaterChain(int number);
+// Queues a callback that throws an API exception.
+void LaterFail();
 std::vector<int> TakeRan();
 size_t RanCount();
+// Waits half the time in a blocking call inside another and half in the
+// outer one. Bits: 1 the interpreter lock let go in the inner call, 2 still
+// let go once the inner call ended, 4 held again after the outer one.
+int WaitNested(int milliseconds);
 // 0 nothing, 1 a wrong type, 2 an API failure, 3 something unknown.
 bool Fail(int kind);
 

@@ -53,4 +53,64 @@ TEST(AlternativeTest, AKindIsReadAndStoredOnlyWhileTheOtherIsNotHeld)
   empty.Former();
   EXPECT_EQ(empty.Which(), Value::Kind::First);
 }
+// Counts its destruction: the holder's drops are seen.
+class CCounted : public VRINAddon::AddonClass
+{
+public:
+  explicit CCounted(int& gone) : m_gone(gone) {}
+  ~CCounted() override { ++m_gone; }
+
+private:
+  int& m_gone;
+};
+
+using CountedRef = VRINAddon::AddonClass::Ref<CCounted>;
+
+// Each line: what is done with holders of one new object, the references
+// left on it while the holders live, and whether it is gone at the end.
+TEST(AddonClassRefTest, HoldersCountTheirReferencesAndDropTheLast)
+{
+  struct Case
+  {
+    const char* what;
+    std::function<void(CCounted*, CountedRef&, CountedRef&)> use;
+    int references;
+  };
+  const Case cases[] = {
+      {"one holder", [](CCounted* o, CountedRef& a, CountedRef&) { a = o; }, 1},
+      {"a copy", [](CCounted* o, CountedRef& a, CountedRef& b) { a = o, b = a; }, 2},
+      {"assigned to itself",
+       [](CCounted* o, CountedRef& a, CountedRef&) {
+         a = o;
+         CountedRef& same = a;
+         a = same;
+       },
+       1},
+      {"moved", [](CCounted* o, CountedRef& a, CountedRef& b) { a = o, b = std::move(a); }, 1},
+      {"reset", [](CCounted* o, CountedRef& a, CountedRef&) { a = o, a.reset(); }, 0},
+      {"given another",
+       [](CCounted* o, CountedRef& a, CountedRef& b) { a = o, b = a, b = nullptr; }, 1},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    int gone = 0;
+    auto* object = new CCounted(gone);
+    EXPECT_EQ(object->References(), 0);
+    {
+      CountedRef a;
+      CountedRef b;
+      c.use(object, a, b);
+      if (c.references > 0)
+      {
+        EXPECT_EQ(object->References(), c.references);
+        EXPECT_EQ(gone, 0);
+      }
+      else
+        EXPECT_EQ(gone, 1);
+    }
+    EXPECT_EQ(gone, 1);
+  }
+}
+
 } // namespace

@@ -1,0 +1,37 @@
+// A script that fails in the built program: its report reaches the log in
+// the one report form and the error toast shows on screen.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+using ScriptErrorsOnDisplayTest = PlaybackOnDisplayTest;
+
+TEST_F(ScriptErrorsOnDisplayTest, AFailingAutoexecIsReportedAndToasted)
+{
+  fs::create_directories(UserData());
+  testsupport::WriteFile(UserData() / "autoexec.py", "def fail():\n"
+                                                     "    raise ValueError('x')\n"
+                                                     "fail()\n");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(LogShows("Error Contents: x", 1, 60s)) << Log();
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find("Error Type: <class 'ValueError'>")) << log;
+  // The traceback as the traceback module formats it, the failing line last.
+  EXPECT_NE(std::string::npos, log.find("line 3, in <module>")) << log;
+  EXPECT_NE(std::string::npos, log.find("line 2, in fail")) << log;
+  EXPECT_NE(std::string::npos, log.find("ValueError: x")) << log;
+  EXPECT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------", 1, 20s)) << Log();
+  EXPECT_TRUE(ShowsAToast(20s));
+  EXPECT_EQ(std::string::npos, Log().find("script successfully run"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+} // namespace
