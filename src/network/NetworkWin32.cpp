@@ -3,6 +3,7 @@
 #include "core/CharsetConverter.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "network/Wlan.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -262,15 +263,92 @@ bool CNetworkInterfaceWin32::GetHostMacAddress(uint32_t address, std::string& ma
   return false;
 }
 
+namespace
+{
+// The network this interface is connected to: the name nl80211 keeps for the
+// connection, else the associated entry of the last scan. Failures are
+// logged for function and leave the outputs alone.
+void ConnectedNetwork(unsigned int index, const char* function, std::string& essId,
+                      EncryptionMode& encryption)
+{
+  WLAN::CClient client;
+  if (!client.IsOpen())
+  {
+    CLog::Log(LOGERROR, "%s: Can't open wlan handle", function);
+    return;
+  }
+  std::vector<WLAN::InterfaceRecord> interfaces;
+  std::vector<WLAN::BssRecord> entries;
+  if (!client.Interfaces(interfaces))
+  {
+    CLog::Log(LOGERROR, "%s: Can't query wlan interface", function);
+    return;
+  }
+  const auto record = std::find_if(
+      interfaces.begin(), interfaces.end(),
+      [index](const WLAN::InterfaceRecord& entry) { return entry.index == index; });
+  if (record == interfaces.end())
+    return;
+  if (!client.ScanResults(index, entries))
+  {
+    CLog::Log(LOGERROR, "%s: Can't query wlan interface", function);
+    return;
+  }
+  essId = record->essId;
+  for (const WLAN::BssRecord& entry : entries)
+  {
+    if (!entry.associated)
+      continue;
+    if (essId.empty())
+      essId = entry.point.essId;
+    encryption = entry.encryption;
+    break;
+  }
+}
+} // namespace
+
 std::string CNetworkInterfaceWin32::GetCurrentWirelessEssId() const
 {
-  // Wireless network names are not read on this system yet.
-  return "";
+  static const char* const function = "CNetworkInterfaceWin32::GetCurrentWirelessEssId";
+  std::string essId;
+  if (!IsWireless())
+    return essId;
+  EncryptionMode encryption = EncryptionMode::None;
+  ConnectedNetwork(m_adapter.index, function, essId, encryption);
+  return essId;
 }
 
 std::vector<CWlanAccessPoint> CNetworkInterfaceWin32::GetAccessPoints() const
 {
-  return {};
+  std::vector<CWlanAccessPoint> points;
+  if (!IsWireless())
+    return points;
+  WLAN::CClient client;
+  if (!client.IsOpen())
+  {
+    CLog::Log(LOGERROR, "Could not load the client WLAN API");
+    return points;
+  }
+  std::vector<WLAN::InterfaceRecord> interfaces;
+  if (!client.Interfaces(interfaces) || interfaces.empty())
+  {
+    CLog::Log(LOGERROR, "Failed to get the list of interfaces");
+    return points;
+  }
+  std::vector<WLAN::BssRecord> entries;
+  for (const WLAN::InterfaceRecord& record : interfaces)
+  {
+    if (record.index != m_adapter.index || !client.ScanResults(record.index, entries))
+      continue;
+    for (WLAN::BssRecord& entry : entries)
+    {
+      // What a scan reports of the security is not the connection's.
+      entry.point.encryption = 0;
+      points.push_back(std::move(entry.point));
+    }
+    break;
+  }
+  return points;
 }
 
 void CNetworkInterfaceWin32::GetSettings(NetworkAssignment& assignment, std::string& ipAddress,
@@ -297,6 +375,10 @@ void CNetworkInterfaceWin32::GetSettings(NetworkAssignment& assignment, std::str
     assignment = it != dynamic.end() && it->second ? NetworkAssignment::Dhcp
                                                    : NetworkAssignment::Static;
   }
+  if (!IsWireless())
+    return;
+  static const char* const function = "CNetworkInterfaceWin32::GetSettings";
+  ConnectedNetwork(m_adapter.index, function, essId, encryption);
 }
 
 CNetworkWin32::CNetworkWin32(Clock clock, std::string resolvConf)
