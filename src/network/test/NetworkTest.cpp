@@ -270,8 +270,8 @@ TEST_F(NetworkTest, ATcpPingTellsAnswerFromSilence)
   EXPECT_EQ(before, OpenDescriptors());
 }
 
-// The three spellings give the same packet on the broadcast port; a wrong
-// text is named in the log and sends nothing.
+// The three spellings give the packet Debian's wakeonlan sends, on the same
+// broadcast port; a wrong text is named in the log and sends nothing.
 TEST_F(NetworkTest, WakeOnLanSendsTheMagicPacket)
 {
   testsupport::CLogCapture log;
@@ -283,18 +283,23 @@ TEST_F(NetworkTest, WakeOnLanSendsTheMagicPacket)
   address.sin_port = htons(9);
   ASSERT_EQ(0, bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
 
-  unsigned char expected[102];
-  memset(expected, 0xFF, 6);
-  const unsigned char mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-  for (int i = 0; i < 16; ++i)
-    memcpy(expected + 6 + i * 6, mac, 6);
-
   const auto receive = [&](unsigned char* buffer, size_t size) -> ssize_t {
     pollfd entry{receiver, POLLIN, 0};
     if (poll(&entry, 1, 300) <= 0)
       return -1;
     return recv(receiver, buffer, size, 0);
   };
+  // Debian's tool sends the same address to the same broadcast port.
+  ASSERT_EQ(0, testsupport::RunTool({"wakeonlan", "00:11:22:33:44:55"}));
+  unsigned char expected[200];
+  ASSERT_EQ(102, receive(expected, sizeof(expected)));
+  unsigned char byHand[102];
+  memset(byHand, 0xFF, 6);
+  const unsigned char mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  for (int i = 0; i < 16; ++i)
+    memcpy(byHand + 6 + i * 6, mac, 6);
+  EXPECT_EQ(0, memcmp(byHand, expected, 102));
+
   for (const char* text : {"00:11:22:33:44:55", "00-11-22-33-44-55", "00:11-22:33-44:55"})
   {
     SCOPED_TRACE(text);
