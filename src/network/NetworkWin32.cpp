@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -384,6 +385,8 @@ void CNetworkInterfaceWin32::GetSettings(NetworkAssignment& assignment, std::str
 CNetworkWin32::CNetworkWin32(Clock clock, std::string resolvConf)
     : m_clock(std::move(clock)), m_resolvConf(std::move(resolvConf))
 {
+  const auto* function = m_clock.target<std::chrono::steady_clock::time_point (*)()>();
+  m_coarseClock = function != nullptr && *function == &CoarseNow;
   CScopedLock lock(m_section);
   Rebuild();
 }
@@ -391,7 +394,7 @@ CNetworkWin32::CNetworkWin32(Clock clock, std::string resolvConf)
 CNetworkWin32::~CNetworkWin32()
 {
   CScopedLock lock(m_section);
-  m_interfaces.clear();
+  m_snapshot.reset();
 }
 
 std::vector<AdapterRecord> CNetworkWin32::ReadAdapters()
@@ -456,43 +459,89 @@ std::vector<AdapterRecord> CNetworkWin32::ReadAdapters()
 
 void CNetworkWin32::Rebuild()
 {
-  m_interfaces.clear();
-  m_builtAt = m_clock();
-  m_hostNameValid = GetHostName(m_hostName);
+  static std::atomic<uint64_t> generations{0};
+  auto snapshot = std::make_shared<Snapshot>();
+  snapshot->builtAt = Now();
+  snapshot->hostNameValid = GetHostName(snapshot->hostName);
   for (AdapterRecord& adapter : ReadAdapters())
-    m_interfaces.push_back(std::make_shared<CNetworkInterfaceWin32>(std::move(adapter)));
+  {
+    auto iface = std::make_shared<CNetworkInterfaceWin32>(std::move(adapter));
+    Compared compared;
+    compared.address = iface->GetCurrentIPAddress();
+    compared.subnetValid = iface->IsConnected() &&
+                           iface->GetIPv4(compared.address4, compared.netmask4);
+    snapshot->compared.push_back(std::move(compared));
+    snapshot->interfaces.push_back(std::move(iface));
+  }
+  snapshot->generation = ++generations;
+  m_snapshot = std::move(snapshot);
+  m_generation.store(m_snapshot->generation, std::memory_order_release);
 }
 
 void CNetworkWin32::RebuildWhenOld()
 {
-  if (m_clock() - m_builtAt >= RebuildAge)
+  if (Now() - m_snapshot->builtAt >= RebuildAge)
     Rebuild();
+}
+
+std::chrono::steady_clock::time_point CNetworkWin32::Now() const
+{
+  return m_coarseClock ? CoarseNow() : m_clock();
 }
 
 std::vector<NetworkInterfacePtr> CNetworkWin32::GetInterfaceList()
 {
   CScopedLock lock(m_section);
   RebuildWhenOld();
-  return m_interfaces;
+  return m_snapshot->interfaces;
 }
 
-bool CNetworkWin32::AnyInterface(const std::function<bool(const CNetworkInterface&)>& visit)
+const CNetworkWin32::Snapshot& CNetworkWin32::Current()
 {
-  CScopedLock lock(m_section);
-  RebuildWhenOld();
-  for (const auto& iface : m_interfaces)
+  // The build this thread saw last, while it is this object's newest and
+  // young enough: the tests run on every URL, so they spare the lock.
+  thread_local std::shared_ptr<const Snapshot> seen;
+  if (!seen || seen->generation != m_generation.load(std::memory_order_acquire) ||
+      Now() - seen->builtAt >= RebuildAge)
   {
-    if (visit(*iface))
+    CScopedLock lock(m_section);
+    RebuildWhenOld();
+    seen = m_snapshot;
+  }
+  return *seen;
+}
+
+bool CNetworkWin32::IsOwnName(const std::string& name)
+{
+  const Snapshot& snapshot = Current();
+  if (snapshot.hostNameValid && TextUtils::EqualsNoCase(name, snapshot.hostName))
+    return true;
+  for (const Compared& iface : snapshot.compared)
+  {
+    if (iface.address == name)
       return true;
   }
   return false;
 }
 
-bool CNetworkWin32::IsHostName(const std::string& name)
+bool CNetworkWin32::IsOnOwnSubnet(uint32_t address)
 {
-  CScopedLock lock(m_section);
-  RebuildWhenOld();
-  return m_hostNameValid && TextUtils::EqualsNoCase(name, m_hostName);
+  for (const Compared& iface : Current().compared)
+  {
+    if (iface.subnetValid && (iface.netmask4 & iface.address4) == (address & iface.netmask4))
+      return true;
+  }
+  return false;
+}
+
+std::chrono::steady_clock::time_point CNetworkWin32::CoarseNow()
+{
+  // steady_clock is CLOCK_MONOTONIC on Linux; this is that clock at its tick.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
 }
 
 bool CNetworkWin32::PingHost(uint32_t address, unsigned int timeoutMs)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -165,7 +166,8 @@ TEST_F(NetworkTest, TheInterfaceTableIsTheKernels)
 }
 
 // Within 5 seconds the same interface objects come back and a new address
-// stays unseen; at 5 seconds the list is built anew.
+// stays unseen, by the list and by the local-host and subnet tests on any
+// thread; at 5 seconds the list is built anew.
 TEST_F(NetworkTest, TheListIsRebuiltAfterFiveSeconds)
 {
   CNetworkWin32 network = MakeNetwork();
@@ -173,10 +175,28 @@ TEST_F(NetworkTest, TheListIsRebuiltAfterFiveSeconds)
   ASSERT_EQ(2u, first.size());
   ASSERT_TRUE(m_net.Ip({"ip", "addr", "add", "198.51.100.7/24", "dev", "pt1"}));
 
+  // Another thread asks before and after the rebuild; what it saw first must
+  // not outlive the rebuild.
+  std::promise<void> askedOnce, rebuilt;
+  std::atomic<int> before{-1}, after{-1};
+  std::thread other([&] {
+    before = network.IsLocalHost("198.51.100.7") ? 1 : 0;
+    askedOnce.set_value();
+    rebuilt.get_future().wait();
+    after = network.IsLocalHost("198.51.100.7") ? 1 : 0;
+  });
+  askedOnce.get_future().wait();
+
   m_now += 4999ms;
   const auto second = network.GetInterfaceList();
   EXPECT_EQ(first, second);
   EXPECT_FALSE(second[1]->IsConnected());
+  EXPECT_FALSE(network.IsLocalHost("198.51.100.7"));
+  EXPECT_FALSE(network.HasInterfaceForIP(HostOrder("198.51.100.20")));
+  // A network object made now sees the address at once, on the same thread.
+  CNetworkWin32 fresh = MakeNetwork();
+  EXPECT_TRUE(fresh.IsLocalHost("198.51.100.7"));
+  EXPECT_FALSE(network.IsLocalHost("198.51.100.7"));
 
   m_now += 1ms;
   const auto third = network.GetInterfaceList();
@@ -184,6 +204,12 @@ TEST_F(NetworkTest, TheListIsRebuiltAfterFiveSeconds)
   EXPECT_NE(first[0], third[0]);
   EXPECT_TRUE(third[1]->IsConnected());
   EXPECT_EQ("198.51.100.7", third[1]->GetCurrentIPAddress());
+  EXPECT_TRUE(network.IsLocalHost("198.51.100.7"));
+  EXPECT_TRUE(network.HasInterfaceForIP(HostOrder("198.51.100.20")));
+  rebuilt.set_value();
+  other.join();
+  EXPECT_EQ(0, before);
+  EXPECT_EQ(1, after);
   // The old snapshot is still whole for a caller that holds it.
   EXPECT_EQ("pt0", first[0]->GetName());
 }
