@@ -564,12 +564,10 @@ void CTCPServer::CWebSocketClient::Send(const char* data, unsigned int size)
 
 void CTCPServer::CWebSocketClient::QueueAnswer(const std::string& answer)
 {
-  // An empty answer (to a notification) is an empty frame here.
-  const std::unique_ptr<const CWebSocketMessage> message(
-      m_websocket->Send(WebSocketTextFrame, answer.data(), static_cast<uint32_t>(answer.size())));
-  if (message && message->IsComplete())
-    for (const CWebSocketFrame* frame : message->GetFrames())
-      m_answers.append(frame->GetFrameData(), frame->GetFrameLength());
+  // An empty answer (to a notification) is an empty frame here. Written in
+  // place: a frame object per answer cost two allocations and a copy.
+  CWebSocketFrame::AppendUnmasked(m_answers, WebSocketTextFrame, answer.data(),
+                                  static_cast<uint32_t>(answer.size()));
 }
 
 void CTCPServer::CWebSocketClient::PushBuffer(CTCPServer* host, const char* buffer, int length)
