@@ -389,12 +389,36 @@ CNetworkWin32::CNetworkWin32(Clock clock, std::string resolvConf)
   m_coarseClock = function != nullptr && *function == &CoarseNow;
   CScopedLock lock(m_section);
   Rebuild();
+  if (m_coarseClock)
+    m_ageWatch = std::thread([this] { WatchAge(); });
 }
 
 CNetworkWin32::~CNetworkWin32()
 {
+  {
+    std::lock_guard<std::mutex> lock(m_ageLock);
+    m_stopping = true;
+  }
+  m_ageWake.notify_all();
+  if (m_ageWatch.joinable())
+    m_ageWatch.join();
   CScopedLock lock(m_section);
   m_snapshot.reset();
+}
+
+void CNetworkWin32::WatchAge()
+{
+  std::unique_lock<std::mutex> lock(m_ageLock);
+  while (!m_stopping)
+  {
+    const auto built = m_watchedBuild;
+    // steady_clock and the coarse clock are the same clock.
+    if (m_ageWake.wait_until(lock, built + RebuildAge,
+                             [&] { return m_stopping || m_watchedBuild != built; }))
+      continue;
+    m_old.store(true, std::memory_order_release);
+    m_ageWake.wait(lock, [&] { return m_stopping || m_watchedBuild != built; });
+  }
 }
 
 std::vector<AdapterRecord> CNetworkWin32::ReadAdapters()
@@ -476,6 +500,15 @@ void CNetworkWin32::Rebuild()
   snapshot->generation = ++generations;
   m_snapshot = std::move(snapshot);
   m_generation.store(m_snapshot->generation, std::memory_order_release);
+  if (m_coarseClock)
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_ageLock);
+      m_watchedBuild = m_snapshot->builtAt;
+      m_old.store(false, std::memory_order_release);
+    }
+    m_ageWake.notify_all();
+  }
 }
 
 void CNetworkWin32::RebuildWhenOld()
@@ -502,7 +535,7 @@ const CNetworkWin32::Snapshot& CNetworkWin32::Current()
   // young enough: the tests run on every URL, so they spare the lock.
   thread_local std::shared_ptr<const Snapshot> seen;
   if (!seen || seen->generation != m_generation.load(std::memory_order_acquire) ||
-      Now() - seen->builtAt >= RebuildAge)
+      (m_coarseClock ? m_old.load(std::memory_order_acquire) : Now() - seen->builtAt >= RebuildAge))
   {
     CScopedLock lock(m_section);
     RebuildWhenOld();

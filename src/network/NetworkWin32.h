@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 // One adapter as the system reported it at the last rebuild.
 struct AdapterRecord
@@ -114,8 +117,18 @@ private:
   // call.
   const Snapshot& Current();
 
+  // On the system's clock, a thread marks the list old when it turns 5
+  // seconds, so the tests on every URL need not read the clock.
+  void WatchAge();
+
   Clock m_clock;
   bool m_coarseClock = false;
+  std::mutex m_ageLock;
+  std::condition_variable m_ageWake;
+  std::chrono::steady_clock::time_point m_watchedBuild;
+  bool m_stopping = false;
+  std::atomic<bool> m_old{false};
+  std::thread m_ageWatch;
   std::string m_resolvConf;
   CCriticalSection m_section;
   std::shared_ptr<const Snapshot> m_snapshot;

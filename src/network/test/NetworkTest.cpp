@@ -165,6 +165,22 @@ TEST_F(NetworkTest, TheInterfaceTableIsTheKernels)
   EXPECT_EQ("0.0.0.0", mask);
 }
 
+// On the system's clock the local-host test sees a new address once the
+// list turns 5 seconds old, and not before.
+TEST_F(NetworkTest, TheSystemClockAgesTheListToo)
+{
+  CNetworkWin32 network;
+  const auto built = std::chrono::steady_clock::now();
+  EXPECT_FALSE(network.IsLocalHost("198.51.100.7"));
+  ASSERT_TRUE(m_net.Ip({"ip", "addr", "add", "198.51.100.7/24", "dev", "pt1"}));
+  EXPECT_FALSE(network.IsLocalHost("198.51.100.7"));
+  while (!network.IsLocalHost("198.51.100.7") && std::chrono::steady_clock::now() - built < 10s)
+    std::this_thread::sleep_for(10ms);
+  const auto seenAfter = std::chrono::steady_clock::now() - built;
+  EXPECT_TRUE(network.IsLocalHost("198.51.100.7"));
+  EXPECT_GE(seenAfter, 4990ms);
+  EXPECT_TRUE(network.HasInterfaceForIP(HostOrder("198.51.100.20")));
+}
 // Within 5 seconds the same interface objects come back and a new address
 // stays unseen, by the list and by the local-host and subnet tests on any
 // thread; at 5 seconds the list is built anew.
