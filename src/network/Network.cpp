@@ -121,20 +121,30 @@ bool CNetworkInterface::GetIPv4(uint32_t& address, uint32_t& netmask) const
   return addressValid && maskValid;
 }
 
-bool CNetwork::AnyInterface(const std::function<bool(const CNetworkInterface&)>& visit)
+bool CNetwork::IsOwnName(const std::string& name)
 {
+  std::string hostName;
+  if (GetHostName(hostName) && TextUtils::EqualsNoCase(name, hostName))
+    return true;
   for (const auto& iface : GetInterfaceList())
   {
-    if (iface && visit(*iface))
+    if (iface && iface->GetCurrentIPAddress() == name)
       return true;
   }
   return false;
 }
 
-bool CNetwork::IsHostName(const std::string& name)
+bool CNetwork::IsOnOwnSubnet(uint32_t address)
 {
-  std::string myName;
-  return GetHostName(myName) && TextUtils::EqualsNoCase(name, myName);
+  for (const auto& iface : GetInterfaceList())
+  {
+    uint32_t subnet = 0;
+    uint32_t mask = 0;
+    if (iface && iface->IsConnected() && iface->GetIPv4(subnet, mask) &&
+        (mask & subnet) == (address & mask))
+      return true;
+  }
+  return false;
 }
 
 bool CNetwork::IsLocalHost(const std::string& hostName)
@@ -144,21 +154,12 @@ bool CNetwork::IsLocalHost(const std::string& hostName)
   if (TextUtils::StartsWith(hostName, "127.") || hostName == "::1" ||
       TextUtils::EqualsNoCase(hostName, "localhost"))
     return true;
-  if (IsHostName(hostName))
-    return true;
-  return AnyInterface([&hostName](const CNetworkInterface& iface) {
-    return iface.GetCurrentIPAddress() == hostName;
-  });
+  return IsOwnName(hostName);
 }
 
 bool CNetwork::HasInterfaceForIP(uint32_t address)
 {
-  return AnyInterface([address](const CNetworkInterface& iface) {
-    uint32_t subnet = 0;
-    uint32_t mask = 0;
-    return iface.IsConnected() && iface.GetIPv4(subnet, mask) &&
-           (mask & subnet) == (address & mask);
-  });
+  return IsOnOwnSubnet(address);
 }
 
 bool CNetwork::IsAvailable()

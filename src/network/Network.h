@@ -113,10 +113,10 @@ public:
   static bool ParseMacAddress(const std::string& text, unsigned char mac[6]);
 
 protected:
-  // Calls visit for each interface of the list in order until it answers
-  // true; whether one did. The tests that run on every URL use it, so an
-  // implementation can spare them copying the list.
-  virtual bool AnyInterface(const std::function<bool(const CNetworkInterface&)>& visit);
-  // Whether name is the host name, ignoring ASCII case.
-  virtual bool IsHostName(const std::string& name);
+  // Whether name is the host name, ignoring ASCII case, or the address text
+  // of an interface. The tests that run on every URL ask these two, so an
+  // implementation can answer them without copying the list.
+  virtual bool IsOwnName(const std::string& name);
+  // Whether a connected interface's subnet holds address (host byte order).
+  virtual bool IsOnOwnSubnet(uint32_t address);
 };

@@ -3,6 +3,7 @@
 #include "core/CharsetConverter.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "network/Wlan.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -25,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -262,15 +264,92 @@ bool CNetworkInterfaceWin32::GetHostMacAddress(uint32_t address, std::string& ma
   return false;
 }
 
+namespace
+{
+// The network this interface is connected to: the name nl80211 keeps for the
+// connection, else the associated entry of the last scan. Failures are
+// logged for function and leave the outputs alone.
+void ConnectedNetwork(unsigned int index, const char* function, std::string& essId,
+                      EncryptionMode& encryption)
+{
+  WLAN::CClient client;
+  if (!client.IsOpen())
+  {
+    CLog::Log(LOGERROR, "%s: Can't open wlan handle", function);
+    return;
+  }
+  std::vector<WLAN::InterfaceRecord> interfaces;
+  std::vector<WLAN::BssRecord> entries;
+  if (!client.Interfaces(interfaces))
+  {
+    CLog::Log(LOGERROR, "%s: Can't query wlan interface", function);
+    return;
+  }
+  const auto record = std::find_if(
+      interfaces.begin(), interfaces.end(),
+      [index](const WLAN::InterfaceRecord& entry) { return entry.index == index; });
+  if (record == interfaces.end())
+    return;
+  if (!client.ScanResults(index, entries))
+  {
+    CLog::Log(LOGERROR, "%s: Can't query wlan interface", function);
+    return;
+  }
+  essId = record->essId;
+  for (const WLAN::BssRecord& entry : entries)
+  {
+    if (!entry.associated)
+      continue;
+    if (essId.empty())
+      essId = entry.point.essId;
+    encryption = entry.encryption;
+    break;
+  }
+}
+} // namespace
+
 std::string CNetworkInterfaceWin32::GetCurrentWirelessEssId() const
 {
-  // Wireless network names are not read on this system yet.
-  return "";
+  static const char* const function = "CNetworkInterfaceWin32::GetCurrentWirelessEssId";
+  std::string essId;
+  if (!IsWireless())
+    return essId;
+  EncryptionMode encryption = EncryptionMode::None;
+  ConnectedNetwork(m_adapter.index, function, essId, encryption);
+  return essId;
 }
 
 std::vector<CWlanAccessPoint> CNetworkInterfaceWin32::GetAccessPoints() const
 {
-  return {};
+  std::vector<CWlanAccessPoint> points;
+  if (!IsWireless())
+    return points;
+  WLAN::CClient client;
+  if (!client.IsOpen())
+  {
+    CLog::Log(LOGERROR, "Could not load the client WLAN API");
+    return points;
+  }
+  std::vector<WLAN::InterfaceRecord> interfaces;
+  if (!client.Interfaces(interfaces) || interfaces.empty())
+  {
+    CLog::Log(LOGERROR, "Failed to get the list of interfaces");
+    return points;
+  }
+  std::vector<WLAN::BssRecord> entries;
+  for (const WLAN::InterfaceRecord& record : interfaces)
+  {
+    if (record.index != m_adapter.index || !client.ScanResults(record.index, entries))
+      continue;
+    for (WLAN::BssRecord& entry : entries)
+    {
+      // What a scan reports of the security is not the connection's.
+      entry.point.encryption = 0;
+      points.push_back(std::move(entry.point));
+    }
+    break;
+  }
+  return points;
 }
 
 void CNetworkInterfaceWin32::GetSettings(NetworkAssignment& assignment, std::string& ipAddress,
@@ -297,19 +376,49 @@ void CNetworkInterfaceWin32::GetSettings(NetworkAssignment& assignment, std::str
     assignment = it != dynamic.end() && it->second ? NetworkAssignment::Dhcp
                                                    : NetworkAssignment::Static;
   }
+  if (!IsWireless())
+    return;
+  static const char* const function = "CNetworkInterfaceWin32::GetSettings";
+  ConnectedNetwork(m_adapter.index, function, essId, encryption);
 }
 
 CNetworkWin32::CNetworkWin32(Clock clock, std::string resolvConf)
     : m_clock(std::move(clock)), m_resolvConf(std::move(resolvConf))
 {
+  const auto* function = m_clock.target<std::chrono::steady_clock::time_point (*)()>();
+  m_coarseClock = function != nullptr && *function == &CoarseNow;
   CScopedLock lock(m_section);
   Rebuild();
+  if (m_coarseClock)
+    m_ageWatch = std::thread([this] { WatchAge(); });
 }
 
 CNetworkWin32::~CNetworkWin32()
 {
+  {
+    std::lock_guard<std::mutex> lock(m_ageLock);
+    m_stopping = true;
+  }
+  m_ageWake.notify_all();
+  if (m_ageWatch.joinable())
+    m_ageWatch.join();
   CScopedLock lock(m_section);
-  m_interfaces.clear();
+  m_snapshot.reset();
+}
+
+void CNetworkWin32::WatchAge()
+{
+  std::unique_lock<std::mutex> lock(m_ageLock);
+  while (!m_stopping)
+  {
+    const auto built = m_watchedBuild;
+    // steady_clock and the coarse clock are the same clock.
+    if (m_ageWake.wait_until(lock, built + RebuildAge,
+                             [&] { return m_stopping || m_watchedBuild != built; }))
+      continue;
+    m_old.store(true, std::memory_order_release);
+    m_ageWake.wait(lock, [&] { return m_stopping || m_watchedBuild != built; });
+  }
 }
 
 std::vector<AdapterRecord> CNetworkWin32::ReadAdapters()
@@ -374,43 +483,98 @@ std::vector<AdapterRecord> CNetworkWin32::ReadAdapters()
 
 void CNetworkWin32::Rebuild()
 {
-  m_interfaces.clear();
-  m_builtAt = m_clock();
-  m_hostNameValid = GetHostName(m_hostName);
+  static std::atomic<uint64_t> generations{0};
+  auto snapshot = std::make_shared<Snapshot>();
+  snapshot->builtAt = Now();
+  snapshot->hostNameValid = GetHostName(snapshot->hostName);
   for (AdapterRecord& adapter : ReadAdapters())
-    m_interfaces.push_back(std::make_shared<CNetworkInterfaceWin32>(std::move(adapter)));
+  {
+    auto iface = std::make_shared<CNetworkInterfaceWin32>(std::move(adapter));
+    Compared compared;
+    compared.address = iface->GetCurrentIPAddress();
+    compared.subnetValid = iface->IsConnected() &&
+                           iface->GetIPv4(compared.address4, compared.netmask4);
+    snapshot->compared.push_back(std::move(compared));
+    snapshot->interfaces.push_back(std::move(iface));
+  }
+  snapshot->generation = ++generations;
+  m_snapshot = std::move(snapshot);
+  m_generation.store(m_snapshot->generation, std::memory_order_release);
+  if (m_coarseClock)
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_ageLock);
+      m_watchedBuild = m_snapshot->builtAt;
+      m_old.store(false, std::memory_order_release);
+    }
+    m_ageWake.notify_all();
+  }
 }
 
 void CNetworkWin32::RebuildWhenOld()
 {
-  if (m_clock() - m_builtAt >= RebuildAge)
+  if (Now() - m_snapshot->builtAt >= RebuildAge)
     Rebuild();
+}
+
+std::chrono::steady_clock::time_point CNetworkWin32::Now() const
+{
+  return m_coarseClock ? CoarseNow() : m_clock();
 }
 
 std::vector<NetworkInterfacePtr> CNetworkWin32::GetInterfaceList()
 {
   CScopedLock lock(m_section);
   RebuildWhenOld();
-  return m_interfaces;
+  return m_snapshot->interfaces;
 }
 
-bool CNetworkWin32::AnyInterface(const std::function<bool(const CNetworkInterface&)>& visit)
+const CNetworkWin32::Snapshot& CNetworkWin32::Current()
 {
-  CScopedLock lock(m_section);
-  RebuildWhenOld();
-  for (const auto& iface : m_interfaces)
+  // The build this thread saw last, while it is this object's newest and
+  // young enough: the tests run on every URL, so they spare the lock.
+  thread_local std::shared_ptr<const Snapshot> seen;
+  if (!seen || seen->generation != m_generation.load(std::memory_order_acquire) ||
+      (m_coarseClock ? m_old.load(std::memory_order_acquire) : Now() - seen->builtAt >= RebuildAge))
   {
-    if (visit(*iface))
+    CScopedLock lock(m_section);
+    RebuildWhenOld();
+    seen = m_snapshot;
+  }
+  return *seen;
+}
+
+bool CNetworkWin32::IsOwnName(const std::string& name)
+{
+  const Snapshot& snapshot = Current();
+  if (snapshot.hostNameValid && TextUtils::EqualsNoCase(name, snapshot.hostName))
+    return true;
+  for (const Compared& iface : snapshot.compared)
+  {
+    if (iface.address == name)
       return true;
   }
   return false;
 }
 
-bool CNetworkWin32::IsHostName(const std::string& name)
+bool CNetworkWin32::IsOnOwnSubnet(uint32_t address)
 {
-  CScopedLock lock(m_section);
-  RebuildWhenOld();
-  return m_hostNameValid && TextUtils::EqualsNoCase(name, m_hostName);
+  for (const Compared& iface : Current().compared)
+  {
+    if (iface.subnetValid && (iface.netmask4 & iface.address4) == (address & iface.netmask4))
+      return true;
+  }
+  return false;
+}
+
+std::chrono::steady_clock::time_point CNetworkWin32::CoarseNow()
+{
+  // steady_clock is CLOCK_MONOTONIC on Linux; this is that clock at its tick.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
 }
 
 bool CNetworkWin32::PingHost(uint32_t address, unsigned int timeoutMs)

@@ -3,8 +3,12 @@
 #include "core/CriticalSection.h"
 #include "network/Network.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 // One adapter as the system reported it at the last rebuild.
 struct AdapterRecord
@@ -60,8 +64,7 @@ class CNetworkWin32 : public CNetwork
 public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  explicit CNetworkWin32(Clock clock = std::chrono::steady_clock::now,
-                         std::string resolvConf = "/etc/resolv.conf");
+  explicit CNetworkWin32(Clock clock = CoarseNow, std::string resolvConf = "/etc/resolv.conf");
   ~CNetworkWin32() override;
 
   // Rebuilt when the list is 5 seconds old or older.
@@ -74,20 +77,60 @@ public:
   // The adapters as the system reports them now, loopback left out.
   static std::vector<AdapterRecord> ReadAdapters();
 
+  // The steady clock at the kernel's tick: the 5-second rule needs no finer
+  // one, and it is read on every local-host test.
+  static std::chrono::steady_clock::time_point CoarseNow();
+
 protected:
-  bool AnyInterface(const std::function<bool(const CNetworkInterface&)>& visit) override;
   // Against the host name read with the list and kept as long as it is.
-  bool IsHostName(const std::string& name) override;
+  bool IsOwnName(const std::string& name) override;
+  bool IsOnOwnSubnet(uint32_t address) override;
 
 private:
   void Rebuild();
   void RebuildWhenOld();
 
+  // What the local-host and subnet tests compare, per interface.
+  struct Compared
+  {
+    std::string address;
+    uint32_t address4 = 0;
+    uint32_t netmask4 = 0;
+    bool subnetValid = false;
+  };
+
+  // One build of the list; never changed once made, so readers on other
+  // threads hold it without the lock.
+  struct Snapshot
+  {
+    std::vector<NetworkInterfacePtr> interfaces;
+    std::vector<Compared> compared;
+    std::string hostName;
+    bool hostNameValid = false;
+    std::chrono::steady_clock::time_point builtAt;
+    // Unique across every network object of the process.
+    uint64_t generation = 0;
+  };
+
+  std::chrono::steady_clock::time_point Now() const;
+  // The newest build, held for the calling thread; valid until its next
+  // call.
+  const Snapshot& Current();
+
+  // On the system's clock, a thread marks the list old when it turns 5
+  // seconds, so the tests on every URL need not read the clock.
+  void WatchAge();
+
   Clock m_clock;
+  bool m_coarseClock = false;
+  std::mutex m_ageLock;
+  std::condition_variable m_ageWake;
+  std::chrono::steady_clock::time_point m_watchedBuild;
+  bool m_stopping = false;
+  std::atomic<bool> m_old{false};
+  std::thread m_ageWatch;
   std::string m_resolvConf;
   CCriticalSection m_section;
-  std::vector<NetworkInterfacePtr> m_interfaces;
-  std::chrono::steady_clock::time_point m_builtAt;
-  std::string m_hostName;
-  bool m_hostNameValid = false;
+  std::shared_ptr<const Snapshot> m_snapshot;
+  std::atomic<uint64_t> m_generation{0};
 };

@@ -1,8 +1,11 @@
 // Remotes of the built program: a python3 sender speaks the event-server
 // datagrams to it on loopback, and the keys, greetings and commands it sends
-// reach the GUI as the program's own would.
+// reach the GUI as the program's own would. A new port restarts the server
+// there; the settings window asks before turning it off under a remote.
 
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/JsonRpcPort.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -80,7 +83,37 @@ protected:
     ASSERT_EQ(0, testsupport::RunTool(command, "", "", false, 60s));
   }
 
+  std::string Label(const std::string& info)
+  {
+    return apptest::InfoLabels(m_rpcPort, {info}, m_root.Path("requests.json"))[0];
+  }
+
+  bool Bool(const std::string& condition)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_rpcPort,
+        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
+         condition + "\"]}}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
+  }
+
+  // Presses the key until the focused control's label starts with the text
+  // (a toggle's label ends with its state), at most ten times.
+  bool FocusBy(const std::string& key, const std::string& label)
+  {
+    for (int i = 0; i < 10; ++i)
+    {
+      if (testsupport::Eventually([&] { return Label("System.CurrentControl").starts_with(label); },
+                                  1s))
+        return true;
+      Key(key);
+    }
+    return false;
+  }
+
   int m_port = 0;
+  int m_rpcPort = 0;
 };
 
 } // namespace
@@ -129,4 +162,81 @@ TEST_F(EventServerOnDisplayTest, ARemotesKeysGreetingAndCommandsReachTheGui)
   EXPECT_EQ(1U, CountOf(Log(), "------ Window Init (Settings.xml) ------"));
 
   ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+}
+
+TEST_F(EventServerOnDisplayTest, ANewPortRestartsTheServerAndTurningItOffAsks)
+{
+  m_rpcPort = testsupport::GiveJsonRpcAFreePort(UserData());
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/services.xml",
+                         "<keymap><global><keyboard><f12>ActivateWindow(servicesettings)</f12>"
+                         "</keyboard></global></keymap>");
+  const fs::path shots = "/tmp/shots-eventserver";
+  fs::create_directories(shots);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(Port())))
+      << Log();
+
+  // The port setting restarts the server on the new port, which serves.
+  m_port = testsupport::FreeLoopbackPort();
+  const CVariant set = apptest::RunJsonRpcClient(
+      "calls", m_rpcPort,
+      {apptest::Request("Settings.SetSettingValue",
+                        R"({"setting":"services.esport","value":)" + std::to_string(m_port) + "}")},
+      m_root.Path("requests.json"));
+  EXPECT_EQ(true, apptest::Json(set[0u].asString())["result"].asBoolean()) << set[0u].asString();
+  ASSERT_TRUE(LogShows("ES: UDP Event server stopped")) << Log();
+  ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port)))
+      << Log();
+  ASSERT_EQ(
+      0, testsupport::RunTool({"convert", "-size", "16x16", "xc:#2050e0", m_root.Path("icon.png")},
+                              "", "", true));
+  ASSERT_NO_FATAL_FAILURE(Send({"helo:Sofa remote:" + m_root.Path("icon.png")}));
+  ASSERT_TRUE(LogShows("ES: Incoming connection from Sofa remote", 1, 20s)) << Log();
+
+  // With the remote connected, the switch asks first: "No" keeps the server.
+  Key("F12");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------")) << Log();
+  ASSERT_TRUE(FocusBy("Down", "Remote control")) << Label("System.CurrentControl");
+  Key("Right");
+  ASSERT_TRUE(FocusBy("Down", "Allow remote control from applications"))
+      << Label("System.CurrentControl");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  for (int i = 0; i < 2 && !Bool("Control.HasFocus(10)"); ++i)
+    Key("Left");
+  std::this_thread::sleep_for(500ms);
+  Capture(m_xvfb.Display(), shots / "turn-off-asks.png");
+  Key("Return");
+  ASSERT_TRUE(LogShows("ES: Not stopping event server")) << Log();
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogYesNo.xml) ------")) << Log();
+  std::this_thread::sleep_for(500ms);
+  Capture(m_xvfb.Display(), shots / "kept.png");
+  const CVariant value = apptest::RunJsonRpcClient(
+      "calls", m_rpcPort,
+      {apptest::Request("Settings.GetSettingValue", R"({"setting":"services.esenabled"})")},
+      m_root.Path("requests.json"));
+  EXPECT_EQ(true, apptest::Json(value[0u].asString())["result"]["value"].asBoolean())
+      << value[0u].asString();
+  EXPECT_EQ(1U, CountOf(Log(), "ES: UDP Event server stopped"));
+
+  // "Yes" stops it and the JSON-RPC server with it.
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2)) << Log();
+  for (int i = 0; i < 2 && !Bool("Control.HasFocus(11)"); ++i)
+    Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("ES: Stopping event server with confirmation")) << Log();
+  EXPECT_TRUE(LogShows("ES: UDP Event server stopped", 2)) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        std::string out;
+        return testsupport::RunToolForOutput(
+                   {"/usr/bin/python3", "-c",
+                    "import socket;socket.create_connection(('127.0.0.1'," +
+                        std::to_string(m_rpcPort) + "),timeout=1)"},
+                   out, true) != 0;
+      },
+      20s));
 }

@@ -449,6 +449,9 @@ void CTCPServer::CTCPClient::QueueAnswer(const std::string& answer)
 void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, int length)
 {
   m_new = false;
+  // The bytes kept of this receive start here; they join the pending text
+  // in one piece when a request ends or the receive does.
+  int kept = -1;
   for (int i = 0; i < length && !m_failed; ++i)
   {
     const char c = buffer[i];
@@ -469,7 +472,8 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
         continue;
       }
     }
-    m_buffer.push_back(c);
+    if (kept < 0)
+      kept = i;
     if (c == m_beginBrackets)
       ++m_beginChar;
     else if (c == m_endBrackets)
@@ -477,6 +481,8 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
 
     if (m_beginChar > 0 && m_beginChar == m_endChar)
     {
+      m_buffer.append(buffer + kept, static_cast<size_t>(i + 1 - kept));
+      kept = -1;
       const std::string answer = CRpcCore::HandleRequest(m_buffer, host, this);
       {
         CScopedLock lock(m_critSection);
@@ -486,9 +492,10 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
       m_beginBrackets = m_endBrackets = 0;
       m_buffer.clear();
     }
-    else if (m_buffer.size() > CRpcCore::MaxRequestSize)
+    else if (m_buffer.size() + static_cast<size_t>(i + 1 - kept) > CRpcCore::MaxRequestSize)
     {
       // No request is that long; the rest of this one is not read.
+      kept = -1;
       CLog::Log(LOGERROR, "JSONRPC Server: A request grew past %zu bytes, dropping its client",
                 CRpcCore::MaxRequestSize);
       CVariant reply;
@@ -499,6 +506,8 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
       m_failed = true;
     }
   }
+  if (kept >= 0)
+    m_buffer.append(buffer + kept, static_cast<size_t>(length - kept));
   if (m_holdAnswers == 0)
   {
     CScopedLock lock(m_critSection);
@@ -564,12 +573,10 @@ void CTCPServer::CWebSocketClient::Send(const char* data, unsigned int size)
 
 void CTCPServer::CWebSocketClient::QueueAnswer(const std::string& answer)
 {
-  // An empty answer (to a notification) is an empty frame here.
-  const std::unique_ptr<const CWebSocketMessage> message(
-      m_websocket->Send(WebSocketTextFrame, answer.data(), static_cast<uint32_t>(answer.size())));
-  if (message && message->IsComplete())
-    for (const CWebSocketFrame* frame : message->GetFrames())
-      m_answers.append(frame->GetFrameData(), frame->GetFrameLength());
+  // An empty answer (to a notification) is an empty frame here. Written in
+  // place: a frame object per answer cost two allocations and a copy.
+  CWebSocketFrame::AppendUnmasked(m_answers, WebSocketTextFrame, answer.data(),
+                                  static_cast<uint32_t>(answer.size()));
 }
 
 void CTCPServer::CWebSocketClient::PushBuffer(CTCPServer* host, const char* buffer, int length)

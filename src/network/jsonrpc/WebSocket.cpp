@@ -156,6 +156,38 @@ CWebSocketFrame::CWebSocketFrame(const char* data, uint64_t length)
   m_valid = true;
 }
 
+void CWebSocketFrame::AppendHeader(std::string& out, WebSocketOpcode opcode, bool final,
+                                   int8_t extension, bool masked, uint32_t length)
+{
+  out.push_back(static_cast<char>((final ? 0x80 : 0) | ((extension * 16) & 0x7F) | opcode));
+  const char maskBit = masked ? static_cast<char>(0x80) : 0;
+  if (length < 126)
+  {
+    out.push_back(static_cast<char>(length | maskBit));
+  }
+  else if (length <= 65535)
+  {
+    out.push_back(static_cast<char>(126 | maskBit));
+    out.push_back(static_cast<char>((length >> 8) & 0xFF));
+    out.push_back(static_cast<char>(length & 0xFF));
+  }
+  else
+  {
+    out.push_back(static_cast<char>(127 | maskBit));
+    const uint64_t wide = length;
+    for (int shift = 56; shift >= 0; shift -= 8)
+      out.push_back(static_cast<char>((wide >> shift) & 0xFF));
+  }
+}
+
+void CWebSocketFrame::AppendUnmasked(std::string& out, WebSocketOpcode opcode, const char* data,
+                                     uint32_t length)
+{
+  AppendHeader(out, opcode, true, 0, false, length);
+  if (data != nullptr && length > 0)
+    out.append(data, length);
+}
+
 CWebSocketFrame::CWebSocketFrame(WebSocketOpcode opcode, const char* data, uint32_t length,
                                  bool final, bool masked, int32_t mask, int8_t extension)
 {
@@ -170,25 +202,7 @@ CWebSocketFrame::CWebSocketFrame(WebSocketOpcode opcode, const char* data, uint3
   m_mask = mask;
   m_length = length;
   std::string frame;
-  frame.push_back(static_cast<char>((final ? 0x80 : 0) | ((extension * 16) & 0x7F) | opcode));
-  const char maskBit = masked ? static_cast<char>(0x80) : 0;
-  if (length < 126)
-  {
-    frame.push_back(static_cast<char>(length | maskBit));
-  }
-  else if (length <= 65535)
-  {
-    frame.push_back(static_cast<char>(126 | maskBit));
-    frame.push_back(static_cast<char>((length >> 8) & 0xFF));
-    frame.push_back(static_cast<char>(length & 0xFF));
-  }
-  else
-  {
-    frame.push_back(static_cast<char>(127 | maskBit));
-    const uint64_t wide = length;
-    for (int shift = 56; shift >= 0; shift -= 8)
-      frame.push_back(static_cast<char>((wide >> shift) & 0xFF));
-  }
+  AppendHeader(frame, opcode, final, extension, masked, length);
   const size_t payloadAt = frame.size() + (masked ? 4 : 0);
   if (data != nullptr && length > 0)
   {

@@ -60,8 +60,15 @@ public:
   // header alone; 0 while the header itself is incomplete.
   static uint64_t NeededLength(const char* data, uint64_t length);
 
+  // Appends the bytes of a final, unmasked frame, as a server sends it,
+  // without making a frame object.
+  static void AppendUnmasked(std::string& out, WebSocketOpcode opcode, const char* data,
+                             uint32_t length);
+
 private:
   void Reset();
+  static void AppendHeader(std::string& out, WebSocketOpcode opcode, bool final, int8_t extension,
+                           bool masked, uint32_t length);
 
   bool m_free = false;
   const char* m_data = nullptr;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -164,8 +165,25 @@ TEST_F(NetworkTest, TheInterfaceTableIsTheKernels)
   EXPECT_EQ("0.0.0.0", mask);
 }
 
+// On the system's clock the local-host test sees a new address once the
+// list turns 5 seconds old, and not before.
+TEST_F(NetworkTest, TheSystemClockAgesTheListToo)
+{
+  CNetworkWin32 network;
+  const auto built = std::chrono::steady_clock::now();
+  EXPECT_FALSE(network.IsLocalHost("198.51.100.7"));
+  ASSERT_TRUE(m_net.Ip({"ip", "addr", "add", "198.51.100.7/24", "dev", "pt1"}));
+  EXPECT_FALSE(network.IsLocalHost("198.51.100.7"));
+  while (!network.IsLocalHost("198.51.100.7") && std::chrono::steady_clock::now() - built < 10s)
+    std::this_thread::sleep_for(10ms);
+  const auto seenAfter = std::chrono::steady_clock::now() - built;
+  EXPECT_TRUE(network.IsLocalHost("198.51.100.7"));
+  EXPECT_GE(seenAfter, 4990ms);
+  EXPECT_TRUE(network.HasInterfaceForIP(HostOrder("198.51.100.20")));
+}
 // Within 5 seconds the same interface objects come back and a new address
-// stays unseen; at 5 seconds the list is built anew.
+// stays unseen, by the list and by the local-host and subnet tests on any
+// thread; at 5 seconds the list is built anew.
 TEST_F(NetworkTest, TheListIsRebuiltAfterFiveSeconds)
 {
   CNetworkWin32 network = MakeNetwork();
@@ -173,10 +191,28 @@ TEST_F(NetworkTest, TheListIsRebuiltAfterFiveSeconds)
   ASSERT_EQ(2u, first.size());
   ASSERT_TRUE(m_net.Ip({"ip", "addr", "add", "198.51.100.7/24", "dev", "pt1"}));
 
+  // Another thread asks before and after the rebuild; what it saw first must
+  // not outlive the rebuild.
+  std::promise<void> askedOnce, rebuilt;
+  std::atomic<int> before{-1}, after{-1};
+  std::thread other([&] {
+    before = network.IsLocalHost("198.51.100.7") ? 1 : 0;
+    askedOnce.set_value();
+    rebuilt.get_future().wait();
+    after = network.IsLocalHost("198.51.100.7") ? 1 : 0;
+  });
+  askedOnce.get_future().wait();
+
   m_now += 4999ms;
   const auto second = network.GetInterfaceList();
   EXPECT_EQ(first, second);
   EXPECT_FALSE(second[1]->IsConnected());
+  EXPECT_FALSE(network.IsLocalHost("198.51.100.7"));
+  EXPECT_FALSE(network.HasInterfaceForIP(HostOrder("198.51.100.20")));
+  // A network object made now sees the address at once, on the same thread.
+  CNetworkWin32 fresh = MakeNetwork();
+  EXPECT_TRUE(fresh.IsLocalHost("198.51.100.7"));
+  EXPECT_FALSE(network.IsLocalHost("198.51.100.7"));
 
   m_now += 1ms;
   const auto third = network.GetInterfaceList();
@@ -184,6 +220,12 @@ TEST_F(NetworkTest, TheListIsRebuiltAfterFiveSeconds)
   EXPECT_NE(first[0], third[0]);
   EXPECT_TRUE(third[1]->IsConnected());
   EXPECT_EQ("198.51.100.7", third[1]->GetCurrentIPAddress());
+  EXPECT_TRUE(network.IsLocalHost("198.51.100.7"));
+  EXPECT_TRUE(network.HasInterfaceForIP(HostOrder("198.51.100.20")));
+  rebuilt.set_value();
+  other.join();
+  EXPECT_EQ(0, before);
+  EXPECT_EQ(1, after);
   // The old snapshot is still whole for a caller that holds it.
   EXPECT_EQ("pt0", first[0]->GetName());
 }
@@ -270,8 +312,8 @@ TEST_F(NetworkTest, ATcpPingTellsAnswerFromSilence)
   EXPECT_EQ(before, OpenDescriptors());
 }
 
-// The three spellings give the same packet on the broadcast port; a wrong
-// text is named in the log and sends nothing.
+// The three spellings give the packet Debian's wakeonlan sends, on the same
+// broadcast port; a wrong text is named in the log and sends nothing.
 TEST_F(NetworkTest, WakeOnLanSendsTheMagicPacket)
 {
   testsupport::CLogCapture log;
@@ -283,18 +325,23 @@ TEST_F(NetworkTest, WakeOnLanSendsTheMagicPacket)
   address.sin_port = htons(9);
   ASSERT_EQ(0, bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
 
-  unsigned char expected[102];
-  memset(expected, 0xFF, 6);
-  const unsigned char mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-  for (int i = 0; i < 16; ++i)
-    memcpy(expected + 6 + i * 6, mac, 6);
-
   const auto receive = [&](unsigned char* buffer, size_t size) -> ssize_t {
     pollfd entry{receiver, POLLIN, 0};
     if (poll(&entry, 1, 300) <= 0)
       return -1;
     return recv(receiver, buffer, size, 0);
   };
+  // Debian's tool sends the same address to the same broadcast port.
+  ASSERT_EQ(0, testsupport::RunTool({"wakeonlan", "00:11:22:33:44:55"}));
+  unsigned char expected[200];
+  ASSERT_EQ(102, receive(expected, sizeof(expected)));
+  unsigned char byHand[102];
+  memset(byHand, 0xFF, 6);
+  const unsigned char mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  for (int i = 0; i < 16; ++i)
+    memcpy(byHand + 6 + i * 6, mac, 6);
+  EXPECT_EQ(0, memcmp(byHand, expected, 102));
+
   for (const char* text : {"00:11:22:33:44:55", "00-11-22-33-44-55", "00:11-22:33-44:55"})
   {
     SCOPED_TRACE(text);
