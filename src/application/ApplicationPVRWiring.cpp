@@ -11,12 +11,14 @@
 #include "application/LangInfoServices.h"
 #include "application/SaveFileStateServices.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "gui/info/GUIInfoManager.h"
 #include "items/FileItem.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
 #include "paths/PathUtils.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/videoplayer/RadioDataServices.h"
 #include "pvr/PVRActionListener.h"
+#include "pvr/PVRApplicationServices.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
@@ -69,10 +71,53 @@ struct RadioTagAttach
   }
 };
 
+// The PVR manager's item of the playing channel replaces the application's
+// on the main thread, which owns it; the record frees itself.
+struct PlayingItemUpdate
+{
+  MIVO::MESSAGING::AppMessageCallback call;
+  CFileItem item;
+
+  static void Apply(void* self)
+  {
+    std::unique_ptr<PlayingItemUpdate> update(static_cast<PlayingItemUpdate*>(self));
+    CApplication* application = CApplication::GetCreatedInstance();
+    if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+      return;
+    CFileItem& playing = application->CurrentFileItem();
+    // Only a live channel's item; a file started meanwhile stays.
+    if (!playing.HasPVRChannelInfoTag() && !PathUtils::IsPVRChannel(playing.GetPath()))
+      return;
+    // The radio data belong to the stream, which stays when the channel does.
+    std::shared_ptr<PVR::CPVRRadioRDSInfoTag> radioData = playing.GetRadioRDSTag();
+    const bool sameChannel = playing.GetPath() == update->item.GetPath();
+    playing = update->item;
+    if (sameChannel && radioData != nullptr && playing.GetRadioRDSTag() == nullptr)
+      playing.SetPVRRadioRDSInfoTag(std::move(radioData));
+    if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())
+      info->SetCurrentItem(playing);
+  }
+};
+
 } // namespace
 
 void WireApplicationPVR()
 {
+  // The manager plays through the application and keeps its live item.
+  CServiceStore<PVRApplicationServices>::Update([](PVRApplicationServices& pvr) {
+    pvr.playFile = [](const CFileItem& item) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->PlayFile(item, false) == 1;
+    };
+    pvr.setPlayingItem = [](const CFileItem& item) {
+      if (CApplication::GetCreatedInstance() == nullptr)
+        return;
+      auto* update = new PlayingItemUpdate{{&PlayingItemUpdate::Apply, nullptr}, item};
+      update->call.userptr = update;
+      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1,
+                                                    &update->call);
+    };
+  });
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
     app.startPvrManager = [] {
       PVR::CPVRManager::GetInstance().Start(true);

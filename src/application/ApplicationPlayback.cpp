@@ -32,6 +32,7 @@
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistLoaderFactory.h"
+#include "pvr/PVRManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
 
@@ -129,6 +130,9 @@ bool CApplication::PlayMedia(const CFileItem& item, int playlist)
       track = static_cast<int>(item.GetProperty("playlist_starting_track").asInteger());
     return ProcessAndStartPlaylist(item.GetPath(), *list, playlist, track);
   }
+  // Live TV finds the item's channel or recording and asks for the PIN.
+  if (TextUtils::StartsWithNoCase(item.GetPath(), "pvr:"))
+    return PVR::CPVRManager::GetInstance().PlayMedia(item);
   return PlayFile(item) == 1;
 }
 

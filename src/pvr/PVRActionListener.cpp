@@ -48,6 +48,22 @@ CPVRActionListener& CPVRActionListener::GetInstance()
 bool CPVRActionListener::OnAction(const CAction& action)
 {
   const int id = action.GetID();
+  if (id == ActionPlayPvr || id == ActionPlayPvrTv || id == ActionPlayPvrRadio)
+  {
+    CPVRManager* manager = CPVRManager::Existing();
+    if (manager == nullptr)
+      return false;
+    // What plays already is kept when it is of the kind asked for.
+    const std::shared_ptr<CPVRChannel> playing = manager->IsPlaying() ? manager->GetCurrentChannel()
+                                                                      : nullptr;
+    if (id == ActionPlayPvr && playing == nullptr)
+      manager->StartPlayback(PlaybackType::Any);
+    else if (id == ActionPlayPvrTv && (playing == nullptr || playing->IsRadio()))
+      manager->StartPlayback(PlaybackType::TV);
+    else if (id == ActionPlayPvrRadio && (playing == nullptr || !playing->IsRadio()))
+      manager->StartPlayback(PlaybackType::Radio);
+    return true;
+  }
   if (id < ActionNumber0 || id > ActionNumber0 + 9)
     return false;
   CPVRManager* manager = CPVRManager::Existing();

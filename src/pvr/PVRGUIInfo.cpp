@@ -232,16 +232,25 @@ void CPVRGUIInfo::RunPass(bool backends)
 void CPVRGUIInfo::ShowInfoTimeout()
 {
   CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance();
-  CScopedLock lock(m_critSection);
-  if (m_showInfoDeadline.IsTimePast())
+  bool closed = false;
   {
-    m_showInfoDeadline.SetInfinite();
-    CScopedExit exit(m_critSection);
-    if (info != nullptr)
-      info->SetShowInfo(false);
+    CScopedLock lock(m_critSection);
+    if (m_showInfoDeadline.IsTimePast())
+    {
+      m_showInfoDeadline.SetInfinite();
+      CScopedExit exit(m_critSection);
+      if (info != nullptr)
+        info->SetShowInfo(false);
+      closed = true;
+    }
   }
-  // Bringing the current item back to the playing channel comes with the
-  // manager's item refresh.
+  // Once the channel information is gone, a previewed channel's item goes
+  // back to the playing channel.
+  if (!closed && info != nullptr && info->GetShowInfo())
+    return;
+  CPVRManager* manager = nullptr;
+  if (StartedManager(manager))
+    manager->RefreshCurrentChannel();
 }
 
 void CPVRGUIInfo::RefreshSignalData()
@@ -343,13 +352,22 @@ void CPVRGUIInfo::RefreshPlayingBroadcast()
   // The guide is read without the info lock: it may wait for its updater.
   const std::shared_ptr<EPG::CEpg> guide = channel->GetEPG();
   const std::shared_ptr<EPG::CEpgInfoTag> now = guide != nullptr ? guide->BroadcastNow() : nullptr;
-  CScopedLock lock(m_critSection);
-  ClearPlayingBroadcastLocked();
-  if (now != nullptr)
   {
-    m_playingTag = now;
-    m_duration = now->GetDuration() * 1000;
+    CScopedLock lock(m_critSection);
+    ClearPlayingBroadcastLocked();
+    if (now != nullptr)
+    {
+      m_playingTag = now;
+      m_duration = now->GetDuration() * 1000;
+    }
   }
+  // The playing item shows the new broadcast; a channel without a guide
+  // is refreshed once.
+  if (channel == m_refreshedChannel && now == m_refreshedTag)
+    return;
+  m_refreshedChannel = channel;
+  m_refreshedTag = now;
+  manager->RefreshCurrentFile();
 }
 
 void CPVRGUIInfo::RefreshTimeshift()

@@ -23,6 +23,8 @@ class CEpgInfoTag;
 namespace PVR
 {
 
+class CPVRChannel;
+
 // The skins' view of live TV: a snapshot of the labels, conditions and
 // numbers that the thread "PVRGUIInfo" refreshes about once a second from the
 // clients, timers and channel groups. Readers on the GUI thread only copy
@@ -118,6 +120,9 @@ private:
   unsigned m_togglePosition = 0;
   CDeadline m_showInfoDeadline;
   std::shared_ptr<EPG::CEpgInfoTag> m_playingTag;
+  // What the playing item was last refreshed with; this thread's only.
+  std::shared_ptr<CPVRChannel> m_refreshedChannel;
+  std::shared_ptr<EPG::CEpgInfoTag> m_refreshedTag;
   std::vector<BackendInfo> m_backends;
   bool m_isTimeshifting = false;
   time_t m_timeshiftStart = 0;

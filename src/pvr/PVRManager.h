@@ -16,6 +16,7 @@
 #include <vector>
 
 class CFileItem;
+class CFileItemList;
 class CGUIDialogProgressBarHandle;
 class CJob;
 struct SettingsComponents;
@@ -40,6 +41,14 @@ enum class PVRManagerState : int
   Stopping = 3,
   Interrupted = 4,
   Started = 5,
+};
+
+// What StartPlayback by type starts with the last played channel.
+enum class PlaybackType : int
+{
+  Any = 0,
+  TV = 1,
+  Radio = 2,
 };
 
 // The observable message of a state change.
@@ -133,6 +142,23 @@ public:
   bool StepChannel(unsigned int& number, bool preview, bool up);
   bool ContinueLastChannel();
   bool StartPlayback(const std::shared_ptr<CPVRChannel>& channel, bool minimised);
+  // The last played channel of the kind, else the playing group's first;
+  // true at once when that kind plays already.
+  bool StartPlayback(PlaybackType type);
+  // A channel or recording item (tags found by its path), through the
+  // application; a locked channel asks for the PIN first.
+  bool PlayMedia(const CFileItem& item);
+  // Fills the channel item's tags from the broadcast running now and brings
+  // the application's item to the current file; always false.
+  bool UpdateItem(CFileItem& item);
+  // The current file's tags from the broadcast running now, handed to the
+  // application. The GUI info's thread, no manager lock held.
+  void RefreshCurrentFile();
+  // The current file back on the channel the clients play (after a preview).
+  void RefreshCurrentChannel();
+  // The playing channel's guide into the list: its count, -1 without a
+  // playing channel.
+  int GetCurrentEpg(CFileItemList& results) const;
   std::shared_ptr<CPVRChannelGroup> GetPlayingGroup(bool radio) const;
   void SelectPlayingGroup(const std::shared_ptr<CPVRChannel>& channel);
   void TouchLastWatched(const std::shared_ptr<CPVRChannel>& channel);

@@ -1,7 +1,9 @@
 // The manager's playback side: the live stream the pvr:// file opens,
-// switching channels one at a time, the last watched channel and group, and
-// the parental lock with its PIN.
+// playback started through the application, switching channels one at a
+// time, the last watched channel and group, the playing item's tags from the
+// broadcast running now, and the parental lock with its PIN.
 #include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
 #include "commands/AnnouncementManager.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
@@ -13,6 +15,9 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/Job.h"
+#include "music/MusicInfoTag.h"
+#include "paths/PathUtils.h"
+#include "pvr/PVRApplicationServices.h"
 #include "pvr/PVRGUIServices.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
@@ -21,8 +26,12 @@
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/epg/Epg.h"
+#include "pvr/epg/EpgInfoTag.h"
+#include "pvr/recordings/PVRRecordings.h"
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
+#include "video/VideoInfoTag.h"
 
 #include <ctime>
 
@@ -90,6 +99,59 @@ void NotifySwitchFailed(const std::string& name)
     text.replace(at, 2, name);
   CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, Localized(19166), text, 5000,
                                         true, 1000);
+}
+
+// Read without the manager lock: the guide may wait for its updater.
+EPG::BroadcastRef BroadcastNow(const CPVRChannel& channel)
+{
+  const std::shared_ptr<EPG::CEpg> guide = channel.GetEPG();
+  return guide != nullptr ? guide->BroadcastNow() : nullptr;
+}
+
+// A channel's item shows the broadcast running now: a music tag for radio,
+// a video tag for TV, made when the item has none.
+void FillFromBroadcast(CFileItem& item, const CPVRChannel& channel, const EPG::BroadcastRef& now)
+{
+  std::string title;
+  if (now != nullptr)
+    title = now->Title();
+  else if (!CSettings::Get().GetBool(CSettings::SETTING_EPG_HIDENOINFOAVAILABLE))
+    title = Localized(19055);
+  if (channel.IsRadio())
+  {
+    MUSIC_INFO::CMusicInfoTag* music = item.GetMusicInfoTag();
+    if (music == nullptr)
+      return;
+    music->SetTitle(title);
+    if (now != nullptr)
+      music->SetGenre(now->Genre());
+    music->SetDuration(now != nullptr ? now->GetDuration() : 3600);
+    music->SetURL(channel.Path());
+    music->SetArtist(channel.ChannelName());
+    music->SetAlbumArtist(channel.ChannelName());
+    music->SetLoaded(true);
+    music->SetComment("");
+    music->SetLyrics("");
+    return;
+  }
+  CVideoInfoTag* video = item.GetVideoInfoTag();
+  if (video == nullptr)
+    return;
+  video->SetTitle(title);
+  if (now != nullptr)
+    video->SetGenre(now->Genre());
+  video->m_strPath = channel.Path();
+  video->m_strFileNameAndPath = channel.Path();
+  // Both come back empty for a locked channel.
+  video->SetPlot(now != nullptr ? now->Plot() : std::string());
+  video->SetPlotOutline(now != nullptr ? now->PlotOutline() : std::string());
+  video->m_iEpisode = now != nullptr ? now->EpisodeNumber() : 0;
+}
+
+bool OnApplicationThread()
+{
+  const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
+  return messenger->isApplicationThread.IsFilled() && messenger->isApplicationThread();
 }
 
 } // namespace
@@ -299,6 +361,177 @@ bool CPVRManager::StartPlayback(const std::shared_ptr<CPVRChannel>& channel, boo
   CLog::Log(LOGNOTICE, "PVRManager - %s - started playback on channel '%s'",
             "PVR::CPVRManager::StartPlayback", channel->ChannelName().c_str());
   return true;
+}
+
+bool CPVRManager::StartPlayback(PlaybackType type)
+{
+  const std::shared_ptr<CPVRChannelGroupsContainer> groups = ChannelGroupsRef();
+  std::shared_ptr<CFileItem> item;
+  bool radio = false;
+  switch (type)
+  {
+    case PlaybackType::TV:
+      if (IsPlayingTV())
+        return true;
+      if (const auto all = groups != nullptr ? groups->AllChannelsGroupTV() : nullptr)
+        item = all->LastPlayedChannel(-1);
+      break;
+    case PlaybackType::Radio:
+      if (IsPlayingRadio())
+        return true;
+      if (const auto all = groups != nullptr ? groups->AllChannelsGroupRadio() : nullptr)
+        item = all->LastPlayedChannel(-1);
+      radio = true;
+      break;
+    case PlaybackType::Any:
+      if (IsPlaying())
+        return true;
+      if (groups != nullptr)
+        item = groups->LastPlayedChannel();
+      break;
+  }
+  bool started = false;
+  if (item != nullptr && item->HasPVRChannelInfoTag())
+    started = StartPlayback(item->GetPVRChannelInfoTag(), false);
+  else if (const std::shared_ptr<CPVRChannelGroup> group = GetPlayingGroup(radio))
+  {
+    const PVR_CHANNEL_GROUP_SORTED_MEMBERS members = group->SortedMembers();
+    if (!members.empty() && members.front().channel != nullptr)
+      started = StartPlayback(members.front().channel, false);
+  }
+  if (started)
+    return true;
+  CLog::Log(LOGNOTICE,
+            "PVRManager - %s - could not determine %s channel to start playback with. No last "
+            "played channel found, and first channel of active group could also not be "
+            "determined.",
+            "PVR::CPVRManager::StartPlayback", radio ? "radio" : "tv");
+  std::string text = Localized(19035);
+  const size_t at = text.find("%s");
+  if (at != std::string::npos)
+    text.replace(at, 2, Localized(radio ? 19021 : 19020));
+  CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, Localized(19166), text, 5000,
+                                        true, 1000);
+  return false;
+}
+
+bool CPVRManager::PlayMedia(const CFileItem& item)
+{
+  if (!IsStarted())
+  {
+    CLog::Log(LOGERROR, "CApplication - %s PVR manager not started to play file '%s'",
+              "PVR::CPVRManager::PlayMedia", item.GetPath().c_str());
+    return false;
+  }
+  CFileItem play(item);
+  const std::string& path = item.GetPath();
+  if (PathUtils::IsPVRChannel(path) && !item.HasPVRChannelInfoTag())
+  {
+    if (const auto groups = ChannelGroupsRef())
+      if (const auto found = groups->GetByPath(path); found != nullptr)
+        play = *found;
+  }
+  else if (PathUtils::IsPVRRecording(path) && !item.HasPVRRecordingInfoTag())
+  {
+    if (const auto recordings = RecordingsRef())
+      if (const auto found = recordings->GetByPath(path); found != nullptr)
+        play = *found;
+  }
+  if (play.HasPVRChannelInfoTag())
+  {
+    if (!CheckParentalLock(play.GetPVRChannelInfoTag()))
+      return false;
+  }
+  else if (!play.HasPVRRecordingInfoTag())
+    return false;
+
+  if (OnApplicationThread())
+    return GetServices<PVRApplicationServices>()->playFile(play);
+  auto* list = new CFileItemList;
+  list->Add(std::make_shared<CFileItem>(play));
+  MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgMediaPlay, -1, -1, list);
+  return true;
+}
+
+bool CPVRManager::UpdateItem(CFileItem& item)
+{
+  if (item.HasPVRRecordingInfoTag())
+    return false;
+  const std::shared_ptr<CPVRChannel> channel = item.GetPVRChannelInfoTag();
+  if (channel == nullptr)
+  {
+    CLog::Log(LOGERROR, "CPVRManager - %s - no channel tag provided",
+              "PVR::CPVRManager::UpdateItem");
+    return false;
+  }
+  bool stale = false;
+  {
+    CScopedLock lock(m_critSection);
+    if (m_currentFile == nullptr)
+      return false;
+    const std::shared_ptr<CPVRChannel>& current = m_currentFile->GetPVRChannelInfoTag();
+    stale = current == nullptr || !(*current == *channel);
+  }
+  FillFromBroadcast(item, *channel, BroadcastNow(*channel));
+  // The item is of another channel than the current file (a switch): the
+  // application's item is brought to the current file.
+  if (stale)
+    RefreshCurrentFile();
+  return false;
+}
+
+void CPVRManager::RefreshCurrentFile()
+{
+  std::shared_ptr<CPVRChannel> channel;
+  {
+    CScopedLock lock(m_critSection);
+    if (m_currentFile == nullptr)
+      return;
+    channel = m_currentFile->GetPVRChannelInfoTag();
+  }
+  if (channel == nullptr)
+    return;
+  const EPG::BroadcastRef now = BroadcastNow(*channel);
+  std::unique_ptr<CFileItem> copy;
+  {
+    CScopedLock lock(m_critSection);
+    // A switch in between made another current file.
+    if (m_currentFile == nullptr || m_currentFile->GetPVRChannelInfoTag() != channel)
+      return;
+    FillFromBroadcast(*m_currentFile, *channel, now);
+    copy = std::make_unique<CFileItem>(*m_currentFile);
+  }
+  GetServices<PVRApplicationServices>()->setPlayingItem(*copy);
+}
+
+void CPVRManager::RefreshCurrentChannel()
+{
+  const std::shared_ptr<CPVRChannel> playing = GetCurrentChannel();
+  if (playing == nullptr)
+    return;
+  {
+    CScopedLock lock(m_critSection);
+    if (m_currentFile == nullptr)
+      return;
+    const std::shared_ptr<CPVRChannel>& current = m_currentFile->GetPVRChannelInfoTag();
+    if (current != nullptr && *current == *playing)
+      return;
+    m_currentFile = ItemOf(playing);
+  }
+  RefreshCurrentFile();
+}
+
+int CPVRManager::GetCurrentEpg(CFileItemList& results) const
+{
+  const std::shared_ptr<CPVRChannel> channel = GetCurrentChannel();
+  if (channel == nullptr)
+  {
+    CLog::Log(LOGDEBUG, "PVRManager - %s - no current channel set",
+              "PVR::CPVRManager::GetCurrentEpg");
+    return -1;
+  }
+  const std::shared_ptr<EPG::CEpg> guide = channel->GetEPG();
+  return guide != nullptr ? guide->Get(results) : 0;
 }
 
 bool CPVRManager::ContinueLastChannel()

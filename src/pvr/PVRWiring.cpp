@@ -450,6 +450,10 @@ void WirePVRGUIInfo()
       const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
       return manager != nullptr ? manager->GetStartTime() : 0;
     };
+    pvr.updateItem = [](CFileItem& item) {
+      PVR::CPVRManager* manager = Started();
+      return manager != nullptr && manager->UpdateItem(item);
+    };
   });
   CServiceStore<EpgServices>::Update([](EpgServices& guide) {
     guide.guideUpdated = [](int guideId) {

@@ -4,7 +4,8 @@
 // the arrow keys move between programmes and Select on the running
 // programme of channel 3 plays that channel full screen; over the playback
 // the channels OSD switches to channel 1 and the guide OSD lists its
-// programmes.
+// programmes. The play key starts live TV, and the playing item carries the
+// running programme.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -202,6 +203,77 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   Capture(m_xvfb.Display(), shots / "guide-osd.png");
   Key("Escape");
   EXPECT_TRUE(LogShows("------ Window Deinit (DialogPVRGuideOSD.xml) ------", 1, 30s));
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait(90s)) << Log();
+}
+
+TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunningProgramme)
+{
+  fs::create_directories(m_root / "tv");
+  std::string lineup = "<lineup>";
+  std::string guide = "<tv>";
+  const time_t now = std::time(nullptr);
+  for (int i = 1; i <= 2; ++i)
+  {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c" + n + ".ts"), 60));
+    lineup += "<channel id=\"c" + n + "\" name=\"Channel " + n + "\" number=\"" + n +
+              "\" file=\"c" + n + ".ts\"/>";
+    guide += "<programme start=\"" + XmltvTime(now - 1800) + "\" stop=\"" + XmltvTime(now + 7200) +
+             "\" channel=\"c" + n + "\"><title>Show " + n + " now</title><desc>Plot " + n +
+             "</desc></programme>";
+  }
+  m_root.Write("tv/lineup.xml", lineup + "</lineup>");
+  m_root.Write("tv/guide.xml", guide + "</tv>");
+  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                       Command({"--test", m_root.Path("none.mkv")}),
+                                       m_root.Path("tv")));
+  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  const std::string second = "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
+                             std::to_string(FileTvChannelUid("c2")) + ".pvr";
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/tv.xml",
+                         "<keymap><global><keyboard><f6>playpvrtv</f6><f7>PlayMedia(&quot;" +
+                             second + "&quot;)</f7></keyboard></global></keymap>");
+  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) { return Label(port, info); };
+  // The playing item as a client reads it.
+  const auto item = [&] {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", port,
+        {apptest::Request("Player.GetItem", R"({"playerid":1,"properties":["title","plot"]})")},
+        m_root.Path("requests.json"));
+    const CVariant tags = apptest::Json(replies[0u].asString())["result"]["item"];
+    return tags["title"].asString() + " / " + tags["plot"].asString();
+  };
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
+
+  // Nothing watched yet: the first channel of the group.
+  Key("F6");
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return label("Player.Title") == "Channel 1"; }, 30s))
+      << label("Player.Title");
+  EXPECT_TRUE(testsupport::Eventually([&] { return item() == "Show 1 now / Plot 1"; }, 30s))
+      << item();
+  // TV plays already: the key starts nothing.
+  Key("F6");
+  EXPECT_FALSE(LogShows("PVRManager - PVR::CPVRManager::StartPlayback - started playback", 2, 3s));
+
+  // A channel's path through the play command.
+  Key("F7");
+  EXPECT_TRUE(testsupport::Eventually([&] { return label("Player.Title") == "Channel 2"; }, 30s))
+      << label("Player.Title") << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return item() == "Show 2 now / Plot 2"; }, 30s))
+      << item();
+  fs::create_directories("/tmp/shots-tvguide");
+  Capture(m_xvfb.Display(), "/tmp/shots-tvguide/play-key.png");
 
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait(90s)) << Log();

@@ -1,11 +1,14 @@
 // Recordings of the shipped File TV back-end in the built program: a key
 // of a test key map opens the Videos window on pvr://recordings/, the
 // recording plays from there, and stopping it keeps the resume point both
-// in the back-end's sidecar and in the video library; in full-screen live
-// TV the record key starts an instant recording and again stops it.
+// in the back-end's sidecar and in the video library; played again it
+// offers to resume there, and watched to the end it counts a play at the
+// back-end; in full-screen live TV the record key starts an instant
+// recording and again stops it.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/JsonRpcPort.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,68 @@ TEST_F(RecordingsOnDisplayTest, ARecordingListsPlaysAndKeepsWhereItStopped)
                                    "WHERE type=1");
   ASSERT_FALSE(stored.empty()) << "no resume bookmark";
   EXPECT_NEAR(position, std::stoi(stored), 1);
+}
+
+TEST_F(RecordingsOnDisplayTest, ASecondPlayResumesAndWatchingToTheEndCountsAPlay)
+{
+  fs::create_directories(m_root / "tv/recordings");
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>");
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/recordings/news.ts"), 20));
+  // Stopped eight seconds in the time before.
+  m_root.Write("tv/recordings/news.xml",
+               "<recording><title>Evening News</title><channel>Channel 1</channel>"
+               "<start>20270105100000 +0000</start><duration>20</duration>"
+               "<playcount>0</playcount><lastposition>8</lastposition></recording>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv());
+  testsupport::WriteFile(UserData() / "keymaps/recordings.xml",
+                         "<keymap><global><keyboard><f5>ActivateWindow(Videos,pvr://recordings/)"
+                         "</f5></keyboard></global></keymap>");
+  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) {
+    return apptest::InfoLabels(port, {info}, m_root.Path("requests.json"))[0];
+  };
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 30s)) << Log();
+  std::this_thread::sleep_for(2s);
+  Key("Down");
+  Key("Return");
+  // Resume from where it stopped, the first choice.
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 1, 30s)) << Log();
+  std::this_thread::sleep_for(1s);
+  const fs::path shots = "/tmp/shots-recordings";
+  fs::create_directories(shots);
+  Capture(m_xvfb.Display(), shots / "resume-choice.png");
+  Key("Return");
+  ASSERT_TRUE(LogShows("playback has started on recording", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 30s)) << Log();
+  const auto seconds = [&] {
+    const std::string time = label("Player.Time");
+    const size_t colon = time.rfind(':');
+    return colon == std::string::npos
+               ? -1
+               : std::stoi(time.substr(0, colon)) * 60 + std::stoi(time.substr(colon + 1));
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] { return seconds() >= 8; }, 20s))
+      << label("Player.Time") << Log();
+  EXPECT_LE(seconds(), 12) << label("Player.Time");
+  // The test picture's own clock shows the time it resumed at.
+  Capture(m_xvfb.Display(), shots / "resumed.png");
+
+  // The rest plays to the end: the back-end counts a play.
+  const fs::path sidecar = m_root / "tv/recordings/news.xml";
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(sidecar).find("<playcount>1<") != std::string::npos; }, 60s))
+      << ReadFile(sidecar) << Log();
+  Key("ctrl+q");
+  ASSERT_EQ(0, program.Wait(90s)) << Log();
 }
 
 TEST_F(RecordingsOnDisplayTest, TheRecordKeyStartsAndStopsAnInstantRecording)

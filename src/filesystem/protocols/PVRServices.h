@@ -132,8 +132,10 @@ struct PVRServices
   CServiceSlot<int()> getTotalTime;
   // Filled by: pvr (WirePVR).
   CServiceSlot<int()> getStartTime;
-  // Waits for: the PVR manager (its playing item's tags).
-  // Manager: refreshes the item from the playing channel. Empty: false.
+  // Filled by: pvr (WirePVR).
+  // Manager: fills the channel item's tags from the broadcast running now
+  // and brings the application's item to the current file; always false.
+  // Empty: false.
   CServiceSlot<bool(CFileItem& item)> updateItem;
   // Filled by: pvr (WirePVR).
   // Manager: starts (on) an instant timer on the playing channel, or (off)

@@ -142,6 +142,7 @@ void CPVRClient::ResetProperties(int clientId)
 
   m_menuhooks.clear();
   m_timertypes.clear();
+  m_channelsAmount = nullptr;
   m_bReadyToUse = false;
   m_iClientId = clientId;
   m_strBackendName = "unknown";
@@ -172,6 +173,10 @@ ADDON_STATUS CPVRClient::Create(int clientId)
     status = PVRClientBase::Create();
     if (status == ADDON_STATUS_OK)
       m_bReadyToUse = GetAddonProperties();
+    const PVRClient* table = Table();
+    if (m_bReadyToUse && table != nullptr &&
+        (m_addonCapabilities.bSupportsTV || m_addonCapabilities.bSupportsRadio))
+      m_channelsAmount.store(table->GetChannelsAmount, std::memory_order_release);
   }
   catch (const VrinCommons::UncheckedException&)
   {
@@ -193,6 +198,7 @@ void CPVRClient::Destroy()
   std::lock_guard<std::recursive_mutex> life(m_lifeLock);
   if (!m_bReadyToUse)
     return;
+  m_channelsAmount = nullptr;
   m_bReadyToUse = false;
   CLog::Log(LOGDEBUG, "PVR - %s - destroying PVR add-on '%s'", "PVR::CPVRClient::Destroy",
             m_strFriendlyName.c_str());

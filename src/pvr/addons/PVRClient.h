@@ -95,16 +95,15 @@ public:
 
   // -22 when not ready, without TV and radio, or when the call throws.
   // Inline: the count is asked often, and the guard costs nothing until it
-  // catches.
+  // catches; readiness and the capabilities are folded into one pointer.
   int GetChannelsAmount()
   {
-    const PVRClient* table = Table();
-    if (!m_bReadyToUse || table == nullptr || table->GetChannelsAmount == nullptr ||
-        (!m_addonCapabilities.bSupportsTV && !m_addonCapabilities.bSupportsRadio))
+    const auto count = m_channelsAmount.load(std::memory_order_acquire);
+    if (count == nullptr)
       return NoCount;
     try
     {
-      return table->GetChannelsAmount();
+      return count();
     }
     catch (...)
     {
@@ -237,6 +236,8 @@ private:
   // Keeps a creation and a destruction from different threads apart.
   std::recursive_mutex m_lifeLock;
   std::atomic<bool> m_bReadyToUse{false};
+  // The add-on's channel count while ready with TV or radio, else null.
+  std::atomic<int32_t (*)()> m_channelsAmount{nullptr};
   std::vector<PVR_MENU_ENTRY> m_menuhooks;
   std::vector<CPVRTimerTypePtr> m_timertypes;
   int m_iClientId = INVALID_CLIENT_ID;

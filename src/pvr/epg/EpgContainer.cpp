@@ -85,6 +85,7 @@ void CEpgContainer::Start(bool async)
     CJobManager::GetInstance().AddJob(new CEPGContainerStartJob, nullptr, JobPriority::Low);
     return;
   }
+  std::lock_guard<std::recursive_mutex> startStop(m_startStop);
   Stop();
   {
     CScopedLock lock(m_critSection);
@@ -118,6 +119,7 @@ void CEpgContainer::Start(bool async)
 
 bool CEpgContainer::Stop()
 {
+  std::lock_guard<std::recursive_mutex> startStop(m_startStop);
   // Joined before anything the thread uses is freed.
   StopThread(true);
   CScopedLock lock(m_critSection);

@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -128,6 +129,10 @@ private:
   std::map<int, GuideRef> m_guides;
   CGUIDialogProgressBarHandle* m_progressHandle = nullptr;
   mutable CCriticalSection m_critSection;
+  // A start (on a job worker) and a stop one at a time: a stop between the
+  // start's opening of the store and its thread would free the store under
+  // the thread.
+  std::recursive_mutex m_startStop;
   CEvent m_updateEvent{false, false};
 
   CCriticalSection m_requestsLock;

@@ -249,59 +249,6 @@ std::string CPVRRecordings::SubFolderOf(const std::string& directory, const std:
   return std::string(SubFolderView(directory, base));
 }
 
-void CPVRRecordings::AddSubFolders(const std::string& folder, CFileItemList& items) const
-{
-  const std::string base = StripSlashes(folder);
-  // Each folder once, in the order its first recording comes; its newest
-  // start is kept in UTC and shown in local time once at the end.
-  struct Folder
-  {
-    std::shared_ptr<CFileItem> item;
-    CDateTime newest;
-    bool unwatched = false;
-  };
-  std::vector<Folder> folders;
-  std::map<std::string, size_t, std::less<>> byName;
-  for (const auto& [key, recording] : m_recordings)
-  {
-    if (recording->IsDeleted())
-      continue;
-    const std::string_view name = SubFolderView(recording->Directory(), base);
-    if (name.empty())
-      continue;
-    FetchWatched(*recording);
-    auto found = byName.find(name);
-    if (found == byName.end())
-    {
-      const std::string label(name);
-      const std::string path = base.empty()
-                                   ? TextUtils::Format("pvr://recordings/active/%s/", label.c_str())
-                                   : TextUtils::Format("pvr://recordings/active/%s/%s/",
-                                                       base.c_str(), label.c_str());
-      std::shared_ptr<CFileItem> item = items.Get(path);
-      if (item == nullptr)
-      {
-        item = std::make_shared<CFileItem>(path, true);
-        item->SetLabel(label);
-        item->SetLabelPreformatted(true);
-        items.Add(item);
-      }
-      found = byName.emplace(label, folders.size()).first;
-      folders.push_back({item, recording->RecordingTimeAsUTC(), false});
-    }
-    Folder& entry = folders[found->second];
-    if (entry.newest < recording->RecordingTimeAsUTC())
-      entry.newest = recording->RecordingTimeAsUTC();
-    entry.unwatched = entry.unwatched || recording->m_playCount == 0;
-  }
-  for (const Folder& entry : folders)
-  {
-    entry.item->m_dateTime = LocalFromUtc(entry.newest);
-    entry.item->SetOverlayImage(entry.unwatched ? CGUIListItem::ICON_OVERLAY_UNWATCHED
-                                                : CGUIListItem::ICON_OVERLAY_WATCHED);
-  }
-}
-
 bool CPVRRecordings::GetDirectory(const std::string& path, CFileItemList& items) const
 {
   CScopedLock lock(m_critSection);
@@ -312,12 +259,70 @@ bool CPVRRecordings::GetDirectory(const std::string& path, CFileItemList& items)
   file = file.substr(10);
   const bool deleted = TextUtils::StartsWith(file, "/deleted");
   const std::string folder = file.size() >= (deleted ? 8u : 7u) ? file.substr(deleted ? 8 : 7) : "";
-  if (!deleted && m_bGroupItems)
-    AddSubFolders(folder, items);
+  const bool withFolders = !deleted && m_bGroupItems;
+  const std::string base = StripSlashes(folder);
+
+  // One walk over the recordings finds both the sub-folders and the
+  // recordings in the folder: the folders come first, each once in the
+  // order its first recording comes, with its newest start kept in UTC and
+  // shown in local time.
+  struct Folder
+  {
+    std::shared_ptr<CFileItem> item;
+    CDateTime newest;
+    bool unwatched = false;
+  };
+  std::vector<Folder> folders;
+  std::map<std::string, size_t, std::less<>> byName;
+  std::vector<const RecordingRef*> listed;
   for (const auto& [key, recording] : m_recordings)
   {
-    if (!IsInFolder(folder, recording->Directory()) || recording->IsDeleted() != deleted)
-      continue;
+    const bool isDeleted = recording->IsDeleted();
+    if (withFolders && !isDeleted)
+    {
+      const std::string_view name = SubFolderView(recording->Directory(), base);
+      if (!name.empty())
+      {
+        FetchWatched(*recording);
+        auto found = byName.find(name);
+        if (found == byName.end())
+        {
+          const std::string label(name);
+          const std::string folderPath = base.empty()
+                                             ? TextUtils::Format("pvr://recordings/active/%s/",
+                                                                 label.c_str())
+                                             : TextUtils::Format("pvr://recordings/active/%s/%s/",
+                                                                 base.c_str(), label.c_str());
+          std::shared_ptr<CFileItem> item = items.Get(folderPath);
+          if (item == nullptr)
+          {
+            item = std::make_shared<CFileItem>(folderPath, true);
+            item->SetLabel(label);
+            item->SetLabelPreformatted(true);
+            items.Add(item);
+          }
+          found = byName.emplace(label, folders.size()).first;
+          folders.push_back({item, recording->RecordingTimeAsUTC(), false});
+        }
+        Folder& entry = folders[found->second];
+        if (entry.newest < recording->RecordingTimeAsUTC())
+          entry.newest = recording->RecordingTimeAsUTC();
+        entry.unwatched = entry.unwatched || recording->m_playCount == 0;
+      }
+    }
+    if (isDeleted == deleted && IsInFolder(folder, recording->Directory()))
+      listed.push_back(&recording);
+  }
+  for (const Folder& entry : folders)
+  {
+    entry.item->m_dateTime = LocalFromUtc(entry.newest);
+    entry.item->SetOverlayImage(entry.unwatched ? CGUIListItem::ICON_OVERLAY_UNWATCHED
+                                                : CGUIListItem::ICON_OVERLAY_WATCHED);
+  }
+
+  for (const RecordingRef* ref : listed)
+  {
+    const RecordingRef& recording = *ref;
     FetchWatched(*recording);
     auto item = ItemOf(recording);
     const CDateTime local = recording->LocalRecordingTime();

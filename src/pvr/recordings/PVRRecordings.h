@@ -64,7 +64,6 @@ private:
   static std::string StripSlashes(const std::string& path);
   std::string SubFolderOf(const std::string& directory, const std::string& base) const;
   bool IsInFolder(const std::string& folder, const std::string& directory) const;
-  void AddSubFolders(const std::string& base, CFileItemList& items) const;
   void FetchWatched(CPVRRecording& recording) const;
 
   mutable CCriticalSection m_critSection;

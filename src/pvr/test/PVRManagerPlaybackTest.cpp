@@ -14,9 +14,13 @@
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoPVRServices.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "music/MusicInfoTag.h"
+#include "music/MusicWiring.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
+#include "pvr/PVRActionListener.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannel.h"
@@ -29,8 +33,11 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
+#include "video/VideoInfoTag.h"
+#include "video/VideoWiring.h"
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -101,6 +108,9 @@ protected:
   void SetUp() override
   {
     PVRFileTvTest::SetUp();
+    // The items' tags.
+    WireVideo();
+    WireMusic();
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
     ASSERT_NO_FATAL_FAILURE(LoadShippedSettings());
     m_source = Temp() / "tv";
@@ -117,8 +127,29 @@ protected:
         ts << '\x47' << '\x1f' << '\xff' << '\x10' << std::string(184, '\xff');
     }
     lineup << "<channel id=\"u4\" name=\"Channel 4\" number=\"4\" url=\"udp://127.0.0.1:9\"/>"
+           << "<channel id=\"r5\" name=\"Radio 5\" number=\"5\" radio=\"true\" file=\"c1.ts\"/>"
            << "</lineup>";
     lineup.close();
+    // Two hours running now and one after them on channel 3 and the radio
+    // channel; none on the others.
+    const time_t now = std::time(nullptr);
+    const auto stamp = [](time_t utc) {
+      tm parts{};
+      gmtime_r(&utc, &parts);
+      char text[32];
+      std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &parts);
+      return std::string(text);
+    };
+    std::ofstream guide(m_source / "guide.xml");
+    guide << "<tv>";
+    for (const char* id : {"c3", "r5"})
+      guide << "<programme start=\"" << stamp(now - 1800) << "\" stop=\"" << stamp(now + 5400)
+            << "\" channel=\"" << id << "\"><title>" << id << " now</title><desc>Plot of " << id
+            << "</desc><category>Drama</category></programme><programme start=\""
+            << stamp(now + 5400) << "\" stop=\"" << stamp(now + 9000) << "\" channel=\"" << id
+            << "\"><title>" << id << " later</title></programme>";
+    guide << "</tv>";
+    guide.close();
     ASSERT_NO_FATAL_FAILURE(InstallFileTv(m_source));
     CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
     ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
@@ -202,6 +233,8 @@ TEST_F(PVRManagerPlaybackTest, ASlotOpensReadsAndClosesAndTheLastWatchedIsStored
 TEST_F(PVRManagerPlaybackTest, SwitchesAreAnnouncedAndAPreviewChangesOnlyTheCurrentFile)
 {
   ASSERT_TRUE(Open(1));
+  // A preview lasts while the channel information shows.
+  GetServices<DVDPlayerServices>()->showChannelInfo(60);
   // A preview moves the current file; the stream stays on channel 1.
   ASSERT_TRUE(Manager().PerformChannelSwitch(Channel(3), true));
   EXPECT_EQ("Channel 3", Manager().CurrentFile()->GetLabel());
@@ -343,6 +376,141 @@ TEST_F(PVRManagerPlaybackTest, ThePlayingChannelsLabelsAndItsInformationTimeOut)
   EXPECT_LT(hidden, 8s);
   GetServices<PVRServices>()->closeStream();
   CSettings::Get().SetBool(CSettings::SETTING_PVRPLAYBACK_SIGNALQUALITY, false);
+}
+
+TEST_F(PVRManagerPlaybackTest, TheCurrentFileShowsTheBroadcastRunningNow)
+{
+  const auto pvr = GetServices<PVRServices>();
+  const auto radio = Manager().ChannelGroups()->AllChannelsGroupRadio()->FindByNumber(1);
+  ASSERT_TRUE(radio != nullptr && radio->HasPVRChannelInfoTag());
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        const auto guide = Channel(3)->GetEPG();
+        const auto radioGuide = radio->GetPVRChannelInfoTag()->GetEPG();
+        return guide != nullptr && guide->BroadcastNow() != nullptr && radioGuide != nullptr &&
+               radioGuide->BroadcastNow() != nullptr;
+      },
+      60s))
+      << m_log.Text();
+
+  CFileItemList entries;
+  EXPECT_EQ(-1, Manager().GetCurrentEpg(entries));
+  EXPECT_TRUE(m_log.Has("PVRManager - PVR::CPVRManager::GetCurrentEpg - no current channel set"));
+  ASSERT_TRUE(Open(3));
+  EXPECT_EQ(2, Manager().GetCurrentEpg(entries));
+
+  // The GUI info's thread brings the running broadcast to the current file.
+  const auto title = [] {
+    const auto current = Manager().CurrentFile();
+    return current != nullptr && current->HasVideoInfoTag() ? current->GetVideoInfoTag()->m_strTitle
+                                                            : std::string();
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] { return title() == "c3 now"; }, 20s)) << title();
+  const auto current = Manager().CurrentFile();
+  EXPECT_EQ("Plot of c3", current->GetVideoInfoTag()->m_strPlot);
+  EXPECT_EQ(Channel(3)->Path(), current->GetVideoInfoTag()->m_strFileNameAndPath);
+
+  // A preview goes back to the playing channel once no information shows.
+  ASSERT_TRUE(Manager().PerformChannelSwitch(Channel(1), true));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Manager().CurrentFile()->GetLabel() == "Channel 3"; }, 20s));
+  EXPECT_TRUE(testsupport::Eventually([&] { return title() == "c3 now"; }, 20s)) << title();
+
+  // Another channel's item: its own running broadcast, or the fallback.
+  struct Case
+  {
+    std::shared_ptr<PVR::CPVRChannel> channel;
+    bool hideNoInfo;
+    std::string title;
+    std::string plot;
+  };
+  for (const Case& c :
+       {Case{Channel(2), false, "No information available", ""}, Case{Channel(2), true, "", ""},
+        Case{radio->GetPVRChannelInfoTag(), false, "r5 now", ""}})
+  {
+    CSettings::Get().SetBool(CSettings::SETTING_EPG_HIDENOINFOAVAILABLE, c.hideNoInfo);
+    CFileItem item(c.channel->Path(), false);
+    item.SetPVRChannelInfoTag(c.channel);
+    EXPECT_FALSE(pvr->updateItem(item)) << "always false";
+    if (c.channel->IsRadio())
+    {
+      ASSERT_TRUE(item.HasMusicInfoTag());
+      const MUSIC_INFO::CMusicInfoTag& music = *std::as_const(item).GetMusicInfoTag();
+      EXPECT_EQ(c.title, music.GetTitle());
+      EXPECT_EQ("Radio 5", music.GetArtistString());
+      EXPECT_EQ(7200, music.GetDuration());
+      EXPECT_EQ(c.channel->Path(), music.GetURL());
+      continue;
+    }
+    ASSERT_TRUE(item.HasVideoInfoTag());
+    EXPECT_EQ(c.title, item.GetVideoInfoTag()->m_strTitle) << c.hideNoInfo;
+    EXPECT_EQ(c.plot, item.GetVideoInfoTag()->m_strPlot);
+    EXPECT_EQ(0, item.GetVideoInfoTag()->m_iEpisode);
+  }
+  CSettings::Get().SetBool(CSettings::SETTING_EPG_HIDENOINFOAVAILABLE, false);
+
+  CFileItem untagged(Channel(1)->Path(), false);
+  EXPECT_FALSE(pvr->updateItem(untagged));
+  EXPECT_TRUE(m_log.Has("CPVRManager - PVR::CPVRManager::UpdateItem - no channel tag provided"));
+  pvr->closeStream();
+}
+
+TEST_F(PVRManagerPlaybackTest, PlayMediaAndThePlayActionsStartTheirKindOfChannel)
+{
+  CPlayRequests& requests = PlayRequests();
+  const auto played = [&] {
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+    std::vector<std::string> seen = requests.played;
+    requests.played.clear();
+    return seen;
+  };
+  played();
+  using Names = std::vector<std::string>;
+
+  // An item known by its path alone is played with its channel tag; one
+  // that is neither a channel nor a recording is refused.
+  EXPECT_TRUE(Manager().PlayMedia(CFileItem(Channel(3)->Path(), false)));
+  EXPECT_EQ(Names{"Channel 3"}, played());
+  EXPECT_FALSE(Manager().PlayMedia(CFileItem("pvr://channels/tv/All channels/none.pvr", false)));
+  EXPECT_FALSE(Manager().PlayMedia(CFileItem("pvr://recordings/active/none.pvr", false)));
+  EXPECT_EQ(Names{}, played());
+
+  // Nothing watched yet: the playing group's first channel of each kind.
+  PVR::CPVRActionListener& actions = PVR::CPVRActionListener::GetInstance();
+  EXPECT_TRUE(actions.OnAction(CAction(ActionPlayPvrRadio)));
+  EXPECT_EQ(Names{"Radio 5"}, played());
+  EXPECT_TRUE(actions.OnAction(CAction(ActionPlayPvrTv)));
+  EXPECT_EQ(Names{"Channel 1"}, played());
+
+  ASSERT_TRUE(Open(2));
+  GetServices<PVRServices>()->closeStream();
+  struct Case
+  {
+    int action;
+    bool playingTv;
+    Names started;
+  };
+  for (const Case& c :
+       {Case{ActionPlayPvr, false, {"Channel 2"}}, Case{ActionPlayPvrTv, false, {"Channel 2"}},
+        Case{ActionPlayPvr, true, {}}, Case{ActionPlayPvrTv, true, {}},
+        Case{ActionPlayPvrRadio, true, {"Radio 5"}}})
+  {
+    if (c.playingTv)
+    {
+      ASSERT_TRUE(Open(2));
+    }
+    EXPECT_TRUE(actions.OnAction(CAction(c.action))) << c.action;
+    EXPECT_EQ(c.started, played()) << c.action << " " << c.playingTv;
+    if (c.playingTv)
+      GetServices<PVRServices>()->closeStream();
+  }
+  EXPECT_FALSE(actions.OnAction(CAction(ActionChannelSwitch, 2.0f)));
+
+  Manager().Stop();
+  EXPECT_FALSE(Manager().PlayMedia(CFileItem("pvr://channels/tv/All channels/x.pvr", false)));
+  EXPECT_TRUE(m_log.Has("CApplication - PVR::CPVRManager::PlayMedia PVR manager not started to "
+                        "play file 'pvr://channels/tv/All channels/x.pvr'"));
+  EXPECT_EQ(Names{}, played());
 }
 
 } // namespace

@@ -689,6 +689,43 @@ TEST_F(PVRManagerTest, LabelsNeverWaitForASlowBackEnd)
   fs::remove(slow);
 }
 
+TEST_F(PVRManagerTest, ASecondTimersUpdateWhileOneRunsReturnsAtOnce)
+{
+  const fs::path slow = Temp() / "slow";
+  const fs::path calls = Temp() / "calls";
+  Client("pvr.second", "name=Slow\nslow=" + slow.string() + "\ncalls=" + calls.string() + "\n");
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.second"));
+  StartManager();
+  const auto timers = Manager().TimersRef();
+  ASSERT_NE(nullptr, timers);
+
+  // Every back-end call now takes 2 s; an update is held inside one.
+  std::ofstream(slow) << "on";
+  fs::remove(calls);
+  std::thread updating([&] { timers->Update(); });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return fs::exists(calls) &&
+               testsupport::ReadFile(calls).find("GetTimers") != std::string::npos;
+      },
+      20s));
+  const std::string updatingLine = "CPVRTimers - PVR::CPVRTimers::Update - updating timers";
+  const size_t updates = m_log.Count(updatingLine);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(timers->Update()) << "one runs";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "it did not wait for the back-end";
+  EXPECT_EQ(updates, m_log.Count(updatingLine));
+  fs::remove(slow);
+  updating.join();
+  // Once it (and any the manager queued meanwhile) has ended, one runs.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        timers->Update();
+        return m_log.Count(updatingLine) > updates;
+      },
+      20s));
+}
+
 // Holds the manager thread until released.
 struct Gate
 {

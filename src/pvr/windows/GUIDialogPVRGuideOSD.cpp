@@ -37,9 +37,7 @@ void CGUIDialogPVRGuideOSD::OnInitWindow()
     m_viewControl.SetCurrentView(65536);
     m_viewControl.Clear();
     m_entries->Clear();
-    const auto channel = manager->GetCurrentChannel();
-    if (const auto guide = channel != nullptr ? channel->GetEPG() : nullptr)
-      guide->Get(*m_entries);
+    manager->GetCurrentEpg(*m_entries);
     m_viewControl.SetItems(*m_entries);
   }
   CGUIDialog::OnInitWindow();

@@ -481,9 +481,8 @@ void CGUIWindowPVRGuide::FillChannelView(CFileItemList& items)
 {
   items.Clear();
   CPVRManager* manager = CPVRManager::Existing();
-  const auto channel = manager != nullptr ? manager->GetCurrentChannel() : nullptr;
-  const auto guide = channel != nullptr ? channel->GetEPG() : nullptr;
-  if (guide == nullptr || guide->Get(items) == 0)
+  if (manager == nullptr || manager->GetCurrentChannel() == nullptr ||
+      manager->GetCurrentEpg(items) <= 0)
     AddPlaceholder(items, "pvr://guide/channel/empty.epg");
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+class CFileItem;
+
+// What the PVR manager asks of the application above it.
+struct PVRApplicationServices
+{
+  // Filled by: application (WireApplicationPVR).
+  // Main thread only: the application's play-file operation (no restart);
+  // true when it reports success. Empty: false, nothing plays.
+  CServiceSlot<bool(const CFileItem& item)> playFile{[](const CFileItem&) { return false; }};
+  // Filled by: application (WireApplicationPVR).
+  // Any thread, no manager lock held: while the application plays a live
+  // channel, a copy of the item becomes its current item and the info
+  // manager's, on the main thread. Empty: nothing.
+  CServiceSlot<void(const CFileItem& item)> setPlayingItem{[](const CFileItem&) {}};
+};
