@@ -282,6 +282,18 @@ public:
   int GetSongsCount(const Filter& filter);
   // Also tells the GUI whether the library holds songs now.
   bool CommitTransaction() override;
+  // One transaction over the record writers that follow, which then keep
+  // their own commits back until EndHeldTransaction commits it all.
+  void BeginHeldTransaction()
+  {
+    BeginTransaction();
+    m_holdCommits = true;
+  }
+  bool EndHeldTransaction()
+  {
+    m_holdCommits = false;
+    return CommitTransaction();
+  }
   // Removes the songs whose files are gone, then the albums, folders,
   // artists and genres nothing refers to, and compresses the file. The id
   // of the localized message of the outcome: 317 done, 315 no database,

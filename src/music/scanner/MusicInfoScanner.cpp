@@ -25,7 +25,8 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
-#include <climits>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -92,16 +93,15 @@ const std::vector<std::string>& Excludes()
   return CAdvancedSettings::GetInstance().audioExcludeFromScanRegExps;
 }
 
-// The folder as the file system has it, for local paths; the path text
-// elsewhere.
-std::string ResolvedFolder(const std::string& folder)
+// The folder as the file system knows it, for local paths (its device and
+// inode, one lookup where resolving the path reads each link of it); the
+// path text elsewhere.
+std::string FolderIdentity(const std::string& folder)
 {
-  if (folder.empty() || folder[0] != '/')
+  struct stat info;
+  if (folder.empty() || folder[0] != '/' || stat(folder.c_str(), &info) != 0)
     return folder;
-  char resolved[PATH_MAX];
-  if (realpath(folder.c_str(), resolved) == nullptr)
-    return folder;
-  return resolved;
+  return "#" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 void Announce(const char* message)
@@ -391,7 +391,7 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
     m_handle->SetText(DisplayPath(folder));
   if (!m_seenPaths.insert(folder).second)
     return true;
-  if (!m_seenFolders.insert(ResolvedFolder(folder)).second)
+  if (!m_seenFolders.insert(FolderIdentity(folder)).second)
   {
     CLog::Log(LOGDEBUG, "%s Skipping dir '%s' seen under another path",
               "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
@@ -415,7 +415,7 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
   items.Sort(SortByLabel, SortOrderAscending);
 
   std::string hash;
-  ComputeListingHash(items, hash);
+  const int musicFiles = ComputeListingHash(items, hash);
 
   std::string stored;
   const bool rescanAll = (m_flags & ScanRescan) != 0;
@@ -430,16 +430,25 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
                 "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
     items.ApplyCueSheets();
     items.Sort(SortByLabel, SortOrderAscending);
-    if (ProcessDirectoryItems(folder, items) > 0 && m_handle != nullptr)
-      NotifyDirectoryScanned(folder);
+    // A folder's songs are replaced in one transaction, so that it is never
+    // left half stored; not while scrapers download, which would hold the
+    // library's write lock for as long.
+    const bool hold = (m_flags & ScanOnline) == 0;
+    if (hold)
+      m_database.BeginHeldTransaction();
+    const int stored = ProcessDirectoryItems(folder, items);
     if (!Stopping())
       m_database.SetPathHash(folder, hash);
+    if (hold)
+      m_database.EndHeldTransaction();
+    if (stored > 0 && m_handle != nullptr)
+      NotifyDirectoryScanned(folder);
   }
   else
   {
     CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
               "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
-    m_currentItem += CountMusicFiles(items, false);
+    m_currentItem += musicFiles;
     if (m_handle != nullptr)
     {
       SetPercentage();
@@ -474,7 +483,7 @@ int CMusicInfoScanner::ComputeListingHash(const CFileItemList& items, std::strin
     md5.Append(path.data(), path.size());
     AppendInt64(md5, item->m_dwSize);
     AppendInt64(md5, FileTime(item->m_dateTime));
-    if (IsMusicFile(*item))
+    if (!item->m_bIsFolder && IsMusicFile(*item))
       ++count;
   }
   hash = md5.GetDigest();

@@ -157,8 +157,8 @@ private:
   CMusicDatabase m_database;
   std::set<std::string> m_pathsToScan;
   std::set<std::string> m_seenPaths;
-  // The folders walked, resolved: a symbolic link back up the tree names
-  // a folder already seen by another path.
+  // The folders walked, by what they are on disk: a symbolic link back up
+  // the tree names a folder already seen by another path.
   std::set<std::string> m_seenFolders;
   bool m_depthWarned = false;
   int m_flags = 0;
