@@ -19,6 +19,7 @@
 #include "paths/PathUtils.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,62 @@ private:
   std::string m_folder;
 };
 
+// On SQLite the reads of one progress step share a read transaction: alone,
+// each statement took and dropped the file's lock, a third of an export's
+// time. Renewed at every step, so that a writer waits no longer than one.
+class ReadBatch
+{
+public:
+  ReadBatch(dbiplus::Database* connection, bool sqlite)
+      : m_dataset(sqlite && connection != nullptr ? connection->CreateDataset() : nullptr)
+  {
+    Begin();
+  }
+  ~ReadBatch() { End(); }
+  ReadBatch(const ReadBatch&) = delete;
+  ReadBatch& operator=(const ReadBatch&) = delete;
+
+  void Renew()
+  {
+    End();
+    Begin();
+  }
+
+private:
+  void Begin()
+  {
+    if (m_dataset == nullptr)
+      return;
+    try
+    {
+      m_dataset->Exec("BEGIN DEFERRED");
+      m_open = true;
+    }
+    catch (...)
+    {
+      m_open = false;
+    }
+  }
+
+  void End()
+  {
+    if (!m_open)
+      return;
+    m_open = false;
+    try
+    {
+      m_dataset->Exec("COMMIT");
+    }
+    catch (...)
+    {
+      CLog::Log(LOGERROR, "%s: could not end a read", kExportName);
+    }
+  }
+
+  std::unique_ptr<dbiplus::Dataset> m_dataset;
+  bool m_open = false;
+};
+
 std::vector<int> ScrapedIds(dbiplus::Dataset& dataset, const char* sql, const char* column)
 {
   std::vector<int> ids;
@@ -171,6 +228,7 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
   ItemFiles files(images && !singleFile, overwrite);
   try
   {
+    ReadBatch reads(m_connection.get(), m_sqlite);
     const std::vector<int> albums = ScrapedIds(
         *m_dataset, "select idAlbum FROM album WHERE lastScraped IS NOT NULL", "idAlbum");
     progress.Start(20196, Localized(650), "");
@@ -204,6 +262,8 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
         }
         NewDocument(doc);
       }
+      if (current % kProgressEvery == 0)
+        reads.Renew();
       if (current % kProgressEvery == 0 && progress.Exists() &&
           !progress.Step(1, album.strAlbum, current * 100 / albumTotal))
       {
@@ -242,6 +302,8 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
         }
         NewDocument(doc);
       }
+      if (current % kProgressEvery == 0)
+        reads.Renew();
       if (current % kProgressEvery == 0 && progress.Exists() &&
           !progress.Step(1, artist.strArtist, current * 100 / artistTotal))
       {
