@@ -192,6 +192,10 @@ public:
   bool GetArtistPath(int idArtist, std::string& path);
   bool SetPathHash(const std::string& folder, const std::string& hash);
   bool GetPathHash(const std::string& folder, std::string& hash);
+  // The stored hash of every folder whose path starts with `root` (every
+  // folder for an empty root), added to `hashes` (an empty hash for a folder
+  // stored without one).
+  bool GetPathHashes(const std::string& root, std::map<std::string, std::string>& hashes);
   // Ids by name (case-blind, never by wildcard); -1 unless exactly one
   // matches (the song: the first match).
   int GetArtistByName(const std::string& name);

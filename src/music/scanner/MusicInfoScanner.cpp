@@ -291,6 +291,31 @@ void CMusicInfoScanner::ScanFiles(unsigned int started)
   m_canInterrupt = false;
   m_needsCleanup = false;
 
+  // The stored hashes in one query per root rather than one per folder; a
+  // root inside the one before it (the set is sorted) is read with it, and
+  // many roots (the whole library's folders) are read as one.
+  m_hashRoots.clear();
+  m_storedHashes.clear();
+  if ((m_flags & ScanRescan) == 0)
+  {
+    if (m_pathsToScan.size() > MaxHashRoots)
+    {
+      if (m_database.GetPathHashes("", m_storedHashes))
+        m_hashRoots.emplace_back();
+    }
+    else
+    {
+      for (const std::string& path : m_pathsToScan)
+      {
+        if (!m_hashRoots.empty() &&
+            path.compare(0, m_hashRoots.back().size(), m_hashRoots.back()) == 0)
+          continue;
+        if (m_database.GetPathHashes(path, m_storedHashes))
+          m_hashRoots.push_back(path);
+      }
+    }
+  }
+
   bool commit = true;
   for (const std::string& path : m_pathsToScan)
   {
@@ -419,7 +444,7 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
 
   std::string stored;
   const bool rescanAll = (m_flags & ScanRescan) != 0;
-  const bool known = !rescanAll && m_database.GetPathHash(folder, stored);
+  const bool known = !rescanAll && StoredHash(folder, stored);
   if (!known || stored != hash)
   {
     if (!stored.empty())
@@ -468,6 +493,21 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
     }
   }
   return !Stopping();
+}
+
+bool CMusicInfoScanner::StoredHash(const std::string& folder, std::string& hash)
+{
+  for (const std::string& root : m_hashRoots)
+  {
+    if (folder.compare(0, root.size(), root) != 0)
+      continue;
+    const auto found = m_storedHashes.find(folder);
+    if (found == m_storedHashes.end())
+      return false;
+    hash = found->second;
+    return true;
+  }
+  return m_database.GetPathHash(folder, hash);
 }
 
 int CMusicInfoScanner::ComputeListingHash(const CFileItemList& items, std::string& hash)

@@ -305,6 +305,19 @@ TEST_F(MusicInfoScannerTest, AnUnchangedTreeIsSkippedAndAChangedFolderRescanned)
     EXPECT_FALSE(log.Has("Skipping dir '" + Src("Alpha/One/") + "' due to no change"));
     EXPECT_EQ(log.Count("Scanning dir '" + Src("Alpha/One/") + "' as not in the database"), 1u);
   }
+  {
+    // A root named beyond ASCII finds the stored hashes of its folders too.
+    const std::filesystem::path root = m_folder / "Müsik";
+    std::filesystem::create_directories(root / "Ä");
+    std::filesystem::copy_file(Src("Alpha/One/01.mp3"), root / "Ä" / "01.mp3");
+    const std::string path = root.string() + "/";
+    ASSERT_TRUE(Scan(path));
+    testsupport::CLogCapture log;
+    CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+    ASSERT_TRUE(Scan(path));
+    EXPECT_TRUE(log.Has("Skipping dir '" + path + "Ä/' due to no change"));
+    EXPECT_FALSE(log.Has("as not in the database"));
+  }
 }
 
 TEST_F(MusicInfoScannerTest, TheFolderHashIsTheListingsMd5)
