@@ -455,17 +455,12 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
                 "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
     items.ApplyCueSheets();
     items.Sort(SortByLabel, SortOrderAscending);
-    // A folder's songs are replaced in one transaction, so that it is never
-    // left half stored; not while scrapers download, which would hold the
-    // library's write lock for as long.
-    const bool hold = (m_flags & ScanOnline) == 0;
-    if (hold)
-      m_database.BeginHeldTransaction();
     const int stored = ProcessDirectoryItems(folder, items);
     if (!Stopping())
       m_database.SetPathHash(folder, hash);
-    if (hold)
+    if (m_holding)
       m_database.EndHeldTransaction();
+    m_holding = false;
     if (stored > 0 && m_handle != nullptr)
       NotifyDirectoryScanned(folder);
   }
@@ -568,12 +563,24 @@ int CMusicInfoScanner::ScanTags(const CFileItemList& items, CFileItemList& scann
 
 int CMusicInfoScanner::ProcessDirectoryItems(const std::string& folder, CFileItemList& items)
 {
+  // The tags are read first: a stop meanwhile leaves the folder's songs
+  // stored, and no write lock is held while the files are read.
+  CFileItemList scanned;
+  if (ScanTags(items, scanned) == 0)
+    return 0;
+
+  // The folder's songs are then replaced in one transaction, so that it is
+  // never left half stored; not while scrapers download, which would hold
+  // the library's write lock for as long.
+  if ((m_flags & ScanOnline) == 0)
+  {
+    m_database.BeginHeldTransaction();
+    m_holding = true;
+  }
   CMusicDatabase::SongMap known;
   if (m_database.RemoveSongsFromPath(folder, known, true))
     m_needsCleanup = true;
-
-  CFileItemList scanned;
-  if (ScanTags(items, scanned) == 0 || scanned.Size() == 0)
+  if (scanned.Size() == 0)
     return 0;
 
   VECALBUMS albums;

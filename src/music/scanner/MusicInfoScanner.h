@@ -166,6 +166,8 @@ private:
   // the tree names a folder already seen by another path.
   std::set<std::string> m_seenFolders;
   bool m_depthWarned = false;
+  // A folder's writes are in one transaction, ended once its hash is stored.
+  bool m_holding = false;
   // The stored folder hashes under the roots read in one query before the
   // walk; a folder under none of them asks the library itself.
   std::vector<std::string> m_hashRoots;
