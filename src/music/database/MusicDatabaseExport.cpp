@@ -17,6 +17,7 @@
 #include "music/database/MusicDatabase.h"
 #include "music/database/MusicDatabaseServices.h"
 #include "paths/PathUtils.h"
+#include "settings/MediaSourceSettings.h"
 
 #include <map>
 #include <memory>
@@ -206,6 +207,32 @@ private:
   bool m_open = false;
 };
 
+// An artist's folder is derived, the common start of its albums' folders:
+// with music sources set it gets files only inside one of them, so that
+// albums on two sources put no artist.nfo into the folder above both.
+bool InsideMusicSources(const std::string& folder)
+{
+  const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources("music");
+  if (sources == nullptr || sources->empty())
+    return true;
+  for (const CMediaSource& source : *sources)
+  {
+    std::vector<std::string> paths = source.paths;
+    if (paths.empty())
+      paths.push_back(source.path);
+    for (std::string path : paths)
+    {
+      if (path.empty())
+        continue;
+      if (!PathUtils::HasSlashAtEnd(path))
+        PathUtils::AddSlashAtEnd(path);
+      if (folder.compare(0, path.size(), path) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
 std::vector<int> ScrapedIds(dbiplus::Dataset& dataset, const char* sql, const char* column)
 {
   std::vector<int> ids;
@@ -294,7 +321,10 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
       }
       if (!singleFile)
       {
-        if (files.UseFolder(folder))
+        if (!InsideMusicSources(folder))
+          CLog::Log(LOGDEBUG, "%s - Not exporting item %s as it lies outside the music sources",
+                    kExportName, folder.c_str());
+        else if (files.UseFolder(folder))
         {
           files.WriteNfo(doc, "artist.nfo", "%s: Artist nfo export failed! ('%s')");
           files.WriteImage(art, "thumb", "folder.jpg");
