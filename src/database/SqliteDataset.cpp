@@ -580,7 +580,8 @@ bool SqliteDatabase::SplitShape(const std::string& statement, std::string& shape
   while (end < size && IsWordCharacter(statement[end]))
     ++end;
   const size_t length = end - at;
-  if (!IsWord(statement, at, length, "select") && !IsWord(statement, at, length, "insert") &&
+  const bool select = IsWord(statement, at, length, "select");
+  if (!select && !IsWord(statement, at, length, "insert") &&
       !IsWord(statement, at, length, "update") && !IsWord(statement, at, length, "delete") &&
       !IsWord(statement, at, length, "replace"))
     return false;
@@ -595,12 +596,17 @@ bool SqliteDatabase::SplitShape(const std::string& statement, std::string& shape
     copied = to;
   };
 
-  // Only literals of the where, values and set parts are bound: those of a
-  // select's columns name the columns, and an integer of an order or group
-  // clause is a column number.
+  // Only literals of the where, on, values and set parts are bound: those of
+  // a select's columns name the columns (a subquery among them too), and an
+  // integer of an order or group clause is a column number. A bracket starts
+  // a level that begins in the state of the one around it and gives that
+  // state back when it closes, so that a joined subquery binds its own values
+  // (a library read joins several for one id) and leaves what follows alone.
   int depth = 0;
   bool binding = false;
   bool ordering = false;
+  bool pastColumns = !select;
+  std::vector<bool> outer;
   while (at < size)
   {
     const char c = statement[at];
@@ -683,9 +689,12 @@ bool SqliteDatabase::SplitShape(const std::string& statement, std::string& shape
       }
       if (IsWord(statement, at, end - at, "order") || IsWord(statement, at, end - at, "group"))
         ordering = true;
-      else if (depth == 0 && (IsWord(statement, at, end - at, "where") ||
-                              IsWord(statement, at, end - at, "values") ||
-                              IsWord(statement, at, end - at, "set")))
+      else if (depth == 0 && IsWord(statement, at, end - at, "from"))
+        pastColumns = true;
+      if ((depth == 0 || pastColumns) &&
+          (IsWord(statement, at, end - at, "where") || IsWord(statement, at, end - at, "on") ||
+           (depth == 0 &&
+            (IsWord(statement, at, end - at, "values") || IsWord(statement, at, end - at, "set")))))
         binding = true;
       at = end;
       continue;
@@ -727,9 +736,19 @@ bool SqliteDatabase::SplitShape(const std::string& statement, std::string& shape
       continue;
     }
     if (c == '(')
+    {
+      outer.push_back(binding);
       ++depth;
+    }
     else if (c == ')')
+    {
       --depth;
+      if (!outer.empty())
+      {
+        binding = outer.back();
+        outer.pop_back();
+      }
+    }
     ++at;
   }
   shape.append(statement, copied, std::min(at, size) - copied);

@@ -27,27 +27,29 @@ std::string LocalExtension(const std::string& path)
   return path.substr(pos);
 }
 
-// Walks the list from its end, one entry at a time; only the path side is
-// lower-cased, so the list must be lower-case already.
+// The path matches an entry whose text from its last dot on equals the
+// path's own extension; only the path side is lower-cased, so the list must
+// be lower-case already. One search of the list for "<ext>|", where walking
+// every entry against the path cost more than the listing on long lists.
 bool EndsInListedExtension(const std::string& path, const std::string& extensions)
 {
-  long entry = static_cast<long>(extensions.size()) - 1;
-  while (entry >= 0)
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos)
+    return false;
+  std::string extension;
+  extension.reserve(path.size() - dot + 1);
+  for (size_t i = dot; i < path.size(); ++i)
   {
-    long e = entry;
-    long p = static_cast<long>(path.size()) - 1;
-    while (e >= 0 && p >= 0 && extensions[e] != '|' && LowerAscii(path[p]) == extensions[e])
-    {
-      if (extensions[e] == '.')
-        return true;
-      --e;
-      --p;
-    }
-    while (e >= 0 && extensions[e] != '|')
-      --e;
-    while (e >= 0 && extensions[e] == '|')
-      --e;
-    entry = e;
+    if (path[i] == '|')
+      return false;
+    extension += LowerAscii(path[i]);
+  }
+  for (size_t at = extensions.find(extension); at != std::string::npos;
+       at = extensions.find(extension, at + 1))
+  {
+    const size_t after = at + extension.size();
+    if (after == extensions.size() || extensions[after] == '|')
+      return true;
   }
   return false;
 }

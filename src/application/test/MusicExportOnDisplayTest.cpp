@@ -1,7 +1,8 @@
 // The music library kept across versions and machines in the built program
 // on a display: a library of an older version upgraded at start and listed,
 // the scraped details exported to one file at a client's request or from the
-// settings, and read back from the settings.
+// settings, and read back from the settings; the settings' clean-up, which
+// asks first.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -58,8 +59,8 @@ protected:
     return apptest::Json(replies[0u].asString());
   }
 
-  // One scraped album of one song, written before the program starts.
-  void AddScrapedAlbum()
+  // An album of one song, written before the program starts.
+  void AddAlbum(const std::string& name, const std::string& file)
   {
     CAdvancedSettings::GetInstance().Initialize();
     CMusicDatabase db;
@@ -67,15 +68,21 @@ protected:
     settings.host = (UserData() / "Database").string();
     ASSERT_TRUE(db.Update(settings));
     CAlbum album;
-    album.strAlbum = "Blue";
+    album.strAlbum = name;
     album.artistCredits = {CArtistCredit("Band", "", "")};
     CSong track;
-    track.strFileName = m_root.Path("music/Band/Blue/one.flac");
+    track.strFileName = file;
     track.strTitle = "One";
     track.artistCredits = album.artistCredits;
     album.songs = {track};
     ASSERT_TRUE(db.AddAlbum(album));
     db.Close();
+  }
+
+  // One scraped album of one song.
+  void AddScrapedAlbum()
+  {
+    ASSERT_NO_FATAL_FAILURE(AddAlbum("Blue", m_root.Path("music/Band/Blue/one.flac")));
     ASSERT_EQ("", Sql("UPDATE album SET lastScraped='2020-01-01 00:00:00', strReview='Fine', "
                       "strMoods='Calm', iRating=4"));
   }
@@ -235,6 +242,41 @@ TEST_F(MusicExportOnDisplayTest, TheSettingsImportAnExportedFileBackIntoTheLibra
   Key("Return");
   EXPECT_TRUE(testsupport::Eventually([&] { return Sql(scraped) == "Fine|Calm|4"; }, 30s))
       << Sql(scraped) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// Clean library asks first ("Yes" is the second button): "No" leaves the
+// library as it is; "Yes" takes the song whose file is gone and keeps the
+// one whose file is there.
+TEST_F(MusicExportOnDisplayTest, TheSettingsCleanTheLibraryOnlyAfterYes)
+{
+  ASSERT_NO_FATAL_FAILURE(AddAlbum("Gone", m_root.Path("music/Band/Gone/one.flac")));
+  const std::string kept = m_root.Path("music/Band/Kept/one.flac");
+  fs::create_directories(m_root.Path("music/Band/Kept"));
+  testsupport::WriteFile(kept, "");
+  ASSERT_NO_FATAL_FAILURE(AddAlbum("Kept", kept));
+  const std::string songs = "SELECT strPath || strFileName FROM song JOIN path USING (idPath)";
+  ASSERT_EQ(Sql("SELECT count(*) FROM song"), "2");
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+
+  ASSERT_NO_FATAL_FAILURE(PressMusicLibrarySetting(8));
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 60s)) << Log();
+  Key("Return");
+  // The setting takes keys again once the question has gone.
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogYesNo.xml) ------", 1, 60s)) << Log();
+  std::this_thread::sleep_for(500ms);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2, 60s)) << Log();
+  EXPECT_EQ(CountOf(Log(), "Starting musicdatabase cleanup"), 0u) << Log();
+  EXPECT_EQ(Sql("SELECT count(*) FROM song"), "2");
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("CMusicDatabase::Cleanup: Cleaning musicdatabase done.", 1, 60s)) << Log();
+  EXPECT_EQ(Sql(songs), kept);
+  EXPECT_EQ(Sql("SELECT strAlbum FROM album"), "Kept");
+  EXPECT_EQ(CountOf(Log(), "Starting musicdatabase cleanup"), 1u) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 }

@@ -384,6 +384,9 @@ TEST_F(Sqlite, CompiledStatementsReadWhatTheTextReads)
       "SELECT id FROM t WHERE CAST(X'34' AS integer) = n",
       "SELECT t.id FROM t JOIN t AS u ON u.id = t.id + 1 WHERE u.name = 'odd' LIMIT 2 OFFSET 1",
       "SELECT id FROM t WHERE id IN (SELECT id FROM t WHERE n >= 5) ORDER BY id",
+      // A subquery's values are bound, the columns after it still name theirs.
+      "SELECT (SELECT count(*) FROM t WHERE n > 2), 5, u.name FROM t AS u LEFT JOIN (SELECT id "
+      "FROM t WHERE n = 2) AS w ON w.id = u.id AND u.n = 2 WHERE u.id < 4",
       "select [id], \"name\", `n` from t where \"name\" = 'odd' and [n] > 1;  ",
       "SELECT id FROM t WHERE name = 'x' -- a comment\n OR n = 1",
       "SELECT id FROM t WHERE n = ?",
@@ -415,6 +418,18 @@ TEST_F(Sqlite, StatementsThatDifferInValuesCompileOnce)
     EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsString(), "it's " + std::to_string(i));
   }
   EXPECT_EQ(m_db.CompiledStatementCount(), 2u);
+
+  // A join's condition and a joined subquery take their values as bound.
+  for (int i = 0; i < 20; ++i)
+  {
+    ASSERT_TRUE(m_ds->Query(m_db.Prepare(
+        "select t.name, u.n from t left join (select id, n from t where n = %i) as u on u.id = "
+        "t.id and u.n = %i where t.n = %i",
+        i, i, i)));
+    ASSERT_EQ(m_ds->GetRowCount(), 1);
+    EXPECT_EQ(m_ds->FieldValueByIndex(1).GetAsInt(), i);
+  }
+  EXPECT_EQ(m_db.CompiledStatementCount(), 3u);
 
   // Through Exec a select collects its rows as text, as sqlite3_exec does.
   m_ds->Exec("SELECT n, name FROM t WHERE n = 7 OR name = 'none'");

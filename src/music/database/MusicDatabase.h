@@ -192,6 +192,10 @@ public:
   bool GetArtistPath(int idArtist, std::string& path);
   bool SetPathHash(const std::string& folder, const std::string& hash);
   bool GetPathHash(const std::string& folder, std::string& hash);
+  // The stored hash of every folder whose path starts with `root` (every
+  // folder for an empty root), added to `hashes` (an empty hash for a folder
+  // stored without one).
+  bool GetPathHashes(const std::string& root, std::map<std::string, std::string>& hashes);
   // Ids by name (case-blind, never by wildcard); -1 unless exactly one
   // matches (the song: the first match).
   int GetArtistByName(const std::string& name);
@@ -282,6 +286,18 @@ public:
   int GetSongsCount(const Filter& filter);
   // Also tells the GUI whether the library holds songs now.
   bool CommitTransaction() override;
+  // One transaction over the record writers that follow, which then keep
+  // their own commits back until EndHeldTransaction commits it all.
+  void BeginHeldTransaction()
+  {
+    BeginTransaction();
+    m_holdCommits = true;
+  }
+  bool EndHeldTransaction()
+  {
+    m_holdCommits = false;
+    return CommitTransaction();
+  }
   // Removes the songs whose files are gone, then the albums, folders,
   // artists and genres nothing refers to, and compresses the file. The id
   // of the localized message of the outcome: 317 done, 315 no database,

@@ -17,8 +17,10 @@
 #include "music/database/MusicDatabase.h"
 #include "music/database/MusicDatabaseServices.h"
 #include "paths/PathUtils.h"
+#include "settings/MediaSourceSettings.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,88 @@ private:
   std::string m_folder;
 };
 
+// On SQLite the reads of one progress step share a read transaction: alone,
+// each statement took and dropped the file's lock, a third of an export's
+// time. Renewed at every step, so that a writer waits no longer than one.
+class ReadBatch
+{
+public:
+  ReadBatch(dbiplus::Database* connection, bool sqlite)
+      : m_dataset(sqlite && connection != nullptr ? connection->CreateDataset() : nullptr)
+  {
+    Begin();
+  }
+  ~ReadBatch() { End(); }
+  ReadBatch(const ReadBatch&) = delete;
+  ReadBatch& operator=(const ReadBatch&) = delete;
+
+  void Renew()
+  {
+    End();
+    Begin();
+  }
+
+private:
+  void Begin()
+  {
+    if (m_dataset == nullptr)
+      return;
+    try
+    {
+      m_dataset->Exec("BEGIN DEFERRED");
+      m_open = true;
+    }
+    catch (...)
+    {
+      m_open = false;
+    }
+  }
+
+  void End()
+  {
+    if (!m_open)
+      return;
+    m_open = false;
+    try
+    {
+      m_dataset->Exec("COMMIT");
+    }
+    catch (...)
+    {
+      CLog::Log(LOGERROR, "%s: could not end a read", kExportName);
+    }
+  }
+
+  std::unique_ptr<dbiplus::Dataset> m_dataset;
+  bool m_open = false;
+};
+
+// An artist's folder is derived, the common start of its albums' folders:
+// with music sources set it gets files only inside one of them, so that
+// albums on two sources put no artist.nfo into the folder above both.
+bool InsideMusicSources(const std::string& folder)
+{
+  const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources("music");
+  if (sources == nullptr || sources->empty())
+    return true;
+  for (const CMediaSource& source : *sources)
+  {
+    std::vector<std::string> paths = source.paths;
+    if (paths.empty())
+      paths.push_back(source.path);
+    for (std::string path : paths)
+    {
+      if (path.empty())
+        continue;
+      if (!PathUtils::HasSlashAtEnd(path))
+        PathUtils::AddSlashAtEnd(path);
+      if (folder.compare(0, path.size(), path) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
 std::vector<int> ScrapedIds(dbiplus::Dataset& dataset, const char* sql, const char* column)
 {
   std::vector<int> ids;
@@ -171,6 +255,7 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
   ItemFiles files(images && !singleFile, overwrite);
   try
   {
+    ReadBatch reads(m_connection.get(), m_sqlite);
     const std::vector<int> albums = ScrapedIds(
         *m_dataset, "select idAlbum FROM album WHERE lastScraped IS NOT NULL", "idAlbum");
     progress.Start(20196, Localized(650), "");
@@ -204,6 +289,8 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
         }
         NewDocument(doc);
       }
+      if (current % kProgressEvery == 0)
+        reads.Renew();
       if (current % kProgressEvery == 0 && progress.Exists() &&
           !progress.Step(1, album.strAlbum, current * 100 / albumTotal))
       {
@@ -234,7 +321,10 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
       }
       if (!singleFile)
       {
-        if (files.UseFolder(folder))
+        if (!InsideMusicSources(folder))
+          CLog::Log(LOGDEBUG, "%s - Not exporting item %s as it lies outside the music sources",
+                    kExportName, folder.c_str());
+        else if (files.UseFolder(folder))
         {
           files.WriteNfo(doc, "artist.nfo", "%s: Artist nfo export failed! ('%s')");
           files.WriteImage(art, "thumb", "folder.jpg");
@@ -242,6 +332,8 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
         }
         NewDocument(doc);
       }
+      if (current % kProgressEvery == 0)
+        reads.Renew();
       if (current % kProgressEvery == 0 && progress.Exists() &&
           !progress.Step(1, artist.strArtist, current * 100 / artistTotal))
       {

@@ -387,6 +387,34 @@ bool CMusicDatabase::GetPathHash(const std::string& folder, std::string& hash)
   return false;
 }
 
+bool CMusicDatabase::GetPathHashes(const std::string& root,
+                                   std::map<std::string, std::string>& hashes)
+{
+  try
+  {
+    if (!IsOpen())
+      return false;
+    // Compared as bytes: substr of a text counts its letters.
+    const std::string sql =
+        root.empty() ? std::string("select strPath, strHash from path order by idPath")
+                     : PrepareSQL("select strPath, strHash from path where substr(cast(strPath "
+                                  "as blob), 1, %i)=cast('%s' as blob) order by idPath",
+                                  static_cast<int>(root.size()), root.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    for (; !m_dataset->IsEof(); m_dataset->Next())
+      hashes.emplace(m_dataset->FieldValueByIndex(0).GetAsString(),
+                     m_dataset->FieldValueByIndex(1).GetAsString());
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%s) failed", "CMusicDatabase::GetPathHashes", Redacted(root).c_str());
+  }
+  return false;
+}
+
 int CMusicDatabase::IdOfOnlyRow(const std::string& sql, const char* column)
 {
   if (!m_dataset->Query(sql))

@@ -25,7 +25,8 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
-#include <climits>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -92,16 +93,15 @@ const std::vector<std::string>& Excludes()
   return CAdvancedSettings::GetInstance().audioExcludeFromScanRegExps;
 }
 
-// The folder as the file system has it, for local paths; the path text
-// elsewhere.
-std::string ResolvedFolder(const std::string& folder)
+// The folder as the file system knows it, for local paths (its device and
+// inode, one lookup where resolving the path reads each link of it); the
+// path text elsewhere.
+std::string FolderIdentity(const std::string& folder)
 {
-  if (folder.empty() || folder[0] != '/')
+  struct stat info;
+  if (folder.empty() || folder[0] != '/' || stat(folder.c_str(), &info) != 0)
     return folder;
-  char resolved[PATH_MAX];
-  if (realpath(folder.c_str(), resolved) == nullptr)
-    return folder;
-  return resolved;
+  return "#" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 void Announce(const char* message)
@@ -291,6 +291,31 @@ void CMusicInfoScanner::ScanFiles(unsigned int started)
   m_canInterrupt = false;
   m_needsCleanup = false;
 
+  // The stored hashes in one query per root rather than one per folder; a
+  // root inside the one before it (the set is sorted) is read with it, and
+  // many roots (the whole library's folders) are read as one.
+  m_hashRoots.clear();
+  m_storedHashes.clear();
+  if ((m_flags & ScanRescan) == 0)
+  {
+    if (m_pathsToScan.size() > MaxHashRoots)
+    {
+      if (m_database.GetPathHashes("", m_storedHashes))
+        m_hashRoots.emplace_back();
+    }
+    else
+    {
+      for (const std::string& path : m_pathsToScan)
+      {
+        if (!m_hashRoots.empty() &&
+            path.compare(0, m_hashRoots.back().size(), m_hashRoots.back()) == 0)
+          continue;
+        if (m_database.GetPathHashes(path, m_storedHashes))
+          m_hashRoots.push_back(path);
+      }
+    }
+  }
+
   bool commit = true;
   for (const std::string& path : m_pathsToScan)
   {
@@ -391,7 +416,7 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
     m_handle->SetText(DisplayPath(folder));
   if (!m_seenPaths.insert(folder).second)
     return true;
-  if (!m_seenFolders.insert(ResolvedFolder(folder)).second)
+  if (!m_seenFolders.insert(FolderIdentity(folder)).second)
   {
     CLog::Log(LOGDEBUG, "%s Skipping dir '%s' seen under another path",
               "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
@@ -415,11 +440,11 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
   items.Sort(SortByLabel, SortOrderAscending);
 
   std::string hash;
-  ComputeListingHash(items, hash);
+  const int musicFiles = ComputeListingHash(items, hash);
 
   std::string stored;
   const bool rescanAll = (m_flags & ScanRescan) != 0;
-  const bool known = !rescanAll && m_database.GetPathHash(folder, stored);
+  const bool known = !rescanAll && StoredHash(folder, stored);
   if (!known || stored != hash)
   {
     if (!stored.empty())
@@ -430,16 +455,20 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
                 "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
     items.ApplyCueSheets();
     items.Sort(SortByLabel, SortOrderAscending);
-    if (ProcessDirectoryItems(folder, items) > 0 && m_handle != nullptr)
-      NotifyDirectoryScanned(folder);
+    const int stored = ProcessDirectoryItems(folder, items);
     if (!Stopping())
       m_database.SetPathHash(folder, hash);
+    if (m_holding)
+      m_database.EndHeldTransaction();
+    m_holding = false;
+    if (stored > 0 && m_handle != nullptr)
+      NotifyDirectoryScanned(folder);
   }
   else
   {
     CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
               "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
-    m_currentItem += CountMusicFiles(items, false);
+    m_currentItem += musicFiles;
     if (m_handle != nullptr)
     {
       SetPercentage();
@@ -461,6 +490,21 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
   return !Stopping();
 }
 
+bool CMusicInfoScanner::StoredHash(const std::string& folder, std::string& hash)
+{
+  for (const std::string& root : m_hashRoots)
+  {
+    if (folder.compare(0, root.size(), root) != 0)
+      continue;
+    const auto found = m_storedHashes.find(folder);
+    if (found == m_storedHashes.end())
+      return false;
+    hash = found->second;
+    return true;
+  }
+  return m_database.GetPathHash(folder, hash);
+}
+
 int CMusicInfoScanner::ComputeListingHash(const CFileItemList& items, std::string& hash)
 {
   hash.clear();
@@ -474,7 +518,7 @@ int CMusicInfoScanner::ComputeListingHash(const CFileItemList& items, std::strin
     md5.Append(path.data(), path.size());
     AppendInt64(md5, item->m_dwSize);
     AppendInt64(md5, FileTime(item->m_dateTime));
-    if (IsMusicFile(*item))
+    if (!item->m_bIsFolder && IsMusicFile(*item))
       ++count;
   }
   hash = md5.GetDigest();
@@ -519,12 +563,24 @@ int CMusicInfoScanner::ScanTags(const CFileItemList& items, CFileItemList& scann
 
 int CMusicInfoScanner::ProcessDirectoryItems(const std::string& folder, CFileItemList& items)
 {
+  // The tags are read first: a stop meanwhile leaves the folder's songs
+  // stored, and no write lock is held while the files are read.
+  CFileItemList scanned;
+  if (ScanTags(items, scanned) == 0)
+    return 0;
+
+  // The folder's songs are then replaced in one transaction, so that it is
+  // never left half stored; not while scrapers download, which would hold
+  // the library's write lock for as long.
+  if ((m_flags & ScanOnline) == 0)
+  {
+    m_database.BeginHeldTransaction();
+    m_holding = true;
+  }
   CMusicDatabase::SongMap known;
   if (m_database.RemoveSongsFromPath(folder, known, true))
     m_needsCleanup = true;
-
-  CFileItemList scanned;
-  if (ScanTags(items, scanned) == 0 || scanned.Size() == 0)
+  if (scanned.Size() == 0)
     return 0;
 
   VECALBUMS albums;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class CFileItemList;
 class CGUIDialogProgress;
@@ -57,6 +58,8 @@ public:
   };
   // Folders nested deeper than this are not walked.
   static constexpr int MaxDepth = 64;
+  // Above this many paths to scan their stored hashes are read all at once.
+  static constexpr size_t MaxHashRoots = 16;
 
   CMusicInfoScanner();
   ~CMusicInfoScanner() override;
@@ -134,6 +137,8 @@ private:
   int ProcessDirectoryItems(const std::string& folder, CFileItemList& items);
   int CountMusicFilesIn(const std::string& path);
   int CountMusicFiles(const CFileItemList& items, bool recursive);
+  // The folder's stored listing hash; false when none is stored.
+  bool StoredHash(const std::string& folder, std::string& hash);
   bool Stopping() const { return m_bStop.load(); }
   // Polls the scraper thread, drawing the dialog when there is one; false
   // (the thread cancelled) on a stop or the dialog's cancel.
@@ -157,10 +162,16 @@ private:
   CMusicDatabase m_database;
   std::set<std::string> m_pathsToScan;
   std::set<std::string> m_seenPaths;
-  // The folders walked, resolved: a symbolic link back up the tree names
-  // a folder already seen by another path.
+  // The folders walked, by what they are on disk: a symbolic link back up
+  // the tree names a folder already seen by another path.
   std::set<std::string> m_seenFolders;
   bool m_depthWarned = false;
+  // A folder's writes are in one transaction, ended once its hash is stored.
+  bool m_holding = false;
+  // The stored folder hashes under the roots read in one query before the
+  // walk; a folder under none of them asks the library itself.
+  std::vector<std::string> m_hashRoots;
+  std::map<std::string, std::string> m_storedHashes;
   int m_flags = 0;
   CThread m_fileCounter;
 };

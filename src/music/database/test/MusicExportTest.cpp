@@ -7,6 +7,7 @@
 #include "jobs/ProgressJob.h"
 #include "jobs/ProgressJobServices.h"
 #include "music/database/MusicDatabaseServices.h"
+#include "settings/MediaSourceSettings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
@@ -256,6 +257,44 @@ TEST_F(MusicExportTest, SeparateFilesGoBesideTheMusicAndKeepWhatIsThere)
   EXPECT_NE(testsupport::ReadFile(keptNfo).find("<title>Album3</title>"), std::string::npos);
   EXPECT_EQ(testsupport::ReadFile(keptJpg), "thumb3");
   EXPECT_TRUE(okDialogs.empty());
+}
+
+// With music sources set, an artist's folder (the common start of its
+// albums' folders) gets its files only inside one of them.
+TEST_F(MusicExportTest, AnArtistFolderAboveTheMusicSourcesGetsNoFiles)
+{
+  const auto add = [this](const std::string& artist, const std::string& album,
+                          const std::string& folder) {
+    fs::create_directories(folder);
+    CAlbum stored;
+    stored.strAlbum = album;
+    stored.artistCredits = {CArtistCredit(artist, "")};
+    CSong song;
+    song.strFileName = folder + "1.mp3";
+    song.strTitle = album;
+    song.artistCredits = stored.artistCredits;
+    stored.songs.push_back(song);
+    ASSERT_TRUE(Db().AddAlbum(stored));
+  };
+  add("Wide", "East", m_music + "One/Wide/East/");
+  add("Wide", "West", m_music + "Two/Wide/West/");
+  add("Near", "Home", m_music + "One/Near/Home/");
+  add("Near", "Away", m_music + "One/Near/Away/");
+  ASSERT_EQ("", Run("UPDATE album SET lastScraped='2020-01-01 00:00:00';"
+                    "UPDATE artist SET lastScraped='2020-01-01 00:00:00';"));
+  for (const char* name : {"One", "Two"})
+  {
+    CMediaSource source;
+    source.FromNameAndPaths("music", name, {m_music + name + "/"});
+    CMediaSourceSettings::Get().GetSources("music")->push_back(source);
+  }
+
+  Db().ExportToXML("", false, false, false);
+  CMediaSourceSettings::Get().Clear();
+  EXPECT_TRUE(fs::exists(m_music + "One/Wide/East/album.nfo"));
+  EXPECT_TRUE(fs::exists(m_music + "Two/Wide/West/album.nfo"));
+  EXPECT_FALSE(fs::exists(m_music + "artist.nfo")) << "the folder above both sources";
+  EXPECT_TRUE(fs::exists(m_music + "One/Near/artist.nfo"));
 }
 
 // A folder whose NFO cannot be written (read-only, or a folder standing

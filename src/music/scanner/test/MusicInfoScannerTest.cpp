@@ -20,6 +20,7 @@
 #include "pictures/lib/PicturesWiring.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ShippedStrings.h"
@@ -305,6 +306,19 @@ TEST_F(MusicInfoScannerTest, AnUnchangedTreeIsSkippedAndAChangedFolderRescanned)
     EXPECT_FALSE(log.Has("Skipping dir '" + Src("Alpha/One/") + "' due to no change"));
     EXPECT_EQ(log.Count("Scanning dir '" + Src("Alpha/One/") + "' as not in the database"), 1u);
   }
+  {
+    // A root named beyond ASCII finds the stored hashes of its folders too.
+    const std::filesystem::path root = m_folder / "Müsik";
+    std::filesystem::create_directories(root / "Ä");
+    std::filesystem::copy_file(Src("Alpha/One/01.mp3"), root / "Ä" / "01.mp3");
+    const std::string path = root.string() + "/";
+    ASSERT_TRUE(Scan(path));
+    testsupport::CLogCapture log;
+    CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+    ASSERT_TRUE(Scan(path));
+    EXPECT_TRUE(log.Has("Skipping dir '" + path + "Ä/' due to no change"));
+    EXPECT_FALSE(log.Has("as not in the database"));
+  }
 }
 
 TEST_F(MusicInfoScannerTest, TheFolderHashIsTheListingsMd5)
@@ -385,6 +399,27 @@ TEST_F(MusicInfoScannerTest, AStopEndsALargeScanAtOnce)
   EXPECT_TRUE(log.Has("CMusicInfoScanner::Process - Finished scan"));
   EXPECT_LT(std::stoi(Sql("SELECT count(*) FROM song")[0][0]), 800);
   EXPECT_EQ(m_announcements.Take(), (std::vector<std::string>{"OnScanStarted", "OnScanFinished"}));
+}
+
+// A stop while a changed folder's files are read leaves its stored songs.
+TEST_F(MusicInfoScannerTest, AStopWhileAFolderIsReadKeepsItsSongs)
+{
+  const std::filesystem::path folder = m_folder / "Many";
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < 300; ++i)
+    std::filesystem::copy_file(Src("Alpha/One/01.mp3"), folder / (std::to_string(i) + ".mp3"));
+  const std::string path = folder.string() + "/";
+  ASSERT_TRUE(Scan(path));
+  ASSERT_EQ(Sql("SELECT count(*) FROM song"), (Rows{{"300"}}));
+
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  CMusicInfoScanner scanner;
+  scanner.StartScan(path, CMusicInfoScanner::ScanBackground | CMusicInfoScanner::ScanRescan);
+  ASSERT_TRUE(testsupport::Eventually([&] { return log.Has("as not in the database"); },
+                                      std::chrono::seconds(20)));
+  scanner.StopScan(true);
+  EXPECT_EQ(Sql("SELECT count(*) FROM song"), (Rows{{"300"}}));
 }
 
 } // namespace
