@@ -434,6 +434,27 @@ TEST_F(GUIWindowMusicPlaylistTest, TheButtonsFollowTheListAndThePlayer)
   EXPECT_EQ(WindowHome, CGUIWindowManager::GetInstance().GetActiveWindow());
 }
 
+TEST_F(GUIWindowMusicPlaylistTest, EveryQueueEntryIsListedInItsPlace)
+{
+  // A file a share marks hidden and a queued playlist file stay entries of
+  // their own: the list's positions are the queue's, which moves and
+  // deletes go by.
+  Queue(1);
+  auto hidden = std::make_shared<CFileItem>("/music/.secret.mp3", false);
+  hidden->SetProperty("file:hidden", true);
+  const std::string list = m_root.Path("mix.m3u");
+  std::ofstream(list) << Song(7) << "\n" << Song(8) << "\n";
+  PLAYLIST::CPlayListPlayer& player = PLAYLIST::CPlayListPlayer::GetInstance();
+  player.Add(PLAYLIST::PlaylistMusic, hidden);
+  player.GetPlaylist(PLAYLIST::PlaylistMusic).Add(std::make_shared<CFileItem>(list, false));
+  Queue(1);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  WaitForTags();
+  EXPECT_EQ(MusicPlaylist(), Paths(m_window->Listing()));
+  ASSERT_EQ(4, m_window->Listing().Size());
+  EXPECT_FALSE(m_window->Listing().Get(2)->m_bIsFolder);
+}
+
 TEST_F(GUIWindowMusicPlaylistTest, MovesKeepThePlayingSongPlaying)
 {
   struct Case
