@@ -468,6 +468,33 @@ TEST_F(MusicInfoDialogsTest, AlbumAndArtistTextsButtonsAndViews)
   EXPECT_TRUE(m_albumDialog->NeedsRefresh());
 }
 
+TEST_F(MusicInfoDialogsTest, ADiscographyEntryOfTheLibraryOpensItsAlbum)
+{
+  CArtist artist;
+  artist.idArtist = std::stoi(One("SELECT idArtist FROM artist WHERE strArtist = 'ABBA'"));
+  artist.strArtist = "ABBA";
+  artist.strBiography = "Born.";
+  artist.discography = {{"Lost Tapes", "1999"}, {"arrival", "1976"}};
+  m_albumDialog->SetArtist(artist, m_root.Path("music/a/"));
+  When(WindowDialogMusicInfo, [this](CGUIWindow& w) {
+    Press(w, 5);
+    // An entry the library does not hold changes nothing.
+    ClickRow(w, 50, 0);
+    EXPECT_EQ(Text(w, 4), "Born.");
+    EXPECT_TRUE(Enabled(w, 12));
+    // The library's album, whatever the case of its name, takes the
+    // artist's place.
+    ClickRow(w, 50, 1);
+    EXPECT_EQ(Text(w, 4), "#414");
+    EXPECT_FALSE(Enabled(w, 12));
+    static_cast<CGUIDialog&>(w).Close(true);
+  });
+  RunModal(*m_albumDialog);
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_EQ(m_idAlbum, m_albumDialog->GetAlbum().idAlbum);
+  EXPECT_EQ("Arrival", m_albumDialog->GetAlbum().strAlbum);
+}
+
 TEST_F(MusicInfoDialogsTest, AlbumArtChoicesAreStoredAndAnnounced)
 {
   const std::string art = TextUtils::Format(
