@@ -272,6 +272,23 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
       10s))
       << ReadFile(VisFolder() / "got.txt");
 
+  // Back in the OSD, its visualisation button left of the preset list's
+  // offers the installed visualisations; the one chosen is stored and the
+  // window starts it afresh.
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogSelect.xml) ------", 2)) << Log();
+  Key("Left");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogSelect.xml) ------", 3)) << Log();
+  std::this_thread::sleep_for(1s);
+  const size_t started = CountOf(Log(), "Visualisation::Start()");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogSelect.xml) ------", 3)) << Log();
+  EXPECT_TRUE(LogShows("FreeVisualisation() started")) << Log();
+  EXPECT_TRUE(LogShows("Visualisation::Start()", started + 1)) << Log();
+  EXPECT_NE(std::string::npos, ReadFile(UserData() / "guisettings.xml")
+                                   .find("<visualisation>visualization.test</visualisation>"));
+
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 }
