@@ -2,7 +2,8 @@
 // Home's Music entry opens it, a music source added through the source
 // dialog is scanned by its update button into a fresh profile, and the keys
 // walk from the artists to an album's songs, play one, queue the next and
-// search the library as the user types.
+// search the library as the user types; a song plays with the player picked
+// from its menu, and the party-mode button fills and plays a random queue.
 
 #include "application/test/PlaybackOnDisplay.h"
 
@@ -204,7 +205,7 @@ void ClickAt(const std::string& display, const std::string& window, int x, int y
                        "", "", true);
 }
 
-TEST_F(PlaybackOnDisplayTest, ThePartyModeButtonPlaysARandomQueueOfTheLibrary)
+TEST_F(PlaybackOnDisplayTest, ASongPlaysWithAChosenPlayerAndPartyModeQueuesTheLibrary)
 {
   if (!testsupport::HaveTool("sqlite3"))
     GTEST_SKIP() << "sqlite3 is not installed";
@@ -240,7 +241,8 @@ os.remove(tone)
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/scan.xml",
                          "<keymap><global><keyboard><f5>UpdateLibrary(music," + tree +
-                             ")</f5></keyboard></global></keymap>");
+                             ")</f5><f6>ActivateWindow(musiclibrary,musicdb://songs/,return)"
+                             "</f6></keyboard></global></keymap>");
 
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
@@ -257,6 +259,23 @@ os.remove(tone)
   const fs::path database = UserData() / "Database/ZeZovod56.db";
   ASSERT_EQ(testsupport::SqliteOutput(database.string(), "SELECT count(*) FROM song"), "12")
       << Log();
+
+  // A song's menu: "play with" after "queue" lists the players, the
+  // usual one first; the second plays it.
+  Key("F6");
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://songs/)")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Down");
+  Key("Menu");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("DVDPlayer: Opening: musicdb://songs/1.mp3", 1, 30s)) << Log();
 
   ClickAt(m_xvfb.Display(), m_window, 1350, 1048);
   ASSERT_TRUE(LogShows("PARTY MODE MANAGER: Playing song at 0", 1, 30s)) << Log();
