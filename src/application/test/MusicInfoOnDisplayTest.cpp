@@ -311,8 +311,8 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   EXPECT_EQ(Rows("SELECT strBiography FROM artist WHERE strArtist = 'Harbour'"), "Life ashore.\n");
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogAlbumInfo.xml) ------", 4)) << Log();
-  // The refresh's progress dialog finishes closing first: a quit arriving
-  // while it closes leaves the exit hanging.
+  // The refresh's progress dialog finishes closing first: while it closes
+  // it takes the quit key for itself.
   std::this_thread::sleep_for(3s);
 
   Key("ctrl+q");
