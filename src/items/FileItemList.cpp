@@ -13,6 +13,7 @@
 #include <mutex>
 #include <random>
 #include <typeinfo>
+#include <utility>
 
 namespace
 {
@@ -255,6 +256,30 @@ void CFileItemList::Assign(const CFileItemList& other, bool append)
   if (!append)
     Clear();
   Append(other);
+  SetPath(other.GetPath());
+  SetLabel(other.GetLabel());
+  m_sortDetails = other.m_sortDetails;
+  m_sortDescription = other.m_sortDescription;
+  m_sortIgnoreFolders = other.m_sortIgnoreFolders;
+  m_replaceListing = other.m_replaceListing;
+  m_content = other.m_content;
+  m_mapProperties = other.m_mapProperties;
+  m_cacheToDisc = other.m_cacheToDisc;
+}
+
+void CFileItemList::Assign(CFileItemList&& other)
+{
+  if (&other == this)
+    return;
+  std::scoped_lock lock(m_lock, other.m_lock);
+  Clear();
+  // The items change hands without a reference taken and dropped on each,
+  // and the emptied list frees nothing of theirs when it goes.
+  m_items = std::move(other.m_items);
+  other.m_items.clear();
+  other.m_map.clear();
+  for (const CFileItemPtr& item : m_items)
+    AddToLookup(item);
   SetPath(other.GetPath());
   SetLabel(other.GetLabel());
   m_sortDetails = other.m_sortDetails;

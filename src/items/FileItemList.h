@@ -84,6 +84,8 @@ public:
   // The items (shared), path, label, sort methods, content, properties and
   // flags of the other list; the current items go first unless appending.
   void Assign(const CFileItemList& other, bool append = false);
+  // The same, taking the other list's items; it is left without items.
+  void Assign(CFileItemList&& other);
   // The list state and properties, and with copyItems a copy of every item.
   bool Copy(const CFileItemList& other, bool copyItems = true);
   // Copy, writing the copies over the donor's items where nothing else holds

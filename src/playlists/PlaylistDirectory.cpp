@@ -1,5 +1,6 @@
 #include "playlists/PlaylistDirectory.h"
 
+#include "core/Variant.h"
 #include "filesystem/DirectoryFactory.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -8,6 +9,7 @@
 #include "playlists/PlayListPlayer.h"
 
 #include <cstdint>
+#include <string>
 
 namespace XFILE
 {
@@ -28,6 +30,10 @@ bool CPlaylistDirectory::GetDirectory(const CURL& url, CFileItemList& items)
   else
     return false;
 
+  // Made once: a key this long would be allocated for every entry.
+  static const std::string positionKey = "playlistposition";
+  static const std::string typeKey = "playlisttype";
+  const CVariant type(static_cast<int64_t>(queue));
   const PLAYLIST::CPlayList& playlist = PLAYLIST::CPlayListPlayer::GetInstance().GetPlaylist(queue);
   // The player changes the queue and reads these items on its own thread.
   const auto lock = playlist.Lock();
@@ -35,8 +41,8 @@ bool CPlaylistDirectory::GetDirectory(const CURL& url, CFileItemList& items)
   for (int i = 0; i < playlist.size(); ++i)
   {
     const std::shared_ptr<CFileItem> item = playlist[i];
-    item->SetProperty("playlistposition", static_cast<int64_t>(i));
-    item->SetProperty("playlisttype", static_cast<int64_t>(queue));
+    item->SetProperty(positionKey, static_cast<int64_t>(i));
+    item->SetProperty(typeKey, type);
     items.Add(item);
   }
   return true;

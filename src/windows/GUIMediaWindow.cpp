@@ -51,6 +51,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -767,7 +768,7 @@ bool CGUIMediaWindow::GetDirectory(const std::string& path, CFileItemList& items
     CFileItemList listed;
     if (!m_rootDir.GetDirectory(CURL(path), listed))
       return false;
-    items.Assign(listed);
+    items.Assign(std::move(listed));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start)
                           .count();

@@ -161,7 +161,8 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   testsupport::WriteFile(UserData() / "keymaps/library.xml",
                          "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
                              "\")</f5><f6>ActivateWindow(musiclibrary,musicdb://albums/,return)"
-                             "</f6></keyboard></global></keymap>");
+                             "</f6><f7>ActivateWindow(musiclibrary,musicdb://artists/,return)</f7>"
+                             "</keyboard></global></keymap>");
 
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
@@ -271,6 +272,48 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
       [&] { return ReadFile(VisFolder() / "got.txt").find("action 3 1\n") != std::string::npos; },
       10s))
       << ReadFile(VisFolder() / "got.txt");
+
+  // Back in the OSD, its visualisation button left of the preset list's
+  // offers the installed visualisations; the one chosen is stored and the
+  // window starts it afresh.
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogSelect.xml) ------", 2)) << Log();
+  Key("Left");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogSelect.xml) ------", 3)) << Log();
+  std::this_thread::sleep_for(1s);
+  const size_t started = CountOf(Log(), "Visualisation::Start()");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogSelect.xml) ------", 3)) << Log();
+  EXPECT_TRUE(LogShows("FreeVisualisation() started")) << Log();
+  EXPECT_TRUE(LogShows("Visualisation::Start()", started + 1)) << Log();
+  EXPECT_NE(std::string::npos, ReadFile(UserData() / "guisettings.xml")
+                                   .find("<visualisation>visualization.test</visualisation>"));
+
+  // "i" on the artist, then its refresh: the biography is downloaded again
+  // and stored.
+  Key("m");
+  ASSERT_TRUE(LogShows("------ Window Deinit (MusicOSD.xml) ------")) << Log();
+  Write(www / "artist/Harbour.xml",
+        "<artist><name>Harbour</name><biography>Life ashore.</biography></artist>");
+  const size_t fetched = requests("GET /artist/Harbour.xml");
+  Key("F7");
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://artists/)")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("End");
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------", 3)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------", 4, 60s)) << Log();
+  EXPECT_EQ(requests("GET /artist/Harbour.xml"), fetched + 1) << ReadFile(m_root / "requests.log");
+  EXPECT_EQ(Rows("SELECT strBiography FROM artist WHERE strArtist = 'Harbour'"), "Life ashore.\n");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogAlbumInfo.xml) ------", 4)) << Log();
+  // The refresh's progress dialog finishes closing first: while it closes
+  // it takes the quit key for itself.
+  std::this_thread::sleep_for(3s);
 
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();

@@ -2,7 +2,8 @@
 // Home's Music entry opens it, a music source added through the source
 // dialog is scanned by its update button into a fresh profile, and the keys
 // walk from the artists to an album's songs, play one, queue the next and
-// search the library as the user types.
+// search the library as the user types; a song plays with the player picked
+// from its menu, and the party-mode button fills and plays a random queue.
 
 #include "application/test/PlaybackOnDisplay.h"
 
@@ -191,6 +192,105 @@ with open(os.path.join(tree, "mix.m3u"), "w") as mix:
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(CountOf(Log(), "CGUIMediaWindow::GetDirectory (musicsearch://"), 1u) << Log();
   Capture(m_xvfb.Display(), shots / "search.png");
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// A click on the window's control at the skin's 1920 x 1080 coordinates.
+void ClickAt(const std::string& display, const std::string& window, int x, int y)
+{
+  testsupport::RunTool({"env", "DISPLAY=" + display, "xdotool", "mousemove", "--window", window,
+                        std::to_string(x * 2 / 3), std::to_string(y * 2 / 3), "click", "1"},
+                       "", "", true);
+}
+
+TEST_F(PlaybackOnDisplayTest, ASongPlaysWithAChosenPlayerAndPartyModeQueuesTheLibrary)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string tree = m_root.Path("music") + "/";
+  // Twelve songs: the first fill takes ten of them.
+  const std::string make = R"(
+import os, shutil, subprocess, sys
+from mutagen.easyid3 import EasyID3
+tree = sys.argv[1]
+os.makedirs(os.path.join(tree, "Mix"))
+tone = os.path.join(tree, "tone.mp3")
+subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=60", "-ac", "1", "-c:a", "libmp3lame",
+                "-b:a", "32k", tone], check=True)
+for track in range(1, 13):
+    path = os.path.join(tree, "Mix", "%02d.mp3" % track)
+    shutil.copy(tone, path)
+    tags = EasyID3()
+    tags["title"] = "Song %d" % track
+    tags["artist"] = "Band"
+    tags["album"] = "Mix"
+    tags["tracknumber"] = str(track)
+    tags.save(path)
+os.remove(tone)
+)";
+  m_root.Write("make.py", make);
+  ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("make.py"), tree}, "", "",
+                                    false, std::chrono::seconds(120)));
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
+                             tree + "</path></source></music></sources>");
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/scan.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(music," + tree +
+                             ")</f5><f6>ActivateWindow(musiclibrary,musicdb://songs/,return)"
+                             "</f6></keyboard></global></keymap>");
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::this_thread::sleep_for(2s);
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
+
+  Key("F5");
+  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  const fs::path database = UserData() / "Database/ZeZovod56.db";
+  ASSERT_EQ(testsupport::SqliteOutput(database.string(), "SELECT count(*) FROM song"), "12")
+      << Log();
+
+  // A song's menu: "play with" after "queue" lists the players, the
+  // usual one first; the second plays it.
+  Key("F6");
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://songs/)")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Down");
+  Key("Menu");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("DVDPlayer: Opening: musicdb://songs/1.mp3", 1, 30s)) << Log();
+
+  ClickAt(m_xvfb.Display(), m_window, 1350, 1048);
+  ASSERT_TRUE(LogShows("PARTY MODE MANAGER: Playing song at 0", 1, 30s)) << Log();
+  EXPECT_EQ(CountOf(Log(), "PARTY MODE MANAGER: Party mode enabled!"), 1u) << Log();
+  EXPECT_EQ(CountOf(Log(), "PARTY MODE MANAGER: Adding randomly selected song at "), 10u) << Log();
+  EXPECT_EQ(CountOf(Log(), "found no matching songs"), 0u) << Log();
+  // The player opens one of the library's files.
+  EXPECT_TRUE(LogShows(" is " + tree + "Mix/", 1, 30s)) << Log();
+
+  // A second click, after the progress dialog and apart from the first,
+  // switches it off again.
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogProgress.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  ClickAt(m_xvfb.Display(), m_window, 1350, 1048);
+  EXPECT_TRUE(LogShows("PARTY MODE MANAGER: Party mode disabled.")) << Log();
 
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();

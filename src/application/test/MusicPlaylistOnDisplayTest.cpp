@@ -91,6 +91,14 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
   m_root.Write("make.py", make);
   ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("make.py"), tree}, "", "",
                                     false, std::chrono::seconds(120)));
+  // Matches one song of the album once it is in the library.
+  testsupport::WriteFile(tree + "noon.xsp",
+                         "<smartplaylist type=\"songs\"><name>Zenith</name><match>all</match>"
+                         "<rule field=\"title\" operator=\"is\">Noon</rule></smartplaylist>");
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/scan.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(music," + tree +
+                             ")</f5></keyboard></global></keymap>");
   testsupport::WriteFile(UserData() / "sources.xml",
                          "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
                              tree + "</path></source></music></sources>");
@@ -205,6 +213,38 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
   std::this_thread::sleep_for(2s);
   Capture(m_xvfb.Display(), shots / "editor.png");
   EXPECT_EQ(written, Entries(saved)) << "opening changes nothing";
+
+  // The browser side's first entry is the files; in the source the smart
+  // playlist follows the album folder, and its menu's "queue" adds the song
+  // it matches in the library F5 scans.
+  Key("F5");
+  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (files:///)")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + tree + ")")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Down");
+  Key("Down");
+  Key("Menu");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + tree + "noon.xsp)")) << Log();
+  // Saved under a name of its own: the proposed one with " 2" typed on.
+  for (const char* key : {"Right", "Right", "Right", "Return"})
+    Key(key);
+  ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  testsupport::RunTool(
+      {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "60", " 2"}, "", "",
+      true);
+  Key("Return");
+  const fs::path second = UserData() / "playlists/music/road trip 2.m3u";
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(second); }, 10s)) << Log();
+  std::vector<std::string> expected = written;
+  expected.push_back(tree + "Road/02.mp3");
+  EXPECT_EQ(expected, Entries(second)) << ReadFile(second);
 
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();

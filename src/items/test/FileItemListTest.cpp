@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -349,6 +350,23 @@ TEST(FileItemListTest, CopyAssignAndClear)
   EXPECT_EQ(551, assigned.GetSortDetails()[0].buttonLabel);
   assigned.Assign(source);
   EXPECT_EQ(1, assigned.Size());
+
+  // Taking the items: the same objects, found by path, the giver emptied.
+  const CFileItemPtr first = source[0];
+  CFileItemList taken;
+  taken.SetFastLookup(true);
+  taken.Add(Item("/old"));
+  taken.Assign(std::move(source));
+  ASSERT_EQ(1, taken.Size());
+  EXPECT_EQ(first, taken[0]);
+  EXPECT_EQ(first, taken.Get("/src/a"));
+  EXPECT_FALSE(taken.Contains("/old"));
+  EXPECT_EQ("Source", taken.GetLabel());
+  EXPECT_EQ("movies", taken.GetContent());
+  EXPECT_EQ("videodb://movies/", taken.GetProperty("path.db").asString());
+  EXPECT_EQ(1u, taken.GetSortDetails().size());
+  EXPECT_EQ(0, source.Size());
+  EXPECT_FALSE(source.Contains("/src/a"));
 
   copy.Sort(SortByLabel, SortOrderAscending);
   copy.Clear();

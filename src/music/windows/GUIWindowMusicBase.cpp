@@ -26,6 +26,7 @@
 #include "music/windows/MusicWindowsServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "player/selection/PlayerCoreFactory.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
@@ -54,6 +55,7 @@ constexpr int ControlRipCd = 11;
 constexpr int ButtonGoToRoot = 8;
 constexpr int ButtonQueue = 39;
 constexpr int ButtonPlay = 40;
+constexpr int ButtonPlayWith = 41;
 constexpr int ButtonPartyMode = 42;
 constexpr int ButtonEditPlaylist = 46;
 constexpr int ButtonEditSmartPlaylist = 47;
@@ -61,6 +63,17 @@ constexpr int ButtonInfo = 48;
 constexpr int ButtonScan = 51;
 constexpr int ButtonStopScan = 52;
 constexpr int ButtonSongInfo = 60;
+
+// The players that can play the item; a library song by its file.
+PlayerIds PlayersFor(const CFileItem& item)
+{
+  CFileItem playable(item);
+  if (item.IsMusicDb() && item.HasMusicInfoTag() && !item.GetMusicInfoTag()->GetURL().empty())
+    playable.SetPath(item.GetMusicInfoTag()->GetURL());
+  PlayerIds players;
+  CPlayerCoreFactory::GetInstance().GetPlayers(playable, players);
+  return players;
+}
 
 constexpr int MusicNeedsRescan = 53;
 constexpr int ScanFlagFetchInfo = 1;
@@ -359,6 +372,8 @@ void CGUIWindowMusicBase::GetContextButtons(int index, CContextMenuButtons& butt
       buttons.Add(ButtonQueue, 13347);
       if (item->m_bIsFolder || PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item))
         buttons.Add(ButtonPlay, 208);
+      else if (!PlayersFor(*item).empty())
+        buttons.Add(ButtonPlayWith, 15213);
       if (item->IsSmartPlayList())
         buttons.Add(ButtonPartyMode, 15216);
       if (item->IsSmartPlayList() || m_vecItems->IsSmartPlayList())
@@ -400,6 +415,16 @@ bool CGUIWindowMusicBase::OnContextButton(int index, int button)
     case ButtonPlay:
       PlayItem(index);
       return true;
+    case ButtonPlayWith:
+    {
+      if (!item)
+        return true;
+      const int chosen = CPlayerCoreFactory::GetInstance().SelectPlayerDialog(PlayersFor(*item));
+      Music()->setForcedNextPlayer(chosen);
+      if (chosen > 0)
+        OnClick(index);
+      return true;
+    }
     case ButtonPartyMode:
       if (item)
         CPartyModeManager::GetInstance().Enable(PartyModeContext::Music, item->GetPath());

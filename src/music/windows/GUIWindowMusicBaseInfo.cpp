@@ -285,6 +285,9 @@ void CGUIWindowMusicBase::UpdateThumb(const CAlbum& album, const std::string& al
   {
     CFileItemList items;
     GetDirectory(albumPath, items);
+    // The window's listing leads with its parent entry, which would count
+    // as a second album and keep the folder's art from ever changing.
+    items.RemoveIf([](const CFileItem& item) { return item.IsParentFolder(); });
     OnRetrieveMusicInfo(items);
     VECALBUMS albums;
     MUSIC_INFO::CMusicInfoScanner::GroupSongsIntoAlbums(items, albums);

@@ -101,6 +101,9 @@ CGUIWindowMusicPlayList::CGUIWindowMusicPlayList()
     : CGUIWindowMusicBase(WindowMusicPlaylist, "ZeZovodPlaylist.xml")
 {
   m_musicInfoLoader.SetObserver(this);
+  // The list shows the queue entry for entry: moves and deletes go by its
+  // positions, so no entry may be hidden or opened as a folder.
+  m_rootDir.SetFlags(XFILE::LIST_KEEP_HIDDEN | XFILE::LIST_NO_FILE_FOLDERS);
 }
 
 CGUIWindowMusicPlayList::~CGUIWindowMusicPlayList() = default;

@@ -434,6 +434,27 @@ TEST_F(GUIWindowMusicPlaylistTest, TheButtonsFollowTheListAndThePlayer)
   EXPECT_EQ(WindowHome, CGUIWindowManager::GetInstance().GetActiveWindow());
 }
 
+TEST_F(GUIWindowMusicPlaylistTest, EveryQueueEntryIsListedInItsPlace)
+{
+  // A file a share marks hidden and a queued playlist file stay entries of
+  // their own: the list's positions are the queue's, which moves and
+  // deletes go by.
+  Queue(1);
+  auto hidden = std::make_shared<CFileItem>("/music/.secret.mp3", false);
+  hidden->SetProperty("file:hidden", true);
+  const std::string list = m_root.Path("mix.m3u");
+  std::ofstream(list) << Song(7) << "\n" << Song(8) << "\n";
+  PLAYLIST::CPlayListPlayer& player = PLAYLIST::CPlayListPlayer::GetInstance();
+  player.Add(PLAYLIST::PlaylistMusic, hidden);
+  player.GetPlaylist(PLAYLIST::PlaylistMusic).Add(std::make_shared<CFileItem>(list, false));
+  Queue(1);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  WaitForTags();
+  EXPECT_EQ(MusicPlaylist(), Paths(m_window->Listing()));
+  ASSERT_EQ(4, m_window->Listing().Size());
+  EXPECT_FALSE(m_window->Listing().Get(2)->m_bIsFolder);
+}
+
 TEST_F(GUIWindowMusicPlaylistTest, MovesKeepThePlayingSongPlaying)
 {
   struct Case
@@ -657,12 +678,18 @@ TEST_F(GUIWindowMusicPlaylistTest, SavingWritesAnM3UInTheMusicPlaylistsFolder)
 TEST_F(GUIWindowMusicPlaylistTest, TheEditorBuildsAPlaylistApartFromThePlayer)
 {
   AddAlbum("Road", {"music/road/1.mp3", "music/road/2.mp3", "music/road/3.mp3"});
+  // The now-playing list is never the music start window; the editor is.
+  CSettings::Get().SetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW, WindowMusicLibrary);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(WindowMusicLibrary, CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW));
   {
     CScopedLock lock(CGraphicContext::GetInstance());
     CGUIWindowManager::GetInstance().ActivateWindow(WindowMusicPlaylistEditor,
                                                     std::vector<std::string>{"newplaylist://"});
   }
   ASSERT_TRUE(m_editor->IsActive());
+  EXPECT_EQ(WindowMusicPlaylistEditor,
+            CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW));
   EXPECT_EQ(0, m_editor->Playlist().Size());
   EXPECT_EQ("", m_editor->Loaded());
 

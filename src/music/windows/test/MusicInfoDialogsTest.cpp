@@ -11,6 +11,7 @@
 #include "dialogs/test/PlaceDialogsFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
@@ -31,6 +32,7 @@
 #include "music/windows/MusicWindowsServices.h"
 #include "music/windows/test/MusicWindowsTestProfile.h"
 #include "pictures/lib/PicturesWiring.h"
+#include "pictures/lib/TextureDatabase.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "profiles/ProfilesManager.h"
 #include "settings/AdvancedSettings.h"
@@ -60,6 +62,7 @@ class CLibraryWindow : public CGUIWindowMusicNav
 public:
   using CGUIWindowMusicNav::OnInfo;
   using CGUIWindowMusicNav::Update;
+  using CGUIWindowMusicNav::UpdateThumb;
   CFileItemList& Listing() { return *m_vecItems; }
 };
 
@@ -468,6 +471,33 @@ TEST_F(MusicInfoDialogsTest, AlbumAndArtistTextsButtonsAndViews)
   EXPECT_TRUE(m_albumDialog->NeedsRefresh());
 }
 
+TEST_F(MusicInfoDialogsTest, ADiscographyEntryOfTheLibraryOpensItsAlbum)
+{
+  CArtist artist;
+  artist.idArtist = std::stoi(One("SELECT idArtist FROM artist WHERE strArtist = 'ABBA'"));
+  artist.strArtist = "ABBA";
+  artist.strBiography = "Born.";
+  artist.discography = {{"Lost Tapes", "1999"}, {"arrival", "1976"}};
+  m_albumDialog->SetArtist(artist, m_root.Path("music/a/"));
+  When(WindowDialogMusicInfo, [this](CGUIWindow& w) {
+    Press(w, 5);
+    // An entry the library does not hold changes nothing.
+    ClickRow(w, 50, 0);
+    EXPECT_EQ(Text(w, 4), "Born.");
+    EXPECT_TRUE(Enabled(w, 12));
+    // The library's album, whatever the case of its name, takes the
+    // artist's place.
+    ClickRow(w, 50, 1);
+    EXPECT_EQ(Text(w, 4), "#414");
+    EXPECT_FALSE(Enabled(w, 12));
+    static_cast<CGUIDialog&>(w).Close(true);
+  });
+  RunModal(*m_albumDialog);
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_EQ(m_idAlbum, m_albumDialog->GetAlbum().idAlbum);
+  EXPECT_EQ("Arrival", m_albumDialog->GetAlbum().strAlbum);
+}
+
 TEST_F(MusicInfoDialogsTest, AlbumArtChoicesAreStoredAndAnnounced)
 {
   const std::string art = TextUtils::Format(
@@ -519,6 +549,48 @@ TEST_F(MusicInfoDialogsTest, AlbumArtChoicesAreStoredAndAnnounced)
       Sql(TextUtils::Format(
           "SELECT type, url FROM art WHERE media_type = 'artist' AND media_id = %i", idArtist)),
       (Rows{{"fanart", ""}}));
+}
+
+TEST_F(MusicInfoDialogsTest, ANewAlbumThumbReachesThePlayingSongAndTheFolder)
+{
+  const std::string cover = MakeFile("art/cover.png", "image");
+  {
+    CMusicDatabase db;
+    ASSERT_TRUE(db.Open());
+    db.SetArtForItem(m_idAlbum, "album", "thumb", cover);
+  }
+  m_playback.Update([](PlaylistPlayerServices& p) {
+    p.isPlaying = [] { return true; };
+    p.hasAudio = [] { return true; };
+    p.hasVideo = [] { return false; };
+  });
+  const auto playingSong = [](const std::string& album) {
+    CFileItem song("/elsewhere/song.mp3", false);
+    song.GetMusicInfoTag()->SetAlbum(album);
+    song.GetMusicInfoTag()->SetArtist(std::string("ABBA"));
+    song.GetMusicInfoTag()->SetLoaded(true);
+    return song;
+  };
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+
+  // Another album's song keeps its art.
+  info.SetCurrentItem(playingSong("Waterloo"));
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    m_library->UpdateThumb(Album(m_idAlbum), m_root.Path("music/a/"));
+  }
+  EXPECT_FALSE(info.GetCurrentItem().HasArt("thumb"));
+
+  info.SetCurrentItem(playingSong("Arrival"));
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    m_library->UpdateThumb(Album(m_idAlbum), m_root.Path("music/a/"));
+  }
+  EXPECT_EQ(cover, info.GetCurrentItem().GetArt("thumb"));
+  CTextureDatabase textures;
+  ASSERT_TRUE(textures.Open());
+  EXPECT_EQ(cover, textures.GetTextureForPath(m_root.Path("music/a/"), "thumb"));
+  info.ResetCurrentItem();
 }
 
 TEST_F(MusicInfoDialogsTest, InformationOnItemsWithoutAnyShowsNothing)
