@@ -1998,17 +1998,19 @@ TEST_F(ProcessOnDisplayTest, ASecondSkinInTheUsersAddonsIsLoadedAndKept)
   const char* shots = std::getenv("PEMTAR_SHOTS");
   const fs::path folder = shots != nullptr ? fs::path(shots) : m_root.Root();
   fs::create_directories(folder);
-  // The panel lies left of the middle, where the pointer rests.
+  // The panel lies left of the middle, where the pointer rests; Home fades
+  // in, so its colour counts once two screens in a row agree.
   const auto panelColour = [&](const std::string& name) {
-    CScreen screen;
+    std::string colour, previous;
     testsupport::Eventually(
         [&] {
           std::this_thread::sleep_for(250ms);
-          screen = Capture(m_xvfb.Display(), folder / (name + ".png"));
-          return screen.At(0.3, 0.6) != "none" && screen.At(0.3, 0.6) != "black";
+          previous = colour;
+          colour = Capture(m_xvfb.Display(), folder / (name + ".png")).At(0.3, 0.6);
+          return colour == previous && colour != "none" && colour != "black";
         },
         std::chrono::seconds(10));
-    return screen.At(0.3, 0.6);
+    return colour;
   };
   const auto run = [&](const std::string& name) {
     CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), name);
