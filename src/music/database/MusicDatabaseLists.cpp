@@ -421,8 +421,10 @@ bool CMusicDatabase::CommitTransaction()
     return true;
   if (!CDatabase::CommitTransaction())
     return false;
-  const int songs = GetSongsCount(Filter());
-  GetServices<MusicDatabaseServices>()->setLibraryFlag(0, songs > 0);
+  // Only whether the library lists a song matters: its first row answers,
+  // where a count read every song after each album a scan stored.
+  const bool songs = !GetSingleValue("SELECT idSong FROM songview LIMIT 1").empty();
+  GetServices<MusicDatabaseServices>()->setLibraryFlag(0, songs);
   return true;
 }
 
