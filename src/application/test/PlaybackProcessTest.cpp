@@ -2,6 +2,9 @@
 // by ffmpeg and mkvmerge, sound recorded by the engine's file sink.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "database/Database.h"
+#include "music/database/MusicDatabase.h"
+#include "settings/AdvancedSettings.h"
 #include "testsupport/PulseServer.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +96,62 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   // on a loaded machine the player's re-sync stretches the sound by a few
   // tenths of one.
   EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 10.0);
+}
+
+// A library song played by its musicdb:// path: the database file opens the
+// file the library names (the log says which) and the sink receives the
+// song's sound, as many samples as ffmpeg decodes from that file.
+TEST_F(PlaybackProcessTest, ALibrarySongPlaysTheFileTheLibraryNames)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  fs::create_directories(m_root / "music");
+  const std::string file = m_root.Path("music/song.flac");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=48000:duration=2.5", "-ac",
+                                     "2", "-c:a", "flac", "-y", file}));
+  CAdvancedSettings::GetInstance().Initialize();
+  CMusicDatabase db;
+  CDbConnectionSettings settings;
+  settings.host = (UserData() / "Database").string();
+  ASSERT_TRUE(db.Update(settings));
+  CAlbum album;
+  album.strAlbum = "Library Album";
+  album.artistCredits = {CArtistCredit("Library Band", "", "")};
+  CSong song;
+  song.strFileName = file;
+  song.strTitle = "Library Title";
+  song.artistCredits = album.artistCredits;
+  album.songs = {song};
+  ASSERT_TRUE(db.AddAlbum(album));
+  db.Close();
+  const std::string path = "musicdb://songs/" + std::to_string(album.songs[0].idSong) + ".flac";
+
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+    fs::remove(entry.path());
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--debug", "--test", path}), "", "", true, 60s))
+      << Log();
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos,
+            log.find("XFILE::CMusicDatabaseFile::Open - " + path + " is " + file))
+      << log;
+
+  const CRecording recording = LongestRecording();
+  ASSERT_GT(recording.rate, 0u) << log;
+  std::string decoded;
+  ASSERT_EQ(0,
+            testsupport::RunToolForOutput({"ffmpeg", "-v", "error", "-i", file, "-f", "s16le",
+                                           "-ac", "2", "-ar", std::to_string(recording.rate), "-"},
+                                          decoded, true));
+  const size_t source = decoded.size() / 4;
+  size_t last = recording.left.size();
+  while (last > 0 && std::fabs(recording.left[last - 1]) <= 1e-3f)
+    --last;
+  const size_t played = last - static_cast<size_t>(recording.Onset() * recording.rate);
+  std::printf("library song: %zu samples played of %zu decoded\n", played, source);
+  // Only a few frames of the start may be lost to the start-up's re-sync.
+  EXPECT_NEAR(static_cast<double>(played), static_cast<double>(source), 0.1 * recording.rate)
+      << log;
+  EXPECT_NEAR(recording.Frequency(recording.Onset() + 0.2, recording.Onset() + 2.0), 440.0, 10.0);
 }
 
 // The mute saved by the last session holds from the start of the next one:
