@@ -2,6 +2,9 @@
 // by ffmpeg and mkvmerge, sound recorded by the engine's file sink.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "database/Database.h"
+#include "music/database/MusicDatabase.h"
+#include "settings/AdvancedSettings.h"
 #include "testsupport/PulseServer.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +96,108 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   // on a loaded machine the player's re-sync stretches the sound by a few
   // tenths of one.
   EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 10.0);
+}
+
+// One song of one album written to the library in that folder before the
+// program starts; its id.
+int StoreLibrarySong(const fs::path& databases, const std::string& file)
+{
+  CAdvancedSettings::GetInstance().Initialize();
+  CMusicDatabase db;
+  CDbConnectionSettings settings;
+  settings.host = databases.string();
+  if (!db.Update(settings))
+    return -1;
+  CAlbum album;
+  album.strAlbum = "Library Album";
+  album.artistCredits = {CArtistCredit("Library Band", "", "")};
+  CSong song;
+  song.strFileName = file;
+  song.strTitle = "Library Title";
+  song.artistCredits = album.artistCredits;
+  album.songs = {song};
+  const bool stored = db.AddAlbum(album);
+  db.Close();
+  return stored ? album.songs[0].idSong : -1;
+}
+
+// A library song played by its musicdb:// path: the database file opens the
+// file the library names (the log says which) and the sink receives the
+// song's sound, as many samples as ffmpeg decodes from that file.
+TEST_F(PlaybackProcessTest, ALibrarySongPlaysTheFileTheLibraryNames)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  fs::create_directories(m_root / "music");
+  const std::string file = m_root.Path("music/song.flac");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=48000:duration=2.5", "-ac",
+                                     "2", "-c:a", "flac", "-y", file}));
+  const int id = StoreLibrarySong(UserData() / "Database", file);
+  ASSERT_GT(id, 0);
+  const std::string path = "musicdb://songs/" + std::to_string(id) + ".flac";
+
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+    fs::remove(entry.path());
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--debug", "--test", path}), "", "", true, 60s))
+      << Log();
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos,
+            log.find("XFILE::CMusicDatabaseFile::Open - " + path + " is " + file))
+      << log;
+
+  const CRecording recording = LongestRecording();
+  ASSERT_GT(recording.rate, 0u) << log;
+  std::string decoded;
+  ASSERT_EQ(0,
+            testsupport::RunToolForOutput({"ffmpeg", "-v", "error", "-i", file, "-f", "s16le",
+                                           "-ac", "2", "-ar", std::to_string(recording.rate), "-"},
+                                          decoded, true));
+  const size_t source = decoded.size() / 4;
+  size_t last = recording.left.size();
+  while (last > 0 && std::fabs(recording.left[last - 1]) <= 1e-3f)
+    --last;
+  const size_t played = last - static_cast<size_t>(recording.Onset() * recording.rate);
+  std::printf("library song: %zu samples played of %zu decoded\n", played, source);
+  // Only a few frames of the start may be lost to the start-up's re-sync.
+  EXPECT_NEAR(static_cast<double>(played), static_cast<double>(source), 0.1 * recording.rate)
+      << log;
+  EXPECT_NEAR(recording.Frequency(recording.Onset() + 0.2, recording.Onset() + 2.0), 440.0, 10.0);
+}
+
+// An external player chosen for ".mp3" gets a library song's own file, not
+// its musicdb:// path (the arguments its script notes).
+TEST_F(PlaybackProcessTest, AnExternalPlayerGetsTheLibrarySongsFile)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  fs::create_directories(m_root / "music");
+  const std::string file = m_root.Path("music/song.mp3");
+  ASSERT_EQ(
+      0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                               "sine=frequency=440:duration=1", "-c:a", "libmp3lame", "-y", file}));
+  const int id = StoreLibrarySong(UserData() / "Database", file);
+  ASSERT_GT(id, 0);
+  const std::string path = "musicdb://songs/" + std::to_string(id) + ".mp3";
+
+  const std::string noted = m_root.Path("external.txt");
+  const std::string script = m_root.Write("external.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
+                                                             noted + ".part\nmv " + noted +
+                                                             ".part " + noted + "\n");
+  fs::permissions(script, fs::perms::owner_all);
+  testsupport::WriteFile(UserData() / "playercorefactory.xml",
+                         "<playercorefactory><players><player name=\"Recorder\" "
+                         "type=\"ExternalPlayer\" audio=\"true\" video=\"false\"><filename>" +
+                             script +
+                             "</filename><args>\"{1}\"</args></player></players>"
+                             "<rules action=\"prepend\"><rule filetypes=\"mp3\" "
+                             "player=\"Recorder\"/></rules></playercorefactory>");
+  // The program stays up after an external player ends; the note is what
+  // counts.
+  CRunning program(Command({"--debug", "--test", path}));
+  ASSERT_TRUE(program.Started());
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!fs::exists(noted) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(file + "\n", ReadFile(noted)) << Log();
 }
 
 // The mute saved by the last session holds from the start of the next one:

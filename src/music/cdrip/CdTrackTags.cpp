@@ -31,6 +31,10 @@ bool LoadCdTrackTag(const std::string& path, MUSIC_INFO::CMusicInfoTag& tag)
     if (!info)
       return false;
     const int track = TrackNumberOfPath(path);
+    // The number comes from the path: a track the disc's table lacks has no
+    // tag, whatever a cached answer holds for it.
+    if (track < info->GetFirstTrack() || track >= info->GetFirstTrack() + info->GetTrackCount())
+      return false;
     const MEDIA_DETECT::DiscTrackInfo trackInfo = info->GetTrackInformation(track);
     tag.SetDuration(trackInfo.minutes * 60 + trackInfo.seconds);
 

@@ -12,6 +12,7 @@
 
 class CDateTime;
 class CDbUrl;
+class CURL;
 class CMusicDbUrl;
 class CFileItem;
 class CFileItemList;
@@ -145,6 +146,23 @@ public:
   // A song item: its music tag, label, offsets and a path below the base
   // URL ("" or invalid: the song's own file).
   static void GetFileItemFromRow(const RowValues& row, CFileItem& item, const CDbUrl& baseUrl);
+  // The base URL of a listing's song items, parsed once for all its rows.
+  class CSongPaths
+  {
+  public:
+    explicit CSongPaths(const CDbUrl& baseUrl);
+    ~CSongPaths();
+    // The item path of a song below the base; "" when the base is invalid.
+    std::string PathOf(int idSong, const std::string& fileName);
+
+  private:
+    std::unique_ptr<CURL> m_url;
+    std::string m_folder;
+    bool m_split = false;
+    std::string m_head; // the URL up to and with the folder
+    std::string m_tail; // options after the file name
+  };
+  static void GetFileItemFromRow(const RowValues& row, CFileItem& item, CSongPaths& paths);
   void GetFileItemFromRow(CFileItem& item, const CDbUrl& baseUrl);
   static void SetItemArtistCredits(const VECARTISTCREDITS& credits, CFileItem& item);
   static CAlbum GetAlbumFromRow(const RowValues& row, bool withImage);

@@ -63,10 +63,11 @@ void CMusicDatabase::ReadSongRows(const CMusicDbUrl& url, CFileItemList& items, 
   const auto& rows = m_dataset->GetResultSet().rows;
   if (reserve)
     items.Reserve(items.Size() + rows.size());
+  CSongPaths paths(url);
   for (const auto& row : rows)
   {
     auto item = std::make_shared<CFileItem>();
-    GetFileItemFromRow(*row, *item, url);
+    GetFileItemFromRow(*row, *item, paths);
     items.Add(item);
   }
   m_dataset->Close();
@@ -81,6 +82,7 @@ bool CMusicDatabase::ReadSongArtistList(const std::string& sql, const CMusicDbUr
   int previous = -1;
   VECARTISTCREDITS credits;
   CFileItemPtr item;
+  CSongPaths paths(url);
   for (const auto& row : m_dataset->GetResultSet().rows)
   {
     const int idSong = (*row)[0].GetAsInt();
@@ -90,7 +92,7 @@ bool CMusicDatabase::ReadSongArtistList(const std::string& sql, const CMusicDbUr
         SetItemArtistCredits(credits, *item);
       credits.clear();
       item = std::make_shared<CFileItem>();
-      GetFileItemFromRow(*row, *item, url);
+      GetFileItemFromRow(*row, *item, paths);
       items.Add(item);
       previous = idSong;
     }
@@ -419,8 +421,10 @@ bool CMusicDatabase::CommitTransaction()
     return true;
   if (!CDatabase::CommitTransaction())
     return false;
-  const int songs = GetSongsCount(Filter());
-  GetServices<MusicDatabaseServices>()->setLibraryFlag(0, songs > 0);
+  // Only whether the library lists a song matters: its first row answers,
+  // where a count read every song after each album a scan stored.
+  const bool songs = !GetSingleValue("SELECT idSong FROM songview LIMIT 1").empty();
+  GetServices<MusicDatabaseServices>()->setLibraryFlag(0, songs);
   return true;
 }
 

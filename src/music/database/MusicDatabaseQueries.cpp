@@ -68,12 +68,13 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     }
     items.Reserve(items.Size() + sorted.size());
     int count = 0;
+    CSongPaths paths(url);
     try
     {
       for (const dbiplus::Row* row : sorted)
       {
         auto item = std::make_shared<CFileItem>();
-        GetFileItemFromRow(*row, *item, url);
+        GetFileItemFromRow(*row, *item, paths);
         item->m_iprogramCount = ++count;
         items.Add(item);
       }
@@ -172,6 +173,7 @@ bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filte
     int previous = -1;
     VECARTISTCREDITS credits;
     CFileItemPtr item;
+    CSongPaths paths(url);
     try
     {
       for (const dbiplus::Row* sortedRow : sorted)
@@ -186,7 +188,7 @@ bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filte
             SetItemArtistCredits(credits, *item);
           credits.clear();
           item = std::make_shared<CFileItem>();
-          GetFileItemFromRow(row, *item, url);
+          GetFileItemFromRow(row, *item, paths);
           item->m_iprogramCount = ++count;
           items.Add(item);
           previous = idSong;

@@ -11,6 +11,7 @@
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -92,8 +93,50 @@ CSong CMusicDatabase::GetSongFromRow()
   return GetSongFromRow(*row, 0);
 }
 
+CMusicDatabase::CSongPaths::CSongPaths(const CDbUrl& baseUrl)
+{
+  if (!baseUrl.IsValid())
+    return;
+  m_url = std::make_unique<CURL>(baseUrl.ToString());
+  m_folder = m_url->GetFileName();
+  // Where the file name lands in the URL unchanged, an item's path is the
+  // text around it with the song's name put in: no URL built a row.
+  const std::string whole = m_url->Get();
+  m_url->SetFileName(m_folder + '\x01');
+  std::string probe = m_url->Get();
+  const size_t marker = probe.find('\x01');
+  if (marker == std::string::npos || marker < m_folder.size() ||
+      probe.compare(marker - m_folder.size(), m_folder.size(), m_folder) != 0)
+    return;
+  m_tail = probe.substr(marker + 1);
+  probe.erase(marker);
+  if (probe + m_tail != whole)
+    return;
+  m_head = std::move(probe);
+  m_split = true;
+}
+
+CMusicDatabase::CSongPaths::~CSongPaths() = default;
+
+std::string CMusicDatabase::CSongPaths::PathOf(int idSong, const std::string& fileName)
+{
+  if (m_url == nullptr)
+    return {};
+  if (m_split)
+    return m_head + std::to_string(idSong) + PathUtils::GetExtension(fileName) + m_tail;
+  // The base keeps its options; only its file part grows.
+  m_url->SetFileName(m_folder + std::to_string(idSong) + PathUtils::GetExtension(fileName));
+  return m_url->Get();
+}
+
 void CMusicDatabase::GetFileItemFromRow(const RowValues& row, CFileItem& item,
                                         const CDbUrl& baseUrl)
+{
+  CSongPaths paths(baseUrl);
+  GetFileItemFromRow(row, item, paths);
+}
+
+void CMusicDatabase::GetFileItemFromRow(const RowValues& row, CFileItem& item, CSongPaths& paths)
 {
   RequireWidth(row, 0, SongViewWidth, "CMusicDatabase::GetFileItemFromRow");
   MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
@@ -127,15 +170,8 @@ void CMusicDatabase::GetFileItemFromRow(const RowValues& row, CFileItem& item,
   tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsString()));
   tag.SetLoaded(true);
 
-  if (baseUrl.IsValid())
-  {
-    // The base keeps its options; only its file part grows.
-    CURL url(baseUrl.ToString());
-    url.SetFileName(url.GetFileName() + std::to_string(idSong) + PathUtils::GetExtension(fileName));
-    item.SetPath(url.Get());
-  }
-  else
-    item.SetPath(fullPath);
+  std::string path = paths.PathOf(idSong, fileName);
+  item.SetPath(path.empty() ? fullPath : path);
 }
 
 void CMusicDatabase::GetFileItemFromRow(CFileItem& item, const CDbUrl& baseUrl)

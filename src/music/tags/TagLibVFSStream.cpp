@@ -14,6 +14,7 @@ TagLibVFSStream::TagLibVFSStream(const std::string& fileName, bool /*readOnly*/)
   // A request to write is not honoured: tags are only ever read here.
   m_bIsOpen = m_file.Open(fileName, 0);
   m_bIsReadOnly = true;
+  m_length = m_file.GetLength();
 }
 
 TagLibVFSStream::~TagLibVFSStream()
@@ -32,7 +33,7 @@ TagLib::ByteVector TagLibVFSStream::readBlock(unsigned long length)
     return TagLib::ByteVector();
   // A size claimed inside the file costs no more memory than the file holds.
   const int64_t position = m_file.GetPosition();
-  const int64_t size = m_file.GetLength();
+  const int64_t size = m_length;
   if (position >= 0 && size >= 0)
     length = static_cast<unsigned long>(
         std::min<int64_t>(static_cast<int64_t>(length), std::max<int64_t>(size - position, 0)));
@@ -64,7 +65,7 @@ void TagLibVFSStream::removeBlock(unsigned long /*start*/, unsigned long /*lengt
 
 void TagLibVFSStream::seek(long offset, Position p)
 {
-  const int64_t fileLength = m_file.GetLength();
+  const int64_t fileLength = m_length;
   if (m_bIsReadOnly && fileLength > 0)
   {
     int64_t start = -1;
@@ -121,7 +122,7 @@ long TagLibVFSStream::tell() const
 
 long TagLibVFSStream::length()
 {
-  return static_cast<long>(m_file.GetLength());
+  return static_cast<long>(m_length);
 }
 
 void TagLibVFSStream::truncate(long /*length*/)

@@ -5,6 +5,7 @@
 
 #include "filesystem/File.h"
 
+#include <cstdint>
 #include <string>
 
 #include <taglib/tiostream.h>
@@ -39,6 +40,9 @@ private:
   XFILE::CFile m_file;
   bool m_bIsReadOnly = true;
   bool m_bIsOpen = false;
+  // Taken once at open: the stream never writes, and TagLib asks for it at
+  // almost every read and seek.
+  int64_t m_length = 0;
 };
 
 } // namespace MUSIC_INFO

@@ -231,6 +231,16 @@ CDiscInfo* CCdIoSupport::GetCdInfo(const char* device)
 
     DiscTrackInfo track;
     track.startAddress = cdio_get_track_lba(m_handle, static_cast<track_t>(i));
+    // A track lasts until the next one starts, the last until the lead-out:
+    // its length is what the tag of a CD track shows.
+    const int next = i >= m_firstTrackNumber + m_trackCount - 1 ? LeadoutTrack : i + 1;
+    const lba_t end = cdio_get_track_lba(m_handle, static_cast<track_t>(next));
+    if (end != CDIO_INVALID_LBA && end > track.startAddress)
+    {
+      const int length = (end - track.startAddress) / CDIO_CD_FRAMES_PER_SEC;
+      track.minutes = length / 60;
+      track.seconds = length % 60;
+    }
     track.cdText = ReadCdText(m_handle, static_cast<track_t>(i));
     info->SetTrackInformation(i, track);
 

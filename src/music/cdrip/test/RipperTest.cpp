@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "items/FileItem.h"
 #include "jobs/JobManager.h"
 #include "music/MusicInfoTag.h"
@@ -14,7 +15,9 @@
 #include "music/cdrip/CdTrackTags.h"
 #include "music/cdrip/RipNames.h"
 #include "music/tags/MusicInfoTagLoaderFactory.h"
+#include "platform/win32/DiscInfo.h"
 #include "platform/win32/MediaManager.h"
+#include "profiles/ProfilesManager.h"
 #include "settings/Settings.h"
 #include "testsupport/DiscImages.h"
 #include "testsupport/DiscInDrive.h"
@@ -30,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -255,6 +259,82 @@ TEST_F(RipperTest, ATrackRipsWithItsLengthAndCdText)
   EXPECT_NE(tags.find("TAG:artist=Singer 3"), std::string::npos) << tags;
   EXPECT_NE(tags.find("TAG:album_artist=The Band"), std::string::npos) << tags;
   EXPECT_NE(tags.find("TAG:album=The Album"), std::string::npos) << tags;
+}
+
+// The tag loaders over a ten-track disc whose track 7 has no CD-Text: the
+// tracks are named by their CD-Text (as cd-info reads it), track 7 gets
+// its length alone, a number the disc lacks gets nothing, and a cached
+// CDDB answer is taken over the CD-Text.
+TEST_F(RipperTest, TrackTagsComeFromTheCddbCacheOrTheDiscsText)
+{
+  ASSERT_TRUE(testsupport::HaveTool("cd-info"));
+  std::string cue = "PERFORMER \"Disc Band\"\nTITLE \"Disc Album\"\nFILE \"ten.bin\" BINARY\n";
+  int lsn = 0;
+  for (int track = 1; track <= 10; ++track)
+  {
+    cue += TextUtils::Format("  TRACK %02d AUDIO\n", track);
+    if (track != 7)
+      cue += TextUtils::Format("    TITLE \"Text %d\"\n    PERFORMER \"Voice %d\"\n", track, track);
+    cue += "    INDEX 01 " + testsupport::Msf(lsn) + "\n";
+    lsn += 75 * (track + 1); // track n lasts n + 1 seconds
+  }
+  m_folder.Write("ten.bin", std::string(static_cast<size_t>(lsn) * kSector, '\0'));
+  const std::string image = m_folder.Write("ten.cue", cue);
+  std::string info;
+  testsupport::RunToolForOutput({"cd-info", "--no-device-info", "--no-cddb", image}, info, true);
+  ASSERT_NE(info.find("TITLE: Text 3"), std::string::npos) << info;
+  ASSERT_NE(info.find("PERFORMER: Voice 3"), std::string::npos) << info;
+
+  testsupport::CDiscInDrive disc(image);
+  WireCdRip();
+  // The CDDB cache lies in the profile's database folder.
+  CProfilesManager::GetInstance().Load();
+  const auto load = [](int track, MUSIC_INFO::CMusicInfoTag& tag) {
+    const auto loader = MUSIC_INFO::CMusicInfoTagLoaderFactory::CreateLoader(
+        Track(Tag("", "", "", track)));
+    EXPECT_NE(loader, nullptr);
+    return loader != nullptr &&
+           loader->Load(TextUtils::Format("cdda://local/%02i.cdda", track), tag);
+  };
+
+  MUSIC_INFO::CMusicInfoTag third;
+  ASSERT_TRUE(load(3, third));
+  EXPECT_EQ(third.GetTitle(), "Text 3");
+  EXPECT_EQ(third.GetArtistString(), "Voice 3");
+  EXPECT_EQ(third.GetAlbum(), "Disc Album");
+  EXPECT_EQ(third.GetDuration(), 4);
+  MUSIC_INFO::CMusicInfoTag seventh;
+  EXPECT_FALSE(load(7, seventh));
+  EXPECT_EQ(seventh.GetDuration(), 8);
+  EXPECT_TRUE(seventh.GetTitle().empty());
+  for (int missing : {0, 11, 99})
+  {
+    MUSIC_INFO::CMusicInfoTag tag;
+    EXPECT_FALSE(load(missing, tag)) << missing;
+    EXPECT_EQ(tag.GetDuration(), 0) << missing;
+  }
+
+  // The disc's answer as the CDDB look-up caches it in the profile.
+  const auto cdInfo = CMediaManager::GetInstance().GetCdInfo();
+  ASSERT_NE(cdInfo, nullptr);
+  const std::filesystem::path cache = CSpecialPaths::TranslatePath(
+      CProfilesManager::GetInstance().GetCDDBFolder());
+  std::filesystem::create_directories(cache);
+  std::string answer = "# xmcd\nDTITLE=Cached Band / Cached Album\nDYEAR=1999\nDGENRE=Rock\n";
+  for (int track = 0; track < 10; ++track)
+    answer += TextUtils::Format("TTITLE%d=Cached %d\n", track, track + 1);
+  answer += "TTITLE98=Beyond\n";
+  std::ofstream(cache / TextUtils::Format("%x.cddb", cdInfo->GetCddbDiscId())) << answer;
+  MUSIC_INFO::CMusicInfoTag cached;
+  ASSERT_TRUE(load(3, cached));
+  EXPECT_EQ(cached.GetTitle(), "Cached 3");
+  EXPECT_EQ(cached.GetArtistString(), "Cached Band");
+  EXPECT_EQ(cached.GetAlbum(), "Cached Album");
+  EXPECT_EQ(cached.GetYear(), 1999);
+  EXPECT_EQ(cached.GetDuration(), 4);
+  MUSIC_INFO::CMusicInfoTag beyond;
+  EXPECT_FALSE(load(99, beyond)) << "a title the disc has no track for";
+  EXPECT_TRUE(beyond.GetTitle().empty());
 }
 
 // A read error half-way leaves no truncated file that a scan would take

@@ -13,6 +13,7 @@
 #include "music/database/MusicDatabaseServices.h"
 #include "music/database/MusicDbNode.h"
 #include "music/database/MusicFileDirectory.h"
+#include "music/tags/MusicInfoTagLoaderFactory.h"
 #include "paths/URL.h"
 #include "settings/Settings.h"
 #include "testsupport/LogCapture.h"
@@ -468,6 +469,43 @@ TEST_F(MusicDatabaseDirectoryTest, ASongFileOpensOnlyTheFileTheLibraryNames)
   CDatabaseManager::GetInstance().Deinitialize();
   EXPECT_EQ("",
             XFILE::CMusicDatabaseFile::ResolveSongPath(CURL("musicdb://songs/" + money + ".mp3")));
+}
+
+// A library path's tag comes from the library, through the loader the
+// factory gives any musicdb:// song path.
+TEST_F(MusicDatabaseDirectoryTest, ALibrarySongPathLoadsTheStoredSong)
+{
+  WriteLibrary();
+  const std::string money = std::to_string(m_lib.songs["Money"]);
+  struct Case
+  {
+    std::string path;
+    const char* title; // nullptr: nothing loaded
+  };
+  const Case cases[] = {
+      {"musicdb://songs/" + money + ".mp3", "Money"},
+      {"musicdb://albums/1/" + money + ".ogg?albumid=1", "Money"},
+      {"musicdb://songs/99999.mp3", nullptr},
+      {"musicdb://songs/", nullptr},
+      {"musicdb://songs/x.mp3", nullptr},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    CFileItem item(c.path, false);
+    const auto loader = MUSIC_INFO::CMusicInfoTagLoaderFactory::CreateLoader(item);
+    ASSERT_NE(loader, nullptr);
+    MUSIC_INFO::CMusicInfoTag tag;
+    EXPECT_EQ(c.title != nullptr, loader->Load(c.path, tag));
+    EXPECT_EQ(c.title != nullptr, tag.Loaded());
+    if (c.title == nullptr)
+      continue;
+    EXPECT_EQ(c.title, tag.GetTitle());
+    EXPECT_EQ("ABBA", tag.GetArtistString());
+    EXPECT_EQ("Arrival", tag.GetAlbum());
+    EXPECT_EQ(m_lib.songs["Money"], tag.GetDatabaseId());
+    EXPECT_EQ(m_lib.files["Money"], tag.GetURL());
+  }
 }
 
 // Three tracks of one file, as an audio-decoder add-on would count them.

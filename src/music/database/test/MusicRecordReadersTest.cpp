@@ -309,6 +309,18 @@ TEST_F(MusicRecordReadersTest, ASongItemLiesBelowTheBaseUrlOrAtItsFile)
     CMusicDatabase::GetFileItemFromRow(row, songItem, base);
     EXPECT_EQ(c.path, songItem.GetPath());
     EXPECT_EQ(m_lib.root + "X/Red/" + c.fileName, songItem.GetMusicInfoTag()->GetURL());
+
+    // A listing parses its base once and names every row below it.
+    CMusicDatabase::CSongPaths paths(base);
+    for (const char* id : {"42", "7", "42"})
+    {
+      row.at(0) = dbiplus::FieldValue(id);
+      CFileItem listed;
+      CMusicDatabase::GetFileItemFromRow(row, listed, paths);
+      std::string expected = c.path;
+      expected.replace(expected.find("42"), 2, id);
+      EXPECT_EQ(expected, listed.GetPath());
+    }
   }
 }
 
