@@ -85,7 +85,11 @@ CFileItem PlayableCopy(const CFileItem& item)
 
 CGUIWindowVideoPlaylist::CGUIWindowVideoPlaylist()
     : CGUIWindowVideoBase(WindowVideoPlaylist, "MyVideoPlaylist.xml")
-{}
+{
+  // The list shows the queue entry for entry: moves and deletes go by its
+  // positions, so no entry may be hidden or opened as a folder.
+  m_rootDir.SetFlags(XFILE::LIST_KEEP_HIDDEN | XFILE::LIST_NO_FILE_FOLDERS);
+}
 
 CGUIWindowVideoPlaylist::~CGUIWindowVideoPlaylist() = default;
 

@@ -182,6 +182,25 @@ TEST_F(GUIWindowVideoPlaylistTest, AnEmptyPlaylistFocusesViewAsAndDisablesItsBut
   EXPECT_FALSE(Disabled(25));
 }
 
+// A file a share marks hidden and a queued playlist file stay entries of
+// their own: the list's positions are the queue's, which moves and deletes
+// go by.
+TEST_F(GUIWindowVideoPlaylistTest, EveryQueueEntryIsListedInItsPlace)
+{
+  Queue(1);
+  auto hidden = std::make_shared<CFileItem>("/films/.secret.mkv", false);
+  hidden->SetProperty("file:hidden", true);
+  const std::string list = m_root.Path("mix.m3u");
+  std::ofstream(list) << "/films/7.mkv\n/films/8.mkv\n";
+  PLAYLIST::CPlayListPlayer& player = PLAYLIST::CPlayListPlayer::GetInstance();
+  player.Add(PLAYLIST::PlaylistVideo, hidden);
+  player.GetPlaylist(PLAYLIST::PlaylistVideo).Add(std::make_shared<CFileItem>(list, false));
+  Open();
+  EXPECT_EQ((std::vector<std::string>{"/films/0.mkv", "/films/.secret.mkv", list}), ListedPaths());
+  ASSERT_EQ(3, m_window->Listing().Size());
+  EXPECT_FALSE(m_window->Listing().Get(2)->m_bIsFolder);
+}
+
 TEST_F(GUIWindowVideoPlaylistTest, OpeningSelectsThePlayingEntry)
 {
   Queue(4);
