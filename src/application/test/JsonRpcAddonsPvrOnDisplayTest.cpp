@@ -12,8 +12,11 @@
 #include "testsupport/JsonRpcPort.h"
 
 #include <ctime>
+#include <fcntl.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -378,12 +381,32 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
       {"PVR.Record", "{}"},
       {"PVR.Scan", "{}"},
   };
-  for (const auto& [method, params] : all)
-    EXPECT_EQ(-32100, ErrorOf(method, params)) << method;
+  const auto expectNotStarted = [&] {
+    for (const auto& [method, params] : all)
+      EXPECT_EQ(-32100, ErrorOf(method, params)) << method;
+  };
+  expectNotStarted();
   ASSERT_NO_FATAL_FAILURE(Stop());
 
+  // A start the back-end holds up: its lineup is a pipe nothing has written
+  // yet, so the manager stays starting until the test writes it.
+  const fs::path lineup = m_root / "tv/lineup.xml";
+  fs::rename(lineup, m_root / "tv/lineup.ready");
+  ASSERT_EQ(0, ::mkfifo(lineup.c_str(), 0600));
   ASSERT_NO_FATAL_FAILURE(LiveTv(true));
   ASSERT_NO_FATAL_FAILURE(Start());
+  int writer = -1;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return (writer = ::open(lineup.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 90s))
+      << "the back-end never read its lineup\n"
+      << Log();
+  expectNotStarted();
+  // Later reads find the file; the waiting one gets it through the pipe.
+  const std::string text = ReadFile(m_root / "tv/lineup.ready");
+  fs::rename(m_root / "tv/lineup.ready", lineup);
+  ::fcntl(writer, F_SETFL, 0);
+  EXPECT_EQ(static_cast<ssize_t>(text.size()), ::write(writer, text.data(), text.size()));
+  ::close(writer);
   ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
       << Log();
 
@@ -519,6 +542,17 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
   Capture(m_xvfb.Display(), "/tmp/shots-jsonrpc-pvr/channel.png");
   const CVariant item = Result("Player.GetItem", R"({"playerid":1,"properties":["file","title"]})");
   EXPECT_FALSE(item["item"].isMember("file")) << Compact(item);
+
+  // Live TV switched off from a client: the stopped manager answers as the
+  // unstarted one.
+  EXPECT_TRUE(
+      Result("Settings.SetSettingValue", R"({"setting":"pvrmanager.enabled","value":false})")
+          .asBoolean());
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return ErrorOf("PVR.GetProperties", R"({"properties":["available"]})") == -32100; },
+      60s))
+      << Log();
+  expectNotStarted();
 
   ExpectRepliesFitTheirSchemas();
   ASSERT_NO_FATAL_FAILURE(Stop());
