@@ -195,17 +195,46 @@ TEST_F(JsonRpcAddonsPvrOnDisplayTest, AddonsAreListedSwitchedAndRunWithTheirArgu
                                       "plugin.video.src", "plugin.audio.only", "screensaver.test"};
   ASSERT_NO_FATAL_FAILURE(Start());
 
-  // Off, on by toggle, off again: the database follows.
+  // What the add-on browser's list of the user's add-ons, opened afresh,
+  // shows as the switched add-on's status.
+  size_t listings = 0;
+  const auto browserStatus = [&](const char* shot) -> std::string {
+    EXPECT_EQ("OK", Result("GUI.ActivateWindow",
+                           R"({"window":"addonbrowser","parameters":["addons://user/all/"]})")
+                        .asString());
+    EXPECT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (addons://user/all/)", ++listings, 30s))
+        << Log();
+    std::this_thread::sleep_for(1s);
+    fs::create_directories("/tmp/shots-jsonrpc-addons");
+    Capture(m_xvfb.Display(), std::string("/tmp/shots-jsonrpc-addons/") + shot + ".png");
+    for (int i = 0; i < 12; ++i)
+    {
+      const std::string item = "Container.ListItemAbsolute(" + std::to_string(i) + ").";
+      const std::string label = item + "Label";
+      const std::string status = item + "Property(Addon.Status)";
+      const CVariant labels = Result("VRIN.GetInfoLabels",
+                                     "{\"labels\":[\"" + label + "\",\"" + status + "\"]}");
+      if (labels[label].asString() == "Name script.off")
+        return labels[status].asString();
+    }
+    return "not listed";
+  };
+
+  // Off, on by toggle, off again: the database and the browser follow.
   EXPECT_EQ(
       "OK",
       Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":false})").asString());
   EXPECT_EQ("script.off", Disabled());
+  EXPECT_EQ("Disabled", browserStatus("off"));
   EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("", Disabled());
+  EXPECT_EQ("Installed", browserStatus("on"));
   EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("script.off", Disabled());
+  EXPECT_EQ("Disabled", browserStatus("off-again"));
+  Key("Escape");
   // The skin in use stays on.
   EXPECT_EQ(-32602,
             ErrorOf("Addons.SetAddonEnabled", R"({"addonid":"skin.pemtar","enabled":false})"));
