@@ -1513,6 +1513,10 @@ template<typename Visit>
 void ForEachHeld(const JSONSchemaTypeDefinition& definition, Visit&& visit)
 {
   visit(definition.reference);
+  // A completed reference holds only what its source holds, often the very
+  // same lists: the source's walk reaches all of it.
+  if (definition.reference && definition.referenceCompleted)
+    return;
   for (const JSONSchemaTypeDefinitionPtr& held : definition.extendedTypes)
     visit(held);
   for (const JSONSchemaTypeDefinitionPtr& held : definition.unionMembers)
