@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -385,7 +386,62 @@ protected:
     ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), on));
   }
 
+  // The lineup becomes a pipe: File TV's next read of it waits for the test.
+  void HoldLineup()
+  {
+    const fs::path lineup = m_root / "tv/lineup.xml";
+    fs::rename(lineup, m_root / "tv/lineup.ready");
+    ASSERT_EQ(0, ::mkfifo(lineup.c_str(), 0600));
+  }
+  // The pipe's writing end once File TV reads it; -1 if it never does.
+  int LineupReader()
+  {
+    int writer = -1;
+    const std::string lineup = m_root.Path("tv/lineup.xml");
+    testsupport::Eventually(
+        [&] { return (writer = ::open(lineup.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 90s);
+    return writer;
+  }
+  // Later reads find the file; the waiting one gets it through the pipe.
+  void ReleaseLineup(int writer)
+  {
+    const std::string text = ReadFile(m_root / "tv/lineup.ready");
+    fs::rename(m_root / "tv/lineup.ready", m_root / "tv/lineup.xml");
+    ::fcntl(writer, F_SETFL, 0);
+    EXPECT_EQ(static_cast<ssize_t>(text.size()), ::write(writer, text.data(), text.size()));
+    ::close(writer);
+  }
+
+  // The web server on a free port from the next start: its requests run on
+  // threads of their own, beside the TCP port's.
+  void WebServerOn()
+  {
+    m_httpPort = testsupport::FreeLoopbackPort();
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"webserver", "true"},
+             {"webserverport", std::to_string(m_httpPort)},
+             {"webserverpassword", ""}})
+    {
+      const size_t at = std::min(settings.find("<" + name + " "), settings.find("<" + name + ">"));
+      const size_t end = settings.find("</" + name + ">", at);
+      ASSERT_NE(std::string::npos, end) << name;
+      settings.replace(at, end - at, "<" + name + ">" + value);
+    }
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+  std::string Post(const std::string& body) const
+  {
+    std::string out;
+    testsupport::RunToolForOutput({"curl", "-s", "--max-time", "120", "-H",
+                                   "Content-Type: application/json", "-d", body,
+                                   "http://127.0.0.1:" + std::to_string(m_httpPort) + "/jsonrpc"},
+                                  out, true);
+    return out;
+  }
+
   std::vector<std::string> m_titles;
+  int m_httpPort = 0;
 };
 
 TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
@@ -419,23 +475,14 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
 
   // A start the back-end holds up: its lineup is a pipe nothing has written
   // yet, so the manager stays starting until the test writes it.
-  const fs::path lineup = m_root / "tv/lineup.xml";
-  fs::rename(lineup, m_root / "tv/lineup.ready");
-  ASSERT_EQ(0, ::mkfifo(lineup.c_str(), 0600));
+  ASSERT_NO_FATAL_FAILURE(HoldLineup());
   ASSERT_NO_FATAL_FAILURE(LiveTv(true));
+  ASSERT_NO_FATAL_FAILURE(WebServerOn());
   ASSERT_NO_FATAL_FAILURE(Start());
-  int writer = -1;
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] { return (writer = ::open(lineup.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 90s))
-      << "the back-end never read its lineup\n"
-      << Log();
+  const int writer = LineupReader();
+  ASSERT_GE(writer, 0) << "the back-end never read its lineup\n" << Log();
   expectNotStarted();
-  // Later reads find the file; the waiting one gets it through the pipe.
-  const std::string text = ReadFile(m_root / "tv/lineup.ready");
-  fs::rename(m_root / "tv/lineup.ready", lineup);
-  ::fcntl(writer, F_SETFL, 0);
-  EXPECT_EQ(static_cast<ssize_t>(text.size()), ::write(writer, text.data(), text.size()));
-  ::close(writer);
+  ReleaseLineup(writer);
   ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
       << Log();
 
@@ -560,7 +607,30 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
       [&] { return Result("PVR.GetTimers")["limits"]["total"].asInteger() == 0; }, 30s))
       << Log();
 
-  EXPECT_EQ("OK", Result("PVR.Scan").asString());
+  // A scan the back-end holds up, started over the web server, runs while a
+  // second client asks for one: that one is answered at once.
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(HoldLineup());
+  std::string heldReply;
+  std::thread held([&] { heldReply = Post(Request("PVR.Scan")); });
+  const int scanning = LineupReader();
+  if (scanning >= 0)
+  {
+    EXPECT_TRUE(
+        Result("PVR.GetProperties", R"({"properties":["scanning"]})")["scanning"].asBoolean());
+    EXPECT_EQ("OK", Result("PVR.Scan").asString());
+    EXPECT_TRUE(LogShows("a channel scan is already running", 1, 10s)) << Log();
+    ReleaseLineup(scanning);
+  }
+  held.join();
+  ASSERT_GE(scanning, 0) << "the scan never read the lineup\n" << Log();
+  EXPECT_EQ("OK", Json(heldReply)["result"].asString()) << heldReply;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return !Result("PVR.GetProperties", R"({"properties":["scanning"]})")["scanning"]
+                    .asBoolean();
+      },
+      30s));
 
   // The channel plays from a client: the back-end's picture, and no file.
   EXPECT_EQ(
