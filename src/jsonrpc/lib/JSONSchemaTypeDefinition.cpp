@@ -435,13 +435,6 @@ std::string StringOr(const CVariant& value, const std::string& fallback)
 JSONSchemaTypeDefinition::JSONSchemaTypeDefinition() : minimum(LowestDouble), maximum(HighestDouble)
 {}
 
-const CVariant& JSONSchemaTypeDefinition::DefaultValue() const
-{
-  // A plain null: a copy of the constant null value refuses to be assigned.
-  static const CVariant none;
-  return m_default ? *m_default : none;
-}
-
 void JSONSchemaTypeDefinition::SetDefaultValue(CVariant value)
 {
   m_default = std::make_shared<const CVariant>(std::move(value));

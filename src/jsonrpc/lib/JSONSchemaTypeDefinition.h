@@ -62,12 +62,13 @@ public:
     m_values = std::make_shared<Container>(std::move(values));
     return *this;
   }
-  const Container& Get() const { return m_values ? *m_values : Empty(); }
+  const Container& Get() const { return m_values ? *m_values : None; }
   operator const Container&() const { return Get(); }
   auto begin() const { return Get().begin(); }
   auto end() const { return Get().end(); }
-  bool empty() const { return Get().empty(); }
-  size_t size() const { return Get().size(); }
+  // Checks ask this of every value: no look at a list that is not there.
+  bool empty() const { return !m_values || m_values->empty(); }
+  size_t size() const { return m_values ? m_values->size() : 0; }
   const auto& front() const { return Get().front(); }
   template<class Key>
   auto find(const Key& key) const
@@ -91,11 +92,8 @@ public:
   void clear() { m_values.reset(); }
 
 private:
-  static const Container& Empty()
-  {
-    static const Container none;
-    return none;
-  }
+  // Made at start-up: a function's own static would be tested at each use.
+  static inline const Container None{};
 
   std::shared_ptr<Container> m_values;
 };
@@ -137,7 +135,7 @@ public:
   JSONSchemaTypeDefinition();
 
   // Null when none was set.
-  const CVariant& DefaultValue() const;
+  const CVariant& DefaultValue() const { return m_default ? *m_default : NoDefault; }
   void SetDefaultValue(CVariant value);
 
   // Fills this definition from one schema object, named types found through
@@ -163,6 +161,8 @@ private:
   // Shared with the definitions that refer to this one: an object type's
   // default holds a copy of every property's, too much to copy into each.
   std::shared_ptr<const CVariant> m_default;
+  // A plain null: a copy of the constant null value refuses to be assigned.
+  static inline const CVariant NoDefault{};
   // While the properties' defaults are gathered: what they give so far.
   const CVariant* m_defaultSoFar = nullptr;
 
