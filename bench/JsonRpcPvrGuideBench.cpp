@@ -87,6 +87,9 @@ void BM_GetBroadcasts(benchmark::State& state)
   // The file system, add-ons, live TV and the method table wired as the
   // program wires them.
   testsupport::WireVfs();
+  // The program's defaults, as at start-up: compact replies among them,
+  // which the plain side writes too.
+  CAdvancedSettings::GetInstance().Initialize();
   WireAddons();
   WirePVR();
   WireJsonRpcMethods();

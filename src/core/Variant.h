@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A dynamically typed value: one scalar, one text, an ordered array of values
@@ -83,6 +84,12 @@ public:
   uint64_t asUnsignedInteger(uint64_t fallback = 0u) const;
   bool asBoolean(bool fallback = false) const;
   std::string asString(const std::string& fallback = "") const;
+  // The text of a string value without a copy; empty for every other kind.
+  std::string_view asStringView() const
+  {
+    return m_type == VariantTypeString ? std::string_view(TextData(), TextSize())
+                                       : std::string_view();
+  }
   std::wstring asWideString(const std::wstring& fallback = L"") const;
   double asDouble(double fallback = 0.0) const;
   float asFloat(float fallback = 0.0f) const;

@@ -20,6 +20,20 @@ std::string NameOf(const char* text)
   return end == nullptr ? std::string() : std::string(text + 1, end);
 }
 
+// A text as the registry parses it, in one allocation.
+std::string Braced(const char* text)
+{
+  const size_t length = std::strlen(text);
+  if (length == 0 || text[0] == '{')
+    return std::string(text, length);
+  std::string braced;
+  braced.reserve(length + 2);
+  braced += '{';
+  braced.append(text, length);
+  braced += '}';
+  return braced;
+}
+
 } // namespace
 
 void CRpcCore::Initialize()
@@ -31,11 +45,10 @@ void CRpcCore::Initialize()
   // Runs on the main thread before the first window: its cost is watched.
   const auto started = std::chrono::steady_clock::now();
   CApiDescription& description = Description();
-  for (const CServiceDescription::Enumeration& enumeration :
-       CServiceDescription::BuiltEnumerations())
-    description.AddEnumType(enumeration.first, enumeration.second);
+  for (CServiceDescription::Enumeration& enumeration : CServiceDescription::BuiltEnumerations())
+    description.AddEnumType(enumeration.first, std::move(enumeration.second));
   for (const char* text : CServiceDescription::TypeTexts())
-    description.AddTypeDefinition(text);
+    description.AddTypeDefinition(Braced(text));
   // A method whose library has not registered its handler is left out, as
   // the registry would; while many are still to come, one line names them
   // all instead of an error each in every log.
@@ -44,16 +57,17 @@ void CRpcCore::Initialize()
   for (const char* text : CServiceDescription::MethodTexts())
   {
     const std::string name = NameOf(text);
-    if (!name.empty() && CMethodHandlerMap::Find(name) == nullptr)
+    const MethodHandler handler = name.empty() ? nullptr : CMethodHandlerMap::Find(name);
+    if (!name.empty() && handler == nullptr)
     {
       missing += (missing.empty() ? "" : ", ") + name;
       ++missingCount;
       continue;
     }
-    description.AddMethodDefinition(text, nullptr);
+    description.AddMethodDefinition(Braced(text), handler);
   }
   for (const char* text : CServiceDescription::NotificationTexts())
-    description.AddNotificationDefinition(text);
+    description.AddNotificationDefinition(Braced(text));
   description.CompleteDefinitions();
   // Methods whose namespace is not built yet: expected at every start, so
   // not a warning.

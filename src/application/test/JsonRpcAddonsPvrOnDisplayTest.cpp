@@ -12,8 +12,12 @@
 #include "testsupport/JsonRpcPort.h"
 
 #include <ctime>
+#include <fcntl.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -192,17 +196,46 @@ TEST_F(JsonRpcAddonsPvrOnDisplayTest, AddonsAreListedSwitchedAndRunWithTheirArgu
                                       "plugin.video.src", "plugin.audio.only", "screensaver.test"};
   ASSERT_NO_FATAL_FAILURE(Start());
 
-  // Off, on by toggle, off again: the database follows.
+  // What the add-on browser's list of the user's add-ons, opened afresh,
+  // shows as the switched add-on's status.
+  size_t listings = 0;
+  const auto browserStatus = [&](const char* shot) -> std::string {
+    EXPECT_EQ("OK", Result("GUI.ActivateWindow",
+                           R"({"window":"addonbrowser","parameters":["addons://user/all/"]})")
+                        .asString());
+    EXPECT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (addons://user/all/)", ++listings, 30s))
+        << Log();
+    std::this_thread::sleep_for(1s);
+    fs::create_directories("/tmp/shots-jsonrpc-addons");
+    Capture(m_xvfb.Display(), std::string("/tmp/shots-jsonrpc-addons/") + shot + ".png");
+    for (int i = 0; i < 12; ++i)
+    {
+      const std::string item = "Container.ListItemAbsolute(" + std::to_string(i) + ").";
+      const std::string label = item + "Label";
+      const std::string status = item + "Property(Addon.Status)";
+      const CVariant labels = Result("VRIN.GetInfoLabels",
+                                     "{\"labels\":[\"" + label + "\",\"" + status + "\"]}");
+      if (labels[label].asString() == "Name script.off")
+        return labels[status].asString();
+    }
+    return "not listed";
+  };
+
+  // Off, on by toggle, off again: the database and the browser follow.
   EXPECT_EQ(
       "OK",
       Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":false})").asString());
   EXPECT_EQ("script.off", Disabled());
+  EXPECT_EQ("Disabled", browserStatus("off"));
   EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("", Disabled());
+  EXPECT_EQ("Installed", browserStatus("on"));
   EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("script.off", Disabled());
+  EXPECT_EQ("Disabled", browserStatus("off-again"));
+  Key("Escape");
   // The skin in use stays on.
   EXPECT_EQ(-32602,
             ErrorOf("Addons.SetAddonEnabled", R"({"addonid":"skin.pemtar","enabled":false})"));
@@ -353,7 +386,62 @@ protected:
     ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), on));
   }
 
+  // The lineup becomes a pipe: File TV's next read of it waits for the test.
+  void HoldLineup()
+  {
+    const fs::path lineup = m_root / "tv/lineup.xml";
+    fs::rename(lineup, m_root / "tv/lineup.ready");
+    ASSERT_EQ(0, ::mkfifo(lineup.c_str(), 0600));
+  }
+  // The pipe's writing end once File TV reads it; -1 if it never does.
+  int LineupReader()
+  {
+    int writer = -1;
+    const std::string lineup = m_root.Path("tv/lineup.xml");
+    testsupport::Eventually(
+        [&] { return (writer = ::open(lineup.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 90s);
+    return writer;
+  }
+  // Later reads find the file; the waiting one gets it through the pipe.
+  void ReleaseLineup(int writer)
+  {
+    const std::string text = ReadFile(m_root / "tv/lineup.ready");
+    fs::rename(m_root / "tv/lineup.ready", m_root / "tv/lineup.xml");
+    ::fcntl(writer, F_SETFL, 0);
+    EXPECT_EQ(static_cast<ssize_t>(text.size()), ::write(writer, text.data(), text.size()));
+    ::close(writer);
+  }
+
+  // The web server on a free port from the next start: its requests run on
+  // threads of their own, beside the TCP port's.
+  void WebServerOn()
+  {
+    m_httpPort = testsupport::FreeLoopbackPort();
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"webserver", "true"},
+             {"webserverport", std::to_string(m_httpPort)},
+             {"webserverpassword", ""}})
+    {
+      const size_t at = std::min(settings.find("<" + name + " "), settings.find("<" + name + ">"));
+      const size_t end = settings.find("</" + name + ">", at);
+      ASSERT_NE(std::string::npos, end) << name;
+      settings.replace(at, end - at, "<" + name + ">" + value);
+    }
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+  std::string Post(const std::string& body) const
+  {
+    std::string out;
+    testsupport::RunToolForOutput({"curl", "-s", "--max-time", "120", "-H",
+                                   "Content-Type: application/json", "-d", body,
+                                   "http://127.0.0.1:" + std::to_string(m_httpPort) + "/jsonrpc"},
+                                  out, true);
+    return out;
+  }
+
   std::vector<std::string> m_titles;
+  int m_httpPort = 0;
 };
 
 TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
@@ -378,12 +466,23 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
       {"PVR.Record", "{}"},
       {"PVR.Scan", "{}"},
   };
-  for (const auto& [method, params] : all)
-    EXPECT_EQ(-32100, ErrorOf(method, params)) << method;
+  const auto expectNotStarted = [&] {
+    for (const auto& [method, params] : all)
+      EXPECT_EQ(-32100, ErrorOf(method, params)) << method;
+  };
+  expectNotStarted();
   ASSERT_NO_FATAL_FAILURE(Stop());
 
+  // A start the back-end holds up: its lineup is a pipe nothing has written
+  // yet, so the manager stays starting until the test writes it.
+  ASSERT_NO_FATAL_FAILURE(HoldLineup());
   ASSERT_NO_FATAL_FAILURE(LiveTv(true));
+  ASSERT_NO_FATAL_FAILURE(WebServerOn());
   ASSERT_NO_FATAL_FAILURE(Start());
+  const int writer = LineupReader();
+  ASSERT_GE(writer, 0) << "the back-end never read its lineup\n" << Log();
+  expectNotStarted();
+  ReleaseLineup(writer);
   ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
       << Log();
 
@@ -508,7 +607,30 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
       [&] { return Result("PVR.GetTimers")["limits"]["total"].asInteger() == 0; }, 30s))
       << Log();
 
-  EXPECT_EQ("OK", Result("PVR.Scan").asString());
+  // A scan the back-end holds up, started over the web server, runs while a
+  // second client asks for one: that one is answered at once.
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(HoldLineup());
+  std::string heldReply;
+  std::thread held([&] { heldReply = Post(Request("PVR.Scan")); });
+  const int scanning = LineupReader();
+  if (scanning >= 0)
+  {
+    EXPECT_TRUE(
+        Result("PVR.GetProperties", R"({"properties":["scanning"]})")["scanning"].asBoolean());
+    EXPECT_EQ("OK", Result("PVR.Scan").asString());
+    EXPECT_TRUE(LogShows("a channel scan is already running", 1, 10s)) << Log();
+    ReleaseLineup(scanning);
+  }
+  held.join();
+  ASSERT_GE(scanning, 0) << "the scan never read the lineup\n" << Log();
+  EXPECT_EQ("OK", Json(heldReply)["result"].asString()) << heldReply;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return !Result("PVR.GetProperties", R"({"properties":["scanning"]})")["scanning"]
+                    .asBoolean();
+      },
+      30s));
 
   // The channel plays from a client: the back-end's picture, and no file.
   EXPECT_EQ(
@@ -519,6 +641,17 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
   Capture(m_xvfb.Display(), "/tmp/shots-jsonrpc-pvr/channel.png");
   const CVariant item = Result("Player.GetItem", R"({"playerid":1,"properties":["file","title"]})");
   EXPECT_FALSE(item["item"].isMember("file")) << Compact(item);
+
+  // Live TV switched off from a client: the stopped manager answers as the
+  // unstarted one.
+  EXPECT_TRUE(
+      Result("Settings.SetSettingValue", R"({"setting":"pvrmanager.enabled","value":false})")
+          .asBoolean());
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return ErrorOf("PVR.GetProperties", R"({"properties":["available"]})") == -32100; },
+      60s))
+      << Log();
+  expectNotStarted();
 
   ExpectRepliesFitTheirSchemas();
   ASSERT_NO_FATAL_FAILURE(Stop());

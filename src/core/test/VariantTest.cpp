@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,10 @@ TEST(VariantTest, ConstructionKinds)
   EXPECT_EQ(0.1, CVariant(0.1).asDouble());
   EXPECT_EQ(std::string("a\0b", 3), CVariant("a\0b", 3).asString());
   EXPECT_EQ("y", CVariant(std::vector<std::string>{"x", "y"})[1u].asString());
+  // The view holds inline and heap texts whole, and nothing of other kinds.
+  EXPECT_EQ(std::string_view("a\0b", 3), CVariant("a\0b", 3).asStringView());
+  EXPECT_EQ(std::string(300, 'x'), CVariant(std::string(300, 'x')).asStringView());
+  EXPECT_TRUE(CVariant(12).asStringView().empty());
 }
 
 TEST(VariantTest, TextToNumberNeedsTheWholeText)

@@ -7,8 +7,6 @@
 #include "jsonrpc/lib/MethodHandlerMap.h"
 #include "jsonrpc/lib/RpcCore.h"
 
-#include <unordered_set>
-
 namespace JSONRPC
 {
 namespace
@@ -22,19 +20,6 @@ std::string Lower(std::string text)
       c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
-}
-
-// Drops what a definition holds of others, so that definitions holding each
-// other (a recursive type) are freed.
-void ReleaseHeld(JSONSchemaTypeDefinition& definition)
-{
-  definition.reference.reset();
-  definition.extendedTypes.clear();
-  definition.unionMembers.clear();
-  definition.itemSchemas.clear();
-  definition.additionalItemSchemas.clear();
-  definition.properties.clear();
-  definition.additionalPropertiesSchema.reset();
 }
 
 } // namespace
@@ -160,7 +145,8 @@ bool CApiDescription::AddMethod(std::string text, MethodHandler handler)
     CLog::Log(LOGERROR, "JSONRPC: Invalid JSON Schema definition for method \"%s\"", name.c_str());
     return false;
   }
-  if (m_methods.find(Lower(name)) != m_methods.end())
+  std::string key = Lower(name);
+  if (m_methods.find(key) != m_methods.end())
   {
     CLog::Log(LOGERROR, "JSONRPC: There already is a method with the name \"%s\"", name.c_str());
     return false;
@@ -184,7 +170,9 @@ bool CApiDescription::AddMethod(std::string text, MethodHandler handler)
   method.handler = handler;
   if (method.ParseFrom(definition, Finder()))
   {
-    m_methods[Lower(method.name)] = method;
+    // Emplaced: a default-made definition would make a result schema only
+    // to drop it.
+    m_methods.insert_or_assign(std::move(key), std::move(method));
     return true;
   }
 
@@ -222,7 +210,7 @@ bool CApiDescription::AddNotificationDefinition(std::string text)
     CLog::Log(LOGERROR, "JSONRPC: Invalid JSON type for notification \"%s\"", name.c_str());
     return false;
   }
-  m_notifications[name] = description;
+  m_notifications[name] = std::move(description);
   return true;
 }
 
@@ -251,7 +239,7 @@ void CApiDescription::RegisterType(const JSONSchemaTypeDefinitionPtr& type)
   m_incomplete.erase(type->id);
 }
 
-bool CApiDescription::AddEnumType(const std::string& name, const std::vector<CVariant>& values)
+bool CApiDescription::AddEnumType(const std::string& name, std::vector<CVariant> values)
 {
   CExclusiveRegistryLock lock(m_lock);
   if (name.empty())
@@ -281,9 +269,9 @@ bool CApiDescription::AddEnumType(const std::string& name, const std::vector<CVa
   }
   auto type = std::make_shared<JSONSchemaTypeDefinition>();
   type->id = name;
-  type->enumValues = values;
   type->type = String;
-  type->defaultValue = values.front();
+  type->SetDefaultValue(values.front());
+  type->enumValues = std::move(values);
   RegisterType(type);
   return true;
 }
@@ -291,14 +279,14 @@ bool CApiDescription::AddEnumType(const std::string& name, const std::vector<CVa
 void CApiDescription::CompleteDefinitions()
 {
   CExclusiveRegistryLock lock(m_lock);
-  DefinitionSet seen;
+  const CDefinitionWalk walk;
   for (const auto& entry : m_types)
-    CompleteReferences(entry.second, seen);
+    CompleteReferences(entry.second, walk);
   for (const auto& entry : m_methods)
   {
     for (const JSONSchemaTypeDefinitionPtr& parameter : entry.second.parameters)
-      CompleteReferences(parameter, seen);
-    CompleteReferences(entry.second.returns, seen);
+      CompleteReferences(parameter, walk);
+    CompleteReferences(entry.second.returns, walk);
   }
 }
 
@@ -317,22 +305,19 @@ CallStatus CApiDescription::CheckMethodCall(const std::string& methodName, const
 void CApiDescription::ClearAll()
 {
   CExclusiveRegistryLock lock(m_lock);
-  std::vector<JSONSchemaTypeDefinitionPtr> all;
-  DefinitionSet seen;
+  const CDefinitionWalk walk;
   for (const auto& entry : m_types)
-    CollectDefinitions(entry.second, all, seen);
+    ReleaseDefinitions(entry.second, walk);
   for (const auto& entry : m_methods)
   {
     for (const JSONSchemaTypeDefinitionPtr& parameter : entry.second.parameters)
-      CollectDefinitions(parameter, all, seen);
-    CollectDefinitions(entry.second.returns, all, seen);
+      ReleaseDefinitions(parameter, walk);
+    ReleaseDefinitions(entry.second.returns, walk);
   }
   m_notifications.clear();
   m_methods.clear();
   m_types.clear();
   m_incomplete.clear();
-  for (const JSONSchemaTypeDefinitionPtr& definition : all)
-    ReleaseHeld(*definition);
 }
 
 namespace
@@ -441,7 +426,7 @@ CallStatus CApiDescription::BuildIntrospection(CVariant& result, ITransportLayer
   std::map<std::string, const CVariant*> notifications;
   if (filterId.empty())
   {
-    types = m_types;
+    types.insert(m_types.begin(), m_types.end());
     for (const auto& [key, method] : m_methods)
       methods[key] = &method;
     for (const auto& [key, notification] : m_notifications)

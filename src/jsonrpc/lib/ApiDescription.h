@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace JSONRPC
@@ -47,7 +48,7 @@ public:
   bool AddNotificationDefinition(std::string text);
   // A string enumeration known only at run time; false unless every value is
   // a string.
-  bool AddEnumType(const std::string& name, const std::vector<CVariant>& values);
+  bool AddEnumType(const std::string& name, std::vector<CVariant> values);
 
   // Completes every definition that copied a type through "$ref" from the
   // finished type. The filling calls it once at its end, before any request
@@ -81,7 +82,7 @@ private:
   SchemaTypeFinder Finder() const;
 
   mutable CRegistryLock m_lock;
-  std::map<std::string, JSONSchemaTypeDefinitionPtr> m_types;
+  std::unordered_map<std::string, JSONSchemaTypeDefinitionPtr> m_types;
   std::map<std::string, MethodDefinition> m_methods;
   std::map<std::string, CVariant> m_notifications;
   std::map<std::string, std::vector<IncompleteDefinition>> m_incomplete;

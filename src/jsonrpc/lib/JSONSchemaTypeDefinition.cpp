@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,14 +35,105 @@ bool IsBoolean(const CVariant& value)
   return value.type() == CVariant::VariantTypeBoolean;
 }
 
-bool Has(const CVariant& schema, const char* key)
+// The members a schema's parse reads, found in one pass over its members
+// instead of one look-up each.
+class CSchemaKeys
 {
-  return schema.isMember(key);
-}
+public:
+  // In the order the description uses them most: the search stops at the
+  // first match.
+  enum Key
+  {
+    Type,
+    Ref,
+    Description,
+    Required,
+    Default,
+    Properties,
+    Items,
+    Enum,
+    Id,
+    Extends,
+    Minimum,
+    Maximum,
+    AdditionalProperties,
+    UniqueItems,
+    AdditionalItems,
+    MinItems,
+    MaxItems,
+    ExclusiveMinimum,
+    ExclusiveMaximum,
+    DivisibleBy,
+    MinLength,
+    MaxLength,
+    KeyCount
+  };
+
+  explicit CSchemaKeys(const CVariant& schema)
+  {
+    static constexpr std::string_view Names[KeyCount] = {"type",
+                                                         "$ref",
+                                                         "description",
+                                                         "required",
+                                                         "default",
+                                                         "properties",
+                                                         "items",
+                                                         "enum",
+                                                         "id",
+                                                         "extends",
+                                                         "minimum",
+                                                         "maximum",
+                                                         "additionalProperties",
+                                                         "uniqueItems",
+                                                         "additionalItems",
+                                                         "minItems",
+                                                         "maxItems",
+                                                         "exclusiveMinimum",
+                                                         "exclusiveMaximum",
+                                                         "divisibleBy",
+                                                         "minLength",
+                                                         "maxLength"};
+    if (!IsObject(schema))
+      return;
+    for (auto it = schema.memberBegin(); it != schema.memberEnd(); ++it)
+    {
+      const std::string_view key = it->first;
+      for (unsigned k = 0; k < KeyCount; ++k)
+      {
+        if (key == Names[k])
+        {
+          m_found[k] = &it->second;
+          break;
+        }
+      }
+    }
+  }
+
+  bool Has(Key key) const { return m_found[key] != nullptr; }
+  const CVariant& operator[](Key key) const
+  {
+    return m_found[key] != nullptr ? *m_found[key] : CVariant::ConstNullValue;
+  }
+
+private:
+  const CVariant* m_found[KeyCount] = {};
+};
 
 bool Contains(const std::vector<CVariant>& values, const CVariant& value)
 {
   return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The allowed values of a type, through references not completed yet: the
+// parse copies none of them.
+const std::vector<CVariant>& EnumerationOf(const JSONSchemaTypeDefinition& type)
+{
+  const JSONSchemaTypeDefinition* body = &type;
+  for (unsigned step = 0;
+       step < 64 && body->reference && !body->referenceCompleted && body->reference.get() != body;
+       ++step)
+    body = body->reference.get();
+  return body->enumValues;
 }
 
 std::string Lower(std::string text)
@@ -210,7 +302,7 @@ bool FindDuplicate(const CVariant& array, unsigned& first, unsigned& second)
 
 } // namespace
 
-SchemaTypeSet SchemaTypeFromName(const std::string& name)
+SchemaTypeSet SchemaTypeFromName(std::string_view name)
 {
   for (unsigned bit = 0; bit < 7; ++bit)
   {
@@ -343,6 +435,39 @@ std::string StringOr(const CVariant& value, const std::string& fallback)
 JSONSchemaTypeDefinition::JSONSchemaTypeDefinition() : minimum(LowestDouble), maximum(HighestDouble)
 {}
 
+void JSONSchemaTypeDefinition::SetDefaultValue(CVariant value)
+{
+  m_default = std::make_shared<const CVariant>(std::move(value));
+}
+
+namespace
+{
+
+// The default of each type, made once: most definitions have one of these.
+std::shared_ptr<const CVariant> TypeDefault(SchemaTypeSet type)
+{
+  static const auto defaults = [] {
+    std::vector<std::pair<SchemaTypeSet, std::shared_ptr<const CVariant>>> made;
+    for (SchemaTypeSet one : {Null, String, Number, Integer, Boolean, Array, Object, Any})
+    {
+      CVariant value;
+      SetDefaultForType(value, one);
+      made.emplace_back(one, std::make_shared<const CVariant>(std::move(value)));
+    }
+    return made;
+  }();
+  for (const auto& [one, value] : defaults)
+  {
+    if (one == type)
+      return value;
+  }
+  CVariant value;
+  SetDefaultForType(value, type);
+  return std::make_shared<const CVariant>(std::move(value));
+}
+
+} // namespace
+
 bool ParseSchemaType(const CVariant& typeValue,
                      std::vector<JSONSchemaTypeDefinitionPtr>& unionMembers, SchemaTypeSet& type,
                      SchemaParseOwner& owner, const SchemaTypeFinder& findType)
@@ -358,7 +483,7 @@ bool ParseSchemaType(const CVariant& typeValue,
     {
       auto member = std::make_shared<JSONSchemaTypeDefinition>();
       if (it->isString())
-        member->type = SchemaTypeFromName(it->asString());
+        member->type = SchemaTypeFromName(it->asStringView());
       else if (IsObject(*it))
       {
         if (!member->ParseFrom(*it, findType))
@@ -383,7 +508,7 @@ bool ParseSchemaType(const CVariant& typeValue,
   }
   if (typeValue.isString())
   {
-    type = SchemaTypeFromName(typeValue.asString());
+    type = SchemaTypeFromName(typeValue.asStringView());
     return true;
   }
   return false;
@@ -391,10 +516,12 @@ bool ParseSchemaType(const CVariant& typeValue,
 
 bool JSONSchemaTypeDefinition::ParseFrom(const CVariant& schema, const SchemaTypeFinder& findType)
 {
-  bool referencing = false;
-  if (Has(schema, "$ref") && schema["$ref"].isString())
+  const CSchemaKeys keys(schema);
+  optional = !(IsBoolean(keys[CSchemaKeys::Required]) && keys[CSchemaKeys::Required].asBoolean());
+
+  if (keys.Has(CSchemaKeys::Ref) && keys[CSchemaKeys::Ref].isString())
   {
-    const std::string target = schema["$ref"].asString();
+    const std::string target = keys[CSchemaKeys::Ref].asString();
     const JSONSchemaTypeDefinitionPtr found = target.empty() ? nullptr : findType(target);
     if (!found)
     {
@@ -403,37 +530,37 @@ bool JSONSchemaTypeDefinition::ParseFrom(const CVariant& schema, const SchemaTyp
       waitingFor = target;
       return false;
     }
-    const std::string ownName = name;
-    if (found.get() != this)
-      *this = *found;
-    if (!ownName.empty())
-      name = ownName;
+    // Only what the parsing of its holders reads, and nothing the schema
+    // gives itself: the rest comes with the completion.
+    const bool other = found.get() != this;
+    if (other)
+      CopyScalarsFrom(*found);
+    const CVariant& ownDescription = keys[CSchemaKeys::Description];
+    if (ownDescription.isString())
+      description = ownDescription.asStringView();
+    else if (other)
+      description = found->description;
+    const CVariant& given = keys[CSchemaKeys::Default];
+    const std::vector<CVariant>& allowed = EnumerationOf(*found);
+    if (keys.Has(CSchemaKeys::Default) && IsValueOfType(given, type) &&
+        (allowed.empty() || Contains(allowed, given)))
+      SetDefaultValue(given);
+    else if (other && found->m_defaultSoFar != nullptr)
+      SetDefaultValue(*found->m_defaultSoFar);
+    else if (other)
+      m_default = found->m_default;
     reference = found;
-    referencing = true;
-  }
-
-  if (!referencing && Has(schema, "id") && schema["id"].isString())
-    id = schema["id"].asString();
-
-  optional = !(IsBoolean(schema["required"]) && schema["required"].asBoolean());
-
-  if (!referencing)
-    description = StringOr(schema["description"], "");
-  else if (schema["description"].isString())
-    description = schema["description"].asString();
-
-  if (referencing)
-  {
-    const CVariant& given = schema["default"];
-    if (Has(schema, "default") && IsValueOfType(given, type) &&
-        (enumValues.empty() || Contains(enumValues, given)))
-      defaultValue = given;
     return true;
   }
 
-  if (Has(schema, "extends"))
+  if (keys.Has(CSchemaKeys::Id) && keys[CSchemaKeys::Id].isString())
+    id = keys[CSchemaKeys::Id].asString();
+
+  description = StringOr(keys[CSchemaKeys::Description], "");
+
+  if (keys.Has(CSchemaKeys::Extends))
   {
-    const CVariant& extends = schema["extends"];
+    const CVariant& extends = keys[CSchemaKeys::Extends];
     if (extends.isString())
     {
       const std::string target = extends.asString();
@@ -486,14 +613,23 @@ bool JSONSchemaTypeDefinition::ParseFrom(const CVariant& schema, const SchemaTyp
   }
 
   if (extendedTypes.empty() &&
-      !ParseSchemaType(schema["type"], unionMembers, type, *this, findType))
+      !ParseSchemaType(keys[CSchemaKeys::Type], unionMembers, type, *this, findType))
     return false;
 
   if (HasSchemaType(type, Object))
   {
-    const CVariant& declared = schema["properties"];
+    const CVariant& declared = keys[CSchemaKeys::Properties];
     if (IsObject(declared))
     {
+      CVariant built = DefaultValue();
+      // A property naming this type while it is parsed takes the default
+      // built so far.
+      struct SoFar
+      {
+        const CVariant*& slot;
+        ~SoFar() { slot = nullptr; }
+      } soFar{m_defaultSoFar};
+      m_defaultSoFar = &built;
       for (auto it = declared.memberBegin(); it != declared.memberEnd(); ++it)
       {
         auto child = std::make_shared<JSONSchemaTypeDefinition>();
@@ -503,17 +639,19 @@ bool JSONSchemaTypeDefinition::ParseFrom(const CVariant& schema, const SchemaTyp
           waitingFor = child->waitingFor;
           return false;
         }
-        if (defaultValue.isNull())
-          defaultValue = CVariant(CVariant::VariantTypeObject);
-        defaultValue[it->first] = child->defaultValue;
+        if (built.isNull())
+          built = CVariant(CVariant::VariantTypeObject);
+        built[it->first] = child->DefaultValue();
         AddProperty(child);
       }
+      if (!built.isNull())
+        SetDefaultValue(std::move(built));
     }
     allowsAdditionalProperties = true;
     additionalPropertiesSchema = std::make_shared<JSONSchemaTypeDefinition>();
-    if (Has(schema, "additionalProperties"))
+    if (keys.Has(CSchemaKeys::AdditionalProperties))
     {
-      const CVariant& additional = schema["additionalProperties"];
+      const CVariant& additional = keys[CSchemaKeys::AdditionalProperties];
       if (IsBoolean(additional))
       {
         allowsAdditionalProperties = additional.asBoolean();
@@ -543,11 +681,12 @@ bool JSONSchemaTypeDefinition::ParseFrom(const CVariant& schema, const SchemaTyp
 
   if (HasSchemaType(type, Array))
   {
-    uniqueItems = IsBoolean(schema["uniqueItems"]) && schema["uniqueItems"].asBoolean();
+    uniqueItems = IsBoolean(keys[CSchemaKeys::UniqueItems]) &&
+                  keys[CSchemaKeys::UniqueItems].asBoolean();
 
-    if (Has(schema, "additionalItems"))
+    if (keys.Has(CSchemaKeys::AdditionalItems))
     {
-      const CVariant& additional = schema["additionalItems"];
+      const CVariant& additional = keys[CSchemaKeys::AdditionalItems];
       if (IsObject(additional))
       {
         auto child = std::make_shared<JSONSchemaTypeDefinition>();
@@ -583,7 +722,7 @@ bool JSONSchemaTypeDefinition::ParseFrom(const CVariant& schema, const SchemaTyp
       }
     }
 
-    const CVariant& items = schema["items"];
+    const CVariant& items = keys[CSchemaKeys::Items];
     if (IsObject(items))
     {
       auto child = std::make_shared<JSONSchemaTypeDefinition>();
@@ -612,40 +751,50 @@ bool JSONSchemaTypeDefinition::ParseFrom(const CVariant& schema, const SchemaTyp
       }
     }
 
-    minItems = static_cast<uint32_t>(schema["minItems"].asUnsignedInteger(0));
-    maxItems = static_cast<uint32_t>(schema["maxItems"].asUnsignedInteger(0));
+    minItems = static_cast<uint32_t>(keys[CSchemaKeys::MinItems].asUnsignedInteger(0));
+    maxItems = static_cast<uint32_t>(keys[CSchemaKeys::MaxItems].asUnsignedInteger(0));
   }
 
   if (HasSchemaType(type, Number))
   {
-    minimum = schema["minimum"].asDouble(LowestDouble);
-    maximum = schema["maximum"].asDouble(HighestDouble);
+    minimum = keys[CSchemaKeys::Minimum].asDouble(LowestDouble);
+    maximum = keys[CSchemaKeys::Maximum].asDouble(HighestDouble);
   }
   else if (HasSchemaType(type, Integer))
   {
-    minimum = static_cast<double>(schema["minimum"].asInteger(-2147483648LL));
-    maximum = static_cast<double>(schema["maximum"].asInteger(2147483647LL));
+    minimum = static_cast<double>(keys[CSchemaKeys::Minimum].asInteger(-2147483648LL));
+    maximum = static_cast<double>(keys[CSchemaKeys::Maximum].asInteger(2147483647LL));
   }
   if (HasSchemaType(type, Number) || HasSchemaType(type, Integer))
   {
-    exclusiveMinimum = schema["exclusiveMinimum"].asBoolean(false);
-    exclusiveMaximum = schema["exclusiveMaximum"].asBoolean(false);
-    divisibleBy = static_cast<uint32_t>(schema["divisibleBy"].asUnsignedInteger(0));
+    exclusiveMinimum = keys[CSchemaKeys::ExclusiveMinimum].asBoolean(false);
+    exclusiveMaximum = keys[CSchemaKeys::ExclusiveMaximum].asBoolean(false);
+    divisibleBy = static_cast<uint32_t>(keys[CSchemaKeys::DivisibleBy].asUnsignedInteger(0));
   }
 
   if (HasSchemaType(type, String))
   {
-    minLength = static_cast<int32_t>(static_cast<uint32_t>(schema["minLength"].asInteger(-1)));
-    maxLength = static_cast<int32_t>(static_cast<uint32_t>(schema["maxLength"].asInteger(-1)));
+    minLength = static_cast<int32_t>(
+        static_cast<uint32_t>(keys[CSchemaKeys::MinLength].asInteger(-1)));
+    maxLength = static_cast<int32_t>(
+        static_cast<uint32_t>(keys[CSchemaKeys::MaxLength].asInteger(-1)));
   }
 
-  const CVariant& allowed = schema["enum"];
+  const CVariant& allowed = keys[CSchemaKeys::Enum];
   if (allowed.isArray())
   {
+    // Texts are told apart by hash: the field lists run to dozens of names.
+    std::vector<CVariant>& values = enumValues.Edit();
+    const bool hadValues = !values.empty();
+    values.reserve(values.size() + allowed.size());
+    std::unordered_set<std::string_view> texts;
     for (auto it = allowed.arrayBegin(); it != allowed.arrayEnd(); ++it)
     {
-      if (!Contains(enumValues, *it))
-        enumValues.push_back(*it);
+      const bool fresh = it->isString() ? texts.insert(it->asStringView()).second &&
+                                              (!hadValues || !Contains(values, *it))
+                                        : !Contains(values, *it);
+      if (fresh)
+        values.push_back(*it);
     }
   }
 
@@ -653,14 +802,14 @@ bool JSONSchemaTypeDefinition::ParseFrom(const CVariant& schema, const SchemaTyp
   if (type == Object)
     return true;
 
-  const CVariant& given = schema["default"];
-  if (Has(schema, "default"))
+  const CVariant& given = keys[CSchemaKeys::Default];
+  if (keys.Has(CSchemaKeys::Default))
   {
     if (IsValueOfType(given, type))
     {
       if (enumValues.empty() || Contains(enumValues, given))
       {
-        defaultValue = given;
+        SetDefaultValue(given);
         return true;
       }
     }
@@ -668,39 +817,85 @@ bool JSONSchemaTypeDefinition::ParseFrom(const CVariant& schema, const SchemaTyp
       CLog::Log(LOGDEBUG, "JSONRPC: Parameter %s has an invalid default value", name.c_str());
   }
   if (!enumValues.empty())
-    defaultValue = enumValues.front();
+    SetDefaultValue(enumValues.front());
   else
-    SetDefaultForType(defaultValue, type);
+    m_default = TypeDefault(type);
   return true;
 }
 
 void JSONSchemaTypeDefinition::CompleteFromReference(const JSONSchemaTypeDefinitionPtr& source)
 {
+  CompleteFrom(source, 0);
+}
+
+void JSONSchemaTypeDefinition::CompleteFrom(const JSONSchemaTypeDefinitionPtr& source,
+                                            unsigned depth)
+{
   if (!source)
     return;
-  const std::string ownName = name;
-  const std::string ownDescription = description;
-  const bool ownOptional = optional;
-  const CVariant ownDefault = defaultValue;
-  const JSONSchemaTypeDefinitionPtr ownReference = reference;
   if (source.get() != this)
-    *this = *source;
-  if (!ownName.empty())
-    name = ownName;
-  if (!ownDescription.empty())
-    description = ownDescription;
-  if (!ownOptional)
-    optional = false;
-  if (!ownDefault.isNull())
-    defaultValue = ownDefault;
-  if (ownReference)
-    reference = ownReference;
+  {
+    if (source->reference && !source->referenceCompleted && depth < MaxReferenceChain)
+    {
+      // Checked before the registry completed the chain: parsing copied only
+      // what holders read, so the source is completed first.
+      JSONSchemaTypeDefinition completed(*source);
+      completed.CompleteFrom(source->reference, depth + 1);
+      CopyBodyFrom(completed);
+    }
+    else
+      CopyBodyFrom(*source);
+  }
   referenceCompleted = true;
+}
+
+void JSONSchemaTypeDefinition::CopyScalarsFrom(const JSONSchemaTypeDefinition& from)
+{
+  id = from.id;
+  type = from.type;
+  minimum = from.minimum;
+  maximum = from.maximum;
+  exclusiveMinimum = from.exclusiveMinimum;
+  exclusiveMaximum = from.exclusiveMaximum;
+  divisibleBy = from.divisibleBy;
+  minLength = from.minLength;
+  maxLength = from.maxLength;
+  minItems = from.minItems;
+  maxItems = from.maxItems;
+  uniqueItems = from.uniqueItems;
+  allowsAdditionalProperties = from.allowsAdditionalProperties;
+}
+
+void JSONSchemaTypeDefinition::CopyBodyFrom(const JSONSchemaTypeDefinition& from)
+{
+  // Member by member: the own name, description, default and reference
+  // stay, and an own default is never copied over first.
+  CopyScalarsFrom(from);
+  waitingFor = from.waitingFor;
+  if (name.empty())
+    name = from.name;
+  if (!reference)
+    reference = from.reference;
+  extendedTypes = from.extendedTypes;
+  if (description.empty())
+    description = from.description;
+  unionMembers = from.unionMembers;
+  if (optional)
+    optional = from.optional;
+  if (DefaultValue().isNull())
+    m_default = from.m_default;
+  enumValues = from.enumValues;
+  itemSchemas = from.itemSchemas;
+  additionalItemSchemas = from.additionalItemSchemas;
+  properties = from.properties;
+  additionalPropertiesSchema = from.additionalPropertiesSchema;
 }
 
 void JSONSchemaTypeDefinition::AddProperty(const JSONSchemaTypeDefinitionPtr& child)
 {
-  properties[Lower(child->name)] = child;
+  // Parsed members come in name order: the end is where most go.
+  auto& byName = properties.Edit();
+  byName.insert_or_assign(byName.end(), Lower(child->name), child);
 }
 
 void JSONSchemaTypeDefinition::WriteDescription(bool withName, bool asNamedType, bool withRequired,
@@ -723,7 +918,7 @@ void JSONSchemaTypeDefinition::WriteDescription(bool withName, bool asNamedType,
     if (!optional)
       output["required"] = true;
     else if (type != Object && type != Array)
-      output["default"] = defaultValue;
+      output["default"] = DefaultValue();
   }
   if (byReference)
     return;
@@ -1161,7 +1356,7 @@ CallStatus JSONSchemaTypeDefinition::CheckObject(const CVariant& value, CVariant
       ++handled;
     }
     else if (property->optional)
-      output[property->name] = property->defaultValue;
+      output[property->name] = property->DefaultValue();
     else
     {
       CVariant& missing = errorsOfProperty();
@@ -1311,6 +1506,10 @@ template<typename Visit>
 void ForEachHeld(const JSONSchemaTypeDefinition& definition, Visit&& visit)
 {
   visit(definition.reference);
+  // A completed reference holds only what its source holds, often the very
+  // same lists: the source's walk reaches all of it.
+  if (definition.reference && definition.referenceCompleted)
+    return;
   for (const JSONSchemaTypeDefinitionPtr& held : definition.extendedTypes)
     visit(held);
   for (const JSONSchemaTypeDefinitionPtr& held : definition.unionMembers)
@@ -1326,32 +1525,61 @@ void ForEachHeld(const JSONSchemaTypeDefinition& definition, Visit&& visit)
 
 } // namespace
 
-void CompleteReferences(const JSONSchemaTypeDefinitionPtr& root, DefinitionSet& seen)
+CDefinitionWalk::CDefinitionWalk()
 {
-  if (!root || !seen.insert(root.get()).second)
+  static std::atomic<unsigned> lastWalk{0};
+  m_id = ++lastWalk;
+  // Zero marks a definition never walked.
+  if (m_id == 0)
+    m_id = ++lastWalk;
+}
+
+bool CDefinitionWalk::FirstVisit(JSONSchemaTypeDefinition& definition) const
+{
+  if (definition.visitedBy == m_id)
+    return false;
+  definition.visitedBy = m_id;
+  return true;
+}
+
+void CompleteReferences(const JSONSchemaTypeDefinitionPtr& root, const CDefinitionWalk& walk)
+{
+  if (!root || !walk.FirstVisit(*root))
     return;
   if (root->reference)
   {
-    CompleteReferences(root->reference, seen);
+    CompleteReferences(root->reference, walk);
     if (!root->referenceCompleted)
       root->CompleteFromReference(root->reference);
   }
   // Walked after the completion: it may have brought in the source's members.
   // Completing a child changes only the child, never what root holds.
-  ForEachHeld(*root, [&seen](const JSONSchemaTypeDefinitionPtr& child) {
-    CompleteReferences(child, seen);
+  ForEachHeld(*root, [&walk](const JSONSchemaTypeDefinitionPtr& child) {
+    CompleteReferences(child, walk);
   });
 }
 
-void CollectDefinitions(const JSONSchemaTypeDefinitionPtr& root,
-                        std::vector<JSONSchemaTypeDefinitionPtr>& all, DefinitionSet& seen)
+void ReleaseHeld(JSONSchemaTypeDefinition& definition)
 {
-  if (!root || !seen.insert(root.get()).second)
+  definition.reference.reset();
+  definition.extendedTypes.clear();
+  definition.unionMembers.clear();
+  definition.itemSchemas.clear();
+  definition.additionalItemSchemas.clear();
+  definition.properties.clear();
+  definition.additionalPropertiesSchema.reset();
+}
+
+void ReleaseDefinitions(const JSONSchemaTypeDefinitionPtr& root, const CDefinitionWalk& walk)
+{
+  if (!root || !walk.FirstVisit(*root))
     return;
-  all.push_back(root);
-  ForEachHeld(*root, [&all, &seen](const JSONSchemaTypeDefinitionPtr& child) {
-    CollectDefinitions(child, all, seen);
+  // Children first: every definition on the way down is still held by the
+  // one above it, whose lists are cleared only after the walk through them.
+  ForEachHeld(*root, [&walk](const JSONSchemaTypeDefinitionPtr& child) {
+    ReleaseDefinitions(child, walk);
   });
+  ReleaseHeld(*root);
 }
 
 } // namespace JSONRPC

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 namespace JSONRPC
@@ -39,7 +39,7 @@ struct SchemaParseOwner
   std::string waitingFor;
 };
 
-SchemaTypeSet SchemaTypeFromName(const std::string& name);
+SchemaTypeSet SchemaTypeFromName(std::string_view name);
 std::string SchemaTypeToText(SchemaTypeSet type);
 void SchemaTypeToVariant(SchemaTypeSet type, CVariant& out);
 const char* ValueKindName(CVariant::VariantType kind);
@@ -50,6 +50,53 @@ inline bool HasSchemaType(SchemaTypeSet type, SchemaTypeSet flags)
   return (type & flags) == flags;
 }
 std::string StringOr(const CVariant& value, const std::string& fallback);
+
+// Values the definitions completed from one type share instead of copying
+// them: written only while the definition that made them is parsed.
+template<class Container>
+class CSharedValues
+{
+public:
+  CSharedValues& operator=(Container values)
+  {
+    m_values = std::make_shared<Container>(std::move(values));
+    return *this;
+  }
+  const Container& Get() const { return m_values ? *m_values : None; }
+  operator const Container&() const { return Get(); }
+  auto begin() const { return Get().begin(); }
+  auto end() const { return Get().end(); }
+  // Checks ask this of every value: no look at a list that is not there.
+  bool empty() const { return !m_values || m_values->empty(); }
+  size_t size() const { return m_values ? m_values->size() : 0; }
+  const auto& front() const { return Get().front(); }
+  template<class Key>
+  auto find(const Key& key) const
+  {
+    return Get().find(key);
+  }
+  template<class Key>
+  const auto& at(const Key& key) const
+  {
+    return Get().at(key);
+  }
+  // Copies them first when another definition shares them.
+  Container& Edit()
+  {
+    if (!m_values)
+      m_values = std::make_shared<Container>();
+    else if (m_values.use_count() > 1)
+      m_values = std::make_shared<Container>(*m_values);
+    return *m_values;
+  }
+  void clear() { m_values.reset(); }
+
+private:
+  // Made at start-up: a function's own static would be tested at each use.
+  static inline const Container None{};
+
+  std::shared_ptr<Container> m_values;
+};
 
 // One schema of the service description: a type, a parameter, a result or a
 // nested schema. Shared by every holder; read-only once the registry has been
@@ -66,7 +113,6 @@ public:
   SchemaTypeSet type = Any;
   std::vector<JSONSchemaTypeDefinitionPtr> unionMembers;
   bool optional = true;
-  CVariant defaultValue;
   double minimum;
   double maximum;
   bool exclusiveMinimum = false;
@@ -74,17 +120,23 @@ public:
   uint32_t divisibleBy = 0;
   int32_t minLength = -1;
   int32_t maxLength = -1;
-  std::vector<CVariant> enumValues;
+  CSharedValues<std::vector<CVariant>> enumValues;
   std::vector<JSONSchemaTypeDefinitionPtr> itemSchemas;
   uint32_t minItems = 0;
   uint32_t maxItems = 0;
   bool uniqueItems = false;
   std::vector<JSONSchemaTypeDefinitionPtr> additionalItemSchemas;
-  std::map<std::string, JSONSchemaTypeDefinitionPtr> properties;
+  CSharedValues<std::map<std::string, JSONSchemaTypeDefinitionPtr>> properties;
   bool allowsAdditionalProperties = false;
   JSONSchemaTypeDefinitionPtr additionalPropertiesSchema;
+  // The last walk over the description that visited this definition.
+  unsigned visitedBy = 0;
 
   JSONSchemaTypeDefinition();
+
+  // Null when none was set.
+  const CVariant& DefaultValue() const { return m_default ? *m_default : NoDefault; }
+  void SetDefaultValue(CVariant value);
 
   // Fills this definition from one schema object, named types found through
   // findType. False leaves it incomplete; waitingFor then names the missing
@@ -106,6 +158,20 @@ public:
   static constexpr unsigned MaxCheckDepth = 1024;
 
 private:
+  // Shared with the definitions that refer to this one: an object type's
+  // default holds a copy of every property's, too much to copy into each.
+  std::shared_ptr<const CVariant> m_default;
+  // A plain null: a copy of the constant null value refuses to be assigned.
+  static inline const CVariant NoDefault{};
+  // While the properties' defaults are gathered: what they give so far.
+  const CVariant* m_defaultSoFar = nullptr;
+
+  // Longest chain of references a check completes on its own.
+  static constexpr unsigned MaxReferenceChain = 64;
+  void CompleteFrom(const JSONSchemaTypeDefinitionPtr& source, unsigned depth);
+  void CopyScalarsFrom(const JSONSchemaTypeDefinition& from);
+  void CopyBodyFrom(const JSONSchemaTypeDefinition& from);
+
   // Where a check writes its "name" and "type", found on first use and kept
   // by a container whose members all write into the same error data.
   struct ErrorSlots
@@ -141,13 +207,28 @@ bool ParseSchemaType(const CVariant& typeValue,
                      std::vector<JSONSchemaTypeDefinitionPtr>& unionMembers, SchemaTypeSet& type,
                      SchemaParseOwner& owner, const SchemaTypeFinder& findType);
 
-using DefinitionSet = std::unordered_set<const JSONSchemaTypeDefinition*>;
+// One walk over the definitions, visiting each once. Walks run with the
+// registry held alone; the mark in each definition replaces a set of the
+// thousands of definitions visited.
+class CDefinitionWalk
+{
+public:
+  CDefinitionWalk();
+  // True the first time this walk meets definition.
+  bool FirstVisit(JSONSchemaTypeDefinition& definition) const;
+
+private:
+  unsigned m_id;
+};
 
 // Completes every referencing definition reachable from root (each reference
-// before what copies from it), skipping those in seen.
-void CompleteReferences(const JSONSchemaTypeDefinitionPtr& root, DefinitionSet& seen);
-// Appends every definition reachable from root that is not in seen.
-void CollectDefinitions(const JSONSchemaTypeDefinitionPtr& root,
-                        std::vector<JSONSchemaTypeDefinitionPtr>& all, DefinitionSet& seen);
+// before what copies from it), skipping those the walk has visited.
+void CompleteReferences(const JSONSchemaTypeDefinitionPtr& root, const CDefinitionWalk& walk);
+// Drops what definition holds of others, so that definitions holding each
+// other (a recursive type) are freed.
+void ReleaseHeld(JSONSchemaTypeDefinition& definition);
+// Releases what every definition reachable from root holds, those the walk
+// has visited left out.
+void ReleaseDefinitions(const JSONSchemaTypeDefinitionPtr& root, const CDefinitionWalk& walk);
 
 } // namespace JSONRPC

@@ -146,7 +146,7 @@ CallStatus MethodDefinition::CheckCall(const CVariant& params, ITransportLayer* 
         ++handled;
     }
     else if (parameter.optional)
-      outputParams[parameter.name] = parameter.defaultValue;
+      outputParams[parameter.name] = parameter.DefaultValue();
     else
     {
       stackUsed = true;

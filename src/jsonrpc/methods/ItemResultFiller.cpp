@@ -268,14 +268,18 @@ void CItemResultFiller::FillTagFields(const ISerializable* part,
     // The common case, a plain member of the part, is moved rather than
     // copied: lists write thousands. A mime type may need filling first.
     const CVariant& own = std::as_const(serialized)[field];
-    const CVariant& before = std::as_const(result)[field];
-    if (!own.isNull() && before.isNull() && IsObject(result) &&
+    if (!own.isNull() && IsObject(result) &&
         (field != "mimetype" || !item || !item->GetMimeType().empty()))
     {
+      // One look-up: the member is made here unless it is there already, and
+      // the value it gets is never null.
       CVariant& target = result[field];
-      target = std::move(const_cast<CVariant&>(own));
-      it = target.empty() ? std::next(it) : fields.erase(it);
-      continue;
+      if (target.isNull())
+      {
+        target = std::move(const_cast<CVariant&>(own));
+        it = target.empty() ? std::next(it) : fields.erase(it);
+        continue;
+      }
     }
     const bool settled = FillField(field, serialized, item, result, fetchedArt, thumbLoader);
     // One look-up: an absent member, or a result that is no object, reads

@@ -191,7 +191,7 @@ TEST(ApiDescriptionTest, EnumTypes)
   EXPECT_EQ(type->name, "");
   EXPECT_EQ(type->type, String);
   EXPECT_EQ(type->enumValues.size(), 3u) << "duplicates kept";
-  EXPECT_EQ(type->defaultValue.asString(), "b");
+  EXPECT_EQ(type->DefaultValue().asString(), "b");
 }
 
 TEST(ApiDescriptionTest, EmptiedAndFilledAgain)

@@ -19,7 +19,7 @@ CVariant Summary(const JSONSchemaTypeDefinition& definition)
 {
   CVariant summary(CVariant::VariantTypeObject);
   summary["type"] = SchemaTypeToText(definition.type);
-  summary["default"] = definition.defaultValue;
+  summary["default"] = definition.DefaultValue();
   summary["optional"] = definition.optional;
   summary["minimum"] = definition.minimum;
   summary["maximum"] = definition.maximum;
