@@ -50,22 +50,27 @@ void ForEachElement(const unsigned char* elements, size_t length, Visit visit)
   }
 }
 
-bool ParseInterfaceInto(const nlmsghdr* message, void* out)
+// Appends what one dump message parses to; out is the records' vector.
+template<typename Record, bool (*Parse)(const nlmsghdr*, Record&)>
+bool ParseInto(const nlmsghdr* message, void* out)
 {
-  InterfaceRecord record;
-  if (!ParseInterface(message, record))
+  Record record;
+  if (!Parse(message, record))
     return false;
-  static_cast<std::vector<InterfaceRecord>*>(out)->push_back(std::move(record));
+  static_cast<std::vector<Record>*>(out)->push_back(std::move(record));
   return true;
 }
 
-bool ParseBssInto(const nlmsghdr* message, void* out)
+// The message's attributes; false unless it parses and holds the required one.
+bool ParseAttributes(const nlmsghdr* message, int required, uint16_t requiredType,
+                     nlattr* (&attributes)[NL80211_ATTR_MAX + 1])
 {
-  BssRecord record;
-  if (!ParseBss(message, record))
+  nla_policy policy[NL80211_ATTR_MAX + 1] = {};
+  policy[required].type = requiredType;
+  if (message == nullptr ||
+      genlmsg_parse(const_cast<nlmsghdr*>(message), 0, attributes, NL80211_ATTR_MAX, policy) < 0)
     return false;
-  static_cast<std::vector<BssRecord>*>(out)->push_back(std::move(record));
-  return true;
+  return attributes[required] != nullptr;
 }
 
 struct DumpState
@@ -131,12 +136,8 @@ EncryptionMode EncryptionOfElements(const unsigned char* elements, size_t length
 
 bool ParseInterface(const nlmsghdr* message, InterfaceRecord& record)
 {
-  nla_policy policy[NL80211_ATTR_MAX + 1] = {};
-  policy[NL80211_ATTR_IFINDEX].type = NLA_U32;
   nlattr* attributes[NL80211_ATTR_MAX + 1] = {};
-  if (message == nullptr ||
-      genlmsg_parse(const_cast<nlmsghdr*>(message), 0, attributes, NL80211_ATTR_MAX, policy) < 0 ||
-      attributes[NL80211_ATTR_IFINDEX] == nullptr)
+  if (!ParseAttributes(message, NL80211_ATTR_IFINDEX, NLA_U32, attributes))
     return false;
   record.index = nla_get_u32(attributes[NL80211_ATTR_IFINDEX]);
   record.essId.clear();
@@ -148,12 +149,8 @@ bool ParseInterface(const nlmsghdr* message, InterfaceRecord& record)
 
 bool ParseBss(const nlmsghdr* message, BssRecord& record)
 {
-  nla_policy policy[NL80211_ATTR_MAX + 1] = {};
-  policy[NL80211_ATTR_BSS].type = NLA_NESTED;
   nlattr* attributes[NL80211_ATTR_MAX + 1] = {};
-  if (message == nullptr ||
-      genlmsg_parse(const_cast<nlmsghdr*>(message), 0, attributes, NL80211_ATTR_MAX, policy) < 0 ||
-      attributes[NL80211_ATTR_BSS] == nullptr)
+  if (!ParseAttributes(message, NL80211_ATTR_BSS, NLA_NESTED, attributes))
     return false;
 
   nla_policy bssPolicy[NL80211_BSS_MAX + 1] = {};
@@ -258,12 +255,13 @@ bool CClient::Dump(int command, unsigned int index, bool (*parse)(const nlmsghdr
 bool CClient::Interfaces(std::vector<InterfaceRecord>& interfaces)
 {
   interfaces.clear();
-  return Dump(NL80211_CMD_GET_INTERFACE, 0, ParseInterfaceInto, &interfaces);
+  return Dump(NL80211_CMD_GET_INTERFACE, 0, ParseInto<InterfaceRecord, ParseInterface>,
+              &interfaces);
 }
 
 bool CClient::ScanResults(unsigned int index, std::vector<BssRecord>& entries)
 {
   entries.clear();
-  return Dump(NL80211_CMD_GET_SCAN, index, ParseBssInto, &entries);
+  return Dump(NL80211_CMD_GET_SCAN, index, ParseInto<BssRecord, ParseBss>, &entries);
 }
 } // namespace WLAN

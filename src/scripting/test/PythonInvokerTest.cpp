@@ -5,7 +5,6 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
 #include "application/lib/MessengerServices.h"
-#include "core/Context.h"
 #include "core/SystemClock.h"
 #include "core/Variant.h"
 #include "gui/GraphicContext.h"
@@ -13,11 +12,10 @@
 #include "scripting/PythonError.h"
 #include "scripting/ScriptInvocationManager.h"
 #include "scripting/VNPython.h"
-#include "scripting/bindings/BindingsWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ScriptModulesWiring.h"
 #include "testsupport/TempFolder.h"
-#include "testsupport/VfsWiring.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,14 +39,7 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(m_folder.IsValid());
-    static const bool wired = [] {
-      // Script errors are logged through the exception classes' logger.
-      static VRIN::Context context;
-      testsupport::WireVfs();
-      WireBindings();
-      return true;
-    }();
-    ASSERT_TRUE(wired);
+    testsupport::WireScriptModules();
     VNPython::Get().SetClock([] { return fakeNow.load(); });
     m_manager.AddLanguageHandler(&VNPython::Get(), ".PY");
   }

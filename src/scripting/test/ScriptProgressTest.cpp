@@ -3,7 +3,6 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
-#include "core/Context.h"
 #include "core/JsonParser.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogProgress.h"
@@ -12,12 +11,11 @@
 #include "gui/lib/WindowIDs.h"
 #include "scripting/ScriptInvocationManager.h"
 #include "scripting/VNPython.h"
-#include "scripting/bindings/BindingsWiring.h"
 #include "scripting/lib/DialogProgress.h"
 #include "scripting/lib/Window.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ScriptModulesWiring.h"
 #include "testsupport/TempFolder.h"
-#include "testsupport/VfsWiring.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,13 +45,7 @@ class ScriptProgressTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    static const bool wired = [] {
-      static VRIN::Context context;
-      testsupport::WireVfs();
-      WireBindings();
-      return true;
-    }();
-    ASSERT_TRUE(wired);
+    testsupport::WireScriptModules();
     const std::thread::id gui = std::this_thread::get_id();
     m_messenger.Update([gui](MIVO::MESSAGING::MessengerServices& table) {
       table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };

@@ -2,7 +2,6 @@
 // bindings fill: PEP 3333's own checker (wsgiref.validate) wraps the
 // applications, so a wrong environment or object fails the request.
 
-#include "core/Context.h"
 #include "core/JsonParser.h"
 #include "core/ServiceStore.h"
 #include "core/Variant.h"
@@ -10,10 +9,9 @@
 #include "network/web/WebScriptServices.h"
 #include "scripting/ScriptInvocationManager.h"
 #include "scripting/VNPython.h"
-#include "scripting/bindings/BindingsWiring.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScriptModulesWiring.h"
 #include "testsupport/TempFolder.h"
-#include "testsupport/VfsWiring.h"
 
 #include <atomic>
 #include <chrono>
@@ -125,13 +123,7 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(m_folder.IsValid());
-    static const bool wired = [] {
-      static VRIN::Context context;
-      testsupport::WireVfs();
-      WireBindings();
-      return true;
-    }();
-    ASSERT_TRUE(wired);
+    testsupport::WireScriptModules();
     VNPython::Get().SetClock([] { return fakeNow.load(); });
     Manager().AddLanguageHandler(&VNPython::Get(), ".PY");
     m_script = m_folder.Folder() + "webapp.py";
