@@ -9,6 +9,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/MusicDbUrl.h"
@@ -181,6 +182,11 @@ void WirePartyMode()
                                              SortRequest());
       db.Close();
       return listed;
+    };
+    party.showMusicPlaylist = [] {
+      CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+      if (windows.GetActiveWindow() != WindowMusicPlaylist)
+        windows.ActivateWindow(WindowMusicPlaylist);
     };
     party.setSongProperties = [](CFileItem& item) {
       CMusicDatabase db;

@@ -238,6 +238,8 @@ bool CPartyModeManager::Enable(PartyModeContext context, const std::string& path
   player.SetCurrentPlaylist(PartyPlaylist());
   Play(0);
   CloseProgress();
+  if (TextUtils::EqualsNoCase(m_type, "songs"))
+    GetServices<PartyModeServices>()->showMusicPlaylist();
 
   m_enabled = true;
   Announce();

@@ -42,6 +42,10 @@ struct PartyModeServices
   // The songs matching the condition as items. Empty: false.
   CServiceSlot<bool(const std::string& where, CFileItemList& items)> getSongsByWhere;
   // Filled by: application (WireMusicLibraryLinks).
+  // Shows the music playlist window unless it is the active one. Empty:
+  // nothing.
+  CServiceSlot<void()> showMusicPlaylist;
+  // Filled by: application (WireMusicLibraryLinks).
   // Sets the artist and album properties of a song item. Empty: nothing.
   CServiceSlot<void(CFileItem& item)> setSongProperties;
 

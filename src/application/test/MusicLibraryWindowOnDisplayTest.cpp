@@ -285,9 +285,12 @@ os.remove(tone)
   // The player opens one of the library's files.
   EXPECT_TRUE(LogShows(" is " + tree + "Mix/", 1, 30s)) << Log();
 
-  // A second click, after the progress dialog and apart from the first,
-  // switches it off again.
+  // Song party mode shows the now-playing list; back in the library, a
+  // second click, apart from the first, switches it off again.
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogProgress.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylist.xml) ------")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------", 2)) << Log();
   std::this_thread::sleep_for(1s);
   ClickAt(m_xvfb.Display(), m_window, 1350, 1048);
   EXPECT_TRUE(LogShows("PARTY MODE MANAGER: Party mode disabled.")) << Log();
