@@ -1,6 +1,7 @@
 // A film played by the built program as a user starts it: media made here
 // by ffmpeg and mkvmerge, sound recorded by the engine's file sink.
 
+#include "application/test/NotingPlayer.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "database/Database.h"
 #include "music/database/MusicDatabase.h"
@@ -179,17 +180,9 @@ TEST_F(PlaybackProcessTest, AnExternalPlayerGetsTheLibrarySongsFile)
   const std::string path = "musicdb://songs/" + std::to_string(id) + ".mp3";
 
   const std::string noted = m_root.Path("external.txt");
-  const std::string script = m_root.Write("external.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
-                                                             noted + ".part\nmv " + noted +
-                                                             ".part " + noted + "\n");
-  fs::permissions(script, fs::perms::owner_all);
-  testsupport::WriteFile(UserData() / "playercorefactory.xml",
-                         "<playercorefactory><players><player name=\"Recorder\" "
-                         "type=\"ExternalPlayer\" audio=\"true\" video=\"false\"><filename>" +
-                             script +
-                             "</filename><args>\"{1}\"</args></player></players>"
-                             "<rules action=\"prepend\"><rule filetypes=\"mp3\" "
-                             "player=\"Recorder\"/></rules></playercorefactory>");
+  UseNotingPlayer(
+      m_root, UserData(), noted, true,
+      "<rules action=\"prepend\"><rule filetypes=\"mp3\" player=\"Recorder\"/></rules>");
   // The program stays up after an external player ends; the note is what
   // counts.
   CRunning program(Command({"--debug", "--test", path}));
