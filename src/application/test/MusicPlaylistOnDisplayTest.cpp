@@ -26,26 +26,7 @@ testing::AssertionResult LooksLike(const std::string& display, const fs::path& s
   const fs::path shot = shots / (name + ".png");
   Capture(display, shot);
   const fs::path reference = References / (name + ".png");
-  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-  {
-    fs::create_directories(References);
-    fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
-  }
-  long differing = -1;
-  if (fs::exists(reference))
-  {
-    std::string out;
-    testsupport::RunToolForOutput({"sh", "-c",
-                                   "compare -metric AE -fuzz 8% '" + shot.string() + "' '" +
-                                       reference.string() + "' null: 2>&1"},
-                                  out, true);
-    try
-    {
-      differing = std::stol(out);
-    }
-    catch (...)
-    {}
-  }
+  const long differing = DifferingFromReference(shot, reference);
   if (differing >= 0 && differing < 400)
     return testing::AssertionSuccess();
   return testing::AssertionFailure()
