@@ -280,15 +280,8 @@ void CFileItemList::Assign(CFileItemList&& other)
   other.m_map.clear();
   for (const CFileItemPtr& item : m_items)
     AddToLookup(item);
-  SetPath(other.GetPath());
-  SetLabel(other.GetLabel());
-  m_sortDetails = other.m_sortDetails;
-  m_sortDescription = other.m_sortDescription;
-  m_sortIgnoreFolders = other.m_sortIgnoreFolders;
-  m_replaceListing = other.m_replaceListing;
-  m_content = other.m_content;
-  m_mapProperties = other.m_mapProperties;
-  m_cacheToDisc = other.m_cacheToDisc;
+  // The rest as a copy takes it: appending the emptied list adds no item.
+  Assign(other, true);
 }
 
 bool CFileItemList::Copy(const CFileItemList& other, bool copyItems)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,21 @@ inline void EnableFileTv(const fs::path& installAddons, const fs::path& userData
                          "<settings><setting id=\"source\" value=\"" + source + "\"/></settings>");
 }
 
+// One channel and its recording "Evening News", test pictures of that many
+// seconds, with the sidecar's resume point; under ASSERT_NO_FATAL_FAILURE.
+inline void WriteNewsRecording(const testsupport::CTempFolder& root, int seconds, int lastPosition)
+{
+  fs::create_directories(fs::path(root.Path("tv/recordings")));
+  root.Write("tv/lineup.xml",
+             "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>");
+  ASSERT_EQ(0, MpegTsVideo(root.Path("tv/recordings/news.ts"), seconds));
+  root.Write("tv/recordings/news.xml",
+             "<recording><title>Evening News</title><channel>Channel 1</channel>"
+             "<start>20270105100000 +0000</start><duration>" +
+                 std::to_string(seconds) + "</duration><playcount>0</playcount><lastposition>" +
+                 std::to_string(lastPosition) + "</lastposition></recording>");
+}
+
 // XMLTV's time form, in UTC.
 inline std::string XmltvTime(std::time_t utc)
 {
@@ -112,6 +128,31 @@ protected:
         GTEST_SKIP() << tool << " is not installed";
     if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
       GTEST_SKIP() << "the build has not assembled File TV";
+  }
+
+  // File TV enabled on the test's "tv" folder after a first start, with
+  // live TV on; under ASSERT_NO_FATAL_FAILURE.
+  void TurnOnLiveTv()
+  {
+    ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                         Command({"--test", m_root.Path("none.mkv")}),
+                                         m_root.Path("tv")));
+    ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  }
+
+  // The program up with live TV's main loop and its window; with m_port set,
+  // its JSON-RPC port listening too.
+  void Launch(std::optional<CRunning>& program)
+  {
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+        << Log();
+    ASSERT_TRUE(FindWindow());
+    if (m_port != 0)
+    {
+      ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+    }
   }
 
   std::string Label(const std::string& info)

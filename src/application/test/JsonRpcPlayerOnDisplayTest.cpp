@@ -4,6 +4,7 @@
 // "returns" and every notification to its description by jsonschema.
 
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/NotingPlayer.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "core/LanguageCodes.h"
 #include "core/Variant.h"
@@ -537,16 +538,7 @@ TEST_F(JsonRpcPlayerOnDisplayTest, AClientFillsAndPlaysTheVideoPlaylist)
   }
   // An external player that notes what it was handed.
   const std::string noted = m_root.Path("external.txt");
-  const std::string script = m_root.Write("external.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
-                                                             noted + ".part\nmv " + noted +
-                                                             ".part " + noted + "\n");
-  fs::permissions(script, fs::perms::owner_all);
-  testsupport::WriteFile(UserData() / "playercorefactory.xml",
-                         "<playercorefactory><players><player name=\"Recorder\" "
-                         "type=\"ExternalPlayer\" audio=\"false\" video=\"true\"><filename>" +
-                             script +
-                             "</filename><args>\"{1}\"</args></player></players></"
-                             "playercorefactory>");
+  UseNotingPlayer(m_root, UserData(), noted, false);
 
   ASSERT_NO_FATAL_FAILURE(Start());
   const auto file = [](const std::string& path) { return R"({"file":")" + path + R"("})"; };

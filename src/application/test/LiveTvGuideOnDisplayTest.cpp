@@ -27,11 +27,6 @@ class LiveTvGuideOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
   void SetUp() override { SetUpFileTv({"sqlite3", "ffmpeg", "compare", "convert"}); }
-
-  std::string Label(int port, const std::string& info)
-  {
-    return apptest::InfoLabels(port, {info}, m_root.Path("requests.json"))[0];
-  }
 };
 
 TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
@@ -61,27 +56,20 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   }
   m_root.Write("tv/lineup.xml", lineup + "</lineup>");
   m_root.Write("tv/guide.xml", guide + "</tv>");
-  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
-                                       Command({"--test", m_root.Path("none.mkv")}),
-                                       m_root.Path("tv")));
-  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
   // The user's own key to the channel list.
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/tv.xml",
                          "<keymap><global><keyboard><f5>ActivateWindow(TVChannels)</f5>"
                          "</keyboard></global></keymap>");
-  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
-  const auto label = [&](const std::string& info) { return Label(port, info); };
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) { return Label(info); };
   const auto selected = [&](const std::string& title) {
     return testsupport::Eventually([&] { return label("Control.GetLabel(10)") == title; }, 20s);
   };
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-      << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
   Key("g");
@@ -205,7 +193,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   EXPECT_TRUE(LogShows("------ Window Deinit (DialogPVRGuideOSD.xml) ------", 1, 30s));
 
   Key("ctrl+q");
-  EXPECT_EQ(0, program.Wait(90s)) << Log();
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
 TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunningProgramme)
@@ -226,34 +214,27 @@ TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunning
   }
   m_root.Write("tv/lineup.xml", lineup + "</lineup>");
   m_root.Write("tv/guide.xml", guide + "</tv>");
-  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
-                                       Command({"--test", m_root.Path("none.mkv")}),
-                                       m_root.Path("tv")));
-  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
   const std::string second = "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
                              std::to_string(FileTvChannelUid("c2")) + ".pvr";
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/tv.xml",
                          "<keymap><global><keyboard><f6>playpvrtv</f6><f7>PlayMedia(&quot;" +
                              second + "&quot;)</f7></keyboard></global></keymap>");
-  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
-  const auto label = [&](const std::string& info) { return Label(port, info); };
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) { return Label(info); };
   // The playing item as a client reads it.
   const auto item = [&] {
     const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", port,
+        "calls", m_port,
         {apptest::Request("Player.GetItem", R"({"playerid":1,"properties":["title","plot"]})")},
         m_root.Path("requests.json"));
     const CVariant tags = apptest::Json(replies[0u].asString())["result"]["item"];
     return tags["title"].asString() + " / " + tags["plot"].asString();
   };
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-      << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
 
   // Nothing watched yet: the first channel of the group.
   Key("F6");
@@ -276,7 +257,7 @@ TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunning
   Capture(m_xvfb.Display(), "/tmp/shots-tvguide/play-key.png");
 
   Key("ctrl+q");
-  EXPECT_EQ(0, program.Wait(90s)) << Log();
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 // The music library in the built program on a display of its own: a song
 // the library's writers stored in the profile, played and rated with a key.
 
+#include "application/test/LibrarySong.h"
 #include "application/test/PlaybackOnDisplay.h"
-#include "database/Database.h"
-#include "music/database/MusicDatabase.h"
-#include "settings/AdvancedSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -27,23 +25,7 @@ TEST_F(PlaybackOnDisplayTest, RatingThePlayingLibrarySongStoresItInTheLibrary)
   // The library the first start made, with the song stored by the writers.
   const fs::path database = UserData() / "Database/ZeZovod56.db";
   ASSERT_TRUE(fs::exists(database));
-  {
-    CAdvancedSettings::GetInstance().Initialize();
-    CMusicDatabase db;
-    CDbConnectionSettings settings;
-    settings.host = (UserData() / "Database").string();
-    ASSERT_TRUE(db.Update(settings));
-    CAlbum album;
-    album.strAlbum = "Blue";
-    album.artistCredits = {CArtistCredit("Band", "", "")};
-    CSong track;
-    track.strFileName = song;
-    track.strTitle = "One";
-    track.artistCredits = album.artistCredits;
-    album.songs = {track};
-    ASSERT_TRUE(db.AddAlbum(album));
-    db.Close();
-  }
+  ASSERT_GT(StoreLibrarySong(UserData() / "Database", song, "Blue", "Band", "One"), 0);
   const auto rating = [&database] {
     return testsupport::SqliteOutput(database.string(), "SELECT rating FROM song");
   };

@@ -44,7 +44,6 @@ TEST_F(PlaybackOnDisplayTest, HomesMusicEntryBrowsesPlaysAndSearchesTheLibrary)
     if (!testsupport::HaveTool(tool))
       GTEST_SKIP() << tool << " is not installed";
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-  const std::string tree = m_root.Path("music") + "/";
   const std::string make = R"(
 import os, subprocess, sys
 from mutagen.easyid3 import EasyID3
@@ -82,23 +81,13 @@ with open(os.path.join(tree, "Cue", "image.cue"), "w") as cue:
 with open(os.path.join(tree, "mix.m3u"), "w") as mix:
     mix.write(os.path.join(tree, "ABBA/Arrival/02.mp3") + "\n")
 )";
-  m_root.Write("make.py", make);
-  ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("make.py"), tree}, "", "",
-                                    false, std::chrono::seconds(120)));
+  std::string tree;
+  ASSERT_NO_FATAL_FAILURE(MakeMusic(make, tree));
   const fs::path shots = "/tmp/shots-musiclibrary";
   fs::create_directories(shots);
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(FindWindow());
-  std::this_thread::sleep_for(2s);
-
-  // Home's second entry is Music.
-  Key("Down");
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
-  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
 
   // The last root entry is Files; its entry after ".." adds a source.
   Key("End");
@@ -194,7 +183,7 @@ with open(os.path.join(tree, "mix.m3u"), "w") as mix:
   Capture(m_xvfb.Display(), shots / "search.png");
 
   Key("ctrl+q");
-  EXPECT_EQ(0, program.Wait()) << Log();
+  EXPECT_EQ(0, program->Wait()) << Log();
 }
 
 // A click on the window's control at the skin's 1920 x 1080 coordinates.
@@ -210,7 +199,6 @@ TEST_F(PlaybackOnDisplayTest, ASongPlaysWithAChosenPlayerAndPartyModeQueuesTheLi
   if (!testsupport::HaveTool("sqlite3"))
     GTEST_SKIP() << "sqlite3 is not installed";
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-  const std::string tree = m_root.Path("music") + "/";
   // Twelve songs: the first fill takes ten of them.
   const std::string make = R"(
 import os, shutil, subprocess, sys
@@ -232,27 +220,17 @@ for track in range(1, 13):
     tags.save(path)
 os.remove(tone)
 )";
-  m_root.Write("make.py", make);
-  ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("make.py"), tree}, "", "",
-                                    false, std::chrono::seconds(120)));
-  testsupport::WriteFile(UserData() / "sources.xml",
-                         "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
-                             tree + "</path></source></music></sources>");
+  std::string tree;
+  ASSERT_NO_FATAL_FAILURE(MakeMusic(make, tree));
+  MusicSource(tree);
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/scan.xml",
                          "<keymap><global><keyboard><f5>UpdateLibrary(music," + tree +
                              ")</f5><f6>ActivateWindow(musiclibrary,musicdb://songs/,return)"
                              "</f6></keyboard></global></keymap>");
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(FindWindow());
-  std::this_thread::sleep_for(2s);
-  Key("Down");
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
-  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
 
   Key("F5");
   ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
@@ -296,7 +274,7 @@ os.remove(tone)
   EXPECT_TRUE(LogShows("PARTY MODE MANAGER: Party mode disabled.")) << Log();
 
   Key("ctrl+q");
-  EXPECT_EQ(0, program.Wait()) << Log();
+  EXPECT_EQ(0, program->Wait()) << Log();
 }
 
 } // namespace

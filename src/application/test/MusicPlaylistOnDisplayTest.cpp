@@ -26,26 +26,7 @@ testing::AssertionResult LooksLike(const std::string& display, const fs::path& s
   const fs::path shot = shots / (name + ".png");
   Capture(display, shot);
   const fs::path reference = References / (name + ".png");
-  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-  {
-    fs::create_directories(References);
-    fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
-  }
-  long differing = -1;
-  if (fs::exists(reference))
-  {
-    std::string out;
-    testsupport::RunToolForOutput({"sh", "-c",
-                                   "compare -metric AE -fuzz 8% '" + shot.string() + "' '" +
-                                       reference.string() + "' null: 2>&1"},
-                                  out, true);
-    try
-    {
-      differing = std::stol(out);
-    }
-    catch (...)
-    {}
-  }
+  const long differing = DifferingFromReference(shot, reference);
   if (differing >= 0 && differing < 400)
     return testing::AssertionSuccess();
   return testing::AssertionFailure()
@@ -70,7 +51,6 @@ TEST_F(PlaybackOnDisplayTest, TheNowPlayingListIsEditedSavedAndOpenedInTheEditor
   if (!testsupport::HaveTool("compare"))
     GTEST_SKIP() << "compare is not installed";
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-  const std::string tree = m_root.Path("music") + "/";
   const std::string make = R"(
 import os, subprocess, sys
 from mutagen.easyid3 import EasyID3
@@ -88,9 +68,8 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
     tags["tracknumber"] = str(track)
     tags.save(path)
 )";
-  m_root.Write("make.py", make);
-  ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("make.py"), tree}, "", "",
-                                    false, std::chrono::seconds(120)));
+  std::string tree;
+  ASSERT_NO_FATAL_FAILURE(MakeMusic(make, tree));
   // Matches one song of the album once it is in the library.
   testsupport::WriteFile(tree + "noon.xsp",
                          "<smartplaylist type=\"songs\"><name>Zenith</name><match>all</match>"
@@ -99,26 +78,17 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
   testsupport::WriteFile(UserData() / "keymaps/scan.xml",
                          "<keymap><global><keyboard><f5>UpdateLibrary(music," + tree +
                              ")</f5></keyboard></global></keymap>");
-  testsupport::WriteFile(UserData() / "sources.xml",
-                         "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
-                             tree + "</path></source></music></sources>");
+  MusicSource(tree);
   const fs::path shots = "/tmp/shots-musicplaylist";
   fs::create_directories(shots);
   const fs::path saved = UserData() / "playlists/music/road trip.m3u";
   std::vector<std::string> written;
   {
-    CRunning program(Command({"--debug"}, m_xvfb.Display()));
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-    ASSERT_TRUE(FindWindow());
-    std::this_thread::sleep_for(2s);
+    std::optional<CRunning> program;
+    ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
 
-    // Home's Music, the library root's last entry (Files), the source, and
-    // "q" on the album folder.
-    Key("Down");
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
-    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
+    // The library root's last entry (Files), the source, and "q" on the
+    // album folder.
     Key("End");
     Key("Return");
     ASSERT_TRUE(LogShows("GetDirectory (library://music/files.xml/)")) << Log();
@@ -177,7 +147,7 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
         << ReadFile(saved);
 
     Key("ctrl+q");
-    EXPECT_EQ(0, program.Wait()) << Log();
+    EXPECT_EQ(0, program->Wait()) << Log();
   }
 
   // After a restart: the library window's playlists button lists the saved

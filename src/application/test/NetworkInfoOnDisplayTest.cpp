@@ -23,12 +23,7 @@ class NetworkInfoOnDisplayTest : public PlaybackOnDisplayTest
 protected:
   std::string Label(int port, const std::string& info)
   {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
-         "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][info].asString();
+    return apptest::InfoLabels(port, {info}, m_root.Path("requests.json"))[0];
   }
 };
 

@@ -2,8 +2,7 @@
 // the shipped File TV back-end with a lineup, two recordings and two timers;
 // the "pvr." labels read over JSON-RPC and the PVR page of System info.
 
-#include "application/test/JsonRpcClientRun.h"
-#include "application/test/PlaybackOnDisplay.h"
+#include "application/test/FileTvOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <ctime>
@@ -15,28 +14,14 @@ using namespace playbacktest;
 namespace
 {
 
-class PVRGUIInfoOnDisplayTest : public PlaybackOnDisplayTest
+class PVRGUIInfoOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
-  std::string Label(int port, const std::string& info)
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
-         "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][info].asString();
-  }
+  void SetUp() override { SetUpFileTv({"sqlite3", "python3"}); }
 };
 
 TEST_F(PVRGUIInfoOnDisplayTest, SystemInfoShowsTheBackEndsFigures)
 {
-  if (!testsupport::HaveTool("sqlite3") || !testsupport::HaveTool("python3"))
-    GTEST_SKIP() << "sqlite3 or python3 is not installed";
-  if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
-    GTEST_SKIP() << "the build has not assembled File TV";
-  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
-                               m_root / "install/addons/pvr.pemtar.filetv");
   std::string lineup = "<lineup>";
   for (int i = 1; i <= 6; ++i)
     lineup += "<channel id=\"c" + std::to_string(i) + "\" name=\"Channel " + std::to_string(i) +
@@ -49,27 +34,15 @@ TEST_F(PVRGUIInfoOnDisplayTest, SystemInfoShowsTheBackEndsFigures)
                  std::string("<recording><title>") + name +
                      "</title><channel>Channel 1</channel><duration>600</duration></recording>");
 
-  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
-                                    std::chrono::seconds(60)));
-  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
-  const fs::path addons = UserData() / "Database/Addons20.db";
-  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", addons.string(),
-                                     "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
   const fs::path profile = UserData() / "addon_data/pvr.pemtar.filetv";
-  fs::create_directories(profile);
-  testsupport::WriteFile(profile / "settings.xml", "<settings><setting id=\"source\" value=\"" +
-                                                       m_root.Path("tv") + "\"/></settings>");
   // Two timers tomorrow: index, channel, start, end, type, state, title.
   const long tomorrow = static_cast<long>(std::time(nullptr)) + 86400;
   testsupport::WriteFile(profile / "timers.txt",
                          "1 1 " + std::to_string(tomorrow) + " " + std::to_string(tomorrow + 600) +
                              " 1 1 Morning\n2 2 " + std::to_string(tomorrow + 3600) + " " +
                              std::to_string(tomorrow + 4200) + " 1 1 Noon\n");
-  std::string settings = ReadFile(UserData() / "guisettings.xml");
-  const size_t at = settings.find("<enabled", settings.find("<pvrmanager>"));
-  ASSERT_NE(std::string::npos, at) << settings;
-  settings.replace(at, settings.find("</enabled>", at) + 10 - at, "<enabled>true</enabled>");
-  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/info.xml",
                          "<keymap><global><keyboard><f5>ActivateWindow(SystemInfo)</f5>"
@@ -77,27 +50,24 @@ TEST_F(PVRGUIInfoOnDisplayTest, SystemInfoShowsTheBackEndsFigures)
   const fs::path shots = "/tmp/shots-pvrguiinfo";
   fs::create_directories(shots);
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 60s))
-      << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(FindWindow());
 
   // The labels come from the snapshot the "PVRGUIInfo" thread keeps.
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] { return Label(port, "PVR.BackendName") == "Pemtar File TV"; }, 30s))
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Label("PVR.BackendName") == "Pemtar File TV"; }, 30s))
       << Log();
-  EXPECT_EQ("6", Label(port, "PVR.BackendChannels"));
-  EXPECT_EQ("2", Label(port, "PVR.BackendRecordings"));
-  EXPECT_EQ("2", Label(port, "PVR.BackendTimers"));
-  EXPECT_EQ("0", Label(port, "PVR.BackendDeletedRecordings"));
-  EXPECT_EQ("1 of 1", Label(port, "PVR.BackendNumber"));
-  EXPECT_EQ("0.1.0", Label(port, "PVR.BackendVersion"));
-  EXPECT_EQ(m_root.Path("tv"), Label(port, "PVR.BackendHost"));
-  EXPECT_NE(std::string::npos, Label(port, "PVR.BackendDiskSpace").find(" free of "));
-  EXPECT_EQ("Morning", Label(port, "PVR.NextRecordingTitle"));
-  EXPECT_EQ("", Label(port, "PVR.NowRecordingTitle"));
+  EXPECT_EQ("6", Label("PVR.BackendChannels"));
+  EXPECT_EQ("2", Label("PVR.BackendRecordings"));
+  EXPECT_EQ("2", Label("PVR.BackendTimers"));
+  EXPECT_EQ("0", Label("PVR.BackendDeletedRecordings"));
+  EXPECT_EQ("1 of 1", Label("PVR.BackendNumber"));
+  EXPECT_EQ("0.1.0", Label("PVR.BackendVersion"));
+  EXPECT_EQ(m_root.Path("tv"), Label("PVR.BackendHost"));
+  EXPECT_NE(std::string::npos, Label("PVR.BackendDiskSpace").find(" free of "));
+  EXPECT_EQ("Morning", Label("PVR.NextRecordingTitle"));
+  EXPECT_EQ("", Label("PVR.NowRecordingTitle"));
 
   // System info, its last page: the PVR figures.
   Key("F5");
@@ -106,16 +76,16 @@ TEST_F(PVRGUIInfoOnDisplayTest, SystemInfoShowsTheBackEndsFigures)
   Key("Up");
   // The page's lines, as the screenshot shows them.
   ASSERT_TRUE(testsupport::Eventually(
-      [&] { return Label(port, "Control.GetLabel(4)") == "Back-end: Pemtar File TV"; }, 20s))
-      << Label(port, "Control.GetLabel(4)");
-  EXPECT_EQ("Back-end number: 1 of 1", Label(port, "Control.GetLabel(2)"));
-  EXPECT_EQ("Channels: 6", Label(port, "Control.GetLabel(8)"));
-  EXPECT_EQ("Recordings: 2", Label(port, "Control.GetLabel(9)"));
-  EXPECT_EQ("Timers: 2", Label(port, "Control.GetLabel(11)"));
+      [&] { return Label("Control.GetLabel(4)") == "Back-end: Pemtar File TV"; }, 20s))
+      << Label("Control.GetLabel(4)");
+  EXPECT_EQ("Back-end number: 1 of 1", Label("Control.GetLabel(2)"));
+  EXPECT_EQ("Channels: 6", Label("Control.GetLabel(8)"));
+  EXPECT_EQ("Recordings: 2", Label("Control.GetLabel(9)"));
+  EXPECT_EQ("Timers: 2", Label("Control.GetLabel(11)"));
   std::this_thread::sleep_for(1s);
   Capture(m_xvfb.Display(), shots / "systeminfo-pvr.png");
   Key("ctrl+q");
-  EXPECT_EQ(0, program.Wait()) << Log();
+  EXPECT_EQ(0, program->Wait()) << Log();
   EXPECT_EQ(std::string::npos, Log().find("Info pvr.")) << "no pvr. info waits";
 }
 

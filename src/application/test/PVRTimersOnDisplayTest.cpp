@@ -75,17 +75,6 @@ protected:
     fs::create_directories(Shots);
   }
 
-  // The program up with live TV's main loop, its window and JSON-RPC.
-  void Launch(std::optional<CRunning>& program)
-  {
-    program.emplace(Command({"--debug"}, m_xvfb.Display()));
-    ASSERT_TRUE(program->Started());
-    ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-        << Log();
-    ASSERT_TRUE(FindWindow());
-    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  }
-
   // Opens the focused row's list and picks the entry that many rows down.
   void Pick(int down, size_t opened)
   {
@@ -113,10 +102,7 @@ protected:
   // JSON-RPC on a port of the test's.
   void Start(const std::string& window)
   {
-    ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
-                                         Command({"--test", m_root.Path("none.mkv")}),
-                                         m_root.Path("tv")));
-    ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+    ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
     // After the first start, which writes its own.
     m_port = testsupport::FreeLoopbackPort();
     testsupport::WriteFile(UserData() / "advancedsettings.xml",
@@ -228,14 +214,7 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
 
 TEST_F(PVRTimersOnDisplayTest, ARecordingIsListedPlayedAndOffersToResume)
 {
-  fs::create_directories(m_root / "tv/recordings");
-  m_root.Write("tv/lineup.xml",
-               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>");
-  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/recordings/news.ts"), 60));
-  m_root.Write("tv/recordings/news.xml",
-               "<recording><title>Evening News</title><channel>Channel 1</channel>"
-               "<start>20270105100000 +0000</start><duration>60</duration>"
-               "<playcount>0</playcount><lastposition>0</lastposition></recording>");
+  ASSERT_NO_FATAL_FAILURE(WriteNewsRecording(m_root, 60, 0));
   ASSERT_NO_FATAL_FAILURE(Start("TVRecordings"));
 
   std::optional<CRunning> program;

@@ -444,6 +444,37 @@ protected:
     ASSERT_TRUE(FindWindow());
   }
 
+  // Home's second entry, Music, opened on the music library's root in the
+  // program started on Home.
+  void StartOnMusicLibrary(std::optional<CRunning>& program)
+  {
+    ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+    std::this_thread::sleep_for(2s);
+    Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
+    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
+  }
+
+  // The test's "music/" folder (tree, with a trailing slash) filled by the
+  // Python script, which gets the folder as its argument; under
+  // ASSERT_NO_FATAL_FAILURE.
+  void MakeMusic(const std::string& script, std::string& tree)
+  {
+    tree = m_root.Path("music") + "/";
+    m_root.Write("make.py", script);
+    ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("make.py"), tree}, "", "",
+                                      false, std::chrono::seconds(120)));
+  }
+
+  // The profile's sources: the one music source "Music" on the folder.
+  void MusicSource(const std::string& folder)
+  {
+    testsupport::WriteFile(UserData() / "sources.xml",
+                           "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
+                               folder + "</path></source></music></sources>");
+  }
+
   // The program's window on the test's display, for the keys.
   bool FindWindow()
   {

@@ -1,10 +1,9 @@
 // A film played by the built program as a user starts it: media made here
 // by ffmpeg and mkvmerge, sound recorded by the engine's file sink.
 
+#include "application/test/LibrarySong.h"
+#include "application/test/NotingPlayer.h"
 #include "application/test/PlaybackOnDisplay.h"
-#include "database/Database.h"
-#include "music/database/MusicDatabase.h"
-#include "settings/AdvancedSettings.h"
 #include "testsupport/PulseServer.h"
 
 #include <gtest/gtest.h>
@@ -98,27 +97,11 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 10.0);
 }
 
-// One song of one album written to the library in that folder before the
-// program starts; its id.
+// The library song the tests below play; its id.
 int StoreLibrarySong(const fs::path& databases, const std::string& file)
 {
-  CAdvancedSettings::GetInstance().Initialize();
-  CMusicDatabase db;
-  CDbConnectionSettings settings;
-  settings.host = databases.string();
-  if (!db.Update(settings))
-    return -1;
-  CAlbum album;
-  album.strAlbum = "Library Album";
-  album.artistCredits = {CArtistCredit("Library Band", "", "")};
-  CSong song;
-  song.strFileName = file;
-  song.strTitle = "Library Title";
-  song.artistCredits = album.artistCredits;
-  album.songs = {song};
-  const bool stored = db.AddAlbum(album);
-  db.Close();
-  return stored ? album.songs[0].idSong : -1;
+  return playbacktest::StoreLibrarySong(databases, file, "Library Album", "Library Band",
+                                        "Library Title");
 }
 
 // A library song played by its musicdb:// path: the database file opens the
@@ -179,17 +162,9 @@ TEST_F(PlaybackProcessTest, AnExternalPlayerGetsTheLibrarySongsFile)
   const std::string path = "musicdb://songs/" + std::to_string(id) + ".mp3";
 
   const std::string noted = m_root.Path("external.txt");
-  const std::string script = m_root.Write("external.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
-                                                             noted + ".part\nmv " + noted +
-                                                             ".part " + noted + "\n");
-  fs::permissions(script, fs::perms::owner_all);
-  testsupport::WriteFile(UserData() / "playercorefactory.xml",
-                         "<playercorefactory><players><player name=\"Recorder\" "
-                         "type=\"ExternalPlayer\" audio=\"true\" video=\"false\"><filename>" +
-                             script +
-                             "</filename><args>\"{1}\"</args></player></players>"
-                             "<rules action=\"prepend\"><rule filetypes=\"mp3\" "
-                             "player=\"Recorder\"/></rules></playercorefactory>");
+  UseNotingPlayer(
+      m_root, UserData(), noted, true,
+      "<rules action=\"prepend\"><rule filetypes=\"mp3\" player=\"Recorder\"/></rules>");
   // The program stays up after an external player ends; the note is what
   // counts.
   CRunning program(Command({"--debug", "--test", path}));

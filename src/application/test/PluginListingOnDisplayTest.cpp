@@ -55,6 +55,27 @@ class PluginListingOnDisplayTest : public PlaybackOnDisplayTest
 protected:
   fs::path Work() const { return m_root / "work"; }
 
+  // The plug-in's add-on with its script, the probe script and the keys:
+  // F5 opens the plug-in in Videos, F6 runs the probe. Both scripts get the
+  // constants (WORK, FILM, THUMB) first.
+  void Install(const std::string& constants, const std::string& plugin)
+  {
+    const fs::path addon = m_root / "home/.local/share/Mivo/addons/plugin.video.probe";
+    Put(addon / "addon.xml",
+        "<addon id=\"plugin.video.probe\" version=\"1.0.0\" name=\"Probe\" provider-name=\"Test\">"
+        "<requires><import addon=\"vrin.python\" version=\"2.0.0\"/></requires>"
+        "<extension point=\"vrin.python.pluginsource\" library=\"main.py\">"
+        "<provides>video</provides></extension>"
+        "<extension point=\"vrin.addon.metadata\"><platform>all</platform></extension></addon>");
+    Put(addon / "main.py", constants + plugin);
+    Put(UserData() / "probe.py", constants + Probe);
+    Put(UserData() / "keymaps/probe.xml",
+        "<keymap><global><keyboard>"
+        "<f5>ActivateWindow(Videos,plugin://plugin.video.probe/,return)</f5>"
+        "<f6>RunScript(special://profile/probe.py)</f6>"
+        "</keyboard></global></keymap>");
+  }
+
   // The next probe's answers, read back by Python's json module.
   std::string ProbeAnswers()
   {
@@ -82,22 +103,9 @@ TEST_F(PluginListingOnDisplayTest, APluginListsItsFolderAndPlaysWhatItResolves)
   ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
                                      "color=c=blue:s=64x64", "-frames:v", "1", "-y", thumb},
                                     "", "", false, 60s));
-  const fs::path addon = m_root / "home/.local/share/Mivo/addons/plugin.video.probe";
-  Put(addon / "addon.xml",
-      "<addon id=\"plugin.video.probe\" version=\"1.0.0\" name=\"Probe\" provider-name=\"Test\">"
-      "<requires><import addon=\"vrin.python\" version=\"2.0.0\"/></requires>"
-      "<extension point=\"vrin.python.pluginsource\" library=\"main.py\">"
-      "<provides>video</provides></extension>"
-      "<extension point=\"vrin.addon.metadata\"><platform>all</platform></extension></addon>");
   const std::string constants = "WORK = r'" + Work().string() + "'\nFILM = r'" + film +
                                 "'\nTHUMB = r'" + thumb + "'\n";
-  Put(addon / "main.py", constants + Plugin);
-  Put(UserData() / "probe.py", constants + Probe);
-  Put(UserData() / "keymaps/probe.xml",
-      "<keymap><global><keyboard>"
-      "<f5>ActivateWindow(Videos,plugin://plugin.video.probe/,return)</f5>"
-      "<f6>RunScript(special://profile/probe.py)</f6>"
-      "</keyboard></global></keymap>");
+  Install(constants, Plugin);
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
@@ -147,15 +155,8 @@ TEST_F(PluginListingOnDisplayTest, APluginListsItsFolderAndPlaysWhatItResolves)
 TEST_F(PluginListingOnDisplayTest, BackCancelsAListingThatNeverEnds)
 {
   fs::create_directories(Work());
-  const fs::path addon = m_root / "home/.local/share/Mivo/addons/plugin.video.probe";
-  Put(addon / "addon.xml",
-      "<addon id=\"plugin.video.probe\" version=\"1.0.0\" name=\"Probe\" provider-name=\"Test\">"
-      "<requires><import addon=\"vrin.python\" version=\"2.0.0\"/></requires>"
-      "<extension point=\"vrin.python.pluginsource\" library=\"main.py\">"
-      "<provides>video</provides></extension>"
-      "<extension point=\"vrin.addon.metadata\"><platform>all</platform></extension></addon>");
   const std::string constants = "WORK = r'" + Work().string() + "'\nFILM = ''\nTHUMB = ''\n";
-  Put(addon / "main.py", constants + R"(import sys, time, vrinplugin, vringui
+  Install(constants, R"(import sys, time, vrinplugin, vringui
 base, handle, query = sys.argv[0], int(sys.argv[1]), sys.argv[2]
 if query == '?slow':
     while True:
@@ -170,12 +171,6 @@ film.setProperty('IsPlayable', 'true')
 vrinplugin.addDirectoryItem(handle, base + 'self', film)
 vrinplugin.endOfDirectory(handle)
 )");
-  Put(UserData() / "probe.py", constants + Probe);
-  Put(UserData() / "keymaps/probe.xml",
-      "<keymap><global><keyboard>"
-      "<f5>ActivateWindow(Videos,plugin://plugin.video.probe/,return)</f5>"
-      "<f6>RunScript(special://profile/probe.py)</f6>"
-      "</keyboard></global></keymap>");
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));

@@ -17,30 +17,10 @@ using namespace playbacktest;
 namespace
 {
 
-// The back-end's id of a lineup channel id (FNV-1a, 31 bits, never 0).
-uint32_t ChannelUid(const std::string& id)
-{
-  uint32_t hash = 2166136261u;
-  for (unsigned char c : id)
-    hash = (hash ^ c) * 16777619u;
-  hash &= 0x7FFFFFFFu;
-  return hash == 0 ? 1 : hash;
-}
-
-class RecordingsOnDisplayTest : public PlaybackOnDisplayTest
+class RecordingsOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
-  void SetUp() override
-  {
-    PlaybackOnDisplayTest::SetUp();
-    if (IsSkipped())
-      return;
-    for (const char* tool : {"sqlite3", "ffmpeg"})
-      if (!testsupport::HaveTool(tool))
-        GTEST_SKIP() << tool << " is not installed";
-    if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
-      GTEST_SKIP() << "the build has not assembled File TV";
-  }
+  void SetUp() override { SetUpFileTv({"sqlite3", "ffmpeg"}); }
 
   // File TV enabled on the test's folder, with live TV on.
   void EnableLiveTv()
@@ -51,10 +31,22 @@ protected:
                            "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
                                "</filesinkfolder></audio><video><ignoresecondsatstart>0"
                                "</ignoresecondsatstart></video></advancedsettings>");
-    ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
-                                         Command({"--test", m_root.Path("none.mkv")}),
-                                         m_root.Path("tv")));
-    ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+    ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  }
+
+  // The program launched on a test key map whose F5 opens the recordings
+  // in Videos, and the recording, after the parent entry if shown, chosen.
+  void ChooseTheRecording(std::optional<CRunning>& program)
+  {
+    testsupport::WriteFile(UserData() / "keymaps/recordings.xml",
+                           "<keymap><global><keyboard><f5>ActivateWindow(Videos,pvr://recordings/)"
+                           "</f5></keyboard></global></keymap>");
+    ASSERT_NO_FATAL_FAILURE(Launch(program));
+    Key("F5");
+    ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 30s)) << Log();
+    std::this_thread::sleep_for(2s);
+    Key("Down");
+    Key("Return");
   }
 
   // MPEG-2 video and MP2 sound in MPEG-TS.
@@ -74,30 +66,11 @@ protected:
 
 TEST_F(RecordingsOnDisplayTest, ARecordingListsPlaysAndKeepsWhereItStopped)
 {
-  fs::create_directories(m_root / "tv/recordings");
-  m_root.Write("tv/lineup.xml",
-               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>");
-  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/recordings/news.ts"), 60));
-  m_root.Write("tv/recordings/news.xml",
-               "<recording><title>Evening News</title><channel>Channel 1</channel>"
-               "<start>20270105100000 +0000</start><duration>60</duration>"
-               "<playcount>0</playcount><lastposition>0</lastposition></recording>");
+  ASSERT_NO_FATAL_FAILURE(WriteNewsRecording(m_root, 60, 0));
   ASSERT_NO_FATAL_FAILURE(EnableLiveTv());
-  testsupport::WriteFile(UserData() / "keymaps/recordings.xml",
-                         "<keymap><global><keyboard><f5>ActivateWindow(Videos,pvr://recordings/)"
-                         "</f5></keyboard></global></keymap>");
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-      << Log();
-  ASSERT_TRUE(FindWindow());
-  Key("F5");
-  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 30s)) << Log();
-  std::this_thread::sleep_for(2s);
-  // The parent entry, if shown, is first; the recording after it.
-  Key("Down");
-  Key("Return");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(ChooseTheRecording(program));
   ASSERT_TRUE(LogShows("playback has started on recording", 1, 30s)) << Log();
   ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 30s)) << Log();
   std::this_thread::sleep_for(8s);
@@ -107,7 +80,7 @@ TEST_F(RecordingsOnDisplayTest, ARecordingListsPlaysAndKeepsWhereItStopped)
       [&] { return ReadFile(sidecar).find("<lastposition>0<") == std::string::npos; }, 20s))
       << ReadFile(sidecar) << Log();
   Key("ctrl+q");
-  ASSERT_EQ(0, program.Wait(90s)) << Log();
+  ASSERT_EQ(0, program->Wait(90s)) << Log();
 
   // Where it stopped (eight seconds after the picture came, less the
   // player's start), as the back-end and the library keep it.
@@ -124,35 +97,13 @@ TEST_F(RecordingsOnDisplayTest, ARecordingListsPlaysAndKeepsWhereItStopped)
 
 TEST_F(RecordingsOnDisplayTest, ASecondPlayResumesAndWatchingToTheEndCountsAPlay)
 {
-  fs::create_directories(m_root / "tv/recordings");
-  m_root.Write("tv/lineup.xml",
-               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\"/></lineup>");
-  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/recordings/news.ts"), 20));
   // Stopped eight seconds in the time before.
-  m_root.Write("tv/recordings/news.xml",
-               "<recording><title>Evening News</title><channel>Channel 1</channel>"
-               "<start>20270105100000 +0000</start><duration>20</duration>"
-               "<playcount>0</playcount><lastposition>8</lastposition></recording>");
+  ASSERT_NO_FATAL_FAILURE(WriteNewsRecording(m_root, 20, 8));
   ASSERT_NO_FATAL_FAILURE(EnableLiveTv());
-  testsupport::WriteFile(UserData() / "keymaps/recordings.xml",
-                         "<keymap><global><keyboard><f5>ActivateWindow(Videos,pvr://recordings/)"
-                         "</f5></keyboard></global></keymap>");
-  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
-  const auto label = [&](const std::string& info) {
-    return apptest::InfoLabels(port, {info}, m_root.Path("requests.json"))[0];
-  };
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-      << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
-  Key("F5");
-  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 30s)) << Log();
-  std::this_thread::sleep_for(2s);
-  Key("Down");
-  Key("Return");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(ChooseTheRecording(program));
   // Resume from where it stopped, the first choice.
   ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 1, 30s)) << Log();
   std::this_thread::sleep_for(1s);
@@ -163,15 +114,15 @@ TEST_F(RecordingsOnDisplayTest, ASecondPlayResumesAndWatchingToTheEndCountsAPlay
   ASSERT_TRUE(LogShows("playback has started on recording", 1, 30s)) << Log();
   ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 30s)) << Log();
   const auto seconds = [&] {
-    const std::string time = label("Player.Time");
+    const std::string time = Label("Player.Time");
     const size_t colon = time.rfind(':');
     return colon == std::string::npos
                ? -1
                : std::stoi(time.substr(0, colon)) * 60 + std::stoi(time.substr(colon + 1));
   };
   ASSERT_TRUE(testsupport::Eventually([&] { return seconds() >= 8; }, 20s))
-      << label("Player.Time") << Log();
-  EXPECT_LE(seconds(), 12) << label("Player.Time");
+      << Label("Player.Time") << Log();
+  EXPECT_LE(seconds(), 12) << Label("Player.Time");
   // The test picture's own clock shows the time it resumed at.
   Capture(m_xvfb.Display(), shots / "resumed.png");
 
@@ -181,7 +132,7 @@ TEST_F(RecordingsOnDisplayTest, ASecondPlayResumesAndWatchingToTheEndCountsAPlay
       [&] { return ReadFile(sidecar).find("<playcount>1<") != std::string::npos; }, 60s))
       << ReadFile(sidecar) << Log();
   Key("ctrl+q");
-  ASSERT_EQ(0, program.Wait(90s)) << Log();
+  ASSERT_EQ(0, program->Wait(90s)) << Log();
 }
 
 TEST_F(RecordingsOnDisplayTest, TheRecordKeyStartsAndStopsAnInstantRecording)
@@ -197,7 +148,7 @@ TEST_F(RecordingsOnDisplayTest, TheRecordKeyStartsAndStopsAnInstantRecording)
                          "</FullscreenVideo></keymap>");
 
   CRunning program(Command({"--debug", "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
-                                           std::to_string(ChannelUid("c1")) + ".pvr"},
+                                           std::to_string(FileTvChannelUid("c1")) + ".pvr"},
                            m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
