@@ -55,6 +55,12 @@ const char* const LateFilms = R"(<?xml version="1.0" encoding="UTF-8"?>
   <order direction="descending">title</order>
 </smartplaylist>)";
 
+const char* const RockArtists = R"(<?xml version="1.0" encoding="UTF-8"?>
+<smartplaylist type="artists">
+  <name>Rock artists</name>
+  <rule field="genre" operator="is">Rock</rule>
+</smartplaylist>)";
+
 const char* const NoSongs = R"(<?xml version="1.0" encoding="UTF-8"?>
 <smartplaylist type="songs">
   <rule field="genre" operator="is">Jazz</rule>
