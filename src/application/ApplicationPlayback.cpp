@@ -11,8 +11,10 @@
 #include "core/Variant.h"
 #include "dialogs/GUIDialogCache.h"
 #include "filesystem/Directory.h"
+#include "filesystem/IDirectory.h"
 #include "filesystem/protocols/PluginDirectory.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIAudioManager.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -32,6 +34,7 @@
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistLoaderFactory.h"
+#include "playlists/smart/SmartPlayList.h"
 #include "pvr/PVRManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
@@ -98,6 +101,22 @@ bool CApplication::PlayMedia(const CFileItem& item, int playlist)
   {
     CFileItem resolved;
     return ResolvePluginItem(item, resolved) && PlayMedia(resolved, playlist);
+  }
+  if (item.IsSmartPlayList())
+  {
+    CFileItemList items;
+    CUtil::ListFilesRecursively(item.GetPath(), items, "", XFILE::LIST_NO_FILE_FOLDERS);
+    if (items.Size() > 0)
+    {
+      CSmartPlaylist smart;
+      smart.Load(item.GetURL());
+      PLAYLIST::CPlayList queued;
+      queued.Add(items);
+      // Artists list their songs too: they belong in the music queue.
+      const std::string& type = smart.GetType();
+      const int id = type == "songs" || type == "albums" || type == "artists" ? 0 : 1;
+      return ProcessAndStartPlaylist(smart.GetName(), queued, id, 0);
+    }
   }
   if (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item) || item.IsInternetStream())
   {

@@ -8,6 +8,9 @@
 #include "application/test/PlaybackOnDisplay.h"
 #include "core/LanguageCodes.h"
 #include "core/Variant.h"
+#include "database/Database.h"
+#include "music/database/MusicDatabase.h"
+#include "settings/AdvancedSettings.h"
 #include "testsupport/LoopbackListener.h"
 
 #include <cstdlib>
@@ -517,6 +520,59 @@ TEST_F(JsonRpcPlayerOnDisplayTest, AClientPlaysAFilmASongAndPictures)
   }
   EXPECT_TRUE(filmTone) << "the third audio stream was not heard";
   EXPECT_TRUE(songTone) << "the song was not heard";
+}
+
+// A smart playlist of the library's Rock songs, opened by a client, fills
+// the music playlist with those songs in title order and plays the first.
+TEST_F(JsonRpcPlayerOnDisplayTest, ASmartPlaylistPlaysTheSongsItSelects)
+{
+  CAlbum album;
+  album.strAlbum = "Blue";
+  album.artistCredits = {CArtistCredit("Singer", "", "")};
+  for (const char* title : {"Two", "One", "Three"})
+  {
+    const std::string file = m_root.Path(std::string(title) + ".flac");
+    Tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=44100:duration=10", "-y", file});
+    CSong song;
+    song.strFileName = file;
+    song.strTitle = title;
+    song.genre = {std::string(title) == "Two" ? "Pop" : "Rock"};
+    song.artistCredits = album.artistCredits;
+    album.songs.push_back(song);
+  }
+  {
+    CAdvancedSettings::GetInstance().Initialize();
+    CMusicDatabase db;
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    ASSERT_TRUE(db.Update(settings));
+    ASSERT_TRUE(db.AddAlbum(album));
+    db.Close();
+  }
+  const std::string playlist = m_root.Write("rock.xsp", R"(<?xml version="1.0" encoding="UTF-8"?>
+<smartplaylist type="songs">
+  <name>Rock by title</name>
+  <rule field="genre" operator="is">Rock</rule>
+  <order direction="ascending">title</order>
+</smartplaylist>)");
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ("OK", Result("Player.Open", R"({"item":{"file":")" + playlist + R"("}})").asString());
+  ASSERT_TRUE(PlayersBecome(R"([{"playerid":0,"type":"audio"}])")) << Log();
+  const CVariant items = Result("Playlist.GetItems",
+                                R"({"playlistid":0,"properties":["file"]})")["items"];
+  std::vector<std::string> files;
+  for (unsigned int i = 0; i < items.size(); ++i)
+    files.push_back(items[i]["file"].asString());
+  EXPECT_EQ((std::vector<std::string>{m_root.Path("One.flac"), m_root.Path("Three.flac")}), files)
+      << Log();
+  EXPECT_EQ(0, Properties(0, R"(["position"])")["position"].asInteger());
+  EXPECT_NE(std::string::npos,
+            Log().find("CApplication::ProcessAndStartPlaylist(Rock by title, 0)"))
+      << Log();
+  EXPECT_EQ("OK", Result("Player.Stop", R"({"playerid":0})").asString());
+  EXPECT_TRUE(PlayersBecome("[]")) << Log();
 }
 
 TEST_F(JsonRpcPlayerOnDisplayTest, AClientFillsAndPlaysTheVideoPlaylist)
