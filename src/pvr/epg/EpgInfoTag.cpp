@@ -144,14 +144,19 @@ CDateTime CEpgInfoTag::EndAsLocalTime() const
 
 int CEpgInfoTag::GetDuration() const
 {
+  // An unset time is the lowest number: subtracting it would overflow.
+  if (m_start == NoTime || m_end == NoTime)
+    return 3600;
   const int64_t duration = m_end - m_start;
-  return m_start == NoTime || m_end == NoTime || duration < 1 ? 3600 : static_cast<int>(duration);
+  return duration < 1 ? 3600 : static_cast<int>(duration);
 }
 
 int CEpgInfoTag::Progress() const
 {
+  if (m_start == NoTime)
+    return 0;
   const int64_t progress = NowUTC() - m_start;
-  return m_start == NoTime || progress < 0 ? 0 : static_cast<int>(progress);
+  return progress < 0 ? 0 : static_cast<int>(progress);
 }
 
 float CEpgInfoTag::ProgressPercentage() const
