@@ -5,7 +5,8 @@
 // programme of channel 3 plays that channel full screen; over the playback
 // the channels OSD switches to channel 1 and the guide OSD lists its
 // programmes. The play key starts live TV, and the playing item carries the
-// running programme.
+// running programme. A programme recorded from the guide offers to delete
+// its timer in the guide's menu.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -258,6 +259,78 @@ TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunning
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)
+{
+  fs::create_directories(m_root / "tv");
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c1.ts"), 60));
+  const time_t now = std::time(nullptr);
+  const time_t start = now - now % 1800 - 3600;
+  m_root.Write(
+      "tv/lineup.xml",
+      "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\" file=\"c1.ts\"/></lineup>");
+  m_root.Write("tv/guide.xml",
+               "<tv><channel id=\"c1\"><display-name>Channel 1</display-name></channel>"
+               "<programme start=\"" +
+                   XmltvTime(start) + "\" stop=\"" + XmltvTime(start + 9000) +
+                   "\" channel=\"c1\"><title>Show now</title></programme>"
+                   "<programme start=\"" +
+                   XmltvTime(start + 9000) + "\" stop=\"" + XmltvTime(start + 12600) +
+                   "\" channel=\"c1\"><title>Show later</title></programme></tv>");
+  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                       Command({"--test", m_root.Path("none.mkv")}),
+                                       m_root.Path("tv")));
+  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/tv.xml",
+                         "<keymap><global><keyboard><f5>ActivateWindow(TVChannels)</f5>"
+                         "</keyboard></global></keymap>");
+  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) { return Label(port, info); };
+  const fs::path timers = UserData() / "addon_data/pvr.pemtar.filetv/timers.txt";
+  const auto timed = [&] {
+    return fs::exists(timers) && ReadFile(timers).find("Show later") != std::string::npos;
+  };
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  Key("g");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return label("Control.GetLabel(10)") == "Show now"; }, 20s))
+      << Log();
+  Key("Right");
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return label("Control.GetLabel(10)") == "Show later"; }, 20s));
+
+  // The record key hands a timer to the back-end; once it is back, the
+  // broadcast's menu offers to delete it, and that empties the file.
+  Key("r");
+  ASSERT_TRUE(testsupport::Eventually(timed, 30s)) << Log();
+  std::this_thread::sleep_for(2s);
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 1, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  for (int i = 0; i < 12 && label("System.CurrentControl") != "Delete timer"; ++i)
+    Key("Down");
+  ASSERT_EQ("Delete timer", label("System.CurrentControl")) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  for (int i = 0; i < 2 && label("System.CurrentControl") != "Yes"; ++i)
+    Key("Right");
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually([&] { return !timed(); }, 30s)) << ReadFile(timers) << Log();
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait(90s)) << Log();
 }
 
 } // namespace

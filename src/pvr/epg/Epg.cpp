@@ -345,6 +345,7 @@ void CEpg::Cleanup(int64_t time)
     {
       if (at->first == m_nowActiveStart)
         m_nowActiveStart = NoTime;
+      at->second->ClearTimer();
       at = m_tags.erase(at);
     }
     else

@@ -13,6 +13,7 @@
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/EpgSearchFilter.h"
 #include "pvr/epg/EpgServices.h"
+#include "pvr/recordings/PVRRecordings.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
@@ -650,6 +651,12 @@ bool CEpgContainer::UpdateEPG(bool onlyPending)
   for (const GuideRef& guide : invalid)
     DeleteEpg(*guide, true);
 
+  if (!interrupted && ManagerStarted())
+  {
+    const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+    if (const auto recordings = manager != nullptr ? manager->RecordingsRef() : nullptr)
+      recordings->AttachBroadcasts();
+  }
   {
     CScopedLock lock(m_critSection);
     if (interrupted)

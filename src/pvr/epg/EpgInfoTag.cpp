@@ -10,6 +10,8 @@
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgDatabase.h"
 #include "pvr/epg/EpgServices.h"
+#include "pvr/recordings/PVRRecording.h"
+#include "pvr/timers/PVRTimerInfoTag.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
@@ -144,14 +146,19 @@ CDateTime CEpgInfoTag::EndAsLocalTime() const
 
 int CEpgInfoTag::GetDuration() const
 {
+  // An unset time is the lowest number: subtracting it would overflow.
+  if (m_start == NoTime || m_end == NoTime)
+    return 3600;
   const int64_t duration = m_end - m_start;
-  return m_start == NoTime || m_end == NoTime || duration < 1 ? 3600 : static_cast<int>(duration);
+  return duration < 1 ? 3600 : static_cast<int>(duration);
 }
 
 int CEpgInfoTag::Progress() const
 {
+  if (m_start == NoTime)
+    return 0;
   const int64_t progress = NowUTC() - m_start;
-  return m_start == NoTime || progress < 0 ? 0 : static_cast<int>(progress);
+  return progress < 0 ? 0 : static_cast<int>(progress);
 }
 
 float CEpgInfoTag::ProgressPercentage() const
@@ -258,6 +265,79 @@ std::string CEpgInfoTag::ChannelName() const
 {
   const auto channel = ChannelTag();
   return channel != nullptr ? channel->ChannelName() : std::string();
+}
+
+CEpgInfoTag::~CEpgInfoTag()
+{
+  ClearTimer();
+}
+
+void CEpgInfoTag::SetTimer(const std::shared_ptr<PVR::CPVRTimerInfoTag>& timer)
+{
+  CScopedLock lock(m_critSection);
+  m_timer = timer;
+}
+
+void CEpgInfoTag::ClearTimer()
+{
+  std::shared_ptr<PVR::CPVRTimerInfoTag> timer;
+  {
+    CScopedLock lock(m_critSection);
+    timer = m_timer.lock();
+    m_timer.reset();
+  }
+  // Outside the tag's lock: the timer takes its own.
+  if (timer != nullptr)
+    timer->ForgetBroadcast(this);
+}
+
+void CEpgInfoTag::ForgetTimer(const PVR::CPVRTimerInfoTag* timer)
+{
+  CScopedLock lock(m_critSection);
+  const auto linked = m_timer.lock();
+  if (linked == nullptr || linked.get() == timer)
+    m_timer.reset();
+}
+
+bool CEpgInfoTag::HasTimer() const
+{
+  return Timer() != nullptr;
+}
+
+std::shared_ptr<PVR::CPVRTimerInfoTag> CEpgInfoTag::Timer() const
+{
+  CScopedLock lock(m_critSection);
+  return m_timer.lock();
+}
+
+bool CEpgInfoTag::HasTimerSchedule() const
+{
+  const auto timer = Timer();
+  return timer != nullptr && timer->ParentClientIndex() != 0;
+}
+
+void CEpgInfoTag::SetRecording(const std::shared_ptr<PVR::CPVRRecording>& recording)
+{
+  CScopedLock lock(m_critSection);
+  m_recording = recording;
+}
+
+void CEpgInfoTag::ClearRecording()
+{
+  CScopedLock lock(m_critSection);
+  m_recording.reset();
+}
+
+bool CEpgInfoTag::HasRecording() const
+{
+  CScopedLock lock(m_critSection);
+  return m_recording != nullptr;
+}
+
+std::shared_ptr<PVR::CPVRRecording> CEpgInfoTag::Recording() const
+{
+  CScopedLock lock(m_critSection);
+  return m_recording;
 }
 
 BroadcastRef CEpgInfoTag::BroadcastAfter() const
@@ -384,11 +464,14 @@ const std::vector<std::pair<std::string, CEpgInfoTag::MemberWriter>>& CEpgInfoTa
       {"episodename", [](const Tag& t, CVariant& v) { v = t.m_episodeName; }},
       {"episodenum", [](const Tag& t, CVariant& v) { v = t.m_episodeNumber; }},
       {"episodepart", [](const Tag& t, CVariant& v) { v = t.m_episodePart; }},
-      // Timers and recordings link themselves to broadcasts once they exist.
-      {"hastimer", [](const Tag&, CVariant& v) { v = false; }},
-      {"hastimerschedule", [](const Tag&, CVariant& v) { v = false; }},
-      {"hasrecording", [](const Tag&, CVariant& v) { v = false; }},
-      {"recording", [](const Tag&, CVariant& v) { v = std::string(); }},
+      {"hastimer", [](const Tag& t, CVariant& v) { v = t.HasTimer(); }},
+      {"hastimerschedule", [](const Tag& t, CVariant& v) { v = t.HasTimerSchedule(); }},
+      {"hasrecording", [](const Tag& t, CVariant& v) { v = t.HasRecording(); }},
+      {"recording",
+       [](const Tag& t, CVariant& v) {
+         const auto recording = t.Recording();
+         v = recording != nullptr ? recording->m_strFileNameAndPath : std::string();
+       }},
       {"isactive", [](const Tag& t, CVariant& v) { v = t.IsActive(); }},
       {"wasactive", [](const Tag& t, CVariant& v) { v = t.WasActive(); }},
       {"isseries", [](const Tag& t, CVariant& v) { v = (t.m_flags & 1) != 0; }},

@@ -16,7 +16,9 @@ struct PVR_BROADCAST_INFO;
 namespace PVR
 {
 class CPVRChannel;
-}
+class CPVRRecording;
+class CPVRTimerInfoTag;
+} // namespace PVR
 
 namespace EPG
 {
@@ -30,7 +32,8 @@ constexpr int64_t NoTime = INT64_MIN;
 
 // One broadcast of a channel's guide. The plain fields are written only by
 // the constructors, Update and the guide's overlap fixing, all under the
-// owning guide's lock; the channel link is guarded by the tag's own lock.
+// owning guide's lock; the channel, timer and recording links are guarded
+// by the tag's own lock.
 class CEpgInfoTag : public ISerializable
 {
 public:
@@ -39,7 +42,7 @@ public:
   // The record's times are already in program time (the callbacks add the
   // time correction).
   explicit CEpgInfoTag(const PVR_BROADCAST_INFO& record);
-  ~CEpgInfoTag() override = default;
+  ~CEpgInfoTag() override;
 
   static BroadcastRef CreateDefaultTag() { return std::make_shared<CEpgInfoTag>(); }
 
@@ -106,6 +109,24 @@ public:
   std::string ChannelName() const;
   BroadcastRef BroadcastAfter() const;
 
+  // The timer recording this broadcast. Held weakly: the timer holds the
+  // broadcast, and the timers collection owns the timer.
+  void SetTimer(const std::shared_ptr<PVR::CPVRTimerInfoTag>& timer);
+  // Empties the link and tells the timer to drop its link to this broadcast.
+  void ClearTimer();
+  // Empties the link only when it is this timer (or one already gone).
+  void ForgetTimer(const PVR::CPVRTimerInfoTag* timer);
+  bool HasTimer() const;
+  std::shared_ptr<PVR::CPVRTimerInfoTag> Timer() const;
+  // A timer is linked and a repeating rule scheduled it.
+  bool HasTimerSchedule() const;
+
+  // The recording made of this broadcast.
+  void SetRecording(const std::shared_ptr<PVR::CPVRRecording>& recording);
+  void ClearRecording();
+  bool HasRecording() const;
+  std::shared_ptr<PVR::CPVRRecording> Recording() const;
+
   void SetGenre(int type, int subType, const char* description);
   // Copies another broadcast's data; the database id only with
   // updateBroadcastId. True when anything differed.
@@ -155,6 +176,8 @@ private:
 
   mutable CCriticalSection m_critSection;
   std::shared_ptr<PVR::CPVRChannel> m_channel;
+  std::weak_ptr<PVR::CPVRTimerInfoTag> m_timer;
+  std::shared_ptr<PVR::CPVRRecording> m_recording;
 };
 
 // The current time in Unix seconds, UTC.

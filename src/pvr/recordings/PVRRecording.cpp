@@ -285,6 +285,7 @@ bool CPVRRecording::Delete()
     ReportClientError(error);
     return false;
   }
+  ClearEpgLink();
   return true;
 }
 
@@ -387,6 +388,15 @@ std::shared_ptr<CPVRChannel> CPVRRecording::GetChannel() const
   const EPG::BroadcastRef broadcast = EPG::CEpgContainer::GetInstance().BroadcastById(
       m_iEpgEventId);
   return broadcast != nullptr ? broadcast->ChannelTag() : nullptr;
+}
+
+void CPVRRecording::ClearEpgLink() const
+{
+  if (m_iEpgEventId == 0)
+    return;
+  if (const EPG::BroadcastRef broadcast = EPG::CEpgContainer::GetInstance().BroadcastById(
+          m_iEpgEventId))
+    broadcast->ClearRecording();
 }
 
 std::string CPVRRecording::TitleFromPath(const std::string& path)

@@ -43,6 +43,8 @@ public:
   std::vector<PVR_CUT_MARK> GetEdl() const;
   void FetchWatchedState(CVideoDatabase& db);
   std::shared_ptr<CPVRChannel> GetChannel() const;
+  // The broadcast of the recording's guide event forgets its recording.
+  void ClearEpgLink() const;
 
   // The title part of a recording's pvr:// path, "" when it is none.
   static std::string TitleFromPath(const std::string& path);

@@ -9,6 +9,8 @@
 #include "paths/URL.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
+#include "pvr/epg/EpgContainer.h"
+#include "pvr/epg/EpgInfoTag.h"
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "video/Bookmark.h"
 #include "video/database/VideoDatabase.h"
@@ -54,6 +56,8 @@ void CPVRRecordings::Update()
 void CPVRRecordings::ReloadFromClients()
 {
   CScopedLock lock(m_critSection);
+  // The refill makes new objects: a broadcast keeps no recording that went.
+  DetachBroadcasts();
   Clear();
   CPVRManager* manager = CPVRManager::Existing();
   const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr;
@@ -61,6 +65,33 @@ void CPVRRecordings::ReloadFromClients()
     return;
   clients->GetRecordings(*this, false);
   clients->GetRecordings(*this, true);
+  AttachBroadcasts();
+}
+
+void CPVRRecordings::AttachBroadcasts()
+{
+  CScopedLock lock(m_critSection);
+  for (const auto& [key, recording] : m_recordings)
+  {
+    if (recording->IsDeleted() || recording->EpgEventId() == 0)
+      continue;
+    if (const EPG::BroadcastRef broadcast = EPG::CEpgContainer::GetInstance().BroadcastById(
+            recording->EpgEventId()))
+      broadcast->SetRecording(recording);
+  }
+}
+
+void CPVRRecordings::DetachBroadcasts()
+{
+  for (const auto& [key, recording] : m_recordings)
+  {
+    if (recording->EpgEventId() == 0)
+      continue;
+    const EPG::BroadcastRef broadcast = EPG::CEpgContainer::GetInstance().BroadcastById(
+        recording->EpgEventId());
+    if (broadcast != nullptr && broadcast->Recording() == recording)
+      broadcast->ClearRecording();
+  }
 }
 
 bool CPVRRecordings::TakeRecording(int clientId, const PVR_RECORDING_INFO& recording)

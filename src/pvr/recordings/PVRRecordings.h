@@ -55,12 +55,17 @@ public:
   bool DeleteFolder(const CFileItem& item);
   bool DeleteAllRecordingsFromTrash();
   bool SetRecordingsPlayCount(const std::shared_ptr<CFileItem>& item, int count);
+  // Each active recording of a guide event becomes its broadcast's recording.
+  void AttachBroadcasts();
 
   // An item for the recording: its path, title, video record and tag.
   static std::shared_ptr<CFileItem> ItemOf(const RecordingRef& recording);
 
 private:
   void ReloadFromClients();
+  // Under the lock: broadcasts linked to a recording of this collection
+  // forget it.
+  void DetachBroadcasts();
   static std::string StripSlashes(const std::string& path);
   std::string SubFolderOf(const std::string& directory, const std::string& base) const;
   bool IsInFolder(const std::string& folder, const std::string& directory) const;

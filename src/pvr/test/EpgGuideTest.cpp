@@ -5,15 +5,21 @@
 #include "addons/repository/AddonInstaller.h"
 #include "database/DatabaseManager.h"
 #include "database/test/SqliteTool.h"
+#include "items/FileItem.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
+#include "pvr/epg/EpgInfoTag.h"
 #include "pvr/epg/EpgServices.h"
+#include "pvr/recordings/PVRRecording.h"
+#include "pvr/recordings/PVRRecordings.h"
 #include "pvr/test/FileTvFixture.h"
 #include "pvr/test/PVRClientFixture.h"
+#include "pvr/timers/PVRTimerInfoTag.h"
+#include "pvr/timers/PVRTimers.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
@@ -315,6 +321,55 @@ TEST_F(EpgGuideTest, PlaybackInterruptsAPassThatRetriesLater)
 // The back-end's update while it plays: the installer asks and is refused,
 // the manager remembers it (unless updates are not automatic) and, once
 // nothing plays, stops live TV, installs and starts it again.
+TEST_F(EpgGuideTest, TimersAndRecordingsLinkToTheirBroadcastsWhileTheyLast)
+{
+  StartManager();
+  EPG::BroadcastRef broadcast;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        for (const auto& [id, guide] : EPG::CEpgContainer::GetInstance().Guides())
+          if (guide->Name() == "Alpha")
+            broadcast = guide->BroadcastNext();
+        return broadcast != nullptr;
+      },
+      60s))
+      << m_log.Text();
+  PVR::CPVRManager& manager = PVR::CPVRManager::GetInstance();
+
+  // A timer recording the broadcast comes back from the back-end linked to
+  // it both ways; deleting it cuts both.
+  const PVR::TimerRef asked = PVR::CPVRTimerInfoTag::CreateFromEpg(broadcast, false);
+  ASSERT_NE(nullptr, asked);
+  ASSERT_TRUE(PVR::CPVRTimers::AddTimer(asked));
+  ASSERT_TRUE(testsupport::Eventually([&] { return broadcast->HasTimer(); }, 20s)) << m_log.Text();
+  const PVR::TimerRef filed = broadcast->Timer();
+  ASSERT_EQ(1u, manager.Timers()->All().size());
+  EXPECT_EQ(manager.Timers()->All()[0], filed);
+  EXPECT_EQ(broadcast, filed->LinkedBroadcast());
+  EXPECT_FALSE(broadcast->HasTimerSchedule());
+  // A refresh that brings the timer back keeps the link.
+  manager.Timers()->Update();
+  EXPECT_EQ(filed, broadcast->Timer());
+  ASSERT_TRUE(PVR::CPVRTimers::DeleteTimer(*PVR::CPVRTimers::ItemOf(filed), false, false));
+  EXPECT_TRUE(testsupport::Eventually([&] { return !broadcast->HasTimer(); }, 20s));
+  EXPECT_EQ(nullptr, filed->LinkedBroadcast());
+
+  // A recording of the broadcast's guide event is linked by the next update
+  // pass, and leaves with the refill that no longer brings it.
+  PVR_RECORDING_INFO record{};
+  std::snprintf(record.strRecordingId, sizeof(record.strRecordingId), "%s", "made-here");
+  std::snprintf(record.strTitle, sizeof(record.strTitle), "%s", "Made here");
+  record.recordingTime = static_cast<int32_t>(broadcast->StartTime());
+  record.iEpgEventId = broadcast->UniqueBroadcastID();
+  manager.Recordings()->AddOrUpdate(
+      std::make_shared<PVR::CPVRRecording>(record, filed->ClientId()));
+  ASSERT_TRUE(testsupport::Eventually([&] { return broadcast->HasRecording(); }, 30s))
+      << m_log.Text();
+  EXPECT_EQ("Made here", broadcast->Recording()->m_strTitle);
+  manager.Recordings()->Update();
+  EXPECT_FALSE(broadcast->HasRecording());
+}
+
 class PVRAddonUpgradeTest : public EpgGuideTest
 {
 protected:

@@ -10,7 +10,9 @@
 #include "pvr/epg/EpgDatabase.h"
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/epg/EpgServices.h"
+#include "pvr/recordings/PVRRecording.h"
 #include "pvr/test/PVRChannelsFixture.h"
+#include "pvr/timers/PVRTimerInfoTag.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ScopedServices.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -594,6 +597,97 @@ TEST_F(EpgTest, PlaybackHoldsUpdatePassesBack)
 }
 
 // Counts the container's notices of a changed running broadcast.
+// ---- the timer and recording links ----
+
+TEST_F(EpgTest, ATimerLinkIsCutFromEitherSide)
+{
+  const int64_t now = EPG::NowUTC();
+  struct Case
+  {
+    const char* way;
+    unsigned int parentIndex;
+    std::function<void(CEpg& guide, BroadcastRef& broadcast, PVR::TimerRef& timer)> cut;
+  };
+  const Case cases[] = {
+      {"the broadcast clears it", 0,
+       [](CEpg&, BroadcastRef& b, PVR::TimerRef&) { b->ClearTimer(); }},
+      {"the timer unlinks", 7,
+       [](CEpg&, BroadcastRef&, PVR::TimerRef& t) { t->UnlinkBroadcast(); }},
+      {"the timer goes", 0, [](CEpg&, BroadcastRef&, PVR::TimerRef& t) { t.reset(); }},
+      {"the guide drops the ended broadcast", 0,
+       [now](CEpg& g, BroadcastRef&, PVR::TimerRef&) { g.Cleanup(now); }},
+  };
+  for (const Case& c : cases)
+  {
+    CEpg guide(1, "One", "client", false);
+    PVR_BROADCAST_INFO ended = Record(now - 7200, now - 3600, "Ended", 1);
+    guide.MergeBroadcast(&ended, false);
+    BroadcastRef broadcast = guide.GetTag(now - 7200);
+    ASSERT_NE(nullptr, broadcast);
+    PVR_TIMER_INFO record{};
+    record.iClientIndex = 3;
+    record.iParentClientIndex = c.parentIndex;
+    PVR::TimerRef timer = std::make_shared<PVR::CPVRTimerInfoTag>(record, nullptr, 1);
+    timer->SetBroadcast(broadcast);
+    broadcast->SetTimer(timer);
+    CVariant value;
+    broadcast->Serialize(value);
+    EXPECT_EQ(timer, broadcast->Timer()) << c.way;
+    EXPECT_TRUE(value["hastimer"].asBoolean()) << c.way;
+    EXPECT_EQ(c.parentIndex != 0, value["hastimerschedule"].asBoolean()) << c.way;
+
+    c.cut(guide, broadcast, timer);
+    EXPECT_FALSE(broadcast->HasTimer()) << c.way;
+    EXPECT_FALSE(broadcast->HasTimerSchedule()) << c.way;
+    if (timer != nullptr)
+    {
+      EXPECT_EQ(nullptr, timer->LinkedBroadcast()) << c.way;
+    }
+    broadcast->Serialize(value);
+    EXPECT_FALSE(value["hastimer"].asBoolean()) << c.way;
+  }
+
+  // A timer that leaves a broadcast another timer took over leaves that
+  // link alone.
+  auto broadcast = std::make_shared<CEpgInfoTag>();
+  auto first = std::make_shared<PVR::CPVRTimerInfoTag>();
+  auto second = std::make_shared<PVR::CPVRTimerInfoTag>();
+  first->SetBroadcast(broadcast);
+  second->SetBroadcast(broadcast);
+  broadcast->SetTimer(second);
+  first->UnlinkBroadcast();
+  EXPECT_EQ(second, broadcast->Timer());
+  EXPECT_EQ(broadcast, second->LinkedBroadcast());
+}
+
+TEST_F(EpgTest, ARecordingLinkShowsInTheSerialisedBroadcast)
+{
+  PVR_RECORDING_INFO record{};
+  std::snprintf(record.strRecordingId, sizeof(record.strRecordingId), "%s", "r1");
+  std::snprintf(record.strTitle, sizeof(record.strTitle), "%s", "Made");
+  record.recordingTime = 1000;
+  // As the recordings collection files it: with its path.
+  auto recording = std::make_shared<PVR::CPVRRecording>();
+  recording->Update(PVR::CPVRRecording(record, 1));
+  const auto broadcast = std::make_shared<CEpgInfoTag>();
+  CVariant value;
+  broadcast->Serialize(value);
+  EXPECT_FALSE(value["hasrecording"].asBoolean());
+  EXPECT_EQ("", value["recording"].asString());
+
+  broadcast->SetRecording(recording);
+  broadcast->Serialize(value);
+  EXPECT_EQ(recording, broadcast->Recording());
+  EXPECT_TRUE(value["hasrecording"].asBoolean());
+  EXPECT_EQ(recording->m_strFileNameAndPath, value["recording"].asString());
+  EXPECT_NE("", value["recording"].asString());
+  // The timer and recording links take no part in the comparison.
+  EXPECT_TRUE(*broadcast == CEpgInfoTag());
+
+  broadcast->ClearRecording();
+  EXPECT_FALSE(broadcast->HasRecording());
+}
+
 class CRunningLog : public Observer
 {
 public:

@@ -525,8 +525,21 @@ void CPVRTimerInfoTag::SetBroadcast(const std::shared_ptr<EPG::CEpgInfoTag>& bro
 
 void CPVRTimerInfoTag::UnlinkBroadcast()
 {
+  std::shared_ptr<EPG::CEpgInfoTag> broadcast;
+  {
+    CScopedLock lock(m_critSection);
+    broadcast.swap(m_broadcast);
+  }
+  // Outside the timer's lock: the broadcast takes its own.
+  if (broadcast != nullptr)
+    broadcast->ForgetTimer(this);
+}
+
+void CPVRTimerInfoTag::ForgetBroadcast(const EPG::CEpgInfoTag* broadcast)
+{
   CScopedLock lock(m_critSection);
-  m_broadcast.reset();
+  if (m_broadcast.get() == broadcast)
+    m_broadcast.reset();
 }
 
 void CPVRTimerInfoTag::ResolveChannel()
@@ -545,6 +558,9 @@ CPVRTimerTypePtr CPVRTimerInfoTag::Type() const
 
 bool CPVRTimerInfoTag::CopyFrom(const CPVRTimerInfoTag& other)
 {
+  // A broadcast this timer leaves must not keep pointing at it.
+  if (LinkedBroadcast() != other.LinkedBroadcast())
+    UnlinkBroadcast();
   CScopedLock lock(m_critSection);
   CScopedLock theirs(other.m_critSection);
   const auto fields = [](const CPVRTimerInfoTag& tag) {
@@ -554,13 +570,14 @@ bool CPVRTimerInfoTag::CopyFrom(const CPVRTimerInfoTag& other)
                     tag.m_bEndAnyTime, tag.m_firstDay, tag.m_iPriority, tag.m_iLifetime,
                     tag.m_iMaxRecordings, tag.m_state, tag.m_iPreventDupEpisodes,
                     tag.m_iRecordingGroup, tag.m_iWeekdays, tag.m_iChannelNumber, tag.m_bIsRadio,
-                    tag.m_iMarginStart, tag.m_iMarginEnd, tag.m_broadcast, tag.m_genre,
-                    tag.m_iGenreType, tag.m_iGenreSubType);
+                    tag.m_iMarginStart, tag.m_iMarginEnd, tag.m_genre, tag.m_iGenreType,
+                    tag.m_iGenreSubType);
   };
   const auto typeId = [](const CPVRTimerTypePtr& type) {
     return type != nullptr ? type->GetTypeId() : 0u;
   };
-  // An empty summary is rebuilt from the fields compared above.
+  // An empty summary is rebuilt from the fields compared above. The
+  // broadcast link is not compared: the collection links afresh after a copy.
   const bool same = fields(*this) == fields(other) && typeId(m_type) == typeId(other.m_type) &&
                     (other.m_strSummary.empty() || other.m_strSummary == m_strSummary);
   m_iClientId = other.m_iClientId;

@@ -82,7 +82,10 @@ public:
   std::shared_ptr<CPVRChannel> LinkedChannel() const;
   std::shared_ptr<EPG::CEpgInfoTag> LinkedBroadcast() const;
   void SetBroadcast(const std::shared_ptr<EPG::CEpgInfoTag>& broadcast);
+  // Empties the link and clears the broadcast's link back to this timer.
   void UnlinkBroadcast();
+  // Empties the link only when it is this broadcast.
+  void ForgetBroadcast(const EPG::CEpgInfoTag* broadcast);
   void ResolveChannel();
   CPVRTimerTypePtr Type() const;
   void AssignType(const CPVRTimerTypePtr& type);

@@ -198,8 +198,8 @@ bool CPVRTimers::MergeClientTimer(const TimerRef& timer)
     m_tags[FilingKey(*timer)].push_back(found);
     found->SetTimerId(++m_iLastId);
   }
-  LinkToBroadcast(found);
   found->CopyFrom(*timer);
+  LinkToBroadcast(found);
   return true;
 }
 
@@ -493,8 +493,16 @@ void CPVRTimers::ResolveAllChannels()
 
 void CPVRTimers::LinkToBroadcast(const TimerRef& timer) const
 {
-  if (timer->IsRepeating() || timer->LinkedBroadcast() != nullptr)
+  if (timer->IsRepeating())
     return;
+  // A copy from the fetch's scratch set brings its link: the broadcast
+  // must point at the timer that stays, not at the scratch one.
+  if (const EPG::BroadcastRef linked = timer->LinkedBroadcast())
+  {
+    if (linked->Timer() != timer)
+      linked->SetTimer(timer);
+    return;
+  }
   const auto groups = Groups();
   const ChannelRef channel = groups != nullptr ? groups->FindByUniqueId(timer->ClientChannelUid(),
                                                                         timer->ClientId())
@@ -508,7 +516,10 @@ void CPVRTimers::LinkToBroadcast(const TimerRef& timer) const
   if (broadcast == nullptr)
     broadcast = guide->BroadcastAround(start);
   if (broadcast != nullptr)
+  {
     timer->SetBroadcast(broadcast);
+    broadcast->SetTimer(timer);
+  }
 }
 
 bool CPVRTimers::DeleteTimersOnChannel(const std::shared_ptr<CPVRChannel>& channel)

@@ -17,6 +17,8 @@
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgInfoTag.h"
+#include "pvr/timers/PVRTimerInfoTag.h"
+#include "pvr/timers/PVRTimerType.h"
 #include "pvr/windows/GUIEPGGridContainer.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
@@ -34,6 +36,9 @@ enum Button
 {
   ButtonSwitch = 40,
   ButtonInfo = 48,
+  ButtonPlayRecording = 66,
+  ButtonStopRecording = 79,
+  ButtonDeleteTimer = 80,
   ButtonFindSimilar = 88,
   ButtonStart = 85,
   ButtonEnd = 86,
@@ -266,7 +271,20 @@ void CGUIWindowPVRGuide::GetContextButtons(int itemNumber, CContextMenuButtons& 
   buttons.Add(ButtonSwitch, 19000);
   buttons.Add(ButtonInfo, 19047);
   buttons.Add(ButtonFindSimilar, 19003);
-  AddRecordButtons(*item, buttons);
+  const auto broadcast = item->HasEPGInfoTag() ? item->GetEPGInfoTag() : nullptr;
+  const TimerRef timer = broadcast != nullptr ? broadcast->Timer() : nullptr;
+  if (timer != nullptr)
+  {
+    const auto type = timer->Type();
+    if (timer->IsRecording())
+      buttons.Add(ButtonStopRecording, 19059);
+    else if (type != nullptr && !type->IsReadOnly())
+      buttons.Add(ButtonDeleteTimer, 19060);
+  }
+  else
+    AddRecordButtons(*item, buttons);
+  if (broadcast != nullptr && broadcast->HasRecording())
+    buttons.Add(ButtonPlayRecording, 19687);
   if (m_viewControl.GetCurrentControl() == ControlTimeline)
   {
     buttons.Add(ButtonStart, 19063);
@@ -288,6 +306,15 @@ bool CGUIWindowPVRGuide::OnContextButton(int itemNumber, int button)
   {
     case ButtonSwitch:
       PlayBroadcast(*item, false);
+      return true;
+    case ButtonPlayRecording:
+      PlayBroadcast(*item, true);
+      return true;
+    case ButtonStopRecording:
+      CancelTimer(*item, true);
+      return true;
+    case ButtonDeleteTimer:
+      CancelTimer(*item, false);
       return true;
     case ButtonStart:
       return GridGoToStart();

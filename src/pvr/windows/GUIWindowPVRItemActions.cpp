@@ -28,6 +28,7 @@
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/recordings/PVRRecording.h"
+#include "pvr/recordings/PVRRecordings.h"
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "pvr/timers/PVRTimerType.h"
 #include "pvr/timers/PVRTimers.h"
@@ -88,6 +89,8 @@ std::shared_ptr<CFileItem> TimerForBroadcast(const EPG::BroadcastRef& broadcast)
   const auto timers = Timers();
   if (broadcast == nullptr || timers == nullptr)
     return nullptr;
+  if (const TimerRef linked = broadcast->Timer())
+    return CPVRTimers::ItemOf(linked);
   const auto channel = broadcast->ChannelTag();
   for (const TimerRef& timer : timers->All())
   {
@@ -341,20 +344,22 @@ bool CGUIWindowPVRBase::ToggleTimerForItem(const CFileItem& item)
 {
   if (!item.HasEPGInfoTag())
     return false;
-  const auto timer = TimerForBroadcast(item.GetEPGInfoTag());
-  if (timer != nullptr)
-    return CancelTimer(*timer, timer->GetPVRTimerInfoTag()->IsRecording());
+  if (const TimerRef timer = item.GetEPGInfoTag()->Timer())
+    return CancelTimer(*CPVRTimers::ItemOf(timer), timer->IsRecording());
   return ScheduleRecording(item, false);
 }
 
-bool CGUIWindowPVRBase::PlayBroadcast(const CFileItem& item, bool)
+bool CGUIWindowPVRBase::PlayBroadcast(const CFileItem& item, bool playRecording)
 {
   if (!item.HasEPGInfoTag())
     return false;
-  const auto channel = item.GetEPGInfoTag()->ChannelTag();
+  const auto& broadcast = item.GetEPGInfoTag();
+  const auto channel = broadcast->ChannelTag();
   if (!ParentalLockPasses(channel))
     return false;
-  const auto play = CPVRChannelGroup::ChannelItem(channel);
+  const RecordingRef recording = playRecording ? broadcast->Recording() : nullptr;
+  const auto play = recording != nullptr ? CPVRRecordings::ItemOf(recording)
+                                         : CPVRChannelGroup::ChannelItem(channel);
   if (!PlayItem(*play, false, true))
   {
     CGUIDialogOK::ShowAndGetInput(

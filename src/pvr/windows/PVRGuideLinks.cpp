@@ -19,7 +19,12 @@ std::shared_ptr<CFileItem> RecordingOfBroadcast(const std::shared_ptr<EPG::CEpgI
 {
   CPVRManager* manager = CPVRManager::Existing();
   const auto recordings = manager != nullptr ? manager->RecordingsRef() : nullptr;
-  if (broadcast == nullptr || recordings == nullptr || broadcast->UniqueBroadcastID() == 0)
+  if (broadcast == nullptr)
+    return nullptr;
+  if (const RecordingRef linked = broadcast->Recording(); linked != nullptr && !linked->IsDeleted())
+    return CPVRRecordings::ItemOf(linked);
+  // Until the next guide pass links a new recording, look for it.
+  if (recordings == nullptr || broadcast->UniqueBroadcastID() == 0)
     return nullptr;
   CFileItemList items;
   recordings->ListActive(items);

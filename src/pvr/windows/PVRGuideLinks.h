@@ -12,8 +12,8 @@ class CEpgInfoTag;
 namespace PVR
 {
 
-// The active recording made of a broadcast (the back-end's broadcast id in
-// the recording), or null.
+// The active recording made of a broadcast (its link, else the back-end's
+// broadcast id in the recording), or null.
 std::shared_ptr<CFileItem> RecordingOfBroadcast(const std::shared_ptr<EPG::CEpgInfoTag>& broadcast);
 
 // Whether the broadcast is still the one its channel's guide holds at its
