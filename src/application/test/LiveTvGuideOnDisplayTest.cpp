@@ -286,8 +286,8 @@ TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)
   testsupport::WriteFile(UserData() / "keymaps/tv.xml",
                          "<keymap><global><keyboard><f5>ActivateWindow(TVChannels)</f5>"
                          "</keyboard></global></keymap>");
-  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
-  const auto label = [&](const std::string& info) { return Label(port, info); };
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) { return Label(info); };
   const fs::path timers = UserData() / "addon_data/pvr.pemtar.filetv/timers.txt";
   const auto timed = [&] {
     return fs::exists(timers) && ReadFile(timers).find("Show later") != std::string::npos;
@@ -298,7 +298,7 @@ TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)
   ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
       << Log();
   ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
   Key("g");
