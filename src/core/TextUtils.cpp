@@ -585,6 +585,10 @@ int TextUtils::DateTextToNumber(const std::string& date)
 
 int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
 {
+  // The regional settings' locale belongs above this library; the process's global locale stands
+  // in.
+  const std::locale locale;
+  const auto& collate = std::use_facet<std::collate<wchar_t>>(locale);
   while (*left != L'\0')
   {
     if (*right == L'\0')
@@ -599,18 +603,9 @@ int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
     }
     const wchar_t l = (*left >= L'A' && *left <= L'Z') ? *left - L'A' + L'a' : *left;
     const wchar_t r = (*right >= L'A' && *right <= L'Z') ? *right - L'A' + L'a' : *right;
-    // Equal characters collate equal: the locale is asked only where the
-    // texts differ, which is once a comparison.
-    if (l != r)
-    {
-      // The regional settings' locale belongs above this library; the
-      // process's global locale stands in.
-      const std::locale locale;
-      const int order = std::use_facet<std::collate<wchar_t>>(locale).compare(&l, &l + 1, &r,
-                                                                              &r + 1);
-      if (order != 0)
-        return order;
-    }
+    const int order = collate.compare(&l, &l + 1, &r, &r + 1);
+    if (order != 0)
+      return order;
     ++left;
     ++right;
   }
