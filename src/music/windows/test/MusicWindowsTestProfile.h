@@ -4,7 +4,6 @@
 // the special paths, the shipped settings loaded, and the wiring the
 // library windows reach.
 
-#include "addons/scrapers/ScrapersWiring.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabaseWiring.h"
@@ -15,7 +14,6 @@
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
 #include "testsupport/TempFolder.h"
-#include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "windows/WindowsWiring.h"
 
@@ -55,11 +53,9 @@ inline void WireMusicLibraryWindows()
   WireMusic();
   WireMusicTags();
   WireMusicDatabase();
-  WireVideo();
   WireVideoDatabase();
   WirePictures();
   WireMusicViewStates();
-  WireScrapers();
 }
 
 } // namespace musicwindowstest
