@@ -28,6 +28,18 @@ class LiveTvGuideOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
   void SetUp() override { SetUpFileTv({"sqlite3", "ffmpeg", "compare", "convert"}); }
+
+  // Live TV on, the user's own key to the channel list, and a JSON-RPC port
+  // for the labels.
+  void TurnOnWithChannelListKey()
+  {
+    ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+    fs::create_directories(UserData() / "keymaps");
+    testsupport::WriteFile(UserData() / "keymaps/tv.xml",
+                           "<keymap><global><keyboard><f5>ActivateWindow(TVChannels)</f5>"
+                           "</keyboard></global></keymap>");
+    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  }
 };
 
 TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
@@ -57,13 +69,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   }
   m_root.Write("tv/lineup.xml", lineup + "</lineup>");
   m_root.Write("tv/guide.xml", guide + "</tv>");
-  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
-  // The user's own key to the channel list.
-  fs::create_directories(UserData() / "keymaps");
-  testsupport::WriteFile(UserData() / "keymaps/tv.xml",
-                         "<keymap><global><keyboard><f5>ActivateWindow(TVChannels)</f5>"
-                         "</keyboard></global></keymap>");
-  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  ASSERT_NO_FATAL_FAILURE(TurnOnWithChannelListKey());
   const auto label = [&](const std::string& info) { return Label(info); };
   const auto selected = [&](const std::string& title) {
     return testsupport::Eventually([&] { return label("Control.GetLabel(10)") == title; }, 20s);
@@ -278,27 +284,15 @@ TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)
                    "<programme start=\"" +
                    XmltvTime(start + 9000) + "\" stop=\"" + XmltvTime(start + 12600) +
                    "\" channel=\"c1\"><title>Show later</title></programme></tv>");
-  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
-                                       Command({"--test", m_root.Path("none.mkv")}),
-                                       m_root.Path("tv")));
-  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
-  fs::create_directories(UserData() / "keymaps");
-  testsupport::WriteFile(UserData() / "keymaps/tv.xml",
-                         "<keymap><global><keyboard><f5>ActivateWindow(TVChannels)</f5>"
-                         "</keyboard></global></keymap>");
-  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  ASSERT_NO_FATAL_FAILURE(TurnOnWithChannelListKey());
   const auto label = [&](const std::string& info) { return Label(info); };
   const fs::path timers = UserData() / "addon_data/pvr.pemtar.filetv/timers.txt";
   const auto timed = [&] {
     return fs::exists(timers) && ReadFile(timers).find("Show later") != std::string::npos;
   };
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
-      << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
   Key("g");
@@ -330,7 +324,7 @@ TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)
   EXPECT_TRUE(testsupport::Eventually([&] { return !timed(); }, 30s)) << ReadFile(timers) << Log();
 
   Key("ctrl+q");
-  EXPECT_EQ(0, program.Wait(90s)) << Log();
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
 } // namespace
