@@ -19,13 +19,22 @@ struct ZeroconfServiceRecord
   std::map<std::string, std::string> txt;
 };
 
-// What zeroconf:// asks of the zeroconf browser above it. Called on the
-// listing's thread, no lock held.
+// What zeroconf:// and live TV's back-end auto-configuration ask of the
+// zeroconf browser above them. Called on their own threads, no lock held.
 struct ZeroconfDirectoryServices
 {
   // Filled by: network/zeroconf (WireZeroconf).
   // Starts browsing the registered service types; nothing when it runs.
   CServiceSlot<void()> startBrowsing;
+  // Filled by: network/zeroconf (WireZeroconf).
+  // Browses one more service type ("_x._tcp"); false when it was browsed
+  // already or the browse could not start. Empty: false.
+  CServiceSlot<bool(const std::string& type)> addServiceType{
+      [](const std::string&) { return false; }};
+  // Filled by: network/zeroconf (WireZeroconf).
+  // Stops browsing a type added before; false when it was not. Empty: false.
+  CServiceSlot<bool(const std::string& type)> removeServiceType{
+      [](const std::string&) { return false; }};
   // Filled by: network/zeroconf (WireZeroconf).
   // The services found so far, in the browser's order. Empty: none.
   CServiceSlot<std::vector<ZeroconfServiceRecord>()> foundServices{

@@ -38,6 +38,12 @@ void WireZeroconf()
   });
   CServiceStore<ZeroconfDirectoryServices>::Update([](ZeroconfDirectoryServices& directory) {
     directory.startBrowsing = [] { CZeroconfBrowser::GetInstance()->Start(); };
+    directory.addServiceType = [](const std::string& type) {
+      return CZeroconfBrowser::GetInstance()->AddServiceType(type);
+    };
+    directory.removeServiceType = [](const std::string& type) {
+      return CZeroconfBrowser::GetInstance()->RemoveServiceType(type);
+    };
     directory.foundServices = [] {
       std::vector<ZeroconfServiceRecord> records;
       for (const auto& service : CZeroconfBrowser::GetInstance()->GetFoundServices())

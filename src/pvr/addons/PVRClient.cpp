@@ -1,10 +1,12 @@
 #include "pvr/addons/PVRClient.h"
 
 #include "addons/AddonMgr.h"
+#include "application/lib/DialogHelper.h"
 #include "core/Exception.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/protocols/ZeroconfDirectoryServices.h"
 #include "gui/LocalizeStrings.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/AddonCallbacksPVR.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 
 namespace PVR
 {
@@ -130,6 +133,66 @@ CPVRClient::CPVRClient(const CPVRClient& other)
 CPVRClient::~CPVRClient()
 {
   Destroy();
+  if (m_bZeroconfTypeRegistered)
+    GetServices<ZeroconfDirectoryServices>()->removeServiceType(m_strAvahiType);
+}
+
+bool CPVRClient::Autoconfigure()
+{
+  const char* function = "PVR::CPVRClient::Autoconfigure";
+  if (m_strAvahiType.empty() || m_strAvahiIpSetting.empty() || m_strAvahiPortSetting.empty())
+    return false;
+  // The browser writes types with their final dot.
+  const auto sameType = [&](const std::string& type) {
+    return type == m_strAvahiType || type == m_strAvahiType + ".";
+  };
+  const auto zeroconf = GetServices<ZeroconfDirectoryServices>();
+  for (const ZeroconfServiceRecord& found : zeroconf->foundServices())
+  {
+    if (!sameType(found.type) || std::find(m_declinedServices.begin(), m_declinedServices.end(),
+                                           found.path) != m_declinedServices.end())
+      continue;
+    ZeroconfServiceRecord service;
+    bool resolved = false;
+    try
+    {
+      resolved = zeroconf->resolveService(found.path, 1.0, service);
+    }
+    catch (const std::invalid_argument&)
+    {}
+    if (!resolved || service.ip.empty())
+    {
+      CLog::Log(LOGWARNING, "%s - %s service found but the host name couldn't be resolved",
+                function, found.name.c_str());
+      continue;
+    }
+    // The record comes from any machine on the network.
+    if (service.port < 1 || service.port > 65535)
+    {
+      CLog::Log(LOGWARNING, "%s - %s service found with port %d, which is not a port", function,
+                found.name.c_str(), service.port);
+      continue;
+    }
+    const std::string question = TextUtils::Format(
+        CLocalizeStrings::GetApplicationStrings().Get(19689).c_str(), found.name.c_str(),
+        service.ip.c_str());
+    CLog::Log(LOGDEBUG, "%s - %s", function, question.c_str());
+    if (MIVO::MESSAGING::HELPERS::ShowYesNoDialogLines(CVariant{19688}, CVariant{question},
+                                                       CVariant{19690}) ==
+        MIVO::MESSAGING::HELPERS::DialogResponse::YES)
+    {
+      UpdateSetting(m_strAvahiIpSetting, service.ip);
+      UpdateSetting(m_strAvahiPortSetting, TextUtils::Format("%d", service.port));
+      SaveSettings();
+      CLog::Log(LOGNOTICE, "%s - auto-configured %s using host '%s' and port '%d'", function,
+                found.name.c_str(), service.ip.c_str(), service.port);
+      return true;
+    }
+    CLog::Log(LOGDEBUG, "%s - %s service found but not enabled by the user", function,
+              found.name.c_str());
+    m_declinedServices.push_back(found.path);
+  }
+  return false;
 }
 
 void CPVRClient::ResetProperties(int clientId)

@@ -92,6 +92,14 @@ public:
   const std::string& ZeroconfType() const { return m_strAvahiType; }
   const std::string& ZeroconfAddressSetting() const { return m_strAvahiIpSetting; }
   const std::string& ZeroconfPortSetting() const { return m_strAvahiPortSetting; }
+  // Asks the user about each back-end of the zeroconf type found on the
+  // network and not declined before; Yes stores its address and port in the
+  // add-on's settings. True once one was taken. Waits for the dialogs: not
+  // on the GUI thread.
+  bool Autoconfigure();
+  // The clients collection browses the zeroconf type for this client; the
+  // client ends that browse when it goes.
+  void SetZeroconfTypeRegistered(bool registered) { m_bZeroconfTypeRegistered |= registered; }
 
   // -22 when not ready, without TV and radio, or when the call throws.
   // Inline: the count is asked often, and the guard costs nothing until it
@@ -254,6 +262,9 @@ private:
   std::string m_strAvahiIpSetting;
   std::string m_strAvahiPortSetting;
   bool m_bNeedsConfiguration = true;
+  bool m_bZeroconfTypeRegistered = false;
+  // Services the user said No to, by name, type and domain.
+  std::vector<std::string> m_declinedServices;
   ADDON::AddonVersion m_apiVersion{"0.0.0"};
 
   // The playing state; add-on calls are made without it.

@@ -3,8 +3,10 @@
 #include "addons/AddonDatabase.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
+#include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogSelect.h"
+#include "filesystem/protocols/ZeroconfDirectoryServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -415,9 +417,65 @@ bool CPVRClients::UpdateAndInitialiseClients()
 
 bool CPVRClients::AutoconfigureAll()
 {
-  // Configuring a disabled back-end from a zeroconf announcement comes with
-  // the client's own zeroconf configuration; until then none is configured,
-  // and the caller tells the user instead.
+  ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+  ADDON::VECADDONS disabled;
+  manager.GetAddons(ADDON::ADDON_PVRCLIENT, disabled, false);
+  std::vector<ClientRef> candidates;
+  for (const ADDON::AddonPtr& addon : disabled)
+  {
+    ClientRef client = AsClient(addon);
+    if (client && manager.IsAddonDisabled(addon->ID()) && !client->ZeroconfType().empty() &&
+        !client->ZeroconfAddressSetting().empty() && !client->ZeroconfPortSetting().empty())
+      candidates.push_back(std::move(client));
+  }
+  if (candidates.empty())
+    return false;
+
+  CGUIDialogProgressBarHandle* handle = nullptr;
+  if (auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogExtendedProgressBar>(
+          WindowDialogExtendedProgress))
+  {
+    const std::string title = CLocalizeStrings::GetApplicationStrings().Get(19688);
+    handle = dialog->GetHandle(title);
+    handle->SetPercentage(0.0f);
+    handle->SetText(title);
+  }
+  const auto finish = [&] {
+    if (handle == nullptr)
+      return;
+    handle->SetPercentage(100.0f);
+    handle->MarkFinished();
+  };
+
+  const auto zeroconf = GetServices<ZeroconfDirectoryServices>();
+  zeroconf->startBrowsing();
+  for (const ClientRef& client : candidates)
+    client->SetZeroconfTypeRegistered(zeroconf->addServiceType(client->ZeroconfType()));
+
+  float percentage = 0.0f;
+  for (int round = 0; round < 20 && !m_bStop && !VrinCore::IsApplicationStopping(); ++round)
+  {
+    for (const ClientRef& client : candidates)
+    {
+      if (!client->Autoconfigure())
+        continue;
+      finish();
+      manager.EnableAddon(client->ID());
+      CScopedLock lock(m_critSection);
+      // The enable may have fetched the add-on list again already.
+      const auto known = std::find_if(
+          m_addons.begin(), m_addons.end(),
+          [&](const ADDON::AddonPtr& addon) { return addon->ID() == client->ID(); });
+      if (known == m_addons.end())
+        m_addons.push_back(client);
+      return true;
+    }
+    percentage += 5.0f;
+    if (handle != nullptr)
+      handle->SetPercentage(percentage);
+    Wait(250);
+  }
+  finish();
   return false;
 }
 
