@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/CriticalSection.h"
 #include "network/eventserver/EventPacket.h"
 
 #include <netinet/in.h>
@@ -11,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace EVENTCLIENT
@@ -113,7 +113,9 @@ private:
   bool m_sequenceWarned = false;
   sockaddr_in m_address{};
   int m_iconType = EVENTPACKET::IconNone;
-  mutable CCriticalSection m_lock;
+  // Never taken twice by one thread (the server's lock is the outer one), so
+  // a plain mutex: it is taken for every button.
+  mutable std::mutex m_lock;
   std::map<uint32_t, std::unique_ptr<EVENTPACKET::CEventPacket>> m_partial;
   std::deque<std::unique_ptr<EVENTPACKET::CEventPacket>> m_ready;
   std::list<ButtonEventRecord> m_buttonQueue;
