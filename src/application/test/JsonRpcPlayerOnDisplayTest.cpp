@@ -482,6 +482,21 @@ TEST_F(JsonRpcPlayerOnDisplayTest, AClientPlaysAFilmASongAndPictures)
       Result("Playlist.Add", R"({"playlistid":2,"item":{"file":")" + song + R"("}})").asString());
   EXPECT_EQ(4, Result("Playlist.GetProperties", R"({"playlistid":2,"properties":["size"]})")["size"]
                    .asInteger());
+  // A photograph with camera data, made after its folder was listed, joins
+  // the running show and is shown.
+  const std::string photo = m_root.Path("photo.jpg");
+  Tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=s=320x240:c=lime", "-frames:v", "1",
+        "-y", photo});
+  Tool({"exiftool", "-q", "-overwrite_original", "-Make=Pemtar", "-Model=Bench", photo});
+  EXPECT_EQ(
+      "OK",
+      Result("Playlist.Add", R"({"playlistid":2,"item":{"file":")" + photo + R"("}})").asString());
+  const CVariant shown = Result("Playlist.GetItems", R"({"playlistid":2,"properties":["file"]})");
+  ASSERT_EQ(5u, shown["items"].size()) << Compact(shown) << Log();
+  EXPECT_EQ(photo, shown["items"][4]["file"].asString());
+  EXPECT_EQ("OK", Result("Player.GoTo", R"({"playerid":2,"to":"next"})").asString());
+  EXPECT_TRUE(CentreIs("lime")) << Log();
+  Shot("slide-photo.png");
   EXPECT_EQ("OK", Result("Player.Stop", R"({"playerid":2})").asString());
   EXPECT_TRUE(PlayersBecome("[]")) << Log();
   EXPECT_EQ("OK", Result("Playlist.Clear", R"({"playlistid":2})").asString());
