@@ -63,12 +63,12 @@ public:
   // A text ended by a NUL inside the payload.
   bool Text(std::string_view& value)
   {
-    if (m_left < 1)
+    // Map and button names are a few bytes: a plain scan beats a call.
+    size_t length = 0;
+    while (length < m_left && m_at[length] != 0)
+      ++length;
+    if (length == m_left)
       return false;
-    const void* end = std::memchr(m_at, 0, m_left);
-    if (end == nullptr)
-      return false;
-    const size_t length = static_cast<const uint8_t*>(end) - m_at;
     value = std::string_view(reinterpret_cast<const char*>(m_at), length);
     Skip(length + 1);
     return true;
@@ -187,7 +187,7 @@ bool ButtonEventRecord::operator==(const ButtonEventRecord& other) const
          mapName == other.mapName && buttonName == other.buttonName;
 }
 
-void ButtonEventRecord::ResolveKey()
+void ButtonEventRecord::ResolveNamedKey()
 {
   if (keyCode == 0)
   {

@@ -34,7 +34,13 @@ struct ButtonEventRecord
 
   // Same key code (as 16 bits), map name and button name.
   bool operator==(const ButtonEventRecord& other) const;
-  void ResolveKey();
+  // A key given by its code needs nothing unless the map names a joystick:
+  // that much is decided here, on every button.
+  void ResolveKey()
+  {
+    if (keyCode == 0 || mapName.size() > 3)
+      ResolveNamedKey();
+  }
 
   uint32_t keyCode = 0;
   uint16_t joystickNumber = 0;
@@ -47,6 +53,9 @@ struct ButtonEventRecord
   bool active = false;
   bool axis = false;
   uint32_t nextRepeat = 0;
+
+private:
+  void ResolveNamedKey();
 };
 
 struct QueuedAction
