@@ -122,6 +122,8 @@ TEST_F(TCPServerTest, AnEndlessTextIsCutOff)
   testsupport::CLogCapture log;
   const int fd = Connect(m_port);
   ASSERT_GE(fd, 0);
+  // Measured once the connection's reader is serving it.
+  ASSERT_TRUE(Answers(fd));
   const long before = ResidentKb();
   const std::string block(1024 * 1024, 'a');
   ASSERT_EQ(send(fd, "{", 1, MSG_NOSIGNAL), 1);
