@@ -5,6 +5,7 @@
 #include "paths/URL.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -252,7 +253,9 @@ void PathUtils::RemoveExtension(std::string& path)
   known += services->getSubtitleExtensions();
   known += "|.py|.xml|.milk|.xpr|.tpk|.cdg|";
 
-  if (known.find(extension) != std::string::npos)
+  // The list holds some hundred names: memmem's search beats a compare at
+  // every dot of it.
+  if (memmem(known.data(), known.size(), extension.data(), extension.size()) != nullptr)
     path.erase(dot);
 }
 

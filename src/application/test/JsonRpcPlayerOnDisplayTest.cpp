@@ -189,8 +189,26 @@ protected:
   // the notifications that came meanwhile are kept for the schema check.
   std::vector<CVariant> Calls(const std::vector<std::string>& requests)
   {
-    const CVariant session = apptest::RunJsonRpcClient("session", m_port, requests,
-                                                       m_root.Path("requests.json"));
+    CVariant session;
+    if (m_via == Via::Http)
+    {
+      // One POST each, numbered as the other clients number them.
+      for (size_t i = 0; i < requests.size(); ++i)
+      {
+        CVariant body = Json(requests[i]);
+        body["id"] = static_cast<int64_t>(i + 1);
+        std::string out;
+        testsupport::RunToolForOutput(
+            {"curl", "-s", "--max-time", "60", "-H", "Content-Type: application/json", "-d",
+             Compact(body), "http://127.0.0.1:" + std::to_string(m_httpPort) + "/jsonrpc"},
+            out, true);
+        session["replies"].push_back(out);
+      }
+      session["notifications"] = CVariant(CVariant::VariantTypeArray);
+    }
+    else
+      session = apptest::RunJsonRpcClient(m_via == Via::WebSocket ? "wscalls" : "session", m_port,
+                                          requests, m_root.Path("requests.json"));
     std::vector<CVariant> parsed;
     for (size_t i = 0; i < requests.size(); ++i)
     {
@@ -289,6 +307,32 @@ protected:
         << report;
   }
 
+  // The web server on a free port from the next start, without a password.
+  void WebServerOn()
+  {
+    m_httpPort = testsupport::FreeLoopbackPort();
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"webserver", "true"},
+             {"webserverport", std::to_string(m_httpPort)},
+             {"webserverpassword", ""}})
+    {
+      const size_t at = std::min(settings.find("<" + name + " "), settings.find("<" + name + ">"));
+      const size_t end = settings.find("</" + name + ">", at);
+      ASSERT_NE(std::string::npos, end) << name;
+      settings.replace(at, end - at, "<" + name + ">" + value);
+    }
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+
+  enum class Via
+  {
+    Tcp,
+    Http,
+    WebSocket
+  };
+  Via m_via = Via::Tcp;
+  int m_httpPort = 0;
   int m_port = 0;
   std::optional<CRunning> m_program;
   std::vector<CVariant> m_replies;
@@ -482,6 +526,21 @@ TEST_F(JsonRpcPlayerOnDisplayTest, AClientPlaysAFilmASongAndPictures)
       Result("Playlist.Add", R"({"playlistid":2,"item":{"file":")" + song + R"("}})").asString());
   EXPECT_EQ(4, Result("Playlist.GetProperties", R"({"playlistid":2,"properties":["size"]})")["size"]
                    .asInteger());
+  // A photograph with camera data, made after its folder was listed, joins
+  // the running show and is shown.
+  const std::string photo = m_root.Path("photo.jpg");
+  Tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=s=320x240:c=lime", "-frames:v", "1",
+        "-y", photo});
+  Tool({"exiftool", "-q", "-overwrite_original", "-Make=Pemtar", "-Model=Bench", photo});
+  EXPECT_EQ(
+      "OK",
+      Result("Playlist.Add", R"({"playlistid":2,"item":{"file":")" + photo + R"("}})").asString());
+  const CVariant shown = Result("Playlist.GetItems", R"({"playlistid":2,"properties":["file"]})");
+  ASSERT_EQ(5u, shown["items"].size()) << Compact(shown) << Log();
+  EXPECT_EQ(photo, shown["items"][4]["file"].asString());
+  EXPECT_EQ("OK", Result("Player.GoTo", R"({"playerid":2,"to":"next"})").asString());
+  EXPECT_TRUE(CentreIs("lime")) << Log();
+  Shot("slide-photo.png");
   EXPECT_EQ("OK", Result("Player.Stop", R"({"playerid":2})").asString());
   EXPECT_TRUE(PlayersBecome("[]")) << Log();
   EXPECT_EQ("OK", Result("Playlist.Clear", R"({"playlistid":2})").asString());
@@ -718,6 +777,50 @@ TEST_F(JsonRpcPlayerOnDisplayTest, AClientFillsAndPlaysTheVideoPlaylist)
   for (const char* heard : {"Playlist.OnAdd", "Playlist.OnRemove", "Playlist.OnClear"})
     EXPECT_EQ(1u, m_heard.count(heard)) << heard;
   ExpectRepliesAndNotificationsFitTheirSchemas();
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait()) << Log();
+}
+
+// The same script over the TCP port, over HTTP with curl and over a
+// WebSocket gets the same replies and plays the same.
+TEST_F(JsonRpcPlayerOnDisplayTest, TheSameScriptOverEachTransport)
+{
+  const std::string red = Clip("red.mkv", "red");
+  const std::string lime = Clip("lime.mkv", "lime");
+  ASSERT_NO_FATAL_FAILURE(WebServerOn());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto script = [&] {
+    std::vector<std::string> replies;
+    const auto say = [&](const std::string& method, const std::string& params) {
+      const CVariant reply = Call(method, params);
+      EXPECT_TRUE(reply.isMember("result")) << method << ": " << Compact(reply);
+      replies.push_back(Compact(reply["result"]));
+    };
+    say("Playlist.Clear", R"({"playlistid":1})");
+    say("Playlist.Add",
+        R"({"playlistid":1,"item":[{"file":")" + red + R"("},{"file":")" + lime + R"("}]})");
+    say("Playlist.GetItems", R"({"playlistid":1,"properties":["file"]})");
+    say("Player.Open", R"({"item":{"playlistid":1,"position":1}})");
+    EXPECT_TRUE(PlayersBecome(R"([{"playerid":1,"type":"video"}])")) << Log();
+    EXPECT_TRUE(CentreIs("lime")) << Log();
+    say("Player.PlayPause", R"({"playerid":1})");
+    say("Player.GetProperties", R"({"playerid":1,"properties":["position","speed","type"]})");
+    say("Player.Stop", R"({"playerid":1})");
+    EXPECT_TRUE(PlayersBecome("[]")) << Log();
+    say("Playlist.Clear", R"({"playlistid":1})");
+    return replies;
+  };
+  const std::vector<std::string> overTcp = script();
+  ASSERT_EQ(8u, overTcp.size());
+  EXPECT_EQ(R"({"position":1,"speed":0,"type":"video"})", overTcp[5]);
+  for (const Via via : {Via::Http, Via::WebSocket})
+  {
+    m_via = via;
+    EXPECT_EQ(overTcp, script()) << static_cast<int>(via);
+  }
+  m_via = Via::Tcp;
+  ExpectRepliesAndNotificationsFitTheirSchemas();
+
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait()) << Log();
 }

@@ -218,6 +218,28 @@ def session(port, path):
     print(json.dumps({"replies": replies, "notifications": notifications}))
 
 
+def wscalls(port, path):
+    """The requests of the file over one WebSocket, each answered before the
+    next goes; the replies as session gives them."""
+    import websocket
+
+    with open(path, encoding="utf-8") as source:
+        requests = json.load(source)
+    c = websocket.create_connection("ws://%s:%d/jsonrpc" % (HOST, port), timeout=20)
+    replies = []
+    for number, body in enumerate(requests, 1):
+        body["id"] = number
+        c.send(json.dumps(body))
+        reply, end = "", time.time() + 20
+        while not reply and time.time() < end:
+            value = json.loads(c.recv())
+            # Notifications come between the replies.
+            if not isinstance(value, dict) or "id" in value:
+                reply = json.dumps(value, ensure_ascii=False)
+        replies.append(reply)
+    print(json.dumps({"replies": replies, "notifications": []}))
+
+
 def main():
     mode, port = sys.argv[1], int(sys.argv[2])
     if mode == "plain":
@@ -234,6 +256,8 @@ def main():
         calls(port, sys.argv[3])
     elif mode == "session":
         session(port, sys.argv[3])
+    elif mode == "wscalls":
+        wscalls(port, sys.argv[3])
     elif mode == "hold":
         hold(port, sys.argv[3])
 

@@ -1198,8 +1198,11 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
     for (unsigned i = 0; i < count; ++i)
     {
       CallStatus status = Success;
+      // The copy is checked as itself: the scalar check's closing copy of
+      // the value is then no copy (it would allocate every string again).
       if (inPlace)
-        status = schema.CheckValueAt(value[i], output[i], *elementErrors, depth + 1, &slots, defer);
+        status = schema.CheckValueAt(output[i], output[i], *elementErrors, depth + 1, &slots,
+                                     defer);
       else
       {
         CVariant element;

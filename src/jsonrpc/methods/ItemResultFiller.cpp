@@ -3,6 +3,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
+#include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
 #include "filesystem/util/Util.h"
 #include "items/FileItem.h"
@@ -38,7 +39,16 @@ namespace
 bool IsPlainFile(const std::string& path)
 {
   struct stat status = {};
-  return XFILE::CFile::Stat(path, &status) == 0 && !S_ISDIR(status.st_mode);
+  if (XFILE::CFile::Stat(path, &status) != 0 || S_ISDIR(status.st_mode))
+    return false;
+  // A listing of its folder cached before the file came would make every
+  // later open refuse it (a picture added to the show could not be read):
+  // the listing learns of it.
+  bool inCache = false;
+  XFILE::CDirectoryCache& cache = XFILE::CDirectoryCache::GetInstance();
+  if (!cache.FileExists(path, inCache) && inCache)
+    cache.AddFile(path);
+  return true;
 }
 
 bool IsObject(const CVariant& value)

@@ -63,12 +63,12 @@ public:
   // A text ended by a NUL inside the payload.
   bool Text(std::string_view& value)
   {
-    if (m_left < 1)
+    // Map and button names are a few bytes: a plain scan beats a call.
+    size_t length = 0;
+    while (length < m_left && m_at[length] != 0)
+      ++length;
+    if (length == m_left)
       return false;
-    const void* end = std::memchr(m_at, 0, m_left);
-    if (end == nullptr)
-      return false;
-    const size_t length = static_cast<const uint8_t*>(end) - m_at;
     value = std::string_view(reinterpret_cast<const char*>(m_at), length);
     Skip(length + 1);
     return true;
@@ -159,10 +159,9 @@ int64_t EventClock::Seconds()
     if (testSeconds)
       return testSeconds();
   }
-  // Whole seconds only: the coarse clock is enough and far cheaper.
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return static_cast<int64_t>(now.tv_sec);
+  // Whole seconds only: time() reads the kernel's seconds in place, with no
+  // clock to pick and nothing to convert.
+  return static_cast<int64_t>(time(nullptr));
 }
 
 void EventClock::SetForTesting(std::function<uint32_t()> millis, std::function<int64_t()> seconds)
@@ -188,7 +187,7 @@ bool ButtonEventRecord::operator==(const ButtonEventRecord& other) const
          mapName == other.mapName && buttonName == other.buttonName;
 }
 
-void ButtonEventRecord::ResolveKey()
+void ButtonEventRecord::ResolveNamedKey()
 {
   if (keyCode == 0)
   {
@@ -400,7 +399,7 @@ bool CEventClient::HandleBye(CEventPacket&)
     return false;
   m_greeted = false;
   DropPackets();
-  CScopedLock lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   m_currentButton.active = false;
   return true;
 }
@@ -436,7 +435,7 @@ bool CEventClient::HandleButton(CEventPacket& packet)
       amount = amount * 2.0f - 1.0f;
   }
 
-  CScopedLock lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   if ((flags & ButtonFlagQueue) != 0)
   {
     ButtonEventRecord event(keyCode, (flags & (ButtonFlagAxis | ButtonFlagAxisUnsigned)) != 0,
@@ -535,7 +534,7 @@ bool CEventClient::RepeatDue(uint32_t& nextRepeat) const
 
 uint32_t CEventClient::TakeButton(std::string& joystickName, bool& isAxis, float& amount)
 {
-  CScopedLock lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   if (m_currentButton.active)
   {
     uint32_t code = m_currentButton.keyCode;
@@ -583,7 +582,7 @@ bool CEventClient::HandleMouse(CEventPacket& packet)
   uint16_t y = 0;
   if (!reader.U8(flags) || !reader.U16(x) || !reader.U16(y))
     return false;
-  CScopedLock lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   if ((flags & MouseFlagAbsolute) != 0)
   {
     m_mouseX = x;
@@ -595,7 +594,7 @@ bool CEventClient::HandleMouse(CEventPacket& packet)
 
 bool CEventClient::TakeMousePosition(float& x, float& y, int screenWidth, int screenHeight)
 {
-  CScopedLock lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   if (!m_mouseMoved)
     return false;
   x = static_cast<float>(m_mouseX) / 65535.0f * static_cast<float>(screenWidth);
@@ -652,14 +651,14 @@ bool CEventClient::HandleAction(CEventPacket& packet)
               Clean(text, MaxText).c_str());
     return false;
   }
-  CScopedLock lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   m_actions.push_back({text, type});
   return true;
 }
 
 bool CEventClient::TakeAction(QueuedAction& action)
 {
-  CScopedLock lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   if (m_actions.empty())
     return false;
   action = std::move(m_actions.front());
@@ -669,7 +668,7 @@ bool CEventClient::TakeAction(QueuedAction& action)
 
 void CEventClient::DropPackets()
 {
-  CScopedLock lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   m_ready.clear();
   m_partial.clear();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/CriticalSection.h"
 #include "network/eventserver/EventPacket.h"
 
 #include <netinet/in.h>
@@ -11,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace EVENTCLIENT
@@ -34,7 +34,13 @@ struct ButtonEventRecord
 
   // Same key code (as 16 bits), map name and button name.
   bool operator==(const ButtonEventRecord& other) const;
-  void ResolveKey();
+  // A key given by its code needs nothing unless the map names a joystick:
+  // that much is decided here, on every button.
+  void ResolveKey()
+  {
+    if (keyCode == 0 || mapName.size() > 3)
+      ResolveNamedKey();
+  }
 
   uint32_t keyCode = 0;
   uint16_t joystickNumber = 0;
@@ -47,6 +53,9 @@ struct ButtonEventRecord
   bool active = false;
   bool axis = false;
   uint32_t nextRepeat = 0;
+
+private:
+  void ResolveNamedKey();
 };
 
 struct QueuedAction
@@ -113,7 +122,9 @@ private:
   bool m_sequenceWarned = false;
   sockaddr_in m_address{};
   int m_iconType = EVENTPACKET::IconNone;
-  mutable CCriticalSection m_lock;
+  // Never taken twice by one thread (the server's lock is the outer one), so
+  // a plain mutex: it is taken for every button.
+  mutable std::mutex m_lock;
   std::map<uint32_t, std::unique_ptr<EVENTPACKET::CEventPacket>> m_partial;
   std::deque<std::unique_ptr<EVENTPACKET::CEventPacket>> m_ready;
   std::list<ButtonEventRecord> m_buttonQueue;

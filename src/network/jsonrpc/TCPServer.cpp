@@ -10,12 +10,14 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -223,6 +225,15 @@ void CTCPServer::Deinitialize()
   std::vector<std::shared_ptr<CTCPClient>> gone;
   {
     CScopedLock lock(m_connectionsLock);
+    gone = m_connections;
+  }
+  m_stopReaders = true;
+  for (const auto& client : gone)
+    client->StopReading();
+  JoinReaders(true);
+  m_stopReaders = false;
+  {
+    CScopedLock lock(m_connectionsLock);
     gone.swap(m_connections);
   }
   for (const auto& client : gone)
@@ -233,14 +244,14 @@ void CTCPServer::Deinitialize()
   ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(this);
 }
 
-void CTCPServer::Drop(size_t index)
+void CTCPServer::Drop(const std::shared_ptr<CTCPClient>& client)
 {
   CLog::Log(LOGINFO, "JSONRPC Server: Disconnection detected");
-  std::shared_ptr<CTCPClient> client;
   {
     CScopedLock lock(m_connectionsLock);
-    client = m_connections[index];
-    m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(index));
+    const auto found = std::find(m_connections.begin(), m_connections.end(), client);
+    if (found != m_connections.end())
+      m_connections.erase(found);
   }
   // An announcer may still hold it; it finds the socket gone.
   client->Disconnect();
@@ -255,16 +266,84 @@ void CTCPServer::WaitAndReinitialize()
   Initialize();
 }
 
+void CTCPServer::StartReader(const std::shared_ptr<CTCPClient>& client)
+{
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread reader([this, client, done] {
+    pthread_setname_np(pthread_self(), "TCPClient");
+    Serve(client);
+    *done = true;
+  });
+  m_readers.push_back({std::move(reader), std::move(done)});
+}
+
+void CTCPServer::JoinReaders(bool all)
+{
+  for (auto it = m_readers.begin(); it != m_readers.end();)
+  {
+    if (!all && !*it->done)
+    {
+      ++it;
+      continue;
+    }
+    it->thread.join();
+    it = m_readers.erase(it);
+  }
+}
+
+void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
+{
+  while (!m_stopReaders)
+  {
+    // A failed send (an announcer's too) marks the client; it goes within
+    // a wait.
+    if (client->IsClosing())
+      break;
+    pollfd watched{client->m_socket, POLLIN, 0};
+    const int ready = poll(&watched, 1, 1000);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready < 0)
+      break;
+    if (ready == 0 || m_stopReaders)
+      continue;
+    char buffer[ReceiveSize] = {};
+    const ssize_t received = recv(client->m_socket, buffer, sizeof(buffer), 0);
+    if (received <= 0 || m_stopReaders)
+      break;
+    std::string answer;
+    if (client->IsNew())
+    {
+      CWebSocket* websocket = CWebSocket::CreateFromHandshake(buffer, static_cast<size_t>(received),
+                                                              answer, TrustedOriginPorts());
+      if (!answer.empty())
+        client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
+      if (websocket != nullptr)
+      {
+        auto upgraded = std::make_shared<CWebSocketClient>(websocket, *client);
+        CScopedLock lock(m_connectionsLock);
+        const auto found = std::find(m_connections.begin(), m_connections.end(), client);
+        if (found != m_connections.end())
+          *found = upgraded;
+        client = upgraded;
+      }
+    }
+    if (answer.empty())
+      client->PushBuffer(this, buffer, static_cast<int>(received));
+  }
+  // At a stop the server disconnects what is left itself.
+  if (!m_stopReaders)
+    Drop(client);
+}
+
 void CTCPServer::Process()
 {
   while (!m_bStop)
   {
-    // Every socket is watched: a fixed cap would starve the later clients.
+    JoinReaders(false);
     std::vector<pollfd> watched;
     for (const int fd : m_servers)
       watched.push_back({fd, POLLIN, 0});
-    for (const auto& client : m_connections)
-      watched.push_back({client->m_socket, POLLIN, 0});
 
     const int ready = poll(watched.data(), watched.size(), 1000);
     if (ready < 0)
@@ -276,54 +355,9 @@ void CTCPServer::Process()
       continue;
     }
     if (ready == 0)
-    {
-      for (size_t i = m_connections.size(); i-- > 0;)
-        if (m_connections[i]->IsClosing())
-          Drop(i);
       continue;
-    }
 
-    const size_t firstClient = m_servers.size();
-    for (size_t i = m_connections.size(); i-- > 0;)
-    {
-      const short events = watched[firstClient + i].revents;
-      if (m_connections[i]->IsClosing())
-      {
-        Drop(i);
-        continue;
-      }
-      if ((events & (POLLIN | POLLHUP | POLLERR)) == 0)
-        continue;
-      char buffer[ReceiveSize] = {};
-      const ssize_t received = recv(m_connections[i]->m_socket, buffer, sizeof(buffer), 0);
-      if (received <= 0)
-      {
-        Drop(i);
-        continue;
-      }
-      std::shared_ptr<CTCPClient> client = m_connections[i];
-      std::string answer;
-      if (client->IsNew())
-      {
-        CWebSocket* websocket = CWebSocket::CreateFromHandshake(
-            buffer, static_cast<size_t>(received), answer, TrustedOriginPorts());
-        if (!answer.empty())
-          client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
-        if (websocket != nullptr)
-        {
-          auto upgraded = std::make_shared<CWebSocketClient>(websocket, *client);
-          CScopedLock lock(m_connectionsLock);
-          m_connections[i] = upgraded;
-          client = upgraded;
-        }
-      }
-      if (answer.empty())
-        client->PushBuffer(this, buffer, static_cast<int>(received));
-      if (client->IsClosing())
-        Drop(i);
-    }
-
-    for (size_t s = 0; s < firstClient; ++s)
+    for (size_t s = 0; s < watched.size(); ++s)
     {
       if ((watched[s].revents & POLLIN) == 0)
         continue;
@@ -342,10 +376,15 @@ void CTCPServer::Process()
         }
         continue;
       }
-      if (m_connections.size() >= MaxClients)
+      size_t connected = 0;
+      {
+        CScopedLock lock(m_connectionsLock);
+        connected = m_connections.size();
+      }
+      if (connected >= MaxClients)
       {
         CLog::Log(LOGWARNING, "JSONRPC Server: Refused a connection, %zu clients are connected",
-                  m_connections.size());
+                  connected);
         close(client->m_socket);
         client->m_socket = -1;
         continue;
@@ -356,8 +395,11 @@ void CTCPServer::Process()
       const int on = 1;
       setsockopt(client->m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
       CLog::Log(LOGINFO, "JSONRPC Server: New connection added");
-      CScopedLock lock(m_connectionsLock);
-      m_connections.push_back(client);
+      {
+        CScopedLock lock(m_connectionsLock);
+        m_connections.push_back(client);
+      }
+      StartReader(client);
     }
   }
   Deinitialize();
@@ -523,6 +565,13 @@ void CTCPServer::CTCPClient::Disconnect()
   shutdown(m_socket, SHUT_RDWR);
   close(m_socket);
   m_socket = -1;
+}
+
+void CTCPServer::CTCPClient::StopReading()
+{
+  CScopedLock lock(m_critSection);
+  if (m_socket >= 0)
+    shutdown(m_socket, SHUT_RD);
 }
 
 void CTCPServer::CTCPClient::TakeFrom(CTCPClient& other)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <vector>
 
 class CVariant;
@@ -71,6 +72,9 @@ public:
     virtual void Disconnect();
     virtual bool IsNew() const { return m_new; }
     virtual bool IsClosing() const { return m_failed; }
+    // Ends the reading side only, so that a blocked reader wakes while the
+    // connection can still say goodbye.
+    void StopReading();
 
     int m_socket = -1;
     sockaddr_storage m_cliaddr{};
@@ -134,12 +138,27 @@ private:
   bool Initialize();
   bool InitializeBlue();
   void Deinitialize();
-  void Drop(size_t index);
   void WaitAndReinitialize();
+  // Each connection is read and answered on a thread of its own: a request
+  // that takes long holds up its own client only.
+  void StartReader(const std::shared_ptr<CTCPClient>& client);
+  void Serve(std::shared_ptr<CTCPClient> client);
+  void Drop(const std::shared_ptr<CTCPClient>& client);
+  // Joins the readers that have ended, or all of them.
+  void JoinReaders(bool all);
+
+  struct CReader
+  {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  // Started, joined and listed by the server thread only.
+  std::vector<CReader> m_readers;
+  std::atomic<bool> m_stopReaders{false};
 
   std::vector<std::shared_ptr<CTCPClient>> m_connections;
-  // Guards m_connections against the announcers; the server thread alone
-  // changes the list, so it reads it without the lock.
+  // Guards m_connections: the readers drop and replace their own clients
+  // while the server thread adds and the announcers read.
   CCriticalSection m_connectionsLock;
   std::vector<int> m_servers;
   int m_port;

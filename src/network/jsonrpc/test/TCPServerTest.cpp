@@ -122,6 +122,8 @@ TEST_F(TCPServerTest, AnEndlessTextIsCutOff)
   testsupport::CLogCapture log;
   const int fd = Connect(m_port);
   ASSERT_GE(fd, 0);
+  // Measured once the connection's reader is serving it.
+  ASSERT_TRUE(Answers(fd));
   const long before = ResidentKb();
   const std::string block(1024 * 1024, 'a');
   ASSERT_EQ(send(fd, "{", 1, MSG_NOSIGNAL), 1);
@@ -198,6 +200,68 @@ TEST_F(TCPServerTest, AStalledReaderIsDropped)
   EXPECT_TRUE(Answers(other));
   close(stalled);
   close(other);
+}
+
+// A request that takes long holds up its own client only: while one
+// client's notifications wait on a peer that reads nothing (until the send
+// time-out drops that peer), another client is answered at once.
+TEST_F(TCPServerTest, ASlowRequestHoldsUpNoOtherClient)
+{
+  const int stalled = Connect(m_port);
+  int small = 4096;
+  setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+  const int slow = Connect(m_port);
+  const int quick = Connect(m_port);
+  const auto readUntil = [](int fd, const std::string& text) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+      got += Read(fd, 20ms);
+    return got.find(text) != std::string::npos;
+  };
+  // Neither hears the notifications; only the stalled peer would.
+  const std::string quiet = R"({"jsonrpc":"2.0","method":"JSONRPC.SetConfiguration","id":1,)"
+                            R"("params":{"notifications":{"Other":false}}})";
+  for (const int fd : {slow, quick})
+  {
+    ASSERT_EQ(static_cast<ssize_t>(quiet.size()), send(fd, quiet.data(), quiet.size(), 0));
+    ASSERT_TRUE(readUntil(fd, R"("id":1)"));
+  }
+
+  // Far more than the stalled peer's buffers take: a request soon waits
+  // on it.
+  const std::string notify = R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":2,)"
+                             R"("params":{"sender":"test","message":"big","data":")" +
+                             std::string(512 * 1024, 'n') + R"("}})";
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> done{false};
+  std::thread flood([&] {
+    for (int i = 0; i < 40; ++i)
+      if (send(slow, notify.data(), notify.size(), MSG_NOSIGNAL) < 0)
+        break;
+    done = true;
+  });
+  std::thread drain([&] {
+    while (!done)
+      Read(slow, 100ms);
+  });
+  auto longest = std::chrono::steady_clock::duration::zero();
+  while (!done && std::chrono::steady_clock::now() - start < 60s)
+  {
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Answers(quick));
+    longest = std::max(longest, std::chrono::steady_clock::now() - asked);
+    std::this_thread::sleep_for(100ms);
+  }
+  flood.join();
+  drain.join();
+  // The slow client was held up by the send time-out at least once.
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(JSONRPC::CTCPServer::SendTimeoutMs - 500));
+  EXPECT_LT(longest, 1s);
+  close(stalled);
+  close(slow);
+  close(quick);
 }
 
 // Clients come and go while another thread announces: the announcer never
