@@ -539,12 +539,28 @@ void SortList(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, List
     }
     const bool descending = sortOrder == SortOrderDescending;
     const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
-    std::stable_sort(keys.begin(), keys.end(),
-                     [descending, folders](const SortKey& left, const SortKey& right) {
-                       return ComesBefore(left, right, descending, folders);
-                     });
+    // A page of a long list: only its items are put in order; the original
+    // position breaks ties, which gives the stable sort's page.
+    const bool page = limitEnd > 0 && static_cast<size_t>(limitEnd) < keys.size() &&
+                      limitStart < limitEnd;
+    if (page)
+    {
+      std::partial_sort(keys.begin(), keys.begin() + limitEnd, keys.end(),
+                        [descending, folders](const SortKey& left, const SortKey& right) {
+                          if (ComesBefore(left, right, descending, folders))
+                            return true;
+                          return !ComesBefore(right, left, descending, folders) &&
+                                 left.index < right.index;
+                        });
+      keys.resize(static_cast<size_t>(limitEnd));
+    }
+    else
+      std::stable_sort(keys.begin(), keys.end(),
+                       [descending, folders](const SortKey& left, const SortKey& right) {
+                         return ComesBefore(left, right, descending, folders);
+                       });
     List sorted;
-    sorted.reserve(items.size());
+    sorted.reserve(keys.size());
     for (const SortKey& key : keys)
       sorted.push_back(std::move(items[key.index]));
     items.swap(sorted);
