@@ -12,6 +12,14 @@
 namespace bench
 {
 
+// The page cache and sync mode the program's connections use, so that both
+// sides read with the same settings.
+inline void UseProgramConnectionSettings(sqlite3* db)
+{
+  sqlite3_exec(db, "PRAGMA cache_size=4096; PRAGMA synchronous='NORMAL'", nullptr, nullptr,
+               nullptr);
+}
+
 inline std::vector<int> RowIdsAsText(sqlite3* db, const std::string& sql)
 {
   sqlite3_stmt* statement = nullptr;

@@ -49,6 +49,7 @@ struct Library
     CDatabaseManager::GetInstance().Initialize(false);
     if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
       abort();
+    bench::UseProgramConnectionSettings(raw);
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
                  nullptr, nullptr);

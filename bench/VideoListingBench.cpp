@@ -48,6 +48,7 @@ struct Library
       abort();
     if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
       abort();
+    bench::UseProgramConnectionSettings(raw);
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
                  nullptr, nullptr);

@@ -3,7 +3,8 @@
 // the watched filter and the sort by title) against the plain SQLite C
 // interface stepping the same rows ordered by title; and merging the
 // library's information into a file folder of 2,000 library files
-// (LoadVideoInfo) against 2,000 path look-ups through the plain interface.
+// (LoadVideoInfo) against the plain interface running the window's query
+// (the folder's library rows) and looking the 2,000 files up among them.
 // Goal of both: at most 1.5 times the plain side. Prints the time ratios.
 
 #include "BenchMain.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,14 +50,22 @@ const char* const Folder = "/media/films/";
 class CBenchNav : public CGUIWindowVideoNav
 {
 public:
-  int Open(const std::string& path)
+  // The ids of the listed movies in list order.
+  std::vector<int> Open(const std::string& path)
   {
     CFileItemList items;
     if (!GetDirectory(path, items))
-      return -1;
+      return {};
     GetFilteredItems("", items);
     items.Sort(SortByTitle, SortOrderAscending);
-    return items.Size();
+    std::vector<int> ids;
+    ids.reserve(items.Size());
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      if (items.Get(i)->HasVideoInfoTag())
+        ids.push_back(items.Get(i)->GetVideoInfoTag()->m_iDbId);
+    }
+    return ids;
   }
   CVideoDatabase& Database() { return m_database; }
 };
@@ -89,6 +99,7 @@ struct Library
       abort();
     if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
       abort();
+    bench::UseProgramConnectionSettings(raw);
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
     const std::string insertPath =
         std::string("INSERT INTO path (idPath, strPath, strContent, strScraper) VALUES (1, '") +
@@ -128,11 +139,11 @@ void BM_OpenMovieTitles(benchmark::State& state)
     const std::vector<int> raw = bench::RowIdsAsText(library.raw,
                                                      "SELECT * FROM movie_view ORDER BY c00");
     const Clock::time_point middle = Clock::now();
-    const int shown = library.window->Open("videodb://movies/titles/");
+    const std::vector<int> shown = library.window->Open("videodb://movies/titles/");
     const Clock::time_point stop = Clock::now();
     rawTime += middle - start;
     windowTime += stop - middle;
-    if (shown < Movies || static_cast<int>(raw.size()) != Movies)
+    if (shown != raw || static_cast<int>(raw.size()) != Movies)
       state.SkipWithError("the two sides listed different rows");
   }
   g_ratio[0] = std::chrono::duration<double>(windowTime).count() /
@@ -141,13 +152,56 @@ void BM_OpenMovieTitles(benchmark::State& state)
 }
 BENCHMARK(BM_OpenMovieTitles)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// What the window does for a folder: one query for the library rows of the
+// folder, every column taken as text and kept by file path, then each of the
+// folder's files looked up among them.
+int LookUpFolderRaw(sqlite3* db, const std::vector<std::string>& files)
+{
+  sqlite3_stmt* rows = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT * FROM movie_view WHERE strPath = ?", -1, &rows, nullptr) !=
+      SQLITE_OK)
+    abort();
+  sqlite3_bind_text(rows, 1, Folder, -1, SQLITE_STATIC);
+  const int columns = sqlite3_column_count(rows);
+  int nameColumn = -1;
+  int pathColumn = -1;
+  for (int c = 0; c < columns; ++c)
+  {
+    const std::string name = sqlite3_column_name(rows, c);
+    if (name == "strFileName")
+      nameColumn = c;
+    else if (name == "strPath")
+      pathColumn = c;
+  }
+  if (nameColumn < 0 || pathColumn < 0)
+    abort();
+  std::map<std::string, std::vector<std::string>> library;
+  while (sqlite3_step(rows) == SQLITE_ROW)
+  {
+    std::vector<std::string> row;
+    row.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+    {
+      const unsigned char* text = sqlite3_column_text(rows, c);
+      row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    }
+    std::string key = row[pathColumn] + row[nameColumn];
+    library.emplace(std::move(key), std::move(row));
+  }
+  sqlite3_finalize(rows);
+  int found = 0;
+  for (const std::string& file : files)
+    found += library.count(file) != 0 ? 1 : 0;
+  return found;
+}
+
 void BM_LoadVideoInfoOfAFolder(benchmark::State& state)
 {
   using Clock = std::chrono::steady_clock;
   Library& library = TheLibrary();
-  sqlite3_stmt* lookup = nullptr;
-  sqlite3_prepare_v2(library.raw, "SELECT * FROM movie_view WHERE strPath = ? AND strFileName = ?",
-                     -1, &lookup, nullptr);
+  std::vector<std::string> files;
+  for (int m = 1; m <= FolderFiles; ++m)
+    files.push_back(std::string(Folder) + "film" + std::to_string(m) + ".mkv");
   Clock::duration rawTime{};
   Clock::duration windowTime{};
   for (auto _ : state)
@@ -155,28 +209,21 @@ void BM_LoadVideoInfoOfAFolder(benchmark::State& state)
     CFileItemList items;
     items.SetPath(Folder);
     items.SetContent("");
-    for (int m = 1; m <= FolderFiles; ++m)
-      items.Add(std::make_shared<CFileItem>(
-          std::string(Folder) + "film" + std::to_string(m) + ".mkv", false));
+    for (const std::string& file : files)
+      items.Add(std::make_shared<CFileItem>(file, false));
     const Clock::time_point start = Clock::now();
-    int found = 0;
-    for (int m = 1; m <= FolderFiles; ++m)
-    {
-      const std::string name = "film" + std::to_string(m) + ".mkv";
-      sqlite3_bind_text(lookup, 1, Folder, -1, SQLITE_STATIC);
-      sqlite3_bind_text(lookup, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-      while (sqlite3_step(lookup) == SQLITE_ROW)
-        ++found;
-      sqlite3_reset(lookup);
-    }
+    const int found = LookUpFolderRaw(library.raw, files);
     const Clock::time_point middle = Clock::now();
     CGUIWindowVideoNav::LoadVideoInfo(items, library.window->Database(), true);
     const Clock::time_point stop = Clock::now();
     rawTime += middle - start;
     windowTime += stop - middle;
-    benchmark::DoNotOptimize(found);
+    int merged = 0;
+    for (int i = 0; i < items.Size(); ++i)
+      merged += items.Get(i)->HasVideoInfoTag() && items.Get(i)->GetVideoInfoTag()->m_iDbId > 0;
+    if (found != FolderFiles || merged != found)
+      state.SkipWithError("the two sides found different rows");
   }
-  sqlite3_finalize(lookup);
   g_ratio[1] = std::chrono::duration<double>(windowTime).count() /
                std::chrono::duration<double>(rawTime).count();
   state.counters["window_over_raw_time"] = g_ratio[1];

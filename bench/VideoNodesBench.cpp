@@ -38,6 +38,7 @@ struct Library
 {
   testsupport::CTempFolder folder{"pemtar-nodesbench"};
   sqlite3* raw = nullptr;
+  CVideoDatabase video;
 
   Library()
   {
@@ -50,6 +51,7 @@ struct Library
     CDatabaseManager::GetInstance().Initialize(false);
     if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
       abort();
+    bench::UseProgramConnectionSettings(raw);
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
                  nullptr, nullptr);
@@ -92,6 +94,8 @@ struct Library
     sqlite3_finalize(movie);
     sqlite3_finalize(link);
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    if (!video.Open())
+      abort();
   }
   ~Library() { sqlite3_close(raw); }
 };
@@ -146,13 +150,11 @@ long BrowseRaw(sqlite3* db)
   return rows;
 }
 
+// On a database kept open, as the library window keeps its own while shown.
 long SearchTree()
 {
-  CVideoDatabase db;
-  if (!db.Open())
-    abort();
   CFileItemList items;
-  db.GetMoviesByName("the", items);
+  TheLibrary().video.GetMoviesByName("the", items);
   return items.Size();
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -587,8 +588,10 @@ int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
 {
   // The regional settings' locale belongs above this library; the process's global locale stands
   // in.
-  const std::locale locale;
-  const auto& collate = std::use_facet<std::collate<wchar_t>>(locale);
+  // The locale is fetched only at the first differing character: equal
+  // characters collate equal in every locale.
+  std::optional<std::locale> locale;
+  const std::collate<wchar_t>* collate = nullptr;
   while (*left != L'\0')
   {
     if (*right == L'\0')
@@ -603,9 +606,17 @@ int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
     }
     const wchar_t l = (*left >= L'A' && *left <= L'Z') ? *left - L'A' + L'a' : *left;
     const wchar_t r = (*right >= L'A' && *right <= L'Z') ? *right - L'A' + L'a' : *right;
-    const int order = collate.compare(&l, &l + 1, &r, &r + 1);
-    if (order != 0)
-      return order;
+    if (l != r)
+    {
+      if (collate == nullptr)
+      {
+        locale.emplace();
+        collate = &std::use_facet<std::collate<wchar_t>>(*locale);
+      }
+      const int order = collate->compare(&l, &l + 1, &r, &r + 1);
+      if (order != 0)
+        return order;
+    }
     ++left;
     ++right;
   }

@@ -77,7 +77,20 @@ bool DatabaseUtils::GetDatabaseResults(const MediaType& mediaType, const FieldLi
       return false;
     positions.push_back(static_cast<size_t>(position));
   }
+  return GetDatabaseResults(mediaType, fields, positions, dataset, results);
+}
 
+bool DatabaseUtils::GetDatabaseResults(const MediaType& mediaType, const FieldList& fields,
+                                       const std::vector<size_t>& positions,
+                                       const dbiplus::Dataset& dataset, DatabaseResults& results)
+{
+  const dbiplus::ResultTable& resultSet = dataset.GetResultSet();
+  if (resultSet.rows.empty())
+    return true;
+  if (positions.size() != fields.size())
+    return false;
+  const size_t offset = results.size();
+  results.reserve(offset + resultSet.rows.size());
   for (size_t i = 0; i < resultSet.rows.size(); ++i)
   {
     const dbiplus::Row* row = resultSet.rows[i].get();

@@ -3,6 +3,8 @@
 #include "items/DatabaseUtils.h"
 #include "items/SortUtils.h"
 
+#include <vector>
+
 class CVariant;
 
 namespace dbiplus
@@ -24,6 +26,11 @@ namespace DatabaseUtils
 // the media type, or a row lacks a column (a freed row, a narrower select).
 bool GetDatabaseResults(const MediaType& mediaType, const FieldList& fields,
                         const dbiplus::Dataset& dataset, DatabaseResults& results);
+// The same with each field read from the given column of the row (a select
+// of just the columns a sort needs); false when the counts differ.
+bool GetDatabaseResults(const MediaType& mediaType, const FieldList& fields,
+                        const std::vector<size_t>& positions, const dbiplus::Dataset& dataset,
+                        DatabaseResults& results);
 // The variant of a field value: null values give the constant null; false
 // for a type code the conversion does not know, leaving the variant alone.
 bool GetFieldValue(const dbiplus::FieldValue& fieldValue, CVariant& variantValue);

@@ -456,14 +456,16 @@ struct SortKey
   std::wstring text;
 };
 
-SortKey KeyOf(const SortItem& item, size_t index)
+// The method's missing fields are added as null; bad sequences are dropped
+// from the text, so an item always has one.
+SortKey KeyOf(const MethodInfo& method, SortAttribute attributes, SortItem& item, size_t index)
 {
+  for (Field field : method.fields)
+    item.try_emplace(field, CVariant());
   SortKey key;
   key.index = index;
-  const auto sort = item.find(FieldSort);
-  key.hasSort = sort != item.end();
-  if (key.hasSort)
-    key.text = sort->second.asWideString();
+  key.hasSort = true;
+  CCharsetConverter::Utf8ToWide(method.preparator(attributes, item), key.text, false);
   key.special = SpecialOf(item);
   const auto folder = item.find(FieldFolder);
   if (folder != item.end())
@@ -489,16 +491,6 @@ bool ComesBefore(const SortKey& left, const SortKey& right, bool descending, boo
 
   const int64_t order = TextUtils::NaturalCompare(left.text.c_str(), right.text.c_str());
   return descending ? order > 0 : order < 0;
-}
-
-void Prepare(const MethodInfo& method, SortAttribute attributes, SortItem& item)
-{
-  for (Field field : method.fields)
-    item.try_emplace(field, CVariant());
-  // Bad sequences are dropped: an item always gets a sort text.
-  std::wstring sortText;
-  CCharsetConverter::Utf8ToWide(method.preparator(attributes, item), sortText, false);
-  item[FieldSort] = CVariant(sortText);
 }
 
 SortItem& Deref(SortItem& item)
@@ -533,20 +525,37 @@ void SortList(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, List
     std::vector<SortKey> keys;
     keys.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i)
-    {
-      Prepare(method->second, attributes, Deref(items[i]));
-      keys.push_back(KeyOf(Deref(items[i]), i));
-    }
+      keys.push_back(KeyOf(method->second, attributes, Deref(items[i]), i));
     const bool descending = sortOrder == SortOrderDescending;
     const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
-    std::stable_sort(keys.begin(), keys.end(),
-                     [descending, folders](const SortKey& left, const SortKey& right) {
-                       return ComesBefore(left, right, descending, folders);
-                     });
+    // A page of a long list: only its items are put in order; the original
+    // position breaks ties, which gives the stable sort's page.
+    const bool page = limitEnd > 0 && static_cast<size_t>(limitEnd) < keys.size() &&
+                      limitStart < limitEnd;
+    if (page)
+    {
+      std::partial_sort(keys.begin(), keys.begin() + limitEnd, keys.end(),
+                        [descending, folders](const SortKey& left, const SortKey& right) {
+                          if (ComesBefore(left, right, descending, folders))
+                            return true;
+                          return !ComesBefore(right, left, descending, folders) &&
+                                 left.index < right.index;
+                        });
+      keys.resize(static_cast<size_t>(limitEnd));
+    }
+    else
+      std::stable_sort(keys.begin(), keys.end(),
+                       [descending, folders](const SortKey& left, const SortKey& right) {
+                         return ComesBefore(left, right, descending, folders);
+                       });
+    // Only the items kept receive their sort text; the others are dropped.
     List sorted;
-    sorted.reserve(items.size());
-    for (const SortKey& key : keys)
+    sorted.reserve(keys.size());
+    for (SortKey& key : keys)
+    {
+      Deref(items[key.index])[FieldSort] = CVariant(std::move(key.text));
       sorted.push_back(std::move(items[key.index]));
+    }
     items.swap(sorted);
   }
   ApplyLimits(items, limitEnd, limitStart);

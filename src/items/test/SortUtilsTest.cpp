@@ -5,6 +5,7 @@
 #include "core/Variant.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,31 @@ TEST(SortUtilsTest, LimitsApplyWithoutAndAfterSorting)
       DatabaseResults items = Numbered(c.count);
       SortUtils::Sort(by, SortOrderAscending, SortAttributeNone, items, c.limitEnd, c.limitStart);
       EXPECT_EQ(c.kept, Ids(items)) << c.count << " " << c.limitStart << " " << c.limitEnd;
+    }
+  }
+}
+
+// A page of a longer list is put in order alone; it must be the same slice
+// as the whole stable sort gives, ties in input order.
+TEST(SortUtilsTest, APageIsTheSliceOfTheWholeSort)
+{
+  DatabaseResults all;
+  for (int i = 0; i < 60; ++i)
+    all.push_back(Labelled("Item " + std::to_string((i * 7) % 13), i));
+  all[5][FieldSortSpecial] = static_cast<int>(SortSpecialOnBottom);
+  all[40][FieldSortSpecial] = static_cast<int>(SortSpecialOnTop);
+  const std::pair<int, int> ranges[] = {{0, 1}, {0, 10}, {3, 17}, {0, 59}, {58, 59}, {20, 21}};
+  for (SortOrder order : {SortOrderAscending, SortOrderDescending})
+  {
+    DatabaseResults whole = all;
+    SortUtils::Sort(SortByLabel, order, SortAttributeNone, whole);
+    const std::vector<int> wholeIds = Ids(whole);
+    for (const auto& [start, end] : ranges)
+    {
+      DatabaseResults page = all;
+      SortUtils::Sort(SortByLabel, order, SortAttributeNone, page, end, start);
+      EXPECT_EQ(std::vector<int>(wholeIds.begin() + start, wholeIds.begin() + end), Ids(page))
+          << order << " " << start << ".." << end;
     }
   }
 }

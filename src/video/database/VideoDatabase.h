@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "items/Field.h"
+#include "items/SortUtils.h"
 #include "paths/UrlOptions.h"
 #include "video/VideoInfoTag.h"
 
@@ -586,6 +587,13 @@ private:
   int CountOf(int rows);
   bool GetItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
                        CFileItemList& items, const SortRequest& sorting, bool withShowPath);
+  // The rows of a sorted page (the order's limits): the sort columns of
+  // every row sorted in C++, then the page's whole rows left in the dataset;
+  // results name them in page order. The count of page rows, -1 when the
+  // order cannot be read this way; total gets the count of all rows.
+  int ReadSortedPage(ItemKind kind, const std::string& basePath, const Filter& filter,
+                     const std::string& clauses, const SortRequest& order, DatabaseResults& results,
+                     int& total);
   void FilterByLinkedId(const char* field, const char* table, const std::string& media,
                         const char* view, const char* key, const CUrlOptions::UrlOptions& options,
                         Filter& filter);

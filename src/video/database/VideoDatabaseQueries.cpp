@@ -1,5 +1,6 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "database/DatabaseUtils.h"
 #include "database/Dataset.h"
 #include "database/SortUtils.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -79,36 +82,50 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     if (!BuildSQL(basePath, "", filter, clauses, url, sorting))
       return false;
 
+    // Movies sort by the caller's request; a smart playlist's order and
+    // limit reach the other kinds only.
+    const SortRequest& order = kind == ItemKind::Movies ? sortDescription : sorting;
+
     int total = -1;
+    bool limitedInSql = false;
     if (filter.limit.empty() && sorting.sortBy == SortByNone &&
         (sorting.limitStart > 0 || sorting.limitEnd > 0))
     {
       total = static_cast<int>(std::strtol(
           GetSingleValue(PrepareSQL(query.query, "COUNT(1)") + clauses).c_str(), nullptr, 10));
       clauses += DatabaseUtils::BuildLimitClause(sorting.limitEnd, sorting.limitStart);
+      limitedInSql = true;
     }
 
-    const std::string fields = filter.fields.empty() ? std::string("*") : filter.fields;
-    const std::string sql = PrepareSQL(query.query, fields.c_str()) + clauses;
-    const int rows = RunQuery(sql);
-    if (rows < 0)
-      return false;
-    if (rows == 0)
-      return true;
-
-    total = std::max(total, rows);
-    items.SetProperty("total", total);
-
-    // Movies sort by the caller's request; a smart playlist's order and
-    // limit reach the other kinds only.
-    const SortRequest& order = kind == ItemKind::Movies ? sortDescription : sorting;
     DatabaseResults results;
-    results.reserve(rows);
-    if (!SortUtils::SortFromDataset(order, query.mediaType, *m_dataset, results))
-      return false;
-    // A start at or past the end leaves nothing, not every row.
-    if (order.sortBy != SortByNone && order.limitStart > 0 && order.limitStart >= rows)
-      results.clear();
+    int rows = -1;
+    // A sorted page reads only the sort columns of every row and then the
+    // page's rows, instead of every column of every row.
+    const bool wholeRows = filter.fields.empty() || filter.fields == "*";
+    if (!limitedInSql && wholeRows && filter.limit.empty() && filter.group.empty() &&
+        order.sortBy != SortByNone && order.limitEnd > 0 && order.limitStart < order.limitEnd)
+      rows = ReadSortedPage(kind, basePath, filter, clauses, order, results, total);
+
+    if (rows < 0)
+    {
+      const std::string fields = filter.fields.empty() ? std::string("*") : filter.fields;
+      const std::string sql = PrepareSQL(query.query, fields.c_str()) + clauses;
+      rows = RunQuery(sql);
+      if (rows < 0)
+        return false;
+      if (rows == 0)
+        return true;
+      total = std::max(total, rows);
+      results.reserve(rows);
+      if (!SortUtils::SortFromDataset(order, query.mediaType, *m_dataset, results))
+        return false;
+      // A start at or past the end leaves nothing, not every row.
+      if (order.sortBy != SortByNone && order.limitStart > 0 && order.limitStart >= rows)
+        results.clear();
+    }
+    if (total <= 0)
+      return true;
+    items.SetProperty("total", total);
 
     const auto services = GetServices<VideoDatabaseServices>();
     const bool locked = services->isLibraryLocked();
@@ -179,6 +196,94 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     CLog::Log(LOGERROR, "%s failed", query.logName);
   }
   return false;
+}
+
+int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, const Filter& filter,
+                                   const std::string& clauses, const SortRequest& order,
+                                   DatabaseResults& results, int& total)
+{
+  const ItemQuery& query = QueryOf(kind);
+  FieldList fields;
+  if (!DatabaseUtils::GetSortFieldList(query.mediaType,
+                                       SortUtils::GetFieldsForSorting(order.sortBy), fields))
+    return -1;
+  const std::string id = DatabaseUtils::GetField(FieldId, query.mediaType);
+  if (id.empty())
+    return -1;
+  std::string columns = id;
+  std::vector<size_t> positions;
+  for (Field field : fields)
+  {
+    const std::string column = DatabaseUtils::GetField(field, query.mediaType);
+    if (column.empty())
+      return -1;
+    columns += ", " + column;
+    positions.push_back(positions.size() + 1);
+  }
+
+  const int candidates = RunQuery(PrepareSQL(query.query, columns.c_str()) + clauses);
+  if (candidates < 0)
+    return -1;
+  total = candidates;
+  if (candidates == 0)
+    return 0;
+  DatabaseResults sorted;
+  if (!DatabaseUtils::GetDatabaseResults(query.mediaType, fields, positions, *m_dataset, sorted))
+    return -1;
+  SortUtils::Sort(order.sortBy, order.sortOrder, order.sortAttributes, sorted, order.limitEnd,
+                  order.limitStart);
+  // A start at or past the end leaves nothing, not every row.
+  if (order.limitStart > 0 && order.limitStart >= candidates)
+    sorted.clear();
+
+  const auto& candidateRows = m_dataset->GetResultSet().rows;
+  std::vector<int64_t> page;
+  page.reserve(sorted.size());
+  for (const SortItem& item : sorted)
+  {
+    const auto row = item.find(FieldRow);
+    const int64_t index = row != item.end() ? row->second.asInteger(-1) : -1;
+    if (index >= 0 && index < static_cast<int64_t>(candidateRows.size()) &&
+        candidateRows[index] != nullptr)
+      page.push_back((*candidateRows[index])[0].GetAsInt64());
+  }
+  m_dataset->Close();
+  if (page.empty())
+    return 0;
+
+  // The page's whole rows, under the same conditions, put in the page's order.
+  std::string ids;
+  for (const int64_t value : page)
+    ids += (ids.empty() ? "" : ",") + std::to_string(value);
+  Filter pageFilter = filter;
+  pageFilter.AppendWhere(id + " IN (" + ids + ")");
+  CVideoDbUrl url;
+  SortRequest unused;
+  std::string pageClauses;
+  if (!BuildSQL(basePath, "", pageFilter, pageClauses, url, unused))
+    return -1;
+  const int rows = RunQuery(PrepareSQL(query.query, "*") + pageClauses);
+  if (rows <= 0)
+    return rows;
+  std::unordered_map<int64_t, std::vector<size_t>> byId;
+  const auto& pageRows = m_dataset->GetResultSet().rows;
+  for (size_t i = pageRows.size(); i-- > 0;)
+  {
+    if (pageRows[i] != nullptr)
+      byId[(*pageRows[i])[0].GetAsInt64()].push_back(i);
+  }
+  results.reserve(page.size());
+  for (const int64_t value : page)
+  {
+    auto found = byId.find(value);
+    if (found == byId.end() || found->second.empty())
+      continue;
+    SortItem item;
+    item[FieldRow] = CVariant(static_cast<uint64_t>(found->second.back()));
+    found->second.pop_back();
+    results.push_back(std::move(item));
+  }
+  return rows;
 }
 
 bool CVideoDatabase::GetMoviesByWhere(const std::string& basePath, const Filter& filter,

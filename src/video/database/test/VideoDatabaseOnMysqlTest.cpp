@@ -171,6 +171,20 @@ TEST_F(VideoDatabaseOnMysql, ListsByUrlPagedAndSorted)
       db.GetMoviesByWhere("videodb://movies/genres/" + drama.substr(0, drama.size() - 1) + "/",
                           CDatabase::Filter(), genre, SortRequest()));
   EXPECT_EQ(15, genre.Size());
+
+  // A sorted page within a filtered listing, read by its sort column first.
+  SortRequest middle(SortByTitle, SortOrderDescending);
+  middle.limitStart = 7;
+  middle.limitEnd = 12;
+  CFileItemList dramaPage;
+  ASSERT_TRUE(
+      db.GetMoviesByWhere("videodb://movies/genres/" + drama.substr(0, drama.size() - 1) + "/",
+                          CDatabase::Filter(), dramaPage, middle));
+  EXPECT_EQ(15, dramaPage.GetProperty("total").asInteger());
+  EXPECT_EQ(Query("SELECT idMovie FROM movie_view JOIN genre_link ON media_id = idMovie AND "
+                  "media_type = 'movie' WHERE genre_id = " +
+                  drama.substr(0, drama.size() - 1) + " ORDER BY c00 DESC LIMIT 7,5"),
+            IdLines(dramaPage));
   db.Close();
 }
 

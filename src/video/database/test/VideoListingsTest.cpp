@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -99,6 +101,63 @@ TEST_F(VideoListingsTest, MoviesPageInSqlOrSortAndCutInMemory)
   EXPECT_FALSE(m_db.GetMoviesByWhere("videodb://", CDatabase::Filter(), items, SortRequest()));
   EXPECT_FALSE(m_db.GetMoviesByWhere("videodb://movies/titles/?xsp=%7B%7D", CDatabase::Filter(),
                                      items, SortRequest()));
+}
+
+// A sorted page, read by its sort columns first, is the same slice of the
+// same items as the whole sorted listing, ties and filters included.
+TEST_F(VideoListingsTest, SortedPagesAreSlicesOfTheWholeSortedListing)
+{
+  const auto paths = [](const CFileItemList& items, int start, int end) {
+    std::vector<std::string> listed;
+    for (int i = std::max(start, 0); i < items.Size() && (end <= 0 || i < end); ++i)
+      listed.push_back(items.Get(i)->GetPath() + " " + items.Get(i)->GetLabel() + " " +
+                       std::to_string(items.Get(i)->GetVideoInfoTag()->m_playCount));
+    return listed;
+  };
+  CDatabase::Filter showOne;
+  showOne.where = "idShow = 1";
+  struct Listing
+  {
+    bool episodes;
+    const char* base;
+    const CDatabase::Filter& filter;
+  };
+  const Listing listings[] = {
+      {false, "videodb://movies/titles/", CDatabase::Filter()},
+      {false, "videodb://movies/genres/1/", CDatabase::Filter()},
+      {true, "videodb://tvshows/titles/", showOne},
+  };
+  const std::pair<int, int> ranges[] = {{0, 50}, {37, 61}, {5, 6}, {190, 250}, {0, 1}, {37, -1}};
+  for (const Listing& listing : listings)
+  {
+    for (SortBy by : {SortByTitle, SortByYear, SortByRating, SortByDateAdded, SortBySortTitle})
+    {
+      for (SortOrder order : {SortOrderAscending, SortOrderDescending})
+      {
+        const auto list = [&](SortRequest sorting, CFileItemList& items) {
+          sorting.sortOrder = order;
+          sorting.sortAttributes = SortAttributeIgnoreArticle;
+          return listing.episodes
+                     ? m_db.GetEpisodesByWhere(listing.base, listing.filter, items, false, sorting)
+                     : m_db.GetMoviesByWhere(listing.base, listing.filter, items, sorting);
+        };
+        CFileItemList whole;
+        ASSERT_TRUE(list(Range(by, 0, -1), whole));
+        ASSERT_GT(whole.Size(), 1) << listing.base;
+        for (const auto& [start, end] : ranges)
+        {
+          CFileItemList page;
+          ASSERT_TRUE(list(Range(by, start, end), page));
+          EXPECT_EQ(paths(whole, start, end), paths(page, 0, -1))
+              << listing.base << " by " << by << " order " << order << " " << start << ".." << end;
+          if (start < whole.Size())
+          {
+            EXPECT_EQ(whole.Size(), Total(page)) << listing.base << " by " << by;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(VideoListingsTest, RecentlyAddedNewestFirstWithTiesByHigherId)
