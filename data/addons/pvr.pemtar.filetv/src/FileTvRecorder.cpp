@@ -1,5 +1,6 @@
 #include "FileTvRecorder.h"
 
+#include "FileTvSchedule.h"
 #include "FileTvStream.h"
 
 #include <sys/stat.h>
@@ -28,6 +29,8 @@ std::thread g_thread;
 bool g_stop = true;
 Hooks g_hooks;
 std::atomic<int> g_tuners{2};
+// When the rules last looked; only the recorder's thread touches it.
+time_t g_scheduled = 0;
 
 struct Running
 {
@@ -153,6 +156,11 @@ void Pass()
       ++it;
   }
   const time_t now = std::time(nullptr);
+  if (g_hooks.schedule && now - g_scheduled >= ScheduleSeconds)
+  {
+    g_scheduled = now;
+    g_hooks.schedule();
+  }
   const std::vector<PVR_TIMER_INFO> timers = g_hooks.timers();
   for (auto& entry : g_running)
   {
@@ -165,7 +173,9 @@ void Pass()
   }
   for (const PVR_TIMER_INFO& timer : timers)
   {
-    if (timer.state != PVR_TIMER_STATE_SCHEDULED || g_running.count(timer.iClientIndex) != 0)
+    // A rule records through what it schedules.
+    if (timer.state != PVR_TIMER_STATE_SCHEDULED || schedule::IsRule(timer) ||
+        g_running.count(timer.iClientIndex) != 0)
       continue;
     const time_t begin = static_cast<time_t>(timer.startTime) - timer.iMarginStart * 60;
     if (now < begin)
@@ -212,6 +222,7 @@ void Start(Hooks hooks)
   Stop();
   std::lock_guard<std::mutex> lock(g_lock);
   g_hooks = std::move(hooks);
+  g_scheduled = 0;
   g_stop = false;
   g_thread = std::thread(Loop);
 }
