@@ -627,6 +627,7 @@ TEST_F(FileTvDataTest, RulesScheduleTheirShowingsAsChildren)
       testsupport::Eventually([&] { return stateOf(running) == PVR_TIMER_STATE_ERROR; }, 10s))
       << stateOf(running);
   EXPECT_EQ(PVR_TIMER_STATE_SCHEDULED, stateOf(days));
+  EXPECT_EQ(0, client->GetRecordingsAmount(false)) << "nothing was written";
 
   // Only the weekday of today: one.
   PVR_TIMER_INFO once = daily;

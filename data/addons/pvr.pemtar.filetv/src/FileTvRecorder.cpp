@@ -122,7 +122,12 @@ void Record(PVR_TIMER_INFO timer, Channel channel, std::string folder, Running* 
   ::mkdir((folder + "/recordings").c_str(), 0755);
   const bool ok = Copy(channel, base + ".ts", timer.endTime + timer.iMarginEnd * 60, *running);
   const time_t stop = std::time(nullptr);
-  std::FILE* sidecar = std::fopen((base + ".xml.tmp").c_str(), "w");
+  // A source that never opened leaves no file: nothing to list.
+  struct stat written
+  {};
+  std::FILE* sidecar = ::stat((base + ".ts").c_str(), &written) == 0
+                           ? std::fopen((base + ".xml.tmp").c_str(), "w")
+                           : nullptr;
   if (sidecar != nullptr)
   {
     std::fprintf(sidecar,
