@@ -5,7 +5,7 @@
 // programme of channel 3 plays that channel full screen; over the playback
 // the channels OSD switches to channel 1 and the guide OSD lists its
 // programmes. The play key starts live TV, and the playing item carries the
-// running programme. A programme recorded from the guide offers to delete
+// running programme, which the info key shows. A programme recorded from the guide offers to delete
 // its timer in the guide's menu.
 
 #include "application/test/FileTvOnDisplay.h"
@@ -265,6 +265,77 @@ TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunning
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// Over channel 1 full screen the info key shows the programme running now
+// with the channel beside it; once it ends, the next one's title.
+TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnceItEnds)
+{
+  const fs::path shots = "/tmp/shots-tvguide";
+  fs::create_directories(shots);
+  fs::create_directories(m_root / "tv");
+  // Longer than the programme left: the channel ends with its file.
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c1.ts"), 150));
+  m_root.Write(
+      "tv/lineup.xml",
+      "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\" file=\"c1.ts\"/></lineup>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  // The running programme ends while the test watches: long enough for a
+  // loaded machine to start the program and play the channel.
+  const time_t change = std::time(nullptr) + 75;
+  m_root.Write("tv/guide.xml",
+               "<tv><programme start=\"" + XmltvTime(change - 3600) + "\" stop=\"" +
+                   XmltvTime(change) +
+                   "\" channel=\"c1\"><title>Morning Quiz</title></programme>"
+                   "<programme start=\"" +
+                   XmltvTime(change) + "\" stop=\"" + XmltvTime(change + 3600) +
+                   "\" channel=\"c1\"><title>Evening Film</title></programme></tv>");
+  const auto label = [&](const std::string& info) { return Label(info); };
+
+  CRunning program(Command({"--debug", "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
+                                           std::to_string(FileTvChannelUid("c1")) + ".pvr"},
+                           m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_LT(std::time(nullptr), change - 15) << "started too late to see the change";
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return label("VideoPlayer.Title") == "Morning Quiz"; }, 30s))
+      << label("VideoPlayer.Title");
+
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogFullScreenInfo.xml) ------", 1, 30s)) << Log();
+  EXPECT_EQ("Channel 1", label("Player.Title"));
+  std::this_thread::sleep_for(1s);
+  const auto title = [&](const std::string& name) {
+    const fs::path shot = shots / (name + ".png");
+    const fs::path crop = shots / (name + "-title.png");
+    const CScreen screen = Capture(m_xvfb.Display(), shot);
+    // The skin's title line (1520x70 at 200,790 of 1920x1080), scaled.
+    const auto x = [&](int v) { return std::to_string(v * screen.width / 1920); };
+    const auto y = [&](int v) { return std::to_string(v * screen.height / 1080); };
+    EXPECT_EQ(0, testsupport::RunTool({"convert", shot.string(), "-crop",
+                                       x(1520) + "x" + y(70) + "+" + x(200) + "+" + y(790),
+                                       "+repage", crop.string()}));
+    return crop;
+  };
+  const fs::path now = title("info-now");
+  ASSERT_LT(std::time(nullptr), change) << "the shot came after the change";
+
+  // The running-programme check brings the next title to the open dialog.
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return label("VideoPlayer.Title") == "Evening Film"; }, 150s))
+      << label("VideoPlayer.Title") << Log();
+  EXPECT_TRUE(Bool("Window.IsActive(fullscreeninfo)"));
+  std::this_thread::sleep_for(1s);
+  const fs::path next = title("info-next");
+  // Only the title line, not the running clock below it.
+  EXPECT_GT(DifferingFromReference(next, now), 500) << now << " and " << next;
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait(90s)) << Log();
 }
 
 TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)

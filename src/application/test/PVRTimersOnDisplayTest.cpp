@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <sstream>
@@ -170,20 +171,49 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
 
   const fs::path file = UserData() / "addon_data/pvr.pemtar.filetv/timers.txt";
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(file); }, 20s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return StoredTimers(ReadFile(file)).size() > 1; }, 20s))
+      << ReadFile(file);
   const std::vector<StoredTimer> stored = StoredTimers(ReadFile(file));
-  ASSERT_EQ(1u, stored.size()) << ReadFile(file);
   EXPECT_EQ(FileTvChannelUid("c2"), stored[0].channel);
   EXPECT_EQ(3, stored[0].type);
   EXPECT_EQ("20:15", LocalClock(stored[0].start));
   EXPECT_EQ("21:00", LocalClock(stored[0].end));
   EXPECT_EQ("weekdays=21 Channel 2", stored[0].rest);
+  // The back-end schedules the rule's Mondays, Wednesdays and Fridays of
+  // the week ahead (today's only while it is still to come).
+  ASSERT_GE(stored.size(), 3u) << ReadFile(file);
+  ASSERT_LE(stored.size(), 4u) << ReadFile(file);
+  for (size_t i = 1; i < stored.size(); ++i)
+  {
+    EXPECT_EQ(5, stored[i].type) << i;
+    EXPECT_EQ("parent=" + std::to_string(stored[0].index) + " Channel 2", stored[i].rest);
+    EXPECT_EQ("20:15", LocalClock(stored[i].start)) << i;
+    EXPECT_EQ("21:00", LocalClock(stored[i].end)) << i;
+    std::tm day{};
+    localtime_r(&stored[i].start, &day);
+    EXPECT_TRUE(day.tm_wday == 1 || day.tm_wday == 3 || day.tm_wday == 5) << day.tm_wday;
+  }
 
-  // Read back from the back-end, the rule is listed after the add item.
-  ASSERT_TRUE(LabelIs("Container.NumItems", "2", 30s)) << Log();
+  // Read back from the back-end, the rule and its showings are listed
+  // after the add item.
+  ASSERT_TRUE(LabelIs("Container.NumItems", std::to_string(stored.size() + 1), 30s)) << Log();
   EXPECT_EQ("Channel 2", Label("Container.ListItemAbsolute(1).Label"));
-  // The summary the timer record makes: its days and times.
-  const std::string summary = Label("Container.ListItemAbsolute(1).Property(summary)");
-  EXPECT_EQ("Mo-We-Fr from 8:15 PM to 9:00 PM", summary);
+  // The summary the timer record makes: the rule's days and times, each
+  // showing's date.
+  std::vector<std::string> summaries;
+  for (size_t i = 1; i <= stored.size(); ++i)
+    summaries.push_back(
+        Label("Container.ListItemAbsolute(" + std::to_string(i) + ").Property(summary)"));
+  EXPECT_EQ(1, std::count(summaries.begin(), summaries.end(), "Mo-We-Fr from 8:15 PM to 9:00 PM"))
+      << ::testing::PrintToString(summaries);
+  // Each showing's: "MM/DD/YYYY from ...", one date, US style.
+  const auto dated = [](const std::string& text) {
+    return text.size() > 10 && text[2] == '/' && text[5] == '/' &&
+           text.substr(10) == " from 8:15 PM to 9:00 PM";
+  };
+  EXPECT_EQ(static_cast<long>(stored.size()) - 1,
+            std::count_if(summaries.begin(), summaries.end(), dated))
+      << ::testing::PrintToString(summaries);
   Capture(m_xvfb.Display(), Shots / "timers.png");
 
   // The grouped layout shows the rule as a folder; info on it edits the

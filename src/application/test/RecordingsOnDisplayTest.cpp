@@ -4,7 +4,7 @@
 // in the back-end's sidecar and in the video library; played again it
 // offers to resume there, and watched to the end it counts a play at the
 // back-end; in full-screen live TV the record key starts an instant
-// recording and again stops it.
+// recording and again stops it. A timer's states show as notifications.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -131,6 +131,49 @@ TEST_F(RecordingsOnDisplayTest, ASecondPlayResumesAndWatchingToTheEndCountsAPlay
   EXPECT_TRUE(testsupport::Eventually(
       [&] { return ReadFile(sidecar).find("<playcount>1<") != std::string::npos; }, 60s))
       << ReadFile(sidecar) << Log();
+  Key("ctrl+q");
+  ASSERT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// A timer the back-end starts and completes while the program runs: each
+// state it reaches shows as a notification ("pvrrecord.timernotifications"
+// is on as shipped), and the recording is there at its end.
+TEST_F(RecordingsOnDisplayTest, ATimersStatesShowAsNotifications)
+{
+  fs::create_directories(m_root / "tv");
+  ASSERT_NO_FATAL_FAILURE(Video("tv/c1.ts", 120));
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\" file=\"c1.ts\"/>"
+               "</lineup>");
+  ASSERT_NO_FATAL_FAILURE(EnableLiveTv());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  const std::string toast = "------ Window Init (DialogKaiToast.xml) ------";
+  EXPECT_FALSE(LogShows(toast, 1, 1s));
+
+  // The timer as the back-end keeps it, from now for eight seconds.
+  const time_t now = std::time(nullptr);
+  const fs::path timers = UserData() / "addon_data/pvr.pemtar.filetv/timers.txt";
+  testsupport::WriteFile(timers.string() + ".tmp", "1 " + std::to_string(FileTvChannelUid("c1")) +
+                                                       " " + std::to_string(now + 2) + " " +
+                                                       std::to_string(now + 10) +
+                                                       " 1 1 Morning Quiz\n");
+  fs::rename(timers.string() + ".tmp", timers);
+  ASSERT_TRUE(LogShows(toast, 1, 30s)) << Log();
+  fs::create_directories("/tmp/shots-recordings");
+  std::this_thread::sleep_for(500ms);
+  Capture(m_xvfb.Display(), "/tmp/shots-recordings/timer-toast.png");
+  EXPECT_TRUE(LogShows("PVR::CPVRTimers::UpdateEntries - added timer 1 on client", 1, 5s));
+  // Completed: the back-end's file says so, and the program tells again.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(timers).find(" 1 3 Morning Quiz") != std::string::npos; }, 40s))
+      << ReadFile(timers) << Log();
+  EXPECT_TRUE(LogShows("PVR::CPVRTimers::UpdateEntries - updated timer 1 on client", 1, 20s))
+      << Log();
+  // The first has left by then (five seconds), so the second opens again.
+  EXPECT_TRUE(LogShows(toast, 2, 30s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), "/tmp/shots-recordings/timer-completed.png");
   Key("ctrl+q");
   ASSERT_EQ(0, program->Wait(90s)) << Log();
 }

@@ -32,6 +32,7 @@
 #include "paths/PathUtils.h"
 #include "settings/Settings.h"
 #include "settings/SkinSettings.h"
+#include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 
 #include <algorithm>
@@ -1076,6 +1077,7 @@ bool CGUIInfoManager::IsPlayerStateInfo(int info)
     case PLAYER_TIME_REMAINING:
     case PLAYER_TITLE:
     case MUSICPLAYER_TITLE:
+    case VIDEOPLAYER_TITLE:
     case MUSICPLAYER_ARTIST:
     case MUSICPLAYER_ALBUM:
     case PLAYER_FILEPATH:
@@ -1182,6 +1184,16 @@ std::string Positive(int value)
 
 } // namespace
 
+std::string CGUIInfoManager::PlayerTitle(const PlayerInfoState& state) const
+{
+  const std::string& path = !state.path.empty() ? state.path : m_currentFile->GetPath();
+  const std::string& title = !state.title.empty() ? state.title : m_currentFile->GetLabel();
+  // An item opened by its path carries the path as its label.
+  if (title.empty() || title == path)
+    return PathUtils::GetFileName(path);
+  return title;
+}
+
 std::string CGUIInfoManager::GetPlayerLabel(int info) const
 {
   PlayerInfoState state;
@@ -1217,17 +1229,18 @@ std::string CGUIInfoManager::GetPlayerLabel(int info) const
       const MUSIC_INFO::CMusicInfoTag* tag = std::as_const(*m_currentFile).GetMusicInfoTag();
       if (tag != nullptr && !tag->GetTitle().empty())
         return tag->GetTitle();
-      [[fallthrough]];
+      return PlayerTitle(state);
+    }
+    case VIDEOPLAYER_TITLE:
+    {
+      // A live channel's item carries the programme running now here.
+      const CVideoInfoTag* tag = std::as_const(*m_currentFile).GetVideoInfoTag();
+      if (tag != nullptr && !tag->m_strTitle.empty())
+        return tag->m_strTitle;
+      return PlayerTitle(state);
     }
     case PLAYER_TITLE:
-    {
-      const std::string& path = !state.path.empty() ? state.path : m_currentFile->GetPath();
-      const std::string& title = !state.title.empty() ? state.title : m_currentFile->GetLabel();
-      // An item opened by its path carries the path as its label.
-      if (title.empty() || title == path)
-        return PathUtils::GetFileName(path);
-      return title;
-    }
+      return PlayerTitle(state);
     case PLAYER_FILEPATH:
       return state.path;
     case PLAYER_PROGRESS:

@@ -21,6 +21,7 @@
 
 class CFileItem;
 class CGUIListItem;
+struct PlayerInfoState;
 
 namespace INFO
 {
@@ -204,6 +205,8 @@ private:
   bool LibraryFlag(int flag, int content);
   bool GetPlayerInt(int& value, int info) const;
   std::string GetPlayerLabel(int info) const;
+  // The stream's title, else the item's label, else its file name.
+  std::string PlayerTitle(const PlayerInfoState& state) const;
 
   Clock m_clock;
   // Conditions reach the manager through this; it dies with the manager.

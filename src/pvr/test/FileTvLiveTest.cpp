@@ -165,6 +165,7 @@ TEST_F(FileTvLiveTest, APauseTimeShiftsIntoAFileOfTheProfileThatGoesOnClose)
     ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "One")));
     EXPECT_TRUE(client->CanPauseStream());
     const std::string before = ReadAll(*client, 64 * 1024);
+    EXPECT_FALSE(client->CanSeekStream()) << "live, there is nowhere to seek";
     client->PauseStream(true);
     EXPECT_EQ(c.shifts, client->IsTimeshifting()) << c.minutes;
     EXPECT_EQ(c.shifts, fs::exists(buffer)) << c.minutes;
@@ -174,7 +175,30 @@ TEST_F(FileTvLiveTest, APauseTimeShiftsIntoAFileOfTheProfileThatGoesOnClose)
       EXPECT_GE(client->GetBufferTimeEnd() - client->GetBufferTimeStart(), 1) << c.minutes;
       EXPECT_GT(fs::file_size(buffer), 0u);
     }
+    // By time within the buffer: ahead of live or before it, nothing moves.
+    EXPECT_EQ(c.shifts, client->CanSeekStream()) << c.minutes;
+    double startPts = -1;
+    EXPECT_FALSE(client->SeekTime(60000, true, &startPts)) << c.minutes;
+    EXPECT_FALSE(client->SeekTime(0, true, &startPts)) << c.minutes;
     client->PauseStream(false);
+    if (c.shifts)
+    {
+      // Some of the buffer read, then back to its start: the broadcast
+      // again from the first whole packet after the pause.
+      const std::string ahead = ReadAll(*client, 32 * 1024);
+      EXPECT_EQ(file.substr(before.size(), ahead.size()), ahead);
+      ASSERT_TRUE(client->SeekTime(1, false, &startPts));
+      EXPECT_GT(startPts, 0);
+      const size_t packet = 188;
+      const size_t from = (before.size() + packet - 1) / packet * packet;
+      EXPECT_EQ(file.substr(from), ReadAll(*client)) << c.minutes;
+      client->CloseStream();
+      EXPECT_FALSE(fs::exists(buffer));
+      client->Destroy();
+      ADDON::CAddonMgr::GetInstance().DeInit();
+      fs::remove_all(fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv");
+      continue;
+    }
     // The broadcast goes on where it was paused, whichever way it came.
     EXPECT_EQ(file, before + ReadAll(*client)) << c.minutes;
     client->CloseStream();
@@ -243,6 +267,51 @@ TEST_F(FileTvLiveTest, DemuxingTheBackEndGivesTheFilesStreamsAndRisingTimes)
   }
   EXPECT_GT(packets, 100);
   EXPECT_EQ(2u, last.size());
+  client->CloseStream();
+}
+
+// Demuxed, a seek by time inside the time-shift buffer drops what the
+// demuxer held and goes on from the buffered point at or after the time.
+TEST_F(FileTvLiveTest, ASeekByTimeInTheTimeShiftBufferDemuxesFromThere)
+{
+  Channel("c1", 8);
+  auto client = Started({{"demux", "true"}, {"timeshift", "1"}});
+  ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "One"))) << m_log.Text();
+  // The stream's dts, in microseconds, of the next audio or video packet.
+  const auto nextDts = [&] {
+    while (DemuxPacket* packet = client->DemuxRead())
+    {
+      const double dts = packet->iStreamId >= 0 ? packet->dts : NOPTS_VALUE;
+      CDVDDemuxUtils::FreeDemuxPacket(packet);
+      if (dts != NOPTS_VALUE)
+        return dts;
+    }
+    return static_cast<double>(NOPTS_VALUE);
+  };
+  const double first = nextDts();
+  ASSERT_NE(NOPTS_VALUE, first);
+  double at = first;
+  while (at != NOPTS_VALUE && at < first + 1e6)
+    at = nextDts();
+  client->PauseStream(true);
+  ASSERT_TRUE(client->IsTimeshifting());
+  std::this_thread::sleep_for(3s);
+  client->PauseStream(false);
+  double ahead = at;
+  while (ahead != NOPTS_VALUE && ahead < at + 1.5e6)
+    ahead = nextDts();
+  ASSERT_NE(NOPTS_VALUE, ahead);
+
+  // Ahead of what the live side has reached: refused, nothing moves.
+  double startPts = -1;
+  EXPECT_FALSE(client->SeekTime(60000, false, &startPts));
+  // Back to the pause: the next packets are from there, not from ahead.
+  ASSERT_TRUE(client->SeekTime(1, false, &startPts));
+  const double back = nextDts();
+  ASSERT_NE(NOPTS_VALUE, back);
+  EXPECT_LT(back, ahead - 0.5e6);
+  EXPECT_NEAR(startPts, back, 1e6);
+  EXPECT_NEAR(at, back, 1.5e6);
   client->CloseStream();
 }
 

@@ -7,8 +7,11 @@
 #include "pvr/addons/PVRClient.h"
 #include "pvr/addons/PVRListTarget.h"
 #include "pvr/test/PVRListCollector.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/ToolRunner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +27,8 @@
 
 namespace
 {
+
+using namespace std::chrono_literals;
 
 class FileTvTest : public binarytest::BinaryAddonTest
 {
@@ -486,6 +491,167 @@ TEST_F(FileTvDataTest, RecordingsTrashAndTimers)
   ASSERT_EQ(2u, client->GetMenuHooks().size());
   EXPECT_TRUE(client->OffersMenuHooks(3));
   EXPECT_EQ(PVR_MENUHOOK_ALL, client->GetMenuHooks()[0].category);
+}
+
+// A title rule schedules the guide's showings of its title, a weekday rule
+// one showing a day; what they schedule names them as parent, is read-only,
+// is only cancelled when deleted and goes with its rule. Rules record
+// nothing themselves.
+TEST_F(FileTvDataTest, RulesScheduleTheirShowingsAsChildren)
+{
+  const int64_t now = std::time(nullptr);
+  const auto programme = [](const char* channel, int64_t start, int64_t stop, const char* title) {
+    return std::string("<programme start=\"") + XmltvTime(start, 60) + "\" stop=\"" +
+           XmltvTime(stop, -300) + "\" channel=\"" + channel + "\"><title>" + title +
+           "</title></programme>";
+  };
+  const auto writeGuide = [&](bool withSecond) {
+    std::ofstream(m_source / "guide.xml", std::ios::trunc)
+        << "<tv>" << programme("a.tv", now - 7200, now - 3600, "News")
+        << programme("a.tv", now + 3600, now + 5400, "News")
+        << programme("a.tv", now + 5400, now + 7200, "Film")
+        << (withSecond ? programme("a.tv", now + 86400, now + 88200, "news") : "")
+        << programme("b.tv", now + 7200, now + 9000, "News") << "</tv>";
+  };
+  writeGuide(true);
+  auto client = Started();
+  ASSERT_TRUE(client && client->IsReady());
+  const PVR_CHANNEL_INFO a = ChannelOf(*client, "a.tv", false);
+  const PVR_CHANNEL_INFO b = ChannelOf(*client, "b.tv", false);
+  const auto listed = [&] {
+    pvrtest::CListCollector list;
+    EXPECT_EQ(PVR_RESULT_OK, client->GetTimers(list));
+    return list.timers;
+  };
+  // The index the back-end gave the rule of that title.
+  const auto ruleIndex = [&](const std::string& title) {
+    for (const PVR_TIMER_INFO& t : listed())
+      if (t.iParentClientIndex == 0 && PVR::RecordText(t.strTitle) == title)
+        return t.iClientIndex;
+    return 0u;
+  };
+  // (parent, channel, start, type, state) of each timer a rule scheduled.
+  using Child = std::tuple<uint32_t, int, int64_t, uint32_t, int>;
+  const auto children = [&] {
+    std::set<Child> found;
+    for (const PVR_TIMER_INFO& t : listed())
+      if (t.iParentClientIndex != 0)
+        found.emplace(t.iParentClientIndex, t.iClientChannelUid, t.startTime, t.iTimerType,
+                      t.state);
+    return found;
+  };
+
+  PVR_TIMER_INFO rule{};
+  rule.iTimerType = 4;
+  rule.iClientChannelUid = static_cast<int32_t>(a.iUniqueId);
+  rule.startTime = static_cast<int32_t>(now + 3600);
+  rule.endTime = static_cast<int32_t>(now + 5400);
+  PVR::SetRecordText(rule.strTitle, "News");
+  ASSERT_EQ(PVR_RESULT_OK, client->AddTimer(rule));
+  const uint32_t news = ruleIndex("News");
+  const int a1 = static_cast<int>(a.iUniqueId);
+  const int b1 = static_cast<int>(b.iUniqueId);
+  // Its channel's coming showings, in any case; not the one that ended.
+  EXPECT_EQ((std::set<Child>{{news, a1, now + 3600, 5, 1}, {news, a1, now + 86400, 5, 1}}),
+            children());
+
+  // On every channel; a full-text search matches within titles.
+  PVR_TIMER_INFO anywhere = rule;
+  anywhere.iClientChannelUid = -1;
+  PVR::SetRecordText(anywhere.strTitle, "Any news");
+  PVR::SetRecordText(anywhere.strEpgSearchString, "New");
+  anywhere.bFullTextEpgSearch = true;
+  ASSERT_EQ(PVR_RESULT_OK, client->AddTimer(anywhere));
+  const uint32_t any = ruleIndex("Any news");
+  std::set<Child> found = children();
+  EXPECT_EQ(1u, found.count({any, a1, now + 3600, 5, 1}));
+  EXPECT_EQ(1u, found.count({any, b1, now + 7200, 5, 1}));
+  EXPECT_EQ(0u, found.count({any, a1, now + 86400, 5, 1})) << "\"news\" holds no \"New\"";
+  EXPECT_EQ(4u, found.size());
+
+  // A showing gone from the guide goes with the next look.
+  writeGuide(false);
+  PVR_TIMER_INFO removed{};
+  removed.iClientIndex = any;
+  ASSERT_EQ(PVR_RESULT_OK, client->DeleteTimer(removed, false));
+  EXPECT_EQ((std::set<Child>{{news, a1, now + 3600, 5, 1}}), children());
+
+  // A scheduled showing is read-only and, deleted, only cancelled.
+  PVR_TIMER_INFO child{};
+  for (const PVR_TIMER_INFO& t : listed())
+    if (t.iParentClientIndex == news)
+      child = t;
+  ASSERT_NE(0u, child.iClientIndex);
+  EXPECT_EQ(PVR_RESULT_INVALID_PARAMETERS, client->UpdateTimer(child));
+  ASSERT_EQ(PVR_RESULT_OK, client->DeleteTimer(child, false));
+  EXPECT_EQ((std::set<Child>{{news, a1, now + 3600, 5, PVR_TIMER_STATE_CANCELLED}}), children());
+
+  // Every day of the mask, today's one from the rule's own start; with its
+  // channel's file missing, what runs now fails while the rule records
+  // nothing itself.
+  tm today{};
+  const time_t clock = static_cast<time_t>(now);
+  localtime_r(&clock, &today);
+  PVR_TIMER_INFO daily{};
+  daily.iTimerType = 3;
+  daily.iClientChannelUid = static_cast<int32_t>(b.iUniqueId);
+  daily.startTime = static_cast<int32_t>(now - 60);
+  daily.endTime = static_cast<int32_t>(now + 600);
+  daily.iWeekdays = 0x7F;
+  PVR::SetRecordText(daily.strTitle, "Daily");
+  ASSERT_EQ(PVR_RESULT_OK, client->AddTimer(daily));
+  const uint32_t days = ruleIndex("Daily");
+  std::vector<int64_t> starts;
+  for (const PVR_TIMER_INFO& t : listed())
+    if (t.iParentClientIndex == days)
+      starts.push_back(t.startTime);
+  ASSERT_EQ(7u, starts.size());
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(now - 60, starts[0]);
+  for (size_t i = 1; i < starts.size(); ++i)
+  {
+    // A day apart in local time: 23 to 25 hours where the clocks change.
+    EXPECT_NEAR(86400, starts[i] - starts[i - 1], 3600) << i;
+  }
+  const auto stateOf = [&](uint32_t index) {
+    for (const PVR_TIMER_INFO& t : listed())
+      if (t.iClientIndex == index)
+        return t.state;
+    return -1;
+  };
+  uint32_t running = 0;
+  for (const PVR_TIMER_INFO& t : listed())
+    if (t.iParentClientIndex == days && t.startTime == now - 60)
+      running = t.iClientIndex;
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return stateOf(running) == PVR_TIMER_STATE_ERROR; }, 10s))
+      << stateOf(running);
+  EXPECT_EQ(PVR_TIMER_STATE_SCHEDULED, stateOf(days));
+  EXPECT_EQ(0, client->GetRecordingsAmount(false)) << "nothing was written";
+
+  // Only the weekday of today: one.
+  PVR_TIMER_INFO once = daily;
+  PVR::SetRecordText(once.strTitle, "Today");
+  once.iWeekdays = 1u << ((today.tm_wday + 6) % 7);
+  once.startTime = static_cast<int32_t>(now + 600);
+  once.endTime = static_cast<int32_t>(now + 1200);
+  ASSERT_EQ(PVR_RESULT_OK, client->AddTimer(once));
+  const uint32_t todayRule = ruleIndex("Today");
+  std::vector<int64_t> onceStarts;
+  for (const PVR_TIMER_INFO& t : listed())
+    if (t.iParentClientIndex == todayRule)
+      onceStarts.push_back(t.startTime);
+  EXPECT_EQ((std::vector<int64_t>{now + 600}), onceStarts);
+
+  // The rule deleted: what it scheduled goes with it, the failed one stays.
+  PVR_TIMER_INFO gone{};
+  gone.iClientIndex = days;
+  ASSERT_EQ(PVR_RESULT_OK, client->DeleteTimer(gone, false));
+  size_t left = 0;
+  for (const PVR_TIMER_INFO& t : listed())
+    if (t.iParentClientIndex == days)
+      ++left;
+  EXPECT_EQ(1u, left);
 }
 
 } // namespace

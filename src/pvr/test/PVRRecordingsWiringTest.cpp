@@ -12,6 +12,8 @@
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
+#include "pvr/epg/Epg.h"
+#include "pvr/epg/EpgInfoTag.h"
 #include "pvr/recordings/PVRRecordings.h"
 #include "pvr/test/FileTvFixture.h"
 #include "pvr/test/PVRClientFixture.h"
@@ -23,6 +25,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -272,6 +275,76 @@ TEST_F(PVRRecordingsWiringTest, ATimerRecordsTheChannelForItsSpan)
   ASSERT_TRUE(
       testsupport::Eventually([&] { return Labels("pvr://recordings/active/").size() == 1; }, 10s));
   EXPECT_EQ("Late/../Show", Labels("pvr://recordings/active/")[0]);
+}
+
+// A title rule made from a guide entry, as the guide's record action with
+// repeating asked makes it: the back-end schedules the showings of the
+// title, and the grouped tree lists the rule with them beneath it.
+TEST_F(PVRRecordingsWiringTest, ATitleRuleFromTheGuideListsItsShowingsBeneathIt)
+{
+  const time_t now = std::time(nullptr);
+  const auto at = [](time_t utc) {
+    char text[32];
+    tm parts{};
+    gmtime_r(&utc, &parts);
+    std::strftime(text, sizeof(text), "%Y%m%d%H%M%S +0000", &parts);
+    return std::string(text);
+  };
+  std::ofstream(m_source / "guide.xml")
+      << "<tv><programme start=\"" << at(now + 3600) << "\" stop=\"" << at(now + 5400)
+      << "\" channel=\"a\"><title>News</title></programme><programme start=\"" << at(now + 5400)
+      << "\" stop=\"" << at(now + 7200) << "\" channel=\"a\"><title>Film</title></programme>"
+      << "<programme start=\"" << at(now + 90000) << "\" stop=\"" << at(now + 91800)
+      << "\" channel=\"a\"><title>News</title></programme></tv>";
+  StartManager();
+  const auto channel =
+      Manager().ChannelGroups()->AllChannelsGroupTV()->FindByNumber(1)->GetPVRChannelInfoTag();
+  EPG::BroadcastRef news;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        const auto guide = channel->GetEPG();
+        if (guide != nullptr)
+          for (const EPG::BroadcastRef& entry : guide->Entries())
+            if (entry->Title() == "News")
+              return (news = entry) != nullptr;
+        return false;
+      },
+      30s))
+      << m_log.Text();
+
+  const PVR::TimerRef rule = PVR::CPVRTimerInfoTag::CreateFromEpg(news, true);
+  ASSERT_NE(nullptr, rule);
+  ASSERT_TRUE(rule->IsRepeating() && rule->IsEpgBased());
+  ASSERT_TRUE(PVR::CPVRTimers::AddTimer(rule));
+  PVR::CPVRTimers& timers = *Manager().Timers();
+  ASSERT_TRUE(testsupport::Eventually([&] { return timers.All().size() == 3; }, 10s))
+      << m_log.Text();
+
+  // The grouped tree: the add entry and the rule; beneath it, both showings.
+  const std::vector<std::string> grouped = Labels("pvr://timers/tv/grouped/");
+  ASSERT_EQ(2u, grouped.size());
+  EXPECT_EQ("News", grouped[1]);
+  PVR::TimerRef filedRule;
+  for (const PVR::TimerRef& timer : timers.All())
+    if (timer->IsRepeating())
+      filedRule = timer;
+  ASSERT_NE(nullptr, filedRule);
+  const std::string beneath = "pvr://timers/tv/grouped/" + std::to_string(filedRule->ClientId()) +
+                              "/" + std::to_string(filedRule->ClientIndex());
+  EXPECT_EQ((std::vector<std::string>{"News", "News"}), Labels(beneath));
+  EXPECT_EQ(4u, Labels("pvr://timers/tv/all/").size()) << "the add entry and all three";
+  for (const PVR::TimerRef& timer : timers.All())
+    if (!timer->IsRepeating())
+    {
+      EXPECT_EQ(filedRule->ClientIndex(), timer->ParentClientIndex());
+      EXPECT_TRUE(timer->Type() != nullptr && timer->Type()->IsReadOnly());
+      EXPECT_EQ(PVR::TimerState::Scheduled, timer->State());
+    }
+
+  // The rule deleted: its showings go with it.
+  ASSERT_TRUE(PVR::CPVRTimers::DeleteTimer(*PVR::CPVRTimers::ItemOf(filedRule), false, false));
+  EXPECT_TRUE(testsupport::Eventually([&] { return timers.All().empty(); }, 10s))
+      << timers.All().size();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "FileTvLive.h"
 #include "FileTvRecorded.h"
 #include "FileTvRecorder.h"
+#include "FileTvSchedule.h"
 #include "FileTvSource.h"
 #include "addons/binary/AddonInterface.h"
 #include "pvr/addons/lib/PVRClientInterface.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -261,8 +263,22 @@ std::string TimersFile()
 }
 
 // One timer a line: index, channel, start, end, type, state, the weekdays
-// of a rule as "weekdays=<mask>" (left out for other timers), title.
+// of a rule as "weekdays=<mask>" and the rule that scheduled it as
+// "parent=<index>" (each left out when 0), title.
 constexpr const char* WeekdaysField = "weekdays=";
+constexpr const char* ParentField = "parent=";
+
+// Takes "<field><number> " off the front of text when it is there.
+bool TakeField(std::string& text, const char* field, uint32_t& value)
+{
+  if (text.rfind(field, 0) != 0)
+    return false;
+  const size_t end = text.find(' ');
+  value = static_cast<uint32_t>(
+      std::strtoul(text.substr(std::strlen(field), end).c_str(), nullptr, 10));
+  text = end == std::string::npos ? std::string() : text.substr(end + 1);
+  return true;
+}
 
 std::vector<PVR_TIMER_INFO> ReadTimers()
 {
@@ -278,13 +294,8 @@ std::vector<PVR_TIMER_INFO> ReadTimers()
           timer.endTime >> timer.iTimerType >> timer.state))
       continue;
     std::getline(fields >> std::ws, title);
-    if (title.rfind(WeekdaysField, 0) == 0)
-    {
-      const size_t end = title.find(' ');
-      timer.iWeekdays = static_cast<uint32_t>(
-          std::strtoul(title.substr(std::strlen(WeekdaysField), end).c_str(), nullptr, 10));
-      title = end == std::string::npos ? std::string() : title.substr(end + 1);
-    }
+    TakeField(title, WeekdaysField, timer.iWeekdays);
+    TakeField(title, ParentField, timer.iParentClientIndex);
     std::snprintf(timer.strTitle, sizeof(timer.strTitle), "%s", title.c_str());
     timers.push_back(timer);
   }
@@ -300,12 +311,25 @@ bool WriteTimers(const std::vector<PVR_TIMER_INFO>& timers)
     std::replace(title.begin(), title.end(), '\n', ' ');
     out << timer.iClientIndex << ' ' << timer.iClientChannelUid << ' ' << timer.startTime << ' '
         << timer.endTime << ' ' << timer.iTimerType << ' ' << timer.state << ' ';
-    // Also for a title that starts like the field, so it reads back whole.
-    if (timer.iWeekdays != 0 || title.rfind(WeekdaysField, 0) == 0)
+    // Both fields for a title that starts like one, so it reads back whole.
+    const bool looksLikeField = title.rfind(WeekdaysField, 0) == 0 ||
+                                title.rfind(ParentField, 0) == 0;
+    if (timer.iWeekdays != 0 || looksLikeField)
       out << WeekdaysField << timer.iWeekdays << ' ';
+    if (timer.iParentClientIndex != 0 || looksLikeField)
+      out << ParentField << timer.iParentClientIndex << ' ';
     out << title << '\n';
   }
   return filetv::WriteAtomically(TimersFile(), out.str());
+}
+
+// The rules' timers brought up to date; false only when that change could
+// not be written.
+bool ApplyRules(std::vector<PVR_TIMER_INFO>& timers, bool& changed)
+{
+  changed = Serving() && filetv::schedule::Apply(timers, g_files, std::time(nullptr),
+                                                 filetv::recorder::Tuners());
+  return !changed || WriteTimers(timers);
 }
 
 PVR_RESULT EditTimer(const PVR_TIMER_INFO* timer, int change)
@@ -322,14 +346,9 @@ PVR_RESULT EditTimer(const PVR_TIMER_INFO* timer, int change)
     for (const PVR_TIMER_INFO& t : timers)
       next = std::max(next, t.iClientIndex + 1);
     added.iClientIndex = next;
+    added.iParentClientIndex = 0;
     // Beyond the tuners, an overlapping timer cannot record.
-    int overlapping = 0;
-    for (const PVR_TIMER_INFO& t : timers)
-      if ((t.state == PVR_TIMER_STATE_SCHEDULED || t.state == PVR_TIMER_STATE_RECORDING) &&
-          t.startTime < added.endTime && added.startTime < t.endTime)
-        ++overlapping;
-    added.state = overlapping >= filetv::recorder::Tuners() ? PVR_TIMER_STATE_CONFLICT_NOK
-                                                            : PVR_TIMER_STATE_SCHEDULED;
+    added.state = filetv::schedule::StateFor(added, timers, filetv::recorder::Tuners());
     timers.push_back(added);
   }
   else
@@ -337,12 +356,25 @@ PVR_RESULT EditTimer(const PVR_TIMER_INFO* timer, int change)
     const auto found = std::find_if(timers.begin(), timers.end(), same);
     if (found == timers.end())
       return PVR_RESULT_INVALID_PARAMETERS;
-    if (change < 0)
+    // What a rule scheduled is the rule's: deleting it only cancels that
+    // showing (its rule would schedule it again), and it is never edited.
+    if (found->iParentClientIndex != 0)
+    {
+      if (change > 0)
+        return PVR_RESULT_INVALID_PARAMETERS;
+      found->state = PVR_TIMER_STATE_CANCELLED;
+    }
+    else if (change < 0)
       timers.erase(found);
     else
+    {
+      const uint32_t parent = found->iParentClientIndex;
       *found = *timer;
+      found->iParentClientIndex = parent;
+    }
   }
-  if (!WriteTimers(timers))
+  bool scheduled = false;
+  if (!WriteTimers(timers) || !ApplyRules(timers, scheduled))
     return PVR_RESULT_FAILED;
   // The program reads the changed set back with its next update.
   g_pvr->TriggerTimerUpdate(g_root);
@@ -356,6 +388,14 @@ filetv::recorder::Hooks RecorderHooks()
   hooks.timers = [] {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     return ReadTimers();
+  };
+  // The guide and the days move on: the rules look again now and then.
+  hooks.schedule = [] {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::vector<PVR_TIMER_INFO> timers = ReadTimers();
+    bool changed = false;
+    if (ApplyRules(timers, changed) && changed && g_pvr != nullptr)
+      g_pvr->TriggerTimerUpdate(g_root);
   };
   hooks.setState = [](uint32_t index, int state) {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
@@ -432,13 +472,15 @@ PVR_RESULT TimerTypes(PVR_TIMER_KIND_INFO* types, int32_t* count)
   constexpr uint32_t Times = PVR_TIMER_KIND_SUPPORTS_START_TIME | PVR_TIMER_KIND_SUPPORTS_END_TIME;
   if (*count < 5)
     return PVR_RESULT_INVALID_PARAMETERS;
-  Type(types[0], 1, PVR_TIMER_KIND_IS_MANUAL | Common | Times, "Once");
-  Type(types[1], 2, PVR_TIMER_KIND_REQUIRES_EPG_TAG | Common, "Once from the guide");
-  Type(types[2], 3,
+  using namespace filetv::schedule;
+  Type(types[0], TypeOnce, PVR_TIMER_KIND_IS_MANUAL | Common | Times, "Once");
+  Type(types[1], TypeOnceFromGuide, PVR_TIMER_KIND_REQUIRES_EPG_TAG | Common,
+       "Once from the guide");
+  Type(types[2], TypeWeekdays,
        PVR_TIMER_KIND_IS_MANUAL | PVR_TIMER_KIND_IS_REPEATING | PVR_TIMER_KIND_SUPPORTS_WEEKDAYS |
            PVR_TIMER_KIND_SUPPORTS_FIRST_DAY | Common | Times,
        "Weekdays");
-  Type(types[3], 4,
+  Type(types[3], TypeTitle,
        PVR_TIMER_KIND_IS_REPEATING | PVR_TIMER_KIND_SUPPORTS_TITLE_EPG_MATCH |
            PVR_TIMER_KIND_SUPPORTS_NEW_EPISODES_ONLY | PVR_TIMER_KIND_REQUIRES_EPG_TAG | Common,
        "Every showing of a title");
@@ -448,7 +490,7 @@ PVR_RESULT TimerTypes(PVR_TIMER_KIND_INFO* types, int32_t* count)
   Entry(rule.preventDuplicateEpisodes[1], 1, "New episodes only");
   rule.iPreventDuplicateEpisodesDefault = 1;
   // The recordings a title rule schedules: shown, never edited or made.
-  Type(types[4], 5, PVR_TIMER_KIND_IS_READONLY | PVR_TIMER_KIND_FORBIDS_NEW_INSTANCES,
+  Type(types[4], TypeScheduled, PVR_TIMER_KIND_IS_READONLY | PVR_TIMER_KIND_FORBIDS_NEW_INSTANCES,
        "Scheduled by a rule");
   *count = 5;
   return PVR_RESULT_OK;

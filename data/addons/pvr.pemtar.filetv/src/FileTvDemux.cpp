@@ -112,6 +112,12 @@ void CDemuxer::Flush()
 {
   if (m_format != nullptr)
     avformat_flush(m_format);
+  // The bytes read ahead belong to where the stream was.
+  if (m_io != nullptr)
+  {
+    m_io->buf_ptr = m_io->buf_end = m_io->buffer;
+    m_io->eof_reached = 0;
+  }
   if (m_held)
     av_packet_unref(m_packet);
   m_held = false;

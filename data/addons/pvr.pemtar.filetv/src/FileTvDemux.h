@@ -33,6 +33,8 @@ public:
   // The first call announces the stream list; null at the end.
   DemuxPacket* Read();
   bool Properties(PVRStreamProperties& properties) const;
+  // The stream's first time stamp, in microseconds (0 when unknown).
+  double StartUs() const { return m_startUs; }
   // Drops what the demuxer holds, after a switch or a seek.
   void Flush();
 

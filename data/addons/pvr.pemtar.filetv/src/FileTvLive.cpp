@@ -139,7 +139,18 @@ void Fill(PVRClient* t)
   t->GetChannelSwitchDelay = []() -> uint32_t { return 0; };
   t->CanPauseStream = [] { return g_stream.IsOpen(); };
   t->PauseStream = [](bool paused) { g_stream.Pause(paused); };
-  t->CanSeekStream = [] { return false; };
+  // Live, only within the time-shift buffer, and by time.
+  t->CanSeekStream = [] { return g_stream.IsTimeshifting(); };
+  t->SeekTime = [](int32_t time, bool backwards, double* startpts) {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    double reached = 0;
+    if (!g_stream.SeekTime(time / 1000.0, backwards, reached))
+      return false;
+    g_demuxer.Flush();
+    if (startpts != nullptr)
+      *startpts = g_demuxer.StartUs() + reached * 1e6;
+    return true;
+  };
   t->GetPlayingTime = []() -> int32_t {
     return g_stream.IsOpen() ? static_cast<int32_t>(g_stream.PlayingTime()) : 0;
   };

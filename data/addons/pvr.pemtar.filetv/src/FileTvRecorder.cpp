@@ -1,5 +1,6 @@
 #include "FileTvRecorder.h"
 
+#include "FileTvSchedule.h"
 #include "FileTvStream.h"
 
 #include <sys/stat.h>
@@ -28,6 +29,8 @@ std::thread g_thread;
 bool g_stop = true;
 Hooks g_hooks;
 std::atomic<int> g_tuners{2};
+// When the rules last looked; only the recorder's thread touches it.
+time_t g_scheduled = 0;
 
 struct Running
 {
@@ -119,7 +122,12 @@ void Record(PVR_TIMER_INFO timer, Channel channel, std::string folder, Running* 
   ::mkdir((folder + "/recordings").c_str(), 0755);
   const bool ok = Copy(channel, base + ".ts", timer.endTime + timer.iMarginEnd * 60, *running);
   const time_t stop = std::time(nullptr);
-  std::FILE* sidecar = std::fopen((base + ".xml.tmp").c_str(), "w");
+  // A source that never opened leaves no file: nothing to list.
+  struct stat written
+  {};
+  std::FILE* sidecar = ::stat((base + ".ts").c_str(), &written) == 0
+                           ? std::fopen((base + ".xml.tmp").c_str(), "w")
+                           : nullptr;
   if (sidecar != nullptr)
   {
     std::fprintf(sidecar,
@@ -153,6 +161,11 @@ void Pass()
       ++it;
   }
   const time_t now = std::time(nullptr);
+  if (g_hooks.schedule && now - g_scheduled >= ScheduleSeconds)
+  {
+    g_scheduled = now;
+    g_hooks.schedule();
+  }
   const std::vector<PVR_TIMER_INFO> timers = g_hooks.timers();
   for (auto& entry : g_running)
   {
@@ -165,7 +178,9 @@ void Pass()
   }
   for (const PVR_TIMER_INFO& timer : timers)
   {
-    if (timer.state != PVR_TIMER_STATE_SCHEDULED || g_running.count(timer.iClientIndex) != 0)
+    // A rule records through what it schedules.
+    if (timer.state != PVR_TIMER_STATE_SCHEDULED || schedule::IsRule(timer) ||
+        g_running.count(timer.iClientIndex) != 0)
       continue;
     const time_t begin = static_cast<time_t>(timer.startTime) - timer.iMarginStart * 60;
     if (now < begin)
@@ -212,6 +227,7 @@ void Start(Hooks hooks)
   Stop();
   std::lock_guard<std::mutex> lock(g_lock);
   g_hooks = std::move(hooks);
+  g_scheduled = 0;
   g_stop = false;
   g_thread = std::thread(Loop);
 }

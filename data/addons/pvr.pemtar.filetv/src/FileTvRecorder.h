@@ -21,6 +21,9 @@ struct Hooks
 {
   // The timers as stored, and a state change of one of them (by index).
   std::function<std::vector<PVR_TIMER_INFO>()> timers;
+  // Lets the rules schedule what the guide and the clock bring; called
+  // every ScheduleSeconds.
+  std::function<void()> schedule;
   std::function<void(uint32_t index, int state)> setState;
   std::function<std::optional<Channel>(uint32_t uid)> channel;
   // The source folder, "" while there is none.
@@ -29,6 +32,8 @@ struct Hooks
   std::function<void()> changed;
   Logger log;
 };
+
+constexpr int ScheduleSeconds = 30;
 
 void Start(Hooks hooks);
 void Stop();

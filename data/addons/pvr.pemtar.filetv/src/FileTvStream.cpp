@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 namespace filetv
 {
@@ -33,6 +35,12 @@ void CPcrClock::Reset()
   m_haveBase = false;
   m_base = m_last = 0;
   m_offset = m_seconds = 0;
+}
+
+void CPcrClock::StartAt(double seconds)
+{
+  Reset();
+  m_offset = m_seconds = seconds;
 }
 
 void CPcrClock::Feed(const unsigned char* data, size_t size)
@@ -203,6 +211,7 @@ void CLiveStream::Pause(bool paused)
   m_bufferFrom = m_sourcePosition;
   m_bufferSize = 0;
   m_bufferStartSeconds = m_clock.Seconds();
+  m_index.assign(1, {m_bufferStartSeconds, m_bufferFrom});
   m_readerClock = m_clock;
   m_buffering = std::thread([this] { Buffer(); });
 }
@@ -218,6 +227,8 @@ void CLiveStream::Buffer()
       std::lock_guard<std::mutex> lock(m_lock);
       if (m_stop || m_clock.Seconds() - m_bufferStartSeconds >= m_options.bufferSeconds)
         break;
+      if (m_sourcePosition > m_index.back().second)
+        m_index.emplace_back(m_clock.Seconds(), m_sourcePosition);
     }
     const int32_t got = ReadSource(chunk, sizeof(chunk));
     if (got <= 0 || ::pwrite(m_bufferFd, chunk, static_cast<size_t>(got), m_bufferSize) != got)
@@ -233,6 +244,43 @@ void CLiveStream::Buffer()
     m_bufferDone = true;
   }
   m_wake.notify_all();
+}
+
+bool CLiveStream::SeekTime(double seconds, bool backwards, double& reached)
+{
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!m_timeshifting || m_index.empty() || seconds > m_clock.Seconds())
+    return false;
+  const auto earlier = [](double time, const std::pair<double, int64_t>& entry) {
+    return time < entry.first;
+  };
+  const auto later = [](const std::pair<double, int64_t>& entry, double time) {
+    return entry.first < time;
+  };
+  auto at = m_index.end();
+  if (backwards)
+  {
+    // The last point at or before the time.
+    const auto next = std::upper_bound(m_index.begin(), m_index.end(), seconds, earlier);
+    if (next != m_index.begin())
+      at = std::prev(next);
+  }
+  else
+    at = std::lower_bound(m_index.begin(), m_index.end(), seconds, later);
+  if (at == m_index.end())
+    return false;
+  // Whole transport packets: the file's packets start at multiples of 188.
+  const auto packet = static_cast<int64_t>(PacketSize);
+  int64_t offset = at->second - at->second % packet;
+  if (offset < m_bufferFrom)
+    offset += packet;
+  if (offset > m_bufferFrom + m_bufferSize)
+    return false;
+  m_readerPosition = offset;
+  m_readerClock.StartAt(at->first);
+  reached = at->first;
+  m_wake.notify_all();
+  return true;
 }
 
 bool CLiveStream::IsTimeshifting() const

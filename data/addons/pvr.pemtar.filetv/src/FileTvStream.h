@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace filetv
 {
@@ -21,6 +23,8 @@ class CPcrClock
 {
 public:
   void Reset();
+  // Reset, counting on from that many seconds.
+  void StartAt(double seconds);
   // Looks at whole packets only; a partial one is kept for the next call.
   void Feed(const unsigned char* data, size_t size);
   double Seconds() const { return m_seconds; }
@@ -70,6 +74,10 @@ public:
   time_t PlayingTime() const;
   time_t BufferStart() const;
   time_t BufferEnd() const;
+  // Moves the reader to the buffered broadcast at that many seconds of the
+  // stream's clock (the nearest point at or before it, or at or after it
+  // going forwards); false outside the buffer. reached is where it went.
+  bool SeekTime(double seconds, bool backwards, double& reached);
 
 private:
   void Pace();
@@ -100,6 +108,9 @@ private:
   bool m_timeshifting = false;
   bool m_bufferDone = false;
   double m_bufferStartSeconds = 0;
+  // Where each buffered chunk starts: (stream seconds, source offset), in
+  // order; what a seek by time looks up.
+  std::vector<std::pair<double, int64_t>> m_index;
 };
 
 } // namespace filetv

@@ -21,6 +21,8 @@
 #include "settings/SkinSettings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "video/VideoInfoTag.h"
+#include "video/VideoWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -999,6 +1001,47 @@ TEST_F(PlayerInfoTest, TitleFallsBackToTheCurrentItem)
   EXPECT_EQ("Holiday", Label("Player.Title"));
   m_state.title = "From the stream";
   EXPECT_EQ("From the stream", Label("Player.Title"));
+}
+
+// The video title is the item's own (a live channel's item carries the
+// programme running now), else what the player title shows; the music
+// title never takes the video tag's.
+TEST_F(PlayerInfoTest, VideoTitleIsTheItemsVideoTitle)
+{
+  WireVideo();
+  CFileItem channel("pvr://channels/tv/All channels/pvr.backend_7.pvr", false);
+  channel.SetLabel("Channel 1");
+  const struct
+  {
+    const char* videoTitle;
+    const char* video;
+    const char* player;
+    const char* music;
+  } cases[] = {
+      {"Show 1 now", "Show 1 now", "Channel 1", "Channel 1"},
+      {"", "Channel 1", "Channel 1", "Channel 1"},
+      {nullptr, "Channel 1", "Channel 1", "Channel 1"},
+  };
+  for (const auto& c : cases)
+  {
+    CFileItem item = channel;
+    if (c.videoTitle != nullptr)
+      item.GetVideoInfoTag()->SetTitle(c.videoTitle);
+    m_manager.SetCurrentItem(item);
+    const std::string shown = c.videoTitle != nullptr ? c.videoTitle : "(no tag)";
+    EXPECT_EQ(c.video, Label("VideoPlayer.Title")) << shown;
+    EXPECT_EQ(c.player, Label("Player.Title")) << shown;
+    EXPECT_EQ(c.music, Label("MusicPlayer.Title")) << shown;
+  }
+  // A file without tag or label: its name.
+  m_manager.SetCurrentItem(CFileItem("/videos/Holiday Trip.mkv", false));
+  EXPECT_EQ("Holiday Trip.mkv", Label("VideoPlayer.Title"));
+  // Nothing plays: empty, whatever the item holds.
+  m_playing = false;
+  CFileItem stale = channel;
+  stale.GetVideoInfoTag()->SetTitle("Stale");
+  m_manager.SetCurrentItem(stale);
+  EXPECT_EQ("", Label("VideoPlayer.Title"));
 }
 
 } // namespace
