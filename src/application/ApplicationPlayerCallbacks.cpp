@@ -227,6 +227,18 @@ void CApplication::OnPlaybackStartedMessage()
 void CApplication::OnPlaybackEndedOrStopped(int message)
 {
   const auto services = GetServices<ApplicationServices>();
+  // A song that played to its end reached every percentage, though the slow
+  // pass, twice a second, may not have seen the last of a short one.
+  const float audioMinimum = CAdvancedSettings::GetInstance().audioPlayCountMinimumPercent;
+  if (message == GuiMsgPlaybackEnded && audioMinimum > 0.0f && audioMinimum <= 100.0f &&
+      m_itemCurrentFile->IsAudio() && !m_itemCurrentFile->GetPath().empty() &&
+      (m_progressItem->GetPath().empty() ||
+       m_progressItem->GetPath() == m_itemCurrentFile->GetPath()))
+  {
+    if (m_progressItem->GetPath().empty())
+      *m_progressItem = *m_itemCurrentFile;
+    m_progressPlayed = true;
+  }
   if (message == GuiMsgPlaybackEnded && m_progressPlayed &&
       CAdvancedSettings::GetInstance().videoIgnorePercentAtEnd > 0)
     m_progressTime = -1.0;

@@ -75,6 +75,16 @@ void WireMusicScans()
       if (CApplication* application = CApplication::GetCreatedInstance())
         application->StopMusicScan();
     };
+    music.startInfoFetch = [](const std::string& path, bool refresh, bool artists) {
+      MUSIC_INFO::CMusicInfoScanner* scanner = Scanner();
+      if (scanner == nullptr || scanner->IsScanning())
+        return;
+      scanner->ShowDialog(true);
+      if (artists)
+        scanner->StartArtistInfoFetch(path, refresh);
+      else
+        scanner->StartAlbumInfoFetch(path, refresh);
+    };
   });
   CServiceStore<MusicDatabaseServices>::Update(
       [](MusicDatabaseServices& music) { music.isScannerRunning = &Scanning; });

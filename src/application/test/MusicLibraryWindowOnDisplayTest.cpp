@@ -3,9 +3,15 @@
 // dialog is scanned by its update button into a fresh profile, and the keys
 // walk from the artists to an album's songs, play one, queue the next and
 // search the library as the user types; a song plays with the player picked
-// from its menu, and the party-mode button fills and plays a random queue.
+// from its menu, and the party-mode button fills and plays a random queue;
+// a song's menu plays the song's music video from the video library.
 
+#include "application/ServiceWiring.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "database/Database.h"
+#include "settings/AdvancedSettings.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +281,108 @@ os.remove(tone)
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+TEST_F(PlaybackOnDisplayTest, ASongsMenuPlaysItsMusicVideo)
+{
+  for (const char* tool : {"sqlite3", "ffmpeg"})
+    if (!testsupport::HaveTool(tool))
+      GTEST_SKIP() << tool << " is not installed";
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string tree = m_root.Path("music") + "/";
+  const std::string make = R"(
+import os, subprocess, sys
+from mutagen.easyid3 import EasyID3
+path = os.path.join(sys.argv[1], "Mix", "01.mp3")
+os.makedirs(os.path.dirname(path))
+subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=30", "-ac", "1", "-c:a", "libmp3lame",
+                "-b:a", "32k", path], check=True)
+tags = EasyID3()
+tags["title"] = "One"
+tags["artist"] = "Band"
+tags["album"] = "Mix"
+tags["tracknumber"] = "1"
+tags.save(path)
+)";
+  m_root.Write("make.py", make);
+  ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("make.py"), tree}, "", "",
+                                    false, std::chrono::seconds(120)));
+  const std::string clip = m_root.Path("videos/one.mkv");
+  fs::create_directories(fs::path(clip).parent_path());
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "color=c=blue:s=64x48:d=20", "-c:v", "libx264", "-preset",
+                                     "ultrafast", "-y", clip}));
+  {
+    fs::create_directories(UserData() / "Database");
+    WireServices();
+    CAdvancedSettings::GetInstance().Initialize();
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Update(settings));
+    ASSERT_TRUE(db.Open());
+    CVideoInfoTag video;
+    video.m_strTitle = "One";
+    video.m_artist = {"Band"};
+    video.m_strAlbum = "Mix";
+    video.m_strFileNameAndPath = clip;
+    ASSERT_GT(db.SetDetailsForMusicVideo(clip, video, {}), 0);
+    db.Close();
+  }
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
+                             tree + "</path></source></music></sources>");
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(
+      UserData() / "keymaps/scan.xml",
+      "<keymap><global><keyboard><f5>UpdateLibrary(music," + tree +
+          ")</f5><f6>ActivateWindow(musiclibrary,musicdb://songs/,return)"
+          "</f6><f7>ActivateWindow(musiclibrary,musicdb://,return)</f7></keyboard>"
+          "</global></keymap>");
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::this_thread::sleep_for(2s);
+  Key("F5");
+  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+
+  // Opens a folder with its key, picks the row-th entry and chooses the
+  // menu's entry so many rows down.
+  const auto menuEntry = [this](const std::string& key, int row, int downs) {
+    const size_t opened = CountOf(Log(), "------ Window Init (ZeZovodNav.xml) ------");
+    Key(key);
+    ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------", opened + 1, 30s)) << Log();
+    std::this_thread::sleep_for(1s);
+    Key("Home");
+    for (int i = 0; i < row; ++i)
+      Key("Down");
+    const size_t menus = CountOf(Log(), "------ Window Init (DialogContextMenu.xml) ------");
+    Key("Menu");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", menus + 1)) << Log();
+    std::this_thread::sleep_for(1s);
+    for (int i = 0; i < downs; ++i)
+      Key("Down");
+    Key("Return");
+  };
+  // The albums entry of the library's root offers to set its content.
+  ASSERT_NO_FATAL_FAILURE(menuEntry("F7", 3, 2));
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContentSettings.xml) ------", 1, 30s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContentSettings.xml) ------", 1, 30s)) << Log();
+
+  // The song's menu ends with the artist's music videos and the song's
+  // own music video.
+  ASSERT_NO_FATAL_FAILURE(menuEntry("F6", 1, 4));
+  ASSERT_TRUE(LogShows("GetDirectory (videodb://musicvideos/artists/1/)", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(menuEntry("F6", 1, 5));
+  ASSERT_TRUE(LogShows("DVDPlayer: Opening: " + clip, 1, 30s)) << Log();
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
 }
 
 } // namespace

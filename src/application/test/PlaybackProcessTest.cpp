@@ -4,6 +4,7 @@
 #include "application/test/LibrarySong.h"
 #include "application/test/NotingPlayer.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "database/test/DatabaseTestSupport.h"
 #include "testsupport/PulseServer.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,14 @@ TEST_F(PlaybackProcessTest, ALibrarySongPlaysTheFileTheLibraryNames)
   EXPECT_NEAR(static_cast<double>(played), static_cast<double>(source), 0.1 * recording.rate)
       << log;
   EXPECT_NEAR(recording.Frequency(recording.Onset() + 0.2, recording.Onset() + 2.0), 440.0, 10.0);
+
+  // Played to its end, the song counts once and is marked played now.
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "1"}}),
+            dbtest::Sqlite3Rows((UserData() / "Database/ZeZovod56.db").string(),
+                                "SELECT iTimesPlayed, abs(strftime('%s','now') - "
+                                "strftime('%s', lastplayed)) < 120 FROM song WHERE idSong = " +
+                                    std::to_string(id)))
+      << log;
 }
 
 // An external player chosen for ".mp3" gets a library song's own file, not

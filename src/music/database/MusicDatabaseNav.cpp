@@ -14,6 +14,7 @@
 #include "items/MusicDbUrl.h"
 #include "music/MusicInfoTag.h"
 #include "music/database/MusicDatabase.h"
+#include "paths/PathUtils.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +23,18 @@
 
 namespace
 {
+
+// The separator closes the path, never the options behind it; only a path
+// with options is parsed for that.
+std::string FolderPath(const std::string& path)
+{
+  std::string folder = path;
+  if (path.find('?') != std::string::npos)
+    PathUtils::AddSlashAtEnd(folder);
+  else if (!folder.empty() && folder.back() != '/')
+    folder += '/';
+  return folder;
+}
 
 std::string WithSegment(const CMusicDbUrl& base, const std::string& segment)
 {
@@ -42,9 +55,7 @@ void AddCountItem(CFileItemList& items, int64_t total)
 
 void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, const CAlbum& album)
 {
-  item.SetPath(path);
-  if (!path.empty() && path.back() != '/')
-    item.SetPath(path + "/");
+  item.SetPath(FolderPath(path));
   item.m_bIsFolder = true;
   item.m_bIsAlbum = true;
   item.SetLabel(album.strAlbum);
@@ -73,9 +84,7 @@ void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, 
 void CMusicDatabase::SetItemFromArtist(CFileItem& item, const std::string& path,
                                        const CArtist& artist)
 {
-  item.SetPath(path);
-  if (!path.empty() && path.back() != '/')
-    item.SetPath(path + "/");
+  item.SetPath(FolderPath(path));
   item.m_bIsFolder = true;
   item.SetLabel(artist.strArtist);
   MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();

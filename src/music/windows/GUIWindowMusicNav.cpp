@@ -1,9 +1,13 @@
 #include "music/windows/GUIWindowMusicNav.h"
 
+#include "addons/scrapers/Scraper.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "core/Variant.h"
 #include "dialogs/GUIDialogContextMenu.h"
+#include "dialogs/GUIDialogYesNo.h"
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIControlTypes.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -17,6 +21,7 @@
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
 #include "items/VideoDbUrlServices.h"
+#include "music/MusicInfoTag.h"
 #include "music/database/MusicDatabaseDirectory.h"
 #include "music/windows/MusicWindowsServices.h"
 #include "paths/LegacyPathTranslation.h"
@@ -27,6 +32,8 @@
 #include "profiles/Profile.h"
 #include "profiles/ProfilesManager.h"
 #include "settings/Settings.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
 #include "windows/GUIViewState.h"
 #include "windows/LocalizedFormat.h"
 
@@ -51,6 +58,11 @@ constexpr int ButtonRename = 2;
 constexpr int ButtonDelete = 3;
 constexpr int ButtonInfo = 48;
 constexpr int ButtonSongInfo = 60;
+constexpr int ButtonInfoAll = 49;
+constexpr int ButtonSetContent = 58;
+constexpr int ButtonGoToMusicVideos = 64;
+constexpr int ButtonPlayMusicVideo = 66;
+constexpr int ArtistScraperType = 10;
 constexpr int ButtonScan = 51;
 constexpr int ButtonStopScan = 52;
 
@@ -473,6 +485,20 @@ void CGUIWindowMusicNav::GetContextButtons(int index, CContextMenuButtons& butto
                                     ? 21891
                                     : 13351);
       const NodeType type = CMusicDatabaseDirectory::GetDirectoryType(path);
+      const bool infoAllCandidate = item->m_bIsFolder && !item->IsVideoDb() &&
+                                    !item->IsParentFolder() && !item->IsPlugin() &&
+                                    !CMusicDatabaseDirectory::IsAllEntry(path);
+      if (infoAllCandidate && type != NodeType::Overview && type != NodeType::Top100 &&
+          type != NodeType::Genre && type != NodeType::Artist && type != NodeType::Year &&
+          !TextUtils::StartsWithNoCase(path, SearchSource))
+        buttons.Add(ButtonInfoAll, 20059);
+      if (infoAllCandidate && type == NodeType::Artist)
+      {
+        ADDON::ScraperPtr scraper;
+        if (m_musicdatabase.GetScraperForPath(path, scraper, ArtistScraperType) && scraper &&
+            scraper->Supports(ADDON::CONTENT_ARTISTS))
+          buttons.Add(ButtonInfoAll, 21884);
+      }
       if (!item->IsParentFolder() && !inPlaylists &&
           (type == NodeType::Root || type == NodeType::Overview || type == NodeType::Top100))
       {
@@ -482,6 +508,25 @@ void CGUIWindowMusicNav::GetContextButtons(int index, CContextMenuButtons& butto
           buttons.Add(ButtonSetDefault, 13335);
         if (!defaultView.empty())
           buttons.Add(ButtonClearDefault, 13403);
+      }
+      const NodeType child = CMusicDatabaseDirectory::ChildNodeType(path);
+      if (child == NodeType::Album || child == NodeType::Artist || type == NodeType::Genre ||
+          type == NodeType::Album || type == NodeType::AlbumRecentlyAdded ||
+          type == NodeType::AlbumCompilations)
+        buttons.Add(ButtonSetContent, 20195);
+      if (const MUSIC_INFO::CMusicInfoTag* tag = item->HasMusicInfoTag() ? item->GetMusicInfoTag()
+                                                                         : nullptr)
+      {
+        const std::string artist = tag->GetArtistString();
+        CVideoDatabase videos;
+        if (!artist.empty() && videos.Open())
+        {
+          if (videos.GetMatchingMusicVideo(artist) >= 0)
+            buttons.Add(ButtonGoToMusicVideos, 20400);
+          if (!tag->GetAlbum().empty() && !tag->GetTitle().empty() &&
+              videos.GetMatchingMusicVideo(artist, tag->GetAlbum(), tag->GetTitle()) >= 0)
+            buttons.Add(ButtonPlayMusicVideo, 20401);
+        }
       }
       if (inPlaylists && PathUtils::GetFileName(path) != "PartyMode.xsp" &&
           (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item) || item->IsSmartPlayList()))
@@ -517,6 +562,16 @@ bool CGUIWindowMusicNav::OnContextButton(int index, int button)
       CSettings::Get().SetString(CSettings::SETTING_ZEZOVOD_DEFAULTLIBVIEW, "");
       CSettings::Get().Save();
       return true;
+    case ButtonInfoAll:
+      OnInfoAll(index, false, false);
+      return true;
+    case ButtonSetContent:
+      if (item)
+        SetContent(index);
+      return true;
+    case ButtonGoToMusicVideos:
+    case ButtonPlayMusicVideo:
+      return item && OnMusicVideoLink(*item, button == ButtonPlayMusicVideo);
     case ButtonDelete:
       if (!item)
         return true;
@@ -533,6 +588,82 @@ bool CGUIWindowMusicNav::OnContextButton(int index, int button)
       break;
   }
   return CGUIWindowMusicBase::OnContextButton(index, button);
+}
+
+void CGUIWindowMusicNav::OnInfoAll(int index, bool itemPath, bool refresh)
+{
+  const auto music = GetServices<MusicWindowsServices>();
+  if (music->isMusicScanning())
+    return;
+  std::string path = m_vecItems->GetPath();
+  if (itemPath && index >= 0 && index < m_vecItems->Size())
+    path = m_vecItems->Get(index)->GetPath();
+  const bool artists = !CMusicDatabaseDirectory::ShowsAlbumInfo(path) &&
+                       CMusicDatabaseDirectory::ChildNodeType(path) != NodeType::Album;
+  music->startInfoFetch(path, refresh, artists);
+}
+
+void CGUIWindowMusicNav::SetContent(int index)
+{
+  const CFileItemPtr item = m_vecItems->Get(index);
+  XFILE::MUSICDATABASEDIRECTORY::CMusicNodeQuery query;
+  XFILE::MUSICDATABASEDIRECTORY::CDirectoryNode::GetPathQuery(item->GetPath(), query);
+  ADDON::CONTENT_TYPE content = ADDON::CONTENT_ALBUMS;
+  std::string path = item->GetPath();
+  if (query.albumId != -1)
+    path = TextUtils::Format("musicdb://albums/%li/", static_cast<long>(query.albumId));
+  else if (query.artistId != -1)
+  {
+    path = TextUtils::Format("musicdb://artists/%li/", static_cast<long>(query.artistId));
+    content = ADDON::CONTENT_ARTISTS;
+  }
+  if (PathUtils::PathEquals(m_vecItems->GetPath(), "musicdb://genres/") ||
+      PathUtils::PathEquals(item->GetPath(), "musicdb://artists/"))
+    content = ADDON::CONTENT_ARTISTS;
+
+  ADDON::ScraperPtr scraper;
+  m_musicdatabase.GetScraperForPath(path, scraper, ADDON::ScraperTypeFromContent(content));
+  const auto music = GetServices<MusicWindowsServices>();
+  // Without a scraper there is nothing to store or to look up.
+  if (!music->showContentSettings(scraper, content) || !scraper)
+    return;
+  if (!m_musicdatabase.SetScraperForPath(path, scraper))
+  {
+    CLog::Log(LOGERROR, "CGUIWindowMusicNav::SetContent: the scraper of %s was not stored",
+              CURL::GetRedacted(path).c_str());
+    return;
+  }
+  if (CGUIDialogYesNo::ShowAndGetInput(CVariant{20442}, CVariant{20443}))
+    OnInfoAll(index, true, true);
+}
+
+bool CGUIWindowMusicNav::OnMusicVideoLink(const CFileItem& item, bool play)
+{
+  if (!item.HasMusicInfoTag())
+    return false;
+  const MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
+  CVideoDatabase videos;
+  if (!videos.Open())
+    return false;
+  if (!play)
+  {
+    const int artist = videos.GetMatchingMusicVideo(tag.GetArtistString());
+    if (artist < 0)
+      return false;
+    CGUIWindowManager::GetInstance().ActivateWindow(
+        WindowVideoLibrary,
+        std::vector<std::string>{TextUtils::Format("videodb://musicvideos/artists/%i/", artist)});
+    return true;
+  }
+  const int id = videos.GetMatchingMusicVideo(tag.GetArtistString(), tag.GetAlbum(),
+                                              tag.GetTitle());
+  CVideoInfoTag details;
+  if (id < 0 || !videos.GetMusicVideoInfo("", details, id))
+    return false;
+  auto* video = new CFileItem();
+  video->SetFromVideoInfoTag(details);
+  MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgMediaPlay, 0, 0, video);
+  return true;
 }
 
 std::string CGUIWindowMusicNav::GetQuickpathName(const std::string& path)

@@ -40,6 +40,14 @@ protected:
 private:
   // Asks for the search text on the keyboard; true when it was given.
   bool AskSearchText();
+  // Information for every album or artist below the item's path (else the
+  // listing's) on the scanner's thread; nothing while a scan runs.
+  void OnInfoAll(int index, bool itemPath, bool refresh);
+  // Which scraper reads the album or artist node of the item.
+  void SetContent(int index);
+  // To the music videos of the song's artist, or plays the song's own;
+  // false when the video library has none.
+  bool OnMusicVideoLink(const CFileItem& item, bool play);
 
   CElapsedTimer m_searchTimer;
   bool m_searchWithEdit = false;

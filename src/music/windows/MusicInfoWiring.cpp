@@ -1,5 +1,6 @@
 #include "music/windows/MusicInfoWiring.h"
 
+#include "addons/scrapers/Scraper.h"
 #include "core/Log.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
@@ -7,6 +8,8 @@
 #include "music/windows/GUIWindowMusicBase.h"
 #include "music/windows/MusicWindowsServices.h"
 #include "paths/URL.h"
+#include "settings/windows/GUIDialogContentSettings.h"
+#include "video/database/VideoDatabase.h"
 
 void WireMusicInfoDialogs()
 {
@@ -24,6 +27,11 @@ void WireMusicInfoDialogs()
         return;
       }
       window->OnItemInfo(item);
+    };
+    // Music nodes have no scan options; the dialog's record is dropped.
+    music.showContentSettings = [](ADDON::ScraperPtr& scraper, int content) {
+      ScanSettings settings;
+      return CGUIDialogContentSettings::Show(scraper, settings, content);
     };
   });
 }

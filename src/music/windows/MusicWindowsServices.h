@@ -2,9 +2,14 @@
 
 #include "core/ServiceStore.h"
 
+#include <memory>
 #include <string>
 
 class CFileItem;
+namespace ADDON
+{
+class CScraper;
+}
 namespace PLAYLIST
 {
 class CPlayList;
@@ -24,6 +29,11 @@ struct MusicWindowsServices
   // Filled by: application (WireMusicScans).
   // Asks the running scan to stop, not waiting. Empty: nothing.
   CServiceSlot<void()> stopMusicScan;
+  // Filled by: application (WireMusicScans).
+  // Downloads album (artists false) or artist information for the library
+  // nodes below path on the scanner's thread, its progress shown; refresh
+  // forgets earlier look-ups. Empty: nothing is fetched.
+  CServiceSlot<void(const std::string& path, bool refresh, bool artists)> startInfoFetch;
 
   // Filled by: application (WireMusicWindows).
   // The play speed (1 normal). Empty: 1.
@@ -56,4 +66,9 @@ struct MusicWindowsServices
   // The album, artist or song information of the item. Empty: nothing
   // shown.
   CServiceSlot<void(const CFileItem& item)> showInfo;
+  // Filled by: music/windows (WireMusicInfoDialogs).
+  // Lets the user choose the scraper and its settings for a library node
+  // of content (3 albums, 4 artists); true when confirmed, the scraper then
+  // the user's (null for none). Empty: false, nothing changed.
+  CServiceSlot<bool(std::shared_ptr<ADDON::CScraper>& scraper, int content)> showContentSettings;
 };

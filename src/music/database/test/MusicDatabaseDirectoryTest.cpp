@@ -201,6 +201,19 @@ TEST_F(MusicDatabaseDirectoryTest, EveryLevelListsWhatTheLibraryHolds)
   EXPECT_EQ((std::vector<std::string>{"Stone", "Dancing Queen", "Abbey's Road", "Money"}),
             Labels(*List("musicdb://top100/songs/")));
 
+  // A folder's separator closes its path, not its options: an artist's own
+  // path lists its albums with the options as they were.
+  const auto artists = List("musicdb://artists/");
+  const auto labels = Labels(*artists);
+  const auto abba = std::find(labels.begin(), labels.end(), "The Abbas");
+  ASSERT_NE(abba, labels.end());
+  const std::string abbaPath = artists->Get(static_cast<int>(abba - labels.begin()))->GetPath();
+  EXPECT_EQ("musicdb://artists/" + abbas + "/?albumartistsonly=false", abbaPath);
+  const auto albums = List(abbaPath);
+  ASSERT_FALSE(albums->IsEmpty());
+  for (const std::string& path : Paths(*albums))
+    EXPECT_TRUE(path.ends_with("/?albumartistsonly=false&artistid=" + abbas)) << path;
+
   // The old numeric form of artists lists the same.
   EXPECT_EQ(Paths(*List("musicdb://artists/")), Paths(*List("musicdb://2/")));
 }

@@ -4,6 +4,8 @@
 // the player, the scanner and the information dialogs are scripted.
 #include "music/windows/GUIWindowMusicNav.h"
 
+#include "addons/scrapers/Scraper.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "core/LocalizedStringServices.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
@@ -14,6 +16,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/ContextMenuManager.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -22,6 +25,7 @@
 #include "music/database/MusicDatabase.h"
 #include "music/database/MusicDatabaseDirectory.h"
 #include "music/database/MusicDatabaseWiring.h"
+#include "music/database/MusicScraperServices.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "music/windows/MusicViewStatesWiring.h"
 #include "music/windows/MusicWindowsServices.h"
@@ -37,11 +41,14 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "windows/WindowsWiring.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +63,9 @@ namespace fs = std::filesystem;
 class CMusicNavAccess : public CGUIWindowMusicNav
 {
 public:
+  using CGUIWindowMusicNav::GetContextButtons;
   using CGUIWindowMusicNav::GetStartFolder;
+  using CGUIWindowMusicNav::OnContextButton;
   using CGUIWindowMusicNav::OnQueueItem;
   using CGUIWindowMusicNav::Update;
 
@@ -67,6 +76,20 @@ public:
     AddItemToPlayList(item, queued);
   }
   bool RemoveSource(int item) { return OnRemoveSource(item); }
+};
+
+// The video library's place: records the folder each opening asks for.
+class CVideoLibraryStub : public CGUIWindow
+{
+public:
+  CVideoLibraryStub() : CGUIWindow(WindowVideoLibrary, "Home.xml") {}
+  bool OnMessage(CGUIMessage& message) override
+  {
+    if (message.GetMessage() == GuiMsgWindowInit && message.GetNumStringParams() > 0)
+      opened.push_back(message.GetStringParam());
+    return CGUIWindow::OnMessage(message);
+  }
+  std::vector<std::string> opened;
 };
 
 // A music window that is the now-playing list.
@@ -128,6 +151,9 @@ protected:
       s.startMusicScan = [this](const std::string& path, bool, int) { scans.push_back(path); };
       s.stopMusicScan = [this] { scans.push_back("stop"); };
       s.showInfo = [this](const CFileItem& item) { infos.push_back(item.GetPath()); };
+      s.startInfoFetch = [this](const std::string& path, bool refresh, bool artists) {
+        fetches.push_back(path + (refresh ? " refresh" : "") + (artists ? " artists" : " albums"));
+      };
     });
 
     AddAlbum("Arrival", "ABBA", "Pop", {"music/abba/1.mp3", "music/abba/2.mp3"});
@@ -138,6 +164,7 @@ protected:
     manager.Add(m_window = new CMusicNavAccess());
     manager.Add(new CGUIWindow(WindowHome, "Home.xml"));
     manager.Add(m_yesNo = new CGUIDialogYesNo());
+    manager.Add(m_videoLibrary = new CVideoLibraryStub());
     manager.ActivateWindow(WindowHome);
   }
 
@@ -230,6 +257,44 @@ protected:
     return Send(CGUIMessage(GuiMsgClicked, 50, WindowMusicLibrary, action));
   }
 
+  // The listing's item by exact path, else by label.
+  int Find(const std::string& what)
+  {
+    const int index = IndexOfPath(what);
+    return index >= 0 ? index : IndexOf(what);
+  }
+
+  // The string id of the label the item's menu offers the button with, 0
+  // when it is not offered.
+  int Label(int index, unsigned int button)
+  {
+    CContextMenuButtons buttons;
+    m_window->GetContextButtons(index, buttons);
+    const auto found = std::ranges::find_if(buttons,
+                                            [button](const auto& b) { return b.first == button; });
+    return found == buttons.end() ? 0 : std::stoi(found->second.substr(1));
+  }
+
+  std::string AlbumFolder(const std::string& title)
+  {
+    CMusicDatabase db;
+    EXPECT_TRUE(db.Open());
+    const int id = db.GetAlbumByName(title);
+    return "musicdb://albums/" + std::to_string(id) + "/";
+  }
+
+  void AddMusicVideo(const std::string& title, const std::string& artist, const std::string& album)
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    CVideoInfoTag video;
+    video.m_strFileNameAndPath = MakeFile("videos/" + title + ".mkv");
+    video.m_strTitle = title;
+    video.m_artist = {artist};
+    video.m_strAlbum = album;
+    ASSERT_GT(db.SetDetailsForMusicVideo(video.m_strFileNameAndPath, video, {}), 0);
+  }
+
   std::vector<std::string> MusicPlaylist() const
   {
     std::vector<std::string> paths;
@@ -247,6 +312,8 @@ protected:
   testsupport::CScopedServices<MusicWindowsServices> m_music;
   CMusicNavAccess* m_window = nullptr;
   CGUIDialogYesNo* m_yesNo = nullptr;
+  CVideoLibraryStub* m_videoLibrary = nullptr;
+  std::vector<std::string> fetches;
   std::vector<std::string> played;
   std::vector<std::string> scans;
   std::vector<std::string> infos;
@@ -509,6 +576,177 @@ TEST_F(GUIWindowMusicNavTest, ListingsArePreparedForMusic)
   for (int i = 0; i < m_window->Listing().Size(); ++i)
     tracks += m_window->Listing()[i]->GetPath() == image ? 1 : 0;
   EXPECT_EQ(tracks, 3);
+}
+
+TEST_F(GUIWindowMusicNavTest, ContentAndMusicVideoEntriesFollowTheNodeAndTheVideoLibrary)
+{
+  ASSERT_NO_FATAL_FAILURE(AddMusicVideo("Arrival 1", "ABBA", "Arrival"));
+  // An artist is read for all its albums only by a scraper that reads artists.
+  testsupport::CScopedServices<MusicScraperServices> scrapers(*GetServices<MusicScraperServices>());
+  bool artistScraper = false;
+  scrapers.Update([&artistScraper](MusicScraperServices& s) {
+    s.defaultScraper = [&artistScraper](int type) -> ADDON::ScraperPtr {
+      if (!artistScraper || type != ADDON::ADDON_SCRAPER_ARTISTS)
+        return nullptr;
+      return std::make_shared<ADDON::CScraper>(ADDON::AddonProps(
+          "metadata.artists.test", ADDON::ADDON_SCRAPER_ARTISTS, "1.0.0", "1.0.0"));
+    };
+  });
+  // The label each entry is offered with, 0 when it is not offered.
+  struct Case
+  {
+    std::string folder;
+    std::string item;
+    bool artistScraper;
+    int setContent; // 58
+    int infoAll; // 49
+    int artistVideos; // 64
+    int playVideo; // 66
+  };
+  const Case cases[] = {
+      // Overview entries: content for album and artist lists only, never
+      // information for all.
+      {"musicdb://", "musicdb://albums/", false, 20195, 0, 0, 0},
+      {"musicdb://", "musicdb://artists/", false, 20195, 0, 0, 0},
+      {"musicdb://", "musicdb://genres/", false, 0, 0, 0, 0},
+      {"musicdb://", "musicdb://songs/", false, 0, 0, 0, 0},
+      {"musicdb://genres/", "Rock", false, 20195, 0, 0, 0},
+      {"musicdb://artists/", "Band", false, 20195, 0, 0, 0},
+      {"musicdb://artists/", "Band", true, 20195, 21884, 0, 0},
+      {"musicdb://albums/", "Blue", false, 20195, 20059, 0, 0},
+      // An album's tag carries no artist text, so no video link.
+      {"musicdb://albums/", "Arrival", false, 20195, 20059, 0, 0},
+      {AlbumFolder("Arrival"), "Arrival 1", false, 0, 0, 20400, 20401},
+      // The artist has a video, this title has none.
+      {AlbumFolder("Arrival"), "Arrival 2", false, 0, 0, 20400, 0},
+      {AlbumFolder("Blue"), "Blue 1", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases)
+  {
+    artistScraper = c.artistScraper;
+    ASSERT_NO_FATAL_FAILURE(Open(c.folder));
+    const int index = Find(c.item);
+    ASSERT_GE(index, 0) << c.folder << " " << c.item;
+    EXPECT_EQ(Label(index, 58), c.setContent) << c.folder << " " << c.item;
+    EXPECT_EQ(Label(index, 49), c.infoAll) << c.folder << " " << c.item;
+    EXPECT_EQ(Label(index, 64), c.artistVideos) << c.folder << " " << c.item;
+    EXPECT_EQ(Label(index, 66), c.playVideo) << c.folder << " " << c.item;
+  }
+}
+
+TEST_F(GUIWindowMusicNavTest, MusicVideoLinksOpenTheArtistsVideosAndPlayTheSongsOwn)
+{
+  ASSERT_NO_FATAL_FAILURE(AddMusicVideo("Arrival 1", "ABBA", "Arrival"));
+  MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&PLAYLIST::CPlayListPlayer::GetInstance());
+  ASSERT_NO_FATAL_FAILURE(Open(AlbumFolder("Arrival")));
+  const int song = IndexOf("Arrival 1");
+  ASSERT_GE(song, 0);
+
+  EXPECT_TRUE(m_window->OnContextButton(song, 66));
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+  EXPECT_EQ(played, std::vector<std::string>{m_root.Path("videos/Arrival 1.mkv")});
+
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    EXPECT_TRUE(m_window->OnContextButton(song, 64));
+  }
+  ASSERT_EQ(m_videoLibrary->opened.size(), 1u);
+  EXPECT_TRUE(m_videoLibrary->opened[0].starts_with("videodb://musicvideos/artists/"))
+      << m_videoLibrary->opened[0];
+  EXPECT_TRUE(m_videoLibrary->IsActive());
+
+  // A song whose music video is gone plays nothing.
+  ASSERT_NO_FATAL_FAILURE(Open(AlbumFolder("Blue")));
+  played.clear();
+  EXPECT_FALSE(m_window->OnContextButton(IndexOf("Blue 1"), 66));
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+  EXPECT_TRUE(played.empty());
+}
+
+TEST_F(GUIWindowMusicNavTest, SetContentStoresTheChosenScraperAndFetchesOnYes)
+{
+  auto chosen = std::make_shared<ADDON::CScraper>(
+      ADDON::AddonProps("metadata.music.chosen", ADDON::ADDON_SCRAPER_ALBUMS, "1.0.0", "1.0.0"));
+  std::vector<int> contents;
+  bool confirm = true;
+  m_music.Update([&](MusicWindowsServices& s) {
+    s.showContentSettings = [&](ADDON::ScraperPtr& scraper, int content) {
+      contents.push_back(content);
+      scraper = chosen;
+      return confirm;
+    };
+  });
+  int answer = 11;
+  m_frames.onFrame = [&](int) {
+    if (m_yesNo->IsDialogRunning() && m_yesNo->HasProcessed())
+      Click(m_yesNo->GetID(), answer);
+  };
+
+  ASSERT_NO_FATAL_FAILURE(Open("musicdb://artists/"));
+  const std::string band = m_window->Listing()[IndexOf("Band")]->GetPath();
+  ASSERT_NO_FATAL_FAILURE(Open("musicdb://genres/"));
+  const std::string rock = m_window->Listing()[IndexOf("Rock")]->GetPath();
+
+  struct Case
+  {
+    std::string folder;
+    std::string item;
+    bool confirm;
+    int answer;
+    int content;
+    std::string stored;
+    std::string fetch;
+  };
+  const Case cases[] = {
+      {"musicdb://", "musicdb://albums/", true, 11, 3, "musicdb://albums/",
+       "musicdb://albums/ refresh albums"},
+      // An artist's albums are looked up.
+      {"musicdb://artists/", "Band", true, 11, 4, band.substr(0, band.find('?')),
+       band + " refresh albums"},
+      {"musicdb://genres/", "Rock", true, 10, 4, rock, ""},
+      {"musicdb://", "musicdb://artists/", false, 11, 4, "", ""},
+  };
+  for (const Case& c : cases)
+  {
+    contents.clear();
+    fetches.clear();
+    confirm = c.confirm;
+    answer = c.answer;
+    dbtest::Sqlite3(m_root.Path("ZeZovod56.db"), "DELETE FROM content");
+    ASSERT_NO_FATAL_FAILURE(Open(c.folder));
+    const int index = Find(c.item);
+    ASSERT_GE(index, 0) << c.item;
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      EXPECT_TRUE(m_window->OnContextButton(index, 58));
+    }
+    EXPECT_EQ(contents, std::vector<int>{c.content}) << c.item;
+    const auto rows = dbtest::Sqlite3Rows(m_root.Path("ZeZovod56.db"),
+                                          "SELECT strPath, strScraperPath FROM content");
+    if (c.stored.empty())
+    {
+      EXPECT_TRUE(rows.empty()) << c.item;
+    }
+    else
+    {
+      EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{c.stored, "metadata.music.chosen"}}))
+          << c.item;
+    }
+    EXPECT_EQ(fetches,
+              c.fetch.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.fetch})
+        << c.item;
+  }
+  m_frames.onFrame = nullptr;
+
+  // Nothing is fetched while a scan runs.
+  scanning = true;
+  fetches.clear();
+  ASSERT_NO_FATAL_FAILURE(Open("musicdb://"));
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    EXPECT_TRUE(m_window->OnContextButton(Find("musicdb://albums/"), 49));
+  }
+  EXPECT_TRUE(fetches.empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the special paths, the shipped settings loaded, and the wiring the
 // library windows reach.
 
+#include "addons/scrapers/ScrapersWiring.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabaseWiring.h"
@@ -14,6 +15,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
 #include "testsupport/TempFolder.h"
+#include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "windows/WindowsWiring.h"
 
@@ -53,9 +55,11 @@ inline void WireMusicLibraryWindows()
   WireMusic();
   WireMusicTags();
   WireMusicDatabase();
+  WireVideo();
   WireVideoDatabase();
   WirePictures();
   WireMusicViewStates();
+  WireScrapers();
 }
 
 } // namespace musicwindowstest
