@@ -5,6 +5,7 @@
 #include "testsupport/VfsWiring.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace
@@ -141,6 +142,44 @@ TEST_F(EngineSoundTest, EachPlayMixesOneCopyAndStopEndsTheOlder)
   EXPECT_NEAR(Level(out, 0, 1000, start + 2400, 4800), 2 * MonoOnFront, 0.03);
   EXPECT_NEAR(Level(out, 0, 1000, start + 60000, 4800), MonoOnFront, 0.02);
   EXPECT_LT(Level(out, 0, 1000, start + 72000 + 4800, 4800), 0.01);
+}
+
+// Keeping a device awake with silence after a sound needs a device: on the
+// null sink the engine's threads go to sleep once the sound has played,
+// though the setting keeps devices awake for a minute.
+TEST_F(EngineSoundTest, OnTheNullSinkTheThreadsSleepOnceASoundHasPlayed)
+{
+  const auto wakeups = [] {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+      const std::string status = testsupport::ReadFile(task.path() / "status");
+      const size_t name = status.find("Name:\t");
+      const std::string thread = status.substr(name + 6, status.find('\n', name) - name - 6);
+      const size_t count = status.find("\nvoluntary_ctxt_switches:");
+      if (thread == "ActiveAE" || thread == "AESink" || thread == "AESinkNull")
+        total += std::stol(status.substr(count + 26));
+    }
+    return total;
+  };
+  CSettings& s = CSettings::Get();
+  ASSERT_EQ(s.GetInt(CSettings::SETTING_AUDIOOUTPUT_STREAMSILENCE), 1);
+  s.SetInt(CSettings::SETTING_AUDIOOUTPUT_GUISOUNDMODE, 2);
+  ASSERT_TRUE(s.SetString(CSettings::SETTING_AUDIOOUTPUT_AUDIODEVICE, "NULL:NULL"));
+  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+  ASSERT_TRUE(CAEEngineAccess::StartEngine());
+  IAESound* sound = Engine().MakeSound(MakeFile("short.wav", 0.2, 1000));
+  ASSERT_NE(sound, nullptr);
+  Wait(300);
+  const long beforePlay = wakeups();
+  sound->Play();
+  Wait(1500);
+  // It played, at once, through the null sink's own thread.
+  const long played = wakeups();
+  EXPECT_GT(played - beforePlay, 3);
+  Wait(2000);
+  EXPECT_LE(wakeups() - played, 2);
+  Engine().FreeSound(sound);
 }
 
 TEST_F(EngineSoundTest, SoundModeDecidesWhetherASoundPlays)
