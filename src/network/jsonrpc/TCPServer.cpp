@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -120,6 +121,7 @@ bool CTCPServer::StartServer(int port, bool allInterfaces)
   auto& server = Server();
   if (server)
   {
+    server->WakeThread();
     server->StopThread(true);
     server.reset();
   }
@@ -139,6 +141,7 @@ void CTCPServer::StopServer(bool wait)
   auto& server = Server();
   if (!server)
     return;
+  server->WakeThread();
   server->StopThread(wait);
   if (wait)
     server.reset();
@@ -152,13 +155,25 @@ bool CTCPServer::IsRunning()
 }
 
 CTCPServer::CTCPServer(int port, bool allInterfaces)
-    : CThread("TCPServer"), m_port(port), m_allInterfaces(allInterfaces)
+    : CThread("TCPServer"), m_port(port), m_allInterfaces(allInterfaces),
+      m_wakeFd(eventfd(0, EFD_CLOEXEC))
 {}
 
 CTCPServer::~CTCPServer()
 {
+  WakeThread();
   StopThread(true);
   Deinitialize();
+  if (m_wakeFd >= 0)
+    close(m_wakeFd);
+}
+
+void CTCPServer::WakeThread()
+{
+  if (m_wakeFd < 0)
+    return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof(one));
 }
 
 int CTCPServer::GetCapabilities()
@@ -265,8 +280,14 @@ void CTCPServer::Process()
       watched.push_back({fd, POLLIN, 0});
     for (const auto& client : m_connections)
       watched.push_back({client->m_socket, POLLIN, 0});
+    // Without clients nothing is due but a connection or the stop, which
+    // wakes it: an idle program sleeps. A client may be closed from another
+    // thread, which the second's time-out sees.
+    if (m_wakeFd >= 0)
+      watched.push_back({m_wakeFd, POLLIN, 0});
+    const int timeoutMs = m_connections.empty() && m_wakeFd >= 0 ? -1 : 1000;
 
-    const int ready = poll(watched.data(), watched.size(), 1000);
+    const int ready = poll(watched.data(), watched.size(), timeoutMs);
     if (ready < 0)
     {
       if (errno == EINTR)

@@ -136,6 +136,7 @@ private:
   void Deinitialize();
   void Drop(size_t index);
   void WaitAndReinitialize();
+  void WakeThread();
 
   std::vector<std::shared_ptr<CTCPClient>> m_connections;
   // Guards m_connections against the announcers; the server thread alone
@@ -144,6 +145,8 @@ private:
   std::vector<int> m_servers;
   int m_port;
   bool m_allInterfaces;
+  // Written at the stop, so that a poll without time-out ends.
+  int m_wakeFd = -1;
 };
 
 } // namespace JSONRPC
