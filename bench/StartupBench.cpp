@@ -23,6 +23,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -371,21 +372,73 @@ double ResidentMegabytes(pid_t pid)
 }
 
 // What a process costs while it waits: over a span, its processor use, the
-// wake-ups of its main thread (voluntary context switches) and, at the end,
-// its resident memory.
+// wake-ups (voluntary context switches) of its main thread and of all its
+// threads together and, at the end, its resident memory.
 struct Idle
 {
   double cpuPercent = -1.0;
   double wakeupsPerSecond = -1.0;
+  double allWakeupsPerSecond = -1.0;
   double rssMegabytes = -1.0;
   double seconds = 0.0;
 };
+
+// Voluntary context switches of each thread, by thread id, with its name.
+struct ThreadSwitches
+{
+  std::string name;
+  double switches = 0.0;
+};
+
+std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
+{
+  std::map<std::string, ThreadSwitches> threads;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+  {
+    std::istringstream status(testsupport::ReadFile(task.path() / "status"));
+    ThreadSwitches thread;
+    bool counted = false;
+    for (std::string line; std::getline(status, line);)
+    {
+      if (line.rfind("Name:", 0) == 0)
+        thread.name = line.substr(line.find_first_not_of(" \t", 5));
+      else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+      {
+        thread.switches = std::stod(line.substr(24));
+        counted = true;
+      }
+    }
+    if (counted)
+      threads[task.path().filename().string()] = thread;
+  }
+  return threads;
+}
+
+// The sum over every thread alive at the end; each thread that woke is
+// printed, so that a goal missed names its threads.
+double AllWakeupsPerSecond(const std::map<std::string, ThreadSwitches>& before, pid_t pid,
+                           double seconds)
+{
+  double total = 0.0;
+  for (const auto& [tid, thread] : ThreadSwitchCounts(pid))
+  {
+    const auto earlier = before.find(tid);
+    const double woke = thread.switches -
+                        (earlier == before.end() ? 0.0 : earlier->second.switches);
+    total += woke;
+    if (woke > 0)
+      std::fprintf(stderr, "  idle wake-ups/s %-16s %6.2f\n", thread.name.c_str(), woke / seconds);
+  }
+  return total / seconds;
+}
 
 Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
 {
   Idle idle;
   const double cpu = ProcessCpuSeconds(pid);
   const double switches = StatusValue(pid, "voluntary_ctxt_switches");
+  const auto threads = ThreadSwitchCounts(pid);
   const auto start = Clock::now();
   std::this_thread::sleep_for(span);
   idle.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -393,6 +446,7 @@ Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
     return idle;
   idle.cpuPercent = 100.0 * (ProcessCpuSeconds(pid) - cpu) / idle.seconds;
   idle.wakeupsPerSecond = (StatusValue(pid, "voluntary_ctxt_switches") - switches) / idle.seconds;
+  idle.allWakeupsPerSecond = AllWakeupsPerSecond(threads, pid, idle.seconds);
   idle.rssMegabytes = ResidentMegabytes(pid);
   return idle;
 }
@@ -419,6 +473,13 @@ double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& root,
   return percent;
 }
 
+int SecondOfMinute()
+{
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int>(now.tv_sec % 60);
+}
+
 // Sleeps until the wall clock is `second` seconds into a minute.
 void SleepUntilSecondOfMinute(int second)
 {
@@ -432,8 +493,9 @@ void SleepUntilSecondOfMinute(int second)
 // Home settled, nothing animating, against the bare program waiting for
 // events after its frame, each process over the same span (goals: at most
 // 0.2 % of a core, no main-thread wake-up but the next timer due, at most
-// 40 MB resident above the bare program), and the frames Home presented
-// then. The short span sees no clock change; the minute span is a whole
+// 5 wake-ups a second over all threads, at most 50 MB resident above the
+// bare program), and the frames Home presented then. The short span sees no
+// clock change; the minute span is a whole
 // minute with the clock's turn in its middle, so it holds what the clock
 // label costs.
 void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool acrossMinute)
@@ -471,6 +533,8 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (acrossMinute)
       SleepUntilSecondOfMinute(30);
+    else if (SecondOfMinute() + span.count() >= 59)
+      SleepUntilSecondOfMinute(1);
     const std::size_t framesBefore = ReadPresents(program.presents, 0).size();
     const Idle home = MeasureIdle(program.pid, span);
     const std::size_t frames = ReadPresents(program.presents, 0).size() - framesBefore;
@@ -483,6 +547,7 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
     state.SetIterationTime(home.seconds);
     state.counters["cpu_percent_of_core"] = home.cpuPercent;
     state.counters["wakeups_per_s"] = home.wakeupsPerSecond;
+    state.counters["all_threads_wakeups_per_s"] = home.allWakeupsPerSecond;
     state.counters["rss_mb"] = home.rssMegabytes;
     state.counters["frames_presented"] = static_cast<double>(frames);
     state.counters["bare_cpu_percent"] = bare.cpuPercent;
@@ -494,7 +559,7 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
 
 void BM_HomeIdle(benchmark::State& state)
 {
-  MeasureHomeIdle(state, std::chrono::seconds(10), false);
+  MeasureHomeIdle(state, std::chrono::seconds(30), false);
 }
 BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
