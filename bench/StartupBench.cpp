@@ -1,10 +1,11 @@
-// Start-up cost: from starting the process to its first presented frame and
-// to Home fully drawn, the media center against a bare program that opens
-// the same full-screen window, compiles one shader and presents one textured
-// quad (bench/BareFullScreen.cpp). Both run as fresh processes on one private
-// X server of the program's usual size in the same run, and both are seen by
-// the same present probe (bench/PresentProbe.cpp), which notes every swap.
-// PEMTAR_BINARY names the program when it is not the one this build made.
+// Start-up cost: from starting the process to its first presented frame, to
+// Home ready (its first frame) and to Home fully drawn, the media center
+// against a bare program that opens the same full-screen window, compiles
+// one shader and presents one textured quad (bench/BareFullScreen.cpp). Both
+// run as fresh processes on one private X server of the program's usual size
+// in the same run, and both are seen by the same present probe
+// (bench/PresentProbe.cpp), which notes every swap. PEMTAR_BINARY names the
+// program when it is not the one this build made.
 
 #include <benchmark/benchmark.h>
 
@@ -287,6 +288,16 @@ void BM_StartToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The first frame after the splash that shows something else: Home's
+// first, drawn once its window is active.
+int HomeReady(const std::vector<Present>& presents, int drawn)
+{
+  for (int i = 1; i < drawn; ++i)
+    if (presents[i].hash != 0 && presents[i].hash != presents.front().hash)
+      return i;
+  return drawn;
+}
+
 void BM_StartToHomeDrawn(benchmark::State& state)
 {
   testsupport::CXvfb xvfb(kScreen);
@@ -298,6 +309,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   }
   double bareTotal = 0.0;
   double homeTotal = 0.0;
+  double readyTotal = 0.0;
   double framesTotal = 0.0;
   double splashTotal = 0.0;
   CFastest fastest;
@@ -319,6 +331,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
       return;
     }
     bareTotal += bareSeconds;
+    readyTotal += presents[HomeReady(presents, drawn)].seconds;
     homeTotal += presents[drawn].seconds;
     framesTotal += drawn + 1;
     splashTotal += presents.front().seconds;
@@ -332,6 +345,10 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   // The first presented frame, the splash: what comes before the skin loads.
   state.counters["splash_ms"] = 1000.0 * splashTotal / n;
   state.counters["ratio"] = bareTotal > 0 ? homeTotal / bareTotal : 0.0;
+  // Home ready: its first frame, the window active and taking keys, its
+  // opening fade still to come (goal: at most 1.3 times the bare program).
+  state.counters["home_ready_ms"] = 1000.0 * readyTotal / n;
+  state.counters["ready_ratio"] = bareTotal > 0 ? readyTotal / bareTotal : 0.0;
   fastest.Report(state, "home");
 }
 BENCHMARK(BM_StartToHomeDrawn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
