@@ -1,8 +1,9 @@
 // A folder of 20,000 files listed through XFILE::CDirectory (local folder
 // class, directory cache, mask and hidden filters, file items) against a bare
-// readdir + fstatat loop over the same folder in the same run. The ratio is
-// bare time over CDirectory time: 1.0 would mean the front object costs
-// nothing beyond the system calls. The listing with LIST_BYPASS_CACHE shows
+// readdir + fstatat loop over the same folder in the same run that keeps the
+// same strings (each entry's label and path) with its size and time. The
+// ratio is bare time over CDirectory time: 1.0 would mean the front object
+// costs nothing beyond the system calls and those strings. The listing with LIST_BYPASS_CACHE shows
 // what the deep copy into the directory cache adds.
 
 #include "filesystem/Directory.h"
@@ -20,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -71,19 +73,31 @@ double ThroughBareLoop(const std::string& path)
   DIR* dir = opendir(path.c_str());
   if (!dir)
     std::abort();
-  int count = 0;
-  int64_t bytes = 0;
+  // The strings each item holds: its label, the name, and its path.
+  struct Entry
+  {
+    std::string label;
+    std::string path;
+    int64_t size;
+    time_t modified;
+  };
+  std::vector<Entry> entries;
   while (const dirent* entry = readdir(dir))
   {
     struct stat st;
     if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0)
       continue;
-    ++count;
-    bytes += st.st_size;
+    std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    std::string full;
+    full.reserve(path.size() + name.size());
+    full.append(path).append(name);
+    entries.push_back({std::move(name), std::move(full), st.st_size, st.st_mtime});
   }
   closedir(dir);
-  benchmark::DoNotOptimize(bytes);
-  if (count != FILES + 2)
+  benchmark::DoNotOptimize(entries.data());
+  if (entries.size() != FILES)
     std::abort();
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }

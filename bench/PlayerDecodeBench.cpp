@@ -3,7 +3,8 @@
 // picture and hands it to the render manager, which converts and presents
 // it off screen (llvmpipe), with the clock held and moved on to each next
 // picture so that it never paces them; against `ffmpeg -i f -f null -` on
-// the same file in the same run (throughput ratio, goal at least 0.9).
+// the same file in the same run with the same decoder threads and picture
+// format (throughput ratio, goal at least 0.9).
 // Beside it, the A/V offsets of the flash film played by the player at
 // normal speed onto the engine's file sink (mean and largest).
 
@@ -418,11 +419,15 @@ bool MakeFilm(const std::string& path)
                               "", "", false, std::chrono::minutes(10)) == 0;
 }
 
-// Pictures ffmpeg decoded, from its progress report; -1 on a failure.
+// Pictures ffmpeg decoded, from its progress report; -1 on a failure. Its
+// decoder gets the player's frame threads (the processors, at most 8) and
+// its pictures end in the renderer's upload format, planar 4:2:0.
 long FFmpegNull(const std::string& path, const std::string& log)
 {
-  if (testsupport::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-nostats", "-progress", log, "-i",
-                            path, "-f", "null", "-"},
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (testsupport::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-nostats", "-progress", log,
+                            "-threads", std::to_string(threads), "-i", path, "-pix_fmt", "yuv420p",
+                            "-f", "null", "-"},
                            "", "", false, std::chrono::minutes(10)) != 0)
     return -1;
   std::ifstream in(log);

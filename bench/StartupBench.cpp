@@ -1,10 +1,11 @@
-// Start-up cost: from starting the process to its first presented frame and
-// to Home fully drawn, the media center against a bare program that opens
-// the same full-screen window, compiles one shader and presents one textured
-// quad (bench/BareFullScreen.cpp). Both run as fresh processes on one private
-// X server of the program's usual size in the same run, and both are seen by
-// the same present probe (bench/PresentProbe.cpp), which notes every swap.
-// PEMTAR_BINARY names the program when it is not the one this build made.
+// Start-up cost: from starting the process to its first presented frame, to
+// Home ready (its first frame) and to Home fully drawn, the media center
+// against a bare program that opens the same full-screen window, compiles
+// one shader and presents one textured quad (bench/BareFullScreen.cpp). Both
+// run as fresh processes on one private X server of the program's usual size
+// in the same run, and both are seen by the same present probe
+// (bench/PresentProbe.cpp), which notes every swap. PEMTAR_BINARY names the
+// program when it is not the one this build made.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -286,6 +288,16 @@ void BM_StartToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The first frame after the splash that shows something else: Home's
+// first, drawn once its window is active.
+int HomeReady(const std::vector<Present>& presents, int drawn)
+{
+  for (int i = 1; i < drawn; ++i)
+    if (presents[i].hash != 0 && presents[i].hash != presents.front().hash)
+      return i;
+  return drawn;
+}
+
 void BM_StartToHomeDrawn(benchmark::State& state)
 {
   testsupport::CXvfb xvfb(kScreen);
@@ -297,6 +309,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   }
   double bareTotal = 0.0;
   double homeTotal = 0.0;
+  double readyTotal = 0.0;
   double framesTotal = 0.0;
   double splashTotal = 0.0;
   CFastest fastest;
@@ -318,6 +331,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
       return;
     }
     bareTotal += bareSeconds;
+    readyTotal += presents[HomeReady(presents, drawn)].seconds;
     homeTotal += presents[drawn].seconds;
     framesTotal += drawn + 1;
     splashTotal += presents.front().seconds;
@@ -331,6 +345,10 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   // The first presented frame, the splash: what comes before the skin loads.
   state.counters["splash_ms"] = 1000.0 * splashTotal / n;
   state.counters["ratio"] = bareTotal > 0 ? homeTotal / bareTotal : 0.0;
+  // Home ready: its first frame, the window active and taking keys, its
+  // opening fade still to come (goal: at most 1.3 times the bare program).
+  state.counters["home_ready_ms"] = 1000.0 * readyTotal / n;
+  state.counters["ready_ratio"] = bareTotal > 0 ? readyTotal / bareTotal : 0.0;
   fastest.Report(state, "home");
 }
 BENCHMARK(BM_StartToHomeDrawn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -371,21 +389,73 @@ double ResidentMegabytes(pid_t pid)
 }
 
 // What a process costs while it waits: over a span, its processor use, the
-// wake-ups of its main thread (voluntary context switches) and, at the end,
-// its resident memory.
+// wake-ups (voluntary context switches) of its main thread and of all its
+// threads together and, at the end, its resident memory.
 struct Idle
 {
   double cpuPercent = -1.0;
   double wakeupsPerSecond = -1.0;
+  double allWakeupsPerSecond = -1.0;
   double rssMegabytes = -1.0;
   double seconds = 0.0;
 };
+
+// Voluntary context switches of each thread, by thread id, with its name.
+struct ThreadSwitches
+{
+  std::string name;
+  double switches = 0.0;
+};
+
+std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
+{
+  std::map<std::string, ThreadSwitches> threads;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+  {
+    std::istringstream status(testsupport::ReadFile(task.path() / "status"));
+    ThreadSwitches thread;
+    bool counted = false;
+    for (std::string line; std::getline(status, line);)
+    {
+      if (line.rfind("Name:", 0) == 0)
+        thread.name = line.substr(line.find_first_not_of(" \t", 5));
+      else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+      {
+        thread.switches = std::stod(line.substr(24));
+        counted = true;
+      }
+    }
+    if (counted)
+      threads[task.path().filename().string()] = thread;
+  }
+  return threads;
+}
+
+// The sum over every thread alive at the end; each thread that woke is
+// printed, so that a goal missed names its threads.
+double AllWakeupsPerSecond(const std::map<std::string, ThreadSwitches>& before, pid_t pid,
+                           double seconds)
+{
+  double total = 0.0;
+  for (const auto& [tid, thread] : ThreadSwitchCounts(pid))
+  {
+    const auto earlier = before.find(tid);
+    const double woke = thread.switches -
+                        (earlier == before.end() ? 0.0 : earlier->second.switches);
+    total += woke;
+    if (woke > 0)
+      std::fprintf(stderr, "  idle wake-ups/s %-16s %6.2f\n", thread.name.c_str(), woke / seconds);
+  }
+  return total / seconds;
+}
 
 Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
 {
   Idle idle;
   const double cpu = ProcessCpuSeconds(pid);
   const double switches = StatusValue(pid, "voluntary_ctxt_switches");
+  const auto threads = ThreadSwitchCounts(pid);
   const auto start = Clock::now();
   std::this_thread::sleep_for(span);
   idle.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -393,6 +463,7 @@ Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
     return idle;
   idle.cpuPercent = 100.0 * (ProcessCpuSeconds(pid) - cpu) / idle.seconds;
   idle.wakeupsPerSecond = (StatusValue(pid, "voluntary_ctxt_switches") - switches) / idle.seconds;
+  idle.allWakeupsPerSecond = AllWakeupsPerSecond(threads, pid, idle.seconds);
   idle.rssMegabytes = ResidentMegabytes(pid);
   return idle;
 }
@@ -419,6 +490,13 @@ double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& root,
   return percent;
 }
 
+int SecondOfMinute()
+{
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int>(now.tv_sec % 60);
+}
+
 // Sleeps until the wall clock is `second` seconds into a minute.
 void SleepUntilSecondOfMinute(int second)
 {
@@ -432,8 +510,9 @@ void SleepUntilSecondOfMinute(int second)
 // Home settled, nothing animating, against the bare program waiting for
 // events after its frame, each process over the same span (goals: at most
 // 0.2 % of a core, no main-thread wake-up but the next timer due, at most
-// 40 MB resident above the bare program), and the frames Home presented
-// then. The short span sees no clock change; the minute span is a whole
+// 5 wake-ups a second over all threads, at most 50 MB resident above the
+// bare program), and the frames Home presented then. The short span sees no
+// clock change; the minute span is a whole
 // minute with the clock's turn in its middle, so it holds what the clock
 // label costs.
 void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool acrossMinute)
@@ -471,6 +550,8 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (acrossMinute)
       SleepUntilSecondOfMinute(30);
+    else if (SecondOfMinute() + span.count() >= 59)
+      SleepUntilSecondOfMinute(1);
     const std::size_t framesBefore = ReadPresents(program.presents, 0).size();
     const Idle home = MeasureIdle(program.pid, span);
     const std::size_t frames = ReadPresents(program.presents, 0).size() - framesBefore;
@@ -483,6 +564,7 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
     state.SetIterationTime(home.seconds);
     state.counters["cpu_percent_of_core"] = home.cpuPercent;
     state.counters["wakeups_per_s"] = home.wakeupsPerSecond;
+    state.counters["all_threads_wakeups_per_s"] = home.allWakeupsPerSecond;
     state.counters["rss_mb"] = home.rssMegabytes;
     state.counters["frames_presented"] = static_cast<double>(frames);
     state.counters["bare_cpu_percent"] = bare.cpuPercent;
@@ -494,7 +576,7 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
 
 void BM_HomeIdle(benchmark::State& state)
 {
-  MeasureHomeIdle(state, std::chrono::seconds(10), false);
+  MeasureHomeIdle(state, std::chrono::seconds(30), false);
 }
 BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

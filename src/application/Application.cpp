@@ -28,7 +28,6 @@
 #include "core/Environment.h"
 #include "core/FrameClock.h"
 #include "core/LanguageCodes.h"
-#include "core/LazyFFmpeg.h"
 #include "core/Log.h"
 #include "core/MainLoopWake.h"
 #include "core/Observer.h"
@@ -795,11 +794,6 @@ bool CApplication::CreateGUI()
 
   if (CAdvancedSettings::GetInstance().splashImage)
     CSplash::GetInstance().Show();
-  // FFmpeg's libraries load behind the first frame, not before it; the
-  // graphics driver is loaded by now, so the loader's lock is free. A call
-  // that comes first opens its library at once.
-  if (!m_ffmpegOpen.joinable())
-    m_ffmpegOpen = std::jthread([] { OpenFFmpegLibraries(); });
 
   CLog::Log(LOGINFO, "load keymapping");
   if (!CButtonTranslator::GetInstance().Load())
@@ -849,8 +843,6 @@ void CApplication::JoinStartupThreads()
 {
   if (m_mediaStart.joinable())
     m_mediaStart.join();
-  if (m_ffmpegOpen.joinable())
-    m_ffmpegOpen.join();
   if (m_curlOpen.joinable())
     m_curlOpen.join();
 }

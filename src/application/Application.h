@@ -402,8 +402,6 @@ private:
   std::atomic<std::thread::id> m_threadID{};
   // The removable-storage scan Create starts and Initialize waits for.
   std::thread m_mediaStart;
-  // Opens FFmpeg once the first frame is shown; joined when it goes.
-  std::jthread m_ffmpegOpen;
   // Opens libcurl the first time the loop has nothing to draw; joined when
   // it goes.
   std::jthread m_curlOpen;

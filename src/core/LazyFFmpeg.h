@@ -4,7 +4,6 @@
 // entry points it calls, each opening its library on first use, so that the
 // seventy-odd libraries behind them are not loaded before the first frame.
 
-// Opens every FFmpeg library now, on the calling thread (the start-up does it
-// on a thread of its own once the first frame is shown). False: one of them
+// Opens every FFmpeg library now, on the calling thread. False: one of them
 // could not be opened; the log names it.
 bool OpenFFmpegLibraries();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace PERIPHERALS
@@ -116,6 +118,7 @@ bool CPeripheralBusUSB::Initialise()
       m_scan.Source()->MonitorFd() >= 0)
   {
     m_stopWatching = false;
+    m_stopFd = eventfd(0, EFD_CLOEXEC);
     m_watcher = std::thread([this] { WatchHotPlug(); });
   }
   return started;
@@ -134,11 +137,16 @@ bool CPeripheralBusUSB::PerformDeviceScan(DeviceScanResults& results)
 
 void CPeripheralBusUSB::WatchHotPlug()
 {
-  // A short poll so that a stop is seen soon; the events themselves wake it.
-  pollfd ready{m_scan.Source()->MonitorFd(), POLLIN, 0};
+  // Asleep until a device event or the stop: an idle program must not wake
+  // several times a second to look for one. Without the stop's descriptor a
+  // short poll sees the stop.
+  pollfd ready[2] = {{m_scan.Source()->MonitorFd(), POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+  const int count = m_stopFd >= 0 ? 2 : 1;
+  const int timeoutMs = m_stopFd >= 0 ? -1 : 200;
   while (!m_stopWatching)
   {
-    if (poll(&ready, 1, 200) > 0 && m_scan.Source()->ReceiveChanges())
+    if (poll(ready, count, timeoutMs) > 0 && (ready[0].revents & POLLIN) &&
+        m_scan.Source()->ReceiveChanges())
       TriggerDeviceScan();
   }
 }
@@ -146,8 +154,18 @@ void CPeripheralBusUSB::WatchHotPlug()
 void CPeripheralBusUSB::StopWatching()
 {
   m_stopWatching = true;
+  if (m_stopFd >= 0)
+  {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(m_stopFd, &one, sizeof(one));
+  }
   if (m_watcher.joinable())
     m_watcher.join();
+  if (m_stopFd >= 0)
+  {
+    close(m_stopFd);
+    m_stopFd = -1;
+  }
 }
 
 } // namespace PERIPHERALS

@@ -63,6 +63,8 @@ private:
   CUsbDeviceScan m_scan;
   std::thread m_watcher;
   std::atomic<bool> m_stopWatching{false};
+  // Written by StopWatching to wake the watcher's poll.
+  int m_stopFd = -1;
 };
 
 } // namespace PERIPHERALS

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 using namespace playbacktest;
@@ -66,6 +67,17 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   EXPECT_NE(std::string::npos, log.find("application stopped...")) << log;
   // A film that simply ends is no error.
   EXPECT_EQ(0u, CountOf(log, "ERROR: ")) << log;
+  // Its end says what was not shown, by the decoder's side and the renderer's.
+  const std::string dropped = " INFO: CDVDPlayerVideo - pictures dropped: ";
+  const size_t at = log.find(dropped);
+  ASSERT_NE(std::string::npos, at) << log;
+  int byDecoder = -1;
+  int byRenderer = -1;
+  EXPECT_EQ(2, std::sscanf(log.c_str() + at + dropped.size(),
+                           "%d by the decoder, %d by the renderer", &byDecoder, &byRenderer))
+      << log.substr(at, 120);
+  EXPECT_GE(byDecoder, 0);
+  EXPECT_GE(byRenderer, 0);
 
   const CRecording film = LongestRecording();
   ASSERT_GT(film.rate, 0u) << log;

@@ -1795,12 +1795,13 @@ TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
     EXPECT_EQ(std::string::npos, log.find(" ERROR: ")) << log;
   }
   // The back-ends of shares, discs, a MySQL library, MPEG-2 video, styled
-  // subtitles and video filters are opened when first used, not by a start.
+  // subtitles and video filters are opened when first used, not by a start;
+  // FFmpeg's demuxers and decoders too, the interface sounds being WAV.
   const std::string maps = ReadFile("/proc/" + std::to_string(program.Pid()) + "/maps");
   ASSERT_FALSE(maps.empty());
-  for (const char* library :
-       {"/libsmbclient.so", "/libnfs.so", "/libmariadb.so", "/libcdio.so", "/libiso9660.so",
-        "/libdvdnav.so", "/libdvdread.so", "/libmpeg2.so", "/libass.so", "/libavfilter.so"})
+  for (const char* library : {"/libsmbclient.so", "/libnfs.so", "/libmariadb.so", "/libcdio.so",
+                              "/libiso9660.so", "/libdvdnav.so", "/libdvdread.so", "/libmpeg2.so",
+                              "/libass.so", "/libavfilter.so", "/libavformat.so", "/libavcodec.so"})
     EXPECT_EQ(std::string::npos, maps.find(library)) << library;
   std::printf("interface ready after %lld ms\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -1812,8 +1813,8 @@ TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
 
 // FFmpeg is opened at run time: with none of its libraries loadable (each
 // name found first in a folder of files that are no libraries), the program
-// still comes up on Home, names the libraries in ERROR lines and stops
-// cleanly; the sounds and the audio engine's buffers fail as they fail.
+// still comes up on Home, names the library the audio engine needs in an
+// ERROR line and stops cleanly; the engine's buffers fail as they fail.
 TEST_F(ProcessOnDisplayTest, WithoutFFmpegTheProgramStillStartsOnHome)
 {
   std::string cache;
@@ -1843,12 +1844,11 @@ TEST_F(ProcessOnDisplayTest, WithoutFFmpegTheProgramStillStartsOnHome)
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
   ASSERT_TRUE(testsupport::Eventually([&] {
-    return Log().find("ERROR: FFmpeg: cannot load libavformat.so.") != std::string::npos;
+    return Log().find("ERROR: FFmpeg: cannot load libavutil.so.") != std::string::npos;
   })) << Log();
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
   const std::string log = Log();
-  EXPECT_NE(std::string::npos, log.find("ERROR: FFmpeg: cannot load libavutil.so.")) << log;
   EXPECT_NE(std::string::npos, log.find("application stopped...")) << log;
   EXPECT_EQ(std::string::npos, program.Err().find("ERROR: AddressSanitizer")) << program.Err();
 }

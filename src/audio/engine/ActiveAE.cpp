@@ -3,6 +3,7 @@
 #include "audio/engine/ActiveAESound.h"
 #include "audio/engine/ActiveAEStream.h"
 #include "audio/engine/IAudioCallback.h"
+#include "audio/engine/WavSound.h"
 #include "audio/sinks/AESinkFactory.h"
 #include "audio/streams/AEEncoderFFmpeg.h"
 #include "audio/streams/AEResampleFactory.h"
@@ -19,6 +20,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 extern "C"
@@ -332,12 +336,64 @@ uint64_t MaskOf(const AVChannelLayout& layout)
   return mask;
 }
 
+// An uncompressed WAV file, read whole into the decoded packet; false, the
+// file left at its start, when FFmpeg must read it.
+bool ReadWavSound(CActiveAESound& sound)
+{
+  XFILE::CFile& file = *sound.GetFile();
+  char head[12];
+  if (file.Read(head, sizeof(head)) != sizeof(head) || std::string_view(head, 4) != "RIFF" ||
+      std::string_view(head + 8, 4) != "WAVE")
+    return false;
+  std::string bytes(head, sizeof(head));
+  char block[65536];
+  for (ssize_t read; (read = file.Read(block, sizeof(block))) > 0;)
+    bytes.append(block, static_cast<size_t>(read));
+  const std::optional<WavSamples> wav = ReadWav(bytes);
+  if (!wav)
+    return false;
+
+  AESampleConfig config;
+  config.fmt = wav->sampleFormat;
+  config.channels = wav->channels;
+  if (wav->channelMask)
+    config.channelLayout = wav->channelMask;
+  else
+  {
+    AVChannelLayout layout{};
+    layout.order = AV_CHANNEL_ORDER_UNSPEC;
+    layout.nb_channels = wav->channels;
+    config.channelLayout = MaskOf(layout);
+  }
+  config.sampleRate = wav->sampleRate;
+  config.bitsPerSample = (wav->bytesPerSample == 3 ? 4 : wav->bytesPerSample) * 8;
+  uint8_t** planes = sound.MakePacket(true, config, wav->frames);
+  if (!planes)
+    return false;
+  CopyWavSamples(*wav, planes[0]);
+  sound.GetDecoded()->nbSamples = wav->frames;
+  return true;
+}
+
 } // namespace
 
 IAESound* CActiveAE::MakeSound(const std::string& file)
 {
   auto sound = std::make_unique<CActiveAESound>(file, this);
   if (!sound->OpenFile())
+    return nullptr;
+
+  // Most interface sounds are WAV: read here, they need none of FFmpeg's
+  // demuxers and decoders, which then load only when something else does.
+  if (ReadWavSound(*sound))
+  {
+    sound->CloseFile();
+    CActiveAESound* made = sound.release();
+    m_dataPort.SendOutMessage(CActiveAEDataProtocol::NEWSOUND, &made, sizeof(made));
+    return made;
+  }
+  if (sound->IsSeekable() ? sound->GetFile()->Seek(0, SEEK_SET) != 0
+                          : (sound->CloseFile(), !sound->OpenFile()))
     return nullptr;
 
   SoundDecoder dec;

@@ -11,6 +11,8 @@ CAESinkNULL::CAESinkNULL() : CThread("AESinkNull") {}
 
 CAESinkNULL::~CAESinkNULL()
 {
+  m_bStop = true;
+  m_wake.Set();
   StopThread(true);
 }
 
@@ -46,6 +48,7 @@ bool CAESinkNULL::Initialize(AEAudioFormat& format, std::string& /*device*/)
 void CAESinkNULL::Deinitialize()
 {
   m_bStop = true;
+  m_wake.Set();
   StopThread(true);
 }
 
@@ -136,10 +139,11 @@ void CAESinkNULL::Process()
       if (!m_bStop && !m_draining)
         std::this_thread::sleep_until(due);
     }
-    if (m_bufferLevel.load() == 0)
+    // Nothing to play: asleep until data, a drain or the stop wakes it.
+    if (m_bufferLevel.load() == 0 && !m_bStop && !m_draining)
     {
       playing = false;
-      m_wake.WaitMSec(250);
+      m_wake.Wait();
     }
   }
   SetPriority(THREAD_PRIORITY_NORMAL);

@@ -301,7 +301,7 @@ void CActiveAESink::StateMachine(int signal, Actor::Protocol* port, Actor::Messa
           {
             m_state = PLAYING;
             m_waitTimeout = delay / 2;
-            m_silenceTimer.Set(m_silenceTimeout);
+            m_silenceTimer.Set(SilenceTimeout());
           }
           return;
         }
@@ -440,7 +440,17 @@ void CActiveAESink::SetSilenceTimer()
         60000;
   else
     m_silenceTimeout = 0;
-  m_silenceTimer.Set(m_silenceTimeout);
+  m_silenceTimer.Set(SilenceTimeout());
+}
+
+unsigned int CActiveAESink::SilenceTimeout() const
+{
+  // Silence between sounds keeps a device awake; the null sink has none,
+  // and feeding it would only wake this thread and its own many times a
+  // second at Home. A stream keeps its silence: the clocks run on it.
+  if (!m_streaming && m_sink && std::strcmp(m_sink->GetName(), "NULL") == 0)
+    return 0;
+  return m_silenceTimeout;
 }
 
 void CActiveAESink::ReturnBuffers()

@@ -125,6 +125,7 @@ protected:
   void GenerateNoise();
   void GetDeviceFriendlyName(const std::string& device);
   void SetSilenceTimer();
+  unsigned int SilenceTimeout() const;
   unsigned int SilencePace(unsigned int delayMs, unsigned int elapsedMs) const;
   void ReturnBuffers();
   void CloseSink(bool drain);

@@ -18,6 +18,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -122,6 +123,7 @@ bool CTCPServer::StartServer(int port, bool allInterfaces)
   auto& server = Server();
   if (server)
   {
+    server->WakeThread();
     server->StopThread(true);
     server.reset();
   }
@@ -141,6 +143,7 @@ void CTCPServer::StopServer(bool wait)
   auto& server = Server();
   if (!server)
     return;
+  server->WakeThread();
   server->StopThread(wait);
   if (wait)
     server.reset();
@@ -154,13 +157,25 @@ bool CTCPServer::IsRunning()
 }
 
 CTCPServer::CTCPServer(int port, bool allInterfaces)
-    : CThread("TCPServer"), m_port(port), m_allInterfaces(allInterfaces)
+    : CThread("TCPServer"), m_port(port), m_allInterfaces(allInterfaces),
+      m_wakeFd(eventfd(0, EFD_CLOEXEC))
 {}
 
 CTCPServer::~CTCPServer()
 {
+  WakeThread();
   StopThread(true);
   Deinitialize();
+  if (m_wakeFd >= 0)
+    close(m_wakeFd);
+}
+
+void CTCPServer::WakeThread()
+{
+  if (m_wakeFd < 0)
+    return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof(one));
 }
 
 int CTCPServer::GetCapabilities()
@@ -344,8 +359,13 @@ void CTCPServer::Process()
     std::vector<pollfd> watched;
     for (const int fd : m_servers)
       watched.push_back({fd, POLLIN, 0});
+    // Without readers to join nothing is due but a connection or the stop,
+    // which wakes it: an idle program sleeps.
+    if (m_wakeFd >= 0)
+      watched.push_back({m_wakeFd, POLLIN, 0});
+    const int timeoutMs = m_readers.empty() && m_wakeFd >= 0 ? -1 : 1000;
 
-    const int ready = poll(watched.data(), watched.size(), 1000);
+    const int ready = poll(watched.data(), watched.size(), timeoutMs);
     if (ready < 0)
     {
       if (errno == EINTR)
@@ -357,7 +377,12 @@ void CTCPServer::Process()
     if (ready == 0)
       continue;
 
-    for (size_t s = 0; s < watched.size(); ++s)
+    if (m_wakeFd >= 0 && (watched.back().revents & POLLIN) != 0)
+    {
+      uint64_t wakes = 0;
+      [[maybe_unused]] const ssize_t drained = ::read(m_wakeFd, &wakes, sizeof(wakes));
+    }
+    for (size_t s = 0; s < m_servers.size(); ++s)
     {
       if ((watched[s].revents & POLLIN) == 0)
         continue;

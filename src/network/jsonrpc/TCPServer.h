@@ -139,6 +139,7 @@ private:
   bool InitializeBlue();
   void Deinitialize();
   void WaitAndReinitialize();
+  void WakeThread();
   // Each connection is read and answered on a thread of its own: a request
   // that takes long holds up its own client only.
   void StartReader(const std::shared_ptr<CTCPClient>& client);
@@ -163,6 +164,8 @@ private:
   std::vector<int> m_servers;
   int m_port;
   bool m_allInterfaces;
+  // Written at the stop, so that a poll without time-out ends.
+  int m_wakeFd = -1;
 };
 
 } // namespace JSONRPC

@@ -307,6 +307,10 @@ void CDVDPlayerVideo::OnStartup()
 
 void CDVDPlayerVideo::OnExit()
 {
+  // What was not shown, so that a cheap playback can be told from one that
+  // drops its pictures.
+  CLog::Log(LOGINFO, "CDVDPlayerVideo - pictures dropped: %d by the decoder, %d by the renderer",
+            static_cast<int>(m_droppedPictures), Renderer().GetSkippedFrames());
   CLog::Log(LOGNOTICE, "thread end: video_thread");
 }
 

@@ -5,6 +5,8 @@
 #include "testsupport/VfsWiring.h"
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace
@@ -80,6 +82,92 @@ TEST_F(EngineSoundTest, WavOggAndFlacDecodeWhole)
   EXPECT_EQ(Engine().MakeSound(m_sounds.Path("noise.wav")), nullptr);
 }
 
+// WAV is read without FFmpeg's demuxers and decoders, into the samples and
+// layout their PCM decoders give (the ffmpeg tool's raw output of each file).
+TEST_F(EngineSoundTest, WavReadsAsFFmpegDecodesItWithoutLoadingIt)
+{
+  // ctest runs each test alone: FFmpeg's demuxers are not loaded before.
+  const auto formatLoaded = [] {
+    return testsupport::ReadFile("/proc/self/maps").find("/libavformat.so") != std::string::npos;
+  };
+  const bool loadedBefore = formatLoaded();
+  Start("wav.raw");
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> encoding;
+    int channels;
+    const char* raw; // the decoded format, as the ffmpeg tool names it
+    int fmt;
+    uint64_t layout;
+  };
+  const Case cases[] = {
+      {"u8.wav", {"-e", "unsigned-integer", "-b", "8"}, 1, "u8", 0, 0x4},
+      {"s16.wav", {"-e", "signed-integer", "-b", "16"}, 2, "s16le", 1, 0x3},
+      // sox writes the extensible header here, with a speaker mask.
+      {"s24.wav", {"-e", "signed-integer", "-b", "24"}, 2, "s32le", 2, 0x3},
+      {"s32.wav", {"-e", "signed-integer", "-b", "32"}, 6, "s32le", 2, 0x3f},
+      {"f32.wav", {"-e", "floating-point", "-b", "32"}, 1, "f32le", 3, 0x4},
+      {"f64.wav", {"-e", "floating-point", "-b", "64"}, 2, "f64le", 4, 0x3},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_sounds.Path(c.name);
+    std::vector<std::string> sox = {"sox", "-n", "-r", "22050", "-c", std::to_string(c.channels)};
+    sox.insert(sox.end(), c.encoding.begin(), c.encoding.end());
+    sox.insert(sox.end(), {path, "synth", "0.3", "sine", "700", "vol", "0.5"});
+    ASSERT_EQ(testsupport::RunTool(sox), 0);
+    const std::string raw = m_sounds.Path(std::string(c.name) + ".raw");
+    ASSERT_EQ(testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-i", path, "-f", c.raw, raw}),
+              0);
+    const std::string expected = testsupport::ReadFile(raw);
+
+    IAESound* sound = Engine().MakeSound(path);
+    ASSERT_NE(sound, nullptr);
+    const ActiveAE::AEPacket* decoded = Sound(sound)->GetDecoded();
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->config.fmt, c.fmt);
+    EXPECT_EQ(decoded->config.channels, c.channels);
+    EXPECT_EQ(decoded->config.channelLayout, c.layout);
+    EXPECT_EQ(decoded->config.sampleRate, 22050);
+    const size_t bytes = static_cast<size_t>(decoded->nbSamples) * decoded->bytesPerSample *
+                         decoded->config.channels;
+    ASSERT_EQ(bytes, expected.size());
+    EXPECT_EQ(std::memcmp(decoded->data[0], expected.data(), bytes), 0);
+    Engine().FreeSound(sound);
+  }
+  if (!loadedBefore)
+  {
+    EXPECT_FALSE(formatLoaded());
+  }
+
+  // A chunk of odd length before the samples is padded; a file cut inside
+  // its samples plays the whole frames it holds.
+  const std::string whole = testsupport::ReadFile(m_sounds.Path("s16.wav"));
+  const size_t data = whole.find("data");
+  ASSERT_NE(data, std::string::npos);
+  std::string odd = whole.substr(0, data) + std::string("LIST\x03\0\0\0abc\0", 12) +
+                    whole.substr(data, 8 + 4 * 100 + 3);
+  testsupport::WriteFile(m_sounds.Path("odd.wav"), odd);
+  IAESound* sound = Engine().MakeSound(m_sounds.Path("odd.wav"));
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(Sound(sound)->GetDecoded()->nbSamples, 100);
+  EXPECT_EQ(std::memcmp(Sound(sound)->GetDecoded()->data[0], whole.data() + data + 8, 400), 0);
+  Engine().FreeSound(sound);
+
+  // Compressed WAV goes to FFmpeg.
+  const std::string adpcm = m_sounds.Path("adpcm.wav");
+  ASSERT_EQ(testsupport::RunTool({"sox", "-n", "-r", "22050", "-c", "1", "-e", "ms-adpcm", adpcm,
+                                  "synth", "0.3", "sine", "700"}),
+            0);
+  sound = Engine().MakeSound(adpcm);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_NEAR(Sound(sound)->GetDecoded()->nbSamples, 6615, 600);
+  Engine().FreeSound(sound);
+  Wait(200);
+}
+
 TEST_F(EngineSoundTest, FileCallbacksAndStoreCapacity)
 {
   const std::string path = MakeFile("seek.wav", 0.1, 500);
@@ -141,6 +229,44 @@ TEST_F(EngineSoundTest, EachPlayMixesOneCopyAndStopEndsTheOlder)
   EXPECT_NEAR(Level(out, 0, 1000, start + 2400, 4800), 2 * MonoOnFront, 0.03);
   EXPECT_NEAR(Level(out, 0, 1000, start + 60000, 4800), MonoOnFront, 0.02);
   EXPECT_LT(Level(out, 0, 1000, start + 72000 + 4800, 4800), 0.01);
+}
+
+// Keeping a device awake with silence after a sound needs a device: on the
+// null sink the engine's threads go to sleep once the sound has played,
+// though the setting keeps devices awake for a minute.
+TEST_F(EngineSoundTest, OnTheNullSinkTheThreadsSleepOnceASoundHasPlayed)
+{
+  const auto wakeups = [] {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+      const std::string status = testsupport::ReadFile(task.path() / "status");
+      const size_t name = status.find("Name:\t");
+      const std::string thread = status.substr(name + 6, status.find('\n', name) - name - 6);
+      const size_t count = status.find("\nvoluntary_ctxt_switches:");
+      if (thread == "ActiveAE" || thread == "AESink" || thread == "AESinkNull")
+        total += std::stol(status.substr(count + 26));
+    }
+    return total;
+  };
+  CSettings& s = CSettings::Get();
+  ASSERT_EQ(s.GetInt(CSettings::SETTING_AUDIOOUTPUT_STREAMSILENCE), 1);
+  s.SetInt(CSettings::SETTING_AUDIOOUTPUT_GUISOUNDMODE, 2);
+  ASSERT_TRUE(s.SetString(CSettings::SETTING_AUDIOOUTPUT_AUDIODEVICE, "NULL:NULL"));
+  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+  ASSERT_TRUE(CAEEngineAccess::StartEngine());
+  IAESound* sound = Engine().MakeSound(MakeFile("short.wav", 0.2, 1000));
+  ASSERT_NE(sound, nullptr);
+  Wait(300);
+  const long beforePlay = wakeups();
+  sound->Play();
+  Wait(1500);
+  // It played, at once, through the null sink's own thread.
+  const long played = wakeups();
+  EXPECT_GT(played - beforePlay, 3);
+  Wait(2000);
+  EXPECT_LE(wakeups() - played, 2);
+  Engine().FreeSound(sound);
 }
 
 TEST_F(EngineSoundTest, SoundModeDecidesWhetherASoundPlays)
