@@ -10,11 +10,43 @@ using namespace playbacktest;
 namespace
 {
 
-using ScriptErrorsOnDisplayTest = PlaybackOnDisplayTest;
+class ScriptErrorsOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  // Whether the toast's caption reads `expected`: the caption row of the
+  // screen (1280x720) inverted and enlarged, read by tesseract.
+  bool CaptionReads(const std::string& expected, std::chrono::milliseconds limit)
+  {
+    std::string read;
+    const bool seen = testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(200ms);
+          const fs::path shot = m_root / "caption.png";
+          testsupport::RunTool({"/usr/bin/import", "-display", m_xvfb.Display(), "-window", "root",
+                                "-crop", "380x40+875+40", "+repage", "-colorspace", "Gray",
+                                "-negate", "-resize", "300%", shot.string()},
+                               "", "", true);
+          read.clear();
+          testsupport::RunToolForOutput(
+              {"/usr/bin/tesseract", shot.string(), "-", "--psm", "7", "quiet"}, read, true);
+          return read.find(expected) != std::string::npos;
+        },
+        limit);
+    if (!seen)
+      ADD_FAILURE() << "the caption read \"" << read << "\", not \"" << expected << "\"";
+    return seen;
+  }
+};
 
 TEST_F(ScriptErrorsOnDisplayTest, AFailingAutoexecIsReportedAndToasted)
 {
-  fs::create_directories(UserData());
+  fs::create_directories(UserData() / "keymaps");
+  // Any other script's toast has the general caption.
+  testsupport::WriteFile(UserData() / "b.py", "raise ValueError('y')\n");
+  testsupport::WriteFile(UserData() / "keymaps/scripts.xml",
+                         "<keymap><global><keyboard>"
+                         "<f5>RunScript(special://profile/b.py)</f5>"
+                         "</keyboard></global></keymap>");
   testsupport::WriteFile(UserData() / "autoexec.py", "def fail():\n"
                                                      "    raise ValueError('x')\n"
                                                      "fail()\n");
@@ -29,6 +61,12 @@ TEST_F(ScriptErrorsOnDisplayTest, AFailingAutoexecIsReportedAndToasted)
   EXPECT_NE(std::string::npos, log.find("ValueError: x")) << log;
   EXPECT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------", 1, 20s)) << Log();
   EXPECT_TRUE(ShowsAToast(20s));
+  EXPECT_TRUE(CaptionReads("Error in autoexec.py", 20s));
+  // The first toast leaves after its five seconds before the next is asked for.
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogKaiToast.xml) ------", 1, 30s)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("Error Contents: y", 1, 60s)) << Log();
+  EXPECT_TRUE(CaptionReads("A script failed", 20s));
   EXPECT_EQ(std::string::npos, Log().find("script successfully run"));
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();

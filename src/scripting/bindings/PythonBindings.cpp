@@ -586,7 +586,12 @@ std::mutex& TrackLock()
   return lock;
 }
 
-using HeldObjects = std::unordered_map<PyObject*, VRINAddon::AddonClass*>;
+// An interpreter's held instances in the order they were made.
+struct HeldObjects
+{
+  PyBoundInstance* first = nullptr;
+  PyBoundInstance* last = nullptr;
+};
 
 // Never destroyed: a script thread may still end its interpreter while the
 // process's statics go.
@@ -606,22 +611,35 @@ std::vector<std::pair<PyObject*, VRINAddon::AddonClass*>>& Kept()
   return *kept;
 }
 
-void TrackInstance(PyObject* instance, VRINAddon::AddonClass* api)
+void TrackInstance(PyBoundInstance* instance)
 {
   const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
   std::lock_guard<std::mutex> lock(TrackLock());
-  Tracked()[id][instance] = api;
+  HeldObjects& held = Tracked()[id];
+  instance->heldPrev = held.last;
+  instance->heldNext = nullptr;
+  if (held.last)
+    held.last->heldNext = instance;
+  else
+    held.first = instance;
+  held.last = instance;
 }
 
-void UntrackInstance(PyObject* instance)
+void UntrackInstance(PyBoundInstance* instance)
 {
   const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
   std::lock_guard<std::mutex> lock(TrackLock());
   auto record = Tracked().find(id);
   if (record == Tracked().end())
     return;
-  record->second.erase(instance);
-  if (record->second.empty())
+  HeldObjects& held = record->second;
+  // One no longer linked (kept at its interpreter's end) is left alone.
+  if (instance->heldPrev ? instance->heldPrev->heldNext != instance : held.first != instance)
+    return;
+  (instance->heldPrev ? instance->heldPrev->heldNext : held.first) = instance->heldNext;
+  (instance->heldNext ? instance->heldNext->heldPrev : held.last) = instance->heldPrev;
+  instance->heldPrev = instance->heldNext = nullptr;
+  if (!held.first)
     Tracked().erase(record);
 }
 
@@ -643,15 +661,23 @@ std::vector<std::string> HeldObjectsCensus(long long interpreterId, bool ended, 
   auto record = Tracked().find(interpreterId);
   if (record == Tracked().end())
     return names;
-  for (const auto& [instance, api] : record->second)
+  for (PyBoundInstance* instance = record->second.first; instance; instance = instance->heldNext)
   {
     if (most == 0 || names.size() < most)
-      names.push_back(ClassNameOf(api));
+      names.push_back(ClassNameOf(instance->apiObject));
     if (ended)
-      Kept().emplace_back(instance, api);
+      Kept().emplace_back(&instance->ob_base, instance->apiObject);
   }
   if (ended)
+  {
+    for (PyBoundInstance* instance = record->second.first; instance;)
+    {
+      PyBoundInstance* next = instance->heldNext;
+      instance->heldPrev = instance->heldNext = nullptr;
+      instance = next;
+    }
     Tracked().erase(record);
+  }
   return names;
 }
 
@@ -680,7 +706,7 @@ PyObject* AllocBoundInstance(PyTypeObject* type, BindingClassRecord* record,
   instance->magic = BOUND_INSTANCE_MAGIC;
   instance->classRecord = record;
   instance->apiObject = api;
-  TrackInstance(object, api);
+  TrackInstance(instance);
   return object;
 }
 
@@ -697,7 +723,7 @@ void DeallocBoundInstance(PyObject* self, BindingClassRecord* record, const char
       // The program may keep the object: its callbacks find no instance.
       if (auto* director = dynamic_cast<Director*>(api))
         director->SetSelf(nullptr);
-      UntrackInstance(self);
+      UntrackInstance(reinterpret_cast<PyBoundInstance*>(self));
       api->Release();
     }
   }

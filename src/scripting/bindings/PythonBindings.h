@@ -45,6 +45,10 @@ struct PyBoundInstance
   uint32_t magic;
   BindingClassRecord* classRecord;
   VRINAddon::AddonClass* apiObject;
+  // Links in its interpreter's record of held instances: no allocation or
+  // hashing per instance, as scripts make thousands of them.
+  PyBoundInstance* heldPrev;
+  PyBoundInstance* heldNext;
 };
 
 // Type set-up: stores the record under its API class. Once per process.
