@@ -429,15 +429,15 @@ void WirePVRGUIInfo()
   CServiceStore<GUIInfoPVRServices>::Update([](GUIInfoPVRServices& info) {
     info.boolInfo = [](int id) {
       const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
-      return manager != nullptr && manager->BoolInfo(id);
+      return manager != nullptr && manager->GUIInfoBoard().BoolInfo(id);
     };
     info.textInfo = [](int id, std::string& text) {
       const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
-      return manager != nullptr && manager->TextInfo(id, text);
+      return manager != nullptr && manager->GUIInfoBoard().TextInfo(id, text);
     };
     info.intInfo = [](int id, int& value) {
       const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
-      value = manager != nullptr ? manager->IntInfo(id) : 0;
+      value = manager != nullptr ? manager->GUIInfoBoard().IntInfo(id) : 0;
       return PVR::CPVRGUIInfo::IsIntInfo(id);
     };
   });
