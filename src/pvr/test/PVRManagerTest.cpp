@@ -11,6 +11,7 @@
 #include "database/DatabaseManager.h"
 #include "database/test/SqliteTool.h"
 #include "filesystem/protocols/PVRServices.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoPVRServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -681,10 +682,14 @@ TEST_F(PVRManagerTest, LabelsNeverWaitForASlowBackEnd)
   fs::remove(calls);
   Label(1208);
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(calls); }, 20s));
+  // As the skin asks, through the info manager.
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  std::string fallback;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 1000; ++i)
-    Label(1200 + i % 43);
+    info.GetLabel(1200 + i % 43, 0, &fallback);
   const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ("Slow", info.GetLabel(1208, 0, &fallback));
   EXPECT_LT(took, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
   fs::remove(slow);
 }
