@@ -770,6 +770,22 @@ CPVRGUIInfoBoard::CPVRGUIInfoBoard()
     : m_values(std::make_shared<const Values>()), m_generation(g_published.fetch_add(1) + 1)
 {}
 
+CPVRGUIInfoBoard& CPVRGUIInfoBoard::Get()
+{
+  static CPVRGUIInfoBoard* board = new CPVRGUIInfoBoard();
+  return *board;
+}
+
+void CPVRGUIInfoBoard::FillSlots(GUIInfoPVRServices& info)
+{
+  info.boolInfo = [](int id) { return Get().BoolInfo(id); };
+  info.textInfo = [](int id, std::string& text) { return Get().TextInfo(id, text); };
+  info.intInfo = [](int id, int& value) {
+    value = Get().IntInfo(id);
+    return CPVRGUIInfo::IsIntInfo(id);
+  };
+}
+
 void CPVRGUIInfoBoard::Publish(Values values)
 {
   auto next = std::make_shared<const Values>(std::move(values));

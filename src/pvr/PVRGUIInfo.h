@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+struct GUIInfoPVRServices;
+
 namespace EPG
 {
 class CEpgInfoTag;
@@ -30,8 +32,8 @@ class CPVRChannel;
 // conditions and numbers. Each publish replaces the whole snapshot; a reader
 // takes only the info lock, and only to copy the new snapshot's pointer
 // once the generation shows it changed, then reads its own copy. It lives
-// as long as the manager, so a reader holds nothing of the GUI info, which
-// comes and goes with each start.
+// as long as the program, so a reader holds nothing of the GUI info, which
+// comes and goes with each start, nor of the manager.
 class CPVRGUIInfoBoard
 {
 public:
@@ -57,7 +59,11 @@ public:
     time_t playTime = 0;
   };
 
-  CPVRGUIInfoBoard();
+  // The program's one board, made on first use and never destroyed.
+  static CPVRGUIInfoBoard& Get();
+  // The info manager's "pvr." slots, answered by the board itself so a
+  // read is one call.
+  static void FillSlots(GUIInfoPVRServices& info);
 
   void Publish(Values values);
   // Off while the manager is not started: no labels, false and 0.
@@ -78,6 +84,8 @@ private:
   static thread_local Held t_held;
   const Values& Latest() const;
   [[gnu::noinline]] void TakeLatest() const;
+
+  CPVRGUIInfoBoard();
 
   // The info lock: guards the snapshot pointer and its generation's moves.
   mutable std::mutex m_lock;

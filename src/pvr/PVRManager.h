@@ -184,7 +184,7 @@ public:
   bool BoolInfo(int info) const;
   int IntInfo(int info) const;
   // What those read, for the skins' readers of every frame.
-  const CPVRGUIInfoBoard& GUIInfoBoard() const { return *m_guiInfoBoard; }
+  const CPVRGUIInfoBoard& GUIInfoBoard() const { return m_guiInfoBoard; }
   // Milliseconds into and length of the broadcast on the playing channel.
   int GetStartTime() const;
   int GetTotalTime() const;
@@ -277,8 +277,8 @@ private:
   // manager's locks.
   std::atomic<std::shared_ptr<CPVRGUIInfo>> m_startedGuiInfo;
   // What each GUI info publishes for the skins' labels, read under its own
-  // lock alone; made once, so a reader holds nothing.
-  const std::unique_ptr<CPVRGUIInfoBoard> m_guiInfoBoard;
+  // lock alone; the program's one, so a reader holds nothing.
+  CPVRGUIInfoBoard& m_guiInfoBoard;
   std::vector<CJob*> m_pendingUpdates;
   // Ids of add-ons whose update waits; guarded by m_critSection.
   std::vector<std::string> m_outdatedAddons;

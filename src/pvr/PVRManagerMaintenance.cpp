@@ -99,17 +99,17 @@ std::shared_ptr<CPVRGUIInfo> CPVRManager::GUIInfo() const
 
 bool CPVRManager::TextInfo(int info, std::string& text) const
 {
-  return m_guiInfoBoard->TextInfo(info, text);
+  return m_guiInfoBoard.TextInfo(info, text);
 }
 
 bool CPVRManager::BoolInfo(int info) const
 {
-  return m_guiInfoBoard->BoolInfo(info);
+  return m_guiInfoBoard.BoolInfo(info);
 }
 
 int CPVRManager::IntInfo(int info) const
 {
-  return m_guiInfoBoard->IntInfo(info);
+  return m_guiInfoBoard.IntInfo(info);
 }
 
 int CPVRManager::GetStartTime() const
