@@ -970,4 +970,30 @@ TEST_F(PVRManagerTest, AResetEmptiesTheStoresThroughTheDatabaseAndStartsAgain)
   EXPECT_EQ("5\x1e", count(tv, "channels"));
 }
 
+TEST_F(PVRManagerTest, AStoreThatWillNotOpenIsLeftAloneAndLiveTvStillRestarts)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  EnableBackEnd();
+  StartManager();
+  const fs::path tv = m_databaseFolder.Path("TV29.db");
+  const std::string epg = m_databaseFolder.Path("Epg11.db");
+  dbtest::Sqlite3(epg, "INSERT INTO epg (idEpg, sName, sScraperName) VALUES (9999, 'marker', 'x')");
+  // A folder where the "TV" store was: nothing can open it.
+  fs::rename(tv, fs::path(tv.string() + ".away"));
+  fs::create_directory(tv);
+  const size_t starts = m_log.Count("PVRManager - starting up");
+  Manager().ResetDatabase(false);
+  EXPECT_TRUE(
+      m_log.Has("PVRManager - PVR::CPVRManager::ResetDatabase - PVR and EPG database cleared"));
+  EXPECT_TRUE(
+      m_log.Has("PVRManager - PVR::CPVRManager::ResetDatabase - restarting the PVRManager"));
+  EXPECT_LT(starts, m_log.Count("PVRManager - starting up")) << m_log.Text();
+  EXPECT_EQ("1\x1e", dbtest::Sqlite3(epg, "SELECT COUNT(*) FROM epg WHERE sName = 'marker'"))
+      << "nothing deleted";
+  Manager().Stop();
+  fs::remove(tv);
+  fs::rename(fs::path(tv.string() + ".away"), tv);
+}
+
 } // namespace
