@@ -36,6 +36,7 @@ CTableBlock* CStoreCore::Exchange(CTableBlock* table)
     table = m_makeDefault();
   std::unique_lock lock(m_impl->lock);
   std::swap(m_impl->table, table);
+  __atomic_fetch_add(&m_generation, 1, __ATOMIC_RELEASE);
   return table;
 }
 
@@ -44,6 +45,7 @@ CTableBlock* CStoreCore::Update(Derive derive, void* context)
   std::unique_lock lock(m_impl->lock);
   CTableBlock* replaced = m_impl->table;
   m_impl->table = derive(*replaced, context);
+  __atomic_fetch_add(&m_generation, 1, __ATOMIC_RELEASE);
   return replaced;
 }
 

@@ -208,10 +208,18 @@ public:
   // Installs derive(installed, context), made under the writer's lock.
   CTableBlock* Update(Derive derive, void* context);
 
+  // Moves on with each table installed, so a reader that keeps a table can
+  // tell it has been replaced without taking the lock.
+  unsigned long Generation() const noexcept
+  {
+    return __atomic_load_n(&m_generation, __ATOMIC_ACQUIRE);
+  }
+
 private:
   struct Impl;
   MakeDefault m_makeDefault;
   Impl* m_impl;
+  unsigned long m_generation = 0;
 };
 
 } // namespace ServiceStoreDetail
@@ -378,11 +386,40 @@ public:
     return Snapshot::Adopt(Core().Exchange(table.Release()));
   }
 
+  // The installed table as the calling thread last took it, taken again
+  // only once another has been installed: for readers that call one table
+  // thousands of times a frame, where each snapshot's hold would cost more
+  // than the call. The reference lasts until this thread next asks for it,
+  // so a slot called through it must not ask for its own table this way.
+  static const Table& HeldByThread()
+  {
+    // Plain values, so a read touches no thread-exit bookkeeping; the hold
+    // itself is kept beside them by TakeForThread.
+    thread_local const Table* held = nullptr;
+    thread_local unsigned long seen = 0;
+    const unsigned long generation = Core().Generation();
+    if (held == nullptr || seen != generation)
+    {
+      held = TakeForThread();
+      seen = generation;
+    }
+    return *held;
+  }
+
 private:
   using Block = ServiceStoreDetail::CTableOf<Table>;
   using Snapshot = CServiceSnapshot<Table>;
 
   static ServiceStoreDetail::CTableBlock* MakeDefault() { return new Block(); }
+
+  // The calling thread's hold on the installed table, let go when the
+  // thread ends or takes the next.
+  static const Table* TakeForThread()
+  {
+    thread_local Snapshot kept;
+    kept = Get();
+    return kept.get();
+  }
 
   // Built on first use and never destroyed, so static objects of any file
   // or library may read it, also while they are destroyed at exit.

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace PVR
 {
@@ -86,6 +87,22 @@ TimerTexts TextsOf(const CPVRTimerInfoTag& timer)
   return texts;
 }
 
+int64_t UnixSeconds(const CDateTime& time)
+{
+  tm fields{};
+  time.GetAsTm(fields);
+  return static_cast<int64_t>(timegm(&fields));
+}
+
+// The milliseconds since the broadcast began, at the back-end's playing
+// time when it reports one, else now.
+int ElapsedMs(int64_t start, time_t playTime)
+{
+  const int64_t now = playTime > 0 ? static_cast<int64_t>(playTime)
+                                   : static_cast<int64_t>(std::time(nullptr));
+  return now > start ? static_cast<int>((now - start) * 1000) : 0;
+}
+
 std::string LocalTimeOf(time_t seconds, bool withSeconds)
 {
   CDateTime time;
@@ -95,7 +112,7 @@ std::string LocalTimeOf(time_t seconds, bool withSeconds)
 
 } // namespace
 
-CPVRGUIInfo::CPVRGUIInfo() : CThread("PVRGUIInfo")
+CPVRGUIInfo::CPVRGUIInfo(CPVRGUIInfoBoard& board) : CThread("PVRGUIInfo"), m_board(board)
 {
   ResetState();
 }
@@ -152,7 +169,7 @@ void CPVRGUIInfo::ResetState()
   m_timeshiftStartText.clear();
   m_timeshiftEndText.clear();
   m_timeshiftPlayTimeText.clear();
-  m_backendInfoRequested = false;
+  m_board.RequestBackendInfo(false);
   m_encryptionName.clear();
   RebuildLabels();
 }
@@ -190,7 +207,7 @@ void CPVRGUIInfo::Process()
                                                                     : nullptr)
     timers->RegisterObserver(this);
   RefreshTimerCounts();
-  m_backendInfoRequested = true;
+  m_board.RequestBackendInfo(true);
 
   unsigned pass = 0;
   while (!VrinCore::IsApplicationStopping())
@@ -220,6 +237,9 @@ void CPVRGUIInfo::RunPass(bool backends)
     if (Stopping())
       return;
     step();
+    // Readers see each step's data as soon as it is there, not only once a
+    // slow back-end has answered the rest of the pass.
+    RebuildLabels();
     Yield();
   }
   if (!Stopping() && backends)
@@ -493,7 +513,7 @@ void CPVRGUIInfo::RefreshNextTimer()
 void CPVRGUIInfo::RefreshBackendInfo()
 {
   CScopedLock lock(m_critSection);
-  if (m_backendIndex == 0 && m_backendInfoRequested)
+  if (m_backendIndex == 0 && m_board.BackendInfoRequested())
   {
     std::vector<BackendInfo> backends;
     {
@@ -506,7 +526,7 @@ void CPVRGUIInfo::RefreshBackendInfo()
         backends = clients->CollectBackendInfo();
     }
     m_backends = std::move(backends);
-    m_backendInfoRequested = false;
+    m_board.RequestBackendInfo(false);
   }
   const std::string unknown = Unknown();
   m_backendName = m_backendVersion = m_backendHost = unknown;
@@ -539,29 +559,29 @@ void CPVRGUIInfo::RefreshBackendInfo()
 
 // ---- the readers ----
 
-bool CPVRGUIInfo::TextInfo(int info, std::string& text) const
-{
-  if (info < 1200 || info > 1242)
-    return false;
-  // Only a shown back-end label makes the thread ask the back-ends.
-  if (info >= 1208 && info <= 1215)
-    m_backendInfoRequested = true;
-  CScopedLock lock(m_critSection);
-  const LabelText& label = m_labels[static_cast<size_t>(info - 1200)];
-  if (!label.isLabel)
-    return false;
-  text = label.text;
-  return true;
-}
-
 void CPVRGUIInfo::RebuildLabels()
 {
+  CPVRGUIInfoBoard::Values values;
   CScopedLock lock(m_critSection);
   for (int info = 1200; info <= 1242; ++info)
   {
-    LabelText& label = m_labels[static_cast<size_t>(info - 1200)];
+    CPVRGUIInfoBoard::LabelText& label = values.labels[static_cast<size_t>(info - 1200)];
     label.isLabel = FormatLabel(info, label.text);
   }
+  for (int info = 1100; info <= 1112; ++info)
+    values.conditions[static_cast<size_t>(info - 1100)] = Condition(info);
+  values.signal = static_cast<int>(m_signal.iSignal / 65535.0 * 100);
+  values.snr = static_cast<int>(m_signal.iSNR / 65535.0 * 100);
+  values.diskProgress = m_diskTotal > 0 ? static_cast<int>(m_diskUsed * 100 / m_diskTotal) : 255;
+  values.timeshiftProgress = m_timeshiftEnd != m_timeshiftStart
+                                 ? static_cast<int>(
+                                       static_cast<float>(m_timeshiftPlayTime - m_timeshiftStart) /
+                                       static_cast<float>(m_timeshiftEnd - m_timeshiftStart) * 100)
+                                 : 0;
+  values.broadcastStart = m_playingTag != nullptr ? UnixSeconds(m_playingTag->StartAsUTC()) : 0;
+  values.duration = m_duration;
+  values.playTime = m_timeshiftPlayTime;
+  m_board.Publish(std::move(values));
 }
 
 bool CPVRGUIInfo::FormatLabel(int info, std::string& text) const
@@ -703,9 +723,8 @@ bool CPVRGUIInfo::FormatLabel(int info, std::string& text) const
   }
 }
 
-bool CPVRGUIInfo::BoolInfo(int info) const
+bool CPVRGUIInfo::Condition(int info) const
 {
-  CScopedLock lock(m_critSection);
   switch (info)
   {
     case 1100:
@@ -738,26 +757,123 @@ bool CPVRGUIInfo::IsIntInfo(int info)
   return info == 1221 || info == 1227 || info == 1228 || info == 1238 || info == 1242;
 }
 
-int CPVRGUIInfo::IntInfo(int info) const
+// ---- the readers' board ----
+
+namespace
 {
-  CScopedLock lock(m_critSection);
+// Generations are numbered across every board, so a thread's copy can never
+// pass for a later board's.
+std::atomic<unsigned long> g_published{0};
+} // namespace
+
+CPVRGUIInfoBoard::CPVRGUIInfoBoard()
+    : m_values(std::make_shared<const Values>()), m_generation(g_published.fetch_add(1) + 1)
+{}
+
+CPVRGUIInfoBoard& CPVRGUIInfoBoard::Get()
+{
+  static CPVRGUIInfoBoard* board = new CPVRGUIInfoBoard();
+  return *board;
+}
+
+void CPVRGUIInfoBoard::FillSlots(GUIInfoPVRServices& info)
+{
+  info.boolInfo = [](int id) { return Get().BoolInfo(id); };
+  info.textInfo = [](int id, std::string& text) { return Get().TextInfo(id, text); };
+  info.intInfo = [](int id, int& value) {
+    value = Get().IntInfo(id);
+    return CPVRGUIInfo::IsIntInfo(id);
+  };
+}
+
+void CPVRGUIInfoBoard::Publish(Values values)
+{
+  auto next = std::make_shared<const Values>(std::move(values));
+  std::shared_ptr<const Values> replaced;
+  std::lock_guard<std::mutex> lock(m_lock);
+  replaced.swap(m_values);
+  m_values = std::move(next);
+  m_generation.store(g_published.fetch_add(1) + 1, std::memory_order_release);
+}
+
+// The calling thread's copy of one board's latest snapshot: plain values,
+// so a read touches no thread-exit bookkeeping; TakeLatest keeps the hold.
+struct CPVRGUIInfoBoard::Held
+{
+  const CPVRGUIInfoBoard* board;
+  unsigned long generation;
+  const Values* values;
+};
+
+thread_local CPVRGUIInfoBoard::Held CPVRGUIInfoBoard::t_held{nullptr, 0, nullptr};
+
+inline const CPVRGUIInfoBoard::Values& CPVRGUIInfoBoard::Latest() const
+{
+  if (t_held.board != this || t_held.generation != m_generation.load(std::memory_order_acquire))
+    TakeLatest();
+  return *t_held.values;
+}
+
+void CPVRGUIInfoBoard::TakeLatest() const
+{
+  // Let go when the thread ends or takes the next.
+  thread_local std::shared_ptr<const Values> kept;
+  std::shared_ptr<const Values> previous;
+  std::lock_guard<std::mutex> lock(m_lock);
+  previous = std::exchange(kept, m_values);
+  t_held.values = kept.get();
+  t_held.generation = m_generation.load(std::memory_order_relaxed);
+  t_held.board = this;
+}
+
+bool CPVRGUIInfoBoard::TextInfo(int info, std::string& text) const
+{
+  if (info < 1200 || info > 1242)
+    return false;
+  // Only a shown back-end label makes the thread ask the back-ends; read
+  // first, so a frame of them does not write the flag each time.
+  if (info >= 1208 && info <= 1215 && !m_backendInfoRequested.load(std::memory_order_relaxed))
+    m_backendInfoRequested.store(true);
+  if (!m_live.load(std::memory_order_acquire))
+    return false;
+  const LabelText& label = Latest().labels[static_cast<size_t>(info - 1200)];
+  if (!label.isLabel)
+    return false;
+  text = label.text;
+  return true;
+}
+
+bool CPVRGUIInfoBoard::BoolInfo(int info) const
+{
+  if (info < 1100 || info > 1112)
+    return false;
+  return m_live.load(std::memory_order_acquire) &&
+         Latest().conditions[static_cast<size_t>(info - 1100)];
+}
+
+int CPVRGUIInfoBoard::IntInfo(int info) const
+{
+  if (!m_live.load(std::memory_order_acquire))
+    return 0;
+  const Values& values = Latest();
   switch (info)
   {
     case 1221:
-      return m_duration > 0 ? static_cast<int>(static_cast<float>(GetStartTime()) /
-                                               static_cast<float>(m_duration) * 100)
-                            : 0;
+    {
+      if (values.duration <= 0 || values.broadcastStart == 0)
+        return 0;
+      const int elapsed = ElapsedMs(values.broadcastStart, values.playTime);
+      return static_cast<int>(static_cast<float>(elapsed) / static_cast<float>(values.duration) *
+                              100);
+    }
     case 1227:
-      return static_cast<int>(m_signal.iSignal / 65535.0 * 100);
+      return values.signal;
     case 1228:
-      return static_cast<int>(m_signal.iSNR / 65535.0 * 100);
+      return values.snr;
     case 1238:
-      return m_diskTotal > 0 ? static_cast<int>(m_diskUsed * 100 / m_diskTotal) : 255;
+      return values.diskProgress;
     case 1242:
-      return m_timeshiftEnd != m_timeshiftStart
-                 ? static_cast<int>(static_cast<float>(m_timeshiftPlayTime - m_timeshiftStart) /
-                                    static_cast<float>(m_timeshiftEnd - m_timeshiftStart) * 100)
-                 : 0;
+      return values.timeshiftProgress;
     default:
       return 0;
   }
@@ -774,24 +890,11 @@ int CPVRGUIInfo::GetDuration() const
 int CPVRGUIInfo::GetStartTime() const
 {
   CScopedLock lock(m_critSection);
-  if (m_playingTag == nullptr)
-    return 0;
   // The back-end's playing time as the thread last read it: a reader never
   // calls a back-end.
-  CDateTime now;
-  if (m_timeshiftPlayTime > 0)
-    now.SetFromUTCDateTime(m_timeshiftPlayTime);
-  else
-    now = CDateTime::GetCurrentUTCDateTime();
-  const CDateTime start = m_playingTag->StartAsUTC();
-  if (!(now > start))
-    return 0;
-  const auto seconds = [](const CDateTime& time) {
-    tm fields{};
-    time.GetAsTm(fields);
-    return static_cast<int64_t>(timegm(&fields));
-  };
-  return static_cast<int>((seconds(now) - seconds(start)) * 1000);
+  return m_playingTag != nullptr
+             ? ElapsedMs(UnixSeconds(m_playingTag->StartAsUTC()), m_timeshiftPlayTime)
+             : 0;
 }
 
 std::shared_ptr<EPG::CEpgInfoTag> CPVRGUIInfo::PlayingBroadcast() const

@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+struct GUIInfoPVRServices;
 
 namespace EPG
 {
@@ -25,6 +28,73 @@ namespace PVR
 
 class CPVRChannel;
 
+// The readers' side of the GUI info's snapshot: the skins' labels,
+// conditions and numbers. Each publish replaces the whole snapshot; a reader
+// takes only the info lock, and only to copy the new snapshot's pointer
+// once the generation shows it changed, then reads its own copy. It lives
+// as long as the program, so a reader holds nothing of the GUI info, which
+// comes and goes with each start, nor of the manager.
+class CPVRGUIInfoBoard
+{
+public:
+  struct LabelText
+  {
+    bool isLabel = false;
+    std::string text;
+  };
+  struct Values
+  {
+    // By id, from 1200 and from 1100.
+    std::array<LabelText, 43> labels;
+    std::array<bool, 13> conditions{};
+    int signal = 0;
+    int snr = 0;
+    int diskProgress = 255;
+    int timeshiftProgress = 0;
+    // "pvr.progress" follows the clock between passes: the playing
+    // broadcast's start in seconds since 1970 (0 without one), its duration
+    // in ms and the back-end's playing time as last read.
+    int64_t broadcastStart = 0;
+    int duration = 0;
+    time_t playTime = 0;
+  };
+
+  // The program's one board, made on first use and never destroyed.
+  static CPVRGUIInfoBoard& Get();
+  // The info manager's "pvr." slots, answered by the board itself so a
+  // read is one call.
+  static void FillSlots(GUIInfoPVRServices& info);
+
+  void Publish(Values values);
+  // Off while the manager is not started: no labels, false and 0.
+  void SetLive(bool live) { m_live.store(live); }
+
+  bool TextInfo(int info, std::string& text) const;
+  bool BoolInfo(int info) const;
+  int IntInfo(int info) const;
+
+  // Set by a reader of a back-end label, so the thread asks the back-ends.
+  void RequestBackendInfo(bool requested) { m_backendInfoRequested.store(requested); }
+  bool BackendInfoRequested() const { return m_backendInfoRequested.load(); }
+
+private:
+  // The calling thread's copy of the latest snapshot; valid until this
+  // thread reads the board again.
+  struct Held;
+  static thread_local Held t_held;
+  const Values& Latest() const;
+  [[gnu::noinline]] void TakeLatest() const;
+
+  CPVRGUIInfoBoard();
+
+  // The info lock: guards the snapshot pointer and its generation's moves.
+  mutable std::mutex m_lock;
+  std::shared_ptr<const Values> m_values;
+  std::atomic<unsigned long> m_generation;
+  std::atomic<bool> m_live{false};
+  mutable std::atomic<bool> m_backendInfoRequested{false};
+};
+
 // The skins' view of live TV: a snapshot of the labels, conditions and
 // numbers that the thread "PVRGUIInfo" refreshes about once a second from the
 // clients, timers and channel groups. Readers on the GUI thread only copy
@@ -34,7 +104,7 @@ class CPVRChannel;
 class CPVRGUIInfo : private CThread, public Observer
 {
 public:
-  CPVRGUIInfo();
+  explicit CPVRGUIInfo(CPVRGUIInfoBoard& board);
   ~CPVRGUIInfo() override;
 
   void Start();
@@ -45,9 +115,6 @@ public:
 
   void Notify(const Observable& observable, const ObservableMessage msg) override;
 
-  bool TextInfo(int info, std::string& text) const;
-  bool BoolInfo(int info) const;
-  int IntInfo(int info) const;
   static bool IsIntInfo(int info);
 
   int GetDuration() const;
@@ -75,9 +142,10 @@ private:
   void RefreshNextTimer();
   void RefreshBackendInfo();
   void ClearPlayingBroadcastLocked();
-  // The label texts are made when the snapshot changes, so a reader only
-  // copies one.
+  // The label texts are made when the snapshot changes and handed to the
+  // board, so a reader only copies one.
   bool FormatLabel(int info, std::string& text) const;
+  bool Condition(int info) const;
   void RebuildLabels();
   // Each step is skipped once a stop is asked.
   bool Stopping() const { return m_bStop; }
@@ -132,14 +200,7 @@ private:
   std::string m_timeshiftEndText;
   std::string m_timeshiftPlayTimeText;
   std::string m_encryptionName;
-  struct LabelText
-  {
-    bool isLabel = false;
-    std::string text;
-  };
-  // By id, from 1200.
-  std::array<LabelText, 43> m_labels;
-  mutable std::atomic<bool> m_backendInfoRequested{false};
+  CPVRGUIInfoBoard& m_board;
 };
 
 } // namespace PVR

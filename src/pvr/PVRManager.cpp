@@ -102,7 +102,7 @@ void CPVRManager::AddToComponents(SettingsComponents& components)
   components.pvrManager = &GetInstance();
 }
 
-CPVRManager::CPVRManager() : CThread("PVRManager")
+CPVRManager::CPVRManager() : CThread("PVRManager"), m_guiInfoBoard(CPVRGUIInfoBoard::Get())
 {
   ResetState();
   g_existing = this;
@@ -132,7 +132,10 @@ void CPVRManager::SetState(PVRManagerState state)
     CScopedLock lock(m_critSectionState);
     m_managerState = state;
   }
-  m_startedGuiInfo.store(state == PVRManagerState::Started ? GUIInfo() : nullptr);
+  const std::shared_ptr<CPVRGUIInfo> guiInfo = state == PVRManagerState::Started ? GUIInfo()
+                                                                                 : nullptr;
+  m_startedGuiInfo.store(guiInfo);
+  m_guiInfoBoard.SetLive(guiInfo != nullptr);
   // Sent for each change: two changes close together must not fold into
   // one notice, as the single changed mark would make them.
   if (!VrinCore::IsApplicationStopping())
@@ -349,7 +352,7 @@ void CPVRManager::ResetState()
   m_channelGroups = std::make_shared<CPVRChannelGroupsContainer>();
   m_timers = std::make_shared<CPVRTimers>();
   m_recordings = std::make_shared<CPVRRecordings>();
-  m_guiInfo = std::make_shared<CPVRGUIInfo>();
+  m_guiInfo = std::make_shared<CPVRGUIInfo>(m_guiInfoBoard);
 }
 
 // ---- the thread ----

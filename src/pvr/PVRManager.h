@@ -30,6 +30,7 @@ class CPVRChannelGroupsContainer;
 class CPVRClients;
 class CPVRDatabase;
 class CPVRGUIInfo;
+class CPVRGUIInfoBoard;
 class CPVRRecordings;
 class CPVRTimerInfoTag;
 class CPVRTimers;
@@ -182,6 +183,8 @@ public:
   bool TextInfo(int info, std::string& text) const;
   bool BoolInfo(int info) const;
   int IntInfo(int info) const;
+  // What those read, for the skins' readers of every frame.
+  const CPVRGUIInfoBoard& GUIInfoBoard() const { return m_guiInfoBoard; }
   // Milliseconds into and length of the broadcast on the playing channel.
   int GetStartTime() const;
   int GetTotalTime() const;
@@ -273,6 +276,9 @@ private:
   // The GUI info while started, for the readers of every frame without the
   // manager's locks.
   std::atomic<std::shared_ptr<CPVRGUIInfo>> m_startedGuiInfo;
+  // What each GUI info publishes for the skins' labels, read under its own
+  // lock alone; the program's one, so a reader holds nothing.
+  CPVRGUIInfoBoard& m_guiInfoBoard;
   std::vector<CJob*> m_pendingUpdates;
   // Ids of add-ons whose update waits; guarded by m_critSection.
   std::vector<std::string> m_outdatedAddons;

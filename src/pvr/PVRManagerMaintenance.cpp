@@ -99,20 +99,17 @@ std::shared_ptr<CPVRGUIInfo> CPVRManager::GUIInfo() const
 
 bool CPVRManager::TextInfo(int info, std::string& text) const
 {
-  const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load();
-  return guiInfo != nullptr && guiInfo->TextInfo(info, text);
+  return m_guiInfoBoard.TextInfo(info, text);
 }
 
 bool CPVRManager::BoolInfo(int info) const
 {
-  const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load();
-  return guiInfo != nullptr && guiInfo->BoolInfo(info);
+  return m_guiInfoBoard.BoolInfo(info);
 }
 
 int CPVRManager::IntInfo(int info) const
 {
-  const std::shared_ptr<CPVRGUIInfo> guiInfo = m_startedGuiInfo.load();
-  return guiInfo != nullptr ? guiInfo->IntInfo(info) : 0;
+  return m_guiInfoBoard.IntInfo(info);
 }
 
 int CPVRManager::GetStartTime() const

@@ -426,21 +426,8 @@ void WirePVRRecordings()
 // manager about recordings and set the wake-up.
 void WirePVRGUIInfo()
 {
-  CServiceStore<GUIInfoPVRServices>::Update([](GUIInfoPVRServices& info) {
-    info.boolInfo = [](int id) {
-      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
-      return manager != nullptr && manager->BoolInfo(id);
-    };
-    info.textInfo = [](int id, std::string& text) {
-      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
-      return manager != nullptr && manager->TextInfo(id, text);
-    };
-    info.intInfo = [](int id, int& value) {
-      const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
-      value = manager != nullptr ? manager->IntInfo(id) : 0;
-      return PVR::CPVRGUIInfo::IsIntInfo(id);
-    };
-  });
+  CServiceStore<GUIInfoPVRServices>::Update(
+      [](GUIInfoPVRServices& info) { PVR::CPVRGUIInfoBoard::FillSlots(info); });
   CServiceStore<PVRServices>::Update([](PVRServices& pvr) {
     pvr.getTotalTime = [] {
       const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();

@@ -190,4 +190,35 @@ TEST_F(ServiceStoreTest, ReadersKeepTheirTableWhileOthersInstall)
   EXPECT_EQ(wrong, 0);
 }
 
+// A thread's held table answers without a new hold until something installs
+// another, by any of the three ways; the replaced one goes once the thread
+// has taken the next.
+TEST_F(ServiceStoreTest, AThreadsHeldTableIsTakenAgainOnlyAfterAnInstall)
+{
+  auto token = std::make_shared<int>(2);
+  const std::weak_ptr<int> watch = token;
+  SampleServices first;
+  first.doubled = [token](int value) { return value * *token; };
+  token.reset();
+  CServiceStore<SampleServices>::Install(std::move(first));
+  const SampleServices* held = &CServiceStore<SampleServices>::HeldByThread();
+  EXPECT_EQ(held->doubled(3), 6);
+  EXPECT_EQ(held, &CServiceStore<SampleServices>::HeldByThread());
+  EXPECT_EQ(held, GetServices<SampleServices>().get());
+
+  const auto times = [](int factor) {
+    return [factor](SampleServices& t) { t.doubled = [factor](int v) { return v * factor; }; };
+  };
+  std::thread([&] { CServiceStore<SampleServices>::Update(times(3)); }).join();
+  EXPECT_FALSE(watch.expired()) << "held until the thread asks again";
+  EXPECT_EQ(CServiceStore<SampleServices>::HeldByThread().doubled(3), 9);
+  EXPECT_TRUE(watch.expired());
+  SampleServices fourfold;
+  times(4)(fourfold);
+  CServiceStore<SampleServices>::Install(fourfold);
+  EXPECT_EQ(CServiceStore<SampleServices>::HeldByThread().doubled(3), 12);
+  CServiceStore<SampleServices>::Exchange(nullptr);
+  EXPECT_EQ(CServiceStore<SampleServices>::HeldByThread().doubled(3), 0);
+}
+
 } // namespace

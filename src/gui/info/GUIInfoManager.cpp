@@ -71,6 +71,13 @@ bool IsSkinVariable(int info)
   return info >= SKIN_VARIABLE_START && info <= SKIN_VARIABLE_END;
 }
 
+// Live TV's labels are read dozens of times a frame: the table is held by
+// the reading thread until another is installed. Its slots never read it.
+const GUIInfoPVRServices& PVRInfo()
+{
+  return CServiceStore<GUIInfoPVRServices>::HeldByThread();
+}
+
 std::string Setting(const char* id)
 {
   if (!CSettings::HasBeenInitialized())
@@ -324,7 +331,7 @@ bool CGUIInfoManager::GetBool(int condition, int context, const CGUIListItem* it
   if (condition >= LIBRARY_HAS_MUSIC && condition <= LIBRARY_HAS_VIDEO)
     return GetLibraryBool(condition);
   if (condition >= PVR_CONDITIONS_START && condition <= PVR_CONDITIONS_END)
-    return GetServices<GUIInfoPVRServices>()->boolInfo(condition);
+    return PVRInfo().boolInfo(condition);
   // The library and the other later groups: false until they exist.
   return false;
 }
@@ -545,7 +552,9 @@ std::string CGUIInfoManager::GetLabel(int info, int context, std::string* fallba
   }
 
   std::string label;
-  if (info >= MULTI_INFO_START)
+  if (info >= PVR_LABELS_START && info <= PVR_LABELS_END)
+    PVRInfo().textInfo(info, label);
+  else if (info >= MULTI_INFO_START)
   {
     const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
     if (multiRecord == nullptr)
@@ -557,8 +566,6 @@ std::string CGUIInfoManager::GetLabel(int info, int context, std::string* fallba
     label = GetMultiInfoLabel(CGUIInfo(info, 0, 0, 0, {}, 1), context, nullptr, false);
   else if (IsPlayerStateInfo(info))
     label = GetPlayerLabel(info);
-  else if (info >= PVR_LABELS_START && info <= PVR_LABELS_END)
-    GetServices<GUIInfoPVRServices>()->textInfo(info, label);
   else if (info >= ADSP_LABELS_START && info <= ADSP_LABELS_END)
   {
     if (ActiveAE::CActiveAEDSP* dsp = ActiveAE::CActiveAEDSP::Created())
@@ -957,7 +964,7 @@ bool CGUIInfoManager::GetInt(int& value, int info, int context, const CGUIListIt
       return GetPlayerInt(value, info);
   }
   if (info >= PVR_LABELS_START && info <= PVR_LABELS_END)
-    return GetServices<GUIInfoPVRServices>()->intInfo(info, value);
+    return PVRInfo().intInfo(info, value);
   if (info >= MULTI_INFO_START)
   {
     const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);

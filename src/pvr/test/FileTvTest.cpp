@@ -74,7 +74,7 @@ TEST_F(FileTvTest, TheBackEndReadsItsSourceAndOffersItsTypes)
   ASSERT_TRUE(client->IsReady());
   EXPECT_EQ("Pemtar File TV:" + source.string(), client->GetFriendlyName());
   EXPECT_EQ("0.1.0", client->GetBackendVersion());
-  EXPECT_EQ("", client->GetBackendHostname());
+  EXPECT_EQ("127.0.0.1", client->GetBackendHostname()) << "recorded on this machine";
   EXPECT_TRUE(client->GetAddonCapabilities().bSupportsEPG);
   EXPECT_TRUE(client->GetAddonCapabilities().bSupportsRadio);
   EXPECT_FALSE(client->GetAddonCapabilities().bHandlesInputStream);

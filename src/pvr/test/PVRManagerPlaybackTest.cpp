@@ -6,6 +6,8 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
 #include "commands/AnnouncementManager.h"
+#include "core/DateTime.h"
+#include "core/DateTimeServices.h"
 #include "core/Log.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
@@ -20,6 +22,7 @@
 #include "music/MusicInfoTag.h"
 #include "music/MusicWiring.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/streams/inputs/InputStreamServices.h"
 #include "pvr/PVRActionListener.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
@@ -33,6 +36,8 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/ToolRunner.h"
 #include "video/VideoInfoTag.h"
 #include "video/VideoWiring.h"
 
@@ -42,6 +47,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -376,6 +382,84 @@ TEST_F(PVRManagerPlaybackTest, ThePlayingChannelsLabelsAndItsInformationTimeOut)
   EXPECT_LT(hidden, 8s);
   GetServices<PVRServices>()->closeStream();
   CSettings::Get().SetBool(CSettings::SETTING_PVRPLAYBACK_SIGNALQUALITY, false);
+}
+
+TEST_F(PVRManagerPlaybackTest, APausedChannelShiftsAndTheTimeShiftLabelsFollowIt)
+{
+  if (!testsupport::HaveTool("ffmpeg"))
+    GTEST_SKIP() << "ffmpeg is not installed";
+  // Channel 1 as half a minute of pictures whose clock the back-end paces by.
+  ASSERT_EQ(0,
+            testsupport::RunTool(
+                {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=30", "-f",
+                 "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=30", "-c:v",
+                 "mpeg2video", "-c:a", "mp2", "-f", "mpegts", "-y", (m_source / "c1.ts").string()},
+                "", "", false, 60s));
+  // The region's time form, which the program's language information gives.
+  testsupport::CScopedServices<DateTimeServices> region;
+  region.Update([](DateTimeServices& formats) {
+    formats.getTimeFormat = [] { return std::string("HH:mm:ss"); };
+  });
+  const auto info = GetServices<GUIInfoPVRServices>();
+  const auto label = [&](int id) {
+    std::string text;
+    info->textInfo(id, text);
+    return text;
+  };
+  const auto number = [&](int id) {
+    int value = -1;
+    EXPECT_TRUE(info->intInfo(id, value)) << id;
+    return value;
+  };
+  const auto clock = [](time_t utc, bool seconds) {
+    CDateTime time;
+    time.SetFromUTCDateTime(utc);
+    return time.GetAsLocalizedTime("", seconds);
+  };
+  const auto pvr = GetServices<PVRServices>();
+  const time_t opened = std::time(nullptr);
+  ASSERT_TRUE(Open(1)) << m_log.Text();
+  char buffer[4096];
+  ASSERT_LT(0, pvr->readStream(buffer, sizeof(buffer)));
+  EXPECT_FALSE(info->boolInfo(1112));
+
+  // Paused as the player pauses it: the back-end buffers, the reader waits.
+  GetServices<InputStreamServices>()->pauseStream(true);
+  ASSERT_TRUE(testsupport::Eventually([&] { return info->boolInfo(1112); }, 20s)) << m_log.Text();
+  const std::string paused = label(1241);
+  const std::string start = label(1239);
+  // Paused where the stream began: the start and the playing time are one.
+  bool near = false;
+  for (time_t t = opened; t <= std::time(nullptr); ++t)
+    near = near || (paused == clock(t, true) && start == clock(t, false));
+  EXPECT_TRUE(near && !paused.empty()) << paused << " / " << start;
+  EXPECT_EQ(start.size() + 3, paused.size()) << "the playing time with its seconds";
+  EXPECT_EQ(0, number(1242));
+  // The live side goes on (a little ahead of the clock, as it leads the
+  // reader); the playing time stays where it was.
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(paused, label(1241));
+  EXPECT_EQ(start, label(1239));
+  EXPECT_EQ(0, number(1242));
+  const std::string end = label(1240);
+  bool live = false;
+  for (time_t t = opened; t <= std::time(nullptr) + 10; ++t)
+    live = live || end == clock(t, false);
+  EXPECT_TRUE(live) << end;
+
+  // Played on from the buffer: the playing time moves on towards live.
+  GetServices<InputStreamServices>()->pauseStream(false);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        pvr->readStream(buffer, sizeof(buffer));
+        return label(1241) != paused;
+      },
+      20s));
+  const int progress = number(1242);
+  EXPECT_TRUE(progress > 0 && progress < 100) << progress;
+  EXPECT_TRUE(info->boolInfo(1112));
+  pvr->closeStream();
+  EXPECT_TRUE(testsupport::Eventually([&] { return !info->boolInfo(1112); }, 20s));
 }
 
 TEST_F(PVRManagerPlaybackTest, TheCurrentFileShowsTheBroadcastRunningNow)

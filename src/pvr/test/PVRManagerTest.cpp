@@ -11,6 +11,7 @@
 #include "database/DatabaseManager.h"
 #include "database/test/SqliteTool.h"
 #include "filesystem/protocols/PVRServices.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoPVRServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -681,10 +682,14 @@ TEST_F(PVRManagerTest, LabelsNeverWaitForASlowBackEnd)
   fs::remove(calls);
   Label(1208);
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(calls); }, 20s));
+  // As the skin asks, through the info manager.
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  std::string fallback;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 1000; ++i)
-    Label(1200 + i % 43);
+    info.GetLabel(1200 + i % 43, 0, &fallback);
   const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ("Slow", info.GetLabel(1208, 0, &fallback));
   EXPECT_LT(took, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
   fs::remove(slow);
 }
@@ -963,6 +968,32 @@ TEST_F(PVRManagerTest, AResetEmptiesTheStoresThroughTheDatabaseAndStartsAgain)
   StartManager();
   EXPECT_EQ(starts + 1, m_log.Count("entering main loop"));
   EXPECT_EQ("5\x1e", count(tv, "channels"));
+}
+
+TEST_F(PVRManagerTest, AStoreThatWillNotOpenIsLeftAloneAndLiveTvStillRestarts)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  EnableBackEnd();
+  StartManager();
+  const fs::path tv = m_databaseFolder.Path("TV29.db");
+  const std::string epg = m_databaseFolder.Path("Epg11.db");
+  dbtest::Sqlite3(epg, "INSERT INTO epg (idEpg, sName, sScraperName) VALUES (9999, 'marker', 'x')");
+  // A folder where the "TV" store was: nothing can open it.
+  fs::rename(tv, fs::path(tv.string() + ".away"));
+  fs::create_directory(tv);
+  const size_t starts = m_log.Count("PVRManager - starting up");
+  Manager().ResetDatabase(false);
+  EXPECT_TRUE(
+      m_log.Has("PVRManager - PVR::CPVRManager::ResetDatabase - PVR and EPG database cleared"));
+  EXPECT_TRUE(
+      m_log.Has("PVRManager - PVR::CPVRManager::ResetDatabase - restarting the PVRManager"));
+  EXPECT_LT(starts, m_log.Count("PVRManager - starting up")) << m_log.Text();
+  EXPECT_EQ("1\x1e", dbtest::Sqlite3(epg, "SELECT COUNT(*) FROM epg WHERE sName = 'marker'"))
+      << "nothing deleted";
+  Manager().Stop();
+  fs::remove(tv);
+  fs::rename(fs::path(tv.string() + ".away"), tv);
 }
 
 } // namespace

@@ -63,12 +63,14 @@ bool IsUrl()
   return g_source.rfind("http://", 0) == 0;
 }
 
-// The host of an http:// source, loopback only; "" for a folder.
+// The host of an http:// source, loopback only. A folder is read and
+// recorded into by this very process, so it names this machine: a shutdown
+// then waits for its recordings.
 std::string HostOf(const std::string& source)
 {
   const std::string prefix = "http://";
   if (source.rfind(prefix, 0) != 0)
-    return "";
+    return source.empty() ? "" : "127.0.0.1";
   const size_t end = source.find_first_of(":/", prefix.size());
   return source.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size());
 }
