@@ -476,6 +476,25 @@ TEST_F(UPnPServerTest, ServedFilesComeFromTheFileMapOnly)
   EXPECT_NE(headers.find(".srt"), std::string::npos) << headers;
 
   const Object* stacked = Find(first, "Stacked");
+  // With several subtitles the one in the user's subtitle language wins,
+  // whichever the scan lists first.
+  Write("media/Film (2010).de.srt", "1\n00:00:00,000 --> 00:00:01,000\nHallo\n");
+  Write("media/Film (2010).fr.srt", "1\n00:00:00,000 --> 00:00:01,000\nSalut\n");
+  for (const auto& [language, wanted] : {std::pair{"French", ".fr.srt"}, {"German", ".de.srt"}})
+  {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(CSettings::Get().SetString(CSettings::SETTING_LOCALE_SUBTITLELANGUAGE, language));
+    ASSERT_NE(Find(Browse("videodb://movies/titles/", "BrowseDirectChildren", "0", "100"), "Film"),
+              nullptr);
+    testsupport::RunToolForOutput({"curl", "-s", "--noproxy", "*", "-D", "-", "-o", "/dev/null",
+                                   "-H", "getCaptionInfo.sec: 1", film->url},
+                                  headers);
+    const size_t at = headers.find("CaptionInfo.sec: ");
+    ASSERT_NE(at, std::string::npos) << headers;
+    const std::string caption = CURL::Decode(headers.substr(at, headers.find('\r', at) - at));
+    EXPECT_NE(caption.find(wanted), std::string::npos) << caption;
+  }
+
   ASSERT_NE(stacked, nullptr);
   std::string playlist;
   ASSERT_EQ(
