@@ -14,8 +14,10 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/services/FileUtils.h"
+#include "music/MusicInfoTag.h"
 #include "music/database/MusicDatabase.h"
 #include "music/database/MusicDatabaseDirectory.h"
+#include "music/database/MusicDbNode.h"
 #include "music/thumbs/MusicThumbLoader.h"
 #include "network/upnp/UPnPSettings.h"
 #include "network/upnp/server/UPnPObjects.h"
@@ -64,6 +66,18 @@ int PageCap()
 {
   const int cap = CUPnPSettings::GetInstance().GetMaximumReturnedItems();
   return cap > 0 ? cap : 200;
+}
+
+// A song in a music library listing is a file named by its id and the
+// extension of its file; -1 for any other name.
+int SongIdOfFile(const std::string& path)
+{
+  std::string name = PathUtils::GetFileName(CURL(path).GetFileName());
+  const bool hasExtension = !PathUtils::GetExtension(name).empty();
+  PathUtils::RemoveExtension(name);
+  if (!hasExtension || name.empty() || name.size() > 9 || !TextUtils::IsNaturalNumber(name))
+    return -1;
+  return std::atoi(name.c_str());
 }
 
 void AddFolder(CFileItemList& items, const std::string& path, const std::string& label)
@@ -207,10 +221,43 @@ std::unique_ptr<PLT_MediaObject> CUPnPServer::Build(const std::shared_ptr<CFileI
       item->SetLabel("Music Library");
       item->SetLabelPreformatted(true);
     }
-    else if (item->GetLabel().empty())
+    else
     {
+      if (!item->HasMusicInfoTag())
+      {
+        XFILE::MUSICDATABASEDIRECTORY::CMusicNodeQuery query;
+        XFILE::MUSICDATABASEDIRECTORY::CDirectoryNode::GetPathQuery(path, query);
+        if (!item->m_bIsFolder)
+          query.songId = SongIdOfFile(path);
+        if (query.songId >= 0 || query.albumId >= 0 || query.artistId >= 0)
+        {
+          CMusicDatabase db;
+          if (!db.Open())
+            return nullptr;
+          // The listing's own tag form, taken from a scratch item so the
+          // item keeps its path and label.
+          CFileItem scratch;
+          CSong song;
+          CAlbum album;
+          CArtist artist;
+          if (query.songId >= 0)
+          {
+            if (db.GetSong(query.songId, song))
+              scratch.GetMusicInfoTag()->SetSong(song);
+          }
+          else if (query.albumId >= 0)
+          {
+            if (db.GetAlbum(query.albumId, album, false))
+              CMusicDatabase::SetItemFromAlbum(scratch, path, album);
+          }
+          else if (db.GetArtist(query.artistId, artist))
+            CMusicDatabase::SetItemFromArtist(scratch, path, artist);
+          if (scratch.HasMusicInfoTag())
+            *item->GetMusicInfoTag() = *scratch.GetMusicInfoTag();
+        }
+      }
       std::string label;
-      if (XFILE::CMusicDatabaseDirectory::BuildLabel(path, label))
+      if (item->GetLabel().empty() && XFILE::CMusicDatabaseDirectory::BuildLabel(path, label))
       {
         item->SetLabel(label);
         item->SetLabelPreformatted(true);

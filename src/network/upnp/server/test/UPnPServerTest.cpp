@@ -12,6 +12,7 @@
 #include "database/DatabaseManager.h"
 #include "filesystem/library/LibraryDirectory.h"
 #include "filesystem/sources/SourcesDirectory.h"
+#include "music/database/MusicDatabase.h"
 #include "network/NetworkInstance.h"
 #include "network/services/NetworkServices.h"
 #include "network/upnp/UPnP.h"
@@ -162,6 +163,25 @@ protected:
       if (m_episodeId < 0)
         m_episodeId = id;
     }
+    // One album of one song by one artist in one genre.
+    CMusicDatabase music;
+    ASSERT_TRUE(music.Open());
+    CAlbum album;
+    album.strAlbum = "Tunes";
+    album.artistCredits = {CArtistCredit("Band", "", "")};
+    album.genre = {"Rock"};
+    CSong song;
+    song.strFileName = Path("music/tune.mp3");
+    Write("music/tune.mp3", "tune");
+    song.strTitle = "Tune";
+    song.iTrack = 1;
+    song.artistCredits = album.artistCredits;
+    song.genre = album.genre;
+    album.songs.push_back(song);
+    ASSERT_TRUE(music.AddAlbum(album));
+    m_albumId = album.idAlbum;
+    m_songId = album.songs.front().idSong;
+    m_artistId = music.GetArtistByName("Band");
   }
 
   Answer Call(const std::string& action, const std::vector<std::string>& args) const
@@ -216,6 +236,9 @@ protected:
   int m_movieId = -1;
   int m_showId = -1;
   int m_episodeId = -1;
+  int m_albumId = -1;
+  int m_songId = -1;
+  int m_artistId = -1;
   testsupport::CMulticastLink m_link;
 };
 class UPnPServerIconsTest : public settingstest::SpecialRootsTest
@@ -367,17 +390,18 @@ TEST_F(UPnPServerTest, SearchesByClass)
     const char* criteria;
     int error;
     const char* browsed; // "" none
+    const char* total; // the library's one song where the browse reaches it
   } cases[] = {
       {"musicdb://genres/", "upnp:class derivedfrom \"object.item.audioItem\"", 0,
-       "musicdb://genres/-1/-1/-1/"},
+       "musicdb://genres/-1/-1/-1/", "1"},
       {"musicdb://genres/5", "upnp:class derivedfrom \"object.item.audioItem\"", 0,
-       "musicdb://genres/5/-1/-1/"},
+       "musicdb://genres/5/-1/-1/", "0"},
       {"0", "upnp:class = \"object.item.audioItem\" and upnp:artist = \"Nobody\"", 0,
-       "musicdb://artists/-1/-1/"},
+       "musicdb://artists/-1/-1/", "1"},
       {"0", "upnp:class = \"object.item.audioItem\" and upnp:artist contains \"No\"", 0,
-       "musicdb://songs/"},
-      {"0", "upnp:class derivedfrom \"object.item.imageItem\"", 0, ""},
-      {"0", "upnp:class derivedfrom \"object.item.textItem\"", 501, ""},
+       "musicdb://songs/", "1"},
+      {"0", "upnp:class derivedfrom \"object.item.imageItem\"", 0, "", "0"},
+      {"0", "upnp:class derivedfrom \"object.item.textItem\"", 501, "", ""},
   };
   for (const auto& c : cases)
   {
@@ -389,8 +413,14 @@ TEST_F(UPnPServerTest, SearchesByClass)
     EXPECT_EQ(answer.error, c.error) << answer.errorText;
     if (c.error == 0)
     {
-      EXPECT_EQ(answer.args.at("TotalMatches"), "0");
+      EXPECT_EQ(answer.args.at("TotalMatches"), c.total);
       EXPECT_EQ(answer.didlError, "");
+      for (const Object& object : answer.objects)
+      {
+        EXPECT_EQ(object.cls, "object.item.audioItem.musicTrack");
+        EXPECT_EQ(object.title, "Tune");
+        EXPECT_EQ(object.genre, "Rock");
+      }
     }
     if (*c.browsed)
     {
@@ -405,6 +435,61 @@ TEST_F(UPnPServerTest, SearchesByClass)
       "Nobody");
   EXPECT_EQ(UPNP::CUPnPServer::FindCriterionValue("upnp:artist contains \"No\"", "upnp:artist"),
             "");
+}
+
+// Music nodes asked for by id alone take their tags from the music
+// database: a song, an album, an artist; listed they are music rows.
+TEST_F(UPnPServerTest, MusicNodesWithoutTagsAreFilledFromTheLibrary)
+{
+  const std::string album = "musicdb://albums/" + std::to_string(m_albumId) + "/";
+  const struct
+  {
+    std::string id, cls, title, album, genre;
+  } cases[] = {
+      {album + std::to_string(m_songId) + ".mp3", "object.item.audioItem.musicTrack", "Tune",
+       "Tunes", "Rock"},
+      {album, "object.container.album.musicAlbum", "Tunes", "Tunes", ""},
+      {"musicdb://artists/" + std::to_string(m_artistId) + "/",
+       "object.container.person.musicArtist", "Band", "", ""},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.id);
+    const Answer answer = Browse(c.id, "BrowseMetadata");
+    ASSERT_EQ(answer.error, 0) << answer.errorText;
+    ASSERT_EQ(answer.objects.size(), 1u);
+    EXPECT_EQ(answer.objects[0].cls, c.cls);
+    EXPECT_EQ(answer.objects[0].title, c.title);
+    EXPECT_EQ(answer.objects[0].album, c.album);
+    if (!c.genre.empty())
+    {
+      EXPECT_EQ(answer.objects[0].genre, c.genre);
+    }
+  }
+  // Listed, the same nodes are music rows.
+  const struct
+  {
+    std::string folder, cls, title;
+  } listings[] = {{"musicdb://genres/", "object.container.genre.musicGenre", "Rock"},
+                  {album, "object.item.audioItem.musicTrack", "Tune"}};
+  for (const auto& l : listings)
+  {
+    SCOPED_TRACE(l.folder);
+    const Answer listed = Browse(l.folder);
+    ASSERT_EQ(listed.error, 0) << listed.errorText;
+    const Object* row = Find(listed, l.title);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->cls, l.cls);
+    EXPECT_EQ(row->parent, l.folder);
+  }
+  // The song's res serves its file.
+  const Answer song = Browse(cases[0].id, "BrowseMetadata");
+  ASSERT_EQ(song.objects.size(), 1u);
+  std::string body;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"curl", "-sf", "--noproxy", "*", song.objects[0].url},
+                                             body))
+      << song.objects[0].url;
+  EXPECT_EQ(body, "tune");
 }
 
 // Known clients get what they can show: classes and album by User-Agent.
