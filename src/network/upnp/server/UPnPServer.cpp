@@ -11,6 +11,7 @@
 #include "filesystem/util/Util.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/services/FileUtils.h"
@@ -29,6 +30,7 @@
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
 #include "video/thumbs/VideoThumbLoader.h"
+#include "windows/GUIViewState.h"
 
 #include <chrono>
 #include <cstdio>
@@ -78,6 +80,19 @@ int SongIdOfFile(const std::string& path)
   if (!hasExtension || name.empty() || name.size() > 9 || !TextUtils::IsNaturalNumber(name))
     return -1;
   return std::atoi(name.c_str());
+}
+
+// The order the user chose for the listing in the video library window
+// (video database listings) or for no window; none leaves it as listed.
+void DefaultSortItems(CFileItemList& items)
+{
+  const std::unique_ptr<CGUIViewState> state(CGUIViewState::GetViewState(
+      PathUtils::IsVideoDb(items.GetPath()) ? WindowVideoLibrary : -1, items));
+  if (!state)
+    return;
+  const SortDescription sorting = state->GetSortMethod();
+  if (sorting.sortBy != SortByNone)
+    items.Sort(sorting);
 }
 
 void AddFolder(CFileItemList& items, const std::string& path, const std::string& label)
@@ -490,6 +505,7 @@ int CUPnPServer::OnBrowseDirectChildren(PLT_Action& action, const std::string& o
       const std::string mask = advanced.pictureExtensions + "|" + advanced.videoExtensions + "|" +
                                advanced.GetMusicExtensions() + "|" + advanced.discStubExtensions;
       XFILE::CDirectory::GetDirectory(id, items, mask);
+      DefaultSortItems(items);
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);

@@ -12,6 +12,7 @@
 #include "database/DatabaseManager.h"
 #include "filesystem/library/LibraryDirectory.h"
 #include "filesystem/sources/SourcesDirectory.h"
+#include "gui/lib/WindowIDs.h"
 #include "music/database/MusicDatabase.h"
 #include "network/NetworkInstance.h"
 #include "network/services/NetworkServices.h"
@@ -33,6 +34,8 @@
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
+#include "windows/ViewDatabase.h"
+#include "windows/ViewState.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +334,34 @@ TEST_F(UPnPServerTest, TheLibraryIsBrowsedAsMediaObjects)
   }
 }
 
+// A library listing comes in the order the user keeps for it in the video
+// library window.
+TEST_F(UPnPServerTest, ListingsFollowTheStoredViewOrder)
+{
+  const struct
+  {
+    SortOrder order;
+    const char *first, *last;
+  } cases[] = {{SortOrderDescending, "Stacked", "Film"}, {SortOrderAscending, "Film", "Stacked"}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.first);
+    CViewDatabase views;
+    ASSERT_TRUE(views.Open());
+    ASSERT_TRUE(views.SetViewState("videodb://movies/titles/", WindowVideoLibrary,
+                                   CViewState(0, SortByLabel, c.order), ""));
+    views.Close();
+    // The first of the first page and the last of the last: 35 movies.
+    const Answer first = Browse("videodb://movies/titles/", "BrowseDirectChildren", "0", "1");
+    const Answer last = Browse("videodb://movies/titles/", "BrowseDirectChildren", "34", "1");
+    ASSERT_EQ(first.objects.size(), 1u) << first.errorText;
+    ASSERT_EQ(last.objects.size(), 1u) << last.errorText;
+    EXPECT_EQ(last.args.at("TotalMatches"), "35");
+    EXPECT_EQ(first.objects[0].title, c.first);
+    EXPECT_EQ(last.objects[0].title, c.last);
+  }
+}
+
 // Paging against the cap of 30, and the arguments and ids a client may
 // not use.
 TEST_F(UPnPServerTest, PagesAndRefusals)
@@ -560,7 +591,6 @@ TEST_F(UPnPServerTest, ServedFilesComeFromTheFileMapOnly)
   EXPECT_NE(headers.find("CaptionInfo.sec: http://"), std::string::npos) << headers;
   EXPECT_NE(headers.find(".srt"), std::string::npos) << headers;
 
-  const Object* stacked = Find(first, "Stacked");
   // With several subtitles the one in the user's subtitle language wins,
   // whichever the scan lists first.
   Write("media/Film (2010).de.srt", "1\n00:00:00,000 --> 00:00:01,000\nHallo\n");
@@ -580,6 +610,9 @@ TEST_F(UPnPServerTest, ServedFilesComeFromTheFileMapOnly)
     EXPECT_NE(caption.find(wanted), std::string::npos) << caption;
   }
 
+  // Last in title order, on the second page.
+  const Answer rest = Browse("videodb://movies/titles/", "BrowseDirectChildren", "30", "100");
+  const Object* stacked = Find(rest, "Stacked");
   ASSERT_NE(stacked, nullptr);
   std::string playlist;
   ASSERT_EQ(
