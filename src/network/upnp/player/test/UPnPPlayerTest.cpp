@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -360,7 +361,8 @@ public:
     std::lock_guard lock(m_lock);
     return m_calls;
   }
-  std::string m_uri, m_meta;
+  std::string m_uri, m_meta, m_nextUri, m_nextMeta;
+  std::atomic<bool> m_refuseNext{false};
 
 protected:
   int SetupServices() override
@@ -379,6 +381,20 @@ protected:
     std::lock_guard lock(m_lock);
     m_uri = action.GetArgumentValue("CurrentURI");
     m_meta = action.GetArgumentValue("CurrentURIMetaData");
+    return NPT_SUCCESS;
+  }
+  int OnSetNextAVTransportURI(PLT_Action& action) override
+  {
+    Record("SetNextAVTransportURI");
+    std::lock_guard lock(m_lock);
+    m_nextUri = action.GetArgumentValue("NextURI");
+    m_nextMeta = action.GetArgumentValue("NextURIMetaData");
+    return m_refuseNext ? NPT_FAILURE : NPT_SUCCESS;
+  }
+  int OnSetVolume(PLT_Action& action) override
+  {
+    Record("SetVolume " + action.GetArgumentValue("Channel") + " " +
+           action.GetArgumentValue("DesiredVolume"));
     return NPT_SUCCESS;
   }
   int OnPlay(PLT_Action&) override { return Transport("Play", "PLAYING"); }
@@ -513,5 +529,40 @@ TEST_F(UPnPPlayerStandInTest, ResourceChoiceAndStopFirst)
     }
     m_kit->Stop();
     m_kit.reset();
+  }
+}
+
+// The next item goes to the renderer by its own path with its DIDL-Lite and
+// waits for the answer; the volume goes as a whole percentage.
+TEST_F(UPnPPlayerStandInTest, QueuesTheNextItemAndSetsTheVolume)
+{
+  auto renderer = std::make_shared<CStandInRenderer>("Stand-in 4", "Another maker",
+                                                     "http-get:*:video/*:*", "NO_MEDIA_PRESENT");
+  CCallback callback;
+  std::shared_ptr<IPlayer> player = Start(renderer, "Stand-in 4", callback);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->OpenFile(CFileItem(Path("media/Film.mkv"), false), {}));
+
+  const std::string next = Path("media/Next.mkv");
+  std::ofstream(next) << "the next film";
+  CFileItem item(next, false);
+  item.SetLabel("Next & <b>film</b>");
+  EXPECT_TRUE(player->QueueNextFile(item));
+  EXPECT_EQ(renderer->m_nextUri, next);
+  EXPECT_NE(renderer->m_nextMeta.find("<dc:title>Next &amp; &lt;b&gt;film&lt;/b&gt;</dc:title>"),
+            std::string::npos)
+      << renderer->m_nextMeta;
+  EXPECT_NE(renderer->m_nextMeta.find("object.item.videoItem"), std::string::npos);
+  renderer->m_refuseNext = true;
+  EXPECT_FALSE(player->QueueNextFile(item));
+
+  for (const auto& [level, sent] :
+       {std::pair{0.427f, "SetVolume Master 42"}, {1.0f, "SetVolume Master 100"}})
+  {
+    player->SetVolume(level);
+    EXPECT_TRUE(testsupport::Eventually([&, sent = sent] {
+      const std::vector<std::string> calls = renderer->Calls();
+      return std::find(calls.begin(), calls.end(), sent) != calls.end();
+    })) << sent;
   }
 }
