@@ -5,6 +5,7 @@
 // program's media server serves to the renderer.
 
 #include "network/upnp/player/UPnPPlayer.h"
+#include "application/Application.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
 #include "core/FrameClock.h"
@@ -363,6 +364,15 @@ public:
   }
   std::string m_uri, m_meta, m_nextUri, m_nextMeta;
   std::atomic<bool> m_refuseNext{false};
+  // What a renderer moving on to another track reports.
+  void ChangeTrack(const std::string& uri, const std::string& meta)
+  {
+    PLT_Service* service = nullptr;
+    if (FindServiceByType(AVTransportType, service) != NPT_SUCCESS)
+      return;
+    SetValue(*service, "CurrentTrackURI", uri);
+    SetValue(*service, "CurrentTrackMetaData", meta);
+  }
 
 protected:
   int SetupServices() override
@@ -565,4 +575,35 @@ TEST_F(UPnPPlayerStandInTest, QueuesTheNextItemAndSetsTheVolume)
       return std::find(calls.begin(), calls.end(), sent) != calls.end();
     })) << sent;
   }
+}
+
+// A renderer that moves on to another track makes that the application's
+// playing item, as the main loop's player work finds it.
+TEST_F(UPnPPlayerStandInTest, ATrackChangeOnTheRendererIsThePlayingItem)
+{
+  auto renderer = std::make_shared<CStandInRenderer>("Stand-in 5", "Another maker",
+                                                     "http-get:*:video/*:*", "NO_MEDIA_PRESENT");
+  CCallback callback;
+  std::shared_ptr<IPlayer> player = Start(renderer, "Stand-in 5", callback);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->OpenFile(CFileItem(Path("media/Film.mkv"), false), {}));
+
+  const std::string uri = "http://192.0.2.77/other.mkv";
+  renderer->ChangeTrack(
+      uri, "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
+           "<item id=\"7\" parentID=\"0\" restricted=\"1\"><dc:title>The Other Film</dc:title>"
+           "<upnp:class>object.item.videoItem.movie</upnp:class>"
+           "<res protocolInfo=\"http-get:*:video/x-matroska:*\">" +
+               uri + "</res></item></DIDL-Lite>");
+  CApplication& application = CApplication::GetInstance();
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    CFrameClock::AdvanceFrameClock(true, false, 60.0f);
+    player->DoAudioWork();
+    std::this_thread::sleep_for(20ms);
+    return application.CurrentFileItem().GetPath() == uri;
+  })) << application.CurrentFileItem().GetPath();
+  EXPECT_EQ(application.CurrentFileItem().GetLabel(), "The Other Film");
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
 }
