@@ -226,6 +226,36 @@ protected:
     return Call("Browse", args);
   }
 
+  // The answer's document as two other readers see it: xmllint, and
+  // GUPnP-AV's parser (the objects' res counts by title, or its refusal).
+  struct Parsed
+  {
+    bool wellFormed = false;
+    std::string refused;
+    std::map<std::string, int> resources;
+  };
+  Parsed ParseElsewhere(const Answer& answer) const
+  {
+    const auto result = answer.args.find("Result");
+    const std::string file = Write("result.xml", result == answer.args.end() ? "" : result->second);
+    Parsed parsed;
+    parsed.wellFormed = testsupport::RunTool({"xmllint", "--noout", file}) == 0;
+    std::string output;
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3", std::string(PEMTAR_TEST_DATA) + "/didl.py", file}, output);
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+      const std::vector<std::string> f = testsupport::SplitTabs(line);
+      if (f.size() >= 2 && f[0] == "error")
+        parsed.refused = f[1];
+      else if (f.size() >= 4 && f[0] == "object")
+        parsed.resources[f[2]] = std::atoi(f[3].c_str());
+    }
+    return parsed;
+  }
+
   static const Object* Find(const Answer& answer, const std::string& title)
   {
     for (const Object& object : answer.objects)
@@ -310,6 +340,13 @@ TEST_F(UPnPServerTest, TheLibraryIsBrowsedAsMediaObjects)
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->resources, f.resources);
     EXPECT_EQ(one->genre.empty(), !f.genre);
+    // A control point on GUPnP reads the same, the escaped title included.
+    const Parsed parsed = ParseElsewhere(filtered);
+    EXPECT_TRUE(parsed.wellFormed);
+    EXPECT_EQ(parsed.refused, "");
+    EXPECT_EQ(parsed.resources.size(), filtered.objects.size());
+    EXPECT_EQ(parsed.resources.count("Film") ? parsed.resources.at("Film") : -1, f.resources);
+    EXPECT_EQ(parsed.resources.count("Other 100 ]]> & < "), 1u);
   }
 
   const Answer episodes = Call("Search", {"ContainerID=0",
