@@ -5,10 +5,19 @@
 #include "application/ApplicationWiring.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "items/FileItem.h"
+#include "network/upnp/UPnPServices.h"
 #include "network/upnp/renderer/UPnPRendererServices.h"
 
 void WireApplicationUPnPRenderer()
 {
+  // The UPnP player's track changes reach the application's item, which the
+  // player wrapper and the windows read; DoAudioWork runs on the main thread.
+  CServiceStore<UPnPServices>::Update([](UPnPServices& upnp) {
+    upnp.setPlayingItem = [](const CFileItem& item) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->CurrentFileItem() = item;
+    };
+  });
   CServiceStore<UPnPRendererServices>::Update([](UPnPRendererServices& renderer) {
     renderer.playerState = [] {
       UPnPRendererPlayerState state;

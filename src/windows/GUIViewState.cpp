@@ -20,7 +20,7 @@
 #include <map>
 #include <mutex>
 
-MediaSourceList CGUIViewState::m_sources;
+thread_local MediaSourceList CGUIViewState::m_sources;
 std::string CGUIViewState::m_strPlaylistDirectory;
 
 namespace

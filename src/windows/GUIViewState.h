@@ -118,7 +118,9 @@ protected:
   std::vector<ViewSortEntry> m_sortMethods;
   int m_currentSortMethod = 0;
 
-  static MediaSourceList m_sources;
+  // Per thread: the media server asks for view states on its own threads
+  // while the GUI thread reads the sources of its window's.
+  static thread_local MediaSourceList m_sources;
   static std::string m_strPlaylistDirectory;
 };
 

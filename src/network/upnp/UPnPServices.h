@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class CFileItem;
 class PLT_DeviceHost;
 namespace UPNP
 {
@@ -29,4 +30,9 @@ struct UPnPServices
   CServiceSlot<std::shared_ptr<UPNP::CUPnPRendererHost>(const std::string& friendlyName,
                                                         const std::string& uuid, unsigned int port)>
       createRenderer;
+
+  // Filled by: application (WireApplicationUPnPRenderer).
+  // The application's playing item becomes this one, when a renderer the
+  // program plays on moves to another track; on the main thread.
+  CServiceSlot<void(const CFileItem& item)> setPlayingItem;
 };

@@ -18,6 +18,7 @@
 #include "network/upnp/MediaBrowser.h"
 #include "network/upnp/UPnP.h"
 #include "network/upnp/UPnPFileItems.h"
+#include "network/upnp/UPnPServices.h"
 #include "network/upnp/server/UPnPObjects.h"
 #include "network/upnp/server/UPnPServer.h"
 #include "paths/PathUtils.h"
@@ -735,8 +736,11 @@ void CUPnPPlayer::DoAudioWork()
     m_trackUri = uri;
     m_trackMeta = meta;
     if (std::shared_ptr<CFileItem> item = MakeFileItemFromDidl(meta, uri))
+    {
+      GetServices<UPnPServices>()->setPlayingItem(*item);
       MIVO::MESSAGING::CAppMessenger::Get().PostMsg(AppMsgUpdateCurrentItem, 0, -1,
                                                     new CFileItem(*item));
+    }
   }
   if (transport == "STOPPED")
   {

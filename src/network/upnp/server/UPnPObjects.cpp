@@ -1,6 +1,7 @@
 #include "network/upnp/server/UPnPObjects.h"
 
 #include "compat/upnp/UPnPKit.h"
+#include "core/LanguageCodes.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -375,7 +376,19 @@ void AddSubtitle(CUPnPServer& server, PLT_MediaObject& object, const std::string
   }
   if (candidates.empty() || object.resources.empty())
     return;
-  const std::string& subtitle = candidates.front();
+  std::string subtitle = candidates.front();
+  if (candidates.size() > 1)
+  {
+    std::string wanted;
+    CLanguageCodes::GetInstance().ConvertToISO6392(
+        CSettings::Get().GetString(CSettings::SETTING_LOCALE_SUBTITLELANGUAGE), wanted);
+    const auto match = std::find_if(candidates.begin(), candidates.end(), [&](const auto& path) {
+      return !wanted.empty() &&
+             CUtil::GetExternalStreamDetailsFromFilename(filePath, path).language == wanted;
+    });
+    if (match != candidates.end())
+      subtitle = *match;
+  }
   CFileItem subtitleItem(subtitle, false);
   const PLT_ProtocolInfo info(ProtocolInfoForItem(subtitleItem, "http", request));
   AddServedResources(server, object, baseUrl, addresses, subtitle, info.ToString());

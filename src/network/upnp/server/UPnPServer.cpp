@@ -11,11 +11,14 @@
 #include "filesystem/util/Util.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/services/FileUtils.h"
+#include "music/MusicInfoTag.h"
 #include "music/database/MusicDatabase.h"
 #include "music/database/MusicDatabaseDirectory.h"
+#include "music/database/MusicDbNode.h"
 #include "music/thumbs/MusicThumbLoader.h"
 #include "network/upnp/UPnPSettings.h"
 #include "network/upnp/server/UPnPObjects.h"
@@ -27,6 +30,7 @@
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
 #include "video/thumbs/VideoThumbLoader.h"
+#include "windows/GUIViewState.h"
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +68,31 @@ int PageCap()
 {
   const int cap = CUPnPSettings::GetInstance().GetMaximumReturnedItems();
   return cap > 0 ? cap : 200;
+}
+
+// A song in a music library listing is a file named by its id and the
+// extension of its file; -1 for any other name.
+int SongIdOfFile(const std::string& path)
+{
+  std::string name = PathUtils::GetFileName(CURL(path).GetFileName());
+  const bool hasExtension = !PathUtils::GetExtension(name).empty();
+  PathUtils::RemoveExtension(name);
+  if (!hasExtension || name.empty() || name.size() > 9 || !TextUtils::IsNaturalNumber(name))
+    return -1;
+  return std::atoi(name.c_str());
+}
+
+// The order the user chose for the listing in the video library window
+// (video database listings) or for no window; none leaves it as listed.
+void DefaultSortItems(CFileItemList& items)
+{
+  const std::unique_ptr<CGUIViewState> state(CGUIViewState::GetViewState(
+      PathUtils::IsVideoDb(items.GetPath()) ? WindowVideoLibrary : -1, items));
+  if (!state)
+    return;
+  const SortDescription sorting = state->GetSortMethod();
+  if (sorting.sortBy != SortByNone)
+    items.Sort(sorting);
 }
 
 void AddFolder(CFileItemList& items, const std::string& path, const std::string& label)
@@ -207,10 +236,43 @@ std::unique_ptr<PLT_MediaObject> CUPnPServer::Build(const std::shared_ptr<CFileI
       item->SetLabel("Music Library");
       item->SetLabelPreformatted(true);
     }
-    else if (item->GetLabel().empty())
+    else
     {
+      if (!item->HasMusicInfoTag())
+      {
+        XFILE::MUSICDATABASEDIRECTORY::CMusicNodeQuery query;
+        XFILE::MUSICDATABASEDIRECTORY::CDirectoryNode::GetPathQuery(path, query);
+        if (!item->m_bIsFolder)
+          query.songId = SongIdOfFile(path);
+        if (query.songId >= 0 || query.albumId >= 0 || query.artistId >= 0)
+        {
+          CMusicDatabase db;
+          if (!db.Open())
+            return nullptr;
+          // The listing's own tag form, taken from a scratch item so the
+          // item keeps its path and label.
+          CFileItem scratch;
+          CSong song;
+          CAlbum album;
+          CArtist artist;
+          if (query.songId >= 0)
+          {
+            if (db.GetSong(query.songId, song))
+              scratch.GetMusicInfoTag()->SetSong(song);
+          }
+          else if (query.albumId >= 0)
+          {
+            if (db.GetAlbum(query.albumId, album, false))
+              CMusicDatabase::SetItemFromAlbum(scratch, path, album);
+          }
+          else if (db.GetArtist(query.artistId, artist))
+            CMusicDatabase::SetItemFromArtist(scratch, path, artist);
+          if (scratch.HasMusicInfoTag())
+            *item->GetMusicInfoTag() = *scratch.GetMusicInfoTag();
+        }
+      }
       std::string label;
-      if (XFILE::CMusicDatabaseDirectory::BuildLabel(path, label))
+      if (item->GetLabel().empty() && XFILE::CMusicDatabaseDirectory::BuildLabel(path, label))
       {
         item->SetLabel(label);
         item->SetLabelPreformatted(true);
@@ -443,6 +505,7 @@ int CUPnPServer::OnBrowseDirectChildren(PLT_Action& action, const std::string& o
       const std::string mask = advanced.pictureExtensions + "|" + advanced.videoExtensions + "|" +
                                advanced.GetMusicExtensions() + "|" + advanced.discStubExtensions;
       XFILE::CDirectory::GetDirectory(id, items, mask);
+      DefaultSortItems(items);
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);

@@ -5,6 +5,7 @@
 // program's media server serves to the renderer.
 
 #include "network/upnp/player/UPnPPlayer.h"
+#include "application/Application.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
 #include "core/FrameClock.h"
@@ -30,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -360,7 +362,17 @@ public:
     std::lock_guard lock(m_lock);
     return m_calls;
   }
-  std::string m_uri, m_meta;
+  std::string m_uri, m_meta, m_nextUri, m_nextMeta;
+  std::atomic<bool> m_refuseNext{false};
+  // What a renderer moving on to another track reports.
+  void ChangeTrack(const std::string& uri, const std::string& meta)
+  {
+    PLT_Service* service = nullptr;
+    if (FindServiceByType(AVTransportType, service) != NPT_SUCCESS)
+      return;
+    SetValue(*service, "CurrentTrackURI", uri);
+    SetValue(*service, "CurrentTrackMetaData", meta);
+  }
 
 protected:
   int SetupServices() override
@@ -379,6 +391,20 @@ protected:
     std::lock_guard lock(m_lock);
     m_uri = action.GetArgumentValue("CurrentURI");
     m_meta = action.GetArgumentValue("CurrentURIMetaData");
+    return NPT_SUCCESS;
+  }
+  int OnSetNextAVTransportURI(PLT_Action& action) override
+  {
+    Record("SetNextAVTransportURI");
+    std::lock_guard lock(m_lock);
+    m_nextUri = action.GetArgumentValue("NextURI");
+    m_nextMeta = action.GetArgumentValue("NextURIMetaData");
+    return m_refuseNext ? NPT_FAILURE : NPT_SUCCESS;
+  }
+  int OnSetVolume(PLT_Action& action) override
+  {
+    Record("SetVolume " + action.GetArgumentValue("Channel") + " " +
+           action.GetArgumentValue("DesiredVolume"));
     return NPT_SUCCESS;
   }
   int OnPlay(PLT_Action&) override { return Transport("Play", "PLAYING"); }
@@ -514,4 +540,70 @@ TEST_F(UPnPPlayerStandInTest, ResourceChoiceAndStopFirst)
     m_kit->Stop();
     m_kit.reset();
   }
+}
+
+// The next item goes to the renderer by its own path with its DIDL-Lite and
+// waits for the answer; the volume goes as a whole percentage.
+TEST_F(UPnPPlayerStandInTest, QueuesTheNextItemAndSetsTheVolume)
+{
+  auto renderer = std::make_shared<CStandInRenderer>("Stand-in 4", "Another maker",
+                                                     "http-get:*:video/*:*", "NO_MEDIA_PRESENT");
+  CCallback callback;
+  std::shared_ptr<IPlayer> player = Start(renderer, "Stand-in 4", callback);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->OpenFile(CFileItem(Path("media/Film.mkv"), false), {}));
+
+  const std::string next = Path("media/Next.mkv");
+  std::ofstream(next) << "the next film";
+  CFileItem item(next, false);
+  item.SetLabel("Next & <b>film</b>");
+  EXPECT_TRUE(player->QueueNextFile(item));
+  EXPECT_EQ(renderer->m_nextUri, next);
+  EXPECT_NE(renderer->m_nextMeta.find("<dc:title>Next &amp; &lt;b&gt;film&lt;/b&gt;</dc:title>"),
+            std::string::npos)
+      << renderer->m_nextMeta;
+  EXPECT_NE(renderer->m_nextMeta.find("object.item.videoItem"), std::string::npos);
+  renderer->m_refuseNext = true;
+  EXPECT_FALSE(player->QueueNextFile(item));
+
+  for (const auto& [level, sent] :
+       {std::pair{0.427f, "SetVolume Master 42"}, {1.0f, "SetVolume Master 100"}})
+  {
+    player->SetVolume(level);
+    EXPECT_TRUE(testsupport::Eventually([&, sent = sent] {
+      const std::vector<std::string> calls = renderer->Calls();
+      return std::find(calls.begin(), calls.end(), sent) != calls.end();
+    })) << sent;
+  }
+}
+
+// A renderer that moves on to another track makes that the application's
+// playing item, as the main loop's player work finds it.
+TEST_F(UPnPPlayerStandInTest, ATrackChangeOnTheRendererIsThePlayingItem)
+{
+  auto renderer = std::make_shared<CStandInRenderer>("Stand-in 5", "Another maker",
+                                                     "http-get:*:video/*:*", "NO_MEDIA_PRESENT");
+  CCallback callback;
+  std::shared_ptr<IPlayer> player = Start(renderer, "Stand-in 5", callback);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->OpenFile(CFileItem(Path("media/Film.mkv"), false), {}));
+
+  const std::string uri = "http://192.0.2.77/other.mkv";
+  renderer->ChangeTrack(
+      uri, "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
+           "<item id=\"7\" parentID=\"0\" restricted=\"1\"><dc:title>The Other Film</dc:title>"
+           "<upnp:class>object.item.videoItem.movie</upnp:class>"
+           "<res protocolInfo=\"http-get:*:video/x-matroska:*\">" +
+               uri + "</res></item></DIDL-Lite>");
+  CApplication& application = CApplication::GetInstance();
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    CFrameClock::AdvanceFrameClock(true, false, 60.0f);
+    player->DoAudioWork();
+    std::this_thread::sleep_for(20ms);
+    return application.CurrentFileItem().GetPath() == uri;
+  })) << application.CurrentFileItem().GetPath();
+  EXPECT_EQ(application.CurrentFileItem().GetLabel(), "The Other Film");
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
 }

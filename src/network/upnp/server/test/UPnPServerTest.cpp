@@ -12,6 +12,8 @@
 #include "database/DatabaseManager.h"
 #include "filesystem/library/LibraryDirectory.h"
 #include "filesystem/sources/SourcesDirectory.h"
+#include "gui/lib/WindowIDs.h"
+#include "music/database/MusicDatabase.h"
 #include "network/NetworkInstance.h"
 #include "network/services/NetworkServices.h"
 #include "network/upnp/UPnP.h"
@@ -32,6 +34,8 @@
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
+#include "windows/ViewDatabase.h"
+#include "windows/ViewState.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,25 @@ protected:
       if (m_episodeId < 0)
         m_episodeId = id;
     }
+    // One album of one song by one artist in one genre.
+    CMusicDatabase music;
+    ASSERT_TRUE(music.Open());
+    CAlbum album;
+    album.strAlbum = "Tunes";
+    album.artistCredits = {CArtistCredit("Band", "", "")};
+    album.genre = {"Rock"};
+    CSong song;
+    song.strFileName = Path("music/tune.mp3");
+    Write("music/tune.mp3", "tune");
+    song.strTitle = "Tune";
+    song.iTrack = 1;
+    song.artistCredits = album.artistCredits;
+    song.genre = album.genre;
+    album.songs.push_back(song);
+    ASSERT_TRUE(music.AddAlbum(album));
+    m_albumId = album.idAlbum;
+    m_songId = album.songs.front().idSong;
+    m_artistId = music.GetArtistByName("Band");
   }
 
   Answer Call(const std::string& action, const std::vector<std::string>& args) const
@@ -203,6 +226,36 @@ protected:
     return Call("Browse", args);
   }
 
+  // The answer's document as two other readers see it: xmllint, and
+  // GUPnP-AV's parser (the objects' res counts by title, or its refusal).
+  struct Parsed
+  {
+    bool wellFormed = false;
+    std::string refused;
+    std::map<std::string, int> resources;
+  };
+  Parsed ParseElsewhere(const Answer& answer) const
+  {
+    const auto result = answer.args.find("Result");
+    const std::string file = Write("result.xml", result == answer.args.end() ? "" : result->second);
+    Parsed parsed;
+    parsed.wellFormed = testsupport::RunTool({"xmllint", "--noout", file}) == 0;
+    std::string output;
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3", std::string(PEMTAR_TEST_DATA) + "/didl.py", file}, output);
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+      const std::vector<std::string> f = testsupport::SplitTabs(line);
+      if (f.size() >= 2 && f[0] == "error")
+        parsed.refused = f[1];
+      else if (f.size() >= 4 && f[0] == "object")
+        parsed.resources[f[2]] = std::atoi(f[3].c_str());
+    }
+    return parsed;
+  }
+
   static const Object* Find(const Answer& answer, const std::string& title)
   {
     for (const Object& object : answer.objects)
@@ -216,6 +269,9 @@ protected:
   int m_movieId = -1;
   int m_showId = -1;
   int m_episodeId = -1;
+  int m_albumId = -1;
+  int m_songId = -1;
+  int m_artistId = -1;
   testsupport::CMulticastLink m_link;
 };
 class UPnPServerIconsTest : public settingstest::SpecialRootsTest
@@ -284,6 +340,13 @@ TEST_F(UPnPServerTest, TheLibraryIsBrowsedAsMediaObjects)
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->resources, f.resources);
     EXPECT_EQ(one->genre.empty(), !f.genre);
+    // A control point on GUPnP reads the same, the escaped title included.
+    const Parsed parsed = ParseElsewhere(filtered);
+    EXPECT_TRUE(parsed.wellFormed);
+    EXPECT_EQ(parsed.refused, "");
+    EXPECT_EQ(parsed.resources.size(), filtered.objects.size());
+    EXPECT_EQ(parsed.resources.count("Film") ? parsed.resources.at("Film") : -1, f.resources);
+    EXPECT_EQ(parsed.resources.count("Other 100 ]]> & < "), 1u);
   }
 
   const Answer episodes = Call("Search", {"ContainerID=0",
@@ -305,6 +368,34 @@ TEST_F(UPnPServerTest, TheLibraryIsBrowsedAsMediaObjects)
     EXPECT_EQ(episode->program, e.program);
     EXPECT_EQ(episode->episode, e.number) << e.program;
     EXPECT_EQ(episode->cls, "object.item.videoItem.videoBroadcast");
+  }
+}
+
+// A library listing comes in the order the user keeps for it in the video
+// library window.
+TEST_F(UPnPServerTest, ListingsFollowTheStoredViewOrder)
+{
+  const struct
+  {
+    SortOrder order;
+    const char *first, *last;
+  } cases[] = {{SortOrderDescending, "Stacked", "Film"}, {SortOrderAscending, "Film", "Stacked"}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.first);
+    CViewDatabase views;
+    ASSERT_TRUE(views.Open());
+    ASSERT_TRUE(views.SetViewState("videodb://movies/titles/", WindowVideoLibrary,
+                                   CViewState(0, SortByLabel, c.order), ""));
+    views.Close();
+    // The first of the first page and the last of the last: 35 movies.
+    const Answer first = Browse("videodb://movies/titles/", "BrowseDirectChildren", "0", "1");
+    const Answer last = Browse("videodb://movies/titles/", "BrowseDirectChildren", "34", "1");
+    ASSERT_EQ(first.objects.size(), 1u) << first.errorText;
+    ASSERT_EQ(last.objects.size(), 1u) << last.errorText;
+    EXPECT_EQ(last.args.at("TotalMatches"), "35");
+    EXPECT_EQ(first.objects[0].title, c.first);
+    EXPECT_EQ(last.objects[0].title, c.last);
   }
 }
 
@@ -367,17 +458,18 @@ TEST_F(UPnPServerTest, SearchesByClass)
     const char* criteria;
     int error;
     const char* browsed; // "" none
+    const char* total; // the library's one song where the browse reaches it
   } cases[] = {
       {"musicdb://genres/", "upnp:class derivedfrom \"object.item.audioItem\"", 0,
-       "musicdb://genres/-1/-1/-1/"},
+       "musicdb://genres/-1/-1/-1/", "1"},
       {"musicdb://genres/5", "upnp:class derivedfrom \"object.item.audioItem\"", 0,
-       "musicdb://genres/5/-1/-1/"},
+       "musicdb://genres/5/-1/-1/", "0"},
       {"0", "upnp:class = \"object.item.audioItem\" and upnp:artist = \"Nobody\"", 0,
-       "musicdb://artists/-1/-1/"},
+       "musicdb://artists/-1/-1/", "1"},
       {"0", "upnp:class = \"object.item.audioItem\" and upnp:artist contains \"No\"", 0,
-       "musicdb://songs/"},
-      {"0", "upnp:class derivedfrom \"object.item.imageItem\"", 0, ""},
-      {"0", "upnp:class derivedfrom \"object.item.textItem\"", 501, ""},
+       "musicdb://songs/", "1"},
+      {"0", "upnp:class derivedfrom \"object.item.imageItem\"", 0, "", "0"},
+      {"0", "upnp:class derivedfrom \"object.item.textItem\"", 501, "", ""},
   };
   for (const auto& c : cases)
   {
@@ -389,8 +481,14 @@ TEST_F(UPnPServerTest, SearchesByClass)
     EXPECT_EQ(answer.error, c.error) << answer.errorText;
     if (c.error == 0)
     {
-      EXPECT_EQ(answer.args.at("TotalMatches"), "0");
+      EXPECT_EQ(answer.args.at("TotalMatches"), c.total);
       EXPECT_EQ(answer.didlError, "");
+      for (const Object& object : answer.objects)
+      {
+        EXPECT_EQ(object.cls, "object.item.audioItem.musicTrack");
+        EXPECT_EQ(object.title, "Tune");
+        EXPECT_EQ(object.genre, "Rock");
+      }
     }
     if (*c.browsed)
     {
@@ -405,6 +503,61 @@ TEST_F(UPnPServerTest, SearchesByClass)
       "Nobody");
   EXPECT_EQ(UPNP::CUPnPServer::FindCriterionValue("upnp:artist contains \"No\"", "upnp:artist"),
             "");
+}
+
+// Music nodes asked for by id alone take their tags from the music
+// database: a song, an album, an artist; listed they are music rows.
+TEST_F(UPnPServerTest, MusicNodesWithoutTagsAreFilledFromTheLibrary)
+{
+  const std::string album = "musicdb://albums/" + std::to_string(m_albumId) + "/";
+  const struct
+  {
+    std::string id, cls, title, album, genre;
+  } cases[] = {
+      {album + std::to_string(m_songId) + ".mp3", "object.item.audioItem.musicTrack", "Tune",
+       "Tunes", "Rock"},
+      {album, "object.container.album.musicAlbum", "Tunes", "Tunes", ""},
+      {"musicdb://artists/" + std::to_string(m_artistId) + "/",
+       "object.container.person.musicArtist", "Band", "", ""},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.id);
+    const Answer answer = Browse(c.id, "BrowseMetadata");
+    ASSERT_EQ(answer.error, 0) << answer.errorText;
+    ASSERT_EQ(answer.objects.size(), 1u);
+    EXPECT_EQ(answer.objects[0].cls, c.cls);
+    EXPECT_EQ(answer.objects[0].title, c.title);
+    EXPECT_EQ(answer.objects[0].album, c.album);
+    if (!c.genre.empty())
+    {
+      EXPECT_EQ(answer.objects[0].genre, c.genre);
+    }
+  }
+  // Listed, the same nodes are music rows.
+  const struct
+  {
+    std::string folder, cls, title;
+  } listings[] = {{"musicdb://genres/", "object.container.genre.musicGenre", "Rock"},
+                  {album, "object.item.audioItem.musicTrack", "Tune"}};
+  for (const auto& l : listings)
+  {
+    SCOPED_TRACE(l.folder);
+    const Answer listed = Browse(l.folder);
+    ASSERT_EQ(listed.error, 0) << listed.errorText;
+    const Object* row = Find(listed, l.title);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->cls, l.cls);
+    EXPECT_EQ(row->parent, l.folder);
+  }
+  // The song's res serves its file.
+  const Answer song = Browse(cases[0].id, "BrowseMetadata");
+  ASSERT_EQ(song.objects.size(), 1u);
+  std::string body;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"curl", "-sf", "--noproxy", "*", song.objects[0].url},
+                                             body))
+      << song.objects[0].url;
+  EXPECT_EQ(body, "tune");
 }
 
 // Known clients get what they can show: classes and album by User-Agent.
@@ -475,7 +628,28 @@ TEST_F(UPnPServerTest, ServedFilesComeFromTheFileMapOnly)
   EXPECT_NE(headers.find("CaptionInfo.sec: http://"), std::string::npos) << headers;
   EXPECT_NE(headers.find(".srt"), std::string::npos) << headers;
 
-  const Object* stacked = Find(first, "Stacked");
+  // With several subtitles the one in the user's subtitle language wins,
+  // whichever the scan lists first.
+  Write("media/Film (2010).de.srt", "1\n00:00:00,000 --> 00:00:01,000\nHallo\n");
+  Write("media/Film (2010).fr.srt", "1\n00:00:00,000 --> 00:00:01,000\nSalut\n");
+  for (const auto& [language, wanted] : {std::pair{"French", ".fr.srt"}, {"German", ".de.srt"}})
+  {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(CSettings::Get().SetString(CSettings::SETTING_LOCALE_SUBTITLELANGUAGE, language));
+    ASSERT_NE(Find(Browse("videodb://movies/titles/", "BrowseDirectChildren", "0", "100"), "Film"),
+              nullptr);
+    testsupport::RunToolForOutput({"curl", "-s", "--noproxy", "*", "-D", "-", "-o", "/dev/null",
+                                   "-H", "getCaptionInfo.sec: 1", film->url},
+                                  headers);
+    const size_t at = headers.find("CaptionInfo.sec: ");
+    ASSERT_NE(at, std::string::npos) << headers;
+    const std::string caption = CURL::Decode(headers.substr(at, headers.find('\r', at) - at));
+    EXPECT_NE(caption.find(wanted), std::string::npos) << caption;
+  }
+
+  // Last in title order, on the second page.
+  const Answer rest = Browse("videodb://movies/titles/", "BrowseDirectChildren", "30", "100");
+  const Object* stacked = Find(rest, "Stacked");
   ASSERT_NE(stacked, nullptr);
   std::string playlist;
   ASSERT_EQ(
