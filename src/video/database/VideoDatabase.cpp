@@ -110,20 +110,35 @@ void CVideoDatabase::SplitFilePath(const std::string& fullPath, std::string& pat
   fileName = fullPath.substr(split + 1);
 }
 
+void CVideoDatabase::RememberPathId(const std::string& normalised, int id)
+{
+  if (m_transactionDepth == 0 || id < 0)
+    return;
+  m_lastPath = normalised;
+  m_lastPathId = id;
+}
+
+void CVideoDatabase::ForgetPathId()
+{
+  m_lastPath.clear();
+  m_lastPathId = -1;
+}
+
 int CVideoDatabase::GetPathId(const std::string& path)
 {
-  std::string sql;
   try
   {
     if (!IsOpen())
       return -1;
     const std::string normalised = NormalisedPath(path);
-    sql = PrepareSQL("select idPath from path where strPath='%s'", normalised.c_str());
-    m_dataset->Query(sql);
+    if (m_transactionDepth > 0 && m_lastPathId >= 0 && normalised == m_lastPath)
+      return m_lastPathId;
+    m_dataset->Query(PrepareSQL("select idPath from path where strPath='%s'", normalised.c_str()));
     int id = -1;
     if (!m_dataset->IsEof())
-      id = m_dataset->FieldValueByName("path.idPath").GetAsInt();
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
     m_dataset->Close();
+    RememberPathId(normalised, id);
     return id;
   }
   catch (...)
@@ -164,7 +179,9 @@ int CVideoDatabase::AddPath(const std::string& path, const std::string& parentPa
     const std::string normalised = NormalisedPath(path);
     parentId = GetPathId(parentPath.empty() ? PathUtils::GetParentPath(normalised) : parentPath);
     m_dataset->Exec(statement(normalised));
-    return static_cast<int>(m_dataset->GetInsertId());
+    const int id = static_cast<int>(m_dataset->GetInsertId());
+    RememberPathId(normalised, id);
+    return id;
   }
   catch (...)
   {
