@@ -137,6 +137,12 @@ public:
   virtual void CommitTransaction() {}
   virtual void RollbackTransaction() {}
   virtual bool InTransaction() { return false; }
+  // A read-only transaction, so that a few reads in a row share one lock
+  // and one look at the file instead of taking them each. False when the
+  // engine gains nothing by it or a transaction is already open; only a
+  // true start is ended.
+  virtual bool StartReadTransaction() { return false; }
+  virtual void EndReadTransaction() {}
 
   // printf-style statement formatting with the engine's quoting: every "%s"
   // argument is escaped as a string literal's content.

@@ -531,6 +531,21 @@ void SqliteDatabase::RollbackTransaction()
   m_inTransaction = false;
 }
 
+bool SqliteDatabase::StartReadTransaction()
+{
+  if (!m_active || m_inTransaction || sqlite3_get_autocommit(m_handle) == 0)
+    return false;
+  return sqlite3_exec(m_handle, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void SqliteDatabase::EndReadTransaction()
+{
+  if (!m_active || m_inTransaction || sqlite3_get_autocommit(m_handle) != 0)
+    return;
+  if (sqlite3_exec(m_handle, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
+}
+
 std::string SqliteDatabase::PrepareV(const char* format, va_list args)
 {
   std::string& quoted = m_format;

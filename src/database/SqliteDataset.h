@@ -49,6 +49,10 @@ public:
   void CommitTransaction() override;
   void RollbackTransaction() override;
   bool InTransaction() override { return m_inTransaction; }
+  // "begin" (deferred): the first read takes the shared lock, the end
+  // gives it back.
+  bool StartReadTransaction() override;
+  void EndReadTransaction() override;
   // "%s" is quoted as SQLite's "%q", "%I64" is "%ll".
   std::string PrepareV(const char* format, va_list args) override;
 
