@@ -39,15 +39,6 @@ bool IsArchiveMember(const std::string& path)
   return TextUtils::StartsWithNoCase(path, "rar://") || TextUtils::StartsWithNoCase(path, "zip://");
 }
 
-std::string NormalisedPath(const std::string& path)
-{
-  std::string normalised = path;
-  if (PathUtils::IsStack(normalised) || IsArchiveMember(normalised))
-    normalised = PathUtils::GetParentPath(normalised);
-  PathUtils::AddSlashAtEnd(normalised);
-  return normalised;
-}
-
 std::string Redacted(const std::string& path)
 {
   return CURL::GetRedacted(path);
@@ -76,6 +67,15 @@ CDateTime LocalDate(time_t time)
 }
 
 } // namespace
+
+std::string CVideoDatabase::StoredPathOf(const std::string& path)
+{
+  std::string normalised = path;
+  if (PathUtils::IsStack(normalised) || IsArchiveMember(normalised))
+    normalised = PathUtils::GetParentPath(normalised);
+  PathUtils::AddSlashAtEnd(normalised);
+  return normalised;
+}
 
 bool CVideoDatabase::IsOpen() const
 {
@@ -130,7 +130,7 @@ int CVideoDatabase::GetPathId(const std::string& path)
   {
     if (!IsOpen())
       return -1;
-    const std::string normalised = NormalisedPath(path);
+    const std::string normalised = StoredPathOf(path);
     if (m_transactionDepth > 0 && m_lastPathId >= 0 && normalised == m_lastPath)
       return m_lastPathId;
     m_dataset->Query(PrepareSQL("select idPath from path where strPath='%s'", normalised.c_str()));
@@ -145,7 +145,7 @@ int CVideoDatabase::GetPathId(const std::string& path)
   {
     CLog::Log(LOGERROR, "%s unable to getpath (%s)", "CVideoDatabase::GetPathId",
               PrepareSQL("select idPath from path where strPath='%s'",
-                         Redacted(NormalisedPath(path)).c_str())
+                         Redacted(StoredPathOf(path)).c_str())
                   .c_str());
   }
   return -1;
@@ -176,7 +176,7 @@ int CVideoDatabase::AddPath(const std::string& path, const std::string& parentPa
     if (!IsOpen())
       return -1;
 
-    const std::string normalised = NormalisedPath(path);
+    const std::string normalised = StoredPathOf(path);
     parentId = GetPathId(parentPath.empty() ? PathUtils::GetParentPath(normalised) : parentPath);
     m_dataset->Exec(statement(normalised));
     const int id = static_cast<int>(m_dataset->GetInsertId());
@@ -186,7 +186,7 @@ int CVideoDatabase::AddPath(const std::string& path, const std::string& parentPa
   catch (...)
   {
     CLog::Log(LOGERROR, "%s unable to addpath (%s)", "CVideoDatabase::AddPath",
-              statement(Redacted(NormalisedPath(path))).c_str());
+              statement(Redacted(StoredPathOf(path))).c_str());
   }
   return -1;
 }

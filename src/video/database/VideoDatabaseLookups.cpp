@@ -199,15 +199,12 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
       settings.noUpdate = m_dataset->FieldValueByName("path.noUpdate").GetAsBool();
     };
 
-    const int idPath = GetPathId(folder);
-    if (idPath > -1)
-    {
-      m_dataset->Query(PrepareSQL(
-          "select path.strContent,path.strScraper,path.scanRecursive,path.useFolderNames,"
-          "path.strSettings,path.noUpdate,path.exclude from path where path.idPath=%i",
-          idPath));
-      haveRow = !m_dataset->IsEof();
-    }
+    // The folder's own row, found by its stored form in one read.
+    m_dataset->Query(
+        PrepareSQL("select path.strContent,path.strScraper,path.scanRecursive,path.useFolderNames,"
+                   "path.strSettings,path.noUpdate,path.exclude from path where strPath='%s'",
+                   StoredPathOf(folder).c_str()));
+    haveRow = !m_dataset->IsEof();
 
     int level = 1;
     if (haveRow)
