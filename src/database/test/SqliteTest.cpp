@@ -1,5 +1,6 @@
 // The SQLite engine, with the sqlite3 tool reading the same files.
 
+#include "BoundStatementCheck.h"
 #include "SqliteFixture.h"
 #include "SqliteTool.h"
 #include "testsupport/LogCapture.h"
@@ -436,6 +437,12 @@ TEST_F(Sqlite, CompiledStatementsReadWhatTheTextReads)
     EXPECT_EQ(DatasetRead(*m_ds, query), expected);
     EXPECT_EQ(DatasetRead(*m_ds, query), expected) << "a second run, compiled";
   }
+}
+
+TEST_F(Sqlite, BoundStatementsKeepTheirValues)
+{
+  dbtest::ExpectBoundStatementsKeepTheirValues(*m_ds);
+  EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT name FROM b WHERE id = 3"), "100% ?_\x1e");
 }
 
 TEST_F(Sqlite, StatementsThatDifferInValuesCompileOnce)
