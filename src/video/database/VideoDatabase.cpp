@@ -133,7 +133,7 @@ int CVideoDatabase::GetPathId(const std::string& path)
     const std::string normalised = StoredPathOf(path);
     if (m_transactionDepth > 0 && m_lastPathId >= 0 && normalised == m_lastPath)
       return m_lastPathId;
-    m_dataset->Query(PrepareSQL("select idPath from path where strPath='%s'", normalised.c_str()));
+    m_dataset->QueryBound("select idPath from path where strPath=?", {normalised});
     int id = -1;
     if (!m_dataset->IsEof())
       id = m_dataset->FieldValueByIndex(0).GetAsInt();
@@ -206,18 +206,17 @@ int CVideoDatabase::AddFile(const std::string& fullPath)
     if (idPath < 0)
       return -1;
 
-    m_dataset->Query(PrepareSQL("select idFile from files where strFileName='%s' and idPath=%i",
-                                fileName.c_str(), idPath));
+    m_dataset->QueryBound("select idFile from files where strFileName=? and idPath=?",
+                          {fileName, idPath});
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
       inserting = true;
-      m_dataset->Exec(
-          PrepareSQL("insert into files (idFile, idPath, strFileName) values(NULL, %i, '%s')",
-                     idPath, fileName.c_str()));
+      m_dataset->ExecBound("insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)",
+                           {idPath, fileName});
       return static_cast<int>(m_dataset->GetInsertId());
     }
-    const int idFile = m_dataset->FieldValueByName("idFile").GetAsInt();
+    const int idFile = m_dataset->FieldValueByIndex(0).GetAsInt();
     m_dataset->Close();
     return idFile;
   }
@@ -267,11 +266,11 @@ int CVideoDatabase::GetFileId(const std::string& fullPath)
     const int idPath = GetPathId(path);
     if (idPath < 0)
       return -1;
-    m_dataset->Query(PrepareSQL("select idFile from files where strFileName='%s' and idPath=%i",
-                                fileName.c_str(), idPath));
+    m_dataset->QueryBound("select idFile from files where strFileName=? and idPath=?",
+                          {fileName, idPath});
     int id = -1;
     if (m_dataset->GetRowCount() > 0)
-      id = m_dataset->FieldValueByName("files.idFile").GetAsInt();
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
     m_dataset->Close();
     return id;
   }
@@ -318,10 +317,10 @@ bool CVideoDatabase::GetPathHash(const std::string& path, std::string& hash)
   {
     if (!IsOpen())
       return false;
-    m_dataset->Query(PrepareSQL("select strHash from path where strPath='%s'", path.c_str()));
+    m_dataset->QueryBound("select strHash from path where strPath=?", {path});
     if (m_dataset->GetRowCount() == 0)
       return false;
-    hash = m_dataset->FieldValueByName("strHash").GetAsString();
+    hash = m_dataset->FieldValueByIndex(0).GetAsString();
     return true;
   }
   catch (...)
