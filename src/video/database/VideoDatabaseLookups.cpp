@@ -200,10 +200,10 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
     };
 
     // The folder's own row, found by its stored form in one read.
-    m_dataset->Query(
-        PrepareSQL("select path.strContent,path.strScraper,path.scanRecursive,path.useFolderNames,"
-                   "path.strSettings,path.noUpdate,path.exclude from path where strPath='%s'",
-                   StoredPathOf(folder).c_str()));
+    static const std::string rowOfPath =
+        "select path.strContent,path.strScraper,path.scanRecursive,path.useFolderNames,"
+        "path.strSettings,path.noUpdate,path.exclude from path where strPath=?";
+    m_dataset->QueryBound(rowOfPath, {StoredPathOf(folder)});
     haveRow = !m_dataset->IsEof();
 
     int level = 1;
@@ -234,10 +234,7 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
              seen.insert(parent).second)
       {
         ++level;
-        m_dataset->Query(PrepareSQL(
-            "select path.strContent,path.strScraper,path.scanRecursive,path.useFolderNames,"
-            "path.strSettings,path.noUpdate, path.exclude from path where strPath='%s'",
-            parent.c_str()));
+        m_dataset->QueryBound(rowOfPath, {parent});
         if (!m_dataset->IsEof())
         {
           const std::string word = m_dataset->FieldValueByName("path.strContent").GetAsString();
