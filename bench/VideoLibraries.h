@@ -43,6 +43,11 @@ struct VideoLibraries
     schema.Close();
     if (sqlite3_open(rawFolder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
       abort();
+    // The connection settings the program's libraries open with, so that
+    // both sides wait for the disk alike.
+    if (sqlite3_exec(raw, "PRAGMA cache_size=4096; PRAGMA synchronous='NORMAL'", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+      abort();
   }
   ~VideoLibraries() { sqlite3_close(raw); }
 };

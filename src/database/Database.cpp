@@ -814,6 +814,17 @@ void CDatabase::RollbackTransaction()
   }
 }
 
+bool CDatabase::BeginReadTransaction()
+{
+  return m_connection != nullptr && m_connection->StartReadTransaction();
+}
+
+void CDatabase::EndReadTransaction()
+{
+  if (m_connection != nullptr)
+    m_connection->EndReadTransaction();
+}
+
 // ---- Maintenance ----
 
 bool CDatabase::Compress(bool force)

@@ -98,6 +98,11 @@ public:
   void BeginTransaction();
   virtual bool CommitTransaction();
   void RollbackTransaction();
+  // Reads that follow share one read-only transaction where the engine
+  // gains by it (see dbiplus::Database::StartReadTransaction); true when one
+  // was started, which EndReadTransaction then ends.
+  bool BeginReadTransaction();
+  void EndReadTransaction();
 
   // SQLite only: vacuums once in 22 calls, or always when forced.
   bool Compress(bool force = true);

@@ -137,6 +137,45 @@ std::string Database::Prepare(const char* format, ...)
   return result;
 }
 
+// ---- Bound statements ----
+
+std::string Dataset::BoundText(const std::string& statement, SqlArguments arguments) const
+{
+  if (m_database == nullptr)
+    throw DbErrors("No Database Connection");
+  std::string text;
+  text.reserve(statement.size() + 32);
+  const SqlArgument* next = arguments.begin();
+  for (const char c : statement)
+  {
+    if (c != '?')
+    {
+      text += c;
+      continue;
+    }
+    if (next == arguments.end())
+      throw DbErrors("more '?' than arguments\nQuery: " + statement);
+    if (next->Text() != nullptr)
+      text += m_database->Prepare("'%s'", next->Text()->c_str());
+    else
+      text += std::to_string(next->Number());
+    ++next;
+  }
+  if (next != arguments.end())
+    throw DbErrors("more arguments than '?'\nQuery: " + statement);
+  return text;
+}
+
+bool Dataset::QueryBound(const std::string& statement, SqlArguments arguments)
+{
+  return Query(BoundText(statement, arguments));
+}
+
+int Dataset::ExecBound(const std::string& statement, SqlArguments arguments)
+{
+  return Exec(BoundText(statement, arguments));
+}
+
 // ---- ColumnNameCache ----
 
 int& ColumnNameCache::Lookup(const std::string& name, bool& hit)

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,25 @@ enum class SqlKind : int
 
 class Dataset;
 
+// The value of one '?' of a bound statement: a text (held by the caller
+// until the statement ran) or a whole number.
+class SqlArgument
+{
+public:
+  SqlArgument(const std::string& text) : m_text(&text) {}
+  SqlArgument(int number) : m_number(number) {}
+  SqlArgument(int64_t number) : m_number(number) {}
+
+  const std::string* Text() const { return m_text; }
+  int64_t Number() const { return m_number; }
+
+private:
+  const std::string* m_text = nullptr;
+  int64_t m_number = 0;
+};
+
+using SqlArguments = std::initializer_list<SqlArgument>;
+
 // One connection to one database.
 class Database
 {
@@ -137,6 +157,12 @@ public:
   virtual void CommitTransaction() {}
   virtual void RollbackTransaction() {}
   virtual bool InTransaction() { return false; }
+  // A read-only transaction, so that a few reads in a row share one lock
+  // and one look at the file instead of taking them each. False when the
+  // engine gains nothing by it or a transaction is already open; only a
+  // true start is ended.
+  virtual bool StartReadTransaction() { return false; }
+  virtual void EndReadTransaction() {}
 
   // printf-style statement formatting with the engine's quoting: every "%s"
   // argument is escaped as a string literal's content.
@@ -231,6 +257,12 @@ public:
   virtual const ResultTable& GetExecResult() const { return m_execResult; }
   // Runs a select statement into the result; true, or raises.
   virtual bool Query(const std::string& statement) = 0;
+  // Query and Exec of a statement whose every '?' takes the next argument:
+  // compiled once per statement where the engine keeps compiled statements,
+  // else run with the arguments quoted into the text. The statement itself
+  // holds no literal '?'. A count that does not match raises.
+  virtual bool QueryBound(const std::string& statement, SqlArguments arguments);
+  virtual int ExecBound(const std::string& statement, SqlArguments arguments);
   virtual void Close();
   virtual void Refresh();
   virtual bool DropIndex(const std::string& table, const std::string& index);
@@ -297,6 +329,9 @@ public:
   const ColumnNameCache& GetColumnNameCache() const { return m_columnCache; }
 
 protected:
+  // The statement with each '?' replaced by its argument as a literal.
+  std::string BoundText(const std::string& statement, SqlArguments arguments) const;
+
   // The engine's execution of one statement of RunStatements: its result
   // code, 0 for success.
   virtual int ExecuteStatement(const std::string& statement) = 0;

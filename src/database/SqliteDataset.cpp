@@ -531,6 +531,21 @@ void SqliteDatabase::RollbackTransaction()
   m_inTransaction = false;
 }
 
+bool SqliteDatabase::StartReadTransaction()
+{
+  if (!m_active || m_inTransaction || sqlite3_get_autocommit(m_handle) == 0)
+    return false;
+  return sqlite3_exec(m_handle, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void SqliteDatabase::EndReadTransaction()
+{
+  if (!m_active || m_inTransaction || sqlite3_get_autocommit(m_handle) != 0)
+    return;
+  if (sqlite3_exec(m_handle, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
+}
+
 std::string SqliteDatabase::PrepareV(const char* format, va_list args)
 {
   std::string& quoted = m_format;
@@ -755,13 +770,45 @@ bool SqliteDatabase::SplitShape(const std::string& statement, std::string& shape
   return true;
 }
 
+void SqliteDatabase::BindNext(SqlArguments arguments)
+{
+  m_texts.clear();
+  m_values.clear();
+  for (const SqlArgument& argument : arguments)
+  {
+    if (argument.Text() != nullptr)
+    {
+      m_values.push_back({true, m_texts.size(), argument.Text()->size(), 0});
+      m_texts += *argument.Text();
+    }
+    else
+      m_values.push_back({false, 0, 0, argument.Number()});
+  }
+  m_bindNext = true;
+}
+
 sqlite3_stmt* SqliteDatabase::CompiledStatement(const std::string& statement)
 {
+  const bool bound = m_bindNext;
+  m_bindNext = false;
+  if (bound)
+  {
+    sqlite3_stmt* compiled = m_handle != nullptr ? CompiledShape(statement) : nullptr;
+    // A kept statement was checked against the count of its first use only.
+    if (compiled == nullptr ||
+        sqlite3_bind_parameter_count(compiled) != static_cast<int>(m_values.size()))
+      throw DbErrors("statement does not take its arguments\nQuery: " + statement);
+    return compiled;
+  }
   if (m_handle == nullptr || !SplitShape(statement, m_shape, m_texts, m_values))
     return nullptr;
+  return CompiledShape(m_shape);
+}
 
+sqlite3_stmt* SqliteDatabase::CompiledShape(const std::string& shape)
+{
   sqlite3_stmt* compiled = nullptr;
-  const auto found = m_compiled.find(m_shape);
+  const auto found = m_compiled.find(shape);
   if (found != m_compiled.end())
   {
     compiled = found->second.statement;
@@ -770,8 +817,7 @@ sqlite3_stmt* SqliteDatabase::CompiledStatement(const std::string& statement)
   else
   {
     const char* tail = nullptr;
-    const int result = sqlite3_prepare_v3(m_handle, m_shape.c_str(),
-                                          static_cast<int>(m_shape.size()),
+    const int result = sqlite3_prepare_v3(m_handle, shape.c_str(), static_cast<int>(shape.size()),
                                           SQLITE_PREPARE_PERSISTENT, &compiled, &tail);
     bool whole = tail != nullptr;
     for (; whole && *tail != '\0'; ++tail)
@@ -789,8 +835,8 @@ sqlite3_stmt* SqliteDatabase::CompiledStatement(const std::string& statement)
       m_compiled.erase(oldest);
       m_compiledUse.pop_back();
     }
-    m_compiledUse.push_front(m_shape);
-    m_compiled.emplace(m_shape, Compiled{compiled, m_compiledUse.begin()});
+    m_compiledUse.push_front(shape);
+    m_compiled.emplace(shape, Compiled{compiled, m_compiledUse.begin()});
   }
 
   for (size_t i = 0; i < m_values.size(); ++i)
@@ -993,6 +1039,41 @@ bool SqliteDataset::Query(const std::string& statement)
   m_active = true;
   First();
   return true;
+}
+
+bool SqliteDataset::QueryBound(const std::string& statement, SqlArguments arguments)
+{
+  Connection()->BindNext(arguments);
+  try
+  {
+    const bool result = Query(statement);
+    Connection()->ForgetBinding();
+    return result;
+  }
+  catch (...)
+  {
+    Connection()->ForgetBinding();
+    throw;
+  }
+}
+
+int SqliteDataset::ExecBound(const std::string& statement, SqlArguments arguments)
+{
+  // Those are run as text, where a '?' would be bound to NULL.
+  if (MayBeAdapted(statement))
+    throw DbErrors("an index statement takes no arguments\nQuery: " + statement);
+  Connection()->BindNext(arguments);
+  try
+  {
+    const int result = Exec(statement);
+    Connection()->ForgetBinding();
+    return result;
+  }
+  catch (...)
+  {
+    Connection()->ForgetBinding();
+    throw;
+  }
 }
 
 bool SqliteDataset::DropIndex(const std::string&, const std::string& index)

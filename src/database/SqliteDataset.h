@@ -49,6 +49,10 @@ public:
   void CommitTransaction() override;
   void RollbackTransaction() override;
   bool InTransaction() override { return m_inTransaction; }
+  // "begin" (deferred): the first read takes the shared lock, the end
+  // gives it back.
+  bool StartReadTransaction() override;
+  void EndReadTransaction() override;
   // "%s" is quoted as SQLite's "%q", "%I64" is "%ll".
   std::string PrepareV(const char* format, va_list args) override;
 
@@ -72,6 +76,11 @@ public:
   sqlite3_stmt* CompiledStatement(const std::string& statement);
   // How many compiled statements the connection keeps.
   size_t CompiledStatementCount() const { return m_compiled.size(); }
+  // The next CompiledStatement takes its text as written, '?' and all, and
+  // binds these values; one that does not compile so then raises instead
+  // of running unbound.
+  void BindNext(SqlArguments arguments);
+  void ForgetBinding() { m_bindNext = false; }
 
   static constexpr size_t MaxCompiledStatements = 32;
 
@@ -96,6 +105,8 @@ private:
   static bool SplitShape(const std::string& statement, std::string& shape, std::string& texts,
                          std::vector<BoundValue>& values);
   void ForgetCompiledStatements();
+  // The compiled statement of a shape, made once, with m_values bound.
+  sqlite3_stmt* CompiledShape(const std::string& shape);
 
   // The path of a database file of this connection.
   std::string FilePath(const std::string& name) const;
@@ -115,6 +126,7 @@ private:
   std::string m_texts;
   std::vector<BoundValue> m_values;
   std::string m_format;
+  bool m_bindNext = false;
 };
 
 class SqliteDataset : public Dataset
@@ -127,6 +139,8 @@ public:
   int Exec(const std::string& statement) override;
   using Dataset::Exec;
   bool Query(const std::string& statement) override;
+  bool QueryBound(const std::string& statement, SqlArguments arguments) override;
+  int ExecBound(const std::string& statement, SqlArguments arguments) override;
   bool DropIndex(const std::string& table, const std::string& index) override;
   void Interrupt() override;
 

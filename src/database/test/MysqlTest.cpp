@@ -1,6 +1,7 @@
 // The MySQL engine against a private MariaDB server, with the server's
 // command-line client reading the same databases.
 
+#include "BoundStatementCheck.h"
 #include "MysqlFixture.h"
 #include "core/TextUtils.h"
 #include "testsupport/Eventually.h"
@@ -162,6 +163,11 @@ TEST_F(Mysql, TextsRoundTripThroughEveryEscape)
 
 // Each column comes back as the client prints it, of the kind its type has;
 // 64-bit integers and dates are read whole.
+TEST_F(Mysql, BoundStatementsKeepTheirValues)
+{
+  dbtest::ExpectBoundStatementsKeepTheirValues(*m_ds);
+}
+
 TEST_F(Mysql, ValuesComeBackAsTheClientPrintsThem)
 {
   m_ds->Exec("CREATE TABLE v (big BIGINT, ubig INT UNSIGNED, tiny TINYINT, whole INT, "

@@ -1,5 +1,6 @@
 // The SQLite engine, with the sqlite3 tool reading the same files.
 
+#include "BoundStatementCheck.h"
 #include "SqliteFixture.h"
 #include "SqliteTool.h"
 #include "testsupport/LogCapture.h"
@@ -306,6 +307,43 @@ TEST_F(Sqlite, LockedDatabaseFailsAfterTheBusyTimeout)
   EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT count(*) FROM t"), "0\x1e");
 }
 
+// A read transaction holds the shared lock from its first read to its end,
+// and only then may another connection write; inside a write transaction
+// none starts, and ending one leaves that transaction alone.
+TEST_F(Sqlite, ReadTransactionHoldsItsLockUntilItEnds)
+{
+  m_ds->Exec("CREATE TABLE t (a integer)");
+  SqliteDatabase writer;
+  writer.SetHost(m_folder.Folder());
+  writer.SetDatabaseName("test");
+  ASSERT_EQ(writer.Connect(false), 1);
+  writer.SetBusyTimeout(std::chrono::milliseconds(100));
+  const auto writerSet = writer.CreateDataset();
+
+  ASSERT_TRUE(m_db.StartReadTransaction());
+  EXPECT_FALSE(m_db.StartReadTransaction()) << "one is open already";
+  m_ds->Query("SELECT * FROM t");
+  m_ds->Query("SELECT count(*) FROM t");
+  EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsInt(), 0);
+  writer.StartTransaction();
+  writerSet->Exec("INSERT INTO t VALUES (1)");
+  EXPECT_FALSE(RaisedBy([&] { writer.CommitTransaction(); }).empty())
+      << "the reader's lock keeps the writer from committing";
+  writer.RollbackTransaction();
+  m_db.EndReadTransaction();
+  writer.StartTransaction();
+  writerSet->Exec("INSERT INTO t VALUES (2)");
+  EXPECT_NO_THROW(writer.CommitTransaction());
+
+  m_db.StartTransaction();
+  EXPECT_FALSE(m_db.StartReadTransaction());
+  m_ds->Exec("INSERT INTO t VALUES (3)");
+  m_db.EndReadTransaction();
+  EXPECT_TRUE(m_db.InTransaction());
+  m_db.CommitTransaction();
+  EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT group_concat(a) FROM t"), "2,3\x1e");
+}
+
 // What a statement gives read by a plain SQLite connection: the column
 // names, then each row's values as text ("NULL" for NULL).
 std::vector<std::vector<std::string>> PlainRead(const std::string& file, const std::string& sql)
@@ -399,6 +437,12 @@ TEST_F(Sqlite, CompiledStatementsReadWhatTheTextReads)
     EXPECT_EQ(DatasetRead(*m_ds, query), expected);
     EXPECT_EQ(DatasetRead(*m_ds, query), expected) << "a second run, compiled";
   }
+}
+
+TEST_F(Sqlite, BoundStatementsKeepTheirValues)
+{
+  dbtest::ExpectBoundStatementsKeepTheirValues(*m_ds);
+  EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT name FROM b WHERE id = 3"), "100% ?_\x1e");
 }
 
 TEST_F(Sqlite, StatementsThatDifferInValuesCompileOnce)

@@ -39,15 +39,6 @@ bool IsArchiveMember(const std::string& path)
   return TextUtils::StartsWithNoCase(path, "rar://") || TextUtils::StartsWithNoCase(path, "zip://");
 }
 
-std::string NormalisedPath(const std::string& path)
-{
-  std::string normalised = path;
-  if (PathUtils::IsStack(normalised) || IsArchiveMember(normalised))
-    normalised = PathUtils::GetParentPath(normalised);
-  PathUtils::AddSlashAtEnd(normalised);
-  return normalised;
-}
-
 std::string Redacted(const std::string& path)
 {
   return CURL::GetRedacted(path);
@@ -76,6 +67,15 @@ CDateTime LocalDate(time_t time)
 }
 
 } // namespace
+
+std::string CVideoDatabase::StoredPathOf(const std::string& path)
+{
+  std::string normalised = path;
+  if (PathUtils::IsStack(normalised) || IsArchiveMember(normalised))
+    normalised = PathUtils::GetParentPath(normalised);
+  PathUtils::AddSlashAtEnd(normalised);
+  return normalised;
+}
 
 bool CVideoDatabase::IsOpen() const
 {
@@ -110,27 +110,42 @@ void CVideoDatabase::SplitFilePath(const std::string& fullPath, std::string& pat
   fileName = fullPath.substr(split + 1);
 }
 
+void CVideoDatabase::RememberPathId(const std::string& normalised, int id)
+{
+  if (m_transactionDepth == 0 || id < 0)
+    return;
+  m_lastPath = normalised;
+  m_lastPathId = id;
+}
+
+void CVideoDatabase::ForgetPathId()
+{
+  m_lastPath.clear();
+  m_lastPathId = -1;
+}
+
 int CVideoDatabase::GetPathId(const std::string& path)
 {
-  std::string sql;
   try
   {
     if (!IsOpen())
       return -1;
-    const std::string normalised = NormalisedPath(path);
-    sql = PrepareSQL("select idPath from path where strPath='%s'", normalised.c_str());
-    m_dataset->Query(sql);
+    const std::string normalised = StoredPathOf(path);
+    if (m_transactionDepth > 0 && m_lastPathId >= 0 && normalised == m_lastPath)
+      return m_lastPathId;
+    m_dataset->QueryBound("select idPath from path where strPath=?", {normalised});
     int id = -1;
     if (!m_dataset->IsEof())
-      id = m_dataset->FieldValueByName("path.idPath").GetAsInt();
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
     m_dataset->Close();
+    RememberPathId(normalised, id);
     return id;
   }
   catch (...)
   {
     CLog::Log(LOGERROR, "%s unable to getpath (%s)", "CVideoDatabase::GetPathId",
               PrepareSQL("select idPath from path where strPath='%s'",
-                         Redacted(NormalisedPath(path)).c_str())
+                         Redacted(StoredPathOf(path)).c_str())
                   .c_str());
   }
   return -1;
@@ -161,15 +176,17 @@ int CVideoDatabase::AddPath(const std::string& path, const std::string& parentPa
     if (!IsOpen())
       return -1;
 
-    const std::string normalised = NormalisedPath(path);
+    const std::string normalised = StoredPathOf(path);
     parentId = GetPathId(parentPath.empty() ? PathUtils::GetParentPath(normalised) : parentPath);
     m_dataset->Exec(statement(normalised));
-    return static_cast<int>(m_dataset->GetInsertId());
+    const int id = static_cast<int>(m_dataset->GetInsertId());
+    RememberPathId(normalised, id);
+    return id;
   }
   catch (...)
   {
     CLog::Log(LOGERROR, "%s unable to addpath (%s)", "CVideoDatabase::AddPath",
-              statement(Redacted(NormalisedPath(path))).c_str());
+              statement(Redacted(StoredPathOf(path))).c_str());
   }
   return -1;
 }
@@ -189,18 +206,17 @@ int CVideoDatabase::AddFile(const std::string& fullPath)
     if (idPath < 0)
       return -1;
 
-    m_dataset->Query(PrepareSQL("select idFile from files where strFileName='%s' and idPath=%i",
-                                fileName.c_str(), idPath));
+    m_dataset->QueryBound("select idFile from files where strFileName=? and idPath=?",
+                          {fileName, idPath});
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
       inserting = true;
-      m_dataset->Exec(
-          PrepareSQL("insert into files (idFile, idPath, strFileName) values(NULL, %i, '%s')",
-                     idPath, fileName.c_str()));
+      m_dataset->ExecBound("insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)",
+                           {idPath, fileName});
       return static_cast<int>(m_dataset->GetInsertId());
     }
-    const int idFile = m_dataset->FieldValueByName("idFile").GetAsInt();
+    const int idFile = m_dataset->FieldValueByIndex(0).GetAsInt();
     m_dataset->Close();
     return idFile;
   }
@@ -250,11 +266,11 @@ int CVideoDatabase::GetFileId(const std::string& fullPath)
     const int idPath = GetPathId(path);
     if (idPath < 0)
       return -1;
-    m_dataset->Query(PrepareSQL("select idFile from files where strFileName='%s' and idPath=%i",
-                                fileName.c_str(), idPath));
+    m_dataset->QueryBound("select idFile from files where strFileName=? and idPath=?",
+                          {fileName, idPath});
     int id = -1;
     if (m_dataset->GetRowCount() > 0)
-      id = m_dataset->FieldValueByName("files.idFile").GetAsInt();
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
     m_dataset->Close();
     return id;
   }
@@ -301,10 +317,10 @@ bool CVideoDatabase::GetPathHash(const std::string& path, std::string& hash)
   {
     if (!IsOpen())
       return false;
-    m_dataset->Query(PrepareSQL("select strHash from path where strPath='%s'", path.c_str()));
+    m_dataset->QueryBound("select strHash from path where strPath=?", {path});
     if (m_dataset->GetRowCount() == 0)
       return false;
-    hash = m_dataset->FieldValueByName("strHash").GetAsString();
+    hash = m_dataset->FieldValueByIndex(0).GetAsString();
     return true;
   }
   catch (...)

@@ -601,6 +601,17 @@ private:
                           const char* view, const char* key, const CUrlOptions::UrlOptions& options,
                           Filter& filter);
 
+  // The last path looked up or added, while a transaction of this object is
+  // open: a folder's files then need one path look-up, not one each.
+  // Forgotten at each transaction's start and end and at every path delete.
+  // The form a folder is stored in: a stack's or archive member's folder,
+  // with a slash at the end.
+  static std::string StoredPathOf(const std::string& path);
+  void RememberPathId(const std::string& normalised, int id);
+  void ForgetPathId();
+
   int m_transactionDepth = 0;
   bool m_transactionFailed = false;
+  std::string m_lastPath;
+  int m_lastPathId = -1;
 };

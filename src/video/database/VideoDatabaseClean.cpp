@@ -389,6 +389,7 @@ void CVideoDatabase::CleanDatabase(IProgressBarHandle* progressBar, const std::s
     }
     if (!pathsToDelete.empty())
     {
+      ForgetPathId();
       execute(PrepareSQL("DELETE FROM path WHERE idPath IN (%s)", JoinIds(pathsToDelete).c_str()));
       execute("DELETE FROM tvshowlinkpath WHERE NOT EXISTS (SELECT 1 FROM path WHERE path.idPath "
               "= tvshowlinkpath.idPath)");
@@ -415,6 +416,7 @@ void CVideoDatabase::CleanDatabase(IProgressBarHandle* progressBar, const std::s
     }
 
     CLog::Log(LOGDEBUG, "%s: Cleaning path table", kCleanName);
+    ForgetPathId();
     execute(TextUtils::Format(
         "DELETE FROM path WHERE (strContent IS NULL OR strContent = '') AND (strSettings IS NULL "
         "OR strSettings = '') AND (strHash IS NULL OR strHash = '') AND (exclude IS NULL OR "

@@ -91,6 +91,7 @@ void CVideoDatabase::BeginTransaction()
 {
   if (m_transactionDepth++ == 0)
   {
+    ForgetPathId();
     m_transactionFailed = false;
     CDatabase::BeginTransaction();
   }
@@ -105,6 +106,7 @@ bool CVideoDatabase::CommitTransaction()
   }
   const bool failed = m_transactionFailed;
   m_transactionDepth = 0;
+  ForgetPathId();
   m_transactionFailed = false;
   if (failed)
   {
@@ -127,6 +129,8 @@ bool CVideoDatabase::HasRows(const char* table)
 
 void CVideoDatabase::RollbackTransaction()
 {
+  // A path added by the undone statements must not be handed out again.
+  ForgetPathId();
   if (m_transactionDepth > 1)
   {
     --m_transactionDepth;

@@ -199,15 +199,12 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
       settings.noUpdate = m_dataset->FieldValueByName("path.noUpdate").GetAsBool();
     };
 
-    const int idPath = GetPathId(folder);
-    if (idPath > -1)
-    {
-      m_dataset->Query(PrepareSQL(
-          "select path.strContent,path.strScraper,path.scanRecursive,path.useFolderNames,"
-          "path.strSettings,path.noUpdate,path.exclude from path where path.idPath=%i",
-          idPath));
-      haveRow = !m_dataset->IsEof();
-    }
+    // The folder's own row, found by its stored form in one read.
+    static const std::string rowOfPath =
+        "select path.strContent,path.strScraper,path.scanRecursive,path.useFolderNames,"
+        "path.strSettings,path.noUpdate,path.exclude from path where strPath=?";
+    m_dataset->QueryBound(rowOfPath, {StoredPathOf(folder)});
+    haveRow = !m_dataset->IsEof();
 
     int level = 1;
     if (haveRow)
@@ -237,10 +234,7 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
              seen.insert(parent).second)
       {
         ++level;
-        m_dataset->Query(PrepareSQL(
-            "select path.strContent,path.strScraper,path.scanRecursive,path.useFolderNames,"
-            "path.strSettings,path.noUpdate, path.exclude from path where strPath='%s'",
-            parent.c_str()));
+        m_dataset->QueryBound(rowOfPath, {parent});
         if (!m_dataset->IsEof())
         {
           const std::string word = m_dataset->FieldValueByName("path.strContent").GetAsString();

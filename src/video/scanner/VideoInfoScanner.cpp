@@ -183,9 +183,17 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
 
   ScanSettings settings;
   bool foundDirectly = false;
+  // The folder's assignment and stored hash in one read: an unchanged folder
+  // then costs one lock of the library, not one per look-up.
+  const bool reading = m_database.BeginReadTransaction();
   const PathScraperPtr assignment = m_database.GetScraperForPath(directory, settings,
                                                                  foundDirectly);
   const ScraperContent content = assignment != nullptr ? assignment->content : ScraperContentNone;
+  const bool files = content == ScraperContentMovies || content == ScraperContentMusicVideos;
+  std::string storedHash;
+  const bool haveStoredHash = files && m_database.GetPathHash(directory, storedHash);
+  if (reading)
+    m_database.EndReadTransaction();
 
   const std::vector<std::string>& excludes = Excludes(content);
   if (CUtil::ExcludeFileOrFolder(directory, excludes))
@@ -202,10 +210,8 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
     return true;
 
   std::string hash;
-  std::string storedHash;
   bool skip = false;
   CFileItemList items;
-  const bool files = content == ScraperContentMovies || content == ScraperContentMusicVideos;
   const std::string& mask = CAdvancedSettings::GetInstance().videoExtensions;
 
   if (files)
@@ -216,8 +222,7 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
     const std::string fastHash = CAdvancedSettings::GetInstance().videoLibraryUseFastHash
                                      ? FastFolderHash(directory, excludes)
                                      : std::string();
-    if (m_database.GetPathHash(directory, storedHash) && !fastHash.empty() &&
-        fastHash == storedHash)
+    if (haveStoredHash && !fastHash.empty() && fastHash == storedHash)
       hash = fastHash;
     else
     {

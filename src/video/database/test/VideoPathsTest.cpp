@@ -110,6 +110,37 @@ TEST_F(VideoPathsTest, FilesAreFiledUnderTheirFolder)
   EXPECT_EQ(expected.size(), Files().size());
 }
 
+// Inside a transaction a folder is looked up once for its files: files of
+// alternating folders still land under their own, and a folder added by an
+// undone transaction is added again by the next one.
+TEST_F(VideoPathsTest, FilesInATransactionKeepTheirFolders)
+{
+  m_db.BeginTransaction();
+  const int a1 = m_db.AddFile("/media/a/1.mkv");
+  const int b1 = m_db.AddFile("/media/b/1.mkv");
+  const int a2 = m_db.AddFile("/media/a/2.mkv");
+  EXPECT_EQ(a1, m_db.GetFileId("/media/a/1.mkv"));
+  EXPECT_EQ(b1, m_db.GetFileId("/media/b/1.mkv"));
+  EXPECT_EQ(-1, m_db.GetFileId("/media/b/2.mkv"));
+  EXPECT_EQ(a2, m_db.AddFile("/media/a/2.mkv"));
+  EXPECT_EQ(m_db.GetPathId("/media/a/"), m_db.AddPath("/media/a/"));
+  ASSERT_TRUE(m_db.CommitTransaction());
+
+  m_db.BeginTransaction();
+  EXPECT_GE(m_db.AddFile("/media/c/1.mkv"), 1);
+  m_db.RollbackTransaction();
+  m_db.BeginTransaction();
+  const int c1 = m_db.AddFile("/media/c/1.mkv");
+  ASSERT_TRUE(m_db.CommitTransaction());
+  EXPECT_EQ(c1, m_db.GetFileId("/media/c/1.mkv"));
+  EXPECT_EQ((Rows{{"/media/a/", "1.mkv"},
+                  {"/media/b/", "1.mkv"},
+                  {"/media/a/", "2.mkv"},
+                  {"/media/c/", "1.mkv"}}),
+            Files());
+  EXPECT_EQ((Rows{{"3"}}), Sql("SELECT count(*) FROM path"));
+}
+
 TEST_F(VideoPathsTest, DateAddedFollowsTheSetting)
 {
   const std::string past = m_folder.Path("past.mkv");
