@@ -149,6 +149,7 @@ void CPVRGUIInfo::ResetState()
   m_timeshiftStart = 0;
   m_timeshiftEnd = 0;
   m_timeshiftPlayTime = 0;
+  m_labelStartTime = 0;
   m_timeshiftStartText.clear();
   m_timeshiftEndText.clear();
   m_timeshiftPlayTimeText.clear();
@@ -556,7 +557,10 @@ bool CPVRGUIInfo::TextInfo(int info, std::string& text) const
 
 void CPVRGUIInfo::RebuildLabels()
 {
+  // Asks the back-end: before the info lock.
+  const int elapsed = GetStartTime();
   CScopedLock lock(m_critSection);
+  m_labelStartTime = elapsed;
   for (int info = 1200; info <= 1242; ++info)
   {
     LabelText& label = m_labels[static_cast<size_t>(info - 1200)];
@@ -647,7 +651,7 @@ bool CPVRGUIInfo::FormatLabel(int info, std::string& text) const
       text = TextUtils::SecondsToTimeString(m_duration / 1000);
       return true;
     case 1220:
-      text = TextUtils::SecondsToTimeString(GetStartTime() / 1000);
+      text = TextUtils::SecondsToTimeString(m_labelStartTime / 1000);
       return true;
     case 1222:
       text = m_playingClientName.empty() ? Unknown() : m_playingClientName;
@@ -740,11 +744,12 @@ bool CPVRGUIInfo::IsIntInfo(int info)
 
 int CPVRGUIInfo::IntInfo(int info) const
 {
+  const int elapsed = info == 1221 ? GetStartTime() : 0;
   CScopedLock lock(m_critSection);
   switch (info)
   {
     case 1221:
-      return m_duration > 0 ? static_cast<int>(static_cast<float>(GetStartTime()) /
+      return m_duration > 0 ? static_cast<int>(static_cast<float>(elapsed) /
                                                static_cast<float>(m_duration) * 100)
                             : 0;
     case 1227:
@@ -773,17 +778,29 @@ int CPVRGUIInfo::GetDuration() const
 
 int CPVRGUIInfo::GetStartTime() const
 {
-  CScopedLock lock(m_critSection);
-  if (m_playingTag == nullptr)
+  std::shared_ptr<EPG::CEpgInfoTag> tag;
+  {
+    CScopedLock lock(m_critSection);
+    tag = m_playingTag;
+  }
+  if (tag == nullptr)
     return 0;
-  // The back-end's playing time as the thread last read it: a reader never
-  // calls a back-end.
+  // The back-end's playing time now, asked outside the info lock: the
+  // thread's copy is up to a pass old, and paired with a broadcast it has
+  // already replaced it reads a programme's end after the next one began.
+  time_t playing = 0;
+  CPVRManager* manager = nullptr;
+  if (StartedManager(manager))
+  {
+    if (const std::shared_ptr<CPVRClients> clients = manager->ClientsRef())
+      playing = clients->GetPlayingTime();
+  }
   CDateTime now;
-  if (m_timeshiftPlayTime > 0)
-    now.SetFromUTCDateTime(m_timeshiftPlayTime);
+  if (playing > 0)
+    now.SetFromUTCDateTime(playing);
   else
     now = CDateTime::GetCurrentUTCDateTime();
-  const CDateTime start = m_playingTag->StartAsUTC();
+  const CDateTime start = tag->StartAsUTC();
   if (!(now > start))
     return 0;
   const auto seconds = [](const CDateTime& time) {
