@@ -25,7 +25,9 @@
 #include "pvr/channels/PVRChannelGroupInternal.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/channels/PVRRadioRDSInfoTag.h"
+#include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
+#include "pvr/epg/EpgInfoTag.h"
 #include "pvr/epg/EpgServices.h"
 #include "pvr/recordings/PVRRecording.h"
 #include "pvr/windows/PVRWindowsServices.h"
@@ -176,6 +178,15 @@ void WireApplicationPVR()
       const auto clients = manager != nullptr && manager->IsStarted() ? manager->ClientsRef()
                                                                       : nullptr;
       return clients != nullptr && clients->IsPlayingRecording();
+    };
+    player.currentProgramme = []() -> std::shared_ptr<const EPG::CEpgInfoTag> {
+      PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      if (manager == nullptr || !manager->IsStarted() ||
+          (!manager->IsPlayingTV() && !manager->IsPlayingRadio()))
+        return nullptr;
+      const std::shared_ptr<PVR::CPVRChannel> channel = manager->GetCurrentChannel();
+      const std::shared_ptr<EPG::CEpg> guide = channel != nullptr ? channel->GetEPG() : nullptr;
+      return guide != nullptr ? guide->BroadcastNow() : nullptr;
     };
     player.switchChannel = [](const std::shared_ptr<PVR::CPVRChannel>& channel) {
       CApplication* application = CApplication::GetCreatedInstance();

@@ -166,6 +166,7 @@ void CPVRGUIInfo::ResetState()
   m_timeshiftStart = 0;
   m_timeshiftEnd = 0;
   m_timeshiftPlayTime = 0;
+  m_labelStartTime = 0;
   m_timeshiftStartText.clear();
   m_timeshiftEndText.clear();
   m_timeshiftPlayTimeText.clear();
@@ -562,7 +563,10 @@ void CPVRGUIInfo::RefreshBackendInfo()
 void CPVRGUIInfo::RebuildLabels()
 {
   CPVRGUIInfoBoard::Values values;
+  // Asks the back-end: before the info lock.
+  const int elapsed = GetStartTime();
   CScopedLock lock(m_critSection);
+  m_labelStartTime = elapsed;
   for (int info = 1200; info <= 1242; ++info)
   {
     CPVRGUIInfoBoard::LabelText& label = values.labels[static_cast<size_t>(info - 1200)];
@@ -667,7 +671,7 @@ bool CPVRGUIInfo::FormatLabel(int info, std::string& text) const
       text = TextUtils::SecondsToTimeString(m_duration / 1000);
       return true;
     case 1220:
-      text = TextUtils::SecondsToTimeString(GetStartTime() / 1000);
+      text = TextUtils::SecondsToTimeString(m_labelStartTime / 1000);
       return true;
     case 1222:
       text = m_playingClientName.empty() ? Unknown() : m_playingClientName;
@@ -889,12 +893,24 @@ int CPVRGUIInfo::GetDuration() const
 
 int CPVRGUIInfo::GetStartTime() const
 {
-  CScopedLock lock(m_critSection);
-  // The back-end's playing time as the thread last read it: a reader never
-  // calls a back-end.
-  return m_playingTag != nullptr
-             ? ElapsedMs(UnixSeconds(m_playingTag->StartAsUTC()), m_timeshiftPlayTime)
-             : 0;
+  std::shared_ptr<EPG::CEpgInfoTag> tag;
+  {
+    CScopedLock lock(m_critSection);
+    tag = m_playingTag;
+  }
+  if (tag == nullptr)
+    return 0;
+  // The back-end's playing time now, asked outside the info lock: the
+  // thread's copy is up to a pass old, and paired with a broadcast it has
+  // already replaced it reads a programme's end after the next one began.
+  time_t playing = 0;
+  CPVRManager* manager = nullptr;
+  if (StartedManager(manager))
+  {
+    if (const std::shared_ptr<CPVRClients> clients = manager->ClientsRef())
+      playing = clients->GetPlayingTime();
+  }
+  return ElapsedMs(UnixSeconds(tag->StartAsUTC()), playing);
 }
 
 std::shared_ptr<EPG::CEpgInfoTag> CPVRGUIInfo::PlayingBroadcast() const

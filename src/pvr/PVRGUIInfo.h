@@ -196,6 +196,8 @@ private:
   time_t m_timeshiftStart = 0;
   time_t m_timeshiftEnd = 0;
   time_t m_timeshiftPlayTime = 0;
+  // The elapsed time the labels were last built with (ms).
+  int m_labelStartTime = 0;
   std::string m_timeshiftStartText;
   std::string m_timeshiftEndText;
   std::string m_timeshiftPlayTimeText;

@@ -24,6 +24,7 @@
 #include "player/selection/PlayerCoreFactory.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayListPlayer.h"
+#include "pvr/epg/EpgInfoTag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,8 +328,13 @@ CallStatus PlayerMethods::ReadPlayerProperty(int type, const std::string& name, 
   {
     value = CVariant(CVariant::VariantTypeObject);
     double seconds = 0.0;
-    // Live TV's times come from the guide, which is not here yet.
-    if (!picture && !live)
+    // Live TV counts in the running programme; none without a guide.
+    if (live)
+    {
+      if (const auto programme = services->currentProgramme())
+        seconds = name == "time" ? programme->Progress() : programme->GetDuration();
+    }
+    else if (!picture)
       seconds = name == "time" ? services->time() : services->totalTime();
     TimeObjectFromMilliseconds(static_cast<int64_t>(seconds * 1000.0), value);
   }
@@ -339,8 +345,13 @@ CallStatus PlayerMethods::ReadPlayerProperty(int type, const std::string& name, 
       const SlideshowState show = ReadSlideshow();
       value = show.exists && show.count > 0 ? (show.index + 1) * 100.0 / show.count : 0.0;
     }
+    else if (live)
+    {
+      const auto programme = services->currentProgramme();
+      value = programme != nullptr ? programme->ProgressPercentage() : 0.0;
+    }
     else
-      value = live ? 0.0 : services->percentage();
+      value = services->percentage();
   }
   else if (name == "playlistid")
     value = PlaylistOfPlayerType(type);

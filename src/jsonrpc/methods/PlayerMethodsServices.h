@@ -13,6 +13,11 @@ namespace PVR
 class CPVRChannel;
 }
 
+namespace EPG
+{
+class CEpgInfoTag;
+}
+
 namespace JSONRPC
 {
 
@@ -91,6 +96,9 @@ struct PlayerMethodsServices
   CServiceSlot<bool()> playingRadioChannel;
   // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool()> playingRecording;
+  // The guide's entry running now on the playing channel. Empty: null.
+  // Filled by: application (WireApplicationPVR).
+  CServiceSlot<std::shared_ptr<const EPG::CEpgInfoTag>()> currentProgramme;
   // The running live stream changes to the channel. Empty: nothing changes.
   // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool(const std::shared_ptr<PVR::CPVRChannel>& channel)> switchChannel;
