@@ -323,6 +323,18 @@ TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnc
   };
   const fs::path now = title("info-now");
   ASSERT_LT(std::time(nullptr), change) << "the shot came after the change";
+  // The programme's bar is nearly full (about a minute of its hour is left)
+  // and the back-end's signal is full; both bars in the skin's accent.
+  EXPECT_EQ("100 %", label("PVR.ActStreamSignal"));
+  {
+    const CScreen screen = Capture(m_xvfb.Display(), shots / "info-bars.png");
+    const auto accent = [&](int x, int y) {
+      const Rgb p = screen.At(x / 1920.0, y / 1080.0);
+      return p[2] > 200 && p[0] < 120;
+    };
+    EXPECT_TRUE(accent(1650, 958)) << "the programme's progress";
+    EXPECT_TRUE(accent(900, 991)) << "the signal";
+  }
 
   // The running-programme check brings the next title to the open dialog.
   EXPECT_TRUE(
