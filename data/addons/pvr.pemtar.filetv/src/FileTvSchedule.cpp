@@ -148,8 +148,9 @@ bool Apply(std::vector<PVR_TIMER_INFO>& timers, const CSource& source, time_t no
   for (const auto& [rule, showings] : wanted)
     for (const Showing& showing : showings)
     {
+      const uint32_t parent = rule->iClientIndex;
       const bool have = std::any_of(kept.begin(), kept.end(), [&](const PVR_TIMER_INFO& t) {
-        return t.iParentClientIndex == rule->iClientIndex &&
+        return t.iParentClientIndex == parent &&
                static_cast<uint32_t>(t.iClientChannelUid) == showing.channel &&
                t.startTime == showing.start;
       });
