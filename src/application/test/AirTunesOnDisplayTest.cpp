@@ -62,14 +62,7 @@ protected:
   // One value of the settings file changed.
   void Set(const std::string& name, const std::string& value)
   {
-    std::string settings = ReadFile(UserData() / "guisettings.xml");
-    const size_t from = settings.find("<" + name + " ");
-    const size_t plain = settings.find("<" + name + ">");
-    const size_t at = std::min(from, plain);
-    const size_t end = settings.find("</" + name + ">", at);
-    ASSERT_NE(std::string::npos, end) << name;
-    settings.replace(at, end - at, "<" + name + ">" + value);
-    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+    SetUserSettings(UserData(), {{name, value}});
   }
 
   // Zeroconf on and the program's command on the link's system bus; under

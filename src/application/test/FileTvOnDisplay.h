@@ -18,35 +18,42 @@
 namespace playbacktest
 {
 
-// Test pictures and a tone, MPEG-2 video and MP2 sound in MPEG-TS; the
-// exit code of ffmpeg.
+// The lavfi pictures with a tone of that many seconds, MPEG-2 video and
+// MP2 sound in MPEG-TS; the exit code of ffmpeg.
+inline int MpegTsOf(const std::string& file, const std::string& pictures, int seconds,
+                    const std::string& bitrate = "1500k")
+{
+  return testsupport::RunTool(
+      {"ffmpeg",
+       "-v",
+       "error",
+       "-f",
+       "lavfi",
+       "-i",
+       pictures,
+       "-f",
+       "lavfi",
+       "-i",
+       "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds),
+       "-c:v",
+       "mpeg2video",
+       "-b:v",
+       bitrate,
+       "-g",
+       "12",
+       "-c:a",
+       "mp2",
+       "-f",
+       "mpegts",
+       "-y",
+       file},
+      "", "", false, 120s);
+}
+
+// Test pictures and a tone.
 inline int MpegTsVideo(const std::string& file, int seconds)
 {
-  const std::string d = std::to_string(seconds);
-  return testsupport::RunTool({"ffmpeg",
-                               "-v",
-                               "error",
-                               "-f",
-                               "lavfi",
-                               "-i",
-                               "testsrc2=s=640x360:r=25:d=" + d,
-                               "-f",
-                               "lavfi",
-                               "-i",
-                               "sine=frequency=440:sample_rate=48000:duration=" + d,
-                               "-c:v",
-                               "mpeg2video",
-                               "-b:v",
-                               "1500k",
-                               "-g",
-                               "12",
-                               "-c:a",
-                               "mp2",
-                               "-f",
-                               "mpegts",
-                               "-y",
-                               file},
-                              "", "", false, 120s);
+  return MpegTsOf(file, "testsrc2=s=640x360:r=25:d=" + std::to_string(seconds), seconds);
 }
 
 // The built back-end linked into the install's add-on folder, enabled in

@@ -311,18 +311,10 @@ protected:
   void WebServerOn()
   {
     m_httpPort = testsupport::FreeLoopbackPort();
-    std::string settings = ReadFile(UserData() / "guisettings.xml");
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"webserver", "true"},
-             {"webserverport", std::to_string(m_httpPort)},
-             {"webserverpassword", ""}})
-    {
-      const size_t at = std::min(settings.find("<" + name + " "), settings.find("<" + name + ">"));
-      const size_t end = settings.find("</" + name + ">", at);
-      ASSERT_NE(std::string::npos, end) << name;
-      settings.replace(at, end - at, "<" + name + ">" + value);
-    }
-    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+    ASSERT_NO_FATAL_FAILURE(
+        SetUserSettings(UserData(), {{"webserver", "true"},
+                                     {"webserverport", std::to_string(m_httpPort)},
+                                     {"webserverpassword", ""}}));
   }
 
   enum class Via

@@ -21,31 +21,10 @@ namespace
 int ColourChannel(const std::string& file)
 {
   const std::string size = ":s=640x360:r=25:d=";
-  return testsupport::RunTool({"ffmpeg",
-                               "-v",
-                               "error",
-                               "-f",
-                               "lavfi",
-                               "-i",
-                               "color=red" + size + "35[a];color=lime" + size + "10[b];color=blue" +
-                                   size + "40[c];[a][b][c]concat=n=3",
-                               "-f",
-                               "lavfi",
-                               "-i",
-                               "sine=frequency=440:sample_rate=48000:duration=85",
-                               "-c:v",
-                               "mpeg2video",
-                               "-b:v",
-                               "800k",
-                               "-g",
-                               "12",
-                               "-c:a",
-                               "mp2",
-                               "-f",
-                               "mpegts",
-                               "-y",
-                               file},
-                              "", "", false, 120s);
+  return MpegTsOf(file,
+                  "color=red" + size + "35[a];color=lime" + size + "10[b];color=blue" + size +
+                      "40[c];[a][b][c]concat=n=3",
+                  85, "800k");
 }
 
 class LiveTvTimeOnDisplayTest : public CFileTvOnDisplayTest

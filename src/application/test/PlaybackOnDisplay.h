@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace playbacktest
@@ -155,6 +156,22 @@ private:
   pid_t m_pid = -1;
   std::optional<int> m_exitCode;
 };
+
+// Values of the user's settings file changed for the next start, each
+// written as the element's text; under ASSERT_NO_FATAL_FAILURE.
+inline void SetUserSettings(const fs::path& userData,
+                            const std::vector<std::pair<std::string, std::string>>& values)
+{
+  std::string settings = ReadFile(userData / "guisettings.xml");
+  for (const auto& [name, value] : values)
+  {
+    const size_t at = std::min(settings.find("<" + name + " "), settings.find("<" + name + ">"));
+    const size_t end = settings.find("</" + name + ">", at);
+    ASSERT_NE(std::string::npos, end) << name;
+    settings.replace(at, end - at, "<" + name + ">" + value);
+  }
+  testsupport::WriteFile(userData / "guisettings.xml", settings);
+}
 
 using Rgb = std::array<int, 3>;
 
