@@ -817,6 +817,10 @@ int PLT_UPnP::Start()
     g_main_context_push_thread_default(loop->context);
     running.set_value(std::this_thread::get_id());
     g_main_loop_run(loop->loop);
+    // What the stopped objects still had queued runs out here: libsoup ends
+    // a cancelled message only on the thread whose default context it has.
+    while (g_main_context_iteration(loop->context, FALSE))
+    {}
     g_main_context_pop_thread_default(loop->context);
   });
   m_Loop->threadId = id.get();
@@ -844,9 +848,6 @@ int PLT_UPnP::Stop()
   }
   g_main_loop_quit(loop->loop);
   loop->thread.join();
-  // What the stopped objects still had queued is dropped with the context.
-  while (g_main_context_iteration(loop->context, FALSE))
-  {}
   g_main_loop_unref(loop->loop);
   g_main_context_unref(loop->context);
   return NPT_SUCCESS;

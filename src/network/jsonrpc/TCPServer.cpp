@@ -123,8 +123,7 @@ bool CTCPServer::StartServer(int port, bool allInterfaces)
   auto& server = Server();
   if (server)
   {
-    server->WakeThread();
-    server->StopThread(true);
+    server->Halt(true);
     server.reset();
   }
   server.reset(new CTCPServer(port, allInterfaces));
@@ -143,8 +142,7 @@ void CTCPServer::StopServer(bool wait)
   auto& server = Server();
   if (!server)
     return;
-  server->WakeThread();
-  server->StopThread(wait);
+  server->Halt(wait);
   if (wait)
     server.reset();
 }
@@ -163,11 +161,20 @@ CTCPServer::CTCPServer(int port, bool allInterfaces)
 
 CTCPServer::~CTCPServer()
 {
-  WakeThread();
-  StopThread(true);
+  Halt(true);
   Deinitialize();
   if (m_wakeFd >= 0)
     close(m_wakeFd);
+}
+
+void CTCPServer::Halt(bool wait)
+{
+  // The flag first: a wake-up seen before it would only send the thread
+  // back to a wait without end.
+  StopThread(false);
+  WakeThread();
+  if (wait)
+    StopThread(true);
 }
 
 void CTCPServer::WakeThread()

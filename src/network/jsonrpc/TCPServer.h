@@ -139,6 +139,7 @@ private:
   bool InitializeBlue();
   void Deinitialize();
   void WaitAndReinitialize();
+  void Halt(bool wait);
   void WakeThread();
   // Each connection is read and answered on a thread of its own: a request
   // that takes long holds up its own client only.
