@@ -84,11 +84,20 @@ protected:
     EndRuntime();
   }
 
-  // The runtime ends as the program's does, once idle for its time.
+  // The runtime ends as the program's does, once idle for its time. A
+  // script is uncounted when the frame that reaps its ended thread drops it.
   void EndRuntime()
   {
-    fakeNow += 10001;
-    VNPython::Get().DoHousekeeping();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do
+    {
+      m_manager.ProcessFrame();
+      fakeNow += 10001;
+      VNPython::Get().DoHousekeeping();
+      if (!VNPython::Get().IsInitialized())
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
   }
 
   // Runs the script body after a prologue that gives it `out`, a dict
