@@ -357,12 +357,14 @@ TEST_F(PVRManagerPlaybackTest, ThePlayingChannelsLabelsAndItsInformationTimeOut)
     return text;
   };
   ASSERT_TRUE(Open(1)) << m_log.Text();
-  // File TV reports a full signal on a live stream.
-  ASSERT_TRUE(testsupport::Eventually([&] { return label(1225) == "100 %"; }, 20s)) << label(1225);
+  // File TV reports a full signal on a live stream. Each step of a pass is
+  // published as it ends: the flags may come a step after the signal.
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return label(1225) == "100 %" && info->boolInfo(1106); }, 20s))
+      << label(1225);
   int value = -1;
   EXPECT_TRUE(info->intInfo(1227, value));
   EXPECT_EQ(100, value);
-  EXPECT_TRUE(info->boolInfo(1106));
   EXPECT_FALSE(info->boolInfo(1108));
   EXPECT_EQ(0u, label(1222).rfind("Pemtar File TV:", 0)) << label(1222);
   // No guide: no broadcast runs, so no progress.
