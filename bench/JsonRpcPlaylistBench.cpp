@@ -1,9 +1,10 @@
 // Playlist.Add of 1,000 files and Playlist.GetItems of all of them with
-// "title" and "file" through the request path, against the same 1,000 items
-// handed to the playlist player through the same messenger send and the
-// writing of hand-built item objects: the difference is the parameter
-// gathering, the item filler and the request path. A thread of the bench
-// plays the main thread and carries the messages out.
+// "title" and "file" through the request path, against the same 1,000 items,
+// each looked up once on disk, handed to the playlist player through the
+// same messenger send and the writing of hand-built item objects into the
+// same bytes: the difference is the parameter gathering, the item filler and
+// the request path. A thread of the bench plays the main thread and carries
+// the messages out.
 
 #include "application/ServiceWiring.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -91,19 +92,28 @@ void BM_AddAndGetItems(benchmark::State& state)
                           R"("params":{"playlistid":1,"properties":["title","file"]}})";
   JSONRPC::CLocalTransport transport;
 
-  const auto plain = [&paths] {
+  // The last texts of each side: they must be the same bytes.
+  std::string plainText;
+  std::string ourText;
+  const auto plain = [&paths, &plainText] {
     CAppMessenger::Get().SendMsg(MsgClear, VideoPlaylist);
     auto* list = new CFileItemList;
+    // The answer to an Add tells a missing file or a folder from a file:
+    // each path is looked at once, as the request path must.
     for (const std::string& path : paths)
-      list->Add(std::make_shared<CFileItem>(path, false));
+      if (std::filesystem::is_regular_file(path))
+        list->Add(std::make_shared<CFileItem>(path, false));
     CAppMessenger::Get().SendMsg(MsgAdd, VideoPlaylist, -1, list);
     CVariant reply(CVariant::VariantTypeObject);
+    reply["id"] = 2;
+    reply["jsonrpc"] = "2.0";
     CVariant& items = reply["result"]["items"];
     for (const std::string& path : paths)
     {
       CVariant object(CVariant::VariantTypeObject);
       object["file"] = path;
-      object["label"] = std::filesystem::path(path).filename().string();
+      // File names are shown without their extension.
+      object["label"] = std::filesystem::path(path).stem().string();
       object["title"] = "";
       object["type"] = "unknown";
       items.push_back(std::move(object));
@@ -111,15 +121,19 @@ void BM_AddAndGetItems(benchmark::State& state)
     reply["result"]["limits"]["start"] = 0;
     reply["result"]["limits"]["end"] = Files;
     reply["result"]["limits"]["total"] = Files;
-    return Rows(CJsonWriter::Write(reply, true));
+    plainText = CJsonWriter::Write(reply, true);
+    return Rows(plainText);
   };
   const auto ours = [&] {
     CAppMessenger::Get().SendMsg(MsgClear, VideoPlaylist);
     if (transport.Handle(add).find("\"OK\"") == std::string::npos)
       return 0L;
-    return Rows(transport.Handle(get));
+    ourText = transport.Handle(get);
+    return Rows(ourText);
   };
   g_ratio = bench::TimeSideBySide(state, plain, ours, "playlist_over_queue_write_time");
+  if (plainText != ourText)
+    state.SkipWithError("the two sides wrote different answers");
 }
 BENCHMARK(BM_AddAndGetItems)->Unit(benchmark::kMillisecond);
 

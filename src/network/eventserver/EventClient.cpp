@@ -115,6 +115,20 @@ std::string Clean(std::string text, size_t limit)
   return text;
 }
 
+// Map and button names are a few bytes, the button name mostly none: they
+// are compared in place rather than by two library calls per button.
+bool SameText(const std::string& held, std::string_view sent)
+{
+  if (held.size() != sent.size())
+    return false;
+  for (size_t i = 0; i < sent.size(); ++i)
+  {
+    if (held[i] != sent[i])
+      return false;
+  }
+  return true;
+}
+
 const char* IconSuffix(int type)
 {
   switch (type)
@@ -491,9 +505,9 @@ bool CEventClient::HandleButton(CEventPacket& packet)
   {
     m_currentButton.keyCode = keyCode;
     // A held key is pressed again and again with the same names.
-    if (m_currentButton.mapName != mapName)
+    if (!SameText(m_currentButton.mapName, mapName))
       m_currentButton.mapName.assign(mapName);
-    if (m_currentButton.buttonName != buttonName)
+    if (!SameText(m_currentButton.buttonName, buttonName))
       m_currentButton.buttonName.assign(buttonName);
     m_currentButton.joystickName.clear();
     m_currentButton.joystickNumber = 0;

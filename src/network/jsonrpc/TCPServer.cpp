@@ -315,24 +315,38 @@ void CTCPServer::JoinReaders(bool all)
 
 void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
 {
+  // A receive that filled the buffer most likely left more behind: the next
+  // one is tried at once, and only a receive that finds nothing waits.
+  bool morePending = false;
   while (!m_stopReaders)
   {
     // A failed send (an announcer's too) marks the client; it goes within
     // a wait.
     if (client->IsClosing())
       break;
-    pollfd watched{client->m_socket, POLLIN, 0};
-    const int ready = poll(&watched, 1, 1000);
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready < 0)
-      break;
-    if (ready == 0 || m_stopReaders)
-      continue;
+    if (!morePending)
+    {
+      // Nothing is known to wait: what was answered goes out before the wait.
+      client->SendHeldAnswers();
+      pollfd watched{client->m_socket, POLLIN, 0};
+      const int ready = poll(&watched, 1, 1000);
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready < 0)
+        break;
+      if (ready == 0 || m_stopReaders)
+        continue;
+    }
     char buffer[ReceiveSize] = {};
-    const ssize_t received = recv(client->m_socket, buffer, sizeof(buffer), 0);
+    const ssize_t received = recv(client->m_socket, buffer, sizeof(buffer), MSG_DONTWAIT);
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    {
+      morePending = false;
+      continue;
+    }
     if (received <= 0 || m_stopReaders)
       break;
+    morePending = static_cast<size_t>(received) == sizeof(buffer);
     std::string answer;
     if (client->IsNew())
     {
@@ -351,8 +365,9 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
       }
     }
     if (answer.empty())
-      client->PushBuffer(this, buffer, static_cast<int>(received));
+      client->Receive(this, buffer, static_cast<int>(received), morePending);
   }
+  client->SendHeldAnswers();
   // At a stop the server disconnects what is left itself.
   if (!m_stopReaders)
     Drop(client);
@@ -599,6 +614,30 @@ void CTCPServer::CTCPClient::Disconnect()
   m_socket = -1;
 }
 
+void CTCPServer::CTCPClient::Receive(CTCPServer* host, const char* buffer, int length,
+                                     bool moreWaiting)
+{
+  if (!moreWaiting)
+  {
+    PushBuffer(host, buffer, length);
+    return;
+  }
+  ++m_holdAnswers;
+  PushBuffer(host, buffer, length);
+  --m_holdAnswers;
+  // A peer that sends without end must not make the kept answers grow
+  // without end.
+  CScopedLock lock(m_critSection);
+  if (m_answers.size() >= MaxHeldAnswers)
+    FlushAnswers();
+}
+
+void CTCPServer::CTCPClient::SendHeldAnswers()
+{
+  CScopedLock lock(m_critSection);
+  FlushAnswers();
+}
+
 void CTCPServer::CTCPClient::StopReading()
 {
   CScopedLock lock(m_critSection);
@@ -719,6 +758,7 @@ void CTCPServer::CWebSocketClient::PushBuffer(CTCPServer* host, const char* buff
       --m_holdAnswers;
     }
   }
+  if (m_holdAnswers == 0)
   {
     CScopedLock lock(m_critSection);
     FlushAnswers();

@@ -75,6 +75,12 @@ public:
     // Ends the reading side only, so that a blocked reader wakes while the
     // connection can still say goodbye.
     void StopReading();
+    // Hands over one receive; when more bytes wait behind it, its answers
+    // stay queued and leave with those of the next receives in one send.
+    void Receive(CTCPServer* host, const char* buffer, int length, bool moreWaiting);
+    // Sends the answers kept back by Receive.
+    void SendHeldAnswers();
+    static constexpr size_t MaxHeldAnswers = 64 * 1024;
 
     int m_socket = -1;
     sockaddr_storage m_cliaddr{};

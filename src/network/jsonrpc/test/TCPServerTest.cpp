@@ -147,6 +147,45 @@ TEST_F(TCPServerTest, AnEndlessTextIsCutOff)
   close(next);
 }
 
+// Requests sent faster than one receive takes are answered in full and in
+// order: when the peer half-closes right after a stream of whole receives,
+// and when it sends far more than the answers kept back may hold.
+TEST_F(TCPServerTest, PipelinedRequestsAreAllAnsweredInOrder)
+{
+  struct Case
+  {
+    int requests;
+    size_t padTo; // blanks between texts are skipped; 0 pads nothing
+  };
+  for (const Case& c : {Case{40, 3 * 1024}, Case{6000, 0}})
+  {
+    SCOPED_TRACE(c.requests);
+    std::string texts;
+    std::string expected;
+    for (int id = 1; id <= c.requests; ++id)
+    {
+      texts += R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":)" + std::to_string(id) + "}";
+      expected += R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":"pong"})";
+    }
+    ASSERT_LE(texts.size(), c.padTo == 0 ? texts.size() : c.padTo);
+    texts.resize(std::max(texts.size(), c.padTo), ' ');
+    const int fd = Connect(m_port);
+    ASSERT_GE(fd, 0);
+    std::thread sender([&] {
+      EXPECT_EQ(static_cast<ssize_t>(texts.size()),
+                send(fd, texts.data(), texts.size(), MSG_NOSIGNAL));
+      shutdown(fd, SHUT_WR);
+    });
+    bool closed = false;
+    std::string got;
+    while (!closed && got.size() < expected.size())
+      got += Read(fd, 10s, &closed);
+    sender.join();
+    EXPECT_EQ(expected, got);
+    close(fd);
+  }
+}
+
 // Beyond the bound the next connection is closed at once; the others work.
 TEST_F(TCPServerTest, TheNumberOfClientsIsBounded)
 {
