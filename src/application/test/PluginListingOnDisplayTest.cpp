@@ -92,6 +92,18 @@ protected:
     return seen;
   }
 
+  // The probe's answers once the list holds that many items: the plug-in's
+  // run ends a moment before the window has filled its list.
+  std::string SettledAnswers(const std::string& count)
+  {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    std::string seen;
+    do
+      seen = ProbeAnswers();
+    while (seen.rfind(count + "|", 0) != 0 && std::chrono::steady_clock::now() < end);
+    return seen;
+  }
+
   int m_probes = 0;
 };
 
@@ -114,6 +126,7 @@ TEST_F(PluginListingOnDisplayTest, APluginListsItsFolderAndPlaysWhatItResolves)
   ASSERT_TRUE(LogShows("main.py): script successfully run", 1, 60s)) << Log();
   // Sorted by label under the parent folder's item. The answers in the
   // order of their names: count, path, label, playable, thumb, playing.
+  SettledAnswers("3");
   Key("Down");
   EXPECT_EQ("3|plugin://plugin.video.probe/?folder=A|Alpha folder|||\n", ProbeAnswers());
   std::this_thread::sleep_for(1s);
@@ -122,11 +135,12 @@ TEST_F(PluginListingOnDisplayTest, APluginListsItsFolderAndPlaysWhatItResolves)
   // A folder runs the plug-in again with its query; Back returns.
   Key("Return");
   ASSERT_TRUE(LogShows("main.py): script successfully run", 2, 60s)) << Log();
+  SettledAnswers("1");
   Key("Down");
   EXPECT_EQ("1|plugin://plugin.video.probe/inside|Inside A|||\n", ProbeAnswers());
   Key("BackSpace");
   ASSERT_TRUE(LogShows("main.py): script successfully run", 3, 60s)) << Log();
-  EXPECT_EQ("3|plugin://plugin.video.probe/?folder=A|Alpha folder|||\n", ProbeAnswers());
+  EXPECT_EQ("3|plugin://plugin.video.probe/?folder=A|Alpha folder|||\n", SettledAnswers("3"));
 
   // The film, after the folders, plays what the plug-in resolved.
   Key("Down");

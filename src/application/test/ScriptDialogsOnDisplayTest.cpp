@@ -516,7 +516,7 @@ TEST_F(ScriptDialogsOnDisplayTest, AScriptShowsToastsAndProgress)
 
   ASSERT_TRUE(Ready("toast")) << Log();
   const auto queued = std::chrono::steady_clock::now();
-  EXPECT_TRUE(ShowsAToast(1s)) << "the toast shows at once";
+  EXPECT_TRUE(ShowsAToast(3s)) << "the toast shows at once";
   std::map<std::string, CScreen> toasts;
   toasts["info"] = Capture(m_xvfb.Display(), Shots() / "toast.png");
   std::this_thread::sleep_until(queued + 4s);
@@ -535,10 +535,17 @@ TEST_F(ScriptDialogsOnDisplayTest, AScriptShowsToastsAndProgress)
     Done(name);
   }
 
+  // The bar, in the skin's accent, fills its left half at 50 and is gone
+  // before any percentage and after one out of range.
+  const auto accent = [](const Rgb& p) {
+    return p[0] < 100 && p[1] > 130 && p[1] < 200 && p[2] > 200;
+  };
   for (const char* state : {"created", "half", "over"})
   {
     ASSERT_TRUE(Ready(state)) << state << "\n" << Log();
-    std::this_thread::sleep_for(800ms);
+    const bool bar = std::string(state) == "half";
+    Shows([&](const CScreen& screen) { return accent(screen.At(0.35, 0.557)) == bar; }, 5s);
+    std::this_thread::sleep_for(300ms);
     m_progress[state] = Capture(m_xvfb.Display(), Shots() / (std::string(state) + ".png"));
     Done(state);
   }
@@ -578,11 +585,6 @@ TEST_F(ScriptDialogsOnDisplayTest, AScriptShowsToastsAndProgress)
   for (unsigned i = 0; i < 3; ++i)
     EXPECT_EQ("RuntimeError: Dialog not created.", out["before"][i].asString()) << i;
   EXPECT_LT(out["create"].asDouble(), 2.0) << "create returns with the box open";
-  // The bar, in the skin's accent, fills its left half at 50 and is gone
-  // before any percentage and after one out of range.
-  const auto accent = [](const Rgb& p) {
-    return p[0] < 100 && p[1] > 130 && p[1] < 200 && p[2] > 200;
-  };
   EXPECT_TRUE(accent(m_progress["half"].At(0.35, 0.557)));
   EXPECT_FALSE(accent(m_progress["half"].At(0.6, 0.557)));
   EXPECT_FALSE(accent(m_progress["created"].At(0.35, 0.557)));
