@@ -135,6 +135,7 @@ public:
   CRunning& operator=(const CRunning&) = delete;
 
   bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
 
   std::optional<int> Wait(std::chrono::milliseconds limit = 60s)
   {

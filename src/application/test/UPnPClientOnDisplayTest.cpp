@@ -6,6 +6,7 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/UPnPLink.h"
+#include "rendering/gui/GUITextLayout.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <fcntl.h>
@@ -89,20 +90,38 @@ protected:
     return Call("VRIN.GetInfoLabels", R"({"labels":[")" + info + "\"]}")["result"][info].asString();
   }
 
-  // Moves down the list to the item of that label and opens it.
-  bool Open(const std::string& label)
+  // Moves down the list to the item of that label.
+  bool MoveTo(const std::string& label)
   {
     return testsupport::Eventually(
         [&] {
           if (Label("ListItem.Label") == label)
-          {
-            Call("Input.Select");
             return true;
-          }
           Call("Input.Down");
           return false;
         },
         60s);
+  }
+
+  // Moves down the list to the item of that label and opens it.
+  bool Open(const std::string& label)
+  {
+    if (!MoveTo(label))
+      return false;
+    Call("Input.Select");
+    return true;
+  }
+
+  // A small film of the server's, its title in its tags.
+  static void MakeFilm(const std::string& path, const std::string& title = "")
+  {
+    std::vector<std::string> args = {
+        "ffmpeg", "-v",    "error", "-y",
+        "-f",     "lavfi", "-i",    "testsrc=size=320x240:rate=25:duration=30"};
+    if (!title.empty())
+      args.insert(args.end(), {"-metadata", "title=" + title});
+    args.insert(args.end(), {"-c:v", "mpeg4", path});
+    ASSERT_EQ(0, testsupport::RunTool(args));
   }
 
   int m_port = 0;
@@ -114,9 +133,7 @@ TEST_F(UPnPClientOnDisplayTest, TheVideosWindowBrowsesAServerAndPlaysItsMovie)
 {
   const std::string movie = m_root.Path("video/Clip.mp4");
   fs::create_directories(m_root / "video");
-  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=320x240:rate=25:duration=30", "-c:v", "mpeg4",
-                                     movie}));
+  ASSERT_NO_FATAL_FAILURE(MakeFilm(movie));
   std::string probed;
   ASSERT_EQ(0, testsupport::RunToolForOutput({"ffprobe", "-v", "error", "-show_entries",
                                               "format=duration", "-of", "csv=p=0", movie},
@@ -145,4 +162,27 @@ TEST_F(UPnPClientOnDisplayTest, TheVideosWindowBrowsesAServerAndPlaysItsMovie)
   })) << Log();
   EXPECT_NEAR(std::stod(probed), total, 1.0);
   Capture(m_xvfb.Display(), m_root / "upnp-playing.png");
+}
+
+// A title with label markup from the server is drawn as written: its tags
+// style nothing and show their brackets.
+TEST_F(UPnPClientOnDisplayTest, ATitleWithMarkupIsShownAsWritten)
+{
+  const std::string title = "[B]x[/B] [COLOR red]y[/COLOR]";
+  fs::create_directories(m_root / "video");
+  ASSERT_NO_FATAL_FAILURE(MakeFilm(m_root.Path("video/Marked.mp4"), title));
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Call("GUI.ActivateWindow", R"({"window":"videos","parameters":["upnp://"]})");
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(Open("Film Shelf")) << ReadFile(m_root / "minidlna.out");
+  ASSERT_TRUE(Open("Video")) << Log();
+  ASSERT_TRUE(Open("All Video")) << Log();
+  // The label carries the layout's escape, which the screenshot shows.
+  ASSERT_TRUE(MoveTo(CGUITextLayout::EscapeMarkup(title))) << Label("ListItem.Label");
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), m_root / "upnp-markup.png");
 }

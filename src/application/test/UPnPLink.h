@@ -84,21 +84,29 @@ protected:
     testsupport::WriteFile(definitions, text);
   }
 
+  // The text of an element of upnpserver.xml; empty without one.
+  std::string Saved(const std::string& element) const
+  {
+    const std::string file = testsupport::ReadFile(UserData() / "upnpserver.xml");
+    const size_t from = file.find("<" + element + ">");
+    const size_t to = file.find("</" + element + ">");
+    if (from == std::string::npos || to == std::string::npos)
+      return "";
+    return file.substr(from + element.size() + 2, to - from - element.size() - 2);
+  }
+
   // "http://<link>:<port>" of a port element of upnpserver.xml.
   std::string SavedUrl(const std::string& element) const
   {
-    const std::string file = testsupport::ReadFile(UserData() / "upnpserver.xml");
-    const std::string open = "<" + element + ">";
-    const size_t at = file.find(open);
     return "http://" + std::string(LinkAddress) + ":" +
-           std::to_string(at == std::string::npos ? 0 : std::atoi(file.c_str() + at + open.size()));
+           std::to_string(std::atoi(Saved(element).c_str()));
   }
 
-  // gena.py subscribed to an event URL for some seconds, writing to the
-  // events file. A thread starts in the process's namespace: it joins the
-  // test's first.
-  static std::jthread GenaSubscriber(const std::string& eventUrl, const std::string& seconds,
-                                     const std::string& events)
+  // A tool run to its end on a thread of its own, in the test thread's
+  // namespace, writing to the output file. A thread starts in the
+  // process's namespace: it joins the test's first.
+  static std::jthread RunInLink(const std::vector<std::string>& args, const std::string& output,
+                                std::chrono::seconds limit = std::chrono::seconds(20))
   {
     const int link = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     EXPECT_GE(link, 0);
@@ -106,13 +114,20 @@ protected:
       return {};
     return std::jthread([=] {
       setns(link, CLONE_NEWNET);
-      testsupport::RunTool(
-          {"/usr/bin/python3",
-           std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/gena.py",
-           LinkAddress, eventUrl, seconds},
-          "", events);
+      testsupport::RunTool(args, "", output, false, limit);
       close(link);
     });
+  }
+
+  // gena.py subscribed to an event URL for some seconds, writing to the
+  // events file.
+  static std::jthread GenaSubscriber(const std::string& eventUrl, const std::string& seconds,
+                                     const std::string& events)
+  {
+    return RunInLink({"/usr/bin/python3",
+                      std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/gena.py",
+                      LinkAddress, eventUrl, seconds},
+                     events);
   }
 
   CPrivateNetwork m_network;

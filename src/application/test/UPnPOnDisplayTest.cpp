@@ -45,16 +45,6 @@ protected:
       fields.resize(12);
     return answers;
   }
-
-  std::string Saved(const std::string& element) const
-  {
-    const std::string file = ReadFile(UserData() / "upnpserver.xml");
-    const size_t from = file.find("<" + element + ">");
-    const size_t to = file.find("</" + element + ">");
-    if (from == std::string::npos || to == std::string::npos)
-      return "";
-    return file.substr(from + element.size() + 2, to - from - element.size() - 2);
-  }
 };
 } // namespace
 

@@ -1,15 +1,17 @@
 // The built program as a media server: with the server switched on it
 // answers a SOAP Browse of its root and of its movies, and marking a movie
 // watched in the Videos window raises the update id of the movies
-// container at a GENA subscriber. The program runs in a network namespace
-// of the test thread's own (loopback and upnp0, 192.0.2.30, multicast on);
-// python3 clients (SOAP with urllib, GENA with http.server) are the other
-// side, and JSON-RPC drives the Videos window.
+// container at a GENA subscriber; a control point on GUPnP browses,
+// searches and subscribes; strace watches what a served URL opens. The program runs in a network
+// namespace of the test thread's own (loopback and upnp0, 192.0.2.30, multicast on); python3
+// clients (SOAP with urllib, GENA with http.server) are the other side, and JSON-RPC drives the
+// Videos window.
 
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/UPnPLink.h"
 #include "database/Database.h"
+#include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/JsonRpcPort.h"
 #include "video/VideoInfoTag.h"
@@ -17,8 +19,12 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,8 +69,8 @@ protected:
 
   std::string ServerUrl() const { return SavedUrl("Port"); }
 
-  // The "object" lines of the SOAP client for a Browse: id and title.
-  std::vector<std::pair<std::string, std::string>> Browse(const std::string& id) const
+  // What the SOAP client prints for a Browse of the direct children.
+  std::string SoapBrowse(const std::string& id) const
   {
     std::string output;
     testsupport::RunToolForOutput({"/usr/bin/python3", Data + "soap.py",
@@ -73,8 +79,14 @@ protected:
                                    "ObjectID=" + id, "BrowseFlag=BrowseDirectChildren", "Filter=*",
                                    "StartingIndex=0", "RequestedCount=0", "SortCriteria="},
                                   output);
+    return output;
+  }
+
+  // The "object" lines of the SOAP client for a Browse: id and title.
+  std::vector<std::pair<std::string, std::string>> Browse(const std::string& id) const
+  {
     std::vector<std::pair<std::string, std::string>> objects;
-    for (const std::vector<std::string>& fields : apptest::TabSplitLines(output))
+    for (const std::vector<std::string>& fields : apptest::TabSplitLines(SoapBrowse(id)))
     {
       if (fields.size() > 4 && fields[0] == "object")
         objects.emplace_back(fields[1], fields[4]);
@@ -155,4 +167,133 @@ TEST_F(UPnPServerOnDisplayTest, TheLibraryIsPublishedAndAWatchedMarkIsAnnounced)
       [&] { return since().find("library://video/movies/titles.xml/,1") != std::string::npos; },
       10s))
       << since();
+}
+
+// A control point on GUPnP (python3-gi) finds the program's server, browses
+// and searches it and, subscribed, hears a library change; a served URL
+// with a key the server never published opens no file in the program
+// (strace on all its threads while it answers).
+TEST_F(UPnPServerOnDisplayTest, AGUPnPControlPointBrowsesSearchesAndHearsAChange)
+{
+  m_root.Write("Alpha.mkv", std::string(4096, 'a'));
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Browse("0").size() == 2; }, 30s)) << Log();
+
+  const std::string udn = "uuid:" + Saved("UUID");
+  const std::string found = m_root.Path("controlpoint.txt");
+  std::jthread point = RunInLink({"/usr/bin/python3", Data + "controlpoint.py", LinkAddress, udn,
+                                  "60", "0", "videodb://movies/titles/"},
+                                 found, 150s);
+  auto lines = [&](const std::string& kind) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::vector<std::string>& fields : apptest::TabSplitLines(ReadFile(found)))
+    {
+      if (!fields.empty() && fields[0] == kind)
+        rows.push_back(std::move(fields));
+    }
+    return rows;
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] { return !lines("subscribed").empty(); }, 90s))
+      << ReadFile(found);
+  EXPECT_TRUE(lines("error").empty()) << ReadFile(found);
+  using Row = std::vector<std::string>;
+  EXPECT_EQ(
+      lines("browse"),
+      (std::vector<Row>{{"browse", "0", "musicdb://", "Music Library", "object.container"},
+                        {"browse", "0", "library://video/", "Video Library", "object.container"},
+                        {"browse", "videodb://movies/titles/", "videodb://movies/titles/1", "Alpha",
+                         "object.item.videoItem.movie"},
+                        {"browse", "videodb://movies/titles/", "videodb://movies/titles/2", "Beta",
+                         "object.item.videoItem.movie"}}))
+      << ReadFile(found);
+  std::vector<std::string> searched;
+  for (const Row& row : lines("search"))
+    searched.push_back(row.size() > 2 ? row[2] : "");
+  EXPECT_EQ(searched, (std::vector<std::string>{"Alpha", "Beta"})) << ReadFile(found);
+
+  // The subscription's first event, then the change of a play count.
+  auto events = [&](const std::string& name) {
+    std::vector<std::string> values;
+    for (const Row& row : lines("event"))
+    {
+      if (row.size() > 2 && row[1] == name)
+        values.push_back(row[2]);
+    }
+    return values;
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] { return !events("SystemUpdateID").empty(); }, 30s))
+      << ReadFile(found);
+  const int systemBefore = std::stoi(events("SystemUpdateID").back());
+  const size_t containersBefore = events("ContainerUpdateIDs").size();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  apptest::RunJsonRpcClient(
+      "calls", m_port, {Request("VideoLibrary.SetMovieDetails", R"({"movieid":1,"playcount":1})")},
+      m_root.Path("played.json"));
+  // Each changed container goes out as it changes.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        const std::vector<std::string> containers = events("ContainerUpdateIDs");
+        return std::any_of(containers.begin() + static_cast<long>(containersBefore),
+                           containers.end(), [](const std::string& value) {
+                             return value.starts_with("library://video/movies/titles.xml/,");
+                           });
+      },
+      20s))
+      << ReadFile(found);
+  EXPECT_GT(std::stoi(events("SystemUpdateID").back()), systemBefore) << ReadFile(found);
+
+  // The openat calls of the program while a URL is asked: its status code.
+  const auto traced = [&](const std::string& url, std::string& trace) {
+    const std::string traceFile = m_root.Path("openat.txt");
+    const std::string messages = m_root.Path("strace.txt");
+    fs::remove(traceFile);
+    const std::vector<std::string> args = {
+        "strace", "-f", "-e", "trace=openat", "-o", traceFile, "-p", std::to_string(program.Pid())};
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messages.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t tracer = -1;
+    EXPECT_EQ(0, posix_spawnp(&tracer, "strace", &actions, nullptr, argv.data(), environ));
+    posix_spawn_file_actions_destroy(&actions);
+    if (tracer <= 0)
+      return std::string();
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return ReadFile(messages).find("attached") != std::string::npos; }, 20s))
+        << ReadFile(messages);
+    std::string code;
+    testsupport::RunToolForOutput(
+        {"curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}", url}, code);
+    kill(tracer, SIGINT);
+    waitpid(tracer, nullptr, 0);
+    trace = ReadFile(traceFile);
+    return code;
+  };
+  std::string url;
+  for (const std::vector<std::string>& fields :
+       apptest::TabSplitLines(SoapBrowse("videodb://movies/titles/")))
+  {
+    if (fields.size() > 13 && fields[0] == "object" && fields[4] == "Alpha")
+      url = fields[13];
+  }
+  ASSERT_NE(url.find("%25/"), std::string::npos) << url;
+  std::string trace;
+  // The published key opens the film: the trace sees the program's opens.
+  EXPECT_EQ("200", traced(url, trace));
+  EXPECT_NE(trace.find(m_root.Path("Alpha.mkv")), std::string::npos) << trace;
+  const std::string root = url.substr(0, url.find("%25/") + 4);
+  for (const std::string& key : {std::string("00000000000000000000000000000000/Alpha.mkv"),
+                                 CURL::Encode(m_root.Path("Alpha.mkv"))})
+  {
+    SCOPED_TRACE(key);
+    EXPECT_EQ("404", traced(root + key, trace));
+    EXPECT_EQ(trace.find("Alpha.mkv"), std::string::npos) << trace;
+  }
 }

@@ -7,6 +7,7 @@
 #include "music/MusicInfoTag.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "rendering/gui/GUITextLayout.h"
 #include "video/VideoInfoTag.h"
 
 #include <algorithm>
@@ -40,6 +41,13 @@ CDateTime W3CDateTime(const std::string& text)
   if (!text.empty())
     date.SetFromW3CDateTime(text);
   return date;
+}
+
+// A title from another device is drawn as written: its brackets open no
+// label tags.
+std::string Literal(const std::string& title)
+{
+  return CGUITextLayout::EscapeMarkup(title);
 }
 
 void SeasonAndEpisode(CVideoInfoTag& tag, uint32_t episodeNumber)
@@ -110,11 +118,11 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
     {
       tag.m_iSeason = season;
       tag.m_iEpisode = episode;
-      tag.m_strTitle = object.programTitle.substr(colon + 3);
+      tag.m_strTitle = Literal(object.programTitle.substr(colon + 3));
     }
     else
     {
-      tag.m_strTitle = object.programTitle;
+      tag.m_strTitle = Literal(object.programTitle);
       SeasonAndEpisode(tag, object.episodeNumber);
     }
     tag.m_firstAired = date;
@@ -122,7 +130,7 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
   else if (!object.seriesTitle.empty())
   {
     tag.m_type = "season";
-    tag.m_strTitle = object.title;
+    tag.m_strTitle = Literal(object.title);
     SeasonAndEpisode(tag, object.episodeNumber);
     tag.m_premiered = date;
   }
@@ -132,12 +140,12 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
     tag.m_artist.clear();
     for (const PLT_PersonEntry& artist : object.artists)
       tag.m_artist.push_back(artist.name);
-    tag.m_strAlbum = object.album;
+    tag.m_strAlbum = Literal(object.album);
   }
   else
   {
     tag.m_type = "movie";
-    tag.m_strTitle = object.title;
+    tag.m_strTitle = Literal(object.title);
     tag.m_premiered = date;
   }
   if (date.IsValid())
@@ -166,7 +174,7 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
   tag.m_strTagLine = object.description;
   tag.m_strPlot = object.longDescription;
   tag.m_strMPAARating = object.rating;
-  tag.m_strShowTitle = object.seriesTitle;
+  tag.m_strShowTitle = Literal(object.seriesTitle);
   tag.m_lastPlayed = W3CDateTime(object.lastPlaybackTime);
   tag.m_playCount = object.playbackCount;
 
@@ -200,7 +208,7 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
 void FillMusicTagFromObject(MUSIC_INFO::CMusicInfoTag& tag, const PLT_MediaObject& object,
                             const PLT_MediaResource* resource)
 {
-  tag.SetTitle(object.title);
+  tag.SetTitle(Literal(object.title));
   tag.SetArtist(object.creator);
   for (const PLT_PersonEntry& artist : object.artists)
   {
@@ -215,7 +223,7 @@ void FillMusicTagFromObject(MUSIC_INFO::CMusicInfoTag& tag, const PLT_MediaObjec
     for (const std::string& genre : object.genres)
       tag.SetGenre(genre);
   }
-  tag.SetAlbum(MUSIC_INFO::CMusicInfoTag::Trim(object.album));
+  tag.SetAlbum(Literal(MUSIC_INFO::CMusicInfoTag::Trim(object.album)));
   tag.SetLastPlayed(W3CDateTime(object.lastPlaybackTime));
   tag.SetPlayCount(object.playbackCount);
   if (resource)
@@ -226,9 +234,9 @@ void FillMusicTagFromObject(MUSIC_INFO::CMusicInfoTag& tag, const PLT_MediaObjec
 std::shared_ptr<CFileItem> MakeFileItem(const PLT_MediaObject& object)
 {
   auto item = std::make_shared<CFileItem>();
-  item->SetLabel(object.title);
+  item->SetLabel(Literal(object.title));
   item->SetLabelPreformatted(true);
-  item->m_strTitle = object.title;
+  item->m_strTitle = item->GetLabel();
   item->m_bIsFolder = StartsWith(object.classType, "object.container");
 
   std::string content;

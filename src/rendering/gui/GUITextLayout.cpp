@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -55,6 +56,36 @@ std::wstring UnitsToWide(StyledText::const_iterator begin, StyledText::const_ite
   }
   return text;
 }
+
+bool IsMarked(const std::wstring& text, std::size_t pos)
+{
+  return pos > 0 && text[pos - 1] == CGUITextLayout::LiteralMark;
+}
+
+// A tag at or after from that is not marked as text.
+bool HasTagFrom(const std::wstring& text, const wchar_t* tag, std::size_t from)
+{
+  for (std::size_t at = text.find(tag, from); at != std::wstring::npos; at = text.find(tag, at + 1))
+  {
+    if (!IsMarked(text, at))
+      return true;
+  }
+  return false;
+}
+
+void DropMarks(std::wstring& text)
+{
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+  {
+    if (text[i] == CGUITextLayout::LiteralMark && i + 1 < text.size() && text[i + 1] == L'[')
+      continue;
+    text[out++] = text[i];
+  }
+  text.resize(out);
+}
+
+constexpr std::string_view LiteralMarkUtf8 = "\xEF\xB7\x90";
 
 struct StyleTag
 {
@@ -156,6 +187,40 @@ void CGUITextLayout::AppendStyled(const std::string& text, std::uint32_t styleAn
   AppendStyled(wide, styleAndColor, out);
 }
 
+std::string CGUITextLayout::EscapeMarkup(const std::string& text)
+{
+  // One already in the text is dropped, so a marked text stays the same
+  // when marked again.
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+  {
+    if (text.compare(i, LiteralMarkUtf8.size(), LiteralMarkUtf8) == 0)
+    {
+      i += LiteralMarkUtf8.size() - 1;
+      continue;
+    }
+    if (text[i] == '[')
+      escaped += LiteralMarkUtf8;
+    escaped += text[i];
+  }
+  return escaped;
+}
+
+std::string CGUITextLayout::UnescapeMarkup(const std::string& text)
+{
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+  {
+    if (text.compare(i, LiteralMarkUtf8.size(), LiteralMarkUtf8) == 0 &&
+        i + LiteralMarkUtf8.size() < text.size() && text[i + LiteralMarkUtf8.size()] == '[')
+      i += LiteralMarkUtf8.size();
+    plain += text[i];
+  }
+  return plain;
+}
+
 void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t defaultStyle,
                                  std::uint32_t defaultColor, ColorTable& colors,
                                  StyledText& parsedText)
@@ -169,6 +234,7 @@ void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t default
 
   const auto appendSegment = [&](std::size_t end) {
     std::wstring segment = text.substr(startPos, end - startPos);
+    DropMarks(segment);
     ApplyCase(segment, currentStyle);
     AppendStyled(segment, ((currentStyle & FONT_STYLE_MASK) << 24) | (currentColor << 16),
                  parsedText);
@@ -177,6 +243,11 @@ void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t default
   std::size_t pos = text.find(L'[');
   while (pos != std::wstring::npos && pos + 1 < text.size())
   {
+    if (IsMarked(text, pos))
+    {
+      pos = text.find(L'[', pos + 1);
+      continue;
+    }
     const std::size_t tagStart = pos;
     std::uint32_t newStyle = 0;
     std::uint32_t newColor = currentColor;
@@ -204,7 +275,7 @@ void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t default
     if (styleTag)
     {
       pos += std::wcslen(styleTag->name);
-      if ((on && text.find(styleTag->closing, pos) != std::wstring::npos) ||
+      if ((on && HasTagFrom(text, styleTag->closing, pos)) ||
           (!on && (currentStyle & styleTag->bit)))
         newStyle = styleTag->bit;
     }
@@ -216,8 +287,7 @@ void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t default
     else if (StartsAt(text, pos, L"COLOR"))
     {
       const std::size_t finish = text.find(L']', pos + 5);
-      if (on && finish != std::wstring::npos &&
-          text.find(L"[/COLOR]", finish) != std::wstring::npos)
+      if (on && finish != std::wstring::npos && HasTagFrom(text, L"[/COLOR]", finish))
       {
         std::string value;
         CCharsetConverter::WideToUtf8(text.substr(pos + 5, finish - pos - 5), value);

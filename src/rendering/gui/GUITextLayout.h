@@ -54,6 +54,15 @@ public:
   bool UpdateScrollinfo(CTextScrollState& scrollState);
   std::string GetText() const;
 
+  // Before a "[", makes it text that opens no tag; dropped when drawn. A
+  // noncharacter, so no text from outside means it.
+  static constexpr wchar_t LiteralMark = 0xFDD0;
+  // The text drawn as it is, every "[" in it marked: for texts from outside
+  // (titles from another device) that must not style a label.
+  static std::string EscapeMarkup(const std::string& text);
+  // The escaped text as it was written, for a peer that reads no marks.
+  static std::string UnescapeMarkup(const std::string& text);
+
   static void ParseMarkup(const std::wstring& text, std::uint32_t defaultStyle,
                           std::uint32_t defaultColor, ColorTable& colors, StyledText& parsedText);
   // Each character as UTF-16 units, ORed with styleAndColor.

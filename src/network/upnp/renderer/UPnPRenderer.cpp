@@ -85,11 +85,9 @@ std::shared_ptr<CFileItem> ItemFromDidl(const std::string& meta, const std::stri
   std::shared_ptr<CFileItem> item = MakeFileItem(object);
   item->SetPath(uri);
   item->m_bIsFolder = false;
+  // The label stays MakeFileItem's: the title drawn as written.
   if (!object.title.empty())
-  {
-    item->SetLabel(object.title);
     item->SetLabelPreformatted(true);
-  }
   if (!object.albumArts.empty())
     item->SetArt("thumb", object.albumArts.front().uri);
   else if (!object.iconUri.empty())

@@ -15,6 +15,7 @@
 #include "pictures/ThumbLoader.h"
 #include "pictures/lib/ImageUrlUtils.h"
 #include "playlists/PlaylistLoaderFactory.h"
+#include "rendering/gui/GUITextLayout.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "video/VideoInfoTag.h"
@@ -506,6 +507,11 @@ std::unique_ptr<PLT_MediaObject> MakeMediaObject(CFileItem& item, std::string& f
       PathUtils::RemoveExtension(title);
     object->title = title;
   }
+  // Titles from another device carry the label layout's marks; a peer gets
+  // them as that device wrote them.
+  for (std::string* text :
+       {&object->title, &object->album, &object->seriesTitle, &object->programTitle})
+    *text = CGUITextLayout::UnescapeMarkup(*text);
 
   if (server)
   {

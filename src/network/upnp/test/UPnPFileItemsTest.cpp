@@ -3,9 +3,12 @@
 
 #include "network/upnp/UPnPFileItems.h"
 #include "application/ServiceWiring.h"
+#include "core/CharsetConverter.h"
 #include "filesystem/protocols/UPnPDirectory.h"
 #include "items/FileItem.h"
 #include "music/MusicInfoTag.h"
+#include "network/upnp/server/UPnPObjects.h"
+#include "rendering/gui/GUITextLayout.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
 #include "video/VideoInfoTag.h"
@@ -231,4 +234,57 @@ TEST_F(UPnPFileItemsTest, ObjectIdsStayOnePathPiece)
            {"OBJECT.ITEM.AUDIOITEM", "songs"},
            {"object.container.storageFolder", "unknown"}})
     EXPECT_EQ(content, XFILE::CUPnPDirectory::ContentOfClass(cls)) << cls;
+}
+
+// A title with label markup from another server is drawn as written
+// wherever it becomes a label, and goes on to a peer as it came.
+TEST_F(UPnPFileItemsTest, TitlesWithMarkupAreShownAsWritten)
+{
+  const std::string title = "[B]x[/B] [COLOR red]y[/COLOR][CR]z";
+  const auto drawn = [&](const std::string& label) {
+    std::wstring wide;
+    CCharsetConverter::Utf8ToWide(label, wide, false);
+    ColorTable colors;
+    StyledText parsed;
+    CGUITextLayout::ParseMarkup(wide, 0, 0, colors, parsed);
+    std::wstring expected;
+    CCharsetConverter::Utf8ToWide(title, expected, false);
+    StyledText plain;
+    CGUITextLayout::AppendStyled(expected, 0, plain);
+    return parsed == plain;
+  };
+
+  PLT_MediaItem movie = Movie();
+  movie.title = title;
+  PLT_MediaItem song;
+  song.classType = "object.item.audioItem.musicTrack";
+  song.title = title;
+  song.album = title;
+  PLT_MediaItem episode = Movie();
+  episode.programTitle = "S01E02 : " + title;
+  episode.seriesTitle = title;
+  PLT_MediaContainer folder;
+  folder.classType = "object.container.storageFolder";
+  folder.title = title;
+
+  const auto movieItem = UPNP::MakeFileItem(movie);
+  EXPECT_TRUE(drawn(movieItem->GetLabel()));
+  EXPECT_TRUE(drawn(movieItem->GetVideoInfoTag()->m_strTitle));
+  const auto songItem = UPNP::MakeFileItem(song);
+  EXPECT_TRUE(drawn(songItem->GetLabel()));
+  EXPECT_TRUE(drawn(songItem->GetMusicInfoTag()->GetTitle()));
+  EXPECT_TRUE(drawn(songItem->GetMusicInfoTag()->GetAlbum()));
+  const auto episodeItem = UPNP::MakeFileItem(episode);
+  EXPECT_TRUE(drawn(episodeItem->GetVideoInfoTag()->m_strTitle));
+  EXPECT_TRUE(drawn(episodeItem->GetVideoInfoTag()->m_strShowTitle));
+  EXPECT_TRUE(drawn(UPNP::MakeFileItem(folder)->GetLabel()));
+
+  for (const auto& item : {movieItem, songItem})
+  {
+    std::string filePath;
+    const auto object = UPNP::MakeMediaObject(*item, filePath, nullptr, nullptr, nullptr,
+                                              UPNP::UPnPPlayer);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(title, object->title);
+  }
 }

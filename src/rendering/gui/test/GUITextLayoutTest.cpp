@@ -1,5 +1,6 @@
 #include "rendering/gui/GUITextLayout.h"
 
+#include "core/CharsetConverter.h"
 #include "core/VRINTinyXML.h"
 #include "gui/GUIColorManager.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
@@ -86,6 +87,44 @@ TEST(TextMarkupTest, TagsBecomeStyleAndColourBits)
                               parsed);
   EXPECT_EQ((ColorTable{0, 0xFFFF0000, 0xFF00FF00}), colors);
   EXPECT_EQ(Expected({{L"r", Colour(1)}, {L"g", Colour(2)}, {L"r", Colour(1)}}), parsed);
+}
+
+// An escaped text is drawn as written, inside the markup around it too;
+// the tags around it still pair only with each other.
+TEST(TextMarkupTest, EscapedTextOpensNoTag)
+{
+  const auto escaped = [](const std::string& text) {
+    std::wstring wide;
+    CCharsetConverter::Utf8ToWide(CGUITextLayout::EscapeMarkup(text), wide, false);
+    return wide;
+  };
+  struct Case
+  {
+    std::wstring markup;
+    StyledText expected;
+  } cases[] = {
+      {escaped("[B]x[/B] [COLOR red]y[/COLOR][CR][I]z[/I]"),
+       Expected({{L"[B]x[/B] [COLOR red]y[/COLOR][CR][I]z[/I]", 0}})},
+      {L"[B]" + escaped("[/B]x") + L"[/B]", Expected({{L"[/B]x", Style(STYLE_BOLD)}})},
+      {L"[B]" + escaped("a[/B]"), Expected({{L"[B]a[/B]", 0}})},
+      {L"[COLOR FFFF0000]" + escaped("[/COLOR]"), Expected({{L"[COLOR FFFF0000][/COLOR]", 0}})},
+      {L"[UPPERCASE]" + escaped("[b]") + L"[/UPPERCASE]",
+       Expected({{L"[B]", Style(STYLE_UPPERCASE)}})},
+      // A mark already in a text from outside is not kept.
+      {escaped("a\xEF\xB7\x90[B]b\xEF\xB7\x90[/B]\xEF\xB7\x90"), Expected({{L"a[B]b[/B]", 0}})},
+  };
+  for (const Case& c : cases)
+  {
+    ColorTable colors;
+    StyledText parsed;
+    CGUITextLayout::ParseMarkup(c.markup, 0, 0, colors, parsed);
+    EXPECT_EQ(c.expected, parsed) << std::string(c.markup.begin(), c.markup.end());
+  }
+  EXPECT_EQ("plain", CGUITextLayout::EscapeMarkup("plain"));
+  const std::string title = "[B]x[/B] [";
+  EXPECT_EQ(CGUITextLayout::EscapeMarkup(title),
+            CGUITextLayout::EscapeMarkup(CGUITextLayout::EscapeMarkup(title)));
+  EXPECT_EQ(title, CGUITextLayout::UnescapeMarkup(CGUITextLayout::EscapeMarkup(title)));
 }
 
 TEST(TextMarkupTest, ColourNamesComeFromTheSkinsColours)
