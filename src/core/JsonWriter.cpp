@@ -1,5 +1,6 @@
 #include "core/JsonWriter.h"
 
+#include "core/LiteralMarks.h"
 #include "core/Variant.h"
 
 #include <charconv>
@@ -39,6 +40,13 @@ bool WriteDouble(yajl_gen generator, double value)
 
 bool WriteString(yajl_gen generator, const char* text, size_t length)
 {
+  // The label layout's marks are the program's own: peers get the text.
+  if (LiteralMarks::Has({text, length}))
+  {
+    const std::string plain = LiteralMarks::Unmark({text, length});
+    return yajl_gen_string(generator, reinterpret_cast<const unsigned char*>(plain.data()),
+                           plain.size()) == yajl_gen_status_ok;
+  }
   return yajl_gen_string(generator, reinterpret_cast<const unsigned char*>(text), length) ==
          yajl_gen_status_ok;
 }

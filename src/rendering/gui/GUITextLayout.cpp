@@ -1,6 +1,7 @@
 #include "rendering/gui/GUITextLayout.h"
 
 #include "core/CharsetConverter.h"
+#include "core/LiteralMarks.h"
 #include "core/TextUtils.h"
 #include "gui/GUIColorManager.h"
 #include "gui/GraphicContext.h"
@@ -84,8 +85,6 @@ void DropMarks(std::wstring& text)
   }
   text.resize(out);
 }
-
-constexpr std::string_view LiteralMarkUtf8 = "\xEF\xB7\x90";
 
 struct StyleTag
 {
@@ -189,36 +188,12 @@ void CGUITextLayout::AppendStyled(const std::string& text, std::uint32_t styleAn
 
 std::string CGUITextLayout::EscapeMarkup(const std::string& text)
 {
-  // One already in the text is dropped, so a marked text stays the same
-  // when marked again.
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i)
-  {
-    if (text.compare(i, LiteralMarkUtf8.size(), LiteralMarkUtf8) == 0)
-    {
-      i += LiteralMarkUtf8.size() - 1;
-      continue;
-    }
-    if (text[i] == '[')
-      escaped += LiteralMarkUtf8;
-    escaped += text[i];
-  }
-  return escaped;
+  return LiteralMarks::Mark(text);
 }
 
 std::string CGUITextLayout::UnescapeMarkup(const std::string& text)
 {
-  std::string plain;
-  plain.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i)
-  {
-    if (text.compare(i, LiteralMarkUtf8.size(), LiteralMarkUtf8) == 0 &&
-        i + LiteralMarkUtf8.size() < text.size() && text[i + LiteralMarkUtf8.size()] == '[')
-      i += LiteralMarkUtf8.size();
-    plain += text[i];
-  }
-  return plain;
+  return LiteralMarks::Unmark(text);
 }
 
 void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t defaultStyle,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LiteralMarks.h"
 #include "rendering/gui/GUIFont.h"
 
 #include <cstdint>
@@ -54,9 +55,8 @@ public:
   bool UpdateScrollinfo(CTextScrollState& scrollState);
   std::string GetText() const;
 
-  // Before a "[", makes it text that opens no tag; dropped when drawn. A
-  // noncharacter, so no text from outside means it.
-  static constexpr wchar_t LiteralMark = 0xFDD0;
+  // Before a "[", makes it text that opens no tag; dropped when drawn.
+  static constexpr wchar_t LiteralMark = LiteralMarks::Wide;
   // The text drawn as it is, every "[" in it marked: for texts from outside
   // (titles from another device) that must not style a label.
   static std::string EscapeMarkup(const std::string& text);
