@@ -1,8 +1,8 @@
 // A week's guide of 200 channels (40,000 programmes) in File TV's guide.xml,
 // fetched from the back-end through GetEPGForChannel into the guides and
-// written to an empty Epg11.db by each guide's persist, against the plain
-// libxml2 reader and the SQLite C interface reading the same file and
-// inserting the same rows (guide, broadcast and scan rows) in one
+// written to an empty Epg11.db as the update thread writes a pass, against
+// the plain libxml2 reader and the SQLite C interface reading the same file
+// and inserting the same rows (guide, broadcast and scan rows) in one
 // transaction into an empty store of the same schema, in the same run.
 // Goal: at most 2.
 
@@ -22,6 +22,7 @@
 #include "testsupport/VfsWiring.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <libxml/xmlreader.h>
@@ -300,19 +302,46 @@ void BM_Ingest(benchmark::State& state)
       [&] {
         database->DeleteEpg();
         long rows = 0;
+        std::vector<std::unique_ptr<EPG::CEpg>> guides;
+        std::vector<EPG::CEpg*> written;
         for (int c = 0; c < Channels; ++c)
         {
           const PVR_CHANNEL_INFO& channel = channels.records[static_cast<size_t>(c)];
-          EPG::CEpg guide(c + 1, "Channel " + std::to_string(c), "client", false);
+          auto guide = std::make_unique<EPG::CEpg>(c + 1, "Channel " + std::to_string(c), "client",
+                                                   false);
           EPG::CEpg fetched(c + 1, "Channel " + std::to_string(c), "client", false);
           client.GetEPGForChannel(channel, fetched, windowStart, windowEnd);
-          guide.UpdateEntries(fetched, true);
-          guide.Persist();
-          rows += static_cast<long>(guide.Size());
+          guide->UpdateEntries(fetched, true);
+          rows += static_cast<long>(guide->Size());
+          written.push_back(guide.get());
+          guides.push_back(std::move(guide));
         }
+        // As the update thread writes a pass: every changed guide at once.
+        if (!EPG::CEpg::Persist(written))
+          abort();
         return rows;
       },
       "program/plain");
+  // Both sides wrote the same broadcast rows.
+  const std::string attach = "ATTACH '" + databases + "Epg11.db' AS ours";
+  Exec(plainDb, attach.c_str());
+  const char* columns = "idEpg, iStartTime, iEndTime, sTitle, sPlot, sGenre, sEpisodeName";
+  for (const auto& [from, to] : {std::pair{"main", "ours"}, std::pair{"ours", "main"}})
+  {
+    const std::string sql = std::string("SELECT COUNT(*) FROM (SELECT ") + columns + " FROM " +
+                            from + ".epgtags EXCEPT SELECT " + columns + " FROM " + to +
+                            ".epgtags)";
+    int differing = -1;
+    sqlite3_exec(
+        plainDb, sql.c_str(),
+        [](void* out, int, char** fields, char**) {
+          *static_cast<int*>(out) = std::atoi(fields[0]);
+          return 0;
+        },
+        &differing, nullptr);
+    if (differing != 0)
+      state.SkipWithError("the two sides wrote different rows");
+  }
   sqlite3_close(plainDb);
   database->Close();
   client.Destroy();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class CDateTime;
 class CFileItem;
 class CFileItemList;
 class CGUIDialogProgressBarHandle;
@@ -212,6 +213,9 @@ public:
                 const std::string& message, const CVariant& data) override;
   // Runs "pvrpowermanagement.setwakeupcmd" with the next wake-up time.
   bool SetWakeupCommand();
+  // The shell line for a wake-up (UTC): the command, a space and the epoch
+  // seconds.
+  static std::string WakeupCommandLine(const std::string& command, const CDateTime& wakeup);
   // False while a local back-end records or is due soon, unless the user,
   // asked, says yes.
   bool MayPowerDown(bool askUser);

@@ -222,9 +222,7 @@ bool CPVRManager::SetWakeupCommand()
   const CDateTime wakeup = timers->NextWakeupTime();
   if (!wakeup.IsValid())
     return false;
-  // Only the number is added to the user's command, never a back-end's text.
-  const long seconds = static_cast<int32_t>(UnixSeconds(wakeup));
-  const std::string text = TextUtils::Format("%s %ld", command.c_str(), seconds);
+  const std::string text = WakeupCommandLine(command, wakeup);
   const int code = RunShell(text);
   if (code == 0)
     return true;
@@ -232,6 +230,13 @@ bool CPVRManager::SetWakeupCommand()
   CLog::Log(LOGERROR, "%s - failed to execute wakeup command '%s': %s (%d)", function, text.c_str(),
             std::strerror(error), code);
   return false;
+}
+
+std::string CPVRManager::WakeupCommandLine(const std::string& command, const CDateTime& wakeup)
+{
+  // Only the number is added to the user's command, never a back-end's text.
+  const long seconds = static_cast<int32_t>(UnixSeconds(wakeup));
+  return TextUtils::Format("%s %ld", command.c_str(), seconds);
 }
 
 bool CPVRManager::NextEventWithinIdleTime() const

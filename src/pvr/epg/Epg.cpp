@@ -590,7 +590,18 @@ bool CEpg::UpdateFromScraper(int64_t start, int64_t end)
 
 bool CEpg::Persist()
 {
-  if (IgnoreDatabase() || !NeedsSave())
+  return Persist(std::vector<CEpg*>{this});
+}
+
+bool CEpg::Persist(const std::vector<CEpg*>& guides)
+{
+  if (IgnoreDatabase())
+    return true;
+  std::vector<std::pair<CEpg*, Taken>> taken;
+  for (CEpg* guide : guides)
+    if (guide != nullptr && guide->NeedsSave())
+      taken.emplace_back(guide, Taken());
+  if (taken.empty())
     return true;
   CEpgDatabase* database = CEpgContainer::GetInstance().GetDatabase();
   if (database == nullptr || !database->IsOpen())
@@ -598,45 +609,53 @@ bool CEpg::Persist()
     CLog::Log(LOGERROR, "EPG - %s - could not open the database", "EPG::CEpg::Persist");
     return false;
   }
-  std::map<int, BroadcastRef> changed;
-  bool scanChanged = false;
-  bool headerChanged = false;
+  for (auto& [guide, changes] : taken)
+    guide->QueueWrite(*database, changes);
+  // Written after the guides' locks are released.
+  const bool written = database->CommitInsertQueries();
+  for (auto& [guide, changes] : taken)
+    guide->EndWrite(written, changes);
+  return written;
+}
+
+void CEpg::QueueWrite(CEpgDatabase& database, Taken& taken)
+{
+  CScopedLock lock(m_critSection);
+  taken.header = m_headerChanged;
+  if (m_epgId < 1 || m_headerChanged)
   {
-    CScopedLock lock(m_critSection);
-    headerChanged = m_headerChanged;
-    if (m_epgId < 1 || m_headerChanged)
-    {
-      const int id = database->StoreGuide(*this, m_epgId > 0);
-      if (id > 0)
-        m_epgId = id;
-    }
-    for (const auto& [uid, tag] : m_deletedTags)
-    {
-      // Without a row id the row would stay and come back on the next load.
-      if (tag->BroadcastId() > 0)
-        database->DeleteBroadcast(*tag);
-      else
-        database->DeleteBroadcastAt(m_epgId, tag->StartTime());
-    }
-    for (const auto& [uid, tag] : m_changedTags)
-      tag->Persist();
-    if (m_lastScanTimeChanged)
-      database->StoreLastScanTime(m_epgId, true);
-    changed.swap(m_changedTags);
-    m_deletedTags.clear();
-    scanChanged = m_lastScanTimeChanged;
-    m_headerChanged = false;
-    m_lastScanTimeChanged = false;
+    // A new table is stored at once for its id.
+    const int id = database.StoreGuide(*this, m_epgId > 0);
+    if (id > 0)
+      m_epgId = id;
   }
-  if (database->CommitInsertQueries())
-    return true;
+  // Without a row id a deleted row is found by its start, or it would stay
+  // and come back on the next load.
+  for (const auto& [uid, tag] : m_deletedTags)
+    database.QueueDelete(*tag, m_epgId);
+  for (const auto& [uid, tag] : m_changedTags)
+    tag->Persist();
+  if (m_lastScanTimeChanged)
+    database.StoreLastScanTime(m_epgId, true);
+  taken.changed.swap(m_changedTags);
+  taken.deleted.swap(m_deletedTags);
+  taken.scan = m_lastScanTimeChanged;
+  m_headerChanged = false;
+  m_lastScanTimeChanged = false;
+}
+
+void CEpg::EndWrite(bool written, Taken& taken)
+{
+  if (written)
+    return;
   // What failed to reach the store waits for the next write.
   CScopedLock lock(m_critSection);
-  changed.merge(m_changedTags);
-  m_changedTags.swap(changed);
-  m_lastScanTimeChanged = m_lastScanTimeChanged || scanChanged;
-  m_headerChanged = m_headerChanged || headerChanged;
-  return false;
+  taken.changed.merge(m_changedTags);
+  m_changedTags.swap(taken.changed);
+  taken.deleted.merge(m_deletedTags);
+  m_deletedTags.swap(taken.deleted);
+  m_lastScanTimeChanged = m_lastScanTimeChanged || taken.scan;
+  m_headerChanged = m_headerChanged || taken.header;
 }
 
 bool CEpg::CheckRunningBroadcast()

@@ -20,6 +20,7 @@ class CPVRChannel;
 namespace EPG
 {
 
+class CEpgDatabase;
 struct EpgSearchFilter;
 
 // A genre given as text rather than as a content nibble.
@@ -85,6 +86,9 @@ public:
   bool Load();
   bool Update(int64_t start, int64_t end, int updateInterval, bool force);
   bool Persist();
+  // The changes of every guide given, in one transaction; false leaves each
+  // guide's changes for the next write.
+  static bool Persist(const std::vector<CEpg*>& guides);
   int64_t ReadLastScanTime();
   bool CheckRunningBroadcast();
 
@@ -97,6 +101,17 @@ private:
   bool FetchFromClients(int64_t start, int64_t end);
   bool UpdateFromScraper(int64_t start, int64_t end);
   BroadcastRef NewEntry() const;
+
+  // What one write took from the guide, given back when it fails.
+  struct Taken
+  {
+    std::map<int, BroadcastRef> changed;
+    std::map<int, BroadcastRef> deleted;
+    bool scan = false;
+    bool header = false;
+  };
+  void QueueWrite(CEpgDatabase& database, Taken& taken);
+  void EndWrite(bool written, Taken& taken);
   void RemoveEntry(std::map<int64_t, BroadcastRef>::iterator& at, bool updateDatabase);
 
   mutable CCriticalSection m_critSection;

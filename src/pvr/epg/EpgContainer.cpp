@@ -431,15 +431,14 @@ bool CEpgContainer::StoreGuides()
 
 bool CEpgContainer::PersistAll()
 {
-  bool result = true;
-  for (const auto& [id, guide] : Guides())
-  {
-    if (m_bStop)
-      break;
-    if (guide->NeedsSave())
-      result = guide->Persist() && result;
-  }
-  return result;
+  if (m_bStop)
+    return true;
+  const std::map<int, GuideRef> guides = Guides();
+  std::vector<CEpg*> changed;
+  for (const auto& [id, guide] : guides)
+    changed.push_back(guide.get());
+  // One transaction for the whole pass rather than one per guide.
+  return CEpg::Persist(changed);
 }
 
 void CEpgContainer::UpdateEpgEvents()

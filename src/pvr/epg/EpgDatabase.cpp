@@ -290,10 +290,35 @@ bool CEpgDatabase::ReadLastScanTime(int tableId, int64_t& lastScan)
 
 bool CEpgDatabase::StoreLastScanTime(int tableId, bool queue)
 {
-  const std::string sql = PrepareSQL(
-      "REPLACE INTO lastepgscan(idEpg, sLastScan) VALUES (%u, '%s');", tableId,
-      DBDateTime(NowUTC()).c_str());
-  return queue ? QueueInsert(sql) : ExecuteQuery(sql);
+  Queued row{QueuedKind::Scan, {tableId}, {DBDateTime(NowUTC())}};
+  if (queue)
+  {
+    m_queued.push_back(std::move(row));
+    return true;
+  }
+  if (!m_connection || !m_dataset)
+    return false;
+  try
+  {
+    Run(row);
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "EpgDB - %s - failed to store the scan time of table %d",
+              "EPG::CEpgDatabase::StoreLastScanTime", tableId);
+  }
+  return false;
+}
+
+void CEpgDatabase::QueueDelete(const CEpgInfoTag& broadcast, int tableId)
+{
+  if (broadcast.BroadcastId() > 0)
+    m_queued.push_back({QueuedKind::DeleteRow, {broadcast.BroadcastId()}, {}});
+  else if (tableId > 0)
+    m_queued.push_back({QueuedKind::DeleteAt,
+                        {tableId, static_cast<int64_t>(Seconds(broadcast.StartTime()))},
+                        {}});
 }
 
 int CEpgDatabase::Persist(const CEpgInfoTag& tag, bool singleUpdate)
@@ -305,66 +330,141 @@ int CEpgDatabase::Persist(const CEpgInfoTag& tag, bool singleUpdate)
               tag.Title(true).c_str());
     return -1;
   }
-  const std::string genre =
-      tag.GenreType() == GenreUseText
-          ? Fit(TextUtils::Join(tag.Genre(), CAdvancedSettings::GetInstance().videoItemSeparator),
-                128)
-          : std::string();
-  const std::string title = Fit(tag.Title(true), 128);
-  const std::string originalTitle = Fit(tag.OriginalTitle(true), 128);
-  const std::string cast = Fit(tag.Cast(), 255);
-  const std::string director = Fit(tag.Director(), 255);
-  const std::string writer = Fit(tag.Writer(), 255);
-  const std::string imdb = Fit(tag.IMDBNumber(), 50);
-  const std::string icon = Fit(tag.Icon(), 255);
-  const std::string episodeName = Fit(tag.EpisodeName(), 128);
   constexpr size_t textBytes = 65535;
-  const std::string plotOutline = FitBytes(tag.PlotOutline(true), textBytes);
-  const std::string plot = FitBytes(tag.Plot(true), textBytes);
-  const std::string columns =
-      "REPLACE INTO epgtags (idEpg, iStartTime, iEndTime, sTitle, sPlotOutline, sPlot, "
-      "sOriginalTitle, sCast, sDirector, sWriter, iYear, sIMDBNumber, sIconPath, iGenreType, "
-      "iGenreSubType, sGenre, iFirstAired, iParentalRating, iStarRating, bNotify, iSeriesId, "
-      "iEpisodeId, iEpisodePart, sEpisodeName, iFlags, iBroadcastUid";
-  const std::string values =
-      "VALUES (%u, %u, %u, '%s', '%s', '%s', '%s', '%s', '%s', '%s', %i, '%s', '%s', %i, %i, "
-      "'%s', %u, %i, %i, %i, %i, %i, %i, '%s', %i, %i";
   const bool replace = tag.BroadcastId() >= 0;
-  const std::string format = columns + (replace ? ", idBroadcast) " : ") ") + values +
-                             (replace ? ", %i);" : ");");
-  const std::string sql = PrepareSQL(
-      format.c_str(), table->EpgID(), Seconds(tag.StartTime()), Seconds(tag.EndTime()),
-      title.c_str(), plotOutline.c_str(), plot.c_str(), originalTitle.c_str(), cast.c_str(),
-      director.c_str(), writer.c_str(), tag.Year(), imdb.c_str(), icon.c_str(), tag.GenreType(),
-      tag.GenreSubType(), genre.c_str(), Seconds(tag.FirstAiredTime()), tag.ParentalRating(),
-      tag.StarRating(), tag.Notify() ? 1 : 0, tag.SeriesNumber(), tag.EpisodeNumber(),
-      tag.EpisodePart(), episodeName.c_str(), tag.Flags(),
-      static_cast<int>(tag.UniqueBroadcastID()), tag.BroadcastId());
+  Queued row{
+      replace ? QueuedKind::BroadcastRow : QueuedKind::BroadcastAtStart,
+      {table->EpgID(), Seconds(tag.StartTime()), Seconds(tag.EndTime()), tag.Year(),
+       tag.GenreType(), tag.GenreSubType(), Seconds(tag.FirstAiredTime()), tag.ParentalRating(),
+       tag.StarRating(), tag.Notify() ? 1 : 0, tag.SeriesNumber(), tag.EpisodeNumber(),
+       tag.EpisodePart(), tag.Flags(), static_cast<int>(tag.UniqueBroadcastID()),
+       tag.BroadcastId()},
+      {Fit(tag.Title(true), 128), FitBytes(tag.PlotOutline(true), textBytes),
+       FitBytes(tag.Plot(true), textBytes), Fit(tag.OriginalTitle(true), 128), Fit(tag.Cast(), 255),
+       Fit(tag.Director(), 255), Fit(tag.Writer(), 255), Fit(tag.IMDBNumber(), 50),
+       Fit(tag.Icon(), 255),
+       tag.GenreType() == GenreUseText
+           ? Fit(TextUtils::Join(tag.Genre(), CAdvancedSettings::GetInstance().videoItemSeparator),
+                 128)
+           : std::string(),
+       Fit(tag.EpisodeName(), 128)}};
   if (!singleUpdate)
   {
-    QueueInsert(sql);
+    m_queued.push_back(std::move(row));
     return 0;
   }
-  if (!ExecuteQuery(sql))
+  if (!m_connection || !m_dataset)
     return -1;
+  try
+  {
+    Run(row);
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s - failed to store tag '%s'", "EPG::CEpgDatabase::Persist",
+              tag.Title(true).c_str());
+    return -1;
+  }
   return static_cast<int>(m_dataset->GetInsertId());
 }
 
 int CEpgDatabase::StoreGuide(const CEpg& table, bool queue)
 {
-  const std::string name = Fit(table.Name(), 64);
-  const std::string scraper = Fit(table.ScraperName(), 32);
   const int id = table.EpgID();
-  const std::string sql =
-      id < 1 ? PrepareSQL("INSERT INTO epg (sName, sScraperName) VALUES ('%s', '%s');",
-                          name.c_str(), scraper.c_str())
-             : PrepareSQL("REPLACE INTO epg (idEpg, sName, sScraperName) VALUES (%u, '%s', '%s');",
-                          id, name.c_str(), scraper.c_str());
+  Queued row{id < 1 ? QueuedKind::NewGuide : QueuedKind::Guide,
+             {id},
+             {Fit(table.Name(), 64), Fit(table.ScraperName(), 32)}};
   if (queue)
-    return QueueInsert(sql) ? (id > 0 ? id : 0) : -1;
-  if (!ExecuteQuery(sql))
+  {
+    m_queued.push_back(std::move(row));
+    return id > 0 ? id : 0;
+  }
+  if (!m_connection || !m_dataset)
     return -1;
+  try
+  {
+    Run(row);
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "EpgDB - %s - failed to store table '%s'", "EPG::CEpgDatabase::StoreGuide",
+              table.Name().c_str());
+    return -1;
+  }
   return id > 0 ? id : static_cast<int>(m_dataset->GetInsertId());
+}
+
+void CEpgDatabase::Run(const Queued& row)
+{
+  static const std::string broadcastColumns =
+      "INTO epgtags (idEpg, iStartTime, iEndTime, sTitle, sPlotOutline, sPlot, sOriginalTitle, "
+      "sCast, sDirector, sWriter, iYear, sIMDBNumber, sIconPath, iGenreType, iGenreSubType, "
+      "sGenre, iFirstAired, iParentalRating, iStarRating, bNotify, iSeriesId, iEpisodeId, "
+      "iEpisodePart, sEpisodeName, iFlags, iBroadcastUid";
+  static const std::string broadcastValues =
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+  static const std::string atStart = "REPLACE " + broadcastColumns + ") " + broadcastValues + ")";
+  static const std::string byRow = "REPLACE " + broadcastColumns + ", idBroadcast) " +
+                                   broadcastValues + ", ?)";
+  const int64_t* n = row.numbers;
+  const std::string* t = row.texts;
+  switch (row.kind)
+  {
+    case QueuedKind::BroadcastRow:
+      m_dataset->ExecBound(byRow, {n[0], n[1], n[2],  t[0],  t[1],  t[2],  t[3],  t[4],  t[5],
+                                   t[6], n[3], t[7],  t[8],  n[4],  n[5],  t[9],  n[6],  n[7],
+                                   n[8], n[9], n[10], n[11], n[12], t[10], n[13], n[14], n[15]});
+      return;
+    case QueuedKind::BroadcastAtStart:
+      m_dataset->ExecBound(atStart, {n[0], n[1], n[2],  t[0],  t[1],  t[2],  t[3],  t[4], t[5],
+                                     t[6], n[3], t[7],  t[8],  n[4],  n[5],  t[9],  n[6], n[7],
+                                     n[8], n[9], n[10], n[11], n[12], t[10], n[13], n[14]});
+      return;
+    case QueuedKind::Guide:
+      m_dataset->ExecBound("REPLACE INTO epg (idEpg, sName, sScraperName) VALUES (?, ?, ?)",
+                           {n[0], t[0], t[1]});
+      return;
+    case QueuedKind::NewGuide:
+      m_dataset->ExecBound("INSERT INTO epg (sName, sScraperName) VALUES (?, ?)", {t[0], t[1]});
+      return;
+    case QueuedKind::Scan:
+      m_dataset->ExecBound("REPLACE INTO lastepgscan (idEpg, sLastScan) VALUES (?, ?)",
+                           {n[0], t[0]});
+      return;
+    case QueuedKind::DeleteRow:
+      m_dataset->ExecBound("DELETE FROM epgtags WHERE idBroadcast = ?", {n[0]});
+      return;
+    case QueuedKind::DeleteAt:
+      m_dataset->ExecBound("DELETE FROM epgtags WHERE idEpg = ? AND iStartTime = ?", {n[0], n[1]});
+      return;
+  }
+}
+
+bool CEpgDatabase::CommitInsertQueries()
+{
+  std::vector<Queued> rows;
+  rows.swap(m_queued);
+  if (rows.empty())
+    return CDatabase::CommitInsertQueries();
+  if (!CDatabase::CommitInsertQueries() || !m_connection || !m_dataset)
+    return false;
+  BeginTransaction();
+  try
+  {
+    for (const Queued& row : rows)
+      Run(row);
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "EpgDB - %s - failed to write %zu queued rows",
+              "EPG::CEpgDatabase::CommitInsertQueries", rows.size());
+    RollbackTransaction();
+    return false;
+  }
+  if (CommitTransaction())
+    return true;
+  RollbackTransaction();
+  return false;
 }
 
 bool CEpgDatabase::StoreGuides(const std::map<int, std::shared_ptr<CEpg>>& tables)

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace EPG
 {
@@ -16,7 +17,9 @@ class CEpgInfoTag;
 
 // The "Epg" database: one row per guide table, one per broadcast, and the
 // time each table was last fetched. No lock of its own; a guide calls it
-// under the guide's lock and commits after releasing it.
+// under the guide's lock and commits after releasing it. Queued rows wait
+// as values and are written by bound statements, so a guide of thousands
+// of rows neither formats nor compiles a statement per row.
 class CEpgDatabase : public CDatabase
 {
 public:
@@ -36,6 +39,8 @@ public:
   // A broadcast queued for writing never learns its row id; its row is the
   // one at its start in its table.
   bool DeleteBroadcastAt(int tableId, int64_t start);
+  // The delete of either above, run with the queued rows.
+  void QueueDelete(const CEpgInfoTag& broadcast, int tableId);
   virtual bool Delete(const CEpg& table);
   virtual bool DeleteExpiredBroadcasts();
   // Rows loaded, -1 when the query failed.
@@ -47,6 +52,9 @@ public:
   virtual int Persist(const CEpgInfoTag& broadcast, bool singleUpdate);
   virtual int StoreGuide(const CEpg& table, bool queue);
   bool StoreGuides(const std::map<int, std::shared_ptr<CEpg>>& tables);
+  // Every queued row in one transaction, in the order queued; false rolls
+  // them all back and drops them.
+  bool CommitInsertQueries();
   int MaxGuideId();
 
   // Texts from back-ends are unbounded; a column holds so many characters,
@@ -60,6 +68,32 @@ protected:
   void CreateTables() override;
   void CreateAnalytics() override;
   void UpdateTables(int version) override;
+
+private:
+  enum class QueuedKind
+  {
+    Guide,
+    NewGuide,
+    // Replaces the row of its id.
+    BroadcastRow,
+    // Without a row id: replaces the row at its start, if any.
+    BroadcastAtStart,
+    Scan,
+    DeleteRow,
+    DeleteAt,
+  };
+  // One queued statement's values: the numbers and the texts in the order
+  // its statement takes them.
+  struct Queued
+  {
+    QueuedKind kind;
+    int64_t numbers[17];
+    std::string texts[11];
+  };
+
+  void Run(const Queued& row);
+
+  std::vector<Queued> m_queued;
 };
 
 } // namespace EPG

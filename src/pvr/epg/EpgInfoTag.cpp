@@ -359,7 +359,13 @@ void CEpgInfoTag::SetGenre(int type, int subType, const char* description)
 
 void CEpgInfoTag::UpdatePath()
 {
-  m_path = TextUtils::Format("pvr://guide/%04i/%s.epg", GuideId(), DBDateTime(m_start).c_str());
+  // A merge asks for it several times; it changes only with these two.
+  const int guide = GuideId();
+  if (!m_path.empty() && guide == m_pathGuide && m_start == m_pathStart)
+    return;
+  m_pathGuide = guide;
+  m_pathStart = m_start;
+  m_path = TextUtils::Format("pvr://guide/%04i/%s.epg", guide, DBDateTime(m_start).c_str());
 }
 
 bool CEpgInfoTag::Update(const CEpgInfoTag& other, bool updateBroadcastId)

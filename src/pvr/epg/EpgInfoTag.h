@@ -168,6 +168,9 @@ private:
   std::string m_episodeName;
   std::string m_iconPath;
   std::string m_path;
+  // What m_path was made from.
+  int m_pathGuide = 0;
+  int64_t m_pathStart = NoTime;
   int64_t m_start = NoTime;
   int64_t m_end = NoTime;
   int64_t m_firstAired = NoTime;

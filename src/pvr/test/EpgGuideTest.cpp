@@ -484,4 +484,28 @@ TEST_F(PVRAddonUpgradeTest, AnUpdateRefusedWhilePlayingIsInstalledOnceNothingPla
   EXPECT_TRUE(CanInstall());
 }
 
+TEST_F(PVRAddonUpgradeTest, AnUpgradeWhoseReloadFailsStopsTheManager)
+{
+  StartManager();
+  CSettings::Get().SetInt(CSettings::SETTING_GENERAL_ADDONUPDATES, 0);
+  ASSERT_TRUE(Play(true)) << m_log.Text();
+  ASSERT_TRUE(CAddonInstaller::GetInstance().InstallFromArchive(NewerPackage()));
+  ASSERT_TRUE(testsupport::Eventually(
+      [] { return !CAddonInstaller::GetInstance().HasJobFor("pvr.pemtar.filetv"); }, 20s));
+  // "TV" is gone once the manager restarts: its groups cannot load.
+  ASSERT_TRUE(fs::remove(m_databaseFolder.Path("TV29.db")));
+  ASSERT_TRUE(Play(false));
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return m_log.Has("PVRManager - PVR::CPVRManager::Process - could not load pvr data after "
+                         "upgrading. stopping the pvrmanager");
+      },
+      30s))
+      << m_log.Text();
+  EXPECT_TRUE(testsupport::Eventually(
+      [] { return PVR::CPVRManager::GetInstance().GetState() == PVR::PVRManagerState::Stopped; },
+      10s));
+  EXPECT_FALSE(m_log.Has("PVRManager - PVR::CPVRManager::UpgradeOutdatedAddons - restarted"));
+}
+
 } // namespace

@@ -287,6 +287,35 @@ TEST_F(EpgTest, AFailedCommitKeepsThePendingWrites)
   EXPECT_TRUE(guide->Persist());
   EXPECT_FALSE(guide->NeedsSave());
   EXPECT_EQ(Rows({{"Waiting"}}), EpgSql("SELECT sTitle FROM epgtags"));
+
+  // Several guides are one write: a row refused in the second leaves the
+  // first's rows and delete unwritten, and every guide's changes pending.
+  PVR_BROADCAST_INFO inner = Record(1200, 1500, "Inner");
+  guide->MergeBroadcast(&inner, true);
+  guide->TrimOverlaps(true);
+  PVR_BROADCAST_INFO later = Record(3000, 4000, "Later", 2);
+  guide->MergeBroadcast(&later, true);
+  auto other = std::make_unique<CEpg>(2, "Two", "client", false);
+  PVR_BROADCAST_INFO refused = Record(1000, 2000, "Refused", 3);
+  other->MergeBroadcast(&refused, true);
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", EpgFile(),
+                                     "DELETE FROM epgtags; INSERT INTO epgtags (idEpg, "
+                                     "iStartTime, iEndTime, sTitle) VALUES (1, 1200, 1500, "
+                                     "'Inner');"}));
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", EpgFile(),
+                                     "CREATE TRIGGER refuse BEFORE INSERT ON epgtags WHEN "
+                                     "NEW.sTitle = 'Refused' BEGIN SELECT RAISE(ABORT, "
+                                     "'refused'); END;"}));
+  EXPECT_FALSE(CEpg::Persist({guide.get(), other.get()}));
+  EXPECT_TRUE(guide->NeedsSave());
+  EXPECT_TRUE(other->NeedsSave());
+  EXPECT_EQ(Rows({{"Inner"}}), EpgSql("SELECT sTitle FROM epgtags"));
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", EpgFile(), "DROP TRIGGER refuse;"}));
+  EXPECT_TRUE(CEpg::Persist({guide.get(), other.get()}));
+  EXPECT_FALSE(guide->NeedsSave());
+  EXPECT_FALSE(other->NeedsSave());
+  EXPECT_EQ(Rows({{"1", "Later"}, {"2", "Refused"}}),
+            EpgSql("SELECT idEpg, sTitle FROM epgtags ORDER BY idEpg, iStartTime"));
 }
 
 // ---- broadcasts ----

@@ -7,6 +7,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
 #include "commands/AnnouncementManager.h"
+#include "core/DateTime.h"
 #include "core/Log.h"
 #include "database/DatabaseManager.h"
 #include "database/test/SqliteTool.h"
@@ -37,6 +38,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -98,6 +101,24 @@ class CThrowingJob : public CJob
 {
 public:
   bool DoWork() override { throw std::runtime_error("a broken update"); }
+};
+
+class CCountingJob : public CJob
+{
+public:
+  CCountingJob(std::atomic<int>& runs, std::atomic<int>& deleted) : m_runs(runs), m_deleted(deleted)
+  {}
+  ~CCountingJob() override { ++m_deleted; }
+  const char* GetType() const override { return "pvr-test-count"; }
+  bool DoWork() override
+  {
+    ++m_runs;
+    return true;
+  }
+
+private:
+  std::atomic<int>& m_runs;
+  std::atomic<int>& m_deleted;
 };
 
 struct Channel
@@ -251,10 +272,16 @@ TEST_F(PVRManagerTest, WithoutAClientTheManagerWaitsUntilStopped)
   Manager().Start(false);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(PVRManagerState::Starting, Manager().GetState());
+  // Only the started manager's thread runs jobs: one queued now is dropped.
+  std::atomic<int> runs{0};
+  std::atomic<int> deleted{0};
+  Manager().QueueJob(new CCountingJob(runs, deleted));
+  EXPECT_EQ(1, deleted.load());
   Manager().Stop();
   EXPECT_EQ(PVRManagerState::Stopped, Manager().GetState());
   done = true;
   main.join();
+  EXPECT_EQ(0, runs.load());
   EXPECT_FALSE(m_log.Has("failed to load PVR data"));
   EXPECT_FALSE(m_log.Has("entering main loop"));
 }
@@ -611,6 +638,15 @@ TEST_F(PVRManagerTest, WithoutTimersTheRecordingLabelsAreEmptyAndTheBackEndIsSho
   EXPECT_FALSE(GetServices<GUIInfoPVRServices>()->textInfo(1221, text));
   int value = 7;
   EXPECT_FALSE(GetServices<GUIInfoPVRServices>()->intInfo(1208, value));
+
+  // The last back-end gone, until the restart that follows, none is shown.
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().DisableAddon("pvr.pemtar.filetv"));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return m_log.Has("no add-ons enabled anymore. restarting the pvrmanager"); }, 20s))
+      << m_log.Text();
+  EXPECT_TRUE(testsupport::Eventually(
+      [] { return Label(1208) == "Unknown" && Label(1216) == "No PVR add-on enabled"; }, 20s))
+      << Label(1208) << " / " << Label(1216);
 }
 
 TEST_F(PVRManagerTest, RunningRecordingsRotateAndTwoBackEndsTakeTurns)
@@ -757,30 +793,19 @@ private:
   Gate& m_gate;
 };
 
-class CCountingJob : public CJob
-{
-public:
-  CCountingJob(std::atomic<int>& runs, std::atomic<int>& deleted) : m_runs(runs), m_deleted(deleted)
-  {}
-  ~CCountingJob() override { ++m_deleted; }
-  const char* GetType() const override { return "pvr-test-count"; }
-  bool DoWork() override
-  {
-    ++m_runs;
-    return true;
-  }
-
-private:
-  std::atomic<int>& m_runs;
-  std::atomic<int>& m_deleted;
-};
-
 TEST_F(PVRManagerTest, OneJobOfATypeWaitsAndOnlyTheSystemsWakeQueuesTheUpdates)
 {
   std::atomic<int> runs{0};
   std::atomic<int> deleted{0};
   Manager().QueueJob(new CCountingJob(runs, deleted));
   EXPECT_EQ(1, deleted.load()) << "not started: dropped at once";
+  // The wake also continues the last channel; a stopped manager does neither.
+  ANNOUNCEMENT::CAnnouncementManager& announcements =
+      ANNOUNCEMENT::CAnnouncementManager::GetInstance();
+  CSettings::Get().SetInt(CSettings::SETTING_PVRPLAYBACK_STARTLAST, 1);
+  const std::string continued = "PVR::CPVRManager::ContinueLastChannel";
+  announcements.Announce(ANNOUNCEMENT::System, "vrin", "OnWake");
+  EXPECT_EQ(0u, m_log.Count(continued));
 
   EnableBackEnd();
   StartManager();
@@ -798,15 +823,17 @@ TEST_F(PVRManagerTest, OneJobOfATypeWaitsAndOnlyTheSystemsWakeQueuesTheUpdates)
 
   const char* updates[] = {"pvr-update-channelgroups", "pvr-update-channels",
                            "pvr-update-recordings", "pvr-update-timers"};
-  ANNOUNCEMENT::CAnnouncementManager& announcements =
-      ANNOUNCEMENT::CAnnouncementManager::GetInstance();
+  const size_t atStart = m_log.Count(continued);
   announcements.Announce(ANNOUNCEMENT::Player, "vrin", "OnWake");
   announcements.Announce(ANNOUNCEMENT::System, "vrin", "OnQuit");
   for (const char* type : updates)
     EXPECT_FALSE(Manager().HasQueuedJob(type)) << type;
+  EXPECT_EQ(atStart, m_log.Count(continued));
   announcements.Announce(ANNOUNCEMENT::System, "vrin", "OnWake");
   for (const char* type : updates)
     EXPECT_TRUE(Manager().HasQueuedJob(type)) << type;
+  EXPECT_EQ(atStart + 1, m_log.Count(continued));
+  CSettings::Get().SetInt(CSettings::SETTING_PVRPLAYBACK_STARTLAST, 0);
   {
     std::lock_guard<std::mutex> lock(gate.lock);
     gate.open = true;
@@ -877,6 +904,25 @@ TEST_F(PVRManagerTest, TheWakeUpCommandGetsTheWakeUpTimeAsItsOnlyArgument)
   EXPECT_TRUE(fs::exists(args));
   settings.SetBool(CSettings::SETTING_PVRPOWERMANAGEMENT_ENABLED, false);
   settings.SetBool(CSettings::SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUP, false);
+
+  // The time is UTC whatever the zone: a wake-up no clock here can reach.
+  const char* zone = std::getenv("TZ");
+  const std::string kept = zone != nullptr ? zone : "";
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  const struct
+  {
+    CDateTime wakeup;
+    std::string line;
+  } cases[] = {{CDateTime(1970, 1, 2, 0, 0, 0), "wake 86400"},
+               {CDateTime(2027, 1, 1, 12, 0, 0), "wake 1798804800"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.line, CPVRManager::WakeupCommandLine("wake", c.wakeup));
+  if (zone != nullptr)
+    setenv("TZ", kept.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(PVRManagerTest, ALocalRecordingKeepsTheMachineUpWithoutAsking)
