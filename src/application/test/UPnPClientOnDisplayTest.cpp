@@ -6,7 +6,6 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/UPnPLink.h"
-#include "rendering/gui/GUITextLayout.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <fcntl.h>
@@ -181,8 +180,10 @@ TEST_F(UPnPClientOnDisplayTest, ATitleWithMarkupIsShownAsWritten)
   ASSERT_TRUE(Open("Film Shelf")) << ReadFile(m_root / "minidlna.out");
   ASSERT_TRUE(Open("Video")) << Log();
   ASSERT_TRUE(Open("All Video")) << Log();
-  // The label carries the layout's escape, which the screenshot shows.
-  ASSERT_TRUE(MoveTo(CGUITextLayout::EscapeMarkup(title))) << Label("ListItem.Label");
+  // A client reads the title as written; the focused row shows it with its
+  // brackets, far wider than the "x y" that styling would leave.
+  ASSERT_TRUE(MoveTo(title)) << Label("ListItem.Label");
   std::this_thread::sleep_for(1s);
-  Capture(m_xvfb.Display(), m_root / "upnp-markup.png");
+  const CScreen screen = Capture(m_xvfb.Display(), m_root / "upnp-markup.png");
+  EXPECT_TRUE(screen.WhiteIn(0.15, 0.25, 0.3, 0.3));
 }
