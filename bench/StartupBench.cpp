@@ -330,6 +330,14 @@ void BM_StartToHomeDrawn(benchmark::State& state)
                                           : "pemtar did not settle on a picture after its splash");
       return;
     }
+    // Each run on its own line: a mean of loaded runs hides their spread.
+    std::fprintf(stderr,
+                 "  run %d: bare %.1f ms, splash %.1f ms, Home ready %.1f ms (%.2fx), "
+                 "fully drawn %.1f ms\n",
+                 run, 1000.0 * bareSeconds, 1000.0 * presents.front().seconds,
+                 1000.0 * presents[HomeReady(presents, drawn)].seconds,
+                 presents[HomeReady(presents, drawn)].seconds / bareSeconds,
+                 1000.0 * presents[drawn].seconds);
     bareTotal += bareSeconds;
     readyTotal += presents[HomeReady(presents, drawn)].seconds;
     homeTotal += presents[drawn].seconds;

@@ -647,17 +647,24 @@ bool CApplication::Create()
   m_replayGain.avoidClipping = settings.GetBool("musicplayer.replaygainavoidclipping");
 
   CDatabaseManager::GetInstance().Initialize(true);
+  // Mostly disk syncs on a new profile: they overlap the window's opening.
+  // Nothing before Initialize opens these databases.
+  if (m_databaseStart.joinable())
+    m_databaseStart.join();
+  m_databaseStart = std::thread([] { CDatabaseManager::GetInstance().UpdateLaterDatabases(); });
   services->registerPythonHandler();
   XFILE::CDirectory::Create("special://vrin/addons");
   if (!services->startAddonManager())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to start CAddonMgr");
+    JoinStartupThreads();
     return false;
   }
   CInputManager::GetInstance().InitializeInputs();
   if (!CKeyboardLayoutManager::GetInstance().Load())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to load keyboard layouts");
+    JoinStartupThreads();
     return false;
   }
 
@@ -843,6 +850,8 @@ void CApplication::JoinStartupThreads()
 {
   if (m_mediaStart.joinable())
     m_mediaStart.join();
+  if (m_databaseStart.joinable())
+    m_databaseStart.join();
   if (m_curlOpen.joinable())
     m_curlOpen.join();
 }
@@ -878,7 +887,9 @@ bool CApplication::Initialize()
     return false;
   services->addStartupEvent();
   services->initializePeripherals();
-  CDatabaseManager::GetInstance().Initialize(false);
+  // The add-on database was updated in Create; the others on its thread.
+  if (m_databaseStart.joinable())
+    m_databaseStart.join();
   CApplicationPowerHandling::GetInstance().InitializeDPMS();
 
   bool loginScreen = false;

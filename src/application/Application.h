@@ -402,11 +402,15 @@ private:
   std::atomic<std::thread::id> m_threadID{};
   // The removable-storage scan Create starts and Initialize waits for.
   std::thread m_mediaStart;
+  // Creates or upgrades the databases after the add-on one while the window
+  // opens; Initialize waits for it where it used to update them.
+  std::thread m_databaseStart;
   // Opens libcurl the first time the loop has nothing to draw; joined when
   // it goes.
   std::jthread m_curlOpen;
   bool m_curlOpenStarted = false;
-  // Waits for the removable-storage scan and the opening of FFmpeg and libcurl.
+  // Waits for the removable-storage scan, the database updates and the
+  // opening of FFmpeg and libcurl.
   void JoinStartupThreads();
   bool m_bPlatformDirectories = true;
   bool m_bStandalone = false;

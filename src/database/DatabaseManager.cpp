@@ -46,9 +46,13 @@ void CDatabaseManager::Initialize(bool addonsOnly)
   const auto services = GetServices<DatabaseServices>();
   if (const std::unique_ptr<CDatabase> addons = services->createAddonDatabase())
     UpdateDatabase(*addons);
-  if (addonsOnly)
-    return;
+  if (!addonsOnly)
+    UpdateLaterDatabases();
+}
 
+void CDatabaseManager::UpdateLaterDatabases()
+{
+  const auto services = GetServices<DatabaseServices>();
   CLog::Log(LOGDEBUG, "%s, updating databases...", "CDatabaseManager::Initialize");
   for (const DatabaseRow& row : LaterDatabases)
   {

@@ -20,6 +20,10 @@ public:
   // DatabaseServices (a slot that gives none is skipped); only the add-on
   // database when `addonsOnly`. Starts from an empty status map.
   void Initialize(bool addonsOnly = false);
+  // The databases after the add-on one, the add-on database's status kept:
+  // start-up runs these on a thread of their own once Initialize(true) has
+  // updated the add-on database.
+  void UpdateLaterDatabases();
   // True only once this base name's update succeeded in this run. Any
   // thread; never waits for an update.
   bool CanOpen(const std::string& name);

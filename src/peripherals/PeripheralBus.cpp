@@ -211,14 +211,18 @@ void CPeripheralBus::TriggerDeviceScan()
 
 void CPeripheralBus::Process()
 {
+  // The thread starts right after the first scan: its own first one is
+  // timed. A request made before or during a scan stays set for the wait.
+  bool timed = true;
   while (!m_bStop)
   {
+    m_timedRescan = timed;
+    const bool scanned = ScanForDevices();
+    m_timedRescan = false;
+    if (!scanned || m_bStop)
+      break;
+    timed = !m_trigger.WaitMSec(m_rescanIntervalMs);
     m_trigger.Reset();
-    if (!ScanForDevices())
-      break;
-    if (m_bStop)
-      break;
-    m_trigger.WaitMSec(m_rescanIntervalMs);
   }
   std::lock_guard lock(m_lock);
   m_started = false;

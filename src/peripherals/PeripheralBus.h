@@ -76,6 +76,10 @@ protected:
   void Process() override;
   void StopBusThread();
   void SetNeedsPolling(bool polling);
+  void SetRescanInterval(unsigned milliseconds) { m_rescanIntervalMs = milliseconds; }
+  // True while the thread scans because its interval ran out (or right
+  // after the first scan), not because a scan was asked for.
+  bool IsTimedRescan() const { return m_timedRescan; }
 
   IPeripheralBusOwner& m_owner;
 
@@ -93,6 +97,7 @@ private:
   bool m_started = false;
   bool m_needsPolling = true;
   bool m_threadRunning = false;
+  std::atomic<bool> m_timedRescan{false};
   CEvent m_trigger{true, false};
 };
 

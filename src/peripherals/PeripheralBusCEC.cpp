@@ -4,8 +4,29 @@
 
 #include <libcec/cec.h>
 
+#include <mutex>
+
+#include <sys/stat.h>
+
 namespace PERIPHERALS
 {
+
+namespace
+{
+
+// Changes whenever an entry of the folder is made, removed or renamed; empty
+// when the folder cannot be read.
+std::string FolderStamp(const std::string& folder)
+{
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0)
+    return {};
+  return std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ctim.tv_sec) + "." +
+         std::to_string(info.st_ctim.tv_nsec);
+}
+
+} // namespace
 
 struct CPeripheralBusCEC::LibCec
 {
@@ -14,9 +35,12 @@ struct CPeripheralBusCEC::LibCec
   CEC::libcec_configuration configuration;
 };
 
-CPeripheralBusCEC::CPeripheralBusCEC(IPeripheralBusOwner& owner)
-    : CPeripheralBus("PeripBusCEC", owner, PERIPHERAL_BUS_CEC), m_libCec(std::make_unique<LibCec>())
+CPeripheralBusCEC::CPeripheralBusCEC(IPeripheralBusOwner& owner, std::string deviceFolder,
+                                     unsigned rescanIntervalMs)
+    : CPeripheralBus("PeripBusCEC", owner, PERIPHERAL_BUS_CEC),
+      m_libCec(std::make_unique<LibCec>()), m_deviceFolder(std::move(deviceFolder))
 {
+  SetRescanInterval(rescanIntervalMs);
   m_libCec->configuration.Clear();
   m_libCec->dll = std::make_unique<DllLibCEC>();
   if (m_libCec->dll->Load() && m_libCec->dll->IsLoaded())
@@ -40,6 +64,19 @@ bool CPeripheralBusCEC::PerformDeviceScan(DeviceScanResults& results)
 {
   if (!m_libCec->dll || m_libCec->adapter == nullptr)
     return false;
+
+  // libcec's detection walks every device the system knows, about 16 ms of
+  // a core each time: an idle program paid it every few seconds for nothing.
+  const std::string stamp = FolderStamp(m_deviceFolder);
+  if (IsTimedRescan() && !stamp.empty())
+  {
+    std::lock_guard lock(m_detectedLock);
+    if (stamp == m_detectedStamp)
+    {
+      results.results = m_detected;
+      return true;
+    }
+  }
 
   CEC::cec_adapter_descriptor adapters[10];
   const int8_t count = m_libCec->adapter->DetectAdapters(adapters, 10, nullptr, true);
@@ -68,6 +105,9 @@ bool CPeripheralBusCEC::PerformDeviceScan(DeviceScanResults& results)
     if (!results.ContainsResult(result))
       results.results.push_back(result);
   }
+  std::lock_guard lock(m_detectedLock);
+  m_detectedStamp = stamp;
+  m_detected = results.results;
   return true;
 }
 

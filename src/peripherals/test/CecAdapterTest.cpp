@@ -352,6 +352,34 @@ TEST_F(CecAdapterTest, LibCecTooOldDropsTheFeature)
   EXPECT_EQ(1u, Copy(m_errors).size());
 }
 
+TEST_F(CecAdapterTest, TimedRescansAskLibCecOnlyOnceADeviceNodeComesOrGoes)
+{
+  const std::filesystem::path nodes = m_folder / "dev";
+  std::filesystem::create_directories(nodes);
+  m_manager = std::make_unique<CPeripherals>([&nodes](IPeripheralBusOwner& owner) {
+    std::vector<std::unique_ptr<CPeripheralBus>> buses;
+    buses.push_back(std::make_unique<CPeripheralBusCEC>(owner, nodes.string(), 20));
+    return buses;
+  });
+  m_manager->Initialise();
+  ASSERT_EQ(1u, Adapters().size());
+  const size_t detections = m_server->Count("call DetectAdapters");
+  EXPECT_EQ(1u, detections);
+  // Some fifteen timed rescans with no node made or removed.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(detections, m_server->Count("call DetectAdapters"));
+
+  // A node appears: the next timed rescan asks libcec, once.
+  testsupport::WriteFile(nodes / "ttyACM1", "");
+  ASSERT_TRUE(m_server->WaitFor("call DetectAdapters", detections + 1));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(1u, Adapters().size());
+  EXPECT_EQ(detections + 1, m_server->Count("call DetectAdapters"));
+  // An asked-for scan always asks libcec.
+  m_manager->TriggerDeviceScan();
+  EXPECT_TRUE(m_server->WaitFor("call DetectAdapters", detections + 2));
+}
+
 TEST_F(CecAdapterTest, PortThatNeverOpensToastsOnceAndStopsAtOnce)
 {
   m_server->Set("open", "0");
