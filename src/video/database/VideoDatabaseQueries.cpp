@@ -149,6 +149,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     }
 
     DatabaseResults results;
+    bool inRowOrder = false;
     int rows = -1;
     // A sorted page reads only the sort columns of every row and then the
     // page's rows, instead of every column of every row.
@@ -167,12 +168,18 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       if (rows == 0)
         return true;
       total = std::max(total, rows);
-      results.reserve(rows);
-      if (!SortUtils::SortFromDataset(order, query.mediaType, *m_dataset, results))
-        return false;
-      // A start at or past the end leaves nothing, not every row.
-      if (order.sortBy != SortByNone && order.limitStart > 0 && order.limitStart >= rows)
-        results.clear();
+      // Unsorted, the rows are taken as they came, without a sort item each.
+      if (order.sortBy == SortByNone)
+        inRowOrder = true;
+      else
+      {
+        results.reserve(rows);
+        if (!SortUtils::SortFromDataset(order, query.mediaType, *m_dataset, results))
+          return false;
+        // A start at or past the end leaves nothing, not every row.
+        if (order.limitStart > 0 && order.limitStart >= rows)
+          results.clear();
+      }
     }
     if (total <= 0)
       return true;
@@ -183,13 +190,18 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
 
     const auto& resultRows = m_dataset->GetResultSet().rows;
     const CItemPaths paths(url);
-    items.Reserve(results.size());
-    for (const SortItem& result : results)
+    const size_t count = inRowOrder ? resultRows.size() : results.size();
+    items.Reserve(count);
+    for (size_t n = 0; n < count; ++n)
     {
-      const auto position = result.find(FieldRow);
-      if (position == result.end())
-        continue;
-      const int64_t index = position->second.asInteger(-1);
+      int64_t index = static_cast<int64_t>(n);
+      if (!inRowOrder)
+      {
+        const auto position = results[n].find(FieldRow);
+        if (position == results[n].end())
+          continue;
+        index = position->second.asInteger(-1);
+      }
       if (index < 0 || index >= static_cast<int64_t>(resultRows.size()) ||
           resultRows[index] == nullptr)
         continue;
