@@ -645,6 +645,12 @@ void Dataset::FreeCurrentRow()
   m_result.rows[static_cast<size_t>(m_currentRow)].reset();
 }
 
+void Dataset::FreeRow(size_t index)
+{
+  if (index < m_result.rows.size())
+    m_result.rows[index].reset();
+}
+
 void Dataset::RunStatements(const std::vector<std::string>& statements)
 {
   if (m_database == nullptr)

@@ -312,6 +312,8 @@ public:
   // Deletes the current row, leaving its slot empty, so that a long result
   // can be walked while it is released.
   void FreeCurrentRow();
+  // The same for a row taken through GetResultSet; the cursor stays.
+  void FreeRow(size_t index);
   void AddInsertSql(const std::string& statement) { m_insertSql.push_back(statement); }
   void ClearInsertSql() { m_insertSql.clear(); }
 

@@ -91,10 +91,12 @@ private:
     int64_t i64;
   };
 
+  // The flag sits in the kind's padding: a listing holds a value per column
+  // of every row.
   FieldKind m_kind = FieldKind::Text;
+  bool m_null = false;
   std::string m_text;
   Datum m_datum{.i64 = 0};
-  bool m_null = false;
 };
 
 // Locate parameters: column name to the value a row must hold.

@@ -219,6 +219,20 @@ void CFileItem::SetFromVideoInfoTag(const CVideoInfoTag& tag)
 {
   const auto tags = GetServices<VideoTagServices>();
   const VideoTagItemFields fields = tags->itemFields(tag);
+  SetFromVideoTag(fields, tags->copy(tag));
+}
+
+void CFileItem::SetFromVideoInfoTag(std::shared_ptr<CVideoInfoTag> tag)
+{
+  if (tag == nullptr)
+    return;
+  const VideoTagItemFields fields = GetServices<VideoTagServices>()->itemFields(*tag);
+  SetFromVideoTag(fields, std::move(tag));
+}
+
+void CFileItem::SetFromVideoTag(const VideoTagItemFields& fields,
+                                std::shared_ptr<CVideoInfoTag> tag)
+{
   if (!fields.title.empty())
     SetLabel(fields.title);
   if (!fields.fileNameAndPath.empty())
@@ -232,7 +246,7 @@ void CFileItem::SetFromVideoInfoTag(const CVideoInfoTag& tag)
     m_strPath = fields.path;
     PathUtils::AddSlashAtEnd(m_strPath);
   }
-  m_videoInfoTag = tags->copy(tag);
+  m_videoInfoTag = std::move(tag);
   if (fields.season == 0)
     SetProperty("isspecial", "true");
   FillInDefaultIcon();
@@ -290,14 +304,17 @@ void CFileItem::FillInMimeType(bool lookUp)
     m_mimetype = "x-directory/normal";
     return;
   }
-  const CURL url(m_strPath);
-  const bool web = url.IsProtocol("http") || url.IsProtocol("https") || url.IsProtocol("shout");
-  if (lookUp && m_doContentLookup && web)
+  if (lookUp && m_doContentLookup)
   {
-    m_mimetype = CMimeTypes::GetMimeType(url);
-    return;
+    const CURL url(m_strPath);
+    if (url.IsProtocol("http") || url.IsProtocol("https") || url.IsProtocol("shout"))
+    {
+      m_mimetype = CMimeTypes::GetMimeType(url);
+      return;
+    }
   }
-  m_mimetype = CMimeTypes::GetMimeType(PathUtils::GetExtension(url));
+  // The text form parses no URL for a local path; a listing fills one per item.
+  m_mimetype = CMimeTypes::GetMimeType(PathUtils::GetExtension(m_strPath));
 }
 
 void CFileItem::RemoveExtension()

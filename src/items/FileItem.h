@@ -24,6 +24,7 @@ class CURL;
 // music, video and picture tags are made and copied through MusicTagServices,
 // VideoTagServices and PictureTagServices.
 class CVideoInfoTag;
+struct VideoTagItemFields;
 class CPictureInfoTag;
 namespace MUSIC_INFO
 {
@@ -147,6 +148,9 @@ public:
   // A file item for a tag naming a file, else a folder item for its folder;
   // the label is the tag's title when it has one.
   void SetFromVideoInfoTag(const CVideoInfoTag& tag);
+  // The same, keeping the given tag instead of a copy: a library listing
+  // builds one per row. A null tag leaves the item as it is.
+  void SetFromVideoInfoTag(std::shared_ptr<CVideoInfoTag> tag);
   // A live-TV channel is shared with its groups, never copied.
   bool HasPVRChannelInfoTag() const { return m_pvrChannelInfoTag != nullptr; }
   const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const
@@ -238,6 +242,7 @@ public:
 
 private:
   void CopyFileItemPart(const CFileItem& item);
+  void SetFromVideoTag(const VideoTagItemFields& fields, std::shared_ptr<CVideoInfoTag> tag);
   void MarkParentFolder();
 
   std::string m_strPath;

@@ -140,6 +140,7 @@ TEST(FileItemTest, Construction)
 
   // A web file is typed by its extension: construction asks no server.
   EXPECT_EQ("audio/mpeg3", CFileItem("http://host/a.mp3", false).GetMimeType());
+  EXPECT_EQ("video/x-matroska", CFileItem("smb://host/share/a.MKV?x=y.mp3", false).GetMimeType());
 }
 
 TEST(FileItemTest, ParentFolderLabel)

@@ -303,6 +303,12 @@ public:
   CVideoInfoTag GetDetailsForEpisode(const dbiplus::Row* row, bool getDetails = false);
   CVideoInfoTag GetDetailsForMusicVideo(const dbiplus::Dataset& dataset, bool getDetails = false);
   CVideoInfoTag GetDetailsForMusicVideo(const dbiplus::Row* row, bool getDetails = false);
+  // The same into a tag made for it: a listing fills the tag its item keeps.
+  void ReadMovieRow(const dbiplus::Row& row, bool getDetails, CVideoInfoTag& details);
+  void ReadTvShowRow(const dbiplus::Row& row, bool getDetails, CFileItem* item,
+                     CVideoInfoTag& details);
+  void ReadEpisodeRow(const dbiplus::Row& row, bool getDetails, CVideoInfoTag& details);
+  void ReadMusicVideoRow(const dbiplus::Row& row, bool getDetails, CVideoInfoTag& details);
   // Appended; a name already listed keeps its first role and order.
   void GetCast(int mediaId, const std::string& mediaType, std::vector<CastEntry>& cast);
   void GetTags(int mediaId, const std::string& mediaType, std::vector<std::string>& tags);

@@ -198,10 +198,14 @@ CVideoInfoTag CVideoDatabase::GetDetailsForMovie(const dbiplus::Dataset& dataset
 CVideoInfoTag CVideoDatabase::GetDetailsForMovie(const dbiplus::Row* row, bool getDetails)
 {
   CVideoInfoTag details;
-  if (row == nullptr)
-    return details;
-  RequireWidth(*row, 36, "GetDetailsForMovie");
-  const dbiplus::Row& r = *row;
+  if (row != nullptr)
+    ReadMovieRow(*row, getDetails, details);
+  return details;
+}
+
+void CVideoDatabase::ReadMovieRow(const dbiplus::Row& r, bool getDetails, CVideoInfoTag& details)
+{
+  RequireWidth(r, 36, "GetDetailsForMovie");
   const int idMovie = r[0].GetAsInt();
   FillTagFromColumns(r, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(),
                      details, 2);
@@ -235,7 +239,6 @@ CVideoInfoTag CVideoDatabase::GetDetailsForMovie(const dbiplus::Row* row, bool g
     m_insertDataset->Close();
     GetStreamDetails(details);
   }
-  return details;
 }
 
 CVideoInfoTag CVideoDatabase::GetDetailsForTvShow(const dbiplus::Dataset& dataset, CFileItem* item)
@@ -247,10 +250,15 @@ CVideoInfoTag CVideoDatabase::GetDetailsForTvShow(const dbiplus::Row* row, bool 
                                                   CFileItem* item)
 {
   CVideoInfoTag details;
-  if (row == nullptr)
-    return details;
-  RequireWidth(*row, 32, "GetDetailsForTvShow");
-  const dbiplus::Row& r = *row;
+  if (row != nullptr)
+    ReadTvShowRow(*row, getDetails, item, details);
+  return details;
+}
+
+void CVideoDatabase::ReadTvShowRow(const dbiplus::Row& r, bool getDetails, CFileItem* item,
+                                   CVideoInfoTag& details)
+{
+  RequireWidth(r, 32, "GetDetailsForTvShow");
   const int idShow = r[0].GetAsInt();
   FillTagFromColumns(r, static_cast<int>(VideoColumns::TvShow.size()), VideoColumns::TvShow.data(),
                      details, 1);
@@ -286,7 +294,6 @@ CVideoInfoTag CVideoDatabase::GetDetailsForTvShow(const dbiplus::Row* row, bool 
     item->SetProperty("unwatchedepisodes", CVariant(details.m_iEpisode - watched));
   }
   details.m_playCount = details.m_iEpisode <= watched ? 1 : 0;
-  return details;
 }
 
 CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Dataset& dataset, bool getDetails)
@@ -297,10 +304,14 @@ CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Dataset& datas
 CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Row* row, bool getDetails)
 {
   CVideoInfoTag details;
-  if (row == nullptr)
-    return details;
-  RequireWidth(*row, 40, "GetDetailsForEpisode");
-  const dbiplus::Row& r = *row;
+  if (row != nullptr)
+    ReadEpisodeRow(*row, getDetails, details);
+  return details;
+}
+
+void CVideoDatabase::ReadEpisodeRow(const dbiplus::Row& r, bool getDetails, CVideoInfoTag& details)
+{
+  RequireWidth(r, 40, "GetDetailsForEpisode");
   const int idEpisode = r[0].GetAsInt();
   FillTagFromColumns(r, static_cast<int>(VideoColumns::Episode.size()),
                      VideoColumns::Episode.data(), details, 2);
@@ -338,7 +349,6 @@ CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Row* row, bool
     m_insertDataset->Close();
     GetStreamDetails(details);
   }
-  return details;
 }
 
 CVideoInfoTag CVideoDatabase::GetDetailsForMusicVideo(const dbiplus::Dataset& dataset,
@@ -350,10 +360,15 @@ CVideoInfoTag CVideoDatabase::GetDetailsForMusicVideo(const dbiplus::Dataset& da
 CVideoInfoTag CVideoDatabase::GetDetailsForMusicVideo(const dbiplus::Row* row, bool getDetails)
 {
   CVideoInfoTag details;
-  if (row == nullptr)
-    return details;
-  RequireWidth(*row, 33, "GetDetailsForMusicVideo");
-  const dbiplus::Row& r = *row;
+  if (row != nullptr)
+    ReadMusicVideoRow(*row, getDetails, details);
+  return details;
+}
+
+void CVideoDatabase::ReadMusicVideoRow(const dbiplus::Row& r, bool getDetails,
+                                       CVideoInfoTag& details)
+{
+  RequireWidth(r, 33, "GetDetailsForMusicVideo");
   const int idMVideo = r[0].GetAsInt();
   FillTagFromColumns(r, static_cast<int>(VideoColumns::MusicVideo.size()),
                      VideoColumns::MusicVideo.data(), details, 2);
@@ -374,7 +389,6 @@ CVideoInfoTag CVideoDatabase::GetDetailsForMusicVideo(const dbiplus::Row* row, b
     ParseThumbs(details);
     GetStreamDetails(details);
   }
-  return details;
 }
 
 void CVideoDatabase::GetCast(int mediaId, const std::string& mediaType,

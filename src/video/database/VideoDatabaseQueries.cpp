@@ -65,6 +65,57 @@ std::string ItemPath(const CVideoDbUrl& base, const std::string& component)
   return url.ToString();
 }
 
+class CRowRelease
+{
+public:
+  CRowRelease(dbiplus::Dataset& dataset, size_t index) : m_dataset(dataset), m_index(index) {}
+  ~CRowRelease() { m_dataset.FreeRow(m_index); }
+  CRowRelease(const CRowRelease&) = delete;
+  CRowRelease& operator=(const CRowRelease&) = delete;
+
+private:
+  dbiplus::Dataset& m_dataset;
+  size_t m_index;
+};
+
+// The listing's URL made once: an item's path is the text before the point
+// where a component goes, the component, and the options after it.
+class CItemPaths
+{
+public:
+  explicit CItemPaths(const CVideoDbUrl& base)
+  {
+    // The two texts differ first where the component goes.
+    const std::string one = ItemPath(base, "0");
+    const std::string other = ItemPath(base, "1");
+    if (one.size() != other.size() || one.empty())
+      return;
+    const size_t at = static_cast<size_t>(
+        std::mismatch(one.begin(), one.end(), other.begin()).first - one.begin());
+    if (at >= one.size())
+      return;
+    m_prefix = one.substr(0, at);
+    m_suffix = one.substr(at + 1);
+    m_valid = true;
+  }
+
+  // What ItemPath(base, component) gives; "" for an invalid base.
+  std::string For(const std::string& component) const
+  {
+    if (!m_valid || component.empty())
+      return m_valid ? m_prefix + m_suffix : std::string();
+    std::string path;
+    path.reserve(m_prefix.size() + component.size() + m_suffix.size());
+    path.append(m_prefix).append(component).append(m_suffix);
+    return path;
+  }
+
+private:
+  std::string m_prefix;
+  std::string m_suffix;
+  bool m_valid = false;
+};
+
 } // namespace
 
 bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
@@ -98,6 +149,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     }
 
     DatabaseResults results;
+    bool inRowOrder = false;
     int rows = -1;
     // A sorted page reads only the sort columns of every row and then the
     // page's rows, instead of every column of every row.
@@ -116,12 +168,18 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       if (rows == 0)
         return true;
       total = std::max(total, rows);
-      results.reserve(rows);
-      if (!SortUtils::SortFromDataset(order, query.mediaType, *m_dataset, results))
-        return false;
-      // A start at or past the end leaves nothing, not every row.
-      if (order.sortBy != SortByNone && order.limitStart > 0 && order.limitStart >= rows)
-        results.clear();
+      // Unsorted, the rows are taken as they came, without a sort item each.
+      if (order.sortBy == SortByNone)
+        inRowOrder = true;
+      else
+      {
+        results.reserve(rows);
+        if (!SortUtils::SortFromDataset(order, query.mediaType, *m_dataset, results))
+          return false;
+        // A start at or past the end leaves nothing, not every row.
+        if (order.limitStart > 0 && order.limitStart >= rows)
+          results.clear();
+      }
     }
     if (total <= 0)
       return true;
@@ -131,23 +189,46 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     const bool locked = services->isLibraryLocked();
 
     const auto& resultRows = m_dataset->GetResultSet().rows;
-    items.Reserve(results.size());
-    for (const SortItem& result : results)
+    const CItemPaths paths(url);
+    const size_t count = inRowOrder ? resultRows.size() : results.size();
+    items.Reserve(count);
+    for (size_t n = 0; n < count; ++n)
     {
-      const auto position = result.find(FieldRow);
-      if (position == result.end())
-        continue;
-      const int64_t index = position->second.asInteger(-1);
+      int64_t index = static_cast<int64_t>(n);
+      if (!inRowOrder)
+      {
+        const auto position = results[n].find(FieldRow);
+        if (position == results[n].end())
+          continue;
+        index = position->second.asInteger(-1);
+      }
       if (index < 0 || index >= static_cast<int64_t>(resultRows.size()) ||
           resultRows[index] == nullptr)
         continue;
       const dbiplus::Row* row = resultRows[index].get();
+      // Each row goes once its item is made, so that a long listing does
+      // not hold every row and every item at once.
+      const CRowRelease release{*m_dataset, static_cast<size_t>(index)};
 
       auto item = std::make_shared<CFileItem>();
-      CVideoInfoTag tag = kind == ItemKind::Movies     ? GetDetailsForMovie(row, false)
-                          : kind == ItemKind::TvShows  ? GetDetailsForTvShow(row, false, item.get())
-                          : kind == ItemKind::Episodes ? GetDetailsForEpisode(row, false)
-                                                       : GetDetailsForMusicVideo(row, false);
+      // Filled where the item keeps it: a tag per row is not copied.
+      auto kept = std::make_shared<CVideoInfoTag>();
+      CVideoInfoTag& tag = *kept;
+      switch (kind)
+      {
+        case ItemKind::Movies:
+          ReadMovieRow(*row, false, tag);
+          break;
+        case ItemKind::TvShows:
+          ReadTvShowRow(*row, false, item.get(), tag);
+          break;
+        case ItemKind::Episodes:
+          ReadEpisodeRow(*row, false, tag);
+          break;
+        case ItemKind::MusicVideos:
+          ReadMusicVideoRow(*row, false, tag);
+          break;
+      }
       if (locked && !services->isVideoPathUnlocked(tag.m_strPath))
         continue;
 
@@ -181,10 +262,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         tag.m_iYear = tag.m_firstAired.IsValid() ? tag.m_firstAired.GetYear() : tag.m_iYear;
         item->m_dateTime = tag.m_firstAired;
       }
-      item->SetFromVideoInfoTag(tag);
+      item->SetFromVideoInfoTag(std::move(kept));
       if (kind == ItemKind::Episodes)
         item->SetLabel(EpisodeLabel(tag));
-      item->SetPath(ItemPath(url, component));
+      item->SetPath(paths.For(component));
       item->SetOverlayImage(CGUIListItem::ICON_OVERLAY_UNWATCHED, watched);
       items.Add(item);
     }

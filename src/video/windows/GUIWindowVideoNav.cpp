@@ -27,6 +27,7 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 using namespace XFILE::VIDEODATABASEDIRECTORY;
 
@@ -326,7 +327,14 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
                              CSettings::Get().GetBool("zevozora.replacelabels");
 
   // The library's items of this folder, fetched once and found by path.
-  std::map<std::string, CFileItemPtr> library;
+  // Each entry's tag moves to the first item it matches; a later item of
+  // the same path copies it from there.
+  struct LibraryEntry
+  {
+    CFileItemPtr match;
+    CFileItem* given = nullptr;
+  };
+  std::unordered_map<std::string, LibraryEntry> library;
   if (!content.empty())
   {
     CFileItemList found;
@@ -351,7 +359,7 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
       if (!match->HasVideoInfoTag())
         continue;
       const CVideoInfoTag* tag = match->GetVideoInfoTag();
-      library[match->m_bIsFolder ? tag->m_strPath : tag->m_strFileNameAndPath] = match;
+      library[match->m_bIsFolder ? tag->m_strPath : tag->m_strFileNameAndPath] = {match, nullptr};
     }
   }
 
@@ -359,7 +367,7 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
   for (int i = 0; i < items.Size(); ++i)
   {
     const CFileItemPtr item = items.Get(i);
-    CFileItemPtr match;
+    LibraryEntry* entry = nullptr;
     if (!content.empty())
     {
       std::string key = item->GetPath();
@@ -367,28 +375,35 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
         key = XFILE::CMultiPathDirectory::GetFirstPath(key);
       const auto it = library.find(key);
       if (it != library.end())
-        match = it->second;
+        entry = &it->second;
     }
-    if (match)
+    if (entry != nullptr)
     {
-      if (CVideoInfoTag* tag = item->GetVideoInfoTag())
-        *tag = *match->GetVideoInfoTag();
-      item->AppendArt(match->GetArt());
-      if (replaceLabels)
-        item->SetLabel(match->GetLabel());
-      const bool watched = match->GetVideoInfoTag()->m_playCount > 0;
-      item->SetOverlayImage(watched ? CGUIListItem::ICON_OVERLAY_WATCHED
-                                    : CGUIListItem::ICON_OVERLAY_UNWATCHED);
+      const CFileItemPtr& match = entry->match;
+      const CVideoInfoTag* found = match->GetVideoInfoTag();
+      const bool watched = found->m_playCount > 0;
       if (stacked)
       {
-        const CVideoInfoTag* tag = match->GetVideoInfoTag();
-        item->SetPath(match->m_bIsFolder ? tag->m_strPath : tag->m_strFileNameAndPath);
+        item->SetPath(match->m_bIsFolder ? found->m_strPath : found->m_strFileNameAndPath);
         if (item->m_bIsFolder != match->m_bIsFolder)
         {
           items.SetSortIgnoreFolders(true);
           item->m_bIsFolder = match->m_bIsFolder;
         }
       }
+      if (CVideoInfoTag* tag = item->GetVideoInfoTag())
+      {
+        if (entry->given == nullptr)
+          *tag = std::move(*match->GetVideoInfoTag());
+        else
+          *tag = *entry->given->GetVideoInfoTag();
+        entry->given = item.get();
+      }
+      item->AppendArt(match->GetArt());
+      if (replaceLabels)
+        item->SetLabel(match->GetLabel());
+      item->SetOverlayImage(watched ? CGUIListItem::ICON_OVERLAY_WATCHED
+                                    : CGUIListItem::ICON_OVERLAY_UNWATCHED);
       continue;
     }
     if (!item->m_bIsFolder && !fetched)

@@ -233,6 +233,9 @@ TEST_F(VideoListingsTest, FrontEndsById)
                                 SortRequest()));
   EXPECT_EQ(200, movies.Size());
   EXPECT_EQ("videodb://movies/titles/1", movies.Get(0)->GetPath());
+  // Typed by the file the library item stands for, not by its videodb:// path.
+  EXPECT_EQ("video/x-matroska", movies.Get(0)->GetMimeType());
+  EXPECT_EQ("/films/movie1.mkv", movies.Get(0)->GetVideoInfoTag()->m_strFileNameAndPath);
   CFileItemList shows;
   ASSERT_TRUE(
       m_db.GetTvShowsNav("videodb://tvshows/titles/", shows, 0, -1, -1, -1, -1, -1, SortRequest()));

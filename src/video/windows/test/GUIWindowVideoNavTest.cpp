@@ -274,6 +274,19 @@ TEST_F(GUIWindowVideoNavTest, FileListingsTakeTheLibrarysInformation)
     EXPECT_EQ("two.mkv", items.Get(1)->GetLabel());
   }
 
+  // Two entries of one file each take the library's information.
+  CFileItemList twice;
+  twice.SetPath(Path("films") + "/");
+  for (int i = 0; i < 2; ++i)
+    twice.Add(std::make_shared<CFileItem>(Path("films/one.mkv"), false));
+  CGUIWindowVideoNav::LoadVideoInfo(twice, m_db, true);
+  for (int i = 0; i < 2; ++i)
+  {
+    ASSERT_TRUE(twice.Get(i)->HasVideoInfoTag()) << i;
+    EXPECT_EQ("Film One", twice.Get(i)->GetVideoInfoTag()->m_strTitle) << i;
+    EXPECT_EQ(Path("films/one.mkv"), twice.Get(i)->GetVideoInfoTag()->m_strFileNameAndPath) << i;
+  }
+
   // A listing that already has its content is left as it is.
   CFileItemList done;
   done.SetPath(Path("films") + "/");
