@@ -355,8 +355,13 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
     const CFileItemPtr item = items[i];
     if (item == nullptr)
       continue;
+    // The look-up walks up the folder's parents: one lock of the library
+    // for all its reads, not one per read.
+    const bool reading = m_database.BeginReadTransaction();
     ADDON::ScraperPtr scraper = ScraperOf(
         m_database.GetScraperForPath(item->m_bIsFolder ? item->GetPath() : items.GetPath()));
+    if (reading)
+      m_database.EndReadTransaction();
     if (scraper == nullptr)
       continue;
     if (CUtil::ExcludeFileOrFolder(item->GetPath(), Excludes(content)))
