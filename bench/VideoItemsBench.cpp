@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -189,6 +190,68 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
   return sum;
 }
 
+// Each table's columns the plain side writes, in a fixed order.
+const char* const WrittenRows[] = {
+    "select idMovie, idFile, c00, c01, c05, c07, c14, c18, idSet, userrating from movie "
+    "order by idMovie",
+    "select idFile, idPath, strFileName from files order by idFile",
+    "select idPath, strPath from path order by idPath",
+    "select genre_id, name from genre order by genre_id",
+    "select genre_id, media_id, media_type from genre_link order by 1, 2, 3",
+    "select studio_id, name from studio order by studio_id",
+    "select studio_id, media_id, media_type from studio_link order by 1, 2, 3",
+    "select actor_id, name from actor order by actor_id",
+    "select actor_id, media_id, media_type, role, cast_order from actor_link order by 1, 2, 3",
+    "select media_id, media_type, type, url from art order by 1, 2, 3",
+    "select idFile, iStreamType, strVideoCodec, fVideoAspect, iVideoWidth, iVideoHeight from "
+    "streamdetails order by 1, 2",
+};
+
+std::string RowsAsText(sqlite3* db, const char* sql)
+{
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+    abort();
+  std::string text;
+  const int columns = sqlite3_column_count(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+  {
+    for (int c = 0; c < columns; ++c)
+    {
+      const unsigned char* value = sqlite3_column_text(statement, c);
+      text += value != nullptr ? reinterpret_cast<const char*>(value) : "<null>";
+      text += '|';
+    }
+    text += '\n';
+  }
+  sqlite3_finalize(statement);
+  return text;
+}
+
+// Both sides must have written the same rows, or the times compare unequal work.
+bool SameRows(sqlite3* raw, const testsupport::CTempFolder& videoFolder)
+{
+  sqlite3* video = nullptr;
+  if (sqlite3_open(videoFolder.Path("ZeVozora99.db").c_str(), &video) != SQLITE_OK)
+    abort();
+  bool same = true;
+  for (const char* sql : WrittenRows)
+    if (RowsAsText(raw, sql) != RowsAsText(video, sql))
+    {
+      std::fprintf(stderr, "the sides differ in: %s\n", sql);
+      same = false;
+    }
+  sqlite3_close(video);
+  return same;
+}
+
+double ThreadCpuSeconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double g_ratio = 0;
 
 void BM_MoviesAgainstRawSqlite(benchmark::State& state)
@@ -200,20 +263,31 @@ void BM_MoviesAgainstRawSqlite(benchmark::State& state)
     tags.push_back(MovieTag(m));
   Clock::duration rawTime{};
   Clock::duration videoTime{};
+  double rawCpu = 0;
+  double videoCpu = 0;
   for (auto _ : state)
   {
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     const long long rawSum = WriteRaw(libraries.raw, tags);
     const Clock::time_point middle = Clock::now();
+    const double cpuMiddle = ThreadCpuSeconds();
     const long long videoSum = WriteVideo(libraries.video, tags);
     const Clock::time_point end = Clock::now();
+    rawCpu += cpuMiddle - cpuStart;
+    videoCpu += ThreadCpuSeconds() - cpuMiddle;
     rawTime += middle - start;
     videoTime += end - middle;
-    if (rawSum <= 0 || videoSum <= 0)
-      state.SkipWithError("a side wrote no movies");
+    if (rawSum <= 0 || rawSum != videoSum || !SameRows(libraries.raw, libraries.videoFolder))
+      state.SkipWithError("the sides wrote different rows");
   }
   g_ratio = std::chrono::duration<double>(videoTime).count() /
             std::chrono::duration<double>(rawTime).count();
+  state.counters["video_ms"] = std::chrono::duration<double, std::milli>(videoTime).count();
+  state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(rawTime).count();
+  // The time on the processor apart: what is left of the wall time is the wait for the disk.
+  state.counters["video_cpu_ms"] = videoCpu * 1000;
+  state.counters["raw_cpu_ms"] = rawCpu * 1000;
   state.counters["video_over_raw_time"] = g_ratio;
 }
 BENCHMARK(BM_MoviesAgainstRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
