@@ -14,6 +14,7 @@
 #include "testsupport/TempFolder.h"
 #include "video/database/VideoDatabase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,7 +137,8 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
   Statement addArt(db, "insert into art (media_id, media_type, type, url) values (?, 'movie', ?, "
                        "?)");
   Statement addStream(db, "insert into streamdetails (idFile, iStreamType, strVideoCodec, "
-                          "fVideoAspect, iVideoWidth, iVideoHeight) values (?, 0, ?, ?, ?, ?)");
+                          "fVideoAspect, iVideoWidth, iVideoHeight, iVideoDuration, "
+                          "strStereoMode) values (?, 0, ?, ?, ?, ?, ?, ?)");
   Statement updateMovie(db, "update movie set c00=?, c01=?, c05=?, c07=?, c14=?, c18=?, "
                             "idSet=NULL, userrating=NULL where idMovie=?");
   const auto findOrAdd = [](Statement& find, Statement& add, const std::string& name) {
@@ -168,12 +170,18 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
       linkGenre.Int(1, findOrAdd(findGenre, addGenre, genre)).Int(2, idMovie).Run();
     for (const std::string& studio : tag.m_studio)
       linkStudio.Int(1, findOrAdd(findStudio, addStudio, studio)).Int(2, idMovie).Run();
+    // The aspect as the program writes it: in six decimals.
+    char aspect[32];
+    std::snprintf(aspect, sizeof(aspect), "%f",
+                  static_cast<double>(tag.m_streamDetails.GetVideoAspect()));
     addStream.Int(1, idFile)
         .Text(2, tag.m_streamDetails.GetVideoCodec())
+        .Text(3, aspect)
         .Int(4, tag.m_streamDetails.GetVideoWidth())
-        .Int(5, tag.m_streamDetails.GetVideoHeight());
-    sqlite3_bind_double(addStream.handle, 3, tag.m_streamDetails.GetVideoAspect());
-    addStream.Run();
+        .Int(5, tag.m_streamDetails.GetVideoHeight())
+        .Int(6, tag.m_streamDetails.GetVideoDuration())
+        .Text(7, tag.m_streamDetails.GetStereoMode())
+        .Run();
     for (const auto& [type, url] : Art(m))
       addArt.Int(1, idMovie).Text(2, type).Text(3, url).Run();
     updateMovie.Text(1, tag.m_strTitle)
@@ -203,8 +211,8 @@ const char* const WrittenRows[] = {
     "select actor_id, name from actor order by actor_id",
     "select actor_id, media_id, media_type, role, cast_order from actor_link order by 1, 2, 3",
     "select media_id, media_type, type, url from art order by 1, 2, 3",
-    "select idFile, iStreamType, strVideoCodec, fVideoAspect, iVideoWidth, iVideoHeight from "
-    "streamdetails order by 1, 2",
+    "select idFile, iStreamType, strVideoCodec, fVideoAspect, iVideoWidth, iVideoHeight, "
+    "iVideoDuration, strStereoMode from streamdetails order by 1, 2",
 };
 
 std::string RowsAsText(sqlite3* db, const char* sql)
@@ -236,11 +244,20 @@ bool SameRows(sqlite3* raw, const testsupport::CTempFolder& videoFolder)
     abort();
   bool same = true;
   for (const char* sql : WrittenRows)
-    if (RowsAsText(raw, sql) != RowsAsText(video, sql))
-    {
-      std::fprintf(stderr, "the sides differ in: %s\n", sql);
-      same = false;
-    }
+  {
+    const std::string rawRows = RowsAsText(raw, sql);
+    const std::string videoRows = RowsAsText(video, sql);
+    if (rawRows == videoRows)
+      continue;
+    size_t at = 0;
+    while (at < rawRows.size() && at < videoRows.size() && rawRows[at] == videoRows[at])
+      ++at;
+    const size_t line = rawRows.rfind('\n', at) == std::string::npos ? 0
+                                                                     : rawRows.rfind('\n', at) + 1;
+    std::fprintf(stderr, "the sides differ in: %s\n  plain: %.80s\n  video: %.80s\n", sql,
+                 rawRows.c_str() + line, videoRows.c_str() + std::min(line, videoRows.size()));
+    same = false;
+  }
   sqlite3_close(video);
   return same;
 }
