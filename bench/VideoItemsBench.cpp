@@ -14,9 +14,11 @@
 #include "testsupport/TempFolder.h"
 #include "video/database/VideoDatabase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,7 +137,8 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
   Statement addArt(db, "insert into art (media_id, media_type, type, url) values (?, 'movie', ?, "
                        "?)");
   Statement addStream(db, "insert into streamdetails (idFile, iStreamType, strVideoCodec, "
-                          "fVideoAspect, iVideoWidth, iVideoHeight) values (?, 0, ?, ?, ?, ?)");
+                          "fVideoAspect, iVideoWidth, iVideoHeight, iVideoDuration, "
+                          "strStereoMode) values (?, 0, ?, ?, ?, ?, ?, ?)");
   Statement updateMovie(db, "update movie set c00=?, c01=?, c05=?, c07=?, c14=?, c18=?, "
                             "idSet=NULL, userrating=NULL where idMovie=?");
   const auto findOrAdd = [](Statement& find, Statement& add, const std::string& name) {
@@ -167,12 +170,18 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
       linkGenre.Int(1, findOrAdd(findGenre, addGenre, genre)).Int(2, idMovie).Run();
     for (const std::string& studio : tag.m_studio)
       linkStudio.Int(1, findOrAdd(findStudio, addStudio, studio)).Int(2, idMovie).Run();
+    // The aspect as the program writes it: in six decimals.
+    char aspect[32];
+    std::snprintf(aspect, sizeof(aspect), "%f",
+                  static_cast<double>(tag.m_streamDetails.GetVideoAspect()));
     addStream.Int(1, idFile)
         .Text(2, tag.m_streamDetails.GetVideoCodec())
+        .Text(3, aspect)
         .Int(4, tag.m_streamDetails.GetVideoWidth())
-        .Int(5, tag.m_streamDetails.GetVideoHeight());
-    sqlite3_bind_double(addStream.handle, 3, tag.m_streamDetails.GetVideoAspect());
-    addStream.Run();
+        .Int(5, tag.m_streamDetails.GetVideoHeight())
+        .Int(6, tag.m_streamDetails.GetVideoDuration())
+        .Text(7, tag.m_streamDetails.GetStereoMode())
+        .Run();
     for (const auto& [type, url] : Art(m))
       addArt.Int(1, idMovie).Text(2, type).Text(3, url).Run();
     updateMovie.Text(1, tag.m_strTitle)
@@ -189,6 +198,77 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
   return sum;
 }
 
+// Each table's columns the plain side writes, in a fixed order.
+const char* const WrittenRows[] = {
+    "select idMovie, idFile, c00, c01, c05, c07, c14, c18, idSet, userrating from movie "
+    "order by idMovie",
+    "select idFile, idPath, strFileName from files order by idFile",
+    "select idPath, strPath from path order by idPath",
+    "select genre_id, name from genre order by genre_id",
+    "select genre_id, media_id, media_type from genre_link order by 1, 2, 3",
+    "select studio_id, name from studio order by studio_id",
+    "select studio_id, media_id, media_type from studio_link order by 1, 2, 3",
+    "select actor_id, name from actor order by actor_id",
+    "select actor_id, media_id, media_type, role, cast_order from actor_link order by 1, 2, 3",
+    "select media_id, media_type, type, url from art order by 1, 2, 3",
+    "select idFile, iStreamType, strVideoCodec, fVideoAspect, iVideoWidth, iVideoHeight, "
+    "iVideoDuration, strStereoMode from streamdetails order by 1, 2",
+};
+
+std::string RowsAsText(sqlite3* db, const char* sql)
+{
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+    abort();
+  std::string text;
+  const int columns = sqlite3_column_count(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+  {
+    for (int c = 0; c < columns; ++c)
+    {
+      const unsigned char* value = sqlite3_column_text(statement, c);
+      text += value != nullptr ? reinterpret_cast<const char*>(value) : "<null>";
+      text += '|';
+    }
+    text += '\n';
+  }
+  sqlite3_finalize(statement);
+  return text;
+}
+
+// Both sides must have written the same rows, or the times compare unequal work.
+bool SameRows(sqlite3* raw, const testsupport::CTempFolder& videoFolder)
+{
+  sqlite3* video = nullptr;
+  if (sqlite3_open(videoFolder.Path("ZeVozora99.db").c_str(), &video) != SQLITE_OK)
+    abort();
+  bool same = true;
+  for (const char* sql : WrittenRows)
+  {
+    const std::string rawRows = RowsAsText(raw, sql);
+    const std::string videoRows = RowsAsText(video, sql);
+    if (rawRows == videoRows)
+      continue;
+    size_t at = 0;
+    while (at < rawRows.size() && at < videoRows.size() && rawRows[at] == videoRows[at])
+      ++at;
+    const size_t line = rawRows.rfind('\n', at) == std::string::npos ? 0
+                                                                     : rawRows.rfind('\n', at) + 1;
+    std::fprintf(stderr, "the sides differ in: %s\n  plain: %.80s\n  video: %.80s\n", sql,
+                 rawRows.c_str() + line, videoRows.c_str() + std::min(line, videoRows.size()));
+    same = false;
+  }
+  sqlite3_close(video);
+  return same;
+}
+
+double ThreadCpuSeconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double g_ratio = 0;
 
 void BM_MoviesAgainstRawSqlite(benchmark::State& state)
@@ -200,20 +280,31 @@ void BM_MoviesAgainstRawSqlite(benchmark::State& state)
     tags.push_back(MovieTag(m));
   Clock::duration rawTime{};
   Clock::duration videoTime{};
+  double rawCpu = 0;
+  double videoCpu = 0;
   for (auto _ : state)
   {
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     const long long rawSum = WriteRaw(libraries.raw, tags);
     const Clock::time_point middle = Clock::now();
+    const double cpuMiddle = ThreadCpuSeconds();
     const long long videoSum = WriteVideo(libraries.video, tags);
     const Clock::time_point end = Clock::now();
+    rawCpu += cpuMiddle - cpuStart;
+    videoCpu += ThreadCpuSeconds() - cpuMiddle;
     rawTime += middle - start;
     videoTime += end - middle;
-    if (rawSum <= 0 || videoSum <= 0)
-      state.SkipWithError("a side wrote no movies");
+    if (rawSum <= 0 || rawSum != videoSum || !SameRows(libraries.raw, libraries.videoFolder))
+      state.SkipWithError("the sides wrote different rows");
   }
   g_ratio = std::chrono::duration<double>(videoTime).count() /
             std::chrono::duration<double>(rawTime).count();
+  state.counters["video_ms"] = std::chrono::duration<double, std::milli>(videoTime).count();
+  state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(rawTime).count();
+  // The time on the processor apart: what is left of the wall time is the wait for the disk.
+  state.counters["video_cpu_ms"] = videoCpu * 1000;
+  state.counters["raw_cpu_ms"] = rawCpu * 1000;
   state.counters["video_over_raw_time"] = g_ratio;
 }
 BENCHMARK(BM_MoviesAgainstRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);

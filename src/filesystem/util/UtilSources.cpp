@@ -10,6 +10,7 @@
 #include "paths/URL.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,21 +58,52 @@ std::string PlaylistsPath(const char* kind)
 }
 } // namespace
 
+namespace
+{
+// The exclusion rules compiled once for as long as a thread keeps asking with
+// the same ones: a scan asks about each folder and file with the same few.
+struct CompiledExcludes
+{
+  std::vector<std::string> rules;
+  std::vector<std::unique_ptr<CRegExp>> expressions; // null where a rule does not compile
+};
+
+CompiledExcludes& ExcludesFor(const std::vector<std::string>& regexps)
+{
+  thread_local CompiledExcludes compiled;
+  if (compiled.rules != regexps || compiled.expressions.size() != regexps.size())
+  {
+    compiled.rules = regexps;
+    compiled.expressions.clear();
+    for (const std::string& rule : regexps)
+    {
+      auto expression = std::make_unique<CRegExp>(true, CRegExp::Utf8Mode::Auto);
+      if (!expression->RegComp(rule))
+        expression.reset();
+      compiled.expressions.push_back(std::move(expression));
+    }
+  }
+  return compiled;
+}
+} // namespace
+
 bool CUtil::ExcludeFileOrFolder(const std::string& path, const std::vector<std::string>& regexps)
 {
-  if (path.empty())
+  if (path.empty() || regexps.empty())
     return false;
 
-  CRegExp expression(true, CRegExp::Utf8Mode::Auto);
-  for (const std::string& rule : regexps)
+  CompiledExcludes& compiled = ExcludesFor(regexps);
+  for (size_t i = 0; i < compiled.rules.size(); ++i)
   {
-    if (!expression.RegComp(rule))
+    const std::string& rule = compiled.rules[i];
+    CRegExp* expression = compiled.expressions[i].get();
+    if (expression == nullptr)
     {
       CLog::Log(LOGERROR, "%s: Invalid exclude RegExp:'%s'", "CUtil::ExcludeFileOrFolder",
                 rule.c_str());
       continue;
     }
-    if (expression.RegFind(path) >= 0)
+    if (expression->RegFind(path) >= 0)
     {
       CLog::Log(LOGDEBUG, "%s: File '%s' excluded. (Matches exclude rule RegExp:'%s')",
                 "CUtil::ExcludeFileOrFolder", CURL::GetRedacted(path).c_str(), rule.c_str());

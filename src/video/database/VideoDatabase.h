@@ -486,6 +486,16 @@ public:
   PathScraperPtr GetScraperForPath(const std::string& path, ScanSettings& settings);
   PathScraperPtr GetScraperForPath(const std::string& path, ScanSettings& settings,
                                    bool& foundDirectly);
+  // What the look-up read of the path's own row, where that row is the one
+  // GetPathHash(path) reads: a scan then needs no second read for the hash.
+  struct OwnPathRow
+  {
+    bool known = false; // false: ask GetPathHash
+    bool found = false;
+    std::string hash;
+  };
+  PathScraperPtr GetScraperForPath(const std::string& path, ScanSettings& settings,
+                                   bool& foundDirectly, OwnPathRow& ownRow);
   // "movies", "tvshows", "seasons", "episodes", "musicvideos"; "" without a
   // scraper.
   std::string GetContentForPath(const std::string& path);

@@ -175,7 +175,15 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
 PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSettings& settings,
                                                  bool& foundDirectly)
 {
+  OwnPathRow ownRow;
+  return GetScraperForPath(path, settings, foundDirectly, ownRow);
+}
+
+PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSettings& settings,
+                                                 bool& foundDirectly, OwnPathRow& ownRow)
+{
   foundDirectly = false;
+  ownRow = OwnPathRow();
   if (path.empty() || !IsOpen())
     return nullptr;
   try
@@ -189,36 +197,59 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
     PathScraperPtr scraper;
     ScraperContent content = ScraperContentNone;
     bool haveRow = false;
+    // The columns by their place in rowOfPath: the scanner asks for every
+    // folder, and a look-up by name compares each column's name.
+    enum Column
+    {
+      Content,
+      Scraper,
+      Recursive,
+      FolderNames,
+      Settings,
+      NoUpdate,
+      Exclude,
+      Hash
+    };
+    const auto field = [this](Column column) -> const dbiplus::FieldValue& {
+      return m_dataset->FieldValueByIndex(column);
+    };
     const auto fill = [&](const std::string& id, ScraperContent kind) {
       scraper = std::make_shared<PathScraper>();
       scraper->addonId = id;
       scraper->content = kind;
-      scraper->pathSettings = m_dataset->FieldValueByName("path.strSettings").GetAsString();
-      settings.parentName = m_dataset->FieldValueByName("path.useFolderNames").GetAsBool();
-      settings.recurse = m_dataset->FieldValueByName("path.scanRecursive").GetAsInt();
-      settings.noUpdate = m_dataset->FieldValueByName("path.noUpdate").GetAsBool();
+      scraper->pathSettings = field(Settings).GetAsString();
+      settings.parentName = field(FolderNames).GetAsBool();
+      settings.recurse = field(Recursive).GetAsInt();
+      settings.noUpdate = field(NoUpdate).GetAsBool();
     };
 
     // The folder's own row, found by its stored form in one read.
     static const std::string rowOfPath =
         "select path.strContent,path.strScraper,path.scanRecursive,path.useFolderNames,"
-        "path.strSettings,path.noUpdate,path.exclude from path where strPath=?";
-    m_dataset->QueryBound(rowOfPath, {StoredPathOf(folder)});
+        "path.strSettings,path.noUpdate,path.exclude,path.strHash from path where strPath=?";
+    const std::string stored = StoredPathOf(folder);
+    m_dataset->QueryBound(rowOfPath, {stored});
     haveRow = !m_dataset->IsEof();
+    if (stored == path)
+    {
+      ownRow.known = true;
+      ownRow.found = haveRow;
+      if (haveRow)
+        ownRow.hash = field(Hash).GetAsString();
+    }
 
     int level = 1;
     if (haveRow)
     {
-      if (m_dataset->FieldValueByName("path.exclude").GetAsBool())
+      if (field(Exclude).GetAsBool())
       {
         settings.exclude = true;
         m_dataset->Close();
         return nullptr;
       }
       settings.exclude = false;
-      content = TranslateScraperContent(
-          m_dataset->FieldValueByName("path.strContent").GetAsString());
-      const std::string id = m_dataset->FieldValueByName("path.strScraper").GetAsString();
+      content = TranslateScraperContent(field(Content).GetAsString());
+      const std::string id = field(Scraper).GetAsString();
       if (!id.empty() && services->isScraperEnabled(id))
         fill(id, content);
     }
@@ -237,15 +268,15 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
         m_dataset->QueryBound(rowOfPath, {parent});
         if (!m_dataset->IsEof())
         {
-          const std::string word = m_dataset->FieldValueByName("path.strContent").GetAsString();
-          if (m_dataset->FieldValueByName("path.exclude").GetAsBool())
+          const std::string word = field(Content).GetAsString();
+          if (field(Exclude).GetAsBool())
           {
             settings.exclude = true;
             scraper.reset();
             break;
           }
           const ScraperContent found = TranslateScraperContent(word);
-          const std::string id = m_dataset->FieldValueByName("path.strScraper").GetAsString();
+          const std::string id = field(Scraper).GetAsString();
           if (found != ScraperContentNone && services->isScraperEnabled(id))
           {
             fill(id, found);

@@ -186,12 +186,20 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
   // The folder's assignment and stored hash in one read: an unchanged folder
   // then costs one lock of the library, not one per look-up.
   const bool reading = m_database.BeginReadTransaction();
-  const PathScraperPtr assignment = m_database.GetScraperForPath(directory, settings,
-                                                                 foundDirectly);
+  CVideoDatabase::OwnPathRow ownRow;
+  const PathScraperPtr assignment = m_database.GetScraperForPath(directory, settings, foundDirectly,
+                                                                 ownRow);
   const ScraperContent content = assignment != nullptr ? assignment->content : ScraperContentNone;
   const bool files = content == ScraperContentMovies || content == ScraperContentMusicVideos;
   std::string storedHash;
-  const bool haveStoredHash = files && m_database.GetPathHash(directory, storedHash);
+  bool haveStoredHash = false;
+  if (files && ownRow.known)
+  {
+    haveStoredHash = ownRow.found;
+    storedHash = ownRow.hash;
+  }
+  else if (files)
+    haveStoredHash = m_database.GetPathHash(directory, storedHash);
   if (reading)
     m_database.EndReadTransaction();
 
@@ -347,8 +355,13 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
     const CFileItemPtr item = items[i];
     if (item == nullptr)
       continue;
+    // The look-up walks up the folder's parents: one lock of the library
+    // for all its reads, not one per read.
+    const bool reading = m_database.BeginReadTransaction();
     ADDON::ScraperPtr scraper = ScraperOf(
         m_database.GetScraperForPath(item->m_bIsFolder ? item->GetPath() : items.GetPath()));
+    if (reading)
+      m_database.EndReadTransaction();
     if (scraper == nullptr)
       continue;
     if (CUtil::ExcludeFileOrFolder(item->GetPath(), Excludes(content)))

@@ -41,6 +41,29 @@ TEST_F(UtilExclude, FirstMatchingRuleExcludes)
   EXPECT_FALSE(log.Has("secret"));
 }
 
+TEST_F(UtilExclude, OtherRulesApplyAtOnce)
+{
+  const std::string trailer = "/media/films/Film-trailer.mkv";
+  const std::string sample = "/media/films/Film-sample.mkv";
+  const struct
+  {
+    std::vector<std::string> rules;
+    bool trailerExcluded;
+    bool sampleExcluded;
+  } steps[] = {
+      {{"-trailer"}, true, false},           {{"-sample"}, false, true},
+      {{"-sample", "-trailer"}, true, true}, {{"-sample"}, false, true},
+      {{"[!invalid"}, false, false},         {{"-TRAILER"}, true, false},
+  };
+  for (const auto& step : steps)
+  {
+    EXPECT_EQ(CUtil::ExcludeFileOrFolder(trailer, step.rules), step.trailerExcluded)
+        << step.rules.back();
+    EXPECT_EQ(CUtil::ExcludeFileOrFolder(sample, step.rules), step.sampleExcluded)
+        << step.rules.back();
+  }
+}
+
 class UtilMatchingSource : public utiltest::UtilTest
 {
 protected:

@@ -72,6 +72,15 @@ TEST_F(VideoDatabaseOnMysql, CreatesTheSchemaAndFilesPaths)
   const int show = db.AddTvShow();
   EXPECT_TRUE(db.AddTvShowPath(show, "/tv/Show/", ""));
   EXPECT_EQ(show, db.GetTvShowId("/tv/Show/"));
+
+  // The scraper look-up's read of the row hands its hash on, as on SQLite.
+  ASSERT_TRUE(db.SetPathHash("/media/films/", "a hash"));
+  ScanSettings settings;
+  bool direct = false;
+  CVideoDatabase::OwnPathRow row;
+  db.GetScraperForPath("/media/films/", settings, direct, row);
+  EXPECT_TRUE(row.known && row.found);
+  EXPECT_EQ("a hash", row.hash);
 }
 
 TEST_F(VideoDatabaseOnMysql, WritesItemsThatReadBackAndRemoves)

@@ -127,6 +127,47 @@ TEST_F(VideoLookupsTest, ScraperForPathWalksToTheNearestConfiguredParent)
   EXPECT_EQ(nullptr, m_db.GetScraperForPath("/m0/"));
 }
 
+TEST_F(VideoLookupsTest, TheLookUpReadsTheHashGetPathHashReads)
+{
+  Folder("/m/", "movies", "metadata.movies", 2, true);
+  Folder("/x/", "movies", "metadata.movies", 1, true, true);
+  ASSERT_TRUE(m_db.SetPathHash("/m/", "roothash"));
+  ASSERT_TRUE(m_db.SetPathHash("/m/a/", "ahash"));
+  ASSERT_TRUE(m_db.SetPathHash("/x/", "xhash"));
+  ASSERT_GE(m_db.AddPath("/m/b/"), 0); // a row without a hash
+
+  const struct
+  {
+    const char* path;
+    bool known;
+  } cases[] = {
+      {"/m/", true}, {"/m/a/", true}, {"/m/b/", true},          {"/m/new/", true},
+      {"/x/", true}, {"/m/a", false}, {"/m/a/film.mkv", false}, {"multipath://%2fm%2f/", false},
+  };
+  for (const auto& c : cases)
+  {
+    ScanSettings settings;
+    bool direct = false;
+    CVideoDatabase::OwnPathRow row;
+    const PathScraperPtr scraper = m_db.GetScraperForPath(c.path, settings, direct, row);
+    // The same answer as without the row.
+    ScanSettings alone;
+    bool aloneDirect = false;
+    const PathScraperPtr other = m_db.GetScraperForPath(c.path, alone, aloneDirect);
+    EXPECT_EQ(other != nullptr, scraper != nullptr) << c.path;
+    EXPECT_EQ(aloneDirect, direct) << c.path;
+    EXPECT_EQ(alone.recurse, settings.recurse) << c.path;
+
+    ASSERT_EQ(c.known, row.known) << c.path;
+    if (row.known)
+    {
+      std::string hash;
+      EXPECT_EQ(m_db.GetPathHash(c.path, hash), row.found) << c.path;
+      EXPECT_EQ(hash, row.hash) << c.path;
+    }
+  }
+}
+
 TEST_F(VideoLookupsTest, ContentOfFolders)
 {
   Folder("/tv/", "tvshows", "metadata.tv", 0, false);
