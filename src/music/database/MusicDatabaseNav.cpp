@@ -118,12 +118,25 @@ bool CMusicDatabase::SqlWindow(const Filter& filter, const SortRequest& sorting,
 bool CMusicDatabase::SortedRows(const SortRequest& sorting, const std::string& mediaType,
                                 std::vector<const dbiplus::Row*>& rows)
 {
+  std::vector<size_t> positions;
+  if (!SortedRowPositions(sorting, mediaType, positions))
+    return false;
+  const auto& table = m_dataset->GetResultSet();
+  rows.reserve(positions.size());
+  for (const size_t position : positions)
+    rows.push_back(table.rows[position].get());
+  return true;
+}
+
+bool CMusicDatabase::SortedRowPositions(const SortRequest& sorting, const std::string& mediaType,
+                                        std::vector<size_t>& positions)
+{
   const auto& table = m_dataset->GetResultSet();
   DatabaseResults results;
   results.reserve(table.rows.size());
   if (!SortUtils::SortFromDataset(sorting, mediaType, *m_dataset, results))
     return false;
-  rows.reserve(results.size());
+  positions.reserve(results.size());
   for (const SortItem& result : results)
   {
     const auto position = result.find(FieldRow);
@@ -131,7 +144,7 @@ bool CMusicDatabase::SortedRows(const SortRequest& sorting, const std::string& m
       continue;
     const int64_t index = position->second.asInteger(-1);
     if (index >= 0 && index < static_cast<int64_t>(table.rows.size()) && table.rows[index])
-      rows.push_back(table.rows[index].get());
+      positions.push_back(static_cast<size_t>(index));
   }
   return true;
 }
