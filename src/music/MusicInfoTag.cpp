@@ -141,9 +141,27 @@ std::string CMusicInfoTag::Trim(const std::string& value)
   return value.substr(first, last - first + 1);
 }
 
+std::string CMusicInfoTag::Trim(std::string&& value)
+{
+  const size_t first = value.find_first_not_of(' ');
+  if (first == std::string::npos)
+    return std::string();
+  const size_t last = value.find_last_not_of(" \n\r");
+  if (last == std::string::npos || last < first)
+    return std::string();
+  value.erase(last + 1);
+  value.erase(0, first);
+  return std::move(value);
+}
+
 void CMusicInfoTag::SetTitle(const std::string& title)
 {
   m_strTitle = Trim(title);
+}
+
+void CMusicInfoTag::SetTitle(std::string&& title)
+{
+  m_strTitle = Trim(std::move(title));
 }
 
 void CMusicInfoTag::SetArtist(const std::string& artist)
@@ -168,6 +186,11 @@ void CMusicInfoTag::SetArtist(const std::vector<std::string>& artists, bool forc
 void CMusicInfoTag::SetAlbum(const std::string& album)
 {
   m_strAlbum = Trim(album);
+}
+
+void CMusicInfoTag::SetAlbum(std::string&& album)
+{
+  m_strAlbum = Trim(std::move(album));
 }
 
 void CMusicInfoTag::SetAlbumArtist(const std::string& albumArtist)

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSong;
@@ -93,11 +94,15 @@ public:
   int GetAlbumReleaseType() const { return m_albumReleaseType; }
 
   void SetURL(const std::string& url) { m_strURL = url; }
+  void SetURL(std::string&& url) { m_strURL = std::move(url); }
   void SetTitle(const std::string& title);
+  void SetTitle(std::string&& title);
   void SetArtist(const std::string& artist);
   void SetArtist(const std::vector<std::string>& artists, bool force = false);
   void SetArtistDesc(const std::string& desc) { m_strArtistDesc = desc; }
+  void SetArtistDesc(std::string&& desc) { m_strArtistDesc = std::move(desc); }
   void SetAlbum(const std::string& album);
+  void SetAlbum(std::string&& album);
   void SetAlbumId(int id) { m_iAlbumId = id; }
   void SetAlbumArtist(const std::string& albumArtist);
   void SetAlbumArtist(const std::vector<std::string>& albumArtists, bool force = false);
@@ -112,10 +117,13 @@ public:
   void SetTrackAndDiscNumber(int value) { m_iTrack = value; }
   void SetDuration(int seconds) { m_iDuration = seconds; }
   void SetComment(const std::string& comment) { m_strComment = comment; }
+  void SetComment(std::string&& comment) { m_strComment = std::move(comment); }
   void SetMood(const std::string& mood) { m_strMood = mood; }
+  void SetMood(std::string&& mood) { m_strMood = std::move(mood); }
   void SetLyrics(const std::string& lyrics) { m_strLyrics = lyrics; }
   void SetCueSheet(const std::string& cueSheet) { m_cuesheet = cueSheet; }
   void SetMusicBrainzTrackID(const std::string& id) { m_strMusicBrainzTrackID = id; }
+  void SetMusicBrainzTrackID(std::string&& id) { m_strMusicBrainzTrackID = std::move(id); }
   void SetMusicBrainzArtistID(const std::vector<std::string>& ids) { m_musicBrainzArtistID = ids; }
   void SetMusicBrainzArtistHints(const std::vector<std::string>& hints)
   {
@@ -148,6 +156,8 @@ public:
   // No leading blanks, no trailing blanks, line feeds or carriage returns;
   // tabs stay.
   static std::string Trim(const std::string& value);
+  // The same trim done in the text itself, for texts handed over.
+  static std::string Trim(std::string&& value);
 
 private:
   // Serialize's members by name, each written by its own function.

@@ -129,4 +129,28 @@ TEST_F(AddonWindowOnDisplayTest, TheDSPMenuEntryOpensTheLibrarysWindow)
   fs::copy_file(m_root / "shot.png", Shots / "closed.png", fs::copy_options::overwrite_existing);
 }
 
+TEST_F(AddonWindowOnDisplayTest, TheMusicLibrarysMenuOffersTheDSPSettingsLast)
+{
+  fs::create_directories(Shots);
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  ASSERT_NO_FATAL_FAILURE(SetSetting("audiooutput", "dspaddonsenabled", "true"));
+  ASSERT_NO_FATAL_FAILURE(InstallAddon());
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
+  ASSERT_TRUE(LogShows("ADDON: Dll Initializing - GUI DSP")) << Log();
+  std::this_thread::sleep_for(2s);
+  Key("Menu");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 1, 20s)) << Log();
+  // Keys count once the menu has faded in. Artists offers queue, play,
+  // favourites and information; the DSP settings come last.
+  std::this_thread::sleep_for(2s);
+  for (int i = 0; i < 4; ++i)
+    Key("Down");
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), Shots / "musicmenu.png");
+  Key("Return");
+  EXPECT_TRUE(LogShows("------ Window Init (DialogAudioDSPSettings.xml) ------")) << Log();
+}
+
 } // namespace

@@ -398,6 +398,9 @@ private:
   // when they cannot be sorted.
   bool SortedRows(const SortRequest& sorting, const std::string& mediaType,
                   std::vector<const std::vector<dbiplus::FieldValue>*>& rows);
+  // The same as positions in the open query's result.
+  bool SortedRowPositions(const SortRequest& sorting, const std::string& mediaType,
+                          std::vector<size_t>& positions);
   bool ReadSongList(const std::string& sql, const CMusicDbUrl& url, CFileItemList& items,
                     bool reserve);
   void ReadSongRows(const CMusicDbUrl& url, CFileItemList& items, bool reserve);

@@ -43,6 +43,35 @@ std::string WithSegment(const CMusicDbUrl& base, const std::string& segment)
   return url.ToString();
 }
 
+// The paths of a listing's id folders: the base URL is built once and each
+// id put into its text, where an id lands in the URL unchanged.
+class CIdPaths
+{
+public:
+  explicit CIdPaths(const CMusicDbUrl& base) : m_base(base)
+  {
+    const std::string probe = WithSegment(base, "\x01/");
+    const size_t marker = probe.find('\x01');
+    if (marker == std::string::npos || probe.find('\x01', marker + 1) != std::string::npos)
+      return;
+    m_head = probe.substr(0, marker);
+    m_tail = probe.substr(marker + 1);
+    m_split = m_head + "0" + m_tail == WithSegment(base, "0/");
+  }
+
+  std::string Of(int id) const
+  {
+    const std::string number = std::to_string(id);
+    return m_split && id >= 0 ? m_head + number + m_tail : WithSegment(m_base, number + "/");
+  }
+
+private:
+  const CMusicDbUrl& m_base;
+  std::string m_head;
+  std::string m_tail;
+  bool m_split = false;
+};
+
 // One empty item that carries the count of a count-only listing.
 void AddCountItem(CFileItemList& items, int64_t total)
 {
@@ -118,12 +147,25 @@ bool CMusicDatabase::SqlWindow(const Filter& filter, const SortRequest& sorting,
 bool CMusicDatabase::SortedRows(const SortRequest& sorting, const std::string& mediaType,
                                 std::vector<const dbiplus::Row*>& rows)
 {
+  std::vector<size_t> positions;
+  if (!SortedRowPositions(sorting, mediaType, positions))
+    return false;
+  const auto& table = m_dataset->GetResultSet();
+  rows.reserve(positions.size());
+  for (const size_t position : positions)
+    rows.push_back(table.rows[position].get());
+  return true;
+}
+
+bool CMusicDatabase::SortedRowPositions(const SortRequest& sorting, const std::string& mediaType,
+                                        std::vector<size_t>& positions)
+{
   const auto& table = m_dataset->GetResultSet();
   DatabaseResults results;
   results.reserve(table.rows.size());
   if (!SortUtils::SortFromDataset(sorting, mediaType, *m_dataset, results))
     return false;
-  rows.reserve(results.size());
+  positions.reserve(results.size());
   for (const SortItem& result : results)
   {
     const auto position = result.find(FieldRow);
@@ -131,7 +173,7 @@ bool CMusicDatabase::SortedRows(const SortRequest& sorting, const std::string& m
       continue;
     const int64_t index = position->second.asInteger(-1);
     if (index >= 0 && index < static_cast<int64_t>(table.rows.size()) && table.rows[index])
-      rows.push_back(table.rows[index].get());
+      positions.push_back(static_cast<size_t>(index));
   }
   return true;
 }
@@ -211,11 +253,12 @@ bool CMusicDatabase::GetArtistsByWhere(const std::string& baseDir, const Filter&
     items.Reserve(items.Size() + sorted.size());
     try
     {
+      const CIdPaths paths(url);
       for (const dbiplus::Row* row : sorted)
       {
         const CArtist artist = GetArtistFromRow(*row, false);
         auto item = std::make_shared<CFileItem>();
-        SetItemFromArtist(*item, WithSegment(url, std::to_string(artist.idArtist) + "/"), artist);
+        SetItemFromArtist(*item, paths.Of(artist.idArtist), artist);
         item->SetIconImage("DefaultArtist.png");
         SetPropertiesFromArtist(*item, artist);
         items.Add(item);
@@ -301,11 +344,12 @@ bool CMusicDatabase::GetAlbumsByWhere(const std::string& baseDir, const Filter& 
     items.Reserve(items.Size() + sorted.size());
     try
     {
+      const CIdPaths paths(url);
       for (const dbiplus::Row* row : sorted)
       {
         const CAlbum album = GetAlbumFromRow(*row, true);
         auto item = std::make_shared<CFileItem>();
-        SetItemFromAlbum(*item, WithSegment(url, std::to_string(album.idAlbum) + "/"), album);
+        SetItemFromAlbum(*item, paths.Of(album.idAlbum), album);
         item->SetIconImage("DefaultAlbumCover.png");
         items.Add(item);
       }
@@ -486,6 +530,7 @@ bool CMusicDatabase::GetGenresNav(const std::string& baseDir, CFileItemList& ite
       m_dataset->Close();
       return true;
     }
+    const CIdPaths paths(url);
     for (; !m_dataset->IsEof(); m_dataset->Next())
     {
       const int id = m_dataset->FieldValueByName("genre.idGenre").GetAsInt();
@@ -493,7 +538,7 @@ bool CMusicDatabase::GetGenresNav(const std::string& baseDir, CFileItemList& ite
       auto item = std::make_shared<CFileItem>(name);
       item->GetMusicInfoTag()->SetGenre(name);
       item->GetMusicInfoTag()->SetDatabaseId(id, "genre");
-      item->SetPath(WithSegment(url, std::to_string(id) + "/"));
+      item->SetPath(paths.Of(id));
       item->m_bIsFolder = true;
       items.Add(item);
     }
@@ -527,12 +572,13 @@ bool CMusicDatabase::GetYearsNav(const std::string& baseDir, CFileItemList& item
     CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetYearsNav", sql.c_str());
     if (!m_dataset->Query(sql))
       return false;
+    const CIdPaths paths(url);
     for (const auto& row : m_dataset->GetResultSet().rows)
     {
       const int year = (*row)[0].GetAsInt();
       auto item = std::make_shared<CFileItem>(std::to_string(year));
       item->GetMusicInfoTag()->SetYear(year);
-      item->SetPath(WithSegment(url, std::to_string(year) + "/"));
+      item->SetPath(paths.Of(year));
       item->m_bIsFolder = true;
       items.Add(item);
     }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& filter,
                                      CFileItemList& items, const SortRequest& sortDescription)
@@ -60,27 +61,43 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     }
     items.SetProperty("total", static_cast<int64_t>(std::max<int64_t>(total, rows.size())));
 
-    std::vector<const dbiplus::Row*> sorted;
-    if (!SortedRows(sortDescription, MediaTypeSong, sorted))
+    std::vector<size_t> sorted;
+    if (!SortedRowPositions(sortDescription, MediaTypeSong, sorted))
     {
       m_dataset->Close();
       return false;
     }
-    items.Reserve(items.Size() + sorted.size());
-    int count = 0;
+    // Items are made walking the rows in the order they were read, where
+    // they lie one after another in memory, and listed in the sorted order.
+    std::vector<int> rank(rows.size(), -1);
+    for (size_t i = 0; i < sorted.size(); ++i)
+      rank[sorted[i]] = static_cast<int>(i);
+    std::vector<CFileItemPtr> made(sorted.size());
+    const auto addMade = [&items, &made] {
+      items.Reserve(items.Size() + made.size());
+      for (CFileItemPtr& item : made)
+      {
+        if (item != nullptr)
+          items.Add(std::move(item));
+      }
+    };
     CSongPaths paths(url);
     try
     {
-      for (const dbiplus::Row* row : sorted)
+      for (size_t r = 0; r < rows.size(); ++r)
       {
+        if (rank[r] < 0)
+          continue;
         auto item = std::make_shared<CFileItem>();
-        GetFileItemFromRow(*row, *item, paths);
-        item->m_iprogramCount = ++count;
-        items.Add(item);
+        GetFileItemFromRow(*rows[r], *item, paths);
+        item->m_iprogramCount = rank[r] + 1;
+        made[static_cast<size_t>(rank[r])] = std::move(item);
       }
+      addMade();
     }
     catch (const std::exception&)
     {
+      addMade();
       m_dataset->Close();
       CLog::Log(LOGERROR, "%s: out of memory loading query: %s", "CMusicDatabase::GetSongsByWhere",
                 filter.where.c_str());

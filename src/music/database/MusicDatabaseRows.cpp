@@ -149,9 +149,9 @@ void CMusicDatabase::GetFileItemFromRow(const RowValues& row, CFileItem& item, C
   const int idSong = row[0].GetAsInt();
   tag.SetDatabaseId(idSong, "song");
   tag.SetYear(row[6].GetAsInt());
-  const std::string title = row[3].GetAsString();
-  tag.SetTitle(title);
+  std::string title = row[3].GetAsString();
   item.SetLabel(title);
+  tag.SetTitle(std::move(title));
   item.m_startOffset = row[10].GetAsInt();
   item.SetProperty("item_start", CVariant(static_cast<int64_t>(item.m_startOffset)));
   item.m_endOffset = row[11].GetAsInt();
@@ -163,15 +163,15 @@ void CMusicDatabase::GetFileItemFromRow(const RowValues& row, CFileItem& item, C
   tag.SetLastPlayed(DbDateTime(row[12]));
   tag.SetDateAdded(DbDateTime(row[22]));
   const std::string fileName = row[7].GetAsString();
-  const std::string fullPath = PathUtils::AddFileToFolder(row[17].GetAsString(), fileName);
-  tag.SetURL(fullPath);
+  std::string fullPath = PathUtils::AddFileToFolder(row[17].GetAsString(), fileName);
   tag.SetCompilation(row[18].GetAsInt() == 1);
   tag.SetAlbumArtist(row[19].GetAsString());
   tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsString()));
   tag.SetLoaded(true);
 
   std::string path = paths.PathOf(idSong, fileName);
-  item.SetPath(path.empty() ? fullPath : path);
+  item.SetPath(path.empty() ? fullPath : std::move(path));
+  tag.SetURL(std::move(fullPath));
 }
 
 void CMusicDatabase::GetFileItemFromRow(CFileItem& item, const CDbUrl& baseUrl)

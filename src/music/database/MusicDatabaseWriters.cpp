@@ -20,6 +20,25 @@ std::string Joined(const std::vector<std::string>& items)
   return TextUtils::Join(items, CAdvancedSettings::GetInstance().musicItemSeparator);
 }
 
+// ExecuteQuery of a statement whose '?' take the arguments.
+bool ExecuteBound(dbiplus::Dataset* dataset, const std::string& statement,
+                  dbiplus::SqlArguments arguments)
+{
+  if (dataset == nullptr)
+    return false;
+  try
+  {
+    dataset->ExecBound(statement, arguments);
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s - failed to execute query '%s'", "CMusicDatabase::ExecuteBound",
+              statement.c_str());
+  }
+  return false;
+}
+
 } // namespace
 
 int CMusicDatabase::AddPath(const std::string& path)
@@ -37,19 +56,18 @@ int CMusicDatabase::AddPath(const std::string& path)
     if (cached != m_pathCache.end())
       return cached->second;
 
-    sql = PrepareSQL("select * from path where strPath='%s'", folder.c_str());
-    m_dataset->Query(sql);
+    sql = folder;
+    m_dataset->QueryBound("select idPath from path where strPath=?", {folder});
     int id = -1;
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
-      sql = PrepareSQL("insert into path (idPath, strPath) values( NULL, '%s' )", folder.c_str());
-      m_dataset->Exec(sql);
+      m_dataset->ExecBound("insert into path (idPath, strPath) values( NULL, ? )", {folder});
       id = static_cast<int>(m_dataset->GetInsertId());
     }
     else
     {
-      id = m_dataset->FieldValueByName("idPath").GetAsInt();
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
       m_dataset->Close();
     }
     m_pathCache[folder] = id;
@@ -78,20 +96,19 @@ int CMusicDatabase::AddGenre(const std::string& name)
     if (cached != m_genreCache.end())
       return cached->second;
 
-    sql = PrepareSQL("select * from genre where strGenre like '%s' ESCAPE '!'",
-                     CDatabase::EscapeLike(genre).c_str());
-    m_dataset->Query(sql);
+    sql = genre;
+    const std::string pattern = CDatabase::EscapeLike(genre);
+    m_dataset->QueryBound("select idGenre from genre where strGenre like ? ESCAPE '!'", {pattern});
     int id = -1;
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
-      sql = PrepareSQL("insert into genre (idGenre, strGenre) values( NULL, '%s' )", genre.c_str());
-      m_dataset->Exec(sql);
+      m_dataset->ExecBound("insert into genre (idGenre, strGenre) values( NULL, ? )", {genre});
       id = static_cast<int>(m_dataset->GetInsertId());
     }
     else
     {
-      id = m_dataset->FieldValueByName("idGenre").GetAsInt();
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
       m_dataset->Close();
     }
     m_genreCache[genre] = id;
@@ -264,42 +281,55 @@ int CMusicDatabase::AddSong(int idAlbum, const std::string& title,
     PathUtils::Split(fullPath, folder, fileName);
     const int idPath = AddPath(folder);
 
-    if (!musicBrainzTrackId.empty())
-      sql = PrepareSQL("SELECT * FROM song WHERE idAlbum = %i AND strMusicBrainzTrackID = '%s'",
-                       idAlbum, musicBrainzTrackId.c_str());
-    else
-      sql = PrepareSQL("SELECT * FROM song WHERE idAlbum=%i AND strFileName='%s' AND "
-                       "strTitle='%s' AND iTrack=%i AND strMusicBrainzTrackID IS NULL",
-                       idAlbum, fileName.c_str(), title.c_str(), track);
-    if (!m_dataset->Query(sql))
+    // Bound statements: a scan runs these for every file.
+    const bool withTrackId = !musicBrainzTrackId.empty();
+    sql = fullPath;
+    const bool found =
+        withTrackId
+            ? m_dataset->QueryBound(
+                  "SELECT idSong FROM song WHERE idAlbum = ? AND strMusicBrainzTrackID = ?",
+                  {idAlbum, musicBrainzTrackId})
+            : m_dataset->QueryBound("SELECT idSong FROM song WHERE idAlbum=? AND strFileName=? AND "
+                                    "strTitle=? AND iTrack=? AND strMusicBrainzTrackID IS NULL",
+                                    {idAlbum, fileName, title, track});
+    if (!found)
       return -1;
 
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
-      sql = PrepareSQL("INSERT INTO song (idSong,idAlbum,idPath,strArtists,strGenres,strTitle,"
-                       "iTrack,iDuration,iYear,strFileName,strMusicBrainzTrackID,iTimesPlayed,"
-                       "iStartOffset,iEndOffset,lastplayed,rating,comment,mood) values (NULL, %i, "
-                       "%i, '%s', '%s', '%s', %i, %i, %i, '%s'",
-                       idAlbum, idPath, artist.c_str(), Joined(genres).c_str(), title.c_str(),
-                       track, duration, year, fileName.c_str());
-      if (!musicBrainzTrackId.empty())
-        sql += PrepareSQL(",'%s'", musicBrainzTrackId.c_str());
+      const bool withPlayed = lastPlayed.IsValid();
+      const std::string statement =
+          std::string("INSERT INTO song (idSong,idAlbum,idPath,strArtists,strGenres,strTitle,"
+                      "iTrack,iDuration,iYear,strFileName,strMusicBrainzTrackID,iTimesPlayed,"
+                      "iStartOffset,iEndOffset,lastplayed,rating,comment,mood) values (NULL, ?, "
+                      "?, ?, ?, ?, ?, ?, ?, ?, ") +
+          (withTrackId ? "?" : "NULL") + ",?,?,?," + (withPlayed ? "?" : "NULL") + ",?,?,?)";
+      const std::string genreText = Joined(genres);
+      const std::string played = withPlayed ? lastPlayed.GetAsDBDateTime() : std::string();
+      const std::string ratingText(1, rating);
+      if (withTrackId && withPlayed)
+        m_dataset->ExecBound(statement,
+                             {idAlbum, idPath, artist, genreText, title, track, duration, year,
+                              fileName, musicBrainzTrackId, timesPlayed, startOffset, endOffset,
+                              played, ratingText, comment, mood});
+      else if (withTrackId)
+        m_dataset->ExecBound(statement, {idAlbum, idPath, artist, genreText, title, track, duration,
+                                         year, fileName, musicBrainzTrackId, timesPlayed,
+                                         startOffset, endOffset, ratingText, comment, mood});
+      else if (withPlayed)
+        m_dataset->ExecBound(statement, {idAlbum, idPath, artist, genreText, title, track, duration,
+                                         year, fileName, timesPlayed, startOffset, endOffset,
+                                         played, ratingText, comment, mood});
       else
-        sql += ",NULL";
-      if (lastPlayed.IsValid())
-        sql += PrepareSQL(",%i,%i,%i,'%s','%c','%s','%s')", timesPlayed, startOffset, endOffset,
-                          lastPlayed.GetAsDBDateTime().c_str(), rating, comment.c_str(),
-                          mood.c_str());
-      else
-        sql += PrepareSQL(",%i,%i,%i,NULL,'%c','%s', '%s')", timesPlayed, startOffset, endOffset,
-                          rating, comment.c_str(), mood.c_str());
-      m_dataset->Exec(sql);
+        m_dataset->ExecBound(statement, {idAlbum, idPath, artist, genreText, title, track, duration,
+                                         year, fileName, timesPlayed, startOffset, endOffset,
+                                         ratingText, comment, mood});
       id = static_cast<int>(m_dataset->GetInsertId());
     }
     else
     {
-      id = m_dataset->FieldValueByName("idSong").GetAsInt();
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
       m_dataset->Close();
       if (id >= 0)
         UpdateSong(id, title, musicBrainzTrackId, fullPath, comment, mood, artist, genres, track,
@@ -436,10 +466,10 @@ bool CMusicDatabase::AddSongArtist(int idArtist, int idSong, bool featured, int 
 {
   if (idArtist == -1 || idSong == -1)
     return true;
-  return ExecuteQuery(
-      PrepareSQL("replace into song_artist (idArtist, idSong, strArtist, "
-                 "strJoinPhrase, boolFeatured, iOrder) values(%i,%i,'%s','%s',%i,%i)",
-                 idArtist, idSong, name.c_str(), joinPhrase.c_str(), featured ? 1 : 0, order));
+  return ExecuteBound(m_dataset.get(),
+                      "replace into song_artist (idArtist, idSong, strArtist, "
+                      "strJoinPhrase, boolFeatured, iOrder) values(?,?,?,?,?,?)",
+                      {idArtist, idSong, name, joinPhrase, featured ? 1 : 0, order});
 }
 
 bool CMusicDatabase::AddAlbumArtist(int idArtist, int idAlbum, bool featured, int order,
@@ -457,18 +487,18 @@ bool CMusicDatabase::AddSongGenre(int idGenre, int idSong, int order)
 {
   if (idGenre == -1 || idSong == -1)
     return true;
-  return ExecuteQuery(
-      PrepareSQL("replace into song_genre (idGenre, idSong, iOrder) values(%i,%i,%i)", idGenre,
-                 idSong, order));
+  return ExecuteBound(m_dataset.get(),
+                      "replace into song_genre (idGenre, idSong, iOrder) values(?,?,?)",
+                      {idGenre, idSong, order});
 }
 
 bool CMusicDatabase::AddAlbumGenre(int idGenre, int idAlbum, int order)
 {
   if (idGenre == -1 || idAlbum == -1)
     return true;
-  return ExecuteQuery(
-      PrepareSQL("replace into album_genre (idGenre, idAlbum, iOrder) values(%i,%i,%i)", idGenre,
-                 idAlbum, order));
+  return ExecuteBound(m_dataset.get(),
+                      "replace into album_genre (idGenre, idAlbum, iOrder) values(?,?,?)",
+                      {idGenre, idAlbum, order});
 }
 
 bool CMusicDatabase::DeleteSongArtists(int idSong)

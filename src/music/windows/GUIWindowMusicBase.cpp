@@ -1,5 +1,6 @@
 #include "music/windows/GUIWindowMusicBase.h"
 
+#include "audio/dsp/ActiveAEDSP.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -63,6 +64,7 @@ constexpr int ButtonInfo = 48;
 constexpr int ButtonScan = 51;
 constexpr int ButtonStopScan = 52;
 constexpr int ButtonSongInfo = 60;
+constexpr int ButtonAudioDsp = 108;
 
 // The players that can play the item; a library song by its file.
 PlayerIds PlayersFor(const CFileItem& item)
@@ -355,6 +357,9 @@ void CGUIWindowMusicBase::GetNonContextButtons(CContextMenuButtons& buttons)
 {
   if (!m_vecItems->IsVirtualDirectoryRoot())
     buttons.Add(ButtonGoToRoot, 20128);
+  const ActiveAE::CActiveAEDSP* dsp = ActiveAE::CActiveAEDSP::Created();
+  if (dsp != nullptr && dsp->IsActive())
+    buttons.Add(ButtonAudioDsp, 15047);
 }
 
 void CGUIWindowMusicBase::GetContextButtons(int index, CContextMenuButtons& buttons)
@@ -461,6 +466,9 @@ bool CGUIWindowMusicBase::OnContextButton(int index, int button)
       return true;
     case ButtonStopScan:
       Music()->stopMusicScan();
+      return true;
+    case ButtonAudioDsp:
+      CGUIWindowManager::GetInstance().ActivateWindow(WindowDialogAudioDspOsdSettings);
       return true;
     default:
       break;
