@@ -155,7 +155,14 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   else if (m_musicInfoTag != nullptr)
     m_musicInfoTag.reset();
   if (item.m_videoInfoTag != nullptr)
-    m_videoInfoTag = GetServices<VideoTagServices>()->copy(*item.m_videoInfoTag);
+  {
+    // A tag no one else holds takes the copy in place: a listing copied
+    // over its previous copy keeps the tags' strings instead of making new ones.
+    const bool own = m_videoInfoTag != nullptr && m_videoInfoTag.use_count() == 1 &&
+                     m_videoInfoTag != item.m_videoInfoTag;
+    if (!own || !GetServices<VideoTagServices>()->assign(*m_videoInfoTag, *item.m_videoInfoTag))
+      m_videoInfoTag = GetServices<VideoTagServices>()->copy(*item.m_videoInfoTag);
+  }
   else if (m_videoInfoTag != nullptr)
     m_videoInfoTag.reset();
   if (item.m_pictureInfoTag != nullptr)

@@ -513,26 +513,23 @@ void CFileItemList::Sort(SortDescription sortDescription)
     attributes = static_cast<SortAttribute>(attributes | SortAttributeIgnoreFolders);
 
   const Fields& fields = SortUtils::GetFieldsForSorting(sortDescription.sortBy);
-  SortItems sortItems;
-  sortItems.reserve(m_items.size());
+  DatabaseResults sortItems(m_items.size());
   for (size_t i = 0; i < m_items.size(); ++i)
   {
-    auto sortable = std::make_shared<SortItem>();
-    m_items[i]->ToSortable(*sortable, fields);
-    (*sortable)[FieldId] = static_cast<unsigned long long>(i);
-    sortItems.push_back(std::move(sortable));
+    m_items[i]->ToSortable(sortItems[i], fields);
+    sortItems[i][FieldId] = static_cast<unsigned long long>(i);
   }
 
-  SortUtils::Sort(sortDescription.sortBy, sortDescription.sortOrder, attributes, sortItems);
+  std::vector<SortUtils::Ordered> order = SortUtils::Order(
+      sortDescription.sortBy, sortDescription.sortOrder, attributes, sortItems);
 
   std::vector<CFileItemPtr> sorted;
   sorted.reserve(m_items.size());
-  for (const auto& sortable : sortItems)
+  for (SortUtils::Ordered& place : order)
   {
-    const size_t index = static_cast<size_t>((*sortable)[FieldId].asUnsignedInteger());
-    CFileItemPtr& item = m_items[index];
-    item->SetSortLabel((*sortable)[FieldSort].asWideString());
-    sorted.push_back(item);
+    CFileItemPtr& item = m_items[place.index];
+    item->SetSortLabel(std::move(place.text));
+    sorted.push_back(std::move(item));
   }
   m_items.swap(sorted);
   m_sortDescription = sortDescription;

@@ -515,6 +515,41 @@ void ApplyLimits(List& items, int limitEnd, int limitStart)
     items.erase(items.begin() + limitEnd, items.end());
 }
 
+// The items' keys in sorted order; a page (limitEnd inside the list) keeps
+// only the keys up to limitEnd.
+template<class List>
+std::vector<SortKey> SortedKeys(const MethodInfo& method, SortOrder sortOrder,
+                                SortAttribute attributes, List& items, int limitEnd, int limitStart)
+{
+  std::vector<SortKey> keys;
+  keys.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    keys.push_back(KeyOf(method, attributes, Deref(items[i]), i));
+  const bool descending = sortOrder == SortOrderDescending;
+  const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
+  // A page of a long list: only its items are put in order; the original
+  // position breaks ties, which gives the stable sort's page.
+  const bool page = limitEnd > 0 && static_cast<size_t>(limitEnd) < keys.size() &&
+                    limitStart < limitEnd;
+  if (page)
+  {
+    std::partial_sort(keys.begin(), keys.begin() + limitEnd, keys.end(),
+                      [descending, folders](const SortKey& left, const SortKey& right) {
+                        if (ComesBefore(left, right, descending, folders))
+                          return true;
+                        return !ComesBefore(right, left, descending, folders) &&
+                               left.index < right.index;
+                      });
+    keys.resize(static_cast<size_t>(limitEnd));
+  }
+  else
+    std::stable_sort(keys.begin(), keys.end(),
+                     [descending, folders](const SortKey& left, const SortKey& right) {
+                       return ComesBefore(left, right, descending, folders);
+                     });
+  return keys;
+}
+
 template<class List>
 void SortList(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, List& items,
               int limitEnd, int limitStart)
@@ -522,32 +557,8 @@ void SortList(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, List
   const auto method = Methods().find(sortBy);
   if (method != Methods().end())
   {
-    std::vector<SortKey> keys;
-    keys.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-      keys.push_back(KeyOf(method->second, attributes, Deref(items[i]), i));
-    const bool descending = sortOrder == SortOrderDescending;
-    const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
-    // A page of a long list: only its items are put in order; the original
-    // position breaks ties, which gives the stable sort's page.
-    const bool page = limitEnd > 0 && static_cast<size_t>(limitEnd) < keys.size() &&
-                      limitStart < limitEnd;
-    if (page)
-    {
-      std::partial_sort(keys.begin(), keys.begin() + limitEnd, keys.end(),
-                        [descending, folders](const SortKey& left, const SortKey& right) {
-                          if (ComesBefore(left, right, descending, folders))
-                            return true;
-                          return !ComesBefore(right, left, descending, folders) &&
-                                 left.index < right.index;
-                        });
-      keys.resize(static_cast<size_t>(limitEnd));
-    }
-    else
-      std::stable_sort(keys.begin(), keys.end(),
-                       [descending, folders](const SortKey& left, const SortKey& right) {
-                         return ComesBefore(left, right, descending, folders);
-                       });
+    std::vector<SortKey> keys = SortedKeys(method->second, sortOrder, attributes, items, limitEnd,
+                                           limitStart);
     // Only the items kept receive their sort text; the others are dropped.
     List sorted;
     sorted.reserve(keys.size());
@@ -573,6 +584,26 @@ void SortUtils::Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attribute
                      int limitEnd, int limitStart)
 {
   SortList(sortBy, sortOrder, attributes, items, limitEnd, limitStart);
+}
+
+std::vector<SortUtils::Ordered> SortUtils::Order(SortBy sortBy, SortOrder sortOrder,
+                                                 SortAttribute attributes, DatabaseResults& items)
+{
+  std::vector<Ordered> order(items.size());
+  const auto method = Methods().find(sortBy);
+  if (method == Methods().end())
+  {
+    for (size_t i = 0; i < order.size(); ++i)
+      order[i].index = i;
+    return order;
+  }
+  std::vector<SortKey> keys = SortedKeys(method->second, sortOrder, attributes, items, -1, 0);
+  for (size_t i = 0; i < keys.size(); ++i)
+  {
+    order[i].index = keys[i].index;
+    order[i].text = std::move(keys[i].text);
+  }
+  return order;
 }
 
 const Fields& SortUtils::GetFieldsForSorting(SortBy sortBy)

@@ -172,6 +172,19 @@ void Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, Database
 void Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, SortItems& items,
           int limitEnd = -1, int limitStart = 0);
 
+// One item's place in a sort: its position before the sort and its sort text.
+struct Ordered
+{
+  size_t index = 0;
+  std::wstring text;
+};
+// The stable order of the items, for callers that keep their own objects
+// beside the sort items: the items are not moved and receive no FieldSort,
+// only the method's missing fields as null. An unknown method keeps the
+// order, with empty texts.
+std::vector<Ordered> Order(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes,
+                           DatabaseResults& items);
+
 // The fields the method reads; empty for SortByNone and unknown values.
 const Fields& GetFieldsForSorting(SortBy sortBy);
 

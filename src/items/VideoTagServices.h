@@ -33,6 +33,10 @@ struct VideoTagServices
   // A deep copy of the tag. Empty: null, the copy carries no tag.
   CServiceSlot<std::shared_ptr<CVideoInfoTag>(const CVideoInfoTag& tag)> copy;
   // Filled by: video (WireVideo).
+  // Overwrites a plain tag `to` with a copy of `from`, keeping its storage;
+  // false for a derived tag. Empty: false, `to` unchanged (the caller copies).
+  CServiceSlot<bool(CVideoInfoTag& to, const CVideoInfoTag& from)> assign;
+  // Filled by: video (WireVideo).
   // Stores the tag into, or loads it from, the archive. Empty: false and
   // nothing read or written.
   CServiceSlot<bool(CVideoInfoTag& tag, CArchive& ar)> archive;

@@ -6,12 +6,20 @@
 #include "video/VideoInfoTag.h"
 
 #include <memory>
+#include <typeinfo>
 
 void WireVideo()
 {
   CServiceStore<VideoTagServices>::Update([](VideoTagServices& tags) {
     tags.create = [] { return std::make_shared<CVideoInfoTag>(); };
     tags.copy = [](const CVideoInfoTag& tag) { return std::make_shared<CVideoInfoTag>(tag); };
+    // A derived tag (a recording's) would keep its own part: it is replaced.
+    tags.assign = [](CVideoInfoTag& to, const CVideoInfoTag& from) {
+      if (typeid(to) != typeid(CVideoInfoTag))
+        return false;
+      to = from;
+      return true;
+    };
     tags.archive = [](CVideoInfoTag& tag, CArchive& ar) {
       tag.Archive(ar);
       return true;

@@ -199,6 +199,69 @@ TEST(SortUtilsTest, SharedItemsAreReorderedAndReceiveFields)
   EXPECT_EQ("c", items[2]->at(FieldLabel).asString());
 }
 
+// The order handed to callers that keep their own items is the one Sort
+// gives, with the same texts, and the items stay where they were.
+TEST(SortUtilsTest, OrderMatchesSortAndLeavesItemsInPlace)
+{
+  SortTokens tokens;
+  const auto make = [] {
+    DatabaseResults items;
+    const std::pair<const char*, bool> rows[] = {
+        {"The b", false}, {"a folder", true}, {"Episode 10", false}, {"episode 2", false},
+        {"B", false},     {"z folder", true}, {"the B", false},      {"m", false}};
+    int id = 0;
+    for (const auto& [label, folder] : rows)
+    {
+      SortItem item = Labelled(label, id++);
+      item[FieldFolder] = folder;
+      item[FieldTitle] = label;
+      items.push_back(item);
+    }
+    items[7][FieldSortSpecial] = SortSpecialOnTop;
+    return items;
+  };
+  struct Case
+  {
+    SortBy by;
+    SortOrder order;
+    SortAttribute attributes;
+  };
+  const Case cases[] = {
+      {SortByLabel, SortOrderAscending, SortAttributeNone},
+      {SortByLabel, SortOrderDescending, SortAttributeIgnoreArticle},
+      {SortByTitle, SortOrderAscending, SortAttributeIgnoreFolders},
+      {SortByTitle, SortOrderDescending,
+       static_cast<SortAttribute>(SortAttributeIgnoreArticle | SortAttributeIgnoreFolders)},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.by << " " << c.order << " " << c.attributes);
+    DatabaseResults sorted = make();
+    SortUtils::Sort(c.by, c.order, c.attributes, sorted);
+    DatabaseResults kept = make();
+    const std::vector<SortUtils::Ordered> order = SortUtils::Order(c.by, c.order, c.attributes,
+                                                                   kept);
+    ASSERT_EQ(sorted.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+      EXPECT_EQ(sorted[i].at(FieldId).asInteger(), static_cast<int64_t>(order[i].index));
+      EXPECT_EQ(sorted[i].at(FieldSort).asWideString(), order[i].text);
+    }
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}), Ids(kept));
+    EXPECT_EQ(0u, kept[0].count(FieldSort));
+  }
+
+  DatabaseResults unknown = make();
+  const std::vector<SortUtils::Ordered> order = SortUtils::Order(
+      static_cast<SortBy>(999), SortOrderAscending, SortAttributeNone, unknown);
+  ASSERT_EQ(unknown.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i)
+  {
+    EXPECT_EQ(i, order[i].index);
+    EXPECT_TRUE(order[i].text.empty());
+  }
+}
+
 TEST(SortUtilsTest, PreparedSortTexts)
 {
   SortItem file = Labelled("label", 1);

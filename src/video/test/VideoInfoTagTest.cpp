@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -628,6 +630,51 @@ TEST(VideoInfoTagItem, ItemsCarryCopyArchiveAndSortTheirTag)
 
   loaded.Reset();
   EXPECT_FALSE(loaded.HasVideoInfoTag());
+}
+
+// An item copied over another keeps its own tag's storage only when no one
+// else holds that tag and it is a plain one; the result is always a deep copy.
+TEST(VideoInfoTagItem, AssigningOverAnItemReusesOnlyAnUnsharedPlainTag)
+{
+  WireVideo();
+  struct CDerivedTag : CVideoInfoTag
+  {
+    int extra = 7;
+  };
+  CFileItem source("/videos/a.mkv", false);
+  *source.GetVideoInfoTag() = FilledTag();
+  struct Case
+  {
+    const char* name;
+    std::function<std::shared_ptr<CVideoInfoTag>()> make;
+    bool held;
+    bool reused;
+  };
+  const Case cases[] = {
+      {"unshared plain tag", [] { return std::make_shared<CVideoInfoTag>(); }, false, true},
+      {"tag held elsewhere", [] { return std::make_shared<CVideoInfoTag>(); }, true, false},
+      {"derived tag", [] { return std::make_shared<CDerivedTag>(); }, false, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<CVideoInfoTag> tag = c.make();
+    tag->m_strTitle = "old";
+    const CVideoInfoTag* before = tag.get();
+    CFileItem target;
+    target.SetFromVideoInfoTag(c.held ? tag : std::move(tag));
+    target = source;
+    ASSERT_TRUE(target.HasVideoInfoTag());
+    EXPECT_EQ(c.reused, target.GetVideoInfoTag() == before);
+    EXPECT_EQ(typeid(CVideoInfoTag), typeid(*target.GetVideoInfoTag()));
+    EXPECT_EQ(AllFields(FilledTag()), AllFields(*target.GetVideoInfoTag()));
+    if (c.held)
+    {
+      EXPECT_EQ("old", tag->m_strTitle);
+    }
+    target.GetVideoInfoTag()->m_strTitle = "changed";
+    EXPECT_EQ(AllFields(FilledTag()), AllFields(*source.GetVideoInfoTag()));
+  }
 }
 
 TEST(VideoInfoTagItem, SetFromTagGivesAFileOrAFolderItem)

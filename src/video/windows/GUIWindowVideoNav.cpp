@@ -584,34 +584,39 @@ bool CGUIWindowVideoNav::ApplyWatchedFilter(CFileItemList& items)
     node = NodeTvShowTitles;
 
   const int mode = WatchedMode(m_vecItems->GetContent());
+  const bool episodes = node == NodeTvShowTitles || node == NodeSeasons;
+  const char* key = mode == 1   ? "unwatchedepisodes"
+                    : mode == 2 ? "watchedepisodes"
+                                : "totalepisodes";
   bool changed = false;
+  bool remove = false;
   for (int i = 0; i < items.Size(); ++i)
   {
     const CFileItemPtr item = items.Get(i);
-    if (item->HasVideoInfoTag() && (node == NodeTvShowTitles || node == NodeSeasons))
+    if (item->HasVideoInfoTag() && episodes)
     {
-      const char* key = mode == 1   ? "unwatchedepisodes"
-                        : mode == 2 ? "watchedepisodes"
-                                    : "totalepisodes";
-      const int episodes = static_cast<int>(item->GetProperty(key).asInteger());
-      item->GetVideoInfoTag()->m_iEpisode = episodes;
-      item->SetProperty("numepisodes", episodes);
+      const int count = static_cast<int>(item->GetProperty(key).asInteger());
+      item->GetVideoInfoTag()->m_iEpisode = count;
+      item->SetProperty("numepisodes", count);
       changed = true;
     }
     if (filterWatched)
     {
-      // An item without information counts as never played.
-      const CVideoInfoTag* tag = item->GetVideoInfoTag();
-      const int plays = tag != nullptr ? tag->m_playCount : 0;
-      if ((mode == 2 && plays == 0) || (mode == 1 && plays > 0))
-      {
-        items.Remove(i);
-        --i;
-        changed = true;
-      }
+      // An item without information counts as never played (and gets an empty tag).
+      const int plays = item->GetVideoInfoTag()->m_playCount;
+      remove = remove || (mode == 2 && plays == 0) || (mode == 1 && plays > 0);
     }
   }
-  if (node == NodeTvShowTitles || node == NodeSeasons)
+  if (remove)
+  {
+    // One pass: removing one item at a time moves all that follow it each time.
+    items.RemoveIf([mode](const CFileItem& item) {
+      const int plays = item.GetVideoInfoTag()->m_playCount;
+      return (mode == 2 && plays == 0) || (mode == 1 && plays > 0);
+    });
+    changed = true;
+  }
+  if (episodes)
   {
     items.ClearSortState();
     FormatAndSort(items);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CArchive;
 class CGUIListItemLayout;
@@ -49,9 +50,9 @@ public:
   const std::string& GetLabel() const { return m_strLabel; }
   void SetLabel2(const std::string& label);
   const std::string& GetLabel2() const { return m_strLabel2; }
-  void SetSortLabel(const std::wstring& label)
+  void SetSortLabel(std::wstring label)
   {
-    m_sortLabel = label;
+    m_sortLabel = std::move(label);
     m_sortLabelFollowsLabel = false;
   }
   // Unless set, the wide form of the first label that had one. Made on
