@@ -41,6 +41,36 @@ void LogUnhandled(const char* function)
   CLog::Log(LOGERROR, "%s - Unhandled exception", function);
 }
 
+// A path after substitution with its text built once. A path given as text
+// that no substitution changes and that reads back as given keeps its one
+// parse; every other one is parsed again from the substituted text.
+class CSubstitutedUrl
+{
+public:
+  explicit CSubstitutedUrl(const std::string& path) : m_url(path), m_path(m_url.Get())
+  {
+    std::string substituted = PathUtils::SubstitutePath(m_path);
+    if (m_path != path || substituted != m_path)
+      Reparse(substituted);
+  }
+
+  explicit CSubstitutedUrl(const CURL& url) { Reparse(PathUtils::SubstitutePath(url.Get())); }
+
+  const CURL& Url() const { return m_url; }
+  // Url().Get()
+  const std::string& Path() const { return m_path; }
+
+private:
+  void Reparse(const std::string& substituted)
+  {
+    m_url.Parse(substituted);
+    m_path = m_url.Get();
+  }
+
+  CURL m_url;
+  std::string m_path;
+};
+
 // Creates the folder chain of a local destination; failures are logged by CDirectory.
 void CreateMissingFolders(const CURL& dest)
 {
@@ -615,20 +645,19 @@ int CFile::GetChunkSize(int chunk, int minimum)
   return chunk * ((minimum + chunk - 1) / chunk);
 }
 
-bool CFile::Exists(const std::string& strFileName, bool bUseCache)
+namespace
 {
-  return Exists(CURL(strFileName), bUseCache);
-}
-
-bool CFile::Exists(const CURL& file, bool bUseCache)
+// "redacted" names the path as the caller gave it, built only for a log line.
+template<typename Redacted>
+bool ExistsAt(const CSubstitutedUrl& substituted, bool bUseCache, Redacted redacted)
 {
-  const CURL url = PathUtils::SubstitutePath(file);
+  const CURL& url = substituted.Url();
   try
   {
     if (bUseCache)
     {
       bool inCache = false;
-      if (CDirectoryCache::GetInstance().FileExists(url.Get(), inCache))
+      if (CDirectoryCache::GetInstance().FileExists(substituted.Path(), inCache))
         return true;
       if (inCache)
         return false;
@@ -641,8 +670,7 @@ bool CFile::Exists(const CURL& file, bool bUseCache)
   }
   catch (CRedirectException& redirect)
   {
-    CLog::Log(LOGDEBUG, "File::Exists - redirecting implementation for %s",
-              file.GetRedacted().c_str());
+    CLog::Log(LOGDEBUG, "File::Exists - redirecting implementation for %s", redacted().c_str());
     try
     {
       const std::unique_ptr<IFile> implementation = std::move(redirect.newImplementation);
@@ -671,21 +699,14 @@ bool CFile::Exists(const CURL& file, bool bUseCache)
   {
     LogUnhandled("XFILE::CFile::Exists");
   }
-  CLog::Log(LOGERROR, "%s - Error checking for %s", "XFILE::CFile::Exists",
-            file.GetRedacted().c_str());
+  CLog::Log(LOGERROR, "%s - Error checking for %s", "XFILE::CFile::Exists", redacted().c_str());
   return false;
 }
 
-int CFile::Stat(const std::string& strFileName, struct stat* buffer)
+template<typename Redacted>
+int StatAt(const CSubstitutedUrl& substituted, struct stat* buffer, Redacted redacted)
 {
-  return Stat(CURL(strFileName), buffer);
-}
-
-int CFile::Stat(const CURL& file, struct stat* buffer)
-{
-  if (!buffer)
-    return -1;
-  const CURL url = PathUtils::SubstitutePath(file);
+  const CURL& url = substituted.Url();
   try
   {
     std::unique_ptr<IFile> loader(CFileFactory::CreateLoader(url));
@@ -695,8 +716,7 @@ int CFile::Stat(const CURL& file, struct stat* buffer)
   }
   catch (CRedirectException& redirect)
   {
-    CLog::Log(LOGDEBUG, "File::Stat - redirecting implementation for %s",
-              file.GetRedacted().c_str());
+    CLog::Log(LOGDEBUG, "File::Stat - redirecting implementation for %s", redacted().c_str());
     try
     {
       const std::unique_ptr<IFile> implementation = std::move(redirect.newImplementation);
@@ -713,8 +733,35 @@ int CFile::Stat(const CURL& file, struct stat* buffer)
   {
     LogUnhandled("XFILE::CFile::Stat");
   }
-  CLog::Log(LOGERROR, "%s - Error statting %s", "XFILE::CFile::Stat", file.GetRedacted().c_str());
+  CLog::Log(LOGERROR, "%s - Error statting %s", "XFILE::CFile::Stat", redacted().c_str());
   return -1;
+}
+} // namespace
+
+bool CFile::Exists(const std::string& strFileName, bool bUseCache)
+{
+  return ExistsAt(CSubstitutedUrl(strFileName), bUseCache,
+                  [&] { return CURL::GetRedacted(strFileName); });
+}
+
+bool CFile::Exists(const CURL& file, bool bUseCache)
+{
+  return ExistsAt(CSubstitutedUrl(file), bUseCache, [&] { return file.GetRedacted(); });
+}
+
+int CFile::Stat(const std::string& strFileName, struct stat* buffer)
+{
+  if (!buffer)
+    return -1;
+  return StatAt(CSubstitutedUrl(strFileName), buffer,
+                [&] { return CURL::GetRedacted(strFileName); });
+}
+
+int CFile::Stat(const CURL& file, struct stat* buffer)
+{
+  if (!buffer)
+    return -1;
+  return StatAt(CSubstitutedUrl(file), buffer, [&] { return file.GetRedacted(); });
 }
 
 bool CFile::Delete(const std::string& strFileName)

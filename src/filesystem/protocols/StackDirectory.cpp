@@ -66,22 +66,41 @@ int CountGroups(const std::string& pattern)
   return -1;
 }
 
-std::vector<CRegExp> CompileStackRegExps()
+// The stacking expressions compiled once for as long as a thread keeps asking
+// with the same ones: a scan stacks every folder with the same few.
+struct CompiledStackRegExps
 {
-  std::vector<CRegExp> compiled;
-  for (const std::string& expression :
-       ::GetServices<StackDirectoryServices>()->getVideoStackRegExps())
+  std::vector<std::string> rules;
+  std::vector<CRegExp> expressions;
+  std::vector<std::string> invalid;
+};
+
+std::vector<CRegExp>& CompiledStackExpressions()
+{
+  thread_local CompiledStackRegExps compiled;
+  std::vector<std::string> rules = ::GetServices<StackDirectoryServices>()->getVideoStackRegExps();
+  if (compiled.rules != rules ||
+      compiled.expressions.size() + compiled.invalid.size() != rules.size())
   {
-    CRegExp re(true);
-    if (!re.RegComp(expression) || CountGroups(expression) != 4)
+    compiled.expressions.clear();
+    compiled.invalid.clear();
+    // Compiled in place: a copy would drop the study.
+    compiled.expressions.reserve(rules.size());
+    for (const std::string& expression : rules)
     {
-      CLog::Log(LOGERROR, "Invalid video stack RE (%s). Must have exactly 4 captures.",
-                expression.c_str());
-      continue;
+      CRegExp& re = compiled.expressions.emplace_back(true);
+      if (!re.RegComp(expression) || CountGroups(expression) != 4)
+      {
+        compiled.expressions.pop_back();
+        compiled.invalid.push_back(expression);
+      }
     }
-    compiled.push_back(re);
+    compiled.rules = std::move(rules);
   }
-  return compiled;
+  for (const std::string& expression : compiled.invalid)
+    CLog::Log(LOGERROR, "Invalid video stack RE (%s). Must have exactly 4 captures.",
+              expression.c_str());
+  return compiled.expressions;
 }
 
 struct StackParts
@@ -114,7 +133,7 @@ bool FindParts(CRegExp& re, const std::string& name, int offset, StackParts& par
 // them as parts of one stack.
 std::string StackedTitle(const std::string& file1, const std::string& file2)
 {
-  std::vector<CRegExp> expressions = CompileStackRegExps();
+  std::vector<CRegExp>& expressions = CompiledStackExpressions();
   size_t index = 0;
   int offset = 0;
   while (index < expressions.size())
@@ -275,7 +294,7 @@ bool CStackDirectory::ConstructStackPath(const std::vector<std::string>& paths,
 void CStackDirectory::StackFiles(CFileItemList& items)
 {
   CScopedLock lock(items.GetLock());
-  std::vector<CRegExp> expressions = CompileStackRegExps();
+  std::vector<CRegExp>& expressions = CompiledStackExpressions();
   std::vector<bool> taken(static_cast<size_t>(items.Size()), false);
   struct Part
   {

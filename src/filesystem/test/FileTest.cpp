@@ -8,6 +8,7 @@
 #include "filesystem/IDirectory.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/test/FakeFile.h"
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/FileItemList.h"
@@ -24,6 +25,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using testsupport::CLogCapture;
 using testsupport::ReadFile;
@@ -411,6 +414,69 @@ TEST_F(FileTest, ACachedListingThatLacksTheFileProvesItAbsent)
   EXPECT_TRUE(CFile::Exists(added, true));
   EXPECT_TRUE(CFile::Delete(listed));
   EXPECT_FALSE(CFile::Exists(listed, true));
+}
+
+// Exists and Stat, given text or a parsed URL, answer alike for every kind of
+// path: plain, substituted (where a cached listing of the real folder
+// decides), special and missing.
+TEST_F(FileTest, ExistsAndStatAgreeForEveryKindOfPath)
+{
+  const std::string listed = m_tree.Write("listed.txt", "abc");
+  m_tree.Write("unlisted.txt", "abcd");
+  const std::filesystem::path cached = m_tree.Root() / "cached";
+  std::filesystem::create_directory(cached);
+  const std::string inCache = m_tree.Write("cached/in.txt", "12345");
+  m_tree.Write("cached/out.txt", "1");
+  CFileItemList items;
+  items.SetPath(cached.string() + "/");
+  items.Add(std::make_shared<CFileItem>(inCache, false));
+  XFILE::CDirectoryCache::GetInstance().SetDirectory(cached.string() + "/", items,
+                                                     XFILE::LISTING_CACHE_ALWAYS);
+
+  static std::string root;
+  root = m_tree.Root().string() + "/";
+  testsupport::CScopedServices<PathServices> paths(*GetServices<PathServices>());
+  paths.Update([](PathServices& table) {
+    table.getPathSubstitutions = [] {
+      return std::vector<std::pair<std::string, std::string>>{{"/virtual/stat/", root}};
+    };
+  });
+  const std::string savedTemp = CSpecialPaths::GetPath("temp");
+  CSpecialPaths::SetTempPath(m_tree.Root().string());
+
+  struct Case
+  {
+    std::string path;
+    bool exists; // through the directory cache
+    int64_t size; // -1: Stat fails
+  };
+  const Case cases[] = {
+      {listed, true, 3},
+      {m_tree.Path("missing.txt"), false, -1},
+      {"/virtual/stat/listed.txt", true, 3},
+      {"/virtual/stat/missing.txt", false, -1},
+      {"/virtual/stat/cached/in.txt", true, 5},
+      {"/virtual/stat/cached/out.txt", false, 1},
+      {"special://temp/unlisted.txt", true, 4},
+      {"special://temp/missing.txt", false, -1},
+      {"nosuch://host/a.txt", false, -1},
+  };
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(CFile::Exists(c.path), c.exists) << c.path;
+    EXPECT_EQ(CFile::Exists(CURL(c.path)), c.exists) << c.path;
+    EXPECT_EQ(CFile::Exists(c.path, false), c.size >= 0) << c.path;
+    struct stat fromText = {};
+    struct stat fromUrl = {};
+    EXPECT_EQ(CFile::Stat(c.path, &fromText), c.size >= 0 ? 0 : -1) << c.path;
+    EXPECT_EQ(CFile::Stat(CURL(c.path), &fromUrl), c.size >= 0 ? 0 : -1) << c.path;
+    if (c.size >= 0)
+    {
+      EXPECT_EQ(fromText.st_size, c.size) << c.path;
+      EXPECT_EQ(fromUrl.st_size, c.size) << c.path;
+    }
+  }
+  CSpecialPaths::SetTempPath(savedTemp);
 }
 
 TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)

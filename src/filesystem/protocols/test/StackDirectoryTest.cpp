@@ -166,6 +166,11 @@ TEST_F(StackDirectoryTest, InvalidExpressionsAreLoggedAndSkipped)
   m_services.Update(
       [](StackDirectoryServices& stacks) { stacks.getVideoStackRegExps = &Unbalanced; });
   EXPECT_EQ(CStackDirectory::GetStackedTitlePath(stack), "");
+  // Compiled once per set of rules: the next set is compiled afresh.
+  m_services.Update([](StackDirectoryServices& stacks) {
+    stacks.getVideoStackRegExps = [] { return XFILE::DefaultVideoStackRegExps(); };
+  });
+  EXPECT_EQ(CStackDirectory::GetStackedTitlePath(stack), "/movies/Film.avi");
 
   const std::string log = capture.Text();
   EXPECT_NE(log.find("Invalid video stack RE ((.*?)(cd[0-9])(\\.[^.]+)$). Must have exactly 4 "
