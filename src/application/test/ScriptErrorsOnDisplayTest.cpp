@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 using namespace playbacktest;
 
 namespace
@@ -14,9 +16,15 @@ class ScriptErrorsOnDisplayTest : public PlaybackOnDisplayTest
 {
 protected:
   // Whether the toast's caption reads `expected`: the caption row of the
-  // screen (1280x720) inverted and enlarged, read by tesseract.
+  // screen (1280x720) inverted and enlarged, read by tesseract. Spaces do
+  // not count: the clock behind the toast splits words where its digits
+  // cross them.
   bool CaptionReads(const std::string& expected, std::chrono::milliseconds limit)
   {
+    const auto squeezed = [](std::string text) {
+      std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+      return text;
+    };
     std::string read;
     const bool seen = testsupport::Eventually(
         [&] {
@@ -29,7 +37,7 @@ protected:
           read.clear();
           testsupport::RunToolForOutput(
               {"/usr/bin/tesseract", shot.string(), "-", "--psm", "7", "quiet"}, read, true);
-          return read.find(expected) != std::string::npos;
+          return squeezed(read).find(squeezed(expected)) != std::string::npos;
         },
         limit);
     if (!seen)
