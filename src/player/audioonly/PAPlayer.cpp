@@ -148,12 +148,12 @@ void PAPlayer::FadeOutStreams(bool wait, bool close)
 void PAPlayer::CloseAllStreams(bool fade)
 {
   if (fade)
-  {
     FadeOutStreams(false, true);
-  }
-  else
+  // The player thread reads the current stream under the shared lock: it
+  // is let go in the same hold that frees the streams.
+  CExclusiveLock lock(m_streamsLock);
+  if (!fade)
   {
-    CExclusiveLock lock(m_streamsLock);
     IAE* engine = CAEEngineAccess::GetEngine();
     for (StreamList* list : {&m_streams, &m_finishing})
     {
