@@ -130,24 +130,31 @@ std::string CMusicInfoTag::GetYearString() const
   return year != 0 ? std::to_string(year) : std::string();
 }
 
+namespace
+{
+// The span Trim keeps: leading blanks, trailing blanks and line ends go.
+bool TrimSpan(const std::string& value, size_t& first, size_t& last)
+{
+  first = value.find_first_not_of(' ');
+  if (first == std::string::npos)
+    return false;
+  last = value.find_last_not_of(" \n\r");
+  return last != std::string::npos && last >= first;
+}
+} // namespace
+
 std::string CMusicInfoTag::Trim(const std::string& value)
 {
-  const size_t first = value.find_first_not_of(' ');
-  if (first == std::string::npos)
-    return std::string();
-  const size_t last = value.find_last_not_of(" \n\r");
-  if (last == std::string::npos || last < first)
-    return std::string();
-  return value.substr(first, last - first + 1);
+  size_t first = 0;
+  size_t last = 0;
+  return TrimSpan(value, first, last) ? value.substr(first, last - first + 1) : std::string();
 }
 
 std::string CMusicInfoTag::Trim(std::string&& value)
 {
-  const size_t first = value.find_first_not_of(' ');
-  if (first == std::string::npos)
-    return std::string();
-  const size_t last = value.find_last_not_of(" \n\r");
-  if (last == std::string::npos || last < first)
+  size_t first = 0;
+  size_t last = 0;
+  if (!TrimSpan(value, first, last))
     return std::string();
   value.erase(last + 1);
   value.erase(0, first);
