@@ -63,18 +63,8 @@ protected:
     const std::vector<std::string> args = {
         "/usr/sbin/minidlnad",         "-f", m_root.Path("minidlna.conf"), "-d", "-R", "-P",
         m_root.Path("db/minidlna.pid")};
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string output = m_root.Path("minidlna.out");
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    ASSERT_EQ(0, posix_spawn(&m_server, argv[0], &actions, nullptr, argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
+    m_server = apptest::SpawnLogged(args, m_root.Path("minidlna.out"));
+    ASSERT_GT(m_server, 0);
   }
 
   CVariant Call(const std::string& method, const std::string& params = "{}")

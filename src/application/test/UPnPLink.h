@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +22,28 @@
 
 namespace apptest
 {
+
+// Starts a peer tool (found on the PATH) with its output written to the
+// file: both streams, or only its messages on stderr. Its pid, -1 when it
+// did not start.
+inline pid_t SpawnLogged(const std::vector<std::string>& args, const std::string& output,
+                         bool messagesOnly = false)
+{
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, messagesOnly ? STDERR_FILENO : STDOUT_FILENO,
+                                   output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!messagesOnly)
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
 
 // The lines of a tool's output, each split at its tabs.
 inline std::vector<std::vector<std::string>> TabSplitLines(const std::string& output)

@@ -120,18 +120,8 @@ protected:
                                            "--gstout-audiosink=fakesink",
                                            "--gstout-videosink=fakesink",
                                            "--logfile=" + m_root.Path("gmediarender.log")};
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string output = m_root.Path("gmediarender.out");
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    ASSERT_EQ(0, posix_spawn(&m_gmediarender, argv[0], &actions, nullptr, argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
+    m_gmediarender = apptest::SpawnLogged(args, m_root.Path("gmediarender.out"));
+    ASSERT_GT(m_gmediarender, 0);
   }
 
   CVariant Call(int port, const std::string& method, const std::string& params = "{}")

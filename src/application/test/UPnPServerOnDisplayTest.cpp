@@ -252,17 +252,8 @@ TEST_F(UPnPServerOnDisplayTest, AGUPnPControlPointBrowsesSearchesAndHearsAChange
     fs::remove(traceFile);
     const std::vector<std::string> args = {
         "strace", "-f", "-e", "trace=openat", "-o", traceFile, "-p", std::to_string(program.Pid())};
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messages.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t tracer = -1;
-    EXPECT_EQ(0, posix_spawnp(&tracer, "strace", &actions, nullptr, argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t tracer = apptest::SpawnLogged(args, messages, true);
+    EXPECT_GT(tracer, 0);
     if (tracer <= 0)
       return std::string();
     EXPECT_TRUE(testsupport::Eventually(
