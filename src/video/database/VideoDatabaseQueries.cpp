@@ -116,6 +116,55 @@ private:
   bool m_valid = false;
 };
 
+// An item's default icon and MIME type, found once per file extension of a
+// listing: each file would search the same extension lists again. A local
+// file's icon and MIME type follow from its text after the last dot; a URL
+// or a folder is left to the item.
+class CItemDecorations
+{
+public:
+  // True when the item was given the decoration of its extension.
+  bool Apply(CFileItem& item, const std::string& file)
+  {
+    if (!Key(file, m_key))
+      return false;
+    const auto found = m_byExtension.find(m_key);
+    if (found == m_byExtension.end())
+      return false;
+    item.SetIconImage(found->second.icon);
+    item.SetMimeType(found->second.mime);
+    return true;
+  }
+
+  // Keeps what a file item chose for itself.
+  void Learn(const CFileItem& item, const std::string& file)
+  {
+    if (item.m_bIsFolder || item.GetPath() != file || !Key(file, m_key))
+      return;
+    m_byExtension.emplace(m_key, Decoration{item.GetIconImage(), item.GetMimeType()});
+  }
+
+private:
+  struct Decoration
+  {
+    std::string icon;
+    std::string mime;
+  };
+
+  static bool Key(const std::string& file, std::string& key)
+  {
+    // A URL as the path functions tell one.
+    if (file.empty() || file.find("://") != std::string::npos)
+      return false;
+    const size_t dot = file.find_last_of('.');
+    key.assign(file, dot == std::string::npos ? file.size() : dot);
+    return true;
+  }
+
+  std::string m_key;
+  std::unordered_map<std::string, Decoration> m_byExtension;
+};
+
 } // namespace
 
 bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
@@ -190,6 +239,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
 
     const auto& resultRows = m_dataset->GetResultSet().rows;
     const CItemPaths paths(url);
+    CItemDecorations decorations;
     const size_t count = inRowOrder ? resultRows.size() : results.size();
     items.Reserve(count);
     for (size_t n = 0; n < count; ++n)
@@ -262,7 +312,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         tag.m_iYear = tag.m_firstAired.IsValid() ? tag.m_firstAired.GetYear() : tag.m_iYear;
         item->m_dateTime = tag.m_firstAired;
       }
+      const bool decorated = decorations.Apply(*item, tag.m_strFileNameAndPath);
       item->SetFromVideoInfoTag(std::move(kept));
+      if (!decorated)
+        decorations.Learn(*item, tag.m_strFileNameAndPath);
       if (kind == ItemKind::Episodes)
         item->SetLabel(EpisodeLabel(tag));
       item->SetPath(paths.For(component));

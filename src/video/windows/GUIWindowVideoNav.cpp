@@ -353,6 +353,7 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
       shows.AppendWhere(database.PrepareSQL("strPath LIKE '%s%%'", items.GetPath().c_str()));
       database.GetTvShowsByWhere("videodb://tvshows/titles/", shows, found, unsorted);
     }
+    library.reserve(static_cast<size_t>(found.Size()));
     for (int i = 0; i < found.Size(); ++i)
     {
       const CFileItemPtr match = found.Get(i);

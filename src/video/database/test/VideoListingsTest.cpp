@@ -301,4 +301,42 @@ TEST_F(VideoListingsTest, IdsAndItemsOfAFolder)
   EXPECT_EQ(20, episodes.Size());
 }
 
+// Files of one extension share their icon and MIME type within a listing;
+// each item still ends as one made alone from the same tag.
+TEST_F(VideoListingsTest, ItemsDecoratedAsAloneWhateverTheirExtension)
+{
+  const char* const names[] = {
+      "a.mkv",  "b.MKV",  "c.mkv",   "d.m3u",    "e.m3u",
+      "f.mp3",  "g.mp3",  "h.jpg",   "i.jpg",    "noext",
+      "noext2", "j.strm", "k.strm",  "l.m3u8",   "m.m3u8",
+      "n.",     "o.mkv.", "p.Mkv|x", "q.mkv|ua", "stack://r.mkv , s.avi",
+  };
+  int id = 0;
+  for (const char* name : names)
+  {
+    ++id;
+    ASSERT_TRUE(m_db.ExecuteQuery(
+        m_db.PrepareSQL("UPDATE files SET strFilename = '%s' WHERE idFile = (SELECT idFile FROM "
+                        "movie WHERE idMovie = %i)",
+                        name, id)));
+  }
+  CFileItemList items;
+  ASSERT_TRUE(
+      m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), items, SortRequest()));
+  int checked = 0;
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    const CFileItem& item = *items.Get(i);
+    if (item.GetVideoInfoTag()->m_iDbId > id)
+      continue;
+    CFileItem alone;
+    alone.SetFromVideoInfoTag(*item.GetVideoInfoTag());
+    const std::string& file = item.GetVideoInfoTag()->m_strFileNameAndPath;
+    EXPECT_EQ(alone.GetIconImage(), item.GetIconImage()) << file;
+    EXPECT_EQ(alone.GetMimeType(), item.GetMimeType()) << file;
+    ++checked;
+  }
+  EXPECT_EQ(id, checked);
+}
+
 } // namespace
