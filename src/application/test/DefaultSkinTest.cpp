@@ -64,6 +64,7 @@
 #include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIImage.h"
+#include "gui/controls/GUILabel.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIRadioButtonControl.h"
 #include "gui/controls/GUISpinControl.h"
@@ -4320,9 +4321,19 @@ TEST_F(DefaultSkinDialogsTest, TheSeekDisplaysKeepOutOfTheInfoPanelAndTheOSD)
 }
 
 // The time and progress shown for a moment after a seek sit on their panel,
-// while the diagnostic rows, hidden as the window hides them, stay away.
+// while the diagnostic rows, hidden as the window hides them, stay away;
+// the time of a film of hours is shown whole.
 TEST_F(DefaultSkinDialogsTest, TheAfterSeekRowDrawsOnItsPanel)
 {
+  testsupport::CScopedServices<GUIInfoPlayerServices> state;
+  state.Update([](GUIInfoPlayerServices& table) {
+    table.playerState = [](PlayerInfoState& player) {
+      player.hasVideo = true;
+      player.timeMs = 10799000;
+      player.durationMs = 10800000;
+      return true;
+    };
+  });
   testsupport::CScopedServices<PlayerOsdServices> player;
   PlayAFilmFullScreen(player);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
@@ -4365,6 +4376,11 @@ TEST_F(DefaultSkinDialogsTest, TheAfterSeekRowDrawsOnItsPanel)
   EXPECT_EQ(1, panelsUnder(23)) << "the progress";
   EXPECT_EQ(1, panelsUnder(22)) << "the time";
   EXPECT_FALSE(fullScreen->GetControl(10)->IsVisible()) << "the codec rows are off";
+  const auto* time = dynamic_cast<const CGUILabelControl*>(fullScreen->GetControl(22));
+  ASSERT_NE(nullptr, time);
+  const CGUILabel& text = time->GetLabelComponent();
+  EXPECT_EQ("02:59:59 / 03:00:00", text.GetText());
+  EXPECT_LE(text.GetTextWidth(), text.GetMaxWidth()) << "the time is cut off";
 }
 
 // The OSD's play button names what a press does: Pause while the film

@@ -134,11 +134,15 @@ TEST_F(UPnPClientOnDisplayTest, TheVideosWindowBrowsesAServerAndPlaysItsMovie)
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   Call("GUI.ActivateWindow", R"({"window":"videos","parameters":["upnp://"]})");
   ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 60s)) << Log();
-  // The open list of servers gains the server once it answers.
-  ASSERT_TRUE(Open("Film Shelf")) << ReadFile(m_root / "minidlna.out");
-  // Inside the server: its trees.
-  ASSERT_TRUE(Open("Video")) << Log();
-  ASSERT_TRUE(Open("All Video")) << Log();
+  // The open list of servers gains the server once it answers; inside it,
+  // its trees. Each folder is headed by its title, though its path holds
+  // the server's object id.
+  for (const char* folder : {"Film Shelf", "Video", "All Video"})
+  {
+    ASSERT_TRUE(Open(folder)) << ReadFile(m_root / "minidlna.out") << Log();
+    EXPECT_TRUE(testsupport::Eventually([&] { return Label("Control.GetLabel(15)") == folder; }))
+        << Label("Control.GetLabel(15)");
+  }
   ASSERT_TRUE(Open("Clip")) << Log();
 
   ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();

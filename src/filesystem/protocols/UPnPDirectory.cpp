@@ -132,6 +132,9 @@ bool CUPnPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
   const bool audio = mask.empty() || mask.find(".wma") != std::string::npos;
   const bool images = mask.empty() || mask.find(".jpg") != std::string::npos;
 
+  // The server's top folder is named by the server (the display title of
+  // its path), whichever container stands in for it below.
+  const bool topFolder = objectId == "0";
   std::string friendlyName = server->friendlyName;
   TextUtils::ToLower(friendlyName);
   if (objectId == "0" && (friendlyName.find("windows media connect") != std::string::npos ||
@@ -181,6 +184,14 @@ bool CUPnPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
       most = count;
     }
   }
+  // A folder's path holds its object id, which names nothing a user knows:
+  // the listing carries the folder's own title.
+  if (!topFolder)
+  {
+    if (const auto title = Services()->objectTitle(uuid, objectId); title && !title->empty())
+      items.SetLabel(*title);
+  }
+
   const std::string content = dominant.empty() ? "unknown" : ContentOfClass(dominant);
   items.SetContent(content);
   if (content == "unknown")

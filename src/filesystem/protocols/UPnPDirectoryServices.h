@@ -50,6 +50,11 @@ struct UPnPDirectoryServices
                     std::vector<UPnPListedObject>& objects)>
       browseChildren;
   // Filled by: network/upnp (WireUPnPClient).
+  // The object's own title, from its metadata: what a folder is called.
+  // nullopt when the server fails or does not answer in time. Empty: nullopt.
+  CServiceSlot<std::optional<std::string>(const std::string& uuid, const std::string& objectId)>
+      objectTitle;
+  // Filled by: network/upnp (WireUPnPClient).
   // The object's metadata with its chosen resource written into the item
   // (path, mime type, tags). Empty: false.
   CServiceSlot<bool(const std::string& uuid, const std::string& objectId, CFileItem& item)>

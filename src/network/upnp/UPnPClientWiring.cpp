@@ -106,6 +106,18 @@ void WireUPnPClient()
       }
       return true;
     };
+    services.objectTitle = [](const std::string& uuid,
+                              const std::string& objectId) -> std::optional<std::string> {
+      UPNP::CMediaBrowser* browser = CUPnP::GetInstance()->GetMediaBrowser();
+      const PLT_DeviceDataReference server = browser ? browser->FindServer(uuid) : nullptr;
+      PLT_MediaObjectListReference objects;
+      if (!server || !browser->BrowseSync(server, objectId, true, objects) || objects->empty())
+        return std::nullopt;
+      const std::shared_ptr<CFileItem> made = UPNP::MakeFileItem(*objects->front());
+      if (!made)
+        return std::nullopt;
+      return made->GetLabel();
+    };
     services.resolveObject = [](const std::string& uuid, const std::string& objectId,
                                 CFileItem& item) {
       UPNP::CMediaBrowser* browser = CUPnP::GetInstance()->GetMediaBrowser();

@@ -271,7 +271,9 @@ TEST_F(FileTvLiveTest, DemuxingTheBackEndGivesTheFilesStreamsAndRisingTimes)
 }
 
 // Demuxed, a seek by time inside the time-shift buffer drops what the
-// demuxer held and goes on from the buffered point at or after the time.
+// demuxer held and goes on from the buffered point at or after the time;
+// a step back to a time the player has seen (its packets' time, which
+// starts at the stream's first time stamp) goes on from at or before it.
 TEST_F(FileTvLiveTest, ASeekByTimeInTheTimeShiftBufferDemuxesFromThere)
 {
   Channel("c1", 8);
@@ -298,12 +300,21 @@ TEST_F(FileTvLiveTest, ASeekByTimeInTheTimeShiftBufferDemuxesFromThere)
   std::this_thread::sleep_for(3s);
   client->PauseStream(false);
   double ahead = at;
-  while (ahead != NOPTS_VALUE && ahead < at + 1.5e6)
+  while (ahead != NOPTS_VALUE && ahead < at + 2.5e6)
     ahead = nextDts();
   ASSERT_NE(NOPTS_VALUE, ahead);
 
-  // Ahead of what the live side has reached: refused, nothing moves.
+  // Back to half a second before the last packet read, in milliseconds of
+  // the packets' time.
   double startPts = -1;
+  const double target = ahead - 0.5e6;
+  ASSERT_TRUE(client->SeekTime(static_cast<int>(target / 1000), true, &startPts));
+  const double stepped = nextDts();
+  EXPECT_LE(stepped, target + 0.3e6) << "the step back stops short";
+  EXPECT_GE(stepped, target - 1.2e6);
+  EXPECT_NEAR(startPts, stepped, 0.5e6);
+
+  // Ahead of what the live side has reached: refused, nothing moves.
   EXPECT_FALSE(client->SeekTime(60000, false, &startPts));
   // Back to the pause: the next packets are from there, not from ahead.
   ASSERT_TRUE(client->SeekTime(1, false, &startPts));

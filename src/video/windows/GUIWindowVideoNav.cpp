@@ -546,6 +546,9 @@ void CGUIWindowVideoNav::UpdateButtons()
     folder = Localized(744);
   else if (TextUtils::StartsWithNoCase(path, "videodb://"))
     folder = LibraryLabel(path);
+  else if (TextUtils::StartsWithNoCase(path, "upnp://"))
+    // Its last component is an encoded object id; the listing has the title.
+    folder = m_vecItems->GetLabel();
   else
   {
     // A folder's path ends in a slash, after which no name is left.

@@ -141,10 +141,12 @@ void Fill(PVRClient* t)
   t->PauseStream = [](bool paused) { g_stream.Pause(paused); };
   // Live, only within the time-shift buffer, and by time.
   t->CanSeekStream = [] { return g_stream.IsTimeshifting(); };
+  // The player asks in its packets' time, which counts from the stream's
+  // first time stamp; the buffer's clock counts from 0 at the first byte.
   t->SeekTime = [](int32_t time, bool backwards, double* startpts) {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     double reached = 0;
-    if (!g_stream.SeekTime(time / 1000.0, backwards, reached))
+    if (!g_stream.SeekTime(time / 1000.0 - g_demuxer.StartUs() / 1e6, backwards, reached))
       return false;
     g_demuxer.Flush();
     if (startpts != nullptr)

@@ -1167,9 +1167,14 @@ DemuxPacket* CDVDDemuxFFmpeg::Read()
         if ((par->codec_type == AVMEDIA_TYPE_AUDIO || par->codec_type == AVMEDIA_TYPE_VIDEO) &&
             m_pkt->dts != AV_NOPTS_VALUE)
         {
+          // From the start the packets' times count from (ConvertTimestamp),
+          // or the time played would run past the length: a live stream
+          // read without the analysis has no container start, while its
+          // streams learn theirs from the first packets.
           int64_t duration = m_pkt->dts;
-          if (stream->start_time != AV_NOPTS_VALUE)
-            duration -= stream->start_time;
+          if (m_pFormatContext->start_time != AV_NOPTS_VALUE)
+            duration -= av_rescale_q(m_pFormatContext->start_time, AV_TIME_BASE_Q,
+                                     stream->time_base);
           if (duration > stream->duration)
           {
             stream->duration = duration;

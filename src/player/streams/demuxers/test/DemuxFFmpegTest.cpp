@@ -641,6 +641,30 @@ TEST_F(DemuxFFmpegTest, TransportStreamWaitsForItsVideoBeforeHandingOutPackets)
   }
 }
 
+// The length a transport stream grows to while it is read counts in the
+// packets' own time, so the time played never runs past it; read live,
+// without the analysis, the container has no start time to count from.
+TEST_F(DemuxFFmpegTest, ATransportStreamsLengthCountsAsItsPacketsDo)
+{
+  for (const bool streamInfo : {true, false})
+  {
+    CDVDInputStreamFile input;
+    ASSERT_TRUE(input.Open(Path("two.ts").c_str(), "", false));
+    CDVDDemuxFFmpeg demux;
+    ASSERT_TRUE(demux.Open(&input, streamInfo, false));
+    double last = NOPTS_VALUE;
+    while (DemuxPacket* packet = demux.Read())
+    {
+      if (packet->iStreamId >= 0 && packet->dts != NOPTS_VALUE &&
+          (last == NOPTS_VALUE || packet->dts > last))
+        last = packet->dts;
+      CDVDDemuxUtils::FreeDemuxPacket(packet);
+    }
+    ASSERT_NE(NOPTS_VALUE, last) << streamInfo;
+    EXPECT_NEAR(last / 1000, demux.GetStreamLength(), 100) << streamInfo;
+  }
+}
+
 // A recording's teletext pages may all come in its first second, before
 // the first picture tells the demuxer the video's size: they are kept.
 TEST_F(DemuxFFmpegTest, TransportStreamKeepsTeletextWhileWaitingForItsVideo)
