@@ -4,6 +4,7 @@
 // 10,000 items, binding it to the same GUI list with the bind message and
 // drawing one frame, in the same run. The list and the frame are the same;
 // the difference is the ListItem objects and the bindings. Goal: at most 1.5.
+// One round of both sides is run first and not counted.
 
 #include "bench/BenchMain.h"
 #include "bench/ScriptWindowRounds.h"
@@ -19,6 +20,10 @@ namespace
 
 constexpr int Items = 10000;
 constexpr int Window = 13000;
+// Both sides' first round takes the process's first 10,000 items' worth of
+// fresh pages (each side's thread faults them in); the counted rounds start
+// from a heap both sides have used once.
+constexpr int WarmUpRounds = 1;
 
 // Waits for GO, times its calls, writes the time and waits for END.
 constexpr const char* Script = R"(import os, time, traceback, vringui
@@ -48,7 +53,8 @@ double ratio = 0;
 void BM_ScriptList(benchmark::State& state)
 {
   ratio = bench::ScriptAgainstPlain(
-      state, "scriptlist", Script, Window, [](CGUIWindowManager& manager) {
+      state, "scriptlist", Script, Window,
+      [](CGUIWindowManager& manager) {
         auto list = std::make_shared<CFileItemList>();
         char label[32];
         for (int i = 0; i < Items; ++i)
@@ -61,10 +67,11 @@ void BM_ScriptList(benchmark::State& state)
         CGUIMessage message(GuiMsgLabelBind, Window, 3001, 0, 0, list);
         message.SetPointer(list.get());
         manager.SendThreadMessage(message, Window);
-      });
+      },
+      WarmUpRounds);
   state.counters["script_over_native"] = ratio;
 }
-BENCHMARK(BM_ScriptList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScriptList)->Unit(benchmark::kMillisecond)->Iterations(WarmUpRounds + 3);
 
 } // namespace
 

@@ -4,6 +4,8 @@
 // doing Py_NewInterpreter, the same module initialisers in the same order,
 // the same start-up text, PyRun_FileExFlags of the same file and
 // Py_EndInterpreter. Both sides pay for an interpreter and its modules.
+// The sides alternate in blocks so a change in the machine's load falls on
+// both; each side's process CPU time is reported beside its wall time.
 
 #include "core/Context.h"
 #include "scripting/AddonPythonInvoker.h"
@@ -14,6 +16,7 @@
 #include "testsupport/VfsWiring.h"
 
 #include "BenchMain.h"
+#include "core/Event.h"
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -26,12 +29,15 @@
 #include <thread>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
 {
 
 constexpr int Runs = 300;
+constexpr int Blocks = 10;
+constexpr int RunsPerBlock = Runs / Blocks;
 
 constexpr const char* Script = R"(import sys, vrin
 total = 0
@@ -53,39 +59,78 @@ public:
   using CAddonPythonInvoker::StartupSource;
 };
 
-double ours = 0;
-double bare = 0;
-
-double RunThroughTheManager(CScriptInvocationManager& manager, const std::string& script)
+// Wall and process CPU seconds of one side.
+struct Spent
 {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < Runs; ++i)
+  double wall = 0;
+  double cpu = 0;
+};
+
+Spent ours;
+Spent bare;
+
+double CpuSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
+}
+
+// The script invoker every run gets, telling its caller when the run is
+// over, as a caller that waits for a script would be told.
+class CSignallingInvoker : public CAddonPythonInvoker
+{
+public:
+  explicit CSignallingInvoker(CEvent& done) : CAddonPythonInvoker(&VNPython::Get()), m_done(done) {}
+  void OnExecutionDone() override
   {
-    const int id = manager.ExecuteAsync(script);
-    if (id < 0)
-      return -1;
-    while (manager.IsRunning(id))
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    CAddonPythonInvoker::OnExecutionDone();
+    m_done.Set();
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  manager.ProcessFrame();
-  return seconds;
+
+private:
+  CEvent& m_done;
+};
+
+template<class Work>
+bool Timed(Spent& spent, Work work)
+{
+  const double cpu = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = work();
+  spent.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  spent.cpu += CpuSeconds() - cpu;
+  return ok;
+}
+
+// `done` outlives every invoker given it.
+bool RunThroughTheManager(CScriptInvocationManager& manager, CEvent& done,
+                          const std::string& script)
+{
+  for (int i = 0; i < RunsPerBlock; ++i)
+  {
+    if (manager.ExecuteAsync(script, std::make_shared<CSignallingInvoker>(done), nullptr, {}) < 0)
+      return false;
+    done.Wait();
+  }
+  return true;
 }
 
 // The runtime is the one the engine manager started for the first run.
-double RunBare(const std::string& script)
+bool RunBare(const ScriptModuleTable& modules, const std::string& startup,
+             const std::string& script)
 {
-  const ScriptModuleTable modules = RegisteredScriptModules();
-  const std::string startup = CStartupText().StartupSource();
   const PyGILState_STATE gil = PyGILState_Ensure();
   PyThreadState* main = PyThreadState_Get();
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < Runs; ++i)
+  for (int i = 0; i < RunsPerBlock; ++i)
   {
     PyThreadState* state = Py_NewInterpreter();
     if (!state)
-      return -1;
+    {
+      PyGILState_Release(gil);
+      return false;
+    }
     for (const auto& [name, init] : modules)
       if (init)
         init();
@@ -103,10 +148,8 @@ double RunBare(const std::string& script)
     Py_EndInterpreter(state);
     PyThreadState_Swap(main);
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   PyGILState_Release(gil);
-  return seconds;
+  return true;
 }
 
 void BM_ScriptRuns(benchmark::State& state)
@@ -124,18 +167,25 @@ void BM_ScriptRuns(benchmark::State& state)
   const int first = manager.ExecuteAsync(script);
   while (manager.IsRunning(first))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const ScriptModuleTable modules = RegisteredScriptModules();
+  const std::string startup = CStartupText().StartupSource();
+  CEvent done;
   for (auto _ : state)
   {
-    const double a = RunThroughTheManager(manager, script);
-    const double b = RunBare(script);
-    if (a < 0 || b < 0)
-      state.SkipWithError("a run failed to start");
-    ours += a;
-    bare += b;
+    for (int block = 0; block < Blocks; ++block)
+    {
+      if (!Timed(ours, [&] { return RunThroughTheManager(manager, done, script); }) ||
+          !Timed(bare, [&] { return RunBare(modules, startup, script); }))
+      {
+        state.SkipWithError("a run failed to start");
+        break;
+      }
+    }
   }
   manager.ShutdownAll();
   std::filesystem::remove_all(folder);
-  state.counters["manager_over_bare"] = bare > 0 ? ours / bare : 0;
+  state.counters["manager_over_bare"] = bare.wall > 0 ? ours.wall / bare.wall : 0;
+  state.counters["cpu_manager_over_bare"] = bare.cpu > 0 ? ours.cpu / bare.cpu : 0;
 }
 BENCHMARK(BM_ScriptRuns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -144,8 +194,9 @@ BENCHMARK(BM_ScriptRuns)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv)
 {
   return bench::RunThenSummarise(argc, argv, [] {
-    std::printf("%d runs of a ten-line script through the invocation manager: %.3f s, bare C "
-                "API %.3f s, %.3f x (goal <= 1.3)\n",
-                Runs, ours, bare, bare > 0 ? ours / bare : 0);
+    std::printf("%d runs of a ten-line script through the invocation manager: %.3f s (CPU %.3f "
+                "s), bare C API %.3f s (CPU %.3f s), %.3f x (CPU %.3f x) (goal <= 1.3)\n",
+                Runs, ours.wall, ours.cpu, bare.wall, bare.cpu,
+                bare.wall > 0 ? ours.wall / bare.wall : 0, bare.cpu > 0 ? ours.cpu / bare.cpu : 0);
   });
 }

@@ -51,10 +51,12 @@ bool Serve(CHomeFrames& frames, Done done, std::chrono::seconds limit = std::chr
 }
 
 // The script side over the plain side, 0 when the window never showed.
-// `plain` does the C++ side's work (its frame is drawn here).
+// `plain` does the C++ side's work (its frame is drawn here). The first
+// `warmUpRounds` rounds run in full on both sides but are not counted, so
+// neither side's figure holds the process's first use of that much memory.
 template<class Plain>
 double ScriptAgainstPlain(benchmark::State& state, const std::string& name, const char* script,
-                          int window, Plain plain)
+                          int window, Plain plain, int warmUpRounds = 0)
 {
   namespace fs = std::filesystem;
   static std::atomic<unsigned> fakeNow{9000000};
@@ -78,6 +80,7 @@ double ScriptAgainstPlain(benchmark::State& state, const std::string& name, cons
   int round = 0;
   for (auto _ : state)
   {
+    const bool counted = round >= warmUpRounds;
     const std::string base = name + std::to_string(round++);
     const fs::path ready = folder / (base + ".ready");
     const fs::path go = folder / (base + ".go");
@@ -108,12 +111,14 @@ double ScriptAgainstPlain(benchmark::State& state, const std::string& name, cons
     std::ifstream(result.string()) >> spent;
     double start = ThreadSeconds();
     frames.Frame(false);
-    ourTime += spent + ThreadSeconds() - start;
+    if (counted)
+      ourTime += spent + ThreadSeconds() - start;
 
     start = ThreadSeconds();
     plain(manager);
     frames.Frame(false);
-    plainTime += ThreadSeconds() - start;
+    if (counted)
+      plainTime += ThreadSeconds() - start;
 
     std::ofstream(end.string()).close();
     Serve(frames, [&] { return !scripts.IsRunning(id); });
