@@ -10,6 +10,7 @@
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "playlists/PartyModeManager.h"
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -140,6 +141,9 @@ bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFile
 {
   static const char* const media[] = {"music", "video", "pictures"};
   bool any = false;
+  // Gathered first and added under one lock: an append per element grows
+  // the list to the exact size each time, moving every item again.
+  std::vector<std::shared_ptr<CFileItem>> gathered;
   const auto collect = [&](const CVariant& element) {
     if (!MediaMatchesPlaylist(playlist, element))
       return;
@@ -159,13 +163,16 @@ bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFile
     else if (!CItemResultFiller::CollectParameterItems(element, found))
       return;
     any = true;
-    items.Append(found);
+    std::vector<std::shared_ptr<CFileItem>> list = found.GetList();
+    gathered.insert(gathered.end(), std::make_move_iterator(list.begin()),
+                    std::make_move_iterator(list.end()));
   };
   if (item.isArray())
     for (auto it = item.arrayBegin(); it != item.arrayEnd(); ++it)
       collect(*it);
   else
     collect(item);
+  items.AddItems(gathered);
   return any;
 }
 
