@@ -1216,8 +1216,14 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
     const bool inPlace = schema.ChecksScalarInPlace();
     if (inPlace && !aliased)
       output = value;
+    // A string item with no enum and no length bound passes by its kind
+    // alone: its full check would only find that out.
+    const bool kindOnly = inPlace && schema.enumValues.empty() && (schema.type & String) != 0 &&
+                          schema.minLength <= 0 && schema.maxLength < 0 && depth < MaxCheckDepth;
     for (unsigned i = 0; i < count; ++i)
     {
+      if (kindOnly && output[i].isString())
+        continue;
       CallStatus status = Success;
       // The copy is checked as itself: the scalar check's closing copy of
       // the value is then no copy (it would allocate every string again).
