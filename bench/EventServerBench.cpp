@@ -1,6 +1,7 @@
-// 100,000 BUTTON datagrams parsed and handed to a client record, against a
-// plain C parse of the same header and payload fields into a struct: both
-// check the magic, version, type, sizes and the map name's end.
+// 100,000 BUTTON datagrams parsed and filed with a client record as the
+// server files each one it reads, against a plain C parse of the same header
+// and payload fields into a struct: both check the magic, version, type,
+// sizes and the map name's end.
 
 #include "network/eventserver/EventClient.h"
 #include "network/eventserver/EventPacket.h"
@@ -117,7 +118,7 @@ void BM_Buttons(benchmark::State& state)
     {
       const auto& d = buttons[i % buttons.size()];
       EVENTPACKET::CEventPacket packet;
-      if (packet.Parse(d.size(), d.data()) && client.DispatchMessage(packet))
+      if (packet.Parse(d.size(), d.data()) && client.AddPacket(packet))
         ++codes;
     }
     return codes;

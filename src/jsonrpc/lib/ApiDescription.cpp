@@ -293,13 +293,14 @@ void CApiDescription::CompleteDefinitions()
 CallStatus CApiDescription::CheckMethodCall(const std::string& methodName, const CVariant& params,
                                             ITransportLayer* transport, IClient* client,
                                             bool isNotification, MethodHandler& handlerOut,
-                                            CVariant& outputParams) const
+                                            CVariant& outputParams, CVariant* consumed) const
 {
   CSharedRegistryLock lock(m_lock);
   const auto it = m_methods.find(methodName);
   if (it == m_methods.end())
     return MethodNotFound;
-  return it->second.CheckCall(params, transport, client, isNotification, handlerOut, outputParams);
+  return it->second.CheckCall(params, transport, client, isNotification, handlerOut, outputParams,
+                              consumed);
 }
 
 void CApiDescription::ClearAll()

@@ -57,9 +57,11 @@ public:
 
   JSONSchemaTypeDefinitionPtr FindType(const std::string& name) const;
   // methodName is lower-cased by the caller.
+  // consumed as for MethodDefinition::CheckCall.
   CallStatus CheckMethodCall(const std::string& methodName, const CVariant& params,
                              ITransportLayer* transport, IClient* client, bool isNotification,
-                             MethodHandler& handlerOut, CVariant& outputParams) const;
+                             MethodHandler& handlerOut, CVariant& outputParams,
+                             CVariant* consumed = nullptr) const;
 
   // The description as a client sees it (JSONRPC.Introspect): every type and
   // notification and the methods it may call, or what one filter selects

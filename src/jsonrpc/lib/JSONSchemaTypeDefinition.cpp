@@ -1049,6 +1049,25 @@ CallStatus JSONSchemaTypeDefinition::CheckValue(const CVariant& value, CVariant&
   return CheckValueAt(value, output, errorData, 0);
 }
 
+CallStatus JSONSchemaTypeDefinition::CheckOwnedValue(CVariant& value, CVariant& output,
+                                                     CVariant& errorData) const
+{
+  if (!ChecksInPlace())
+    return CheckValue(value, output, errorData);
+  output = std::move(value);
+  return CheckValueAt(output, output, errorData, 0);
+}
+
+bool JSONSchemaTypeDefinition::ChecksInPlace() const
+{
+  if (!CanDeferEntry() || !unionMembers.empty() || (type & (Object | Any)) != 0)
+    return false;
+  if ((type & Array) == 0)
+    return true;
+  return itemSchemas.empty() ||
+         (itemSchemas.size() == 1 && itemSchemas.front()->ChecksScalarInPlace());
+}
+
 CallStatus JSONSchemaTypeDefinition::CheckValueAt(const CVariant& value, CVariant& output,
                                                   CVariant& errorData, unsigned depth,
                                                   ErrorSlots* slots, bool deferEntry) const
@@ -1159,7 +1178,10 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
                                                 CVariant& errorData, unsigned depth) const
 {
   const unsigned count = value.size();
-  output = CVariant(CVariant::VariantTypeArray);
+  // A list checked as its own output (see ChecksInPlace) stays as it is.
+  const bool aliased = &value == &output;
+  if (!aliased)
+    output = CVariant(CVariant::VariantTypeArray);
 
   if ((minItems != 0 && count < minItems) || (maxItems != 0 && count > maxItems))
   {
@@ -1191,12 +1213,17 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
     const bool defer = schema.CanDeferEntry();
     // A scalar item's check only copies the element: the list is copied
     // whole and each element checked in its place, without growing a list.
-    const bool inPlace = defer && schema.unionMembers.empty() &&
-                         (schema.type & (Array | Object | Any)) == 0;
-    if (inPlace)
+    const bool inPlace = schema.ChecksScalarInPlace();
+    if (inPlace && !aliased)
       output = value;
+    // A string item with no enum and no length bound passes by its kind
+    // alone: its full check would only find that out.
+    const bool kindOnly = inPlace && schema.enumValues.empty() && (schema.type & String) != 0 &&
+                          schema.minLength <= 0 && schema.maxLength < 0 && depth < MaxCheckDepth;
     for (unsigned i = 0; i < count; ++i)
     {
+      if (kindOnly && output[i].isString())
+        continue;
       CallStatus status = Success;
       // The copy is checked as itself: the scalar check's closing copy of
       // the value is then no copy (it would allocate every string again).

@@ -150,6 +150,10 @@ public:
   // Never writes the definition: one not yet completed from its reference is
   // checked as its completed copy would be.
   CallStatus CheckValue(const CVariant& value, CVariant& output, CVariant& errorData) const;
+  // The same check of a value the caller gives up: where nothing of the
+  // check reads the value once it is kept (a scalar, a list of scalars), it
+  // becomes the output and is checked where it lies, copying nothing.
+  CallStatus CheckOwnedValue(CVariant& value, CVariant& output, CVariant& errorData) const;
 
   // Deeper checks are refused. A value may be as deep as the parser allows,
   // and the recursive types of the description recurse about three times per
@@ -194,6 +198,13 @@ private:
   // Whether the entry writes may wait: extended types overwrite them, and a
   // definition still to be completed is checked as another one.
   bool CanDeferEntry() const { return extendedTypes.empty() && (!reference || referenceCompleted); }
+  // Whether a scalar check of an element of a list is only its copy.
+  bool ChecksScalarInPlace() const
+  {
+    return CanDeferEntry() && unionMembers.empty() && (type & (Array | Object | Any)) == 0;
+  }
+  // Whether the value may be checked as its own output.
+  bool ChecksInPlace() const;
   CallStatus CheckArray(const CVariant& value, CVariant& output, CVariant& errorData,
                         unsigned depth) const;
   CallStatus CheckObject(const CVariant& value, CVariant& output, CVariant& errorData,

@@ -105,7 +105,8 @@ bool MethodDefinition::ParseFrom(const CVariant& schema, const SchemaTypeFinder&
 
 CallStatus MethodDefinition::CheckCall(const CVariant& params, ITransportLayer* transport,
                                        IClient* client, bool isNotification,
-                                       MethodHandler& handlerOut, CVariant& outputParams) const
+                                       MethodHandler& handlerOut, CVariant& outputParams,
+                                       CVariant* consumed) const
 {
   if (transport == nullptr || (transports & transport->GetCapabilities()) != transports)
     return MethodNotFound;
@@ -140,8 +141,13 @@ CallStatus MethodDefinition::CheckCall(const CVariant& params, ITransportLayer* 
     if (HasParameter(parameter.name, params, i))
     {
       stackUsed = true;
-      status = parameter.CheckValue(FetchParameter(params, parameter.name, i),
-                                    outputParams[parameter.name], stack);
+      if (consumed != nullptr)
+        status = parameter.CheckOwnedValue(IsObject(*consumed) ? (*consumed)[parameter.name]
+                                                               : (*consumed)[i],
+                                           outputParams[parameter.name], stack);
+      else
+        status = parameter.CheckValue(FetchParameter(params, parameter.name, i),
+                                      outputParams[parameter.name], stack);
       if (status == Success)
         ++handled;
     }

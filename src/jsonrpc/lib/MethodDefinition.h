@@ -28,9 +28,11 @@ public:
   bool ParseFrom(const CVariant& description, const SchemaTypeFinder& findType);
   // On Success outputParams is an object with one member per declared
   // parameter, whatever form the call used; on InvalidParams the error data.
+  // consumed is params itself when the caller has no more use for it: its
+  // values may then be moved into outputParams rather than copied.
   CallStatus CheckCall(const CVariant& params, ITransportLayer* transport, IClient* client,
-                       bool isNotification, MethodHandler& handlerOut,
-                       CVariant& outputParams) const;
+                       bool isNotification, MethodHandler& handlerOut, CVariant& outputParams,
+                       CVariant* consumed = nullptr) const;
 };
 
 // An object is searched by name only, an array by position only.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace JSONRPC
@@ -205,7 +206,7 @@ std::string CRpcCore::HandleRequest(const std::string& inputString, ITransportLa
     return CJsonWriter::Write(reply, CompactOutput());
   }
 
-  const CVariant request = CJsonParser::Parse(inputString.data(), inputString.size());
+  CVariant request = CJsonParser::Parse(inputString.data(), inputString.size());
   if (ExtraLogging())
   {
     CLog::Log(LOGDEBUG, "JSONRPC: Incoming request: %s",
@@ -258,8 +259,8 @@ std::string CRpcCore::HandleRequest(const std::string& inputString, ITransportLa
   return CJsonWriter::Write(reply, compact);
 }
 
-bool CRpcCore::HandleMethodCall(const CVariant& request, CVariant& response,
-                                ITransportLayer* transport, IClient* client)
+bool CRpcCore::HandleMethodCall(CVariant& request, CVariant& response, ITransportLayer* transport,
+                                IClient* client)
 {
   CallStatus status = InternalError;
   CVariant result;
@@ -272,13 +273,15 @@ bool CRpcCore::HandleMethodCall(const CVariant& request, CVariant& response,
   else
   {
     isNotification = !request.isMember("id");
-    const std::string methodName = Lowered(request["method"].asString());
-    // Absent, it reads as the shared null.
-    const CVariant& params = request["params"];
+    const std::string methodName = Lowered(std::as_const(request)["method"].asString());
+    // Absent, it reads as the shared null. Nothing reads the parameters
+    // after their check: their values are moved, not copied, into the call.
+    const CVariant& params = std::as_const(request)["params"];
+    CVariant* consumed = request.isMember("params") ? &request["params"] : nullptr;
     MethodHandler handler = nullptr;
     CVariant callParams;
     status = Description().CheckMethodCall(methodName, params, transport, client, isNotification,
-                                           handler, callParams);
+                                           handler, callParams, consumed);
     if (status == Success && handler != nullptr)
       status = handler(methodName, transport, client, callParams, result);
     else if (status == Success)
@@ -290,7 +293,7 @@ bool CRpcCore::HandleMethodCall(const CVariant& request, CVariant& response,
   {
     // The result is moved, not copied, into the reply.
     response["jsonrpc"] = "2.0";
-    const CVariant& id = request["id"];
+    const CVariant& id = std::as_const(request)["id"];
     if (id.isNull())
       response["id"] = CVariant();
     else

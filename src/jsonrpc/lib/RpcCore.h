@@ -56,8 +56,9 @@ public:
   static CallStatus NotifyAll(const std::string& method, ITransportLayer* transport,
                               IClient* client, const CVariant& parameterObject, CVariant& result);
 
-  static bool HandleMethodCall(const CVariant& request, CVariant& response,
-                               ITransportLayer* transport, IClient* client);
+  // The request's parameters are used up by the call.
+  static bool HandleMethodCall(CVariant& request, CVariant& response, ITransportLayer* transport,
+                               IClient* client);
   static bool IsProperRequest(const CVariant& request);
   static void BuildResponse(CallStatus status, const CVariant& request, const CVariant& result,
                             CVariant& response);

@@ -10,6 +10,8 @@
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "playlists/PartyModeManager.h"
 
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace JSONRPC
@@ -137,29 +139,40 @@ bool PlaylistMethods::MediaMatchesPlaylist(int playlist, const CVariant& element
 
 bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFileItemList& items)
 {
-  std::vector<CVariant> elements;
-  if (item.isArray())
-    for (auto it = item.arrayBegin(); it != item.arrayEnd(); ++it)
-      elements.push_back(*it);
-  else
-    elements.push_back(item);
-
   static const char* const media[] = {"music", "video", "pictures"};
   bool any = false;
-  for (CVariant& element : elements)
-  {
+  // Gathered first and added under one lock: an append per element grows
+  // the list to the exact size each time, moving every item again.
+  std::vector<std::shared_ptr<CFileItem>> gathered;
+  const auto collect = [&](const CVariant& element) {
     if (!MediaMatchesPlaylist(playlist, element))
-      continue;
-    if (IsObject(element) && playlist >= 0 && playlist <= PicturePlaylist)
-      element["media"] = media[playlist];
+      return;
     // Each element on a list of its own: the gathering looks for doubles in
     // the list it is given, which would make a long request quadratic.
     CFileItemList found;
-    if (!CItemResultFiller::CollectParameterItems(element, found))
-      continue;
+    // Only a folder's listing reads the media: a file or library element
+    // is gathered as it came.
+    if (IsObject(element) && element.isMember("directory") && playlist >= 0 &&
+        playlist <= PicturePlaylist)
+    {
+      CVariant folder = element;
+      folder["media"] = media[playlist];
+      if (!CItemResultFiller::CollectParameterItems(folder, found))
+        return;
+    }
+    else if (!CItemResultFiller::CollectParameterItems(element, found))
+      return;
     any = true;
-    items.Append(found);
-  }
+    std::vector<std::shared_ptr<CFileItem>> list = found.GetList();
+    gathered.insert(gathered.end(), std::make_move_iterator(list.begin()),
+                    std::make_move_iterator(list.end()));
+  };
+  if (item.isArray())
+    for (auto it = item.arrayBegin(); it != item.arrayEnd(); ++it)
+      collect(*it);
+  else
+    collect(item);
+  items.AddItems(gathered);
   return any;
 }
 
@@ -172,15 +185,16 @@ CallStatus PlaylistMethods::Add(const std::string& /*method*/, ITransportLayer* 
     return FailedToExecuteMethod;
   if (playlist < 0 || playlist > PicturePlaylist)
     playlist = -1;
-  CFileItemList items;
+  auto gathered = std::make_unique<CFileItemList>();
+  CFileItemList& items = *gathered;
   if (!ItemsForPlaylist(playlist, parameterObject["item"], items) || playlist == -1)
     return InvalidParams;
 
   if (IsQueue(playlist))
   {
-    auto* payload = new CFileItemList;
-    payload->Copy(items, true);
-    CAppMessenger::Get().SendMsg(MsgPlaylistAdd, playlist, -1, payload);
+    // The items were made for this request and nothing here keeps them:
+    // the list itself goes to the queue.
+    CAppMessenger::Get().SendMsg(MsgPlaylistAdd, playlist, -1, gathered.release());
   }
   else
   {
@@ -211,13 +225,12 @@ CallStatus PlaylistMethods::Insert(const std::string& /*method*/, ITransportLaye
   const int playlist = PlaylistId(parameterObject);
   if (playlist == PicturePlaylist)
     return FailedToExecuteMethod;
-  CFileItemList items;
-  if (!ItemsForPlaylist(playlist, parameterObject["item"], items))
+  auto items = std::make_unique<CFileItemList>();
+  if (!ItemsForPlaylist(playlist, parameterObject["item"], *items))
     return InvalidParams;
-  auto* payload = new CFileItemList;
-  payload->Copy(items, true);
   CAppMessenger::Get().SendMsg(MsgPlaylistInsert, playlist,
-                               static_cast<int>(parameterObject["position"].asInteger()), payload);
+                               static_cast<int>(parameterObject["position"].asInteger()),
+                               items.release());
   SendPartyModeUpdate();
   return Acknowledged;
 }

@@ -1,5 +1,6 @@
 #include "jsonrpc/methods/VRINMethods.h"
 
+#include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "core/TextUtils.h"
@@ -58,10 +59,9 @@ CallStatus CVRINMethods::GetInfoLabels(const std::string& /*method*/,
 {
   std::vector<std::string> names = Names(parameterObject["labels"]);
   const size_t count = names.size();
-  // Each name's member is made before the names go with the message, so they
-  // need no copy; members stay where they are while others are added. A
-  // repeated name is found by hash: a search of the members compares the
-  // long prefixes most names share.
+  // Each name's member is made first; members stay where they are while
+  // others are added. A repeated name is found by hash: a search of the
+  // members compares the long prefixes most names share.
   result = CVariant(CVariant::VariantTypeObject);
   std::vector<CVariant*> members;
   members.reserve(count);
@@ -76,14 +76,29 @@ CallStatus CVRINMethods::GetInfoLabels(const std::string& /*method*/,
       members.push_back(it->second);
     }
   }
-  std::vector<std::string> answers;
+  struct CReads
+  {
+    const std::vector<std::string>* names;
+    std::vector<std::string> answers;
+  } reads{&names, {}};
   if (count > 0)
   {
     AssertNotOnMainThread();
-    // A stopping application answers nothing: the lists stay empty.
-    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(AppMsgGetInfoLabels, -1, -1, &answers, "",
-                                                  std::move(names));
+    // Read on the main thread in one call that takes nothing along: the
+    // names stay with this thread, which waits. A stopping application
+    // answers nothing: the list stays empty.
+    MIVO::MESSAGING::AppMessageCallback call;
+    call.callback = [](void* data) {
+      auto* request = static_cast<CReads*>(data);
+      CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+      request->answers.reserve(request->names->size());
+      for (const std::string& name : *request->names)
+        request->answers.push_back(info.GetLabel(info.TranslateString(name)));
+    };
+    call.userptr = &reads;
+    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1, &call);
   }
+  std::vector<std::string>& answers = reads.answers;
   for (size_t i = 0; i < count && i < answers.size(); ++i)
     *members[i] = std::move(answers[i]);
   if (answers.size() < count)

@@ -260,21 +260,16 @@ void CEventClient::ReloadRepeatDelays()
   m_continuousDelay = Setting(CSettings::SETTING_SERVICES_ESCONTINUOUSDELAY);
 }
 
-bool CEventClient::AddPacket(std::unique_ptr<CEventPacket> packet)
+bool CEventClient::AddPacket(CEventPacket& packet)
 {
-  if (!packet)
-    return false;
   m_lastContact = EventClock::Seconds();
-  const uint32_t count = packet->Size();
+  const uint32_t count = packet.Size();
   if (count <= 1)
-  {
-    m_ready.push_back(std::move(packet));
-    return true;
-  }
+    return DispatchMessage(packet);
 
   // The count and the numbers come from the peer: a message of more parts
   // than any real one, or a number outside its own count, is never stored.
-  const uint32_t sequence = packet->Sequence();
+  const uint32_t sequence = packet.Sequence();
   if (count > MaxParts || sequence == 0 || sequence > count)
   {
     CLog::Log(LOGDEBUG, "ES: Refused part %u of %u from %s", sequence, count,
@@ -292,10 +287,11 @@ bool CEventClient::AddPacket(std::unique_ptr<CEventPacket> packet)
                 static_cast<int>(sequence), Clean(m_deviceName, MaxDeviceName).c_str());
       m_sequenceWarned = true;
     }
-    stored->second = std::move(packet);
+    stored->second = packet;
   }
   else
-    m_partial.emplace(sequence, std::move(packet));
+    stored = m_partial.emplace(sequence, packet).first;
+  stored->second.Keep();
 
   // Complete once parts 1 to the count are all there (the keys are unique
   // and at least 1).
@@ -304,26 +300,15 @@ bool CEventClient::AddPacket(std::unique_ptr<CEventPacket> packet)
 
   size_t total = 0;
   for (const auto& [number, part] : m_partial)
-    total += part->PayloadSize();
+    total += part.PayloadSize();
   std::vector<uint8_t> joined;
   joined.reserve(total);
   for (const auto& [number, part] : m_partial)
-    joined.insert(joined.end(), part->Payload().begin(), part->Payload().end());
-  std::unique_ptr<CEventPacket> first = std::move(m_partial.begin()->second);
+    joined.insert(joined.end(), part.Payload().begin(), part.Payload().end());
+  CEventPacket first = std::move(m_partial.begin()->second);
   m_partial.clear();
-  first->SetPayload(std::move(joined));
-  m_ready.push_back(std::move(first));
-  return true;
-}
-
-void CEventClient::HandleReadyMessages()
-{
-  while (!m_ready.empty())
-  {
-    std::unique_ptr<CEventPacket> packet = std::move(m_ready.front());
-    m_ready.pop_front();
-    DispatchMessage(*packet);
-  }
+  first.SetPayload(std::move(joined));
+  return DispatchMessage(first);
 }
 
 bool CEventClient::DispatchMessage(CEventPacket& packet)
@@ -359,8 +344,6 @@ bool CEventClient::DispatchMessage(CEventPacket& packet)
       CLog::Log(LOGDEBUG, "ES: Got Unknown Packet");
       return false;
   }
-  if (handled)
-    m_lastContact = EventClock::Seconds();
   return handled;
 }
 
@@ -413,7 +396,6 @@ bool CEventClient::HandleBye(CEventPacket&)
     return false;
   m_greeted = false;
   DropPackets();
-  std::lock_guard<std::mutex> lock(m_lock);
   m_currentButton.active = false;
   return true;
 }
@@ -449,7 +431,6 @@ bool CEventClient::HandleButton(CEventPacket& packet)
       amount = amount * 2.0f - 1.0f;
   }
 
-  std::lock_guard<std::mutex> lock(m_lock);
   if ((flags & ButtonFlagQueue) != 0)
   {
     ButtonEventRecord event(keyCode, (flags & (ButtonFlagAxis | ButtonFlagAxisUnsigned)) != 0,
@@ -548,7 +529,6 @@ bool CEventClient::RepeatDue(uint32_t& nextRepeat) const
 
 uint32_t CEventClient::TakeButton(std::string& joystickName, bool& isAxis, float& amount)
 {
-  std::lock_guard<std::mutex> lock(m_lock);
   if (m_currentButton.active)
   {
     uint32_t code = m_currentButton.keyCode;
@@ -596,7 +576,6 @@ bool CEventClient::HandleMouse(CEventPacket& packet)
   uint16_t y = 0;
   if (!reader.U8(flags) || !reader.U16(x) || !reader.U16(y))
     return false;
-  std::lock_guard<std::mutex> lock(m_lock);
   if ((flags & MouseFlagAbsolute) != 0)
   {
     m_mouseX = x;
@@ -608,7 +587,6 @@ bool CEventClient::HandleMouse(CEventPacket& packet)
 
 bool CEventClient::TakeMousePosition(float& x, float& y, int screenWidth, int screenHeight)
 {
-  std::lock_guard<std::mutex> lock(m_lock);
   if (!m_mouseMoved)
     return false;
   x = static_cast<float>(m_mouseX) / 65535.0f * static_cast<float>(screenWidth);
@@ -665,14 +643,12 @@ bool CEventClient::HandleAction(CEventPacket& packet)
               Clean(text, MaxText).c_str());
     return false;
   }
-  std::lock_guard<std::mutex> lock(m_lock);
   m_actions.push_back({text, type});
   return true;
 }
 
 bool CEventClient::TakeAction(QueuedAction& action)
 {
-  std::lock_guard<std::mutex> lock(m_lock);
   if (m_actions.empty())
     return false;
   action = std::move(m_actions.front());
@@ -682,8 +658,6 @@ bool CEventClient::TakeAction(QueuedAction& action)
 
 void CEventClient::DropPackets()
 {
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_ready.clear();
   m_partial.clear();
 }
 

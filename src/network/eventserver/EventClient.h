@@ -10,7 +10,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace EVENTCLIENT
@@ -67,7 +66,8 @@ struct QueuedAction
 // The server's record of one remote: it joins messages sent in several
 // datagrams, carries each message out by its type and keeps what the input
 // manager polls through the server. Packets are filed and handled on the
-// server thread; the Take* calls come from the main thread.
+// server thread, the Take* calls come from the main thread: every call is
+// made under the server's lock, so the client takes none of its own.
 class CEventClient
 {
 public:
@@ -81,8 +81,10 @@ public:
   CEventClient(const CEventClient&) = delete;
   CEventClient& operator=(const CEventClient&) = delete;
 
-  bool AddPacket(std::unique_ptr<EVENTPACKET::CEventPacket> packet);
-  void HandleReadyMessages();
+  // Files one datagram and carries out the message it completes at once,
+  // while a single datagram's payload is still the caller's. False for a
+  // refused part or a message its handler refused.
+  bool AddPacket(EVENTPACKET::CEventPacket& packet);
   bool DispatchMessage(EVENTPACKET::CEventPacket& packet);
 
   virtual bool HandleHelo(EVENTPACKET::CEventPacket& packet);
@@ -122,11 +124,7 @@ private:
   bool m_sequenceWarned = false;
   sockaddr_in m_address{};
   int m_iconType = EVENTPACKET::IconNone;
-  // Never taken twice by one thread (the server's lock is the outer one), so
-  // a plain mutex: it is taken for every button.
-  mutable std::mutex m_lock;
-  std::map<uint32_t, std::unique_ptr<EVENTPACKET::CEventPacket>> m_partial;
-  std::deque<std::unique_ptr<EVENTPACKET::CEventPacket>> m_ready;
+  std::map<uint32_t, EVENTPACKET::CEventPacket> m_partial;
   std::list<ButtonEventRecord> m_buttonQueue;
   std::deque<QueuedAction> m_actions;
   ButtonEventRecord m_currentButton;

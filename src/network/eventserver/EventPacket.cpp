@@ -42,9 +42,8 @@ bool CEventPacket::Parse(size_t length, const void* data)
   if (payloadSize + HeaderSize != length)
     return false;
   m_token = Read32(bytes + 18);
-  m_joined.clear();
-  m_inlineSize = length - HeaderSize;
-  std::memcpy(m_inline.data(), bytes + HeaderSize, m_inlineSize);
+  m_owned.clear();
+  m_view = std::span<const uint8_t>(bytes + HeaderSize, length - HeaderSize);
   m_valid = true;
   return true;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -77,28 +76,33 @@ public:
   uint8_t MajorVersion() const { return m_major; }
   uint8_t MinorVersion() const { return m_minor; }
   int Type() const { return m_type; }
+  // A parsed payload is the caller's datagram until Keep(): a packet filed
+  // for later must keep its own copy first.
   std::span<const uint8_t> Payload() const
   {
-    return m_joined.empty() ? std::span<const uint8_t>(m_inline.data(), m_inlineSize)
-                            : std::span<const uint8_t>(m_joined);
+    return m_owned.empty() ? m_view : std::span<const uint8_t>(m_owned);
   }
   uint32_t PayloadSize() const { return static_cast<uint32_t>(Payload().size()); }
+  void Keep()
+  {
+    m_owned.assign(m_view.begin(), m_view.end());
+    m_view = {};
+  }
   // The joined payload of a message sent in several datagrams.
   void SetPayload(std::vector<uint8_t> payload)
   {
-    m_joined = std::move(payload);
-    m_inlineSize = 0;
+    m_owned = std::move(payload);
+    m_view = {};
   }
 
 private:
   bool m_valid = false;
   uint32_t m_sequence = 0;
   uint32_t m_packetCount = 0;
-  // A datagram's payload is kept in the packet itself: one allocation a
-  // datagram at most. Only a joined message needs more room.
-  std::array<uint8_t, MaxDatagram - HeaderSize> m_inline;
-  size_t m_inlineSize = 0;
-  std::vector<uint8_t> m_joined;
+  // Most messages are one datagram, carried out while it is still in the
+  // read buffer: only the parts of a longer one are copied.
+  std::span<const uint8_t> m_view;
+  std::vector<uint8_t> m_owned;
   uint32_t m_token = 0;
   uint8_t m_major = '0';
   uint8_t m_minor = '0';

@@ -129,7 +129,6 @@ void CEventServer::ListenLoop()
       CLog::Log(LOGERROR, "ES: Exception caught while listening for socket");
       break;
     }
-    DispatchClientPackets();
     ExpireClients();
   }
   CLog::Log(LOGNOTICE, "ES: UDP Event server stopped");
@@ -139,14 +138,14 @@ void CEventServer::ListenLoop()
 
 void CEventServer::HandleDatagram(const sockaddr_in& sender, const uint8_t* data, int length)
 {
-  auto packet = std::make_unique<CEventPacket>();
-  if (length < 0 || !packet->Parse(static_cast<size_t>(length), data))
+  CEventPacket packet;
+  if (length < 0 || !packet.Parse(static_cast<size_t>(length), data))
   {
     CLog::Log(LOGDEBUG, "ES: Received invalid packet");
     return;
   }
-  const uint32_t key = packet->ClientToken() != 0 ? packet->ClientToken()
-                                                  : ntohl(sender.sin_addr.s_addr);
+  const uint32_t key = packet.ClientToken() != 0 ? packet.ClientToken()
+                                                 : ntohl(sender.sin_addr.s_addr);
 
   CScopedLock lock(m_lock);
   auto client = m_clients.find(key);
@@ -159,14 +158,7 @@ void CEventServer::HandleDatagram(const sockaddr_in& sender, const uint8_t* data
     }
     client = m_clients.emplace(key, std::make_unique<CEventClient>(sender)).first;
   }
-  client->second->AddPacket(std::move(packet));
-}
-
-void CEventServer::DispatchClientPackets()
-{
-  CScopedLock lock(m_lock);
-  for (auto& [key, client] : m_clients)
-    client->HandleReadyMessages();
+  client->second->AddPacket(packet);
 }
 
 void CEventServer::ExpireClients()

@@ -41,9 +41,9 @@ public:
   uint32_t TakeButton(std::string& joystickName, bool& isAxis, float& amount);
   bool TakeMousePosition(float& x, float& y);
 
-  // One datagram as the thread hands it over; tests call it directly.
+  // One datagram as the thread hands it over, carried out before the next
+  // is read; tests call it directly.
   void HandleDatagram(const sockaddr_in& sender, const uint8_t* data, int length);
-  void DispatchClientPackets();
   void ExpireClients();
 
 protected:

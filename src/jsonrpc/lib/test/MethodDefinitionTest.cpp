@@ -29,6 +29,15 @@ protected:
         R"("Player.Bare": {"type": "method", "permission": "ControlPlayback"})",
         schema_test::Other));
     ASSERT_TRUE(m_registry.AddMethodDefinition(
+        R"("Player.Labels": {"type": "method", "params": [
+             {"name": "labels", "type": "array", "items": {"type": "string"}, "required": true},
+             {"name": "codes", "type": "array", "items": {"type": "string", "minLength": 2},
+              "default": []},
+             {"name": "mode", "type": "string", "enum": ["a", "b"], "default": "a"},
+             {"name": "pairs", "type": "array", "items": {"type": "object"}}],
+             "returns": "string"})",
+        schema_test::Other));
+    ASSERT_TRUE(m_registry.AddMethodDefinition(
         R"("Player.Announce": {"type": "method", "transport": "Announcing",
              "permission": "ControlPlayback"})",
         schema_test::Other));
@@ -57,6 +66,40 @@ protected:
 
   CApiDescription m_registry;
 };
+
+// A call whose parameters are given up is checked as their copy would be:
+// the same verdict and the same output or error data.
+TEST_F(MethodDefinitionTest, GivenUpParametersCheckAsTheirCopies)
+{
+  const char* const rows[][2] = {
+      {"player.labels", R"({"labels": ["System.Time", "Player.Title", "System.Time"]})"},
+      {"player.labels", R"([["a", "b"], ["cd"], "b", [{"x": 1}]])"},
+      {"player.labels", R"({"labels": ["a", 3, "c"]})"},
+      {"player.labels", R"({"labels": ["a", null]})"},
+      {"player.labels", R"({"labels": "a"})"},
+      {"player.labels", R"({"labels": [], "codes": ["ok", "x"]})"},
+      {"player.labels", R"({"labels": [], "mode": "c"})"},
+      {"player.labels", R"({"labels": [], "pairs": [{"x": [1, 2]}, 3]})"},
+      {"player.labels", R"({"labels": [], "extra": 1})"},
+      {"player.test", R"([1, "a"])"},
+      {"player.test", R"({"playerid": 1})"},
+  };
+  for (const auto& [method, params] : rows)
+  {
+    SCOPED_TRACE(std::string(method) + " " + params);
+    CTransport transport(Response);
+    CClient client(OperationPermissionAll);
+    MethodHandler handler = nullptr;
+    CVariant copied;
+    const CallStatus status = m_registry.CheckMethodCall(method, Json(params), &transport, &client,
+                                                         false, handler, copied);
+    CVariant given = Json(params);
+    CVariant moved;
+    EXPECT_EQ(status, m_registry.CheckMethodCall(method, given, &transport, &client, false, handler,
+                                                 moved, &given));
+    EXPECT_TRUE(Same(moved, copied)) << Text(moved) << " against " << Text(copied);
+  }
+}
 
 } // namespace
 

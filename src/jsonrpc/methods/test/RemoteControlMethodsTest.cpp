@@ -286,17 +286,15 @@ TEST_F(RemoteControlMethodsTest, WindowParametersCannotSplitOrEndTheCommand)
             parameters);
 }
 
-// Labels and conditions go to the info manager in one message each, as
-// requested; the power conditions are answered from the power system and the
-// client's permission and never reach it.
+// Labels are read on the main thread in one call, conditions go to the info
+// manager in one message, as requested; the power conditions are answered
+// from the power system and the client's permission and never reach it.
 TEST_F(RemoteControlMethodsTest, InfoLabelsAndBooleansInOneMessage)
 {
   const CVariant labels = Call(
       "VRIN.GetInfoLabels",
       R"({"labels":["System.FreeMemory","Player.Title","System.FreeMemory"]})");
-  ASSERT_EQ(1u, m_info.messages.size());
-  EXPECT_EQ((std::vector<std::string>{"System.FreeMemory", "Player.Title", "System.FreeMemory"}),
-            m_info.messages.back());
+  EXPECT_TRUE(m_info.messages.empty());
   EXPECT_EQ(2u, labels["result"].size()) << Compact(labels);
   EXPECT_FALSE(labels["result"]["System.FreeMemory"].asString().empty()) << Compact(labels);
   EXPECT_EQ("", labels["result"]["Player.Title"].asString());

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,11 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A copy of exactly the datagram, so a read past it is seen.
     const std::vector<uint8_t> datagram(data + at, data + at + length);
     at += length;
-    auto packet = std::make_unique<EVENTPACKET::CEventPacket>();
-    if (!packet->Parse(datagram.size(), datagram.data()))
+    EVENTPACKET::CEventPacket packet;
+    if (!packet.Parse(datagram.size(), datagram.data()))
       continue;
-    client.AddPacket(std::move(packet));
-    client.HandleReadyMessages();
+    client.AddPacket(packet);
     std::string joystick;
     bool axis = false;
     float amount = 0.0f;

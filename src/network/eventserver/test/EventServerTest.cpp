@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -34,10 +35,11 @@ using EVENTSERVER::CEventServer;
 namespace
 {
 
-std::unique_ptr<CEventPacket> Parsed(const std::vector<uint8_t>& bytes)
+// The packet reads the bytes in place: they must outlive it.
+CEventPacket Parsed(const std::vector<uint8_t>& bytes)
 {
-  auto packet = std::make_unique<CEventPacket>();
-  EXPECT_TRUE(packet->Parse(bytes.size(), bytes.data()));
+  CEventPacket packet;
+  EXPECT_TRUE(packet.Parse(bytes.size(), bytes.data()));
   return packet;
 }
 
@@ -95,10 +97,11 @@ TEST(EventPacketTest, OnlyWellFormedDatagramsParse)
   Header header;
   header.type = PT_HELO;
   header.token = 0x01020304;
-  const auto packet = Parsed(Datagram(header, {1, 2, 3}));
-  EXPECT_EQ(PT_HELO, packet->Type());
-  EXPECT_EQ(0x01020304U, packet->ClientToken());
-  EXPECT_EQ(3U, packet->PayloadSize());
+  const std::vector<uint8_t> bytes = Datagram(header, {1, 2, 3});
+  const CEventPacket packet = Parsed(bytes);
+  EXPECT_EQ(PT_HELO, packet.Type());
+  EXPECT_EQ(0x01020304U, packet.ClientToken());
+  EXPECT_EQ(3U, packet.PayloadSize());
 }
 
 class EventClientTest : public testsupport::LoadedSettingsTest
@@ -123,11 +126,14 @@ protected:
     LoadedSettingsTest::TearDown();
   }
 
-  // Files one datagram and carries out what is complete.
+  // Files one datagram, whose bytes are gone afterwards as a read buffer's
+  // are, and so carries out what it completes.
   bool Send(const Header& header, const std::vector<uint8_t>& payload)
   {
-    const bool filed = m_client->AddPacket(Parsed(Datagram(header, payload)));
-    m_client->HandleReadyMessages();
+    std::vector<uint8_t> bytes = Datagram(header, payload);
+    CEventPacket packet = Parsed(bytes);
+    const bool filed = m_client->AddPacket(packet);
+    std::fill(bytes.begin(), bytes.end(), 0xEE);
     return filed;
   }
   bool Press(const std::vector<uint8_t>& button)
@@ -306,7 +312,9 @@ TEST_F(EventClientTest, ButtonFieldsBecomeKeysAndAmounts)
   header.type = PT_BUTTON;
   std::vector<uint8_t> open = estest::Button(0, ButtonFlagDown, 0, "KB");
   open.pop_back();
-  EXPECT_FALSE(m_client->DispatchMessage(*Parsed(Datagram(header, open))));
+  const std::vector<uint8_t> bytes = Datagram(header, open);
+  CEventPacket packet = Parsed(bytes);
+  EXPECT_FALSE(m_client->DispatchMessage(packet));
 }
 
 TEST_F(EventClientTest, PeerTextIsBoundedAndActionsQueue)
@@ -314,7 +322,9 @@ TEST_F(EventClientTest, PeerTextIsBoundedAndActionsQueue)
   const auto message = [&](uint16_t type, const std::vector<uint8_t>& payload) {
     Header header;
     header.type = type;
-    return m_client->DispatchMessage(*Parsed(Datagram(header, payload)));
+    const std::vector<uint8_t> bytes = Datagram(header, payload);
+    CEventPacket packet = Parsed(bytes);
+    return m_client->DispatchMessage(packet);
   };
   std::vector<uint8_t> log = {200};
   estest::PutText(log, "bell\x07 and\nnewline");
@@ -376,14 +386,12 @@ TEST_F(EventServerTest, ClientsAreKeyedByTokenOrAddressAndExpire)
   ping.token = 42;
   Deliver("127.0.0.1", ping, {});
   Deliver("127.0.0.2", ping, {});
-  m_server.DispatchClientPackets();
   EXPECT_EQ(3, m_server.GetNumberOfClients());
 
   m_seconds += 60;
   m_server.ExpireClients();
   EXPECT_EQ(3, m_server.GetNumberOfClients());
   Deliver("127.0.0.2", ping, {});
-  m_server.DispatchClientPackets();
   m_seconds += 1;
   m_server.ExpireClients();
   EXPECT_EQ(1, m_server.GetNumberOfClients()) << "silent 61 s goes, 60 s stays";
