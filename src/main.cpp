@@ -26,11 +26,9 @@
 #include "jobs/services/SysInfo.h"
 #include "playlists/PlaylistDirectory.h"
 #include "playlists/PlaylistFileDirectory.h"
-#include "playlists/smart/SmartPlaylistDirectory.h"
 #include "scripting/Scripting.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SkinBuiltins.h"
-#include "video/database/VideoDatabaseDirectory.h"
 
 #include <clocale>
 #include <cstdio>
@@ -145,8 +143,6 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CAddonsDirectory::Register();
   XFILE::CPlaylistFileDirectory::Register();
   XFILE::CPlaylistDirectory::Register();
-  XFILE::CSmartPlaylistDirectory::Register();
-  XFILE::CVideoDatabaseDirectory::Register();
   CApplicationBuiltins::Register();
   CPlayerBuiltins::Register();
   CGUIBuiltins::Register();

@@ -159,11 +159,10 @@ void CAddon::SettingsToXML(CVRINTinyXML& doc) const
     root.InsertEndChild(setting);
   }
   doc.InsertEndChild(root);
-  TiXmlPrinter printer;
-  doc.Accept(&printer);
   // Values may be passwords: the file is the user's alone, and it is
   // replaced whole so that a crash never leaves half of it.
-  if (XFILE::CAtomicFileWriter::WriteSecretFile(m_userSettingsPath, printer.Str()))
+  if (XFILE::CAtomicFileWriter::WriteXmlFile(m_userSettingsPath, doc, 0600,
+                                             XFILE::CAtomicFileWriter::ExistingMode::Replace))
     CLog::Log(LOGDEBUG, "CAddon[%s]: saved %zu settings", m_props.id.c_str(), m_settings.size());
 }
 

@@ -3,6 +3,7 @@
 #include "core/CharsetConverter.h"
 #include "core/CharsetDetection.h"
 #include "core/FileAccessServices.h"
+#include "core/LiteralMarks.h"
 #include "core/Log.h"
 #include "core/RegExp.h"
 #include "core/TextUtils.h"
@@ -168,11 +169,11 @@ bool CVRINTinyXML::SaveFile(const std::string& fileName) const
   {
     TiXmlPrinter printer;
     Accept(&printer);
-    return files->writeFile(fileName, printer.Str());
+    return files->writeFile(fileName, LiteralMarks::Unmark(printer.Str()));
   }
   CUtf8DeclarationPrinter printer;
   Accept(&printer);
-  return files->writeFile(fileName, printer.Str());
+  return files->writeFile(fileName, LiteralMarks::Unmark(printer.Str()));
 }
 
 bool CVRINTinyXML::Parse(const char* data, TiXmlEncoding encoding)

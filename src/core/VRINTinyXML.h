@@ -11,7 +11,8 @@
 // declared or delivered charset is wrong still loads, with a warning naming
 // the charset actually used. A bare '&' that starts no entity is escaped
 // before parsing. Elements nested deeper than MaxDepth make the document
-// unreadable before TinyXML's recursive parser sees it.
+// unreadable before TinyXML's recursive parser sees it. A saved file holds
+// texts as written, without the label layout's marks (core/LiteralMarks.h).
 class CVRINTinyXML : public TiXmlDocument
 {
 public:

@@ -1,5 +1,6 @@
 #include "filesystem/AtomicFileWriter.h"
 
+#include "core/LiteralMarks.h"
 #include "core/Log.h"
 #include "core/VRINTinyXML.h"
 #include "filesystem/DirectoryCache.h"
@@ -193,7 +194,7 @@ bool CAtomicFileWriter::WriteXmlFile(const std::string& path, const TiXmlNode& d
 {
   TiXmlPrinter printer;
   document.Accept(&printer);
-  return WriteFile(path, printer.Str(), newFileMode, existing);
+  return WriteFile(path, LiteralMarks::Unmark(printer.Str()), newFileMode, existing);
 }
 
 bool CAtomicFileWriter::Open()

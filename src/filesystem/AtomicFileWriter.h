@@ -61,7 +61,8 @@ public:
   // Open, Write and Commit in one.
   static bool WriteFile(const std::string& path, const std::string& content,
                         mode_t newFileMode = 0644, ExistingMode existing = ExistingMode::Keep);
-  // An XML document as TinyXML prints it.
+  // An XML document as TinyXML prints it, its texts as written: without the
+  // label layout's marks, which are the program's own.
   static bool WriteXmlFile(const std::string& path, const TiXmlNode& document,
                            mode_t newFileMode = 0644, ExistingMode existing = ExistingMode::Keep);
   // For files that may hold secrets: 0600 after every save, whatever the

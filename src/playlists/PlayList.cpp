@@ -9,6 +9,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
+#include "playlists/PlayListFormat.h"
 #include "playlists/PlaylistLoaderFactory.h"
 #include "playlists/PlaylistServices.h"
 
@@ -89,6 +90,7 @@ void CPlayList::Add(const std::shared_ptr<CFileItem>& item, int position, int or
     if (!file.empty())
       item->SetPath(file);
   }
+  MarkRemoteTitle(*item);
   item->ClearProperty("unplayable");
   m_playableCount = m_playableCount < 0 ? 1 : m_playableCount + 1;
   item->SetProperty("IsPlayable", true);

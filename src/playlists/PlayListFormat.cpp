@@ -1,10 +1,13 @@
 #include "playlists/PlayListFormat.h"
 
 #include "core/CharsetConverter.h"
+#include "core/LiteralMarks.h"
 #include "core/Log.h"
 #include "filesystem/AtomicFileWriter.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/UPnPDirectory.h"
 #include "filesystem/util/Util.h"
+#include "items/FileItem.h"
 #include "paths/PathUtils.h"
 #include "playlists/PlayList.h"
 
@@ -48,14 +51,22 @@ std::string ToUtf8(std::string text)
 
 std::string ToGuiCharset(std::string text)
 {
+  // Before the conversion: in another charset the marks are no longer found.
+  text = LiteralMarks::Unmark(text);
   CCharsetConverter::Utf8ToGuiCharset(text);
   return text;
+}
+
+void MarkRemoteTitle(CFileItem& item)
+{
+  if (XFILE::CUPnPDirectory::IsObjectPath(item.GetPath()))
+    item.SetLabel(LiteralMarks::Mark(item.GetLabel()));
 }
 
 bool WritePlaylistFile(const std::string& path, const std::string& content, const char* format)
 {
   const std::string legal = CUtil::MakeLegalPath(path, 1);
-  if (XFILE::CAtomicFileWriter::WriteFile(legal, content))
+  if (XFILE::CAtomicFileWriter::WriteFile(legal, LiteralMarks::Unmark(content)))
     return true;
   CLog::Log(LOGERROR, format, legal.c_str());
   return false;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+class CFileItem;
+
 namespace XFILE
 {
 class CFile;
@@ -33,11 +35,18 @@ std::string FileNamePart(const std::string& path);
 
 // The text in UTF-8 (kept when it already is).
 std::string ToUtf8(std::string text);
-// The text in the user interface's character set.
+// The text as written (without the label layout's marks) in the user
+// interface's character set.
 std::string ToGuiCharset(std::string text);
 
-// Writes content over path through a temporary file in the same folder;
-// false (error logged with the legalised path in format) on failure.
+// A server's title is drawn as written, also when read back from a file,
+// which holds it without the marks: the label of an item that is a
+// server's object gets them again.
+void MarkRemoteTitle(CFileItem& item);
+
+// Writes content, its texts as written, over path through a temporary file
+// in the same folder; false (error logged with the legalised path in
+// format) on failure.
 bool WritePlaylistFile(const std::string& path, const std::string& content, const char* format);
 
 // Reads the file line by line (pieces of at most lineLimit bytes) and stops

@@ -153,6 +153,9 @@ bool CPlayListPLS::Load(const std::string& path)
   }
   std::erase_if(m_items,
                 [](const std::shared_ptr<CFileItem>& item) { return item->GetPath().empty(); });
+  // CPlayList::Add does this for the other formats.
+  for (const auto& item : m_items)
+    MarkRemoteTitle(*item);
   return true;
 }
 

@@ -489,11 +489,9 @@ void CSkinInfo::SettingsToXML(CVRINTinyXML& doc) const
                   record->GetName().c_str());
     }
   }
-  TiXmlPrinter printer;
-  doc.Accept(&printer);
   // Replaced whole, so a crash never leaves half of the file.
   if (!UserSettingsPath().empty() &&
-      !XFILE::CAtomicFileWriter::WriteFile(UserSettingsPath(), printer.Str()))
+      !XFILE::CAtomicFileWriter::WriteXmlFile(UserSettingsPath(), doc))
     CLog::Log(LOGERROR, "CSkinInfo: could not write %s", UserSettingsPath().c_str());
 }
 

@@ -135,7 +135,6 @@
 #include "testsupport/XvfbVideo.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
-#include "video/database/VideoDatabaseDirectory.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/PlaybackSettingsServices.h"
@@ -329,7 +328,6 @@ void WireOnce()
     RegisterGUIControls();
     CSkinBuiltins::Register();
     XFILE::CLibraryDirectory::Register();
-    XFILE::CVideoDatabaseDirectory::Register();
     return true;
   }();
   (void)wired;

@@ -59,8 +59,10 @@
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/CurlServices.h"
 #include "filesystem/Directory.h"
+#include "filesystem/DirectoryFactory.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
 #include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/AddonServices.h"
@@ -1088,6 +1090,22 @@ TEST(ServiceWiring, VideoThumbnailsComeFromTheArtLoader)
   EXPECT_STREQ("mediaflags", chapter->GetType());
   EXPECT_EQ(GetServices<DVDPlayerServices>()->cachedPathOf("a/b.jpg"),
             CTextureCache::GetCachedPath("a/b.jpg"));
+}
+
+// The libraries register their folders in their own wiring, so the
+// program's start and its tests list videodb:// and .xsp files alike.
+TEST(ServiceWiring, LibraryFoldersRegisterWithTheDirectoryFactory)
+{
+  WireServices();
+  using XFILE::DirectoryImplementation;
+  for (const DirectoryImplementation implementation :
+       {DirectoryImplementation::VideoDatabase, DirectoryImplementation::SmartPlaylist,
+        DirectoryImplementation::MusicDatabase})
+  {
+    const std::unique_ptr<XFILE::IDirectory> directory(
+        XFILE::CDirectoryFactory::CreateImplementation(implementation));
+    EXPECT_TRUE(directory) << static_cast<int>(implementation);
+  }
 }
 
 TEST(ServiceWiring, CoreFileAccessGoesThroughTheFileSystem)

@@ -17,7 +17,6 @@
 #include "paths/URL.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
-#include "playlists/smart/SmartPlaylistDirectory.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
@@ -25,7 +24,6 @@
 #include "testsupport/TempFolder.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
-#include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDatabaseWiring.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +72,6 @@ protected:
     WireServices();
     // As the program registers them at start-up.
     XFILE::RegisterBuiltinProtocols();
-    XFILE::CSmartPlaylistDirectory::Register();
-    XFILE::CVideoDatabaseDirectory::Register();
   }
 
   void SetUp() override

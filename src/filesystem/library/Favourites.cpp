@@ -1,18 +1,23 @@
 #include "filesystem/library/Favourites.h"
 
+#include "core/LiteralMarks.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "core/Util.h"
 #include "core/VRINTinyXML.h"
 #include "filesystem/AtomicFileWriter.h"
 #include "filesystem/File.h"
 #include "filesystem/library/LibraryServices.h"
+#include "filesystem/protocols/UPnPDirectory.h"
 #include "filesystem/util/Util.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -38,6 +43,16 @@ std::string Quoted(const std::string& text)
     quoted += c;
   }
   return quoted + "\"";
+}
+
+// A favourite of a server's object is named by the object's title, which the
+// file holds without the label layout's marks.
+bool OpensRemoteObject(const std::string& execute)
+{
+  std::string function;
+  std::vector<std::string> parameters;
+  CUtil::SplitExecFunction(execute, function, parameters);
+  return std::any_of(parameters.begin(), parameters.end(), XFILE::CUPnPDirectory::IsObjectPath);
 }
 
 int FindPath(const CFileItemList& items, const std::string& path)
@@ -103,7 +118,8 @@ bool CFavourites::LoadFile(const std::string& path, CFileItemList& items)
     const std::string execute = content->ValueStr();
     if (FindPath(items, execute) >= 0)
       continue;
-    auto item = std::make_shared<CFileItem>(name);
+    auto item = std::make_shared<CFileItem>(OpensRemoteObject(execute) ? LiteralMarks::Mark(name)
+                                                                       : std::string(name));
     item->SetPath(execute);
     if (const char* thumb = favourite->Attribute("thumb"))
       item->SetArt("thumb", thumb);

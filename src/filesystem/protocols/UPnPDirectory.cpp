@@ -84,6 +84,12 @@ std::string CUPnPDirectory::ContentOfClass(const std::string& classType)
   return "unknown";
 }
 
+bool CUPnPDirectory::IsObjectPath(const std::string& path)
+{
+  const CURL url(path);
+  return url.IsProtocol("upnp") && !url.GetHostName().empty() && !url.GetFileName().empty();
+}
+
 std::string CUPnPDirectory::GetServerDisplayName(const CURL& url)
 {
   if (url.GetProtocol() != "upnp")

@@ -27,6 +27,9 @@ public:
   // "UPnP Media Servers (Auto-Discover)" for "upnp://", the server's
   // friendly name for its paths, else "".
   static std::string GetServerDisplayName(const CURL& url);
+  // Whether the path names an object of a server, not a server itself: its
+  // label is a title from another device.
+  static bool IsObjectPath(const std::string& path);
   // The path piece of an object id: URL-encoded, and never "." or "..".
   static std::string EncodeObjectId(const std::string& id);
   // The content of a listing whose counted classes these are.

@@ -93,6 +93,9 @@ void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, 
   tag.SetAlbum(album.strAlbum);
   tag.SetAlbumArtist(album.GetAlbumArtist(), true);
   tag.SetArtist(album.GetAlbumArtist(), true);
+  // A listing's row has the artists' text but not their credits.
+  if (tag.GetArtistString().empty())
+    tag.SetArtistDesc(album.GetAlbumArtistString());
   tag.SetAlbumArtistDesc(album.GetAlbumArtistString());
   tag.SetMusicBrainzAlbumID(album.strMusicBrainzAlbumID);
   tag.SetGenre(album.genre);

@@ -200,4 +200,5 @@ void WireSmartPlaylists()
       return true;
     };
   });
+  XFILE::CSmartPlaylistDirectory::Register();
 }

@@ -1,3 +1,4 @@
+#include "core/LiteralMarks.h"
 #include "items/FileItem.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListASX.h"
@@ -334,20 +335,32 @@ TEST_F(CPlaylistFormatsTest, WrittenPlaylistsReadBackEqual)
     m_durations[item.get()] = seconds;
     source.Add(item);
   }
+  // A server's title: the file holds it as written, and read back it is
+  // drawn as written again.
+  const std::string title = "[B]ad [COLOR red]title";
+  auto remote = std::make_shared<CFileItem>(LiteralMarks::Mark(title));
+  remote->SetPath("upnp://uuid-1/64%24/");
+  source.Add(remote);
 
   for (const char* extension : {".m3u", ".pls", ".b4s", ".wpl", ".pxml"})
   {
     SCOPED_TRACE(extension);
+    const std::string ext = extension;
     const std::string path = m_folder.Folder() + "list" + extension;
     std::unique_ptr<CPlayList> writer(PLAYLIST::CPlaylistLoaderFactory::Create(path));
     ASSERT_NE(writer, nullptr);
     writer->Add(source);
     ASSERT_TRUE(writer->Save(path));
+    const std::string written = testsupport::ReadFile(path);
+    EXPECT_EQ(written.find(LiteralMarks::Utf8), std::string::npos);
+    if (ext != ".wpl")
+    {
+      EXPECT_NE(written.find(title), std::string::npos) << written;
+    }
 
     std::unique_ptr<CPlayList> reader(PLAYLIST::CPlaylistLoaderFactory::Create(path));
     ASSERT_TRUE(reader->Load(path));
     ASSERT_EQ(reader->size(), source.size());
-    const std::string ext = extension;
     for (int i = 0; i < source.size(); ++i)
     {
       EXPECT_EQ((*reader)[i]->GetPath(), source[i]->GetPath());

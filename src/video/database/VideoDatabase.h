@@ -583,7 +583,6 @@ private:
   // The episode's row alone; false (logged) when the delete failed.
   bool DeleteEpisodeRow(int idEpisode);
   static std::string UserRatingAssignment(int rating);
-  bool HasRows(const char* table);
   // The play state of the first row of the query goes to the file of path.
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);

@@ -15,6 +15,7 @@
 #include "video/database/VideoDatabaseServices.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -113,18 +114,20 @@ bool CVideoDatabase::CommitTransaction()
     CDatabase::RollbackTransaction();
     return false;
   }
+  // Read in the transaction, which holds the lock already: after the commit
+  // each statement would take and drop a read lock of its own. One
+  // statement answers the three flags as bits; a failed query answers none.
+  const int held = std::atoi(GetSingleValue("SELECT EXISTS (SELECT 1 FROM movie) + "
+                                            "2 * EXISTS (SELECT 1 FROM tvshow) + "
+                                            "4 * EXISTS (SELECT 1 FROM musicvideo)")
+                                 .c_str());
   if (!CDatabase::CommitTransaction())
     return false;
   const auto services = GetServices<VideoDatabaseServices>();
-  services->setLibraryFlag(2, HasRows("movie"));
-  services->setLibraryFlag(4, HasRows("tvshow"));
-  services->setLibraryFlag(5, HasRows("musicvideo"));
+  services->setLibraryFlag(2, (held & 1) != 0);
+  services->setLibraryFlag(4, (held & 2) != 0);
+  services->setLibraryFlag(5, (held & 4) != 0);
   return true;
-}
-
-bool CVideoDatabase::HasRows(const char* table)
-{
-  return !GetSingleValue(PrepareSQL("SELECT 1 FROM %s LIMIT 1", table)).empty();
 }
 
 void CVideoDatabase::RollbackTransaction()

@@ -3,6 +3,7 @@
 #include "database/DatabaseServices.h"
 #include "items/VideoDbUrlServices.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDbPath.h"
 
 #include <memory>
@@ -19,4 +20,5 @@ void WireVideoDatabase()
       return ParseVideoDbPath(path, info);
     };
   });
+  XFILE::CVideoDatabaseDirectory::Register();
 }

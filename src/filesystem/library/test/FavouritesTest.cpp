@@ -1,6 +1,7 @@
 #include "filesystem/library/Favourites.h"
 #include "filesystem/library/FavouritesDirectory.h"
 
+#include "core/LiteralMarks.h"
 #include "filesystem/Directory.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -88,6 +89,26 @@ TEST_F(FavouritesTest, ProfileFileIsTheWholeListOnceItExists)
   ASSERT_TRUE(CFavourites::Load(items));
   EXPECT_EQ(Labels(items), (std::vector<std::string>{"Films", "Song"}));
   EXPECT_FALSE(CFavourites::IsFavourite(&radio, 0));
+}
+
+// A server's title is saved as written and, read back, drawn as written
+// again; a local name keeps its markup.
+TEST_F(FavouritesTest, ARemoteTitleIsSavedAsWrittenAndReadBackAsWritten)
+{
+  const std::string title = "[B]ad [COLOR red]title";
+  CFileItem remote("upnp://uuid-1/64%24/", false);
+  remote.SetLabel(LiteralMarks::Mark(title));
+  CFileItem local("/music/bold.mp3", false);
+  local.SetLabel("[B]Bold[/B]");
+  ASSERT_TRUE(CFavourites::AddOrRemove(&remote, 10025));
+  ASSERT_TRUE(CFavourites::AddOrRemove(&local, 10502));
+
+  const std::string written = testsupport::ReadFile(m_tree.Path("profile/favourites.xml"));
+  EXPECT_EQ(written.find(LiteralMarks::Utf8), std::string::npos) << written;
+  EXPECT_NE(written.find("name=\"" + title + "\""), std::string::npos) << written;
+  CFileItemList items;
+  ASSERT_TRUE(CFavourites::Load(items));
+  EXPECT_EQ(Labels(items), (std::vector<std::string>{remote.GetLabel(), local.GetLabel()}));
 }
 
 TEST_F(FavouritesTest, ListingThroughTheFolder)

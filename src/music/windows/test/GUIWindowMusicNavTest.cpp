@@ -614,8 +614,8 @@ TEST_F(GUIWindowMusicNavTest, ContentAndMusicVideoEntriesFollowTheNodeAndTheVide
       {"musicdb://artists/", "Band", false, 20195, 0, 0, 0},
       {"musicdb://artists/", "Band", true, 20195, 21884, 0, 0},
       {"musicdb://albums/", "Blue", false, 20195, 20059, 0, 0},
-      // An album's tag carries no artist text, so no video link.
-      {"musicdb://albums/", "Arrival", false, 20195, 20059, 0, 0},
+      // An album's tag carries its artists' text: the artist's videos.
+      {"musicdb://albums/", "Arrival", false, 20195, 20059, 20400, 0},
       {AlbumFolder("Arrival"), "Arrival 1", false, 0, 0, 20400, 20401},
       // The artist has a video, this title has none.
       {AlbumFolder("Arrival"), "Arrival 2", false, 0, 0, 20400, 0},

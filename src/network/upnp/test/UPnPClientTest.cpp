@@ -36,7 +36,6 @@
 #include "video/Bookmark.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
-#include "video/database/VideoDatabaseDirectory.h"
 #include "video/jobs/VideoLibraryJobsServices.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +139,6 @@ protected:
     XFILE::RegisterBuiltinProtocols();
     XFILE::CSourcesDirectory::Register();
     XFILE::CLibraryDirectory::Register();
-    XFILE::CVideoDatabaseDirectory::Register();
     NETWORK::CreateNetwork();
     CDatabaseManager::GetInstance().Initialize(false);
   }
