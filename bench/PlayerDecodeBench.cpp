@@ -1,11 +1,13 @@
 // A 1080p H.264 film (60 s, 25 fps, made by ffmpeg) through the player's
-// video path in a decode-only run: the video stream player decodes every
-// picture and hands it to the render manager, which converts and presents
-// it off screen (llvmpipe), with the clock held and moved on to each next
-// picture so that it never paces them; against `ffmpeg -i f -f null -` on
-// the same file in the same run with the same decoder threads and picture
-// format (throughput ratio, goal at least 0.9).
-// Beside it, the A/V offsets of the flash film played by the player at
+// video path with the clock held and moved on to each next picture, so
+// that it never paces them. Decode-only: the video stream player decodes
+// every picture and hands it to the render manager, which copies it into
+// the renderer's upload format and takes it in turn on the GUI side;
+// nothing is drawn or swapped. Against `ffmpeg -i f -pix_fmt <that format>
+// -f null -` on the same file in the same run with the same decoder
+// threads (throughput ratio, goal at least 0.9). Beside it, the same run
+// drawn and presented off screen (llvmpipe) with the GUI frame's costs per
+// picture, and the A/V offsets of the flash film played by the player at
 // normal speed onto the engine's file sink (mean and largest).
 
 #include "audio/engine/AEEngineAccess.h"
@@ -25,6 +27,7 @@
 #include "player/core/VideoReferenceClock.h"
 #include "player/core/VideoSync.h"
 #include "player/dvdplayer/DVDPlayer.h"
+#include "player/streams/codecs/DVDVideoCodec.h"
 #include "player/streams/demuxers/DVDDemux.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/demuxers/DVDFactoryDemuxer.h"
@@ -32,6 +35,7 @@
 #include "player/streams/inputs/DVDInputStream.h"
 #include "player/streams/inputs/DVDInputStreamFactory.h"
 #include "player/video/RenderManager.h"
+#include "player/video/VideoBuffer.h"
 #include "player/videoplayer/DVDPlayerVideo.h"
 #include "player/videoplayer/VideoPlayerWiring.h"
 #include "rendering/RenderSystemDX.h"
@@ -167,6 +171,30 @@ public:
     m_rs.ProcessRenderThreadCalls();
   }
 
+  // The render manager's step alone: the next picture is chosen and handed
+  // to the renderer's textures, `take` sees it, and nothing is swapped. The
+  // renderer makes its buffers in a draw, so it draws once as soon as it is
+  // configured (`buffersMade` says whether it has), never after.
+  template<class Take>
+  void Step(Take take, bool& buffersMade)
+  {
+    CVRINRenderManager& manager = CVRINRenderManager::Get();
+    const auto start = Clock::now();
+    manager.FrameMove();
+    m_times.step += Seconds(Clock::now() - start);
+    if (manager.HasFrame())
+      take();
+    if (!buffersMade && manager.IsConfigured())
+    {
+      m_rs.BeginRender();
+      manager.Render(true, 0, 255);
+      m_rs.EndRender();
+      buffersMade = true;
+    }
+    manager.FrameFinish();
+    m_rs.ProcessRenderThreadCalls();
+  }
+
   // Where the GUI frames' time went since the last call.
   struct STimes
   {
@@ -289,7 +317,7 @@ struct SDecodeRun
 {
   long packets = 0;
   long flipped = 0; // pictures the video player handed on
-  long presented = 0; // pictures drawn and swapped
+  long taken = 0; // pictures the GUI side took (and, presenting, drew and swapped)
   int dropped = 0;
   double seconds = 0.0;
   double guiSeconds = 0.0; // in the GUI frame: the step, drawing and swap
@@ -300,8 +328,9 @@ struct SDecodeRun
 // The video stream player on its own clock, fed the file's packets as fast
 // as it takes them. The clock is held: the GUI frame moves it on to just
 // before the next picture whenever one waits, so that no picture waits for
-// it and none is ever late; it draws each new picture once.
-SDecodeRun DecodeOnly(const std::string& path)
+// it and none is ever late; it takes each new picture once, and draws and
+// swaps it when `present` says so.
+SDecodeRun DecodeRun(const std::string& path, bool present)
 {
   SDecodeRun run;
   std::unique_ptr<CDVDInputStream> input(
@@ -359,6 +388,7 @@ SDecodeRun DecodeOnly(const std::string& path)
   World().TakeTimes();
   const std::map<std::string, double> cpuBefore = ThreadSeconds();
   double shownPts = NOPTS_VALUE;
+  bool buffersMade = false;
   auto idleSince = Clock::now();
   while (Clock::now() - idleSince < std::chrono::seconds(2))
   {
@@ -373,17 +403,21 @@ SDecodeRun DecodeOnly(const std::string& path)
         held.MoveOn(ahead);
     }
     bool drawn = false;
-    const auto frameStart = Clock::now();
-    World().Frame([&] {
+    const auto take = [&] {
       manager.GetStats(sleep, pts, queued, discarded);
       drawn = pts != shownPts;
       shownPts = pts;
       return drawn;
-    });
+    };
+    const auto frameStart = Clock::now();
+    if (present)
+      World().Frame(take);
+    else
+      World().Step(take, buffersMade);
     run.guiSeconds += std::chrono::duration<double>(Clock::now() - frameStart).count();
     if (drawn)
     {
-      ++run.presented;
+      ++run.taken;
       idleSince = Clock::now();
     }
     else
@@ -419,14 +453,21 @@ bool MakeFilm(const std::string& path)
                               "", "", false, std::chrono::minutes(10)) == 0;
 }
 
+// The layout the renderer's 8-bit 4:2:0 buffers upload: the chroma planes
+// as one plane of pairs where the device samples two-channel textures.
+const char* UploadPixelFormat()
+{
+  return YUVBuffer::PairsChroma(RENDER_FMT_YUV420P) ? "nv12" : "yuv420p";
+}
+
 // Pictures ffmpeg decoded, from its progress report; -1 on a failure. Its
 // decoder gets the player's frame threads (the processors, at most 8) and
-// its pictures end in the renderer's upload format, planar 4:2:0.
-long FFmpegNull(const std::string& path, const std::string& log)
+// its pictures end in `format`.
+long FFmpegNull(const std::string& path, const std::string& format, const std::string& log)
 {
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   if (testsupport::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-nostats", "-progress", log,
-                            "-threads", std::to_string(threads), "-i", path, "-pix_fmt", "yuv420p",
+                            "-threads", std::to_string(threads), "-i", path, "-pix_fmt", format,
                             "-f", "null", "-"},
                            "", "", false, std::chrono::minutes(10)) != 0)
     return -1;
@@ -524,19 +565,45 @@ bool FlashOffsets(const std::string& movie, SOffsets& result)
   return true;
 }
 
-void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
+// The film, made once per process folder; empty when ffmpeg failed.
+std::string Film(benchmark::State& state)
 {
   if (!World().Ok())
   {
     state.SkipWithError("no settings or no device");
-    return;
+    return {};
   }
   const std::string film = World().Path("decode/1080p.mkv");
   if (!fs::exists(film) && !MakeFilm(film))
   {
     state.SkipWithError("ffmpeg could not make the 1080p film");
-    return;
+    return {};
   }
+  return film;
+}
+
+// CPU ms per picture of the run's threads by name above a twentieth of a
+// millisecond, and their sum.
+std::string ThreadsPerPicture(const SDecodeRun& run, double& sum)
+{
+  const double perPicture = 1000.0 / static_cast<double>(std::max(1L, run.taken));
+  std::string threads;
+  sum = 0.0;
+  for (const auto& [name, seconds] : run.cpu)
+  {
+    sum += seconds * perPicture;
+    if (seconds * perPicture >= 0.05)
+      threads += " " + name + " " + std::to_string(seconds * perPicture).substr(0, 5);
+  }
+  return threads;
+}
+
+void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
+{
+  const std::string film = Film(state);
+  if (film.empty())
+    return;
+  const std::string format = UploadPixelFormat();
   double ours = 0.0;
   double bare = 0.0;
   SDecodeRun run;
@@ -544,50 +611,72 @@ void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
   double bareCpu = 0.0;
   for (auto _ : state)
   {
-    run = DecodeOnly(film);
+    run = DecodeRun(film, false);
     ours += run.seconds;
     const auto start = Clock::now();
     const double childBefore = ChildSeconds();
-    bareFrames = FFmpegNull(film, World().Path("ffmpeg.log"));
+    bareFrames = FFmpegNull(film, format, World().Path("ffmpeg.log"));
     bare += std::chrono::duration<double>(Clock::now() - start).count();
     bareCpu = ChildSeconds() - childBefore;
-    if (run.presented <= 0 || bareFrames <= 0)
+    if (run.taken <= 0 || bareFrames <= 0)
     {
       state.SkipWithError("a decode failed");
       return;
     }
   }
   const double runs = static_cast<double>(state.iterations());
-  const double oursFps = static_cast<double>(run.presented) * runs / ours;
+  const double oursFps = static_cast<double>(run.taken) * runs / ours;
   const double bareFps = static_cast<double>(bareFrames) * runs / bare;
   state.counters["fps"] = oursFps;
   state.counters["ffmpeg_fps"] = bareFps;
   state.counters["ratio"] = oursFps / bareFps;
-  std::printf("1080p H.264, 60 s at 25 fps: %ld packets, %ld pictures handed on, %ld presented, "
+  std::printf("1080p H.264, 60 s at 25 fps: %ld packets, %ld pictures handed on, %ld taken, "
               "%d dropped; ffmpeg decoded %ld\n",
-              run.packets, run.flipped, run.presented, run.dropped, bareFrames);
-  std::printf("decode-only through the player %.1f fps, ffmpeg -f null %.1f fps, ratio %.3f "
-              "(goal >= 0.9); %.1f of its %.1f s in the GUI frame\n",
-              oursFps, bareFps, oursFps / bareFps, run.guiSeconds, run.seconds);
-  const double perPicture = 1000.0 / static_cast<double>(std::max(1L, run.presented));
+              run.packets, run.flipped, run.taken, run.dropped, bareFrames);
+  std::printf("decode-only through the player (%s, nothing presented) %.1f fps, ffmpeg -pix_fmt "
+              "%s -f null %.1f fps, ratio %.3f (goal >= 0.9)\n",
+              format.c_str(), oursFps, format.c_str(), bareFps, oursFps / bareFps);
+  // The player's own threads by name; the decoder's frame threads carry the
+  // name of the video thread that made them.
+  double ourCpu = 0.0;
+  const std::string threads = ThreadsPerPicture(run, ourCpu);
+  std::printf("CPU ms per picture: player %.2f (%s ), ffmpeg -f null %.2f\n", ourCpu,
+              threads.c_str(), bareCpu * 1000.0 / static_cast<double>(std::max(1L, bareFrames)));
+}
+BENCHMARK(BM_DecodeOnlyAgainstFFmpegNull)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The same run drawn and swapped off screen: where a presented picture's
+// GUI frame goes. Printed, no goal (presented playback has its own bench).
+void BM_DecodePresentedOffScreen(benchmark::State& state)
+{
+  const std::string film = Film(state);
+  if (film.empty())
+    return;
+  SDecodeRun run;
+  for (auto _ : state)
+  {
+    run = DecodeRun(film, true);
+    if (run.taken <= 0)
+    {
+      state.SkipWithError("the decode failed");
+      return;
+    }
+  }
+  const double fps = static_cast<double>(run.taken) / run.seconds;
+  state.counters["fps"] = fps;
+  std::printf("presented off screen: %ld pictures handed on, %ld presented, %d dropped, %.1f fps; "
+              "%.1f of its %.1f s in the GUI frame\n",
+              run.flipped, run.taken, run.dropped, fps, run.guiSeconds, run.seconds);
+  const double perPicture = 1000.0 / static_cast<double>(std::max(1L, run.taken));
   std::printf("GUI frame per picture presented: step %.2f ms, draw %.2f ms, swap %.2f ms; %ld "
               "draws\n",
               run.gui.step * perPicture, run.gui.draw * perPicture, run.gui.swap * perPicture,
               run.gui.draws);
-  // The player's own threads by name; the decoder's frame threads carry the
-  // name of the video thread that made them, the rasterizer's its own.
-  std::string threads;
   double ourCpu = 0.0;
-  for (const auto& [name, seconds] : run.cpu)
-  {
-    ourCpu += seconds;
-    if (seconds * perPicture >= 0.05)
-      threads += " " + name + " " + std::to_string(seconds * perPicture).substr(0, 5);
-  }
-  std::printf("CPU ms per picture: player %.2f (%s ), ffmpeg -f null %.2f\n", ourCpu * perPicture,
-              threads.c_str(), bareCpu * 1000.0 / static_cast<double>(std::max(1L, bareFrames)));
+  const std::string threads = ThreadsPerPicture(run, ourCpu);
+  std::printf("CPU ms per picture: player %.2f (%s )\n", ourCpu, threads.c_str());
 }
-BENCHMARK(BM_DecodeOnlyAgainstFFmpegNull)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DecodePresentedOffScreen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_FlashFilmOffsets(benchmark::State& state)
 {
@@ -626,7 +715,8 @@ BENCHMARK(BM_FlashFilmOffsets)->Iterations(1)->Unit(benchmark::kSecond)->UseReal
 int RunEachAlone(const char* self)
 {
   int status = 0;
-  for (const char* name : {"BM_DecodeOnlyAgainstFFmpegNull", "BM_FlashFilmOffsets"})
+  for (const char* name :
+       {"BM_DecodeOnlyAgainstFFmpegNull", "BM_DecodePresentedOffScreen", "BM_FlashFilmOffsets"})
   {
     std::string filter = std::string("--benchmark_filter=^") + name;
     char* args[] = {const_cast<char*>(self), filter.data(), nullptr};

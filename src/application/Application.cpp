@@ -986,6 +986,11 @@ void CApplication::Process()
   }
   services->scriptHousekeeping();
 
+  if (m_networkStartHeld && (m_loopRendered || !m_renderGUI))
+  {
+    m_networkStartHeld = false;
+    services->controlNetworkServices(true);
+  }
   CAppMessenger::Get().ProcessMessages();
   if (m_bStop)
     return;
@@ -1119,6 +1124,9 @@ void CApplication::Render()
 {
   if (m_bStop)
     return;
+  // Set before the frame: a pass whose drawing fails still lets the held
+  // network start go on the next one.
+  m_loopRendered = true;
   const auto services = GetServices<ApplicationServices>();
   CGraphicContext& context = CGraphicContext::GetInstance();
   CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();

@@ -432,6 +432,10 @@ private:
   // Something was drawn since the heap was last trimmed.
   bool m_heapTrimDue = false;
   unsigned int m_lastRenderTime = 0;
+  // The loop has run its first Render: the network services' start,
+  // asked before it, is held until then.
+  bool m_loopRendered = false;
+  bool m_networkStartHeld = false;
   unsigned int m_fpsFrames = 0;
   unsigned int m_fpsStart = 0;
   float m_measuredFps = 0.0f;

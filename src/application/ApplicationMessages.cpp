@@ -166,6 +166,16 @@ void CApplication::OnApplicationMessage(AppMessage* pMsg)
       CApplicationPowerHandling::GetInstance().ActivateScreenSaver(false);
       break;
     case AppMsgNetworkServices:
+      // The first frame does not wait for the services: a start asked before
+      // the loop has drawn is held until it has (Process). A stop meanwhile
+      // drops the held start.
+      if (pMsg->param1 == 0 && m_renderGUI && !m_loopRendered)
+      {
+        m_networkStartHeld = true;
+        break;
+      }
+      if (pMsg->param1 == 1)
+        m_networkStartHeld = false;
       if (pMsg->param1 == 0 || pMsg->param1 == 1)
         Owner(services->controlNetworkServices, "network services",
               pMsg->dwMessage)(pMsg->param1 == 0);

@@ -117,6 +117,9 @@ protected:
       table.canPowerDown = [this] { return m_canPowerDown; };
       table.suspendAudioEngine = [this] { return m_calls.push_back("suspend"), true; };
       table.resumeAudioEngine = [this] { return m_calls.push_back("resume"), true; };
+      table.controlNetworkServices = [this](bool start) {
+        m_calls.push_back(start ? "network up" : "network down");
+      };
     });
     CAppMessenger::Get().RegisterReceiver(&m_recorder);
   }
@@ -370,6 +373,29 @@ TEST_F(ApplicationActionsTest, ShutdownStatesAndMessagesWithoutTheirSubsystem)
   AppMessage picture(AppMsgShowPicture, -1, -1, nullptr, "/pictures/a.jpg");
   App().OnApplicationMessage(&picture);
   EXPECT_EQ(log.Count("waits for the slide show"), 0u);
+}
+
+// The network services' start asked before the loop has drawn waits for
+// the next pass, so that the first frame does not wait for it; a stop
+// meanwhile drops it, and without drawing it is not held at all.
+TEST_F(ApplicationActionsTest, NetworkServicesStartAfterTheLoopsFirstPass)
+{
+  AppMessage up(AppMsgNetworkServices, 0, 0, nullptr);
+  AppMessage down(AppMsgNetworkServices, 1, 0, nullptr);
+  App().SetRenderGUI(true);
+  App().OnApplicationMessage(&up);
+  EXPECT_TRUE(m_calls.empty());
+  App().OnApplicationMessage(&down);
+  App().Process();
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"network down"}));
+
+  App().OnApplicationMessage(&up);
+  EXPECT_EQ(m_calls.size(), 1u);
+  App().SetRenderGUI(false);
+  App().Process();
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"network down", "network up"}));
+  App().OnApplicationMessage(&up);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"network down", "network up", "network up"}));
 }
 
 TEST_F(ApplicationActionsTest, ExternalProgramsGetTheirArgumentsWithoutAShell)

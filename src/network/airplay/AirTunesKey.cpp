@@ -55,9 +55,22 @@ bool IsRsaKey(const std::string& pem)
   return ok;
 }
 
+std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> GenerateRsaKey()
+{
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(nullptr, &EVP_PKEY_free);
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+      EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr), &EVP_PKEY_CTX_free);
+  EVP_PKEY* made = nullptr;
+  if (context && EVP_PKEY_keygen_init(context.get()) == 1 &&
+      EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), KeyBits) == 1 &&
+      EVP_PKEY_generate(context.get(), &made) == 1)
+    key.reset(made);
+  return key;
+}
+
 std::string MakeKey()
 {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(KeyBits), &EVP_PKEY_free);
+  const auto key = GenerateRsaKey();
   if (!key)
     return "";
   // The receiving library reads the key's own structure, not PKCS #8.
