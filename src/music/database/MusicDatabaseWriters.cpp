@@ -174,10 +174,11 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
       return static_cast<int>(m_dataset->GetInsertId());
     }
 
-    // Bound: a scan asks this for every credit.
-    sql = name;
-    m_dataset->QueryBound("SELECT idArtist FROM artist WHERE strArtist LIKE ? ESCAPE '!'",
-                          {CDatabase::EscapeLike(name)});
+    // The pattern as text: a bound LIKE pattern makes SQLite compile the
+    // statement again for every value.
+    sql = PrepareSQL("SELECT idArtist FROM artist WHERE strArtist LIKE '%s' ESCAPE '!'",
+                     CDatabase::EscapeLike(name).c_str());
+    m_dataset->Query(sql);
     if (m_dataset->GetRowCount() > 0)
     {
       const int id = m_dataset->FieldValueByIndex(0).GetAsInt();
@@ -209,15 +210,16 @@ int CMusicDatabase::AddAlbum(const std::string& title, const std::string& musicB
 
     const std::string type = CAlbum::ReleaseTypeToString(releaseType);
     const int isCompilation = compilation ? 1 : 0;
-    // Bound: a scan asks this for every album.
-    sql = title;
+    // The patterns as text: bound LIKE patterns make SQLite compile the
+    // statement again for every value.
     if (!musicBrainzAlbumId.empty())
-      m_dataset->QueryBound("SELECT idAlbum FROM album WHERE strMusicBrainzAlbumID = ?",
-                            {musicBrainzAlbumId});
+      sql = PrepareSQL("SELECT idAlbum FROM album WHERE strMusicBrainzAlbumID = '%s'",
+                       musicBrainzAlbumId.c_str());
     else
-      m_dataset->QueryBound("SELECT idAlbum FROM album WHERE strArtists LIKE ? ESCAPE '!' AND "
-                            "strAlbum LIKE ? ESCAPE '!' AND strMusicBrainzAlbumID IS NULL",
-                            {CDatabase::EscapeLike(artist), CDatabase::EscapeLike(title)});
+      sql = PrepareSQL("SELECT idAlbum FROM album WHERE strArtists LIKE '%s' ESCAPE '!' AND "
+                       "strAlbum LIKE '%s' ESCAPE '!' AND strMusicBrainzAlbumID IS NULL",
+                       CDatabase::EscapeLike(artist).c_str(), CDatabase::EscapeLike(title).c_str());
+    m_dataset->Query(sql);
 
     if (m_dataset->GetRowCount() == 0)
     {
