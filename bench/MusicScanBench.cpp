@@ -5,7 +5,10 @@
 // same rows (folder, album, artist, song and their links) in one
 // transaction per folder; for the second scan the same walk with stat()
 // and one MD5 per folder over the bytes the listing hash takes. The ratios
-// are scanner time over plain time.
+// are scanner time over plain time, in wall time and in CPU time. The
+// scanner thread runs at idle priority, so the plain side runs on a thread
+// of the same priority: on a loaded machine both wait alike. CPU time is
+// the process's outside the bench's own thread, which only waits.
 
 #include "BenchMain.h"
 #include "PlainFolderHash.h"
@@ -22,7 +25,9 @@
 #include "testsupport/VfsWiring.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -46,6 +51,58 @@ using Clock = std::chrono::steady_clock;
 
 double g_firstRatio = 0;
 double g_secondRatio = 0;
+double g_firstCpuRatio = 0;
+double g_secondCpuRatio = 0;
+
+// Wall and CPU milliseconds of one run.
+struct Cost
+{
+  double wall = 0;
+  double cpu = 0;
+  Cost& operator+=(const Cost& other)
+  {
+    wall += other.wall;
+    cpu += other.cpu;
+    return *this;
+  }
+};
+
+double CpuMs(int who)
+{
+  rusage usage{};
+  getrusage(who, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs work while the calling thread waits; the CPU time is what the other
+// threads of the process used meanwhile.
+template<typename Work>
+Cost Measure(Work work)
+{
+  const double process = CpuMs(RUSAGE_SELF);
+  const double self = CpuMs(RUSAGE_THREAD);
+  const Clock::time_point start = Clock::now();
+  work();
+  Cost cost;
+  cost.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  cost.cpu = (CpuMs(RUSAGE_SELF) - process) - (CpuMs(RUSAGE_THREAD) - self);
+  return cost;
+}
+
+// The plain side on a thread of the scanner thread's priority.
+template<typename Work>
+Cost MeasureIdle(Work work)
+{
+  return Measure([&] {
+    std::thread thread([&] {
+      sched_param param{};
+      sched_setscheduler(0, SCHED_IDLE, &param);
+      work();
+    });
+    thread.join();
+  });
+}
 
 struct Tree
 {
@@ -98,14 +155,14 @@ Tree& TheTree()
   return tree;
 }
 
-double Scan(const Tree& tree)
+Cost Scan(const Tree& tree)
 {
-  const Clock::time_point start = Clock::now();
-  MUSIC_INFO::CMusicInfoScanner scanner;
-  scanner.StartScan(tree.media, MUSIC_INFO::CMusicInfoScanner::ScanBackground);
-  while (scanner.IsScanning())
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return Measure([&] {
+    MUSIC_INFO::CMusicInfoScanner scanner;
+    scanner.StartScan(tree.media, MUSIC_INFO::CMusicInfoScanner::ScanBackground);
+    while (scanner.IsScanning())
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  });
 }
 
 void FreshLibrary()
@@ -136,11 +193,9 @@ int64_t IdOf(sqlite3* db, sqlite3_stmt* find, sqlite3_stmt* insert, const std::s
   return sqlite3_last_insert_rowid(db);
 }
 
-double PlainFirst(const Tree& tree)
+void PlainFirstRun(const Tree& tree)
 {
   const std::string file = tree.folder.Path("plain.db");
-  std::filesystem::remove(file);
-  const Clock::time_point start = Clock::now();
   sqlite3* db = nullptr;
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
     std::abort();
@@ -225,12 +280,16 @@ double PlainFirst(const Tree& tree)
        {findArtist, addArtist, findAlbum, addAlbum, addPath, addSong, addLink, addAlbumLink})
     sqlite3_finalize(statement);
   sqlite3_close(db);
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double PlainSecond(const Tree& tree)
+Cost PlainFirst(const Tree& tree)
 {
-  const Clock::time_point start = Clock::now();
+  std::filesystem::remove(tree.folder.Path("plain.db"));
+  return MeasureIdle([&] { PlainFirstRun(tree); });
+}
+
+void PlainSecondRun(const Tree& tree)
+{
   size_t digits = 0;
   DIR* top = opendir(tree.media.c_str());
   while (const dirent* folder = readdir(top))
@@ -242,7 +301,25 @@ double PlainSecond(const Tree& tree)
   }
   closedir(top);
   benchmark::DoNotOptimize(digits);
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+Cost PlainSecond(const Tree& tree)
+{
+  return MeasureIdle([&] { PlainSecondRun(tree); });
+}
+
+void Report(benchmark::State& state, const Cost& scan, const Cost& plain, double& ratio,
+            double& cpuRatio)
+{
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["scan_ms"] = scan.wall / runs;
+  state.counters["plain_ms"] = plain.wall / runs;
+  state.counters["scan_cpu_ms"] = scan.cpu / runs;
+  state.counters["plain_cpu_ms"] = plain.cpu / runs;
+  ratio = scan.wall / plain.wall;
+  cpuRatio = scan.cpu / plain.cpu;
+  state.counters["scan_over_plain"] = ratio;
+  state.counters["cpu_scan_over_plain"] = cpuRatio;
 }
 
 void CheckStored()
@@ -259,22 +336,18 @@ void CheckStored()
 void BM_FirstScan(benchmark::State& state)
 {
   Tree& tree = TheTree();
-  double scanMs = 0;
-  double plainMs = 0;
+  Cost scan;
+  Cost plain;
   for (auto _ : state)
   {
-    plainMs += PlainFirst(tree);
+    plain += PlainFirst(tree);
     state.PauseTiming();
     FreshLibrary();
     state.ResumeTiming();
-    scanMs += Scan(tree);
+    scan += Scan(tree);
   }
   CheckStored();
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["scan_ms"] = scanMs / runs;
-  state.counters["plain_ms"] = plainMs / runs;
-  g_firstRatio = scanMs / plainMs;
-  state.counters["scan_over_plain"] = g_firstRatio;
+  Report(state, scan, plain, g_firstRatio, g_firstCpuRatio);
 }
 BENCHMARK(BM_FirstScan)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -284,18 +357,14 @@ void BM_UnchangedScan(benchmark::State& state)
   FreshLibrary();
   Scan(tree);
   CheckStored();
-  double scanMs = 0;
-  double plainMs = 0;
+  Cost scan;
+  Cost plain;
   for (auto _ : state)
   {
-    plainMs += PlainSecond(tree);
-    scanMs += Scan(tree);
+    plain += PlainSecond(tree);
+    scan += Scan(tree);
   }
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["scan_ms"] = scanMs / runs;
-  state.counters["plain_ms"] = plainMs / runs;
-  g_secondRatio = scanMs / plainMs;
-  state.counters["scan_over_plain"] = g_secondRatio;
+  Report(state, scan, plain, g_secondRatio, g_secondCpuRatio);
 }
 BENCHMARK(BM_UnchangedScan)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -305,7 +374,7 @@ int main(int argc, char** argv)
 {
   return bench::RunThenSummarise(argc, argv, [] {
     std::printf("music scan over plain (goals: first <= 1.6, unchanged <= 1.3): first %.2f, "
-                "unchanged %.2f\n",
-                g_firstRatio, g_secondRatio);
+                "unchanged %.2f; in CPU time: first %.2f, unchanged %.2f\n",
+                g_firstRatio, g_secondRatio, g_firstCpuRatio, g_secondCpuRatio);
   });
 }

@@ -121,6 +121,8 @@ public:
 
   // Dates the song by the "dateadded" rule of the music library settings.
   void UpdateFileDateAdded(int idSong, const std::string& fullPath);
+  // That date as stored; "" for no file.
+  static std::string DateAddedText(const std::string& fullPath);
 
   // Art URLs of songs, albums and artists; art types with a '.' are refused.
   void SetArtForItem(int mediaId, const std::string& mediaType, const std::string& artType,

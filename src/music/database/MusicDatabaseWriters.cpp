@@ -174,20 +174,21 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
       return static_cast<int>(m_dataset->GetInsertId());
     }
 
-    sql = PrepareSQL("SELECT * FROM artist WHERE strArtist LIKE '%s' ESCAPE '!'",
+    // The pattern as text: a bound LIKE pattern makes SQLite compile the
+    // statement again for every value.
+    sql = PrepareSQL("SELECT idArtist FROM artist WHERE strArtist LIKE '%s' ESCAPE '!'",
                      CDatabase::EscapeLike(name).c_str());
     m_dataset->Query(sql);
     if (m_dataset->GetRowCount() > 0)
     {
-      const int id = m_dataset->FieldValueByName("idArtist").GetAsInt();
+      const int id = m_dataset->FieldValueByIndex(0).GetAsInt();
       m_dataset->Close();
       return id;
     }
     m_dataset->Close();
-    sql = PrepareSQL("INSERT INTO artist (idArtist, strArtist, strMusicBrainzArtistID) VALUES( "
-                     "NULL, '%s', NULL )",
-                     name.c_str());
-    m_dataset->Exec(sql);
+    m_dataset->ExecBound("INSERT INTO artist (idArtist, strArtist, strMusicBrainzArtistID) VALUES( "
+                         "NULL, ?, NULL )",
+                         {name});
     return static_cast<int>(m_dataset->GetInsertId());
   }
   catch (...)
@@ -209,35 +210,28 @@ int CMusicDatabase::AddAlbum(const std::string& title, const std::string& musicB
 
     const std::string type = CAlbum::ReleaseTypeToString(releaseType);
     const int isCompilation = compilation ? 1 : 0;
+    // The patterns as text: bound LIKE patterns make SQLite compile the
+    // statement again for every value.
     if (!musicBrainzAlbumId.empty())
-      sql = PrepareSQL("SELECT * FROM album WHERE strMusicBrainzAlbumID = '%s'",
+      sql = PrepareSQL("SELECT idAlbum FROM album WHERE strMusicBrainzAlbumID = '%s'",
                        musicBrainzAlbumId.c_str());
     else
-      sql = PrepareSQL("SELECT * FROM album WHERE strArtists LIKE '%s' ESCAPE '!' AND strAlbum "
-                       "LIKE '%s' ESCAPE '!' AND strMusicBrainzAlbumID IS NULL",
+      sql = PrepareSQL("SELECT idAlbum FROM album WHERE strArtists LIKE '%s' ESCAPE '!' AND "
+                       "strAlbum LIKE '%s' ESCAPE '!' AND strMusicBrainzAlbumID IS NULL",
                        CDatabase::EscapeLike(artist).c_str(), CDatabase::EscapeLike(title).c_str());
     m_dataset->Query(sql);
 
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
-      if (!musicBrainzAlbumId.empty())
-        sql = PrepareSQL("insert into album (idAlbum, strAlbum, strMusicBrainzAlbumID, "
-                         "strArtists, strGenres, iYear, bCompilation, strReleaseType) values( "
-                         "NULL, '%s', '%s', '%s', '%s', %i, %i, '%s')",
-                         title.c_str(), musicBrainzAlbumId.c_str(), artist.c_str(), genre.c_str(),
-                         year, isCompilation, type.c_str());
-      else
-        sql = PrepareSQL("insert into album (idAlbum, strAlbum, strMusicBrainzAlbumID, "
-                         "strArtists, strGenres, iYear, bCompilation, strReleaseType) values( "
-                         "NULL, '%s', NULL, '%s', '%s', %i, %i, '%s')",
-                         title.c_str(), artist.c_str(), genre.c_str(), year, isCompilation,
-                         type.c_str());
-      m_dataset->Exec(sql);
+      m_dataset->ExecBound("insert into album (idAlbum, strAlbum, strMusicBrainzAlbumID, "
+                           "strArtists, strGenres, iYear, bCompilation, strReleaseType) values( "
+                           "NULL, ?, NULLIF(?, ''), ?, ?, ?, ?, ?)",
+                           {title, musicBrainzAlbumId, artist, genre, year, isCompilation, type});
       return static_cast<int>(m_dataset->GetInsertId());
     }
 
-    const int id = m_dataset->FieldValueByName("idAlbum").GetAsInt();
+    const int id = m_dataset->FieldValueByIndex(0).GetAsInt();
     m_dataset->Close();
     if (!musicBrainzAlbumId.empty())
       sql = PrepareSQL("UPDATE album SET strAlbum = '%s', strArtists = '%s', strGenres = '%s', "
@@ -298,33 +292,21 @@ int CMusicDatabase::AddSong(int idAlbum, const std::string& title,
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
-      const bool withPlayed = lastPlayed.IsValid();
-      const std::string statement =
-          std::string("INSERT INTO song (idSong,idAlbum,idPath,strArtists,strGenres,strTitle,"
-                      "iTrack,iDuration,iYear,strFileName,strMusicBrainzTrackID,iTimesPlayed,"
-                      "iStartOffset,iEndOffset,lastplayed,rating,comment,mood) values (NULL, ?, "
-                      "?, ?, ?, ?, ?, ?, ?, ?, ") +
-          (withTrackId ? "?" : "NULL") + ",?,?,?," + (withPlayed ? "?" : "NULL") + ",?,?,?)";
+      // One statement for every song: an empty text stores NULL, and the
+      // date added goes in with the row instead of an update after it.
       const std::string genreText = Joined(genres);
-      const std::string played = withPlayed ? lastPlayed.GetAsDBDateTime() : std::string();
+      const std::string played = lastPlayed.IsValid() ? lastPlayed.GetAsDBDateTime()
+                                                      : std::string();
       const std::string ratingText(1, rating);
-      if (withTrackId && withPlayed)
-        m_dataset->ExecBound(statement,
-                             {idAlbum, idPath, artist, genreText, title, track, duration, year,
-                              fileName, musicBrainzTrackId, timesPlayed, startOffset, endOffset,
-                              played, ratingText, comment, mood});
-      else if (withTrackId)
-        m_dataset->ExecBound(statement, {idAlbum, idPath, artist, genreText, title, track, duration,
-                                         year, fileName, musicBrainzTrackId, timesPlayed,
-                                         startOffset, endOffset, ratingText, comment, mood});
-      else if (withPlayed)
-        m_dataset->ExecBound(statement, {idAlbum, idPath, artist, genreText, title, track, duration,
-                                         year, fileName, timesPlayed, startOffset, endOffset,
-                                         played, ratingText, comment, mood});
-      else
-        m_dataset->ExecBound(statement, {idAlbum, idPath, artist, genreText, title, track, duration,
-                                         year, fileName, timesPlayed, startOffset, endOffset,
-                                         ratingText, comment, mood});
+      const std::string added = DateAddedText(fullPath);
+      m_dataset->ExecBound(
+          "INSERT INTO song (idSong,idAlbum,idPath,strArtists,strGenres,strTitle,iTrack,"
+          "iDuration,iYear,strFileName,strMusicBrainzTrackID,iTimesPlayed,iStartOffset,"
+          "iEndOffset,lastplayed,rating,comment,mood,dateAdded) values (NULL, ?, ?, ?, ?, ?, ?, "
+          "?, ?, ?, NULLIF(?, ''), ?, ?, ?, NULLIF(?, ''), ?, ?, ?, NULLIF(?, ''))",
+          {idAlbum, idPath, artist, genreText, title, track, duration, year, fileName,
+           musicBrainzTrackId, timesPlayed, startOffset, endOffset, played, ratingText, comment,
+           mood, added});
       id = static_cast<int>(m_dataset->GetInsertId());
     }
     else
@@ -346,7 +328,6 @@ int CMusicDatabase::AddSong(int idAlbum, const std::string& title,
       AddAlbumGenre(idGenre, idAlbum, static_cast<int>(i));
     }
 
-    UpdateFileDateAdded(id, fullPath);
     AnnounceUpdate("song", id);
     return id;
   }
@@ -477,10 +458,10 @@ bool CMusicDatabase::AddAlbumArtist(int idArtist, int idAlbum, bool featured, in
 {
   if (idArtist == -1 || idAlbum == -1)
     return true;
-  return ExecuteQuery(
-      PrepareSQL("replace into album_artist (idArtist, idAlbum, strArtist, "
-                 "strJoinPhrase, boolFeatured, iOrder) values(%i,%i,'%s','%s',%i,%i)",
-                 idArtist, idAlbum, name.c_str(), joinPhrase.c_str(), featured ? 1 : 0, order));
+  return ExecuteBound(m_dataset.get(),
+                      "replace into album_artist (idArtist, idAlbum, strArtist, "
+                      "strJoinPhrase, boolFeatured, iOrder) values(?,?,?,?,?,?)",
+                      {idArtist, idAlbum, name, joinPhrase, featured ? 1 : 0, order});
 }
 
 bool CMusicDatabase::AddSongGenre(int idGenre, int idSong, int order)
@@ -550,9 +531,9 @@ void CMusicDatabase::AddCuesheet(const std::string& fullPath, const std::string&
   {
     if (!IsOpen())
       return;
-    sql = PrepareSQL("SELECT * FROM cue WHERE idPath=%i AND strFileName='%s'", idPath,
-                     fileName.c_str());
-    m_dataset->Query(sql);
+    sql = fullPath;
+    m_dataset->QueryBound("SELECT idPath FROM cue WHERE idPath=? AND strFileName=?",
+                          {idPath, fileName});
     if (m_dataset->GetRowCount() > 0)
     {
       if (cueSheet.empty())
@@ -750,25 +731,34 @@ bool CMusicDatabase::UpdateArtist(const CArtist& artist)
   return true;
 }
 
+std::string CMusicDatabase::DateAddedText(const std::string& fullPath)
+{
+  if (fullPath.empty())
+    return std::string();
+  CDateTime date;
+  const int rule = CAdvancedSettings::GetInstance().musicLibraryDateAdded;
+  if (rule == 1 || rule == 2)
+    date = CFileUtils::GetModificationDate(fullPath, rule == 2);
+  if (!date.IsValid())
+    date = CDateTime::GetCurrentDateTime();
+  return date.GetAsDBDateTime();
+}
+
 void CMusicDatabase::UpdateFileDateAdded(int idSong, const std::string& fullPath)
 {
   if (idSong < 0 || fullPath.empty() || !IsOpen())
     return;
 
-  CDateTime date;
+  std::string date;
   try
   {
-    const int rule = CAdvancedSettings::GetInstance().musicLibraryDateAdded;
-    if (rule == 1 || rule == 2)
-      date = CFileUtils::GetModificationDate(fullPath, rule == 2);
-    if (!date.IsValid())
-      date = CDateTime::GetCurrentDateTime();
-    m_dataset->Exec(PrepareSQL("UPDATE song SET dateAdded='%s' WHERE idSong=%d",
-                               date.GetAsDBDateTime().c_str(), idSong));
+    date = DateAddedText(fullPath);
+    m_dataset->Exec(
+        PrepareSQL("UPDATE song SET dateAdded='%s' WHERE idSong=%d", date.c_str(), idSong));
   }
   catch (...)
   {
     CLog::Log(LOGERROR, "%s (%s, %s) failed", "CMusicDatabase::UpdateFileDateAdded",
-              CURL::GetRedacted(fullPath).c_str(), date.GetAsDBDateTime().c_str());
+              CURL::GetRedacted(fullPath).c_str(), date.c_str());
   }
 }

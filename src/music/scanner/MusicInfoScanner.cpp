@@ -440,7 +440,7 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
   items.Sort(SortByLabel, SortOrderAscending);
 
   std::string hash;
-  const int musicFiles = ComputeListingHash(items, hash);
+  ComputeListingHash(items, hash);
 
   std::string stored;
   const bool rescanAll = (m_flags & ScanRescan) != 0;
@@ -468,9 +468,11 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
   {
     CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
               "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
-    m_currentItem += musicFiles;
+    // Most folders of a rescan end here; their files are counted only for
+    // a progress bar.
     if (m_handle != nullptr)
     {
+      m_currentItem += CountMusicFiles(items, false);
       SetPercentage();
       NotifyDirectoryScanned(folder);
     }
@@ -505,25 +507,21 @@ bool CMusicInfoScanner::StoredHash(const std::string& folder, std::string& hash)
   return m_database.GetPathHash(folder, hash);
 }
 
-int CMusicInfoScanner::ComputeListingHash(const CFileItemList& items, std::string& hash)
+void CMusicInfoScanner::ComputeListingHash(const CFileItemList& items, std::string& hash)
 {
   hash.clear();
   if (items.Size() == 0)
-    return 0;
+    return;
   CMD5 md5;
-  int count = 0;
   for (const CFileItemPtr& item : items.GetList())
   {
     const std::string& path = item->GetPath();
     md5.Append(path.data(), path.size());
     AppendInt64(md5, item->m_dwSize);
     AppendInt64(md5, FileTime(item->m_dateTime));
-    if (!item->m_bIsFolder && IsMusicFile(*item))
-      ++count;
   }
   hash = md5.GetDigest();
   TextUtils::ToUpper(hash);
-  return count;
 }
 
 int CMusicInfoScanner::ScanTags(const CFileItemList& items, CFileItemList& scanned)

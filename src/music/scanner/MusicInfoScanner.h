@@ -87,8 +87,8 @@ public:
   static std::string DisplayPath(const std::string& path);
   // MD5 over each item's path, size (8 bytes) and Windows file time (8
   // bytes), little-endian, as 32 upper-case hex digits; "" for an empty
-  // listing. Returns the number of music files.
-  static int ComputeListingHash(const CFileItemList& items, std::string& hash);
+  // listing.
+  static void ComputeListingHash(const CFileItemList& items, std::string& hash);
 
   // Album grouping and art of one folder's songs.
   static void GroupSongsIntoAlbums(CFileItemList& items, VECALBUMS& albums,
