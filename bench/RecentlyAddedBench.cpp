@@ -138,7 +138,7 @@ struct Libraries
     WireWindows();
     CDatabaseManager::GetInstance().Initialize(false);
     // Opened only as the program made them.
-    if (sqlite3_open_v2(folder.Path("ZeVozora99.db").c_str(), &video, SQLITE_OPEN_READWRITE,
+    if (sqlite3_open_v2(folder.Path("ZeVozora100.db").c_str(), &video, SQLITE_OPEN_READWRITE,
                         nullptr) != SQLITE_OK ||
         sqlite3_open_v2(folder.Path("ZeZovod56.db").c_str(), &music, SQLITE_OPEN_READWRITE,
                         nullptr) != SQLITE_OK)

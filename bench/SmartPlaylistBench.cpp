@@ -89,7 +89,7 @@ struct Library
     settings.host = folder.Folder();
     if (!video.Update(settings))
       abort();
-    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
     Fill(raw);
     if (!playlist.LoadFromJson(PlaylistJson))

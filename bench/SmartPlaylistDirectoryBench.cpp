@@ -75,7 +75,7 @@ struct Library
     // The video library as the program makes it at start-up.
     CDatabaseManager::GetInstance().Initialize(false);
     playlist = folder.Write("bench.xsp", Playlist);
-    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
     std::string sql = "BEGIN; INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/');"
                       "INSERT INTO genre VALUES (1, 'Drama'), (2, 'Comedy');";

@@ -68,7 +68,7 @@ struct Library
     WireVideoThumbs();
     XFILE::CVideoDatabaseDirectory::Register();
     CDatabaseManager::GetInstance().Initialize(false);
-    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
     Exec(raw, "BEGIN");
     Exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')");

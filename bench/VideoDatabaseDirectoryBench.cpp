@@ -47,7 +47,7 @@ struct Library
     WireVideoDatabase();
     XFILE::CVideoDatabaseDirectory::Register();
     CDatabaseManager::GetInstance().Initialize(false);
-    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
     bench::UseProgramConnectionSettings(raw);
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);

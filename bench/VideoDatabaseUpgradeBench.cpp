@@ -1,5 +1,5 @@
 // Upgrading a version-90 video library of 5,000 movies, 500 shows and
-// 10,000 episodes (made by tools/make-old-video-library) to 99 through
+// 10,000 episodes (made by tools/make-old-video-library) to 100 through
 // CVideoDatabase, against the same SQL run on the plain SQLite C interface,
 // in the same run. The SQL is what one traced upgrade executed; the raw
 // side copies the old file and replays it in one transaction. Prints the
@@ -82,7 +82,7 @@ struct Fixture
 
 void UpgradeVideo(Fixture& fixture)
 {
-  std::filesystem::remove(fixture.folder.Path("ZeVozora99.db"));
+  std::filesystem::remove(fixture.folder.Path("ZeVozora100.db"));
   CVideoDatabase db;
   if (!db.Update(fixture.Settings()))
     abort();
@@ -96,7 +96,7 @@ int IgnoreRow(void*, int, char**, char**)
 
 void UpgradeRaw(Fixture& fixture)
 {
-  const std::string copy = fixture.rawFolder.Path("ZeVozora99.db");
+  const std::string copy = fixture.rawFolder.Path("ZeVozora100.db");
   std::filesystem::remove(copy);
   std::filesystem::copy_file(fixture.old, copy);
   sqlite3* db = nullptr;
@@ -121,7 +121,7 @@ void UpgradeRaw(Fixture& fixture)
         return 0;
       },
       &version, nullptr);
-  if (version != 99)
+  if (version != 100)
     abort();
   sqlite3_close(db);
 }

@@ -41,7 +41,7 @@ struct Library
     settings.host = folder.Folder();
     if (!video.Update(settings))
       abort();
-    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
     std::string sql = "BEGIN; INSERT INTO path (idPath, strPath) VALUES (1, '" +
                       folder.Path("media") + "/');";

@@ -41,7 +41,7 @@ struct Library
   {
     bench::MakeVideoLibrary(video, folder);
     video.Close();
-    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
     Exec(raw, "begin");
     Exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')");

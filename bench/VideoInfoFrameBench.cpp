@@ -56,7 +56,7 @@ struct Library
     for (const char* type : ArtTypes)
       art[type] = "icons/videos.png";
     idMovie = video.SetDetailsForMovie(folder.Path("film.mkv"), tag, art);
-    ok = idMovie >= 0 && sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) == SQLITE_OK;
+    ok = idMovie >= 0 && sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) == SQLITE_OK;
   }
   ~Library() { sqlite3_close(raw); }
 };

@@ -240,7 +240,7 @@ std::string RowsAsText(sqlite3* db, const char* sql)
 bool SameRows(sqlite3* raw, const testsupport::CTempFolder& videoFolder)
 {
   sqlite3* video = nullptr;
-  if (sqlite3_open(videoFolder.Path("ZeVozora99.db").c_str(), &video) != SQLITE_OK)
+  if (sqlite3_open(videoFolder.Path("ZeVozora100.db").c_str(), &video) != SQLITE_OK)
     abort();
   bool same = true;
   for (const char* sql : WrittenRows)

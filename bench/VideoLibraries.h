@@ -41,7 +41,7 @@ struct VideoLibraries
     CVideoDatabase schema;
     MakeVideoLibrary(schema, rawFolder);
     schema.Close();
-    if (sqlite3_open(rawFolder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(rawFolder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
     // The connection settings the program's libraries open with, so that
     // both sides wait for the disk alike.

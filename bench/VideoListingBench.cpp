@@ -46,7 +46,7 @@ struct Library
     settings.host = folder.Folder();
     if (!video.Update(settings))
       abort();
-    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
     bench::UseProgramConnectionSettings(raw);
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);

@@ -54,7 +54,7 @@ struct Library
     }
     // The library as the program makes it at start-up, where the job opens it.
     CDatabaseManager::GetInstance().Initialize(false);
-    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
   }
   ~Library()

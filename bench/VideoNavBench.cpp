@@ -97,7 +97,7 @@ struct Library
     window = std::make_unique<CBenchNav>();
     if (!window->Database().Open())
       abort();
-    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
       abort();
     bench::UseProgramConnectionSettings(raw);
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);

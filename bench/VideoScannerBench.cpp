@@ -107,7 +107,7 @@ class CStoredHash
 public:
   explicit CStoredHash(const Library& lib)
   {
-    if (sqlite3_open(lib.folder.Path("ZeVozora99.db").c_str(), &m_db) != SQLITE_OK ||
+    if (sqlite3_open(lib.folder.Path("ZeVozora100.db").c_str(), &m_db) != SQLITE_OK ||
         sqlite3_exec(m_db, "PRAGMA cache_size=4096; PRAGMA synchronous='NORMAL'", nullptr, nullptr,
                      nullptr) != SQLITE_OK)
       std::abort();

@@ -134,7 +134,7 @@ protected:
   static CApplication& App() { return CApplication::GetInstance(); }
   Rows Sql(const std::string& sql) const
   {
-    return dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"), sql);
+    return dbtest::Sqlite3Rows(m_folder.Path("ZeVozora100.db"), sql);
   }
 
   testsupport::CTempFolder m_folder{"pemtar-appstate"};

@@ -96,13 +96,13 @@ TEST_F(BookmarkActionsTest, CreateBookmarkStoresThePlayingPosition)
 
   App().OnAction(CAction(ActionCreateBookmark));
   EXPECT_EQ((Rows{{"40.0", "120.0", "<state/>", "0"}}),
-            dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"),
+            dbtest::Sqlite3Rows(m_folder.Path("ZeVozora100.db"),
                                 "SELECT timeInSeconds, totalTimeInSeconds, playerState, type FROM "
                                 "bookmark"));
   // Without an episode tag on the item there is no episode bookmark.
   App().OnAction(CAction(ActionCreateEpisodeBookmark));
   EXPECT_EQ((Rows{{"1"}}),
-            dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"), "SELECT count(*) FROM bookmark"));
+            dbtest::Sqlite3Rows(m_folder.Path("ZeVozora100.db"), "SELECT count(*) FROM bookmark"));
 
   // The chapters the dialog lists come from the player through the wiring,
   // their starts in seconds.

@@ -745,7 +745,7 @@ TEST_F(PlaybackOnDisplayTest, ALibraryFilmResumesFromHomeWhereItStopped)
 {
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
   const std::string film = ColourFilm("resume.mkv", {"red", "blue"}, 100);
-  const fs::path database = UserData() / "Database/ZeVozora99.db";
+  const fs::path database = UserData() / "Database/ZeVozora100.db";
   ASSERT_TRUE(fs::exists(database));
   const std::string folder = m_root.Path("");
   const std::string sql =
@@ -812,7 +812,7 @@ TEST_F(PlaybackOnDisplayTest, AFilmNamedFromItsFolderFindsItsSubtitlesAndFolder)
 
   std::string rows;
   testsupport::RunToolForOutput(
-      {"sqlite3", (UserData() / "Database/ZeVozora99.db").string(),
+      {"sqlite3", (UserData() / "Database/ZeVozora100.db").string(),
        "SELECT strPath || strFilename FROM bookmark JOIN files USING (idFile) JOIN path USING "
        "(idPath) WHERE type = 1"},
       rows, true);

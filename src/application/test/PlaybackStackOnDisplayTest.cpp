@@ -69,7 +69,7 @@ protected:
   std::string StackTimes() const
   {
     std::string times;
-    testsupport::RunToolForOutput({"sqlite3", (UserData() / "Database/ZeVozora99.db").string(),
+    testsupport::RunToolForOutput({"sqlite3", (UserData() / "Database/ZeVozora100.db").string(),
                                    "SELECT times FROM stacktimes;"},
                                   times, true);
     return times.substr(0, times.find('\n'));

@@ -666,7 +666,7 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
       EXPECT_EQ(fs::perms(0600), PermissionsOf(UserFolder() / file)) << file;
     }
     // The database manager made the video library in the profile.
-    EXPECT_TRUE(fs::exists(UserFolder() / "userdata/Database/ZeVozora99.db")) << log;
+    EXPECT_TRUE(fs::exists(UserFolder() / "userdata/Database/ZeVozora100.db")) << log;
 
     fs::permissions(UserFolder(), fs::perms(0755));
     fs::permissions(UserFolder() / "userdata", fs::perms(0755));
@@ -1010,7 +1010,7 @@ TEST_F(ProcessOnDisplayTest, TheStartMakesTheMusicLibraryAndTheNextKeepsIt)
   const fs::path folder = UserFolder() / "userdata/Database";
   const std::string file = (folder / "ZeZovod56.db").string();
   ASSERT_TRUE(fs::exists(file)) << Log();
-  EXPECT_TRUE(fs::exists(folder / "ZeVozora99.db"));
+  EXPECT_TRUE(fs::exists(folder / "ZeVozora100.db"));
   const std::string log = Log();
   const size_t first = log.find("INFO: create artist table");
   const size_t last = log.find("INFO: create songartist view");
@@ -1738,7 +1738,7 @@ TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryFromTheNfoFiles)
   ASSERT_TRUE(WaitForLog("VideoInfoScanner: Finished scan.", 60s)) << Log();
   ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogProgress.xml) ------")) << Log();
 
-  const std::string database = (UserFolder() / "userdata/Database/ZeVozora99.db").string();
+  const std::string database = (UserFolder() / "userdata/Database/ZeVozora100.db").string();
   std::string titles;
   ASSERT_EQ(0, testsupport::RunToolForOutput(
                    {"sqlite3", database, "SELECT c00 FROM movie ORDER BY c00"}, titles));

@@ -59,7 +59,7 @@ protected:
   {
     std::string out;
     testsupport::RunToolForOutput(
-        {"sqlite3", (UserData() / "Database/ZeVozora99.db").string(), sql}, out, true);
+        {"sqlite3", (UserData() / "Database/ZeVozora100.db").string(), sql}, out, true);
     return out;
   }
 };

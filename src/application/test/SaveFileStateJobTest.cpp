@@ -119,7 +119,7 @@ protected:
 
   Rows Sql(const std::string& sql) const
   {
-    return dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"), sql);
+    return dbtest::Sqlite3Rows(m_folder.Path("ZeVozora100.db"), sql);
   }
   Rows ResumeRows() const
   {
@@ -349,7 +349,7 @@ TEST_F(SaveFileStateJobTest, ADatabaseThatCannotOpenIsSkippedAndTheJobSucceeds)
 // save is not reported, nor the listings refreshed.
 TEST_F(SaveFileStateJobTest, AFailedStepLeavesNothingOfTheSave)
 {
-  EXPECT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora99.db"), "DROP TABLE streamdetails"));
+  EXPECT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora100.db"), "DROP TABLE streamdetails"));
   CVideoInfoTag tag;
   tag.m_streamDetails.AddStream(std::make_unique<CStreamDetailAudio>());
   testsupport::CLogCapture log;

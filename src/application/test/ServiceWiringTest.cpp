@@ -1721,7 +1721,7 @@ TEST(ServiceWiring, TheDatabaseManagerMakesTheVideoLibrary)
   const std::unique_ptr<CDatabase> videos = GetServices<DatabaseServices>()->createVideoDatabase();
   ASSERT_NE(nullptr, videos);
   EXPECT_STREQ("ZeVozora", videos->GetBaseDBName());
-  EXPECT_EQ(99, videos->GetSchemaVersion());
+  EXPECT_EQ(100, videos->GetSchemaVersion());
   EXPECT_EQ(75, videos->GetMinSchemaVersion());
 }
 

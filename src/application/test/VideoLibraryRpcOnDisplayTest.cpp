@@ -197,7 +197,7 @@ protected:
 
   std::string Sql(const std::string& statement)
   {
-    return testsupport::SqliteOutput((UserData() / "Database/ZeVozora99.db").string(), statement);
+    return testsupport::SqliteOutput((UserData() / "Database/ZeVozora100.db").string(), statement);
   }
 
   bool Heard(const std::string& method) const

@@ -105,7 +105,7 @@ TEST_F(VideoLibraryWiring, LibraryContentShowsAfterAChangeAndAfterAScan)
   EXPECT_FALSE(Shows("Library.HasContent(Music)")) << "only the music library can say";
 
   // A show written past the database object: the kept answer stands.
-  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", m_folder.Path("ZeVozora99.db"),
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", m_folder.Path("ZeVozora100.db"),
                                      "INSERT INTO tvshow (idShow, c00) VALUES (7, 'Show');"}));
   EXPECT_FALSE(Shows("Library.HasContent(TvShows)"));
 

@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 
@@ -54,6 +55,64 @@ int Utf8Length(const std::string& text)
       ++length;
   }
   return length;
+}
+
+// True when SQLite's LIKE (which compares decoded characters, folding
+// ASCII case only) and a NOCASE comparison (bytes, folding ASCII case)
+// find the same names: the name is well-formed UTF-8 without a NUL and
+// without the characters a malformed stored name can decode to (U+0080 to
+// U+00BF from a lone byte, U+FFFD to U+FFFF from a broken sequence).
+bool MatchesAsNoCase(const std::string& name)
+{
+  size_t at = 0;
+  while (at < name.size())
+  {
+    const auto lead = static_cast<unsigned char>(name[at]);
+    if (lead == 0)
+      return false;
+    if (lead < 0x80)
+    {
+      ++at;
+      continue;
+    }
+    size_t length = 0;
+    uint32_t code = 0;
+    uint32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+      length = 2;
+      code = lead & 0x1F;
+      least = 0x80;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+      length = 3;
+      code = lead & 0x0F;
+      least = 0x800;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+      length = 4;
+      code = lead & 0x07;
+      least = 0x10000;
+    }
+    else
+      return false;
+    if (name.size() - at < length)
+      return false;
+    for (size_t i = 1; i < length; ++i)
+    {
+      const auto next = static_cast<unsigned char>(name[at + i]);
+      if ((next & 0xC0) != 0x80)
+        return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code <= 0xBF ||
+        (code >= 0xFFFD && code <= 0xFFFF))
+      return false;
+    at += length;
+  }
+  return true;
 }
 
 CDateTime LocalDate(time_t time)
@@ -929,6 +988,32 @@ int CVideoDatabase::AddSet(const std::string& name, const std::string& overview)
   return -1;
 }
 
+int CVideoDatabase::FindActor(const std::string& name)
+{
+  // On SQLite the NOCASE index finds the name; other names, and MySQL with
+  // its own collation, keep the pattern match.
+  if (m_sqlite && MatchesAsNoCase(name))
+    m_dataset->QueryBound("select actor_id, name from actor where name=? COLLATE NOCASE", {name});
+  else
+    m_dataset->Query(PrepareSQL("select actor_id, name from actor where name like '%s' ESCAPE '!'",
+                                CDatabase::EscapeLike(name).c_str()));
+  // Of several spellings the one first in the name index's order, as a scan
+  // of that index finds it.
+  int id = -1;
+  std::string first;
+  for (; !m_dataset->IsEof(); m_dataset->Next())
+  {
+    const std::string spelling = m_dataset->FieldValueByIndex(1).GetAsString();
+    if (id < 0 || spelling < first)
+    {
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
+      first = spelling;
+    }
+  }
+  m_dataset->Close();
+  return id;
+}
+
 int CVideoDatabase::AddActor(const std::string& name, const std::string& thumbURLs,
                              const std::string& thumb)
 {
@@ -940,20 +1025,15 @@ int CVideoDatabase::AddActor(const std::string& name, const std::string& thumbUR
     TextUtils::Trim(trimmed);
     trimmed = CutName(trimmed);
 
-    int id = -1;
-    m_dataset->Query(PrepareSQL("select actor_id from actor where name like '%s' ESCAPE '!'",
-                                CDatabase::EscapeLike(trimmed).c_str()));
-    if (m_dataset->GetRowCount() > 0)
+    int id = FindActor(trimmed);
+    if (id >= 0)
     {
-      id = m_dataset->FieldValueByIndex(0).GetAsInt();
-      m_dataset->Close();
       if (!thumbURLs.empty())
         m_dataset->Exec(PrepareSQL("update actor set art_urls = '%s' where actor_id = %i",
                                    thumbURLs.c_str(), id));
     }
     else
     {
-      m_dataset->Close();
       m_dataset->Exec(
           PrepareSQL("insert into actor (actor_id, name, art_urls) values(NULL, '%s', '%s')",
                      trimmed.c_str(), thumbURLs.c_str()));

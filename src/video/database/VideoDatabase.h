@@ -72,7 +72,7 @@ struct ScanSettings
 
 // The video library: movies, tv shows with seasons and episodes, music
 // videos, their files and folders, people and lookup values, art, bookmarks,
-// per-file settings and stream details ("ZeVozora", schema 99, upgradable
+// per-file settings and stream details ("ZeVozora", schema 100, upgradable
 // from 75). Each caller makes, opens and closes its own object; no method
 // takes a lock, and every method runs on the main dataset unless it says
 // otherwise, so no method may be called while a caller walks its rows.
@@ -86,7 +86,7 @@ public:
   bool Open() override;
 
   int GetMinSchemaVersion() const override { return 75; }
-  int GetSchemaVersion() const override { return 99; }
+  int GetSchemaVersion() const override { return 100; }
   const char* GetBaseDBName() const override { return "ZeVozora"; }
   // The "version" child of a library export.
   virtual int ExportVersion() const { return 1; }
@@ -583,6 +583,8 @@ private:
   // The episode's row alone; false (logged) when the delete failed.
   bool DeleteEpisodeRow(int idEpisode);
   static std::string UserRatingAssignment(int rating);
+  // The actor of that name, ignoring ASCII case; -1 when there is none.
+  int FindActor(const std::string& name);
   // The play state of the first row of the query goes to the file of path.
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);

@@ -289,6 +289,9 @@ void CVideoDatabase::CreateAnalytics()
 
   AddLookupIndices("tag");
   AddLookupIndices("actor");
+  // Names are matched ignoring ASCII case; SQLite's NOCASE folds just that.
+  if (m_sqlite)
+    m_dataset->Exec("CREATE INDEX ix_actor_2 ON actor (name COLLATE NOCASE)");
   AddLinkIndices("director", "actor");
   AddLinkIndices("writer", "actor");
   AddLookupIndices("studio");

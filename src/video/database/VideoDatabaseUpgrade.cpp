@@ -187,6 +187,7 @@ void CVideoDatabase::UpdateTables(int version)
     m_dataset->Exec("ALTER TABLE seasons ADD name text");
   if (step(99))
     LinkEpisodesToSeasons();
+  // 100 adds the actors' NOCASE name index, made with the other indexes.
 }
 
 void CVideoDatabase::UpdateParentPaths()

@@ -206,7 +206,13 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
   const std::vector<std::string>& excludes = Excludes(content);
   if (CUtil::ExcludeFileOrFolder(directory, excludes))
     return true;
-  if (HasNoMediaMarker(directory))
+  const bool useFastHash = files && (m_scanAll || !settings.noUpdate) &&
+                           CAdvancedSettings::GetInstance().videoLibraryUseFastHash;
+  const std::string fastHash = useFastHash ? FastFolderHash(directory, excludes) : std::string();
+  // A fast hash as stored means the folder's entries are those of the scan
+  // that stored it, which found no marker: the look for one is spared.
+  const bool fastUnchanged = haveStoredHash && !fastHash.empty() && fastHash == storedHash;
+  if (!fastUnchanged && HasNoMediaMarker(directory))
   {
     CLog::Log(LOGWARNING,
               "Skipping item '%s' with '.nomedia' file in parent directory, it won't be added to "
@@ -227,10 +233,7 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
     if (m_handle != nullptr)
       m_handle->SetTitle(Formatted(content == ScraperContentMovies ? 20317 : 20318,
                                    NameOf(ScraperOf(assignment))));
-    const std::string fastHash = CAdvancedSettings::GetInstance().videoLibraryUseFastHash
-                                     ? FastFolderHash(directory, excludes)
-                                     : std::string();
-    if (haveStoredHash && !fastHash.empty() && fastHash == storedHash)
+    if (fastUnchanged)
       hash = fastHash;
     else
     {

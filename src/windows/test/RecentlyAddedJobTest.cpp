@@ -275,11 +275,11 @@ TEST_F(RecentlyAddedJobTest, TotalsCountTheViews)
 {
   ASSERT_NO_FATAL_FAILURE(WriteVideos());
   ASSERT_NO_FATAL_FAILURE(WriteMusic(2));
-  dbtest::Sqlite3(m_folder.Path("ZeVozora99.db"),
+  dbtest::Sqlite3(m_folder.Path("ZeVozora100.db"),
                   "UPDATE files SET playCount = 1 WHERE strFilename IN ('Oldest.mkv', 'e7.mkv')");
   ASSERT_TRUE(Job(CGUIWindowHome::UpdateTotal)->DoWork());
 
-  const std::string video = m_folder.Path("ZeVozora99.db");
+  const std::string video = m_folder.Path("ZeVozora100.db");
   const std::string music = m_folder.Path("ZeZovod56.db");
   const struct
   {

@@ -64,7 +64,7 @@ protected:
 
   Rows Sql(const std::string& sql) const
   {
-    return dbtest::Sqlite3Rows(m_databaseFolder.Path("ZeVozora99.db"), sql);
+    return dbtest::Sqlite3Rows(m_databaseFolder.Path("ZeVozora100.db"), sql);
   }
 
   void Film(const std::string& search, const std::string& page, const std::string& title,

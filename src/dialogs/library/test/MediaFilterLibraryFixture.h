@@ -123,7 +123,7 @@ protected:
     db.Close();
   }
 
-  std::string Database() const { return m_databaseFolder.Path("ZeVozora99.db"); }
+  std::string Database() const { return m_databaseFolder.Path("ZeVozora100.db"); }
   Rows Sql(const std::string& sql) const { return dbtest::Sqlite3Rows(Database(), sql); }
   // The titles the tool lists for a hand-written condition, in order.
   std::vector<std::string> Titles(const std::string& view, const std::string& where) const

@@ -187,7 +187,7 @@ protected:
   std::vector<std::string> Titles(const std::string& where) const
   {
     std::vector<std::string> titles;
-    for (const auto& row : dbtest::Sqlite3Rows(m_databases.Path("ZeVozora99.db"),
+    for (const auto& row : dbtest::Sqlite3Rows(m_databases.Path("ZeVozora100.db"),
                                                "SELECT c00 FROM movie_view WHERE " + where))
       titles.push_back(row.at(0));
     std::sort(titles.begin(), titles.end());

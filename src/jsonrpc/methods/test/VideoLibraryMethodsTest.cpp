@@ -159,7 +159,7 @@ protected:
     SpecialRootsTest::TearDown();
   }
 
-  std::string Database() const { return Path("master/Database/ZeVozora99.db"); }
+  std::string Database() const { return Path("master/Database/ZeVozora100.db"); }
   std::string Sql(const std::string& statement) const
   {
     std::string out;

@@ -335,7 +335,7 @@ TEST_F(UPnPClientTest, OwnServerTakesWatchedMarksAndResumePoints)
   EXPECT_EQ(2010, movie->GetVideoInfoTag()->m_iYear);
   EXPECT_EQ(CGUIListItem::ICON_OVERLAY_UNWATCHED, movie->GetOverlayIcon());
 
-  const std::string database = Path("master/Database/ZeVozora99.db");
+  const std::string database = Path("master/Database/ZeVozora100.db");
   auto sql = [&](const std::string& query) {
     std::string out = testsupport::SqliteOutput(database, query);
     while (!out.empty() && out.back() == '\n')

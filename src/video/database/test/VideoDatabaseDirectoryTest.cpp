@@ -180,7 +180,7 @@ TEST_F(VideoDatabaseDirectoryTest, IconsFollowTheChildTypeAndFlattening)
 TEST_F(VideoDatabaseDirectoryTest, LabelsNameTheSelectedGroupOrTheKind)
 {
   LoadLibrary();
-  ASSERT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora99.db"),
+  ASSERT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora100.db"),
                                 "INSERT INTO country VALUES (3, 'Chile');"
                                 "INSERT INTO tag VALUES (4, 'Noir');"));
   struct Case
@@ -313,7 +313,7 @@ TEST_F(VideoDatabaseDirectoryTest, MovieSetsAreFoldersOfTheirMovies)
 {
   LoadLibrary();
   const auto counts = dbtest::Sqlite3Rows(
-      m_folder.Path("ZeVozora99.db"),
+      m_folder.Path("ZeVozora100.db"),
       "SELECT sets.idSet, strSet, COUNT(*), COUNT(files.playCount) FROM movie JOIN sets ON "
       "sets.idSet = movie.idSet JOIN files ON files.idFile = movie.idFile GROUP BY sets.idSet "
       "ORDER BY sets.idSet");

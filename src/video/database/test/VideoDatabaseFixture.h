@@ -33,7 +33,7 @@ protected:
   }
   void TearDown() override { CDatabaseManager::GetInstance().Deinitialize(); }
 
-  std::string File() const { return m_folder.Path("ZeVozora99.db"); }
+  std::string File() const { return m_folder.Path("ZeVozora100.db"); }
   Rows Sql(const std::string& sql) const { return dbtest::Sqlite3Rows(File(), sql); }
   // A statement the tool runs on the file; empty output on success.
   std::string Run(const std::string& sql) const { return dbtest::Sqlite3(File(), sql); }

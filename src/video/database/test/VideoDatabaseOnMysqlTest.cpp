@@ -25,7 +25,7 @@ protected:
     ASSERT_TRUE(dbtest::MysqlServer().Running()) << dbtest::MysqlServer().ErrorLog();
     m_settings = dbtest::MysqlOn(dbtest::MysqlServer());
     m_settings.name = dbtest::TestDatabaseName();
-    m_schema = m_settings.name + "99";
+    m_schema = m_settings.name + "100";
     dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + m_schema);
   }
   void TearDown() override
@@ -59,7 +59,7 @@ TEST_F(VideoDatabaseOnMysql, CreatesTheSchemaAndFilesPaths)
                   where +
                   " AND (INDEX_NAME IN ('ix_path', 'ixMovieBasePath') OR (INDEX_NAME='ix_art' AND "
                   "COLUMN_NAME='media_type')) ORDER BY INDEX_NAME"));
-  EXPECT_EQ("99\n", Query("SELECT idVersion FROM version"));
+  EXPECT_EQ("100\n", Query("SELECT idVersion FROM version"));
 
   const std::string odd = "/media/it's 100% %s \\ Çà va/l'été.mkv";
   const int file = db.AddFile(odd);
@@ -69,6 +69,9 @@ TEST_F(VideoDatabaseOnMysql, CreatesTheSchemaAndFilesPaths)
             Query("SELECT strPath, strFilename FROM files JOIN path USING (idPath)"));
   const int genre = db.AddToTable("genre", "genre_id", "name", "a_b");
   EXPECT_NE(genre, db.AddToTable("genre", "genre_id", "name", "axb"));
+  const int actor = db.AddActor("Jane_Doe", "");
+  EXPECT_EQ(actor, db.AddActor("JANE_DOE", ""));
+  EXPECT_NE(actor, db.AddActor("Jane Doe", ""));
   const int show = db.AddTvShow();
   EXPECT_TRUE(db.AddTvShowPath(show, "/tv/Show/", ""));
   EXPECT_EQ(show, db.GetTvShowId("/tv/Show/"));

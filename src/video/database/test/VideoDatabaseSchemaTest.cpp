@@ -103,10 +103,10 @@ using VideoDatabaseSchemaTest = videodbtest::VideoDatabaseFixture;
 
 TEST_F(VideoDatabaseSchemaTest, FreshLibraryHoldsTheCompleteSchema)
 {
-  EXPECT_EQ((Rows{{"index", "52"}, {"table", "28"}, {"trigger", "9"}, {"view", "6"}}),
+  EXPECT_EQ((Rows{{"index", "53"}, {"table", "28"}, {"trigger", "9"}, {"view", "6"}}),
             Sql("SELECT type,count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' GROUP "
                 "BY type ORDER BY type"));
-  EXPECT_EQ((Rows{{"99"}}), Sql("SELECT idVersion FROM version"));
+  EXPECT_EQ((Rows{{"100"}}), Sql("SELECT idVersion FROM version"));
 
   for (const auto& [name, statement] : ExpectedTables())
   {
@@ -206,8 +206,8 @@ TEST_F(VideoDatabaseSchemaTest, OpenUsesTheVideoDatabaseRecord)
   EXPECT_TRUE(named.Open());
   named.Close();
   settings.databaseVideo = saved;
-  EXPECT_EQ((Rows{{"99"}}),
-            dbtest::Sqlite3Rows(m_folder.Path("MyVideos99.db"), "SELECT idVersion FROM version"));
+  EXPECT_EQ((Rows{{"100"}}),
+            dbtest::Sqlite3Rows(m_folder.Path("MyVideos100.db"), "SELECT idVersion FROM version"));
 }
 
 } // namespace

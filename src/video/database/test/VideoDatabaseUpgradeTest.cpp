@@ -142,7 +142,7 @@ TEST_F(VideoDatabaseUpgradeTest, EveryOldVersionBecomesTheSameLibrary)
        {{"1", "1"}, {"2", "3"}, {"3", "NULL"}, {"4", "NULL"}}},
   };
 
-  for (const int version : {75, 80, 90, 95, 98})
+  for (const int version : {75, 80, 90, 95, 98, 99})
   {
     SCOPED_TRACE("version " + std::to_string(version));
     testsupport::CLogCapture log;
@@ -152,7 +152,7 @@ TEST_F(VideoDatabaseUpgradeTest, EveryOldVersionBecomesTheSameLibrary)
     ASSERT_TRUE(CDatabaseManager::GetInstance().CanOpen("ZeVozora")) << log.Text();
 
     EXPECT_EQ(before, Contents(old));
-    EXPECT_EQ((Rows{{"99"}}), Sql("SELECT idVersion FROM version"));
+    EXPECT_EQ((Rows{{"100"}}), Sql("SELECT idVersion FROM version"));
     EXPECT_EQ(fresh, Schema(File()));
     for (const Check& check : checks)
       EXPECT_EQ(check.rows, Sql(check.sql)) << check.what;
@@ -162,13 +162,15 @@ TEST_F(VideoDatabaseUpgradeTest, EveryOldVersionBecomesTheSameLibrary)
       EXPECT_EQ(step > version,
                 log.Has("CVideoDatabase::UpdateTables - upgrade step " + std::to_string(step)))
           << step;
-    EXPECT_TRUE(log.Has("Update to version 99 successful"));
+    EXPECT_TRUE(log.Has("Update to version 100 successful"));
 
     // Opened again, the upgraded library is used as it stands.
     CVideoDatabase db;
     ASSERT_TRUE(db.Open());
     EXPECT_EQ(1, db.GetMovieId("/films/film.mkv"));
     EXPECT_EQ(3, db.GetTvShowId("/tv/Same2/"));
+    // The name index made by the upgrade finds a person in any case.
+    EXPECT_EQ(1, db.AddActor("JANE", ""));
     db.Close();
   }
 }
@@ -181,12 +183,12 @@ TEST_F(VideoDatabaseUpgradeTest, FailingStepLeavesTheOldLibrary)
   CDatabaseManager::GetInstance().Initialize(false);
 
   EXPECT_FALSE(CDatabaseManager::GetInstance().CanOpen("ZeVozora"));
-  const std::string name = "ZeVozora99";
-  for (const std::string& line : {"Exception updating database " + name + " from version 95 to 99",
-                                  "Error updating database " + name + " from version 95 to 99"})
+  const std::string name = "ZeVozora100";
+  for (const std::string& line : {"Exception updating database " + name + " from version 95 to 100",
+                                  "Error updating database " + name + " from version 95 to 100"})
     EXPECT_TRUE(log.Has(line)) << line << "\n" << log.Text();
   EXPECT_EQ(before, Contents(old));
-  // No library at 99 is left behind that a later start would take as done.
+  // No library at 100 is left behind that a later start would take as done.
   EXPECT_TRUE(!std::filesystem::exists(File()) ||
               dbtest::Sqlite3Rows(File(), "SELECT idVersion FROM version") == (Rows{{"95"}}));
   CVideoDatabase db;

@@ -144,6 +144,53 @@ TEST_F(VideoItemsTest, NamedValuesAreFoundByName)
   EXPECT_EQ(std::string::npos, log.Text().find("sets"));
 }
 
+// A person's name matches as a LIKE of the whole name does: ASCII case
+// folded, "%", "_" and "!" literal, other characters as they are, and of
+// several spellings the first in byte order wins. A name stored in Latin-1
+// matches by the characters SQLite decodes it to.
+TEST_F(VideoItemsTest, ActorsAreFoundByTheirNameInAnyAsciiCase)
+{
+  ASSERT_EQ("",
+            Run("INSERT INTO actor VALUES (1, 'Jane Doe', ''), (2, 'JANE DOE', ''), (3, "
+                "'a_b', ''), (4, 'axb', ''), (5, '100%', ''), (6, '100 films', ''), (7, "
+                "'Wow!', ''), (8, 'Zo\xC3\xAB Kravitz', ''), (9, 'ZO\xC3\x8B KRAVITZ', ''), (10, "
+                "CAST(x'50656EE96C6F7065' AS TEXT), ''), (11, CAST(x'4FB44E65696C' AS TEXT), "
+                "'')"));
+  constexpr int New = 0;
+  const struct
+  {
+    const char* name;
+    int id;
+  } cases[] = {
+      {"jane doe", 2},
+      {"Jane Doe", 2},
+      {"a_b", 3},
+      {"A_B", 3},
+      {"axb", 4},
+      {"a%b", New},
+      {"100%", 5},
+      {"100_", New},
+      {"wow!", 7},
+      {"Wow", New},
+      {"zo\xC3\xAB kravitz", 8},
+      {"ZO\xC3\xAB KRAVITZ", 8},
+      {"ZO\xC3\x8B KRAVITZ", 9},
+      {"zo\xC3\x8B kravitz", 9},
+      {"Zo\xC3\xAB Kravit", New},
+      {"Pen\xE8lope", 10},
+      {"pen\xEF\xBF\xBDlope", 10},
+      {"o\xC2\xB4neil", 11},
+  };
+  for (const auto& c : cases)
+  {
+    const int id = m_db.AddActor(c.name, "");
+    if (c.id == New)
+      EXPECT_GT(id, 11) << c.name;
+    else
+      EXPECT_EQ(c.id, id) << c.name;
+  }
+}
+
 TEST_F(VideoItemsTest, FailuresGiveTheirValueAndOneLine)
 {
   CVideoDatabase closed;

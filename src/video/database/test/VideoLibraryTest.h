@@ -44,7 +44,7 @@ protected:
     CDatabaseManager::GetInstance().Deinitialize();
     LoadedSettingsTest::TearDown();
   }
-  std::string File() const { return m_folder.Path("ZeVozora99.db"); }
+  std::string File() const { return m_folder.Path("ZeVozora100.db"); }
   std::vector<std::vector<std::string>> Sql(const std::string& sql) const
   {
     return dbtest::Sqlite3Rows(File(), sql);

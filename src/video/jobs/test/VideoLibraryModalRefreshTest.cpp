@@ -224,7 +224,7 @@ protected:
 
   std::vector<std::vector<std::string>> Movies() const
   {
-    return dbtest::Sqlite3Rows(m_library.Path("ZeVozora99.db"), "SELECT c00 FROM movie");
+    return dbtest::Sqlite3Rows(m_library.Path("ZeVozora100.db"), "SELECT c00 FROM movie");
   }
 
   testsupport::CTempFolder m_library{"pemtar-modalrefresh"};

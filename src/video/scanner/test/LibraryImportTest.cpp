@@ -99,7 +99,7 @@ protected:
   void Import() { GetServices<MediaSettingsServices>()->importVideoLibrary(m_export); }
   Rows Sql(const std::string& sql) const
   {
-    return dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"), sql);
+    return dbtest::Sqlite3Rows(m_folder.Path("ZeVozora100.db"), sql);
   }
 
   testsupport::CTempFolder m_folder{"pemtar-importdb"};
@@ -171,7 +171,7 @@ TEST_F(LibraryImportTest, AnExportComesBackAsItWas)
     db.ExportToXML(out);
     db.Close();
   }
-  ASSERT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora99.db"),
+  ASSERT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora100.db"),
                                 "DELETE FROM movie; DELETE FROM tvshow; DELETE FROM episode; "
                                 "DELETE FROM files; DELETE FROM path; DELETE FROM tvshowlinkpath; "
                                 "DELETE FROM art; DELETE FROM seasons;"));

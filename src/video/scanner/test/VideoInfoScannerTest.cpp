@@ -175,7 +175,7 @@ protected:
   }
   Rows Sql(const std::string& sql) const
   {
-    return dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"), sql);
+    return dbtest::Sqlite3Rows(m_folder.Path("ZeVozora100.db"), sql);
   }
   std::string StoredHash(const std::string& path) const
   {

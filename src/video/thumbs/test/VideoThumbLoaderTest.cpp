@@ -117,7 +117,7 @@ protected:
     ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_ZEVOZORA_EXTRACTFLAGS, flags));
   }
 
-  std::string Library() const { return m_folder.Path("ZeVozora99.db"); }
+  std::string Library() const { return m_folder.Path("ZeVozora100.db"); }
   void LoadLibrary()
   {
     std::string output;

@@ -175,7 +175,7 @@ TEST_F(BookmarkPictureTest, TheCapturedPictureHasTheVideosShape)
     ASSERT_EQ(
         0, testsupport::RunToolForOutput({"identify", "-format", "%m %wx%h", Picture()}, output));
     EXPECT_EQ(output, std::string("JPEG ") + c.size);
-    const auto rows = dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"),
+    const auto rows = dbtest::Sqlite3Rows(m_folder.Path("ZeVozora100.db"),
                                           "SELECT thumbNailImage FROM bookmark");
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back()[0], Picture());
@@ -187,7 +187,7 @@ TEST_F(BookmarkPictureTest, TheCapturedPictureHasTheVideosShape)
   ASSERT_TRUE(CGUIDialogVideoBookmarks::AddBookmark());
   EXPECT_TRUE(m_log.Has("CGUIDialogVideoBookmarks: failed to create thumbnail"));
   EXPECT_EQ(
-      dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"), "SELECT thumbNailImage FROM bookmark")
+      dbtest::Sqlite3Rows(m_folder.Path("ZeVozora100.db"), "SELECT thumbNailImage FROM bookmark")
           .back()[0],
       "");
 }

@@ -417,7 +417,7 @@ TEST_F(PlaybackSettingsDialogsTest, MakeDefaultAsksThenErasesPerFileSettingsAndS
     db.Close();
   }
   const auto rows = [this] {
-    return dbtest::Sqlite3Rows(m_data.Path("ZeVozora99.db"), "SELECT count(*) FROM settings");
+    return dbtest::Sqlite3Rows(m_data.Path("ZeVozora100.db"), "SELECT count(*) FROM settings");
   };
   ASSERT_EQ(rows(), (std::vector<std::vector<std::string>>{{"1"}}));
   CVideoSettings current;

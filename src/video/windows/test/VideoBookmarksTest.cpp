@@ -149,7 +149,7 @@ protected:
     DialogTest::TearDown();
   }
 
-  std::string Database() const { return m_root.Path("ZeVozora99.db"); }
+  std::string Database() const { return m_root.Path("ZeVozora100.db"); }
   Rows Sql(const std::string& sql) const { return dbtest::Sqlite3Rows(Database(), sql); }
 
   void Store(double seconds)

@@ -96,7 +96,7 @@ protected:
     PlaceTest::TearDown();
   }
 
-  std::string Database() const { return m_root.Path("ZeVozora99.db"); }
+  std::string Database() const { return m_root.Path("ZeVozora100.db"); }
   Rows Sql(const std::string& sql) const { return dbtest::Sqlite3Rows(Database(), sql); }
   std::string One(const std::string& sql) const
   {

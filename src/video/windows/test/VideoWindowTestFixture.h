@@ -156,7 +156,7 @@ protected:
   }
 
   std::string Path(const std::string& relative) const { return m_root.Path(relative); }
-  std::string Database() const { return m_root.Path("ZeVozora99.db"); }
+  std::string Database() const { return m_root.Path("ZeVozora100.db"); }
   Rows Sql(const std::string& sql) const { return dbtest::Sqlite3Rows(Database(), sql); }
 
   // A file of a few bytes; the windows never decode it.

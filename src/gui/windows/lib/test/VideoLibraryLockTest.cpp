@@ -63,9 +63,9 @@ protected:
     CDatabaseManager::GetInstance().Initialize(false);
     ASSERT_TRUE(m_db.Open());
     std::string output;
-    ASSERT_EQ(0, videodbtest::LoadLibrary(m_folder.Path("ZeVozora99.db"), output)) << output;
+    ASSERT_EQ(0, videodbtest::LoadLibrary(m_folder.Path("ZeVozora100.db"), output)) << output;
     // Ten movies lie in the open source.
-    ASSERT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora99.db"),
+    ASSERT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora100.db"),
                                   "UPDATE files SET idPath=2 WHERE idFile <= 10"));
   }
   void TearDown() override
@@ -121,7 +121,7 @@ TEST_F(VideoLibraryLockTest, LockedSourcesAreLeftOutButCounted)
 // an open source.
 TEST_F(VideoLibraryLockTest, FoldersSeasonsAndSearchesOfLockedSources)
 {
-  const std::string file = m_folder.Path("ZeVozora99.db");
+  const std::string file = m_folder.Path("ZeVozora100.db");
   // A genre whose one movie is locked, actors of a show, a show moved
   // into the locked source.
   ASSERT_EQ("",
@@ -165,7 +165,7 @@ TEST_F(VideoLibraryLockTest, TheSameOnMariaDb)
   ASSERT_TRUE(dbtest::MysqlServer().Running()) << dbtest::MysqlServer().ErrorLog();
   CDbConnectionSettings settings = dbtest::MysqlOn(dbtest::MysqlServer());
   settings.name = dbtest::TestDatabaseName();
-  const std::string schema = settings.name + "99";
+  const std::string schema = settings.name + "100";
   dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + schema);
   {
     CVideoDatabase db;

@@ -670,7 +670,7 @@ TEST_F(UPnPServerTest, ServedFilesComeFromTheFileMapOnly)
 TEST_F(UPnPServerTest, UpdateObjectWritesThePlayState)
 {
   const std::string id = "videodb://movies/titles/" + std::to_string(m_movieId);
-  const std::string database = Path("master/Database/ZeVozora99.db");
+  const std::string database = Path("master/Database/ZeVozora100.db");
   ASSERT_TRUE(std::filesystem::exists(database)) << database;
   auto resume = [&] {
     return testsupport::SqliteOutput(
