@@ -2,6 +2,7 @@
 
 #include "core/Variant.h"
 #include "database/DatabaseUtils.h"
+#include "database/Dataset.h"
 
 bool SortUtils::SortFromDataset(const SortRequest& request, const MediaType& mediaType,
                                 const dbiplus::Dataset& dataset, DatabaseResults& results)
@@ -20,5 +21,51 @@ bool SortUtils::SortFromDataset(const SortRequest& request, const MediaType& med
   }
   Sort(sorting.sortBy, sorting.sortOrder, sorting.sortAttributes, results, sorting.limitEnd,
        sorting.limitStart);
+  return true;
+}
+
+bool SortUtils::SortedRowPositions(const SortRequest& request, const MediaType& mediaType,
+                                   const dbiplus::Dataset& dataset, std::vector<size_t>& positions)
+{
+  positions.clear();
+  const size_t rows = dataset.GetResultSet().rows.size();
+  // Without a method the query has applied the limits: every row, as read.
+  if (request.sortBy == SortByNone)
+  {
+    positions.resize(rows);
+    for (size_t i = 0; i < rows; ++i)
+      positions[i] = i;
+    return true;
+  }
+
+  FieldList fields;
+  if (!DatabaseUtils::GetSortFieldList(mediaType, GetFieldsForSorting(request.sortBy), fields))
+    fields.clear();
+  DatabaseResults results;
+  if (!DatabaseUtils::GetDatabaseResults(mediaType, fields, dataset, results))
+    return false;
+  const std::vector<Ordered> order = Order(request.sortBy, request.sortOrder,
+                                           request.sortAttributes, results);
+
+  // The limits as Sort applies them.
+  size_t first = 0;
+  size_t end = order.size();
+  int limitEnd = request.limitEnd;
+  if (request.limitStart > 0 && static_cast<size_t>(request.limitStart) < order.size())
+  {
+    first = static_cast<size_t>(request.limitStart);
+    limitEnd -= request.limitStart;
+  }
+  if (limitEnd > 0 && static_cast<size_t>(limitEnd) < end - first)
+    end = first + static_cast<size_t>(limitEnd);
+
+  positions.reserve(end - first);
+  for (size_t i = first; i < end; ++i)
+  {
+    const SortItem& result = results[order[i].index];
+    const auto row = result.find(FieldRow);
+    if (row != result.end())
+      positions.push_back(static_cast<size_t>(row->second.asUnsignedInteger()));
+  }
   return true;
 }

@@ -3,6 +3,9 @@
 #include "items/MediaTypes.h"
 #include "items/SortUtils.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace dbiplus
 {
 class Dataset;
@@ -19,4 +22,10 @@ namespace SortUtils
 // rows cannot be read.
 bool SortFromDataset(const SortRequest& request, const MediaType& mediaType,
                      const dbiplus::Dataset& dataset, DatabaseResults& results);
+// The same order and limits as the dataset's row positions, for listings
+// that make their items from the rows themselves: no sort text is stored
+// and no result is moved. False, with no positions, when the rows cannot be
+// read.
+bool SortedRowPositions(const SortRequest& request, const MediaType& mediaType,
+                        const dbiplus::Dataset& dataset, std::vector<size_t>& positions);
 } // namespace SortUtils

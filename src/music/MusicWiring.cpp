@@ -11,15 +11,23 @@
 #include "settings/AdvancedSettings.h"
 
 #include <memory>
+#include <string>
 
 using MUSIC_INFO::CMusicInfoTag;
 
 namespace
 {
 
+// As "%.2i" of a positive number, without a format call: listings label
+// every track with it.
 std::string TwoDigits(int number)
 {
-  return number > 0 ? TextUtils::Format("%.2i", number) : std::string();
+  if (number <= 0)
+    return std::string();
+  std::string text = std::to_string(number);
+  if (number < 10)
+    text.insert(text.begin(), '0');
+  return text;
 }
 
 std::string LabelContent(const CMusicInfoTag& tag, char code)

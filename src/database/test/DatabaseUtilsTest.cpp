@@ -144,6 +144,14 @@ protected:
     return ids;
   }
 
+  std::vector<std::string> Ids(const std::vector<size_t>& positions) const
+  {
+    std::vector<std::string> ids;
+    for (const size_t row : positions)
+      ids.push_back((*m_ds->GetResultSet().rows.at(row))[0].GetAsString());
+    return ids;
+  }
+
   testsupport::CTempFolder m_folder{"pemtar-dbutils"};
   dbiplus::SqliteDatabase m_db;
   std::unique_ptr<dbiplus::Dataset> m_ds;
@@ -306,11 +314,14 @@ TEST_F(LibraryRows, AFailedReadLeavesTheResultsAsTheyWere)
   DatabaseResults results(2);
   EXPECT_FALSE(SortUtils::SortFromDataset(SortRequest(SortByTitle), "movie", *m_ds, results));
   EXPECT_EQ(results.size(), 2u);
+  std::vector<size_t> positions = {7};
+  EXPECT_FALSE(SortUtils::SortedRowPositions(SortRequest(SortByTitle), "movie", *m_ds, positions));
+  EXPECT_TRUE(positions.empty());
 }
 
 // Methods that SQL can express give the tool's ORDER BY answer; the limits
 // follow a method's sort and are left out without one, since the query then
-// holds them.
+// holds them. The row positions come in the same order with the same limits.
 TEST_F(LibraryRows, SortFromDatasetOrdersAsTheQueryWould)
 {
   const char* titles[] = {"Alien",   "brazil", "Cube",      "Dune", "eraserhead", "Fargo",
@@ -376,6 +387,9 @@ TEST_F(LibraryRows, SortFromDatasetOrdersAsTheQueryWould)
     DatabaseResults results;
     ASSERT_TRUE(SortUtils::SortFromDataset(request, "movie", *m_ds, results));
     EXPECT_EQ(Ids(results), expected);
+    std::vector<size_t> positions;
+    ASSERT_TRUE(SortUtils::SortedRowPositions(request, "movie", *m_ds, positions));
+    EXPECT_EQ(Ids(positions), expected);
   }
 }
 

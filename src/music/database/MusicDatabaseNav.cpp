@@ -164,20 +164,13 @@ bool CMusicDatabase::SortedRowPositions(const SortRequest& sorting, const std::s
                                         std::vector<size_t>& positions)
 {
   const auto& table = m_dataset->GetResultSet();
-  DatabaseResults results;
-  results.reserve(table.rows.size());
-  if (!SortUtils::SortFromDataset(sorting, mediaType, *m_dataset, results))
+  if (!SortUtils::SortedRowPositions(sorting, mediaType, *m_dataset, positions))
     return false;
-  positions.reserve(results.size());
-  for (const SortItem& result : results)
-  {
-    const auto position = result.find(FieldRow);
-    if (position == result.end())
-      continue;
-    const int64_t index = position->second.asInteger(-1);
-    if (index >= 0 && index < static_cast<int64_t>(table.rows.size()) && table.rows[index])
-      positions.push_back(static_cast<size_t>(index));
-  }
+  positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                 [&table](size_t position) {
+                                   return position >= table.rows.size() || !table.rows[position];
+                                 }),
+                  positions.end());
   return true;
 }
 

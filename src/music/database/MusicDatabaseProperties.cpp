@@ -20,7 +20,7 @@ void SetListProperty(CFileItem& item, const std::string& name,
   CVariant array(CVariant::VariantTypeArray);
   for (const std::string& entry : entries)
     array.push_back(CVariant(entry));
-  item.SetProperty(name + "_array", array);
+  item.SetProperty(name + "_array", std::move(array));
 }
 
 } // namespace
@@ -51,7 +51,7 @@ void CMusicDatabase::SetPropertiesFromAlbum(CFileItem& item, const CAlbum& album
   CVariant artists(CVariant::VariantTypeArray);
   for (const std::string& name : album.GetAlbumArtist())
     artists.push_back(CVariant(name));
-  item.SetProperty("album_artist_array", artists);
+  item.SetProperty("album_artist_array", std::move(artists));
   SetListProperty(item, "album_genre", album.genre);
   item.SetProperty("album_title", CVariant(album.strAlbum));
   if (album.iRating > 0)

@@ -297,7 +297,7 @@ bool CMusicDatabase::GetArtistsByAlbum(int idAlbum, CFileItem& item)
     MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
     tag.SetAlbumArtist(names, false);
     tag.SetMusicBrainzAlbumArtistID(musicBrainzIds);
-    item.SetProperty("albumartistid", ids);
+    item.SetProperty("albumartistid", std::move(ids));
     return true;
   }
   catch (...)

@@ -198,7 +198,7 @@ void CMusicDatabase::SetItemArtistCredits(const VECARTISTCREDITS& credits, CFile
   // The stored song artist text wins over the joined credits.
   tag.SetArtist(names, false);
   tag.SetMusicBrainzArtistID(musicBrainzIds);
-  item.SetProperty("artistid", ids);
+  item.SetProperty("artistid", std::move(ids));
 }
 
 CAlbum CMusicDatabase::GetAlbumFromRow(const RowValues& row, bool withImage)

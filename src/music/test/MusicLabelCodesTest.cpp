@@ -27,7 +27,7 @@ TEST(MusicLabelCodesTest, MusicCodesReadTheTag)
   tag.SetAlbum("Road");
   tag.SetGenre("Rock");
   tag.SetTrackNumber(3);
-  tag.SetDiscNumber(2);
+  tag.SetDiscNumber(12);
   tag.SetDuration(185);
   tag.SetYear(1999);
   tag.SetLoaded(true);
@@ -42,7 +42,7 @@ TEST(MusicLabelCodesTest, MusicCodesReadTheTag)
   };
   const Case cases[] = {
       {"[%N. ]%A - %T", "03. Band - Dawn", ""},
-      {"%S-%N %B (%Y) %G", "02-03 Road (1999) Rock", ""},
+      {"%S-%N %B (%Y) %G", "12-03 Road (1999) Rock", ""},
       {"%D", "03:05", ""},
   };
   for (const Case& c : cases)

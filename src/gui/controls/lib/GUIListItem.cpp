@@ -6,6 +6,8 @@
 #include "core/CharsetConverter.h"
 #include "core/TextUtils.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -18,6 +20,31 @@ void AssignField(Field& to, const Field& from)
     to.clear();
   else
     to = from;
+}
+
+char LowerAscii(char c)
+{
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `stored` is lower-cased already.
+bool SameKey(std::string_view stored, std::string_view key)
+{
+  if (stored.size() != key.size())
+    return false;
+  for (size_t i = 0; i < key.size(); ++i)
+  {
+    if (stored[i] != LowerAscii(key[i]))
+      return false;
+  }
+  return true;
+}
+
+std::string LowerKey(std::string key)
+{
+  for (char& c : key)
+    c = LowerAscii(c);
+  return key;
 }
 
 } // namespace
@@ -186,24 +213,52 @@ bool CGUIListItem::HasArt(const std::string& type) const
   return !GetArt(type).empty();
 }
 
-void CGUIListItem::SetProperty(const std::string& key, const CVariant& value)
+CGUIListItem::PropertyMap::iterator CGUIListItem::FindProperty(std::string_view key)
 {
-  const auto it = m_mapProperties.find(key);
+  return std::find_if(m_mapProperties.begin(), m_mapProperties.end(),
+                      [key](const auto& property) { return SameKey(property.first, key); });
+}
+
+CGUIListItem::PropertyMap::const_iterator CGUIListItem::FindProperty(std::string_view key) const
+{
+  return std::find_if(m_mapProperties.begin(), m_mapProperties.end(),
+                      [key](const auto& property) { return SameKey(property.first, key); });
+}
+
+template<typename Key, typename Value>
+void CGUIListItem::StoreProperty(Key&& key, Value&& value)
+{
+  const auto it = FindProperty(key);
   if (it == m_mapProperties.end())
   {
-    m_mapProperties.emplace(key, value);
+    m_mapProperties.emplace_back(LowerKey(std::forward<Key>(key)), std::forward<Value>(value));
     SetInvalid();
     return;
   }
   if (it->second == value)
     return;
-  it->second = value;
+  it->second = std::forward<Value>(value);
   SetInvalid();
+}
+
+void CGUIListItem::SetProperty(const std::string& key, const CVariant& value)
+{
+  StoreProperty(key, value);
+}
+
+void CGUIListItem::SetProperty(const std::string& key, CVariant&& value)
+{
+  StoreProperty(key, std::move(value));
+}
+
+void CGUIListItem::SetProperty(std::string&& key, CVariant&& value)
+{
+  StoreProperty(std::move(key), std::move(value));
 }
 
 CVariant CGUIListItem::GetProperty(const std::string& key) const
 {
-  const auto it = m_mapProperties.find(key);
+  const auto it = FindProperty(key);
   if (it == m_mapProperties.end())
     return CVariant(CVariant::VariantTypeNull);
   return it->second;
@@ -211,12 +266,12 @@ CVariant CGUIListItem::GetProperty(const std::string& key) const
 
 bool CGUIListItem::HasProperty(const std::string& key) const
 {
-  return m_mapProperties.find(key) != m_mapProperties.end();
+  return FindProperty(key) != m_mapProperties.end();
 }
 
 void CGUIListItem::ClearProperty(const std::string& key)
 {
-  const auto it = m_mapProperties.find(key);
+  const auto it = FindProperty(key);
   if (it == m_mapProperties.end())
     return;
   m_mapProperties.erase(it);
@@ -333,7 +388,7 @@ void CGUIListItem::Archive(CArchive& ar)
     CVariant value;
     ar >> key;
     ar >> value;
-    SetProperty(key, value);
+    SetProperty(std::move(key), std::move(value));
   }
   ar >> count;
   for (int i = 0; i < count && !ar.HasFailed(); ++i)

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 class CArchive;
 class CGUIListItemLayout;
@@ -20,8 +22,10 @@ class CGUIListItem
 public:
   using ArtMap = std::map<std::string, std::string>;
 
-  // Property keys are one key whatever their case.
-  using PropertyMap = std::map<std::string, CVariant, NoCaseLess>;
+  // Property keys are one key whatever their case; they are kept lower-cased,
+  // in the order they were first set. An item holds a few, which a flat list
+  // finds faster than a tree and copies with one allocation.
+  using PropertyMap = std::vector<std::pair<std::string, CVariant>>;
 
   enum GUIIconOverlay
   {
@@ -81,6 +85,9 @@ public:
   const ArtMap& GetArtFallbacks() const { return m_artFallbacks; }
 
   void SetProperty(const std::string& key, const CVariant& value);
+  // Listings set their properties from temporaries: those are moved in.
+  void SetProperty(const std::string& key, CVariant&& value);
+  void SetProperty(std::string&& key, CVariant&& value);
   // Null (kind 8) when absent.
   CVariant GetProperty(const std::string& key) const;
   bool HasProperty(const std::string& key) const;
@@ -121,6 +128,10 @@ protected:
 
 private:
   void FreeLayouts(bool immediately);
+  PropertyMap::iterator FindProperty(std::string_view key);
+  PropertyMap::const_iterator FindProperty(std::string_view key) const;
+  template<typename Key, typename Value>
+  void StoreProperty(Key&& key, Value&& value);
   // Materialises a pending sort label before the label it follows changes.
   void TakeSortLabel();
 

@@ -155,29 +155,57 @@ TEST(GUIListItemTest, AppendArtPrefixesTypes)
   EXPECT_EQ((CGUIListItem::ArtMap{{"thumb", "x"}}), item.GetArt());
 }
 
-TEST(GUIListItemTest, PropertiesIgnoreKeyCase)
+TEST(GUIListItemTest, PropertyKeysMatchWhateverTheirCase)
+{
+  const struct
+  {
+    const char* set;
+    const char* asked;
+    bool found;
+  } cases[] = {
+      {"Foo", "foo", true}, {"foo", "FOO", true},   {"ArtistId", "artistID", true},
+      {"foo", "fo", false}, {"foo", "foo2", false}, {"a_b", "a-b", false},
+      {"[a]", "[A]", true}, {"@", "`", false},      {"x", "", false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.set) + " asked as " + c.asked);
+    CGUIListItem item;
+    item.SetProperty(c.set, 1);
+    EXPECT_EQ(c.found, item.HasProperty(c.asked));
+    EXPECT_EQ(c.found ? CVariant::VariantTypeInteger : CVariant::VariantTypeNull,
+              item.GetProperty(c.asked).type());
+    item.ClearProperty(c.asked);
+    EXPECT_EQ(!c.found, item.HasProperty(c.set));
+  }
+}
+
+TEST(GUIListItemTest, PropertiesOverwriteAppendAndClear)
 {
   CGUIListItem item;
   item.SetProperty("Foo", "bar");
-  EXPECT_TRUE(item.HasProperty("foo"));
   EXPECT_EQ("bar", item.GetProperty("FOO").asString());
   item.SetProperty("foo", 5);
   EXPECT_EQ(1u, item.GetProperties().size());
   EXPECT_EQ(5, item.GetProperty("Foo").asInteger());
-
-  EXPECT_EQ(CVariant::VariantTypeNull, item.GetProperty("missing").type());
+  std::string key = "LONG_PROPERTY_NAME_BEYOND_SMALL_STRINGS";
+  item.SetProperty(std::move(key), CVariant(std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(2u, item.GetProperty("long_property_name_beyond_small_strings").size());
 
   CGUIListItem other;
   other.SetProperty("FOO", 7);
   other.SetProperty("extra", true);
   item.AppendProperties(other);
+  EXPECT_EQ(3u, item.GetProperties().size());
   EXPECT_EQ(7, item.GetProperty("foo").asInteger());
   EXPECT_TRUE(item.GetProperty("Extra").asBoolean());
 
   item.ClearProperty("EXTRA");
   EXPECT_FALSE(item.HasProperty("extra"));
+  EXPECT_TRUE(item.HasProperty("foo"));
   item.ClearProperties();
   EXPECT_TRUE(item.GetProperties().empty());
+  EXPECT_EQ(CVariant::VariantTypeNull, item.GetProperty("foo").type());
 }
 
 TEST(GUIListItemTest, CopiesAreIndependent)
