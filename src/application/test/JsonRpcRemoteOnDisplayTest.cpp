@@ -529,7 +529,10 @@ TEST_F(JsonRpcRemoteOnDisplayTest, VolumeAndMuteFromAClientAreHeard)
   const double half = level(marks[1], marks[2]);
   const double muted = level(marks[2], marks[3]);
   std::printf("levels: full %.4f, half %.4f, muted %.6f\n", full, half, muted);
-  EXPECT_GT(full, 0.05);
+  // The film's mono tone (RMS 0.088) lands on each channel of the stereo
+  // sink a few dB down, by how much depends on the sound server's remixing:
+  // the floor says only that full volume is plainly heard.
+  EXPECT_GT(full, 0.03);
   EXPECT_LT(half, full * 0.8);
   EXPECT_GT(half, 0.0005);
   EXPECT_LT(muted, 0.0005);
