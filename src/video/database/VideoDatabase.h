@@ -6,6 +6,7 @@
 #include "paths/UrlOptions.h"
 #include "video/VideoInfoTag.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -558,6 +559,11 @@ public:
     Episodes,
     MusicVideos,
   };
+  using TagFilter = std::function<bool(const CVideoInfoTag&)>;
+  // An unsorted listing of one kind that makes items only of the rows whose
+  // tag `wanted` accepts: merging a folder needs few of many rows.
+  bool GetWantedItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
+                             CFileItemList& items, const TagFilter& wanted);
 
 protected:
   void CreateTables() override;
@@ -614,7 +620,8 @@ private:
   // The count of a count-only query; closes the dataset.
   int CountOf(int rows);
   bool GetItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
-                       CFileItemList& items, const SortRequest& sorting, bool withShowPath);
+                       CFileItemList& items, const SortRequest& sorting, bool withShowPath,
+                       const TagFilter* wanted = nullptr);
   // The rows of a sorted page (the order's limits): the sort columns of
   // every row sorted in C++, then the page's whole rows left in the dataset;
   // results name them in page order. The count of page rows, -1 when the

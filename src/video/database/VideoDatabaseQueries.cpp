@@ -169,7 +169,8 @@ private:
 
 bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
                                      const Filter& filter, CFileItemList& items,
-                                     const SortRequest& sortDescription, bool withShowPath)
+                                     const SortRequest& sortDescription, bool withShowPath,
+                                     const TagFilter* wanted)
 {
   if (!IsOpen())
     return false;
@@ -280,6 +281,8 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
           break;
       }
       if (locked && !services->isVideoPathUnlocked(tag.m_strPath))
+        continue;
+      if (wanted != nullptr && !(*wanted)(tag))
         continue;
 
       bool watched = tag.m_playCount > 0;
@@ -418,6 +421,13 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
     results.push_back(std::move(item));
   }
   return rows;
+}
+
+bool CVideoDatabase::GetWantedItemsByWhere(ItemKind kind, const std::string& basePath,
+                                           const Filter& filter, CFileItemList& items,
+                                           const TagFilter& wanted)
+{
+  return GetItemsByWhere(kind, basePath, filter, items, SortRequest(), false, &wanted);
 }
 
 bool CVideoDatabase::GetMoviesByWhere(const std::string& basePath, const Filter& filter,
