@@ -177,16 +177,10 @@ private:
 bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequest& order,
                 std::vector<size_t>& positions)
 {
-  struct Key
-  {
-    std::wstring text;
-    size_t row;
-  };
   const bool articles = (order.sortAttributes & SortAttributeIgnoreArticle) != 0;
   const std::set<std::string> tokens = articles ? GetServices<SortUtilsServices>()->getSortTokens()
                                                 : std::set<std::string>();
-  std::vector<Key> keys;
-  keys.reserve(table.rows.size());
+  std::vector<std::wstring> texts(table.rows.size());
   std::string text;
   for (size_t i = 0; i < table.rows.size(); ++i)
   {
@@ -197,36 +191,36 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
     text = value.IsNull() ? std::string() : value.GetAsString();
     if (articles)
       text = SortUtils::RemoveArticles(text, tokens);
-    Key key{std::wstring(), i};
-    CCharsetConverter::Utf8ToWide(text, key.text, false);
-    keys.push_back(std::move(key));
+    CCharsetConverter::Utf8ToWide(text, texts[i], false);
   }
+  // Positions are sorted, not the texts, so that a move is cheap.
+  std::vector<size_t> rows(texts.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    rows[i] = i;
   const bool descending = order.sortOrder == SortOrderDescending;
-  const auto before = [descending](const Key& left, const Key& right) {
-    const int64_t compared = TextUtils::NaturalCompare(left.text.c_str(), right.text.c_str());
+  const auto before = [descending, &texts](size_t left, size_t right) {
+    const int64_t compared = TextUtils::NaturalCompare(texts[left].c_str(), texts[right].c_str());
     if (compared != 0)
       return descending ? compared > 0 : compared < 0;
-    return left.row < right.row;
+    return left < right;
   };
   size_t first = 0;
-  size_t end = keys.size();
+  size_t end = rows.size();
   int limitEnd = order.limitEnd;
-  if (order.limitStart > 0 && static_cast<size_t>(order.limitStart) < keys.size())
+  if (order.limitStart > 0 && static_cast<size_t>(order.limitStart) < rows.size())
   {
     first = static_cast<size_t>(order.limitStart);
     limitEnd -= order.limitStart;
   }
   if (limitEnd > 0 && static_cast<size_t>(limitEnd) < end - first)
     end = first + static_cast<size_t>(limitEnd);
-  if (end < keys.size())
-    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(end), keys.end(),
+  if (end < rows.size())
+    std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end(),
                       before);
   else
-    std::sort(keys.begin(), keys.end(), before);
-  positions.clear();
-  positions.reserve(end - first);
-  for (size_t i = first; i < end; ++i)
-    positions.push_back(keys[i].row);
+    std::stable_sort(rows.begin(), rows.end(), before);
+  positions.assign(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                   rows.begin() + static_cast<std::ptrdiff_t>(end));
   return true;
 }
 
