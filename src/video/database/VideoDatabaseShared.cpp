@@ -95,8 +95,10 @@ void CVideoDatabase::ReleaseShared(std::unique_ptr<CVideoDatabase> database)
     return;
   // Only a connection left as a new one would be is kept.
   std::string key;
-  if (database->IsOpen() && !database->m_connection->InTransaction())
+  if (database->IsOpen() && database->m_transactionDepth == 0 &&
+      !database->m_connection->InTransaction())
   {
+    database->ForgetPathId();
     database->m_dataset->Close();
     if (database->m_insertDataset)
       database->m_insertDataset->Close();
