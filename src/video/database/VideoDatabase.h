@@ -6,6 +6,7 @@
 #include "paths/UrlOptions.h"
 #include "video/VideoInfoTag.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -84,6 +85,14 @@ public:
 
   // With the "videodatabase" connection record of the advanced settings.
   bool Open() override;
+
+  // An open database for one short operation: an idle connection kept from
+  // an earlier one while it still reaches the same SQLite file, else a new
+  // one (a new connection reads the whole schema before its first
+  // statement); null when the database cannot be opened. Hand it back with
+  // ReleaseShared, on any thread.
+  static std::unique_ptr<CVideoDatabase> OpenShared();
+  static void ReleaseShared(std::unique_ptr<CVideoDatabase> database);
 
   int GetMinSchemaVersion() const override { return 75; }
   int GetSchemaVersion() const override { return 100; }
@@ -550,6 +559,11 @@ public:
     Episodes,
     MusicVideos,
   };
+  using TagFilter = std::function<bool(const CVideoInfoTag&)>;
+  // An unsorted listing of one kind that makes items only of the rows whose
+  // tag `wanted` accepts: merging a folder needs few of many rows.
+  bool GetWantedItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
+                             CFileItemList& items, const TagFilter& wanted);
 
 protected:
   void CreateTables() override;
@@ -559,6 +573,9 @@ protected:
 
 private:
   bool IsOpen() const;
+  // What a connection of the default settings reaches now: the SQLite
+  // file's folder, name and file identity; empty when that is no local file.
+  std::string SharedKey();
   void AddLookupIndices(const char* table);
   void AddLinkIndices(const char* table, const char* key);
   void UpdateParentPaths();
@@ -603,7 +620,8 @@ private:
   // The count of a count-only query; closes the dataset.
   int CountOf(int rows);
   bool GetItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
-                       CFileItemList& items, const SortRequest& sorting, bool withShowPath);
+                       CFileItemList& items, const SortRequest& sorting, bool withShowPath,
+                       const TagFilter* wanted = nullptr);
   // The rows of a sorted page (the order's limits): the sort columns of
   // every row sorted in C++, then the page's whole rows left in the dataset;
   // results name them in page order. The count of page rows, -1 when the

@@ -21,6 +21,9 @@ public:
   bool GetDirectory(const CURL& url, CFileItemList& items) override;
   bool Exists(const CURL& url) override;
   bool AllowAll() const override { return true; }
+  // Library listings change with every scan; a kept copy of a long one
+  // costs a copy of every item.
+  int GetCacheType(const CURL& /*url*/) const override { return LISTING_CACHE_NONE; }
 
   // None when the path names no node.
   static VIDEODATABASEDIRECTORY::VideoNodeType GetDirectoryChildType(const std::string& path);

@@ -1,3 +1,4 @@
+#include "core/CharsetConverter.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "database/DatabaseUtils.h"
@@ -8,6 +9,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/MediaTypes.h"
+#include "items/SortUtilsServices.h"
 #include "items/VideoDbUrl.h"
 #include "paths/PathUtils.h"
 #include "settings/AdvancedSettings.h"
@@ -16,7 +18,9 @@
 #include "video/database/VideoDatabaseServices.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -165,11 +169,67 @@ private:
   std::unordered_map<std::string, Decoration> m_byExtension;
 };
 
+// The rows' positions in title order as the list sort gives it: the title
+// without its article when asked, compared naturally, equal ones in row
+// order; cut to the request's limits. Made straight from the rows, as the
+// sort items of every row cost more than the sort. False for a row that is
+// missing or too short.
+bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequest& order,
+                std::vector<size_t>& positions)
+{
+  const bool articles = (order.sortAttributes & SortAttributeIgnoreArticle) != 0;
+  const std::set<std::string> tokens = articles ? GetServices<SortUtilsServices>()->getSortTokens()
+                                                : std::set<std::string>();
+  std::vector<std::wstring> texts(table.rows.size());
+  std::string text;
+  for (size_t i = 0; i < table.rows.size(); ++i)
+  {
+    const dbiplus::Row* row = table.rows[i].get();
+    if (row == nullptr || column >= row->size())
+      return false;
+    const dbiplus::FieldValue& value = (*row)[column];
+    text = value.IsNull() ? std::string() : value.GetAsString();
+    if (articles)
+      text = SortUtils::RemoveArticles(text, tokens);
+    CCharsetConverter::Utf8ToWide(text, texts[i], false);
+  }
+  // Positions are sorted, not the texts, so that a move is cheap.
+  std::vector<size_t> rows(texts.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    rows[i] = i;
+  const bool descending = order.sortOrder == SortOrderDescending;
+  const auto before = [descending, &texts](size_t left, size_t right) {
+    const int64_t compared = TextUtils::NaturalCompare(texts[left].c_str(), texts[right].c_str());
+    if (compared != 0)
+      return descending ? compared > 0 : compared < 0;
+    return left < right;
+  };
+  size_t first = 0;
+  size_t end = rows.size();
+  int limitEnd = order.limitEnd;
+  if (order.limitStart > 0 && static_cast<size_t>(order.limitStart) < rows.size())
+  {
+    first = static_cast<size_t>(order.limitStart);
+    limitEnd -= order.limitStart;
+  }
+  if (limitEnd > 0 && static_cast<size_t>(limitEnd) < end - first)
+    end = first + static_cast<size_t>(limitEnd);
+  if (end < rows.size())
+    std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end(),
+                      before);
+  else
+    std::stable_sort(rows.begin(), rows.end(), before);
+  positions.assign(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                   rows.begin() + static_cast<std::ptrdiff_t>(end));
+  return true;
+}
+
 } // namespace
 
 bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
                                      const Filter& filter, CFileItemList& items,
-                                     const SortRequest& sortDescription, bool withShowPath)
+                                     const SortRequest& sortDescription, bool withShowPath,
+                                     const TagFilter* wanted)
 {
   if (!IsOpen())
     return false;
@@ -198,6 +258,9 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     }
 
     DatabaseResults results;
+    // Sorted by title, the rows' positions in order instead of sort items.
+    std::vector<size_t> titleRows;
+    bool byTitle = false;
     bool inRowOrder = false;
     int rows = -1;
     // A sorted page reads only the sort columns of every row and then the
@@ -218,8 +281,18 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         return true;
       total = std::max(total, rows);
       // Unsorted, the rows are taken as they came, without a sort item each.
+      const int titleColumn = DatabaseUtils::GetFieldIndex(FieldTitle, query.mediaType);
       if (order.sortBy == SortByNone)
         inRowOrder = true;
+      else if (order.sortBy == SortByTitle && wholeRows && titleColumn >= 0 &&
+               TitleOrder(m_dataset->GetResultSet(), static_cast<size_t>(titleColumn), order,
+                          titleRows))
+      {
+        byTitle = true;
+        // A start at or past the end leaves nothing, not every row.
+        if (order.limitStart > 0 && order.limitStart >= rows)
+          titleRows.clear();
+      }
       else
       {
         results.reserve(rows);
@@ -240,12 +313,15 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     const auto& resultRows = m_dataset->GetResultSet().rows;
     const CItemPaths paths(url);
     CItemDecorations decorations;
-    const size_t count = inRowOrder ? resultRows.size() : results.size();
+    const size_t count = inRowOrder ? resultRows.size()
+                                    : (byTitle ? titleRows.size() : results.size());
     items.Reserve(count);
     for (size_t n = 0; n < count; ++n)
     {
       int64_t index = static_cast<int64_t>(n);
-      if (!inRowOrder)
+      if (byTitle)
+        index = static_cast<int64_t>(titleRows[n]);
+      else if (!inRowOrder)
       {
         const auto position = results[n].find(FieldRow);
         if (position == results[n].end())
@@ -280,6 +356,8 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
           break;
       }
       if (locked && !services->isVideoPathUnlocked(tag.m_strPath))
+        continue;
+      if (wanted != nullptr && !(*wanted)(tag))
         continue;
 
       bool watched = tag.m_playCount > 0;
@@ -361,22 +439,38 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
   total = candidates;
   if (candidates == 0)
     return 0;
-  DatabaseResults sorted;
-  if (!DatabaseUtils::GetDatabaseResults(query.mediaType, fields, positions, *m_dataset, sorted))
-    return -1;
-  SortUtils::Sort(order.sortBy, order.sortOrder, order.sortAttributes, sorted, order.limitEnd,
-                  order.limitStart);
+  std::vector<int64_t> rowsInOrder;
+  const auto title = std::find(fields.begin(), fields.end(), FieldTitle);
+  if (order.sortBy == SortByTitle && title != fields.end())
+  {
+    std::vector<size_t> rowOrder;
+    if (!TitleOrder(m_dataset->GetResultSet(), 1 + static_cast<size_t>(title - fields.begin()),
+                    order, rowOrder))
+      return -1;
+    rowsInOrder.assign(rowOrder.begin(), rowOrder.end());
+  }
+  else
+  {
+    DatabaseResults sorted;
+    if (!DatabaseUtils::GetDatabaseResults(query.mediaType, fields, positions, *m_dataset, sorted))
+      return -1;
+    SortUtils::Sort(order.sortBy, order.sortOrder, order.sortAttributes, sorted, order.limitEnd,
+                    order.limitStart);
+    for (const SortItem& item : sorted)
+    {
+      const auto row = item.find(FieldRow);
+      rowsInOrder.push_back(row != item.end() ? row->second.asInteger(-1) : -1);
+    }
+  }
   // A start at or past the end leaves nothing, not every row.
   if (order.limitStart > 0 && order.limitStart >= candidates)
-    sorted.clear();
+    rowsInOrder.clear();
 
   const auto& candidateRows = m_dataset->GetResultSet().rows;
   std::vector<int64_t> page;
-  page.reserve(sorted.size());
-  for (const SortItem& item : sorted)
+  page.reserve(rowsInOrder.size());
+  for (const int64_t index : rowsInOrder)
   {
-    const auto row = item.find(FieldRow);
-    const int64_t index = row != item.end() ? row->second.asInteger(-1) : -1;
     if (index >= 0 && index < static_cast<int64_t>(candidateRows.size()) &&
         candidateRows[index] != nullptr)
       page.push_back((*candidateRows[index])[0].GetAsInt64());
@@ -418,6 +512,13 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
     results.push_back(std::move(item));
   }
   return rows;
+}
+
+bool CVideoDatabase::GetWantedItemsByWhere(ItemKind kind, const std::string& basePath,
+                                           const Filter& filter, CFileItemList& items,
+                                           const TagFilter& wanted)
+{
+  return GetItemsByWhere(kind, basePath, filter, items, SortRequest(), false, &wanted);
 }
 
 bool CVideoDatabase::GetMoviesByWhere(const std::string& basePath, const Filter& filter,

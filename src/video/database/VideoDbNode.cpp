@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace XFILE::VIDEODATABASEDIRECTORY
@@ -92,21 +93,20 @@ std::string EntryLabel(const NodeEntry (&table)[N], const std::string& name)
   return entry ? Localized(entry->label) : std::string();
 }
 
-// The database of one operation: its own connection, closed with it.
+// The database of one operation, on a connection of its own while it runs.
 class COpenedDatabase
 {
 public:
-  COpenedDatabase() : m_open(m_db.Open()) {}
-  ~COpenedDatabase() { m_db.Close(); }
+  COpenedDatabase() : m_db(CVideoDatabase::OpenShared()) {}
+  ~COpenedDatabase() { CVideoDatabase::ReleaseShared(std::move(m_db)); }
   COpenedDatabase(const COpenedDatabase&) = delete;
   COpenedDatabase& operator=(const COpenedDatabase&) = delete;
 
-  bool IsOpen() const { return m_open; }
-  CVideoDatabase* operator->() { return &m_db; }
+  bool IsOpen() const { return m_db != nullptr; }
+  CVideoDatabase* operator->() { return m_db.get(); }
 
 private:
-  CVideoDatabase m_db;
-  bool m_open;
+  std::unique_ptr<CVideoDatabase> m_db;
 };
 
 // The language file's text is not a trusted printf format: only its first

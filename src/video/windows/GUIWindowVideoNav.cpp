@@ -27,7 +27,9 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace XFILE::VIDEODATABASEDIRECTORY;
 
@@ -335,23 +337,39 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
     CFileItem* given = nullptr;
   };
   std::unordered_map<std::string, LibraryEntry> library;
+  const auto keyOf = [](const CFileItem& item) {
+    const std::string& path = item.GetPath();
+    return PathUtils::IsMultiPath(path) ? XFILE::CMultiPathDirectory::GetFirstPath(path) : path;
+  };
   if (!content.empty())
   {
+    // Items are made only of the rows the folder's items can match.
+    std::unordered_set<std::string> keys;
+    keys.reserve(static_cast<size_t>(items.Size()));
+    for (int i = 0; i < items.Size(); ++i)
+      keys.insert(keyOf(*items.Get(i)));
+    const CVideoDatabase::TagFilter listed = [&keys](const CVideoInfoTag& tag) {
+      return keys.count(tag.m_strFileNameAndPath) != 0 || keys.count(tag.m_strPath) != 0;
+    };
+    using Kind = CVideoDatabase::ItemKind;
     CFileItemList found;
     CDatabase::Filter filter;
     filter.AppendWhere(database.PrepareSQL("strPath = '%s'", items.GetPath().c_str()));
-    const SortRequest unsorted;
     if (content == "movies")
-      database.GetMoviesByWhere("videodb://movies/titles/", filter, found, unsorted);
+      database.GetWantedItemsByWhere(Kind::Movies, "videodb://movies/titles/", filter, found,
+                                     listed);
     else if (content == "episodes" || content == "seasons")
-      database.GetEpisodesByWhere("videodb://tvshows/titles/", filter, found, false, unsorted);
+      database.GetWantedItemsByWhere(Kind::Episodes, "videodb://tvshows/titles/", filter, found,
+                                     listed);
     else if (content == "musicvideos")
-      database.GetMusicVideosByWhere("videodb://musicvideos/titles/", filter, found, unsorted);
+      database.GetWantedItemsByWhere(Kind::MusicVideos, "videodb://musicvideos/titles/", filter,
+                                     found, listed);
     else if (content == "tvshows")
     {
       CDatabase::Filter shows;
       shows.AppendWhere(database.PrepareSQL("strPath LIKE '%s%%'", items.GetPath().c_str()));
-      database.GetTvShowsByWhere("videodb://tvshows/titles/", shows, found, unsorted);
+      database.GetWantedItemsByWhere(Kind::TvShows, "videodb://tvshows/titles/", shows, found,
+                                     listed);
     }
     library.reserve(static_cast<size_t>(found.Size()));
     for (int i = 0; i < found.Size(); ++i)
@@ -371,10 +389,7 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
     LibraryEntry* entry = nullptr;
     if (!content.empty())
     {
-      std::string key = item->GetPath();
-      if (PathUtils::IsMultiPath(key))
-        key = XFILE::CMultiPathDirectory::GetFirstPath(key);
-      const auto it = library.find(key);
+      const auto it = library.find(keyOf(*item));
       if (it != library.end())
         entry = &it->second;
     }

@@ -8,6 +8,7 @@
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/Directory.h"
+#include "filesystem/DirectoryCache.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
@@ -91,6 +92,10 @@ TEST_F(VideoDatabaseDirectoryTest, TitlesListThroughTheDirectoryFront)
   EXPECT_EQ("videodb://movies/titles/", movies.GetPath());
   EXPECT_EQ(-1, movies.m_dwSize);
   EXPECT_FALSE(movies.Get(0)->m_bIsFolder);
+  // Not kept: a library listing asked for again is read again.
+  CFileItemList kept;
+  EXPECT_FALSE(
+      XFILE::CDirectoryCache::GetInstance().GetDirectory("videodb://movies/titles/", kept, true));
 
   CFileItemList shows;
   ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://tvshows/titles/", shows));

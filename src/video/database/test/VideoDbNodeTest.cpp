@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -260,6 +261,31 @@ TEST_F(VideoDbNodeTest, TitleNodesListThroughTheNavigationQueries)
   CFileItemList recent;
   ASSERT_TRUE(List("videodb://recentlyaddedmovies/", recent));
   EXPECT_EQ(25, recent.Size());
+}
+
+// Listings reuse idle connections; each must still reach the database a
+// new connection would open, and none while the manager refuses it.
+TEST_F(VideoDbNodeTest, ListingsReachTheDatabaseANewConnectionWould)
+{
+  LoadLibrary();
+  const auto movies = [] {
+    CFileItemList items;
+    return List("videodb://movies/titles/", items) ? items.Size() : -1;
+  };
+  ASSERT_EQ(200, movies());
+
+  CDatabaseManager::GetInstance().Deinitialize();
+  EXPECT_EQ(-1, movies());
+  CDatabaseManager::GetInstance().Initialize(false);
+  EXPECT_EQ(200, movies());
+
+  // A new file under the same name.
+  CDatabaseManager::GetInstance().Deinitialize();
+  ASSERT_EQ(0, std::remove(File().c_str()));
+  CDatabaseManager::GetInstance().Initialize(false);
+  EXPECT_EQ(0, movies());
+  LoadLibrary();
+  EXPECT_EQ(200, movies());
 }
 
 TEST_F(VideoDbNodeTest, AllSeasonsFolderSumsTheSeasons)

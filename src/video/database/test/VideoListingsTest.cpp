@@ -160,6 +160,73 @@ TEST_F(VideoListingsTest, SortedPagesAreSlicesOfTheWholeSortedListing)
   }
 }
 
+// The title order of a listing, whole or paged, is the list sort's over the
+// same titles in row order: articles, case, digits, accents, empty and
+// equal titles included.
+TEST_F(VideoListingsTest, TitleOrderIsTheListSortsOrder)
+{
+  const char* const titles[] = {"The Zebra",
+                                "the apple",
+                                "An Owl",
+                                "A",
+                                "Film 10",
+                                "Film 9",
+                                "film 9",
+                                "\xc3\x89"
+                                "clair",
+                                "eclair",
+                                "Zulu",
+                                "",
+                                "Twin",
+                                "Twin",
+                                "10 Things",
+                                "2 Fast"};
+  int id = 1;
+  for (const char* title : titles)
+    ASSERT_TRUE(m_db.ExecuteQuery(
+        m_db.PrepareSQL("UPDATE movie SET c00 = '%s' WHERE idMovie = %i", title, id++)));
+  ASSERT_TRUE(
+      m_db.ExecuteQuery(m_db.PrepareSQL("UPDATE movie SET c00 = NULL WHERE idMovie = %i", id)));
+
+  CFileItemList unsorted;
+  ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), unsorted,
+                                    SortRequest()));
+  const std::pair<int, int> ranges[] = {{0, -1}, {0, 20}, {3, 9}, {190, 250}, {0, 1}, {37, -1}};
+  for (const SortAttribute attributes : {SortAttributeNone, SortAttributeIgnoreArticle})
+  {
+    for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+    {
+      for (const auto& [start, end] : ranges)
+      {
+        DatabaseResults expected;
+        for (int i = 0; i < unsorted.Size(); ++i)
+        {
+          SortItem item;
+          item[FieldRow] = CVariant(static_cast<uint64_t>(i));
+          item[FieldTitle] = unsorted.Get(i)->GetVideoInfoTag()->m_strTitle;
+          expected.push_back(std::move(item));
+        }
+        SortUtils::Sort(SortByTitle, order, attributes, expected, end, start);
+        Rows wanted;
+        for (const SortItem& item : expected)
+          wanted.push_back(
+              {std::to_string(unsorted.Get(static_cast<int>(item.at(FieldRow).asInteger()))
+                                  ->GetVideoInfoTag()
+                                  ->m_iDbId)});
+
+        SortRequest sorting = Range(SortByTitle, start, end);
+        sorting.sortOrder = order;
+        sorting.sortAttributes = attributes;
+        CFileItemList listed;
+        ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), listed,
+                                          sorting));
+        EXPECT_EQ(wanted, Ids(listed))
+            << "attributes " << attributes << " order " << order << " " << start << ".." << end;
+      }
+    }
+  }
+}
+
 TEST_F(VideoListingsTest, RecentlyAddedNewestFirstWithTiesByHigherId)
 {
   CFileItemList movies;

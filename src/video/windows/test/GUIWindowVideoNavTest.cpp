@@ -296,6 +296,39 @@ TEST_F(GUIWindowVideoNavTest, FileListingsTakeTheLibrarysInformation)
   EXPECT_FALSE(done.Get(0)->HasVideoInfoTag());
 }
 
+// A folder of shows: its show folders take the library's shows, found by
+// folder path; shows not listed change nothing.
+TEST_F(GUIWindowVideoNavTest, ShowFoldersTakeTheLibrarysShows)
+{
+  AddShow("Single", {1});
+  AddShow("Two", {1, 2}, {1, 2});
+  AddShow("Unlisted", {1});
+  auto scraper = std::make_shared<PathScraper>();
+  scraper->addonId = "metadata.shows";
+  scraper->content = ScraperContentTvShows;
+  m_db.SetScraperForPath(Path("tv") + "/", scraper, ScanSettings());
+  testsupport::CScopedServices<VideoDatabaseServices> addons{
+      VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
+  addons.Update([](VideoDatabaseServices& s) {
+    s.isScraperEnabled = [](const std::string& id) { return id == "metadata.shows"; };
+  });
+
+  CFileItemList items;
+  items.SetPath(Path("tv") + "/");
+  for (const char* name : {"Two", "Single", "NotInTheLibrary"})
+    items.Add(std::make_shared<CFileItem>(Path(std::string("tv/") + name) + "/", true));
+  CGUIWindowVideoNav::LoadVideoInfo(items, m_db, true);
+  EXPECT_EQ("tvshows", items.GetContent());
+  ASSERT_TRUE(items.Get(0)->HasVideoInfoTag());
+  EXPECT_EQ("Two", items.Get(0)->GetVideoInfoTag()->m_strTitle);
+  EXPECT_EQ(CGUIListItem::ICON_OVERLAY_WATCHED, items.Get(0)->GetOverlayIcon());
+  ASSERT_TRUE(items.Get(1)->HasVideoInfoTag());
+  EXPECT_EQ("Single", items.Get(1)->GetVideoInfoTag()->m_strTitle);
+  EXPECT_EQ(CGUIListItem::ICON_OVERLAY_UNWATCHED, items.Get(1)->GetOverlayIcon());
+  EXPECT_TRUE(!items.Get(2)->HasVideoInfoTag() ||
+              items.Get(2)->GetVideoInfoTag()->m_strTitle.empty());
+}
+
 TEST_F(GUIWindowVideoNavTest, TheWatchedFilter)
 {
   AddMovie("films/seen.mkv", "Seen", 1);
