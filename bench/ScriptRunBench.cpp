@@ -1,5 +1,5 @@
-// 300 runs of a ten-line script through the invocation manager (a thread,
-// a sub-interpreter with the script modules and the start-up text, the
+// 300 runs of a ten-line script through the invocation manager (a script
+// thread, a sub-interpreter with the script modules and the start-up text, the
 // search path, the run and the end), against the bare C API on one thread
 // doing Py_NewInterpreter, the same module initialisers in the same order,
 // the same start-up text, PyRun_FileExFlags of the same file and

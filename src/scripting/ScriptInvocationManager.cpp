@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace
 {
@@ -20,59 +21,94 @@ std::string LowerExtension(const std::string& path)
 }
 } // namespace
 
-CLanguageInvokerThread::CLanguageInvokerThread(std::shared_ptr<ILanguageInvoker> invoker,
-                                               CScriptInvocationManager* manager, int scriptId,
-                                               AddonRecordPtr addon, std::string script,
-                                               std::vector<std::string> arguments)
-    : CThread("LanguageInvoker"), m_invoker(std::move(invoker)), m_manager(manager),
-      m_scriptId(scriptId), m_addon(std::move(addon)), m_script(std::move(script)),
-      m_arguments(std::move(arguments))
+CScriptRun::CScriptRun(std::shared_ptr<ILanguageInvoker> invoker, CScriptInvocationManager* manager,
+                       int scriptId, AddonRecordPtr addon, std::string script,
+                       std::vector<std::string> arguments)
+    : m_invoker(std::move(invoker)), m_manager(manager), m_scriptId(scriptId),
+      m_addon(std::move(addon)), m_script(std::move(script)), m_arguments(std::move(arguments))
 {}
 
-CLanguageInvokerThread::~CLanguageInvokerThread()
+CScriptRun::~CScriptRun()
 {
   if (m_invoker->GetState() <= InvokerState::Stopping)
     m_invoker->Stop(true);
-  StopThread(true);
+  if (m_taken)
+    m_ended.Wait();
 }
 
-bool CLanguageInvokerThread::StopAndWait(unsigned milliseconds)
+bool CScriptRun::StopAndWait(unsigned milliseconds)
 {
   if (m_invoker->GetState() <= InvokerState::Stopping)
     m_invoker->Stop(true);
-  m_bStop = true;
-  return WaitForThreadExit(milliseconds);
+  return !m_taken || m_ended.WaitMSec(milliseconds);
 }
 
-void CLanguageInvokerThread::OnStartup()
+void CScriptRun::Run()
 {
   m_invoker->SetId(m_scriptId);
   if (m_addon)
     m_invoker->SetAddon(m_addon);
-}
-
-void CLanguageInvokerThread::Process()
-{
   try
   {
     m_invoker->Execute(m_script, m_arguments);
   }
   catch (...)
   {
-    OnException();
+    try
+    {
+      m_invoker->OnExecutionFailed();
+    }
+    catch (...)
+    {
+      CLog::Log(LOGERROR, "CScriptRun: script %d failed as it failed", m_scriptId);
+    }
   }
 }
 
-void CLanguageInvokerThread::OnExit()
+void CScriptRun::Finish()
 {
-  m_invoker->OnExecutionDone();
-  if (m_manager)
-    m_manager->OnScriptEnded(m_scriptId);
+  try
+  {
+    m_invoker->OnExecutionDone();
+    if (m_manager)
+      m_manager->OnScriptEnded(m_scriptId);
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "CScriptRun: script %d failed at its end", m_scriptId);
+  }
+  // The run may be deleted as soon as this is set.
+  m_ended.Set();
 }
 
-void CLanguageInvokerThread::OnException()
+void CScriptThread::Process()
 {
-  m_invoker->OnExecutionFailed();
+  std::unique_lock<std::mutex> lock(m_manager.m_threadsLock);
+  for (;;)
+  {
+    m_manager.m_threadsWake.wait(lock, [this] { return m_next || m_manager.m_closing; });
+    if (!m_next)
+      break;
+    m_current = std::exchange(m_next, nullptr);
+    lock.unlock();
+    m_current->Run();
+    lock.lock();
+    // Waiting before the run's end is told: a caller that starts the next
+    // script when told finds this thread.
+    const bool stays = !m_manager.m_closing && !m_abandoned &&
+                       m_manager.m_idleThreads.size() < CScriptInvocationManager::IdleThreadsKept;
+    if (stays)
+      m_manager.m_idleThreads.push_back(this);
+    else
+      m_retired = true;
+    CScriptRun* ended = std::exchange(m_current, nullptr);
+    lock.unlock();
+    ended->Finish();
+    if (!stays)
+      return;
+    lock.lock();
+  }
+  m_retired = true;
 }
 
 CScriptInvocationManager& CScriptInvocationManager::GetInstance()
@@ -94,6 +130,14 @@ CScriptInvocationManager::CScriptInvocationManager()
 
 CScriptInvocationManager::~CScriptInvocationManager()
 {
+  // The runs wait for the threads running them.
+  std::map<int, ScriptEntry> scripts;
+  {
+    CScopedLock lock(m_lock);
+    scripts.swap(m_scripts);
+  }
+  scripts.clear();
+  EndThreads(true);
   CScriptInvocationManager* self = this;
   existing.compare_exchange_strong(self, nullptr);
 }
@@ -150,13 +194,84 @@ int CScriptInvocationManager::ExecuteAsync(const std::string& script,
   }
   CScopedLock lock(m_lock);
   const int id = m_nextId++;
-  auto thread = std::make_unique<CLanguageInvokerThread>(std::move(invoker), this, id, addon,
-                                                         script, arguments);
-  CLanguageInvokerThread* started = thread.get();
-  m_scripts[id] = {std::move(thread), script, false};
+  auto run = std::make_unique<CScriptRun>(std::move(invoker), this, id, addon, script, arguments);
+  CScriptRun* started = run.get();
+  m_scripts[id] = {std::move(run), script, false};
   m_scriptPaths[script] = id;
-  started->Create();
+  StartRun(started);
   return id;
+}
+
+void CScriptInvocationManager::StartRun(CScriptRun* run)
+{
+  CScriptThread* created = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_threadsLock);
+    CScriptThread* thread = nullptr;
+    if (!m_idleThreads.empty())
+    {
+      thread = m_idleThreads.back();
+      m_idleThreads.pop_back();
+    }
+    else
+    {
+      m_threads.push_back(std::make_unique<CScriptThread>(*this));
+      thread = created = m_threads.back().get();
+    }
+    run->Taken(true);
+    thread->m_next = run;
+  }
+  m_threadsWake.notify_all();
+  if (created)
+  {
+    created->Create();
+    // A thread that could not start ran nothing: the run must not wait for it.
+    if (created->WaitForThreadExit(0) && !run->HasEnded())
+      run->Taken(false);
+  }
+}
+
+void CScriptInvocationManager::EndThreads(bool all, const std::vector<CScriptRun*>& stuck)
+{
+  std::vector<std::unique_ptr<CScriptThread>> ended;
+  {
+    std::lock_guard<std::mutex> lock(m_threadsLock);
+    if (all)
+    {
+      m_closing = true;
+      m_idleThreads.clear();
+    }
+    for (auto it = m_threads.begin(); it != m_threads.end();)
+    {
+      CScriptThread* thread = it->get();
+      if (all && (std::find(stuck.begin(), stuck.end(), thread->m_current) != stuck.end() ||
+                  std::find(stuck.begin(), stuck.end(), thread->m_next) != stuck.end()))
+      {
+        // Its script did not stop: joining it would keep the program from
+        // ending.
+        thread->m_abandoned = true;
+        (void)it->release();
+        it = m_threads.erase(it);
+      }
+      // One still telling of its run's end is left for a later frame: the
+      // main thread waits for no script here.
+      else if (all || (thread->m_retired && thread->WaitForThreadExit(0)))
+      {
+        ended.push_back(std::move(*it));
+        it = m_threads.erase(it);
+      }
+      else
+        ++it;
+    }
+  }
+  m_threadsWake.notify_all();
+  // Each one's destructor waits for its thread.
+  ended.clear();
+  if (all)
+  {
+    std::lock_guard<std::mutex> lock(m_threadsLock);
+    m_closing = false;
+  }
 }
 
 bool CScriptInvocationManager::Stop(int scriptId, bool wait)
@@ -169,7 +284,7 @@ bool CScriptInvocationManager::Stop(int scriptId, bool wait)
     auto it = m_scripts.find(scriptId);
     if (it == m_scripts.end() || it->second.done)
       return false;
-    invoker = it->second.thread->GetInvoker();
+    invoker = it->second.run->GetInvoker();
   }
   const bool result = invoker->Stop(true);
   if (wait)
@@ -210,7 +325,7 @@ bool CScriptInvocationManager::IsRunning(int scriptId) const
 {
   CScopedLock lock(m_lock);
   auto it = m_scripts.find(scriptId);
-  return it != m_scripts.end() && !it->second.done && !it->second.thread->IsFinished();
+  return it != m_scripts.end() && !it->second.done && !it->second.run->IsFinished();
 }
 
 bool CScriptInvocationManager::IsScriptRunning(const std::string& script) const
@@ -240,7 +355,7 @@ void CScriptInvocationManager::OnScriptEnded(int scriptId)
 
 void CScriptInvocationManager::ProcessFrame()
 {
-  std::vector<std::unique_ptr<CLanguageInvokerThread>> finished;
+  std::vector<std::unique_ptr<CScriptRun>> finished;
   std::vector<ILanguageInvocationHandler*> handlers;
   {
     CScopedLock lock(m_lock);
@@ -248,7 +363,7 @@ void CScriptInvocationManager::ProcessFrame()
     {
       if (it->second.done)
       {
-        finished.push_back(std::move(it->second.thread));
+        finished.push_back(std::move(it->second.run));
         it = m_scripts.erase(it);
       }
       else
@@ -260,6 +375,7 @@ void CScriptInvocationManager::ProcessFrame()
   }
   // Their invokers go before the handlers look at what is left.
   finished.clear();
+  EndThreads(false);
   for (ILanguageInvocationHandler* handler : handlers)
     handler->DoHousekeeping();
 }
@@ -278,18 +394,20 @@ void CScriptInvocationManager::ShutdownAll()
         handlers.push_back(handler);
     m_handlers.clear();
   }
+  std::vector<CScriptRun*> stuck;
   for (auto& [id, entry] : scripts)
   {
-    if (!entry.thread->StopAndWait(ShutdownWaitMs))
+    if (!entry.run->StopAndWait(ShutdownWaitMs))
     {
       // Waiting on would keep the program from ending; its thread and
       // invoker stay allocated.
       CLog::Log(LOGERROR, "CScriptInvocationManager: script %d (%s) did not stop, leaving it", id,
                 entry.script.c_str());
-      (void)entry.thread.release();
+      stuck.push_back(entry.run.release());
     }
   }
   scripts.clear();
+  EndThreads(true, stuck);
   for (ILanguageInvocationHandler* handler : handlers)
     handler->Shutdown();
 }

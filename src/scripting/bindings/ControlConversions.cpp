@@ -1,5 +1,7 @@
 #include "scripting/bindings/ControlConversions.h"
 
+#include <typeinfo>
+
 namespace PythonBindings
 {
 
@@ -127,8 +129,13 @@ void ForEachMember(PyObject* object, const char* parameter, F&& each)
 
 VRINAddon::vringui::ListItem* FetchListItem(PyObject* member, const char* methodText)
 {
-  return dynamic_cast<VRINAddon::vringui::ListItem*>(FetchBoundObjectByClassText(
-      member, "p.VRINAddon::vringui::ListItem", "VRINAddon::vringui::", methodText));
+  VRINAddon::AddonClass* api = FetchBoundObjectByClassText(member, "p.VRINAddon::vringui::ListItem",
+                                                           "VRINAddon::vringui::", methodText);
+  // A plain ListItem, as thousands of a list's items are, needs no search
+  // of the class tree.
+  if (api && typeid(*api) == typeid(VRINAddon::vringui::ListItem))
+    return static_cast<VRINAddon::vringui::ListItem*>(api);
+  return dynamic_cast<VRINAddon::vringui::ListItem*>(api);
 }
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace VRINAddon::vringui
 {
@@ -191,9 +192,12 @@ void ControlList::BindItems()
   if (iControlId == 0)
     return;
   auto list = std::make_shared<CFileItemList>();
-  list->Reserve(vecItems.size());
+  // One batch: the list's lock once rather than once per item.
+  std::vector<std::shared_ptr<CFileItem>> items;
+  items.reserve(vecItems.size());
   for (ListItem* item : vecItems)
-    list->Add(item->Item());
+    items.push_back(item->Item());
+  list->AddItems(items);
   CGUIMessage message(GuiMsgLabelBind, iParentId, iControlId, 0, 0, list);
   message.SetPointer(list.get());
   CGUIWindowManager::GetInstance().SendThreadMessage(message, iParentId);

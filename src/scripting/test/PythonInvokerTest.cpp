@@ -5,6 +5,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
 #include "application/lib/MessengerServices.h"
+#include "core/Event.h"
 #include "core/SystemClock.h"
 #include "core/Variant.h"
 #include "gui/GraphicContext.h"
@@ -221,6 +222,65 @@ TEST_F(ScriptRunTest, StopEndsScriptsThatListenAndThoseThatDoNot)
     EXPECT_TRUE(m_log.Has("script aborted"));
     EXPECT_FALSE(m_log.Has("did not end after SystemExit"));
   }
+}
+
+// Tells its caller the run is over, as a caller waiting for a script is told.
+class CToldWhenDone : public CAddonPythonInvoker
+{
+public:
+  using CAddonPythonInvoker::CAddonPythonInvoker;
+  void OnExecutionDone() override
+  {
+    CAddonPythonInvoker::OnExecutionDone();
+    done.Set();
+  }
+  CEvent done{true, false};
+};
+
+TEST_F(ScriptRunTest, ScriptsOnAThreadAnotherScriptLeftStartClean)
+{
+  const std::string out = m_folder.Folder() + "runs.txt";
+  const std::string script = Write(
+      "reused.py", "import sys, threading, vrin\n"
+                   "seen = hasattr(vrin, 'left')\n"
+                   "vrin.left = 1\n"
+                   "open(r'" +
+                       out +
+                       "', 'a').write('%s %s %d\\n' % (sys.argv[1:], seen,\n"
+                       "                                 threading.get_ident()))\n");
+  for (const char* argument : {"first", "second"})
+  {
+    auto invoker = std::make_shared<CToldWhenDone>(&VNPython::Get());
+    const int id = m_manager.ExecuteAsync(script, invoker, nullptr, {script, argument});
+    ASSERT_TRUE(invoker->done.WaitMSec(20000));
+    ASSERT_TRUE(WaitEnded(id));
+  }
+  std::ifstream in(out);
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ(first.substr(0, first.rfind(' ')), "['first'] False");
+  EXPECT_EQ(second.substr(0, second.rfind(' ')), "['second'] False");
+  // The second ran on the thread the first one left.
+  EXPECT_EQ(first.substr(first.rfind(' ')), second.substr(second.rfind(' ')));
+}
+
+TEST_F(ScriptRunTest, MoreScriptsAtOnceThanThreadsKeptAllEndAndMoreRun)
+{
+  const std::string go = m_folder.Folder() + "go";
+  const std::string waits = Write("waits.py", "import os, time\nwhile not os.path.exists(r'" + go +
+                                                  "'):\n  time.sleep(0.01)\n");
+  std::vector<int> ids;
+  for (size_t i = 0; i < CScriptInvocationManager::IdleThreadsKept + 3; ++i)
+  {
+    int id = -1;
+    Start(waits, id);
+    ids.push_back(id);
+  }
+  std::ofstream(go).close();
+  for (int id : ids)
+    ASSERT_TRUE(WaitEnded(id));
+  EXPECT_EQ(Run(Write("after.py", "x = 1\n")), InvokerState::Done);
 }
 
 // Stopped between its interpreter's start and the file: nothing of the file runs.
