@@ -5,10 +5,11 @@
 // the renderer's upload format and takes it in turn on the GUI side;
 // nothing is drawn or swapped. Against `ffmpeg -i f -pix_fmt <that format>
 // -f null -` on the same file in the same run with the same decoder
-// threads (throughput ratio, goal at least 0.9). Beside it, the same run
-// drawn and presented off screen (llvmpipe) with the GUI frame's costs per
-// picture, and the A/V offsets of the flash film played by the player at
-// normal speed onto the engine's file sink (mean and largest).
+// threads, in rounds that take turns (the median throughput ratio, goal at
+// least 0.9). Beside it, the same run drawn and presented off screen
+// (llvmpipe) with the GUI frame's costs per picture, and the A/V offsets of
+// the flash film played by the player at normal speed onto the engine's
+// file sink (mean and largest).
 
 #include "audio/engine/AEEngineAccess.h"
 #include "audio/engine/AudioEngineWiring.h"
@@ -598,46 +599,80 @@ std::string ThreadsPerPicture(const SDecodeRun& run, double& sum)
   return threads;
 }
 
+// Rounds of the two sides, in turns that swap which goes first: one pair on
+// a shared machine gives a burst of load to one side only.
+constexpr int kDecodeRounds = 5;
+
+double Median(std::vector<double> values)
+{
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
+}
+
 void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
 {
   const std::string film = Film(state);
   if (film.empty())
     return;
   const std::string format = UploadPixelFormat();
-  double ours = 0.0;
-  double bare = 0.0;
+  std::vector<double> oursFps;
+  std::vector<double> bareFps;
+  std::vector<double> ratios;
   SDecodeRun run;
   long bareFrames = 0;
   double bareCpu = 0.0;
   for (auto _ : state)
   {
-    run = DecodeRun(film, false);
-    ours += run.seconds;
-    const auto start = Clock::now();
-    const double childBefore = ChildSeconds();
-    bareFrames = FFmpegNull(film, format, World().Path("ffmpeg.log"));
-    bare += std::chrono::duration<double>(Clock::now() - start).count();
-    bareCpu = ChildSeconds() - childBefore;
-    if (run.taken <= 0 || bareFrames <= 0)
+    for (int round = 0; round < kDecodeRounds; ++round)
     {
-      state.SkipWithError("a decode failed");
-      return;
+      double ours = 0.0;
+      double bare = 0.0;
+      auto player = [&] { ours = (run = DecodeRun(film, false)).seconds; };
+      auto ffmpeg = [&] {
+        const auto start = Clock::now();
+        const double childBefore = ChildSeconds();
+        bareFrames = FFmpegNull(film, format, World().Path("ffmpeg.log"));
+        bare = std::chrono::duration<double>(Clock::now() - start).count();
+        bareCpu = ChildSeconds() - childBefore;
+      };
+      if (round % 2 == 0)
+      {
+        player();
+        ffmpeg();
+      }
+      else
+      {
+        ffmpeg();
+        player();
+      }
+      if (run.taken <= 0 || bareFrames <= 0 || ours <= 0.0 || bare <= 0.0)
+      {
+        state.SkipWithError("a decode failed");
+        return;
+      }
+      oursFps.push_back(static_cast<double>(run.taken) / ours);
+      bareFps.push_back(static_cast<double>(bareFrames) / bare);
+      ratios.push_back(oursFps.back() / bareFps.back());
+      std::printf("  round %d: player %.1f fps, ffmpeg %.1f fps, ratio %.3f\n", round + 1,
+                  oursFps.back(), bareFps.back(), ratios.back());
     }
   }
-  const double runs = static_cast<double>(state.iterations());
-  const double oursFps = static_cast<double>(run.taken) * runs / ours;
-  const double bareFps = static_cast<double>(bareFrames) * runs / bare;
-  state.counters["fps"] = oursFps;
-  state.counters["ffmpeg_fps"] = bareFps;
-  state.counters["ratio"] = oursFps / bareFps;
+  const double ratio = Median(ratios);
+  state.counters["fps"] = Median(oursFps);
+  state.counters["ffmpeg_fps"] = Median(bareFps);
+  state.counters["ratio"] = ratio;
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   std::printf("1080p H.264, 60 s at 25 fps: %ld packets, %ld pictures handed on, %ld taken, "
               "%d dropped; ffmpeg decoded %ld\n",
               run.packets, run.flipped, run.taken, run.dropped, bareFrames);
   std::printf("decode-only through the player (%s, nothing presented) %.1f fps, ffmpeg -pix_fmt "
-              "%s -f null %.1f fps, ratio %.3f (goal >= 0.9)\n",
-              format.c_str(), oursFps, format.c_str(), bareFps, oursFps / bareFps);
-  // The player's own threads by name; the decoder's frame threads carry the
-  // name of the video thread that made them.
+              "%s -f null %.1f fps, median ratio of %d rounds %.3f (goal >= 0.9)\n",
+              format.c_str(), Median(oursFps), format.c_str(), Median(bareFps), kDecodeRounds,
+              ratio);
+  // The player's own threads by name (the last round); the decoder's frame
+  // threads carry the name of the video thread that made them.
   double ourCpu = 0.0;
   const std::string threads = ThreadsPerPicture(run, ourCpu);
   std::printf("CPU ms per picture: player %.2f (%s ), ffmpeg -f null %.2f\n", ourCpu,

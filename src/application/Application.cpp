@@ -671,11 +671,24 @@ bool CApplication::Create()
   std::srand(
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF));
 
+  // Before the peripherals start: their devices are named in it.
+  if (!LoadLanguage(false))
+  {
+    JoinStartupThreads();
+    return false;
+  }
+
   // Enumerated while the window opens: nothing asks for removable storage
   // before Initialize, which waits for it.
   if (m_mediaStart.joinable())
     m_mediaStart.join();
   m_mediaStart = std::thread([] { CMediaManager::GetInstance().Initialize(); });
+  // The buses' first scans (udev, CEC adapters) run while the window opens, as
+  // a later scan runs on its bus's thread; Initialize waits for them.
+  if (m_peripheralsStart.joinable())
+    m_peripheralsStart.join();
+  m_peripheralsStart = std::thread(
+      [] { GetServices<ApplicationServices>()->initializePeripherals(); });
 
   m_lastFrameTime = VrinThreads::SystemClockMillis();
   m_lastRenderTime = m_lastFrameTime;
@@ -850,6 +863,8 @@ void CApplication::JoinStartupThreads()
 {
   if (m_mediaStart.joinable())
     m_mediaStart.join();
+  if (m_peripheralsStart.joinable())
+    m_peripheralsStart.join();
   if (m_databaseStart.joinable())
     m_databaseStart.join();
   if (m_curlOpen.joinable())
@@ -883,10 +898,9 @@ bool CApplication::Initialize()
   if (!FinishStartupWork())
     return false;
 
-  if (!LoadLanguage(false))
-    return false;
   services->addStartupEvent();
-  services->initializePeripherals();
+  if (m_peripheralsStart.joinable())
+    m_peripheralsStart.join();
   // The add-on database was updated in Create; the others on its thread.
   if (m_databaseStart.joinable())
     m_databaseStart.join();

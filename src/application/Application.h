@@ -402,6 +402,8 @@ private:
   std::atomic<std::thread::id> m_threadID{};
   // The removable-storage scan Create starts and Initialize waits for.
   std::thread m_mediaStart;
+  // Starts the peripherals manager from Create; Initialize waits for it.
+  std::thread m_peripheralsStart;
   // Creates or upgrades the databases after the add-on one while the window
   // opens; Initialize waits for it where it used to update them.
   std::thread m_databaseStart;
@@ -409,8 +411,8 @@ private:
   // it goes.
   std::jthread m_curlOpen;
   bool m_curlOpenStarted = false;
-  // Waits for the removable-storage scan, the database updates and the
-  // opening of FFmpeg and libcurl.
+  // Waits for the removable-storage scan, the peripherals' first scans, the
+  // database updates and the opening of FFmpeg and libcurl.
   void JoinStartupThreads();
   bool m_bPlatformDirectories = true;
   bool m_bStandalone = false;

@@ -65,7 +65,8 @@ struct ApplicationServices
   // The start-up event.
   CServiceSlot<void()> addStartupEvent;
   // Filled by: application (WireApplicationPeripherals).
-  // Starts the peripherals manager: buses made, first scans done.
+  // Starts the peripherals manager: buses made, first scans done. Called on
+  // a start-up thread of its own while the window opens.
   CServiceSlot<void()> initializePeripherals;
   // Filled by: application (WireApplication).
   // Shown after the windows are created, when the splash image is on.
