@@ -11,6 +11,7 @@
 #include "bench/SkinFrames.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/controls/PlaybackControlsServices.h"
+#include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "jobs/services/FrequencyAnalyzer.h"
@@ -62,6 +63,21 @@ void BM_FramesVersusBare(benchmark::State& state)
     };
   });
 
+  // The song plays on, so its title, artist and time show as users see
+  // them (the time's text changes once a second).
+  std::int64_t playedMs = 83000;
+  testsupport::CScopedServices<GUIInfoPlayerServices> player(
+      *CServiceStore<GUIInfoPlayerServices>::Get());
+  player.Update([&](GUIInfoPlayerServices& table) {
+    table.playerState = [&](PlayerInfoState& state) {
+      state.hasAudio = true;
+      state.timeMs = playedMs;
+      state.durationMs = 225000;
+      state.path = "/music/tide.mp3";
+      return true;
+    };
+  });
+
   CHomeFrames home;
   if (!home.Ok())
   {
@@ -78,7 +94,7 @@ void BM_FramesVersusBare(benchmark::State& state)
     CGUIWindowManager::GetInstance().ActivateWindow(WindowVisualisation);
   }
   // The control starts the add-on in its first frames; textures load.
-  for (int i = 0; i < 20; ++i)
+  for (int i = 0; i < 20; ++i, playedMs += 40)
     home.Frame(true);
   void* handle = dlopen(PEMTAR_TEST_VISUALISATION, RTLD_NOW | RTLD_LOCAL);
   const auto getAddon = handle ? reinterpret_cast<ADDON_GetAddonFn>(dlsym(handle, "get_addon"))
@@ -123,6 +139,7 @@ void BM_FramesVersusBare(benchmark::State& state)
         {
           vis->OnAudioData(block.data(), BlockFloats);
           home.Frame(true);
+          playedMs += 40;
         }
         return static_cast<long>(Frames);
       },

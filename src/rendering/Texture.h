@@ -69,7 +69,11 @@ public:
 
   unsigned char* GetPixels() const { return m_pixels.get(); }
   // For a texture whose texels are written on the device alone.
-  void FreePixels() { m_pixels.reset(); }
+  void FreePixels()
+  {
+    m_pixels.reset();
+    m_opaqueWhite = false;
+  }
   unsigned int GetWidth() const { return m_imageWidth; }
   unsigned int GetHeight() const { return m_imageHeight; }
   unsigned int GetTextureWidth() const { return m_textureWidth; }
@@ -83,6 +87,9 @@ public:
   bool HasAlpha() const { return m_hasAlpha; }
   void SetAlpha(bool hasAlpha) { m_hasAlpha = hasAlpha; }
   bool IsLoadedToGPU() const { return m_loadedToGPU; }
+  // Every texel of the last upload was opaque white: drawn tinted, the
+  // texture adds nothing to the colour.
+  bool IsOpaqueWhite() const { return m_opaqueWhite; }
 
 protected:
   bool LoadFromFileInternal(const std::string& path, unsigned int maxWidth, unsigned int maxHeight,
@@ -103,6 +110,7 @@ protected:
   unsigned int m_format = 0;
   int m_orientation = 0;
   bool m_hasAlpha = true;
+  bool m_opaqueWhite = false;
 
 private:
   bool LoadFromBundle(const CURL& url);

@@ -14,6 +14,21 @@ D3D11_USAGE DefaultUsage()
   const CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   return renderSystem != nullptr ? renderSystem->DefaultD3DUsage() : D3D11_USAGE_DEFAULT;
 }
+
+// Every texel, padding included (filtering at the edges reads it), is
+// 0xFFFFFFFF; stops at the first that is not.
+bool AllOpaqueWhite(const unsigned char* pixels, size_t pitch, unsigned int width,
+                    unsigned int height)
+{
+  for (unsigned int row = 0; row < height; ++row)
+  {
+    const unsigned char* texel = pixels + row * pitch;
+    for (size_t i = 0; i < size_t{width} * 4; ++i)
+      if (texel[i] != 0xFF)
+        return false;
+  }
+  return width > 0 && height > 0;
+}
 } // namespace
 
 CDXTexture::CDXTexture(unsigned int width, unsigned int height, unsigned int format)
@@ -145,6 +160,8 @@ void CDXTexture::LoadToGPU()
     m_texture.Unlock(0);
   }
 
+  m_opaqueWhite = m_format == FMT_A8R8G8B8 &&
+                  AllOpaqueWhite(m_pixels.get(), GetPitch(), m_textureWidth, m_textureHeight);
   m_pixels.reset();
   m_loadedToGPU = true;
 }

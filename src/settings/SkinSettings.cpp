@@ -1,9 +1,13 @@
 #include "settings/SkinSettings.h"
 
+#include "core/LiteralMarks.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 
 #include <cstring>
+#include <set>
+#include <sstream>
+#include <string_view>
 #include <utility>
 
 #include <tinyxml.h>
@@ -13,6 +17,45 @@ namespace
 
 const char* SETTINGS_SECTION = "skinsettings";
 const char* SETTING_ELEMENT = "setting";
+const char* LITERAL_ATTRIBUTE = "literal";
+
+// The numbers ("0 2") of the text's "[", counted from 0, that the layout's
+// marks make literal; empty for none.
+std::string MarkedBrackets(std::string_view text)
+{
+  std::string numbers;
+  int bracket = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+  {
+    if (text.compare(i, LiteralMarks::Utf8.size(), LiteralMarks::Utf8) == 0)
+    {
+      if (i + LiteralMarks::Utf8.size() < text.size() && text[i + LiteralMarks::Utf8.size()] == '[')
+        numbers += (numbers.empty() ? "" : " ") + std::to_string(bracket);
+      i += LiteralMarks::Utf8.size() - 1;
+    }
+    else if (text[i] == '[')
+      ++bracket;
+  }
+  return numbers;
+}
+
+// The text with a mark before each "[" of those numbers.
+std::string MarkBrackets(std::string_view text, const std::string& numbers)
+{
+  std::set<int> marked;
+  std::istringstream words(numbers);
+  for (int number = 0; words >> number;)
+    marked.insert(number);
+  std::string out;
+  int bracket = 0;
+  for (const char c : text)
+  {
+    if (c == '[' && marked.count(bracket++) != 0)
+      out += LiteralMarks::Utf8;
+    out += c;
+  }
+  return out;
+}
 
 // The first child's text; empty when the element has none.
 std::string FirstChildText(const TiXmlElement* element)
@@ -99,6 +142,7 @@ bool CSkinSettingRecord::Serialize(TiXmlElement* parent) const
   TiXmlElement setting(SETTING_ELEMENT);
   setting.SetAttribute("id", m_name);
   setting.SetAttribute("type", GetType());
+  Describe(setting);
   setting.InsertEndChild(TiXmlText(ValueText()));
   return parent->InsertEndChild(setting) != nullptr;
 }
@@ -108,7 +152,16 @@ bool CSkinSettingStringRecord::Deserialize(const TiXmlElement* element)
   if (!CSkinSettingRecord::Deserialize(element))
     return false;
   value = FirstChildText(element);
+  if (const char* literal = element->Attribute(LITERAL_ATTRIBUTE))
+    value = MarkBrackets(LiteralMarks::Unmark(value), literal);
   return true;
+}
+
+void CSkinSettingStringRecord::Describe(TiXmlElement& setting) const
+{
+  const std::string numbers = MarkedBrackets(value);
+  if (!numbers.empty())
+    setting.SetAttribute(LITERAL_ATTRIBUTE, numbers);
 }
 
 bool CSkinSettingBoolRecord::Deserialize(const TiXmlElement* element)

@@ -55,6 +55,8 @@ public:
 
 protected:
   virtual std::string ValueText() const = 0;
+  // Further attributes of the written element.
+  virtual void Describe(TiXmlElement&) const {}
 
   std::string m_name;
 };
@@ -63,12 +65,17 @@ class CSkinSettingStringRecord : public CSkinSettingRecord
 {
 public:
   std::string GetType() const override { return "string"; }
+  // A text written with "literal" gets the layout's marks back before the
+  // brackets it names.
   bool Deserialize(const TiXmlElement* element) override;
 
   std::string value;
 
 protected:
   std::string ValueText() const override { return value; }
+  // The file holds the text without the layout's marks (they never leave
+  // the program), so "literal" numbers the brackets they stood before.
+  void Describe(TiXmlElement& setting) const override;
 };
 
 class CSkinSettingBoolRecord : public CSkinSettingRecord

@@ -4269,7 +4269,7 @@ TEST_F(DefaultSkinDialogsTest, TheSeekDisplaysKeepOutOfTheInfoPanelAndTheOSD)
     FrameMove(true, true);
   CGUIWindow* fullScreen = manager.GetWindow(WindowFullScreenVideo);
   ASSERT_TRUE(manager.IsWindowActive(WindowFullScreenVideo));
-  ASSERT_TRUE(fullScreen->GetControl(22)->IsVisible()) << "the after-seek row is up";
+  EXPECT_FALSE(fullScreen->GetControl(22)->IsVisible()) << "the after-seek row gives way";
   ASSERT_TRUE(manager.IsWindowActive(WindowDialogSeekBar));
 
   // What of the two draws inside the dialog's panel, its first control.
@@ -4316,6 +4316,50 @@ TEST_F(DefaultSkinDialogsTest, TheSeekDisplaysKeepOutOfTheInfoPanelAndTheOSD)
     })) << key;
   }
   EXPECT_EQ(m_steps.size(), m_next);
+}
+
+// After a step seek one time shows at the foot of the film: the seek bar's
+// (where the steps land) while it is up, else the after-seek row's.
+TEST_F(DefaultSkinDialogsTest, AStepSeekShowsOneTime)
+{
+  testsupport::CScopedServices<GUIInfoPlayerServices> state;
+  state.Update([](GUIInfoPlayerServices& table) {
+    table.playerState = [](PlayerInfoState& player) {
+      player.hasVideo = true;
+      player.timeMs = 42000;
+      player.durationMs = 120000;
+      return true;
+    };
+  });
+  testsupport::CScopedServices<PlayerOsdServices> player;
+  PlayAFilmFullScreen(player);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  CGUIWindow* fullScreen = manager.GetWindow(WindowFullScreenVideo);
+  CGUIWindow* seekBar = manager.GetWindow(WindowDialogSeekBar);
+  ASSERT_NE(nullptr, seekBar);
+  for (const bool barUp : {false, true})
+  {
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      if (barUp)
+        manager.GetWindow<CGUIDialog>(WindowDialogSeekBar)->Open();
+    }
+    info.SetDisplayAfterSeek(600000);
+    for (int i = 0; i < 8; ++i)
+    {
+      FrameMove(true, true);
+      info.ResetCache();
+    }
+    ASSERT_EQ(barUp, manager.IsWindowActive(WindowDialogSeekBar));
+    std::vector<std::string> times;
+    if (fullScreen->GetControl(22)->IsVisible())
+      times.push_back("after-seek row");
+    if (barUp && seekBar->GetControl(402)->IsVisible())
+      times.push_back("seek bar");
+    EXPECT_EQ(barUp ? "seek bar\n" : "after-seek row\n", Joined(times))
+        << (barUp ? "seek bar up" : "seek bar down");
+  }
 }
 
 // The time and progress shown for a moment after a seek sit on their panel,

@@ -75,9 +75,17 @@ void CGUITextureD3D::Draw(float* x, float* y, float* z, const CRect& texture, co
   vertices[3].v2 = swapDiffuse ? diffuse.y1 : diffuse.y2;
 
   const bool hasDiffuse = m_diffuse.size() > 0;
+  CBaseTexture* frame = m_texture.m_textures[static_cast<size_t>(m_currentFrame)];
+  if (!hasDiffuse && frame->IsOpaqueWhite())
+  {
+    // A plain panel: sampling white only costs the software renderer.
+    shader->Begin(GuiShaderMethod::Default);
+    shader->DrawQuad(vertices[0], vertices[1], vertices[2], vertices[3]);
+    return;
+  }
   shader->Begin(hasDiffuse ? GuiShaderMethod::MultiTextureBlend : GuiShaderMethod::TextureBlend);
   const unsigned int views[2] = {
-      ViewOf(m_texture.m_textures[static_cast<size_t>(m_currentFrame)]),
+      ViewOf(frame),
       hasDiffuse ? ViewOf(m_diffuse.m_textures[0]) : 0u,
   };
   if (shader->IsInitialized())

@@ -5,6 +5,7 @@
 #include "settings/SkinSettingsStore.h"
 #include "testsupport/LogCapture.h"
 
+#include "core/LiteralMarks.h"
 #include "core/VRINTinyXML.h"
 #include "settings/lib/test/DefinitionTestSupport.h"
 
@@ -168,6 +169,35 @@ TEST(SkinSettingsTest, SaveWritesIdAndTypeOfEveryRecord)
   Xml again(saved);
   ASSERT_TRUE(reread.Load(again.Root()));
   EXPECT_EQ(Records(settings), Records(reread));
+}
+
+// A server's title kept in a skin string is written as it reads, and read
+// back it draws as written again, beside the skin's own markup.
+TEST(SkinSettingsTest, ARemoteTitleIsSavedAsWrittenAndReadBackAsWritten)
+{
+  const std::string title = LiteralMarks::Mark("[B]ad [COLOR red]title");
+  const struct
+  {
+    const char* name;
+    std::string value;
+  } cases[] = {
+      {"skin.a.remote", title},
+      {"skin.a.mixed", "[B]Now[/B] " + title},
+      {"skin.a.local", "[B]Bold[/B]"},
+  };
+  SkinSettings settings;
+  for (const auto& c : cases)
+    settings.SetRecordString(c.name, c.value);
+  // As the settings files are printed: without the marks.
+  const std::string written = LiteralMarks::Unmark(SavedSection(settings));
+  EXPECT_EQ(std::string::npos, written.find(LiteralMarks::Utf8)) << written;
+  EXPECT_NE(std::string::npos, written.find(">[B]ad [COLOR red]title</setting>")) << written;
+
+  SkinSettings reread;
+  Xml again(written);
+  ASSERT_TRUE(reread.Load(again.Root()));
+  for (const auto& c : cases)
+    EXPECT_EQ(c.value, reread.GetRecordString(c.name)) << c.name;
 }
 
 TEST(SkinSettingsTest, MigrationMovesTheRecordsOfOneSkin)

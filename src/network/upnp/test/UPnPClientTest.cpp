@@ -47,6 +47,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -343,7 +344,12 @@ TEST_F(UPnPClientTest, OwnServerTakesWatchedMarksAndResumePoints)
     return out;
   };
   const auto jobs = GetServices<VideoLibraryJobsServices>();
-  ASSERT_TRUE(jobs->setUpnpWatchedState(*movie, true)) << log.Text();
+  // The server's first announcement opens with a byebye (stale caches go),
+  // so a client that met it through its answer to the search loses it until
+  // the alive that follows: a call at that moment finds no server and is
+  // made again.
+  const auto sent = [](const std::function<bool()>& call) { return testsupport::Eventually(call); };
+  ASSERT_TRUE(sent([&] { return jobs->setUpnpWatchedState(*movie, true); })) << log.Text();
   EXPECT_TRUE(testsupport::Eventually([&] { return sql("SELECT playCount FROM files;") == "1"; }))
       << sql("SELECT playCount FROM files;") << log.Text();
   EXPECT_NE(std::string::npos, log.Text().find("UPnP: OnUpdateObject: videodb://movies/titles/"));
@@ -354,7 +360,7 @@ TEST_F(UPnPClientTest, OwnServerTakesWatchedMarksAndResumePoints)
                            CURL::Encode("library://video/movies/titles.xml/") + "/") !=
            std::string::npos;
   })) << log.Text();
-  ASSERT_TRUE(jobs->setUpnpWatchedState(*movie, false));
+  ASSERT_TRUE(sent([&] { return jobs->setUpnpWatchedState(*movie, false); }));
   EXPECT_TRUE(testsupport::Eventually([&] { return sql("SELECT playCount FROM files;").empty(); }))
       << sql("SELECT playCount FROM files;");
 
@@ -365,7 +371,7 @@ TEST_F(UPnPClientTest, OwnServerTakesWatchedMarksAndResumePoints)
   bookmark.timeInSeconds = 600;
   bookmark.totalTimeInSeconds = 1200;
   const auto save = GetServices<SaveFileStateServices>();
-  ASSERT_TRUE(save->saveUpnpFileState(played, bookmark, false));
+  ASSERT_TRUE(sent([&] { return save->saveUpnpFileState(played, bookmark, false); }));
   EXPECT_TRUE(testsupport::Eventually([&] {
     return sql("SELECT timeInSeconds FROM bookmark WHERE type = 1;") == "600.0";
   })) << sql("SELECT timeInSeconds FROM bookmark;");

@@ -9,6 +9,7 @@
 #include "gui/GuiWiring.h"
 #include "gui/lib/Resolution.h"
 #include "gui/lib/TransformMatrix.h"
+#include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/TextureDX.h"
 #include "rendering/gui/GUITextureD3D.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -762,6 +764,39 @@ TEST_F(GUITextureRenderTest, DiffuseMasksMultiplyAndFollowTheDescriptionOrientat
   tinted.SetAlpha(0x80);
   Draw(tinted);
   ExpectProbes({{32, 32, 0xFF40C040}}, "half-faded green over grey");
+}
+
+TEST_F(GUITextureRenderTest, OnlyAnAllWhitePictureDrawsAsItsTintAlone)
+{
+  // 8 x 8 white but for the case's texels (3..4, 3..4), tinted green at
+  // half alpha over grey; the probe sits between them.
+  const struct
+  {
+    const char* name;
+    uint32_t texel;
+    uint32_t probe;
+    bool plain;
+  } cases[] = {
+      {"all white", kWhite, 0xFF40C040, true},
+      {"grey texels", kGrey, 0xFF408040, false},
+      {"clear texels", 0x00FFFFFF, kGrey, false},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<uint32_t> texels(64, kWhite);
+    for (int at : {3 * 8 + 3, 3 * 8 + 4, 4 * 8 + 3, 4 * 8 + 4})
+      texels[at] = c.texel;
+    std::string file = std::string(c.name) + ".png";
+    std::replace(file.begin(), file.end(), ' ', '-');
+    ASSERT_TRUE(WritePng(Media(file), 8, 8, texels));
+    CGUITextureD3D texture(0, 0, 64, 64, Info(file));
+    texture.SetDiffuseColor(0xFF00FF00);
+    texture.SetAlpha(0x80);
+    Draw(texture);
+    ExpectProbes({{32, 32, c.probe}}, c.name);
+    EXPECT_EQ(m_rs.GetGUIShader()->GetMethod() == GuiShaderMethod::Default, c.plain) << c.name;
+    texture.FreeResources(true);
+  }
 }
 
 TEST_F(GUITextureRenderTest, AnimatedGifsShowEachFrameForItsDelay)
