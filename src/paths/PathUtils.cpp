@@ -9,6 +9,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include <pthread.h>
+
 namespace
 {
 char LowerAscii(char c)
@@ -28,6 +30,37 @@ std::string LocalExtension(const std::string& path)
   if (pos == std::string::npos || path[pos] != '.')
     return "";
   return path.substr(pos);
+}
+
+// The endings of the last few long extension lists one thread searched.
+struct ListEndings
+{
+  struct Entry
+  {
+    std::string list;
+    std::unordered_set<std::string> endings;
+  };
+  std::array<Entry, 8> entries;
+  size_t next = 0;
+};
+
+// Freed by a key's destructor when the thread ends, not as a thread_local
+// object: registering one of those takes the loader's lock, which a library
+// opening on another thread may hold for long.
+ListEndings& ThreadListEndings()
+{
+  static const pthread_key_t key = [] {
+    pthread_key_t created{};
+    pthread_key_create(&created, [](void* cache) { delete static_cast<ListEndings*>(cache); });
+    return created;
+  }();
+  auto* cache = static_cast<ListEndings*>(pthread_getspecific(key));
+  if (cache == nullptr)
+  {
+    cache = new ListEndings;
+    pthread_setspecific(key, cache);
+  }
+  return *cache;
 }
 
 // Whether an entry of the '|'-separated list ends with the extension (which
@@ -50,19 +83,13 @@ bool ListHasEnding(const std::string& list, const std::string& extension)
     return false;
   }
 
-  struct Endings
-  {
-    std::string list;
-    std::unordered_set<std::string> endings;
-  };
-  thread_local std::array<Endings, 8> cached;
-  thread_local size_t next = 0;
-  for (const Endings& entry : cached)
+  ListEndings& cache = ThreadListEndings();
+  for (const ListEndings::Entry& entry : cache.entries)
     if (entry.list == list)
       return entry.endings.contains(extension);
 
-  Endings& slot = cached[next];
-  next = (next + 1) % cached.size();
+  ListEndings::Entry& slot = cache.entries[cache.next];
+  cache.next = (cache.next + 1) % cache.entries.size();
   slot.list = list;
   slot.endings.clear();
   for (size_t start = 0; start <= list.size();)

@@ -3,6 +3,8 @@
 #include "paths/URL.h"
 #include "testsupport/ScopedPathServices.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -104,6 +106,11 @@ TEST(PathUtilsNames, LongExtensionListsAreReadAfresh)
       EXPECT_TRUE(PathUtils::HasExtension("a.only" + std::to_string(i), list)) << i;
       EXPECT_FALSE(PathUtils::HasExtension("a.only" + std::to_string(i + 1), list)) << i;
     }
+
+  // A thread's lists go with it (the leak check sees any left behind).
+  bool found = false;
+  std::thread([&] { found = PathUtils::HasExtension("a.only3", filler + "|.only3"); }).join();
+  EXPECT_TRUE(found);
 
   // A settings list that changes is seen at once.
   ScopedPathServices services;
