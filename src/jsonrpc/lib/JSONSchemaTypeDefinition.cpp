@@ -1052,6 +1052,12 @@ CallStatus JSONSchemaTypeDefinition::CheckValue(const CVariant& value, CVariant&
 CallStatus JSONSchemaTypeDefinition::CheckOwnedValue(CVariant& value, CVariant& output,
                                                      CVariant& errorData) const
 {
+  if (output.isNull() && TakesListAsItCame(value))
+  {
+    // The answer is the list as it came: moved here, not copied at the end.
+    output = std::move(value);
+    return CheckValueAt(output, output, errorData, 0);
+  }
   if (!ChecksInPlace())
     return CheckValue(value, output, errorData);
   output = std::move(value);
@@ -1066,6 +1072,12 @@ bool JSONSchemaTypeDefinition::ChecksInPlace() const
     return true;
   return itemSchemas.empty() ||
          (itemSchemas.size() == 1 && itemSchemas.front()->ChecksScalarInPlace());
+}
+
+bool JSONSchemaTypeDefinition::TakesListAsItCame(const CVariant& value) const
+{
+  return value.isArray() && !unionMembers.empty() && CanDeferEntry() &&
+         HasSchemaType(type, Array) && itemSchemas.empty();
 }
 
 CallStatus JSONSchemaTypeDefinition::CheckValueAt(const CVariant& value, CVariant& output,
@@ -1139,13 +1151,17 @@ CallStatus JSONSchemaTypeDefinition::CheckBody(const CVariant& value, CVariant& 
 
   if (!unionMembers.empty())
   {
+    // A list checked as its own output (see CheckOwnedValue) stays as it
+    // came: the member's copy only decides.
+    const bool keepsList = &value == &output && TakesListAsItCame(value);
     bool matched = false;
     for (const JSONSchemaTypeDefinitionPtr& member : unionMembers)
     {
-      CVariant scratch = output;
+      CVariant scratch = keepsList ? CVariant() : output;
       if (member->CheckValueAt(value, scratch, DiscardedErrors(), depth + 1) == Success)
       {
-        output = std::move(scratch);
+        if (!keepsList)
+          output = std::move(scratch);
         matched = true;
         break;
       }
