@@ -217,6 +217,19 @@ CVariant& DiscardedErrors()
   return CVariant::ConstNullValue;
 }
 
+// An output that is thrown away, for a check that only decides: the shared
+// null takes no writes, so nothing is built. Checks that read their output
+// back (a list checked in place, a uniqueness test) decide on the value.
+CVariant& DiscardedOutput()
+{
+  return CVariant::ConstNullValue;
+}
+
+bool IsDiscarded(const CVariant& output)
+{
+  return &output == &DiscardedOutput();
+}
+
 CallStatus Fail(CVariant& errorData, const std::string& message)
 {
   errorData["message"] = message;
@@ -1152,16 +1165,23 @@ CallStatus JSONSchemaTypeDefinition::CheckBody(const CVariant& value, CVariant& 
   if (!unionMembers.empty())
   {
     // A list checked as its own output (see CheckOwnedValue) stays as it
-    // came: the member's copy only decides.
-    const bool keepsList = &value == &output && TakesListAsItCame(value);
+    // came, and a discarded output is not kept: the members only decide.
+    const bool decideOnly = IsDiscarded(output) || (&value == &output && TakesListAsItCame(value));
     bool matched = false;
     for (const JSONSchemaTypeDefinitionPtr& member : unionMembers)
     {
-      CVariant scratch = keepsList ? CVariant() : output;
+      if (decideOnly)
+      {
+        matched = member->CheckValueAt(value, DiscardedOutput(), DiscardedErrors(), depth + 1) ==
+                  Success;
+        if (matched)
+          break;
+        continue;
+      }
+      CVariant scratch = output;
       if (member->CheckValueAt(value, scratch, DiscardedErrors(), depth + 1) == Success)
       {
-        if (!keepsList)
-          output = std::move(scratch);
+        output = std::move(scratch);
         matched = true;
         break;
       }
@@ -1194,8 +1214,15 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
                                                 CVariant& errorData, unsigned depth) const
 {
   const unsigned count = value.size();
+  const bool discarded = IsDiscarded(output);
+  // A uniqueness test reads the checked list: it is built after all.
+  if (discarded && uniqueItems)
+  {
+    CVariant built;
+    return CheckArray(value, built, errorData, depth);
+  }
   // A list checked as its own output (see ChecksInPlace) stays as it is.
-  const bool aliased = &value == &output;
+  const bool aliased = !discarded && &value == &output;
   if (!aliased)
     output = CVariant(CVariant::VariantTypeArray);
 
@@ -1229,7 +1256,7 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
     const bool defer = schema.CanDeferEntry();
     // A scalar item's check only copies the element: the list is copied
     // whole and each element checked in its place, without growing a list.
-    const bool inPlace = schema.ChecksScalarInPlace();
+    const bool inPlace = !discarded && schema.ChecksScalarInPlace();
     if (inPlace && !aliased)
       output = value;
     // A string item with no enum and no length bound passes by its kind
@@ -1246,6 +1273,8 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
       if (inPlace)
         status = schema.CheckValueAt(output[i], output[i], *elementErrors, depth + 1, &slots,
                                      defer);
+      else if (discarded)
+        status = schema.CheckValueAt(value[i], output, *elementErrors, depth + 1, &slots, defer);
       else
       {
         CVariant element;

@@ -48,7 +48,13 @@ protected:
                    "additionalProperties": false}}], "required": true},
              {"name": "pair", "type": [{"type": "string"},
                 {"type": "array", "items": {"type": "string"}}],
-              "minItems": 2, "uniqueItems": true}],
+              "minItems": 2, "uniqueItems": true},
+             {"name": "set", "type": [{"type": "string"},
+                {"type": "array", "uniqueItems": true, "items": {"type": "object",
+                   "properties": {"a": {"type": "integer", "default": 1}}}},
+                {"type": "array", "items": [{"type": "string"}, {"type": "integer"}]}]},
+             {"name": "raw", "type": [{"type": "string"},
+                {"type": "array", "uniqueItems": true}]}],
              "returns": "string"})",
         schema_test::Other));
     ASSERT_TRUE(m_registry.AddMethodDefinition(
@@ -104,6 +110,14 @@ TEST_F(MethodDefinitionTest, GivenUpParametersCheckAsTheirCopies)
       {"player.queue", R"({"item": [], "pair": ["x", "y"]})"},
       {"player.queue", R"({"item": [], "pair": ["x", "x"]})"},
       {"player.queue", R"({"item": [], "pair": ["x"]})"},
+      {"player.queue", R"({"item": [], "pair": ["x", 3]})"},
+      // The members decide on the list as their checks would build it.
+      {"player.queue", R"({"item": [], "set": [{"a": 1}, {}]})"},
+      {"player.queue", R"({"item": [], "set": [{"a": 1}, {"a": 2}]})"},
+      {"player.queue", R"({"item": [], "set": ["x", 2]})"},
+      {"player.queue", R"({"item": [], "set": ["x", "y"]})"},
+      {"player.queue", R"({"item": [], "raw": [1, 1]})"},
+      {"player.queue", R"({"item": [], "raw": [1, 2]})"},
       {"player.test", R"([1, "a"])"},
       {"player.test", R"({"playerid": 1})"},
   };
