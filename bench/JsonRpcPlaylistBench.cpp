@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -51,28 +52,51 @@ long Rows(const std::string& text)
   return rows;
 }
 
-const std::vector<std::string>& Paths()
+// The clips, in a folder of their own that goes with the bench.
+class CClipFolder
 {
-  static const std::vector<std::string> paths = [] {
+public:
+  CClipFolder()
+  {
     std::string pattern = (std::filesystem::temp_directory_path() / "pemtar-playlistbench-XXXXXX");
     if (mkdtemp(pattern.data()) == nullptr)
       std::abort();
-    std::vector<std::string> made;
+    m_folder = pattern;
     for (int i = 0; i < Files; ++i)
     {
-      const std::filesystem::path file = std::filesystem::path(pattern) /
-                                         ("clip" + std::to_string(i) + ".mkv");
+      const std::filesystem::path file = m_folder / ("clip" + std::to_string(i) + ".mkv");
       std::ofstream(file) << i;
-      made.push_back(file.string());
+      m_paths.push_back(file.string());
     }
+  }
+  ~CClipFolder()
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+  CClipFolder(const CClipFolder&) = delete;
+  CClipFolder& operator=(const CClipFolder&) = delete;
+
+  const std::vector<std::string>& Paths() const { return m_paths; }
+
+private:
+  std::filesystem::path m_folder;
+  std::vector<std::string> m_paths;
+};
+
+const std::vector<std::string>& Paths()
+{
+  static const CClipFolder folder;
+  static const bool wired = [] {
     XFILE::RegisterBuiltinProtocols();
     WireServices();
     CAdvancedSettings::GetInstance().Initialize();
     JSONRPC::CRpcCore::Initialize();
     CAppMessenger::Get().RegisterReceiver(&PLAYLIST::CPlayListPlayer::GetInstance());
-    return made;
+    return true;
   }();
-  return paths;
+  (void)wired;
+  return folder.Paths();
 }
 
 using bench::CMessagePump;

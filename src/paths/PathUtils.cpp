@@ -5,7 +5,11 @@
 #include "paths/URL.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <unordered_set>
+
+#include <pthread.h>
 
 namespace
 {
@@ -28,10 +32,81 @@ std::string LocalExtension(const std::string& path)
   return path.substr(pos);
 }
 
+// The endings of the last few long extension lists one thread searched.
+struct ListEndings
+{
+  struct Entry
+  {
+    std::string list;
+    std::unordered_set<std::string> endings;
+  };
+  std::array<Entry, 8> entries;
+  size_t next = 0;
+};
+
+// Freed by a key's destructor when the thread ends, not as a thread_local
+// object: registering one of those takes the loader's lock, which a library
+// opening on another thread may hold for long.
+ListEndings& ThreadListEndings()
+{
+  static const pthread_key_t key = [] {
+    pthread_key_t created{};
+    pthread_key_create(&created, [](void* cache) { delete static_cast<ListEndings*>(cache); });
+    return created;
+  }();
+  auto* cache = static_cast<ListEndings*>(pthread_getspecific(key));
+  if (cache == nullptr)
+  {
+    cache = new ListEndings;
+    pthread_setspecific(key, cache);
+  }
+  return *cache;
+}
+
+// Whether an entry of the '|'-separated list ends with the extension (which
+// starts at its only dot). The long lists come from the settings as new text
+// on every call: each thread keeps the endings of the last few of them, so
+// that a path costs one look-up instead of a search of some hundred names.
+// Short lists are searched as they stand.
+bool ListHasEnding(const std::string& list, const std::string& extension)
+{
+  constexpr size_t ShortList = 64;
+  if (list.size() < ShortList)
+  {
+    for (size_t at = list.find(extension); at != std::string::npos;
+         at = list.find(extension, at + 1))
+    {
+      const size_t after = at + extension.size();
+      if (after == list.size() || list[after] == '|')
+        return true;
+    }
+    return false;
+  }
+
+  ListEndings& cache = ThreadListEndings();
+  for (const ListEndings::Entry& entry : cache.entries)
+    if (entry.list == list)
+      return entry.endings.contains(extension);
+
+  ListEndings::Entry& slot = cache.entries[cache.next];
+  cache.next = (cache.next + 1) % cache.entries.size();
+  slot.list = list;
+  slot.endings.clear();
+  for (size_t start = 0; start <= list.size();)
+  {
+    size_t end = list.find('|', start);
+    if (end == std::string::npos)
+      end = list.size();
+    for (size_t dot = list.find('.', start); dot < end; dot = list.find('.', dot + 1))
+      slot.endings.emplace(list, dot, end - dot);
+    start = end + 1;
+  }
+  return slot.endings.contains(extension);
+}
+
 // The path matches an entry whose text from its last dot on equals the
 // path's own extension; only the path side is lower-cased, so the list must
-// be lower-case already. One search of the list for "<ext>|", where walking
-// every entry against the path cost more than the listing on long lists.
+// be lower-case already.
 bool EndsInListedExtension(const std::string& path, const std::string& extensions)
 {
   const size_t dot = path.find_last_of('.');
@@ -45,14 +120,7 @@ bool EndsInListedExtension(const std::string& path, const std::string& extension
       return false;
     extension += LowerAscii(path[i]);
   }
-  for (size_t at = extensions.find(extension); at != std::string::npos;
-       at = extensions.find(extension, at + 1))
-  {
-    const size_t after = at + extension.size();
-    if (after == extensions.size() || extensions[after] == '|')
-      return true;
-  }
-  return false;
+  return ListHasEnding(extensions, extension);
 }
 
 // A URL left without host and file name is the root of its protocol ("smb://").
@@ -241,21 +309,32 @@ void PathUtils::RemoveExtension(std::string& path)
 
   std::string extension = path.substr(dot);
   TextUtils::ToLower(extension);
-  extension += '|';
 
   const auto services = GetServices<PathServices>();
-  std::string known = services->getPictureExtensions();
-  known += '|';
-  known += services->getMusicExtensions();
-  known += '|';
-  known += services->getVideoExtensions();
-  known += '|';
-  known += services->getSubtitleExtensions();
-  known += "|.py|.xml|.milk|.xpr|.tpk|.cdg|";
+  static const std::string programFiles = ".py|.xml|.milk|.xpr|.tpk|.cdg";
+  if (extension.find('|') != std::string::npos)
+  {
+    // A name with a '|' after its dot reaches across entries of the joined
+    // lists, as it always has.
+    std::string known = services->getPictureExtensions();
+    known += '|';
+    known += services->getMusicExtensions();
+    known += '|';
+    known += services->getVideoExtensions();
+    known += '|';
+    known += services->getSubtitleExtensions();
+    known += '|' + programFiles + '|';
+    extension += '|';
+    if (memmem(known.data(), known.size(), extension.data(), extension.size()) != nullptr)
+      path.erase(dot);
+    return;
+  }
 
-  // The list holds some hundred names: memmem's search beats a compare at
-  // every dot of it.
-  if (memmem(known.data(), known.size(), extension.data(), extension.size()) != nullptr)
+  if (ListHasEnding(services->getPictureExtensions(), extension) ||
+      ListHasEnding(services->getMusicExtensions(), extension) ||
+      ListHasEnding(services->getVideoExtensions(), extension) ||
+      ListHasEnding(services->getSubtitleExtensions(), extension) ||
+      ListHasEnding(programFiles, extension))
     path.erase(dot);
 }
 

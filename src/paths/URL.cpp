@@ -80,6 +80,14 @@ bool IsAllDigits(const std::string& text)
 
 CURL::CURL(const std::string& url)
 {
+  // A new record has nothing to reset: a path without a protocol is only
+  // its file name.
+  const size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string::npos || schemeEnd == 0)
+  {
+    SetFileName(url);
+    return;
+  }
   Parse(url);
 }
 

@@ -169,7 +169,7 @@ void CPlayListPlayer::OnApplicationMessage(AppMessage* message)
       {
         // A copy, so that the scratch list's clearing and later edits of the
         // queue never reach the caller's items.
-        const CPlayList playlist = GetPlaylist(param1);
+        const CPlayList& playlist = PeekPlaylist(param1);
         for (int i = 0; i < playlist.size(); ++i)
           list->Add(std::make_shared<CFileItem>(*playlist[i]));
       }

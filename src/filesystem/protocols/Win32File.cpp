@@ -79,6 +79,27 @@ bool CopyAcrossFileSystems(const std::string& from, const std::string& to)
     unlink(to.c_str());
   return ok;
 }
+// Nothing to fold: no empty, "." or ".." part (a stat of a plain path
+// is then spared splitting it).
+bool IsNormalPath(const std::string& path)
+{
+  size_t start = path[0] == '/' ? 1 : 0;
+  if (start == path.size())
+    return true;
+  while (true)
+  {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos)
+      end = path.size();
+    const size_t length = end - start;
+    if (length == 0 ||
+        (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'))))
+      return false;
+    if (end == path.size())
+      return true;
+    start = end + 1;
+  }
+}
 } // namespace
 
 CWin32File::CWin32File() = default;
@@ -99,7 +120,7 @@ std::string CWin32File::ToLocalPath(const CURL& url)
   else if (url.IsProtocol("file") &&
            (url.GetHostName().empty() || url.GetHostName() == "localhost"))
     path = "/" + url.GetFileName();
-  if (path.empty())
+  if (path.empty() || IsNormalPath(path))
     return path;
 
   const bool absolute = path[0] == '/';

@@ -196,9 +196,10 @@ std::string CUtil::FileMd5(const std::string& path)
 
 bool CUtil::IsPicture(const std::string& path)
 {
-  std::string extensions = ::GetServices<PathServices>()->getPictureExtensions();
-  extensions += "|.tbn|.dds";
-  return PathUtils::HasExtension(path, extensions);
+  // Two look-ups cost less than joining a copy of the settings' list with the
+  // program's own for one.
+  return PathUtils::HasExtension(path, ::GetServices<PathServices>()->getPictureExtensions()) ||
+         PathUtils::HasExtension(path, ".tbn|.dds");
 }
 
 void CUtil::GetDriveIcon(const std::string& path, std::string& icon)

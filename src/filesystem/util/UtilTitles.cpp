@@ -46,10 +46,30 @@ void CleanCharacters(std::string& text)
       c = ' ';
   }
 }
+
+// The name as shown: without a known extension when extensions are hidden,
+// decoded otherwise.
+std::string ShownName(std::string title, bool isFolder)
+{
+  if (!ShowExtensions() && !isFolder)
+  {
+    PathUtils::RemoveExtension(title);
+    return title;
+  }
+  return CURL::Decode(title);
+}
 } // namespace
 
 std::string CUtil::GetTitleFromPath(const std::string& path, bool isFolder)
 {
+  // A path without a protocol names none of the sources below: its name is
+  // taken without parsing it as a URL.
+  if (path.find("://") == std::string::npos)
+  {
+    std::string local = path;
+    PathUtils::RemoveSlashAtEnd(local);
+    return ShownName(PathUtils::GetFileName(local), isFolder);
+  }
   return GetTitleFromPath(CURL(path), isFolder);
 }
 
@@ -103,12 +123,7 @@ std::string CUtil::GetTitleFromPath(const CURL& url, bool isFolder)
     title = PathUtils::GetFileName(url.GetHostName());
   }
 
-  if (!ShowExtensions() && !isFolder)
-  {
-    PathUtils::RemoveExtension(title);
-    return title;
-  }
-  return CURL::Decode(title);
+  return ShownName(title, isFolder);
 }
 
 void CUtil::CleanString(const std::string& fileName, std::string& title, std::string& titleAndYear,

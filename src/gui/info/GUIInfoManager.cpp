@@ -145,13 +145,6 @@ int CGUIInfoManager::GetMessageMask()
 
 void CGUIInfoManager::OnApplicationMessage(MIVO::MESSAGING::AppMessage* message)
 {
-  if (message->dwMessage == AppMsgGetInfoLabels)
-  {
-    if (auto* labels = static_cast<std::vector<std::string>*>(message->lpVoid))
-      for (const std::string& name : message->params)
-        labels->push_back(GetLabel(TranslateString(name)));
-    return;
-  }
   if (message->dwMessage == AppMsgGetInfoBooleans)
   {
     if (auto* values = static_cast<std::vector<bool>*>(message->lpVoid))

@@ -32,10 +32,8 @@ class CSkinVariableString;
 // item; param1 1 takes only its music tag, 2 only its video tag.
 constexpr uint32_t AppMsgUpdateCurrentItem = 0x10000002;
 // Remote clients' reads, one message for a whole list of names (the
-// message's params): the payload, a std::vector<std::string> of the
-// sender's, gets the label text of each name in order.
-constexpr uint32_t AppMsgGetInfoLabels = 0x10000000;
-// The same with a std::vector<bool> of each name's condition.
+// message's params): the payload, a std::vector<bool> of the sender's, gets
+// the condition of each name in order.
 constexpr uint32_t AppMsgGetInfoBooleans = 0x10000001;
 
 // Turns the info names of skins and scripts into info ids and ids into

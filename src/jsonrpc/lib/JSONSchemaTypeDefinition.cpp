@@ -217,6 +217,19 @@ CVariant& DiscardedErrors()
   return CVariant::ConstNullValue;
 }
 
+// An output that is thrown away, for a check that only decides: the shared
+// null takes no writes, so nothing is built. Checks that read their output
+// back (a list checked in place, a uniqueness test) decide on the value.
+CVariant& DiscardedOutput()
+{
+  return CVariant::ConstNullValue;
+}
+
+bool IsDiscarded(const CVariant& output)
+{
+  return &output == &DiscardedOutput();
+}
+
 CallStatus Fail(CVariant& errorData, const std::string& message)
 {
   errorData["message"] = message;
@@ -1052,6 +1065,12 @@ CallStatus JSONSchemaTypeDefinition::CheckValue(const CVariant& value, CVariant&
 CallStatus JSONSchemaTypeDefinition::CheckOwnedValue(CVariant& value, CVariant& output,
                                                      CVariant& errorData) const
 {
+  if (output.isNull() && TakesListAsItCame(value))
+  {
+    // The answer is the list as it came: moved here, not copied at the end.
+    output = std::move(value);
+    return CheckValueAt(output, output, errorData, 0);
+  }
   if (!ChecksInPlace())
     return CheckValue(value, output, errorData);
   output = std::move(value);
@@ -1066,6 +1085,12 @@ bool JSONSchemaTypeDefinition::ChecksInPlace() const
     return true;
   return itemSchemas.empty() ||
          (itemSchemas.size() == 1 && itemSchemas.front()->ChecksScalarInPlace());
+}
+
+bool JSONSchemaTypeDefinition::TakesListAsItCame(const CVariant& value) const
+{
+  return value.isArray() && !unionMembers.empty() && CanDeferEntry() &&
+         HasSchemaType(type, Array) && itemSchemas.empty();
 }
 
 CallStatus JSONSchemaTypeDefinition::CheckValueAt(const CVariant& value, CVariant& output,
@@ -1139,9 +1164,20 @@ CallStatus JSONSchemaTypeDefinition::CheckBody(const CVariant& value, CVariant& 
 
   if (!unionMembers.empty())
   {
+    // A list checked as its own output (see CheckOwnedValue) stays as it
+    // came, and a discarded output is not kept: the members only decide.
+    const bool decideOnly = IsDiscarded(output) || (&value == &output && TakesListAsItCame(value));
     bool matched = false;
     for (const JSONSchemaTypeDefinitionPtr& member : unionMembers)
     {
+      if (decideOnly)
+      {
+        matched = member->CheckValueAt(value, DiscardedOutput(), DiscardedErrors(), depth + 1) ==
+                  Success;
+        if (matched)
+          break;
+        continue;
+      }
       CVariant scratch = output;
       if (member->CheckValueAt(value, scratch, DiscardedErrors(), depth + 1) == Success)
       {
@@ -1178,8 +1214,15 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
                                                 CVariant& errorData, unsigned depth) const
 {
   const unsigned count = value.size();
+  const bool discarded = IsDiscarded(output);
+  // A uniqueness test reads the checked list: it is built after all.
+  if (discarded && uniqueItems)
+  {
+    CVariant built;
+    return CheckArray(value, built, errorData, depth);
+  }
   // A list checked as its own output (see ChecksInPlace) stays as it is.
-  const bool aliased = &value == &output;
+  const bool aliased = !discarded && &value == &output;
   if (!aliased)
     output = CVariant(CVariant::VariantTypeArray);
 
@@ -1213,7 +1256,7 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
     const bool defer = schema.CanDeferEntry();
     // A scalar item's check only copies the element: the list is copied
     // whole and each element checked in its place, without growing a list.
-    const bool inPlace = schema.ChecksScalarInPlace();
+    const bool inPlace = !discarded && schema.ChecksScalarInPlace();
     if (inPlace && !aliased)
       output = value;
     // A string item with no enum and no length bound passes by its kind
@@ -1230,6 +1273,8 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
       if (inPlace)
         status = schema.CheckValueAt(output[i], output[i], *elementErrors, depth + 1, &slots,
                                      defer);
+      else if (discarded)
+        status = schema.CheckValueAt(value[i], output, *elementErrors, depth + 1, &slots, defer);
       else
       {
         CVariant element;

@@ -205,6 +205,9 @@ private:
   }
   // Whether the value may be checked as its own output.
   bool ChecksInPlace() const;
+  // Whether a union's own list check takes this list value as it came, so
+  // that the copy a member checks it into is dropped.
+  bool TakesListAsItCame(const CVariant& value) const;
   CallStatus CheckArray(const CVariant& value, CVariant& output, CVariant& errorData,
                         unsigned depth) const;
   CallStatus CheckObject(const CVariant& value, CVariant& output, CVariant& errorData,

@@ -3,6 +3,8 @@
 #include "paths/URL.h"
 #include "testsupport/ScopedPathServices.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -79,8 +81,47 @@ TEST(PathUtilsNames, ExtensionListMatchesLowerCasedPathAgainstEachEntry)
       {"http://h/a.zip?f=b.mp3", ".zip", true},
       {"archive.zip/inner", ".zip", false},
   };
+  // Long lists (the settings' lists) are searched through what each thread
+  // kept of them: the same answers, with entries no path here matches.
+  const std::string filler =
+      ".f00|.f01|.f02|.f03|.f04|.f05|.f06|.f07|.f08|.f09|.f10|.f11|.f12|.f13|.f14|.f15";
   for (const Case& c : cases)
+  {
     EXPECT_EQ(c.expected, PathUtils::HasExtension(c.path, c.list)) << c.path << " in " << c.list;
+    const std::string longList = filler + "|" + c.list;
+    EXPECT_EQ(c.expected, PathUtils::HasExtension(c.path, longList))
+        << c.path << " in long " << c.list;
+  }
+}
+
+TEST(PathUtilsNames, LongExtensionListsAreReadAfresh)
+{
+  const std::string filler =
+      ".f00|.f01|.f02|.f03|.f04|.f05|.f06|.f07|.f08|.f09|.f10|.f11|.f12|.f13|.f14|.f15";
+  // More long lists than a thread keeps, each asked twice in turn.
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 12; ++i)
+    {
+      const std::string list = filler + "|.only" + std::to_string(i);
+      EXPECT_TRUE(PathUtils::HasExtension("a.only" + std::to_string(i), list)) << i;
+      EXPECT_FALSE(PathUtils::HasExtension("a.only" + std::to_string(i + 1), list)) << i;
+    }
+
+  // A thread's lists go with it (the leak check sees any left behind).
+  bool found = false;
+  std::thread([&] { found = PathUtils::HasExtension("a.only3", filler + "|.only3"); }).join();
+  EXPECT_TRUE(found);
+
+  // A settings list that changes is seen at once.
+  ScopedPathServices services;
+  services->video = filler + "|.mkv";
+  std::string path = "Film.mkv";
+  PathUtils::RemoveExtension(path);
+  EXPECT_EQ("Film", path);
+  services->video = filler + "|.avi";
+  path = "Film.mkv";
+  PathUtils::RemoveExtension(path);
+  EXPECT_EQ("Film.mkv", path);
 }
 
 TEST(PathUtilsNames, RemoveExtensionCutsOnlyKnownExtensions)
@@ -102,7 +143,14 @@ TEST(PathUtilsNames, RemoveExtensionCutsOnlyKnownExtensions)
                      {"dir.mkv/file", "dir.mkv/file"},
                      {"smb://nas/share/Film.avi", "smb://nas/share/Film"},
                      {"http://h/a.mp3?x=1", "http://h/a?x=1"},
-                     {"http://h/a.mp3?x=.mp3", "http://h/a?x=.mp3"}});
+                     {"http://h/a.mp3?x=.mp3", "http://h/a?x=.mp3"},
+                     {"clip.mkv|.avi", "clip.mkv|"},
+                     {"clip.tar.avi", "clip.tar"}});
+
+  // A '|' after the dot reaches over the joined lists, here past an empty one.
+  services->subtitles = "";
+  ExpectEachInPlace(&PathUtils::RemoveExtension,
+                    {{"clip.avi|", "clip"}, {"clip.mkv|x", "clip.mkv|x"}});
 }
 
 TEST(PathUtilsNames, RemoveExtensionWithoutSettingsKnowsOnlyProgramFiles)

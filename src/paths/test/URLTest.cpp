@@ -32,6 +32,7 @@ const ParseCase kParseCases[] = {
      "", "/home/user/Movies/A B.mkv"},
     {"C:\\Movies\\Film.AVI", "", "", "", "", "", 0, "C:\\Movies\\Film.AVI", "avi", "C:", "", "",
      "C:\\Movies\\Film.AVI"},
+    {"://host/a.mp3", "", "", "", "", "", 0, "://host/a.mp3", "mp3", ":", "", "", "://host/a.mp3"},
     {"\\\\server\\share\\song.mp3", "", "", "", "", "", 0, "\\\\server\\share\\song.mp3", "mp3", "",
      "", "", "\\\\server\\share\\song.mp3"},
     {"smb://WORKGROUP;john:secret@nas/Movies/film.mkv", "smb", "WORKGROUP", "john", "secret", "nas",

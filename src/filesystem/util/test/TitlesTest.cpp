@@ -120,6 +120,8 @@ TEST_F(UtilTitleFromPath, RootsAndProtocols)
       {"rss://example.com/feed.xml", "feed.xml"},
       {"/media/videos/Film.mkv", "Film.mkv"},
       {"/media/videos/", "videos"},
+      {"/media/videos/Film%20One.mkv", "Film One.mkv"},
+      {"C:\\Videos\\Clip.avi", "Clip.avi"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CUtil::GetTitleFromPath(c.path), c.title) << c.path;
@@ -134,6 +136,8 @@ TEST_F(UtilTitleFromPath, HiddenExtensionsKeepTheTitleEncoded)
   EXPECT_EQ(CUtil::GetTitleFromPath("/media/music/Movie.2016"), "Movie.2016");
   // Folders are decoded and keep their "extension".
   EXPECT_EQ(CUtil::GetTitleFromPath("smb://server/share/Best%20Of.mp3/", true), "Best Of.mp3");
+  EXPECT_EQ(CUtil::GetTitleFromPath("/media/music/Best%20Of.mp3/", true), "Best Of.mp3");
+  EXPECT_EQ(CUtil::GetTitleFromPath("/media/music/Live%20Set.flac"), "Live%20Set");
 
   // Without settings the extensions are hidden.
   CServiceStore<UtilServices>::Install({});

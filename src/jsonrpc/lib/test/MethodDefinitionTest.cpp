@@ -38,6 +38,26 @@ protected:
              "returns": "string"})",
         schema_test::Other));
     ASSERT_TRUE(m_registry.AddMethodDefinition(
+        R"("Player.Queue": {"type": "method", "params": [
+             {"name": "item", "type": [
+                {"type": "object", "properties": {"file": {"type": "string", "required": true},
+                   "media": {"type": "string", "default": "files"}}, "additionalProperties": false},
+                {"type": "array", "items": {"type": "object", "properties": {
+                   "file": {"type": "string", "required": true},
+                   "media": {"type": "string", "default": "files"}},
+                   "additionalProperties": false}}], "required": true},
+             {"name": "pair", "type": [{"type": "string"},
+                {"type": "array", "items": {"type": "string"}}],
+              "minItems": 2, "uniqueItems": true},
+             {"name": "set", "type": [{"type": "string"},
+                {"type": "array", "uniqueItems": true, "items": {"type": "object",
+                   "properties": {"a": {"type": "integer", "default": 1}}}},
+                {"type": "array", "items": [{"type": "string"}, {"type": "integer"}]}]},
+             {"name": "raw", "type": [{"type": "string"},
+                {"type": "array", "uniqueItems": true}]}],
+             "returns": "string"})",
+        schema_test::Other));
+    ASSERT_TRUE(m_registry.AddMethodDefinition(
         R"("Player.Announce": {"type": "method", "transport": "Announcing",
              "permission": "ControlPlayback"})",
         schema_test::Other));
@@ -81,6 +101,23 @@ TEST_F(MethodDefinitionTest, GivenUpParametersCheckAsTheirCopies)
       {"player.labels", R"({"labels": [], "mode": "c"})"},
       {"player.labels", R"({"labels": [], "pairs": [{"x": [1, 2]}, 3]})"},
       {"player.labels", R"({"labels": [], "extra": 1})"},
+      // A union taking a list as it came, and its own list bounds.
+      {"player.queue", R"({"item": [{"file": "a"}, {"file": "b", "media": "video"}]})"},
+      {"player.queue", R"({"item": {"file": "a"}})"},
+      {"player.queue", R"({"item": [{"file": "a"}, {"bogus": 1}]})"},
+      {"player.queue", R"({"item": [{"file": 3}]})"},
+      {"player.queue", R"({"item": 5})"},
+      {"player.queue", R"({"item": [], "pair": ["x", "y"]})"},
+      {"player.queue", R"({"item": [], "pair": ["x", "x"]})"},
+      {"player.queue", R"({"item": [], "pair": ["x"]})"},
+      {"player.queue", R"({"item": [], "pair": ["x", 3]})"},
+      // The members decide on the list as their checks would build it.
+      {"player.queue", R"({"item": [], "set": [{"a": 1}, {}]})"},
+      {"player.queue", R"({"item": [], "set": [{"a": 1}, {"a": 2}]})"},
+      {"player.queue", R"({"item": [], "set": ["x", 2]})"},
+      {"player.queue", R"({"item": [], "set": ["x", "y"]})"},
+      {"player.queue", R"({"item": [], "raw": [1, 1]})"},
+      {"player.queue", R"({"item": [], "raw": [1, 2]})"},
       {"player.test", R"([1, "a"])"},
       {"player.test", R"({"playerid": 1})"},
   };
