@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace dbiplus
 {
@@ -257,6 +259,174 @@ int SqliteBusyHandler(void* context, int calls)
   return 1;
 }
 
+// The file a path names and how it stood: a kept connection is taken
+// again only for the same, untouched file.
+struct FileState
+{
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const FileState& other) const
+  {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+bool ReadFileState(const std::string& path, FileState& state)
+{
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0)
+    return false;
+  state.device = info.st_dev;
+  state.inode = info.st_ino;
+  state.size = info.st_size;
+  state.modified = info.st_mtim;
+  state.changed = info.st_ctim;
+  return true;
+}
+
+// A connection that left nothing behind for the next owner: no open
+// transaction, no statement in use, no temporary table.
+bool LeftClean(sqlite3* handle)
+{
+  if (sqlite3_get_autocommit(handle) == 0)
+    return false;
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(handle, nullptr); statement != nullptr;
+       statement = sqlite3_next_stmt(handle, statement))
+  {
+    if (sqlite3_stmt_busy(statement) != 0)
+      return false;
+  }
+  sqlite3_stmt* temporary = nullptr;
+  if (sqlite3_prepare_v2(handle, "SELECT 1 FROM temp.sqlite_master", -1, &temporary, nullptr) !=
+      SQLITE_OK)
+  {
+    sqlite3_finalize(temporary);
+    return false;
+  }
+  const bool none = sqlite3_step(temporary) == SQLITE_DONE;
+  sqlite3_finalize(temporary);
+  return none;
+}
+
+// Connections their owners closed, kept open for the next owner of the same
+// file: a new one reads the schema again and starts with an empty page
+// cache, which code that opens its library for every listing would pay
+// each time. One is taken again only while its path names the file it was
+// opened on, unchanged since it was put away.
+class IdleConnections
+{
+public:
+  // Never destroyed: owners close their connections during exit too.
+  static IdleConnections& Get()
+  {
+    static auto* idle = new IdleConnections();
+    return *idle;
+  }
+
+  // The kept connection of the path, or null; any whose file changed is
+  // closed. `opened` is the file it was opened on.
+  sqlite3* Take(const std::string& path, SqliteDatabase::FileIdentity& opened,
+                SqliteDatabase::CompiledStatements& statements)
+  {
+    FileState now;
+    const bool exists = ReadFileState(path, now);
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto it = m_kept.begin(); it != m_kept.end();)
+    {
+      if (it->path != path)
+      {
+        ++it;
+        continue;
+      }
+      if (exists && it->state == now)
+      {
+        sqlite3* handle = it->handle;
+        opened = it->opened;
+        statements = std::move(it->statements);
+        m_kept.erase(it);
+        return handle;
+      }
+      Close(*it);
+      it = m_kept.erase(it);
+    }
+    return nullptr;
+  }
+
+  // Keeps a connection opened on `opened`, or closes it when it cannot be
+  // handed on as it is.
+  void Keep(const std::string& path, sqlite3* handle, const SqliteDatabase::FileIdentity& opened,
+            SqliteDatabase::CompiledStatements&& statements)
+  {
+    Kept kept{path, handle, opened, FileState(), std::move(statements)};
+    if (!LeftClean(handle) || !ReadFileState(path, kept.state) ||
+        static_cast<uint64_t>(kept.state.device) != opened.device ||
+        static_cast<uint64_t>(kept.state.inode) != opened.inode)
+    {
+      Close(kept);
+      return;
+    }
+    // The busy handler points at the owner, which is going away.
+    sqlite3_busy_handler(handle, nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_kept.insert(m_kept.begin(), std::move(kept));
+    if (m_kept.size() > MaxKept)
+    {
+      Close(m_kept.back());
+      m_kept.pop_back();
+    }
+  }
+
+  // Closes every kept connection of the path.
+  void Forget(const std::string& path)
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto it = m_kept.begin(); it != m_kept.end();)
+    {
+      if (it->path == path)
+      {
+        Close(*it);
+        it = m_kept.erase(it);
+      }
+      else
+        ++it;
+    }
+  }
+
+private:
+  // Each keeps its page cache: a few files' worth.
+  static constexpr size_t MaxKept = 4;
+
+  struct Kept
+  {
+    std::string path;
+    sqlite3* handle;
+    SqliteDatabase::FileIdentity opened;
+    FileState state;
+    SqliteDatabase::CompiledStatements statements;
+  };
+
+  // A connection with statements left open would not close.
+  static void Close(Kept& kept)
+  {
+    for (auto& [shape, compiled] : kept.statements.byShape)
+      sqlite3_finalize(compiled.statement);
+    kept.statements.byShape.clear();
+    kept.statements.use.clear();
+    sqlite3_close(kept.handle);
+    kept.handle = nullptr;
+  }
+
+  std::mutex m_lock;
+  // Latest first.
+  std::vector<Kept> m_kept;
+};
+
 // ---- SqliteDatabase ----
 
 SqliteDatabase::SqliteDatabase()
@@ -332,6 +502,14 @@ int SqliteDatabase::Connect(bool create)
       std::filesystem::permissions(m_host, std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::replace, error);
   }
+  m_handle = IdleConnections::Get().Take(path, m_opened, m_statements);
+  if (m_handle != nullptr)
+  {
+    sqlite3_busy_handler(m_handle, SqliteBusyHandler, this);
+    m_openPath = path;
+    m_active = true;
+    return 1;
+  }
   const int flags = create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READWRITE;
   if (sqlite3_open_v2(path.c_str(), &m_handle, flags, nullptr) != SQLITE_OK)
   {
@@ -341,6 +519,11 @@ int SqliteDatabase::Connect(bool create)
     return 0;
   }
   sqlite3_busy_handler(m_handle, SqliteBusyHandler, this);
+  FileState state;
+  m_opened = ReadFileState(path, state) ? FileIdentity{static_cast<uint64_t>(state.device),
+                                                       static_cast<uint64_t>(state.inode)}
+                                        : FileIdentity();
+  m_openPath = path;
 
   static const std::string emptyCallbacks = "PRAGMA empty_result_callbacks=ON";
   char* message = nullptr;
@@ -360,11 +543,24 @@ int SqliteDatabase::Connect(bool create)
 
 void SqliteDatabase::Disconnect()
 {
+  CloseHandle(true);
+}
+
+void SqliteDatabase::CloseHandle(bool keep)
+{
   if (!m_active && m_handle == nullptr)
     return;
-  // A connection with statements left open would not close.
-  ForgetCompiledStatements();
-  sqlite3_close(m_handle);
+  if (keep && m_handle != nullptr && m_opened.inode != 0)
+  {
+    IdleConnections::Get().Keep(m_openPath, m_handle, m_opened, std::move(m_statements));
+    m_statements = CompiledStatements();
+  }
+  else
+  {
+    // A connection with statements left open would not close.
+    ForgetCompiledStatements();
+    sqlite3_close(m_handle);
+  }
   m_handle = nullptr;
   m_active = false;
   m_inTransaction = false;
@@ -374,9 +570,10 @@ int SqliteDatabase::Drop()
 {
   if (!m_active)
     throw DbErrors("Can't drop database: no active connection...");
-  Disconnect();
+  CloseHandle(false);
   // The file lies in the host folder, not in the process's working folder.
   const std::string path = FilePath(m_database);
+  IdleConnections::Get().Forget(path);
   if (std::remove(path.c_str()) != 0)
   {
     const int error = errno;
@@ -808,11 +1005,11 @@ sqlite3_stmt* SqliteDatabase::CompiledStatement(const std::string& statement)
 sqlite3_stmt* SqliteDatabase::CompiledShape(const std::string& shape)
 {
   sqlite3_stmt* compiled = nullptr;
-  const auto found = m_compiled.find(shape);
-  if (found != m_compiled.end())
+  const auto found = m_statements.byShape.find(shape);
+  if (found != m_statements.byShape.end())
   {
     compiled = found->second.statement;
-    m_compiledUse.splice(m_compiledUse.begin(), m_compiledUse, found->second.use);
+    m_statements.use.splice(m_statements.use.begin(), m_statements.use, found->second.use);
   }
   else
   {
@@ -828,15 +1025,15 @@ sqlite3_stmt* SqliteDatabase::CompiledShape(const std::string& shape)
       sqlite3_finalize(compiled);
       return nullptr;
     }
-    if (m_compiled.size() >= MaxCompiledStatements)
+    if (m_statements.byShape.size() >= MaxCompiledStatements)
     {
-      const auto oldest = m_compiled.find(m_compiledUse.back());
+      const auto oldest = m_statements.byShape.find(m_statements.use.back());
       sqlite3_finalize(oldest->second.statement);
-      m_compiled.erase(oldest);
-      m_compiledUse.pop_back();
+      m_statements.byShape.erase(oldest);
+      m_statements.use.pop_back();
     }
-    m_compiledUse.push_front(shape);
-    m_compiled.emplace(shape, Compiled{compiled, m_compiledUse.begin()});
+    m_statements.use.push_front(shape);
+    m_statements.byShape.emplace(shape, Compiled{compiled, m_statements.use.begin()});
   }
 
   for (size_t i = 0; i < m_values.size(); ++i)
@@ -854,10 +1051,10 @@ sqlite3_stmt* SqliteDatabase::CompiledShape(const std::string& shape)
 
 void SqliteDatabase::ForgetCompiledStatements()
 {
-  for (auto& [shape, compiled] : m_compiled)
+  for (auto& [shape, compiled] : m_statements.byShape)
     sqlite3_finalize(compiled.statement);
-  m_compiled.clear();
-  m_compiledUse.clear();
+  m_statements.byShape.clear();
+  m_statements.use.clear();
 }
 
 // ---- SqliteDataset ----

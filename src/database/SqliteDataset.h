@@ -34,6 +34,8 @@ public:
   int GetConnectionState() override { return m_active ? 1 : 0; }
   int SetError(int resultCode, const std::string& statement) override;
   int Connect(bool create) override;
+  // The connection is kept for the next one made on the same file where it
+  // left nothing behind (see IdleConnections).
   void Disconnect() override;
   int Create() override { return Connect(true); }
   int Drop() override;
@@ -75,7 +77,7 @@ public:
   // is reset and must be reset again after use.
   sqlite3_stmt* CompiledStatement(const std::string& statement);
   // How many compiled statements the connection keeps.
-  size_t CompiledStatementCount() const { return m_compiled.size(); }
+  size_t CompiledStatementCount() const { return m_statements.byShape.size(); }
   // The next CompiledStatement takes its text as written, '?' and all, and
   // binds these values; one that does not compile so then raises instead
   // of running unbound.
@@ -84,12 +86,30 @@ public:
 
   static constexpr size_t MaxCompiledStatements = 32;
 
+  // The file a connection was opened on; inode 0 when it could not be told.
+  struct FileIdentity
+  {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+
 private:
   struct Compiled
   {
     sqlite3_stmt* statement;
     std::list<std::string>::iterator use;
   };
+
+public:
+  // A connection's compiled statements, handed on with it: by shape, and
+  // the shapes by last use, latest first.
+  struct CompiledStatements
+  {
+    std::unordered_map<std::string, Compiled> byShape;
+    std::list<std::string> use;
+  };
+
+private:
   struct BoundValue
   {
     bool text;
@@ -105,6 +125,9 @@ private:
   static bool SplitShape(const std::string& statement, std::string& shape, std::string& texts,
                          std::vector<BoundValue>& values);
   void ForgetCompiledStatements();
+  // Ends the connection; `keep` hands it to the next connection made on the
+  // same file where it can be.
+  void CloseHandle(bool keep);
   // The compiled statement of a shape, made once, with m_values bound.
   sqlite3_stmt* CompiledShape(const std::string& shape);
 
@@ -114,13 +137,13 @@ private:
   int ExecInto(const std::string& statement, ResultTable* into);
 
   sqlite3* m_handle = nullptr;
+  std::string m_openPath;
+  FileIdentity m_opened;
   bool m_inTransaction = false;
   int m_lastResult = 0;
   std::chrono::milliseconds m_busyTimeout = DefaultBusyTimeout;
 
-  // By shape; the list orders the shapes by last use, latest first.
-  std::unordered_map<std::string, Compiled> m_compiled;
-  std::list<std::string> m_compiledUse;
+  CompiledStatements m_statements;
   // Kept between statements so that their storage is reused.
   std::string m_shape;
   std::string m_texts;

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -527,6 +529,123 @@ TEST_F(Sqlite, CompiledStatementsFailAndFollowTheSchemaAsTheTextWould)
   EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsString(), "c");
   ASSERT_TRUE(m_ds->Query("SELECT * FROM t WHERE id = 1"));
   EXPECT_EQ(m_ds->GetFieldCount(), 3);
+}
+
+// A closed connection is taken again by the next one on the same file only
+// when it left nothing behind and the file is the one it read, untouched;
+// whatever happened in between, the next connection reads what the file
+// holds. sqlite3_total_changes counts per connection: a kept one still
+// counts the first connection's rows, and keeps its compiled statements.
+TEST_F(Sqlite, ClosedConnectionIsTakenAgainOnlyForTheSameUntouchedFile)
+{
+  using Step = std::function<void(SqliteDatabase&, dbiplus::Dataset&, const std::string&)>;
+  const auto rewrite = [](const std::string& file, const char* sql) {
+    const std::string other = file + ".other";
+    std::filesystem::remove(other);
+    EXPECT_EQ(dbtest::Sqlite3(other, sql), "");
+    return other;
+  };
+  const struct
+  {
+    const char* name;
+    Step between;
+    bool taken;
+    std::string rows;
+  } cases[] = {
+      {"untouched",
+       [](SqliteDatabase& db, dbiplus::Dataset&, const std::string&) { db.Disconnect(); }, true,
+       "1 2"},
+      {"written by another connection",
+       [](SqliteDatabase& db, dbiplus::Dataset&, const std::string& file) {
+         db.Disconnect();
+         ASSERT_EQ(dbtest::Sqlite3(file, "INSERT INTO t VALUES (3)"), "");
+       },
+       false, "1 2 3"},
+      {"replaced by another file",
+       [&](SqliteDatabase& db, dbiplus::Dataset&, const std::string& file) {
+         db.Disconnect();
+         const std::string other = rewrite(file,
+                                           "CREATE TABLE t (a integer); INSERT INTO t VALUES (7)");
+         std::filesystem::rename(other, file);
+       },
+       false, "7"},
+      {"copied over in place",
+       [&](SqliteDatabase& db, dbiplus::Dataset&, const std::string& file) {
+         db.Disconnect();
+         const std::string other = rewrite(
+             file, "CREATE TABLE t (a integer); INSERT INTO t VALUES (8), (9)");
+         std::filesystem::copy_file(other, file, std::filesystem::copy_options::overwrite_existing);
+       },
+       false, "8 9"},
+      {"closed inside a transaction",
+       [](SqliteDatabase& db, dbiplus::Dataset& ds, const std::string&) {
+         db.StartTransaction();
+         ds.Exec("INSERT INTO t VALUES (4)");
+         db.Disconnect();
+       },
+       false, "1 2"},
+      {"left a temporary table",
+       [](SqliteDatabase& db, dbiplus::Dataset& ds, const std::string&) {
+         ds.Exec("CREATE TEMPORARY TABLE scratch (a integer)");
+         db.Disconnect();
+       },
+       false, "1 2"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string file = m_folder.Path(std::string(c.name) + ".db");
+    SqliteDatabase first;
+    first.SetHost(m_folder.Folder());
+    first.SetDatabaseName(c.name);
+    ASSERT_EQ(first.Connect(true), 1);
+    const auto firstSet = first.CreateDataset();
+    firstSet->Exec("CREATE TABLE t (a integer)");
+    firstSet->Exec("INSERT INTO t VALUES (1), (2)");
+    c.between(first, *firstSet, file);
+
+    SqliteDatabase next;
+    next.SetHost(m_folder.Folder());
+    next.SetDatabaseName(c.name);
+    ASSERT_EQ(next.Connect(false), 1);
+    EXPECT_EQ(sqlite3_total_changes(next.GetHandle()) > 0, c.taken);
+    EXPECT_EQ(next.CompiledStatementCount() > 0, c.taken) << "compiled statements go with it";
+    const auto nextSet = next.CreateDataset();
+    nextSet->Query("SELECT a FROM t ORDER BY a");
+    std::string rows;
+    for (const auto& row : nextSet->GetResultSet().rows)
+      rows += (rows.empty() ? "" : " ") + (*row)[0].GetAsString();
+    EXPECT_EQ(rows, c.rows);
+    std::string tool = dbtest::Sqlite3(file, "SELECT a FROM t ORDER BY a");
+    std::replace(tool.begin(), tool.end(), '\x1e', ' ');
+    EXPECT_EQ(tool, rows + " ");
+    // Nothing of the first connection's is left on the next one.
+    EXPECT_FALSE(next.InTransaction());
+    EXPECT_NO_THROW(nextSet->Exec("CREATE TEMPORARY TABLE scratch (a integer)"));
+    nextSet->Exec("DROP TABLE scratch");
+  }
+}
+
+// A dropped file's connection is not kept: the next one on the path opens
+// the new, empty file.
+TEST_F(Sqlite, DroppedFileLeavesNoConnectionBehind)
+{
+  m_ds->Exec("CREATE TABLE t (a integer)");
+  m_ds->Exec("INSERT INTO t VALUES (1)");
+  SqliteDatabase kept;
+  kept.SetHost(m_folder.Folder());
+  kept.SetDatabaseName("test");
+  ASSERT_EQ(kept.Connect(false), 1);
+  kept.CreateDataset()->Exec("INSERT INTO t VALUES (2)");
+  kept.Disconnect();
+  EXPECT_EQ(m_db.Drop(), 0);
+
+  SqliteDatabase next;
+  next.SetHost(m_folder.Folder());
+  next.SetDatabaseName("test");
+  ASSERT_EQ(next.Connect(true), 1);
+  EXPECT_EQ(sqlite3_total_changes(next.GetHandle()), 0);
+  EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT count(*) FROM sqlite_master"), "0\x1e");
 }
 
 } // namespace
