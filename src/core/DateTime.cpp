@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -179,7 +180,14 @@ int Atoi(const std::string& text, size_t pos, size_t length)
 {
   if (pos >= text.size())
     return 0;
-  return std::atoi(text.substr(pos, length).c_str());
+  // Listings read thousands of dates: the short fields skip the substring.
+  char field[16];
+  const size_t size = std::min(length, text.size() - pos);
+  if (size >= sizeof(field))
+    return std::atoi(text.substr(pos, length).c_str());
+  std::memcpy(field, text.data() + pos, size);
+  field[size] = '\0';
+  return std::atoi(field);
 }
 
 int Atol(const std::string& text)

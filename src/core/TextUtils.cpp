@@ -594,6 +594,14 @@ int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
   const std::collate<wchar_t>* collate = nullptr;
   while (*left != L'\0')
   {
+    // Equal characters outside numbers compare equal in every locale: the
+    // common prefix of sorted texts costs one test a character.
+    if (*left == *right && !IsWideDigit(*left))
+    {
+      ++left;
+      ++right;
+      continue;
+    }
     if (*right == L'\0')
       return 1;
     if (IsWideDigit(*left) && IsWideDigit(*right))
@@ -647,6 +655,40 @@ std::string TextUtils::SecondsToTimeString(long seconds, TimeFormat format)
                         : TimeFormat::Minutes | TimeFormat::Seconds;
 
   std::string text;
+  if (seconds >= 0)
+  {
+    // Lists label thousands of durations: no format call for the usual case.
+    const auto append = [&text](unsigned long value, bool pad) {
+      char digits[24];
+      char* end = digits + sizeof(digits);
+      char* begin = end;
+      do
+      {
+        *--begin = static_cast<char>('0' + value % 10);
+        value /= 10;
+      } while (value != 0);
+      if (pad && end - begin < 2)
+        *--begin = '0';
+      text.append(begin, end);
+    };
+    if (format & TimeFormat::Hours)
+      append(static_cast<unsigned long>(hours), true);
+    else if (format & TimeFormat::HoursUnpadded)
+      append(static_cast<unsigned long>(hours), false);
+    if (format & TimeFormat::Minutes)
+    {
+      if (!text.empty())
+        text += ':';
+      append(static_cast<unsigned long>(minutes), true);
+    }
+    if (format & TimeFormat::Seconds)
+    {
+      if (!text.empty())
+        text += ':';
+      append(static_cast<unsigned long>(secs), true);
+    }
+    return text;
+  }
   if (format & TimeFormat::Hours)
     text = Format("%.2li", hours);
   else if (format & TimeFormat::HoursUnpadded)

@@ -39,6 +39,22 @@ void SetLabel(const MediaType& mediaType, SortItem& item)
     item[FieldLabel] = Value(item, FieldArtist).asString();
 }
 
+// Writes the value over a reused item's entry: an entry that holds the
+// constant null ignores assignment, so it is replaced.
+void Put(SortItem& item, Field field, CVariant&& value)
+{
+  const auto it = item.find(field);
+  if (it == item.end())
+    item.emplace(field, std::move(value));
+  else if (it->second.type() == CVariant::VariantTypeConstNull)
+  {
+    item.erase(it);
+    item.emplace(field, std::move(value));
+  }
+  else
+    it->second = std::move(value);
+}
+
 // Tv shows and episodes keep their year as the first-aired date.
 bool YearIsDate(Field field, const MediaType& mediaType)
 {
@@ -70,6 +86,15 @@ bool DatabaseUtils::GetDatabaseResults(const MediaType& mediaType, const FieldLi
   if (resultSet.header.size() < fields.size())
     return false;
   std::vector<size_t> positions;
+  if (!GetFieldPositions(mediaType, fields, positions))
+    return false;
+  return GetDatabaseResults(mediaType, fields, positions, dataset, results);
+}
+
+bool DatabaseUtils::GetFieldPositions(const MediaType& mediaType, const FieldList& fields,
+                                      std::vector<size_t>& positions)
+{
+  positions.clear();
   for (Field field : fields)
   {
     const int position = GetFieldIndex(field, mediaType, true);
@@ -77,7 +102,40 @@ bool DatabaseUtils::GetDatabaseResults(const MediaType& mediaType, const FieldLi
       return false;
     positions.push_back(static_cast<size_t>(position));
   }
-  return GetDatabaseResults(mediaType, fields, positions, dataset, results);
+  return true;
+}
+
+bool DatabaseUtils::GetDatabaseResult(const MediaType& mediaType, const FieldList& fields,
+                                      const std::vector<size_t>& positions,
+                                      const dbiplus::ResultTable& resultSet, size_t row,
+                                      bool withLabel, SortItem& item)
+{
+  const dbiplus::Row* values = row < resultSet.rows.size() ? resultSet.rows[row].get() : nullptr;
+  if (positions.size() != fields.size())
+    return false;
+  for (size_t f = 0; f < fields.size(); ++f)
+  {
+    if (values == nullptr || positions[f] >= values->size())
+      return false;
+    CVariant value;
+    if (!GetFieldValue((*values)[positions[f]], value))
+      CLog::Log(LOGWARNING, "GetDatabaseResults: unable to retrieve value of field %s",
+                positions[f] < resultSet.header.size() ? resultSet.header[positions[f]].name.c_str()
+                                                       : "");
+    if (YearIsDate(fields[f], mediaType))
+    {
+      CDateTime date;
+      if (date.SetFromDBDate(value.asString()) && date.IsValid())
+        value = CVariant(date.GetYear());
+    }
+    Put(item, fields[f], std::move(value));
+  }
+  if (withLabel)
+  {
+    item[FieldMediaType] = mediaType;
+    SetLabel(mediaType, item);
+  }
+  return true;
 }
 
 bool DatabaseUtils::GetDatabaseResults(const MediaType& mediaType, const FieldList& fields,
@@ -93,33 +151,14 @@ bool DatabaseUtils::GetDatabaseResults(const MediaType& mediaType, const FieldLi
   results.reserve(offset + resultSet.rows.size());
   for (size_t i = 0; i < resultSet.rows.size(); ++i)
   {
-    const dbiplus::Row* row = resultSet.rows[i].get();
     SortItem item;
     item[FieldRow] = CVariant(static_cast<uint64_t>(i + offset));
-    for (size_t f = 0; f < fields.size(); ++f)
+    // A half-read result would be taken for the whole one.
+    if (!GetDatabaseResult(mediaType, fields, positions, resultSet, i, true, item))
     {
-      // A half-read result would be taken for the whole one.
-      if (row == nullptr || positions[f] >= row->size())
-      {
-        results.resize(offset);
-        return false;
-      }
-      CVariant value;
-      if (!GetFieldValue((*row)[positions[f]], value))
-        CLog::Log(LOGWARNING, "GetDatabaseResults: unable to retrieve value of field %s",
-                  positions[f] < resultSet.header.size()
-                      ? resultSet.header[positions[f]].name.c_str()
-                      : "");
-      if (YearIsDate(fields[f], mediaType))
-      {
-        CDateTime date;
-        if (date.SetFromDBDate(value.asString()) && date.IsValid())
-          value = CVariant(date.GetYear());
-      }
-      item[fields[f]] = std::move(value);
+      results.resize(offset);
+      return false;
     }
-    item[FieldMediaType] = mediaType;
-    SetLabel(mediaType, item);
     results.push_back(std::move(item));
   }
   return true;

@@ -11,6 +11,7 @@ namespace dbiplus
 {
 class Dataset;
 class FieldValue;
+struct ResultTable;
 } // namespace dbiplus
 
 // The DatabaseUtils operations that read database rows. They build on the
@@ -31,6 +32,16 @@ bool GetDatabaseResults(const MediaType& mediaType, const FieldList& fields,
 bool GetDatabaseResults(const MediaType& mediaType, const FieldList& fields,
                         const std::vector<size_t>& positions, const dbiplus::Dataset& dataset,
                         DatabaseResults& results);
+// The view columns of the fields; false when a field has none for the media
+// type.
+bool GetFieldPositions(const MediaType& mediaType, const FieldList& fields,
+                       std::vector<size_t>& positions);
+// One row's entries as GetDatabaseResults makes them, written over the
+// item's (FieldRow left alone); FieldMediaType and FieldLabel only with
+// withLabel. False when the row is freed or lacks a column.
+bool GetDatabaseResult(const MediaType& mediaType, const FieldList& fields,
+                       const std::vector<size_t>& positions, const dbiplus::ResultTable& resultSet,
+                       size_t row, bool withLabel, SortItem& item);
 // The variant of a field value: null values give the constant null; false
 // for a type code the conversion does not know, leaving the variant alone.
 bool GetFieldValue(const dbiplus::FieldValue& fieldValue, CVariant& variantValue);

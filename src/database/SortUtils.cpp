@@ -41,11 +41,25 @@ bool SortUtils::SortedRowPositions(const SortRequest& request, const MediaType& 
   FieldList fields;
   if (!DatabaseUtils::GetSortFieldList(mediaType, GetFieldsForSorting(request.sortBy), fields))
     fields.clear();
-  DatabaseResults results;
-  if (!DatabaseUtils::GetDatabaseResults(mediaType, fields, dataset, results))
+  const dbiplus::ResultTable& resultSet = dataset.GetResultSet();
+  std::vector<size_t> columns;
+  if (rows > 0 && !fields.empty() &&
+      (resultSet.header.size() < fields.size() ||
+       !DatabaseUtils::GetFieldPositions(mediaType, fields, columns)))
     return false;
-  const std::vector<Ordered> order = Order(request.sortBy, request.sortOrder,
-                                           request.sortAttributes, results);
+  // One reused item per row rather than a map per row of a long listing;
+  // the label only for the methods that read it.
+  const bool withLabel = !fields.empty() && ReadsLabel(request.sortBy);
+  std::vector<Ordered> order;
+  if (!OrderEach(
+          request.sortBy, request.sortOrder, request.sortAttributes, rows,
+          [&](size_t row, SortItem& item) {
+            return fields.empty() ||
+                   DatabaseUtils::GetDatabaseResult(mediaType, fields, columns, resultSet, row,
+                                                    withLabel, item);
+          },
+          order))
+    return false;
 
   // The limits as Sort applies them.
   size_t first = 0;
@@ -61,11 +75,6 @@ bool SortUtils::SortedRowPositions(const SortRequest& request, const MediaType& 
 
   positions.reserve(end - first);
   for (size_t i = first; i < end; ++i)
-  {
-    const SortItem& result = results[order[i].index];
-    const auto row = result.find(FieldRow);
-    if (row != result.end())
-      positions.push_back(static_cast<size_t>(row->second.asUnsignedInteger()));
-  }
+    positions.push_back(order[i].index);
   return true;
 }

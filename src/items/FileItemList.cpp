@@ -513,15 +513,17 @@ void CFileItemList::Sort(SortDescription sortDescription)
     attributes = static_cast<SortAttribute>(attributes | SortAttributeIgnoreFolders);
 
   const Fields& fields = SortUtils::GetFieldsForSorting(sortDescription.sortBy);
-  DatabaseResults sortItems(m_items.size());
-  for (size_t i = 0; i < m_items.size(); ++i)
-  {
-    m_items[i]->ToSortable(sortItems[i], fields);
-    sortItems[i][FieldId] = static_cast<unsigned long long>(i);
-  }
-
-  std::vector<SortUtils::Ordered> order = SortUtils::Order(
-      sortDescription.sortBy, sortDescription.sortOrder, attributes, sortItems);
+  // Items write different entries, so each starts from an empty one.
+  std::vector<SortUtils::Ordered> order;
+  SortUtils::OrderEach(
+      sortDescription.sortBy, sortDescription.sortOrder, attributes, m_items.size(),
+      [this, &fields](size_t i, SortItem& sortable) {
+        sortable.clear();
+        m_items[i]->ToSortable(sortable, fields);
+        sortable[FieldId] = static_cast<unsigned long long>(i);
+        return true;
+      },
+      order);
 
   std::vector<CFileItemPtr> sorted;
   sorted.reserve(m_items.size());

@@ -30,12 +30,11 @@ std::string TitleFromPath(const CFileItem& item)
 // The content of a code from the item's music tag, else from its own
 // fields. The codes that read the video and picture tags have none until
 // items carry those tags.
-std::string ContentOf(char code, const CFileItem& item)
+std::string ContentOf(char code, const CFileItem& item, const MusicTagServices& tags)
 {
   if (item.HasMusicInfoTag())
   {
-    std::string content = GetServices<MusicTagServices>()->labelContent(*item.GetMusicInfoTag(),
-                                                                        code);
+    std::string content = tags.labelContent(*item.GetMusicInfoTag(), code);
     if (!content.empty())
       return content;
   }
@@ -104,17 +103,24 @@ std::string CItemLabelFormatter::GetContent(unsigned int index, const CFileItem*
 
   const std::vector<std::string>& texts = m_staticContent[index];
   const std::vector<CMaskPart>& parts = m_dynamicContent[index];
+  // One table look-up for the whole label; each part is appended in place.
+  const auto tags = GetServices<MusicTagServices>();
   std::string label;
-  std::string previous;
+  bool previous = false;
   for (size_t i = 0; i < parts.size(); ++i)
   {
-    std::string content = GetMaskContent(parts[i], item);
-    if (!content.empty() && (i == 0 || !previous.empty()))
-      label += texts[i];
-    label += content;
-    previous = std::move(content);
+    const std::string content = ContentOf(parts[i].m_content, *item, *tags);
+    if (!content.empty())
+    {
+      if (i == 0 || previous)
+        label += texts[i];
+      label += parts[i].m_prefix;
+      label += content;
+      label += parts[i].m_postfix;
+    }
+    previous = !content.empty();
   }
-  if (!previous.empty())
+  if (previous)
     label += texts[parts.size()];
   return label;
 }
@@ -123,7 +129,7 @@ std::string CItemLabelFormatter::GetMaskContent(const CMaskPart& part, const CFi
 {
   if (item == nullptr)
     return "";
-  const std::string content = ContentOf(part.m_content, *item);
+  const std::string content = ContentOf(part.m_content, *item, *GetServices<MusicTagServices>());
   if (content.empty())
     return "";
   return part.m_prefix + content + part.m_postfix;

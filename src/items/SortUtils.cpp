@@ -515,16 +515,11 @@ void ApplyLimits(List& items, int limitEnd, int limitStart)
     items.erase(items.begin() + limitEnd, items.end());
 }
 
-// The items' keys in sorted order; a page (limitEnd inside the list) keeps
-// only the keys up to limitEnd.
-template<class List>
-std::vector<SortKey> SortedKeys(const MethodInfo& method, SortOrder sortOrder,
-                                SortAttribute attributes, List& items, int limitEnd, int limitStart)
+// The keys in sorted order; a page (limitEnd inside the list) keeps only
+// the keys up to limitEnd.
+void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute attributes,
+              int limitEnd, int limitStart)
 {
-  std::vector<SortKey> keys;
-  keys.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i)
-    keys.push_back(KeyOf(method, attributes, Deref(items[i]), i));
   const bool descending = sortOrder == SortOrderDescending;
   const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
   // A page of a long list: only its items are put in order; the original
@@ -543,10 +538,33 @@ std::vector<SortKey> SortedKeys(const MethodInfo& method, SortOrder sortOrder,
     keys.resize(static_cast<size_t>(limitEnd));
   }
   else
-    std::stable_sort(keys.begin(), keys.end(),
-                     [descending, folders](const SortKey& left, const SortKey& right) {
-                       return ComesBefore(left, right, descending, folders);
+  {
+    // The merges move pointers rather than keys with their texts.
+    std::vector<SortKey*> sorted(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+      sorted[i] = &keys[i];
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [descending, folders](const SortKey* left, const SortKey* right) {
+                       return ComesBefore(*left, *right, descending, folders);
                      });
+    std::vector<SortKey> ordered;
+    ordered.reserve(keys.size());
+    for (SortKey* key : sorted)
+      ordered.push_back(std::move(*key));
+    keys.swap(ordered);
+  }
+}
+
+// The items' keys in sorted order.
+template<class List>
+std::vector<SortKey> SortedKeys(const MethodInfo& method, SortOrder sortOrder,
+                                SortAttribute attributes, List& items, int limitEnd, int limitStart)
+{
+  std::vector<SortKey> keys;
+  keys.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    keys.push_back(KeyOf(method, attributes, Deref(items[i]), i));
+  SortKeys(keys, sortOrder, attributes, limitEnd, limitStart);
   return keys;
 }
 
@@ -604,6 +622,75 @@ std::vector<SortUtils::Ordered> SortUtils::Order(SortBy sortBy, SortOrder sortOr
     order[i].text = std::move(keys[i].text);
   }
   return order;
+}
+
+bool SortUtils::OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes,
+                          size_t count, const std::function<bool(size_t, SortItem&)>& fill,
+                          std::vector<Ordered>& order)
+{
+  order.clear();
+  const auto method = Methods().find(sortBy);
+  SortItem item;
+  if (method == Methods().end())
+  {
+    for (size_t i = 0; i < count; ++i)
+      if (!fill(i, item))
+        return false;
+    order.resize(count);
+    for (size_t i = 0; i < count; ++i)
+      order[i].index = i;
+    return true;
+  }
+  std::vector<SortKey> keys;
+  keys.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+  {
+    if (!fill(i, item))
+      return false;
+    keys.push_back(KeyOf(method->second, attributes, item, i));
+  }
+  SortKeys(keys, sortOrder, attributes, -1, 0);
+  order.resize(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+  {
+    order[i].index = keys[i].index;
+    order[i].text = std::move(keys[i].text);
+  }
+  return true;
+}
+
+bool SortUtils::ReadsLabel(SortBy sortBy)
+{
+  switch (sortBy)
+  {
+    case SortByNone:
+    case SortBySize:
+    case SortByFile:
+    case SortByPath:
+    case SortByTitle:
+    case SortByTrack:
+    case SortByTime:
+    case SortByArtist:
+    case SortByArtistYear:
+    case SortByAlbum:
+    case SortByGenre:
+    case SortByCountry:
+    case SortByProgramCount:
+    case SortByPlaylist:
+    case SortBySortTitle:
+    case SortByProductionCode:
+    case SortByStudio:
+    case SortByDateAdded:
+    case SortByListeners:
+    case SortByBitrate:
+    case SortByRandom:
+    case SortByChannel:
+    case SortByChannelNumber:
+    case SortByDateTaken:
+      return false;
+    default:
+      return true;
+  }
 }
 
 const Fields& SortUtils::GetFieldsForSorting(SortBy sortBy)

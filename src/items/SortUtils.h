@@ -3,6 +3,7 @@
 #include "core/ISortable.h"
 #include "items/Field.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -184,6 +185,15 @@ struct Ordered
 // order, with empty texts.
 std::vector<Ordered> Order(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes,
                            DatabaseResults& items);
+// The same order for count items that fill writes one at a time into one
+// reused item (the previous item's entries are still there: fill sets every
+// entry it wrote before); false, with no order, once fill fails. Spares a
+// long listing a map per item.
+bool OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, size_t count,
+               const std::function<bool(size_t index, SortItem& item)>& fill,
+               std::vector<Ordered>& order);
+// Whether the method reads FieldLabel or FieldMediaType beside its fields.
+bool ReadsLabel(SortBy sortBy);
 
 // The fields the method reads; empty for SortByNone and unknown values.
 const Fields& GetFieldsForSorting(SortBy sortBy);

@@ -323,6 +323,9 @@ TEST(TextUtils, NaturalCompareOrdersNumbersByValue)
       {L"Track 10b", L"Track 10a", 1, false},
       {L"a1", L"ab", -1, false},
       {L"Zulu", L"alpha", 1, false},
+      // An equal digit still starts a number: 15 against 1.
+      {L"x15", L"x1a", 14, true},
+      {L"ab", L"abc", -1, true},
   };
   for (const Case& c : cases)
   {
@@ -376,6 +379,10 @@ TEST(TextUtils, SecondsToTimeString)
       {3725, TimeFormat::Hours | TimeFormat::Minutes, "01:02"},
       {3725, TimeFormat::Seconds, "05"},
       {3725, TimeFormat::Hours | TimeFormat::HoursUnpadded, "01"},
+      {0, TimeFormat::Automatic, "00:00"},
+      {363600, TimeFormat::Automatic, "101:00:00"},
+      {36000, TimeFormat::Hours | TimeFormat::Minutes | TimeFormat::Seconds, "10:00:00"},
+      {-65, TimeFormat::Automatic, "-01:-05"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.text, TextUtils::SecondsToTimeString(c.seconds, c.format)) << c.seconds;

@@ -393,6 +393,41 @@ TEST_F(LibraryRows, SortFromDatasetOrdersAsTheQueryWould)
   }
 }
 
+// The row positions of a song listing follow SortFromDataset's order for
+// every kind of method: those that read the label and those that do not,
+// ties, articles, natural numbers and case, both directions.
+TEST_F(LibraryRows, SortedRowPositionsFollowTheSortedResults)
+{
+  Insert("songview", "idSong, strTitle, iTrack, iYear, strAlbum, strArtists, dateAdded, rating",
+         {"1, 'The Wall', 2, 1979, 'Zed', 'Pink', '2020-01-02', 3",
+          "2, 'song 10', 1, 1990, 'alpha', 'Abba', '2020-01-01', 5",
+          "3, 'Song 9', 1, 1985, 'Alpha', 'abba', '2020-01-02', 5",
+          "4, 'wall', 10, 1979, 'The Alpha', 'Pink', '2019-12-31', 1",
+          "5, 'Song 9', 3, NULL, NULL, NULL, NULL, NULL",
+          "6, 'Ätna', 2, 1990, 'zed', 'Zappa', '2020-01-01', 4"});
+  const SortBy methods[] = {SortByTitle, SortByLabel,  SortByTrack,  SortByYear,
+                            SortByAlbum, SortByArtist, SortByRating, SortByDateAdded};
+  for (const SortBy sortBy : methods)
+  {
+    for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+    {
+      for (const SortAttribute attributes : {SortAttributeNone, SortAttributeIgnoreArticle})
+      {
+        SCOPED_TRACE(SortUtils::SortMethodToString(sortBy) + " " + std::to_string(order) + " " +
+                     std::to_string(attributes));
+        ASSERT_TRUE(m_ds->Query("SELECT * FROM songview ORDER BY idSong"));
+        SortRequest request(sortBy, order);
+        request.sortAttributes = attributes;
+        DatabaseResults results;
+        ASSERT_TRUE(SortUtils::SortFromDataset(request, "song", *m_ds, results));
+        std::vector<size_t> positions;
+        ASSERT_TRUE(SortUtils::SortedRowPositions(request, "song", *m_ds, positions));
+        EXPECT_EQ(Ids(positions), Ids(results));
+      }
+    }
+  }
+}
+
 // Each clause runs on both engines and keeps the same rows there: the open
 // end in particular, which SQLite alone would take as "-1".
 class LimitClauses : public dbtest::MysqlFixture
