@@ -86,14 +86,6 @@ public:
   // With the "videodatabase" connection record of the advanced settings.
   bool Open() override;
 
-  // An open database for one short operation: an idle connection kept from
-  // an earlier one while it still reaches the same SQLite file, else a new
-  // one (a new connection reads the whole schema before its first
-  // statement); null when the database cannot be opened. Hand it back with
-  // ReleaseShared, on any thread.
-  static std::unique_ptr<CVideoDatabase> OpenShared();
-  static void ReleaseShared(std::unique_ptr<CVideoDatabase> database);
-
   int GetMinSchemaVersion() const override { return 75; }
   int GetSchemaVersion() const override { return 100; }
   const char* GetBaseDBName() const override { return "ZeVozora"; }
@@ -573,9 +565,6 @@ protected:
 
 private:
   bool IsOpen() const;
-  // What a connection of the default settings reaches now: the SQLite
-  // file's folder, name and file identity; empty when that is no local file.
-  std::string SharedKey();
   void AddLookupIndices(const char* table);
   void AddLinkIndices(const char* table, const char* key);
   void UpdateParentPaths();

@@ -196,24 +196,24 @@ bool CVideoDatabaseDirectory::GetLabel(const std::string& path, std::string& lab
 
   CDbNodeQuery query;
   node->CollectQueryParams(query);
-  std::unique_ptr<CVideoDatabase> db = CVideoDatabase::OpenShared();
-  if (!db)
+  CVideoDatabase db;
+  if (!db.Open())
     return false;
   if (query.genreId != -1)
-    label += db->GetGenreById(query.genreId);
+    label += db.GetGenreById(query.genreId);
   if (query.countryId != -1)
-    label += db->GetCountryById(query.countryId);
+    label += db.GetCountryById(query.countryId);
   if (query.setId != -1)
-    label += db->GetSetById(query.setId);
+    label += db.GetSetById(query.setId);
   if (query.tagId != -1)
-    label += db->GetTagById(query.tagId);
+    label += db.GetTagById(query.tagId);
   if (query.year != -1)
   {
     if (!label.empty())
       label += " / ";
     label += std::to_string(query.year);
   }
-  CVideoDatabase::ReleaseShared(std::move(db));
+  db.Close();
 
   if (label.empty())
   {

@@ -93,20 +93,22 @@ std::string EntryLabel(const NodeEntry (&table)[N], const std::string& name)
   return entry ? Localized(entry->label) : std::string();
 }
 
-// The database of one operation, on a connection of its own while it runs.
+// The database of one operation: its own connection, closed with it (the
+// SQLite layer hands a closed connection on to the next one on its file).
 class COpenedDatabase
 {
 public:
-  COpenedDatabase() : m_db(CVideoDatabase::OpenShared()) {}
-  ~COpenedDatabase() { CVideoDatabase::ReleaseShared(std::move(m_db)); }
+  COpenedDatabase() : m_open(m_db.Open()) {}
+  ~COpenedDatabase() { m_db.Close(); }
   COpenedDatabase(const COpenedDatabase&) = delete;
   COpenedDatabase& operator=(const COpenedDatabase&) = delete;
 
-  bool IsOpen() const { return m_db != nullptr; }
-  CVideoDatabase* operator->() { return m_db.get(); }
+  bool IsOpen() const { return m_open; }
+  CVideoDatabase* operator->() { return &m_db; }
 
 private:
-  std::unique_ptr<CVideoDatabase> m_db;
+  CVideoDatabase m_db;
+  bool m_open;
 };
 
 // The language file's text is not a trusted printf format: only its first
