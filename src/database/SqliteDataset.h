@@ -113,7 +113,14 @@ private:
   // sqlite3_exec of a statement; the code becomes the last result.
   int ExecInto(const std::string& statement, ResultTable* into);
 
+  // Runs a statement without values, compiled on its first use and kept.
+  int RunKept(sqlite3_stmt*& kept, const char* statement);
+
   sqlite3* m_handle = nullptr;
+  // A scan opens a read transaction for each folder: those are not
+  // compiled each time.
+  sqlite3_stmt* m_begin = nullptr;
+  sqlite3_stmt* m_commit = nullptr;
   bool m_inTransaction = false;
   int m_lastResult = 0;
   std::chrono::milliseconds m_busyTimeout = DefaultBusyTimeout;
