@@ -11,7 +11,9 @@
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/Directory.h"
+#include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/util/Util.h"
 #include "gui/LocalizeStrings.h"
@@ -258,7 +260,11 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory, const FolderLoo
       hash = fastHash;
     else
     {
-      XFILE::CDirectory::GetDirectory(directory, items, mask, 0, false);
+      // Listed once a scan, and mostly unchanged: a copy kept in the listing
+      // cache would cost more than the listing, and one kept from before
+      // may be stale.
+      XFILE::CDirectoryCache::GetInstance().ClearDirectory(directory);
+      XFILE::CDirectory::GetDirectory(directory, items, mask, XFILE::LIST_BYPASS_CACHE, false);
       items.Stack();
       if (CanUseFastHash(items, excludes) && !fastHash.empty())
         hash = fastHash;
