@@ -1,9 +1,9 @@
 // Upgrading a version-90 video library of 5,000 movies, 500 shows and
 // 10,000 episodes (made by tools/make-old-video-library) to 100 through
 // CVideoDatabase, against the same SQL run on the plain SQLite C interface,
-// in the same run. The SQL is what one traced upgrade executed; the raw
-// side copies the old file and replays it in one transaction. Prints the
-// time ratio of the two.
+// in the same run. The SQL is what one traced upgrade executed, with its
+// bound values written in; the raw side copies the old file and replays it
+// in one transaction. Prints the time ratio of the two.
 
 #include "BenchMain.h"
 #include "database/SqliteDataset.h"
@@ -40,12 +40,17 @@ protected:
   }
 
 private:
-  static int Trace(unsigned, void* context, void*, void* text)
+  static int Trace(unsigned, void* context, void* statement, void* text)
   {
     const char* sql = static_cast<const char*>(text);
     // Statements inside triggers come as comments.
-    if (sql != nullptr && std::string(sql).rfind("--", 0) != 0)
-      static_cast<CTracedVideoDatabase*>(context)->statements.emplace_back(sql);
+    if (sql == nullptr || std::string(sql).rfind("--", 0) == 0)
+      return 0;
+    // The upgrade binds its values: the replay runs them as written.
+    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    static_cast<CTracedVideoDatabase*>(context)->statements.emplace_back(
+        expanded != nullptr ? expanded : sql);
+    sqlite3_free(expanded);
     return 0;
   }
 };

@@ -552,6 +552,9 @@ void SqliteDatabase::CloseHandle(bool keep)
     return;
   if (keep && m_handle != nullptr && m_opened.inode != 0)
   {
+    // The next owner compiles its own; a kept connection with these left
+    // open would never close.
+    ForgetKeptStatements();
     IdleConnections::Get().Keep(m_openPath, m_handle, m_opened, std::move(m_statements));
     m_statements = CompiledStatements();
   }
@@ -732,15 +735,33 @@ bool SqliteDatabase::StartReadTransaction()
 {
   if (!m_active || m_inTransaction || sqlite3_get_autocommit(m_handle) == 0)
     return false;
-  return sqlite3_exec(m_handle, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+  return RunKept(m_begin, "begin") == SQLITE_OK;
 }
 
 void SqliteDatabase::EndReadTransaction()
 {
   if (!m_active || m_inTransaction || sqlite3_get_autocommit(m_handle) != 0)
     return;
-  if (sqlite3_exec(m_handle, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (RunKept(m_commit, "commit") != SQLITE_OK)
     sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
+}
+
+int SqliteDatabase::RunKept(sqlite3_stmt*& kept, const char* statement)
+{
+  if (kept == nullptr)
+  {
+    const int prepared = sqlite3_prepare_v3(m_handle, statement, -1, SQLITE_PREPARE_PERSISTENT,
+                                            &kept, nullptr);
+    if (prepared != SQLITE_OK)
+    {
+      sqlite3_finalize(kept);
+      kept = nullptr;
+      return prepared;
+    }
+  }
+  const int result = sqlite3_step(kept);
+  sqlite3_reset(kept);
+  return result == SQLITE_DONE ? SQLITE_OK : result;
 }
 
 std::string SqliteDatabase::PrepareV(const char* format, va_list args)
@@ -1049,8 +1070,17 @@ sqlite3_stmt* SqliteDatabase::CompiledShape(const std::string& shape)
   return compiled;
 }
 
+void SqliteDatabase::ForgetKeptStatements()
+{
+  sqlite3_finalize(m_begin);
+  sqlite3_finalize(m_commit);
+  m_begin = nullptr;
+  m_commit = nullptr;
+}
+
 void SqliteDatabase::ForgetCompiledStatements()
 {
+  ForgetKeptStatements();
   for (auto& [shape, compiled] : m_statements.byShape)
     sqlite3_finalize(compiled.statement);
   m_statements.byShape.clear();

@@ -125,6 +125,7 @@ private:
   static bool SplitShape(const std::string& statement, std::string& shape, std::string& texts,
                          std::vector<BoundValue>& values);
   void ForgetCompiledStatements();
+  void ForgetKeptStatements();
   // Ends the connection; `keep` hands it to the next connection made on the
   // same file where it can be.
   void CloseHandle(bool keep);
@@ -136,9 +137,16 @@ private:
   // sqlite3_exec of a statement; the code becomes the last result.
   int ExecInto(const std::string& statement, ResultTable* into);
 
+  // Runs a statement without values, compiled on its first use and kept.
+  int RunKept(sqlite3_stmt*& kept, const char* statement);
+
   sqlite3* m_handle = nullptr;
   std::string m_openPath;
   FileIdentity m_opened;
+  // A scan opens a read transaction for each folder: those are not
+  // compiled each time.
+  sqlite3_stmt* m_begin = nullptr;
+  sqlite3_stmt* m_commit = nullptr;
   bool m_inTransaction = false;
   int m_lastResult = 0;
   std::chrono::milliseconds m_busyTimeout = DefaultBusyTimeout;

@@ -164,7 +164,7 @@ bool IsHidden(const CFileItem& item)
 
 bool IsFilteredOut(const CFileItem& item, IDirectory* maskTest, bool hideHidden)
 {
-  if (maskTest && !item.m_bIsFolder && !maskTest->IsAllowed(item.GetURL()))
+  if (maskTest && !item.m_bIsFolder && !maskTest->IsAllowedPath(item.GetPath()))
     return true;
   return hideHidden && IsHidden(item);
 }

@@ -51,10 +51,25 @@ bool IDirectory::Remove(const CURL& /*url*/)
 
 bool IDirectory::IsAllowed(const CURL& url) const
 {
+  return IsAllowedName(url.GetFileName());
+}
+
+bool IDirectory::IsAllowedPath(const std::string& path) const
+{
+  if (m_strFileMask.empty())
+    return true;
+  // As CURL parses it: a path without a scheme is all file name.
+  const size_t scheme = path.find("://");
+  if (scheme != std::string::npos && scheme != 0)
+    return IsAllowed(CURL(path));
+  return IsAllowedName(path);
+}
+
+bool IDirectory::IsAllowedName(const std::string& fileName) const
+{
   if (m_strFileMask.empty())
     return true;
 
-  const std::string& fileName = url.GetFileName();
   if (!PathUtils::HasExtension(fileName, m_strFileMask))
     return false;
 

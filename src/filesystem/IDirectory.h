@@ -55,6 +55,9 @@ public:
   virtual bool Remove(const CURL& url);
   // Whether a file passes the mask.
   virtual bool IsAllowed(const CURL& url) const;
+  // IsAllowed(CURL(path)), without parsing a path that has no scheme: a
+  // listing tests each of its files.
+  bool IsAllowedPath(const std::string& path) const;
   // True skips the front object's mask filtering.
   virtual bool AllowAll() const { return false; }
   // A DirectoryCacheType.
@@ -81,6 +84,9 @@ protected:
   int m_flags = 0;
   // Null, or an object with "type" ("keyboard", "authenticate", "error") and its members.
   std::unique_ptr<CVariant> m_requirements;
+
+private:
+  bool IsAllowedName(const std::string& fileName) const;
 };
 
 // A file that can be listed as a folder (archive, playlist, disc image, track file).

@@ -648,4 +648,34 @@ TEST_F(Sqlite, DroppedFileLeavesNoConnectionBehind)
   EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT count(*) FROM sqlite_master"), "0\x1e");
 }
 
+// A connection handed on after read transactions carries no statement its
+// next owner does not know of: one left behind would keep it from closing.
+TEST_F(Sqlite, AHandedOnConnectionCarriesOnlyItsOwnersStatements)
+{
+  m_ds->Exec("CREATE TABLE t (a integer)");
+  SqliteDatabase first;
+  first.SetHost(m_folder.Folder());
+  first.SetDatabaseName("test");
+  ASSERT_EQ(first.Connect(false), 1);
+  first.CreateDataset()->Exec("INSERT INTO t VALUES (1)");
+  ASSERT_TRUE(first.StartReadTransaction());
+  first.CreateDataset()->Query("SELECT a FROM t");
+  first.EndReadTransaction();
+  first.Disconnect();
+
+  SqliteDatabase next;
+  next.SetHost(m_folder.Folder());
+  next.SetDatabaseName("test");
+  ASSERT_EQ(next.Connect(false), 1);
+  ASSERT_GT(sqlite3_total_changes(next.GetHandle()), 0) << "the first connection is taken again";
+  int onHandle = 0;
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(next.GetHandle(), nullptr); statement != nullptr;
+       statement = sqlite3_next_stmt(next.GetHandle(), statement))
+    ++onHandle;
+  EXPECT_EQ(onHandle, static_cast<int>(next.CompiledStatementCount()));
+  ASSERT_TRUE(next.StartReadTransaction());
+  next.EndReadTransaction();
+  EXPECT_FALSE(next.InTransaction());
+}
+
 } // namespace

@@ -182,12 +182,23 @@ TEST(IDirectoryMask, ExtensionAndDiscFileRules)
       {".dat|", "/vcd/MPEGAV/avseq1.dat", false},
       {".dat|", "/vcd/MPEGAV/other.dat", false},
       {".MP3|.Flac", "smb://host/share/x.flac", true},
+      // Options and protocol options are no part of the file name.
+      {".mp3|", "http://host/a.mp3?x=1", true},
+      {".mp3|", "http://host/a.mp3|User-Agent=b.ogg", true},
+      {".mp3|", "http://host/a.ogg?x=.mp3", false},
+      // Without a scheme all of it is the file name, '?' and '|' too.
+      {".mp3|", "/music/a.mp3?x=1", false},
+      {".mp3|", "/music/a.mp3|b.ogg", false},
+      {".mp3|", "://a.mp3", true},
+      {".mp3|", "C:\\music\\A.Mp3", true},
   };
   for (const Case& c : cases)
   {
     CTestDirectory directory;
     directory.SetMask(c.mask);
     EXPECT_EQ(directory.IsAllowed(CURL(c.path)), c.allowed) << c.mask << " " << c.path;
+    // A listing tests its paths without making URLs of them.
+    EXPECT_EQ(directory.IsAllowedPath(c.path), c.allowed) << c.mask << " " << c.path;
   }
 
   CTestDirectory directory;

@@ -7,6 +7,8 @@
 #include "core/TextUtils.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "filesystem/Directory.h"
+#include "filesystem/DirectoryCache.h"
+#include "filesystem/IDirectory.h"
 #include "filesystem/util/Util.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -434,9 +436,13 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
     return true;
 
   CFileItemList items;
-  XFILE::CDirectory::GetDirectory(folder, items,
-                                  CAdvancedSettings::GetInstance().GetMusicExtensions() +
-                                      "|.jpg|.tbn|.lrc|.cdg");
+  // Each folder is listed once a scan, and most are unchanged: a copy of
+  // the listing kept for later listings would cost more than the listing,
+  // and one kept from before may be stale.
+  XFILE::CDirectoryCache::GetInstance().ClearDirectory(folder);
+  XFILE::CDirectory::GetDirectory(
+      folder, items, CAdvancedSettings::GetInstance().GetMusicExtensions() + "|.jpg|.tbn|.lrc|.cdg",
+      XFILE::LIST_BYPASS_CACHE);
   items.Sort(SortByLabel, SortOrderAscending);
 
   std::string hash;

@@ -497,6 +497,11 @@ public:
   };
   PathScraperPtr GetScraperForPath(const std::string& path, ScanSettings& settings,
                                    bool& foundDirectly, OwnPathRow& ownRow);
+  // While on, the look-up keeps what each parent folder's rows give the
+  // folders below it, so that a scan reads a parent's rows once and not for
+  // each sub-folder. Off forgets them, as does a change of assignment made
+  // through this object.
+  void KeepInheritedScrapers(bool keep);
   // "movies", "tvshows", "seasons", "episodes", "musicvideos"; "" without a
   // scraper.
   std::string GetContentForPath(const std::string& path);
@@ -638,4 +643,26 @@ private:
   bool m_transactionFailed = false;
   std::string m_lastPath;
   int m_lastPathId = -1;
+
+  // What the rows from a parent folder up give a folder below it: the
+  // nearest assignment or exclusion, and its level counted from that folder.
+  struct InheritedScraper
+  {
+    enum class Outcome
+    {
+      Nothing,
+      Excluded,
+      Found
+    };
+    Outcome outcome = Outcome::Nothing;
+    std::string addonId;
+    ScraperContent content = ScraperContentNone;
+    std::string pathSettings;
+    bool parentName = false;
+    int recurse = 0;
+    bool noUpdate = false;
+    int level = 1;
+  };
+  bool m_keepInherited = false;
+  std::map<std::string, InheritedScraper> m_inherited;
 };

@@ -213,14 +213,28 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
     const auto field = [this](Column column) -> const dbiplus::FieldValue& {
       return m_dataset->FieldValueByIndex(column);
     };
-    const auto fill = [&](const std::string& id, ScraperContent kind) {
+    const auto fillFrom = [&](const InheritedScraper& row) {
       scraper = std::make_shared<PathScraper>();
-      scraper->addonId = id;
-      scraper->content = kind;
-      scraper->pathSettings = field(Settings).GetAsString();
-      settings.parentName = field(FolderNames).GetAsBool();
-      settings.recurse = field(Recursive).GetAsInt();
-      settings.noUpdate = field(NoUpdate).GetAsBool();
+      scraper->addonId = row.addonId;
+      scraper->content = row.content;
+      scraper->pathSettings = row.pathSettings;
+      settings.parentName = row.parentName;
+      settings.recurse = row.recurse;
+      settings.noUpdate = row.noUpdate;
+    };
+    const auto rowFound = [&](const std::string& id, ScraperContent kind) {
+      InheritedScraper row;
+      row.outcome = InheritedScraper::Outcome::Found;
+      row.addonId = id;
+      row.content = kind;
+      row.pathSettings = field(Settings).GetAsString();
+      row.parentName = field(FolderNames).GetAsBool();
+      row.recurse = field(Recursive).GetAsInt();
+      row.noUpdate = field(NoUpdate).GetAsBool();
+      return row;
+    };
+    const auto fill = [&](const std::string& id, ScraperContent kind) {
+      fillFrom(rowFound(id, kind));
     };
 
     // The folder's own row, found by its stored form in one read.
@@ -261,30 +275,61 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
       std::set<std::string> seen{folder};
       std::string current = folder;
       std::string parent;
+      // What the walk finds from the first parent up, kept for the
+      // parent's other sub-folders.
+      std::string firstParent;
+      InheritedScraper inherited;
+      bool known = false;
       while (PathUtils::GetParentPath(current, parent) && !parent.empty() &&
              seen.insert(parent).second)
       {
         ++level;
+        if (level == 2 && m_keepInherited)
+        {
+          const auto kept = m_inherited.find(parent);
+          if (kept != m_inherited.end())
+          {
+            inherited = kept->second;
+            known = true;
+            break;
+          }
+          firstParent = parent;
+        }
         m_dataset->QueryBound(rowOfPath, {parent});
         if (!m_dataset->IsEof())
         {
           const std::string word = field(Content).GetAsString();
           if (field(Exclude).GetAsBool())
           {
-            settings.exclude = true;
-            scraper.reset();
+            inherited.outcome = InheritedScraper::Outcome::Excluded;
             break;
           }
           const ScraperContent found = TranslateScraperContent(word);
           const std::string id = field(Scraper).GetAsString();
           if (found != ScraperContentNone && services->isScraperEnabled(id))
           {
-            fill(id, found);
-            settings.exclude = false;
+            inherited = rowFound(id, found);
             break;
           }
         }
         current = parent;
+      }
+      if (!known)
+      {
+        inherited.level = level;
+        if (!firstParent.empty())
+          m_inherited[firstParent] = inherited;
+      }
+      level = inherited.level;
+      if (inherited.outcome == InheritedScraper::Outcome::Excluded)
+      {
+        settings.exclude = true;
+        scraper.reset();
+      }
+      else if (inherited.outcome == InheritedScraper::Outcome::Found)
+      {
+        fillFrom(inherited);
+        settings.exclude = false;
       }
     }
     m_dataset->Close();
@@ -314,6 +359,12 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
     CLog::Log(LOGERROR, "%s failed", "CVideoDatabase::GetScraperForPath");
   }
   return nullptr;
+}
+
+void CVideoDatabase::KeepInheritedScrapers(bool keep)
+{
+  m_keepInherited = keep;
+  m_inherited.clear();
 }
 
 std::string CVideoDatabase::GetContentForPath(const std::string& path)

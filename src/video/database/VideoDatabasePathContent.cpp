@@ -23,6 +23,7 @@ void CVideoDatabase::RemoveContentForPath(const std::string& path, IProgressDial
   }
   if (!IsOpenWithSecond())
     return;
+  m_inherited.clear();
 
   try
   {
@@ -131,6 +132,7 @@ void CVideoDatabase::SetScraperForPath(const std::string& path, const PathScrape
   }
   if (!IsOpen())
     return;
+  m_inherited.clear();
   try
   {
     const int idPath = AddPath(path);

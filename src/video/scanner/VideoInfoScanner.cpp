@@ -11,7 +11,9 @@
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/Directory.h"
+#include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/util/Util.h"
 #include "gui/LocalizeStrings.h"
@@ -115,6 +117,8 @@ void CVideoInfoScanner::Process()
 
     const unsigned int started = VrinThreads::SystemClockMillis();
     m_database.Open();
+    // Each parent folder's rows are read once for all its sub-folders.
+    m_database.KeepInheritedScrapers(true);
     m_canInterrupt = true;
     CLog::Log(LOGNOTICE, "VideoInfoScanner: Starting scan ..");
     announcer.Announce(ANNOUNCEMENT::VideoLibrary, "vrin", "OnScanStarted");
@@ -135,6 +139,7 @@ void CVideoInfoScanner::Process()
         cancelled = !ScanFolder(path);
     }
 
+    m_database.KeepInheritedScrapers(false);
     if (!cancelled)
     {
       if (m_clean)
@@ -159,6 +164,7 @@ void CVideoInfoScanner::Process()
   {
     CLog::Log(LOGERROR, "VideoInfoScanner: Exception while scanning.");
   }
+  m_database.KeepInheritedScrapers(false);
   m_running = false;
   announcer.Announce(ANNOUNCEMENT::VideoLibrary, "vrin", "OnScanFinished");
   if (m_handle != nullptr)
@@ -175,36 +181,53 @@ void CVideoInfoScanner::AddPathToClean(const std::string& path)
     m_pathsToClean.insert(id);
 }
 
+CVideoInfoScanner::FolderLookup CVideoInfoScanner::LookUpFolder(const std::string& directory)
+{
+  FolderLookup lookup;
+  // The folder's assignment and stored hash in one read: an unchanged folder
+  // then costs one lock of the library, not one per look-up.
+  const bool reading = m_database.BeginReadTransaction();
+  CVideoDatabase::OwnPathRow ownRow;
+  lookup.assignment = m_database.GetScraperForPath(directory, lookup.settings, lookup.foundDirectly,
+                                                   ownRow);
+  const ScraperContent content = lookup.assignment != nullptr ? lookup.assignment->content
+                                                              : ScraperContentNone;
+  const bool files = content == ScraperContentMovies || content == ScraperContentMusicVideos;
+  if (files && ownRow.known)
+  {
+    lookup.haveStoredHash = ownRow.found;
+    lookup.storedHash = std::move(ownRow.hash);
+  }
+  else if (files)
+    lookup.haveStoredHash = m_database.GetPathHash(directory, lookup.storedHash);
+  if (reading)
+    m_database.EndReadTransaction();
+  return lookup;
+}
+
 bool CVideoInfoScanner::ScanFolder(const std::string& directory)
+{
+  return ScanFolder(directory, nullptr);
+}
+
+bool CVideoInfoScanner::ScanFolder(const std::string& directory, const FolderLookup* known)
 {
   if (m_handle != nullptr)
     m_handle->SetText(Localized(20415));
   m_pathsToScan.erase(directory);
 
-  ScanSettings settings;
-  bool foundDirectly = false;
-  // The folder's assignment and stored hash in one read: an unchanged folder
-  // then costs one lock of the library, not one per look-up.
-  const bool reading = m_database.BeginReadTransaction();
-  CVideoDatabase::OwnPathRow ownRow;
-  const PathScraperPtr assignment = m_database.GetScraperForPath(directory, settings, foundDirectly,
-                                                                 ownRow);
+  const FolderLookup lookup = known != nullptr ? *known : LookUpFolder(directory);
+  const PathScraperPtr& assignment = lookup.assignment;
+  ScanSettings settings = lookup.settings;
+  const bool foundDirectly = lookup.foundDirectly;
   const ScraperContent content = assignment != nullptr ? assignment->content : ScraperContentNone;
   const bool files = content == ScraperContentMovies || content == ScraperContentMusicVideos;
-  std::string storedHash;
-  bool haveStoredHash = false;
-  if (files && ownRow.known)
-  {
-    haveStoredHash = ownRow.found;
-    storedHash = ownRow.hash;
-  }
-  else if (files)
-    haveStoredHash = m_database.GetPathHash(directory, storedHash);
-  if (reading)
-    m_database.EndReadTransaction();
+  std::string storedHash = lookup.storedHash;
+  const bool haveStoredHash = lookup.haveStoredHash;
 
   const std::vector<std::string>& excludes = Excludes(content);
-  if (CUtil::ExcludeFileOrFolder(directory, excludes))
+  if (lookup.excludesTested == &excludes ? lookup.excluded
+                                         : CUtil::ExcludeFileOrFolder(directory, excludes))
     return true;
   const bool useFastHash = files && (m_scanAll || !settings.noUpdate) &&
                            CAdvancedSettings::GetInstance().videoLibraryUseFastHash;
@@ -237,7 +260,11 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
       hash = fastHash;
     else
     {
-      XFILE::CDirectory::GetDirectory(directory, items, mask, 0, false);
+      // Listed once a scan, and mostly unchanged: a copy kept in the listing
+      // cache would cost more than the listing, and one kept from before
+      // may be stale.
+      XFILE::CDirectoryCache::GetInstance().ClearDirectory(directory);
+      XFILE::CDirectory::GetDirectory(directory, items, mask, XFILE::LIST_BYPASS_CACHE, false);
       items.Stack();
       if (CanUseFastHash(items, excludes) && !fastHash.empty())
         hash = fastHash;
@@ -291,8 +318,11 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
     }
   }
 
+  FolderLookups lookups;
   if (!skip)
   {
+    // Taken, and cleared, as the call starts.
+    m_folderLookups = &lookups;
     if (RetrieveVideoInfo(items, settings.parentNameRoot, content, true, nullptr, true, nullptr))
     {
       if (!m_stop && files)
@@ -325,7 +355,8 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
         !PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item) && settings.recurse > 0 &&
         content != ScraperContentTvShows)
     {
-      if (!ScanFolder(item->GetPath()))
+      const auto looked = lookups.find(item->GetPath());
+      if (!ScanFolder(item->GetPath(), looked != lookups.end() ? &looked->second : nullptr))
         m_stop = true;
     }
   }
@@ -349,6 +380,9 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
     progress->Progress();
   }
 
+  // Only the scan's own call keeps look-ups; none of the calls this one
+  // makes does.
+  FolderLookups* const lookups = std::exchange(m_folderLookups, nullptr);
   m_database.Open();
   bool found = false;
   std::vector<int> seenPaths;
@@ -358,17 +392,41 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
     const CFileItemPtr item = items[i];
     if (item == nullptr)
       continue;
-    // The look-up walks up the folder's parents: one lock of the library
-    // for all its reads, not one per read.
-    const bool reading = m_database.BeginReadTransaction();
-    ADDON::ScraperPtr scraper = ScraperOf(
-        m_database.GetScraperForPath(item->m_bIsFolder ? item->GetPath() : items.GetPath()));
-    if (reading)
-      m_database.EndReadTransaction();
-    if (scraper == nullptr)
-      continue;
-    if (CUtil::ExcludeFileOrFolder(item->GetPath(), Excludes(content)))
-      continue;
+    ADDON::ScraperPtr scraper;
+    const std::vector<std::string>& excludes = Excludes(content);
+    if (lookups != nullptr && item->m_bIsFolder)
+    {
+      FolderLookup lookup = LookUpFolder(item->GetPath());
+      scraper = ScraperOf(lookup.assignment);
+      if (scraper == nullptr)
+        continue;
+      lookup.excludesTested = &excludes;
+      lookup.excluded = CUtil::ExcludeFileOrFolder(item->GetPath(), excludes);
+      const bool excluded = lookup.excluded;
+      // A folder of files is only walked into here: what was read stays
+      // right until its own scan, as no sibling's scan writes to its row.
+      const auto holdsFiles = [](ScraperContent kind) {
+        return kind == ScraperContentMovies || kind == ScraperContentMusicVideos;
+      };
+      if (holdsFiles(lookup.assignment->content) && holdsFiles(ContentOf(scraper)))
+        (*lookups)[item->GetPath()] = std::move(lookup);
+      if (excluded)
+        continue;
+    }
+    else
+    {
+      // The look-up walks up the folder's parents: one lock of the library
+      // for all its reads, not one per read.
+      const bool reading = m_database.BeginReadTransaction();
+      scraper = ScraperOf(
+          m_database.GetScraperForPath(item->m_bIsFolder ? item->GetPath() : items.GetPath()));
+      if (reading)
+        m_database.EndReadTransaction();
+      if (scraper == nullptr)
+        continue;
+      if (CUtil::ExcludeFileOrFolder(item->GetPath(), excludes))
+        continue;
+    }
 
     const ScraperContent scraperContent = ContentOf(scraper);
     if ((scraperContent == ScraperContentMovies || scraperContent == ScraperContentMusicVideos) &&

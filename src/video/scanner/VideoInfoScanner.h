@@ -151,6 +151,24 @@ protected:
   virtual void Process();
 
 private:
+  // A folder's assignment and stored hash, read by its parent's pass over
+  // its entries and handed on to the folder's own scan, so that a folder of
+  // folders costs one read per sub-folder, not two.
+  struct FolderLookup
+  {
+    PathScraperPtr assignment;
+    ScanSettings settings;
+    bool foundDirectly = false;
+    bool haveStoredHash = false;
+    std::string storedHash;
+    // The exclusion test made with these rules, if any.
+    const std::vector<std::string>* excludesTested = nullptr;
+    bool excluded = false;
+  };
+  using FolderLookups = std::map<std::string, FolderLookup>;
+
+  bool ScanFolder(const std::string& directory, const FolderLookup* known);
+  FolderLookup LookUpFolder(const std::string& directory);
   bool IsCancelled(CGUIDialogProgress* progress, int heading, const std::string& line) const;
   const std::vector<std::string>& Excludes(ScraperContent content) const;
   void AddPathToClean(const std::string& path);
@@ -171,6 +189,9 @@ private:
   std::set<std::string> m_pathsToScan;
   std::set<int> m_pathsToClean;
   CNfoFile m_nfoReader;
+  // Set while ScanFolder's RetrieveVideoInfo runs: where it keeps the
+  // look-ups of the folder's sub-folders.
+  FolderLookups* m_folderLookups = nullptr;
 };
 
 } // namespace VIDEO

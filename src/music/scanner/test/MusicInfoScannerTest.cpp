@@ -9,10 +9,13 @@
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
+#include "filesystem/Directory.h"
+#include "filesystem/File.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/IMsgTargetCallback.h"
+#include "items/FileItemList.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/scanner/MusicScannerWiring.h"
@@ -296,6 +299,21 @@ TEST_F(MusicInfoScannerTest, AnUnchangedTreeIsSkippedAndAChangedFolderRescanned)
     EXPECT_EQ(Sql("SELECT count(*) FROM song"), (Rows{{std::to_string(s_mutagen.size() + 2)}}));
     times = {1600000000, 1600000000};
     utime(file.c_str(), &times);
+  }
+  {
+    // A listing stored before the scan, of a folder that has since gained a
+    // file: the scan sees the file, and no stale listing is left to deny it.
+    CFileItemList listed;
+    ASSERT_TRUE(XFILE::CDirectory::GetDirectory(Src("Two/"), listed));
+    const std::string added = Src("Two/added.mp3");
+    std::filesystem::copy_file(Src("Two/a.mp3"), added);
+    testsupport::CLogCapture log;
+    CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+    ASSERT_TRUE(Scan(""));
+    EXPECT_TRUE(log.Has("DoScan Rescanning dir '" + Src("Two/") + "' due to change"));
+    EXPECT_TRUE(XFILE::CFile::Exists(added));
+    std::filesystem::remove(added);
+    ASSERT_TRUE(Scan(""));
   }
   {
     // The rescan flag reads no stored hash; a folder listed under two

@@ -104,23 +104,42 @@ TEST_F(VideoLookupsTest, ScraperForPathWalksToTheNearestConfiguredParent)
       // Parents that do not shorten the path end the walk.
       {"smb://a/../", false, ScraperContentNone, 1, false, false, false, false},
   };
-  for (const Case& c : cases)
-  {
-    ScanSettings settings;
-    bool direct = true;
-    const PathScraperPtr scraper = m_db.GetScraperForPath(c.path, settings, direct);
-    ASSERT_EQ(c.found, scraper != nullptr) << c.path;
-    if (scraper)
+  const auto check = [&](const std::string& how) {
+    for (const Case& c : cases)
     {
-      EXPECT_EQ(c.content, scraper->content) << c.path;
-      EXPECT_EQ("<settings/>", scraper->pathSettings) << c.path;
+      ScanSettings settings;
+      bool direct = true;
+      const PathScraperPtr scraper = m_db.GetScraperForPath(c.path, settings, direct);
+      ASSERT_EQ(c.found, scraper != nullptr) << c.path << how;
+      if (scraper)
+      {
+        EXPECT_EQ(c.content, scraper->content) << c.path << how;
+        EXPECT_EQ("<settings/>", scraper->pathSettings) << c.path << how;
+      }
+      EXPECT_EQ(c.recurse, settings.recurse) << c.path << how;
+      EXPECT_EQ(c.parentName, settings.parentName) << c.path << how;
+      EXPECT_EQ(c.parentNameRoot, settings.parentNameRoot) << c.path << how;
+      EXPECT_EQ(c.direct, direct) << c.path << how;
+      EXPECT_EQ(c.exclude, settings.exclude) << c.path << how;
     }
-    EXPECT_EQ(c.recurse, settings.recurse) << c.path;
-    EXPECT_EQ(c.parentName, settings.parentName) << c.path;
-    EXPECT_EQ(c.parentNameRoot, settings.parentNameRoot) << c.path;
-    EXPECT_EQ(c.direct, direct) << c.path;
-    EXPECT_EQ(c.exclude, settings.exclude) << c.path;
-  }
+  };
+  check("");
+  // Kept parents answer as their rows do: siblings with and without rows
+  // of their own, found first and then from what was kept.
+  m_db.KeepInheritedScrapers(true);
+  check(" (keeping)");
+  check(" (kept)");
+  // A new assignment made meanwhile is what the next look-up finds.
+  Folder("/m/empty/sub/", "", "", 0, false);
+  EXPECT_EQ(ScraperContentMovies, m_db.GetScraperForPath("/m/empty/sub/x/")->content);
+  PathScraperPtr shows = std::make_shared<PathScraper>();
+  shows->addonId = "metadata.tv";
+  shows->content = ScraperContentTvShows;
+  m_db.SetScraperForPath("/m/empty/", shows, ScanSettings());
+  const PathScraperPtr changed = m_db.GetScraperForPath("/m/empty/sub/x/");
+  ASSERT_NE(nullptr, changed);
+  EXPECT_EQ(ScraperContentTvShows, changed->content);
+  m_db.KeepInheritedScrapers(false);
 
   // Without the add-on system no scraper is usable.
   m_addons.Update([](VideoDatabaseServices& table) { table.isScraperEnabled = {}; });

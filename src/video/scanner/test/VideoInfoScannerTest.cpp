@@ -632,6 +632,48 @@ TEST_F(VideoInfoScannerTest, StoredHashDecidesTheSecondRun)
   }
 }
 
+TEST_F(VideoInfoScannerTest, SubFoldersKeepTheirOwnAssignmentsAcrossRuns)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  for (const char* name : {"A", "Excluded", "Plain", "Z"})
+    WriteFile(m_tree / name / "film.mkv", "video");
+  AddSource(Source(), ScraperContentMovies);
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    ScanSettings excluded;
+    excluded.exclude = true;
+    db.SetScraperForPath(Source() + "Excluded/", nullptr, excluded);
+    // A row without an assignment of its own: the source's applies.
+    db.SetScraperForPath(Source() + "Plain/", nullptr, ScanSettings());
+    db.Close();
+  }
+  const Rows stored{{Source() + "A/"}, {Source() + "Plain/"}, {Source() + "Z/"}};
+  const std::string movies = "SELECT strPath FROM movie_view ORDER BY strPath";
+
+  Scan(Source());
+  EXPECT_EQ(Sql(movies), stored);
+  EXPECT_EQ(StoredHash(Source() + "Excluded/"), "");
+
+  // Unchanged, then with one film added: only that folder is read again.
+  Scan(Source());
+  for (const char* name : {"A", "Plain", "Z"})
+    EXPECT_TRUE(log.Has("VideoInfoScanner: Skipping dir '" + Source() + name +
+                        "/' due to no change (fasthash)"))
+        << name;
+  const size_t searches = Searches().size();
+  WriteFile(m_tree / "Plain" / "other.mkv", "video");
+  SetTime(m_tree / "Plain", time(nullptr) + 60);
+  Scan(Source());
+  EXPECT_EQ(Searches().size(), searches + 1);
+  EXPECT_EQ(
+      Sql(movies),
+      (Rows{{Source() + "A/"}, {Source() + "Plain/"}, {Source() + "Plain/"}, {Source() + "Z/"}}));
+  EXPECT_TRUE(log.Has("VideoInfoScanner: Rescanning dir '" + Source() + "Plain/' due to change"));
+  EXPECT_EQ(StoredHash(Source() + "Excluded/"), "");
+}
+
 EpisodeRecord GuideEntry(int season, int episode, const std::string& title,
                          const std::string& aired = "")
 {
