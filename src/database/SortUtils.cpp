@@ -61,17 +61,7 @@ bool SortUtils::SortedRowPositions(const SortRequest& request, const MediaType& 
           order))
     return false;
 
-  // The limits as Sort applies them.
-  size_t first = 0;
-  size_t end = order.size();
-  int limitEnd = request.limitEnd;
-  if (request.limitStart > 0 && static_cast<size_t>(request.limitStart) < order.size())
-  {
-    first = static_cast<size_t>(request.limitStart);
-    limitEnd -= request.limitStart;
-  }
-  if (limitEnd > 0 && static_cast<size_t>(limitEnd) < end - first)
-    end = first + static_cast<size_t>(limitEnd);
+  const auto [first, end] = LimitedRange(request.limitStart, request.limitEnd, order.size());
 
   positions.reserve(end - first);
   for (size_t i = first; i < end; ++i)

@@ -506,13 +506,9 @@ SortItem& Deref(const std::shared_ptr<SortItem>& item)
 template<class List>
 void ApplyLimits(List& items, int limitEnd, int limitStart)
 {
-  if (limitStart > 0 && static_cast<size_t>(limitStart) < items.size())
-  {
-    items.erase(items.begin(), items.begin() + limitStart);
-    limitEnd -= limitStart;
-  }
-  if (limitEnd > 0 && static_cast<size_t>(limitEnd) < items.size())
-    items.erase(items.begin() + limitEnd, items.end());
+  const auto [first, end] = SortUtils::LimitedRange(limitStart, limitEnd, items.size());
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(end), items.end());
+  items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 // The keys in sorted order; a page (limitEnd inside the list) keeps only
@@ -657,6 +653,20 @@ bool SortUtils::OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attr
     order[i].text = std::move(keys[i].text);
   }
   return true;
+}
+
+std::pair<size_t, size_t> SortUtils::LimitedRange(int limitStart, int limitEnd, size_t size)
+{
+  size_t first = 0;
+  size_t end = size;
+  if (limitStart > 0 && static_cast<size_t>(limitStart) < size)
+  {
+    first = static_cast<size_t>(limitStart);
+    limitEnd -= limitStart;
+  }
+  if (limitEnd > 0 && static_cast<size_t>(limitEnd) < end - first)
+    end = first + static_cast<size_t>(limitEnd);
+  return {first, end};
 }
 
 bool SortUtils::ReadsLabel(SortBy sortBy)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using DatabaseResults = std::vector<SortItem>;
@@ -194,6 +195,9 @@ bool OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, siz
                std::vector<Ordered>& order);
 // Whether the method reads FieldLabel or FieldMediaType beside its fields.
 bool ReadsLabel(SortBy sortBy);
+// The positions [first, end) of a sorted listing of `size` that the limits
+// keep, as Sort applies them.
+std::pair<size_t, size_t> LimitedRange(int limitStart, int limitEnd, size_t size);
 
 // The fields the method reads; empty for SortByNone and unknown values.
 const Fields& GetFieldsForSorting(SortBy sortBy);

@@ -204,16 +204,7 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
       return descending ? compared > 0 : compared < 0;
     return left < right;
   };
-  size_t first = 0;
-  size_t end = rows.size();
-  int limitEnd = order.limitEnd;
-  if (order.limitStart > 0 && static_cast<size_t>(order.limitStart) < rows.size())
-  {
-    first = static_cast<size_t>(order.limitStart);
-    limitEnd -= order.limitStart;
-  }
-  if (limitEnd > 0 && static_cast<size_t>(limitEnd) < end - first)
-    end = first + static_cast<size_t>(limitEnd);
+  const auto [first, end] = SortUtils::LimitedRange(order.limitStart, order.limitEnd, rows.size());
   if (end < rows.size())
     std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end(),
                       before);
