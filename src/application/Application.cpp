@@ -15,6 +15,7 @@
 #include "application/GUIBuiltins.h"
 #include "application/IActionListener.h"
 #include "application/LangInfo.h"
+#include "application/SaveFileStateQueue.h"
 #include "application/Splash.h"
 #include "application/StopSignals.h"
 #include "application/Weather.h"
@@ -1408,6 +1409,10 @@ bool CApplication::Stop(int exitCode)
     m_ExitCode = exitCode;
 
     CLog::Log(LOGNOTICE, "stop all");
+    // A play count or resume point queued as playback ended is written, not
+    // cancelled with the other jobs.
+    if (!CSaveFileStateQueue::GetInstance().WaitUntilIdle())
+      CLog::Log(LOGWARNING, "CApplication::Stop: file state saves still queued are dropped");
     CJobManager::GetInstance().CancelJobs();
     services->stopLibraryJobs();
 
