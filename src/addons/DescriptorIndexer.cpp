@@ -1,5 +1,6 @@
 #include "addons/DescriptorIndexer.h"
 
+#include "core/FileStamp.h"
 #include "core/VRINTinyXML.h"
 
 #include <algorithm>
@@ -44,19 +45,8 @@ void CopyElement(const TiXmlElement& from, CPluginConfigElement& to)
 // read nor reported again.
 struct CScannedFile
 {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
+  CFileStamp stamp;
   PluginInfoPtr plugin;
-
-  bool Matches(const struct stat& info) const
-  {
-    return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
-           modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec &&
-           changed.tv_sec == info.st_ctim.tv_sec && changed.tv_nsec == info.st_ctim.tv_nsec;
-  }
 };
 
 class CIndexContext : public IPluginContext
@@ -103,11 +93,11 @@ public:
           continue;
         CScannedFile entry;
         const auto known = m_scanned.find(file);
-        if (known != m_scanned.end() && known->second.Matches(info))
+        if (known != m_scanned.end() && known->second.stamp == CFileStamp::Of(info))
           entry = known->second;
         else
         {
-          entry = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, nullptr};
+          entry = {CFileStamp::Of(info), nullptr};
           int status = PluginOk;
           entry.plugin = Load(folder.string(), status);
         }

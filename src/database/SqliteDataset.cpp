@@ -1,5 +1,6 @@
 #include "database/SqliteDataset.h"
 
+#include "core/FileStamp.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "paths/PathUtils.h"
@@ -14,7 +15,6 @@
 #include <thread>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace dbiplus
 {
@@ -259,37 +259,6 @@ int SqliteBusyHandler(void* context, int calls)
   return 1;
 }
 
-// The file a path names and how it stood: a kept connection is taken
-// again only for the same, untouched file.
-struct FileState
-{
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-
-  bool operator==(const FileState& other) const
-  {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-  }
-};
-
-bool ReadFileState(const std::string& path, FileState& state)
-{
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0)
-    return false;
-  state.device = info.st_dev;
-  state.inode = info.st_ino;
-  state.size = info.st_size;
-  state.modified = info.st_mtim;
-  state.changed = info.st_ctim;
-  return true;
-}
-
 // A connection that left nothing behind for the next owner: no open
 // transaction, no statement in use, no temporary table.
 bool LeftClean(sqlite3* handle)
@@ -334,8 +303,8 @@ public:
   sqlite3* Take(const std::string& path, SqliteDatabase::FileIdentity& opened,
                 SqliteDatabase::CompiledStatements& statements)
   {
-    FileState now;
-    const bool exists = ReadFileState(path, now);
+    CFileStamp now;
+    const bool exists = CFileStamp::Read(path, now);
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto it = m_kept.begin(); it != m_kept.end();)
     {
@@ -363,8 +332,8 @@ public:
   void Keep(const std::string& path, sqlite3* handle, const SqliteDatabase::FileIdentity& opened,
             SqliteDatabase::CompiledStatements&& statements)
   {
-    Kept kept{path, handle, opened, FileState(), std::move(statements)};
-    if (!LeftClean(handle) || !ReadFileState(path, kept.state) ||
+    Kept kept{path, handle, opened, CFileStamp(), std::move(statements)};
+    if (!LeftClean(handle) || !CFileStamp::Read(path, kept.state) ||
         static_cast<uint64_t>(kept.state.device) != opened.device ||
         static_cast<uint64_t>(kept.state.inode) != opened.inode)
     {
@@ -407,7 +376,7 @@ private:
     std::string path;
     sqlite3* handle;
     SqliteDatabase::FileIdentity opened;
-    FileState state;
+    CFileStamp state;
     SqliteDatabase::CompiledStatements statements;
   };
 
@@ -519,10 +488,10 @@ int SqliteDatabase::Connect(bool create)
     return 0;
   }
   sqlite3_busy_handler(m_handle, SqliteBusyHandler, this);
-  FileState state;
-  m_opened = ReadFileState(path, state) ? FileIdentity{static_cast<uint64_t>(state.device),
-                                                       static_cast<uint64_t>(state.inode)}
-                                        : FileIdentity();
+  CFileStamp state;
+  m_opened = CFileStamp::Read(path, state) ? FileIdentity{static_cast<uint64_t>(state.device),
+                                                          static_cast<uint64_t>(state.inode)}
+                                           : FileIdentity();
   m_openPath = path;
 
   static const std::string emptyCallbacks = "PRAGMA empty_result_callbacks=ON";
