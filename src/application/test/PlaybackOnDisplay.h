@@ -493,17 +493,20 @@ protected:
                                folder + "</path></source></music></sources>");
   }
 
-  // The program's window on the test's display, for the keys.
+  // The program's window on the test's display, for the keys. A starved
+  // display server answers late on a loaded machine.
   bool FindWindow()
   {
-    return testsupport::Eventually([&] {
-      std::string found;
-      testsupport::RunToolForOutput(
-          {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "search", "--name", "^Pemtar$"}, found,
-          true);
-      m_window = found.substr(0, found.find('\n'));
-      return !m_window.empty();
-    });
+    return testsupport::Eventually(
+        [&] {
+          std::string found;
+          testsupport::RunToolForOutput(
+              {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "search", "--name", "^Pemtar$"},
+              found, true);
+          m_window = found.substr(0, found.find('\n'));
+          return !m_window.empty();
+        },
+        60s);
   }
 
   void Key(const std::string& name) const

@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -28,6 +29,14 @@ namespace
 constexpr const char* AVTransport = "urn:schemas-upnp-org:service:AVTransport:1";
 constexpr const char* SecondName = "Second Pemtar";
 constexpr const char* GmediarenderName = "Test Renderer";
+
+std::string Listed(const std::set<std::string>& names)
+{
+  std::string text;
+  for (const std::string& name : names)
+    text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
 
 class UPnPPlayUsingOnDisplayTest : public apptest::CUPnPLinkTest
 {
@@ -160,16 +169,31 @@ protected:
     return false;
   }
 
-  // The labels the focus passes in a menu going down steps times.
-  std::set<std::string> MenuLabels(int steps = 8)
+  // The labels of the open context menu's buttons, in order, read at once.
+  std::vector<std::string> MenuButtons()
   {
-    std::set<std::string> labels;
-    for (int i = 0; i < steps; ++i)
+    std::string labels;
+    for (int id = 1001; id <= 1016; ++id)
+      labels += std::string(labels.empty() ? "" : ",") + "\"Control.GetLabel(" +
+                std::to_string(id) + ")\"";
+    const CVariant result = Call(m_port, "VRIN.GetInfoLabels", "{\"labels\":[" + labels + "]}");
+    std::vector<std::string> buttons;
+    for (int id = 1001; id <= 1016; ++id)
     {
-      labels.insert(Label("System.CurrentControl"));
-      Call(m_port, "Input.Down");
+      const std::string label =
+          result["result"]["Control.GetLabel(" + std::to_string(id) + ")"].asString();
+      if (!label.empty())
+        buttons.push_back(label);
     }
-    return labels;
+    return buttons;
+  }
+
+  // Selects the open menu's button of that label; false when it has none.
+  bool ChooseInMenu(const std::string& label)
+  {
+    const std::vector<std::string> buttons = MenuButtons();
+    return std::find(buttons.begin(), buttons.end(), label) != buttons.end() &&
+           Choose(label, static_cast<int>(buttons.size()));
   }
 
   bool MenuOpened(size_t& menus)
@@ -203,9 +227,10 @@ TEST_F(UPnPPlayUsingOnDisplayTest, PlayUsingSendsTheFilmToTheOtherProgram)
 {
   fs::create_directories(m_root / "video");
   const std::string film = m_root.Path("video/Clip.mp4");
-  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=320x240:rate=25:duration=120", "-c:v", "mpeg4",
-                                     film}));
+  ASSERT_EQ(
+      0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                               "testsrc=size=320x240:rate=25:duration=120", "-c:v", "mpeg4", film},
+                              "", "", false, 120s));
   ASSERT_NO_FATAL_FAILURE(StartGmediarender());
   testsupport::CXvfb secondDisplay;
   ASSERT_TRUE(secondDisplay.Running());
@@ -235,8 +260,11 @@ TEST_F(UPnPPlayUsingOnDisplayTest, PlayUsingSendsTheFilmToTheOtherProgram)
       60s))
       << Log();
 
-  // "Play using..." is offered once a renderer was found, and then lists
-  // both renderers.
+  // "Play using..." lists both renderers once they were found. Each try
+  // is a handful of calls; a renderer that says byebye as it starts is
+  // missing for a moment, so the menu is asked for again.
+  ASSERT_TRUE(LogShows(std::string("created player ") + GmediarenderName, 1, 120s)) << Log();
+  ASSERT_TRUE(LogShows(std::string("created player ") + SecondName, 1, 120s)) << Log();
   size_t menus = 0;
   std::set<std::string> players;
   ASSERT_TRUE(testsupport::Eventually(
@@ -244,20 +272,22 @@ TEST_F(UPnPPlayUsingOnDisplayTest, PlayUsingSendsTheFilmToTheOtherProgram)
         Call(m_port, "Input.ContextMenu");
         if (!MenuOpened(menus))
           return false;
-        if (!Choose("Play using..."))
+        if (!ChooseInMenu("Play using..."))
         {
           Call(m_port, "Input.Back");
           return false;
         }
         if (!MenuOpened(menus))
           return false;
-        players = MenuLabels();
-        if (players.count(GmediarenderName) == 1 && Choose(SecondName))
+        const std::vector<std::string> buttons = MenuButtons();
+        players = std::set<std::string>(buttons.begin(), buttons.end());
+        if (players.count(GmediarenderName) == 1 && ChooseInMenu(SecondName))
           return true;
         Call(m_port, "Input.Back");
         return false;
       },
-      120s))
+      180s))
+      << "players: " << Listed(players) << "\n"
       << Log();
 
   EXPECT_EQ(players.count(SecondName), 1u);
