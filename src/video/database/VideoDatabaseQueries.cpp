@@ -304,24 +304,11 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     const auto& resultRows = m_dataset->GetResultSet().rows;
     const CItemPaths paths(url);
     CItemDecorations decorations;
-    const size_t count = inRowOrder ? resultRows.size()
-                                    : (byTitle ? titleRows.size() : results.size());
-    items.Reserve(count);
-    for (size_t n = 0; n < count; ++n)
-    {
-      int64_t index = static_cast<int64_t>(n);
-      if (byTitle)
-        index = static_cast<int64_t>(titleRows[n]);
-      else if (!inRowOrder)
-      {
-        const auto position = results[n].find(FieldRow);
-        if (position == results[n].end())
-          continue;
-        index = position->second.asInteger(-1);
-      }
+    // The item of the row at `index`, or null for a row left out.
+    const auto makeItem = [&](int64_t index) -> std::shared_ptr<CFileItem> {
       if (index < 0 || index >= static_cast<int64_t>(resultRows.size()) ||
           resultRows[index] == nullptr)
-        continue;
+        return nullptr;
       const dbiplus::Row* row = resultRows[index].get();
       // Each row goes once its item is made, so that a long listing does
       // not hold every row and every item at once.
@@ -347,9 +334,9 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
           break;
       }
       if (locked && !services->isVideoPathUnlocked(tag.m_strPath))
-        continue;
+        return nullptr;
       if (wanted != nullptr && !(*wanted)(tag))
-        continue;
+        return nullptr;
 
       bool watched = tag.m_playCount > 0;
       std::string component;
@@ -361,7 +348,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         case ItemKind::TvShows:
           if (tag.m_iEpisode <= 0 &&
               !CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS))
-            continue;
+            return nullptr;
           watched = watched && tag.m_iEpisode > 0;
           component = std::to_string((*row)[0].GetAsInt()) + "/";
           break;
@@ -389,7 +376,50 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         item->SetLabel(EpisodeLabel(tag));
       item->SetPath(paths.For(component));
       item->SetOverlayImage(CGUIListItem::ICON_OVERLAY_UNWATCHED, watched);
-      items.Add(item);
+      return item;
+    };
+
+    if (byTitle)
+    {
+      // Made in row order, which reads the rows where they lie, and then
+      // listed in title order.
+      constexpr size_t unplaced = static_cast<size_t>(-1);
+      std::vector<size_t> placeOfRow(resultRows.size(), unplaced);
+      for (size_t n = 0; n < titleRows.size(); ++n)
+      {
+        if (titleRows[n] < placeOfRow.size())
+          placeOfRow[titleRows[n]] = n;
+      }
+      std::vector<std::shared_ptr<CFileItem>> placed(titleRows.size());
+      for (size_t index = 0; index < placeOfRow.size(); ++index)
+      {
+        if (placeOfRow[index] != unplaced)
+          placed[placeOfRow[index]] = makeItem(static_cast<int64_t>(index));
+      }
+      items.Reserve(placed.size());
+      for (auto& item : placed)
+      {
+        if (item != nullptr)
+          items.Add(std::move(item));
+      }
+    }
+    else
+    {
+      const size_t count = inRowOrder ? resultRows.size() : results.size();
+      items.Reserve(count);
+      for (size_t n = 0; n < count; ++n)
+      {
+        int64_t index = static_cast<int64_t>(n);
+        if (!inRowOrder)
+        {
+          const auto position = results[n].find(FieldRow);
+          if (position == results[n].end())
+            continue;
+          index = position->second.asInteger(-1);
+        }
+        if (auto item = makeItem(index))
+          items.Add(std::move(item));
+      }
     }
     m_dataset->Close();
     return true;
