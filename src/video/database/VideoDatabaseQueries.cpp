@@ -169,6 +169,44 @@ private:
   std::unordered_map<std::string, Decoration> m_byExtension;
 };
 
+// The columns of a view's row that hold its folder and its file's name.
+struct PathColumns
+{
+  size_t path;
+  size_t file;
+  bool hasFile;
+};
+
+PathColumns PathColumnsOf(CVideoDatabase::ItemKind kind)
+{
+  switch (kind)
+  {
+    case CVideoDatabase::ItemKind::Movies:
+      return {31, 30, true};
+    case CVideoDatabase::ItemKind::Episodes:
+      return {30, 29, true};
+    case CVideoDatabase::ItemKind::MusicVideos:
+      return {28, 27, true};
+    case CVideoDatabase::ItemKind::TvShows:
+      break;
+  }
+  return {27, 0, false};
+}
+
+// Whether `wanted` takes the row, told from its path columns alone, as its
+// tag would tell it. A row too short for them is taken: reading it fails.
+bool WantedRow(CVideoDatabase::ItemKind kind, const dbiplus::Row& row,
+               const CVideoDatabase::PathFilter& wanted)
+{
+  const PathColumns columns = PathColumnsOf(kind);
+  if (row.size() <= std::max(columns.path, columns.file))
+    return true;
+  const std::string path = row[columns.path].GetAsString();
+  if (!columns.hasFile)
+    return wanted(path, std::string());
+  return wanted(path, CVideoDatabase::BuildFilePath(path, row[columns.file].GetAsString()));
+}
+
 // The rows' positions in title order as the list sort gives it: the title
 // without its article when asked, compared naturally, equal ones in row
 // order; cut to the request's limits. Made straight from the rows, as the
@@ -220,7 +258,7 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
 bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
                                      const Filter& filter, CFileItemList& items,
                                      const SortRequest& sortDescription, bool withShowPath,
-                                     const TagFilter* wanted)
+                                     const PathFilter* wanted)
 {
   if (!IsOpen())
     return false;
@@ -313,6 +351,8 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       // Each row goes once its item is made, so that a long listing does
       // not hold every row and every item at once.
       const CRowRelease release{*m_dataset, static_cast<size_t>(index)};
+      if (wanted != nullptr && !WantedRow(kind, *row, *wanted))
+        return nullptr;
 
       auto item = std::make_shared<CFileItem>();
       // Filled where the item keeps it: a tag per row is not copied.
@@ -334,8 +374,6 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
           break;
       }
       if (locked && !services->isVideoPathUnlocked(tag.m_strPath))
-        return nullptr;
-      if (wanted != nullptr && !(*wanted)(tag))
         return nullptr;
 
       bool watched = tag.m_playCount > 0;
@@ -537,7 +575,7 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
 
 bool CVideoDatabase::GetWantedItemsByWhere(ItemKind kind, const std::string& basePath,
                                            const Filter& filter, CFileItemList& items,
-                                           const TagFilter& wanted)
+                                           const PathFilter& wanted)
 {
   return GetItemsByWhere(kind, basePath, filter, items, SortRequest(), false, &wanted);
 }

@@ -299,6 +299,56 @@ TEST_F(VideoListingsTest, RowsLeftOutKeepTheTitleOrderOfTheRest)
   }
 }
 
+// A wanted listing is given each row's folder and file as its item's tag
+// holds them, and makes items of the rows it takes only.
+TEST_F(VideoListingsTest, WantedRowsAreToldByTheirFolderAndFile)
+{
+  using Kind = CVideoDatabase::ItemKind;
+  CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS, true);
+  struct Case
+  {
+    Kind kind;
+    const char* basePath;
+  };
+  const Case cases[] = {
+      {Kind::Movies, "videodb://movies/titles/"},
+      {Kind::TvShows, "videodb://tvshows/titles/"},
+      {Kind::Episodes, "videodb://tvshows/titles/"},
+      {Kind::MusicVideos, "videodb://musicvideos/titles/"},
+  };
+  using Paths = std::vector<std::pair<std::string, std::string>>;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.basePath + std::to_string(static_cast<int>(c.kind)));
+    CFileItemList all;
+    Paths given;
+    ASSERT_TRUE(
+        m_db.GetWantedItemsByWhere(c.kind, c.basePath, CDatabase::Filter(), all,
+                                   [&given](const std::string& path, const std::string& file) {
+                                     given.emplace_back(path, file);
+                                     return true;
+                                   }));
+    Paths tags;
+    for (int i = 0; i < all.Size(); ++i)
+    {
+      const CVideoInfoTag& tag = *all.Get(i)->GetVideoInfoTag();
+      tags.emplace_back(tag.m_strPath, tag.m_strFileNameAndPath);
+    }
+    ASSERT_GT(tags.size(), 2u);
+    EXPECT_EQ(tags, given);
+
+    const auto [path, file] = tags[1];
+    CFileItemList one;
+    ASSERT_TRUE(
+        m_db.GetWantedItemsByWhere(c.kind, c.basePath, CDatabase::Filter(), one,
+                                   [&](const std::string& rowPath, const std::string& rowFile) {
+                                     return rowPath == path && rowFile == file;
+                                   }));
+    ASSERT_EQ(1, one.Size());
+    EXPECT_EQ(all.Get(1)->GetPath(), one.Get(0)->GetPath());
+  }
+}
+
 TEST_F(VideoListingsTest, RecentlyAddedNewestFirstWithTiesByHigherId)
 {
   CFileItemList movies;
