@@ -556,11 +556,13 @@ public:
     Episodes,
     MusicVideos,
   };
-  using TagFilter = std::function<bool(const CVideoInfoTag&)>;
+  // Given a row's folder and its file's whole path (empty for a show).
+  using PathFilter = std::function<bool(const std::string& path, const std::string& file)>;
   // An unsorted listing of one kind that makes items only of the rows whose
-  // tag `wanted` accepts: merging a folder needs few of many rows.
+  // folder and file `wanted` accepts: merging a folder needs few of many
+  // rows, and the others are not read further.
   bool GetWantedItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
-                             CFileItemList& items, const TagFilter& wanted);
+                             CFileItemList& items, const PathFilter& wanted);
 
 protected:
   void CreateTables() override;
@@ -615,7 +617,7 @@ private:
   int CountOf(int rows);
   bool GetItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
                        CFileItemList& items, const SortRequest& sorting, bool withShowPath,
-                       const TagFilter* wanted = nullptr);
+                       const PathFilter* wanted = nullptr);
   // The rows of a sorted page (the order's limits): the sort columns of
   // every row sorted in C++, then the page's whole rows left in the dataset;
   // results name them in page order. The count of page rows, -1 when the

@@ -169,6 +169,44 @@ private:
   std::unordered_map<std::string, Decoration> m_byExtension;
 };
 
+// The columns of a view's row that hold its folder and its file's name.
+struct PathColumns
+{
+  size_t path;
+  size_t file;
+  bool hasFile;
+};
+
+PathColumns PathColumnsOf(CVideoDatabase::ItemKind kind)
+{
+  switch (kind)
+  {
+    case CVideoDatabase::ItemKind::Movies:
+      return {31, 30, true};
+    case CVideoDatabase::ItemKind::Episodes:
+      return {30, 29, true};
+    case CVideoDatabase::ItemKind::MusicVideos:
+      return {28, 27, true};
+    case CVideoDatabase::ItemKind::TvShows:
+      break;
+  }
+  return {27, 0, false};
+}
+
+// Whether `wanted` takes the row, told from its path columns alone, as its
+// tag would tell it. A row too short for them is taken: reading it fails.
+bool WantedRow(CVideoDatabase::ItemKind kind, const dbiplus::Row& row,
+               const CVideoDatabase::PathFilter& wanted)
+{
+  const PathColumns columns = PathColumnsOf(kind);
+  if (row.size() <= std::max(columns.path, columns.file))
+    return true;
+  const std::string path = row[columns.path].GetAsString();
+  if (!columns.hasFile)
+    return wanted(path, std::string());
+  return wanted(path, CVideoDatabase::BuildFilePath(path, row[columns.file].GetAsString()));
+}
+
 // The rows' positions in title order as the list sort gives it: the title
 // without its article when asked, compared naturally, equal ones in row
 // order; cut to the request's limits. Made straight from the rows, as the
@@ -220,7 +258,7 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
 bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
                                      const Filter& filter, CFileItemList& items,
                                      const SortRequest& sortDescription, bool withShowPath,
-                                     const TagFilter* wanted)
+                                     const PathFilter* wanted)
 {
   if (!IsOpen())
     return false;
@@ -304,28 +342,17 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     const auto& resultRows = m_dataset->GetResultSet().rows;
     const CItemPaths paths(url);
     CItemDecorations decorations;
-    const size_t count = inRowOrder ? resultRows.size()
-                                    : (byTitle ? titleRows.size() : results.size());
-    items.Reserve(count);
-    for (size_t n = 0; n < count; ++n)
-    {
-      int64_t index = static_cast<int64_t>(n);
-      if (byTitle)
-        index = static_cast<int64_t>(titleRows[n]);
-      else if (!inRowOrder)
-      {
-        const auto position = results[n].find(FieldRow);
-        if (position == results[n].end())
-          continue;
-        index = position->second.asInteger(-1);
-      }
+    // The item of the row at `index`, or null for a row left out.
+    const auto makeItem = [&](int64_t index) -> std::shared_ptr<CFileItem> {
       if (index < 0 || index >= static_cast<int64_t>(resultRows.size()) ||
           resultRows[index] == nullptr)
-        continue;
+        return nullptr;
       const dbiplus::Row* row = resultRows[index].get();
       // Each row goes once its item is made, so that a long listing does
       // not hold every row and every item at once.
       const CRowRelease release{*m_dataset, static_cast<size_t>(index)};
+      if (wanted != nullptr && !WantedRow(kind, *row, *wanted))
+        return nullptr;
 
       auto item = std::make_shared<CFileItem>();
       // Filled where the item keeps it: a tag per row is not copied.
@@ -347,9 +374,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
           break;
       }
       if (locked && !services->isVideoPathUnlocked(tag.m_strPath))
-        continue;
-      if (wanted != nullptr && !(*wanted)(tag))
-        continue;
+        return nullptr;
 
       bool watched = tag.m_playCount > 0;
       std::string component;
@@ -361,7 +386,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         case ItemKind::TvShows:
           if (tag.m_iEpisode <= 0 &&
               !CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS))
-            continue;
+            return nullptr;
           watched = watched && tag.m_iEpisode > 0;
           component = std::to_string((*row)[0].GetAsInt()) + "/";
           break;
@@ -389,7 +414,50 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         item->SetLabel(EpisodeLabel(tag));
       item->SetPath(paths.For(component));
       item->SetOverlayImage(CGUIListItem::ICON_OVERLAY_UNWATCHED, watched);
-      items.Add(item);
+      return item;
+    };
+
+    if (byTitle)
+    {
+      // Made in row order, which reads the rows where they lie, and then
+      // listed in title order.
+      constexpr size_t unplaced = static_cast<size_t>(-1);
+      std::vector<size_t> placeOfRow(resultRows.size(), unplaced);
+      for (size_t n = 0; n < titleRows.size(); ++n)
+      {
+        if (titleRows[n] < placeOfRow.size())
+          placeOfRow[titleRows[n]] = n;
+      }
+      std::vector<std::shared_ptr<CFileItem>> placed(titleRows.size());
+      for (size_t index = 0; index < placeOfRow.size(); ++index)
+      {
+        if (placeOfRow[index] != unplaced)
+          placed[placeOfRow[index]] = makeItem(static_cast<int64_t>(index));
+      }
+      items.Reserve(placed.size());
+      for (auto& item : placed)
+      {
+        if (item != nullptr)
+          items.Add(std::move(item));
+      }
+    }
+    else
+    {
+      const size_t count = inRowOrder ? resultRows.size() : results.size();
+      items.Reserve(count);
+      for (size_t n = 0; n < count; ++n)
+      {
+        int64_t index = static_cast<int64_t>(n);
+        if (!inRowOrder)
+        {
+          const auto position = results[n].find(FieldRow);
+          if (position == results[n].end())
+            continue;
+          index = position->second.asInteger(-1);
+        }
+        if (auto item = makeItem(index))
+          items.Add(std::move(item));
+      }
     }
     m_dataset->Close();
     return true;
@@ -507,7 +575,7 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
 
 bool CVideoDatabase::GetWantedItemsByWhere(ItemKind kind, const std::string& basePath,
                                            const Filter& filter, CFileItemList& items,
-                                           const TagFilter& wanted)
+                                           const PathFilter& wanted)
 {
   return GetItemsByWhere(kind, basePath, filter, items, SortRequest(), false, &wanted);
 }

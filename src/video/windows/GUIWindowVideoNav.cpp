@@ -348,8 +348,9 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
     keys.reserve(static_cast<size_t>(items.Size()));
     for (int i = 0; i < items.Size(); ++i)
       keys.insert(keyOf(*items.Get(i)));
-    const CVideoDatabase::TagFilter listed = [&keys](const CVideoInfoTag& tag) {
-      return keys.count(tag.m_strFileNameAndPath) != 0 || keys.count(tag.m_strPath) != 0;
+    const CVideoDatabase::PathFilter listed = [&keys](const std::string& path,
+                                                      const std::string& file) {
+      return keys.count(file) != 0 || keys.count(path) != 0;
     };
     using Kind = CVideoDatabase::ItemKind;
     CFileItemList found;

@@ -7,11 +7,13 @@
 #include "settings/Settings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 #include "video/VideoInfoTag.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
 #include "video/database/VideoDatabaseWiring.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +226,126 @@ TEST_F(VideoListingsTest, TitleOrderIsTheListSortsOrder)
             << "attributes " << attributes << " order " << order << " " << start << ".." << end;
       }
     }
+  }
+}
+
+// Rows left out of a title-sorted listing (a locked folder's movies, shows
+// without episodes) leave the others in the order of the whole listing.
+TEST_F(VideoListingsTest, RowsLeftOutKeepTheTitleOrderOfTheRest)
+{
+  ASSERT_TRUE(m_db.ExecuteQuery("UPDATE movie SET c00 = 'Film ' || ((idMovie * 37) % 101)"));
+  ASSERT_TRUE(m_db.ExecuteQuery("UPDATE tvshow SET c00 = 'Show ' || ((idShow * 7) % 23)"));
+  // A third of the movies in a folder of their own, the one locked below.
+  const std::string locked = "/media/locked/";
+  ASSERT_TRUE(m_db.ExecuteQuery(
+      m_db.PrepareSQL("INSERT INTO path (strPath) VALUES ('%s')", locked.c_str())));
+  ASSERT_TRUE(m_db.ExecuteQuery(m_db.PrepareSQL(
+      "UPDATE files SET idPath = (SELECT idPath FROM path WHERE strPath = '%s') WHERE idFile IN "
+      "(SELECT idFile FROM movie WHERE idMovie %% 3 = 0)",
+      locked.c_str())));
+  const auto paths = [](const CFileItemList& items) {
+    std::vector<std::string> listed;
+    for (int i = 0; i < items.Size(); ++i)
+      listed.push_back(items.Get(i)->GetPath());
+    return listed;
+  };
+  testsupport::CScopedServices<VideoDatabaseServices> videos{
+      VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
+  for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+  {
+    SortRequest sorting(SortByTitle);
+    sorting.sortOrder = order;
+
+    CFileItemList movies;
+    ASSERT_TRUE(
+        m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), movies, sorting));
+    std::vector<std::string> unlocked;
+    for (int i = 0; i < movies.Size(); ++i)
+    {
+      if (movies.Get(i)->GetVideoInfoTag()->m_strPath != locked)
+        unlocked.push_back(movies.Get(i)->GetPath());
+    }
+    ASSERT_FALSE(unlocked.empty());
+    ASSERT_LT(unlocked.size(), static_cast<size_t>(movies.Size()));
+    videos.Update([locked](VideoDatabaseServices& table) {
+      table.isLibraryLocked = [] { return true; };
+      table.isVideoPathUnlocked = [locked](const std::string& path) { return path != locked; };
+    });
+    CFileItemList shown;
+    ASSERT_TRUE(
+        m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), shown, sorting));
+    videos.Update([](VideoDatabaseServices& table) {
+      table.isLibraryLocked = {};
+      table.isVideoPathUnlocked = {};
+    });
+    EXPECT_EQ(unlocked, paths(shown)) << "order " << order;
+
+    CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS, true);
+    CFileItemList shows;
+    ASSERT_TRUE(
+        m_db.GetTvShowsByWhere("videodb://tvshows/titles/", CDatabase::Filter(), shows, sorting));
+    std::vector<std::string> withEpisodes;
+    for (int i = 0; i < shows.Size(); ++i)
+    {
+      if (shows.Get(i)->GetVideoInfoTag()->m_iEpisode > 0)
+        withEpisodes.push_back(shows.Get(i)->GetPath());
+    }
+    ASSERT_LT(withEpisodes.size(), static_cast<size_t>(shows.Size()));
+    CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS, false);
+    CFileItemList nonEmpty;
+    ASSERT_TRUE(m_db.GetTvShowsByWhere("videodb://tvshows/titles/", CDatabase::Filter(), nonEmpty,
+                                       sorting));
+    EXPECT_EQ(withEpisodes, paths(nonEmpty)) << "order " << order;
+  }
+}
+
+// A wanted listing is given each row's folder and file as its item's tag
+// holds them, and makes items of the rows it takes only.
+TEST_F(VideoListingsTest, WantedRowsAreToldByTheirFolderAndFile)
+{
+  using Kind = CVideoDatabase::ItemKind;
+  CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS, true);
+  struct Case
+  {
+    Kind kind;
+    const char* basePath;
+  };
+  const Case cases[] = {
+      {Kind::Movies, "videodb://movies/titles/"},
+      {Kind::TvShows, "videodb://tvshows/titles/"},
+      {Kind::Episodes, "videodb://tvshows/titles/"},
+      {Kind::MusicVideos, "videodb://musicvideos/titles/"},
+  };
+  using Paths = std::vector<std::pair<std::string, std::string>>;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.basePath + std::to_string(static_cast<int>(c.kind)));
+    CFileItemList all;
+    Paths given;
+    ASSERT_TRUE(
+        m_db.GetWantedItemsByWhere(c.kind, c.basePath, CDatabase::Filter(), all,
+                                   [&given](const std::string& path, const std::string& file) {
+                                     given.emplace_back(path, file);
+                                     return true;
+                                   }));
+    Paths tags;
+    for (int i = 0; i < all.Size(); ++i)
+    {
+      const CVideoInfoTag& tag = *all.Get(i)->GetVideoInfoTag();
+      tags.emplace_back(tag.m_strPath, tag.m_strFileNameAndPath);
+    }
+    ASSERT_GT(tags.size(), 2u);
+    EXPECT_EQ(tags, given);
+
+    const auto [path, file] = tags[1];
+    CFileItemList one;
+    ASSERT_TRUE(
+        m_db.GetWantedItemsByWhere(c.kind, c.basePath, CDatabase::Filter(), one,
+                                   [&](const std::string& rowPath, const std::string& rowFile) {
+                                     return rowPath == path && rowFile == file;
+                                   }));
+    ASSERT_EQ(1, one.Size());
+    EXPECT_EQ(all.Get(1)->GetPath(), one.Get(0)->GetPath());
   }
 }
 
