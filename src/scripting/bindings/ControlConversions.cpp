@@ -129,10 +129,14 @@ void ForEachMember(PyObject* object, const char* parameter, F&& each)
 
 VRINAddon::vringui::ListItem* FetchListItem(PyObject* member, const char* methodText)
 {
-  VRINAddon::AddonClass* api = FetchBoundObjectByClassText(member, "p.VRINAddon::vringui::ListItem",
-                                                           "VRINAddon::vringui::", methodText);
-  // A plain ListItem, as thousands of a list's items are, needs no search
-  // of the class tree.
+  // A plain ListItem, as thousands of a list's items are, is told by its
+  // type alone: no class texts compared, no search of the class tree.
+  static BindingClassRecord* const plain = FindClassRecord(typeid(VRINAddon::vringui::ListItem));
+  VRINAddon::AddonClass* api = plain && Py_TYPE(member) == &plain->pythonType
+                                   ? reinterpret_cast<PyBoundInstance*>(member)->apiObject
+                                   : FetchBoundObjectByClassText(
+                                         member, "p.VRINAddon::vringui::ListItem",
+                                         "VRINAddon::vringui::", methodText);
   if (api && typeid(*api) == typeid(VRINAddon::vringui::ListItem))
     return static_cast<VRINAddon::vringui::ListItem*>(api);
   return dynamic_cast<VRINAddon::vringui::ListItem*>(api);
@@ -146,14 +150,13 @@ void ConvertListEntries(std::vector<VRINAddon::vringui::StringOrListItem>& desti
   if (PyTuple_Check(object) || PyList_Check(object))
     destination.reserve(static_cast<size_t>(PySequence_Size(object)));
   ForEachMember(object, parameter, [&](PyObject* member) {
-    VRINAddon::vringui::StringOrListItem entry;
+    // Filled in place; a failed conversion fails the whole call.
+    VRINAddon::vringui::StringOrListItem& entry = destination.emplace_back();
     // Texts are told apart first: a list of thousands of items would
     // otherwise throw once per item on the way to its item.
     if (PyUnicode_Check(member) || PyBytes_Check(member) || member == Py_None)
     {
-      std::string text;
-      ConvertPythonString(text, member, false, "entry0_2", methodText);
-      entry = text;
+      ConvertPythonString(entry.Former(), member, false, "entry0_2", methodText);
     }
     else
     {
@@ -167,7 +170,6 @@ void ConvertListEntries(std::vector<VRINAddon::vringui::StringOrListItem>& desti
                                             "std::string or a p.VRINAddon::vringui::ListItem");
       }
     }
-    destination.push_back(std::move(entry));
   });
 }
 
