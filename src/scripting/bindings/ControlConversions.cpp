@@ -130,13 +130,14 @@ void ForEachMember(PyObject* object, const char* parameter, F&& each)
 VRINAddon::vringui::ListItem* FetchListItem(PyObject* member, const char* methodText)
 {
   // A plain ListItem, as thousands of a list's items are, is told by its
-  // type alone: no class texts compared, no search of the class tree.
+  // type alone: that type is only ever made around a ListItem of that very
+  // class, so neither the class texts nor the item itself are read.
   static BindingClassRecord* const plain = FindClassRecord(typeid(VRINAddon::vringui::ListItem));
-  VRINAddon::AddonClass* api = plain && Py_TYPE(member) == &plain->pythonType
-                                   ? reinterpret_cast<PyBoundInstance*>(member)->apiObject
-                                   : FetchBoundObjectByClassText(
-                                         member, "p.VRINAddon::vringui::ListItem",
-                                         "VRINAddon::vringui::", methodText);
+  if (plain && Py_TYPE(member) == &plain->pythonType)
+    return static_cast<VRINAddon::vringui::ListItem*>(
+        reinterpret_cast<PyBoundInstance*>(member)->apiObject);
+  VRINAddon::AddonClass* api = FetchBoundObjectByClassText(member, "p.VRINAddon::vringui::ListItem",
+                                                           "VRINAddon::vringui::", methodText);
   if (api && typeid(*api) == typeid(VRINAddon::vringui::ListItem))
     return static_cast<VRINAddon::vringui::ListItem*>(api);
   return dynamic_cast<VRINAddon::vringui::ListItem*>(api);
