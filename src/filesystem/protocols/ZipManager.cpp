@@ -138,8 +138,10 @@ std::string WithSlashes(std::string name)
 
 CZipManager& CZipManager::GetInstance()
 {
-  static CZipManager manager;
-  return manager;
+  // Never destroyed: a job worker (a thumb cached from an archive) may still
+  // read an archive while the process's statics go.
+  static CZipManager* const manager = new CZipManager();
+  return *manager;
 }
 
 int64_t CZipManager::DosTimeToSeconds(uint16_t date, uint16_t time)

@@ -129,10 +129,15 @@ void ForEachMember(PyObject* object, const char* parameter, F&& each)
 
 VRINAddon::vringui::ListItem* FetchListItem(PyObject* member, const char* methodText)
 {
+  // A plain ListItem, as thousands of a list's items are, is told by its
+  // type alone: that type is only ever made around a ListItem of that very
+  // class, so neither the class texts nor the item itself are read.
+  static BindingClassRecord* const plain = FindClassRecord(typeid(VRINAddon::vringui::ListItem));
+  if (plain && Py_TYPE(member) == &plain->pythonType)
+    return static_cast<VRINAddon::vringui::ListItem*>(
+        reinterpret_cast<PyBoundInstance*>(member)->apiObject);
   VRINAddon::AddonClass* api = FetchBoundObjectByClassText(member, "p.VRINAddon::vringui::ListItem",
                                                            "VRINAddon::vringui::", methodText);
-  // A plain ListItem, as thousands of a list's items are, needs no search
-  // of the class tree.
   if (api && typeid(*api) == typeid(VRINAddon::vringui::ListItem))
     return static_cast<VRINAddon::vringui::ListItem*>(api);
   return dynamic_cast<VRINAddon::vringui::ListItem*>(api);
@@ -146,14 +151,13 @@ void ConvertListEntries(std::vector<VRINAddon::vringui::StringOrListItem>& desti
   if (PyTuple_Check(object) || PyList_Check(object))
     destination.reserve(static_cast<size_t>(PySequence_Size(object)));
   ForEachMember(object, parameter, [&](PyObject* member) {
-    VRINAddon::vringui::StringOrListItem entry;
+    // Filled in place; a failed conversion fails the whole call.
+    VRINAddon::vringui::StringOrListItem& entry = destination.emplace_back();
     // Texts are told apart first: a list of thousands of items would
     // otherwise throw once per item on the way to its item.
     if (PyUnicode_Check(member) || PyBytes_Check(member) || member == Py_None)
     {
-      std::string text;
-      ConvertPythonString(text, member, false, "entry0_2", methodText);
-      entry = text;
+      ConvertPythonString(entry.Former(), member, false, "entry0_2", methodText);
     }
     else
     {
@@ -167,7 +171,6 @@ void ConvertListEntries(std::vector<VRINAddon::vringui::StringOrListItem>& desti
                                             "std::string or a p.VRINAddon::vringui::ListItem");
       }
     }
-    destination.push_back(std::move(entry));
   });
 }
 

@@ -8,6 +8,7 @@
 #include "scripting/lib/AddonCallback.h"
 #include "scripting/lib/Monitor.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
@@ -578,8 +579,9 @@ void ConvertPythonStrings(std::vector<std::string>& destination, PyObject* objec
 namespace
 {
 // The instances of each interpreter and the API object each holds, by
-// interpreter id. Taken under the interpreter lock, which all interpreters
-// share in 3.11; the lock is for the census of other threads.
+// interpreter id. Changed under the interpreter lock, which all interpreters
+// share in 3.11; the lock guards the map's shape against the census of an
+// ended interpreter, which runs without it.
 std::mutex& TrackLock()
 {
   static std::mutex lock;
@@ -594,7 +596,8 @@ struct HeldObjects
 };
 
 // Never destroyed: a script thread may still end its interpreter while the
-// process's statics go.
+// process's statics go. A record stays until its interpreter's end, so a
+// thread may keep its address.
 std::unordered_map<int64_t, HeldObjects>& Tracked()
 {
   static auto* tracked = new std::unordered_map<int64_t, HeldObjects>;
@@ -611,11 +614,42 @@ std::vector<std::pair<PyObject*, VRINAddon::AddonClass*>>& Kept()
   return *kept;
 }
 
-void TrackInstance(PyBoundInstance* instance)
+// Counts the records gone with their interpreters: a restarted runtime
+// numbers its interpreters from the start again.
+std::atomic<uint64_t> g_recordsEnded{0};
+
+// The record of the interpreter this thread last made or dropped instances
+// in, as a script makes thousands under one; good while no record has gone.
+struct LastHeld
+{
+  int64_t id = -1;
+  uint64_t ended = 0;
+  HeldObjects* held = nullptr;
+};
+thread_local LastHeld t_lastHeld;
+
+// Null when the interpreter has no record and none is to be made.
+HeldObjects* HeldOfCurrentInterpreter(bool make)
 {
   const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+  const uint64_t ended = g_recordsEnded.load(std::memory_order_acquire);
+  if (t_lastHeld.held && t_lastHeld.id == id && t_lastHeld.ended == ended)
+    return t_lastHeld.held;
   std::lock_guard<std::mutex> lock(TrackLock());
-  HeldObjects& held = Tracked()[id];
+  auto record = Tracked().find(id);
+  if (record == Tracked().end())
+  {
+    if (!make)
+      return nullptr;
+    record = Tracked().emplace(id, HeldObjects{}).first;
+  }
+  t_lastHeld = {id, ended, &record->second};
+  return &record->second;
+}
+
+void TrackInstance(PyBoundInstance* instance)
+{
+  HeldObjects& held = *HeldOfCurrentInterpreter(true);
   instance->heldPrev = held.last;
   instance->heldNext = nullptr;
   if (held.last)
@@ -627,20 +661,16 @@ void TrackInstance(PyBoundInstance* instance)
 
 void UntrackInstance(PyBoundInstance* instance)
 {
-  const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-  std::lock_guard<std::mutex> lock(TrackLock());
-  auto record = Tracked().find(id);
-  if (record == Tracked().end())
+  HeldObjects* record = HeldOfCurrentInterpreter(false);
+  if (!record)
     return;
-  HeldObjects& held = record->second;
+  HeldObjects& held = *record;
   // One no longer linked (kept at its interpreter's end) is left alone.
   if (instance->heldPrev ? instance->heldPrev->heldNext != instance : held.first != instance)
     return;
   (instance->heldPrev ? instance->heldPrev->heldNext : held.first) = instance->heldNext;
   (instance->heldNext ? instance->heldNext->heldPrev : held.last) = instance->heldPrev;
   instance->heldPrev = instance->heldNext = nullptr;
-  if (!held.first)
-    Tracked().erase(record);
 }
 
 std::string ClassNameOf(const VRINAddon::AddonClass* api)
@@ -677,6 +707,7 @@ std::vector<std::string> HeldObjectsCensus(long long interpreterId, bool ended, 
       instance = next;
     }
     Tracked().erase(record);
+    g_recordsEnded.fetch_add(1, std::memory_order_release);
   }
   return names;
 }

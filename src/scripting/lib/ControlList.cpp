@@ -147,6 +147,11 @@ bool ControlList::canAcceptMessages(int actionId)
 
 void ControlList::addItem(StringOrListItem item, bool sendMessage)
 {
+  AddEntry(item, sendMessage);
+}
+
+void ControlList::AddEntry(StringOrListItem& item, bool sendMessage)
+{
   if (item.Which() == StringOrListItem::Kind::First)
   {
     auto* made = new ListItem(item.Former());
@@ -172,7 +177,7 @@ void ControlList::addItems(std::vector<StringOrListItem> items)
   if (vecItems.size() + items.size() > vecItems.capacity())
     vecItems.reserve(std::max(vecItems.size() + items.size(), 2 * vecItems.capacity()));
   for (StringOrListItem& item : items)
-    addItem(std::move(item), false);
+    AddEntry(item, false);
   BindItems();
 }
 

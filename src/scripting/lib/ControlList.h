@@ -90,6 +90,8 @@ public:
   uint32_t alignmentY = 0;
 
 private:
+  // A text becomes a new ListItem; read where it lies, as a batch is.
+  void AddEntry(StringOrListItem& item, bool sendMessage);
   void AddListItem(ListItem* item, bool sendMessage);
   // Posts the whole list to the GUI list.
   void BindItems();

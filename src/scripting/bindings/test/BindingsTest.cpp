@@ -637,7 +637,8 @@ sys.setswitchinterval(interval)
 // is collected while its interpreter still runs (its finaliser can log), and
 // one whose reference leaked is named in the WARNING and stays allocated
 // (LeakSanitizer sees it kept, not lost). A script that lets its objects go
-// gets no WARNING.
+// gets no WARNING. Each case runs in a runtime of its own, as a restarted
+// runtime numbers its interpreters from the start again.
 TEST_F(BindingsTest, ObjectsLeftAtTheEndAreCollectedOrNamedAndKept)
 {
   struct Case
@@ -667,6 +668,8 @@ leaker.leak(kept)
   for (const Case& each : cases)
   {
     SCOPED_TRACE(each.name);
+    EndRuntime();
+    ASSERT_FALSE(VNPython::Get().IsInitialized());
     m_log.TakeText();
     Run(each.name, std::string("import vringui\n") + each.body);
     const std::string log = m_log.Text();
