@@ -472,8 +472,11 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
   }
   else
   {
-    CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
-              "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
+    // Most folders of a rescan end here: the path is redacted only for a
+    // line that is kept.
+    if (CLog::GetLogLevel() > LOG_LEVEL_NORMAL)
+      CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
+                "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
     // Most folders of a rescan end here; their files are counted only for
     // a progress bar.
     if (m_handle != nullptr)
