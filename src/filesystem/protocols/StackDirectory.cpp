@@ -89,7 +89,9 @@ std::vector<CRegExp>& CompiledStackExpressions()
     for (const std::string& expression : rules)
     {
       CRegExp& re = compiled.expressions.emplace_back(true);
-      if (!re.RegComp(expression) || CountGroups(expression) != 4)
+      // Each is matched against every file name of every listing stacked:
+      // compiled to machine code where the library can.
+      if (!re.RegComp(expression, CRegExp::StudyMode::StudyJit) || CountGroups(expression) != 4)
       {
         compiled.expressions.pop_back();
         compiled.invalid.push_back(expression);
