@@ -12,6 +12,7 @@
 
 #include "BenchMain.h"
 #include "PlainFolderHash.h"
+#include "core/Log.h"
 #include "database/DatabaseManager.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabase.h"
@@ -121,6 +122,8 @@ struct Tree
     auto& advanced = CAdvancedSettings::GetInstance();
     advanced.Initialize();
     advanced.databaseMusic.host = folder.Folder();
+    // As the program runs with debug logging off, its default.
+    CLog::SetLogLevel(LOG_LEVEL_NORMAL);
     media = folder.Path("media") + "/";
     const std::string tone = folder.Path("tone.mp3");
     if (testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",

@@ -11,6 +11,7 @@
 #include "PlainFolderHash.h"
 #include "SqliteRows.h"
 #include "addons/scrapers/Scraper.h"
+#include "core/Log.h"
 #include "core/ServiceStore.h"
 #include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
@@ -68,6 +69,8 @@ struct Library
     auto& advanced = CAdvancedSettings::GetInstance();
     advanced.Initialize();
     advanced.databaseVideo.host = folder.Folder();
+    // As the program runs with debug logging off, its default.
+    CLog::SetLogLevel(LOG_LEVEL_NORMAL);
     media = folder.Path("media") + "/";
     for (int f = 0; f < Folders; ++f)
     {

@@ -122,6 +122,13 @@ void CDirectoryCache::ClearDirectory(const std::string& path)
 
 std::unique_ptr<CDirectoryCache::CDir> CDirectoryCache::DetachDirectory(const std::string& path)
 {
+  // A scan clears each folder it lists, mostly from an empty cache: the
+  // path is worked out only where there is something to find.
+  {
+    CScopedLock lock(m_cs);
+    if (m_cache.empty())
+      return nullptr;
+  }
   const std::string stored = StoredPath(path);
   CScopedLock lock(m_cs);
   const auto it = m_cache.find(stored);
@@ -165,6 +172,11 @@ void CDirectoryCache::AddFile(const std::string& path)
 bool CDirectoryCache::FileExists(const std::string& path, bool& inCache)
 {
   inCache = false;
+  {
+    CScopedLock lock(m_cs);
+    if (m_cache.empty())
+      return false;
+  }
   const std::string file = StoredPath(path);
   std::string folder = PathUtils::GetDirectory(file);
   PathUtils::RemoveSlashAtEnd(folder);

@@ -89,7 +89,9 @@ std::vector<CRegExp>& CompiledStackExpressions()
     for (const std::string& expression : rules)
     {
       CRegExp& re = compiled.expressions.emplace_back(true);
-      if (!re.RegComp(expression) || CountGroups(expression) != 4)
+      // Each is matched against every file name of every listing stacked:
+      // compiled to machine code where the library can.
+      if (!re.RegComp(expression, CRegExp::StudyMode::StudyJit) || CountGroups(expression) != 4)
       {
         compiled.expressions.pop_back();
         compiled.invalid.push_back(expression);
@@ -308,21 +310,43 @@ void CStackDirectory::StackFiles(CFileItemList& items)
   };
   std::vector<Stack> stacks;
 
+  // The files that may stack, split once for all the expressions.
+  struct Candidate
+  {
+    int index;
+    std::string folder;
+    std::string name;
+    bool encoded;
+  };
+  std::vector<Candidate> candidates;
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    const CFileItemPtr item = items[i];
+    if (item->m_bIsFolder || PathUtils::IsStack(item->GetPath()))
+      continue;
+    Candidate& candidate = candidates.emplace_back();
+    candidate.index = i;
+    PathUtils::Split(item->GetPath(), candidate.folder, candidate.name);
+    candidate.encoded = PathUtils::HasEncodedFilename(CURL(candidate.folder));
+    if (candidate.encoded)
+      candidate.name = CURL::Decode(candidate.name);
+  }
+  // A stack has two parts at least.
+  if (candidates.size() < 2)
+    return;
+
   for (CRegExp& re : expressions)
   {
     // Folder, title, ignored tail and extension, compared without case.
     std::map<std::tuple<std::string, std::string, std::string, std::string>, Stack> groups;
-    for (int i = 0; i < items.Size(); ++i)
+    for (const Candidate& candidate : candidates)
     {
-      const CFileItemPtr item = items[i];
-      if (taken[static_cast<size_t>(i)] || item->m_bIsFolder || PathUtils::IsStack(item->GetPath()))
+      const int i = candidate.index;
+      if (taken[static_cast<size_t>(i)])
         continue;
-      std::string folder;
-      std::string name;
-      PathUtils::Split(item->GetPath(), folder, name);
-      const bool encoded = PathUtils::HasEncodedFilename(CURL(folder));
-      if (encoded)
-        name = CURL::Decode(name);
+      const std::string& folder = candidate.folder;
+      const std::string& name = candidate.name;
+      const bool encoded = candidate.encoded;
       StackParts parts;
       // A name that is all volume ("a.avi", "b.avi") names no film.
       if (!FindParts(re, name, 0, parts) || parts.volume.empty() || parts.title.empty())

@@ -122,6 +122,14 @@ std::string CWin32File::ToLocalPath(const CURL& url)
     path = "/" + url.GetFileName();
   if (path.empty() || IsNormalPath(path))
     return path;
+  // A folder's path: its slash is the only part to drop, with no split.
+  if (path.size() > 1 && path.back() == '/')
+  {
+    path.pop_back();
+    if (IsNormalPath(path))
+      return path;
+    path.push_back('/');
+  }
 
   const bool absolute = path[0] == '/';
   std::vector<std::string> parts;

@@ -78,7 +78,9 @@ CompiledExcludes& ExcludesFor(const std::vector<std::string>& regexps)
     for (const std::string& rule : regexps)
     {
       auto expression = std::make_unique<CRegExp>(true, CRegExp::Utf8Mode::Auto);
-      if (!expression->RegComp(rule))
+      // Matched against every folder and file of a scan: worth compiling
+      // to machine code where the library can.
+      if (!expression->RegComp(rule, CRegExp::StudyMode::StudyJit))
         expression.reset();
       compiled.expressions.push_back(std::move(expression));
     }

@@ -1,6 +1,7 @@
 #include "music/scanner/MusicInfoScanner.h"
 
 #include "commands/AnnouncementManager.h"
+#include "core/CharsetConverter.h"
 #include "core/Log.h"
 #include "core/MD5.h"
 #include "core/SystemClock.h"
@@ -17,6 +18,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/SortUtils.h"
 #include "music/MusicInfoTag.h"
 #include "music/database/MusicDbNode.h"
 #include "music/database/MusicScraperServices.h"
@@ -29,6 +31,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -443,7 +446,7 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
   XFILE::CDirectory::GetDirectory(
       folder, items, CAdvancedSettings::GetInstance().GetMusicExtensions() + "|.jpg|.tbn|.lrc|.cdg",
       XFILE::LIST_BYPASS_CACHE);
-  items.Sort(SortByLabel, SortOrderAscending);
+  SortListingByLabel(items);
 
   std::string hash;
   ComputeListingHash(items, hash);
@@ -472,8 +475,11 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
   }
   else
   {
-    CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
-              "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
+    // Most folders of a rescan end here: the path is redacted only for a
+    // line that is kept.
+    if (CLog::GetLogLevel() > LOG_LEVEL_NORMAL)
+      CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
+                "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
     // Most folders of a rescan end here; their files are counted only for
     // a progress bar.
     if (m_handle != nullptr)
@@ -511,6 +517,66 @@ bool CMusicInfoScanner::StoredHash(const std::string& folder, std::string& hash)
     return true;
   }
   return m_database.GetPathHash(folder, hash);
+}
+
+void CMusicInfoScanner::SortListingByLabel(CFileItemList& items)
+{
+  // What the label order compares, taken from each item as the list sort
+  // takes it, without the sort's field map and its values.
+  struct Key
+  {
+    size_t index = 0;
+    int special = SortSpecialNone;
+    bool folder = false;
+    std::wstring text;
+  };
+  const bool foldersFirst = !items.GetSortIgnoreFolders();
+  const std::vector<CFileItemPtr> list = items.GetList();
+  std::vector<Key> keys(list.size());
+  for (size_t i = 0; i < list.size(); ++i)
+  {
+    const CFileItem& item = *list[i];
+    Key& key = keys[i];
+    key.index = i;
+    key.special = item.m_specialSort;
+    const std::string place = item.GetProperty("specialsort").asString();
+    if (place == "top")
+      key.special = SortSpecialOnTop;
+    else if (place == "bottom")
+      key.special = SortSpecialOnBottom;
+    else if (key.special < SortSpecialNone || key.special > SortSpecialOnBottom)
+      key.special = SortSpecialNone;
+    key.folder = item.m_bIsFolder;
+    CCharsetConverter::Utf8ToWide(item.GetLabel(), key.text, false);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [foldersFirst](const Key& left, const Key& right) {
+    if (left.special != right.special)
+      return left.special == SortSpecialOnTop || right.special == SortSpecialOnBottom;
+    if (left.special != SortSpecialNone)
+      return false;
+    if (foldersFirst && left.folder != right.folder)
+      return left.folder;
+    return TextUtils::NaturalCompare(left.text.c_str(), right.text.c_str()) < 0;
+  });
+
+  // Puts each position's item in place by swaps; at[p] is the listing
+  // position of the item at p now, where[i] the place of listing item i.
+  std::vector<size_t> at(keys.size());
+  std::vector<size_t> where(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+    at[i] = where[i] = i;
+  for (size_t position = 0; position < keys.size(); ++position)
+  {
+    const size_t wanted = keys[position].index;
+    const size_t from = where[wanted];
+    if (from == position)
+      continue;
+    items.Swap(static_cast<int>(position), static_cast<int>(from));
+    where[at[position]] = from;
+    at[from] = at[position];
+    where[wanted] = position;
+    at[position] = wanted;
+  }
 }
 
 void CMusicInfoScanner::ComputeListingHash(const CFileItemList& items, std::string& hash)

@@ -89,6 +89,10 @@ public:
   // bytes), little-endian, as 32 upper-case hex digits; "" for an empty
   // listing.
   static void ComputeListingHash(const CFileItemList& items, std::string& hash);
+  // The listing in the order CFileItemList::Sort(SortByLabel) gives it, the
+  // order the hash is taken in, without building every sort field of each
+  // item; leaves the list's sort state and the items' sort labels alone.
+  static void SortListingByLabel(CFileItemList& items);
 
   // Album grouping and art of one folder's songs.
   static void GroupSongsIntoAlbums(CFileItemList& items, VECALBUMS& albums,

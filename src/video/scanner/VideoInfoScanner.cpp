@@ -274,8 +274,11 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory, const FolderLoo
 
     if (hash == storedHash)
     {
-      CLog::Log(LOGDEBUG, "VideoInfoScanner: Skipping dir '%s' due to no change%s",
-                Redacted(directory).c_str(), !fastHash.empty() ? " (fasthash)" : "");
+      // Most folders of a scan end here: the path is redacted only for a
+      // line that is kept.
+      if (CLog::GetLogLevel() > LOG_LEVEL_NORMAL)
+        CLog::Log(LOGDEBUG, "VideoInfoScanner: Skipping dir '%s' due to no change%s",
+                  Redacted(directory).c_str(), !fastHash.empty() ? " (fasthash)" : "");
       skip = true;
     }
     else if (hash.empty())

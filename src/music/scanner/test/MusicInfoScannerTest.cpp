@@ -366,6 +366,60 @@ print(md5.hexdigest().upper())
             (Rows{{hash}}));
 }
 
+// The scanner hashes a folder in this order: it must stay the list sort's,
+// or every stored hash would differ on the next scan.
+TEST(MusicListingOrderTest, TheScannersLabelOrderIsTheListSorts)
+{
+  struct Entry
+  {
+    const char* label;
+    bool folder;
+    const char* special;
+  };
+  const std::vector<std::vector<Entry>> listings = {
+      {{"b.mp3", false, ""}, {"A.mp3", false, ""}, {"c.mp3", false, ""}},
+      {{"10.mp3", false, ""}, {"2.mp3", false, ""}, {"1.mp3", false, ""}},
+      {{"Disc 2", true, ""}, {"a.flac", false, ""}, {"Disc 1", true, ""}, {"0.flac", false, ""}},
+      {{"same", false, ""}, {"same", false, ""}, {"Same", false, ""}, {"same", true, ""}},
+      {{"x", false, ""}, {"y", false, "top"}, {"a", false, "bottom"}, {"b", true, ""}},
+      {{"\xc3\xa9t\xc3\xa9.mp3", false, ""}, {"ete.mp3", false, ""}, {"Zed.mp3", false, ""}},
+      {},
+      {{"only.mp3", false, ""}},
+  };
+  for (const bool ignoreFolders : {false, true})
+  {
+    for (const std::vector<Entry>& listing : listings)
+    {
+      CFileItemList bySort;
+      CFileItemList byScanner;
+      for (size_t i = 0; i < listing.size(); ++i)
+      {
+        const Entry& entry = listing[i];
+        auto item = std::make_shared<CFileItem>(
+            "/m/" + std::to_string(i) + (entry.folder ? "/" : ".mp3"), entry.folder);
+        item->SetLabel(entry.label);
+        if (*entry.special != '\0')
+          item->SetProperty("specialsort", entry.special);
+        bySort.Add(item);
+        byScanner.Add(item);
+      }
+      bySort.SetSortIgnoreFolders(ignoreFolders);
+      byScanner.SetSortIgnoreFolders(ignoreFolders);
+      bySort.Sort(SortByLabel, SortOrderAscending);
+      MUSIC_INFO::CMusicInfoScanner::SortListingByLabel(byScanner);
+      std::vector<std::string> expected;
+      std::vector<std::string> actual;
+      for (int i = 0; i < bySort.Size(); ++i)
+        expected.push_back(bySort[i]->GetPath());
+      for (int i = 0; i < byScanner.Size(); ++i)
+        actual.push_back(byScanner[i]->GetPath());
+      EXPECT_EQ(actual, expected) << "first label: "
+                                  << (listing.empty() ? "(none)" : listing[0].label)
+                                  << ", folders ignored: " << ignoreFolders;
+    }
+  }
+}
+
 TEST_F(MusicInfoScannerTest, MissingSourcesAndExcludedFolders)
 {
   CAdvancedSettings::GetInstance().audioExcludeFromScanRegExps = {"/Two/"};
