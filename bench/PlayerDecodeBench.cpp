@@ -133,6 +133,10 @@ public:
     if (m_rs.GetD3DDevice())
       m_rs.GetD3DDevice()->MakeCurrent();
     CGraphicContext::GetInstance().SetCalibrating(false);
+    // The renderer's textures go first: still registered, the device's end
+    // would read each one back (glReadPixels) to keep it for a device that
+    // never comes, at exit.
+    CVRINRenderManager::Get().UnInit();
     m_rs.DestroyRenderSystem();
     CSettings::Get().Uninitialize();
   }

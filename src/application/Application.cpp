@@ -868,8 +868,6 @@ void CApplication::JoinStartupThreads()
     m_peripheralsStart.join();
   if (m_databaseStart.joinable())
     m_databaseStart.join();
-  if (m_curlOpen.joinable())
-    m_curlOpen.join();
 }
 
 void CApplication::StopStartupWork()
@@ -1272,17 +1270,6 @@ bool CApplication::SlowPassHasWork()
 
 void CApplication::WaitWhileNothingDrawn()
 {
-  // The HTTP library's load is paid once the first picture stands rather
-  // than at the first fetch. Sooner, it would hold the loader's lock, which
-  // this thread takes to resolve FFmpeg's calls and to compile shaders.
-  if (!m_curlOpenStarted)
-  {
-    m_curlOpenStarted = true;
-    m_curlOpen = std::jthread([] {
-      XCURL::g_curlInterface.Load();
-      XCURL::g_curlInterface.Unload();
-    });
-  }
   const unsigned int now = VrinThreads::SystemClockMillis();
   unsigned int due = m_lastFrameTime + NothingPresentedFrameMs;
   if (!NeedsFramePace())

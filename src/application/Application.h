@@ -407,12 +407,8 @@ private:
   // Creates or upgrades the databases after the add-on one while the window
   // opens; Initialize waits for it where it used to update them.
   std::thread m_databaseStart;
-  // Opens libcurl the first time the loop has nothing to draw; joined when
-  // it goes.
-  std::jthread m_curlOpen;
-  bool m_curlOpenStarted = false;
   // Waits for the removable-storage scan, the peripherals' first scans, the
-  // database updates and the opening of FFmpeg and libcurl.
+  // database updates and the opening of FFmpeg.
   void JoinStartupThreads();
   bool m_bPlatformDirectories = true;
   bool m_bStandalone = false;
