@@ -74,7 +74,8 @@ public:
   // Formats the GLES driver can back, as D3D11_FORMAT_SUPPORT bits.
   unsigned int FormatSupport(DXGI_FORMAT format) const;
 
-  // Swap chain: (re)makes the back buffer, width x height RGBA8. False and
+  // Swap chain: (re)makes the back buffer, width x height, 8-bit BGRA where
+  // the driver renders to it, else RGBA. False and
   // nothing changed when the framebuffer cannot be completed. A window of
   // that size whose surface keeps its pixels across presents is itself the
   // back buffer (framebuffer 0, DrawsIntoWindow).

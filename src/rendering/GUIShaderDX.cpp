@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -40,6 +42,7 @@ void main()
 }
 )";
 
+#define LIMITED_ADJUST "vec3 adjust(vec3 c) { return c * colorRange.y + colorRange.x; }\n"
 #define PIXEL_HEADER                                                                               \
   "#version 300 es\n"                                                                              \
   "precision highp float;\n"                                                                       \
@@ -49,8 +52,7 @@ void main()
   "uniform sampler2D txDiffuse1;\n"                                                                \
   "in vec4 vColor;\n"                                                                              \
   "in vec4 vTex;\n"                                                                                \
-  "out vec4 fragColor;\n"                                                                          \
-  "vec3 adjust(vec3 c) { return c * colorRange.y + colorRange.x; }\n"
+  "out vec4 fragColor;\n" LIMITED_ADJUST
 
 // Indexed by GuiShaderMethod.
 constexpr const char* g_pixelShaders[GuiShaderMethodCount] = {
@@ -133,6 +135,20 @@ void main()
 };
 
 #undef PIXEL_HEADER
+
+// The same method for full-range output, where adjust changes nothing: the
+// software renderer draws a stage that only passes colours on through its
+// fast 8-bit paths.
+std::string FullRangeSource(int index)
+{
+  std::string source = g_pixelShaders[index];
+  const std::string_view limited = LIMITED_ADJUST;
+  const std::size_t at = source.find(limited);
+  if (at != std::string::npos)
+    source.replace(at, limited.size(), "vec3 adjust(vec3 c) { return c; }\n");
+  return source;
+}
+#undef LIMITED_ADJUST
 
 const D3D11_INPUT_ELEMENT_DESC g_layout[] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
@@ -260,7 +276,12 @@ bool CGUIShaderDX::Initialize()
 {
   Release();
   ReleasePrograms();
-  // The pixel stages compile with their programs, on first use (Program).
+  // The pixel stages compile with their programs, on first use (Program),
+  // for the range the first upload will carry.
+  float offset = 0.0f;
+  float scale = 1.0f;
+  GetColorRange(offset, scale);
+  m_fullRange = offset == 0.0f && scale == 1.0f;
   bool ok = m_vertexShader.Create(g_vertexShader, std::strlen(g_vertexShader), g_layout,
                                   static_cast<unsigned int>(std::size(g_layout)));
   ok = ok && CreatePrograms() && CreateBuffers() && CreateSamplers();
@@ -288,12 +309,14 @@ bool CGUIShaderDX::CreatePrograms()
   return Program(static_cast<int>(GuiShaderMethod::Default)) != 0;
 }
 
-unsigned int CGUIShaderDX::Program(int index)
+unsigned int CGUIShaderDX::Program(int method)
 {
+  const int index = method + (m_fullRange ? GuiShaderMethodCount : 0);
   if (m_programs[index] != 0 || m_linkFailed[index])
     return m_programs[index];
+  const std::string source = m_fullRange ? FullRangeSource(method) : g_pixelShaders[method];
   if (!m_pixelShader[index].IsInited() &&
-      !m_pixelShader[index].Create(g_pixelShaders[index], std::strlen(g_pixelShaders[index])))
+      !m_pixelShader[index].Create(source.c_str(), source.size()))
   {
     m_linkFailed[index] = true;
     return 0;
@@ -310,7 +333,7 @@ unsigned int CGUIShaderDX::Program(int index)
   {
     char text[1024] = {};
     glGetProgramInfoLog(program, sizeof(text), nullptr, text);
-    CLog::Log(LOGERROR, "CGUIShaderDX::CreatePrograms - cannot link method %d: %s", index, text);
+    CLog::Log(LOGERROR, "CGUIShaderDX::CreatePrograms - cannot link method %d: %s", method, text);
     glDeleteProgram(program);
     m_linkFailed[index] = true;
     return 0;
@@ -557,6 +580,15 @@ void CGUIShaderDX::ApplyChanges()
     std::memcpy(mapped.pData, &buffer, sizeof(buffer));
     m_pWVPBuffer.Unmap();
     m_bIsWVPDirty = false;
+    // The program follows the range the uniforms now carry.
+    const bool fullRange = buffer.colorOffset == 0.0f && buffer.colorScale == 1.0f;
+    if (fullRange != m_fullRange)
+    {
+      m_fullRange = fullRange;
+      if (DeviceReady())
+        if (const unsigned int program = Program(static_cast<int>(m_currentShader)))
+          glUseProgram(program);
+    }
   }
   if (m_bIsVPDirty && m_pVPBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
   {

@@ -117,8 +117,9 @@ private:
   bool CreateBuffers();
   bool CreateSamplers();
   bool CreatePrograms();
-  // The method's program, linked on first use; 0 when it cannot link.
-  unsigned int Program(int index);
+  // The method's program for the current colour range, linked on first
+  // use; 0 when it cannot link.
+  unsigned int Program(int method);
   void ReleasePrograms();
   void BindSamplers();
   void PointAttributes(std::size_t byteOffset);
@@ -129,10 +130,13 @@ private:
   unsigned int m_pSampLinear = 0;
   unsigned int m_pSampPoint = 0;
   CD3DVertexShader m_vertexShader;
-  std::array<CD3DPixelShader, GuiShaderMethodCount> m_pixelShader;
-  std::array<unsigned int, GuiShaderMethodCount> m_programs{};
-  std::array<bool, GuiShaderMethodCount> m_linkFailed{};
+  // Limited-range stages first, then the full-range ones.
+  std::array<CD3DPixelShader, 2 * GuiShaderMethodCount> m_pixelShader;
+  std::array<unsigned int, 2 * GuiShaderMethodCount> m_programs{};
+  std::array<bool, 2 * GuiShaderMethodCount> m_linkFailed{};
   GuiShaderMethod m_currentShader = GuiShaderMethod::Default;
+  // The range of the last uniform upload had no offset and no scale.
+  bool m_fullRange = false;
   CD3DBuffer m_pWVPBuffer;
   CD3DBuffer m_pVPBuffer;
   CD3DBuffer m_pVertexBuffer;

@@ -274,6 +274,14 @@ TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
     ASSERT_TRUE(device->ResizeBuffers(320, 200));
     EXPECT_FALSE(device->DrawsIntoWindow());
     EXPECT_NE(0u, device->BackBufferFramebuffer());
+    // Copied at the same size, every channel lands where it was drawn.
+    ClearRect(device->BackBufferFramebuffer(), 200, 0, 0, 320, 200, 1.0f, 0.0f, 0.0f);
+    ClearRect(device->BackBufferFramebuffer(), 200, 160, 0, 160, 100, 0.0f, 1.0f, 0.0f);
+    ClearRect(device->BackBufferFramebuffer(), 200, 0, 100, 160, 100, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(S_OK, device->Present(0, 0));
+    for (const auto& pixel : shown)
+      EXPECT_EQ(pixel.rgb, device->ReadPixels(0, 200, pixel.x, pixel.y, 1, 1)[0] & 0x00FFFFFFu)
+          << pixel.x << "," << pixel.y;
 
     // A window over the whole desktop keeps a windowed swap chain; only the
     // exclusive mode is the swap chain's full screen.

@@ -304,6 +304,7 @@ TEST_F(GUIShaderRangeTest, LimitedRangeMapsWhiteTo235AndBlackTo16)
       {false, 0xFFFFFFFF, GuiShaderMethod::Default, 0xFFFFFFFF},
       {true, 0xFFFFFFFF, GuiShaderMethod::Default, 0xFFEBEBEB},
       {true, 0xFF000000, GuiShaderMethod::Default, 0xFF101010},
+      {false, 0xFF000000, GuiShaderMethod::Default, 0xFF000000},
       {true, 0xFFFFFFFF, GuiShaderMethod::TextureBlend, 0xFFEBEBEB},
       // The plain texture method is never adjusted.
       {true, 0xFFFFFFFF, GuiShaderMethod::Texture, 0xFFFFFFFF},
