@@ -15,6 +15,7 @@
 #include "jsonrpc/methods/ListResultHelpers.h"
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 #include "music/MusicInfoTag.h"
+#include "music/database/MusicDatabase.h"
 #include "paths/PathUtils.h"
 #include "pictures/PictureInfoTag.h"
 #include "pictures/ThumbLoader.h"
@@ -24,6 +25,7 @@
 #include "pvr/recordings/PVRRecording.h"
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
 #include "video/thumbs/VideoThumbLoader.h"
 
 #include <memory>
@@ -413,8 +415,17 @@ bool CItemResultFiller::FillField(const std::string& field, const CVariant& seri
 
 bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileItemList& list)
 {
-  AudioLibraryMethods::CollectParameterSongs(parameters, list);
-  VideoLibraryMethods::CollectParameterVideos(parameters, list);
+  CMusicDatabase music;
+  CVideoDatabase video;
+  CGathering gathering{music, video};
+  return CollectParameterItems(parameters, list, gathering);
+}
+
+bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileItemList& list,
+                                              CGathering& gathering)
+{
+  AudioLibraryMethods::CollectParameterSongs(parameters, list, gathering.music);
+  VideoLibraryMethods::CollectParameterVideos(parameters, list, gathering.video);
   FilesMethods::CollectDirectoryItems(parameters, list);
 
   const std::string file = parameters["file"].asString();
