@@ -37,19 +37,37 @@ namespace JSONRPC
 namespace
 {
 
+bool InFolder(const std::string& path, const std::string& folder)
+{
+  return !folder.empty() && path.size() > folder.size() && path.starts_with(folder) &&
+         path.find_first_of("/\\", folder.size()) == std::string::npos;
+}
+
 // One look at the file system: a file that is there and no folder.
-bool IsPlainFile(const std::string& path)
+bool IsPlainFile(const std::string& path, std::string& uncachedFolder)
 {
   struct stat status = {};
   if (XFILE::CFile::Stat(path, &status) != 0 || S_ISDIR(status.st_mode))
     return false;
   // A listing of its folder cached before the file came would make every
   // later open refuse it (a picture added to the show could not be read):
-  // the listing learns of it.
+  // the listing learns of it. A folder found without a listing is not
+  // looked at again for the request's other files in it: a listing stored
+  // in those few milliseconds is as unlikely as one stored just after a
+  // look, which no look covers either.
+  if (InFolder(path, uncachedFolder))
+    return true;
   bool inCache = false;
   XFILE::CDirectoryCache& cache = XFILE::CDirectoryCache::GetInstance();
   if (!cache.FileExists(path, inCache) && inCache)
     cache.AddFile(path);
+  uncachedFolder.clear();
+  if (!inCache)
+  {
+    const size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos)
+      uncachedFolder.assign(path, 0, slash + 1);
+  }
   return true;
 }
 
@@ -417,7 +435,7 @@ bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileI
 {
   CMusicDatabase music;
   CVideoDatabase video;
-  CGathering gathering{music, video};
+  CGathering gathering{music, video, {}};
   return CollectParameterItems(parameters, list, gathering);
 }
 
@@ -429,7 +447,8 @@ bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileI
   FilesMethods::CollectDirectoryItems(parameters, list);
 
   const std::string file = parameters["file"].asString();
-  if (!file.empty() && (file.find("://") != std::string::npos || IsPlainFile(file)))
+  if (!file.empty() &&
+      (file.find("://") != std::string::npos || IsPlainFile(file, gathering.uncachedFolder)))
   {
     if (!list.Contains(file))
     {

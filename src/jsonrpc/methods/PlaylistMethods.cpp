@@ -151,7 +151,7 @@ bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFile
   CVideoDatabase video;
   music.Open();
   video.Open();
-  CItemResultFiller::CGathering gathering{music, video};
+  CItemResultFiller::CGathering gathering{music, video, {}};
   const auto collect = [&](const CVariant& element) {
     if (!MediaMatchesPlaylist(playlist, element))
       return;
