@@ -15,6 +15,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace ADDON
@@ -26,6 +27,16 @@ void NotifyDisabled(CAddonMgr& manager, const std::string& id);
 
 namespace
 {
+
+std::atomic<unsigned> g_changes{0};
+
+// Counted under the manager's lock, before or after the change: a reader
+// counts first and asks under the lock, so it never keeps an answer older
+// than the count it saw.
+void CountChange()
+{
+  g_changes.fetch_add(1, std::memory_order_acq_rel);
+}
 
 const char* const AddonFolders[] = {"special://home/addons", "special://vrin/addons",
                                     "special://vrinbin/addons"};
@@ -109,6 +120,7 @@ bool CAddonMgr::Init()
 
 bool CAddonMgr::InitLocked()
 {
+  CountChange();
   if (m_initialized)
     return true;
   if (!m_framework)
@@ -196,6 +208,7 @@ bool CAddonMgr::InitLocked()
 void CAddonMgr::DeInit()
 {
   std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  CountChange();
   m_cpContext.reset();
   if (m_initialized && m_framework)
     m_framework->Destroy();
@@ -211,10 +224,16 @@ bool CAddonMgr::IsInitialized() const
   return m_initialized;
 }
 
+unsigned CAddonMgr::Changes()
+{
+  return g_changes.load(std::memory_order_acquire);
+}
+
 void CAddonMgr::FindAddonsLocked()
 {
   if (m_framework && m_cpContext)
   {
+    CountChange();
     m_cpContext->ScanPlugins(1);
     SetChanged();
   }
@@ -235,6 +254,7 @@ void CAddonMgr::UnregisterAddon(const std::string& id)
     std::lock_guard<std::recursive_mutex> lock(m_critSection);
     if (m_framework && m_cpContext)
     {
+      CountChange();
       m_cpContext->UninstallPlugin(id);
       SetChanged();
     }
@@ -463,6 +483,7 @@ bool CAddonMgr::DisableAddon(const std::string& id)
     if (!m_database->IsAddonDisabled(id) && !m_database->DisableAddon(id, true))
       return false;
     m_disabled.insert(id);
+    CountChange();
     GetAddonLocked(id, addon, ADDON_UNKNOWN, false);
   }
   // The layers above are told without the lock: they may call back from
@@ -483,6 +504,7 @@ bool CAddonMgr::EnableAddon(const std::string& id)
     if (!m_database || !m_database->DisableAddon(id, false))
       return false;
     m_disabled.erase(id);
+    CountChange();
     GetAddonLocked(id, addon, ADDON_UNKNOWN, false);
   }
   if (addon)
@@ -495,6 +517,7 @@ void CAddonMgr::OnPostUnInstall(const std::string& id)
 {
   std::lock_guard<std::recursive_mutex> lock(m_critSection);
   m_disabled.erase(id);
+  CountChange();
   m_updateBlacklist.erase(id);
 }
 
@@ -594,6 +617,8 @@ void CAddonMgr::RegisterAddonCreator(TYPE type, ExtensionCreator fromExtension,
 {
   std::lock_guard<std::recursive_mutex> lock(m_critSection);
   m_creators[type] = {std::move(fromExtension), std::move(fromProps)};
+  // The kind's add-ons are made as that kind from now on.
+  CountChange();
 }
 
 std::vector<PluginInfoPtr> CAddonMgr::GetIndexedPlugins()

@@ -64,6 +64,9 @@ public:
   // the update blacklist and the settings-reload list stay.
   void DeInit();
   bool IsInitialized() const;
+  // Counts up with every change of any manager's installed or enabled set,
+  // so that a cache of an answer knows when to ask again.
+  static unsigned Changes();
 
   // Rescans the folders; observers are told afterwards.
   void FindAddons();

@@ -1256,11 +1256,25 @@ void CAdvancedSettings::SetExtraLogLevels(const std::vector<CVariant>& component
 
 std::string CAdvancedSettings::GetMusicExtensions() const
 {
-  std::string result = musicExtensions;
-  for (const std::string& extensions :
-       GetServices<AdvancedSettingsServices>()->getAudioDecoderExtensions())
-    result += "|" + extensions;
-  return result;
+  // Asked for nearly every file name: the text is joined again only when
+  // the list or the decoders' lists changed.
+  std::vector<std::string> decoders =
+      GetServices<AdvancedSettingsServices>()->getAudioDecoderExtensions();
+  std::lock_guard<std::mutex> lock(m_musicExtensionsLock);
+  if (!m_joinedMusicExtensions || m_joinedMusicBase != musicExtensions ||
+      m_joinedMusicDecoders != decoders)
+  {
+    std::string result = musicExtensions;
+    for (const std::string& extensions : decoders)
+    {
+      result += '|';
+      result += extensions;
+    }
+    m_joinedMusicExtensions = std::move(result);
+    m_joinedMusicBase = musicExtensions;
+    m_joinedMusicDecoders = std::move(decoders);
+  }
+  return *m_joinedMusicExtensions;
 }
 
 float CAdvancedSettings::GetDisplayLatency(float refreshrate) const

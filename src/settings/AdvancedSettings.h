@@ -3,6 +3,8 @@
 #include "settings/lib/ISettingCallback.h"
 #include "settings/lib/ISettingsHandler.h"
 
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -355,4 +357,10 @@ private:
   void ParseSettingsRoot(const TiXmlElement* root);
 
   bool m_standalone = false;
+
+  // The last joined music list and what it was joined from.
+  mutable std::mutex m_musicExtensionsLock;
+  mutable std::optional<std::string> m_joinedMusicExtensions;
+  mutable std::string m_joinedMusicBase;
+  mutable std::vector<std::string> m_joinedMusicDecoders;
 };

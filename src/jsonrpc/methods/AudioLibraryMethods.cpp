@@ -231,10 +231,18 @@ bool AudioLibraryMethods::CompleteItemFromLibrary(const std::string& path,
                                                   const std::shared_ptr<CFileItem>& item,
                                                   const CVariant& parameters)
 {
+  CMusicDatabase database;
+  return CompleteItemFromLibrary(path, item, parameters, database);
+}
+
+bool AudioLibraryMethods::CompleteItemFromLibrary(const std::string& path,
+                                                  const std::shared_ptr<CFileItem>& item,
+                                                  const CVariant& parameters,
+                                                  CMusicDatabase& database)
+{
   if (path.empty() || !item)
     return false;
   bool found = false;
-  CMusicDatabase database;
   if (database.Open())
   {
     CFileItemList one;
@@ -274,6 +282,12 @@ bool AudioLibraryMethods::CompleteItemFromLibrary(const std::string& path,
 bool AudioLibraryMethods::CollectParameterSongs(const CVariant& parameters, CFileItemList& list)
 {
   CMusicDatabase database;
+  return CollectParameterSongs(parameters, list, database);
+}
+
+bool AudioLibraryMethods::CollectParameterSongs(const CVariant& parameters, CFileItemList& list,
+                                                CMusicDatabase& database)
+{
   if (!database.Open())
     return false;
 
@@ -287,7 +301,7 @@ bool AudioLibraryMethods::CollectParameterSongs(const CVariant& parameters, CFil
 
   bool found = false;
   auto item = std::make_shared<CFileItem>();
-  if (!file.empty() && CompleteItemFromLibrary(file, item, parameters))
+  if (!file.empty() && CompleteItemFromLibrary(file, item, parameters, database))
   {
     list.Add(item);
     found = true;

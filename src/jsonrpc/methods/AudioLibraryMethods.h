@@ -93,9 +93,16 @@ public:
   static bool CompleteItemFromLibrary(const std::string& path,
                                       const std::shared_ptr<CFileItem>& item,
                                       const CVariant& parameters);
+  // The same through the caller's database, which may be open already.
+  static bool CompleteItemFromLibrary(const std::string& path,
+                                      const std::shared_ptr<CFileItem>& item,
+                                      const CVariant& parameters, CMusicDatabase& database);
   // Adds the songs the parameters name ("file", "songid", "albumid",
   // "artistid", "genreid") and sorts the list; whether anything was found.
+  // A caller with many elements keeps the database open across them.
   static bool CollectParameterSongs(const CVariant& parameters, CFileItemList& list);
+  static bool CollectParameterSongs(const CVariant& parameters, CFileItemList& list,
+                                    CMusicDatabase& database);
   // Library details for an album or song listing; Success when nothing failed.
   static CallStatus AddLibraryDetails(CFileItemList& list, const CVariant& parameters);
 };

@@ -15,6 +15,7 @@
 #include "jsonrpc/methods/ListResultHelpers.h"
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 #include "music/MusicInfoTag.h"
+#include "music/database/MusicDatabase.h"
 #include "paths/PathUtils.h"
 #include "pictures/PictureInfoTag.h"
 #include "pictures/ThumbLoader.h"
@@ -24,6 +25,7 @@
 #include "pvr/recordings/PVRRecording.h"
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
 #include "video/thumbs/VideoThumbLoader.h"
 
 #include <memory>
@@ -35,19 +37,37 @@ namespace JSONRPC
 namespace
 {
 
+bool InFolder(const std::string& path, const std::string& folder)
+{
+  return !folder.empty() && path.size() > folder.size() && path.starts_with(folder) &&
+         path.find_first_of("/\\", folder.size()) == std::string::npos;
+}
+
 // One look at the file system: a file that is there and no folder.
-bool IsPlainFile(const std::string& path)
+bool IsPlainFile(const std::string& path, std::string& uncachedFolder)
 {
   struct stat status = {};
   if (XFILE::CFile::Stat(path, &status) != 0 || S_ISDIR(status.st_mode))
     return false;
   // A listing of its folder cached before the file came would make every
   // later open refuse it (a picture added to the show could not be read):
-  // the listing learns of it.
+  // the listing learns of it. A folder found without a listing is not
+  // looked at again for the request's other files in it: a listing stored
+  // in those few milliseconds is as unlikely as one stored just after a
+  // look, which no look covers either.
+  if (InFolder(path, uncachedFolder))
+    return true;
   bool inCache = false;
   XFILE::CDirectoryCache& cache = XFILE::CDirectoryCache::GetInstance();
   if (!cache.FileExists(path, inCache) && inCache)
     cache.AddFile(path);
+  uncachedFolder.clear();
+  if (!inCache)
+  {
+    const size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos)
+      uncachedFolder.assign(path, 0, slash + 1);
+  }
   return true;
 }
 
@@ -413,12 +433,22 @@ bool CItemResultFiller::FillField(const std::string& field, const CVariant& seri
 
 bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileItemList& list)
 {
-  AudioLibraryMethods::CollectParameterSongs(parameters, list);
-  VideoLibraryMethods::CollectParameterVideos(parameters, list);
+  CMusicDatabase music;
+  CVideoDatabase video;
+  CGathering gathering{music, video, {}};
+  return CollectParameterItems(parameters, list, gathering);
+}
+
+bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileItemList& list,
+                                              CGathering& gathering)
+{
+  AudioLibraryMethods::CollectParameterSongs(parameters, list, gathering.music);
+  VideoLibraryMethods::CollectParameterVideos(parameters, list, gathering.video);
   FilesMethods::CollectDirectoryItems(parameters, list);
 
   const std::string file = parameters["file"].asString();
-  if (!file.empty() && (file.find("://") != std::string::npos || IsPlainFile(file)))
+  if (!file.empty() &&
+      (file.find("://") != std::string::npos || IsPlainFile(file, gathering.uncachedFolder)))
   {
     if (!list.Contains(file))
     {

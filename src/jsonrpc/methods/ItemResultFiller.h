@@ -6,8 +6,10 @@
 
 class CFileItem;
 class CFileItemList;
+class CMusicDatabase;
 class CThumbLoader;
 class CVariant;
+class CVideoDatabase;
 class ISerializable;
 
 namespace JSONRPC
@@ -54,6 +56,16 @@ public:
   // The items the parameters name (songs, videos, a directory, a file);
   // true when the list is not empty afterwards.
   static bool CollectParameterItems(const CVariant& parameters, CFileItemList& list);
+  // What the elements of one request share: each library opened once, and
+  // the folder of the last file whose folder had no cached listing.
+  struct CGathering
+  {
+    CMusicDatabase& music;
+    CVideoDatabase& video;
+    std::string uncachedFolder;
+  };
+  static bool CollectParameterItems(const CVariant& parameters, CFileItemList& list,
+                                    CGathering& gathering);
   // Sorted by the parameters' "sort"; an unknown order leaves the list alone.
   static void SortItemList(CFileItemList& items, const CVariant& parameters);
 

@@ -6,9 +6,11 @@
 #include "items/FileItemList.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/MainThreadCalls.h"
+#include "music/database/MusicDatabase.h"
 #include "pictures/PictureInfoTag.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "playlists/PartyModeManager.h"
+#include "video/database/VideoDatabase.h"
 
 #include <iterator>
 #include <memory>
@@ -144,6 +146,12 @@ bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFile
   // Gathered first and added under one lock: an append per element grows
   // the list to the exact size each time, moving every item again.
   std::vector<std::shared_ptr<CFileItem>> gathered;
+  // Each library opens once for the whole request, not once per element.
+  CMusicDatabase music;
+  CVideoDatabase video;
+  music.Open();
+  video.Open();
+  CItemResultFiller::CGathering gathering{music, video, {}};
   const auto collect = [&](const CVariant& element) {
     if (!MediaMatchesPlaylist(playlist, element))
       return;
@@ -157,10 +165,10 @@ bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFile
     {
       CVariant folder = element;
       folder["media"] = media[playlist];
-      if (!CItemResultFiller::CollectParameterItems(folder, found))
+      if (!CItemResultFiller::CollectParameterItems(folder, found, gathering))
         return;
     }
-    else if (!CItemResultFiller::CollectParameterItems(element, found))
+    else if (!CItemResultFiller::CollectParameterItems(element, found, gathering))
       return;
     any = true;
     std::vector<std::shared_ptr<CFileItem>> list = found.GetList();

@@ -11,7 +11,6 @@
 
 #include <cassert>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace JSONRPC
@@ -57,62 +56,70 @@ CallStatus CVRINMethods::GetInfoLabels(const std::string& /*method*/,
                                        ITransportLayer* /*transport*/, IClient* /*client*/,
                                        const CVariant& parameterObject, CVariant& result)
 {
-  std::vector<std::string> names = Names(parameterObject["labels"]);
+  const CVariant& names = parameterObject["labels"];
   const size_t count = names.size();
   // Each name's member is made first; members stay where they are while
   // others are added. A repeated name is found by hash: a search of the
-  // members compares the long prefixes most names share.
+  // members compares the long prefixes most names share. The table holds
+  // positions in the request, so a name costs no allocation of its own.
   result = CVariant(CVariant::VariantTypeObject);
   std::vector<CVariant*> members;
   members.reserve(count);
   {
-    std::unordered_map<std::string_view, CVariant*> made;
-    made.reserve(count);
-    for (const std::string& name : names)
+    size_t slots = 8;
+    while (slots < 2 * count)
+      slots *= 2;
+    constexpr size_t Empty = static_cast<size_t>(-1);
+    std::vector<size_t> table(slots, Empty);
+    std::vector<std::string_view> views;
+    views.reserve(count);
+    for (auto it = names.arrayBegin(); it != names.arrayEnd(); ++it)
     {
-      auto [it, fresh] = made.try_emplace(name, nullptr);
-      if (fresh)
-        it->second = &result[name];
-      members.push_back(it->second);
+      const std::string_view name = views.emplace_back(it->asStringView());
+      size_t slot = std::hash<std::string_view>{}(name) & (slots - 1);
+      while (table[slot] != Empty && views[table[slot]] != name)
+        slot = (slot + 1) & (slots - 1);
+      if (table[slot] == Empty)
+      {
+        table[slot] = members.size();
+        members.push_back(&result[std::string(name)]);
+      }
+      else
+        members.push_back(members[table[slot]]);
     }
   }
   struct CReads
   {
-    const std::vector<std::string>* names;
-    std::vector<std::string> answers;
-  } reads{&names, {}};
+    const CVariant* names;
+    std::vector<CVariant*>* members;
+    bool answered = false;
+  } reads{&names, &members};
   if (count > 0)
   {
     AssertNotOnMainThread();
     // Read on the main thread in one call that takes nothing along: the
-    // names stay with this thread, which waits. A stopping application
-    // answers nothing: the list stays empty.
+    // request and its answer stay with this thread, which waits. A stopping
+    // application answers nothing: the answer stays empty.
     MIVO::MESSAGING::AppMessageCallback call;
     call.callback = [](void* data) {
       auto* request = static_cast<CReads*>(data);
       CGUIInfoManager& info = CGUIInfoManager::GetInstance();
-      request->answers.reserve(request->names->size());
-      for (const std::string& name : *request->names)
-        request->answers.push_back(info.GetLabel(info.TranslateString(name)));
+      // One buffer for every name: the look-up wants a string.
+      std::string name;
+      size_t i = 0;
+      for (auto it = request->names->arrayBegin(); it != request->names->arrayEnd(); ++it, ++i)
+      {
+        name.assign(it->asStringView());
+        *(*request->members)[i] = info.GetLabel(info.TranslateString(name));
+      }
+      request->answered = true;
     };
     call.userptr = &reads;
     MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1, &call);
   }
-  std::vector<std::string>& answers = reads.answers;
-  for (size_t i = 0; i < count && i < answers.size(); ++i)
-    *members[i] = std::move(answers[i]);
-  if (answers.size() < count)
-  {
-    // Names left unanswered are left out; an answer is never null.
-    std::vector<std::string> unanswered;
-    for (auto it = result.memberBegin(); it != result.memberEnd(); ++it)
-    {
-      if (it->second.isNull())
-        unanswered.push_back(it->first);
-    }
-    for (const std::string& name : unanswered)
-      result.erase(name);
-  }
+  // Names left unanswered are left out; an answer is never null.
+  if (!reads.answered)
+    result = CVariant(CVariant::VariantTypeObject);
   return Success;
 }
 

@@ -578,10 +578,17 @@ CallStatus VideoLibraryMethods::GetGenres(const std::string& /*method*/,
 bool VideoLibraryMethods::CompleteItemFromLibrary(const std::string& path,
                                                   const std::shared_ptr<CFileItem>& item)
 {
+  CVideoDatabase database;
+  return CompleteItemFromLibrary(path, item, database);
+}
+
+bool VideoLibraryMethods::CompleteItemFromLibrary(const std::string& path,
+                                                  const std::shared_ptr<CFileItem>& item,
+                                                  CVideoDatabase& database)
+{
   if (path.empty() || !item)
     return false;
   bool found = false;
-  CVideoDatabase database;
   if (database.Open())
   {
     CVideoInfoTag tag;
@@ -602,6 +609,12 @@ bool VideoLibraryMethods::CompleteItemFromLibrary(const std::string& path,
 bool VideoLibraryMethods::CollectParameterVideos(const CVariant& parameters, CFileItemList& list)
 {
   CVideoDatabase database;
+  return CollectParameterVideos(parameters, list, database);
+}
+
+bool VideoLibraryMethods::CollectParameterVideos(const CVariant& parameters, CFileItemList& list,
+                                                 CVideoDatabase& database)
+{
   if (!database.Open())
     return false;
   const auto id = [&parameters](const char* key) {
@@ -610,7 +623,7 @@ bool VideoLibraryMethods::CollectParameterVideos(const CVariant& parameters, CFi
   bool added = false;
   const std::string file = parameters["file"].asString();
   auto fileItem = std::make_shared<CFileItem>();
-  if (CompleteItemFromLibrary(file, fileItem))
+  if (CompleteItemFromLibrary(file, fileItem, database))
   {
     list.Add(fileItem);
     added = true;

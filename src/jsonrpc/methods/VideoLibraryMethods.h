@@ -86,9 +86,16 @@ public:
   // any case.
   static bool CompleteItemFromLibrary(const std::string& path,
                                       const std::shared_ptr<CFileItem>& item);
+  // The same through the caller's database, which may be open already.
+  static bool CompleteItemFromLibrary(const std::string& path,
+                                      const std::shared_ptr<CFileItem>& item,
+                                      CVideoDatabase& database);
   // Adds the library videos the parameters name ("file", "movieid",
-  // "episodeid", "musicvideoid"); whether anything was added.
+  // "episodeid", "musicvideoid"); whether anything was added. A caller with
+  // many elements keeps the database open across them.
   static bool CollectParameterVideos(const CVariant& parameters, CFileItemList& list);
+  static bool CollectParameterVideos(const CVariant& parameters, CFileItemList& list,
+                                     CVideoDatabase& database);
 };
 
 } // namespace JSONRPC

@@ -14,6 +14,9 @@
 #include "windows/TopWindowsServices.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -131,7 +134,17 @@ void WireBinaryAddonKinds()
   });
 
   CServiceStore<AdvancedSettingsServices>::Update([](AdvancedSettingsServices& services) {
+    // Asked for nearly every file name: the decoders are looked up again
+    // only after the add-on set changed.
     services.getAudioDecoderExtensions = [] {
+      static std::mutex lock;
+      static std::optional<std::pair<unsigned, std::vector<std::string>>> kept;
+      const unsigned changes = CAddonMgr::Changes();
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        if (kept && kept->first == changes)
+          return kept->second;
+      }
       std::vector<std::string> lists;
       VECADDONS decoders;
       CAddonMgr::GetInstance().GetAddons(ADDON_AUDIODECODER, decoders, true);
@@ -140,6 +153,8 @@ void WireBinaryAddonKinds()
         if (auto decoder = std::dynamic_pointer_cast<CAudioDecoder>(addon))
           lists.push_back(decoder->Extensions());
       }
+      std::lock_guard<std::mutex> hold(lock);
+      kept.emplace(changes, lists);
       return lists;
     };
   });

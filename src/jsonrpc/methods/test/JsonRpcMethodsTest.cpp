@@ -6,6 +6,8 @@
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
+#include "filesystem/DirectoryCache.h"
+#include "filesystem/IDirectory.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jsonrpc/LocalTransport.h"
@@ -15,6 +17,7 @@
 #include "jsonrpc/methods/ListResultHelpers.h"
 #include "jsonrpc/methods/PlayerMethods.h"
 #include "jsonrpc/methods/test/MethodsTestSupport.h"
+#include "music/database/MusicDatabase.h"
 #include "paths/URL.h"
 #include "pictures/PictureInfoTag.h"
 #include "settings/AdvancedSettings.h"
@@ -24,6 +27,7 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/ToolRunner.h"
 #include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -475,6 +479,41 @@ TEST_F(JsonRpcMethodsTest, ParameterItemsNameFilesOnce)
       EXPECT_FALSE(list.Get(0)->GetLabel().empty());
     }
   }
+}
+
+// Files named in one request that came after their folder's listing was
+// cached join that listing, whichever folders without a listing the
+// request named before them, nested ones included.
+TEST_F(JsonRpcMethodsTest, GatheredFilesJoinCachedListings)
+{
+  XFILE::CDirectoryCache& cache = XFILE::CDirectoryCache::GetInstance();
+  cache.Clear();
+  CFileItemList listed;
+  listed.Add(std::make_shared<CFileItem>(Path("media/tree/a/c.txt"), false));
+  ASSERT_TRUE(cache.SetDirectory(Path("media/tree/a"), listed, XFILE::LISTING_CACHE_ALWAYS));
+  ASSERT_TRUE(
+      cache.SetDirectory(Path("media/tree/a/deep"), CFileItemList(), XFILE::LISTING_CACHE_ALWAYS));
+  const std::vector<std::string> files = {
+      Write("media/tree/new0.txt", "0"),        Write("media/tree/a/new1.txt", "1"),
+      Write("media/tree/a/deep/new2.txt", "2"), Write("media/tree/new3.txt", "3"),
+      Write("media/tree/a/new4.txt", "4"),
+  };
+  CMusicDatabase music;
+  CVideoDatabase video;
+  JSONRPC::CItemResultFiller::CGathering gathering{music, video, {}};
+  for (const std::string& file : files)
+  {
+    CVariant params;
+    params["file"] = file;
+    CFileItemList list;
+    EXPECT_TRUE(JSONRPC::CItemResultFiller::CollectParameterItems(params, list, gathering)) << file;
+  }
+  for (const std::string& file : {files[1], files[2], files[4]})
+  {
+    bool inCache = false;
+    EXPECT_TRUE(cache.FileExists(file, inCache)) << file;
+  }
+  cache.Clear();
 }
 
 // The filler's own members: ids and kinds from the tags, the effective path

@@ -353,6 +353,21 @@ TEST_F(RemoteControlMethodsTest, InfoLabelsAndBooleansInOneMessage)
   ExpectRepliesFitTheirSchemas();
 }
 
+// Many names, each asked twice out of order: every name keeps a member of
+// its own, however the names fall in the look-up table.
+TEST_F(RemoteControlMethodsTest, InfoLabelsOfManyRepeatedNames)
+{
+  const auto name = [](int n) { return "Window.Property(p" + std::to_string(n) + ")"; };
+  std::string list;
+  for (int i = 0; i < 80; ++i)
+    list += (i ? ",\"" : "\"") + name(i < 40 ? i : 79 - i) + "\"";
+  const CVariant reply = Call("VRIN.GetInfoLabels", R"({"labels":[)" + list + "]}");
+  const CVariant& result = reply["result"];
+  ASSERT_EQ(40u, result.size()) << Compact(reply);
+  for (int n = 0; n < 40; ++n)
+    EXPECT_TRUE(result[name(n)].isString()) << name(n) << " " << Compact(reply);
+}
+
 // While the application stops, a request that needs the main thread is not
 // queued: it answers at once with what needs no main thread.
 TEST_F(RemoteControlMethodsTest, RequestsWhileStoppingAnswerAtOnce)

@@ -1,4 +1,5 @@
 #include "addons/binary/kinds/AudioDecoder.h"
+#include "addons/AddonMgr.h"
 
 #include "addons/binary/kinds/test/KindsFixture.h"
 #include "audio/streams/AEUtil.h"
@@ -8,6 +9,7 @@
 #include "music/MusicWiring.h"
 #include "paths/URL.h"
 #include "player/audioonly/AudioOnlyServices.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +135,36 @@ TEST_F(AudioDecoderTest, ExtensionMatchingDiffersBetweenCodecAndTagsOrFolders)
   EXPECT_FALSE(decoder->DecodesMimeType("audio/x-ton"));
   EXPECT_EQ(std::vector<std::string>{".tone|.tn2"},
             GetServices<AdvancedSettingsServices>()->getAudioDecoderExtensions());
+}
+
+// The music list joins the enabled decoders' lists; it follows each change
+// of the add-on set however often it was asked in between.
+TEST_F(AudioDecoderTest, MusicListFollowsTheEnabledDecoders)
+{
+  const CAdvancedSettings& settings = CAdvancedSettings::GetInstance();
+  const std::string plain = settings.GetMusicExtensions();
+  EXPECT_EQ(std::string::npos, plain.find(".tone")) << plain;
+  InstallTone();
+  ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+  const struct
+  {
+    const char* step;
+    std::function<bool()> change;
+    bool listed;
+  } steps[] = {
+      {"installed", [] { return true; }, true},
+      {"disabled", [&] { return manager.DisableAddon("audiodecoder.tone"); }, false},
+      {"enabled", [&] { return manager.EnableAddon("audiodecoder.tone"); }, true},
+      {"unregistered", [&] { return manager.UnregisterAddon("audiodecoder.tone"), true; }, false},
+      {"found again", [&] { return manager.FindAddons(), true; }, true},
+  };
+  for (const auto& step : steps)
+  {
+    SCOPED_TRACE(step.step);
+    ASSERT_TRUE(step.change());
+    for (int asked = 0; asked < 2; ++asked)
+      EXPECT_EQ(step.listed ? plain + "|.tone|.tn2" : plain, settings.GetMusicExtensions());
+  }
 }
 
 // The player's codec slot finds the decoder by type or MIME type, and the
