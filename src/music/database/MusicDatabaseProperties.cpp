@@ -10,53 +10,73 @@
 namespace
 {
 
-// The joined text under the name and one element per entry under
-// name + "_array".
-void SetListProperty(CFileItem& item, const std::string& name,
-                     const std::vector<std::string>& entries)
+using Properties = CGUIListItem::PropertyMap;
+
+// The value is made in its place in the set: thousands of items are filled
+// in a row.
+template<typename... Arguments>
+CVariant& Add(Properties& properties, const char* name, Arguments&&... arguments)
 {
-  item.SetProperty(name, CVariant(TextUtils::Join(
-                             entries, CAdvancedSettings::GetInstance().musicItemSeparator)));
-  CVariant array(CVariant::VariantTypeArray);
+  return properties
+      .emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
+                    std::forward_as_tuple(std::forward<Arguments>(arguments)...))
+      .second;
+}
+
+// The joined text under the name and one element per entry under
+// arrayName (the name + "_array").
+void AddList(Properties& properties, const char* name, const char* arrayName,
+             const std::vector<std::string>& entries)
+{
+  if (entries.empty())
+    Add(properties, name, std::string());
+  else
+    Add(properties, name,
+        TextUtils::Join(entries, CAdvancedSettings::GetInstance().musicItemSeparator));
+  CVariant& array = Add(properties, arrayName, CVariant::VariantTypeArray);
   for (const std::string& entry : entries)
     array.push_back(CVariant(entry));
-  item.SetProperty(name + "_array", std::move(array));
 }
 
 } // namespace
 
 void CMusicDatabase::SetPropertiesFromArtist(CFileItem& item, const CArtist& artist)
 {
-  SetListProperty(item, "artist_instrument", artist.instruments);
-  SetListProperty(item, "artist_style", artist.styles);
-  SetListProperty(item, "artist_mood", artist.moods);
-  item.SetProperty("artist_born", CVariant(artist.strBorn));
-  item.SetProperty("artist_formed", CVariant(artist.strFormed));
-  item.SetProperty("artist_description", CVariant(artist.strBiography));
-  SetListProperty(item, "artist_genre", artist.genre);
-  item.SetProperty("artist_died", CVariant(artist.strDied));
-  item.SetProperty("artist_disbanded", CVariant(artist.strDisbanded));
-  SetListProperty(item, "artist_yearsactive", artist.yearsActive);
+  Properties properties;
+  properties.reserve(15);
+  AddList(properties, "artist_instrument", "artist_instrument_array", artist.instruments);
+  AddList(properties, "artist_style", "artist_style_array", artist.styles);
+  AddList(properties, "artist_mood", "artist_mood_array", artist.moods);
+  Add(properties, "artist_born", artist.strBorn);
+  Add(properties, "artist_formed", artist.strFormed);
+  Add(properties, "artist_description", artist.strBiography);
+  AddList(properties, "artist_genre", "artist_genre_array", artist.genre);
+  Add(properties, "artist_died", artist.strDied);
+  Add(properties, "artist_disbanded", artist.strDisbanded);
+  AddList(properties, "artist_yearsactive", "artist_yearsactive_array", artist.yearsActive);
+  item.SetProperties(std::move(properties));
 }
 
 void CMusicDatabase::SetPropertiesFromAlbum(CFileItem& item, const CAlbum& album)
 {
-  item.SetProperty("album_description", CVariant(album.strReview));
-  SetListProperty(item, "album_theme", album.themes);
-  SetListProperty(item, "album_mood", album.moods);
-  SetListProperty(item, "album_style", album.styles);
-  item.SetProperty("album_type", CVariant(album.strType));
-  item.SetProperty("album_label", CVariant(album.strLabel));
-  item.SetProperty("album_artist", CVariant(album.GetAlbumArtistString()));
-  CVariant artists(CVariant::VariantTypeArray);
+  Properties properties;
+  properties.reserve(16);
+  Add(properties, "album_description", album.strReview);
+  AddList(properties, "album_theme", "album_theme_array", album.themes);
+  AddList(properties, "album_mood", "album_mood_array", album.moods);
+  AddList(properties, "album_style", "album_style_array", album.styles);
+  Add(properties, "album_type", album.strType);
+  Add(properties, "album_label", album.strLabel);
+  Add(properties, "album_artist", album.GetAlbumArtistString());
+  CVariant& artists = Add(properties, "album_artist_array", CVariant::VariantTypeArray);
   for (const std::string& name : album.GetAlbumArtist())
     artists.push_back(CVariant(name));
-  item.SetProperty("album_artist_array", std::move(artists));
-  SetListProperty(item, "album_genre", album.genre);
-  item.SetProperty("album_title", CVariant(album.strAlbum));
+  AddList(properties, "album_genre", "album_genre_array", album.genre);
+  Add(properties, "album_title", album.strAlbum);
   if (album.iRating > 0)
-    item.SetProperty("album_rating", CVariant(static_cast<int64_t>(album.iRating)));
-  item.SetProperty("album_releasetype", CVariant(album.GetReleaseType()));
+    Add(properties, "album_rating", static_cast<int64_t>(album.iRating));
+  Add(properties, "album_releasetype", album.GetReleaseType());
+  item.SetProperties(std::move(properties));
 }
 
 void CMusicDatabase::SetPropertiesForFileItem(CFileItem& item)

@@ -286,6 +286,20 @@ void CGUIListItem::ClearProperties()
   SetInvalid();
 }
 
+void CGUIListItem::SetProperties(PropertyMap&& properties)
+{
+  if (!m_mapProperties.empty())
+  {
+    for (auto& [key, value] : properties)
+      StoreProperty(std::move(key), std::move(value));
+    return;
+  }
+  if (properties.empty())
+    return;
+  m_mapProperties = std::move(properties);
+  SetInvalid();
+}
+
 void CGUIListItem::AppendProperties(const CGUIListItem& item)
 {
   for (const auto& [key, value] : item.m_mapProperties)

@@ -94,6 +94,10 @@ public:
   void ClearProperty(const std::string& key);
   void ClearProperties();
   void AppendProperties(const CGUIListItem& item);
+  // Sets a whole set of properties whose keys are lower-case and differ. An
+  // item without properties takes the set as it is, without a search or a
+  // copy per key: a listing fills thousands of them.
+  void SetProperties(PropertyMap&& properties);
   const PropertyMap& GetProperties() const { return m_mapProperties; }
 
   // The layouts are the container's per-item copies; the item owns them and

@@ -463,6 +463,23 @@ TEST_F(MusicRecordReadersTest, AlbumAndArtistPropertiesForTheSkins)
     EXPECT_EQ("", artistItem.GetProperty(name).asString()) << name;
   }
   EXPECT_TRUE(artistItem.GetProperty("artist_yearsactive_array").isArray());
+
+  // Listed in the order they were set: an item that has the artist's takes
+  // the album's after them.
+  CMusicDatabase::SetPropertiesFromAlbum(artistItem, album);
+  std::string keys;
+  for (const auto& [key, value] : artistItem.GetProperties())
+    keys += key + " ";
+  EXPECT_EQ("artist_instrument artist_instrument_array artist_style artist_style_array "
+            "artist_mood artist_mood_array artist_born artist_formed artist_description "
+            "artist_genre artist_genre_array artist_died artist_disbanded artist_yearsactive "
+            "artist_yearsactive_array album_description album_theme album_theme_array "
+            "album_mood album_mood_array album_style album_style_array album_type album_label "
+            "album_artist album_artist_array album_genre album_genre_array album_title "
+            "album_releasetype ",
+            keys);
+  EXPECT_EQ("Blue", artistItem.GetProperty("album_title").asString());
+  EXPECT_EQ("Loud", artistItem.GetProperty("artist_description").asString());
 }
 
 TEST_F(MusicRecordReadersTest, AnItemGetsThePropertiesOfWhatItsTagNames)

@@ -208,6 +208,42 @@ TEST(GUIListItemTest, PropertiesOverwriteAppendAndClear)
   EXPECT_EQ(CVariant::VariantTypeNull, item.GetProperty("foo").type());
 }
 
+// A set given to a new item is taken whole; on an item that has properties
+// each one is set as SetProperty would, keeping the first-set order.
+TEST(GUIListItemTest, PropertySetsMergeLikeSingleSets)
+{
+  const auto setOf = [] {
+    CGUIListItem::PropertyMap set;
+    set.emplace_back("album_title", CVariant("Arrival"));
+    set.emplace_back("album_genre_array", CVariant(std::vector<std::string>{"Pop", "Rock"}));
+    return set;
+  };
+  const auto keysOf = [](const CGUIListItem& item) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : item.GetProperties())
+      keys.push_back(key);
+    return keys;
+  };
+
+  CGUIListItem fresh;
+  fresh.SetProperties(setOf());
+  EXPECT_EQ((std::vector<std::string>{"album_title", "album_genre_array"}), keysOf(fresh));
+  EXPECT_EQ("Arrival", fresh.GetProperty("ALBUM_TITLE").asString());
+  EXPECT_EQ(2u, fresh.GetProperty("album_genre_array").size());
+
+  CGUIListItem filled;
+  filled.SetProperty("Artist_Born", "1945");
+  filled.SetProperty("Album_Title", "old");
+  filled.SetProperties(setOf());
+  EXPECT_EQ((std::vector<std::string>{"artist_born", "album_title", "album_genre_array"}),
+            keysOf(filled));
+  EXPECT_EQ("Arrival", filled.GetProperty("album_title").asString());
+  EXPECT_EQ("1945", filled.GetProperty("artist_born").asString());
+
+  filled.SetProperties({});
+  EXPECT_EQ(3u, filled.GetProperties().size());
+}
+
 TEST(GUIListItemTest, CopiesAreIndependent)
 {
   CGUIListItem item;
