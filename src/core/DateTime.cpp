@@ -185,6 +185,17 @@ int Atoi(const std::string& text, size_t pos, size_t length)
   const size_t size = std::min(length, text.size() - pos);
   if (size >= sizeof(field))
     return std::atoi(text.substr(pos, length).c_str());
+  // A field of digits only, as stored dates are, reads the same without
+  // the C library's parse.
+  if (size > 0 && size < 10)
+  {
+    int value = 0;
+    size_t i = 0;
+    for (; i < size && text[pos + i] >= '0' && text[pos + i] <= '9'; ++i)
+      value = value * 10 + (text[pos + i] - '0');
+    if (i == size)
+      return value;
+  }
   std::memcpy(field, text.data() + pos, size);
   field[size] = '\0';
   return std::atoi(field);

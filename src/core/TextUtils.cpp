@@ -1,5 +1,6 @@
 #include "core/TextUtils.h"
 
+#include "core/NaturalOrder.h"
 #include "core/StringSimilarity.h"
 #include "core/UniqueId.h"
 
@@ -584,14 +585,14 @@ int TextUtils::DateTextToNumber(const std::string& date)
   }
 }
 
-int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
+namespace
 {
-  // The regional settings' locale belongs above this library; the process's global locale stands
-  // in.
-  // The locale is fetched only at the first differing character: equal
-  // characters collate equal in every locale.
-  std::optional<std::locale> locale;
-  const std::collate<wchar_t>* collate = nullptr;
+
+// Collation() gives the facet that orders two differing letters; it is
+// asked only when two letters differ.
+template<class Collation>
+int64_t CompareNaturally(const wchar_t* left, const wchar_t* right, Collation collation)
+{
   while (*left != L'\0')
   {
     // Equal characters outside numbers compare equal in every locale: the
@@ -616,12 +617,7 @@ int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
     const wchar_t r = (*right >= L'A' && *right <= L'Z') ? *right - L'A' + L'a' : *right;
     if (l != r)
     {
-      if (collate == nullptr)
-      {
-        locale.emplace();
-        collate = &std::use_facet<std::collate<wchar_t>>(*locale);
-      }
-      const int order = collate->compare(&l, &l + 1, &r, &r + 1);
+      const int order = collation().compare(&l, &l + 1, &r, &r + 1);
       if (order != 0)
         return order;
     }
@@ -629,6 +625,33 @@ int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
     ++right;
   }
   return *right != L'\0' ? -1 : 0;
+}
+
+} // namespace
+
+int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
+{
+  // The regional settings' locale belongs above this library; the process's
+  // global locale stands in. It is fetched only at the first differing
+  // letter: equal characters collate equal in every locale.
+  std::optional<std::locale> locale;
+  const std::collate<wchar_t>* collate = nullptr;
+  return CompareNaturally(left, right, [&locale, &collate]() -> const std::collate<wchar_t>& {
+    if (collate == nullptr)
+    {
+      locale.emplace();
+      collate = &std::use_facet<std::collate<wchar_t>>(*locale);
+    }
+    return *collate;
+  });
+}
+
+CNaturalOrder::CNaturalOrder() : m_collate(&std::use_facet<std::collate<wchar_t>>(m_locale)) {}
+
+int64_t CNaturalOrder::Compare(const wchar_t* left, const wchar_t* right) const
+{
+  return CompareNaturally(left, right,
+                          [this]() -> const std::collate<wchar_t>& { return *m_collate; });
 }
 
 int TextUtils::TimeStringToSeconds(const std::string& timeString)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace dbiplus
 {
@@ -54,6 +55,16 @@ public:
   void SetNull(bool null) { m_null = null; }
 
   std::string GetAsString() const;
+  // The text moved out for a caller that reads the field once and owns the
+  // row: a text value reads empty afterwards.
+  std::string TakeAsString()
+  {
+    if (m_kind != FieldKind::Text)
+      return GetAsString();
+    std::string text = std::move(m_text);
+    m_text.clear();
+    return text;
+  }
   bool GetAsBool() const;
   char GetAsChar() const;
   int16_t GetAsShort() const;

@@ -1,6 +1,7 @@
 #include "items/SortUtils.h"
 
 #include "core/CharsetConverter.h"
+#include "core/NaturalOrder.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "items/SortUtilsServices.h"
@@ -474,7 +475,8 @@ SortKey KeyOf(const MethodInfo& method, SortAttribute attributes, SortItem& item
 }
 
 // The comes-before test of the four sorters (order x folder rule).
-bool ComesBefore(const SortKey& left, const SortKey& right, bool descending, bool folders)
+bool ComesBefore(const SortKey& left, const SortKey& right, bool descending, bool folders,
+                 const CNaturalOrder& natural)
 {
   if (!left.hasSort)
     return false;
@@ -489,7 +491,7 @@ bool ComesBefore(const SortKey& left, const SortKey& right, bool descending, boo
   if (folders && left.folder >= 0 && right.folder >= 0 && left.folder != right.folder)
     return left.folder == 1;
 
-  const int64_t order = TextUtils::NaturalCompare(left.text.c_str(), right.text.c_str());
+  const int64_t order = natural.Compare(left.text.c_str(), right.text.c_str());
   return descending ? order > 0 : order < 0;
 }
 
@@ -518,6 +520,7 @@ void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute att
 {
   const bool descending = sortOrder == SortOrderDescending;
   const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
+  const CNaturalOrder natural;
   // A page of a long list: only its items are put in order; the original
   // position breaks ties, which gives the stable sort's page.
   const bool page = limitEnd > 0 && static_cast<size_t>(limitEnd) < keys.size() &&
@@ -525,10 +528,10 @@ void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute att
   if (page)
   {
     std::partial_sort(keys.begin(), keys.begin() + limitEnd, keys.end(),
-                      [descending, folders](const SortKey& left, const SortKey& right) {
-                        if (ComesBefore(left, right, descending, folders))
+                      [descending, folders, &natural](const SortKey& left, const SortKey& right) {
+                        if (ComesBefore(left, right, descending, folders, natural))
                           return true;
-                        return !ComesBefore(right, left, descending, folders) &&
+                        return !ComesBefore(right, left, descending, folders, natural) &&
                                left.index < right.index;
                       });
     keys.resize(static_cast<size_t>(limitEnd));
@@ -540,8 +543,8 @@ void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute att
     for (size_t i = 0; i < keys.size(); ++i)
       sorted[i] = &keys[i];
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [descending, folders](const SortKey* left, const SortKey* right) {
-                       return ComesBefore(*left, *right, descending, folders);
+                     [descending, folders, &natural](const SortKey* left, const SortKey* right) {
+                       return ComesBefore(*left, *right, descending, folders, natural);
                      });
     std::vector<SortKey> ordered;
     ordered.reserve(keys.size());

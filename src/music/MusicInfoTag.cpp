@@ -208,8 +208,9 @@ void CMusicInfoTag::SetAlbumArtist(const std::string& albumArtist)
     m_albumArtist.clear();
     return;
   }
+  // The text given stays the description; the split names move in.
   m_strAlbumArtistDesc = albumArtist;
-  SetAlbumArtist(TextUtils::Split(albumArtist, Separator()), false);
+  m_albumArtist = TextUtils::Split(albumArtist, Separator());
 }
 
 void CMusicInfoTag::SetAlbumArtist(const std::vector<std::string>& albumArtists, bool force)

@@ -190,6 +190,10 @@ TEST(DateTime, DatabaseFormsParseAndFormat)
       {DateTime, "2016-10-28 12:00", false, true, unchanged},
       {DateTime, "2016-10-28 12:34:56Z", false, true, unchanged},
       {DateTime, "2016-10-28 25:00:00", false, false, reset},
+      // Fields that are not all digits read as the C library reads them.
+      {DateTime, "2016-1x-28 12:34:56", true, true, "2016-01-28 12:34:56"},
+      {DateTime, "2016-10-28 +2:34:56", true, true, "2016-10-28 02:34:56"},
+      {DateTime, "2016-10-28  2:-4:56", false, false, reset},
       {Time, "12:34:56", true, true, "1601-01-01 12:34:56"},
       {Time, "00:00:00", false, false, reset},
       {Time, "12:34", false, true, unchanged},

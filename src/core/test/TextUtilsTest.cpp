@@ -1,4 +1,5 @@
 #include "core/TextUtils.h"
+#include "core/NaturalOrder.h"
 
 #include <climits>
 
@@ -327,11 +328,15 @@ TEST(TextUtils, NaturalCompareOrdersNumbersByValue)
       {L"x15", L"x1a", 14, true},
       {L"ab", L"abc", -1, true},
   };
+  // A sort's order with its collation looked up once compares the same.
+  const CNaturalOrder order;
   for (const Case& c : cases)
   {
     const int64_t result = TextUtils::NaturalCompare(c.left, c.right);
     const int64_t seen = c.exact ? result : (result > 0) - (result < 0);
     EXPECT_EQ(c.result, seen) << "'" << c.left << "' vs '" << c.right << "'";
+    EXPECT_EQ(result, order.Compare(c.left, c.right))
+        << "'" << c.left << "' vs '" << c.right << "'";
   }
 }
 

@@ -156,8 +156,16 @@ public:
     ~CSongPaths();
     // The item path of a song below the base; "" when the base is invalid.
     std::string PathOf(int idSong, const std::string& fileName);
+    // The song's own file: its folder joined with its name. The rows of one
+    // folder come together, so the folder's part is worked out once for them.
+    std::string FileOf(const std::string& folder, const std::string& fileName);
 
   private:
+    std::string m_fileFolder;
+    std::string m_filePrefix; // the folder joined with "", for a folder that is no URL
+    bool m_fileKnown = false;
+    bool m_fileUrl = false;
+    bool m_fileDos = false;
     std::unique_ptr<CURL> m_url;
     std::string m_folder;
     bool m_split = false;
@@ -165,6 +173,9 @@ public:
     std::string m_tail; // options after the file name
   };
   static void GetFileItemFromRow(const RowValues& row, CFileItem& item, CSongPaths& paths);
+  // The same for a row read once: its texts are moved into the item, and
+  // the row's text fields read empty afterwards.
+  static void TakeFileItemFromRow(RowValues& row, CFileItem& item, CSongPaths& paths);
   void GetFileItemFromRow(CFileItem& item, const CDbUrl& baseUrl);
   static void SetItemArtistCredits(const VECARTISTCREDITS& credits, CFileItem& item);
   static CAlbum GetAlbumFromRow(const RowValues& row, bool withImage);

@@ -64,11 +64,12 @@ void CMusicDatabase::ReadSongRows(const CMusicDbUrl& url, CFileItemList& items, 
   if (reserve)
     items.Reserve(items.Size() + rows.size());
   CSongPaths paths(url);
+  // Each row is read once before the dataset closes: its texts move.
   for (const auto& row : rows)
   {
     auto item = std::make_shared<CFileItem>();
-    GetFileItemFromRow(*row, *item, paths);
-    items.Add(item);
+    TakeFileItemFromRow(*row, *item, paths);
+    items.Add(std::move(item));
   }
   m_dataset->Close();
 }

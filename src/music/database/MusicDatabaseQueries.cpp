@@ -89,7 +89,7 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
         if (rank[r] < 0)
           continue;
         auto item = std::make_shared<CFileItem>();
-        GetFileItemFromRow(*rows[r], *item, paths);
+        TakeFileItemFromRow(*rows[r], *item, paths);
         item->m_iprogramCount = rank[r] + 1;
         made[static_cast<size_t>(rank[r])] = std::move(item);
       }

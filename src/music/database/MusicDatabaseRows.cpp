@@ -40,17 +40,73 @@ std::vector<std::string> SplitList(const std::string& text)
   return TextUtils::Split(text, CAdvancedSettings::GetInstance().musicItemSeparator);
 }
 
-CDateTime DbDateTime(const dbiplus::FieldValue& value)
+CDateTime DbDateTime(const std::string& text)
 {
   CDateTime date;
-  date.SetFromDBDateTime(value.GetAsString());
+  date.SetFromDBDateTime(text);
   return date;
+}
+
+CDateTime DbDateTime(const dbiplus::FieldValue& value)
+{
+  return DbDateTime(value.GetAsString());
 }
 
 char FirstCharacter(const dbiplus::FieldValue& value)
 {
   const std::string text = value.GetAsString();
   return text.empty() ? '\0' : text[0];
+}
+
+// A reader's text of a field: a copy from a row kept, moved out of a row
+// read once.
+std::string TextOf(const dbiplus::FieldValue& value)
+{
+  return value.GetAsString();
+}
+
+std::string TextOf(dbiplus::FieldValue& value)
+{
+  return value.TakeAsString();
+}
+
+template<class Row>
+void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
+{
+  RequireWidth(row, 0, SongViewWidth, "CMusicDatabase::GetFileItemFromRow");
+  MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
+  tag.SetArtistDesc(TextOf(row[1]));
+  tag.SetGenre(row[2].GetAsString());
+  tag.SetAlbum(TextOf(row[16]));
+  tag.SetAlbumId(row[15].GetAsInt());
+  tag.SetTrackAndDiscNumber(row[4].GetAsInt());
+  tag.SetDuration(row[5].GetAsInt());
+  const int idSong = row[0].GetAsInt();
+  tag.SetDatabaseId(idSong, "song");
+  tag.SetYear(row[6].GetAsInt());
+  std::string title = TextOf(row[3]);
+  item.SetLabel(title);
+  tag.SetTitle(std::move(title));
+  item.m_startOffset = row[10].GetAsInt();
+  item.SetProperty("item_start", CVariant(static_cast<int64_t>(item.m_startOffset)));
+  item.m_endOffset = row[11].GetAsInt();
+  tag.SetMusicBrainzTrackID(TextOf(row[8]));
+  tag.SetRating(FirstCharacter(row[13]));
+  tag.SetComment(TextOf(row[14]));
+  tag.SetMood(TextOf(row[21]));
+  tag.SetPlayCount(row[9].GetAsInt());
+  tag.SetLastPlayed(DbDateTime(TextOf(row[12])));
+  tag.SetDateAdded(DbDateTime(TextOf(row[22])));
+  const std::string fileName = TextOf(row[7]);
+  std::string fullPath = paths.FileOf(TextOf(row[17]), fileName);
+  tag.SetCompilation(row[18].GetAsInt() == 1);
+  tag.SetAlbumArtist(row[19].GetAsString());
+  tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsString()));
+  tag.SetLoaded(true);
+
+  std::string path = paths.PathOf(idSong, fileName);
+  item.SetPath(path.empty() ? fullPath : std::move(path));
+  tag.SetURL(std::move(fullPath));
 }
 
 } // namespace
@@ -118,6 +174,37 @@ CMusicDatabase::CSongPaths::CSongPaths(const CDbUrl& baseUrl)
 
 CMusicDatabase::CSongPaths::~CSongPaths() = default;
 
+std::string CMusicDatabase::CSongPaths::FileOf(const std::string& folder,
+                                               const std::string& fileName)
+{
+  if (!m_fileKnown || folder != m_fileFolder)
+  {
+    m_fileFolder = folder;
+    m_fileKnown = true;
+    m_fileUrl = folder.find("://") != std::string::npos;
+    m_fileDos = PathUtils::IsDOSPath(folder);
+    m_filePrefix = m_fileUrl ? std::string() : PathUtils::AddFileToFolder(folder, "");
+  }
+  if (m_fileUrl)
+    return PathUtils::AddFileToFolder(folder, fileName);
+  // What joining the two would give: the prefix is the folder's part of it,
+  // the name follows without a leading separator, in the folder's form.
+  const size_t skip = !fileName.empty() && (fileName[0] == '/' || fileName[0] == '\\') ? 1 : 0;
+  std::string result;
+  result.reserve(m_filePrefix.size() + fileName.size());
+  result = m_filePrefix;
+  const size_t from = result.size();
+  result.append(fileName, skip, std::string::npos);
+  const char wrong = m_fileDos ? '/' : '\\';
+  const char right = m_fileDos ? '\\' : '/';
+  for (size_t i = from; i < result.size(); ++i)
+  {
+    if (result[i] == wrong)
+      result[i] = right;
+  }
+  return result;
+}
+
 std::string CMusicDatabase::CSongPaths::PathOf(int idSong, const std::string& fileName)
 {
   if (m_url == nullptr)
@@ -138,40 +225,12 @@ void CMusicDatabase::GetFileItemFromRow(const RowValues& row, CFileItem& item,
 
 void CMusicDatabase::GetFileItemFromRow(const RowValues& row, CFileItem& item, CSongPaths& paths)
 {
-  RequireWidth(row, 0, SongViewWidth, "CMusicDatabase::GetFileItemFromRow");
-  MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
-  tag.SetArtistDesc(row[1].GetAsString());
-  tag.SetGenre(row[2].GetAsString());
-  tag.SetAlbum(row[16].GetAsString());
-  tag.SetAlbumId(row[15].GetAsInt());
-  tag.SetTrackAndDiscNumber(row[4].GetAsInt());
-  tag.SetDuration(row[5].GetAsInt());
-  const int idSong = row[0].GetAsInt();
-  tag.SetDatabaseId(idSong, "song");
-  tag.SetYear(row[6].GetAsInt());
-  std::string title = row[3].GetAsString();
-  item.SetLabel(title);
-  tag.SetTitle(std::move(title));
-  item.m_startOffset = row[10].GetAsInt();
-  item.SetProperty("item_start", CVariant(static_cast<int64_t>(item.m_startOffset)));
-  item.m_endOffset = row[11].GetAsInt();
-  tag.SetMusicBrainzTrackID(row[8].GetAsString());
-  tag.SetRating(FirstCharacter(row[13]));
-  tag.SetComment(row[14].GetAsString());
-  tag.SetMood(row[21].GetAsString());
-  tag.SetPlayCount(row[9].GetAsInt());
-  tag.SetLastPlayed(DbDateTime(row[12]));
-  tag.SetDateAdded(DbDateTime(row[22]));
-  const std::string fileName = row[7].GetAsString();
-  std::string fullPath = PathUtils::AddFileToFolder(row[17].GetAsString(), fileName);
-  tag.SetCompilation(row[18].GetAsInt() == 1);
-  tag.SetAlbumArtist(row[19].GetAsString());
-  tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsString()));
-  tag.SetLoaded(true);
+  FillSongItem(row, item, paths);
+}
 
-  std::string path = paths.PathOf(idSong, fileName);
-  item.SetPath(path.empty() ? fullPath : std::move(path));
-  tag.SetURL(std::move(fullPath));
+void CMusicDatabase::TakeFileItemFromRow(RowValues& row, CFileItem& item, CSongPaths& paths)
+{
+  FillSongItem(row, item, paths);
 }
 
 void CMusicDatabase::GetFileItemFromRow(CFileItem& item, const CDbUrl& baseUrl)

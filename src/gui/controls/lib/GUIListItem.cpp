@@ -40,6 +40,12 @@ bool SameKey(std::string_view stored, std::string_view key)
   return true;
 }
 
+bool IsAscii(const std::string& text)
+{
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string LowerKey(std::string key)
 {
   for (char& c : key)
@@ -72,6 +78,8 @@ CGUIListItem& CGUIListItem::operator=(const CGUIListItem& item)
   m_strLabel = item.m_strLabel;
   AssignField(m_sortLabel, item.m_sortLabel);
   m_sortLabelFollowsLabel = item.m_sortLabelFollowsLabel;
+  m_sortLabelPending = item.m_sortLabelPending;
+  AssignField(m_sortLabelText, item.m_sortLabelText);
   FreeMemory();
   m_bSelected = item.m_bSelected;
   AssignField(m_strIcon, item.m_strIcon);
@@ -95,13 +103,22 @@ void CGUIListItem::SetLabel(const std::string& label)
   if (m_sortLabelFollowsLabel)
     TakeSortLabel();
   m_strLabel = label;
-  if (m_sortLabel.empty())
+  if (!m_sortLabelPending && m_sortLabel.empty())
     m_sortLabelFollowsLabel = true;
   SetInvalid();
 }
 
 void CGUIListItem::TakeSortLabel()
 {
+  // ASCII widens character by character to a text that is never empty:
+  // it is kept as it is until the sort label is asked for.
+  if (!m_strLabel.empty() && IsAscii(m_strLabel))
+  {
+    m_sortLabelText = m_strLabel;
+    m_sortLabelPending = true;
+    m_sortLabelFollowsLabel = false;
+    return;
+  }
   // Bad sequences are dropped, never fatal: a label always gets a sort text.
   CCharsetConverter::Utf8ToWide(m_strLabel, m_sortLabel, false);
   // A label with no text left lets the next one fill the sort label.
@@ -110,6 +127,8 @@ void CGUIListItem::TakeSortLabel()
 
 std::wstring CGUIListItem::GetSortLabel() const
 {
+  if (m_sortLabelPending)
+    return std::wstring(m_sortLabelText.begin(), m_sortLabelText.end());
   if (!m_sortLabelFollowsLabel)
     return m_sortLabel;
   std::wstring sortLabel;
@@ -389,6 +408,7 @@ void CGUIListItem::Archive(CArchive& ar)
   ar >> m_strLabel2;
   ar >> m_sortLabel;
   m_sortLabelFollowsLabel = false;
+  m_sortLabelPending = false;
   ar >> m_strIcon;
   ar >> m_bSelected;
   ar >> m_overlayIcon;

@@ -58,6 +58,7 @@ public:
   {
     m_sortLabel = std::move(label);
     m_sortLabelFollowsLabel = false;
+    m_sortLabelPending = false;
   }
   // Unless set, the wide form of the first label that had one. Made on
   // demand: most listings are sorted, which sets it, before anyone asks.
@@ -142,6 +143,10 @@ private:
   std::wstring m_sortLabel;
   // True while the sort label is the wide form of m_strLabel, not made yet.
   bool m_sortLabelFollowsLabel = false;
+  // True while it is the wide form of m_sortLabelText, an earlier ASCII
+  // label: relabelled listings are sorted, which sets it, before anyone asks.
+  bool m_sortLabelPending = false;
+  std::string m_sortLabelText;
   std::string m_strLabel;
   ArtMap m_art;
   ArtMap m_artFallbacks;

@@ -6,6 +6,7 @@
 #include "items/DbUrl.h"
 #include "items/FileItem.h"
 #include "music/MusicInfoTag.h"
+#include "paths/PathUtils.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/NumberedStrings.h"
@@ -321,6 +322,68 @@ TEST_F(MusicRecordReadersTest, ASongItemLiesBelowTheBaseUrlOrAtItsFile)
       expected.replace(expected.find("42"), 2, id);
       EXPECT_EQ(expected, listed.GetPath());
     }
+  }
+}
+
+TEST_F(MusicRecordReadersTest, ARowReadOnceGivesTheItemOfAKeptRow)
+{
+  const dbiplus::Row stored = SongRow(m_lib.live2);
+  CPlainMusicUrl base;
+  ASSERT_TRUE(base.FromString("musicdb://songs/"));
+  CMusicDatabase::CSongPaths keptPaths(base);
+  CMusicDatabase::CSongPaths takenPaths(base);
+  CFileItem kept;
+  CMusicDatabase::GetFileItemFromRow(stored, kept, keptPaths);
+  dbiplus::Row row = stored;
+  CFileItem taken;
+  CMusicDatabase::TakeFileItemFromRow(row, taken, takenPaths);
+
+  EXPECT_EQ(kept.GetPath(), taken.GetPath());
+  EXPECT_EQ(kept.GetLabel(), taken.GetLabel());
+  const MUSIC_INFO::CMusicInfoTag& a = *kept.GetMusicInfoTag();
+  const MUSIC_INFO::CMusicInfoTag& b = *taken.GetMusicInfoTag();
+  EXPECT_EQ(a.GetURL(), b.GetURL());
+  EXPECT_EQ(a.GetTitle(), b.GetTitle());
+  EXPECT_EQ(a.GetAlbum(), b.GetAlbum());
+  EXPECT_EQ(a.GetArtistString(), b.GetArtistString());
+  EXPECT_EQ(a.GetAlbumArtist(), b.GetAlbumArtist());
+  EXPECT_EQ(a.GetGenre(), b.GetGenre());
+  EXPECT_EQ(a.GetComment(), b.GetComment());
+  EXPECT_EQ(a.GetMood(), b.GetMood());
+  EXPECT_EQ(a.GetMusicBrainzTrackID(), b.GetMusicBrainzTrackID());
+  EXPECT_EQ(a.GetDateAdded().GetAsDBDateTime(), b.GetDateAdded().GetAsDBDateTime());
+  EXPECT_EQ(a.GetLastPlayed().GetAsDBDateTime(), b.GetLastPlayed().GetAsDBDateTime());
+  EXPECT_EQ(kept.GetProperty("item_start").asInteger(),
+            taken.GetProperty("item_start").asInteger());
+  // The texts moved out; the numbers stay.
+  EXPECT_EQ("", row.at(3).GetAsString());
+  EXPECT_EQ(m_lib.live2, row.at(0).GetAsInt());
+}
+
+TEST_F(MusicRecordReadersTest, ASongFileJoinsItsFolderAsPathsDo)
+{
+  // One listing's rows in turn: a folder again, another, URLs, DOS paths.
+  const struct
+  {
+    const char* folder;
+    const char* fileName;
+  } rows[] = {
+      {"/music/a/", "1.flac"},
+      {"/music/a/", "/2.flac"},
+      {"/music/a", "sub\\3.flac"},
+      {"", "\\4.flac"},
+      {"", "5.flac"},
+      {"smb://host/share/a/", "6.flac"},
+      {"smb://host/share/a/", "b\\7.flac"},
+      {"C:\\Music\\", "x/8.flac"},
+      {"C:\\Music", "/9.flac"},
+      {"/music/a/", "10.flac"},
+  };
+  CMusicDatabase::CSongPaths paths(CPlainMusicUrl{});
+  for (const auto& r : rows)
+  {
+    SCOPED_TRACE(std::string(r.folder) + " + " + r.fileName);
+    EXPECT_EQ(PathUtils::AddFileToFolder(r.folder, r.fileName), paths.FileOf(r.folder, r.fileName));
   }
 }
 

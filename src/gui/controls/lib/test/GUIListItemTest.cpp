@@ -68,6 +68,9 @@ TEST(GUIListItemTest, SortLabelFollowsTheFirstLabelWheneverAskedFor)
       {{"=set", "Label"}, L"set"},
       {{"Label", "=", "Other"}, L"Other"},
       {{"Label", "=sort", "Other"}, L"sort"},
+      {{"Caf\xc3\xa9", "Second"}, L"Caf\u00e9"},
+      {{"First", "Second", "=", "Third"}, L"Third"},
+      {{"First", "Second", "=sort", "Third"}, L"sort"},
   };
   for (const Case& c : cases)
   {
