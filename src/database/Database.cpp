@@ -255,11 +255,13 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
         return false;
       }
     }
+    // No count_changes pragma: off is SQLite's default and nothing turns it
+    // on, and setting it expires every statement the connection keeps, so
+    // each open of a kept connection would compile them all again.
     if (m_sqlite)
     {
       m_dataset->Exec("PRAGMA cache_size=4096\n");
       m_dataset->Exec("PRAGMA synchronous='NORMAL'\n");
-      m_dataset->Exec("PRAGMA count_changes='OFF'\n");
     }
   }
   catch (const dbiplus::DbErrors& error)

@@ -78,6 +78,14 @@ bool IsDiscImageStack(const std::string& path)
 
 std::string CVideoDatabase::BuildFilePath(const std::string& path, const std::string& fileName)
 {
+  // Most rows hold a local folder and a plain name, which join as they
+  // stand: neither is a URL (a stack, an archive member, a plug-in) nor has
+  // a backslash to turn, and the folder is no DOS path and ends in a slash.
+  if (!path.empty() && path.front() == '/' && path.back() == '/' && !fileName.empty() &&
+      fileName.front() != '/' && path.find('\\') == std::string::npos &&
+      fileName.find('\\') == std::string::npos && path.find("://") == std::string::npos &&
+      fileName.find("://") == std::string::npos)
+    return path + fileName;
   if (PathUtils::IsStack(fileName) || PathUtils::IsInArchive(fileName) || PathUtils::IsPlugin(path))
     return fileName;
   return PathUtils::AddFileToFolder(path, fileName);

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <locale>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +47,10 @@ protected:
   {
     return static_cast<int>(items.GetProperty("total").asInteger(-1));
   }
+  // Lists the movies, given these titles from the first row on, by title
+  // in every way and expects the list sort's order each time.
+  void ExpectTitleOrderOfListSort(const std::vector<std::string>& titles,
+                                  const std::string& context);
 };
 
 SortRequest Range(SortBy by, int start, int end)
@@ -162,31 +168,128 @@ TEST_F(VideoListingsTest, SortedPagesAreSlicesOfTheWholeSortedListing)
   }
 }
 
+// A collation of single characters unlike their code points: letters, then
+// digits, then the rest, with '-' and '_' alike; or, when `splitsDigits`,
+// code point order with 'x' between '5' and '6'.
+class CTestCollate : public std::collate<wchar_t>
+{
+public:
+  explicit CTestCollate(bool splitsDigits) : m_splitsDigits(splitsDigits) {}
+
+protected:
+  int do_compare(const wchar_t* left, const wchar_t* leftEnd, const wchar_t* right,
+                 const wchar_t* rightEnd) const override
+  {
+    for (; left != leftEnd && right != rightEnd; ++left, ++right)
+    {
+      const int a = Weight(*left);
+      const int b = Weight(*right);
+      if (a != b)
+        return a < b ? -1 : 1;
+    }
+    return left != leftEnd ? 1 : (right != rightEnd ? -1 : 0);
+  }
+
+private:
+  int Weight(wchar_t c) const
+  {
+    if (m_splitsDigits)
+      return c == L'x' ? 2 * L'5' + 1 : 2 * static_cast<int>(c);
+    if (c == L'_')
+      c = L'-';
+    if (c >= L'a' && c <= L'z')
+      return c;
+    return (c >= L'0' && c <= L'9' ? 1000 : 2000) + static_cast<int>(c);
+  }
+
+  bool m_splitsDigits;
+};
+
+// Puts a locale in place for the process, and the one before back.
+class CGlobalLocale
+{
+public:
+  explicit CGlobalLocale(const std::locale& locale) : m_before(std::locale::global(locale)) {}
+  ~CGlobalLocale() { std::locale::global(m_before); }
+  CGlobalLocale(const CGlobalLocale&) = delete;
+  CGlobalLocale& operator=(const CGlobalLocale&) = delete;
+
+private:
+  std::locale m_before;
+};
+
 // The title order of a listing, whole or paged, is the list sort's over the
 // same titles in row order: articles, case, digits, accents, empty and
-// equal titles included.
+// equal titles included. A listing of ASCII titles alone is ordered by byte
+// keys, any other by the text compare.
 TEST_F(VideoListingsTest, TitleOrderIsTheListSortsOrder)
 {
-  const char* const titles[] = {"The Zebra",
-                                "the apple",
-                                "An Owl",
-                                "A",
-                                "Film 10",
-                                "Film 9",
-                                "film 9",
-                                "\xc3\x89"
-                                "clair",
-                                "eclair",
-                                "Zulu",
-                                "",
-                                "Twin",
-                                "Twin",
-                                "10 Things",
-                                "2 Fast"};
+  const std::vector<std::vector<std::string>> tables = {
+      {"The Zebra", "the apple", "An Owl", "A", "Film 10", "Film 9", "film 9",
+       "\xc3\x89"
+       "clair",
+       "eclair", "Zulu", "", "Twin", "Twin", "10 Things", "2 Fast"},
+      // ASCII only: numbers with leading zeros and of 15 digits, digits
+      // against letters and punctuation, prefixes, control characters.
+      {"Film 007",
+       "Film 7",
+       "film 07",
+       "Film 10",
+       "Film 9a",
+       "Film 9 a",
+       "Film9",
+       "a1b",
+       "ab",
+       "a-b",
+       "a_b",
+       "a b",
+       "a.b",
+       "a~b",
+       "A",
+       "a",
+       "x",
+       "x1",
+       "x 1",
+       "1x",
+       "!x",
+       "~x",
+       "[x]",
+       "999999999999999",
+       "000000000000001",
+       "100000000000000",
+       "The 2nd",
+       "the 10th",
+       "a\tb",
+       "a\x01"
+       "b",
+       "",
+       "Twin",
+       "Twin",
+       "99 Luftballons"},
+      // Longer numbers than the compare reads as one.
+      {"123456789012345678", "123456789012345679", "1000000000000000", "0000000000000001",
+       "12345678901234567890123"},
+  };
+  const std::locale locales[] = {
+      std::locale(),
+      std::locale(std::locale(), new CTestCollate(false)),
+      std::locale(std::locale(), new CTestCollate(true)),
+  };
+  for (size_t l = 0; l < std::size(locales); ++l)
+  {
+    const CGlobalLocale global(locales[l]);
+    for (const std::vector<std::string>& titles : tables)
+      ExpectTitleOrderOfListSort(titles, "locale " + std::to_string(l));
+  }
+}
+
+void VideoListingsTest::ExpectTitleOrderOfListSort(const std::vector<std::string>& titles,
+                                                   const std::string& context)
+{
   int id = 1;
-  for (const char* title : titles)
+  for (const std::string& title : titles)
     ASSERT_TRUE(m_db.ExecuteQuery(
-        m_db.PrepareSQL("UPDATE movie SET c00 = '%s' WHERE idMovie = %i", title, id++)));
+        m_db.PrepareSQL("UPDATE movie SET c00 = '%s' WHERE idMovie = %i", title.c_str(), id++)));
   ASSERT_TRUE(
       m_db.ExecuteQuery(m_db.PrepareSQL("UPDATE movie SET c00 = NULL WHERE idMovie = %i", id)));
 
@@ -223,7 +326,8 @@ TEST_F(VideoListingsTest, TitleOrderIsTheListSortsOrder)
         ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), listed,
                                           sorting));
         EXPECT_EQ(wanted, Ids(listed))
-            << "attributes " << attributes << " order " << order << " " << start << ".." << end;
+            << context << ", table of " << titles.front() << ", attributes " << attributes
+            << " order " << order << " " << start << ".." << end;
       }
     }
   }

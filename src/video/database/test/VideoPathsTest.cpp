@@ -46,6 +46,40 @@ protected:
   int m_savedDateAdded = CAdvancedSettings::GetInstance().videoLibraryDateAdded;
 };
 
+// A row's folder and file name make the item's file as their kinds ask:
+// joined with one slash, backslashes of a local path as slashes, a DOS
+// folder's own separators kept; a stack, an archive member or a plug-in's
+// item is the file name alone.
+TEST(VideoFilePathTest, FolderAndFileNameJoinAsTheirKindsAsk)
+{
+  struct Case
+  {
+    const char* path;
+    const char* file;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/media/films/", "film.mkv", "/media/films/film.mkv"},
+      {"/media/films", "film.mkv", "/media/films/film.mkv"},
+      {"/media/films/", "/film.mkv", "/media/films/film.mkv"},
+      {"/media/a\\b/", "film.mkv", "/media/a/b/film.mkv"},
+      {"/media/films/", "sub\\film.mkv", "/media/films/sub/film.mkv"},
+      {"/", "film.mkv", "/film.mkv"},
+      {"/media/films/", "", "/media/films/"},
+      {"", "film.mkv", "film.mkv"},
+      {"C:\\films\\", "film.mkv", "C:\\films\\film.mkv"},
+      {"smb://host/films/", "film.mkv", "smb://host/films/film.mkv"},
+      {"/media/films/", "stack:///media/films/a.mkv , /media/films/b.mkv",
+       "stack:///media/films/a.mkv , /media/films/b.mkv"},
+      {"/media/films/", "zip://%2fmedia%2ffilms%2fa.zip/film.mkv",
+       "zip://%2fmedia%2ffilms%2fa.zip/film.mkv"},
+      {"plugin://plugin.video.x/", "play?id=1", "play?id=1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, CVideoDatabase::BuildFilePath(c.path, c.file))
+        << c.path << " + " << c.file;
+}
+
 TEST_F(VideoPathsTest, PathsAreFoundInTheirNormalForm)
 {
   const int films = m_db.AddPath("/media/films");
