@@ -35,6 +35,10 @@ public:
   {
   public:
     CResult(const CURL& dir, const CURL& listDir) : m_dir(dir), m_listDir(listDir) {}
+    // The last holder may be the job's worker. A folder of live objects (a
+    // play queue) lists the very items the GUI shows: their layouts are the
+    // GUI thread's to free.
+    ~CResult() { m_list.ReleaseItems(); }
 
     CEvent m_event{true, false};
     CFileItemList m_list;

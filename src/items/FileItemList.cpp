@@ -460,6 +460,13 @@ void CFileItemList::ClearItems()
   m_map.clear();
 }
 
+void CFileItemList::ReleaseItems()
+{
+  CScopedLock lock(m_lock);
+  m_items.clear();
+  m_map.clear();
+}
+
 void CFileItemList::Clear()
 {
   CScopedLock lock(m_lock);

@@ -110,6 +110,9 @@ public:
   void Swap(int index1, int index2);
   void Reserve(size_t count);
   void ClearItems();
+  // Drops the items without freeing their layouts: for a list let go on
+  // another thread than the GUI's while its items may still be shown.
+  void ReleaseItems();
   // Items, sort state, sort methods, content and the replace-listing flag;
   // the path stays.
   void Clear();

@@ -37,6 +37,8 @@ bool CPlaylistDirectory::GetDirectory(const CURL& url, CFileItemList& items)
   const PLAYLIST::CPlayList& playlist = PLAYLIST::CPlayListPlayer::GetInstance().GetPlaylist(queue);
   // The player changes the queue and reads these items on its own thread.
   const auto lock = playlist.Lock();
+  // A stored copy would be listed in place of the queue as it changes.
+  items.SetCacheToDisc(CFileItemList::CacheType::Never);
   items.Reserve(static_cast<size_t>(playlist.size()));
   for (int i = 0; i < playlist.size(); ++i)
   {

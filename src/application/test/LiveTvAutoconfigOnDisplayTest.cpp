@@ -107,7 +107,7 @@ TEST_F(LiveTvAutoconfigOnDisplayTest, AnAnnouncedBackEndIsSetUpOnlyAfterYes)
     Key("Return");
     ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------")) << Log();
     Key("ctrl+q");
-    EXPECT_EQ(0, program->Wait(90s)) << Log();
+    EXPECT_EQ(0, program->Wait(90s)) << Log() << program->Stacks();
   }
 
   // Yes: the record's address and port in the add-on's settings, the
@@ -130,7 +130,7 @@ TEST_F(LiveTvAutoconfigOnDisplayTest, AnAnnouncedBackEndIsSetUpOnlyAfterYes)
   EXPECT_TRUE(testsupport::Eventually([&] { return !FileTvDisabled(); }, 10s));
   ASSERT_TRUE(FindWindow());
   Key("ctrl+q");
-  EXPECT_EQ(0, program->Wait(90s)) << Log();
+  EXPECT_EQ(0, program->Wait(90s)) << Log() << program->Stacks();
 }
 
 } // namespace

@@ -137,6 +137,20 @@ public:
   bool Started() const { return m_pid > 0; }
   pid_t Pid() const { return m_pid; }
 
+  // Every thread's stack of a program still running, for the message of a
+  // wait that ran out: what it is stuck on.
+  std::string Stacks() const
+  {
+    if (m_pid <= 0 || m_exitCode || !testsupport::HaveTool("gdb"))
+      return "";
+    const testsupport::CTempFolder scratch("pemtar-stacks");
+    const std::string out = scratch.Path("stacks");
+    testsupport::RunTool(
+        {"gdb", "-p", std::to_string(m_pid), "-batch", "-nx", "-ex", "thread apply all bt"}, "",
+        out, true, 120s);
+    return "\n--- the program's threads ---\n" + ReadFile(out);
+  }
+
   std::optional<int> Wait(std::chrono::milliseconds limit = 60s)
   {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -107,8 +107,9 @@ TEST_F(UPnPServerOnDisplayTest, TheLibraryIsPublishedAndAWatchedMarkIsAnnounced)
 {
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
-  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log() << program.Stacks();
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s))
+      << Log() << program.Stacks();
   ASSERT_TRUE(testsupport::Eventually([&] { return Browse("0").size() == 2; }, 30s)) << Log();
   const auto root = Browse("0");
   EXPECT_EQ(root[0], std::make_pair(std::string("musicdb://"), std::string("Music Library")));

@@ -8,11 +8,13 @@
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "gui/controls/lib/GUIListItemServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -56,6 +58,8 @@ struct ProbeState
   bool needsKeyboard = false;
   std::chrono::milliseconds duration{0};
   CCriticalSection* guiLock = nullptr;
+  // Listed as it is, as a folder of live objects (a play queue) lists them.
+  std::shared_ptr<CFileItem> shared;
 
   std::atomic<int> listings{0};
   std::atomic<int> cancels{0};
@@ -76,11 +80,13 @@ public:
     ProbeState& state = *m_state;
     ++state.listings;
     std::vector<std::string> names;
+    std::shared_ptr<CFileItem> shared;
     {
       std::lock_guard lock(state.lock);
       state.lastFlags = m_flags;
       state.listedOn = std::this_thread::get_id();
       names = state.names;
+      shared = state.shared;
     }
     if (state.throwOnList)
       throw std::runtime_error("probe");
@@ -111,6 +117,8 @@ public:
       item->SetLabel(name);
       items.Add(std::move(item));
     }
+    if (shared)
+      items.Add(std::move(shared));
     return true;
   }
 
@@ -658,6 +666,34 @@ TEST_F(DirectoryGuiTest, WhereTheGuiThreadLists)
   EXPECT_TRUE(ListOnGuiThread("special://probe/", items));
   EXPECT_EQ(g_probe->listedOn, std::this_thread::get_id());
   XFILE::CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol, savedSpecial);
+}
+
+TEST_F(DirectoryGuiTest, AJobsListingLeavesTheLayoutsOfTheItemsItSharesAlone)
+{
+  // The job's result may be dropped last by its worker, while the GUI thread
+  // draws the shared item with its layout.
+  std::atomic<int> freed{0};
+  testsupport::CScopedServices<GUIListItemServices> layouts;
+  layouts.Update([&freed](GUIListItemServices& s) {
+    s.deleteLayout = [&freed](CGUIListItemLayout*, bool) { ++freed; };
+  });
+  int drawn = 0;
+  auto* layout = reinterpret_cast<CGUIListItemLayout*>(&drawn);
+  auto shown = std::make_shared<CFileItem>("events://probe/shown.mp3", false);
+  shown->SetLayout(layout);
+  g_probe->shared = shown;
+
+  CFileItemList items;
+  ASSERT_TRUE(ListOnGuiThread("events://probe/", items));
+  EXPECT_EQ(items.Size(), 3);
+  // Only the test and the probe hold it once the job and its result are gone.
+  EXPECT_TRUE(testsupport::Eventually([&] { return shown.use_count() == 2; }));
+  EXPECT_EQ(freed, 0);
+  EXPECT_EQ(shown->GetLayout(), layout);
+
+  g_probe->shared.reset();
+  shown->SetLayout(nullptr);
+  EXPECT_EQ(freed, 1);
 }
 
 TEST_F(DirectoryGuiTest, RequirementsAreAnsweredOnTheGuiThreadOnly)

@@ -151,9 +151,11 @@ void CGUIListItemLayout::LoadControl(const TiXmlElement* control, CGUIControlGro
 void CGUIListItemLayout::Process(CGUIListItem* item, int /*parentID*/, unsigned int currentTime,
                                  CDirtyRegionList& dirtyregions)
 {
-  if (m_invalidated)
+  const unsigned int changes = item->GetChangeCount();
+  if (m_invalidated || changes != m_readChanges)
   {
     m_invalidated = false;
+    m_readChanges = changes;
     std::unique_ptr<CFileItem> temporary;
     const CFileItem* fileItem = nullptr;
     if (item->IsFileItem())
@@ -193,5 +195,4 @@ void CGUIListItemLayout::WireListItemServices(GUIListItemServices& services)
     layout->GetGroup().FreeResources(immediately);
     delete layout;
   };
-  services.invalidateLayout = [](CGUIListItemLayout* layout) { layout->SetInvalid(); };
 }

@@ -15,7 +15,7 @@ struct GUIListItemServices;
 
 // How one item of a container looks: a fixed-size group of controls bound to
 // the item. The container keeps the skin's layouts; each item it shows owns
-// a copy, which re-reads the item only after the item invalidated it.
+// a copy, which re-reads the item only after the item counted a change.
 // GUI thread, under the GUI lock.
 class CGUIListItemLayout
 {
@@ -60,8 +60,8 @@ public:
   CGUIListGroup& GetGroup() { return m_group; }
   const CGUIListGroup& GetGroup() const { return m_group; }
 
-  // Fills the list item's table, through which items delete and invalidate
-  // the layouts they own.
+  // Fills the list item's table, through which items delete the layouts
+  // they own.
   static void WireListItemServices(GUIListItemServices& services);
 
 protected:
@@ -72,6 +72,8 @@ protected:
   float m_height = 0.0f;
   bool m_focused = false;
   bool m_invalidated = true;
+  // The item's change count when it was last read.
+  unsigned int m_readChanges = 0;
   INFO::InfoPtr m_condition;
   CGUIInfoBool m_isPlaying;
 };

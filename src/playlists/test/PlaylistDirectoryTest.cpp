@@ -74,6 +74,7 @@ TEST_F(PlaylistDirectoryTest, QueuesListTheirOwnItemsWithPositions)
     CFileItemList items;
     ASSERT_TRUE(XFILE::CDirectory::GetDirectory(c.root, items));
     ASSERT_EQ(items.Size(), 3);
+    EXPECT_EQ(items.GetCacheToDisc(), CFileItemList::CacheType::Never) << "the queue changes";
     const PLAYLIST::CPlayList& queue = CPlayListPlayer::GetInstance().GetPlaylist(c.queue);
     for (int i = 0; i < 3; ++i)
     {

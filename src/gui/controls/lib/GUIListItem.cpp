@@ -360,17 +360,6 @@ void CGUIListItem::FreeLayouts(bool immediately)
   }
 }
 
-void CGUIListItem::SetInvalid()
-{
-  if (m_layout == nullptr && m_focusedLayout == nullptr)
-    return;
-  const auto services = GetServices<GUIListItemServices>();
-  if (m_layout != nullptr)
-    services->invalidateLayout(m_layout);
-  if (m_focusedLayout != nullptr)
-    services->invalidateLayout(m_focusedLayout);
-}
-
 void CGUIListItem::Archive(CArchive& ar)
 {
   if (ar.IsStoring())

@@ -3,6 +3,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,8 +16,8 @@ class CGUIListItemLayout;
 
 // The record an item container shows: labels, icon, overlay, art with
 // fallbacks, named properties and the item's own copies of the container's
-// layouts. Every change that alters what the item looks like invalidates the
-// layouts, which is the only link between the item and the controls showing it.
+// layouts. Every change that alters what the item looks like counts as one,
+// which is the only link between the item and the controls showing it.
 class CGUIListItem
 {
 public:
@@ -115,7 +116,14 @@ public:
     if (m_layout != nullptr || m_focusedLayout != nullptr)
       FreeLayouts(immediately);
   }
-  void SetInvalid();
+  // Counts a change, which the layouts read again on their next Process.
+  // Loaders change items on their own threads while the GUI thread makes
+  // and deletes the layouts: the count touches no layout.
+  void SetInvalid()
+  {
+    m_changes.store(m_changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+  unsigned int GetChangeCount() const { return m_changes.load(std::memory_order_acquire); }
 
   void Archive(CArchive& ar);
 
@@ -126,6 +134,8 @@ protected:
   std::string m_strLabel2;
   std::string m_strIcon;
   int m_overlayIcon = ICON_OVERLAY_NONE;
+  // Not copied: a copy has no layouts to tell.
+  std::atomic<unsigned int> m_changes{0};
   CGUIListItemLayout* m_layout = nullptr;
   CGUIListItemLayout* m_focusedLayout = nullptr;
   bool m_bSelected = false;

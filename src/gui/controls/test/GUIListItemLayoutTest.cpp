@@ -12,8 +12,10 @@
 #include "testsupport/ScriptedInfoManager.h"
 #include "testsupport/TestControl.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -180,10 +182,39 @@ TEST_F(GUIListItemLayoutTest, TheItemIsReReadOnlyAfterItInvalidatesItsLayout)
   EXPECT_EQ(1, Reader(*layout)->reads);
 
   item->SetLabel("Apricot");
-  EXPECT_TRUE(layout->IsInvalidated());
   layout->Process(item.get(), 50, 100, dirty);
   EXPECT_EQ(2, Reader(*layout)->reads);
   EXPECT_EQ("Apricot", Reader(*layout)->label);
+
+  // A new copy reads the item however often it changed before.
+  item->SetLayout(new CGUIListItemLayout(*skin));
+  item->GetLayout()->Process(item.get(), 50, 120, dirty);
+  EXPECT_EQ("Apricot", Reader(*item->GetLayout())->label);
+}
+
+TEST_F(GUIListItemLayoutTest, AnItemChangedOnALoaderThreadLeavesItsLayoutsAlone)
+{
+  // The GUI thread deletes and makes the item's layouts while a loader
+  // changes the item: the change must not reach a layout being deleted.
+  const auto skin = Load(RowLayout);
+  auto item = std::make_shared<CFileItem>();
+  std::atomic<bool> done{false};
+  std::thread loader([&] {
+    for (int i = 0; !done; ++i)
+      item->SetArt("thumb", i % 2 == 0 ? "a.png" : "b.png");
+  });
+  CDirtyRegionList dirty;
+  for (int frame = 0; frame < 2000; ++frame)
+  {
+    item->SetLayout(new CGUIListItemLayout(*skin));
+    item->FreeMemory();
+  }
+  done = true;
+  loader.join();
+  item->SetLabel("Apple");
+  item->SetLayout(new CGUIListItemLayout(*skin));
+  item->GetLayout()->Process(item.get(), 50, 0, dirty);
+  EXPECT_EQ("Apple", Reader(*item->GetLayout())->label);
 }
 
 TEST_F(GUIListItemLayoutTest, TheItemDeletesTheLayoutsItOwns)
