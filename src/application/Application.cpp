@@ -1429,6 +1429,9 @@ bool CApplication::Stop(int exitCode)
     services->unregisterActionListeners();
     services->stopScripts();
 
+    // Before the device goes: a renderer texture still registered then is
+    // read back to be kept for a device that never comes.
+    services->releaseVideoRenderer();
     m_windowCreated = false;
     winSystem.DestroyRenderSystem();
     winSystem.DestroyWindow();

@@ -199,6 +199,10 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Drops its queued frames.
   CServiceSlot<void()> flushVideoRenderer;
+  // Filled by: application (WireApplication).
+  // Frees the renderer's device objects; called at quit while the device
+  // still exists.
+  CServiceSlot<void()> releaseVideoRenderer;
   // Filled by: application (WireApplicationAudio).
   // Suspended around an external program; false when it could not be.
   // Empty: true, there is no engine to suspend.

@@ -1812,6 +1812,7 @@ void WireVideoRenderSteps()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.flushVideoRenderer = [] { CVRINRenderManager::Get().Flush(); };
+    application.releaseVideoRenderer = [] { CVRINRenderManager::Get().UnInit(); };
     application.hasVideoFrame = [] { return CVRINRenderManager::Get().HasFrame(); };
     application.waitForVideoFrame = [](unsigned int timeoutMs) {
       CVRINRenderManager::Get().FrameWait(static_cast<int>(timeoutMs));

@@ -800,6 +800,8 @@ void CD3DTexture::SaveTexture()
   texels.resize(size);
   m_savedData = std::move(texels);
   m_pitch = pitch;
+  CLog::Log(LOGDEBUG, "CD3DTexture::SaveTexture - kept %ux%u for the next device", m_width,
+            m_height);
 }
 
 void CD3DTexture::RestoreTexture()

@@ -462,6 +462,21 @@ TEST_F(PlaybackOnDisplayTest, QuitWhileTheOnScreenDisplayFadesOutEndsTheProgram)
   EXPECT_EQ(0, program->Wait(30s)) << Log();
 }
 
+// Quit while a film plays: the renderer lets go of its textures while the
+// device still exists, so the device's end reads none of them back to keep
+// for a device that never comes.
+TEST_F(PlaybackOnDisplayTest, QuitWhileAFilmPlaysKeepsNoTextureForALaterDevice)
+{
+  const std::string film = ColourFilm("film.mkv", {"red"}, 60);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+  ASSERT_TRUE(Shows([&](const CScreen&) { return Centre() == "red"; }, 20s)) << Centre() << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(30s)) << Log();
+  EXPECT_TRUE(LogShows("NOTICE: stopped")) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "for the next device")) << Log();
+}
+
 // The audio and subtitle settings' "Browse for subtitle..." opens the file
 // browser.
 TEST_F(PlaybackOnDisplayTest, BrowseForSubtitleOpensTheFileBrowser)
