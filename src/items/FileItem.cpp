@@ -713,11 +713,16 @@ void CFileItem::ToSortable(SortItem& sortable, Field field) const
     case FieldSortSpecial:
     {
       int special = m_specialSort;
-      const std::string property = GetProperty("specialsort").asString();
-      if (property == "top")
-        special = SortSpecialOnTop;
-      else if (property == "bottom")
-        special = SortSpecialOnBottom;
+      // Few items carry the property: no copy of a null value for the rest.
+      static const std::string key = "specialsort";
+      if (HasProperty(key))
+      {
+        const std::string property = GetProperty(key).asString();
+        if (property == "top")
+          special = SortSpecialOnTop;
+        else if (property == "bottom")
+          special = SortSpecialOnBottom;
+      }
       sortable[FieldSortSpecial] = special;
       break;
     }

@@ -179,6 +179,8 @@ public:
   void GetFileItemFromRow(CFileItem& item, const CDbUrl& baseUrl);
   static void SetItemArtistCredits(const VECARTISTCREDITS& credits, CFileItem& item);
   static CAlbum GetAlbumFromRow(const RowValues& row, bool withImage);
+  // The same for a row read once: its texts are moved into the record.
+  static CAlbum TakeAlbumFromRow(RowValues& row, bool withImage);
   static CAlbum GetAlbumFromRow(const dbiplus::Dataset& dataset);
   static CArtistCredit GetArtistCreditFromRow(const RowValues& row, int offset);
   static CArtist GetArtistFromRow(const RowValues& row, bool withArt);
@@ -269,6 +271,8 @@ public:
   bool GetAlbumFromSong(int idSong, CAlbum& album);
   // A folder item for the album or artist, with its tag, art and details.
   static void SetItemFromAlbum(CFileItem& item, const std::string& path, const CAlbum& album);
+  // The same from a record not needed afterwards: its texts are moved.
+  static void SetItemFromAlbum(CFileItem& item, const std::string& path, CAlbum&& album);
   static void SetItemFromArtist(CFileItem& item, const std::string& path, const CArtist& artist);
 
   // The browsing levels: one folder a value, path = base path + value.

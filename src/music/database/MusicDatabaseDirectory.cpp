@@ -13,6 +13,7 @@
 #include "paths/URL.h"
 
 #include <memory>
+#include <vector>
 
 namespace XFILE
 {
@@ -91,11 +92,14 @@ bool CMusicDatabaseDirectory::GetDirectory(const CURL& url, CFileItemList& items
 
   const bool listed = node->ListChildren(items);
   const auto services = GetServices<MusicDatabaseServices>();
-  for (int i = 0; i < items.Size(); ++i)
+  // One pass under one lock finds the folders without a picture: most
+  // listed items have an icon already.
+  const std::vector<int> bare = items.FindIndices([](const CFileItem& item) {
+    return item.m_bIsFolder && item.GetIconImage().empty() && !item.HasArt("thumb");
+  });
+  for (const int i : bare)
   {
     const CFileItemPtr item = items.Get(i);
-    if (!item->m_bIsFolder || !item->GetIconImage().empty() || item->HasArt("thumb"))
-      continue;
     const std::string icon = DefaultIcon(item->GetPath());
     if (!icon.empty() && services->hasTexture(icon))
       item->SetIconImage(icon);

@@ -62,7 +62,12 @@ public:
   std::string Of(int id) const
   {
     const std::string number = std::to_string(id);
-    return m_split && id >= 0 ? m_head + number + m_tail : WithSegment(m_base, number + "/");
+    if (!m_split || id < 0)
+      return WithSegment(m_base, number + "/");
+    std::string path;
+    path.reserve(m_head.size() + number.size() + m_tail.size());
+    path.append(m_head).append(number).append(m_tail);
+    return path;
   }
 
 private:
@@ -82,21 +87,30 @@ void AddCountItem(CFileItemList& items, int64_t total)
 
 } // namespace
 
-void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, const CAlbum& album)
+namespace
 {
+
+// The folder item of an album. The details are set first, so that a record
+// passed as an rvalue can give its name to the tag, its last reader.
+template<class Album>
+void FillAlbumItem(CFileItem& item, const std::string& path, Album&& album)
+{
+  CMusicDatabase::SetPropertiesFromAlbum(item, album);
   item.SetPath(FolderPath(path));
   item.m_bIsFolder = true;
   item.m_bIsAlbum = true;
   item.SetLabel(album.strAlbum);
-  item.SetLabel2(album.GetAlbumArtistString());
+  const std::string artistText = album.GetAlbumArtistString();
+  item.SetLabel2(artistText);
   MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
-  tag.SetAlbum(album.strAlbum);
-  tag.SetAlbumArtist(album.GetAlbumArtist(), true);
-  tag.SetArtist(album.GetAlbumArtist(), true);
+  tag.SetAlbum(std::forward<Album>(album).strAlbum);
+  const std::vector<std::string> artists = album.GetAlbumArtist();
+  tag.SetAlbumArtist(artists, true);
+  tag.SetArtist(artists, true);
   // A listing's row has the artists' text but not their credits.
   if (tag.GetArtistString().empty())
-    tag.SetArtistDesc(album.GetAlbumArtistString());
-  tag.SetAlbumArtistDesc(album.GetAlbumArtistString());
+    tag.SetArtistDesc(artistText);
+  tag.SetAlbumArtistDesc(artistText);
   tag.SetMusicBrainzAlbumID(album.strMusicBrainzAlbumID);
   tag.SetGenre(album.genre);
   tag.SetYear(album.iYear);
@@ -110,7 +124,18 @@ void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, 
   tag.SetLoaded(true);
   if (!album.art.empty())
     item.SetArt(album.art);
-  SetPropertiesFromAlbum(item, album);
+}
+
+} // namespace
+
+void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, const CAlbum& album)
+{
+  FillAlbumItem(item, path, album);
+}
+
+void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, CAlbum&& album)
+{
+  FillAlbumItem(item, path, std::move(album));
 }
 
 void CMusicDatabase::SetItemFromArtist(CFileItem& item, const std::string& path,
@@ -331,8 +356,8 @@ bool CMusicDatabase::GetAlbumsByWhere(const std::string& baseDir, const Filter& 
       return true;
     }
 
-    std::vector<const dbiplus::Row*> sorted;
-    if (!SortedRows(sortDescription, MediaTypeAlbum, sorted))
+    std::vector<size_t> sorted;
+    if (!SortedRowPositions(sortDescription, MediaTypeAlbum, sorted))
     {
       m_dataset->Close();
       return false;
@@ -341,13 +366,22 @@ bool CMusicDatabase::GetAlbumsByWhere(const std::string& baseDir, const Filter& 
     try
     {
       const CIdPaths paths(url);
-      for (const dbiplus::Row* row : sorted)
+      const std::string icon = "DefaultAlbumCover.png";
+      // A row's texts are moved out at its last reading: rows are listed
+      // once, but a sort may name one twice.
+      std::vector<size_t> readings(table.rows.size(), 0);
+      for (const size_t position : sorted)
+        ++readings[position];
+      for (const size_t position : sorted)
       {
-        const CAlbum album = GetAlbumFromRow(*row, true);
+        dbiplus::Row& row = *table.rows[position];
+        CAlbum album = --readings[position] > 0 ? GetAlbumFromRow(row, true)
+                                                : TakeAlbumFromRow(row, true);
         auto item = std::make_shared<CFileItem>();
-        SetItemFromAlbum(*item, paths.Of(album.idAlbum), album);
-        item->SetIconImage("DefaultAlbumCover.png");
-        items.Add(item);
+        const std::string path = paths.Of(album.idAlbum);
+        SetItemFromAlbum(*item, path, std::move(album));
+        item->SetIconImage(icon);
+        items.Add(std::move(item));
       }
     }
     catch (const std::exception&)

@@ -88,7 +88,10 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   item.SetLabel(title);
   tag.SetTitle(std::move(title));
   item.m_startOffset = row[10].GetAsInt();
-  item.SetProperty("item_start", CVariant(static_cast<int64_t>(item.m_startOffset)));
+  // As a set: the key is known lower-case, so no search or case fold.
+  CGUIListItem::PropertyMap start;
+  start.emplace_back("item_start", CVariant(static_cast<int64_t>(item.m_startOffset)));
+  item.SetProperties(std::move(start));
   item.m_endOffset = row[11].GetAsInt();
   tag.SetMusicBrainzTrackID(TextOf(row[8]));
   tag.SetRating(FirstCharacter(row[13]));
@@ -107,6 +110,36 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   std::string path = paths.PathOf(idSong, fileName);
   item.SetPath(path.empty() ? fullPath : std::move(path));
   tag.SetURL(std::move(fullPath));
+}
+
+template<class Row>
+CAlbum ReadAlbum(Row& row, bool withImage)
+{
+  RequireWidth(row, 0, AlbumViewWidth, "CMusicDatabase::GetAlbumFromRow");
+  CAlbum album;
+  album.idAlbum = row[0].GetAsInt();
+  album.strAlbum = TextOf(row[1]);
+  if (album.strAlbum.empty())
+    album.strAlbum = GetServices<LocalizedStringServices>()->getLocalizedString(1050);
+  album.strMusicBrainzAlbumID = TextOf(row[2]);
+  album.strArtistDesc = TextOf(row[3]);
+  album.genre = SplitList(row[4].GetAsString());
+  album.iYear = row[5].GetAsInt();
+  if (withImage)
+    album.thumbURL.ParseString(row[12].GetAsString());
+  album.iRating = row[13].GetAsInt();
+  album.strReview = TextOf(row[9]);
+  album.styles = SplitList(row[7].GetAsString());
+  album.moods = SplitList(row[6].GetAsString());
+  album.themes = SplitList(row[8].GetAsString());
+  album.strLabel = TextOf(row[10]);
+  album.strType = TextOf(row[11]);
+  album.bCompilation = row[14].GetAsInt() == 1;
+  album.iTimesPlayed = row[15].GetAsInt();
+  album.releaseType = CAlbum::ReleaseTypeFromString(row[16].GetAsString());
+  album.dateAdded = DbDateTime(TextOf(row[17]));
+  album.lastPlayed = DbDateTime(TextOf(row[18]));
+  return album;
 }
 
 } // namespace
@@ -210,7 +243,15 @@ std::string CMusicDatabase::CSongPaths::PathOf(int idSong, const std::string& fi
   if (m_url == nullptr)
     return {};
   if (m_split)
-    return m_head + std::to_string(idSong) + PathUtils::GetExtension(fileName) + m_tail;
+  {
+    // One block for the path: listings make thousands.
+    const std::string id = std::to_string(idSong);
+    const std::string extension = PathUtils::GetExtension(fileName);
+    std::string path;
+    path.reserve(m_head.size() + id.size() + extension.size() + m_tail.size());
+    path.append(m_head).append(id).append(extension).append(m_tail);
+    return path;
+  }
   // The base keeps its options; only its file part grows.
   m_url->SetFileName(m_folder + std::to_string(idSong) + PathUtils::GetExtension(fileName));
   return m_url->Get();
@@ -262,31 +303,12 @@ void CMusicDatabase::SetItemArtistCredits(const VECARTISTCREDITS& credits, CFile
 
 CAlbum CMusicDatabase::GetAlbumFromRow(const RowValues& row, bool withImage)
 {
-  RequireWidth(row, 0, AlbumViewWidth, "CMusicDatabase::GetAlbumFromRow");
-  CAlbum album;
-  album.idAlbum = row[0].GetAsInt();
-  album.strAlbum = row[1].GetAsString();
-  if (album.strAlbum.empty())
-    album.strAlbum = GetServices<LocalizedStringServices>()->getLocalizedString(1050);
-  album.strMusicBrainzAlbumID = row[2].GetAsString();
-  album.strArtistDesc = row[3].GetAsString();
-  album.genre = SplitList(row[4].GetAsString());
-  album.iYear = row[5].GetAsInt();
-  if (withImage)
-    album.thumbURL.ParseString(row[12].GetAsString());
-  album.iRating = row[13].GetAsInt();
-  album.strReview = row[9].GetAsString();
-  album.styles = SplitList(row[7].GetAsString());
-  album.moods = SplitList(row[6].GetAsString());
-  album.themes = SplitList(row[8].GetAsString());
-  album.strLabel = row[10].GetAsString();
-  album.strType = row[11].GetAsString();
-  album.bCompilation = row[14].GetAsInt() == 1;
-  album.iTimesPlayed = row[15].GetAsInt();
-  album.releaseType = CAlbum::ReleaseTypeFromString(row[16].GetAsString());
-  album.dateAdded = DbDateTime(row[17]);
-  album.lastPlayed = DbDateTime(row[18]);
-  return album;
+  return ReadAlbum(row, withImage);
+}
+
+CAlbum CMusicDatabase::TakeAlbumFromRow(RowValues& row, bool withImage)
+{
+  return ReadAlbum(row, withImage);
 }
 
 CAlbum CMusicDatabase::GetAlbumFromRow(const dbiplus::Dataset& dataset)

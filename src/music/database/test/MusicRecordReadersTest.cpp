@@ -454,6 +454,73 @@ TEST_F(MusicRecordReadersTest, AlbumAndArtistRowsConvertAsTheViewsHoldThem)
   EXPECT_EQ((std::vector<std::string>{"Rock"}), artist.genre);
 }
 
+// A listing moves the texts out of rows it reads once; its album items
+// must be those of a kept row: with a name, without one, with a long
+// review and the credits of a full record.
+TEST_F(MusicRecordReadersTest, AnAlbumRowReadOnceGivesTheItemOfAKeptRow)
+{
+  const struct
+  {
+    const char* name;
+    std::string title;
+    std::string review;
+  } cases[] = {
+      {"as stored", "Blue", "A review"},
+      {"no name", "", "A review"},
+      {"long texts", std::string(40, 'T'), std::string(300, 'r')},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    dbiplus::Row stored = AlbumRow(m_lib.blue);
+    stored.at(1) = dbiplus::FieldValue(c.title);
+    stored.at(9) = dbiplus::FieldValue(c.review);
+    dbiplus::Row row = stored;
+    CAlbum keptAlbum = CMusicDatabase::GetAlbumFromRow(stored, true);
+    CAlbum takenAlbum = CMusicDatabase::TakeAlbumFromRow(row, true);
+    // Credits are what a full record adds to a listing's row.
+    keptAlbum.artistCredits = {CArtistCredit("Band", "mb-band", " & "),
+                               CArtistCredit("Guest", "", "")};
+    takenAlbum.artistCredits = keptAlbum.artistCredits;
+    const std::string path = "musicdb://albums/" + std::to_string(m_lib.blue) + "/";
+    CFileItem kept;
+    CMusicDatabase::SetItemFromAlbum(kept, path, keptAlbum);
+    CFileItem taken;
+    CMusicDatabase::SetItemFromAlbum(taken, path, std::move(takenAlbum));
+
+    EXPECT_EQ(kept.GetPath(), taken.GetPath());
+    EXPECT_EQ(kept.GetLabel(), taken.GetLabel());
+    EXPECT_EQ(kept.GetLabel2(), taken.GetLabel2());
+    EXPECT_TRUE(taken.m_bIsFolder && taken.m_bIsAlbum);
+    const MUSIC_INFO::CMusicInfoTag& a = *kept.GetMusicInfoTag();
+    const MUSIC_INFO::CMusicInfoTag& b = *taken.GetMusicInfoTag();
+    EXPECT_EQ(c.title.empty() ? "#1050" : c.title, b.GetAlbum());
+    EXPECT_EQ(a.GetAlbum(), b.GetAlbum());
+    EXPECT_EQ(a.GetArtist(), b.GetArtist());
+    EXPECT_EQ(a.GetArtistString(), b.GetArtistString());
+    EXPECT_EQ(a.GetAlbumArtist(), b.GetAlbumArtist());
+    EXPECT_EQ(a.GetAlbumArtistString(), b.GetAlbumArtistString());
+    EXPECT_EQ(a.GetGenre(), b.GetGenre());
+    EXPECT_EQ(a.GetYear(), b.GetYear());
+    EXPECT_EQ(a.GetDatabaseId(), b.GetDatabaseId());
+    EXPECT_EQ(a.GetDateAdded().GetAsDBDateTime(), b.GetDateAdded().GetAsDBDateTime());
+    EXPECT_EQ(a.GetLastPlayed().GetAsDBDateTime(), b.GetLastPlayed().GetAsDBDateTime());
+    ASSERT_EQ(kept.GetProperties().size(), taken.GetProperties().size());
+    for (size_t i = 0; i < kept.GetProperties().size(); ++i)
+    {
+      EXPECT_EQ(kept.GetProperties()[i].first, taken.GetProperties()[i].first);
+      EXPECT_TRUE(kept.GetProperties()[i].second == taken.GetProperties()[i].second)
+          << kept.GetProperties()[i].first;
+    }
+    EXPECT_EQ(c.title.empty() ? "#1050" : c.title, taken.GetProperty("album_title").asString());
+    EXPECT_EQ(c.review, taken.GetProperty("album_description").asString());
+    EXPECT_EQ("Band & Guest", taken.GetProperty("album_artist").asString());
+    // The row's texts moved out; its numbers stay.
+    EXPECT_EQ("", row.at(9).GetAsString());
+    EXPECT_EQ(m_lib.blue, row.at(0).GetAsInt());
+  }
+}
+
 TEST_F(MusicRecordReadersTest, AlbumAndArtistPropertiesForTheSkins)
 {
   CAlbum album;
