@@ -214,9 +214,12 @@ void CItemResultFiller::FillItemListResult(const char* idKey, bool allowFile,
     if (first)
       loader = MakeLoader(*first);
   }
-  const FieldSet fields = RequestedFields(parameters);
+  // "file" is taken out once for the page rather than from each item's copy.
+  FieldSet fields = RequestedFields(parameters);
+  const bool file = fields.erase("file") > 0 && allowFile;
   for (int i = start; i < end; ++i)
-    FillItemResult(idKey, allowFile, resultName, items.Get(i), fields, result, true, loader.get());
+    FillItemObject(idKey, file, resultName, items.Get(i), FieldSet(fields), result, true,
+                   loader.get());
 }
 
 void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const char* resultName,
@@ -233,12 +236,20 @@ void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const 
                                        const FieldSet& requested, CVariant& result, bool append,
                                        CThumbLoader* thumbLoader)
 {
+  FieldSet fields = requested;
+  const bool file = fields.erase("file") > 0 && allowFile;
+  FillItemObject(idKey, file, resultName, item, std::move(fields), result, append, thumbLoader);
+}
+
+void CItemResultFiller::FillItemObject(const char* idKey, bool file, const char* resultName,
+                                       const std::shared_ptr<CFileItem>& item, FieldSet fields,
+                                       CVariant& result, bool append, CThumbLoader* thumbLoader)
+{
   CVariant object;
   if (item)
   {
-    FieldSet fields = requested;
     object = CVariant(CVariant::VariantTypeObject);
-    if (fields.erase("file") > 0 && allowFile)
+    if (file)
       object["file"] = ItemFile(*item);
     if (idKey != nullptr)
     {

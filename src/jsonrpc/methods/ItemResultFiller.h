@@ -71,6 +71,13 @@ public:
 
   // The parameters' "properties" as a set of names.
   static FieldSet RequestedFields(const CVariant& parameters);
+
+private:
+  // One item object from the fields other than "file", with "file" when
+  // `file` is set.
+  static void FillItemObject(const char* idKey, bool file, const char* resultName,
+                             const std::shared_ptr<CFileItem>& item, FieldSet fields,
+                             CVariant& result, bool append, CThumbLoader* thumbLoader);
 };
 
 } // namespace JSONRPC
