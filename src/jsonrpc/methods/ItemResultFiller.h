@@ -74,10 +74,10 @@ public:
 
 private:
   // One item object from the fields other than "file", with "file" when
-  // `file` is set.
-  static void FillItemObject(const char* idKey, bool file, const char* resultName,
-                             const std::shared_ptr<CFileItem>& item, FieldSet fields,
-                             CVariant& result, bool append, CThumbLoader* thumbLoader);
+  // `file` is set; null for a null item.
+  static CVariant FillItemObject(const char* idKey, bool file,
+                                 const std::shared_ptr<CFileItem>& item, FieldSet fields,
+                                 CThumbLoader* thumbLoader);
 };
 
 } // namespace JSONRPC
