@@ -7,6 +7,29 @@
 #include <utility>
 #include <vector>
 
+// An extension list its owner keeps, read in place; "" by default. Made
+// only from a text that outlives it: a temporary would be gone before the
+// list is read.
+class CExtensionListRef
+{
+public:
+  CExtensionListRef() = default;
+  CExtensionListRef(const std::string& text) : m_text(&text) {}
+  CExtensionListRef(std::string&&) = delete;
+
+  operator const std::string&() const { return *m_text; }
+  const std::string& Text() const { return *m_text; }
+
+private:
+  static const std::string& None()
+  {
+    static const std::string none;
+    return none;
+  }
+
+  const std::string* m_text = &None();
+};
+
 // What the path helpers ask of subsystems built on top of this one. Filled
 // at start-up before other threads use paths; every slot may be called on
 // any thread with no lock held. Empty,
@@ -37,15 +60,18 @@ struct PathServices
   CServiceSlot<bool(const std::string& multiPath, std::vector<std::string>& paths)> getMultiPaths;
 
   // Advanced settings: '|'-separated, lower-case extension lists, each entry
-  // with its dot. The music list includes the audio-decoder add-ons'.
+  // with its dot. The music list includes the audio-decoder add-ons'. Asked
+  // for nearly every file name, so each is the owner's own text, read in
+  // place: it stays readable for the program's life (a changed list is a new
+  // text or the same one assigned while the settings load). Empty: "".
   // Filled by: settings (WireSettings).
-  CServiceSlot<std::string()> getPictureExtensions;
+  CServiceSlot<CExtensionListRef()> getPictureExtensions;
   // Filled by: settings (WireSettings).
-  CServiceSlot<std::string()> getMusicExtensions;
+  CServiceSlot<CExtensionListRef()> getMusicExtensions;
   // Filled by: settings (WireSettings).
-  CServiceSlot<std::string()> getVideoExtensions;
+  CServiceSlot<CExtensionListRef()> getVideoExtensions;
   // Filled by: settings (WireSettings).
-  CServiceSlot<std::string()> getSubtitleExtensions;
+  CServiceSlot<CExtensionListRef()> getSubtitleExtensions;
   // Advanced settings: the ordered (from, to) pairs of "pathsubstitution".
   // Filled by: settings (WireSettings).
   CServiceSlot<std::vector<std::pair<std::string, std::string>>()> getPathSubstitutions;

@@ -330,11 +330,12 @@ void PathUtils::RemoveExtension(std::string& path)
     return;
   }
 
-  if (ListHasEnding(services->getPictureExtensions(), extension) ||
-      ListHasEnding(services->getMusicExtensions(), extension) ||
-      ListHasEnding(services->getVideoExtensions(), extension) ||
+  // The music list last: it alone asks the add-ons whether it changed.
+  if (ListHasEnding(services->getVideoExtensions(), extension) ||
+      ListHasEnding(services->getPictureExtensions(), extension) ||
       ListHasEnding(services->getSubtitleExtensions(), extension) ||
-      ListHasEnding(programFiles, extension))
+      ListHasEnding(programFiles, extension) ||
+      ListHasEnding(services->getMusicExtensions(), extension))
     path.erase(dot);
 }
 

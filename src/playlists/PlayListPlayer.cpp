@@ -168,10 +168,14 @@ void CPlayListPlayer::OnApplicationMessage(AppMessage* message)
       if (auto* list = static_cast<CFileItemList*>(payload))
       {
         // A copy, so that the scratch list's clearing and later edits of the
-        // queue never reach the caller's items.
+        // queue never reach the caller's items; handed over under one lock of
+        // the list rather than one a copy.
         const CPlayList& playlist = PeekPlaylist(param1);
+        std::vector<std::shared_ptr<CFileItem>> copies;
+        copies.reserve(static_cast<size_t>(playlist.size()));
         for (int i = 0; i < playlist.size(); ++i)
-          list->Add(std::make_shared<CFileItem>(*playlist[i]));
+          copies.push_back(std::make_shared<CFileItem>(*playlist[i]));
+        list->AddItems(copies);
       }
       break;
     case MsgPlaylistPlayerPlayById:

@@ -1254,14 +1254,14 @@ void CAdvancedSettings::SetExtraLogLevels(const std::vector<CVariant>& component
   }
 }
 
-std::string CAdvancedSettings::GetMusicExtensions() const
+const std::string& CAdvancedSettings::GetMusicExtensions() const
 {
   // Asked for nearly every file name: the text is joined again only when
   // the list or the decoders' lists changed.
   std::vector<std::string> decoders =
       GetServices<AdvancedSettingsServices>()->getAudioDecoderExtensions();
   std::lock_guard<std::mutex> lock(m_musicExtensionsLock);
-  if (!m_joinedMusicExtensions || m_joinedMusicBase != musicExtensions ||
+  if (m_currentMusicExtensions == nullptr || m_joinedMusicBase != musicExtensions ||
       m_joinedMusicDecoders != decoders)
   {
     std::string result = musicExtensions;
@@ -1270,11 +1270,17 @@ std::string CAdvancedSettings::GetMusicExtensions() const
       result += '|';
       result += extensions;
     }
-    m_joinedMusicExtensions = std::move(result);
+    // A decoder switched off and on again gives back a text made before.
+    const auto known = std::find(m_joinedMusicExtensions.begin(), m_joinedMusicExtensions.end(),
+                                 result);
+    if (known == m_joinedMusicExtensions.end())
+      m_currentMusicExtensions = &m_joinedMusicExtensions.emplace_back(std::move(result));
+    else
+      m_currentMusicExtensions = &*known;
     m_joinedMusicBase = musicExtensions;
     m_joinedMusicDecoders = std::move(decoders);
   }
-  return *m_joinedMusicExtensions;
+  return *m_currentMusicExtensions;
 }
 
 float CAdvancedSettings::GetDisplayLatency(float refreshrate) const

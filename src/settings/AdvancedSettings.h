@@ -3,6 +3,7 @@
 #include "settings/lib/ISettingCallback.h"
 #include "settings/lib/ISettingsHandler.h"
 
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -106,7 +107,7 @@ public:
 
   void SetDebugMode(bool debug);
   void SetExtraLogLevels(const std::vector<CVariant>& components);
-  std::string GetMusicExtensions() const;
+  const std::string& GetMusicExtensions() const;
   float GetDisplayLatency(float refreshrate) const;
 
   // Options filler "loggingcomponents": (label, flag) pairs in display order.
@@ -358,9 +359,12 @@ private:
 
   bool m_standalone = false;
 
-  // The last joined music list and what it was joined from.
+  // Every music list joined so far, the last one current, and what that one
+  // was joined from. Older texts are kept: a caller on another thread may
+  // still be reading one. Few: one per distinct set of decoders and setting.
   mutable std::mutex m_musicExtensionsLock;
-  mutable std::optional<std::string> m_joinedMusicExtensions;
+  mutable std::deque<std::string> m_joinedMusicExtensions;
+  mutable const std::string* m_currentMusicExtensions = nullptr;
   mutable std::string m_joinedMusicBase;
   mutable std::vector<std::string> m_joinedMusicDecoders;
 };

@@ -62,10 +62,16 @@ std::optional<std::string> PlaylistsLocation(const char* kind)
 void WireAdvancedSettingsLists()
 {
   CServiceStore<PathServices>::Update([](PathServices& paths) {
-    paths.getPictureExtensions = [] { return CAdvancedSettings::GetInstance().pictureExtensions; };
-    paths.getMusicExtensions = [] { return CAdvancedSettings::GetInstance().GetMusicExtensions(); };
-    paths.getVideoExtensions = [] { return CAdvancedSettings::GetInstance().videoExtensions; };
-    paths.getSubtitleExtensions = [] {
+    paths.getPictureExtensions = []() -> const std::string& {
+      return CAdvancedSettings::GetInstance().pictureExtensions;
+    };
+    paths.getMusicExtensions = []() -> const std::string& {
+      return CAdvancedSettings::GetInstance().GetMusicExtensions();
+    };
+    paths.getVideoExtensions = []() -> const std::string& {
+      return CAdvancedSettings::GetInstance().videoExtensions;
+    };
+    paths.getSubtitleExtensions = []() -> const std::string& {
       return CAdvancedSettings::GetInstance().subtitleExtensions;
     };
     paths.getPathSubstitutions = [] { return CAdvancedSettings::GetInstance().pathSubstitutions; };

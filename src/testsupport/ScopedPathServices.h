@@ -49,10 +49,10 @@ public:
     services.getMultiPaths = [](const std::string& path, std::vector<std::string>& paths) {
       return Find(Data().multiPaths, path, paths);
     };
-    services.getPictureExtensions = [] { return Data().pictures; };
-    services.getMusicExtensions = [] { return Data().music; };
-    services.getVideoExtensions = [] { return Data().video; };
-    services.getSubtitleExtensions = [] { return Data().subtitles; };
+    services.getPictureExtensions = []() -> const std::string& { return Data().pictures; };
+    services.getMusicExtensions = []() -> const std::string& { return Data().music; };
+    services.getVideoExtensions = []() -> const std::string& { return Data().video; };
+    services.getSubtitleExtensions = []() -> const std::string& { return Data().subtitles; };
     services.getPathSubstitutions = [] { return Data().substitutions; };
     services.lookupHost = [](const std::string& host) {
       const auto it = Data().hosts.find(host);

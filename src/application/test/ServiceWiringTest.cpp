@@ -202,10 +202,10 @@ TEST(ServiceWiring, PathSlotsAnswerFromTheirSubsystems)
 
   const auto paths = GetServices<PathServices>();
   const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
-  EXPECT_EQ(paths->getPictureExtensions(), advanced.pictureExtensions);
-  EXPECT_EQ(paths->getMusicExtensions(), advanced.GetMusicExtensions());
-  EXPECT_EQ(paths->getVideoExtensions(), advanced.videoExtensions);
-  EXPECT_EQ(paths->getSubtitleExtensions(), advanced.subtitleExtensions);
+  EXPECT_EQ(paths->getPictureExtensions().Text(), advanced.pictureExtensions);
+  EXPECT_EQ(paths->getMusicExtensions().Text(), advanced.GetMusicExtensions());
+  EXPECT_EQ(paths->getVideoExtensions().Text(), advanced.videoExtensions);
+  EXPECT_EQ(paths->getSubtitleExtensions().Text(), advanced.subtitleExtensions);
   EXPECT_EQ(paths->getPathSubstitutions(), advanced.pathSubstitutions);
 
   testsupport::CTempFolder folder("pemtar-wiring");

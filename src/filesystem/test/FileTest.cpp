@@ -515,7 +515,10 @@ TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
   {
     testsupport::CScopedServices<PathServices> paths(*GetServices<PathServices>());
     paths.Update([](PathServices& table) {
-      table.getPictureExtensions = [] { return std::string(".jpg|.png"); };
+      table.getPictureExtensions = []() -> const std::string& {
+        static const std::string list(".jpg|.png");
+        return list;
+      };
     });
     CFile file;
     ASSERT_TRUE(file.Open("http://host/poster.jpg"));

@@ -15,6 +15,11 @@
 
 namespace
 {
+bool IsSlash(char c)
+{
+  return c == '/' || c == '\\';
+}
+
 bool ShowExtensions()
 {
   return ::GetServices<UtilServices>()->getSettingBool("filelists.showextensions");
@@ -66,9 +71,15 @@ std::string CUtil::GetTitleFromPath(const std::string& path, bool isFolder)
   // taken without parsing it as a URL.
   if (path.find("://") == std::string::npos)
   {
-    std::string local = path;
-    PathUtils::RemoveSlashAtEnd(local);
-    return ShownName(PathUtils::GetFileName(local), isFolder);
+    // The name between the last separator and those at the end, cut out of
+    // the path once.
+    size_t end = path.size();
+    while (end > 0 && IsSlash(path[end - 1]))
+      --end;
+    size_t start = end;
+    while (start > 0 && !IsSlash(path[start - 1]))
+      --start;
+    return ShownName(path.substr(start, end - start), isFolder);
   }
   return GetTitleFromPath(CURL(path), isFolder);
 }

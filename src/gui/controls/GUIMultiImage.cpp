@@ -285,7 +285,7 @@ bool CGUIMultiImage::CMultiImageJob::DoWork()
   PathUtils::AddSlashAtEnd(folder);
   CFileItemList items;
   XFILE::CDirectory::GetDirectory(
-      folder, items, GetServices<PathServices>()->getPictureExtensions() + "|.tbn|.dds",
+      folder, items, GetServices<PathServices>()->getPictureExtensions().Text() + "|.tbn|.dds",
       ListingFlags);
   for (int i = 0; i < items.Size(); ++i)
   {

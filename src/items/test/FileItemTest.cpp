@@ -28,10 +28,22 @@ public:
   ExtensionLists()
   {
     m_lists.Update([](PathServices& services) {
-      services.getVideoExtensions = [] { return std::string(".avi|.mkv"); };
-      services.getMusicExtensions = [] { return std::string(".mp3|.flac"); };
-      services.getPictureExtensions = [] { return std::string(".jpg|.png"); };
-      services.getSubtitleExtensions = [] { return std::string(".srt"); };
+      services.getVideoExtensions = []() -> const std::string& {
+        static const std::string list(".avi|.mkv");
+        return list;
+      };
+      services.getMusicExtensions = []() -> const std::string& {
+        static const std::string list(".mp3|.flac");
+        return list;
+      };
+      services.getPictureExtensions = []() -> const std::string& {
+        static const std::string list(".jpg|.png");
+        return list;
+      };
+      services.getSubtitleExtensions = []() -> const std::string& {
+        static const std::string list(".srt");
+        return list;
+      };
     });
   }
 

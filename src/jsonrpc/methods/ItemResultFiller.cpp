@@ -28,6 +28,7 @@
 #include "video/database/VideoDatabase.h"
 #include "video/thumbs/VideoThumbLoader.h"
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 #include <utility>
@@ -37,10 +38,18 @@ namespace JSONRPC
 namespace
 {
 
+bool IsSlash(char c)
+{
+  return c == '/' || c == '\\';
+}
+
+// Plain loops: a search for either slash looks each character up in the set
+// with a call of its own.
 bool InFolder(const std::string& path, const std::string& folder)
 {
   return !folder.empty() && path.size() > folder.size() && path.starts_with(folder) &&
-         path.find_first_of("/\\", folder.size()) == std::string::npos;
+         std::none_of(path.begin() + static_cast<std::ptrdiff_t>(folder.size()), path.end(),
+                      IsSlash);
 }
 
 // One look at the file system: a file that is there and no folder.
@@ -64,9 +73,9 @@ bool IsPlainFile(const std::string& path, std::string& uncachedFolder)
   uncachedFolder.clear();
   if (!inCache)
   {
-    const size_t slash = path.find_last_of("/\\");
-    if (slash != std::string::npos)
-      uncachedFolder.assign(path, 0, slash + 1);
+    const auto slash = std::find_if(path.rbegin(), path.rend(), IsSlash);
+    if (slash != path.rend())
+      uncachedFolder.assign(path, 0, static_cast<size_t>(path.rend() - slash));
   }
   return true;
 }
@@ -214,9 +223,17 @@ void CItemResultFiller::FillItemListResult(const char* idKey, bool allowFile,
     if (first)
       loader = MakeLoader(*first);
   }
-  const FieldSet fields = RequestedFields(parameters);
+  // "file" is taken out once for the page rather than from each item's copy,
+  // and the page is looked up once: an empty page adds no member.
+  FieldSet fields = RequestedFields(parameters);
+  const bool file = fields.erase("file") > 0 && allowFile;
+  CVariant* page = resultName != nullptr && start < end ? &result[resultName] : nullptr;
   for (int i = start; i < end; ++i)
-    FillItemResult(idKey, allowFile, resultName, items.Get(i), fields, result, true, loader.get());
+  {
+    CVariant object = FillItemObject(idKey, file, items.Get(i), FieldSet(fields), loader.get());
+    if (page != nullptr)
+      page->push_back(std::move(object));
+  }
 }
 
 void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const char* resultName,
@@ -233,12 +250,26 @@ void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const 
                                        const FieldSet& requested, CVariant& result, bool append,
                                        CThumbLoader* thumbLoader)
 {
+  FieldSet fields = requested;
+  const bool file = fields.erase("file") > 0 && allowFile;
+  CVariant object = FillItemObject(idKey, file, item, std::move(fields), thumbLoader);
+  if (resultName == nullptr)
+    return;
+  if (append)
+    result[resultName].push_back(std::move(object));
+  else
+    result[resultName] = std::move(object);
+}
+
+CVariant CItemResultFiller::FillItemObject(const char* idKey, bool file,
+                                           const std::shared_ptr<CFileItem>& item, FieldSet fields,
+                                           CThumbLoader* thumbLoader)
+{
   CVariant object;
   if (item)
   {
-    FieldSet fields = requested;
     object = CVariant(CVariant::VariantTypeObject);
-    if (fields.erase("file") > 0 && allowFile)
+    if (file)
       object["file"] = ItemFile(*item);
     if (idKey != nullptr)
     {
@@ -270,13 +301,7 @@ void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const 
     FillTagFields(item.get(), item, fields, object, thumbLoader);
     object["label"] = item->GetLabel();
   }
-
-  if (resultName == nullptr)
-    return;
-  if (append)
-    result[resultName].push_back(std::move(object));
-  else
-    result[resultName] = std::move(object);
+  return object;
 }
 
 void CItemResultFiller::FillTagFields(const ISerializable* part,

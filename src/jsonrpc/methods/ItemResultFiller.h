@@ -71,6 +71,13 @@ public:
 
   // The parameters' "properties" as a set of names.
   static FieldSet RequestedFields(const CVariant& parameters);
+
+private:
+  // One item object from the fields other than "file", with "file" when
+  // `file` is set; null for a null item.
+  static CVariant FillItemObject(const char* idKey, bool file,
+                                 const std::shared_ptr<CFileItem>& item, FieldSet fields,
+                                 CThumbLoader* thumbLoader);
 };
 
 } // namespace JSONRPC

@@ -152,12 +152,13 @@ bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFile
   music.Open();
   video.Open();
   CItemResultFiller::CGathering gathering{music, video, {}};
+  // Each element on a list of its own: the gathering looks for doubles in
+  // the list it is given, which would make a long request quadratic. One
+  // list, emptied after each element, serves them all.
+  CFileItemList found;
   const auto collect = [&](const CVariant& element) {
     if (!MediaMatchesPlaylist(playlist, element))
       return;
-    // Each element on a list of its own: the gathering looks for doubles in
-    // the list it is given, which would make a long request quadratic.
-    CFileItemList found;
     // Only a folder's listing reads the media: a file or library element
     // is gathered as it came.
     if (IsObject(element) && element.isMember("directory") && playlist >= 0 &&
@@ -169,11 +170,11 @@ bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFile
         return;
     }
     else if (!CItemResultFiller::CollectParameterItems(element, found, gathering))
-      return;
+      return; // nothing found: the list is still empty
     any = true;
-    std::vector<std::shared_ptr<CFileItem>> list = found.GetList();
-    gathered.insert(gathered.end(), std::make_move_iterator(list.begin()),
-                    std::make_move_iterator(list.end()));
+    for (int i = 0; i < found.Size(); ++i)
+      gathered.push_back(found.Get(i));
+    found.ClearItems();
   };
   if (item.isArray())
     for (auto it = item.arrayBegin(); it != item.arrayEnd(); ++it)

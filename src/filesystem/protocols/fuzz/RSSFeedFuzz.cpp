@@ -32,8 +32,14 @@ void Install()
     };
   });
   CServiceStore<PathServices>::Update([](PathServices& paths) {
-    paths.getPictureExtensions = [] { return std::string(".jpg|.png"); };
-    paths.getVideoExtensions = [] { return std::string(".mp4"); };
+    paths.getPictureExtensions = []() -> const std::string& {
+      static const std::string list(".jpg|.png");
+      return list;
+    };
+    paths.getVideoExtensions = []() -> const std::string& {
+      static const std::string list(".mp4");
+      return list;
+    };
   });
   CServiceStore<RSSDirectoryServices>::Update(
       [](RSSDirectoryServices& feeds) { feeds.getBandwidth = [] { return 1500; }; });

@@ -71,9 +71,18 @@ protected:
     CSpecialPaths::SetTempPath(m_temp.Folder());
     ASSERT_TRUE(Nginx().Running()) << "nginx did not start";
     m_paths.Update([](PathServices& paths) {
-      paths.getPictureExtensions = [] { return std::string(".png|.jpg"); };
-      paths.getVideoExtensions = [] { return std::string(".mp4|.mkv"); };
-      paths.getMusicExtensions = [] { return std::string(".mp3"); };
+      paths.getPictureExtensions = []() -> const std::string& {
+        static const std::string list(".png|.jpg");
+        return list;
+      };
+      paths.getVideoExtensions = []() -> const std::string& {
+        static const std::string list(".mp4|.mkv");
+        return list;
+      };
+      paths.getMusicExtensions = []() -> const std::string& {
+        static const std::string list(".mp3");
+        return list;
+      };
     });
     CRSSDirectory::SetClock([this] { return m_now; });
   }

@@ -122,6 +122,11 @@ TEST_F(UtilTitleFromPath, RootsAndProtocols)
       {"/media/videos/", "videos"},
       {"/media/videos/Film%20One.mkv", "Film One.mkv"},
       {"C:\\Videos\\Clip.avi", "Clip.avi"},
+      {"D:\\Films\\", "Films"},
+      {"/media/videos//", "videos"},
+      {"/media\\mixed/Clip.avi", "Clip.avi"},
+      {"Clip.avi", "Clip.avi"},
+      {"/", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CUtil::GetTitleFromPath(c.path), c.title) << c.path;

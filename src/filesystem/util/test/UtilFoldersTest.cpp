@@ -216,7 +216,10 @@ TEST_F(UtilProgramFolders, FileMd5MatchesMd5sum)
 TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
 {
   m_paths.Update([](PathServices& paths) {
-    paths.getPictureExtensions = [] { return std::string(".png|.jpg"); };
+    paths.getPictureExtensions = []() -> const std::string& {
+      static const std::string list(".png|.jpg");
+      return list;
+    };
   });
   const struct
   {

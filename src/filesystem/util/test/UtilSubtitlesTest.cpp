@@ -54,8 +54,14 @@ protected:
     Fakes() = Doubles();
 
     m_paths.Update([](PathServices& paths) {
-      paths.getVideoExtensions = [] { return std::string(".mkv|.avi"); };
-      paths.getSubtitleExtensions = [] { return std::string(SubtitleExtensions); };
+      paths.getVideoExtensions = []() -> const std::string& {
+        static const std::string list(".mkv|.avi");
+        return list;
+      };
+      paths.getSubtitleExtensions = []() -> const std::string& {
+        static const std::string list(SubtitleExtensions);
+        return list;
+      };
     });
 
     m_util.Update([](UtilServices& util) {

@@ -35,7 +35,7 @@ protected:
       return;
     MediaDir() = m_temp.Folder();
     m_paths.Update([this](PathServices& table) {
-      table.getPictureExtensions = [this] {
+      table.getPictureExtensions = [this]() -> const std::string& {
         // Listing workers wait here while a test holds them.
         if (std::this_thread::get_id() != m_gui)
         {
@@ -43,7 +43,8 @@ protected:
           while (m_holdWorkers)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return std::string(".png|.jpg");
+        static const std::string list(".png|.jpg");
+        return list;
       };
     });
     m_special.Update(

@@ -63,7 +63,10 @@ protected:
     // several tracks.
     m_paths.emplace(PathServices(*CServiceStore<PathServices>::Get()));
     m_paths->Update([](PathServices& paths) {
-      paths.getMusicExtensions = [] { return std::string(".mp3|.flac|.xyz"); };
+      paths.getMusicExtensions = []() -> const std::string& {
+        static const std::string list(".mp3|.flac|.xyz");
+        return list;
+      };
     });
     CDatabaseManager::GetInstance().Initialize(false);
     ASSERT_TRUE(m_db.Open());

@@ -138,11 +138,13 @@ TEST_F(AudioDecoderTest, ExtensionMatchingDiffersBetweenCodecAndTagsOrFolders)
 }
 
 // The music list joins the enabled decoders' lists; it follows each change
-// of the add-on set however often it was asked in between.
+// of the add-on set however often it was asked in between, and a list read
+// in place before a change still reads as it was.
 TEST_F(AudioDecoderTest, MusicListFollowsTheEnabledDecoders)
 {
   const CAdvancedSettings& settings = CAdvancedSettings::GetInstance();
-  const std::string plain = settings.GetMusicExtensions();
+  const std::string& readInPlace = settings.GetMusicExtensions();
+  const std::string plain = readInPlace;
   EXPECT_EQ(std::string::npos, plain.find(".tone")) << plain;
   InstallTone();
   ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
@@ -165,6 +167,7 @@ TEST_F(AudioDecoderTest, MusicListFollowsTheEnabledDecoders)
     for (int asked = 0; asked < 2; ++asked)
       EXPECT_EQ(step.listed ? plain + "|.tone|.tn2" : plain, settings.GetMusicExtensions());
   }
+  EXPECT_EQ(plain, readInPlace);
 }
 
 // The player's codec slot finds the decoder by type or MIME type, and the
