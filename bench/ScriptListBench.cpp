@@ -24,6 +24,9 @@ constexpr int Window = 13000;
 // fresh pages (each side's thread faults them in); the counted rounds start
 // from a heap both sides have used once.
 constexpr int WarmUpRounds = 1;
+// A round is a few milliseconds of each side, moved by the machine's other
+// work: the figure is taken over enough of them to hold still.
+constexpr int CountedRounds = 9;
 
 // Waits for GO, times its calls, writes the time and waits for END.
 constexpr const char* Script = R"(import os, time, traceback, vringui
@@ -71,7 +74,7 @@ void BM_ScriptList(benchmark::State& state)
       WarmUpRounds);
   state.counters["script_over_native"] = ratio;
 }
-BENCHMARK(BM_ScriptList)->Unit(benchmark::kMillisecond)->Iterations(WarmUpRounds + 3);
+BENCHMARK(BM_ScriptList)->Unit(benchmark::kMillisecond)->Iterations(WarmUpRounds + CountedRounds);
 
 } // namespace
 

@@ -104,6 +104,16 @@ void ForEachMember(PyObject* object, const char* parameter, F&& each)
   if (!PyTuple_Check(object) && !PyList_Check(object))
     throw VRINAddon::WrongTypeException("The parameter \"%s\" must be either a Tuple or a List.",
                                         parameter);
+  // A plain list or tuple is read in place: no Python code runs while its
+  // members are converted, so it cannot change under the loop.
+  if (PyList_CheckExact(object) || PyTuple_CheckExact(object))
+  {
+    const bool list = PyList_CheckExact(object);
+    const Py_ssize_t size = list ? PyList_GET_SIZE(object) : PyTuple_GET_SIZE(object);
+    for (Py_ssize_t i = 0; i < size; ++i)
+      each(list ? PyList_GET_ITEM(object, i) : PyTuple_GET_ITEM(object, i));
+    return;
+  }
   const Py_ssize_t size = PySequence_Size(object);
   for (Py_ssize_t i = 0; i < size; ++i)
   {

@@ -727,7 +727,22 @@ PyObject* NewBoundInstance(VRINAddon::AddonClass* api)
 PyObject* AllocBoundInstance(PyTypeObject* type, BindingClassRecord* record,
                              VRINAddon::AddonClass* api)
 {
-  PyObject* object = type->tp_alloc(type, 0);
+  // The bound class itself is static and not collected, and every field is
+  // set below: no zeroing or collector checks (a script's subclass takes
+  // the generic way, as it is collected).
+  PyObject* object = nullptr;
+  if (type == &record->pythonType && type->tp_alloc == PyType_GenericAlloc &&
+      !PyType_HasFeature(type, Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HEAPTYPE) &&
+      type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PyBoundInstance)))
+  {
+    object = static_cast<PyObject*>(PyObject_Malloc(sizeof(PyBoundInstance)));
+    if (object)
+      PyObject_Init(object, type);
+    else
+      PyErr_NoMemory();
+  }
+  else
+    object = type->tp_alloc(type, 0);
   if (!object)
   {
     api->Release();
@@ -781,6 +796,18 @@ ValueException::ValueException(std::string message) : VrinCommons::Exception("Va
 void ConvertPythonString(std::string& destination, PyObject* object, bool coerce,
                          const char* parameter, const char* methodText)
 {
+  // Most texts are ASCII str, their own UTF-8: copied as they are once no
+  // null is found in them.
+  if (object && PyUnicode_CheckExact(object) && PyUnicode_IS_COMPACT_ASCII(object))
+  {
+    const char* data = static_cast<const char*>(PyUnicode_DATA(object));
+    const auto size = static_cast<size_t>(PyUnicode_GET_LENGTH(object));
+    if (!std::memchr(data, '\0', size))
+    {
+      destination.assign(data, size);
+      return;
+    }
+  }
   destination.clear();
   if (!object || object == Py_None)
     return;

@@ -177,7 +177,17 @@ void ControlList::addItems(std::vector<StringOrListItem> items)
   if (vecItems.size() + items.size() > vecItems.capacity())
     vecItems.reserve(std::max(vecItems.size() + items.size(), 2 * vecItems.capacity()));
   for (StringOrListItem& item : items)
-    AddEntry(item, false);
+  {
+    // A ListItem, as nearly every entry of a big batch is, goes straight in.
+    ListItem* given = item.Which() == StringOrListItem::Kind::Second ? item.Later() : nullptr;
+    if (given)
+    {
+      given->Acquire();
+      vecItems.push_back(given);
+    }
+    else
+      AddEntry(item, false);
+  }
   BindItems();
 }
 
