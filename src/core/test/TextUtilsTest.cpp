@@ -360,7 +360,7 @@ public:
     DigitAmongLetters, // 'm' sorts between '4' and '5'
     Inconsistent, // every character before every other
   };
-  explicit CTestCollate(Kind kind) : std::collate<wchar_t>(0), m_kind(kind) {}
+  explicit CTestCollate(Kind kind) : std::collate<wchar_t>(std::size_t{0}), m_kind(kind) {}
 
 protected:
   int do_compare(const wchar_t* l, const wchar_t*, const wchar_t* r, const wchar_t*) const override
