@@ -76,7 +76,7 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   RequireWidth(row, 0, SongViewWidth, "CMusicDatabase::GetFileItemFromRow");
   MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
   tag.SetArtistDesc(TextOf(row[1]));
-  tag.SetGenre(row[2].GetAsString());
+  tag.SetGenre(TextOf(row[2]));
   tag.SetAlbum(TextOf(row[16]));
   tag.SetAlbumId(row[15].GetAsInt());
   tag.SetTrackAndDiscNumber(row[4].GetAsInt());
@@ -100,7 +100,7 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   const std::string fileName = TextOf(row[7]);
   std::string fullPath = paths.FileOf(TextOf(row[17]), fileName);
   tag.SetCompilation(row[18].GetAsInt() == 1);
-  tag.SetAlbumArtist(row[19].GetAsString());
+  tag.SetAlbumArtist(TextOf(row[19]));
   tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsString()));
   tag.SetLoaded(true);
 
@@ -210,7 +210,15 @@ std::string CMusicDatabase::CSongPaths::PathOf(int idSong, const std::string& fi
   if (m_url == nullptr)
     return {};
   if (m_split)
-    return m_head + std::to_string(idSong) + PathUtils::GetExtension(fileName) + m_tail;
+  {
+    // One buffer: a listing makes a path a row.
+    const std::string id = std::to_string(idSong);
+    const std::string extension = PathUtils::GetExtension(fileName);
+    std::string path;
+    path.reserve(m_head.size() + id.size() + extension.size() + m_tail.size());
+    path.append(m_head).append(id).append(extension).append(m_tail);
+    return path;
+  }
   // The base keeps its options; only its file part grows.
   m_url->SetFileName(m_folder + std::to_string(idSong) + PathUtils::GetExtension(fileName));
   return m_url->Get();
