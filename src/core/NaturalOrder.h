@@ -4,8 +4,12 @@
 // one sort: the collation of the process's locale is looked up once, not in
 // each comparison that reaches a differing letter.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <locale>
+#include <memory>
+#include <vector>
 
 class CNaturalOrder
 {
@@ -13,7 +17,26 @@ public:
   CNaturalOrder();
   int64_t Compare(const wchar_t* left, const wchar_t* right) const;
 
+  // Appends to `codes` a form of `text` whose lexicographic order, a
+  // shorter prefix first (CompareCodes), has the sign of Compare. False,
+  // with `codes` as it was, for a text beyond ASCII or under a collation
+  // that does not rank ASCII letters consistently: such a text is compared
+  // by Compare.
+  bool AppendCodes(const wchar_t* text, std::vector<uint64_t>& codes) const;
+  static int CompareCodes(const uint64_t* left, size_t leftSize, const uint64_t* right,
+                          size_t rightSize);
+
 private:
+  // The place of each ASCII character in the collation, upper-case letters
+  // at their lower-case ones' and every digit at one place.
+  struct Ranks
+  {
+    std::array<uint16_t, 128> code{};
+  };
+  static std::shared_ptr<const Ranks> RanksOf(const std::locale& locale,
+                                              const std::collate<wchar_t>& collate);
+
   std::locale m_locale;
   const std::collate<wchar_t>* m_collate;
+  std::shared_ptr<const Ranks> m_ranks;
 };

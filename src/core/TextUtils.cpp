@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cwchar>
 #include <locale>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -646,7 +647,147 @@ int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
   });
 }
 
-CNaturalOrder::CNaturalOrder() : m_collate(&std::use_facet<std::collate<wchar_t>>(m_locale)) {}
+CNaturalOrder::CNaturalOrder()
+    : m_collate(&std::use_facet<std::collate<wchar_t>>(m_locale)),
+      m_ranks(RanksOf(m_locale, *m_collate))
+{}
+
+namespace
+{
+
+// A code is a place in its top bits and, for a number, its value below:
+// numbers of up to 15 digits stay under 2^50.
+constexpr int kPlaceShift = 50;
+
+int Sign(int order)
+{
+  return (order > 0) - (order < 0);
+}
+
+} // namespace
+
+std::shared_ptr<const CNaturalOrder::Ranks>
+CNaturalOrder::RanksOf(const std::locale& locale, const std::collate<wchar_t>& collate)
+{
+  // Kept by facet: the locale held with it keeps the facet, and so its
+  // address, from being reused by another collation.
+  struct Entry
+  {
+    std::locale locale;
+    const std::collate<wchar_t>* facet;
+    std::shared_ptr<const Ranks> ranks;
+  };
+  static std::mutex mutex;
+  static std::vector<Entry> entries;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (const Entry& entry : entries)
+  {
+    if (entry.facet == &collate)
+      return entry.ranks;
+  }
+
+  const auto compare = [&collate](wchar_t a, wchar_t b) {
+    return Sign(collate.compare(&a, &a + 1, &b, &b + 1));
+  };
+  // The characters a comparison can hand to the collation.
+  std::vector<wchar_t> chars;
+  for (wchar_t c = 1; c < 128; ++c)
+  {
+    if (c < L'A' || c > L'Z')
+      chars.push_back(c);
+  }
+  // Insertion sort: safe whatever the collation answers; what it answered
+  // is checked below.
+  for (size_t i = 1; i < chars.size(); ++i)
+  {
+    const wchar_t c = chars[i];
+    size_t j = i;
+    for (; j > 0 && compare(c, chars[j - 1]) < 0; --j)
+      chars[j] = chars[j - 1];
+    chars[j] = c;
+  }
+  std::array<int, 128> rank{};
+  int next = 1;
+  for (size_t i = 0; i < chars.size(); ++i)
+  {
+    if (i > 0 && compare(chars[i - 1], chars[i]) != 0)
+      ++next;
+    rank[static_cast<size_t>(chars[i])] = next;
+  }
+  // The places must give every pair's answer, both ways round.
+  std::shared_ptr<Ranks> ranks;
+  bool consistent = true;
+  for (size_t i = 0; consistent && i < chars.size(); ++i)
+  {
+    for (size_t j = i + 1; consistent && j < chars.size(); ++j)
+    {
+      const int expected = rank[static_cast<size_t>(chars[i])] < rank[static_cast<size_t>(chars[j])]
+                               ? -1
+                               : 0;
+      consistent = compare(chars[i], chars[j]) == expected &&
+                   compare(chars[j], chars[i]) == -expected;
+    }
+  }
+  // A number meets a letter as its first digit: the digits must lie
+  // together, apart from every other character, to share one place.
+  const auto first = std::find_if(chars.begin(), chars.end(), IsWideDigit);
+  const size_t at = static_cast<size_t>(first - chars.begin());
+  if (consistent && at + 10 <= chars.size() && std::all_of(first, first + 10, IsWideDigit) &&
+      (at == 0 || rank[static_cast<size_t>(chars[at - 1])] < rank[static_cast<size_t>(*first)]) &&
+      (at + 10 == chars.size() ||
+       rank[static_cast<size_t>(chars[at + 9])] < rank[static_cast<size_t>(chars[at + 10])]))
+  {
+    ranks = std::make_shared<Ranks>();
+    for (wchar_t c = 1; c < 128; ++c)
+    {
+      const wchar_t lower = (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c;
+      const wchar_t placed = IsWideDigit(c) ? *first : lower;
+      ranks->code[static_cast<size_t>(c)] = static_cast<uint16_t>(
+          rank[static_cast<size_t>(placed)]);
+    }
+  }
+  if (entries.size() >= 4)
+    entries.erase(entries.begin());
+  entries.push_back({locale, &collate, ranks});
+  return ranks;
+}
+
+bool CNaturalOrder::AppendCodes(const wchar_t* text, std::vector<uint64_t>& codes) const
+{
+  if (m_ranks == nullptr)
+    return false;
+  const size_t start = codes.size();
+  while (*text != L'\0')
+  {
+    const wchar_t c = *text;
+    if (c < 0 || c >= 128)
+    {
+      codes.resize(start);
+      return false;
+    }
+    const uint64_t place = uint64_t{m_ranks->code[static_cast<size_t>(c)]} << kPlaceShift;
+    if (IsWideDigit(c))
+    {
+      codes.push_back(place | ReadNaturalNumber(text));
+      continue;
+    }
+    codes.push_back(place);
+    ++text;
+  }
+  return true;
+}
+
+int CNaturalOrder::CompareCodes(const uint64_t* left, size_t leftSize, const uint64_t* right,
+                                size_t rightSize)
+{
+  const size_t common = std::min(leftSize, rightSize);
+  for (size_t i = 0; i < common; ++i)
+  {
+    if (left[i] != right[i])
+      return left[i] < right[i] ? -1 : 1;
+  }
+  return leftSize < rightSize ? -1 : (leftSize > rightSize ? 1 : 0);
+}
 
 int64_t CNaturalOrder::Compare(const wchar_t* left, const wchar_t* right) const
 {

@@ -152,6 +152,23 @@ private:
   int m_result = SQLITE_OK;
 };
 
+// Holds a connection's mutex (none in single-thread builds of SQLite) for
+// its lifetime, also when reading rows raises.
+class ConnectionLock
+{
+public:
+  explicit ConnectionLock(sqlite3* handle) : m_mutex(sqlite3_db_mutex(handle))
+  {
+    sqlite3_mutex_enter(m_mutex);
+  }
+  ~ConnectionLock() { sqlite3_mutex_leave(m_mutex); }
+  ConnectionLock(const ConnectionLock&) = delete;
+  ConnectionLock& operator=(const ConnectionLock&) = delete;
+
+private:
+  sqlite3_mutex* m_mutex;
+};
+
 void SetNullText(FieldValue& value)
 {
   value.SetAsString(std::string());
@@ -1185,46 +1202,53 @@ bool SqliteDataset::Query(const std::string& statement)
     m_result.header[static_cast<size_t>(i)].name = name != nullptr ? name : "";
   }
 
-  while (sqlite3_step(prepared) == SQLITE_ROW)
+  // Every sqlite3_step and sqlite3_column_value takes the connection's
+  // mutex; held here for the whole read, each of those is only a recursive
+  // re-entry without an atomic operation. It adds exclusion and nothing
+  // else: no other lock is taken while it is held.
   {
-    auto row = std::make_unique<Row>(static_cast<size_t>(columns));
-    for (int i = 0; i < columns; ++i)
+    const ConnectionLock lock(handle);
+    while (sqlite3_step(prepared) == SQLITE_ROW)
     {
-      FieldValue& value = (*row)[static_cast<size_t>(i)];
-      // One call that takes the connection's mutex per value instead of
-      // three: a connection is used by one thread at a time (the dataset
-      // itself is not shared either), so its column value may be read
-      // directly.
-      sqlite3_value* column = sqlite3_column_value(prepared, i);
-      switch (sqlite3_value_type(column))
+      auto row = std::make_unique<Row>(static_cast<size_t>(columns));
+      for (int i = 0; i < columns; ++i)
       {
-        case SQLITE_INTEGER:
-          value.SetAsInt64(sqlite3_value_int64(column));
-          break;
-        case SQLITE_FLOAT:
-          value.SetAsDouble(sqlite3_value_double(column));
-          break;
-        case SQLITE_TEXT:
+        FieldValue& value = (*row)[static_cast<size_t>(i)];
+        // One call that takes the connection's mutex per value instead of
+        // three: a connection is used by one thread at a time (the dataset
+        // itself is not shared either), so its column value may be read
+        // directly.
+        sqlite3_value* column = sqlite3_column_value(prepared, i);
+        switch (sqlite3_value_type(column))
         {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-          if (text != nullptr)
-            value.SetAsString(text, static_cast<size_t>(sqlite3_value_bytes(column)));
-          else
-            value.SetAsString(std::string());
-          break;
+          case SQLITE_INTEGER:
+            value.SetAsInt64(sqlite3_value_int64(column));
+            break;
+          case SQLITE_FLOAT:
+            value.SetAsDouble(sqlite3_value_double(column));
+            break;
+          case SQLITE_TEXT:
+          {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+            if (text != nullptr)
+              value.SetAsString(text, static_cast<size_t>(sqlite3_value_bytes(column)));
+            else
+              value.SetAsString(std::string());
+            break;
+          }
+          case SQLITE_BLOB:
+          {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+            value.SetAsString(text != nullptr ? text : "");
+            break;
+          }
+          default:
+            SetNullText(value);
+            break;
         }
-        case SQLITE_BLOB:
-        {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-          value.SetAsString(text != nullptr ? text : "");
-          break;
-        }
-        default:
-          SetNullText(value);
-          break;
       }
+      m_result.rows.push_back(std::move(row));
     }
-    m_result.rows.push_back(std::move(row));
   }
 
   result = run.Finish();

@@ -455,6 +455,11 @@ struct SortKey
   int special = SortSpecialNone;
   int folder = -1; // -1 when the item has no FieldFolder
   std::wstring text;
+  // The text's natural-order codes in the sort's code list; none when it
+  // has no such form and is compared as text.
+  size_t codeStart = 0;
+  size_t codeCount = 0;
+  bool coded = false;
 };
 
 // The method's missing fields are added as null; bad sequences are dropped
@@ -476,7 +481,7 @@ SortKey KeyOf(const MethodInfo& method, SortAttribute attributes, SortItem& item
 
 // The comes-before test of the four sorters (order x folder rule).
 bool ComesBefore(const SortKey& left, const SortKey& right, bool descending, bool folders,
-                 const CNaturalOrder& natural)
+                 const CNaturalOrder& natural, const std::vector<uint64_t>& codes)
 {
   if (!left.hasSort)
     return false;
@@ -491,7 +496,11 @@ bool ComesBefore(const SortKey& left, const SortKey& right, bool descending, boo
   if (folders && left.folder >= 0 && right.folder >= 0 && left.folder != right.folder)
     return left.folder == 1;
 
-  const int64_t order = natural.Compare(left.text.c_str(), right.text.c_str());
+  const int64_t order = left.coded && right.coded
+                            ? CNaturalOrder::CompareCodes(
+                                  codes.data() + left.codeStart, left.codeCount,
+                                  codes.data() + right.codeStart, right.codeCount)
+                            : natural.Compare(left.text.c_str(), right.text.c_str());
   return descending ? order > 0 : order < 0;
 }
 
@@ -521,19 +530,29 @@ void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute att
   const bool descending = sortOrder == SortOrderDescending;
   const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
   const CNaturalOrder natural;
+  // Each text put in its code form once, so that the many comparisons of
+  // a sort neither read numbers nor look at letters again.
+  std::vector<uint64_t> codes;
+  for (SortKey& key : keys)
+  {
+    key.codeStart = codes.size();
+    key.coded = natural.AppendCodes(key.text.c_str(), codes);
+    key.codeCount = codes.size() - key.codeStart;
+  }
   // A page of a long list: only its items are put in order; the original
   // position breaks ties, which gives the stable sort's page.
   const bool page = limitEnd > 0 && static_cast<size_t>(limitEnd) < keys.size() &&
                     limitStart < limitEnd;
   if (page)
   {
-    std::partial_sort(keys.begin(), keys.begin() + limitEnd, keys.end(),
-                      [descending, folders, &natural](const SortKey& left, const SortKey& right) {
-                        if (ComesBefore(left, right, descending, folders, natural))
-                          return true;
-                        return !ComesBefore(right, left, descending, folders, natural) &&
-                               left.index < right.index;
-                      });
+    std::partial_sort(
+        keys.begin(), keys.begin() + limitEnd, keys.end(),
+        [descending, folders, &natural, &codes](const SortKey& left, const SortKey& right) {
+          if (ComesBefore(left, right, descending, folders, natural, codes))
+            return true;
+          return !ComesBefore(right, left, descending, folders, natural, codes) &&
+                 left.index < right.index;
+        });
     keys.resize(static_cast<size_t>(limitEnd));
   }
   else
@@ -542,10 +561,11 @@ void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute att
     std::vector<SortKey*> sorted(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
       sorted[i] = &keys[i];
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [descending, folders, &natural](const SortKey* left, const SortKey* right) {
-                       return ComesBefore(*left, *right, descending, folders, natural);
-                     });
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [descending, folders, &natural, &codes](const SortKey* left, const SortKey* right) {
+          return ComesBefore(*left, *right, descending, folders, natural, codes);
+        });
     std::vector<SortKey> ordered;
     ordered.reserve(keys.size());
     for (SortKey* key : sorted)

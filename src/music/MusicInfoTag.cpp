@@ -213,6 +213,19 @@ void CMusicInfoTag::SetAlbumArtist(const std::string& albumArtist)
   m_albumArtist = TextUtils::Split(albumArtist, Separator());
 }
 
+void CMusicInfoTag::SetAlbumArtist(std::string&& albumArtist)
+{
+  // Most texts name one artist: the split is the text itself.
+  if (albumArtist.empty() || albumArtist.find(Separator()) != std::string::npos)
+  {
+    SetAlbumArtist(static_cast<const std::string&>(albumArtist));
+    return;
+  }
+  m_albumArtist.resize(1);
+  m_albumArtist[0] = albumArtist;
+  m_strAlbumArtistDesc = std::move(albumArtist);
+}
+
 void CMusicInfoTag::SetAlbumArtist(const std::vector<std::string>& albumArtists, bool force)
 {
   m_albumArtist = albumArtists;
@@ -226,6 +239,17 @@ void CMusicInfoTag::SetGenre(const std::string& genre)
     m_genre.clear();
   else
     m_genre = TextUtils::Split(genre, Separator());
+}
+
+void CMusicInfoTag::SetGenre(std::string&& genre)
+{
+  if (genre.empty() || genre.find(Separator()) != std::string::npos)
+  {
+    SetGenre(static_cast<const std::string&>(genre));
+    return;
+  }
+  m_genre.resize(1);
+  m_genre[0] = std::move(genre);
 }
 
 void CMusicInfoTag::SetYear(int year)

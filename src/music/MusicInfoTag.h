@@ -105,9 +105,11 @@ public:
   void SetAlbum(std::string&& album);
   void SetAlbumId(int id) { m_iAlbumId = id; }
   void SetAlbumArtist(const std::string& albumArtist);
+  void SetAlbumArtist(std::string&& albumArtist);
   void SetAlbumArtist(const std::vector<std::string>& albumArtists, bool force = false);
   void SetAlbumArtistDesc(const std::string& desc) { m_strAlbumArtistDesc = desc; }
   void SetGenre(const std::string& genre);
+  void SetGenre(std::string&& genre);
   void SetGenre(const std::vector<std::string>& genres) { m_genre = genres; }
   void SetYear(int year);
   void SetReleaseDate(const SystemTime& date) { m_dwReleaseDate = date; }

@@ -1,7 +1,12 @@
 #include "core/TextUtils.h"
 #include "core/NaturalOrder.h"
 
+#include <algorithm>
 #include <climits>
+#include <cwctype>
+#include <locale>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +342,156 @@ TEST(TextUtils, NaturalCompareOrdersNumbersByValue)
     EXPECT_EQ(c.result, seen) << "'" << c.left << "' vs '" << c.right << "'";
     EXPECT_EQ(result, order.Compare(c.left, c.right))
         << "'" << c.left << "' vs '" << c.right << "'";
+  }
+}
+
+namespace
+{
+
+// Collations a locale may bring, to hold the code form of the natural
+// order against the comparison itself.
+class CTestCollate : public std::collate<wchar_t>
+{
+public:
+  enum class Kind
+  {
+    Reversed, // every character in reverse code order
+    Ties, // punctuation and space all collate equal
+    DigitAmongLetters, // 'm' sorts between '4' and '5'
+    Inconsistent, // every character before every other
+  };
+  explicit CTestCollate(Kind kind) : std::collate<wchar_t>(std::size_t{0}), m_kind(kind) {}
+
+protected:
+  int do_compare(const wchar_t* l, const wchar_t*, const wchar_t* r, const wchar_t*) const override
+  {
+    const long a = Key(*l);
+    const long b = Key(*r);
+    switch (m_kind)
+    {
+      case Kind::Reversed:
+        return a < b ? 1 : (a > b ? -1 : 0);
+      case Kind::Inconsistent:
+        return a == b ? 0 : -1;
+      default:
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+  }
+
+private:
+  long Key(wchar_t c) const
+  {
+    if (m_kind == Kind::Ties && c < 128 && !std::iswalnum(static_cast<wint_t>(c)))
+      return 0;
+    if (m_kind == Kind::DigitAmongLetters && c == L'm')
+      return L'4' * 2 + 1;
+    return static_cast<long>(c) * 2;
+  }
+
+  Kind m_kind;
+};
+
+class CGlobalLocale
+{
+public:
+  explicit CGlobalLocale(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
+  ~CGlobalLocale() { std::locale::global(m_previous); }
+  CGlobalLocale(const CGlobalLocale&) = delete;
+  CGlobalLocale& operator=(const CGlobalLocale&) = delete;
+
+private:
+  std::locale m_previous;
+};
+
+int Sign(int64_t value)
+{
+  return (value > 0) - (value < 0);
+}
+
+} // namespace
+
+// A sort compares texts by their codes where they have them: the codes
+// must order every pair as the comparison does, under any collation, or
+// be refused.
+TEST(TextUtils, NaturalOrderCodesOrderAsTheComparison)
+{
+  const std::vector<std::wstring> texts = {L"",
+                                           L"a",
+                                           L"A",
+                                           L"b",
+                                           L"Song 2",
+                                           L"song 10",
+                                           L"Song 010",
+                                           L"song 9x",
+                                           L"x15",
+                                           L"x1a",
+                                           L"x-1",
+                                           L"x_1",
+                                           L"x 1",
+                                           L"x1",
+                                           L"m",
+                                           L"5",
+                                           L"4",
+                                           L"a5b",
+                                           L"amb",
+                                           L"Zulu",
+                                           L"alpha",
+                                           L"1234567890123456",
+                                           L"1234567890123457",
+                                           L"999999999999999",
+                                           L"{}",
+                                           L"~",
+                                           L"!",
+                                           L"ab",
+                                           L"abc",
+                                           L"\u00c4rger",
+                                           L"Arger",
+                                           L"caf\u00e9"};
+  struct Setting
+  {
+    const char* name;
+    std::locale locale;
+    bool coded;
+  };
+  const Setting settings[] = {
+      {"classic", std::locale::classic(), true},
+      {"reversed",
+       std::locale(std::locale::classic(), new CTestCollate(CTestCollate::Kind::Reversed)), true},
+      {"ties", std::locale(std::locale::classic(), new CTestCollate(CTestCollate::Kind::Ties)),
+       true},
+      {"digit among letters",
+       std::locale(std::locale::classic(), new CTestCollate(CTestCollate::Kind::DigitAmongLetters)),
+       false},
+      {"inconsistent",
+       std::locale(std::locale::classic(), new CTestCollate(CTestCollate::Kind::Inconsistent)),
+       false},
+  };
+  for (const Setting& setting : settings)
+  {
+    const CGlobalLocale global(setting.locale);
+    const CNaturalOrder order;
+    for (const std::wstring& left : texts)
+    {
+      std::vector<uint64_t> leftCodes = {7};
+      const bool leftCoded = order.AppendCodes(left.c_str(), leftCodes);
+      const bool ascii = std::all_of(left.begin(), left.end(), [](wchar_t c) { return c < 128; });
+      EXPECT_EQ(setting.coded && ascii, leftCoded) << setting.name;
+      if (!leftCoded)
+      {
+        EXPECT_EQ(std::vector<uint64_t>{7}, leftCodes) << setting.name; // left as it was
+        continue;
+      }
+      for (const std::wstring& right : texts)
+      {
+        std::vector<uint64_t> rightCodes;
+        if (!order.AppendCodes(right.c_str(), rightCodes))
+          continue;
+        EXPECT_EQ(Sign(order.Compare(left.c_str(), right.c_str())),
+                  CNaturalOrder::CompareCodes(leftCodes.data() + 1, leftCodes.size() - 1,
+                                              rightCodes.data(), rightCodes.size()))
+            << setting.name << ": '" << left << "' vs '" << right << "'";
+      }
+    }
   }
 }
 

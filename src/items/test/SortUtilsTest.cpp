@@ -138,6 +138,32 @@ TEST(SortUtilsTest, NaturalOrderComparesDigitRunsAsNumbers)
   EXPECT_EQ((std::vector<int>{2, 1, 0}), Ids(items));
 }
 
+// ASCII texts are compared by their codes, the others as texts: in one
+// list both must give the one natural order (here the classic collation's).
+TEST(SortUtilsTest, AsciiAndOtherTextsShareOneOrder)
+{
+  const char* labels[] = {"\u00c4rger", "apple 10", "Zebra",    "Apple 9", "_x",
+                          "x-1",        "9",        "apple 9b", "10",      "\u00e9clair"};
+  const std::vector<int> ascending = {6, 8, 4, 3, 7, 1, 5, 2, 0, 9};
+  const std::pair<int, int> pages[] = {{0, 0}, {2, 5}, {7, 10}};
+  for (SortOrder order : {SortOrderAscending, SortOrderDescending})
+  {
+    const std::vector<int> expected = order == SortOrderAscending
+                                          ? ascending
+                                          : std::vector<int>(ascending.rbegin(), ascending.rend());
+    for (const auto& [start, end] : pages)
+    {
+      DatabaseResults items;
+      for (int i = 0; i < 10; ++i)
+        items.push_back(Labelled(labels[i], i));
+      SortUtils::Sort(SortByLabel, order, SortAttributeNone, items, end, start);
+      const auto first = expected.begin() + start;
+      EXPECT_EQ(end == 0 ? expected : std::vector<int>(first, expected.begin() + end), Ids(items))
+          << order << " " << start << ".." << end;
+    }
+  }
+}
+
 TEST(SortUtilsTest, FoldersComeFirstInBothOrdersUnlessIgnored)
 {
   const auto make = [] {

@@ -76,7 +76,7 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   RequireWidth(row, 0, SongViewWidth, "CMusicDatabase::GetFileItemFromRow");
   MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
   tag.SetArtistDesc(TextOf(row[1]));
-  tag.SetGenre(row[2].GetAsString());
+  tag.SetGenre(TextOf(row[2]));
   tag.SetAlbum(TextOf(row[16]));
   tag.SetAlbumId(row[15].GetAsInt());
   tag.SetTrackAndDiscNumber(row[4].GetAsInt());
@@ -103,7 +103,7 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   const std::string fileName = TextOf(row[7]);
   std::string fullPath = paths.FileOf(TextOf(row[17]), fileName);
   tag.SetCompilation(row[18].GetAsInt() == 1);
-  tag.SetAlbumArtist(row[19].GetAsString());
+  tag.SetAlbumArtist(TextOf(row[19]));
   tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsString()));
   tag.SetLoaded(true);
 

@@ -115,6 +115,13 @@ TEST_F(MusicInfoTagTest, SettersTrimSplitAndKeepTheirHalves)
   EXPECT_TRUE(tag.GetGenre().empty());
   tag.SetGenre("Rock / Pop");
   EXPECT_EQ(2u, tag.GetGenre().size());
+  // A single name replaces a longer list whole, also for the album artist.
+  tag.SetGenre(std::string("Jazz"));
+  EXPECT_EQ(std::vector<std::string>{"Jazz"}, tag.GetGenre());
+  tag.SetAlbumArtist(std::string("A / B"));
+  tag.SetAlbumArtist(std::string("Gamma"));
+  EXPECT_EQ(std::vector<std::string>{"Gamma"}, tag.GetAlbumArtist());
+  EXPECT_EQ("Gamma", tag.GetAlbumArtistString());
 
   tag.SetTrackAndDiscNumber(0);
   tag.SetDiscNumber(2);
