@@ -6,6 +6,10 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <array>
+#include <memory>
+#include <unordered_set>
+
 namespace XFILE
 {
 
@@ -27,6 +31,55 @@ bool IsVideoCDData(const std::string& name)
     return false;
   return TextUtils::StartsWithNoCase(name, "AVSEQ") || TextUtils::StartsWithNoCase(name, "MUSIC") ||
          TextUtils::StartsWithNoCase(name, "ITEM");
+}
+char LowerAscii(char c)
+{
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+} // namespace
+
+// A mask as the listings test it: its lower-cased text, and every ending of
+// its entries that starts at a dot (".tar.gz" allows ".gz" too).
+struct IDirectory::MaskEndings
+{
+  std::string given;
+  std::string lowered;
+  std::unordered_set<std::string> endings;
+};
+
+namespace
+{
+// The scanners hand every listing the settings' long mask as a new text:
+// each thread keeps its last few masks ready, so that a listing neither
+// lower-cases nor splits its mask, and a file costs one look-up.
+template<typename Endings>
+std::shared_ptr<const Endings> EndingsOf(const std::string& mask)
+{
+  thread_local std::array<std::shared_ptr<const Endings>, 4> recent;
+  thread_local size_t next = 0;
+  for (const std::shared_ptr<const Endings>& known : recent)
+    if (known != nullptr && known->given == mask)
+      return known;
+
+  auto made = std::make_shared<Endings>();
+  made->given = mask;
+  made->lowered = mask;
+  TextUtils::ToLower(made->lowered);
+  if (!made->lowered.empty() && made->lowered.back() != '|')
+    made->lowered += '|';
+  const std::string& list = made->lowered;
+  for (size_t start = 0; start < list.size();)
+  {
+    size_t end = list.find('|', start);
+    if (end == std::string::npos)
+      end = list.size();
+    for (size_t dot = list.find('.', start); dot < end; dot = list.find('.', dot + 1))
+      made->endings.emplace(list, dot, end - dot);
+    start = end + 1;
+  }
+  recent[next] = made;
+  next = (next + 1) % recent.size();
+  return made;
 }
 } // namespace
 
@@ -70,7 +123,26 @@ bool IDirectory::IsAllowedName(const std::string& fileName) const
   if (m_strFileMask.empty())
     return true;
 
-  if (!PathUtils::HasExtension(fileName, m_strFileMask))
+  // A name without a scheme is tested on the text from its last dot: most
+  // pass or fail right there.
+  if (m_maskEndings != nullptr && fileName.find("://") == std::string::npos)
+  {
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos)
+      return false;
+    std::string ending(fileName, dot);
+    for (char& c : ending)
+    {
+      if (c == '|')
+        return false;
+      c = LowerAscii(c);
+    }
+    if (!m_maskEndings->endings.contains(ending))
+      return false;
+    if (ending != ".ifo" && ending != ".dat")
+      return true;
+  }
+  else if (!PathUtils::HasExtension(fileName, m_strFileMask))
     return false;
 
   std::string extension = PathUtils::GetExtension(fileName);
@@ -90,10 +162,15 @@ int IDirectory::GetCacheType(const CURL& /*url*/) const
 
 void IDirectory::SetMask(const std::string& strMask)
 {
-  m_strFileMask = strMask;
-  TextUtils::ToLower(m_strFileMask);
-  if (!m_strFileMask.empty() && m_strFileMask.back() != '|')
-    m_strFileMask += '|';
+  if (strMask.empty())
+  {
+    m_maskEndings.reset();
+    m_strFileMask.clear();
+    return;
+  }
+  if (m_maskEndings == nullptr || m_maskEndings->given != strMask)
+    m_maskEndings = EndingsOf<MaskEndings>(strMask);
+  m_strFileMask = m_maskEndings->lowered;
 }
 
 bool IDirectory::ProcessRequirements()

@@ -86,7 +86,12 @@ protected:
   std::unique_ptr<CVariant> m_requirements;
 
 private:
+  struct MaskEndings;
+
   bool IsAllowedName(const std::string& fileName) const;
+
+  // The endings m_strFileMask allows, shared by the listings of one thread.
+  std::shared_ptr<const MaskEndings> m_maskEndings;
 };
 
 // A file that can be listed as a folder (archive, playlist, disc image, track file).

@@ -522,16 +522,10 @@ void ApplyLimits(List& items, int limitEnd, int limitStart)
   items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
-// The keys in sorted order; a page (limitEnd inside the list) keeps only
-// the keys up to limitEnd.
-void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute attributes,
-              int limitEnd, int limitStart)
+// Each text put in its code form once, so that the many comparisons of a
+// sort neither read numbers nor look at letters again.
+std::vector<uint64_t> CodesOf(std::vector<SortKey>& keys, const CNaturalOrder& natural)
 {
-  const bool descending = sortOrder == SortOrderDescending;
-  const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
-  const CNaturalOrder natural;
-  // Each text put in its code form once, so that the many comparisons of
-  // a sort neither read numbers nor look at letters again.
   std::vector<uint64_t> codes;
   for (SortKey& key : keys)
   {
@@ -539,12 +533,44 @@ void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute att
     key.coded = natural.AppendCodes(key.text.c_str(), codes);
     key.codeCount = codes.size() - key.codeStart;
   }
+  return codes;
+}
+
+// The keys in stable sorted order; the merges move pointers rather than
+// keys with their texts.
+std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortOrder,
+                                     SortAttribute attributes)
+{
+  const bool descending = sortOrder == SortOrderDescending;
+  const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
+  const CNaturalOrder natural;
+  const std::vector<uint64_t> codes = CodesOf(keys, natural);
+  std::vector<SortKey*> sorted(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+    sorted[i] = &keys[i];
+  std::stable_sort(
+      sorted.begin(), sorted.end(),
+      [descending, folders, &natural, &codes](const SortKey* left, const SortKey* right) {
+        return ComesBefore(*left, *right, descending, folders, natural, codes);
+      });
+  return sorted;
+}
+
+// The keys in sorted order; a page (limitEnd inside the list) keeps only
+// the keys up to limitEnd.
+void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute attributes,
+              int limitEnd, int limitStart)
+{
   // A page of a long list: only its items are put in order; the original
   // position breaks ties, which gives the stable sort's page.
   const bool page = limitEnd > 0 && static_cast<size_t>(limitEnd) < keys.size() &&
                     limitStart < limitEnd;
   if (page)
   {
+    const bool descending = sortOrder == SortOrderDescending;
+    const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
+    const CNaturalOrder natural;
+    const std::vector<uint64_t> codes = CodesOf(keys, natural);
     std::partial_sort(
         keys.begin(), keys.begin() + limitEnd, keys.end(),
         [descending, folders, &natural, &codes](const SortKey& left, const SortKey& right) {
@@ -557,15 +583,7 @@ void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute att
   }
   else
   {
-    // The merges move pointers rather than keys with their texts.
-    std::vector<SortKey*> sorted(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-      sorted[i] = &keys[i];
-    std::stable_sort(
-        sorted.begin(), sorted.end(),
-        [descending, folders, &natural, &codes](const SortKey* left, const SortKey* right) {
-          return ComesBefore(*left, *right, descending, folders, natural, codes);
-        });
+    const std::vector<SortKey*> sorted = SortedPointers(keys, sortOrder, attributes);
     std::vector<SortKey> ordered;
     ordered.reserve(keys.size());
     for (SortKey* key : sorted)
@@ -676,6 +694,41 @@ bool SortUtils::OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attr
     order[i].text = std::move(keys[i].text);
   }
   return true;
+}
+
+std::vector<SortUtils::Ordered>
+SortUtils::OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t count,
+                        const std::function<void(size_t, LabelKey&)>& fill)
+{
+  std::vector<SortKey> keys(count);
+  LabelKey item;
+  for (size_t i = 0; i < count; ++i)
+  {
+    fill(i, item);
+    SortKey& key = keys[i];
+    key.index = i;
+    key.hasSort = true;
+    const std::string& label = item.label;
+    if (attributes & SortAttributeIgnoreArticle)
+      CCharsetConverter::Utf8ToWide(RemoveArticles(label), key.text, false);
+    else if (std::all_of(label.begin(), label.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      key.text.assign(label.begin(), label.end()); // most file names: no decoding
+    else
+      CCharsetConverter::Utf8ToWide(label, key.text, false);
+    key.special = item.special >= SortSpecialNone && item.special <= SortSpecialOnBottom
+                      ? item.special
+                      : SortSpecialNone;
+    key.folder = item.folder ? 1 : 0;
+  }
+  const std::vector<SortKey*> sorted = SortedPointers(keys, sortOrder, attributes);
+  std::vector<Ordered> order(sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i)
+  {
+    order[i].index = sorted[i]->index;
+    order[i].text = std::move(sorted[i]->text);
+  }
+  return order;
 }
 
 std::pair<size_t, size_t> SortUtils::LimitedRange(int limitStart, int limitEnd, size_t size)

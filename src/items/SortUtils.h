@@ -193,6 +193,18 @@ std::vector<Ordered> Order(SortBy sortBy, SortOrder sortOrder, SortAttribute att
 bool OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, size_t count,
                const std::function<bool(size_t index, SortItem& item)>& fill,
                std::vector<Ordered>& order);
+// What SortByLabel reads of an item.
+struct LabelKey
+{
+  std::string label;
+  int special = SortSpecialNone; // values out of range count as none
+  bool folder = false;
+};
+// The order OrderEach gives SortByLabel, for count items that fill hands
+// over as their label key, one at a time into one reused key: no field map
+// per item.
+std::vector<Ordered> OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t count,
+                                  const std::function<void(size_t index, LabelKey& key)>& fill);
 // Whether the method reads FieldLabel or FieldMediaType beside its fields.
 bool ReadsLabel(SortBy sortBy);
 // The positions [first, end) of a sorted listing of `size` that the limits

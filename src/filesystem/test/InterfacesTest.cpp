@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -191,6 +192,12 @@ TEST(IDirectoryMask, ExtensionAndDiscFileRules)
       {".mp3|", "/music/a.mp3|b.ogg", false},
       {".mp3|", "://a.mp3", true},
       {".mp3|", "C:\\music\\A.Mp3", true},
+      {".mp3|", "/music/a.mp3.part", false},
+      {".mp3|", "/music/a.b/mp3", false},
+      {".tar.gz|", "/files/a.GZ", true},
+      {".mp3|.m4a|.flac|.ogg|.oga|.wav|.wma|.ape|.mpc|.aac|.ac3|.dts|.opus|.cue", "/m/b.CUE", true},
+      {".mp3|.m4a|.flac|.ogg|.oga|.wav|.wma|.ape|.mpc|.aac|.ac3|.dts|.opus|.cue", "/m/b.cu", false},
+      {".mp3|.m4a|.flac|.ogg|.oga|.wav|.wma|.ape|.mpc|.aac|.ac3|.dts|.opus|.cue", "/m/bmp3", false},
   };
   for (const Case& c : cases)
   {
@@ -199,6 +206,27 @@ TEST(IDirectoryMask, ExtensionAndDiscFileRules)
     EXPECT_EQ(directory.IsAllowed(CURL(c.path)), c.allowed) << c.mask << " " << c.path;
     // A listing tests its paths without making URLs of them.
     EXPECT_EQ(directory.IsAllowedPath(c.path), c.allowed) << c.mask << " " << c.path;
+  }
+
+  // Masks come and go on one object and across objects (more of them than
+  // a thread keeps ready); each answers by its own entries.
+  const std::pair<std::string, std::string> masks[] = {
+      {".mp3|.ogg", "ogg"}, {".flac", "flac"}, {".OGG|.WAV", "wav"}, {".wav|.mp3", "mp3"},
+      {".ape", "ape"},      {".m4a|", "m4a"},  {".mp3|.ogg", "ogg"}, {".Flac", "flac"},
+  };
+  CTestDirectory reused;
+  for (int round = 0; round < 2; ++round)
+  {
+    for (const auto& [mask, kind] : masks)
+    {
+      CTestDirectory fresh;
+      for (CTestDirectory* directory : {&reused, &fresh})
+      {
+        directory->SetMask(mask);
+        EXPECT_TRUE(directory->IsAllowedPath("/m/a." + kind)) << mask;
+        EXPECT_FALSE(directory->IsAllowedPath("/m/a.aac")) << mask;
+      }
+    }
   }
 
   CTestDirectory directory;

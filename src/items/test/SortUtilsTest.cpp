@@ -434,3 +434,67 @@ TEST(SortUtilsTest, FromViewSortMethod)
     EXPECT_EQ(-1, request.limitEnd);
   }
 }
+
+// Callers that hand over only labels get the label order a full sort gives.
+TEST(SortUtilsTest, OrderByLabelIsTheLabelSortsOrder)
+{
+  SortTokens tokens;
+  struct Entry
+  {
+    const char* label;
+    bool folder;
+    int special;
+  };
+  const std::vector<std::vector<Entry>> listings = {
+      {{"b.mp3", false, 0}, {"A.mp3", false, 0}, {"c.mp3", false, 0}},
+      {{"10.mp3", false, 0}, {"2.mp3", false, 0}, {"1.mp3", false, 0}, {"01.mp3", false, 0}},
+      {{"Disc 2", true, 0}, {"a.flac", false, 0}, {"Disc 1", true, 0}, {"0.flac", false, 0}},
+      {{"same", false, 0}, {"same", true, 0}, {"Same", false, 0}, {"same", false, 0}},
+      {{"x", false, 0},
+       {"y", false, SortSpecialOnTop},
+       {"a", false, SortSpecialOnBottom},
+       {"b", true, SortSpecialOnTop},
+       {"c", false, 7},
+       {"d", false, -1}},
+      {{"\xc3\xa9t\xc3\xa9", false, 0}, {"ete", false, 0}, {"Zed", false, 0}, {"\xff", false, 0}},
+      {{"The b", false, 0}, {"a c", false, 0}, {"the A", true, 0}, {"B", false, 0}},
+      {},
+  };
+  const SortAttribute attributeSets[] = {
+      SortAttributeNone, SortAttributeIgnoreFolders, SortAttributeIgnoreArticle,
+      static_cast<SortAttribute>(SortAttributeIgnoreArticle | SortAttributeIgnoreFolders)};
+  for (const std::vector<Entry>& listing : listings)
+  {
+    for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+    {
+      for (const SortAttribute attributes : attributeSets)
+      {
+        SCOPED_TRACE(testing::Message() << (listing.empty() ? "(none)" : listing[0].label) << " "
+                                        << order << " " << attributes);
+        std::vector<SortUtils::Ordered> expected;
+        ASSERT_TRUE(SortUtils::OrderEach(
+            SortByLabel, order, attributes, listing.size(),
+            [&listing](size_t i, SortItem& item) {
+              item.clear();
+              item[FieldLabel] = listing[i].label;
+              item[FieldFolder] = listing[i].folder;
+              item[FieldSortSpecial] = listing[i].special;
+              return true;
+            },
+            expected));
+        const std::vector<SortUtils::Ordered> actual = SortUtils::OrderByLabel(
+            order, attributes, listing.size(), [&listing](size_t i, SortUtils::LabelKey& key) {
+              key.label = listing[i].label;
+              key.folder = listing[i].folder;
+              key.special = listing[i].special;
+            });
+        ASSERT_EQ(expected.size(), actual.size());
+        for (size_t i = 0; i < actual.size(); ++i)
+        {
+          EXPECT_EQ(expected[i].index, actual[i].index) << "place " << i;
+          EXPECT_EQ(expected[i].text, actual[i].text) << "place " << i;
+        }
+      }
+    }
+  }
+}

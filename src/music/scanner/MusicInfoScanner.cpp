@@ -521,43 +521,24 @@ bool CMusicInfoScanner::StoredHash(const std::string& folder, std::string& hash)
 
 void CMusicInfoScanner::SortListingByLabel(CFileItemList& items)
 {
-  // What the label order compares, taken from each item as the list sort
-  // takes it, without the sort's field map and its values.
-  struct Key
-  {
-    size_t index = 0;
-    int special = SortSpecialNone;
-    bool folder = false;
-    std::wstring text;
-  };
-  const bool foldersFirst = !items.GetSortIgnoreFolders();
   const std::vector<CFileItemPtr> list = items.GetList();
-  std::vector<Key> keys(list.size());
-  for (size_t i = 0; i < list.size(); ++i)
-  {
-    const CFileItem& item = *list[i];
-    Key& key = keys[i];
-    key.index = i;
-    key.special = item.m_specialSort;
-    const std::string place = item.GetProperty("specialsort").asString();
-    if (place == "top")
-      key.special = SortSpecialOnTop;
-    else if (place == "bottom")
-      key.special = SortSpecialOnBottom;
-    else if (key.special < SortSpecialNone || key.special > SortSpecialOnBottom)
-      key.special = SortSpecialNone;
-    key.folder = item.m_bIsFolder;
-    CCharsetConverter::Utf8ToWide(item.GetLabel(), key.text, false);
-  }
-  std::stable_sort(keys.begin(), keys.end(), [foldersFirst](const Key& left, const Key& right) {
-    if (left.special != right.special)
-      return left.special == SortSpecialOnTop || right.special == SortSpecialOnBottom;
-    if (left.special != SortSpecialNone)
-      return false;
-    if (foldersFirst && left.folder != right.folder)
-      return left.folder;
-    return TextUtils::NaturalCompare(left.text.c_str(), right.text.c_str()) < 0;
-  });
+  const SortAttribute attributes = items.GetSortIgnoreFolders() ? SortAttributeIgnoreFolders
+                                                                : SortAttributeNone;
+  const std::vector<SortUtils::Ordered> keys = SortUtils::OrderByLabel(
+      SortOrderAscending, attributes, list.size(), [&list](size_t i, SortUtils::LabelKey& key) {
+        const CFileItem& item = *list[i];
+        key.label = item.GetLabel();
+        key.special = item.m_specialSort;
+        key.folder = item.m_bIsFolder;
+        // Most listed items have no properties: no key to build and look up.
+        if (item.GetProperties().empty())
+          return;
+        const std::string place = item.GetProperty("specialsort").asString();
+        if (place == "top")
+          key.special = SortSpecialOnTop;
+        else if (place == "bottom")
+          key.special = SortSpecialOnBottom;
+      });
 
   // Puts each position's item in place by swaps; at[p] is the listing
   // position of the item at p now, where[i] the place of listing item i.
