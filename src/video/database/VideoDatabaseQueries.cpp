@@ -1,5 +1,6 @@
 #include "core/CharsetConverter.h"
 #include "core/Log.h"
+#include "core/NaturalOrder.h"
 #include "core/TextUtils.h"
 #include "database/DatabaseUtils.h"
 #include "database/Dataset.h"
@@ -21,9 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <locale>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -211,144 +210,6 @@ bool WantedRow(CVideoDatabase::ItemKind kind, const dbiplus::Row& row,
   return wanted(path, CVideoDatabase::BuildFilePath(path, row[columns.file].GetAsString()));
 }
 
-// Byte keys that order ASCII texts as TextUtils::NaturalCompare orders them
-// under one locale, so that a sort compares short byte strings instead of
-// walking both texts, digit by digit, at every step. A letter becomes its
-// rank in the locale's order of single ASCII characters (A to Z as a to z);
-// a run of digits becomes the digits' rank and the run's value in seven
-// bytes. A locale whose order of those characters is no ranking, or one that
-// puts another character among the digits, has no keys.
-class CNaturalKeys
-{
-public:
-  // The keys of the process's global locale, which the compare uses; null
-  // when it has none.
-  static std::shared_ptr<const CNaturalKeys> OfGlobalLocale()
-  {
-    const std::locale locale;
-    const std::string name = locale.name();
-    // An unnamed locale may differ from another of the same name.
-    if (name == "*")
-      return Make(locale);
-    static std::mutex lock;
-    static std::unordered_map<std::string, std::shared_ptr<const CNaturalKeys>> byName;
-    const std::lock_guard<std::mutex> guard(lock);
-    const auto found = byName.find(name);
-    if (found != byName.end())
-      return found->second;
-    return byName.emplace(name, Make(locale)).first->second;
-  }
-
-  // False for a text the keys do not express: a character outside ASCII, or
-  // a run of more digits than the compare reads as one number.
-  bool Key(const std::string& text, std::string& key) const
-  {
-    key.clear();
-    const size_t end = text.find('\0');
-    const size_t size = end == std::string::npos ? text.size() : end;
-    for (size_t at = 0; at < size;)
-    {
-      const auto c = static_cast<unsigned char>(text[at]);
-      if (c >= 0x80)
-        return false;
-      if (c < '0' || c > '9')
-      {
-        key += static_cast<char>(m_rank[Folded(c)]);
-        ++at;
-        continue;
-      }
-      uint64_t value = 0;
-      size_t digits = 0;
-      for (; at < size && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
-        value = value * 10 + static_cast<uint64_t>(text[at] - '0');
-      if (digits > MaxDigits)
-        return false;
-      key += static_cast<char>(m_digitRank);
-      for (int shift = 48; shift >= 0; shift -= 8)
-        key += static_cast<char>((value >> shift) & 0xff);
-    }
-    return true;
-  }
-
-private:
-  // As many digits as the compare takes for one number.
-  static constexpr size_t MaxDigits = 15;
-
-  static unsigned char Folded(unsigned char c)
-  {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-  }
-
-  static std::shared_ptr<const CNaturalKeys> Make(const std::locale& locale)
-  {
-    const auto& collate = std::use_facet<std::collate<wchar_t>>(locale);
-    const auto compare = [&collate](wchar_t left, wchar_t right) {
-      return collate.compare(&left, &left + 1, &right, &right + 1);
-    };
-    std::vector<wchar_t> letters;
-    for (wchar_t c = 1; c < 0x80; ++c)
-    {
-      if ((c < L'A' || c > L'Z') && (c < L'0' || c > L'9'))
-        letters.push_back(c);
-    }
-    // Every letter sorts on one side of all the digits.
-    std::vector<bool> aboveDigits(0x80, false);
-    for (const wchar_t c : letters)
-    {
-      const int side = compare(c, L'0');
-      if (side == 0)
-        return nullptr;
-      for (wchar_t digit = L'1'; digit <= L'9'; ++digit)
-      {
-        if ((compare(c, digit) > 0) != (side > 0) || compare(c, digit) == 0)
-          return nullptr;
-      }
-      aboveDigits[static_cast<size_t>(c)] = side > 0;
-    }
-    std::stable_sort(letters.begin(), letters.end(),
-                     [&compare](wchar_t left, wchar_t right) { return compare(left, right) < 0; });
-    auto keys = std::make_shared<CNaturalKeys>();
-    int rank = 0;
-    bool digitsPlaced = false;
-    for (size_t i = 0; i < letters.size(); ++i)
-    {
-      const wchar_t c = letters[i];
-      const bool above = aboveDigits[static_cast<size_t>(c)];
-      if (!above && digitsPlaced)
-        return nullptr;
-      const bool placingDigits = above && !digitsPlaced;
-      if (placingDigits)
-      {
-        keys->m_digitRank = static_cast<unsigned char>(++rank);
-        digitsPlaced = true;
-      }
-      if (i == 0 || placingDigits || compare(letters[i - 1], c) != 0)
-        ++rank;
-      keys->m_rank[static_cast<size_t>(c)] = static_cast<unsigned char>(rank);
-    }
-    if (!digitsPlaced)
-      keys->m_digitRank = static_cast<unsigned char>(++rank);
-    // The ranks must tell every pair as the locale does.
-    for (const wchar_t left : letters)
-    {
-      for (const wchar_t right : letters)
-      {
-        const int told = compare(left, right);
-        const int ranked = keys->m_rank[static_cast<size_t>(left)] -
-                           keys->m_rank[static_cast<size_t>(right)];
-        if ((told < 0) != (ranked < 0) || (told > 0) != (ranked > 0))
-          return nullptr;
-      }
-    }
-    for (unsigned char c = 'A'; c <= 'Z'; ++c)
-      keys->m_rank[c] = keys->m_rank[Folded(c)];
-    return keys;
-  }
-
-  unsigned char m_rank[0x80] = {};
-  unsigned char m_digitRank = 0;
-};
-
 // The rows' positions in title order as the list sort gives it: the title
 // without its article when asked, compared naturally, equal ones in row
 // order; cut to the request's limits. Made straight from the rows, as the
@@ -391,23 +252,32 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
       std::stable_sort(rows.begin(), rows.end(), before);
   };
 
-  std::vector<std::string> keys(titles.size());
-  const auto natural = CNaturalKeys::OfGlobalLocale();
-  bool keyed = natural != nullptr;
-  for (size_t i = 0; keyed && i < titles.size(); ++i)
-    keyed = natural->Key(titles[i], keys[i]);
-  if (keyed)
-    sortWith(
-        [&keys](size_t left, size_t right) -> int64_t { return keys[left].compare(keys[right]); });
-  else
+  // Each title in its natural-order codes once (see CNaturalOrder); a title
+  // without them is compared as text, with the same answers.
+  const CNaturalOrder natural;
+  std::vector<std::wstring> texts(titles.size());
+  std::vector<uint64_t> codes;
+  std::vector<size_t> starts(titles.size() + 1, 0);
+  std::vector<bool> coded(titles.size(), false);
+  for (size_t i = 0; i < titles.size(); ++i)
   {
-    std::vector<std::wstring> texts(titles.size());
-    for (size_t i = 0; i < titles.size(); ++i)
-      CCharsetConverter::Utf8ToWide(titles[i], texts[i], false);
-    sortWith([&texts](size_t left, size_t right) {
-      return TextUtils::NaturalCompare(texts[left].c_str(), texts[right].c_str());
-    });
+    const std::string& title = titles[i];
+    if (std::all_of(title.begin(), title.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      texts[i].assign(title.begin(), title.end());
+    else
+      CCharsetConverter::Utf8ToWide(title, texts[i], false);
+    starts[i] = codes.size();
+    coded[i] = natural.AppendCodes(texts[i].c_str(), codes);
+    starts[i + 1] = codes.size();
   }
+  sortWith([&](size_t left, size_t right) -> int64_t {
+    if (coded[left] && coded[right])
+      return CNaturalOrder::CompareCodes(
+          codes.data() + starts[left], starts[left + 1] - starts[left],
+          codes.data() + starts[right], starts[right + 1] - starts[right]);
+    return natural.Compare(texts[left].c_str(), texts[right].c_str());
+  });
   positions.assign(rows.begin() + static_cast<std::ptrdiff_t>(first),
                    rows.begin() + static_cast<std::ptrdiff_t>(end));
   return true;
