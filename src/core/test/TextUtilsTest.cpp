@@ -1,6 +1,8 @@
 #include "core/TextUtils.h"
 #include "core/NaturalOrder.h"
 
+#include "testsupport/ScopedGlobalLocale.h"
+
 #include <algorithm>
 #include <climits>
 #include <cwctype>
@@ -391,18 +393,6 @@ private:
   Kind m_kind;
 };
 
-class CGlobalLocale
-{
-public:
-  explicit CGlobalLocale(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
-  ~CGlobalLocale() { std::locale::global(m_previous); }
-  CGlobalLocale(const CGlobalLocale&) = delete;
-  CGlobalLocale& operator=(const CGlobalLocale&) = delete;
-
-private:
-  std::locale m_previous;
-};
-
 int Sign(int64_t value)
 {
   return (value > 0) - (value < 0);
@@ -468,7 +458,7 @@ TEST(TextUtils, NaturalOrderCodesOrderAsTheComparison)
   };
   for (const Setting& setting : settings)
   {
-    const CGlobalLocale global(setting.locale);
+    const testsupport::CScopedGlobalLocale global(setting.locale);
     const CNaturalOrder order;
     for (const std::wstring& left : texts)
     {

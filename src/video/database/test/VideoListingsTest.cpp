@@ -7,6 +7,7 @@
 #include "settings/Settings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedGlobalLocale.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -205,23 +206,10 @@ private:
   bool m_splitsDigits;
 };
 
-// Puts a locale in place for the process, and the one before back.
-class CGlobalLocale
-{
-public:
-  explicit CGlobalLocale(const std::locale& locale) : m_before(std::locale::global(locale)) {}
-  ~CGlobalLocale() { std::locale::global(m_before); }
-  CGlobalLocale(const CGlobalLocale&) = delete;
-  CGlobalLocale& operator=(const CGlobalLocale&) = delete;
-
-private:
-  std::locale m_before;
-};
-
 // The title order of a listing, whole or paged, is the list sort's over the
 // same titles in row order: articles, case, digits, accents, empty and
-// equal titles included. A listing of ASCII titles alone is ordered by byte
-// keys, any other by the text compare.
+// equal titles included. ASCII titles are ordered by their natural-order
+// codes, any other by the text compare.
 TEST_F(VideoListingsTest, TitleOrderIsTheListSortsOrder)
 {
   const std::vector<std::vector<std::string>> tables = {
@@ -277,7 +265,7 @@ TEST_F(VideoListingsTest, TitleOrderIsTheListSortsOrder)
   };
   for (size_t l = 0; l < std::size(locales); ++l)
   {
-    const CGlobalLocale global(locales[l]);
+    const testsupport::CScopedGlobalLocale global(locales[l]);
     for (const std::vector<std::string>& titles : tables)
       ExpectTitleOrderOfListSort(titles, "locale " + std::to_string(l));
   }
