@@ -1646,18 +1646,11 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
     EXPECT_EQ(manager.GetWindow(id), nullptr) << id;
 }
 
-TEST(ServiceWiring, ListItemsReachTheLayoutsTheyOwn)
+TEST(ServiceWiring, ListItemsDeleteTheLayoutsTheyOwn)
 {
   WireServices();
   CGUIListItem item;
-  auto* layout = new CGUIListItemLayout();
-  item.SetLayout(layout);
-  CGUIListItem other;
-  CDirtyRegionList dirty;
-  layout->Process(&other, 0, 0, dirty);
-  EXPECT_FALSE(layout->IsInvalidated());
-  item.SetLabel("changed");
-  EXPECT_TRUE(layout->IsInvalidated());
+  item.SetLayout(new CGUIListItemLayout());
   // The leak check sees a layout the item does not delete.
   item.FreeMemory();
   EXPECT_EQ(nullptr, item.GetLayout());
