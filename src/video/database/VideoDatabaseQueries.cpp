@@ -238,19 +238,6 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
     rows[i] = i;
   const bool descending = order.sortOrder == SortOrderDescending;
   const auto [first, end] = SortUtils::LimitedRange(order.limitStart, order.limitEnd, rows.size());
-  const auto sortWith = [&](auto compare) {
-    const auto before = [descending, &compare](size_t left, size_t right) {
-      const int64_t compared = compare(left, right);
-      if (compared != 0)
-        return descending ? compared > 0 : compared < 0;
-      return left < right;
-    };
-    if (end < rows.size())
-      std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end(),
-                        before);
-    else
-      std::stable_sort(rows.begin(), rows.end(), before);
-  };
 
   // Each title in its natural-order codes once (see CNaturalOrder); a title
   // without them is compared as text, with the same answers.
@@ -271,13 +258,22 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
     coded[i] = natural.AppendCodes(texts[i].c_str(), codes);
     starts[i + 1] = codes.size();
   }
-  sortWith([&](size_t left, size_t right) -> int64_t {
-    if (coded[left] && coded[right])
-      return CNaturalOrder::CompareCodes(
-          codes.data() + starts[left], starts[left + 1] - starts[left],
-          codes.data() + starts[right], starts[right + 1] - starts[right]);
-    return natural.Compare(texts[left].c_str(), texts[right].c_str());
-  });
+  const auto before = [&](size_t left, size_t right) {
+    const int64_t compared = coded[left] && coded[right]
+                                 ? CNaturalOrder::CompareCodes(codes.data() + starts[left],
+                                                               starts[left + 1] - starts[left],
+                                                               codes.data() + starts[right],
+                                                               starts[right + 1] - starts[right])
+                                 : natural.Compare(texts[left].c_str(), texts[right].c_str());
+    if (compared != 0)
+      return descending ? compared > 0 : compared < 0;
+    return left < right;
+  };
+  if (end < rows.size())
+    std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end(),
+                      before);
+  else
+    std::stable_sort(rows.begin(), rows.end(), before);
   positions.assign(rows.begin() + static_cast<std::ptrdiff_t>(first),
                    rows.begin() + static_cast<std::ptrdiff_t>(end));
   return true;
