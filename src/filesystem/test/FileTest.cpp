@@ -16,6 +16,7 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedExtensionLists.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
@@ -513,13 +514,7 @@ TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
 
   // Pictures are fetched whole, not cached.
   {
-    testsupport::CScopedServices<PathServices> paths(*GetServices<PathServices>());
-    paths.Update([](PathServices& table) {
-      table.getPictureExtensions = []() -> const std::string& {
-        static const std::string list(".jpg|.png");
-        return list;
-      };
-    });
+    testsupport::CScopedExtensionLists lists({.pictures = ".jpg|.png"});
     CFile file;
     ASSERT_TRUE(file.Open("http://host/poster.jpg"));
     EXPECT_FALSE(cached(file));

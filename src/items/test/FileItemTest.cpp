@@ -8,7 +8,7 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "testsupport/MemoryArchiveFile.h"
-#include "testsupport/ScopedServices.h"
+#include "testsupport/ScopedExtensionLists.h"
 
 #include <memory>
 #include <string>
@@ -20,36 +20,11 @@ namespace
 
 using testsupport::CMemoryArchiveFile;
 
-// Registers extension lists the way the advanced settings will, and puts
-// the previous services back.
-class ExtensionLists
+// The lists the advanced settings give.
+testsupport::ExtensionLists SettingsLists()
 {
-public:
-  ExtensionLists()
-  {
-    m_lists.Update([](PathServices& services) {
-      services.getVideoExtensions = []() -> const std::string& {
-        static const std::string list(".avi|.mkv");
-        return list;
-      };
-      services.getMusicExtensions = []() -> const std::string& {
-        static const std::string list(".mp3|.flac");
-        return list;
-      };
-      services.getPictureExtensions = []() -> const std::string& {
-        static const std::string list(".jpg|.png");
-        return list;
-      };
-      services.getSubtitleExtensions = []() -> const std::string& {
-        static const std::string list(".srt");
-        return list;
-      };
-    });
-  }
-
-private:
-  testsupport::CScopedServices<PathServices> m_lists{*GetServices<PathServices>()};
-};
+  return {".avi|.mkv", ".mp3|.flac", ".jpg|.png", ".srt"};
+}
 
 CFileItem FullItem()
 {
@@ -383,7 +358,7 @@ TEST(FileItemTest, MediaKindsByMimeTypeAndExtension)
       {"/m/a.bin", "image/png", false, false, true}, {"/m/a.bin", "", false, false, false},
   };
   {
-    ExtensionLists lists;
+    testsupport::CScopedExtensionLists lists(SettingsLists());
     for (const Case& c : cases)
     {
       CFileItem item(c.path, false);
@@ -419,7 +394,7 @@ TEST(FileItemTest, LabelHelpers)
 
   // Playlists are in the media lists and may carry a media MIME type; they
   // still show as playlists.
-  ExtensionLists lists;
+  testsupport::CScopedExtensionLists lists(SettingsLists());
   struct IconCase
   {
     CFileItem item;

@@ -9,6 +9,7 @@
 #include "items/FileItemList.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
+#include "testsupport/ScopedExtensionLists.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,16 +32,8 @@ void Install()
       return FileAccessServices::ReadResult::Read;
     };
   });
-  CServiceStore<PathServices>::Update([](PathServices& paths) {
-    paths.getPictureExtensions = []() -> const std::string& {
-      static const std::string list(".jpg|.png");
-      return list;
-    };
-    paths.getVideoExtensions = []() -> const std::string& {
-      static const std::string list(".mp4");
-      return list;
-    };
-  });
+  CServiceStore<PathServices>::Update(
+      testsupport::WithExtensionLists({.video = ".mp4", .pictures = ".jpg|.png"}));
   CServiceStore<RSSDirectoryServices>::Update(
       [](RSSDirectoryServices& feeds) { feeds.getBandwidth = [] { return 1500; }; });
 }

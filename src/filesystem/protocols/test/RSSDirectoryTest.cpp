@@ -16,6 +16,7 @@
 #include "testsupport/FileCacheWiring.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedExtensionLists.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -70,20 +71,8 @@ protected:
     ASSERT_TRUE(m_temp.IsValid());
     CSpecialPaths::SetTempPath(m_temp.Folder());
     ASSERT_TRUE(Nginx().Running()) << "nginx did not start";
-    m_paths.Update([](PathServices& paths) {
-      paths.getPictureExtensions = []() -> const std::string& {
-        static const std::string list(".png|.jpg");
-        return list;
-      };
-      paths.getVideoExtensions = []() -> const std::string& {
-        static const std::string list(".mp4|.mkv");
-        return list;
-      };
-      paths.getMusicExtensions = []() -> const std::string& {
-        static const std::string list(".mp3");
-        return list;
-      };
-    });
+    m_paths.Update(testsupport::WithExtensionLists(
+        {.video = ".mp4|.mkv", .music = ".mp3", .pictures = ".png|.jpg"}));
     CRSSDirectory::SetClock([this] { return m_now; });
   }
   void TearDown() override { CRSSDirectory::SetClock(nullptr); }

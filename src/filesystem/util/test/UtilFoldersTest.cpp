@@ -2,6 +2,7 @@
 #include "filesystem/util/DriveServices.h"
 #include "filesystem/util/Util.h"
 #include "paths/PathServices.h"
+#include "testsupport/ScopedExtensionLists.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
@@ -215,12 +216,7 @@ TEST_F(UtilProgramFolders, FileMd5MatchesMd5sum)
 
 TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
 {
-  m_paths.Update([](PathServices& paths) {
-    paths.getPictureExtensions = []() -> const std::string& {
-      static const std::string list(".png|.jpg");
-      return list;
-    };
-  });
+  m_paths.Update(testsupport::WithExtensionLists({.pictures = ".png|.jpg"}));
   const struct
   {
     const char* path;

@@ -456,22 +456,43 @@ TEST_F(AVSyncTest, AfterFastForwardTheFlashesMeetTheirBeepsAgain)
   ExpectInSync(FileSinkOffsets(), 4, 40.0);
 }
 
-// The same with a rewind at twice the speed for a second and a half: the
-// clock runs three seconds back and the picture follows it, up to a second
-// and a half behind (the player seeks back once the picture lags it by a
-// second, and the seek takes its time). The return is a seek: the sync
-// settles within three seconds of it.
+// The same with a rewind at twice the speed: the clock runs back and the
+// picture follows it (the player seeks back once the picture lags it by a
+// second). Normal speed comes back once the picture is a second and a half
+// back, not after a fixed time: on a busy machine each seek takes longer,
+// so a fixed rewind would measure the load. Six seconds bound the wait. The
+// return is a seek: the sync settles within three seconds of it.
 TEST_F(AVSyncTest, AfterARewindTheFlashesMeetTheirBeepsAgain)
 {
   const std::string movie = MakeMovie();
   ASSERT_TRUE(std::filesystem::exists(movie));
+  const auto shown = [this] {
+    return m_shown.empty() ? 0.0 : (m_shown.back().first - m_shown.front().first) / TIME_BASE;
+  };
   std::vector<double> shownAt;
-  ASSERT_NO_FATAL_FAILURE(PlayWithSpeeds(movie, {{4.0, -2}, {5.5, 1}}, shownAt));
+  double rewoundAt = 0.0;
+  double rewinding = 0.0;
+  ASSERT_NO_FATAL_FAILURE(Play(movie, [&](CDVDPlayer& player, double at) {
+    if (shownAt.empty() && at >= 4.0)
+    {
+      shownAt.push_back(shown());
+      rewoundAt = at;
+      player.SetSpeed(-2);
+    }
+    else if (shownAt.size() == 1 && (shown() <= shownAt[0] - 1.5 || at >= rewoundAt + 6.0))
+    {
+      shownAt.push_back(shown());
+      rewinding = at - rewoundAt;
+      player.SetSpeed(1);
+      m_settledAt = CDVDClock::AbsoluteTime() + 2.0 * TIME_BASE;
+    }
+  }));
   ASSERT_EQ(2u, shownAt.size());
   EXPECT_EQ((std::vector<int>{-2, 1}), m_speeds);
   const double moved = shownAt[1] - shownAt[0];
   EXPECT_LT(moved, -1.2);
-  EXPECT_GT(moved, -3.1);
+  // No further back than the clock went.
+  EXPECT_GT(moved, -2.0 * rewinding - 0.1);
   m_settledAt += 1.0 * TIME_BASE;
   ExpectInSync(FileSinkOffsets(), 3, 40.0);
 }

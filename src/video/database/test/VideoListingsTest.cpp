@@ -429,12 +429,12 @@ TEST_F(VideoListingsTest, WantedRowsAreToldByTheirFolderAndFile)
     ASSERT_GT(tags.size(), 2u);
     EXPECT_EQ(tags, given);
 
-    const auto [path, file] = tags[1];
+    const auto wanted = tags[1];
     CFileItemList one;
     ASSERT_TRUE(
         m_db.GetWantedItemsByWhere(c.kind, c.basePath, CDatabase::Filter(), one,
                                    [&](const std::string& rowPath, const std::string& rowFile) {
-                                     return rowPath == path && rowFile == file;
+                                     return rowPath == wanted.first && rowFile == wanted.second;
                                    }));
     ASSERT_EQ(1, one.Size());
     EXPECT_EQ(all.Get(1)->GetPath(), one.Get(0)->GetPath());

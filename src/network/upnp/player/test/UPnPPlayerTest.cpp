@@ -35,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -438,6 +439,7 @@ protected:
     SpecialRootsTest::SetUp();
     if (geteuid() != 0)
       GTEST_SKIP() << "needs root, for a private network namespace";
+    CaptureLog();
     m_saved = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(m_saved, 0);
     ASSERT_EQ(0, unshare(CLONE_NEWNET));
@@ -470,6 +472,9 @@ protected:
       setns(m_saved, CLONE_NEWNET);
       close(m_saved);
     }
+    // A failed exchange says in the log which step went wrong.
+    if (HasFailure())
+      std::cout << LogText();
     SpecialRootsTest::TearDown();
   }
 
