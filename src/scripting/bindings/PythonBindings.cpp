@@ -767,8 +767,11 @@ void DeallocBoundInstance(PyObject* self, BindingClassRecord* record, const char
       if (release)
         release(api);
       // The program may keep the object: its callbacks find no instance.
-      if (auto* director = dynamic_cast<Director*>(api))
-        director->SetSelf(nullptr);
+      // Directors are generated subclasses, never the bound class itself,
+      // which spares most instances the cross cast.
+      if (typeid(*api) != *record->typeIndex)
+        if (auto* director = dynamic_cast<Director*>(api))
+          director->SetSelf(nullptr);
       UntrackInstance(reinterpret_cast<PyBoundInstance*>(self));
       api->Release();
     }

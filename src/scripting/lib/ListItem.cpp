@@ -339,10 +339,64 @@ int ClampToInt(double value)
   return static_cast<int>(value);
 }
 
+namespace
+{
+// One allocation for both, and the entry's item where its block starts.
+struct JoinedEntry
+{
+  CFileItem file;
+  alignas(ListItem) unsigned char entry[sizeof(ListItem)];
+};
+} // namespace
+
 ListItem::ListItem(const std::string& label, const std::string& label2,
                    const std::string& iconImage, const std::string& thumbnailImage,
                    const std::string& path)
     : item(std::make_shared<CFileItem>())
+{
+  Fill(label, label2, iconImage, thumbnailImage, path);
+}
+
+ListItem::ListItem(std::shared_ptr<CFileItem> block, Joined)
+    : item(std::move(block)), m_joined(true)
+{}
+
+ListItem* ListItem::Make(const std::string& label, const std::string& label2,
+                         const std::string& iconImage, const std::string& thumbnailImage,
+                         const std::string& path)
+{
+  auto block = std::make_shared<JoinedEntry>();
+  CFileItem* file = &block->file;
+  void* storage = block->entry;
+  auto* made = new (storage) ListItem(std::shared_ptr<CFileItem>(std::move(block), file), Joined{});
+  try
+  {
+    made->Fill(label, label2, iconImage, thumbnailImage, path);
+  }
+  catch (...)
+  {
+    delete made;
+    throw;
+  }
+  return made;
+}
+
+void ListItem::operator delete(ListItem* entry, std::destroying_delete_t)
+{
+  if (!entry->m_joined)
+  {
+    entry->~ListItem();
+    ::operator delete(entry);
+    return;
+  }
+  // The block holding the entry must outlast its destructor.
+  const std::shared_ptr<CFileItem> block = entry->item;
+  entry->~ListItem();
+}
+
+void ListItem::Fill(const std::string& label, const std::string& label2,
+                    const std::string& iconImage, const std::string& thumbnailImage,
+                    const std::string& path)
 {
   if (!label.empty())
     item->SetLabel(label);

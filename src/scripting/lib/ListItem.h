@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,13 @@ public:
            const std::string& path = "");
   // Wraps an item the program already has (the context menu's copy).
   explicit ListItem(std::shared_ptr<CFileItem> item);
+  // As the first constructor, with the entry kept in its item's block:
+  // scripts make them by the thousand, one allocation each.
+  static ListItem* Make(const std::string& label = "", const std::string& label2 = "",
+                        const std::string& iconImage = "", const std::string& thumbnailImage = "",
+                        const std::string& path = "");
+  // A joined entry leaves its storage to the block it shares.
+  void operator delete(ListItem* entry, std::destroying_delete_t);
 
   std::string getLabel();
   std::string getLabel2();
@@ -81,7 +89,17 @@ public:
 
   const std::shared_ptr<CFileItem>& Item() const { return item; }
 
-  std::shared_ptr<CFileItem> item;
+  // Never replaced: a joined entry lives in the block it holds.
+  const std::shared_ptr<CFileItem> item;
+
+private:
+  struct Joined
+  {};
+  ListItem(std::shared_ptr<CFileItem> block, Joined);
+  void Fill(const std::string& label, const std::string& label2, const std::string& iconImage,
+            const std::string& thumbnailImage, const std::string& path);
+
+  bool m_joined = false;
 };
 
 // The script-side number rules: C library reading of a decimal text,

@@ -129,6 +129,35 @@ TEST_F(ScriptButtonsAndListTest, EveryChangeOfTheEntriesBindsTheWholeList)
   EXPECT_THROW(list.setStaticContent({nullptr}), VRINAddon::WrongTypeException);
 }
 
+// A script's entry shares one block with its item: the GUI may still hold
+// the item when the script lets the entry go, and the entry reads as one
+// the constructor made.
+TEST(ScriptListEntryTest, AJoinedEntryGoesBeforeTheItemItShows)
+{
+  ListItem* entry = ListItem::Make("first", "second", "icon.png", "thumb.png", "/media/a.mkv");
+  entry->Acquire();
+  std::shared_ptr<CFileItem> shown = entry->Item();
+  EXPECT_EQ("first", entry->getLabel());
+  entry->Release();
+  EXPECT_EQ("first", shown->GetLabel());
+  EXPECT_EQ("second", shown->GetLabel2());
+  EXPECT_EQ("icon.png", shown->GetIconImage());
+  EXPECT_EQ("thumb.png", shown->GetArt("thumb"));
+  EXPECT_EQ("/media/a.mkv", shown->GetPath());
+
+  // And the other way round, through a list that held both.
+  {
+    ControlList list(10, 10, 300, 200);
+    entry = ListItem::Make("kept");
+    entry->Acquire();
+    StringOrListItem given;
+    given = entry;
+    list.addItems({given});
+    entry->Release();
+    EXPECT_EQ("kept", list.getListItem(0)->getLabel());
+  }
+}
+
 TEST_F(ScriptButtonsAndListTest, TheListLeavesRoomForItsSpin)
 {
   ControlList list(10, 10, 300, 200);
