@@ -6,21 +6,26 @@
 namespace VRIN
 {
 
-struct Context::LoggerCell
+namespace
 {
-  std::unique_ptr<VrinUtils::LogImplementation> logger =
-      std::make_unique<VrinUtils::LogImplementation>();
-};
+// Stateless and never freed: a thread that read the pointer just before
+// the context went may still call it.
+VrinUtils::LogImplementation* Logger()
+{
+  static auto* const logger = new VrinUtils::LogImplementation;
+  return logger;
+}
+} // namespace
 
-Context::Context() : m_cell(std::make_unique<LoggerCell>())
+Context::Context()
 {
-  VrinCommons::Exception::logger = m_cell->logger.get();
-  VrinThreads::threadLogger = m_cell->logger.get();
+  VrinCommons::Exception::logger = Logger();
+  VrinThreads::threadLogger = Logger();
 }
 
 Context::~Context()
 {
-  // Unhook before the logger goes, so no caller sees a dangling pointer.
+  // The classes log only while a context lives.
   VrinThreads::threadLogger = nullptr;
   VrinCommons::Exception::logger = nullptr;
 }

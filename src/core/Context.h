@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 namespace VRIN
 {
 
@@ -14,10 +12,6 @@ public:
   virtual ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
-
-private:
-  struct LoggerCell;
-  std::unique_ptr<LoggerCell> m_cell;
 };
 
 } // namespace VRIN

@@ -402,6 +402,20 @@ TEST_F(LogTest, ContextInstallsTheLoggersWhileItLives)
             Entries());
 }
 
+// A thread that read the logger just before the context went still reaches
+// a logger (a thread can end its last line as the process exits).
+TEST_F(LogTest, ALoggerReadBeforeTheContextWentStillAnswers)
+{
+  VrinCommons::ILogger* taken = nullptr;
+  {
+    VRIN::Context context;
+    taken = VrinThreads::threadLogger;
+  }
+  ASSERT_NE(nullptr, taken);
+  taken->Log(LOGWARNING, "late %s", "line");
+  EXPECT_EQ((std::vector<Entry>{E("WARNING", "late line")}), Entries());
+}
+
 constexpr int THREADS = 8;
 constexpr int LINES_PER_THREAD = 400;
 
