@@ -52,11 +52,67 @@ void RequireWidth(const dbiplus::Row& row, size_t highest, const char* reader)
                             " fields, needs " + std::to_string(highest + 1));
 }
 
-CDateTime DbDateTime(const dbiplus::FieldValue& value)
+// A reader's text of a field: a copy from a row kept, moved out of a row
+// the listing frees once read.
+std::string TextOf(const dbiplus::FieldValue& value)
+{
+  return value.GetAsString();
+}
+
+std::string TextOf(dbiplus::FieldValue& value)
+{
+  // Most columns of most rows are NULL: nothing to move.
+  return value.IsNull() ? std::string() : value.TakeAsString();
+}
+
+template<class Value>
+CDateTime DbDateTime(Value& value)
 {
   CDateTime date;
-  date.SetFromDBDateTime(value.GetAsString());
+  date.SetFromDBDateTime(TextOf(value));
   return date;
+}
+
+template<class Row>
+void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag& details, int first)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    const VideoColumn& column = columns[i];
+    auto& value = row.at(static_cast<size_t>(first + i));
+    void* field = column.field(details);
+    switch (column.kind)
+    {
+      case VideoColumn::Text:
+        *static_cast<std::string*>(field) = TextOf(value);
+        break;
+      case VideoColumn::Integer:
+      case VideoColumn::Count:
+        *static_cast<int*>(field) = value.GetAsInt();
+        break;
+      case VideoColumn::Real:
+        *static_cast<float*>(field) = value.GetAsFloat();
+        break;
+      case VideoColumn::Flag:
+        *static_cast<bool*>(field) = value.GetAsBool();
+        break;
+      case VideoColumn::TextList:
+      {
+        const std::string text = TextOf(value);
+        if (!text.empty())
+          *static_cast<std::vector<std::string>*>(field) = SplitList(text);
+        break;
+      }
+      case VideoColumn::Date:
+        static_cast<CDateTime*>(field)->SetFromDBDate(TextOf(value));
+        break;
+      case VideoColumn::DateTime:
+        static_cast<CDateTime*>(field)->SetFromDBDateTime(TextOf(value));
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 void SetResumeFromView(CVideoInfoTag& details, const dbiplus::Row& row, size_t position)
@@ -157,43 +213,7 @@ void CVideoDatabase::FillTagFromColumns(const dbiplus::Row& row, int count,
                                         const VideoColumn* columns, CVideoInfoTag& details,
                                         int first)
 {
-  for (int i = 0; i < count; ++i)
-  {
-    const VideoColumn& column = columns[i];
-    const dbiplus::FieldValue& value = row.at(static_cast<size_t>(first + i));
-    void* field = column.field(details);
-    switch (column.kind)
-    {
-      case VideoColumn::Text:
-        *static_cast<std::string*>(field) = value.GetAsString();
-        break;
-      case VideoColumn::Integer:
-      case VideoColumn::Count:
-        *static_cast<int*>(field) = value.GetAsInt();
-        break;
-      case VideoColumn::Real:
-        *static_cast<float*>(field) = value.GetAsFloat();
-        break;
-      case VideoColumn::Flag:
-        *static_cast<bool*>(field) = value.GetAsBool();
-        break;
-      case VideoColumn::TextList:
-      {
-        const std::string text = value.GetAsString();
-        if (!text.empty())
-          *static_cast<std::vector<std::string>*>(field) = SplitList(text);
-        break;
-      }
-      case VideoColumn::Date:
-        static_cast<CDateTime*>(field)->SetFromDBDate(value.GetAsString());
-        break;
-      case VideoColumn::DateTime:
-        static_cast<CDateTime*>(field)->SetFromDBDateTime(value.GetAsString());
-        break;
-      default:
-        break;
-    }
-  }
+  FillColumns(row, count, columns, details, first);
 }
 
 void CVideoDatabase::ParseThumbs(CVideoInfoTag& details)
@@ -214,21 +234,22 @@ CVideoInfoTag CVideoDatabase::GetDetailsForMovie(const dbiplus::Row* row, bool g
   return details;
 }
 
-void CVideoDatabase::ReadMovieRow(const dbiplus::Row& r, bool getDetails, CVideoInfoTag& details)
+template<class Row>
+void CVideoDatabase::ReadMovieRow(Row& r, bool getDetails, CVideoInfoTag& details)
 {
   RequireWidth(r, 36, "GetDetailsForMovie");
   const int idMovie = r[0].GetAsInt();
-  FillTagFromColumns(r, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(),
-                     details, 2);
+  FillColumns(r, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(), details,
+              2);
   details.m_iDbId = idMovie;
   details.m_type = "movie";
   details.m_iFileId = r[1].GetAsInt();
   details.m_iSetId = r[26].GetAsInt();
   details.m_iUserRating = r[27].GetAsInt();
-  details.m_strSet = r[28].GetAsString();
-  details.m_strSetOverview = r[29].GetAsString();
-  details.m_strPath = r[31].GetAsString();
-  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, r[30].GetAsString());
+  details.m_strSet = TextOf(r[28]);
+  details.m_strSetOverview = TextOf(r[29]);
+  details.m_strPath = TextOf(r[31]);
+  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[30]));
   details.m_playCount = r[32].GetAsInt();
   details.m_lastPlayed = DbDateTime(r[33]);
   details.m_dateAdded = DbDateTime(r[34]);
@@ -266,18 +287,18 @@ CVideoInfoTag CVideoDatabase::GetDetailsForTvShow(const dbiplus::Row* row, bool 
   return details;
 }
 
-void CVideoDatabase::ReadTvShowRow(const dbiplus::Row& r, bool getDetails, CFileItem* item,
-                                   CVideoInfoTag& details)
+template<class Row>
+void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVideoInfoTag& details)
 {
   RequireWidth(r, 32, "GetDetailsForTvShow");
   const int idShow = r[0].GetAsInt();
-  FillTagFromColumns(r, static_cast<int>(VideoColumns::TvShow.size()), VideoColumns::TvShow.data(),
-                     details, 1);
+  FillColumns(r, static_cast<int>(VideoColumns::TvShow.size()), VideoColumns::TvShow.data(),
+              details, 1);
   details.m_iDbId = idShow;
   details.m_type = "tvshow";
   details.m_iUserRating = r[25].GetAsInt();
   details.m_parentPathID = r[26].GetAsInt();
-  details.m_strPath = r[27].GetAsString();
+  details.m_strPath = TextOf(r[27]);
   details.m_basePath = details.m_strPath;
   details.m_dateAdded = DbDateTime(r[28]);
   details.m_lastPlayed = DbDateTime(r[29]);
@@ -320,29 +341,30 @@ CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Row* row, bool
   return details;
 }
 
-void CVideoDatabase::ReadEpisodeRow(const dbiplus::Row& r, bool getDetails, CVideoInfoTag& details)
+template<class Row>
+void CVideoDatabase::ReadEpisodeRow(Row& r, bool getDetails, CVideoInfoTag& details)
 {
   RequireWidth(r, 40, "GetDetailsForEpisode");
   const int idEpisode = r[0].GetAsInt();
-  FillTagFromColumns(r, static_cast<int>(VideoColumns::Episode.size()),
-                     VideoColumns::Episode.data(), details, 2);
+  FillColumns(r, static_cast<int>(VideoColumns::Episode.size()), VideoColumns::Episode.data(),
+              details, 2);
   details.m_iDbId = idEpisode;
   details.m_type = "episode";
   details.m_iFileId = r[1].GetAsInt();
   details.m_iIdShow = r[26].GetAsInt();
   details.m_iUserRating = r[27].GetAsInt();
   details.m_iIdSeason = r[28].GetAsInt();
-  details.m_strPath = r[30].GetAsString();
-  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, r[29].GetAsString());
+  details.m_strPath = TextOf(r[30]);
+  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[29]));
   details.m_playCount = r[31].GetAsInt();
   details.m_lastPlayed = DbDateTime(r[32]);
   details.m_dateAdded = DbDateTime(r[33]);
-  details.m_strShowTitle = r[34].GetAsString();
+  details.m_strShowTitle = TextOf(r[34]);
   // The show's genre and studio stand for the episode's.
-  details.m_genre = SplitList(r[35].GetAsString());
-  details.m_studio = SplitList(r[36].GetAsString());
-  details.m_premiered.SetFromDBDate(r[37].GetAsString());
-  details.m_strMPAARating = r[38].GetAsString();
+  details.m_genre = SplitList(TextOf(r[35]));
+  details.m_studio = SplitList(TextOf(r[36]));
+  details.m_premiered.SetFromDBDate(TextOf(r[37]));
+  details.m_strMPAARating = TextOf(r[38]);
   SetResumeFromView(details, r, 39);
 
   if (getDetails && m_insertDataset != nullptr)
@@ -376,19 +398,19 @@ CVideoInfoTag CVideoDatabase::GetDetailsForMusicVideo(const dbiplus::Row* row, b
   return details;
 }
 
-void CVideoDatabase::ReadMusicVideoRow(const dbiplus::Row& r, bool getDetails,
-                                       CVideoInfoTag& details)
+template<class Row>
+void CVideoDatabase::ReadMusicVideoRow(Row& r, bool getDetails, CVideoInfoTag& details)
 {
   RequireWidth(r, 33, "GetDetailsForMusicVideo");
   const int idMVideo = r[0].GetAsInt();
-  FillTagFromColumns(r, static_cast<int>(VideoColumns::MusicVideo.size()),
-                     VideoColumns::MusicVideo.data(), details, 2);
+  FillColumns(r, static_cast<int>(VideoColumns::MusicVideo.size()), VideoColumns::MusicVideo.data(),
+              details, 2);
   details.m_iDbId = idMVideo;
   details.m_type = "musicvideo";
   details.m_iFileId = r[1].GetAsInt();
   details.m_iUserRating = r[26].GetAsInt();
-  details.m_strPath = r[28].GetAsString();
-  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, r[27].GetAsString());
+  details.m_strPath = TextOf(r[28]);
+  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[27]));
   details.m_playCount = r[29].GetAsInt();
   details.m_lastPlayed = DbDateTime(r[30]);
   details.m_dateAdded = DbDateTime(r[31]);
@@ -401,6 +423,12 @@ void CVideoDatabase::ReadMusicVideoRow(const dbiplus::Row& r, bool getDetails,
     GetStreamDetails(details);
   }
 }
+
+// A listing frees each row once read, so it takes the row's texts.
+template void CVideoDatabase::ReadMovieRow(dbiplus::Row&, bool, CVideoInfoTag&);
+template void CVideoDatabase::ReadTvShowRow(dbiplus::Row&, bool, CFileItem*, CVideoInfoTag&);
+template void CVideoDatabase::ReadEpisodeRow(dbiplus::Row&, bool, CVideoInfoTag&);
+template void CVideoDatabase::ReadMusicVideoRow(dbiplus::Row&, bool, CVideoInfoTag&);
 
 void CVideoDatabase::GetCast(int mediaId, const std::string& mediaType,
                              std::vector<CastEntry>& cast)

@@ -405,9 +405,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       if (index < 0 || index >= static_cast<int64_t>(resultRows.size()) ||
           resultRows[index] == nullptr)
         return nullptr;
-      const dbiplus::Row* row = resultRows[index].get();
+      dbiplus::Row* row = resultRows[index].get();
       // Each row goes once its item is made, so that a long listing does
-      // not hold every row and every item at once.
+      // not hold every row and every item at once; its texts are moved into
+      // the tag, and only its numbers are read after that.
       const CRowRelease release{*m_dataset, static_cast<size_t>(index)};
       if (wanted != nullptr && !WantedRow(kind, *row, *wanted))
         return nullptr;
