@@ -609,7 +609,7 @@ private:
 
   template<typename Add>
   void Search(const char* name, const std::string& query, const std::string& lockedQuery,
-              const std::string& text, int pathColumn, Add add);
+              const std::string& text, int pathColumn, CFileItemList& items, Add add);
   void SearchFolders(const VideoFolderSearch& search, const std::string& text,
                      CFileItemList& items);
   void SearchEpisodes(const char* name, const char* column, const std::string& text,
