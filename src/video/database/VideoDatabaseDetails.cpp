@@ -65,6 +65,12 @@ std::string TextOf(dbiplus::FieldValue& value)
   return value.IsNull() ? std::string() : value.TakeAsString();
 }
 
+// A NULL number reads 0 on both engines: its text is not parsed.
+int IntOf(const dbiplus::FieldValue& value)
+{
+  return value.IsNull() ? 0 : value.GetAsInt();
+}
+
 template<class Value>
 CDateTime DbDateTime(Value& value)
 {
@@ -88,7 +94,7 @@ void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag&
         break;
       case VideoColumn::Integer:
       case VideoColumn::Count:
-        *static_cast<int*>(field) = value.GetAsInt();
+        *static_cast<int*>(field) = IntOf(value);
         break;
       case VideoColumn::Real:
         *static_cast<float*>(field) = value.GetAsFloat();
@@ -118,8 +124,8 @@ void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag&
 void SetResumeFromView(CVideoInfoTag& details, const dbiplus::Row& row, size_t position)
 {
   // Whole seconds, as the views have always been read.
-  details.m_resumePoint.timeInSeconds = row[position].GetAsInt();
-  details.m_resumePoint.totalTimeInSeconds = row[position + 1].GetAsInt();
+  details.m_resumePoint.timeInSeconds = IntOf(row[position]);
+  details.m_resumePoint.totalTimeInSeconds = IntOf(row[position + 1]);
   details.m_resumePoint.type = CBookmark::RESUME;
 }
 
@@ -138,10 +144,17 @@ std::string CVideoDatabase::BuildFilePath(const std::string& path, const std::st
   // stand: neither is a URL (a stack, an archive member, a plug-in) nor has
   // a backslash to turn, and the folder is no DOS path and ends in a slash.
   if (!path.empty() && path.front() == '/' && path.back() == '/' && !fileName.empty() &&
-      fileName.front() != '/' && path.find('\\') == std::string::npos &&
-      fileName.find('\\') == std::string::npos && path.find("://") == std::string::npos &&
-      fileName.find("://") == std::string::npos)
-    return path + fileName;
+      fileName.front() != '/')
+  {
+    // One pass over each text; a colon is rare and then told exactly.
+    const auto plain = [](const std::string& text) {
+      return std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == ':'; });
+    };
+    if ((plain(path) && plain(fileName)) ||
+        (path.find('\\') == std::string::npos && fileName.find('\\') == std::string::npos &&
+         path.find("://") == std::string::npos && fileName.find("://") == std::string::npos))
+      return path + fileName;
+  }
   if (PathUtils::IsStack(fileName) || PathUtils::IsInArchive(fileName) || PathUtils::IsPlugin(path))
     return fileName;
   return PathUtils::AddFileToFolder(path, fileName);
@@ -238,19 +251,19 @@ template<class Row>
 void CVideoDatabase::ReadMovieRow(Row& r, bool getDetails, CVideoInfoTag& details)
 {
   RequireWidth(r, 36, "GetDetailsForMovie");
-  const int idMovie = r[0].GetAsInt();
+  const int idMovie = IntOf(r[0]);
   FillColumns(r, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(), details,
               2);
   details.m_iDbId = idMovie;
   details.m_type = "movie";
-  details.m_iFileId = r[1].GetAsInt();
-  details.m_iSetId = r[26].GetAsInt();
-  details.m_iUserRating = r[27].GetAsInt();
+  details.m_iFileId = IntOf(r[1]);
+  details.m_iSetId = IntOf(r[26]);
+  details.m_iUserRating = IntOf(r[27]);
   details.m_strSet = TextOf(r[28]);
   details.m_strSetOverview = TextOf(r[29]);
   details.m_strPath = TextOf(r[31]);
   details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[30]));
-  details.m_playCount = r[32].GetAsInt();
+  details.m_playCount = IntOf(r[32]);
   details.m_lastPlayed = DbDateTime(r[33]);
   details.m_dateAdded = DbDateTime(r[34]);
   SetResumeFromView(details, r, 35);
@@ -291,20 +304,20 @@ template<class Row>
 void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVideoInfoTag& details)
 {
   RequireWidth(r, 32, "GetDetailsForTvShow");
-  const int idShow = r[0].GetAsInt();
+  const int idShow = IntOf(r[0]);
   FillColumns(r, static_cast<int>(VideoColumns::TvShow.size()), VideoColumns::TvShow.data(),
               details, 1);
   details.m_iDbId = idShow;
   details.m_type = "tvshow";
-  details.m_iUserRating = r[25].GetAsInt();
-  details.m_parentPathID = r[26].GetAsInt();
+  details.m_iUserRating = IntOf(r[25]);
+  details.m_parentPathID = IntOf(r[26]);
   details.m_strPath = TextOf(r[27]);
   details.m_basePath = details.m_strPath;
   details.m_dateAdded = DbDateTime(r[28]);
   details.m_lastPlayed = DbDateTime(r[29]);
-  details.m_iEpisode = r[30].GetAsInt();
-  details.m_playCount = r[31].GetAsInt();
-  details.m_iSeason = r[32].GetAsInt();
+  details.m_iEpisode = IntOf(r[30]);
+  details.m_playCount = IntOf(r[31]);
+  details.m_iSeason = IntOf(r[32]);
   details.m_strShowTitle = details.m_strTitle;
   if (details.m_premiered.IsValid())
     details.m_iYear = details.m_premiered.GetYear();
@@ -345,18 +358,18 @@ template<class Row>
 void CVideoDatabase::ReadEpisodeRow(Row& r, bool getDetails, CVideoInfoTag& details)
 {
   RequireWidth(r, 40, "GetDetailsForEpisode");
-  const int idEpisode = r[0].GetAsInt();
+  const int idEpisode = IntOf(r[0]);
   FillColumns(r, static_cast<int>(VideoColumns::Episode.size()), VideoColumns::Episode.data(),
               details, 2);
   details.m_iDbId = idEpisode;
   details.m_type = "episode";
-  details.m_iFileId = r[1].GetAsInt();
-  details.m_iIdShow = r[26].GetAsInt();
-  details.m_iUserRating = r[27].GetAsInt();
-  details.m_iIdSeason = r[28].GetAsInt();
+  details.m_iFileId = IntOf(r[1]);
+  details.m_iIdShow = IntOf(r[26]);
+  details.m_iUserRating = IntOf(r[27]);
+  details.m_iIdSeason = IntOf(r[28]);
   details.m_strPath = TextOf(r[30]);
   details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[29]));
-  details.m_playCount = r[31].GetAsInt();
+  details.m_playCount = IntOf(r[31]);
   details.m_lastPlayed = DbDateTime(r[32]);
   details.m_dateAdded = DbDateTime(r[33]);
   details.m_strShowTitle = TextOf(r[34]);
@@ -402,16 +415,16 @@ template<class Row>
 void CVideoDatabase::ReadMusicVideoRow(Row& r, bool getDetails, CVideoInfoTag& details)
 {
   RequireWidth(r, 33, "GetDetailsForMusicVideo");
-  const int idMVideo = r[0].GetAsInt();
+  const int idMVideo = IntOf(r[0]);
   FillColumns(r, static_cast<int>(VideoColumns::MusicVideo.size()), VideoColumns::MusicVideo.data(),
               details, 2);
   details.m_iDbId = idMVideo;
   details.m_type = "musicvideo";
-  details.m_iFileId = r[1].GetAsInt();
-  details.m_iUserRating = r[26].GetAsInt();
+  details.m_iFileId = IntOf(r[1]);
+  details.m_iUserRating = IntOf(r[26]);
   details.m_strPath = TextOf(r[28]);
   details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[27]));
-  details.m_playCount = r[29].GetAsInt();
+  details.m_playCount = IntOf(r[29]);
   details.m_lastPlayed = DbDateTime(r[30]);
   details.m_dateAdded = DbDateTime(r[31]);
   SetResumeFromView(details, r, 32);
