@@ -413,9 +413,13 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       if (wanted != nullptr && !WantedRow(kind, *row, *wanted))
         return nullptr;
 
-      auto item = std::make_shared<CFileItem>();
-      // Filled where the item keeps it: a tag per row is not copied.
+      // Filled where the item keeps it: a tag per row is not copied. The
+      // tag is made first: it fits in the block of the row freed before,
+      // where the smaller item would leave too little room for it, so a
+      // long listing reuses the rows' memory instead of growing the heap
+      // (and faulting in fresh pages) by a tag per row.
       auto kept = std::make_shared<CVideoInfoTag>();
+      auto item = std::make_shared<CFileItem>();
       CVideoInfoTag& tag = *kept;
       switch (kind)
       {
