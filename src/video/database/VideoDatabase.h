@@ -305,11 +305,16 @@ public:
   CVideoInfoTag GetDetailsForMusicVideo(const dbiplus::Dataset& dataset, bool getDetails = false);
   CVideoInfoTag GetDetailsForMusicVideo(const dbiplus::Row* row, bool getDetails = false);
   // The same into a tag made for it: a listing fills the tag its item keeps.
-  void ReadMovieRow(const dbiplus::Row& row, bool getDetails, CVideoInfoTag& details);
-  void ReadTvShowRow(const dbiplus::Row& row, bool getDetails, CFileItem* item,
-                     CVideoInfoTag& details);
-  void ReadEpisodeRow(const dbiplus::Row& row, bool getDetails, CVideoInfoTag& details);
-  void ReadMusicVideoRow(const dbiplus::Row& row, bool getDetails, CVideoInfoTag& details);
+  // Row is dbiplus::Row, const when the row is kept; a listing that frees
+  // each row once read passes it writable and its texts are moved out.
+  template<class Row>
+  void ReadMovieRow(Row& row, bool getDetails, CVideoInfoTag& details);
+  template<class Row>
+  void ReadTvShowRow(Row& row, bool getDetails, CFileItem* item, CVideoInfoTag& details);
+  template<class Row>
+  void ReadEpisodeRow(Row& row, bool getDetails, CVideoInfoTag& details);
+  template<class Row>
+  void ReadMusicVideoRow(Row& row, bool getDetails, CVideoInfoTag& details);
   // Appended; a name already listed keeps its first role and order.
   void GetCast(int mediaId, const std::string& mediaType, std::vector<CastEntry>& cast);
   void GetTags(int mediaId, const std::string& mediaType, std::vector<std::string>& tags);
@@ -604,7 +609,7 @@ private:
 
   template<typename Add>
   void Search(const char* name, const std::string& query, const std::string& lockedQuery,
-              const std::string& text, int pathColumn, Add add);
+              const std::string& text, int pathColumn, CFileItemList& items, Add add);
   void SearchFolders(const VideoFolderSearch& search, const std::string& text,
                      CFileItemList& items);
   void SearchEpisodes(const char* name, const char* column, const std::string& text,

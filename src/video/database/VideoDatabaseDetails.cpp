@@ -52,18 +52,80 @@ void RequireWidth(const dbiplus::Row& row, size_t highest, const char* reader)
                             " fields, needs " + std::to_string(highest + 1));
 }
 
-CDateTime DbDateTime(const dbiplus::FieldValue& value)
+// A reader's text of a field: a copy from a row kept, moved out of a row
+// the listing frees once read.
+std::string TextOf(const dbiplus::FieldValue& value)
+{
+  return value.GetAsString();
+}
+
+std::string TextOf(dbiplus::FieldValue& value)
+{
+  // Most columns of most rows are NULL: nothing to move.
+  return value.IsNull() ? std::string() : value.TakeAsString();
+}
+
+// A NULL number reads 0 on both engines: its text is not parsed.
+int IntOf(const dbiplus::FieldValue& value)
+{
+  return value.IsNull() ? 0 : value.GetAsInt();
+}
+
+template<class Value>
+CDateTime DbDateTime(Value& value)
 {
   CDateTime date;
-  date.SetFromDBDateTime(value.GetAsString());
+  date.SetFromDBDateTime(TextOf(value));
   return date;
+}
+
+template<class Row>
+void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag& details, int first)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    const VideoColumn& column = columns[i];
+    auto& value = row.at(static_cast<size_t>(first + i));
+    void* field = column.field(details);
+    switch (column.kind)
+    {
+      case VideoColumn::Text:
+        *static_cast<std::string*>(field) = TextOf(value);
+        break;
+      case VideoColumn::Integer:
+      case VideoColumn::Count:
+        *static_cast<int*>(field) = IntOf(value);
+        break;
+      case VideoColumn::Real:
+        *static_cast<float*>(field) = value.GetAsFloat();
+        break;
+      case VideoColumn::Flag:
+        *static_cast<bool*>(field) = value.GetAsBool();
+        break;
+      case VideoColumn::TextList:
+      {
+        const std::string text = TextOf(value);
+        if (!text.empty())
+          *static_cast<std::vector<std::string>*>(field) = SplitList(text);
+        break;
+      }
+      case VideoColumn::Date:
+        static_cast<CDateTime*>(field)->SetFromDBDate(TextOf(value));
+        break;
+      case VideoColumn::DateTime:
+        static_cast<CDateTime*>(field)->SetFromDBDateTime(TextOf(value));
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 void SetResumeFromView(CVideoInfoTag& details, const dbiplus::Row& row, size_t position)
 {
   // Whole seconds, as the views have always been read.
-  details.m_resumePoint.timeInSeconds = row[position].GetAsInt();
-  details.m_resumePoint.totalTimeInSeconds = row[position + 1].GetAsInt();
+  details.m_resumePoint.timeInSeconds = IntOf(row[position]);
+  details.m_resumePoint.totalTimeInSeconds = IntOf(row[position + 1]);
   details.m_resumePoint.type = CBookmark::RESUME;
 }
 
@@ -82,10 +144,17 @@ std::string CVideoDatabase::BuildFilePath(const std::string& path, const std::st
   // stand: neither is a URL (a stack, an archive member, a plug-in) nor has
   // a backslash to turn, and the folder is no DOS path and ends in a slash.
   if (!path.empty() && path.front() == '/' && path.back() == '/' && !fileName.empty() &&
-      fileName.front() != '/' && path.find('\\') == std::string::npos &&
-      fileName.find('\\') == std::string::npos && path.find("://") == std::string::npos &&
-      fileName.find("://") == std::string::npos)
-    return path + fileName;
+      fileName.front() != '/')
+  {
+    // One pass over each text; a colon is rare and then told exactly.
+    const auto plain = [](const std::string& text) {
+      return std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == ':'; });
+    };
+    if ((plain(path) && plain(fileName)) ||
+        (path.find('\\') == std::string::npos && fileName.find('\\') == std::string::npos &&
+         path.find("://") == std::string::npos && fileName.find("://") == std::string::npos))
+      return path + fileName;
+  }
   if (PathUtils::IsStack(fileName) || PathUtils::IsInArchive(fileName) || PathUtils::IsPlugin(path))
     return fileName;
   return PathUtils::AddFileToFolder(path, fileName);
@@ -157,43 +226,7 @@ void CVideoDatabase::FillTagFromColumns(const dbiplus::Row& row, int count,
                                         const VideoColumn* columns, CVideoInfoTag& details,
                                         int first)
 {
-  for (int i = 0; i < count; ++i)
-  {
-    const VideoColumn& column = columns[i];
-    const dbiplus::FieldValue& value = row.at(static_cast<size_t>(first + i));
-    void* field = column.field(details);
-    switch (column.kind)
-    {
-      case VideoColumn::Text:
-        *static_cast<std::string*>(field) = value.GetAsString();
-        break;
-      case VideoColumn::Integer:
-      case VideoColumn::Count:
-        *static_cast<int*>(field) = value.GetAsInt();
-        break;
-      case VideoColumn::Real:
-        *static_cast<float*>(field) = value.GetAsFloat();
-        break;
-      case VideoColumn::Flag:
-        *static_cast<bool*>(field) = value.GetAsBool();
-        break;
-      case VideoColumn::TextList:
-      {
-        const std::string text = value.GetAsString();
-        if (!text.empty())
-          *static_cast<std::vector<std::string>*>(field) = SplitList(text);
-        break;
-      }
-      case VideoColumn::Date:
-        static_cast<CDateTime*>(field)->SetFromDBDate(value.GetAsString());
-        break;
-      case VideoColumn::DateTime:
-        static_cast<CDateTime*>(field)->SetFromDBDateTime(value.GetAsString());
-        break;
-      default:
-        break;
-    }
-  }
+  FillColumns(row, count, columns, details, first);
 }
 
 void CVideoDatabase::ParseThumbs(CVideoInfoTag& details)
@@ -214,22 +247,23 @@ CVideoInfoTag CVideoDatabase::GetDetailsForMovie(const dbiplus::Row* row, bool g
   return details;
 }
 
-void CVideoDatabase::ReadMovieRow(const dbiplus::Row& r, bool getDetails, CVideoInfoTag& details)
+template<class Row>
+void CVideoDatabase::ReadMovieRow(Row& r, bool getDetails, CVideoInfoTag& details)
 {
   RequireWidth(r, 36, "GetDetailsForMovie");
-  const int idMovie = r[0].GetAsInt();
-  FillTagFromColumns(r, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(),
-                     details, 2);
+  const int idMovie = IntOf(r[0]);
+  FillColumns(r, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(), details,
+              2);
   details.m_iDbId = idMovie;
   details.m_type = "movie";
-  details.m_iFileId = r[1].GetAsInt();
-  details.m_iSetId = r[26].GetAsInt();
-  details.m_iUserRating = r[27].GetAsInt();
-  details.m_strSet = r[28].GetAsString();
-  details.m_strSetOverview = r[29].GetAsString();
-  details.m_strPath = r[31].GetAsString();
-  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, r[30].GetAsString());
-  details.m_playCount = r[32].GetAsInt();
+  details.m_iFileId = IntOf(r[1]);
+  details.m_iSetId = IntOf(r[26]);
+  details.m_iUserRating = IntOf(r[27]);
+  details.m_strSet = TextOf(r[28]);
+  details.m_strSetOverview = TextOf(r[29]);
+  details.m_strPath = TextOf(r[31]);
+  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[30]));
+  details.m_playCount = IntOf(r[32]);
   details.m_lastPlayed = DbDateTime(r[33]);
   details.m_dateAdded = DbDateTime(r[34]);
   SetResumeFromView(details, r, 35);
@@ -266,24 +300,24 @@ CVideoInfoTag CVideoDatabase::GetDetailsForTvShow(const dbiplus::Row* row, bool 
   return details;
 }
 
-void CVideoDatabase::ReadTvShowRow(const dbiplus::Row& r, bool getDetails, CFileItem* item,
-                                   CVideoInfoTag& details)
+template<class Row>
+void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVideoInfoTag& details)
 {
   RequireWidth(r, 32, "GetDetailsForTvShow");
-  const int idShow = r[0].GetAsInt();
-  FillTagFromColumns(r, static_cast<int>(VideoColumns::TvShow.size()), VideoColumns::TvShow.data(),
-                     details, 1);
+  const int idShow = IntOf(r[0]);
+  FillColumns(r, static_cast<int>(VideoColumns::TvShow.size()), VideoColumns::TvShow.data(),
+              details, 1);
   details.m_iDbId = idShow;
   details.m_type = "tvshow";
-  details.m_iUserRating = r[25].GetAsInt();
-  details.m_parentPathID = r[26].GetAsInt();
-  details.m_strPath = r[27].GetAsString();
+  details.m_iUserRating = IntOf(r[25]);
+  details.m_parentPathID = IntOf(r[26]);
+  details.m_strPath = TextOf(r[27]);
   details.m_basePath = details.m_strPath;
   details.m_dateAdded = DbDateTime(r[28]);
   details.m_lastPlayed = DbDateTime(r[29]);
-  details.m_iEpisode = r[30].GetAsInt();
-  details.m_playCount = r[31].GetAsInt();
-  details.m_iSeason = r[32].GetAsInt();
+  details.m_iEpisode = IntOf(r[30]);
+  details.m_playCount = IntOf(r[31]);
+  details.m_iSeason = IntOf(r[32]);
   details.m_strShowTitle = details.m_strTitle;
   if (details.m_premiered.IsValid())
     details.m_iYear = details.m_premiered.GetYear();
@@ -320,29 +354,30 @@ CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Row* row, bool
   return details;
 }
 
-void CVideoDatabase::ReadEpisodeRow(const dbiplus::Row& r, bool getDetails, CVideoInfoTag& details)
+template<class Row>
+void CVideoDatabase::ReadEpisodeRow(Row& r, bool getDetails, CVideoInfoTag& details)
 {
   RequireWidth(r, 40, "GetDetailsForEpisode");
-  const int idEpisode = r[0].GetAsInt();
-  FillTagFromColumns(r, static_cast<int>(VideoColumns::Episode.size()),
-                     VideoColumns::Episode.data(), details, 2);
+  const int idEpisode = IntOf(r[0]);
+  FillColumns(r, static_cast<int>(VideoColumns::Episode.size()), VideoColumns::Episode.data(),
+              details, 2);
   details.m_iDbId = idEpisode;
   details.m_type = "episode";
-  details.m_iFileId = r[1].GetAsInt();
-  details.m_iIdShow = r[26].GetAsInt();
-  details.m_iUserRating = r[27].GetAsInt();
-  details.m_iIdSeason = r[28].GetAsInt();
-  details.m_strPath = r[30].GetAsString();
-  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, r[29].GetAsString());
-  details.m_playCount = r[31].GetAsInt();
+  details.m_iFileId = IntOf(r[1]);
+  details.m_iIdShow = IntOf(r[26]);
+  details.m_iUserRating = IntOf(r[27]);
+  details.m_iIdSeason = IntOf(r[28]);
+  details.m_strPath = TextOf(r[30]);
+  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[29]));
+  details.m_playCount = IntOf(r[31]);
   details.m_lastPlayed = DbDateTime(r[32]);
   details.m_dateAdded = DbDateTime(r[33]);
-  details.m_strShowTitle = r[34].GetAsString();
+  details.m_strShowTitle = TextOf(r[34]);
   // The show's genre and studio stand for the episode's.
-  details.m_genre = SplitList(r[35].GetAsString());
-  details.m_studio = SplitList(r[36].GetAsString());
-  details.m_premiered.SetFromDBDate(r[37].GetAsString());
-  details.m_strMPAARating = r[38].GetAsString();
+  details.m_genre = SplitList(TextOf(r[35]));
+  details.m_studio = SplitList(TextOf(r[36]));
+  details.m_premiered.SetFromDBDate(TextOf(r[37]));
+  details.m_strMPAARating = TextOf(r[38]);
   SetResumeFromView(details, r, 39);
 
   if (getDetails && m_insertDataset != nullptr)
@@ -376,20 +411,20 @@ CVideoInfoTag CVideoDatabase::GetDetailsForMusicVideo(const dbiplus::Row* row, b
   return details;
 }
 
-void CVideoDatabase::ReadMusicVideoRow(const dbiplus::Row& r, bool getDetails,
-                                       CVideoInfoTag& details)
+template<class Row>
+void CVideoDatabase::ReadMusicVideoRow(Row& r, bool getDetails, CVideoInfoTag& details)
 {
   RequireWidth(r, 33, "GetDetailsForMusicVideo");
-  const int idMVideo = r[0].GetAsInt();
-  FillTagFromColumns(r, static_cast<int>(VideoColumns::MusicVideo.size()),
-                     VideoColumns::MusicVideo.data(), details, 2);
+  const int idMVideo = IntOf(r[0]);
+  FillColumns(r, static_cast<int>(VideoColumns::MusicVideo.size()), VideoColumns::MusicVideo.data(),
+              details, 2);
   details.m_iDbId = idMVideo;
   details.m_type = "musicvideo";
-  details.m_iFileId = r[1].GetAsInt();
-  details.m_iUserRating = r[26].GetAsInt();
-  details.m_strPath = r[28].GetAsString();
-  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, r[27].GetAsString());
-  details.m_playCount = r[29].GetAsInt();
+  details.m_iFileId = IntOf(r[1]);
+  details.m_iUserRating = IntOf(r[26]);
+  details.m_strPath = TextOf(r[28]);
+  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[27]));
+  details.m_playCount = IntOf(r[29]);
   details.m_lastPlayed = DbDateTime(r[30]);
   details.m_dateAdded = DbDateTime(r[31]);
   SetResumeFromView(details, r, 32);
@@ -401,6 +436,12 @@ void CVideoDatabase::ReadMusicVideoRow(const dbiplus::Row& r, bool getDetails,
     GetStreamDetails(details);
   }
 }
+
+// A listing frees each row once read, so it takes the row's texts.
+template void CVideoDatabase::ReadMovieRow(dbiplus::Row&, bool, CVideoInfoTag&);
+template void CVideoDatabase::ReadTvShowRow(dbiplus::Row&, bool, CFileItem*, CVideoInfoTag&);
+template void CVideoDatabase::ReadEpisodeRow(dbiplus::Row&, bool, CVideoInfoTag&);
+template void CVideoDatabase::ReadMusicVideoRow(dbiplus::Row&, bool, CVideoInfoTag&);
 
 void CVideoDatabase::GetCast(int mediaId, const std::string& mediaType,
                              std::vector<CastEntry>& cast)

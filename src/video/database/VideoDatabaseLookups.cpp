@@ -7,8 +7,10 @@
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <set>
+#include <string>
+#include <vector>
 
 ScraperContent TranslateScraperContent(const std::string& word)
 {
@@ -271,8 +273,9 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
     if (!haveRow || content == ScraperContentNone)
     {
       // Each step must shorten the path: a path whose parent comes back the
-      // same (or as one seen before) would walk forever.
-      std::set<std::string> seen{folder};
+      // same (or as one seen before) would walk forever. Most walks end at
+      // the first parent's kept answer, before anything is noted.
+      std::vector<std::string> seen;
       std::string current = folder;
       std::string parent;
       // What the walk finds from the first parent up, kept for the
@@ -280,8 +283,8 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
       std::string firstParent;
       InheritedScraper inherited;
       bool known = false;
-      while (PathUtils::GetParentPath(current, parent) && !parent.empty() &&
-             seen.insert(parent).second)
+      while (PathUtils::GetParentPath(current, parent) && !parent.empty() && parent != folder &&
+             std::find(seen.begin(), seen.end(), parent) == seen.end())
       {
         ++level;
         if (level == 2 && m_keepInherited)
@@ -295,6 +298,7 @@ PathScraperPtr CVideoDatabase::GetScraperForPath(const std::string& path, ScanSe
           }
           firstParent = parent;
         }
+        seen.push_back(parent);
         m_dataset->QueryBound(rowOfPath, {parent});
         if (!m_dataset->IsEof())
         {

@@ -221,61 +221,93 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
   const bool articles = (order.sortAttributes & SortAttributeIgnoreArticle) != 0;
   const std::set<std::string> tokens = articles ? GetServices<SortUtilsServices>()->getSortTokens()
                                                 : std::set<std::string>();
-  std::vector<std::string> titles(table.rows.size());
-  for (size_t i = 0; i < table.rows.size(); ++i)
+  const size_t count = table.rows.size();
+  // Each title in its natural-order codes once (see CNaturalOrder); a title
+  // without them is compared as text, with the same answers. The wide text
+  // of a coded title is only made again when some title has no codes.
+  const CNaturalOrder natural;
+  std::vector<std::wstring> texts;
+  std::vector<uint64_t> codes;
+  codes.reserve(count * 4);
+  std::vector<size_t> starts(count + 1, 0);
+  std::vector<bool> coded(count, false);
+  std::string title;
+  std::wstring wide;
+  const auto widen = [&title](std::wstring& text) {
+    if (std::all_of(title.begin(), title.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      text.assign(title.begin(), title.end());
+    else
+      CCharsetConverter::Utf8ToWide(title, text, false);
+  };
+  const auto titleOf = [&](size_t i) {
+    const dbiplus::FieldValue& value = (*table.rows[i])[column];
+    title = value.IsNull() ? std::string() : value.GetAsString();
+    if (articles)
+      title = SortUtils::RemoveArticles(title, tokens);
+  };
+  bool allCoded = true;
+  for (size_t i = 0; i < count; ++i)
   {
     const dbiplus::Row* row = table.rows[i].get();
     if (row == nullptr || column >= row->size())
       return false;
-    const dbiplus::FieldValue& value = (*row)[column];
-    titles[i] = value.IsNull() ? std::string() : value.GetAsString();
-    if (articles)
-      titles[i] = SortUtils::RemoveArticles(titles[i], tokens);
-  }
-  // Positions are sorted, not the texts, so that a move is cheap.
-  std::vector<size_t> rows(titles.size());
-  for (size_t i = 0; i < rows.size(); ++i)
-    rows[i] = i;
-  const bool descending = order.sortOrder == SortOrderDescending;
-  const auto [first, end] = SortUtils::LimitedRange(order.limitStart, order.limitEnd, rows.size());
-
-  // Each title in its natural-order codes once (see CNaturalOrder); a title
-  // without them is compared as text, with the same answers.
-  const CNaturalOrder natural;
-  std::vector<std::wstring> texts(titles.size());
-  std::vector<uint64_t> codes;
-  std::vector<size_t> starts(titles.size() + 1, 0);
-  std::vector<bool> coded(titles.size(), false);
-  for (size_t i = 0; i < titles.size(); ++i)
-  {
-    const std::string& title = titles[i];
-    if (std::all_of(title.begin(), title.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-      texts[i].assign(title.begin(), title.end());
-    else
-      CCharsetConverter::Utf8ToWide(title, texts[i], false);
+    titleOf(i);
+    widen(wide);
     starts[i] = codes.size();
-    coded[i] = natural.AppendCodes(texts[i].c_str(), codes);
+    coded[i] = natural.AppendCodes(wide.c_str(), codes);
     starts[i + 1] = codes.size();
+    if (!coded[i])
+    {
+      texts.resize(count);
+      texts[i] = wide;
+      allCoded = false;
+    }
   }
-  const auto before = [&](size_t left, size_t right) {
-    const int64_t compared = coded[left] && coded[right]
-                                 ? CNaturalOrder::CompareCodes(codes.data() + starts[left],
-                                                               starts[left + 1] - starts[left],
-                                                               codes.data() + starts[right],
-                                                               starts[right + 1] - starts[right])
-                                 : natural.Compare(texts[left].c_str(), texts[right].c_str());
+  if (!allCoded)
+  {
+    for (size_t i = 0; i < count; ++i)
+    {
+      if (!coded[i])
+        continue;
+      titleOf(i);
+      widen(texts[i]);
+    }
+  }
+  // Keys are sorted, not the texts, so that a move is cheap and a compare
+  // finds its codes without a look-up. The list sort's own algorithm, as a
+  // collation need not order every text consistently.
+  struct Key
+  {
+    const uint64_t* codes;
+    uint32_t size;
+    uint32_t row;
+  };
+  std::vector<Key> keys(count);
+  for (size_t i = 0; i < count; ++i)
+    keys[i] = {coded[i] ? codes.data() + starts[i] : nullptr,
+               static_cast<uint32_t>(starts[i + 1] - starts[i]), static_cast<uint32_t>(i)};
+  const bool descending = order.sortOrder == SortOrderDescending;
+  const auto [first, end] = SortUtils::LimitedRange(order.limitStart, order.limitEnd, count);
+
+  const auto before = [&](const Key& left, const Key& right) {
+    const int64_t compared =
+        left.codes != nullptr && right.codes != nullptr
+            ? CNaturalOrder::CompareCodes(left.codes, left.size, right.codes, right.size)
+            : natural.Compare(texts[left.row].c_str(), texts[right.row].c_str());
     if (compared != 0)
       return descending ? compared > 0 : compared < 0;
-    return left < right;
+    return left.row < right.row;
   };
-  if (end < rows.size())
-    std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end(),
+  if (end < count)
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(end), keys.end(),
                       before);
   else
-    std::stable_sort(rows.begin(), rows.end(), before);
-  positions.assign(rows.begin() + static_cast<std::ptrdiff_t>(first),
-                   rows.begin() + static_cast<std::ptrdiff_t>(end));
+    std::stable_sort(keys.begin(), keys.end(), before);
+  positions.clear();
+  positions.reserve(end - first);
+  for (size_t n = first; n < end; ++n)
+    positions.push_back(keys[n].row);
   return true;
 }
 
@@ -373,16 +405,21 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       if (index < 0 || index >= static_cast<int64_t>(resultRows.size()) ||
           resultRows[index] == nullptr)
         return nullptr;
-      const dbiplus::Row* row = resultRows[index].get();
+      dbiplus::Row* row = resultRows[index].get();
       // Each row goes once its item is made, so that a long listing does
-      // not hold every row and every item at once.
+      // not hold every row and every item at once; its texts are moved into
+      // the tag, and only its numbers are read after that.
       const CRowRelease release{*m_dataset, static_cast<size_t>(index)};
       if (wanted != nullptr && !WantedRow(kind, *row, *wanted))
         return nullptr;
 
-      auto item = std::make_shared<CFileItem>();
-      // Filled where the item keeps it: a tag per row is not copied.
+      // Filled where the item keeps it: a tag per row is not copied. The
+      // tag is made first: it fits in the block of the row freed before,
+      // where the smaller item would leave too little room for it, so a
+      // long listing reuses the rows' memory instead of growing the heap
+      // (and faulting in fresh pages) by a tag per row.
       auto kept = std::make_shared<CVideoInfoTag>();
+      auto item = std::make_shared<CFileItem>();
       CVideoInfoTag& tag = *kept;
       switch (kind)
       {

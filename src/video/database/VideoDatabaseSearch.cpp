@@ -8,7 +8,10 @@
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // A name search whose rows are (id, name[, path]) and whose items are the
 // folders of those ids below `prefix`.
@@ -136,23 +139,35 @@ constexpr const char* EpisodesLockedSelect =
     "path.strPath FROM episode INNER JOIN tvshow ON tvshow.idShow=episode.idShow INNER JOIN "
     "files ON files.idFile=episode.idFile INNER JOIN path ON path.idPath=files.idPath WHERE ";
 
-std::shared_ptr<CFileItem> MakeItem(const std::string& label, const std::string& path, bool folder)
+std::shared_ptr<CFileItem> MakeItem(std::string label, std::string path, bool folder)
 {
-  auto item = std::make_shared<CFileItem>(label);
-  item->SetPath(path);
+  auto item = std::make_shared<CFileItem>(std::move(label));
+  item->SetPath(std::move(path));
   item->m_bIsFolder = folder;
   return item;
+}
+
+// `prefix` and the id in one allocation.
+std::string IdPath(std::string_view prefix, int id)
+{
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof(digits), id).ptr;
+  std::string path;
+  path.reserve(prefix.size() + static_cast<size_t>(end - digits));
+  path.append(prefix).append(digits, end);
+  return path;
 }
 
 } // namespace
 
 // Runs one search: {P} becomes the escaped LIKE pattern of the text, {A} the
 // artist condition. Rows whose path (at `pathColumn`, locked mode only) is
-// locked are skipped; `add` makes and appends the item of a row.
+// locked are skipped; `add` makes the item of a row and appends it to
+// `items`.
 template<typename Add>
 void CVideoDatabase::Search(const char* name, const std::string& query,
                             const std::string& lockedQuery, const std::string& text, int pathColumn,
-                            Add add)
+                            CFileItemList& items, Add add)
 {
   if (!IsOpen())
     return;
@@ -167,7 +182,10 @@ void CVideoDatabase::Search(const char* name, const std::string& query,
   {
     if (!m_dataset->Query(sql))
       return;
-    for (const auto& row : m_dataset->GetResultSet().rows)
+    const auto& rows = m_dataset->GetResultSet().rows;
+    items.Reserve(items.Size() + static_cast<int>(rows.size()));
+    // The rows are closed afterwards: `add` may move their texts out.
+    for (const auto& row : rows)
     {
       if (locked && !services->isVideoPathUnlocked((*row)[pathColumn].GetAsString()))
         continue;
@@ -184,10 +202,11 @@ void CVideoDatabase::Search(const char* name, const std::string& query,
 void CVideoDatabase::SearchFolders(const VideoFolderSearch& search, const std::string& text,
                                    CFileItemList& items)
 {
-  Search(search.name, search.query, search.lockedQuery, text, 2, [&](const dbiplus::Row& row) {
-    items.Add(MakeItem(row[1].GetAsString(),
-                       search.prefix + std::to_string(row[0].GetAsInt()) + "/", true));
-  });
+  Search(search.name, search.query, search.lockedQuery, text, 2, items,
+         [&](const dbiplus::Row& row) {
+           items.Add(MakeItem(row[1].GetAsString(),
+                              search.prefix + std::to_string(row[0].GetAsInt()) + "/", true));
+         });
 }
 
 void CVideoDatabase::GetMovieGenresByName(const std::string& text, CFileItemList& items)
@@ -242,7 +261,7 @@ void CVideoDatabase::GetMusicVideoAlbumsByName(const std::string& text, CFileIte
                       "path.idPath=files.idPath";
   if (!text.empty())
     query += " WHERE musicvideo.c09 like {P}";
-  Search("CVideoDatabase::GetMusicVideoAlbumsByName", query, query, text, 2,
+  Search("CVideoDatabase::GetMusicVideoAlbumsByName", query, query, text, 2, items,
          [&](const dbiplus::Row& row) {
            if (row[0].GetAsString().empty())
              return;
@@ -260,7 +279,7 @@ void CVideoDatabase::GetMusicVideosByAlbum(const std::string& text, CFileItemLis
          "SELECT musicvideo.idMVideo, musicvideo.c09,musicvideo.c00, path.strPath FROM musicvideo "
          "INNER JOIN files ON files.idFile=musicvideo.idFile INNER JOIN path ON "
          "path.idPath=files.idPath WHERE musicvideo.c09 LIKE {P}",
-         text, 3, [&](const dbiplus::Row& row) {
+         text, 3, items, [&](const dbiplus::Row& row) {
            items.Add(MakeItem(row[1].GetAsString() + " - " + row[2].GetAsString(),
                               "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false));
          });
@@ -275,14 +294,14 @@ void CVideoDatabase::GetMoviesByName(const std::string& text, CFileItemList& ite
          "SELECT movie.idMovie, movie.c00, path.strPath, movie.idSet FROM movie INNER JOIN files "
          "ON files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
          "movie.c00 LIKE {P}",
-         text, 2, [&](const dbiplus::Row& row) {
+         text, 2, items, [&](dbiplus::Row& row) {
            const int idMovie = row[0].GetAsInt();
            const int idSet = row[locked ? 3 : 2].GetAsInt();
-           const std::string path = idSet > 0 && groupSets
-                                        ? "videodb://movies/sets/" + std::to_string(idSet) + "/" +
-                                              std::to_string(idMovie)
-                                        : "videodb://movies/titles/" + std::to_string(idMovie);
-           items.Add(MakeItem(row[1].GetAsString(), path, false));
+           std::string path = idSet > 0 && groupSets
+                                  ? "videodb://movies/sets/" + std::to_string(idSet) + "/" +
+                                        std::to_string(idMovie)
+                                  : IdPath("videodb://movies/titles/", idMovie);
+           items.Add(MakeItem(row[1].TakeAsString(), std::move(path), false));
          });
 }
 
@@ -293,7 +312,7 @@ void CVideoDatabase::GetTvShowsByName(const std::string& text, CFileItemList& it
          "SELECT tvshow.idShow, tvshow.c00, path.strPath FROM tvshow INNER JOIN tvshowlinkpath ON "
          "tvshowlinkpath.idShow=tvshow.idShow INNER JOIN path ON "
          "path.idPath=tvshowlinkpath.idPath WHERE tvshow.c00 LIKE {P}",
-         text, 2, [&](const dbiplus::Row& row) {
+         text, 2, items, [&](const dbiplus::Row& row) {
            const int idShow = row[0].GetAsInt();
            auto item = MakeItem(row[1].GetAsString(),
                                 "videodb://tvshows/titles/" + std::to_string(idShow) + "/", true);
@@ -306,7 +325,7 @@ void CVideoDatabase::SearchEpisodes(const char* name, const char* column, const 
                                     CFileItemList& items)
 {
   const std::string condition = std::string("episode.") + column + " LIKE {P}";
-  Search(name, EpisodesSelect + condition, EpisodesLockedSelect + condition, text, 5,
+  Search(name, EpisodesSelect + condition, EpisodesLockedSelect + condition, text, 5, items,
          [&](const dbiplus::Row& row) {
            items.Add(MakeItem(row[1].GetAsString() + " (" + row[4].GetAsString() + ")",
                               "videodb://tvshows/titles/" + std::to_string(row[3].GetAsInt()) +
@@ -333,7 +352,7 @@ void CVideoDatabase::GetMusicVideosByName(const std::string& text, CFileItemList
          "SELECT musicvideo.idMVideo, musicvideo.c00, path.strPath FROM musicvideo INNER JOIN "
          "files ON files.idFile=musicvideo.idFile INNER JOIN path ON path.idPath=files.idPath "
          "WHERE musicvideo.c00 LIKE {P}",
-         text, 2, [&](const dbiplus::Row& row) {
+         text, 2, items, [&](const dbiplus::Row& row) {
            items.Add(MakeItem(row[1].GetAsString(),
                               "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false));
          });
@@ -347,7 +366,7 @@ void CVideoDatabase::GetMoviesByPlot(const std::string& text, CFileItemList& ite
          "select movie.idMovie, movie.c00, path.strPath FROM movie INNER JOIN files ON "
          "files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
          "(movie.c01 LIKE {P} OR movie.c02 LIKE {P} OR movie.c03 LIKE {P})",
-         text, 2, [&](const dbiplus::Row& row) {
+         text, 2, items, [&](const dbiplus::Row& row) {
            items.Add(MakeItem(row[1].GetAsString(),
                               "videodb://movies/titles/" + std::to_string(row[0].GetAsInt()),
                               false));

@@ -184,9 +184,10 @@ void CVideoInfoScanner::AddPathToClean(const std::string& path)
 CVideoInfoScanner::FolderLookup CVideoInfoScanner::LookUpFolder(const std::string& directory)
 {
   FolderLookup lookup;
-  // The folder's assignment and stored hash in one read: an unchanged folder
-  // then costs one lock of the library, not one per look-up.
-  const bool reading = m_database.BeginReadTransaction();
+  // An unchanged folder is answered by one read, its own row holding the
+  // assignment and the hash and its parent's assignment kept for the scan:
+  // a read transaction around it would only add its BEGIN and COMMIT. The
+  // parents are read once a parent a scan, each read locking on its own.
   CVideoDatabase::OwnPathRow ownRow;
   lookup.assignment = m_database.GetScraperForPath(directory, lookup.settings, lookup.foundDirectly,
                                                    ownRow);
@@ -200,8 +201,6 @@ CVideoInfoScanner::FolderLookup CVideoInfoScanner::LookUpFolder(const std::strin
   }
   else if (files)
     lookup.haveStoredHash = m_database.GetPathHash(directory, lookup.storedHash);
-  if (reading)
-    m_database.EndReadTransaction();
   return lookup;
 }
 

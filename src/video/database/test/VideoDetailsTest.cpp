@@ -129,7 +129,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   CAdvancedSettings::GetInstance().videoItemSeparator = " | ";
   const std::vector<ColumnCase> movie{
       {"Title", TEXT(m_strTitle), "Title"},
-      {"Plot", TEXT(m_strPlot), "Plot"},
+      {"A plot longer than a short text", TEXT(m_strPlot), "A plot longer than a short text"},
       {"Outline", TEXT(m_strPlotOutline), "Outline"},
       {"Tagline", TEXT(m_strTagLine), "Tagline"},
       {"1234", TEXT(m_strVotes), "1234"},
@@ -162,6 +162,14 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   EXPECT_EQ("movie", tag.m_type);
   EXPECT_EQ("/films/a/one.mkv", tag.m_strFileNameAndPath);
   EXPECT_EQ("/films/a/", tag.m_strPath);
+  // A listing moves the texts out of the rows it frees: the same fields.
+  CFileItemList listed;
+  ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), listed,
+                                    SortRequest()));
+  ASSERT_EQ(1, listed.Size());
+  ExpectColumns(*listed.Get(0)->GetVideoInfoTag(), movie);
+  EXPECT_EQ("/films/a/one.mkv", listed.Get(0)->GetVideoInfoTag()->m_strFileNameAndPath);
+  EXPECT_EQ("/films/a/", listed.Get(0)->GetVideoInfoTag()->m_strPath);
 
   const std::vector<ColumnCase> show{
       {"Show", TEXT(m_strTitle), "Show"},
@@ -222,6 +230,19 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   EXPECT_EQ(idShow, tag.m_iIdShow);
   EXPECT_EQ("Show", tag.m_strShowTitle);
   EXPECT_EQ("TV-14", tag.m_strMPAARating);
+  listed.Clear();
+  ASSERT_TRUE(m_db.GetEpisodesByWhere("videodb://tvshows/titles/", CDatabase::Filter(), listed,
+                                      false, SortRequest()));
+  ASSERT_EQ(1, listed.Size());
+  ExpectColumns(*listed.Get(0)->GetVideoInfoTag(), episode);
+  EXPECT_EQ("/tv/Show/s01e02.mkv", listed.Get(0)->GetVideoInfoTag()->m_strFileNameAndPath);
+  EXPECT_EQ("Show", listed.Get(0)->GetVideoInfoTag()->m_strShowTitle);
+  listed.Clear();
+  ASSERT_TRUE(m_db.GetTvShowsByWhere("videodb://tvshows/titles/", CDatabase::Filter(), listed,
+                                     SortRequest()));
+  ASSERT_EQ(1, listed.Size());
+  ExpectColumns(*listed.Get(0)->GetVideoInfoTag(), show);
+  EXPECT_EQ("/tv/Show/", listed.Get(0)->GetVideoInfoTag()->m_strPath);
 
   const std::vector<ColumnCase> clip{
       {"Song", TEXT(m_strTitle), "Song"},
@@ -247,6 +268,12 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   ExpectColumns(tag, clip);
   EXPECT_EQ("musicvideo", tag.m_type);
   EXPECT_EQ(idClip, tag.m_iDbId);
+  listed.Clear();
+  ASSERT_TRUE(m_db.GetMusicVideosByWhere("videodb://musicvideos/titles/", CDatabase::Filter(),
+                                         listed, SortRequest()));
+  ASSERT_EQ(1, listed.Size());
+  ExpectColumns(*listed.Get(0)->GetVideoInfoTag(), clip);
+  EXPECT_EQ("/clips/song.mkv", listed.Get(0)->GetVideoInfoTag()->m_strFileNameAndPath);
 
   // The default separator splits the same texts at " / " only.
   CAdvancedSettings::GetInstance().videoItemSeparator = " / ";

@@ -65,6 +65,7 @@ TEST(VideoFilePathTest, FolderAndFileNameJoinAsTheirKindsAsk)
       {"/media/a\\b/", "film.mkv", "/media/a/b/film.mkv"},
       {"/media/films/", "sub\\film.mkv", "/media/films/sub/film.mkv"},
       {"/", "film.mkv", "/film.mkv"},
+      {"/media/a:b/", "film: part 1.mkv", "/media/a:b/film: part 1.mkv"},
       {"/media/films/", "", "/media/films/"},
       {"", "film.mkv", "film.mkv"},
       {"C:\\films\\", "film.mkv", "C:\\films\\film.mkv"},
