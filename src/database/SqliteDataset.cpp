@@ -169,9 +169,10 @@ private:
   sqlite3_mutex* m_mutex;
 };
 
+// NULL reads as an empty text. A row's values are made as empty texts, so
+// marking one NULL needs only its flag: library views hold many NULLs.
 void SetNullText(FieldValue& value)
 {
-  value.SetAsString(std::string());
   value.SetNull(true);
 }
 
