@@ -1,5 +1,6 @@
 #include "database/FieldValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -55,6 +56,8 @@ uint32_t CheckedLength(size_t length)
   return static_cast<uint32_t>(length);
 }
 
+constexpr size_t FirstBlockSize = 512;
+
 } // namespace
 
 TextStore::TextStore(TextStore&& other) noexcept
@@ -92,10 +95,17 @@ const char* TextStore::StoreInNewBlock(const char* text, size_t length)
   }
   else
   {
-    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
+    // The blocks double from a small first one: most results are a row or
+    // a few, and a request as large as a whole block makes the allocator
+    // tidy its free lists each time.
+    size_t size = FirstBlockSize;
+    for (size_t i = 0; i < m_blocks.size() && size < BlockSize; ++i)
+      size *= 2;
+    size = std::max(size, needed);
+    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
     at = m_blocks.back().get();
     m_free = at + needed;
-    m_left = BlockSize - needed;
+    m_left = size - needed;
   }
   if (length > 0)
     std::memcpy(at, text, length);
