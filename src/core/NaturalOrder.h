@@ -23,8 +23,18 @@ public:
   // that does not rank ASCII letters consistently: such a text is compared
   // by Compare.
   bool AppendCodes(const wchar_t* text, std::vector<uint64_t>& codes) const;
+  // Inline: a sort of a long listing makes many of these comparisons.
   static int CompareCodes(const uint64_t* left, size_t leftSize, const uint64_t* right,
-                          size_t rightSize);
+                          size_t rightSize)
+  {
+    const size_t common = leftSize < rightSize ? leftSize : rightSize;
+    for (size_t i = 0; i < common; ++i)
+    {
+      if (left[i] != right[i])
+        return left[i] < right[i] ? -1 : 1;
+    }
+    return leftSize < rightSize ? -1 : (leftSize > rightSize ? 1 : 0);
+  }
 
 private:
   // The place of each ASCII character in the collation, upper-case letters

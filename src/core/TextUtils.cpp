@@ -777,18 +777,6 @@ bool CNaturalOrder::AppendCodes(const wchar_t* text, std::vector<uint64_t>& code
   return true;
 }
 
-int CNaturalOrder::CompareCodes(const uint64_t* left, size_t leftSize, const uint64_t* right,
-                                size_t rightSize)
-{
-  const size_t common = std::min(leftSize, rightSize);
-  for (size_t i = 0; i < common; ++i)
-  {
-    if (left[i] != right[i])
-      return left[i] < right[i] ? -1 : 1;
-  }
-  return leftSize < rightSize ? -1 : (leftSize > rightSize ? 1 : 0);
-}
-
 int64_t CNaturalOrder::Compare(const wchar_t* left, const wchar_t* right) const
 {
   return CompareNaturally(left, right,

@@ -264,7 +264,7 @@ void Dataset::FillFields()
   {
     m_fields.resize(row->size());
     for (size_t i = 0; i < row->size(); ++i)
-      m_fields[i].val = (*row)[i];
+      m_fields[i].val.Share((*row)[i]);
     return;
   }
 

@@ -63,11 +63,14 @@ struct ResultTable
   std::vector<ColumnInfo> header;
   // A slot holds null once its row was freed (Dataset::FreeCurrentRow).
   std::vector<std::unique_ptr<Row>> rows;
+  // The rows' texts: freed with the table, not with their row.
+  TextStore texts;
 
   void Clear()
   {
     rows.clear();
     header.clear();
+    texts.Clear();
   }
 };
 

@@ -1,9 +1,11 @@
 #include "database/FieldValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 #include <type_traits>
 
 namespace dbiplus
@@ -41,19 +43,199 @@ std::string Print(auto value)
 }
 
 // atoi: the leading decimal number, clamped to the long range, then cut.
-int64_t ParseInteger(const std::string& text)
+int64_t ParseInteger(const char* text)
 {
-  return std::strtoll(text.c_str(), nullptr, 10);
+  return std::strtoll(text, nullptr, 10);
 }
+
+// A text's length as the value keeps it.
+uint32_t CheckedLength(size_t length)
+{
+  if (length > std::numeric_limits<uint32_t>::max())
+    throw std::length_error("field text too long");
+  return static_cast<uint32_t>(length);
+}
+
+constexpr size_t FirstBlockSize = 512;
 
 } // namespace
 
+TextStore::TextStore(TextStore&& other) noexcept
+    : m_blocks(std::move(other.m_blocks)), m_free(other.m_free), m_left(other.m_left)
+{
+  other.m_blocks.clear();
+  other.m_free = nullptr;
+  other.m_left = 0;
+}
+
+TextStore& TextStore::operator=(TextStore&& other) noexcept
+{
+  if (this != &other)
+  {
+    m_blocks = std::move(other.m_blocks);
+    m_free = other.m_free;
+    m_left = other.m_left;
+    other.m_blocks.clear();
+    other.m_free = nullptr;
+    other.m_left = 0;
+  }
+  return *this;
+}
+
+const char* TextStore::StoreInNewBlock(const char* text, size_t length)
+{
+  const size_t needed = length + 1;
+  char* at = nullptr;
+  if (needed > BlockSize / 4)
+  {
+    // A long text gets a block of its own, leaving the current one to
+    // fill.
+    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(needed));
+    at = m_blocks.back().get();
+  }
+  else
+  {
+    // The blocks double from a small first one: most results are a row or
+    // a few, and a request as large as a whole block makes the allocator
+    // tidy its free lists each time.
+    size_t size = FirstBlockSize;
+    for (size_t i = 0; i < m_blocks.size() && size < BlockSize; ++i)
+      size *= 2;
+    size = std::max(size, needed);
+    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    at = m_blocks.back().get();
+    m_free = at + needed;
+    m_left = size - needed;
+  }
+  if (length > 0)
+    std::memcpy(at, text, length);
+  at[length] = '\0';
+  return at;
+}
+
+void TextStore::Clear()
+{
+  m_blocks.clear();
+  m_free = nullptr;
+  m_left = 0;
+}
+
+FieldValue& FieldValue::operator=(const FieldValue& other)
+{
+  if (this != &other)
+  {
+    // Copied first, so that a failed allocation leaves this value as it was.
+    FieldValue copy(other);
+    Release();
+    TakeFrom(copy);
+  }
+  return *this;
+}
+
+FieldValue& FieldValue::operator=(FieldValue&& other)
+{
+  if (this != &other)
+  {
+    if (other.m_storage == Storage::Stored)
+      return *this = static_cast<const FieldValue&>(other);
+    Release();
+    TakeFrom(other);
+  }
+  return *this;
+}
+
+void FieldValue::CopyFrom(const FieldValue& other)
+{
+  m_kind = other.m_kind;
+  m_null = other.m_null;
+  m_length = other.m_length;
+  m_storage = Storage::None;
+  if (other.m_storage == Storage::None)
+  {
+    m_datum = other.m_datum;
+    return;
+  }
+  m_datum.text = nullptr;
+  MakeText(other.m_datum.text, other.m_length);
+}
+
+void FieldValue::TakeFrom(FieldValue& other)
+{
+  if (other.m_storage == Storage::Stored)
+  {
+    CopyFrom(other);
+    return;
+  }
+  m_kind = other.m_kind;
+  m_null = other.m_null;
+  m_length = other.m_length;
+  m_datum = other.m_datum;
+  m_storage = other.m_storage;
+  if (other.m_storage == Storage::Owned)
+  {
+    other.m_storage = Storage::None;
+    other.m_datum.text = nullptr;
+    other.m_length = 0;
+  }
+}
+
+// Makes this value's own copy of a text; the kind is left to the caller.
+void FieldValue::MakeText(const char* text, size_t length)
+{
+  const uint32_t kept = CheckedLength(length);
+  if (kept == 0)
+  {
+    Release();
+    m_datum.text = nullptr;
+    m_length = 0;
+    return;
+  }
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  Release();
+  m_datum.text = copy;
+  m_length = kept;
+  m_storage = Storage::Owned;
+}
+
+void FieldValue::TooLong()
+{
+  throw std::length_error("field text too long");
+}
+
+void FieldValue::Share(const FieldValue& other)
+{
+  if (other.m_storage != Storage::Stored)
+  {
+    *this = other;
+    return;
+  }
+  Release();
+  m_kind = other.m_kind;
+  m_null = other.m_null;
+  m_length = other.m_length;
+  m_datum = other.m_datum;
+  m_storage = Storage::Stored;
+}
+
+std::string FieldValue::TakeAsString()
+{
+  if (GetType() != FieldKind::Text)
+    return GetAsString();
+  std::string text(Text());
+  Release();
+  m_datum.text = nullptr;
+  m_length = 0;
+  return text;
+}
+
 std::string FieldValue::GetAsString() const
 {
-  switch (m_kind)
+  switch (GetType())
   {
     case FieldKind::Text:
-      return m_text;
+      return std::string(Text());
     case FieldKind::Bool:
       return m_datum.b ? "True" : "False";
     case FieldKind::Char:
@@ -78,10 +260,13 @@ std::string FieldValue::GetAsString() const
 
 bool FieldValue::GetAsBool() const
 {
-  switch (m_kind)
+  switch (GetType())
   {
     case FieldKind::Text:
-      return m_text == "True" || m_text == "true" || m_text == "1";
+    {
+      const std::string_view text = Text();
+      return text == "True" || text == "true" || text == "1";
+    }
     case FieldKind::Bool:
       return m_datum.b;
     case FieldKind::Char:
@@ -106,10 +291,10 @@ bool FieldValue::GetAsBool() const
 
 char FieldValue::GetAsChar() const
 {
-  switch (m_kind)
+  switch (GetType())
   {
     case FieldKind::Text:
-      return m_text.empty() ? '\0' : m_text[0];
+      return m_length == 0 ? '\0' : m_datum.text[0];
     case FieldKind::Bool:
       return m_datum.b ? 'T' : 'F';
     case FieldKind::Char:
@@ -128,10 +313,10 @@ char FieldValue::GetAsChar() const
 
 int16_t FieldValue::GetAsShort() const
 {
-  switch (m_kind)
+  switch (GetType())
   {
     case FieldKind::Text:
-      return static_cast<int16_t>(ParseInteger(m_text));
+      return static_cast<int16_t>(ParseInteger(CText()));
     case FieldKind::Bool:
       return m_datum.b ? 1 : 0;
     case FieldKind::Char:
@@ -156,10 +341,10 @@ int16_t FieldValue::GetAsShort() const
 
 int32_t FieldValue::GetAsInt() const
 {
-  switch (m_kind)
+  switch (GetType())
   {
     case FieldKind::Text:
-      return static_cast<int32_t>(ParseInteger(m_text));
+      return static_cast<int32_t>(ParseInteger(CText()));
     case FieldKind::Bool:
       return m_datum.b ? 1 : 0;
     case FieldKind::Char:
@@ -184,19 +369,19 @@ int32_t FieldValue::GetAsInt() const
 
 uint32_t FieldValue::GetAsUInt() const
 {
-  if (m_kind == FieldKind::Float)
+  if (GetType() == FieldKind::Float)
     return static_cast<uint32_t>(Truncate(m_datum.f));
-  if (m_kind == FieldKind::Double)
+  if (GetType() == FieldKind::Double)
     return static_cast<uint32_t>(Truncate(m_datum.d));
   return static_cast<uint32_t>(GetAsInt());
 }
 
 int64_t FieldValue::GetAsInt64() const
 {
-  switch (m_kind)
+  switch (GetType())
   {
     case FieldKind::Text:
-      return ParseInteger(m_text);
+      return ParseInteger(CText());
     case FieldKind::Bool:
       return m_datum.b ? 1 : 0;
     case FieldKind::Char:
@@ -221,10 +406,10 @@ int64_t FieldValue::GetAsInt64() const
 
 double FieldValue::GetAsDouble() const
 {
-  switch (m_kind)
+  switch (GetType())
   {
     case FieldKind::Text:
-      return std::strtod(m_text.c_str(), nullptr);
+      return std::strtod(CText(), nullptr);
     case FieldKind::Bool:
       return m_datum.b ? 1.0 : 0.0;
     case FieldKind::Char:
@@ -254,67 +439,84 @@ float FieldValue::GetAsFloat() const
 
 void FieldValue::SetAsString(const std::string& text)
 {
-  m_kind = FieldKind::Text;
-  m_text = text;
+  SetAsString(text.data(), text.size());
 }
 
 void FieldValue::SetAsString(const char* text, size_t length)
 {
-  m_kind = FieldKind::Text;
-  m_text.assign(text, length);
+  MakeText(text, length);
+  m_kind = static_cast<uint8_t>(FieldKind::Text);
 }
 
 void FieldValue::SetAsBool(bool value)
 {
-  m_kind = FieldKind::Bool;
+  Release();
+  m_length = 0;
+  m_kind = static_cast<uint8_t>(FieldKind::Bool);
   m_datum.b = value;
 }
 
 void FieldValue::SetAsChar(char value)
 {
-  m_kind = FieldKind::Char;
+  Release();
+  m_length = 0;
+  m_kind = static_cast<uint8_t>(FieldKind::Char);
   m_datum.c = value;
 }
 
 void FieldValue::SetAsShort(int16_t value)
 {
-  m_kind = FieldKind::Short;
+  Release();
+  m_length = 0;
+  m_kind = static_cast<uint8_t>(FieldKind::Short);
   m_datum.s = value;
 }
 
 void FieldValue::SetAsUShort(uint16_t value)
 {
-  m_kind = FieldKind::UShort;
+  Release();
+  m_length = 0;
+  m_kind = static_cast<uint8_t>(FieldKind::UShort);
   m_datum.us = value;
 }
 
 void FieldValue::SetAsInt(int32_t value)
 {
-  m_kind = FieldKind::Int;
+  Release();
+  m_length = 0;
+  m_kind = static_cast<uint8_t>(FieldKind::Int);
   m_datum.i = value;
 }
 
 void FieldValue::SetAsUInt(uint32_t value)
 {
-  m_kind = FieldKind::UInt;
+  Release();
+  m_length = 0;
+  m_kind = static_cast<uint8_t>(FieldKind::UInt);
   m_datum.ui = value;
 }
 
 void FieldValue::SetAsFloat(float value)
 {
-  m_kind = FieldKind::Float;
+  Release();
+  m_length = 0;
+  m_kind = static_cast<uint8_t>(FieldKind::Float);
   m_datum.f = value;
 }
 
 void FieldValue::SetAsDouble(double value)
 {
-  m_kind = FieldKind::Double;
+  Release();
+  m_length = 0;
+  m_kind = static_cast<uint8_t>(FieldKind::Double);
   m_datum.d = value;
 }
 
 void FieldValue::SetAsInt64(int64_t value)
 {
-  m_kind = FieldKind::Int64;
+  Release();
+  m_length = 0;
+  m_kind = static_cast<uint8_t>(FieldKind::Int64);
   m_datum.i64 = value;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
 namespace dbiplus
 {
@@ -24,6 +27,42 @@ enum class FieldKind : int
   Int64 = 12,
 };
 
+// Texts of one result's rows, stored one after another in blocks that never
+// move: a value read from a row then needs no allocation of its own, and a
+// row stays small enough for the allocator's quick path.
+class TextStore
+{
+public:
+  TextStore() = default;
+  TextStore(const TextStore&) = delete;
+  TextStore& operator=(const TextStore&) = delete;
+  TextStore(TextStore&& other) noexcept;
+  TextStore& operator=(TextStore&& other) noexcept;
+
+  // A copy of the text, zero-terminated, valid until Clear.
+  const char* Store(const char* text, size_t length)
+  {
+    if (length >= m_left)
+      return StoreInNewBlock(text, length);
+    char* at = m_free;
+    std::memcpy(at, text, length);
+    at[length] = '\0';
+    m_free += length + 1;
+    m_left -= length + 1;
+    return at;
+  }
+  void Clear();
+
+private:
+  static constexpr size_t BlockSize = 32768;
+
+  const char* StoreInNewBlock(const char* text, size_t length);
+
+  std::vector<std::unique_ptr<char[]>> m_blocks;
+  char* m_free = nullptr;
+  size_t m_left = 0;
+};
+
 // The value of one field of one row: keeps the kind the engine gave and
 // converts on demand to whatever the reader asks for.
 class FieldValue
@@ -31,8 +70,12 @@ class FieldValue
 public:
   // Empty text, not NULL.
   FieldValue() = default;
-  explicit FieldValue(const std::string& text) : m_text(text) {}
-  explicit FieldValue(const char* text) : m_text(text != nullptr ? text : "") {}
+  explicit FieldValue(const std::string& text) { SetAsString(text); }
+  explicit FieldValue(const char* text)
+  {
+    if (text != nullptr)
+      SetAsString(text, std::strlen(text));
+  }
   explicit FieldValue(bool value) { SetAsBool(value); }
   explicit FieldValue(char value) { SetAsChar(value); }
   explicit FieldValue(int16_t value) { SetAsShort(value); }
@@ -43,28 +86,22 @@ public:
   explicit FieldValue(double value) { SetAsDouble(value); }
   explicit FieldValue(int64_t value) { SetAsInt64(value); }
 
-  // A copy reads the same through every getter as its source, so the
-  // members are copied as they stand.
-  FieldValue(const FieldValue&) = default;
-  FieldValue& operator=(const FieldValue&) = default;
-  FieldValue(FieldValue&&) noexcept = default;
-  FieldValue& operator=(FieldValue&&) noexcept = default;
+  // A copy or a moved-to value owns its text, so that it outlives the
+  // result it was read from; only Share keeps pointing into a store.
+  FieldValue(const FieldValue& other) { CopyFrom(other); }
+  FieldValue& operator=(const FieldValue& other);
+  FieldValue(FieldValue&& other) { TakeFrom(other); }
+  FieldValue& operator=(FieldValue&& other);
+  ~FieldValue() { Release(); }
 
-  FieldKind GetType() const { return m_kind; }
+  FieldKind GetType() const { return static_cast<FieldKind>(m_kind); }
   bool IsNull() const { return m_null; }
   void SetNull(bool null) { m_null = null; }
 
   std::string GetAsString() const;
   // The text moved out for a caller that reads the field once and owns the
   // row: a text value reads empty afterwards.
-  std::string TakeAsString()
-  {
-    if (m_kind != FieldKind::Text)
-      return GetAsString();
-    std::string text = std::move(m_text);
-    m_text.clear();
-    return text;
-  }
+  std::string TakeAsString();
   bool GetAsBool() const;
   char GetAsChar() const;
   int16_t GetAsShort() const;
@@ -88,7 +125,31 @@ public:
   void SetAsDouble(double value);
   void SetAsInt64(int64_t value);
 
+  // A text value kept in `store`; the value must not outlive the store's
+  // next Clear. Every column of every row of a listing comes through here.
+  void SetAsStoredString(TextStore& store, const char* text, size_t length)
+  {
+    if (length > UINT32_MAX)
+      TooLong();
+    const char* stored = length > 0 ? store.Store(text, length) : nullptr;
+    Release();
+    m_kind = static_cast<uint8_t>(FieldKind::Text);
+    m_datum.text = stored;
+    m_length = static_cast<uint32_t>(length);
+    m_storage = stored != nullptr ? Storage::Stored : Storage::None;
+  }
+  // Reads as `other` does, pointing into the same store where `other` does:
+  // for views of a row that live no longer than the row's result.
+  void Share(const FieldValue& other);
+
 private:
+  enum class Storage : uint8_t
+  {
+    None,
+    Owned,
+    Stored,
+  };
+
   union Datum
   {
     bool b;
@@ -100,14 +161,32 @@ private:
     float f;
     double d;
     int64_t i64;
+    // Zero-terminated; null for the empty text.
+    const char* text;
   };
 
-  // The flag sits in the kind's padding: a listing holds a value per column
-  // of every row.
-  FieldKind m_kind = FieldKind::Text;
-  bool m_null = false;
-  std::string m_text;
+  std::string_view Text() const
+  {
+    return m_datum.text != nullptr ? std::string_view(m_datum.text, m_length) : std::string_view();
+  }
+  const char* CText() const { return m_datum.text != nullptr ? m_datum.text : ""; }
+  void Release()
+  {
+    if (m_storage == Storage::Owned)
+      delete[] m_datum.text;
+    m_storage = Storage::None;
+  }
+  [[noreturn]] static void TooLong();
+  void MakeText(const char* text, size_t length);
+  void CopyFrom(const FieldValue& other);
+  void TakeFrom(FieldValue& other);
+
+  // Sixteen bytes: a listing holds a value per column of every row.
   Datum m_datum{.i64 = 0};
+  uint32_t m_length = 0;
+  uint8_t m_kind = static_cast<uint8_t>(FieldKind::Text);
+  bool m_null = false;
+  Storage m_storage = Storage::None;
 };
 
 // Locate parameters: column name to the value a row must hold.

@@ -100,7 +100,8 @@ void SetDecimal(FieldValue& value, const char* text, size_t length)
     SetInteger(value, std::strtoll(text, nullptr, 10));
 }
 
-void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length, FieldValue& value)
+void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length, TextStore& texts,
+               FieldValue& value)
 {
   switch (field.type)
   {
@@ -134,7 +135,7 @@ void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
     case MYSQL_TYPE_BLOB:
       // TEXT columns arrive as blobs: the whole value, zero bytes included.
       if (text != nullptr)
-        value.SetAsString(text, length);
+        value.SetAsStoredString(texts, text, length);
       else
         value.SetAsString(std::string());
       break;
@@ -146,7 +147,7 @@ void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
     case MYSQL_TYPE_YEAR:
       if (text != nullptr)
       {
-        value.SetAsString(text, length);
+        value.SetAsStoredString(texts, text, length);
       }
       else
       {
@@ -764,7 +765,7 @@ bool MysqlDataset::Query(const std::string& statement)
     const unsigned long* lengths = mysql_fetch_lengths(rows.get());
     auto values = std::make_unique<Row>(columns);
     for (unsigned i = 0; i < columns; ++i)
-      ReadField(fields[i], row[i], lengths[i], (*values)[i]);
+      ReadField(fields[i], row[i], lengths[i], m_result.texts, (*values)[i]);
     m_result.rows.push_back(std::move(values));
   }
 

@@ -4,6 +4,26 @@
 #include "database/DatabaseUtils.h"
 #include "database/Dataset.h"
 
+#include <algorithm>
+
+namespace
+{
+
+// The text a title field gives the sort, as read through a sort item.
+void TitleText(const dbiplus::FieldValue& value, std::string& text)
+{
+  if (!value.IsNull() && value.GetType() == dbiplus::FieldKind::Text)
+  {
+    text = value.GetAsString();
+    return;
+  }
+  CVariant variant;
+  DatabaseUtils::GetFieldValue(value, variant);
+  text = variant.asString();
+}
+
+} // namespace
+
 bool SortUtils::SortFromDataset(const SortRequest& request, const MediaType& mediaType,
                                 const dbiplus::Dataset& dataset, DatabaseResults& results)
 {
@@ -47,6 +67,30 @@ bool SortUtils::SortedRowPositions(const SortRequest& request, const MediaType& 
       (resultSet.header.size() < fields.size() ||
        !DatabaseUtils::GetFieldPositions(mediaType, fields, columns)))
     return false;
+  // The title order reads one text a row: taken straight from the row,
+  // as OrderEach would from the field map, without building one.
+  const auto title = std::find(fields.begin(), fields.end(), FieldTitle);
+  if (request.sortBy == SortByTitle && rows > 0 && title != fields.end())
+  {
+    const size_t column = columns[static_cast<size_t>(title - fields.begin())];
+    const size_t width = *std::max_element(columns.begin(), columns.end()) + 1;
+    for (const auto& row : resultSet.rows)
+    {
+      if (row == nullptr || row->size() < width)
+        return false;
+    }
+    const std::vector<Ordered> order = OrderByLabel(
+        request.sortOrder, request.sortAttributes, rows,
+        [&resultSet, column](size_t row, LabelKey& key) {
+          TitleText((*resultSet.rows[row])[column], key.label);
+        });
+    const auto [first, end] = LimitedRange(request.limitStart, request.limitEnd, order.size());
+    positions.reserve(end - first);
+    for (size_t i = first; i < end; ++i)
+      positions.push_back(order[i].index);
+    return true;
+  }
+
   // One reused item per row rather than a map per row of a long listing;
   // the label only for the methods that read it.
   const bool withLabel = !fields.empty() && ReadsLabel(request.sortBy);

@@ -169,9 +169,10 @@ private:
   sqlite3_mutex* m_mutex;
 };
 
+// NULL reads as an empty text. A row's values are made as empty texts, so
+// marking one NULL needs only its flag: library views hold many NULLs.
 void SetNullText(FieldValue& value)
 {
-  value.SetAsString(std::string());
   value.SetNull(true);
 }
 
@@ -252,7 +253,8 @@ int SqliteRowCallback(void* context, int columns, char** values, char** names)
     if (values[i] == nullptr)
       SetNullText((*row)[static_cast<size_t>(i)]);
     else
-      (*row)[static_cast<size_t>(i)].SetAsString(values[i], std::strlen(values[i]));
+      (*row)[static_cast<size_t>(i)].SetAsStoredString(table->texts, values[i],
+                                                       std::strlen(values[i]));
   }
   table->rows.push_back(std::move(row));
   return 0;
@@ -1144,7 +1146,8 @@ int SqliteDataset::Exec(const std::string& statement)
         if (text == nullptr)
           SetNullText((*row)[static_cast<size_t>(i)]);
         else
-          (*row)[static_cast<size_t>(i)].SetAsString(text, std::strlen(text));
+          (*row)[static_cast<size_t>(i)].SetAsStoredString(m_execResult.texts, text,
+                                                           std::strlen(text));
       }
       m_execResult.rows.push_back(std::move(row));
     }
@@ -1231,15 +1234,15 @@ bool SqliteDataset::Query(const std::string& statement)
           {
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
             if (text != nullptr)
-              value.SetAsString(text, static_cast<size_t>(sqlite3_value_bytes(column)));
-            else
-              value.SetAsString(std::string());
+              value.SetAsStoredString(m_result.texts, text,
+                                      static_cast<size_t>(sqlite3_value_bytes(column)));
             break;
           }
           case SQLITE_BLOB:
           {
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-            value.SetAsString(text != nullptr ? text : "");
+            if (text != nullptr)
+              value.SetAsStoredString(m_result.texts, text, std::strlen(text));
             break;
           }
           default:

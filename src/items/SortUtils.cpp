@@ -546,6 +546,42 @@ std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortO
   const CNaturalOrder natural;
   const std::vector<uint64_t> codes = CodesOf(keys, natural);
   std::vector<SortKey*> sorted(keys.size());
+
+  // Keys that can differ only in their codes, as a listing's mostly do, are
+  // ordered by those alone: what ComesBefore gives them, without its other
+  // tests and with the codes beside each key.
+  int folder = -1;
+  const bool codesOnly = std::all_of(keys.begin(), keys.end(), [&](const SortKey& key) {
+    if (!key.hasSort || !key.coded || key.special != SortSpecialNone)
+      return false;
+    if (!folders || key.folder < 0)
+      return true;
+    if (folder < 0)
+      folder = key.folder;
+    return key.folder == folder;
+  });
+  if (codesOnly)
+  {
+    struct Coded
+    {
+      const uint64_t* codes;
+      size_t count;
+      SortKey* key;
+    };
+    std::vector<Coded> coded(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+      coded[i] = {codes.data() + keys[i].codeStart, keys[i].codeCount, &keys[i]};
+    std::stable_sort(coded.begin(), coded.end(),
+                     [descending](const Coded& left, const Coded& right) {
+                       const int order = CNaturalOrder::CompareCodes(left.codes, left.count,
+                                                                     right.codes, right.count);
+                       return descending ? order > 0 : order < 0;
+                     });
+    for (size_t i = 0; i < coded.size(); ++i)
+      sorted[i] = coded[i].key;
+    return sorted;
+  }
+
   for (size_t i = 0; i < keys.size(); ++i)
     sorted[i] = &keys[i];
   std::stable_sort(

@@ -395,7 +395,8 @@ TEST_F(LibraryRows, SortFromDatasetOrdersAsTheQueryWould)
 
 // The row positions of a song listing follow SortFromDataset's order for
 // every kind of method: those that read the label and those that do not,
-// ties, articles, natural numbers and case, both directions.
+// ties, articles, natural numbers and case, NULL and number titles, both
+// directions, with and without limits.
 TEST_F(LibraryRows, SortedRowPositionsFollowTheSortedResults)
 {
   Insert("songview", "idSong, strTitle, iTrack, iYear, strAlbum, strArtists, dateAdded, rating",
@@ -404,7 +405,9 @@ TEST_F(LibraryRows, SortedRowPositionsFollowTheSortedResults)
           "3, 'Song 9', 1, 1985, 'Alpha', 'abba', '2020-01-02', 5",
           "4, 'wall', 10, 1979, 'The Alpha', 'Pink', '2019-12-31', 1",
           "5, 'Song 9', 3, NULL, NULL, NULL, NULL, NULL",
-          "6, 'Ätna', 2, 1990, 'zed', 'Zappa', '2020-01-01', 4"});
+          "6, 'Ätna', 2, 1990, 'zed', 'Zappa', '2020-01-01', 4",
+          "7, NULL, 4, 1979, 'Zed', 'Pink', '2020-01-03', 2",
+          "8, 42, 5, 1979, 'Zed', 'Pink', '2020-01-03', 2"});
   const SortBy methods[] = {SortByTitle, SortByLabel,  SortByTrack,  SortByYear,
                             SortByAlbum, SortByArtist, SortByRating, SortByDateAdded};
   for (const SortBy sortBy : methods)
@@ -413,16 +416,21 @@ TEST_F(LibraryRows, SortedRowPositionsFollowTheSortedResults)
     {
       for (const SortAttribute attributes : {SortAttributeNone, SortAttributeIgnoreArticle})
       {
-        SCOPED_TRACE(SortUtils::SortMethodToString(sortBy) + " " + std::to_string(order) + " " +
-                     std::to_string(attributes));
-        ASSERT_TRUE(m_ds->Query("SELECT * FROM songview ORDER BY idSong"));
-        SortRequest request(sortBy, order);
-        request.sortAttributes = attributes;
-        DatabaseResults results;
-        ASSERT_TRUE(SortUtils::SortFromDataset(request, "song", *m_ds, results));
-        std::vector<size_t> positions;
-        ASSERT_TRUE(SortUtils::SortedRowPositions(request, "song", *m_ds, positions));
-        EXPECT_EQ(Ids(positions), Ids(results));
+        for (const auto& [limitStart, limitEnd] : {std::pair{0, -1}, std::pair{2, 6}})
+        {
+          SCOPED_TRACE(SortUtils::SortMethodToString(sortBy) + " " + std::to_string(order) + " " +
+                       std::to_string(attributes) + " " + std::to_string(limitStart));
+          ASSERT_TRUE(m_ds->Query("SELECT * FROM songview ORDER BY idSong"));
+          SortRequest request(sortBy, order);
+          request.sortAttributes = attributes;
+          request.limitStart = limitStart;
+          request.limitEnd = limitEnd;
+          DatabaseResults results;
+          ASSERT_TRUE(SortUtils::SortFromDataset(request, "song", *m_ds, results));
+          std::vector<size_t> positions;
+          ASSERT_TRUE(SortUtils::SortedRowPositions(request, "song", *m_ds, positions));
+          EXPECT_EQ(Ids(positions), Ids(results));
+        }
       }
     }
   }

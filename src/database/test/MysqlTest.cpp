@@ -3,6 +3,7 @@
 
 #include "BoundStatementCheck.h"
 #include "MysqlFixture.h"
+#include "RowValuesCheck.h"
 #include "core/TextUtils.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
@@ -166,6 +167,12 @@ TEST_F(Mysql, TextsRoundTripThroughEveryEscape)
 TEST_F(Mysql, BoundStatementsKeepTheirValues)
 {
   dbtest::ExpectBoundStatementsKeepTheirValues(*m_ds);
+}
+
+// A NULL text reads as an empty text that is not flagged NULL.
+TEST_F(Mysql, RowValuesReadBackWhole)
+{
+  dbtest::ExpectRowValuesReadBackWhole(*m_ds, false);
 }
 
 TEST_F(Mysql, ValuesComeBackAsTheClientPrintsThem)

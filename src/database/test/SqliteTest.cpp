@@ -1,6 +1,7 @@
 // The SQLite engine, with the sqlite3 tool reading the same files.
 
 #include "BoundStatementCheck.h"
+#include "RowValuesCheck.h"
 #include "SqliteFixture.h"
 #include "SqliteTool.h"
 #include "testsupport/LogCapture.h"
@@ -445,6 +446,15 @@ TEST_F(Sqlite, BoundStatementsKeepTheirValues)
 {
   dbtest::ExpectBoundStatementsKeepTheirValues(*m_ds);
   EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT name FROM b WHERE id = 3"), "100% ?_\x1e");
+}
+
+// A text keeps its zero bytes; a blob reads up to its first one.
+TEST_F(Sqlite, RowValuesReadBackWhole)
+{
+  dbtest::ExpectRowValuesReadBackWhole(*m_ds, true);
+  ASSERT_TRUE(m_ds->Query("SELECT CAST(X'610062' AS TEXT), X'41420043'"));
+  EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsString(), std::string("a\0b", 3));
+  EXPECT_EQ(m_ds->FieldValueByIndex(1).GetAsString(), "AB");
 }
 
 TEST_F(Sqlite, StatementsThatDifferInValuesCompileOnce)
