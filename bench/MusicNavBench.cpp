@@ -72,6 +72,10 @@ class CBenchNav : public CGUIWindowMusicNav
 public:
   long Open(const std::string& path)
   {
+    // A listing that took over a second is kept in the listing cache and
+    // later opens read it back: under a profiler or heavy load that would
+    // time a cache read instead of the listing every user gets first.
+    CFileItemList(path).RemoveDiscCache(GetID());
     CFileItemList items;
     if (!GetDirectory(path, items))
       return -1;

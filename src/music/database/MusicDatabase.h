@@ -273,6 +273,7 @@ public:
   static void SetItemFromAlbum(CFileItem& item, const std::string& path, const CAlbum& album);
   // The same from a record not needed afterwards: its texts are moved.
   static void SetItemFromAlbum(CFileItem& item, const std::string& path, CAlbum&& album);
+  static void SetItemFromAlbum(CFileItem& item, std::string&& path, CAlbum&& album);
   static void SetItemFromArtist(CFileItem& item, const std::string& path, const CArtist& artist);
 
   // The browsing levels: one folder a value, path = base path + value.

@@ -26,10 +26,9 @@ namespace
 
 // The separator closes the path, never the options behind it; only a path
 // with options is parsed for that.
-std::string FolderPath(const std::string& path)
+std::string FolderPath(std::string folder)
 {
-  std::string folder = path;
-  if (path.find('?') != std::string::npos)
+  if (folder.find('?') != std::string::npos)
     PathUtils::AddSlashAtEnd(folder);
   else if (!folder.empty() && folder.back() != '/')
     folder += '/';
@@ -92,11 +91,11 @@ namespace
 
 // The folder item of an album. The details are set first, so that a record
 // passed as an rvalue can give its name to the tag, its last reader.
-template<class Album>
-void FillAlbumItem(CFileItem& item, const std::string& path, Album&& album)
+template<class Path, class Album>
+void FillAlbumItem(CFileItem& item, Path&& path, Album&& album)
 {
   CMusicDatabase::SetPropertiesFromAlbum(item, album);
-  item.SetPath(FolderPath(path));
+  item.SetPath(FolderPath(std::forward<Path>(path)));
   item.m_bIsFolder = true;
   item.m_bIsAlbum = true;
   item.SetLabel(album.strAlbum);
@@ -136,6 +135,11 @@ void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, 
 void CMusicDatabase::SetItemFromAlbum(CFileItem& item, const std::string& path, CAlbum&& album)
 {
   FillAlbumItem(item, path, std::move(album));
+}
+
+void CMusicDatabase::SetItemFromAlbum(CFileItem& item, std::string&& path, CAlbum&& album)
+{
+  FillAlbumItem(item, std::move(path), std::move(album));
 }
 
 void CMusicDatabase::SetItemFromArtist(CFileItem& item, const std::string& path,
@@ -378,8 +382,7 @@ bool CMusicDatabase::GetAlbumsByWhere(const std::string& baseDir, const Filter& 
         CAlbum album = --readings[position] > 0 ? GetAlbumFromRow(row, true)
                                                 : TakeAlbumFromRow(row, true);
         auto item = std::make_shared<CFileItem>();
-        const std::string path = paths.Of(album.idAlbum);
-        SetItemFromAlbum(*item, path, std::move(album));
+        SetItemFromAlbum(*item, paths.Of(album.idAlbum), std::move(album));
         item->SetIconImage(icon);
         items.Add(std::move(item));
       }

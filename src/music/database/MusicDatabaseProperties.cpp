@@ -12,13 +12,14 @@ namespace
 
 using Properties = CGUIListItem::PropertyMap;
 
-// The value is made in its place in the set: thousands of items are filled
-// in a row.
+// The value is made in its place in the set and the name, a literal, is not
+// copied: thousands of items are filled in a row.
 template<typename... Arguments>
 CVariant& Add(Properties& properties, const char* name, Arguments&&... arguments)
 {
   return properties
-      .emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
+      .emplace_back(std::piecewise_construct,
+                    std::forward_as_tuple(CGUIListItem::PropertyName::Literal(name)),
                     std::forward_as_tuple(std::forward<Arguments>(arguments)...))
       .second;
 }
@@ -60,7 +61,8 @@ void CMusicDatabase::SetPropertiesFromArtist(CFileItem& item, const CArtist& art
 void CMusicDatabase::SetPropertiesFromAlbum(CFileItem& item, const CAlbum& album)
 {
   Properties properties;
-  properties.reserve(16);
+  // Sixteen, and the rating when there is one.
+  properties.reserve(17);
   Add(properties, "album_description", album.strReview);
   AddList(properties, "album_theme", "album_theme_array", album.themes);
   AddList(properties, "album_mood", "album_mood_array", album.moods);

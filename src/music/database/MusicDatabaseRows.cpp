@@ -90,7 +90,8 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   item.m_startOffset = row[10].GetAsInt();
   // As a set: the key is known lower-case, so no search or case fold.
   CGUIListItem::PropertyMap start;
-  start.emplace_back("item_start", CVariant(static_cast<int64_t>(item.m_startOffset)));
+  start.emplace_back(CGUIListItem::PropertyName::Literal("item_start"),
+                     CVariant(static_cast<int64_t>(item.m_startOffset)));
   item.SetProperties(std::move(start));
   item.m_endOffset = row[11].GetAsInt();
   tag.SetMusicBrainzTrackID(TextOf(row[8]));

@@ -7,6 +7,7 @@
 #include "core/TextUtils.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace
 {
@@ -250,7 +251,12 @@ void CGUIListItem::StoreProperty(Key&& key, Value&& value)
   const auto it = FindProperty(key);
   if (it == m_mapProperties.end())
   {
-    m_mapProperties.emplace_back(LowerKey(std::forward<Key>(key)), std::forward<Value>(value));
+    // Another item's key is lower-cased already, and a literal stays one.
+    if constexpr (std::is_same_v<std::decay_t<Key>, PropertyName>)
+      m_mapProperties.emplace_back(std::forward<Key>(key), std::forward<Value>(value));
+    else
+      m_mapProperties.emplace_back(PropertyName(LowerKey(std::forward<Key>(key))),
+                                   std::forward<Value>(value));
     SetInvalid();
     return;
   }
@@ -322,7 +328,7 @@ void CGUIListItem::SetProperties(PropertyMap&& properties)
 void CGUIListItem::AppendProperties(const CGUIListItem& item)
 {
   for (const auto& [key, value] : item.m_mapProperties)
-    SetProperty(key, value);
+    StoreProperty(key, value);
 }
 
 void CGUIListItem::SetLayout(CGUIListItemLayout* layout)
@@ -374,7 +380,7 @@ void CGUIListItem::Archive(CArchive& ar)
     ar << static_cast<int>(m_mapProperties.size());
     for (const auto& [key, value] : m_mapProperties)
     {
-      ar << key;
+      ar << std::string(key.View());
       ar << value;
     }
     ar << static_cast<int>(m_art.size());

@@ -23,10 +23,44 @@ class CGUIListItem
 public:
   using ArtMap = std::map<std::string, std::string>;
 
+  // A property's lower-cased key. Listings set the same literal keys on
+  // thousands of items: those are pointed at, not copied into a block of
+  // their own; any other key is the item's own copy.
+  class PropertyName
+  {
+  public:
+    PropertyName() = default;
+    explicit PropertyName(std::string name) : m_owned(std::move(name)) {}
+    // `name` is lower-case and lives as long as the program: a literal.
+    static PropertyName Literal(std::string_view name)
+    {
+      PropertyName literal;
+      literal.m_literal = name.data();
+      literal.m_size = name.size();
+      return literal;
+    }
+
+    std::string_view View() const
+    {
+      return m_literal != nullptr ? std::string_view(m_literal, m_size) : std::string_view(m_owned);
+    }
+    operator std::string_view() const { return View(); }
+    friend bool operator==(const PropertyName& a, const PropertyName& b)
+    {
+      return a.View() == b.View();
+    }
+    friend bool operator==(const PropertyName& a, std::string_view b) { return a.View() == b; }
+
+  private:
+    const char* m_literal = nullptr;
+    size_t m_size = 0;
+    std::string m_owned;
+  };
+
   // Property keys are one key whatever their case; they are kept lower-cased,
   // in the order they were first set. An item holds a few, which a flat list
   // finds faster than a tree and copies with one allocation.
-  using PropertyMap = std::vector<std::pair<std::string, CVariant>>;
+  using PropertyMap = std::vector<std::pair<PropertyName, CVariant>>;
 
   enum GUIIconOverlay
   {

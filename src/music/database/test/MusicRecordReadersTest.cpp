@@ -510,7 +510,7 @@ TEST_F(MusicRecordReadersTest, AnAlbumRowReadOnceGivesTheItemOfAKeptRow)
     {
       EXPECT_EQ(kept.GetProperties()[i].first, taken.GetProperties()[i].first);
       EXPECT_TRUE(kept.GetProperties()[i].second == taken.GetProperties()[i].second)
-          << kept.GetProperties()[i].first;
+          << kept.GetProperties()[i].first.View();
     }
     EXPECT_EQ(c.title.empty() ? "#1050" : c.title, taken.GetProperty("album_title").asString());
     EXPECT_EQ(c.review, taken.GetProperty("album_description").asString());
@@ -599,7 +599,7 @@ TEST_F(MusicRecordReadersTest, AlbumAndArtistPropertiesForTheSkins)
   CMusicDatabase::SetPropertiesFromAlbum(artistItem, album);
   std::string keys;
   for (const auto& [key, value] : artistItem.GetProperties())
-    keys += key + " ";
+    keys += std::string(key) + " ";
   EXPECT_EQ("artist_instrument artist_instrument_array artist_style artist_style_array "
             "artist_mood artist_mood_array artist_born artist_formed artist_description "
             "artist_genre artist_genre_array artist_died artist_disbanded artist_yearsactive "

@@ -224,7 +224,7 @@ TEST(GUIListItemTest, PropertySetsMergeLikeSingleSets)
   const auto keysOf = [](const CGUIListItem& item) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : item.GetProperties())
-      keys.push_back(key);
+      keys.emplace_back(key);
     return keys;
   };
 
@@ -245,6 +245,40 @@ TEST(GUIListItemTest, PropertySetsMergeLikeSingleSets)
 
   filled.SetProperties({});
   EXPECT_EQ(3u, filled.GetProperties().size());
+}
+
+// Keys a listing fills from literals are the same keys as set ones: found in
+// any case, merged into one entry, copied and archived.
+TEST(GUIListItemTest, LiteralKeysAreKeysLikeAnyOther)
+{
+  CGUIListItem item;
+  CGUIListItem::PropertyMap set;
+  set.emplace_back(CGUIListItem::PropertyName::Literal("album_description"), CVariant("long"));
+  item.SetProperties(std::move(set));
+  EXPECT_EQ("long", item.GetProperty("Album_Description").asString());
+
+  CGUIListItem other;
+  other.SetProperty("ALBUM_DESCRIPTION", "old");
+  other.AppendProperties(item);
+  ASSERT_EQ(1u, other.GetProperties().size());
+  EXPECT_EQ("album_description", other.GetProperties()[0].first.View());
+  EXPECT_EQ("long", other.GetProperty("album_description").asString());
+
+  CGUIListItem copy;
+  copy = item;
+  std::unique_ptr<CGUIListItem> clone(item.Clone());
+  item.SetProperty("album_description", "changed");
+  EXPECT_EQ("long", copy.GetProperty("album_description").asString());
+  EXPECT_EQ("long", clone->GetProperty("album_description").asString());
+
+  CMemoryArchiveFile file;
+  Store(copy, file);
+  CGUIListItem loaded;
+  Load(loaded, file);
+  EXPECT_EQ("long", loaded.GetProperty("album_description").asString());
+
+  copy.ClearProperty("album_DESCRIPTION");
+  EXPECT_TRUE(copy.GetProperties().empty());
 }
 
 TEST(GUIListItemTest, CopiesAreIndependent)
