@@ -37,6 +37,7 @@
 #include "core/TextUtils.h"
 #include "core/Win32Exception.h"
 #include "database/DatabaseManager.h"
+#include "filesystem/AtomicFileWriter.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/DllLibCurlGlobal.h"
@@ -614,10 +615,16 @@ bool CApplication::Create()
   if (!settings.Initialize())
     return false;
   CPowerManager::GetInstance().AdjustShutdownDefault();
-  if (!settings.Load())
   {
-    CLog::Log(LOGFATAL, "unable to load settings");
-    return false;
+    // A new user's first files (the settings and, saved with them, the
+    // profiles) reach the disk in the background, in order; nothing here
+    // reads them back from the disk.
+    const XFILE::CAtomicFileWriter::CCommitLater later;
+    if (!settings.Load())
+    {
+      CLog::Log(LOGFATAL, "unable to load settings");
+      return false;
+    }
   }
   settings.SetLoaded();
 
@@ -1380,6 +1387,8 @@ bool CApplication::Stop(int exitCode)
     g_sysinfo.SetTotalUptime(g_sysinfo.GetTotalUptime() +
                              static_cast<int>(CFrameClock::GetFrameTime() / 60000));
 
+    // A new user's first file may still be on its way to the disk.
+    XFILE::CAtomicFileWriter::WaitForCommits(CSettings::GetSettingsFile());
     if (XFILE::CFile::Exists(CSettings::GetSettingsFile()))
     {
       CLog::Log(LOGNOTICE, "Saving settings");
@@ -1445,6 +1454,8 @@ bool CApplication::Stop(int exitCode)
     services->stopAudioEngine();
     CFFmpegRegistration::Unregister();
     UnregisterFFmpegLog();
+    // Every save handed to the background writer is on disk before the end.
+    XFILE::CAtomicFileWriter::WaitForCommits();
 
     CLog::Log(LOGNOTICE, "stopped");
   }

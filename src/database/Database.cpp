@@ -242,9 +242,14 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
         return false;
       }
       // The page size applies only outside a transaction; the stored cache
-      // size is written by CreateDatabase (see there).
+      // size is written by CreateDatabase (see there). The tables are made
+      // under the sync mode the connection keeps (below): SQLite's own
+      // default waits for the disk once more in the creation's commit.
       if (m_sqlite)
+      {
         m_dataset->Exec("PRAGMA page_size=4096\n");
+        m_dataset->Exec("PRAGMA synchronous='NORMAL'\n");
+      }
       if (!CreateDatabase())
       {
         // Left behind, the half-made file would pass for a database of the

@@ -11,11 +11,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -143,7 +148,145 @@ void SyncFolder(const std::string& folder)
   close(fd);
 }
 
+// Flush, close, rename over the target, then the folder: the temporary file
+// is the caller's to remove when this fails.
+bool CommitLocalFile(int fd, const std::string& temp, const std::string& target,
+                     const std::string& path)
+{
+  if (fsync(fd) != 0)
+  {
+    CLog::Log(LOGERROR, "%s: flushing \"%s\" failed: %s", ClassName, temp.c_str(),
+              std::strerror(errno));
+    close(fd);
+    return false;
+  }
+  if (close(fd) != 0)
+  {
+    CLog::Log(LOGERROR, "%s: closing \"%s\" failed: %s", ClassName, temp.c_str(),
+              std::strerror(errno));
+    return false;
+  }
+
+  struct stat info
+  {};
+  const bool existed = stat(target.c_str(), &info) == 0;
+  if (rename(temp.c_str(), target.c_str()) != 0)
+  {
+    CLog::Log(LOGERROR, "%s: replacing \"%s\" failed: %s", ClassName, target.c_str(),
+              std::strerror(errno));
+    return false;
+  }
+  // The rename itself must reach the disk for the new content to survive a crash.
+  SyncFolder(FolderOf(target));
+  if (!existed)
+    CDirectoryCache::GetInstance().AddFile(PathUtils::SubstitutePath(path));
+  return true;
+}
+
+thread_local int t_commitLater = 0;
+
+// One thread commits what was handed over, first come first served, so an
+// older content is never renamed over a newer one.
+class CBackgroundCommits
+{
+public:
+  struct Job
+  {
+    int fd = -1;
+    std::string temp;
+    std::string target;
+    std::string path;
+  };
+
+  static CBackgroundCommits& Get()
+  {
+    static CBackgroundCommits commits;
+    return commits;
+  }
+
+  // Whatever is still pending when the process ends is committed first.
+  ~CBackgroundCommits()
+  {
+    {
+      const std::lock_guard<std::mutex> lock(m_lock);
+      m_stopping = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+      m_thread.join();
+  }
+
+  void Add(Job job)
+  {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    ++m_pending[job.target];
+    m_jobs.push_back(std::move(job));
+    if (!m_thread.joinable())
+      m_thread = std::thread([this] { Run(); });
+    m_changed.notify_all();
+  }
+
+  void Wait(const std::string& target)
+  {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [&] {
+      return target.empty() ? m_pending.empty() : m_pending.find(target) == m_pending.end();
+    });
+  }
+
+private:
+  void Run()
+  {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;)
+    {
+      m_changed.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+      if (m_jobs.empty())
+        return;
+      Job job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+      lock.unlock();
+      if (!CommitLocalFile(job.fd, job.temp, job.target, job.path))
+        unlink(job.temp.c_str());
+      lock.lock();
+      const auto pending = m_pending.find(job.target);
+      if (--pending->second == 0)
+        m_pending.erase(pending);
+      m_changed.notify_all();
+    }
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<Job> m_jobs;
+  std::map<std::string, int> m_pending; // by target, handed over and not yet ended
+  std::thread m_thread;
+  bool m_stopping = false;
+};
+
 } // namespace
+
+CAtomicFileWriter::CCommitLater::CCommitLater()
+{
+  ++t_commitLater;
+}
+
+CAtomicFileWriter::CCommitLater::~CCommitLater()
+{
+  --t_commitLater;
+}
+
+void CAtomicFileWriter::WaitForCommits(const std::string& path)
+{
+  if (path.empty())
+  {
+    CBackgroundCommits::Get().Wait({});
+    return;
+  }
+  const std::string target = LocalPathOf(path);
+  if (!target.empty())
+    CBackgroundCommits::Get().Wait(ResolveLink(target));
+}
 
 CAtomicFileWriter::CAtomicFileWriter(std::string path, mode_t newFileMode, ExistingMode existing)
     : m_path(std::move(path)), m_newFileMode(newFileMode & 07777), m_existing(existing)
@@ -345,34 +488,14 @@ bool CAtomicFileWriter::Commit()
 
 bool CAtomicFileWriter::CommitLocal()
 {
-  if (fsync(m_fd) != 0)
+  if (t_commitLater > 0)
   {
-    CLog::Log(LOGERROR, "%s: flushing \"%s\" failed: %s", ClassName, m_tempPath.c_str(),
-              std::strerror(errno));
-    return false;
+    CBackgroundCommits::Get().Add({std::exchange(m_fd, -1), m_tempPath, m_localTarget, m_path});
+    return true;
   }
-  const int fd = std::exchange(m_fd, -1);
-  if (close(fd) != 0)
-  {
-    CLog::Log(LOGERROR, "%s: closing \"%s\" failed: %s", ClassName, m_tempPath.c_str(),
-              std::strerror(errno));
-    return false;
-  }
-
-  struct stat info
-  {};
-  const bool existed = stat(m_localTarget.c_str(), &info) == 0;
-  if (rename(m_tempPath.c_str(), m_localTarget.c_str()) != 0)
-  {
-    CLog::Log(LOGERROR, "%s: replacing \"%s\" failed: %s", ClassName, m_localTarget.c_str(),
-              std::strerror(errno));
-    return false;
-  }
-  // The rename itself must reach the disk for the new content to survive a crash.
-  SyncFolder(FolderOf(m_localTarget));
-  if (!existed)
-    CDirectoryCache::GetInstance().AddFile(PathUtils::SubstitutePath(m_path));
-  return true;
+  // An earlier content handed over must not land after this one.
+  CBackgroundCommits::Get().Wait(m_localTarget);
+  return CommitLocalFile(std::exchange(m_fd, -1), m_tempPath, m_localTarget, m_path);
 }
 
 bool CAtomicFileWriter::CommitThroughFile()

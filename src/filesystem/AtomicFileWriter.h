@@ -26,9 +26,31 @@ class CFile;
 // A local temporary file is locked while it is written; one that nobody
 // holds was left by a writer that died, and the next save in its folder
 // removes it. One thread at a time.
+//
+// A commit may also be handed to one background writer (CCommitLater): the
+// flush and the rename then happen there, in the order the commits were
+// handed over, and a later commit or read of the same file waits for them.
 class CAtomicFileWriter
 {
 public:
+  // While one lives, local commits on its thread are handed to the
+  // background writer: Commit answers for creating and writing the
+  // temporary file, the writer logs a flush or rename that fails (the target
+  // then stays as it was). For saves nothing waits for, such as a new
+  // user's first files at start-up.
+  class CCommitLater
+  {
+  public:
+    CCommitLater();
+    ~CCommitLater();
+    CCommitLater(const CCommitLater&) = delete;
+    CCommitLater& operator=(const CCommitLater&) = delete;
+  };
+
+  // Returns once every commit handed over for path (any path when empty)
+  // has ended. Before reading a file that may have one pending, and at quit.
+  static void WaitForCommits(const std::string& path = {});
+
   enum class ExistingMode
   {
     Keep, // an existing target keeps its permission bits

@@ -91,6 +91,8 @@ bool CProfilesManager::Load(const std::string& file)
   bool clearCodes = false;
   int lastLoaded = 0;
 
+  // A save still on its way to the disk is read as it will be there.
+  XFILE::CAtomicFileWriter::WaitForCommits(file);
   if (XFILE::CFile::Exists(file))
   {
     CVRINTinyXML document;
@@ -286,6 +288,7 @@ void CProfilesManager::LoadMasterLockSettings()
 {
   const std::string file = PathUtils::AddFileToFolder(GetMasterProfile().getDirectory(),
                                                       "guisettings.xml");
+  XFILE::CAtomicFileWriter::WaitForCommits(file);
   // The master's whole settings file is read only when it changed since the
   // last switch: of it, only its master-lock values are taken.
   const std::string local = CSpecialPaths::TranslatePath(file);

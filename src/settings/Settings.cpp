@@ -885,6 +885,8 @@ bool CSettings::Load(const std::string& file)
     return false;
   }
 
+  // A save still on its way to the disk is read as it will be there.
+  XFILE::CAtomicFileWriter::WaitForCommits(file);
   CVRINTinyXML document;
   bool updated = false;
   const bool exists = XFILE::CFile::Exists(file);
@@ -906,12 +908,24 @@ bool CSettings::Load(const std::string& file)
   else
     CLog::Log(LOGNOTICE, "CSettings: no settings file %s yet, creating new default settings",
               file.c_str());
-  if (!Reset())
+  std::string defaults;
+  if (!Reset(defaults))
     return false;
 
+  // The defaults went to the current profile's file, read back as written:
+  // it may still be on its way to the disk.
   CVRINTinyXML fresh;
-  if (!fresh.LoadFile(file))
-    return false;
+  if (file == GetSettingsFile())
+  {
+    if (!fresh.Parse(defaults, std::string()))
+      return false;
+  }
+  else
+  {
+    XFILE::CAtomicFileWriter::WaitForCommits(file);
+    if (!fresh.LoadFile(file))
+      return false;
+  }
   const TiXmlElement* root = fresh.FirstChildElement();
   if (root == nullptr || !m_settingsManager->Load(root, updated, true, nullptr))
     return false;
@@ -920,7 +934,7 @@ bool CSettings::Load(const std::string& file)
   return true;
 }
 
-bool CSettings::Reset()
+bool CSettings::Reset(std::string& written)
 {
   const std::string settingsFile = GetSettingsFile();
   // An unreadable file is set aside, not deleted: it may be a damaged copy of
@@ -939,7 +953,7 @@ bool CSettings::Reset()
     m_settingsManager->Unload();
   }
 
-  if (!Save())
+  if (!Save(settingsFile, &written))
   {
     CLog::Log(LOGWARNING, "Failed to save the default settings to %s", settingsFile.c_str());
     return false;
@@ -983,6 +997,11 @@ bool CSettings::Save()
 
 bool CSettings::Save(const std::string& file)
 {
+  return Save(file, nullptr);
+}
+
+bool CSettings::Save(const std::string& file, std::string* written)
+{
   CVRINTinyXML document;
   TiXmlElement rootElement("settings");
   TiXmlNode* root = document.InsertEndChild(rootElement);
@@ -997,8 +1016,12 @@ bool CSettings::Save(const std::string& file)
   // writer still replaces the file only once everything is on disk.
   TiXmlPrinter printer;
   document.Accept(&printer);
-  return XFILE::CAtomicFileWriter::WriteFile(file, printer.Str(), SETTINGS_FILE_MODE,
-                                             XFILE::CAtomicFileWriter::ExistingMode::Replace);
+  if (!XFILE::CAtomicFileWriter::WriteFile(file, printer.Str(), SETTINGS_FILE_MODE,
+                                           XFILE::CAtomicFileWriter::ExistingMode::Replace))
+    return false;
+  if (written != nullptr)
+    *written = printer.Str();
+  return true;
 }
 
 void CSettings::Unload()

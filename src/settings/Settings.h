@@ -535,7 +535,9 @@ private:
   void UninitializeISettingsHandlers();
 
   bool LoadDefinitionFile(const std::string& file);
-  bool Reset();
+  // Defaults, saved over the current profile's file; written: what was saved.
+  bool Reset(std::string& written);
+  bool Save(const std::string& file, std::string* written);
 
   bool m_initialized = false;
   CSettingsManager* m_settingsManager;

@@ -242,7 +242,16 @@ TEST_F(Database, DamagedFileIsKept)
 TEST_F(Database, CreationWritesTheNewFileOnce)
 {
   CMovieDatabase db("ViewModes", 6);
+  // The tables are made under the connection's usual sync mode (1, NORMAL),
+  // not SQLite's default (2, FULL), which waits for the disk once more.
+  int creationSync = -1;
+  db.onCreateTables = [&db, &creationSync] {
+    const auto asked = db.Connection().CreateDataset();
+    asked->Query("SELECT synchronous FROM pragma_synchronous");
+    creationSync = asked->FieldValueByName("synchronous").GetAsInt();
+  };
   ASSERT_TRUE(db.Update(dbtest::SqliteIn(m_folder)));
+  EXPECT_EQ(creationSync, 1);
   EXPECT_EQ(dbtest::Sqlite3(File("ViewModes6"), "PRAGMA page_size"), "4096\x1e");
   EXPECT_EQ(dbtest::Sqlite3(File("ViewModes6"), "PRAGMA default_cache_size"), "4096\x1e");
   EXPECT_EQ(Version("ViewModes6"), "6\x1f"

@@ -291,4 +291,49 @@ TEST_F(AtomicFileWriter, LeftoversOfDeadSavesGoWithTheNextSave)
   EXPECT_EQ("being written", ReadFile(m_tree.Path("favourites.xml")));
 }
 
+// Saves handed to the background writer land in the order given, and a save
+// made the usual way after them is never overwritten by one of them.
+TEST_F(AtomicFileWriter, CommitsHandedOverLandInOrderBeforeAnyLaterSave)
+{
+  const std::string target = m_tree.Path("guisettings.xml");
+  const std::string other = m_tree.Path("profiles.xml");
+  {
+    const CAtomicFileWriter::CCommitLater later;
+    for (char version = 'a'; version <= 't'; ++version)
+      ASSERT_TRUE(CAtomicFileWriter::WriteFile(target, std::string(256 * 1024, version)));
+    for (const char* version : {"one", "two", "three"})
+      ASSERT_TRUE(CAtomicFileWriter::WriteFile(other, version));
+  }
+  ASSERT_TRUE(CAtomicFileWriter::WriteFile(target, "last"));
+  EXPECT_EQ("last", ReadFile(target));
+  CAtomicFileWriter::WaitForCommits(other);
+  EXPECT_EQ("three", ReadFile(other));
+  CAtomicFileWriter::WaitForCommits();
+  EXPECT_EQ("last", ReadFile(target));
+  EXPECT_EQ((std::vector<std::string>{"guisettings.xml", "profiles.xml"}), Names(m_tree.Root()));
+}
+
+// A process that ends with a commit still pending makes it first.
+TEST_F(AtomicFileWriter, APendingCommitIsMadeBeforeTheProcessEnds)
+{
+  // A fresh process: a forked one would not have the writer's thread. It
+  // runs this test again with a temporary folder of its own, so it is told
+  // this one's file (and keeps what it was told).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string target = m_tree.Path("sources.xml");
+  setenv("PEMTAR_PENDING_COMMIT_TARGET", target.c_str(), 0);
+  EXPECT_EXIT(
+      {
+        {
+          const CAtomicFileWriter::CCommitLater later;
+          CAtomicFileWriter::WriteFile(std::getenv("PEMTAR_PENDING_COMMIT_TARGET"),
+                                       std::string(1024 * 1024, 'x'));
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("PEMTAR_PENDING_COMMIT_TARGET");
+  EXPECT_TRUE(ReadFile(target) == std::string(1024 * 1024, 'x'));
+}
+
 } // namespace
