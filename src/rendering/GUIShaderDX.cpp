@@ -368,7 +368,7 @@ void CGUIShaderDX::ReleasePrograms()
 
 bool CGUIShaderDX::CreateBuffers()
 {
-  if (!m_pVertexBuffer.Create(D3D11_BIND_VERTEX_BUFFER, 4, sizeof(GuiVertex), DXGI_FORMAT_UNKNOWN,
+  if (!m_pVertexBuffer.Create(D3D11_BIND_VERTEX_BUFFER, 6, sizeof(GuiVertex), DXGI_FORMAT_UNKNOWN,
                               D3D11_USAGE_DYNAMIC))
   {
     CLog::Log(LOGERROR, "CGUIShaderDX::CreateBuffers - Failed to create GUI vertex buffer.");
@@ -547,14 +547,21 @@ void CGUIShaderDX::DrawQuad(const GuiVertex& v0, const GuiVertex& v1, const GuiV
   D3D11_MAPPED_SUBRESOURCE mapped;
   if (!m_pVertexBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
     return;
-  // As a strip the triangles are (v1, v2, v0) and (v2, v0, v3).
+  // The triangles (v0, v1, v2) and (v0, v2, v3) as a list, not a strip:
+  // the software renderer fills an upright rectangle given so as one, at
+  // about half the cost of two triangles.
   auto* vertices = static_cast<GuiVertex*>(mapped.pData);
-  vertices[0] = v1;
-  vertices[1] = v2;
-  vertices[2] = v0;
-  vertices[3] = v3;
+  vertices[0] = v0;
+  vertices[1] = v1;
+  vertices[2] = v2;
+  vertices[3] = v0;
+  vertices[4] = v2;
+  vertices[5] = v3;
   m_pVertexBuffer.Unmap();
-  Draw(4, 0);
+  if (!DeviceReady())
+    return;
+  glBindVertexArray(m_vertexShader.GetInputLayout());
+  glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
 void CGUIShaderDX::GetColorRange(float& offset, float& scale)

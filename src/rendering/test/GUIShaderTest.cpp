@@ -222,6 +222,46 @@ TEST_F(GUIShaderTest, OwnBuffersDrawIndexedFromABaseVertex)
   EXPECT_EQ(0xFF0000FFu, m_target.Pixel(10, 50));
 }
 
+TEST_F(GUIShaderTest, QuadsCoverTheirAreaAndNothingElse)
+{
+  // An upright rectangle on fractional edges and a trapezoid: every pixel
+  // whose centre lies inside is drawn, no other (no centre is on an edge).
+  const struct
+  {
+    CPoint corners[4];
+    const char* what;
+  } cases[] = {
+      {{CPoint(10.25f, 20.25f), CPoint(30.75f, 20.25f), CPoint(30.75f, 40.75f),
+        CPoint(10.25f, 40.75f)},
+       "rectangle"},
+      {{CPoint(8, 8), CPoint(56, 8), CPoint(48, 56), CPoint(16, 56)}, "trapezoid"},
+  };
+  const auto inside = [](const CPoint(&c)[4], float x, float y) {
+    for (int i = 0; i < 4; ++i)
+    {
+      const CPoint& a = c[i];
+      const CPoint& b = c[(i + 1) % 4];
+      if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0.0f)
+        return false;
+    }
+    return true;
+  };
+  for (const auto& c : cases)
+  {
+    ASSERT_TRUE(m_target.m_rs.ClearBuffers(0xFF000000));
+    CD3DHelper::DrawQuad(c.corners, 0xFFFFFFFF, 0, nullptr, nullptr, GuiShaderMethod::Default);
+    int wrong = 0;
+    for (int x = 0; x < 64; ++x)
+    {
+      const std::vector<std::uint32_t> column = m_target.Column(x);
+      ASSERT_EQ(64u, column.size());
+      for (int y = 0; y < 64; ++y)
+        wrong += column[y] != (inside(c.corners, x + 0.5f, y + 0.5f) ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+    EXPECT_EQ(0, wrong) << c.what;
+  }
+}
+
 const TransformMatrix*& LinkedTransform()
 {
   static const TransformMatrix* transform = nullptr;
