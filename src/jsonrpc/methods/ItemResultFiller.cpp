@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <utility>
 
@@ -83,6 +84,22 @@ bool IsPlainFile(const std::string& path, std::string& uncachedFolder)
 bool IsObject(const CVariant& value)
 {
   return value.type() == CVariant::VariantTypeObject;
+}
+
+// Whether a local path names a picture reads only its text from the last
+// dot, which the files of one request mostly share: the last answer is kept.
+bool IsPictureFile(const std::string& path, CItemResultFiller::CGathering& gathering)
+{
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find("://") != std::string::npos)
+    return CUtil::IsPicture(path);
+  const std::string_view extension(path.data() + dot, path.size() - dot);
+  if (gathering.lastExtension.empty() || extension != gathering.lastExtension)
+  {
+    gathering.lastIsPicture = CUtil::IsPicture(path);
+    gathering.lastExtension.assign(extension);
+  }
+  return gathering.lastIsPicture;
 }
 
 // The loader of an item's library art: video items only, while the music
@@ -481,7 +498,7 @@ bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileI
       const bool picture = TextUtils::StartsWithNoCase(item->GetMimeType(), "image/") ||
                            item->HasPictureInfoTag() ||
                            (!item->HasMusicInfoTag() && !item->HasVideoInfoTag() &&
-                            CUtil::IsPicture(file));
+                            IsPictureFile(file, gathering));
       if (picture)
       {
         CPictureInfoTag tag;
