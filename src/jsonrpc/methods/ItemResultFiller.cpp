@@ -245,9 +245,13 @@ void CItemResultFiller::FillItemListResult(const char* idKey, bool allowFile,
   FieldSet fields = RequestedFields(parameters);
   const bool file = fields.erase("file") > 0 && allowFile;
   CVariant* page = resultName != nullptr && start < end ? &result[resultName] : nullptr;
+  // Each item settles its own copy of the fields; assigned over the last
+  // one, a copy keeps the nodes of the fields that item left.
+  FieldSet left;
   for (int i = start; i < end; ++i)
   {
-    CVariant object = FillItemObject(idKey, file, items.Get(i), FieldSet(fields), loader.get());
+    left = fields;
+    CVariant object = FillItemObject(idKey, file, items.Get(i), left, loader.get());
     if (page != nullptr)
       page->push_back(std::move(object));
   }
@@ -269,7 +273,7 @@ void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const 
 {
   FieldSet fields = requested;
   const bool file = fields.erase("file") > 0 && allowFile;
-  CVariant object = FillItemObject(idKey, file, item, std::move(fields), thumbLoader);
+  CVariant object = FillItemObject(idKey, file, item, fields, thumbLoader);
   if (resultName == nullptr)
     return;
   if (append)
@@ -279,7 +283,7 @@ void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const 
 }
 
 CVariant CItemResultFiller::FillItemObject(const char* idKey, bool file,
-                                           const std::shared_ptr<CFileItem>& item, FieldSet fields,
+                                           const std::shared_ptr<CFileItem>& item, FieldSet& fields,
                                            CThumbLoader* thumbLoader)
 {
   CVariant object;

@@ -77,9 +77,9 @@ public:
 
 private:
   // One item object from the fields other than "file", with "file" when
-  // `file` is set; null for a null item.
+  // `file` is set; null for a null item. The fields it settles leave the set.
   static CVariant FillItemObject(const char* idKey, bool file,
-                                 const std::shared_ptr<CFileItem>& item, FieldSet fields,
+                                 const std::shared_ptr<CFileItem>& item, FieldSet& fields,
                                  CThumbLoader* thumbLoader);
 };
 
