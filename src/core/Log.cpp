@@ -52,6 +52,8 @@ public:
   // Read by the filter without the lock.
   std::atomic<int> m_logLevel{LOG_LEVEL_DEBUG};
   std::atomic<int> m_extraLogLevels{0};
+  // Set while m_platform has its file open; read without the lock.
+  std::atomic<bool> m_fileOpen{false};
   CCriticalSection critSec;
 };
 
@@ -64,6 +66,19 @@ CLogGlobals* State()
   if (stateGone.load(std::memory_order_acquire))
     return nullptr;
   return &state;
+}
+
+bool IsError(int level)
+{
+  return (level & SEVERITY_MASK) >= LOGERROR && (level & SEVERITY_MASK) <= LOGFATAL;
+}
+
+// Before the file is open (or with none at all, as in tests and tools) a
+// line goes nowhere, unless it is an error kept for GetLastError(): it is
+// not formatted, and it is no repeat of the first line the file gets.
+bool HasSink(const CLogGlobals& state, int level)
+{
+  return state.m_fileOpen.load(std::memory_order_relaxed) || IsError(level);
 }
 
 } // namespace
@@ -89,7 +104,8 @@ bool CLog::IsLogLevelLogged(int level)
 
 void CLog::Log(int level, const char* format, ...)
 {
-  if (!IsLogLevelLogged(level))
+  const CLogGlobals* state = State();
+  if (state == nullptr || !HasSink(*state, level) || !IsLogLevelLogged(level))
     return;
 
   va_list args;
@@ -101,7 +117,8 @@ void CLog::Log(int level, const char* format, ...)
 
 void CLog::LogFunction(int level, const char* functionName, const char* format, ...)
 {
-  if (!IsLogLevelLogged(level))
+  const CLogGlobals* state = State();
+  if (state == nullptr || !HasSink(*state, level) || !IsLogLevelLogged(level))
     return;
 
   std::string text;
@@ -129,7 +146,7 @@ std::string CLog::GetLastError()
 void CLog::LogString(int level, const std::string& text)
 {
   CLogGlobals* state = State();
-  if (state == nullptr)
+  if (state == nullptr || !HasSink(*state, level))
     return;
 
   std::string line(text);
@@ -138,7 +155,7 @@ void CLog::LogString(int level, const std::string& text)
     return;
 
   CScopedLock lock(state->critSec);
-  if ((level & 0x1F) >= LOGERROR && (level & 0x1F) <= LOGFATAL)
+  if (IsError(level))
     state->m_lastError = line;
   if (level == state->m_repeatLogLevel && line == state->m_repeatLine)
   {
@@ -206,7 +223,10 @@ bool CLog::Init(const std::string& path)
   std::string name(APP_NAME);
   TextUtils::ToLower(name);
 
-  return state->m_platform.OpenLogFile(path + name + ".log", path + name + ".old.log");
+  if (!state->m_platform.OpenLogFile(path + name + ".log", path + name + ".old.log"))
+    return false;
+  state->m_fileOpen.store(true, std::memory_order_relaxed);
+  return true;
 }
 
 void CLog::SetLogLevel(int level)
@@ -242,6 +262,7 @@ void CLog::Close()
 
   CScopedLock lock(state->critSec);
   state->m_platform.CloseLogFile();
+  state->m_fileOpen.store(false, std::memory_order_relaxed);
   state->ResetRepeat();
   state->m_lastError.clear();
   state->m_logLevel.store(LOG_LEVEL_DEBUG, std::memory_order_relaxed);

@@ -43,32 +43,41 @@ void LogUnhandled(const char* function)
 
 // A path after substitution with its text built once. A path given as text
 // that no substitution changes and that reads back as given keeps its one
-// parse; every other one is parsed again from the substituted text.
+// parse; every other one is parsed again from the substituted text. A path
+// without a protocol reads back as its file name: no text is built for it.
 class CSubstitutedUrl
 {
 public:
-  explicit CSubstitutedUrl(const std::string& path) : m_url(path), m_path(m_url.Get())
+  explicit CSubstitutedUrl(const std::string& path) : m_url(path)
   {
-    std::string substituted = PathUtils::SubstitutePath(m_path);
-    if (m_path != path || substituted != m_path)
+    if (!m_url.GetProtocol().empty())
+      m_text = m_url.Get();
+    std::string substituted;
+    if (PathUtils::TrySubstitutePath(Path(), substituted) && substituted != Path())
       Reparse(substituted);
+    else if (!m_url.GetProtocol().empty() && m_text != path)
+      Reparse(std::string(m_text));
   }
 
   explicit CSubstitutedUrl(const CURL& url) { Reparse(PathUtils::SubstitutePath(url.Get())); }
 
   const CURL& Url() const { return m_url; }
   // Url().Get()
-  const std::string& Path() const { return m_path; }
+  const std::string& Path() const
+  {
+    return m_url.GetProtocol().empty() ? m_url.GetFileName() : m_text;
+  }
 
 private:
   void Reparse(const std::string& substituted)
   {
     m_url.Parse(substituted);
-    m_path = m_url.Get();
+    m_text = m_url.GetProtocol().empty() ? std::string() : m_url.Get();
   }
 
   CURL m_url;
-  std::string m_path;
+  // Url().Get() when the URL has a protocol.
+  std::string m_text;
 };
 
 // Creates the folder chain of a local destination; failures are logged by CDirectory.

@@ -53,6 +53,13 @@ IFile* CFileFactory::CreateLoader(const std::string& strFileName)
 
 IFile* CFileFactory::CreateLoader(const CURL& url)
 {
+  // A path without a protocol is a local file, with no host to wake; the
+  // table would reach the same loader after every other protocol.
+  if (url.GetProtocol().empty())
+  {
+    if (IFile* local = g_registry.Create(FileImplementation::Win32))
+      return local;
+  }
   if (!::GetServices<ProtocolFactoryServices>()->wakeUpHost(url))
     return nullptr;
 

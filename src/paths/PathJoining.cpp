@@ -69,6 +69,12 @@ std::string PathUtils::ChangeBasePath(const std::string& fromPath, const std::st
 
 std::string PathUtils::SubstitutePath(const std::string& path, bool reverse)
 {
+  std::string substituted;
+  return TrySubstitutePath(path, substituted, reverse) ? substituted : path;
+}
+
+bool PathUtils::TrySubstitutePath(const std::string& path, std::string& substituted, bool reverse)
+{
   for (const auto& [stored, replacement] : GetServices<PathServices>()->getPathSubstitutions())
   {
     const std::string& from = reverse ? replacement : stored;
@@ -87,10 +93,12 @@ std::string PathUtils::SubstitutePath(const std::string& path, bool reverse)
       continue;
 
     if (path.size() > from.size())
-      return ChangeBasePath(from, path.substr(from.size()), to, true);
-    return to;
+      substituted = ChangeBasePath(from, path.substr(from.size()), to, true);
+    else
+      substituted = to;
+    return true;
   }
-  return path;
+  return false;
 }
 
 CURL PathUtils::SubstitutePath(const CURL& url)

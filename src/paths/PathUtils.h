@@ -100,6 +100,11 @@ public:
   static std::string ChangeBasePath(const std::string& fromPath, const std::string& fromFile,
                                     const std::string& toPath, bool addPath = true);
   static std::string SubstitutePath(const std::string& path, bool reverse = false);
+  // True when a rule applies to path; substituted then holds its new path
+  // (which may read as the old one). Spares the copy of a path no rule
+  // touches.
+  static bool TrySubstitutePath(const std::string& path, std::string& substituted,
+                                bool reverse = false);
   static CURL SubstitutePath(const CURL& url);
   // True when path lies inside folder, also once its pieces past folder are
   // decoded as its protocol decodes them: none is "." or "..", none holds a

@@ -377,12 +377,25 @@ void CURL::SetFileName(const std::string& fileName)
 {
   m_strFileName = fileName;
 
-  const char* separators = m_strProtocol.empty() ? "/\\" : "/";
-  const size_t lastSeparator = fileName.find_last_of(separators);
-  const size_t dot = fileName.rfind('.');
-  if (dot != std::string::npos && (lastSeparator == std::string::npos || dot > lastSeparator))
+  // Read from the copy: fileName may be one of the parts set here.
+  const std::string& name = m_strFileName;
+  // Plain loops: a search for either slash looks each character up in the
+  // set with a call of its own, and every path is named this way.
+  const bool backslash = m_strProtocol.empty();
+  const auto isSeparator = [backslash](char c) { return c == '/' || (backslash && c == '\\'); };
+  // The type is what follows the last dot of the last part.
+  size_t dot = std::string::npos;
+  for (size_t i = name.size(); i-- > 0 && !isSeparator(name[i]);)
   {
-    m_strFileType = fileName.substr(dot + 1);
+    if (name[i] == '.')
+    {
+      dot = i;
+      break;
+    }
+  }
+  if (dot != std::string::npos)
+  {
+    m_strFileType.assign(name, dot + 1);
     TextUtils::ToLower(m_strFileType);
   }
   else
@@ -390,7 +403,10 @@ void CURL::SetFileName(const std::string& fileName)
     m_strFileType.clear();
   }
 
-  m_strShareName = fileName.substr(0, fileName.find_first_of(separators));
+  size_t share = 0;
+  while (share < name.size() && !isSeparator(name[share]))
+    ++share;
+  m_strShareName.assign(name, 0, share);
 }
 
 void CURL::SetOptions(const std::string& options)

@@ -342,6 +342,28 @@ TEST_F(LogTest, LinesBeforeInitAreLost)
   EXPECT_EQ((std::vector<Entry>{E("NOTICE", "after")}), Entries());
 }
 
+// A lost line must not swallow the same line once the file is open, as a
+// repeat of a line the file never got.
+TEST_F(LogTest, ALineLostBeforeInitIsWrittenAfterIt)
+{
+  CLog::Close();
+  CLog::Log(LOGNOTICE, "same");
+  CLog::LogString(LOGNOTICE, "same");
+  ASSERT_TRUE(CLog::Init(m_dir.Folder()));
+  CLog::Log(LOGNOTICE, "same");
+  CLog::Log(LOGNOTICE, "next");
+  EXPECT_EQ((std::vector<Entry>{E("NOTICE", "same"), E("NOTICE", "next")}), Entries());
+}
+
+// A start that fails before the file is open tells its last error.
+TEST_F(LogTest, AnErrorWithNoFileOpenIsStillTheLastError)
+{
+  CLog::Close();
+  CLog::Log(LOGERROR, "no %s", "display");
+  CLog::Log(LOGNOTICE, "later");
+  EXPECT_EQ("no display", CLog::GetLastError());
+}
+
 TEST_F(LogTest, InitFailsWhenTheFileCannotBeCreated)
 {
   CLog::Close();

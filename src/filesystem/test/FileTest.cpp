@@ -453,6 +453,7 @@ TEST_F(FileTest, ExistsAndStatAgreeForEveryKindOfPath)
   };
   const Case cases[] = {
       {listed, true, 3},
+      {"FILE://" + listed, true, 3},
       {m_tree.Path("missing.txt"), false, -1},
       {"/virtual/stat/listed.txt", true, 3},
       {"/virtual/stat/missing.txt", false, -1},

@@ -316,6 +316,8 @@ TEST_F(ProtocolFactories, KnownWordsWithoutAClassAndTheNetworkDownAreUnsupported
   CLogCapture log;
   EXPECT_EQ(CFileFactory::CreateLoader("zip://x/a"), nullptr);
   EXPECT_TRUE(log.Has("XFILE::CFileFactory::CreateLoader - unsupported protocol(zip)"));
+  EXPECT_EQ(CFileFactory::CreateLoader("/tmp/a"), nullptr);
+  EXPECT_TRUE(log.Has("XFILE::CFileFactory::CreateLoader - unsupported protocol() in /tmp/a"));
   EXPECT_EQ(CDirectoryFactory::Create(CURL("musicdb://genres/")), nullptr);
   EXPECT_TRUE(log.Has("XFILE::CDirectoryFactory::Create - unsupported protocol(musicdb)"));
 

@@ -1358,6 +1358,11 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
 CallStatus JSONSchemaTypeDefinition::CheckObject(const CVariant& value, CVariant& output,
                                                  CVariant& errorData, unsigned depth) const
 {
+  // No property of its own and any others taken: with no output to build
+  // (a union's object type once a member matched) nothing is left to decide.
+  if (IsDiscarded(output) && properties.empty() && allowsAdditionalProperties &&
+      additionalPropertiesSchema && additionalPropertiesSchema->type == Any)
+    return Success;
   if (!IsObject(output))
     output = CVariant(CVariant::VariantTypeObject);
 

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <utility>
 
@@ -83,6 +84,22 @@ bool IsPlainFile(const std::string& path, std::string& uncachedFolder)
 bool IsObject(const CVariant& value)
 {
   return value.type() == CVariant::VariantTypeObject;
+}
+
+// Whether a local path names a picture reads only its text from the last
+// dot, which the files of one request mostly share: the last answer is kept.
+bool IsPictureFile(const std::string& path, CItemResultFiller::CGathering& gathering)
+{
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find("://") != std::string::npos)
+    return CUtil::IsPicture(path);
+  const std::string_view extension(path.data() + dot, path.size() - dot);
+  if (gathering.lastExtension.empty() || extension != gathering.lastExtension)
+  {
+    gathering.lastIsPicture = CUtil::IsPicture(path);
+    gathering.lastExtension.assign(extension);
+  }
+  return gathering.lastIsPicture;
 }
 
 // The loader of an item's library art: video items only, while the music
@@ -228,9 +245,13 @@ void CItemResultFiller::FillItemListResult(const char* idKey, bool allowFile,
   FieldSet fields = RequestedFields(parameters);
   const bool file = fields.erase("file") > 0 && allowFile;
   CVariant* page = resultName != nullptr && start < end ? &result[resultName] : nullptr;
+  // Each item settles its own copy of the fields; assigned over the last
+  // one, a copy keeps the nodes of the fields that item left.
+  FieldSet left;
   for (int i = start; i < end; ++i)
   {
-    CVariant object = FillItemObject(idKey, file, items.Get(i), FieldSet(fields), loader.get());
+    left = fields;
+    CVariant object = FillItemObject(idKey, file, items.Get(i), left, loader.get());
     if (page != nullptr)
       page->push_back(std::move(object));
   }
@@ -252,7 +273,7 @@ void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const 
 {
   FieldSet fields = requested;
   const bool file = fields.erase("file") > 0 && allowFile;
-  CVariant object = FillItemObject(idKey, file, item, std::move(fields), thumbLoader);
+  CVariant object = FillItemObject(idKey, file, item, fields, thumbLoader);
   if (resultName == nullptr)
     return;
   if (append)
@@ -262,7 +283,7 @@ void CItemResultFiller::FillItemResult(const char* idKey, bool allowFile, const 
 }
 
 CVariant CItemResultFiller::FillItemObject(const char* idKey, bool file,
-                                           const std::shared_ptr<CFileItem>& item, FieldSet fields,
+                                           const std::shared_ptr<CFileItem>& item, FieldSet& fields,
                                            CThumbLoader* thumbLoader)
 {
   CVariant object;
@@ -481,7 +502,7 @@ bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileI
       const bool picture = TextUtils::StartsWithNoCase(item->GetMimeType(), "image/") ||
                            item->HasPictureInfoTag() ||
                            (!item->HasMusicInfoTag() && !item->HasVideoInfoTag() &&
-                            CUtil::IsPicture(file));
+                            IsPictureFile(file, gathering));
       if (picture)
       {
         CPictureInfoTag tag;

@@ -56,13 +56,16 @@ public:
   // The items the parameters name (songs, videos, a directory, a file);
   // true when the list is not empty afterwards.
   static bool CollectParameterItems(const CVariant& parameters, CFileItemList& list);
-  // What the elements of one request share: each library opened once, and
-  // the folder of the last file whose folder had no cached listing.
+  // What the elements of one request share: each library opened once, the
+  // folder of the last file whose folder had no cached listing, and the
+  // last local file's text from its last dot with whether it names a picture.
   struct CGathering
   {
     CMusicDatabase& music;
     CVideoDatabase& video;
     std::string uncachedFolder;
+    std::string lastExtension = {};
+    bool lastIsPicture = false;
   };
   static bool CollectParameterItems(const CVariant& parameters, CFileItemList& list,
                                     CGathering& gathering);
@@ -74,9 +77,9 @@ public:
 
 private:
   // One item object from the fields other than "file", with "file" when
-  // `file` is set; null for a null item.
+  // `file` is set; null for a null item. The fields it settles leave the set.
   static CVariant FillItemObject(const char* idKey, bool file,
-                                 const std::shared_ptr<CFileItem>& item, FieldSet fields,
+                                 const std::shared_ptr<CFileItem>& item, FieldSet& fields,
                                  CThumbLoader* thumbLoader);
 };
 

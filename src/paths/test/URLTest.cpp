@@ -33,6 +33,11 @@ const ParseCase kParseCases[] = {
     {"C:\\Movies\\Film.AVI", "", "", "", "", "", 0, "C:\\Movies\\Film.AVI", "avi", "C:", "", "",
      "C:\\Movies\\Film.AVI"},
     {"://host/a.mp3", "", "", "", "", "", 0, "://host/a.mp3", "mp3", ":", "", "", "://host/a.mp3"},
+    // A dot in a folder's name is no type; with a protocol a backslash is no separator.
+    {"/media/v1.2/README", "", "", "", "", "", 0, "/media/v1.2/README", "", "", "", "",
+     "/media/v1.2/README"},
+    {"smb://nas/v1.2\\notes", "smb", "", "", "", "nas", 0, "v1.2\\notes", "2\\notes", "v1.2\\notes",
+     "", "", "smb://nas/v1.2\\notes"},
     {"\\\\server\\share\\song.mp3", "", "", "", "", "", 0, "\\\\server\\share\\song.mp3", "mp3", "",
      "", "", "\\\\server\\share\\song.mp3"},
     {"smb://WORKGROUP;john:secret@nas/Movies/film.mkv", "smb", "WORKGROUP", "john", "secret", "nas",

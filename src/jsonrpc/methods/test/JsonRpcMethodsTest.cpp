@@ -516,6 +516,30 @@ TEST_F(JsonRpcMethodsTest, GatheredFilesJoinCachedListings)
   cache.Clear();
 }
 
+// One request's files of different kinds: each is told a picture or not by
+// its own name, whatever the file before it was.
+TEST_F(JsonRpcMethodsTest, GatheredFilesAreEachToldPictureOrNot)
+{
+  const struct
+  {
+    const char* name;
+    bool picture;
+  } files[] = {{"x.tbn", true},  {"y.txt", false}, {"z.tbn", true},
+               {"w.txt", false}, {"v.TBN", true},  {"u", false}};
+  CMusicDatabase music;
+  CVideoDatabase video;
+  JSONRPC::CItemResultFiller::CGathering gathering{music, video, {}};
+  for (const auto& f : files)
+  {
+    CVariant params;
+    params["file"] = Write(std::string("media/kinds/") + f.name, "not an image");
+    CFileItemList list;
+    ASSERT_TRUE(JSONRPC::CItemResultFiller::CollectParameterItems(params, list, gathering))
+        << f.name;
+    EXPECT_EQ(f.picture, list.Get(0)->HasPictureInfoTag()) << f.name;
+  }
+}
+
 // The filler's own members: ids and kinds from the tags, the effective path
 // of a video tag, art always present and wrapped as Python's quote wraps.
 TEST_F(JsonRpcMethodsTest, ItemsAreFilledFromTheirTags)
