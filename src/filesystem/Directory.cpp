@@ -430,15 +430,15 @@ bool CDirectory::GetEntries(const std::string& strPath, const CListingHints& hin
   try
   {
     const CURL url(strPath);
-    const CURL realURL = PathUtils::SubstitutePath(url);
-    if (realURL.Get() != url.Get())
+    const std::string path = url.Get();
+    if (PathUtils::SubstitutePath(path) != path)
       return false;
-    const std::unique_ptr<IDirectory> directory(CDirectoryFactory::Create(realURL));
+    const std::unique_ptr<IDirectory> directory(CDirectoryFactory::Create(url));
     if (!directory)
       return false;
     directory->SetFlags(hints.flags);
     directory->SetMask(hints.mask);
-    if (!directory->GetEntries(realURL, entries))
+    if (!directory->GetEntries(url, entries))
     {
       entries.clear();
       return false;

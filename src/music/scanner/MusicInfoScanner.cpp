@@ -97,12 +97,21 @@ void ListingHash(const Listing& listing, Fields fields, std::string& hash)
   if (listing.empty())
     return;
   CMD5 md5;
+  // Files copied or unpacked together share their time: each new one is
+  // converted once.
+  const CDateTime* converted = nullptr;
+  int64_t fileTime = 0;
   for (const auto& entry : listing)
   {
     const auto [path, size, time] = fields(entry);
     md5.Append(path.data(), path.size());
     AppendInt64(md5, size);
-    AppendInt64(md5, FileTime(time));
+    if (converted == nullptr || !(time == *converted) || time.IsValid() != converted->IsValid())
+    {
+      fileTime = FileTime(time);
+      converted = &time;
+    }
+    AppendInt64(md5, fileTime);
   }
   hash = md5.GetDigest();
   TextUtils::ToUpper(hash);
