@@ -426,16 +426,19 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
 bool CDirectory::GetEntries(const std::string& strPath, const CListingHints& hints,
                             std::vector<CDirectoryEntry>& entries)
 {
-  entries.clear();
+  // The implementation refills the caller's entries in place.
   try
   {
     const CURL url(strPath);
     const std::string path = url.Get();
-    if (PathUtils::SubstitutePath(path) != path)
-      return false;
-    const std::unique_ptr<IDirectory> directory(CDirectoryFactory::Create(url));
+    std::unique_ptr<IDirectory> directory;
+    if (PathUtils::SubstitutePath(path) == path)
+      directory.reset(CDirectoryFactory::Create(url));
     if (!directory)
+    {
+      entries.clear();
       return false;
+    }
     directory->SetFlags(hints.flags);
     directory->SetMask(hints.mask);
     if (!directory->GetEntries(url, entries))

@@ -51,7 +51,8 @@ public:
   // Folders are items with the folder flag set.
   virtual bool GetDirectory(const CURL& url, CFileItemList& items) = 0;
   // The entries GetDirectory would make into items, in the same order,
-  // without making them; false where the implementation only lists items.
+  // without making them, in place of those held; false where the
+  // implementation only lists items.
   virtual bool GetEntries(const CURL& url, std::vector<CDirectoryEntry>& entries);
   // 0.0 when unknown.
   virtual float GetProgress() const { return 0.0f; }

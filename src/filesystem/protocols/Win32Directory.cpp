@@ -128,14 +128,19 @@ bool ReadEntries(DIR* dir, int folderFd, std::vector<CEntry>& entries)
   return true;
 }
 
-// base ends in a separator; folders get one too.
+// base ends in a separator; folders get one too. Into path's own buffer.
+void AssignEntryPath(std::string& path, const std::string& base, const CEntry& entry)
+{
+  path.reserve(base.size() + entry.name.size() + 1);
+  path.assign(base).append(entry.name);
+  if (entry.isFolder)
+    path += '/';
+}
+
 std::string EntryPath(const std::string& base, const CEntry& entry)
 {
   std::string path;
-  path.reserve(base.size() + entry.name.size() + 1);
-  path.append(base).append(entry.name);
-  if (entry.isFolder)
-    path += '/';
+  AssignEntryPath(path, base, entry);
   return path;
 }
 
@@ -224,14 +229,18 @@ bool CWin32Directory::GetDirectory(const CURL& url, CFileItemList& items)
 
 bool CWin32Directory::GetEntries(const CURL& url, std::vector<CDirectoryEntry>& entries)
 {
-  entries.clear();
+  // Refilled in place: a caller that lists folder after folder into one
+  // vector allocates no path again.
+  size_t used = 0;
   CLocalTimes localTimes;
   const bool read = ReadFolder(url, [&](const std::string& base, std::vector<CEntry>& batch) {
-    entries.reserve(entries.size() + batch.size());
+    entries.reserve(used + batch.size());
     for (CEntry& entry : batch)
     {
-      CDirectoryEntry& listed = entries.emplace_back();
-      listed.path = EntryPath(base, entry);
+      if (used == entries.size())
+        entries.emplace_back();
+      CDirectoryEntry& listed = entries[used++];
+      AssignEntryPath(listed.path, base, entry);
       listed.name = std::move(entry.name);
       listed.isFolder = entry.isFolder;
       listed.size = entry.isFolder ? 0 : entry.size;
@@ -240,8 +249,7 @@ bool CWin32Directory::GetEntries(const CURL& url, std::vector<CDirectoryEntry>& 
       listed.inode = entry.inode;
     }
   });
-  if (!read)
-    entries.clear();
+  entries.resize(read ? used : 0);
   return read;
 }
 

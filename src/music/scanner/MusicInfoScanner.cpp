@@ -392,6 +392,7 @@ void CMusicInfoScanner::ScanFiles(unsigned int started)
 
   m_fileCounter.StopThread(true);
   m_database.ClearIdCaches();
+  std::vector<XFILE::CDirectoryEntry>().swap(m_entries);
   const unsigned int elapsed = VrinThreads::SystemClockMillis() - started;
   CLog::Log(LOGNOTICE, "My Music: Scanning for music info using worker thread, operation took %s",
             TextUtils::SecondsToTimeString(static_cast<long>(elapsed / 1000)).c_str());
@@ -553,7 +554,8 @@ bool CMusicInfoScanner::IsUnchanged(const std::string& folder, const std::string
   XFILE::CDirectory::CListingHints hints;
   hints.mask = mask;
   hints.flags = XFILE::LIST_BYPASS_CACHE;
-  std::vector<XFILE::CDirectoryEntry> entries;
+  // One vector for every folder: its paths keep their buffers.
+  std::vector<XFILE::CDirectoryEntry>& entries = m_entries;
   if (!XFILE::CDirectory::GetEntries(folder, hints, entries))
     return false;
   SortListingByLabel(entries);

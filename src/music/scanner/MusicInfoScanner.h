@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Thread.h"
+#include "filesystem/DirectoryEntry.h"
 #include "music/database/Album.h"
 #include "music/database/Artist.h"
 #include "music/database/MusicDatabase.h"
@@ -22,11 +23,6 @@ namespace ADDON
 class CScraper;
 using ScraperPtr = std::shared_ptr<CScraper>;
 } // namespace ADDON
-
-namespace XFILE
-{
-struct CDirectoryEntry;
-} // namespace XFILE
 
 namespace MUSIC_GRABBER
 {
@@ -198,6 +194,8 @@ private:
   // walk; a folder under none of them asks the library itself.
   std::vector<std::string> m_hashRoots;
   std::map<std::string, std::string> m_storedHashes;
+  // The entries of the folder being checked; emptied after a scan.
+  std::vector<XFILE::CDirectoryEntry> m_entries;
   int m_flags = 0;
   CThread m_fileCounter;
 };
