@@ -6,6 +6,7 @@
 #include "core/ServiceStore.h"
 #include "core/Variant.h"
 #include "filesystem/DirectoryCache.h"
+#include "filesystem/DirectoryEntry.h"
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/DirectoryServices.h"
 #include "filesystem/FileDirectoryFactory.h"
@@ -419,6 +420,56 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
     UnhandledException("XFILE::CDirectory::GetDirectory");
   }
   ListingFailed(url);
+  return false;
+}
+
+bool CDirectory::GetEntries(const std::string& strPath, const CListingHints& hints,
+                            std::vector<CDirectoryEntry>& entries)
+{
+  // The implementation refills the caller's entries in place.
+  try
+  {
+    const CURL url(strPath);
+    const std::string path = url.Get();
+    std::unique_ptr<IDirectory> directory;
+    if (PathUtils::SubstitutePath(path) == path)
+      directory.reset(CDirectoryFactory::Create(url));
+    if (!directory)
+    {
+      entries.clear();
+      return false;
+    }
+    directory->SetFlags(hints.flags);
+    directory->SetMask(hints.mask);
+    if (!directory->GetEntries(url, entries))
+    {
+      entries.clear();
+      return false;
+    }
+
+    // The listing's filter, as it judges items that carry only these.
+    const auto services = ::GetServices<DirectoryServices>();
+    const IDirectory* maskTest = !directory->AllowAll() && !hints.mask.empty() ? directory.get()
+                                                                               : nullptr;
+    const bool hideHidden = !services->showHiddenFiles() && (hints.flags & LIST_KEEP_HIDDEN) == 0;
+    const bool fileFolders = (hints.flags & LIST_NO_FILE_FOLDERS) == 0;
+    bool fileFolder = false;
+    std::erase_if(entries, [&](const CDirectoryEntry& entry) {
+      if ((maskTest && !entry.isFolder && !maskTest->IsAllowedPath(entry.path)) ||
+          (hideHidden && entry.name[0] == '.'))
+        return true;
+      if (fileFolders && !entry.isFolder && CFileDirectoryFactory::MayBeFileFolder(entry.path))
+        fileFolder = true;
+      return false;
+    });
+    if (!fileFolder)
+      return true;
+  }
+  catch (...)
+  {
+    UnhandledException("XFILE::CDirectory::GetEntries");
+  }
+  entries.clear();
   return false;
 }
 

@@ -11,6 +11,8 @@ class CURL;
 namespace XFILE
 {
 
+struct CDirectoryEntry;
+
 // The busy dialog (window 10138) as a background listing drives it. All calls
 // come from the GUI thread; SetProgress and IsCanceled with the GUI lock held.
 class IBusyDialog
@@ -63,6 +65,16 @@ public:
                            const CListingHints& hints, bool allowThreads = false);
   static bool GetDirectory(const CURL& url, CFileItemList& items, const CListingHints& hints,
                            bool allowThreads = false);
+
+  // The entries GetDirectory would hand out for the folder with these
+  // hints, names, sizes and dates without items, for callers that need no
+  // more (a scan checking whether a folder changed). Reads no stored
+  // listing. False, with no entries, where only items would be exact: a
+  // folder of a protocol that lists items only, a substituted path, a file
+  // that may open as a folder, or a listing that failed; GetDirectory then
+  // lists it.
+  static bool GetEntries(const std::string& strPath, const CListingHints& hints,
+                         std::vector<CDirectoryEntry>& entries);
 
   static bool Create(const CURL& url);
   static bool Create(const std::string& path);

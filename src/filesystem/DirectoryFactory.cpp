@@ -62,9 +62,17 @@ IDirectory* CDirectoryFactory::Create(const CURL& url)
   if (!::GetServices<ProtocolFactoryServices>()->wakeUpHost(url))
     return nullptr;
 
-  CFileItem item(url.Get(), false);
-  if (IFileDirectory* folder = CFileDirectoryFactory::Create(url, &item, ""))
-    return folder;
+  // A local path ending in a separator names no file: no file folder to
+  // look for, and no item to make for every folder listed.
+  const std::string& name = url.GetFileName();
+  const bool localFolder = (url.GetProtocol().empty() || url.IsProtocol("file")) &&
+                           !name.empty() && name.back() == '/';
+  if (!localFolder)
+  {
+    CFileItem item(url.Get(), false);
+    if (IFileDirectory* folder = CFileDirectoryFactory::Create(url, &item, ""))
+      return folder;
+  }
 
   if (url.IsProtocol("filereader"))
     return Create(CURL(url.GetFileName()));

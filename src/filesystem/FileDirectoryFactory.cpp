@@ -175,6 +175,11 @@ bool CFileDirectoryFactory::IsFileFolder(const CFileItem& item, int kinds)
   return (kinds & FileFolderOnBrowse) != 0 && item.IsDiscImage();
 }
 
+bool CFileDirectoryFactory::MayBeFileFolder(const std::string& path)
+{
+  return HasRssScheme(path) || MayEndInFolderExtension(path);
+}
+
 IFileDirectory* CFileDirectoryFactory::Create(const CURL& url, CFileItem* pItem,
                                               const std::string& strMask)
 {

@@ -37,6 +37,10 @@ public:
   // Whether Create may make the item a folder, of a kind in the mask
   // (FileFolderKind), judged by its path alone.
   static bool IsFileFolder(const CFileItem& item, int kinds);
+  // False only when IsFileFolder(item, FileFolderAlways) is false for a
+  // listed file of the path (an item without a MIME type), judged without
+  // making the item.
+  static bool MayBeFileFolder(const std::string& path);
 };
 
 } // namespace XFILE

@@ -2,6 +2,7 @@
 
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "filesystem/DirectoryEntry.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -86,6 +87,12 @@ std::shared_ptr<const Endings> EndingsOf(const std::string& mask)
 IDirectory::IDirectory() : m_requirements(std::make_unique<CVariant>()) {}
 
 IDirectory::~IDirectory() = default;
+
+bool IDirectory::GetEntries(const CURL&, std::vector<CDirectoryEntry>& entries)
+{
+  entries.clear();
+  return false;
+}
 
 bool IDirectory::Create(const CURL& /*url*/)
 {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CURL;
 class CFileItemList;
@@ -9,6 +10,8 @@ class CVariant;
 
 namespace XFILE
 {
+
+struct CDirectoryEntry;
 
 // Listing flags (CDirectory's listing hints, copied into IDirectory::m_flags).
 // Archive, playlist and track files of the listing stay files.
@@ -47,6 +50,10 @@ public:
 
   // Folders are items with the folder flag set.
   virtual bool GetDirectory(const CURL& url, CFileItemList& items) = 0;
+  // The entries GetDirectory would make into items, in the same order,
+  // without making them, in place of those held; false where the
+  // implementation only lists items.
+  virtual bool GetEntries(const CURL& url, std::vector<CDirectoryEntry>& entries);
   // 0.0 when unknown.
   virtual float GetProgress() const { return 0.0f; }
   virtual void CancelDirectory() {}

@@ -5,6 +5,7 @@
 #include "core/DateTime.h"
 #include "core/Log.h"
 #include "core/Variant.h"
+#include "filesystem/DirectoryEntry.h"
 #include "filesystem/protocols/Win32File.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
@@ -92,6 +93,8 @@ struct CEntry
   bool isFolder;
   time_t modified;
   off_t size;
+  dev_t device;
+  ino_t inode;
 };
 
 constexpr size_t EntryBatch = 512;
@@ -119,19 +122,32 @@ bool ReadEntries(DIR* dir, int folderFd, std::vector<CEntry>& entries)
     struct stat st;
     if (!StatEntry(folderFd, entry->d_name, st))
       continue;
-    entries.push_back({std::move(name), S_ISDIR(st.st_mode), st.st_mtime, st.st_size});
+    entries.push_back(
+        {std::move(name), S_ISDIR(st.st_mode), st.st_mtime, st.st_size, st.st_dev, st.st_ino});
   }
   return true;
+}
+
+// base ends in a separator; folders get one too. Into path's own buffer.
+void AssignEntryPath(std::string& path, const std::string& base, const CEntry& entry)
+{
+  path.reserve(base.size() + entry.name.size() + 1);
+  path.assign(base).append(entry.name);
+  if (entry.isFolder)
+    path += '/';
+}
+
+std::string EntryPath(const std::string& base, const CEntry& entry)
+{
+  std::string path;
+  AssignEntryPath(path, base, entry);
+  return path;
 }
 
 // The entry's name moves into the item's label.
 CFileItemPtr MakeItem(const std::string& base, CEntry& entry, CLocalTimes& localTimes)
 {
-  std::string path;
-  path.reserve(base.size() + entry.name.size() + 1);
-  path.append(base).append(entry.name);
-  if (entry.isFolder)
-    path += '/';
+  std::string path = EntryPath(base, entry);
   const bool hidden = entry.name[0] == '.';
   auto item = std::make_shared<CFileItem>(std::move(entry.name));
   item->m_bIsFolder = entry.isFolder;
@@ -162,14 +178,11 @@ private:
   DIR* m_dir;
 };
 
-} // namespace
-
-CWin32Directory::~CWin32Directory() = default;
-
-bool CWin32Directory::GetDirectory(const CURL& url, CFileItemList& items)
+// Hands the folder's entries to take a batch at a time, with the folder's
+// path and its final separator; false when the folder cannot be opened.
+template<typename Take>
+bool ReadFolder(const CURL& url, Take take)
 {
-  items.Clear();
-
   std::string base = url.Get();
   if (base.empty() || base.back() != '/')
     base += '/';
@@ -183,23 +196,61 @@ bool CWin32Directory::GetDirectory(const CURL& url, CFileItemList& items)
     return false;
   const int folderFd = dirfd(handle.Get());
 
-  // The entries are read and stated a batch at a time and then made into
-  // items: interleaved with the system calls, the item code runs with cold
-  // caches.
   std::vector<CEntry> entries;
   entries.reserve(EntryBatch);
-  std::vector<CFileItemPtr> batch;
-  batch.reserve(EntryBatch);
-  CLocalTimes localTimes;
   bool more = true;
   while (more)
   {
     more = ReadEntries(handle.Get(), folderFd, entries);
+    take(base, entries);
+  }
+  return true;
+}
+
+} // namespace
+
+CWin32Directory::~CWin32Directory() = default;
+
+bool CWin32Directory::GetDirectory(const CURL& url, CFileItemList& items)
+{
+  items.Clear();
+  // The entries are read and stated a batch at a time and then made into
+  // items: interleaved with the system calls, the item code runs with cold
+  // caches.
+  std::vector<CFileItemPtr> batch;
+  batch.reserve(EntryBatch);
+  CLocalTimes localTimes;
+  return ReadFolder(url, [&](const std::string& base, std::vector<CEntry>& entries) {
     for (CEntry& entry : entries)
       batch.push_back(MakeItem(base, entry, localTimes));
     items.AddItems(batch);
-  }
-  return true;
+  });
+}
+
+bool CWin32Directory::GetEntries(const CURL& url, std::vector<CDirectoryEntry>& entries)
+{
+  // Refilled in place: a caller that lists folder after folder into one
+  // vector allocates no path again.
+  size_t used = 0;
+  CLocalTimes localTimes;
+  const bool read = ReadFolder(url, [&](const std::string& base, std::vector<CEntry>& batch) {
+    entries.reserve(used + batch.size());
+    for (CEntry& entry : batch)
+    {
+      if (used == entries.size())
+        entries.emplace_back();
+      CDirectoryEntry& listed = entries[used++];
+      AssignEntryPath(listed.path, base, entry);
+      listed.name = std::move(entry.name);
+      listed.isFolder = entry.isFolder;
+      listed.size = entry.isFolder ? 0 : entry.size;
+      listed.time = localTimes.Get(entry.modified);
+      listed.device = entry.device;
+      listed.inode = entry.inode;
+    }
+  });
+  entries.resize(read ? used : 0);
+  return read;
 }
 
 bool CWin32Directory::Create(const CURL& url)

@@ -17,6 +17,7 @@ public:
   ~CWin32Directory() override;
 
   bool GetDirectory(const CURL& url, CFileItemList& items) override;
+  bool GetEntries(const CURL& url, std::vector<CDirectoryEntry>& entries) override;
   // Only the last component; an existing folder counts as created.
   bool Create(const CURL& url) override;
   bool Exists(const CURL& url) override;

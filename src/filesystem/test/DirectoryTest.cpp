@@ -2,6 +2,7 @@
 #include "core/CriticalSection.h"
 #include "core/Variant.h"
 #include "filesystem/DirectoryCache.h"
+#include "filesystem/DirectoryEntry.h"
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/DirectoryServices.h"
@@ -21,6 +22,8 @@
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -423,6 +426,92 @@ TEST_F(DirectoryTest, ResultsCarryTheCallersPaths)
   EXPECT_EQ(itemPaths,
             (std::set<std::string>{"/virtual/videos/film.avi", "/virtual/videos/extras/"}));
   EXPECT_EQ(items.GetPath(), "/virtual/videos/");
+}
+
+// A listing's entries are what its items hold, in their order, under the
+// same rules; where only items would be exact there are none.
+TEST_F(DirectoryTest, EntriesAreWhatTheListingsItemsHold)
+{
+  for (const char* name : {"a.mp3", "B.MP3", "c.txt", ".secret.mp3", "10.mp3"})
+    WriteFile(name);
+  std::ofstream(m_root + "long.mp3") << "a longer file";
+  fs::create_symlink(m_root + "long.mp3", m_root + "link.mp3");
+  fs::create_symlink(m_root + "gone.mp3", m_root + "dangling.mp3");
+  // A folder whose name ends like an archive is a folder all the same.
+  for (const char* name : {"sub", ".hidden", "disc.zip", "party.m3u"})
+    fs::create_directory(m_root + name);
+  WriteFile("disc.zip/inner.mp3");
+
+  struct Case
+  {
+    const char* mask;
+    int flags;
+    bool showHidden;
+  };
+  const Case cases[] = {
+      {".mp3", 0, false},
+      {".MP3|.txt", XFILE::LIST_BYPASS_CACHE, false},
+      {"", XFILE::LIST_KEEP_HIDDEN, false},
+      {".mp3", 0, true},
+  };
+  for (const Case& c : cases)
+  {
+    DirectoryServices services;
+    if (c.showHidden)
+      services.showHiddenFiles = &ShowHidden;
+    CServiceStore<DirectoryServices>::Install(services);
+    CDirectory::CListingHints hints;
+    hints.mask = c.mask;
+    hints.flags = c.flags;
+
+    std::vector<XFILE::CDirectoryEntry> entries;
+    ASSERT_TRUE(CDirectory::GetEntries(m_root, hints, entries)) << c.mask;
+    CDirectoryCache::GetInstance().Clear();
+    CFileItemList items;
+    ASSERT_TRUE(CDirectory::GetDirectory(m_root, items, hints));
+    ASSERT_EQ(entries.size(), static_cast<size_t>(items.Size())) << c.mask;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+      const XFILE::CDirectoryEntry& entry = entries[i];
+      const CFileItem& item = *items[static_cast<int>(i)];
+      EXPECT_EQ(entry.name, item.GetLabel());
+      EXPECT_EQ(entry.path, item.GetPath());
+      EXPECT_EQ(entry.isFolder, item.m_bIsFolder) << entry.path;
+      EXPECT_EQ(entry.size, item.m_dwSize) << entry.path;
+      EXPECT_TRUE(entry.time == item.m_dateTime) << entry.path;
+      struct stat info
+      {};
+      ASSERT_EQ(stat(entry.path.c_str(), &info), entry.name == "dangling.mp3" ? -1 : 0);
+      if (entry.name != "dangling.mp3")
+      {
+        EXPECT_EQ(entry.device, static_cast<uint64_t>(info.st_dev)) << entry.path;
+        EXPECT_EQ(entry.inode, static_cast<uint64_t>(info.st_ino)) << entry.path;
+      }
+    }
+  }
+
+  CFileItemList inside;
+  ASSERT_TRUE(CDirectory::GetDirectory(m_root + "disc.zip/", inside));
+  EXPECT_EQ(Labels(inside), std::set<std::string>{"inner.mp3"});
+
+  // A file that may open as a folder, a substituted path, a protocol that
+  // lists items only, a folder that is not there.
+  WriteFile("sub/list.m3u");
+  g_substitutedRoot = m_root;
+  m_paths.Update([](PathServices& paths) { paths.getPathSubstitutions = &Substitutions; });
+  for (const std::string& folder : {m_root + "sub/", std::string("/virtual/videos/"),
+                                    std::string("events://probe/"), m_root + "missing/"})
+  {
+    std::vector<XFILE::CDirectoryEntry> entries{XFILE::CDirectoryEntry{}};
+    EXPECT_FALSE(CDirectory::GetEntries(folder, {}, entries)) << folder;
+    EXPECT_TRUE(entries.empty()) << folder;
+  }
+  EXPECT_EQ(g_probe->listings, 0);
+  std::vector<XFILE::CDirectoryEntry> entries;
+  CDirectory::CListingHints noFileFolders;
+  noFileFolders.flags = XFILE::LIST_NO_FILE_FOLDERS;
+  EXPECT_TRUE(CDirectory::GetEntries(m_root + "sub/", noFileFolders, entries));
+  EXPECT_EQ(entries.size(), 1u);
 }
 
 // A listing opens local archives, feeds and playlists as folders; what lies

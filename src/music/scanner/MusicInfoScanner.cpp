@@ -9,6 +9,7 @@
 #include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
+#include "filesystem/DirectoryEntry.h"
 #include "filesystem/IDirectory.h"
 #include "filesystem/util/Util.h"
 #include "gui/LocalizeStrings.h"
@@ -88,6 +89,34 @@ int64_t FileTime(const CDateTime& time)
   return ms * 10000;
 }
 
+// MD5 over the listing's paths, sizes and file times, in its order.
+template<typename Listing, typename Fields>
+void ListingHash(const Listing& listing, Fields fields, std::string& hash)
+{
+  hash.clear();
+  if (listing.empty())
+    return;
+  CMD5 md5;
+  // Files copied or unpacked together share their time: each new one is
+  // converted once.
+  const CDateTime* converted = nullptr;
+  int64_t fileTime = 0;
+  for (const auto& entry : listing)
+  {
+    const auto [path, size, time] = fields(entry);
+    md5.Append(path.data(), path.size());
+    AppendInt64(md5, size);
+    if (converted == nullptr || !(time == *converted) || time.IsValid() != converted->IsValid())
+    {
+      fileTime = FileTime(time);
+      converted = &time;
+    }
+    AppendInt64(md5, fileTime);
+  }
+  hash = md5.GetDigest();
+  TextUtils::ToUpper(hash);
+}
+
 bool IsMusicFile(const CFileItem& item)
 {
   return item.IsAudio() && !PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item) && !item.IsNFO();
@@ -101,12 +130,17 @@ const std::vector<std::string>& Excludes()
 // The folder as the file system knows it, for local paths (its device and
 // inode, one lookup where resolving the path reads each link of it); the
 // path text elsewhere.
+std::string FolderIdentity(uint64_t device, uint64_t inode)
+{
+  return "#" + std::to_string(device) + ":" + std::to_string(inode);
+}
+
 std::string FolderIdentity(const std::string& folder)
 {
   struct stat info;
   if (folder.empty() || folder[0] != '/' || stat(folder.c_str(), &info) != 0)
     return folder;
-  return "#" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  return FolderIdentity(info.st_dev, info.st_ino);
 }
 
 void Announce(const char* message)
@@ -358,6 +392,7 @@ void CMusicInfoScanner::ScanFiles(unsigned int started)
 
   m_fileCounter.StopThread(true);
   m_database.ClearIdCaches();
+  std::vector<XFILE::CDirectoryEntry>().swap(m_entries);
   const unsigned int elapsed = VrinThreads::SystemClockMillis() - started;
   CLog::Log(LOGNOTICE, "My Music: Scanning for music info using worker thread, operation took %s",
             TextUtils::SecondsToTimeString(static_cast<long>(elapsed / 1000)).c_str());
@@ -415,13 +450,13 @@ void CMusicInfoScanner::SetPercentage()
     m_handle->SetPercentage(static_cast<float>(m_currentItem.load()) / count * 100.0f);
 }
 
-bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
+bool CMusicInfoScanner::DoScan(const std::string& folder, int depth, const std::string& identity)
 {
   if (m_handle != nullptr)
     m_handle->SetText(DisplayPath(folder));
   if (!m_seenPaths.insert(folder).second)
     return true;
-  if (!m_seenFolders.insert(FolderIdentity(folder)).second)
+  if (!m_seenFolders.insert(identity.empty() ? FolderIdentity(folder) : identity).second)
   {
     CLog::Log(LOGDEBUG, "%s Skipping dir '%s' seen under another path",
               "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
@@ -438,70 +473,119 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth)
   if (CUtil::ExcludeFileOrFolder(folder, Excludes()))
     return true;
 
-  CFileItemList items;
   // Each folder is listed once a scan, and most are unchanged: a copy of
   // the listing kept for later listings would cost more than the listing,
   // and one kept from before may be stale.
   XFILE::CDirectoryCache::GetInstance().ClearDirectory(folder);
-  XFILE::CDirectory::GetDirectory(
-      folder, items, CAdvancedSettings::GetInstance().GetMusicExtensions() + "|.jpg|.tbn|.lrc|.cdg",
-      XFILE::LIST_BYPASS_CACHE);
-  SortListingByLabel(items);
-
-  std::string hash;
-  ComputeListingHash(items, hash);
-
+  const std::string mask = CAdvancedSettings::GetInstance().GetMusicExtensions() +
+                           "|.jpg|.tbn|.lrc|.cdg";
   std::string stored;
   const bool rescanAll = (m_flags & ScanRescan) != 0;
   const bool known = !rescanAll && StoredHash(folder, stored);
-  if (!known || stored != hash)
+
+  std::vector<Subfolder> subfolders;
+  // A known folder is most likely unchanged, which its entries tell without
+  // items; a progress bar counts its music files from the items.
+  if (!known || m_handle != nullptr || !IsUnchanged(folder, mask, stored, subfolders))
   {
-    if (!stored.empty())
-      CLog::Log(LOGDEBUG, "%s Rescanning dir '%s' due to change",
-                "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
-    else
-      CLog::Log(LOGDEBUG, "%s Scanning dir '%s' as not in the database",
-                "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
-    items.ApplyCueSheets();
-    items.Sort(SortByLabel, SortOrderAscending);
-    const int stored = ProcessDirectoryItems(folder, items);
-    if (!Stopping())
-      m_database.SetPathHash(folder, hash);
-    if (m_holding)
-      m_database.EndHeldTransaction();
-    m_holding = false;
-    if (stored > 0 && m_handle != nullptr)
-      NotifyDirectoryScanned(folder);
-  }
-  else
-  {
-    // Most folders of a rescan end here: the path is redacted only for a
-    // line that is kept.
-    if (CLog::GetLogLevel() > LOG_LEVEL_NORMAL)
-      CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
-                "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
-    // Most folders of a rescan end here; their files are counted only for
-    // a progress bar.
-    if (m_handle != nullptr)
+    subfolders.clear();
+    CFileItemList items;
+    XFILE::CDirectory::GetDirectory(folder, items, mask, XFILE::LIST_BYPASS_CACHE);
+    SortListingByLabel(items);
+
+    std::string hash;
+    ComputeListingHash(items, hash);
+
+    if (!known || stored != hash)
     {
-      m_currentItem += CountMusicFiles(items, false);
-      SetPercentage();
-      NotifyDirectoryScanned(folder);
+      if (!stored.empty())
+        CLog::Log(LOGDEBUG, "%s Rescanning dir '%s' due to change",
+                  "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
+      else
+        CLog::Log(LOGDEBUG, "%s Scanning dir '%s' as not in the database",
+                  "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
+      items.ApplyCueSheets();
+      items.Sort(SortByLabel, SortOrderAscending);
+      const int stored = ProcessDirectoryItems(folder, items);
+      if (!Stopping())
+        m_database.SetPathHash(folder, hash);
+      if (m_holding)
+        m_database.EndHeldTransaction();
+      m_holding = false;
+      if (stored > 0 && m_handle != nullptr)
+        NotifyDirectoryScanned(folder);
+    }
+    else
+    {
+      LogUnchanged(folder);
+      // Most folders of a rescan end here; their files are counted only for
+      // a progress bar.
+      if (m_handle != nullptr)
+      {
+        m_currentItem += CountMusicFiles(items, false);
+        SetPercentage();
+        NotifyDirectoryScanned(folder);
+      }
+    }
+
+    for (const CFileItemPtr& item : items.GetList())
+    {
+      if (item->m_bIsFolder && !item->IsParentFolder() &&
+          !PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item))
+        subfolders.push_back({item->GetPath(), ""});
     }
   }
+  else
+    LogUnchanged(folder);
 
-  for (const CFileItemPtr& item : items.GetList())
+  for (const Subfolder& subfolder : subfolders)
   {
     if (Stopping())
       return false;
-    if (item->m_bIsFolder && !item->IsParentFolder() &&
-        !PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item))
-    {
-      if (!DoScan(item->GetPath(), depth + 1))
-        m_bStop = true;
-    }
+    if (!DoScan(subfolder.path, depth + 1, subfolder.identity))
+      m_bStop = true;
   }
   return !Stopping();
+}
+
+bool CMusicInfoScanner::IsUnchanged(const std::string& folder, const std::string& mask,
+                                    const std::string& stored, std::vector<Subfolder>& subfolders)
+{
+  XFILE::CDirectory::CListingHints hints;
+  hints.mask = mask;
+  hints.flags = XFILE::LIST_BYPASS_CACHE;
+  // One vector for every folder: its paths keep their buffers.
+  std::vector<XFILE::CDirectoryEntry>& entries = m_entries;
+  if (!XFILE::CDirectory::GetEntries(folder, hints, entries))
+    return false;
+  SortListingByLabel(entries);
+  std::string hash;
+  ComputeListingHash(entries, hash);
+  if (hash != stored)
+    return false;
+  for (XFILE::CDirectoryEntry& entry : entries)
+  {
+    // As the items' test: a listed folder is never a parent entry, and has
+    // no MIME type that makes it a playlist.
+    if (!entry.isFolder || PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(entry.path))
+      continue;
+    // What the listing's stat found is what a stat of the path would: one
+    // system call less per folder.
+    std::string identity;
+    if (entry.path[0] == '/' && entry.inode != 0)
+      identity = FolderIdentity(entry.device, entry.inode);
+    subfolders.push_back({std::move(entry.path), std::move(identity)});
+  }
+  return true;
+}
+
+void CMusicInfoScanner::LogUnchanged(const std::string& folder)
+{
+  // Most folders of a rescan end here: the path is redacted only for a
+  // line that is kept.
+  if (CLog::GetLogLevel() > LOG_LEVEL_NORMAL)
+    CLog::Log(LOGDEBUG, "%s Skipping dir '%s' due to no change",
+              "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
 }
 
 bool CMusicInfoScanner::StoredHash(const std::string& folder, std::string& hash)
@@ -562,19 +646,44 @@ void CMusicInfoScanner::SortListingByLabel(CFileItemList& items)
 
 void CMusicInfoScanner::ComputeListingHash(const CFileItemList& items, std::string& hash)
 {
-  hash.clear();
-  if (items.Size() == 0)
-    return;
-  CMD5 md5;
-  for (const CFileItemPtr& item : items.GetList())
-  {
-    const std::string& path = item->GetPath();
-    md5.Append(path.data(), path.size());
-    AppendInt64(md5, item->m_dwSize);
-    AppendInt64(md5, FileTime(item->m_dateTime));
-  }
-  hash = md5.GetDigest();
-  TextUtils::ToUpper(hash);
+  ListingHash(
+      items.GetList(),
+      [](const CFileItemPtr& item) {
+        return std::tuple<const std::string&, int64_t, const CDateTime&>(
+            item->GetPath(), item->m_dwSize, item->m_dateTime);
+      },
+      hash);
+}
+
+void CMusicInfoScanner::ComputeListingHash(const std::vector<XFILE::CDirectoryEntry>& entries,
+                                           std::string& hash)
+{
+  ListingHash(
+      entries,
+      [](const XFILE::CDirectoryEntry& entry) {
+        return std::tuple<const std::string&, int64_t, const CDateTime&>(entry.path, entry.size,
+                                                                         entry.time);
+      },
+      hash);
+}
+
+void CMusicInfoScanner::SortListingByLabel(std::vector<XFILE::CDirectoryEntry>& entries)
+{
+  // As a fresh listing's items of them: labels are the names, no special
+  // places, folders first.
+  const std::vector<SortUtils::Ordered> keys = SortUtils::OrderByLabel(
+      SortOrderAscending, SortAttributeNone, entries.size(),
+      [&entries](size_t i, SortUtils::LabelKey& key) {
+        const XFILE::CDirectoryEntry& entry = entries[i];
+        key.label = entry.name;
+        key.special = SortSpecialNone;
+        key.folder = entry.isFolder;
+      });
+  std::vector<XFILE::CDirectoryEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const SortUtils::Ordered& key : keys)
+    sorted.push_back(std::move(entries[key.index]));
+  entries = std::move(sorted);
 }
 
 int CMusicInfoScanner::ScanTags(const CFileItemList& items, CFileItemList& scanned)

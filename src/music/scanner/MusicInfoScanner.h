@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Thread.h"
+#include "filesystem/DirectoryEntry.h"
 #include "music/database/Album.h"
 #include "music/database/Artist.h"
 #include "music/database/MusicDatabase.h"
@@ -93,6 +94,11 @@ public:
   // order the hash is taken in, without building every sort field of each
   // item; leaves the list's sort state and the items' sort labels alone.
   static void SortListingByLabel(CFileItemList& items);
+  // The same two for a listing's entries, as a fresh listing's items of
+  // them would give.
+  static void ComputeListingHash(const std::vector<XFILE::CDirectoryEntry>& entries,
+                                 std::string& hash);
+  static void SortListingByLabel(std::vector<XFILE::CDirectoryEntry>& entries);
 
   // Album grouping and art of one folder's songs.
   static void GroupSongsIntoAlbums(CFileItemList& items, VECALBUMS& albums,
@@ -135,7 +141,19 @@ private:
   void StartInfoFetch(const std::string& path, bool refresh, int kind);
   void ScanFiles(unsigned int started);
   void FetchInfo();
-  bool DoScan(const std::string& folder, int depth);
+  // A folder to walk, with its identity on disk when its listing told it.
+  struct Subfolder
+  {
+    std::string path;
+    std::string identity;
+  };
+  // identity: the folder's own, or "" to find it.
+  bool DoScan(const std::string& folder, int depth, const std::string& identity = "");
+  // True when the folder's entries give the stored hash; its subfolders
+  // then in walking order.
+  bool IsUnchanged(const std::string& folder, const std::string& mask, const std::string& stored,
+                   std::vector<Subfolder>& subfolders);
+  static void LogUnchanged(const std::string& folder);
   // 0 cancelled, 5 added.
   int ScanTags(const CFileItemList& items, CFileItemList& scanned);
   int ProcessDirectoryItems(const std::string& folder, CFileItemList& items);
@@ -176,6 +194,8 @@ private:
   // walk; a folder under none of them asks the library itself.
   std::vector<std::string> m_hashRoots;
   std::map<std::string, std::string> m_storedHashes;
+  // The entries of the folder being checked; emptied after a scan.
+  std::vector<XFILE::CDirectoryEntry> m_entries;
   int m_flags = 0;
   CThread m_fileCounter;
 };

@@ -10,7 +10,9 @@
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/Directory.h"
+#include "filesystem/DirectoryEntry.h"
 #include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -364,6 +366,64 @@ print(md5.hexdigest().upper())
   hash.erase(hash.find_last_not_of('\n') + 1);
   EXPECT_EQ(Sql("SELECT strHash FROM path WHERE strPath='" + Src("Alpha/One/") + "'"),
             (Rows{{hash}}));
+}
+
+// An unchanged folder is told by its entries, a changed one hashed from its
+// items: both must give the stored hash, or every folder would be rescanned.
+TEST_F(MusicInfoScannerTest, TheEntriesHashIsTheItemsHash)
+{
+  const std::filesystem::path traps = m_folder / "Order";
+  std::filesystem::create_directories(traps / "Disc 2");
+  std::filesystem::create_directories(traps / "Disc 1");
+  long stamp = 1600000000;
+  for (const char* name : {"b.mp3", "A.mp3", "10.mp3", "2.mp3", "\xc3\xa9t\xc3\xa9.mp3", "ete.mp3",
+                           "Zed.flac", "cover.jpg", "notes.txt"})
+  {
+    std::ofstream(traps / name) << name;
+    const struct utimbuf times
+    {
+      stamp, stamp
+    };
+    utime((traps / name).c_str(), &times);
+    stamp += 7;
+  }
+
+  std::vector<std::string> folders = {traps.string() + "/", Src()};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Src()))
+  {
+    if (entry.is_directory() && !entry.is_symlink())
+      folders.push_back(entry.path().string() + "/");
+  }
+  const std::string mask = CAdvancedSettings::GetInstance().GetMusicExtensions() +
+                           "|.jpg|.tbn|.lrc|.cdg";
+  XFILE::CDirectory::CListingHints hints;
+  hints.mask = mask;
+  hints.flags = XFILE::LIST_BYPASS_CACHE;
+  for (const std::string& folder : folders)
+  {
+    std::vector<XFILE::CDirectoryEntry> entries;
+    if (!XFILE::CDirectory::GetEntries(folder, hints, entries))
+    {
+      EXPECT_NE(folder, folders.front()) << "listed as items only";
+      continue;
+    }
+    CFileItemList items;
+    ASSERT_TRUE(XFILE::CDirectory::GetDirectory(folder, items, mask, XFILE::LIST_BYPASS_CACHE));
+    CMusicInfoScanner::SortListingByLabel(entries);
+    CMusicInfoScanner::SortListingByLabel(items);
+    std::vector<std::string> byEntries;
+    std::vector<std::string> byItems;
+    for (const XFILE::CDirectoryEntry& entry : entries)
+      byEntries.push_back(entry.path);
+    for (int i = 0; i < items.Size(); ++i)
+      byItems.push_back(items[i]->GetPath());
+    EXPECT_EQ(byEntries, byItems) << folder;
+    std::string entriesHash;
+    std::string itemsHash;
+    CMusicInfoScanner::ComputeListingHash(entries, entriesHash);
+    CMusicInfoScanner::ComputeListingHash(items, itemsHash);
+    EXPECT_EQ(entriesHash, itemsHash) << folder;
+  }
 }
 
 // The scanner hashes a folder in this order: it must stay the list sort's,
