@@ -65,8 +65,8 @@ IDirectory* CDirectoryFactory::Create(const CURL& url)
   // A local path ending in a separator names no file: no file folder to
   // look for, and no item to make for every folder listed.
   const std::string& name = url.GetFileName();
-  const bool localFolder = (url.GetProtocol().empty() || url.IsProtocol("file")) &&
-                           !name.empty() && name.back() == '/';
+  const bool localFolder = (url.GetProtocol().empty() || url.IsProtocol("file")) && !name.empty() &&
+                           name.back() == '/';
   if (!localFolder)
   {
     CFileItem item(url.Get(), false);
