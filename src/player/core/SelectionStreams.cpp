@@ -371,6 +371,11 @@ void CSelectionStreams::FillFrom(const SelectionInput* input, SelectionDemuxer* 
         stream.channels = demuxed.channels;
         stream.bitrate = demuxed.bitrate;
       }
+      else if (stream.kind == StreamKind::Video)
+      {
+        stream.width = demuxed.width;
+        stream.height = demuxed.height;
+      }
       AddOrReplace(stream);
     }
   }

@@ -56,6 +56,8 @@ struct SelectableStream
   std::string codec;
   int channels = 0;
   int bitrate = 0; // audio, as the demuxer read it
+  int width = 0; // video
+  int height = 0;
 };
 
 // What FillFrom reads of a DVD navigator input: its audio and subpicture
@@ -87,6 +89,8 @@ struct SelectionDemuxerStream
   std::string codec;
   int channels = 0;
   int bitrate = 0;
+  int width = 0;
+  int height = 0;
   // The short audio description ("AC3 5.1").
   std::string description;
   int source = 0;

@@ -352,6 +352,11 @@ void CDVDPlayer::FillSelection(CDVDDemux* demuxer, bool withInput, const std::st
         entry.bitrate = audio->bitRate;
         audio->GetStreamType(entry.description);
       }
+      else if (const auto* video = dynamic_cast<const CDemuxStreamVideo*>(demuxed))
+      {
+        entry.width = video->width;
+        entry.height = video->height;
+      }
       streams.streams.push_back(entry);
     }
   }
@@ -2940,18 +2945,18 @@ void CDVDPlayer::GetVideoStreamInfo(VideoStreamInfo& info)
   if (!m_players.video)
     return;
   info.bitrate = m_players.video->GetVideoBitrate();
+  // From the selection's copy, as the audio's: the player's thread may
+  // replace the demuxer's streams inside a read (a live stream's change).
+  if (m_CurrentVideo.id >= 0)
   {
-    CScopedLock lock(m_readersSection);
-    CDVDDemux* demuxer = m_pDemuxer.load();
-    if (demuxer != nullptr && m_CurrentVideo.id >= 0)
+    const int index = m_SelectionStreams.FindIndex(StreamKind::Video, m_CurrentVideo.source,
+                                                   m_CurrentVideo.id);
+    if (index >= 0)
     {
-      demuxer->GetStreamCodecName(m_CurrentVideo.id, info.codecName);
-      if (const auto* stream = dynamic_cast<const CDemuxStreamVideo*>(
-              demuxer->GetStream(m_CurrentVideo.id)))
-      {
-        info.width = stream->width;
-        info.height = stream->height;
-      }
+      const SelectableStream entry = m_SelectionStreams.Get(StreamKind::Video, index);
+      info.codecName = entry.codec;
+      info.width = entry.width;
+      info.height = entry.height;
     }
   }
   info.aspectRatio = m_players.video->GetAspectRatio();
