@@ -6,8 +6,10 @@ names = ['Weather.Temperature', 'Weather.Conditions', 'Weather.Location',
          'Window(Weather).Property(Current.WindSpeed)', 'Control.GetLabel(10)',
          'Control.GetLabel(22)', 'Control.GetLabel(23)', 'Control.GetLabel(26)',
          'Control.GetLabel(28)']
-out = {name: vrin.getInfoLabel(name) for name in names}
-out['fetched'] = vrin.getCondVisibility('Weather.IsFetched')
+# Fetched first: labels read after it hold that fetch's values, while a
+# fetch ending between the labels and this check would pass empty ones.
+out = {'fetched': vrin.getCondVisibility('Weather.IsFetched')}
+out.update({name: vrin.getInfoLabel(name) for name in names})
 with open(os.path.join(work, 'labels.tmp'), 'w') as f:
     json.dump(out, f)
 os.rename(os.path.join(work, 'labels.tmp'), os.path.join(work, 'labels'))
