@@ -167,7 +167,14 @@ std::string CVideoDatabase::BuildFilePath(const std::string& path, const std::st
     if ((plain(path) && plain(fileName)) ||
         (path.find('\\') == std::string::npos && fileName.find('\\') == std::string::npos &&
          path.find("://") == std::string::npos && fileName.find("://") == std::string::npos))
-      return path + fileName;
+    {
+      // One allocation: path + fileName would copy a long folder and then
+      // grow it again for the name.
+      std::string joined;
+      joined.reserve(path.size() + fileName.size());
+      joined.append(path).append(fileName);
+      return joined;
+    }
   }
   if (PathUtils::IsStack(fileName) || PathUtils::IsInArchive(fileName) || PathUtils::IsPlugin(path))
     return fileName;
