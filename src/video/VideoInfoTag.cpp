@@ -55,7 +55,9 @@ void WarnDamaged(bool& warned, const char* what)
 
 CVideoInfoTag::CVideoInfoTag()
 {
-  Reset();
+  // The members start as Reset leaves them; clearing them again would cost
+  // every listed row a pass over the whole record.
+  m_resumePoint.type = CBookmark::RESUME;
 }
 
 void CVideoInfoTag::Reset()

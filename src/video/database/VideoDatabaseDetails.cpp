@@ -65,6 +65,20 @@ std::string TextOf(dbiplus::FieldValue& value)
   return value.IsNull() ? std::string() : value.TakeAsString();
 }
 
+void AssignText(std::string& field, const dbiplus::FieldValue& value)
+{
+  field = value.GetAsString();
+}
+
+void AssignText(std::string& field, dbiplus::FieldValue& value)
+{
+  // A NULL column, the common case, clears in place: no text made and moved.
+  if (value.IsNull())
+    field.clear();
+  else
+    field = value.TakeAsString();
+}
+
 // A NULL number reads 0 on both engines: its text is not parsed.
 int IntOf(const dbiplus::FieldValue& value)
 {
@@ -90,7 +104,7 @@ void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag&
     switch (column.kind)
     {
       case VideoColumn::Text:
-        *static_cast<std::string*>(field) = TextOf(value);
+        AssignText(*static_cast<std::string*>(field), value);
         break;
       case VideoColumn::Integer:
       case VideoColumn::Count:
@@ -153,7 +167,14 @@ std::string CVideoDatabase::BuildFilePath(const std::string& path, const std::st
     if ((plain(path) && plain(fileName)) ||
         (path.find('\\') == std::string::npos && fileName.find('\\') == std::string::npos &&
          path.find("://") == std::string::npos && fileName.find("://") == std::string::npos))
-      return path + fileName;
+    {
+      // One allocation: path + fileName would copy a long folder and then
+      // grow it again for the name.
+      std::string joined;
+      joined.reserve(path.size() + fileName.size());
+      joined.append(path).append(fileName);
+      return joined;
+    }
   }
   if (PathUtils::IsStack(fileName) || PathUtils::IsInArchive(fileName) || PathUtils::IsPlugin(path))
     return fileName;

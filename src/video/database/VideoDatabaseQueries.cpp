@@ -497,17 +497,14 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         if (placeOfRow[index] != unplaced)
           placed[placeOfRow[index]] = makeItem(static_cast<int64_t>(index));
       }
-      items.Reserve(placed.size());
-      for (auto& item : placed)
-      {
-        if (item != nullptr)
-          items.Add(std::move(item));
-      }
+      // One lock and one move for the whole listing, left-out rows dropped.
+      items.AddItems(placed);
     }
     else
     {
       const size_t count = inRowOrder ? resultRows.size() : results.size();
-      items.Reserve(count);
+      std::vector<std::shared_ptr<CFileItem>> made;
+      made.reserve(count);
       for (size_t n = 0; n < count; ++n)
       {
         int64_t index = static_cast<int64_t>(n);
@@ -519,8 +516,9 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
           index = position->second.asInteger(-1);
         }
         if (auto item = makeItem(index))
-          items.Add(std::move(item));
+          made.push_back(std::move(item));
       }
+      items.AddItems(made);
     }
     m_dataset->Close();
     return true;

@@ -60,6 +60,9 @@ TEST(VideoFilePathTest, FolderAndFileNameJoinAsTheirKindsAsk)
   };
   const Case cases[] = {
       {"/media/films/", "film.mkv", "/media/films/film.mkv"},
+      // Texts past the short-string length, joined in one block.
+      {"/home/someone/Videos/Films/", "A Long Film Name (2001).mkv",
+       "/home/someone/Videos/Films/A Long Film Name (2001).mkv"},
       {"/media/films", "film.mkv", "/media/films/film.mkv"},
       {"/media/films/", "/film.mkv", "/media/films/film.mkv"},
       {"/media/a\\b/", "film.mkv", "/media/a/b/film.mkv"},
