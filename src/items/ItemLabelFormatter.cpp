@@ -103,13 +103,14 @@ std::string CItemLabelFormatter::GetContent(unsigned int index, const CFileItem*
 
   const std::vector<std::string>& texts = m_staticContent[index];
   const std::vector<CMaskPart>& parts = m_dynamicContent[index];
-  // One table look-up for the whole label; each part is appended in place.
-  const auto tags = GetServices<MusicTagServices>();
+  // The thread's held table: a list labels thousands of items, and a
+  // snapshot a label would cost more than its codes.
+  const MusicTagServices& tags = CServiceStore<MusicTagServices>::HeldByThread();
   std::string label;
   bool previous = false;
   for (size_t i = 0; i < parts.size(); ++i)
   {
-    const std::string content = ContentOf(parts[i].m_content, *item, *tags);
+    const std::string content = ContentOf(parts[i].m_content, *item, tags);
     if (!content.empty())
     {
       if (i == 0 || previous)

@@ -45,10 +45,41 @@ bool IsNull(const SortItem& item, Field field)
   return Value(item, field).isNull();
 }
 
+// While a sort runs on this thread, the language's sort tokens, asked for
+// once on first use rather than once an item.
+class CSortTokens
+{
+public:
+  CSortTokens() : m_previous(s_current) { s_current = this; }
+  ~CSortTokens() { s_current = m_previous; }
+  CSortTokens(const CSortTokens&) = delete;
+  CSortTokens& operator=(const CSortTokens&) = delete;
+
+  static std::string RemoveArticles(const std::string& text)
+  {
+    if (s_current == nullptr)
+      return SortUtils::RemoveArticles(text);
+    if (!s_current->m_asked)
+    {
+      s_current->m_tokens = ::GetServices<SortUtilsServices>()->getSortTokens();
+      s_current->m_asked = true;
+    }
+    return SortUtils::RemoveArticles(text, s_current->m_tokens);
+  }
+
+private:
+  static thread_local CSortTokens* s_current;
+  CSortTokens* m_previous;
+  std::set<std::string> m_tokens;
+  bool m_asked = false;
+};
+
+thread_local CSortTokens* CSortTokens::s_current = nullptr;
+
 std::string Articled(SortAttribute attributes, const std::string& text)
 {
   if (attributes & SortAttributeIgnoreArticle)
-    return SortUtils::RemoveArticles(text);
+    return CSortTokens::RemoveArticles(text);
   return text;
 }
 
@@ -106,7 +137,7 @@ std::string AlbumAndTrack(const SortItem& item)
 {
   std::string text;
   if (!IsNull(item, FieldAlbum))
-    text += " " + SortUtils::RemoveArticles(Text(item, FieldAlbum));
+    text += " " + CSortTokens::RemoveArticles(Text(item, FieldAlbum));
   if (!IsNull(item, FieldTrackNumber))
     text += TextUtils::Format(" %i", Int(item, FieldTrackNumber));
   return text;
@@ -547,32 +578,50 @@ std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortO
   const std::vector<uint64_t> codes = CodesOf(keys, natural);
   std::vector<SortKey*> sorted(keys.size());
 
-  // Keys that can differ only in their codes, as a listing's mostly do, are
-  // ordered by those alone: what ComesBefore gives them, without its other
-  // tests and with the codes beside each key.
-  int folder = -1;
-  const bool codesOnly = std::all_of(keys.begin(), keys.end(), [&](const SortKey& key) {
-    if (!key.hasSort || !key.coded || key.special != SortSpecialNone)
-      return false;
-    if (!folders || key.folder < 0)
-      return true;
-    if (folder < 0)
-      folder = key.folder;
-    return key.folder == folder;
+  // Keys that all have codes, as a listing's mostly do, are ordered by
+  // their group (on top, folders first, the rest, at the bottom) and then
+  // their codes alone: what ComesBefore gives them, without its other tests
+  // and with the codes beside each key. Keys on top or at the bottom keep
+  // their order among themselves, as there.
+  bool knownFolder = false;
+  bool unknownFolder = false;
+  const bool allCoded = std::all_of(keys.begin(), keys.end(), [&](const SortKey& key) {
+    (key.folder < 0 ? unknownFolder : knownFolder) = true;
+    return key.hasSort && key.coded;
   });
-  if (codesOnly)
+  // Folders next to items that may or may not be one have no group.
+  if (allCoded && !(folders && knownFolder && unknownFolder))
   {
+    enum Group : int
+    {
+      OnTop,
+      Folders,
+      Rest,
+      OnBottom,
+    };
     struct Coded
     {
       const uint64_t* codes;
       size_t count;
       SortKey* key;
+      int group;
     };
     std::vector<Coded> coded(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
-      coded[i] = {codes.data() + keys[i].codeStart, keys[i].codeCount, &keys[i]};
+    {
+      const SortKey& key = keys[i];
+      const int group = key.special == SortSpecialOnTop      ? OnTop
+                        : key.special == SortSpecialOnBottom ? OnBottom
+                        : folders && key.folder == 1         ? Folders
+                                                             : Rest;
+      coded[i] = {codes.data() + key.codeStart, key.codeCount, &keys[i], group};
+    }
     std::stable_sort(coded.begin(), coded.end(),
                      [descending](const Coded& left, const Coded& right) {
+                       if (left.group != right.group)
+                         return left.group < right.group;
+                       if (left.group == OnTop || left.group == OnBottom)
+                         return false;
                        const int order = CNaturalOrder::CompareCodes(left.codes, left.count,
                                                                      right.codes, right.count);
                        return descending ? order > 0 : order < 0;
@@ -628,6 +677,20 @@ void SortKeys(std::vector<SortKey>& keys, SortOrder sortOrder, SortAttribute att
   }
 }
 
+// The whole list's order, taken from the sorted keys without moving them.
+std::vector<SortUtils::Ordered> OrderOf(std::vector<SortKey>& keys, SortOrder sortOrder,
+                                        SortAttribute attributes)
+{
+  const std::vector<SortKey*> sorted = SortedPointers(keys, sortOrder, attributes);
+  std::vector<SortUtils::Ordered> order(sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i)
+  {
+    order[i].index = sorted[i]->index;
+    order[i].text = std::move(sorted[i]->text);
+  }
+  return order;
+}
+
 // The items' keys in sorted order.
 template<class List>
 std::vector<SortKey> SortedKeys(const MethodInfo& method, SortOrder sortOrder,
@@ -645,6 +708,7 @@ template<class List>
 void SortList(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, List& items,
               int limitEnd, int limitStart)
 {
+  const CSortTokens tokens;
   const auto method = Methods().find(sortBy);
   if (method != Methods().end())
   {
@@ -680,21 +744,20 @@ void SortUtils::Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attribute
 std::vector<SortUtils::Ordered> SortUtils::Order(SortBy sortBy, SortOrder sortOrder,
                                                  SortAttribute attributes, DatabaseResults& items)
 {
-  std::vector<Ordered> order(items.size());
   const auto method = Methods().find(sortBy);
   if (method == Methods().end())
   {
+    std::vector<Ordered> order(items.size());
     for (size_t i = 0; i < order.size(); ++i)
       order[i].index = i;
     return order;
   }
-  std::vector<SortKey> keys = SortedKeys(method->second, sortOrder, attributes, items, -1, 0);
-  for (size_t i = 0; i < keys.size(); ++i)
-  {
-    order[i].index = keys[i].index;
-    order[i].text = std::move(keys[i].text);
-  }
-  return order;
+  const CSortTokens tokens;
+  std::vector<SortKey> keys;
+  keys.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    keys.push_back(KeyOf(method->second, attributes, items[i], i));
+  return OrderOf(keys, sortOrder, attributes);
 }
 
 bool SortUtils::OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes,
@@ -714,6 +777,7 @@ bool SortUtils::OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attr
       order[i].index = i;
     return true;
   }
+  const CSortTokens tokens;
   std::vector<SortKey> keys;
   keys.reserve(count);
   for (size_t i = 0; i < count; ++i)
@@ -722,13 +786,7 @@ bool SortUtils::OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attr
       return false;
     keys.push_back(KeyOf(method->second, attributes, item, i));
   }
-  SortKeys(keys, sortOrder, attributes, -1, 0);
-  order.resize(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i)
-  {
-    order[i].index = keys[i].index;
-    order[i].text = std::move(keys[i].text);
-  }
+  order = OrderOf(keys, sortOrder, attributes);
   return true;
 }
 
@@ -736,6 +794,7 @@ std::vector<SortUtils::Ordered>
 SortUtils::OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t count,
                         const std::function<void(size_t, LabelKey&)>& fill)
 {
+  const CSortTokens tokens;
   std::vector<SortKey> keys(count);
   LabelKey item;
   for (size_t i = 0; i < count; ++i)
@@ -746,7 +805,7 @@ SortUtils::OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t co
     key.hasSort = true;
     const std::string& label = item.label;
     if (attributes & SortAttributeIgnoreArticle)
-      CCharsetConverter::Utf8ToWide(RemoveArticles(label), key.text, false);
+      CCharsetConverter::Utf8ToWide(CSortTokens::RemoveArticles(label), key.text, false);
     else if (std::all_of(label.begin(), label.end(),
                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
       key.text.assign(label.begin(), label.end()); // most file names: no decoding
@@ -757,14 +816,7 @@ SortUtils::OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t co
                       : SortSpecialNone;
     key.folder = item.folder ? 1 : 0;
   }
-  const std::vector<SortKey*> sorted = SortedPointers(keys, sortOrder, attributes);
-  std::vector<Ordered> order(sorted.size());
-  for (size_t i = 0; i < sorted.size(); ++i)
-  {
-    order[i].index = sorted[i]->index;
-    order[i].text = std::move(sorted[i]->text);
-  }
-  return order;
+  return OrderOf(keys, sortOrder, attributes);
 }
 
 std::pair<size_t, size_t> SortUtils::LimitedRange(int limitStart, int limitEnd, size_t size)

@@ -498,3 +498,79 @@ TEST(SortUtilsTest, OrderByLabelIsTheLabelSortsOrder)
     }
   }
 }
+
+// On top, folders, the rest by natural order, at the bottom: ties and the
+// items on top or at the bottom keep their input order in both directions.
+// Each listing is also sorted with one more item on top whose text has no
+// ASCII form, which takes the sort through its general comparison.
+TEST(SortUtilsTest, GroupsThenNaturalOrderWithTiesInInputOrder)
+{
+  SortTokens tokens;
+  struct Row
+  {
+    const char* label;
+    bool folder;
+    int special;
+  };
+  const std::vector<Row> rows = {
+      {"Song 10", false, SortSpecialNone},    {"x", true, SortSpecialNone},
+      {"Song 2", false, SortSpecialNone},     {"zz", false, SortSpecialOnTop},
+      {"a", true, SortSpecialOnBottom},       {"Song 2", false, SortSpecialNone},
+      {"The Song 3", false, SortSpecialNone}, {"aa", true, SortSpecialOnTop},
+  };
+  struct Case
+  {
+    SortOrder order;
+    SortAttribute attributes;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {
+      {SortOrderAscending, SortAttributeNone, {3, 7, 1, 2, 5, 0, 6, 4}},
+      {SortOrderDescending, SortAttributeNone, {3, 7, 1, 6, 0, 2, 5, 4}},
+      {SortOrderAscending, SortAttributeIgnoreArticle, {3, 7, 1, 2, 5, 6, 0, 4}},
+      {SortOrderAscending, SortAttributeIgnoreFolders, {3, 7, 2, 5, 0, 6, 1, 4}},
+      {SortOrderDescending,
+       static_cast<SortAttribute>(SortAttributeIgnoreArticle | SortAttributeIgnoreFolders),
+       {3, 7, 1, 0, 6, 2, 5, 4}},
+  };
+  for (const bool general : {false, true})
+  {
+    std::vector<Row> listing = rows;
+    if (general)
+      listing.push_back({"\xc3\xa9t\xc3\xa9", false, SortSpecialOnTop});
+    for (const Case& c : cases)
+    {
+      SCOPED_TRACE(testing::Message() << c.order << " " << c.attributes << " " << general);
+      std::vector<int> expected = c.ids;
+      if (general)
+        expected.insert(expected.begin() + 2, 8);
+
+      DatabaseResults items;
+      for (size_t i = 0; i < listing.size(); ++i)
+      {
+        SortItem item = Labelled(listing[i].label, static_cast<int>(i));
+        item[FieldFolder] = listing[i].folder;
+        item[FieldSortSpecial] = listing[i].special;
+        items.push_back(item);
+      }
+      SortUtils::Sort(SortByLabel, c.order, c.attributes, items);
+      EXPECT_EQ(expected, Ids(items));
+
+      std::vector<SortUtils::Ordered> order;
+      ASSERT_TRUE(SortUtils::OrderEach(
+          SortByLabel, c.order, c.attributes, listing.size(),
+          [&listing](size_t i, SortItem& item) {
+            item.clear();
+            item[FieldLabel] = listing[i].label;
+            item[FieldFolder] = listing[i].folder;
+            item[FieldSortSpecial] = listing[i].special;
+            return true;
+          },
+          order));
+      std::vector<int> ordered;
+      for (const SortUtils::Ordered& place : order)
+        ordered.push_back(static_cast<int>(place.index));
+      EXPECT_EQ(expected, ordered);
+    }
+  }
+}

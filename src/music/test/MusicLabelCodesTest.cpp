@@ -3,10 +3,12 @@
 
 #include "items/FileItem.h"
 #include "items/ItemLabelFormatter.h"
+#include "items/MusicTagServices.h"
 #include "music/MusicInfoTag.h"
 #include "music/MusicWiring.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,20 @@ TEST(MusicLabelCodesTest, MusicCodesReadTheTag)
     EXPECT_EQ(c.song, formatter.GetContent(0, &song)) << c.mask;
     EXPECT_EQ(c.bare, formatter.GetContent(0, &bare)) << c.mask << ": an empty tag adds nothing";
   }
+
+  // A tag table installed after labels were made is the one the next label reads.
+  const CItemLabelFormatter formatter("%T", "");
+  EXPECT_EQ("Dawn", formatter.GetContent(0, &song));
+  {
+    testsupport::CScopedServices<MusicTagServices> other;
+    other.Update([](MusicTagServices& tags) {
+      tags.labelContent = [](const MUSIC_INFO::CMusicInfoTag&, char) {
+        return std::string("Dusk");
+      };
+    });
+    EXPECT_EQ("Dusk", formatter.GetContent(0, &song));
+  }
+  EXPECT_EQ("Dawn", formatter.GetContent(0, &song));
 }
 
 } // namespace
