@@ -19,6 +19,11 @@ public:
   // What the scanner builds from a scanned item and its music tag.
   explicit CSong(CFileItem& item);
   ~CSong() override = default;
+  // Songs are grouped into albums by moving them.
+  CSong(const CSong&) = default;
+  CSong(CSong&&) = default;
+  CSong& operator=(const CSong&) = default;
+  CSong& operator=(CSong&&) = default;
 
   void Clear();
   void MergeScrapedSong(const CSong& source, bool override);

@@ -174,6 +174,13 @@ void CMusicDatabase::ClearIdCaches()
 {
   m_genreCache.clear();
   m_pathCache.clear();
+  m_artistCache.clear();
+}
+
+void CMusicDatabase::RollbackTransaction()
+{
+  CDatabase::RollbackTransaction();
+  ClearIdCaches();
 }
 
 void CMusicDatabase::CreateTables()

@@ -52,7 +52,7 @@ public:
   void AnnounceUpdate(const std::string& type, int id);
   void AnnounceRemove(const std::string& type, int id);
 
-  // Forgets the genre and folder ids looked up so far.
+  // Forgets the genre, folder and artist ids looked up so far.
   void ClearIdCaches();
 
   // Row writers: the id of the found or new row, or -1.
@@ -328,12 +328,17 @@ public:
   {
     BeginTransaction();
     m_holdCommits = true;
+    m_artistCache.clear();
   }
   bool EndHeldTransaction()
   {
     m_holdCommits = false;
+    m_artistCache.clear();
     return CommitTransaction();
   }
+  // The rows written since the transaction began are gone: so are the ids
+  // remembered for them.
+  void RollbackTransaction();
   // Removes the songs whose files are gone, then the albums, folders,
   // artists and genres nothing refers to, and compresses the file. The id
   // of the localized message of the outcome: 317 done, 315 no database,
@@ -393,6 +398,8 @@ protected:
 
 private:
   bool IsOpen() const;
+  // Some song row names the album; true when that cannot be read either.
+  bool HoldsSongs(int idAlbum);
   // False when no transaction could be started (a lock another connection
   // kept); the end commits what was written or rolls it all back.
   bool BeginDetailsWrite();
@@ -432,6 +439,19 @@ private:
   // Name or folder to id; cleared by ClearIdCaches.
   std::map<std::string, int> m_genreCache;
   std::map<std::string, int> m_pathCache;
+  // Artist name to id, kept only while a held transaction is open: no other
+  // connection writes meanwhile, and every write here that could rename an
+  // artist clears it.
+  std::map<std::string, int> m_artistCache;
+  // While AddAlbum(CAlbum&) stores an album: the album that held no songs
+  // when it began (-1 for none) and the song keys stored into it since;
+  // the album (-1 for none) and its genre links written since with their
+  // order; whether the folders of its songs hold cue rows, by folder id.
+  int m_albumWithoutSongs = -1;
+  std::set<std::string> m_albumSongKeys;
+  int m_albumOfGenres = -1;
+  std::map<int, int> m_albumGenreOrders;
+  std::map<int, bool> m_albumFolderCues;
   // Song file to the cue-sheet text last stored for it.
   std::map<std::string, std::string> m_cueSheetCache;
 };

@@ -131,6 +131,9 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
 
     if (!musicBrainzArtistId.empty())
     {
+      // Rows may be renamed or take an id below: names looked up before
+      // may now find another row.
+      m_artistCache.clear();
       sql = PrepareSQL("SELECT * FROM artist WHERE strMusicBrainzArtistID = '%s'",
                        musicBrainzArtistId.c_str());
       m_dataset->Query(sql);
@@ -174,22 +177,37 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
       return static_cast<int>(m_dataset->GetInsertId());
     }
 
+    // A scan names the same artists for every song of a folder; the look-up
+    // reads the whole table, as LIKE cannot use the name's index.
+    const bool cache = m_holdCommits && m_connection->InTransaction();
+    if (cache)
+    {
+      const auto cached = m_artistCache.find(name);
+      if (cached != m_artistCache.end())
+        return cached->second;
+    }
     // The pattern as text: a bound LIKE pattern makes SQLite compile the
     // statement again for every value.
     sql = PrepareSQL("SELECT idArtist FROM artist WHERE strArtist LIKE '%s' ESCAPE '!'",
                      CDatabase::EscapeLike(name).c_str());
     m_dataset->Query(sql);
+    int id = -1;
     if (m_dataset->GetRowCount() > 0)
     {
-      const int id = m_dataset->FieldValueByIndex(0).GetAsInt();
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
       m_dataset->Close();
-      return id;
     }
-    m_dataset->Close();
-    m_dataset->ExecBound("INSERT INTO artist (idArtist, strArtist, strMusicBrainzArtistID) VALUES( "
-                         "NULL, ?, NULL )",
-                         {name});
-    return static_cast<int>(m_dataset->GetInsertId());
+    else
+    {
+      m_dataset->Close();
+      m_dataset->ExecBound("INSERT INTO artist (idArtist, strArtist, strMusicBrainzArtistID) "
+                           "VALUES( NULL, ?, NULL )",
+                           {name});
+      id = static_cast<int>(m_dataset->GetInsertId());
+    }
+    if (cache)
+      m_artistCache[name] = id;
+    return id;
   }
   catch (...)
   {
@@ -278,18 +296,33 @@ int CMusicDatabase::AddSong(int idAlbum, const std::string& title,
     // Bound statements: a scan runs these for every file.
     const bool withTrackId = !musicBrainzTrackId.empty();
     sql = fullPath;
-    const bool found =
-        withTrackId
-            ? m_dataset->QueryBound(
-                  "SELECT idSong FROM song WHERE idAlbum = ? AND strMusicBrainzTrackID = ?",
-                  {idAlbum, musicBrainzTrackId})
-            : m_dataset->QueryBound("SELECT idSong FROM song WHERE idAlbum=? AND strFileName=? AND "
-                                    "strTitle=? AND iTrack=? AND strMusicBrainzTrackID IS NULL",
-                                    {idAlbum, fileName, title, track});
-    if (!found)
-      return -1;
+    // An album that held no songs when its record began to be stored holds
+    // only those stored since: a song of another key is new.
+    bool stored = true;
+    if (idAlbum == m_albumWithoutSongs)
+    {
+      const std::string key = withTrackId ? "#" + musicBrainzTrackId
+                                          : "=" + std::to_string(track) + "\n" + fileName +
+                                                std::string(1, '\0') + title;
+      stored = !m_albumSongKeys.insert(key).second;
+    }
+    if (stored)
+    {
+      const bool found =
+          withTrackId
+              ? m_dataset->QueryBound(
+                    "SELECT idSong FROM song WHERE idAlbum = ? AND strMusicBrainzTrackID = ?",
+                    {idAlbum, musicBrainzTrackId})
+              : m_dataset->QueryBound("SELECT idSong FROM song WHERE idAlbum=? AND strFileName=? "
+                                      "AND strTitle=? AND iTrack=? AND strMusicBrainzTrackID IS "
+                                      "NULL",
+                                      {idAlbum, fileName, title, track});
+      if (!found)
+        return -1;
+      stored = m_dataset->GetRowCount() != 0;
+    }
 
-    if (m_dataset->GetRowCount() == 0)
+    if (!stored)
     {
       m_dataset->Close();
       // One statement for every song: an empty text stores NULL, and the
@@ -422,6 +455,7 @@ int CMusicDatabase::UpdateArtist(int idArtist, const std::string& name,
 {
   if (idArtist < 0)
     return -1;
+  m_artistCache.clear();
 
   std::string sql = PrepareSQL(
       "UPDATE artist SET  strArtist = '%s',  strBorn = '%s', strFormed = '%s', strGenres = "
@@ -477,9 +511,26 @@ bool CMusicDatabase::AddAlbumGenre(int idGenre, int idAlbum, int order)
 {
   if (idGenre == -1 || idAlbum == -1)
     return true;
-  return ExecuteBound(m_dataset.get(),
-                      "replace into album_genre (idGenre, idAlbum, iOrder) values(?,?,?)",
-                      {idGenre, idAlbum, order});
+  // Every song of an album names its genres again: the link written for
+  // an earlier song is there already.
+  const bool tracked = idAlbum == m_albumOfGenres;
+  if (tracked)
+  {
+    const auto written = m_albumGenreOrders.find(idGenre);
+    if (written != m_albumGenreOrders.end() && written->second == order)
+      return true;
+  }
+  const bool stored = ExecuteBound(
+      m_dataset.get(), "replace into album_genre (idGenre, idAlbum, iOrder) values(?,?,?)",
+      {idGenre, idAlbum, order});
+  if (tracked)
+  {
+    if (stored)
+      m_albumGenreOrders[idGenre] = order;
+    else
+      m_albumGenreOrders.erase(idGenre);
+  }
+  return stored;
 }
 
 bool CMusicDatabase::DeleteSongArtists(int idSong)
@@ -494,6 +545,8 @@ bool CMusicDatabase::DeleteAlbumArtists(int idAlbum)
 
 bool CMusicDatabase::DeleteAlbumGenres(int idAlbum)
 {
+  if (idAlbum == m_albumOfGenres)
+    m_albumGenreOrders.clear();
   return ExecuteQuery(PrepareSQL("DELETE FROM album_genre WHERE idAlbum = %i", idAlbum));
 }
 
@@ -531,6 +584,25 @@ void CMusicDatabase::AddCuesheet(const std::string& fullPath, const std::string&
   {
     if (!IsOpen())
       return;
+    // Most songs have no cue sheet, and most folders none stored: one
+    // look-up a folder while an album is stored, not one a song.
+    if (m_albumOfGenres >= 0 && cueSheet.empty())
+    {
+      auto folderCues = m_albumFolderCues.find(idPath);
+      if (folderCues == m_albumFolderCues.end())
+      {
+        m_dataset->QueryBound("SELECT idPath FROM cue WHERE idPath=? LIMIT 1", {idPath});
+        folderCues = m_albumFolderCues.emplace(idPath, m_dataset->GetRowCount() != 0).first;
+        m_dataset->Close();
+      }
+      if (!folderCues->second)
+      {
+        m_cueSheetCache[fullPath] = cueSheet;
+        return;
+      }
+    }
+    else if (!cueSheet.empty())
+      m_albumFolderCues.erase(idPath);
     sql = fullPath;
     m_dataset->QueryBound("SELECT idPath FROM cue WHERE idPath=? AND strFileName=?",
                           {idPath, fileName});
@@ -605,9 +677,30 @@ bool CMusicDatabase::IsArtistScraped(int idArtist)
       .empty();
 }
 
+bool CMusicDatabase::HoldsSongs(int idAlbum)
+{
+  try
+  {
+    if (!IsOpen())
+      return true;
+    if (!m_dataset->QueryBound("SELECT idSong FROM song WHERE idAlbum=? LIMIT 1", {idAlbum}))
+      return true;
+    const bool holds = m_dataset->GetRowCount() != 0;
+    m_dataset->Close();
+    return holds;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s(%i) failed", "CMusicDatabase::HoldsSongs", idAlbum);
+  }
+  return true;
+}
+
 bool CMusicDatabase::AddAlbum(CAlbum& album)
 {
-  BeginTransaction();
+  // Within a held transaction a second begin would only fail.
+  if (!m_holdCommits || m_connection == nullptr || !m_connection->InTransaction())
+    BeginTransaction();
 
   album.idAlbum = AddAlbum(album.strAlbum, album.strMusicBrainzAlbumID,
                            album.GetAlbumArtistString(), album.GetGenreString(), album.iYear,
@@ -631,6 +724,13 @@ bool CMusicDatabase::AddAlbum(CAlbum& album)
                    credit.GetArtist(), credit.GetJoinPhrase());
   }
 
+  // A new album, or one whose songs a rescan removed, needs no look-up of
+  // each song before it is inserted; and its genre links are written once.
+  m_albumWithoutSongs = album.songs.empty() || HoldsSongs(album.idAlbum) ? -1 : album.idAlbum;
+  m_albumSongKeys.clear();
+  m_albumOfGenres = album.idAlbum;
+  m_albumGenreOrders.clear();
+  m_albumFolderCues.clear();
   for (CSong& song : album.songs)
   {
     song.idAlbum = album.idAlbum;
@@ -647,6 +747,11 @@ bool CMusicDatabase::AddAlbum(CAlbum& album)
     }
     AddCuesheet(song.strFileName, song.strCueSheet);
   }
+  m_albumWithoutSongs = -1;
+  m_albumSongKeys.clear();
+  m_albumOfGenres = -1;
+  m_albumGenreOrders.clear();
+  m_albumFolderCues.clear();
 
   for (const CSong& info : album.infoSongs)
     AddAlbumInfoSong(album.idAlbum, info);

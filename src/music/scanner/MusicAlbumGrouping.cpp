@@ -14,6 +14,7 @@
 #include "settings/AdvancedSettings.h"
 
 #include <algorithm>
+#include <set>
 
 namespace MUSIC_INFO
 {
@@ -81,10 +82,10 @@ void CMusicInfoScanner::GroupSongsIntoAlbums(CFileItemList& items, VECALBUMS& al
         albums.emplace_back(*item);
         album = std::prev(albums.end());
       }
-      album->songs.push_back(song);
+      album->songs.push_back(std::move(song));
     }
     else
-      byName[tag.GetAlbum()].push_back(song);
+      byName[tag.GetAlbum()].push_back(std::move(song));
   }
 
   const std::string& separator = CAdvancedSettings::GetInstance().musicItemSeparator;
@@ -95,7 +96,7 @@ void CMusicInfoScanner::GroupSongsIntoAlbums(CFileItemList& items, VECALBUMS& al
     bool overlap = false;
     bool allCompilation = true;
     bool hasAlbumArtist = false;
-    std::map<std::string, std::vector<CSong>> byArtist;
+    std::set<std::string> primaryArtists;
     for (size_t i = 0; i < songs.size(); ++i)
     {
       if (i > 0 && songs[i].iTrack == songs[i - 1].iTrack)
@@ -104,15 +105,15 @@ void CMusicInfoScanner::GroupSongsIntoAlbums(CFileItemList& items, VECALBUMS& al
         allCompilation = false;
       if (!songs[i].GetAlbumArtist().empty())
         hasAlbumArtist = true;
-      byArtist[PrimaryArtist(songs[i])].push_back(songs[i]);
+      primaryArtists.insert(PrimaryArtist(songs[i]));
     }
 
     bool compilation = !name.empty() && (allCompilation || !overlap);
     if (compilation)
     {
-      if (byArtist.size() == 1)
+      if (primaryArtists.size() == 1)
       {
-        const std::string& artist = byArtist.begin()->first;
+        const std::string& artist = *primaryArtists.begin();
         compilation = TextUtils::EqualsNoCase(artist, "various") ||
                       TextUtils::EqualsNoCase(artist, "various artists");
       }
@@ -120,6 +121,7 @@ void CMusicInfoScanner::GroupSongsIntoAlbums(CFileItemList& items, VECALBUMS& al
         compilation = false;
     }
 
+    std::map<std::string, std::vector<CSong>> byArtist;
     if (compilation)
     {
       CLog::Log(LOGDEBUG, "Album '%s' is a compilation as there's no overlapping tracks and %s",
@@ -129,8 +131,15 @@ void CMusicInfoScanner::GroupSongsIntoAlbums(CFileItemList& items, VECALBUMS& al
       const std::string various = CLocalizeStrings::GetApplicationStrings().Get(340);
       for (CSong& song : songs)
         song.SetAlbumArtist({various});
-      byArtist.clear();
-      byArtist[various] = songs;
+      byArtist[various] = std::move(songs);
+    }
+    else
+    {
+      for (CSong& song : songs)
+      {
+        std::vector<CSong>& collection = byArtist[PrimaryArtist(song)];
+        collection.push_back(std::move(song));
+      }
     }
 
     for (auto& [artist, collection] : byArtist)
@@ -150,13 +159,14 @@ void CMusicInfoScanner::GroupSongsIntoAlbums(CFileItemList& items, VECALBUMS& al
       for (size_t i = 0; i < common.size(); ++i)
         album.artistCredits.emplace_back(common[i], i + 1 < common.size() ? separator : "");
       album.bCompilation = compilation;
+      album.songs.reserve(collection.size());
       for (CSong& song : collection)
       {
         if (song.GetAlbumArtist().empty())
           song.SetAlbumArtist(common);
         album.genre = song.genre;
         album.iYear = song.iYear;
-        album.songs.push_back(song);
+        album.songs.push_back(std::move(song));
       }
       albums.push_back(std::move(album));
     }

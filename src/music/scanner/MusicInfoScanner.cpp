@@ -335,6 +335,8 @@ void CMusicInfoScanner::ScanFiles(unsigned int started)
   // many roots (the whole library's folders) are read as one.
   m_hashRoots.clear();
   m_storedHashes.clear();
+  m_artistArtDone.clear();
+  m_artistArtPending.clear();
   if ((m_flags & ScanRescan) == 0)
   {
     if (m_pathsToScan.size() > MaxHashRoots)
@@ -509,9 +511,10 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth, const std::
       const int stored = ProcessDirectoryItems(folder, items);
       if (!Stopping())
         m_database.SetPathHash(folder, hash);
-      if (m_holding)
-        m_database.EndHeldTransaction();
+      if (m_holding && m_database.EndHeldTransaction())
+        m_artistArtDone.insert(m_artistArtPending.begin(), m_artistArtPending.end());
       m_holding = false;
+      m_artistArtPending.clear();
       if (stored > 0 && m_handle != nullptr)
         NotifyDirectoryScanned(folder);
     }
@@ -773,13 +776,19 @@ int CMusicInfoScanner::ProcessDirectoryItems(const std::string& folder, CFileIte
     if (albums.size() == 1 && !album.artistCredits.empty())
     {
       const std::string& name = album.artistCredits.front().GetArtist();
-      if (!TextUtils::EqualsNoCase(name, "various artists") &&
+      const int idArtist = album.artistCredits.front().GetArtistId();
+      std::string parent = PathUtils::GetParentPath(folder);
+      // Offline, the art an artist's folder gave for one album of this scan
+      // is what it gives for the next.
+      const bool again = !online && m_artistArtDone.count({idArtist, parent}) != 0;
+      if (!again && !TextUtils::EqualsNoCase(name, "various artists") &&
           !TextUtils::EqualsNoCase(name, "various"))
       {
+        if (!online && m_holding)
+          m_artistArtPending.emplace_back(idArtist, parent);
         CArtist artist;
-        if (m_database.GetArtist(album.artistCredits.front().GetArtistId(), artist, true))
+        if (m_database.GetArtist(idArtist, artist, true))
         {
-          std::string parent = PathUtils::GetParentPath(folder);
           artist.strPath = parent;
           const std::map<std::string, std::string> art = CollectArtistArt(artist);
           if (!art.empty())

@@ -196,6 +196,10 @@ private:
   std::map<std::string, std::string> m_storedHashes;
   // The entries of the folder being checked; emptied after a scan.
   std::vector<XFILE::CDirectoryEntry> m_entries;
+  // Artists whose art this scan looked up in a folder, and committed; those
+  // of the folder being stored until its commit.
+  std::set<std::pair<int, std::string>> m_artistArtDone;
+  std::vector<std::pair<int, std::string>> m_artistArtPending;
   int m_flags = 0;
   CThread m_fileCounter;
 };

@@ -9,7 +9,9 @@
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -68,9 +70,15 @@ String DecodeEightBit(const ByteVector& data, bool cutAtNul)
 {
   std::string bytes(data.data(), data.size());
   if (cutAtNul)
-    bytes = bytes.substr(0, bytes.find('\0'));
+    bytes.resize(std::min(bytes.size(), bytes.find('\0')));
   while (!bytes.empty() && bytes.back() == '\0')
     bytes.pop_back();
+  // Most tag text is plain ASCII, which reads alike in every one of them.
+  bool ascii = true;
+  for (const char c : bytes)
+    ascii = ascii && c != '\0' && static_cast<unsigned char>(c) < 0x80;
+  if (ascii)
+    return String(bytes, String::Latin1);
   if (CUtf8Utils::CheckUtf8(bytes) != 0)
     return String(bytes, String::UTF8);
   std::string utf8;
@@ -98,9 +106,33 @@ public:
 const CId3v1StringHandler id3v1Handler;
 const CId3v2Latin1Handler id3v2Handler;
 
+// As text.to8Bit(true), which converts through a zeroed buffer of four
+// bytes a unit: a tag's texts are read into UTF-8 by the dozen per file.
+// Surrogates, paired or not, are left to TagLib.
 std::string Utf8(const String& text)
 {
-  return text.to8Bit(true);
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const wchar_t unit : text)
+  {
+    const auto code = static_cast<uint32_t>(unit);
+    if (code < 0x80)
+      utf8 += static_cast<char>(code);
+    else if (code < 0x800)
+    {
+      utf8 += static_cast<char>(0xC0 | (code >> 6));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else if (code < 0xD800 || (code >= 0xE000 && code < 0x10000))
+    {
+      utf8 += static_cast<char>(0xE0 | (code >> 12));
+      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else
+      return text.to8Bit(true);
+  }
+  return utf8;
 }
 
 std::vector<std::string> Values(const StringList& list)

@@ -317,6 +317,66 @@ TEST_F(MusicWritersTest, AnAlbumRecordIsStoredInOneCommit)
   db.Close();
 }
 
+// The songs of one record: the same file twice is one row; a genre link is
+// left with the order the last song gave it.
+TEST_F(MusicWritersTest, AnAlbumRecordStoresEachSongOnce)
+{
+  CAlbum album = MakeAlbum("Twice", 3);
+  album.songs[1].genre = {"Pop", "Rock"};
+  CSong again = album.songs[0];
+  again.strComment = "read again";
+  album.songs.push_back(again);
+  CSong tracked = MakeSong("/music/Twice/t.flac", "Tracked", 9);
+  tracked.strMusicBrainzTrackID = "mb-t";
+  album.songs.push_back(tracked);
+  tracked.strTitle = "Retitled";
+  album.songs.push_back(tracked);
+  ASSERT_TRUE(Db().AddAlbum(album));
+  EXPECT_EQ((Rows{{"Song 1", "read again"}, {"Song 2", ""}, {"Song 3", ""}, {"Retitled", ""}}),
+            Sql("SELECT strTitle, comment FROM song ORDER BY idSong"));
+  EXPECT_EQ((Rows{{"Rock", "0"}, {"Pop", "1"}}),
+            Sql("SELECT strGenre, iOrder FROM album_genre JOIN genre USING (idGenre) ORDER BY "
+                "iOrder"));
+
+  // A song that lost its cue sheet loses the stored one.
+  CAlbum cued = MakeAlbum("Cued", 2);
+  cued.songs[1].strCueSheet = "FILE b";
+  ASSERT_TRUE(Db().AddAlbum(cued));
+  EXPECT_EQ("1", Count("cue"));
+  CAlbum uncued = MakeAlbum("Cued", 2);
+  ASSERT_TRUE(Db().AddAlbum(uncued));
+  EXPECT_EQ("0", Count("cue"));
+}
+
+// Within a held transaction artist names are answered from memory, as the
+// table would answer them; a rollback takes the ids of the rows it undid.
+TEST_F(MusicWritersTest, AHeldTransactionAnswersAsTheTable)
+{
+  Db().BeginHeldTransaction();
+  const int name = Db().AddArtist("Name", "");
+  EXPECT_EQ(name, Db().AddArtist("NAME", ""));
+  // A row named after its MusicBrainz id takes the name another row has.
+  const int standIn = Db().AddArtist("mb-s", "mb-s");
+  Db().AddArtist("Later", "");
+  EXPECT_EQ(standIn, Db().AddArtist("Later", "mb-s"));
+  const int answered = Db().AddArtist("Later", "");
+  Db().ClearIdCaches();
+  EXPECT_EQ(Db().AddArtist("Later", ""), answered);
+  EXPECT_TRUE(Db().EndHeldTransaction());
+
+  Db().BeginHeldTransaction();
+  Db().AddGenre("Undone");
+  Db().AddPath("/undone/");
+  Db().RollbackTransaction();
+  const int genre = Db().AddGenre("Undone");
+  const int path = Db().AddPath("/undone/");
+  Db().EndHeldTransaction();
+  EXPECT_EQ((Rows{{std::to_string(genre)}}),
+            Sql("SELECT idGenre FROM genre WHERE strGenre='Undone'"));
+  EXPECT_EQ((Rows{{std::to_string(path)}}),
+            Sql("SELECT idPath FROM path WHERE strPath='/undone/'"));
+}
+
 // An album row that cannot be stored leaves its songs out instead of
 // storing them under album -1, and still commits.
 TEST_F(MusicWritersTest, SongsOfAnAlbumThatCannotBeStoredAreSkipped)

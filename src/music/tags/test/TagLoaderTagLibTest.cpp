@@ -186,6 +186,13 @@ mp3('onetext.mp3', TPE1(encoding=3, text=['A / B']))
 mp3('twofields.mp3', TPE1(encoding=3, text=['A', 'B']))
 mp3('mbid.mp3', TXXX(encoding=3, desc='musicbrainz ARTIST id',
     text=['0383DADF-2a4e-4d10-a46a-e9e041da8eb3/9c9f1380-2516-4fc9-a3e6-f9f61941d090']))
+mp3('unicode.mp3', TIT2(encoding=1, text='\u00dcn\u00efc\u00f8d\u00e9 \u2013 \u65e5\u672c \U0001f600'),
+    TPE1(encoding=3, text=['\u00c6r\u00f8', '\u03a3\U0001f3b5']))
+# A UTF-16 title with a lone surrogate, which no encoder writes.
+title = b'\x01\xff\xfeA\x00\x00\xd8B\x00'
+frame = b'TIT2' + struct.pack('>I', len(title)) + b'\0\0' + title
+size = bytes([(len(frame) >> s) & 0x7f for s in (21, 14, 7, 0)])
+open(d + 'surrogate.mp3', 'wb').write(b'ID3\x03\0\0' + size + frame + open(d + 'base.mp3', 'rb').read())
 mp3('tcon17.mp3', TCON(encoding=3, text=['17']))
 mp3('tcon256.mp3', TCON(encoding=3, text=['256']))
 mp3('own255.mp3', POPM(email='ratings@pemtar.org', rating=255))
@@ -250,6 +257,19 @@ open(d + 'covr.png', 'wb').write(png(99))
          EXPECT_EQ((std::vector<std::string>{"0383dadf-2a4e-4d10-a46a-e9e041da8eb3",
                                              "9c9f1380-2516-4fc9-a3e6-f9f61941d090"}),
                    t.GetMusicBrainzArtistID());
+       }},
+      {"unicode.mp3", false,
+       [](const CMusicInfoTag& t, const EmbeddedArt&) {
+         EXPECT_EQ("\xc3\x9cn\xc3\xaf"
+                   "c\xc3\xb8"
+                   "d\xc3\xa9 \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
+                   t.GetTitle());
+         EXPECT_EQ((std::vector<std::string>{"\xc3\x86r\xc3\xb8", "\xce\xa3\xf0\x9f\x8e\xb5"}),
+                   t.GetArtist());
+       }},
+      {"surrogate.mp3", false,
+       [](const CMusicInfoTag& t, const EmbeddedArt&) {
+         EXPECT_NE(0, CUtf8Utils::CheckUtf8(t.GetTitle())) << t.GetTitle();
        }},
       {"tcon17.mp3", false,
        [](const CMusicInfoTag& t, const EmbeddedArt&) {
