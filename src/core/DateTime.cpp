@@ -176,7 +176,7 @@ uint64_t NowUtcCount()
       (static_cast<int64_t>(now.tv_sec) + EpochDeltaSeconds) * TicksPerSecond + now.tv_nsec / 100);
 }
 
-int Atoi(const std::string& text, size_t pos, size_t length)
+int Atoi(std::string_view text, size_t pos, size_t length)
 {
   if (pos >= text.size())
     return 0;
@@ -184,7 +184,7 @@ int Atoi(const std::string& text, size_t pos, size_t length)
   char field[16];
   const size_t size = std::min(length, text.size() - pos);
   if (size >= sizeof(field))
-    return std::atoi(text.substr(pos, length).c_str());
+    return std::atoi(std::string(text.substr(pos, length)).c_str());
   // A field of digits only, as stored dates are, reads the same without
   // the C library's parse.
   if (size > 0 && size < 10)
@@ -487,7 +487,7 @@ CDateTime CDateTime::GetAsUTCDateTime() const
   return result;
 }
 
-bool CDateTime::SetFromDBDateTime(const std::string& dateTime)
+bool CDateTime::SetFromDBDateTime(std::string_view dateTime)
 {
   if (dateTime.size() != 19)
     return false;
