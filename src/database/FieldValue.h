@@ -54,8 +54,6 @@ public:
   void Clear();
 
 private:
-  static constexpr size_t BlockSize = 32768;
-
   const char* StoreInNewBlock(const char* text, size_t length);
 
   std::vector<std::unique_ptr<char[]>> m_blocks;
