@@ -176,7 +176,7 @@ uint64_t NowUtcCount()
       (static_cast<int64_t>(now.tv_sec) + EpochDeltaSeconds) * TicksPerSecond + now.tv_nsec / 100);
 }
 
-int Atoi(const std::string& text, size_t pos, size_t length)
+int Atoi(std::string_view text, size_t pos, size_t length)
 {
   if (pos >= text.size())
     return 0;
@@ -184,7 +184,7 @@ int Atoi(const std::string& text, size_t pos, size_t length)
   char field[16];
   const size_t size = std::min(length, text.size() - pos);
   if (size >= sizeof(field))
-    return std::atoi(text.substr(pos, length).c_str());
+    return std::atoi(std::string(text.substr(pos, length)).c_str());
   // A field of digits only, as stored dates are, reads the same without
   // the C library's parse.
   if (size > 0 && size < 10)
@@ -487,10 +487,25 @@ CDateTime CDateTime::GetAsUTCDateTime() const
   return result;
 }
 
-bool CDateTime::SetFromDBDateTime(const std::string& dateTime)
+bool CDateTime::SetFromDBDateTime(std::string_view dateTime)
 {
   if (dateTime.size() != 19)
     return false;
+  // The stored form has a digit at each field position: read in one pass,
+  // with what the field-wise parse gives for such a text.
+  static constexpr size_t Positions[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+  unsigned d[14];
+  unsigned bad = 0;
+  for (size_t i = 0; i < 14; ++i)
+  {
+    d[i] = static_cast<unsigned>(static_cast<unsigned char>(dateTime[Positions[i]])) - '0';
+    bad |= static_cast<unsigned>(d[i] > 9);
+  }
+  if (bad == 0)
+  {
+    const auto two = [&d](size_t i) { return static_cast<int>(d[i] * 10 + d[i + 1]); };
+    return SetDateTime(two(0) * 100 + two(2), two(4), two(6), two(8), two(10), two(12));
+  }
   return SetDateTime(Atoi(dateTime, 0, 4), Atoi(dateTime, 5, 2), Atoi(dateTime, 8, 2),
                      Atoi(dateTime, 11, 2), Atoi(dateTime, 14, 2), Atoi(dateTime, 17, 2));
 }

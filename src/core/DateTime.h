@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 // Calendar fields of a moment, in the order the archive stores them.
 struct SystemTime
@@ -83,7 +84,7 @@ public:
   bool SetFromUTCDateTime(const time_t& utc);
   CDateTime GetAsUTCDateTime() const;
 
-  bool SetFromDBDateTime(const std::string& dateTime);
+  bool SetFromDBDateTime(std::string_view dateTime);
   bool SetFromDBDate(const std::string& date);
   bool SetFromDBTime(const std::string& time);
   bool SetFromDateString(const std::string& date);

@@ -57,6 +57,7 @@ uint32_t CheckedLength(size_t length)
 }
 
 constexpr size_t FirstBlockSize = 512;
+constexpr size_t BlockSize = 65536;
 
 } // namespace
 

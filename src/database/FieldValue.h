@@ -54,8 +54,6 @@ public:
   void Clear();
 
 private:
-  static constexpr size_t BlockSize = 32768;
-
   const char* StoreInNewBlock(const char* text, size_t length);
 
   std::vector<std::unique_ptr<char[]>> m_blocks;
@@ -102,6 +100,16 @@ public:
   // The text moved out for a caller that reads the field once and owns the
   // row: a text value reads empty afterwards.
   std::string TakeAsString();
+  // The value as text without a copy where it is text: a view of the
+  // value's own text, valid while the value is unchanged; any other kind
+  // is converted into `buffer` and the view is of that.
+  std::string_view GetAsStringView(std::string& buffer) const
+  {
+    if (GetType() == FieldKind::Text)
+      return Text();
+    buffer = GetAsString();
+    return buffer;
+  }
   bool GetAsBool() const;
   char GetAsChar() const;
   int16_t GetAsShort() const;

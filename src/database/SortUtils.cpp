@@ -14,7 +14,10 @@ void TitleText(const dbiplus::FieldValue& value, std::string& text)
 {
   if (!value.IsNull() && value.GetType() == dbiplus::FieldKind::Text)
   {
-    text = value.GetAsString();
+    // Into the text's own buffer, which the sort reuses row after row.
+    std::string unused;
+    const std::string_view view = value.GetAsStringView(unused);
+    text.assign(view);
     return;
   }
   CVariant variant;

@@ -194,6 +194,10 @@ TEST(DateTime, DatabaseFormsParseAndFormat)
       {DateTime, "2016-1x-28 12:34:56", true, true, "2016-01-28 12:34:56"},
       {DateTime, "2016-10-28 +2:34:56", true, true, "2016-10-28 02:34:56"},
       {DateTime, "2016-10-28  2:-4:56", false, false, reset},
+      {DateTime, "2016-10-28 12:34:5x", true, true, "2016-10-28 12:34:05"},
+      {DateTime, "2o16-10-28 12:34:56", false, false, reset},
+      // Only the field positions are read, never the separators.
+      {DateTime, "2016x10x28T12a34b56", true, true, "2016-10-28 12:34:56"},
       {Time, "12:34:56", true, true, "1601-01-01 12:34:56"},
       {Time, "00:00:00", false, false, reset},
       {Time, "12:34", false, true, unchanged},

@@ -70,6 +70,8 @@ TEST(FieldValue, EachKindReadsThroughEveryGetter)
   {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(r.value.GetAsString(), r.text);
+    std::string buffer;
+    EXPECT_EQ(r.value.GetAsStringView(buffer), r.text);
     EXPECT_EQ(r.value.GetAsBool(), r.boolean);
     EXPECT_EQ(r.value.GetAsChar(), r.character);
     EXPECT_EQ(r.value.GetAsShort(), r.shortValue);

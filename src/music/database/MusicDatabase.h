@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CDateTime;
@@ -155,10 +156,10 @@ public:
     explicit CSongPaths(const CDbUrl& baseUrl);
     ~CSongPaths();
     // The item path of a song below the base; "" when the base is invalid.
-    std::string PathOf(int idSong, const std::string& fileName);
+    std::string PathOf(int idSong, std::string_view fileName);
     // The song's own file: its folder joined with its name. The rows of one
     // folder come together, so the folder's part is worked out once for them.
-    std::string FileOf(const std::string& folder, const std::string& fileName);
+    std::string FileOf(std::string_view folder, std::string_view fileName);
 
   private:
     std::string m_fileFolder;

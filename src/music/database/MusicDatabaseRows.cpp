@@ -11,9 +11,11 @@
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
 
+#include <charconv>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -33,6 +35,16 @@ void RequireWidth(const CMusicDatabase::RowValues& row, int offset, size_t width
                             " fields, needs " + std::to_string(offset + width));
 }
 
+// The extension of a plain file name, dot included, as the path helpers
+// give it: after the last dot that follows every separator.
+std::string_view LocalExtensionOf(std::string_view name)
+{
+  const size_t pos = name.find_last_of("./\\");
+  if (pos == std::string_view::npos || name[pos] != '.')
+    return {};
+  return name.substr(pos);
+}
+
 std::vector<std::string> SplitList(const std::string& text)
 {
   if (text.empty())
@@ -47,15 +59,20 @@ CDateTime DbDateTime(const std::string& text)
   return date;
 }
 
+// Read in place: a stored date is too long to be kept without a block of
+// its own.
 CDateTime DbDateTime(const dbiplus::FieldValue& value)
 {
-  return DbDateTime(value.GetAsString());
+  std::string buffer;
+  CDateTime date;
+  date.SetFromDBDateTime(value.GetAsStringView(buffer));
+  return date;
 }
 
+// The first character of the value's text, '\0' for an empty one.
 char FirstCharacter(const dbiplus::FieldValue& value)
 {
-  const std::string text = value.GetAsString();
-  return text.empty() ? '\0' : text[0];
+  return value.GetAsChar();
 }
 
 // A reader's text of a field: a copy from a row kept, moved out of a row
@@ -99,10 +116,13 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   tag.SetComment(TextOf(row[14]));
   tag.SetMood(TextOf(row[21]));
   tag.SetPlayCount(row[9].GetAsInt());
-  tag.SetLastPlayed(DbDateTime(TextOf(row[12])));
-  tag.SetDateAdded(DbDateTime(TextOf(row[22])));
-  const std::string fileName = TextOf(row[7]);
-  std::string fullPath = paths.FileOf(TextOf(row[17]), fileName);
+  tag.SetLastPlayed(DbDateTime(row[12]));
+  tag.SetDateAdded(DbDateTime(row[22]));
+  // The folder and the name are only joined: read in place.
+  std::string nameBuffer;
+  std::string folderBuffer;
+  const std::string_view fileName = row[7].GetAsStringView(nameBuffer);
+  std::string fullPath = paths.FileOf(row[17].GetAsStringView(folderBuffer), fileName);
   tag.SetCompilation(row[18].GetAsInt() == 1);
   tag.SetAlbumArtist(TextOf(row[19]));
   tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsString()));
@@ -208,27 +228,27 @@ CMusicDatabase::CSongPaths::CSongPaths(const CDbUrl& baseUrl)
 
 CMusicDatabase::CSongPaths::~CSongPaths() = default;
 
-std::string CMusicDatabase::CSongPaths::FileOf(const std::string& folder,
-                                               const std::string& fileName)
+std::string CMusicDatabase::CSongPaths::FileOf(std::string_view folder, std::string_view fileName)
 {
   if (!m_fileKnown || folder != m_fileFolder)
   {
     m_fileFolder = folder;
     m_fileKnown = true;
-    m_fileUrl = folder.find("://") != std::string::npos;
-    m_fileDos = PathUtils::IsDOSPath(folder);
-    m_filePrefix = m_fileUrl ? std::string() : PathUtils::AddFileToFolder(folder, "");
+    m_fileUrl = m_fileFolder.find("://") != std::string::npos;
+    m_fileDos = PathUtils::IsDOSPath(m_fileFolder);
+    m_filePrefix = m_fileUrl ? std::string() : PathUtils::AddFileToFolder(m_fileFolder, "");
   }
   if (m_fileUrl)
-    return PathUtils::AddFileToFolder(folder, fileName);
+    return PathUtils::AddFileToFolder(m_fileFolder, std::string(fileName));
   // What joining the two would give: the prefix is the folder's part of it,
   // the name follows without a leading separator, in the folder's form.
-  const size_t skip = !fileName.empty() && (fileName[0] == '/' || fileName[0] == '\\') ? 1 : 0;
+  if (!fileName.empty() && (fileName[0] == '/' || fileName[0] == '\\'))
+    fileName.remove_prefix(1);
   std::string result;
   result.reserve(m_filePrefix.size() + fileName.size());
   result = m_filePrefix;
   const size_t from = result.size();
-  result.append(fileName, skip, std::string::npos);
+  result.append(fileName);
   const char wrong = m_fileDos ? '/' : '\\';
   const char right = m_fileDos ? '\\' : '/';
   for (size_t i = from; i < result.size(); ++i)
@@ -239,22 +259,27 @@ std::string CMusicDatabase::CSongPaths::FileOf(const std::string& folder,
   return result;
 }
 
-std::string CMusicDatabase::CSongPaths::PathOf(int idSong, const std::string& fileName)
+std::string CMusicDatabase::CSongPaths::PathOf(int idSong, std::string_view fileName)
 {
   if (m_url == nullptr)
     return {};
+  // A name with a scheme in it is read as a URL, as the path helpers do.
+  const std::string extension = fileName.find("://") != std::string_view::npos
+                                    ? PathUtils::GetExtension(std::string(fileName))
+                                    : std::string(LocalExtensionOf(fileName));
+  char id[16];
+  const auto printed = std::to_chars(id, id + sizeof(id), idSong);
+  const std::string_view idText(id, static_cast<size_t>(printed.ptr - id));
   if (m_split)
   {
     // One block for the path: listings make thousands.
-    const std::string id = std::to_string(idSong);
-    const std::string extension = PathUtils::GetExtension(fileName);
     std::string path;
-    path.reserve(m_head.size() + id.size() + extension.size() + m_tail.size());
-    path.append(m_head).append(id).append(extension).append(m_tail);
+    path.reserve(m_head.size() + idText.size() + extension.size() + m_tail.size());
+    path.append(m_head).append(idText).append(extension).append(m_tail);
     return path;
   }
   // The base keeps its options; only its file part grows.
-  m_url->SetFileName(m_folder + std::to_string(idSong) + PathUtils::GetExtension(fileName));
+  m_url->SetFileName(m_folder + std::string(idText) + extension);
   return m_url->Get();
 }
 

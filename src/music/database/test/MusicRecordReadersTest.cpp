@@ -297,6 +297,10 @@ TEST_F(MusicRecordReadersTest, ASongItemLiesBelowTheBaseUrlOrAtItsFile)
       {"musicdb://albums/7/", "x.ogg", "musicdb://albums/7/42.ogg"},
       {"musicdb://albums/7/", "x", "musicdb://albums/7/42"},
       {"musicdb://songs/?genreid=3", "track.flac", "musicdb://songs/42.flac?genreid=3"},
+      // The extension is the name's last one, after every separator.
+      {"musicdb://albums/7/", "disc.1/track", "musicdb://albums/7/42"},
+      {"musicdb://albums/7/", "a.b.mp3", "musicdb://albums/7/42.mp3"},
+      {"musicdb://albums/7/", "http://host/a.mp3", "musicdb://albums/7/42.mp3"},
   };
   for (const auto& c : cases)
   {
