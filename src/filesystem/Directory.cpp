@@ -286,9 +286,13 @@ CListingFilter MakeFilter(const DirectoryServices& services, IDirectory& directo
     if (!hints.mask.empty())
       maskTest = &directory;
   }
-  const bool hideHidden = !services.showHiddenFiles() && (hints.flags & LIST_KEEP_HIDDEN) == 0;
-  const bool fileFolders = (hints.flags & LIST_NO_FILE_FOLDERS) == 0 && !items.IsMusicDb() &&
-                           !items.IsVideoDb() && !items.IsSmartPlayList();
+  // Library listings are made from the database: no item of theirs is a
+  // hidden file, and a pass over thousands of them to ask costs a miss each.
+  const bool library = items.IsMusicDb() || items.IsVideoDb();
+  const bool hideHidden = !library && !services.showHiddenFiles() &&
+                          (hints.flags & LIST_KEEP_HIDDEN) == 0;
+  const bool fileFolders = (hints.flags & LIST_NO_FILE_FOLDERS) == 0 && !library &&
+                           !items.IsSmartPlayList();
   return CListingFilter(maskTest, hideHidden, fileFolders, items.Size());
 }
 
