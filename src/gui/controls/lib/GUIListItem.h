@@ -4,8 +4,11 @@
 #include "core/Variant.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,26 +26,50 @@ class CGUIListItem
 public:
   using ArtMap = std::map<std::string, std::string>;
 
-  // A property's lower-cased key. Listings set the same literal keys on
-  // thousands of items: those are pointed at, not copied into a block of
-  // their own; any other key is the item's own copy.
+  // A property's lower-cased key in 16 bytes: listings set the same literal
+  // keys on thousands of items, which are pointed at, not copied; another
+  // key is kept in place up to 15 characters and in a block of its own
+  // beyond. Small keys keep an item's property set small to fill and free.
   class PropertyName
   {
   public:
     PropertyName() = default;
-    explicit PropertyName(std::string name) : m_owned(std::move(name)) {}
+    explicit PropertyName(std::string_view name) { Assign(name); }
     // `name` is lower-case and lives as long as the program: a literal.
     static PropertyName Literal(std::string_view name)
     {
       PropertyName literal;
-      literal.m_literal = name.data();
-      literal.m_size = name.size();
+      literal.SetFar(name.data(), name.size(), KindLiteral);
       return literal;
     }
+    PropertyName(const PropertyName& other) { CopyFrom(other); }
+    PropertyName(PropertyName&& other) noexcept { TakeFrom(other); }
+    PropertyName& operator=(const PropertyName& other)
+    {
+      if (this != &other)
+      {
+        Release();
+        CopyFrom(other);
+      }
+      return *this;
+    }
+    PropertyName& operator=(PropertyName&& other) noexcept
+    {
+      if (this != &other)
+      {
+        Release();
+        TakeFrom(other);
+      }
+      return *this;
+    }
+    ~PropertyName() { Release(); }
 
     std::string_view View() const
     {
-      return m_literal != nullptr ? std::string_view(m_literal, m_size) : std::string_view(m_owned);
+      const unsigned char kind = m_bytes[KindByte];
+      if (kind <= NearMax)
+        return std::string_view(reinterpret_cast<const char*>(m_bytes), kind);
+      return std::string_view(FarText(), FarSize());
     }
     operator std::string_view() const { return View(); }
     friend bool operator==(const PropertyName& a, const PropertyName& b)
@@ -52,9 +79,67 @@ public:
     friend bool operator==(const PropertyName& a, std::string_view b) { return a.View() == b; }
 
   private:
-    const char* m_literal = nullptr;
-    size_t m_size = 0;
-    std::string m_owned;
+    // The last byte tells the form: up to NearMax the length of a key kept
+    // in the bytes before it, else a pointer and a length.
+    static constexpr size_t KindByte = 15;
+    static constexpr unsigned char NearMax = 15;
+    static constexpr unsigned char KindLiteral = 0x40;
+    static constexpr unsigned char KindHeap = 0x80;
+
+    void Assign(std::string_view name)
+    {
+      if (name.size() <= NearMax)
+      {
+        if (!name.empty())
+          std::memcpy(m_bytes, name.data(), name.size());
+        m_bytes[KindByte] = static_cast<unsigned char>(name.size());
+        return;
+      }
+      char* block = new char[name.size()];
+      std::memcpy(block, name.data(), name.size());
+      SetFar(block, name.size(), KindHeap);
+    }
+    void SetFar(const char* text, size_t size, unsigned char kind)
+    {
+      if (size > UINT32_MAX)
+        throw std::length_error("property name too long");
+      const auto size32 = static_cast<uint32_t>(size);
+      std::memcpy(m_bytes, &text, sizeof(text));
+      std::memcpy(m_bytes + sizeof(text), &size32, sizeof(size32));
+      m_bytes[KindByte] = kind;
+    }
+    const char* FarText() const
+    {
+      const char* text = nullptr;
+      std::memcpy(&text, m_bytes, sizeof(text));
+      return text;
+    }
+    uint32_t FarSize() const
+    {
+      uint32_t size = 0;
+      std::memcpy(&size, m_bytes + sizeof(const char*), sizeof(size));
+      return size;
+    }
+    void CopyFrom(const PropertyName& other)
+    {
+      if (other.m_bytes[KindByte] == KindHeap)
+        Assign(other.View());
+      else
+        std::memcpy(m_bytes, other.m_bytes, sizeof(m_bytes));
+    }
+    void TakeFrom(PropertyName& other)
+    {
+      std::memcpy(m_bytes, other.m_bytes, sizeof(m_bytes));
+      other.m_bytes[KindByte] = 0;
+    }
+    void Release()
+    {
+      if (m_bytes[KindByte] == KindHeap)
+        delete[] FarText();
+      m_bytes[KindByte] = 0;
+    }
+
+    alignas(8) unsigned char m_bytes[16] = {};
   };
 
   // Property keys are one key whatever their case; they are kept lower-cased,

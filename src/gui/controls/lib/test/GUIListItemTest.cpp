@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -279,6 +280,47 @@ TEST(GUIListItemTest, LiteralKeysAreKeysLikeAnyOther)
 
   copy.ClearProperty("album_DESCRIPTION");
   EXPECT_TRUE(copy.GetProperties().empty());
+}
+
+// A key is kept in place up to 15 characters, in a block beyond and pointed
+// at as a literal: every form survives copies, moves and assignments, and
+// a key set on an item comes back whole from its copies.
+TEST(GUIListItemTest, KeysOfEveryLengthSurviveCopiesAndMoves)
+{
+  using Name = CGUIListItem::PropertyName;
+  const std::string keys[] = {
+      "", "a", "fourteen_chars", "fifteen_chars__", "sixteen_chars___", std::string(300, 'k')};
+  for (const std::string& key : keys)
+  {
+    for (const bool literal : {false, true})
+    {
+      const Name name = literal ? Name::Literal(key) : Name(key);
+      Name copy(name);
+      EXPECT_EQ(key, copy.View());
+      Name moved(std::move(copy));
+      EXPECT_EQ(key, moved.View());
+      Name assigned(std::string_view("old_key_that_is_long_enough"));
+      assigned = moved;
+      EXPECT_EQ(key, assigned.View());
+      const Name& same = assigned;
+      assigned = same;
+      EXPECT_EQ(key, assigned.View());
+      Name target(std::string_view("x"));
+      target = std::move(moved);
+      EXPECT_EQ(key, target.View());
+      EXPECT_EQ(name, target);
+    }
+    if (key.empty())
+      continue;
+    CGUIListItem item;
+    item.SetProperty(key, CVariant(key.size()));
+    CGUIListItem copy;
+    copy = item;
+    item.ClearProperties();
+    ASSERT_EQ(1u, copy.GetProperties().size()) << key;
+    EXPECT_EQ(key, copy.GetProperties()[0].first.View());
+    EXPECT_EQ(key.size(), copy.GetProperty(key).asUnsignedInteger());
+  }
 }
 
 TEST(GUIListItemTest, CopiesAreIndependent)
