@@ -111,6 +111,7 @@ public:
   void SetGenre(const std::string& genre);
   void SetGenre(std::string&& genre);
   void SetGenre(const std::vector<std::string>& genres) { m_genre = genres; }
+  void SetGenre(std::vector<std::string>&& genres) { m_genre = std::move(genres); }
   void SetYear(int year);
   void SetReleaseDate(const SystemTime& date) { m_dwReleaseDate = date; }
   void SetDatabaseId(int id, const std::string& type);

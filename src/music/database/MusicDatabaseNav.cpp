@@ -111,7 +111,7 @@ void FillAlbumItem(CFileItem& item, Path&& path, Album&& album)
     tag.SetArtistDesc(artistText);
   tag.SetAlbumArtistDesc(artistText);
   tag.SetMusicBrainzAlbumID(album.strMusicBrainzAlbumID);
-  tag.SetGenre(album.genre);
+  tag.SetGenre(std::forward<Album>(album).genre);
   tag.SetYear(album.iYear);
   tag.SetRating(static_cast<char>('0' + std::clamp(album.iRating, 0, 5)));
   tag.SetCompilation(album.bCompilation);

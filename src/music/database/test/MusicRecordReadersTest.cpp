@@ -504,6 +504,7 @@ TEST_F(MusicRecordReadersTest, AnAlbumRowReadOnceGivesTheItemOfAKeptRow)
     EXPECT_EQ(a.GetArtistString(), b.GetArtistString());
     EXPECT_EQ(a.GetAlbumArtist(), b.GetAlbumArtist());
     EXPECT_EQ(a.GetAlbumArtistString(), b.GetAlbumArtistString());
+    EXPECT_EQ(keptAlbum.genre, b.GetGenre());
     EXPECT_EQ(a.GetGenre(), b.GetGenre());
     EXPECT_EQ(a.GetYear(), b.GetYear());
     EXPECT_EQ(a.GetDatabaseId(), b.GetDatabaseId());
