@@ -711,21 +711,8 @@ void CFileItem::ToSortable(SortItem& sortable, Field field) const
       sortable[FieldFolder] = m_bIsFolder;
       break;
     case FieldSortSpecial:
-    {
-      int special = m_specialSort;
-      // Few items carry the property: no copy of a null value for the rest.
-      static const std::string key = "specialsort";
-      if (HasProperty(key))
-      {
-        const std::string property = GetProperty(key).asString();
-        if (property == "top")
-          special = SortSpecialOnTop;
-        else if (property == "bottom")
-          special = SortSpecialOnBottom;
-      }
-      sortable[FieldSortSpecial] = special;
+      sortable[FieldSortSpecial] = SpecialSort();
       break;
-    }
     case FieldPath:
       sortable[FieldPath] = m_strPath;
       break;
@@ -762,6 +749,27 @@ void CFileItem::ToSortable(SortItem& sortable, Field field) const
         GetServices<VideoTagServices>()->toSortable(*m_videoInfoTag, sortable, field);
       break;
   }
+}
+
+int CFileItem::SpecialSort() const
+{
+  // Few items carry the property, most none at all: no key to look up.
+  static const std::string key = "specialsort";
+  if (GetProperties().empty() || !HasProperty(key))
+    return m_specialSort;
+  const std::string property = GetProperty(key).asString();
+  if (property == "top")
+    return SortSpecialOnTop;
+  if (property == "bottom")
+    return SortSpecialOnBottom;
+  return m_specialSort;
+}
+
+void CFileItem::ToLabelKey(SortUtils::LabelKey& key) const
+{
+  key.label = GetLabel();
+  key.special = SpecialSort();
+  key.folder = m_bIsFolder;
 }
 
 void CFileItem::ToSortable(SortItem& sortable, const Fields& fields) const

@@ -26,6 +26,10 @@ class CURL;
 class CVideoInfoTag;
 struct VideoTagItemFields;
 class CPictureInfoTag;
+namespace SortUtils
+{
+struct LabelKey;
+}
 namespace MUSIC_INFO
 {
 class CMusicInfoTag;
@@ -79,6 +83,8 @@ public:
   void ToSortable(SortItem& sortable, Field field) const override;
   // Every field of the set plus the label, special position and folder flag.
   void ToSortable(SortItem& sortable, const Fields& fields) const;
+  // What a sort by label reads of the item, without a field map.
+  void ToLabelKey(SortUtils::LabelKey& key) const;
 
   const std::string& GetPath() const { return m_strPath; }
   void SetPath(const std::string& path) { m_strPath = path; }
@@ -244,6 +250,8 @@ private:
   void CopyFileItemPart(const CFileItem& item);
   void SetFromVideoTag(const VideoTagItemFields& fields, std::shared_ptr<CVideoInfoTag> tag);
   void MarkParentFolder();
+  // The special place of a sort: the "specialsort" property over the item's own.
+  int SpecialSort() const;
 
   std::string m_strPath;
   std::string m_mimetype;

@@ -7,6 +7,7 @@
 #include "core/Variant.h"
 #include "items/FileItemListServices.h"
 #include "items/MusicTagServices.h"
+#include "items/SortUtils.h"
 #include "paths/PathUtils.h"
 
 #include <algorithm>
@@ -519,18 +520,28 @@ void CFileItemList::Sort(SortDescription sortDescription)
   if (NeedsFolderIgnore(sortDescription.sortBy) || m_sortIgnoreFolders)
     attributes = static_cast<SortAttribute>(attributes | SortAttributeIgnoreFolders);
 
-  const Fields& fields = SortUtils::GetFieldsForSorting(sortDescription.sortBy);
-  // Items write different entries, so each starts from an empty one.
   std::vector<SortUtils::Ordered> order;
-  SortUtils::OrderEach(
-      sortDescription.sortBy, sortDescription.sortOrder, attributes, m_items.size(),
-      [this, &fields](size_t i, SortItem& sortable) {
-        sortable.clear();
-        m_items[i]->ToSortable(sortable, fields);
-        sortable[FieldId] = static_cast<unsigned long long>(i);
-        return true;
-      },
-      order);
+  if (sortDescription.sortBy == SortByLabel)
+  {
+    // The label order reads three things of an item: no field map each.
+    order = SortUtils::OrderByLabel(
+        sortDescription.sortOrder, attributes, m_items.size(),
+        [this](size_t i, SortUtils::LabelKey& key) { m_items[i]->ToLabelKey(key); });
+  }
+  else
+  {
+    const Fields& fields = SortUtils::GetFieldsForSorting(sortDescription.sortBy);
+    // Items write different entries, so each starts from an empty one.
+    SortUtils::OrderEach(
+        sortDescription.sortBy, sortDescription.sortOrder, attributes, m_items.size(),
+        [this, &fields](size_t i, SortItem& sortable) {
+          sortable.clear();
+          m_items[i]->ToSortable(sortable, fields);
+          sortable[FieldId] = static_cast<unsigned long long>(i);
+          return true;
+        },
+        order);
+  }
 
   std::vector<CFileItemPtr> sorted;
   sorted.reserve(m_items.size());

@@ -612,20 +612,8 @@ void CMusicInfoScanner::SortListingByLabel(CFileItemList& items)
   const SortAttribute attributes = items.GetSortIgnoreFolders() ? SortAttributeIgnoreFolders
                                                                 : SortAttributeNone;
   const std::vector<SortUtils::Ordered> keys = SortUtils::OrderByLabel(
-      SortOrderAscending, attributes, list.size(), [&list](size_t i, SortUtils::LabelKey& key) {
-        const CFileItem& item = *list[i];
-        key.label = item.GetLabel();
-        key.special = item.m_specialSort;
-        key.folder = item.m_bIsFolder;
-        // Most listed items have no properties: no key to build and look up.
-        if (item.GetProperties().empty())
-          return;
-        const std::string place = item.GetProperty("specialsort").asString();
-        if (place == "top")
-          key.special = SortSpecialOnTop;
-        else if (place == "bottom")
-          key.special = SortSpecialOnBottom;
-      });
+      SortOrderAscending, attributes, list.size(),
+      [&list](size_t i, SortUtils::LabelKey& key) { list[i]->ToLabelKey(key); });
 
   // Puts each position's item in place by swaps; at[p] is the listing
   // position of the item at p now, where[i] the place of listing item i.
