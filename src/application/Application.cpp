@@ -623,6 +623,7 @@ bool CApplication::Create()
     if (!settings.Load())
     {
       CLog::Log(LOGFATAL, "unable to load settings");
+      JoinStartupThreads();
       return false;
     }
   }
@@ -644,6 +645,7 @@ bool CApplication::Create()
   if (!services->startAudioEngine())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Failed to start the AudioEngine");
+    JoinStartupThreads();
     return false;
   }
   services->applyAudioSettings(std::clamp(m_appVolume.GetVolumeRatio(), 0.0f, 1.0f),
@@ -875,6 +877,9 @@ void CApplication::JoinStartupThreads()
     m_peripheralsStart.join();
   if (m_databaseStart.joinable())
     m_databaseStart.join();
+  // A start that ends early ends with its first files on disk, while the log
+  // and the folder cache the commits report to still exist.
+  XFILE::CAtomicFileWriter::WaitForCommits();
 }
 
 void CApplication::StopStartupWork()
