@@ -628,6 +628,10 @@ bool CApplication::Create()
     }
   }
   settings.SetLoaded();
+  // As soon as the user's choice is known: the picture then decodes while
+  // the rest of the start and the window's opening go on.
+  if (CAdvancedSettings::GetInstance().splashImage)
+    CSplash::GetInstance().Prepare();
 
   CLog::Log(LOGINFO, "creating subdirectories");
   CLog::Log(LOGINFO, "userdata folder: %s",
@@ -765,7 +769,7 @@ bool CApplication::IsUsableResolution(int resolution) const
 bool CApplication::CreateGUI()
 {
   SetRenderGUI(true);
-  // The splash picture decodes while the window and the render system are made.
+  // Usually begun in Create already, and then nothing more happens here.
   if (CAdvancedSettings::GetInstance().splashImage)
     CSplash::GetInstance().Prepare();
 
