@@ -179,13 +179,28 @@ bool CAddonMgr::InitLocked()
   GetAddons(ADDON_PVRCLIENT, shipped, true);
   GetAddons(ADDON_AUDIODECODER, shipped, true);
   const std::string installation = CSpecialPaths::TranslatePath("special://vrin/addons");
+  std::vector<std::string> firstSeen;
   for (const AddonPtr& addon : shipped)
   {
     if (!installation.empty() && TextUtils::StartsWith(addon->Path(), installation) &&
         !m_database->IsSystemAddonRegistered(addon->ID()))
+      firstSeen.push_back(addon->ID());
+  }
+  if (!firstSeen.empty())
+  {
+    // One commit: each write on its own waits for the disk, on the main
+    // thread of a first start. The disabled set is read back below, so a
+    // commit that fails leaves the manager as the file is.
+    m_database->BeginTransaction();
+    for (const std::string& id : firstSeen)
     {
-      m_database->DisableAddon(addon->ID(), true);
-      m_database->AddSystemAddon(addon->ID());
+      m_database->DisableAddon(id, true);
+      m_database->AddSystemAddon(id);
+    }
+    if (!m_database->CommitTransaction())
+    {
+      CLog::Log(LOGERROR, "ADDONS: the shipped add-ons seen first could not be stored");
+      m_database->RollbackTransaction();
     }
   }
 

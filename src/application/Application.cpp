@@ -623,10 +623,15 @@ bool CApplication::Create()
     if (!settings.Load())
     {
       CLog::Log(LOGFATAL, "unable to load settings");
+      JoinStartupThreads();
       return false;
     }
   }
   settings.SetLoaded();
+  // As soon as the user's choice is known: the picture then decodes while
+  // the rest of the start and the window's opening go on.
+  if (CAdvancedSettings::GetInstance().splashImage)
+    CSplash::GetInstance().Prepare();
 
   CLog::Log(LOGINFO, "creating subdirectories");
   CLog::Log(LOGINFO, "userdata folder: %s",
@@ -644,6 +649,7 @@ bool CApplication::Create()
   if (!services->startAudioEngine())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Failed to start the AudioEngine");
+    JoinStartupThreads();
     return false;
   }
   services->applyAudioSettings(std::clamp(m_appVolume.GetVolumeRatio(), 0.0f, 1.0f),
@@ -763,7 +769,7 @@ bool CApplication::IsUsableResolution(int resolution) const
 bool CApplication::CreateGUI()
 {
   SetRenderGUI(true);
-  // The splash picture decodes while the window and the render system are made.
+  // Usually begun in Create already, and then nothing more happens here.
   if (CAdvancedSettings::GetInstance().splashImage)
     CSplash::GetInstance().Prepare();
 
@@ -875,6 +881,9 @@ void CApplication::JoinStartupThreads()
     m_peripheralsStart.join();
   if (m_databaseStart.joinable())
     m_databaseStart.join();
+  // A start that ends early ends with its first files on disk, while the log
+  // and the folder cache the commits report to still exist.
+  XFILE::CAtomicFileWriter::WaitForCommits();
 }
 
 void CApplication::StopStartupWork()

@@ -145,8 +145,9 @@ public:
   bool InitWindow();
   bool Initialize() override;
   // Ends what the stages started on other threads (the removable-storage
-  // scan, the opening of FFmpeg, the audio engine): a start that ends early
-  // must not leave them running into the objects the exit destroys.
+  // scan, the opening of FFmpeg, the audio engine, the first files'
+  // commits): a start that ends early must not leave them running into the
+  // objects the exit destroys.
   void StopStartupWork();
 
   // The main loop's steps.
@@ -408,7 +409,7 @@ private:
   // opens; Initialize waits for it where it used to update them.
   std::thread m_databaseStart;
   // Waits for the removable-storage scan, the peripherals' first scans, the
-  // database updates and the opening of FFmpeg.
+  // database updates, the opening of FFmpeg and the first files' commits.
   void JoinStartupThreads();
   bool m_bPlatformDirectories = true;
   bool m_bStandalone = false;

@@ -149,21 +149,24 @@ void SyncFolder(const std::string& folder)
 }
 
 // Flush, close, rename over the target, then the folder: the temporary file
-// is the caller's to remove when this fails.
+// is the caller's to remove when this fails. Quiet, it only writes: the log
+// and the folder cache may already be gone as the process ends.
 bool CommitLocalFile(int fd, const std::string& temp, const std::string& target,
-                     const std::string& path)
+                     const std::string& path, bool quiet = false)
 {
   if (fsync(fd) != 0)
   {
-    CLog::Log(LOGERROR, "%s: flushing \"%s\" failed: %s", ClassName, temp.c_str(),
-              std::strerror(errno));
+    if (!quiet)
+      CLog::Log(LOGERROR, "%s: flushing \"%s\" failed: %s", ClassName, temp.c_str(),
+                std::strerror(errno));
     close(fd);
     return false;
   }
   if (close(fd) != 0)
   {
-    CLog::Log(LOGERROR, "%s: closing \"%s\" failed: %s", ClassName, temp.c_str(),
-              std::strerror(errno));
+    if (!quiet)
+      CLog::Log(LOGERROR, "%s: closing \"%s\" failed: %s", ClassName, temp.c_str(),
+                std::strerror(errno));
     return false;
   }
 
@@ -172,13 +175,14 @@ bool CommitLocalFile(int fd, const std::string& temp, const std::string& target,
   const bool existed = stat(target.c_str(), &info) == 0;
   if (rename(temp.c_str(), target.c_str()) != 0)
   {
-    CLog::Log(LOGERROR, "%s: replacing \"%s\" failed: %s", ClassName, target.c_str(),
-              std::strerror(errno));
+    if (!quiet)
+      CLog::Log(LOGERROR, "%s: replacing \"%s\" failed: %s", ClassName, target.c_str(),
+                std::strerror(errno));
     return false;
   }
   // The rename itself must reach the disk for the new content to survive a crash.
   SyncFolder(FolderOf(target));
-  if (!existed)
+  if (!existed && !quiet)
     CDirectoryCache::GetInstance().AddFile(PathUtils::SubstitutePath(path));
   return true;
 }
@@ -204,7 +208,8 @@ public:
     return commits;
   }
 
-  // Whatever is still pending when the process ends is committed first.
+  // The program waits for its commits as it stops; what an unforeseen exit
+  // left pending is still committed, quietly (see CommitLocalFile).
   ~CBackgroundCommits()
   {
     {
@@ -245,8 +250,9 @@ private:
         return;
       Job job = std::move(m_jobs.front());
       m_jobs.pop_front();
+      const bool quiet = m_stopping;
       lock.unlock();
-      if (!CommitLocalFile(job.fd, job.temp, job.target, job.path))
+      if (!CommitLocalFile(job.fd, job.temp, job.target, job.path, quiet))
         unlink(job.temp.c_str());
       lock.lock();
       const auto pending = m_pending.find(job.target);

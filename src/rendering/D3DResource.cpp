@@ -443,8 +443,12 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
   const bool direct = source && !keepShadow && !glFormat->compressed &&
                       ((!glFormat->swapRedBlue && !glFormat->opaque) ||
                        D3DBitsPerPixel(m_format) == 32);
+  // Tight rows GL reads as they are need no copy at all.
+  const bool asGiven = direct && !glFormat->swapRedBlue && !glFormat->opaque && pitch == tightPitch;
   std::vector<unsigned char> texels;
-  if (direct)
+  if (asGiven)
+  {}
+  else if (direct)
     texels = PackForUpload(source, pitch, tightPitch, rows, glFormat->swapRedBlue,
                            glFormat->opaque);
   else
@@ -491,7 +495,7 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
     else
     {
       std::vector<unsigned char> upload;
-      const unsigned char* data = texels.data();
+      const unsigned char* data = asGiven ? source : texels.data();
       if (glFormat->swapRedBlue && !direct)
       {
         upload = texels;

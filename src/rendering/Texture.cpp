@@ -81,6 +81,8 @@ struct PrefetchedPicture
   unsigned int orientation = 0;
   bool hasAlpha = false;
   std::unique_ptr<unsigned char[]> pixels;
+  // The same rows red first, as the device takes them.
+  std::unique_ptr<unsigned char[]> deviceOrder;
 };
 
 // Larger than any device samples: a picture this decode had to reduce is
@@ -109,6 +111,21 @@ PrefetchedPicture DecodeAhead(const std::string& path)
   if (!picture.pixels || !loader->Decode(picture.pixels.get(), picture.width, picture.height,
                                          picture.width * 4, FMT_A8R8G8B8))
     return picture;
+  // Here rather than at the upload, which runs on the thread that draws.
+  const size_t texels = size_t{picture.width} * picture.height;
+  picture.deviceOrder.reset(new (std::nothrow) unsigned char[texels * 4]);
+  if (picture.deviceOrder)
+  {
+    const unsigned char* in = picture.pixels.get();
+    unsigned char* out = picture.deviceOrder.get();
+    for (size_t i = 0; i < texels; ++i)
+    {
+      std::uint32_t value = 0;
+      std::memcpy(&value, in + 4 * i, 4);
+      value = (value & 0xFF00FF00u) | ((value >> 16) & 0xFFu) | ((value & 0xFFu) << 16);
+      std::memcpy(out + 4 * i, &value, 4);
+    }
+  }
   picture.originalWidth = loader->originalWidth();
   picture.originalHeight = loader->originalHeight();
   picture.orientation = loader->Orientation();
@@ -174,6 +191,7 @@ void CBaseTexture::Shape(unsigned int width, unsigned int height, unsigned int f
   m_imageHeight = m_originalHeight = height;
   m_format = format;
   m_orientation = 0;
+  m_deviceOrder.reset();
 
   // 64-bit until the clamp, so that rounding a huge side cannot wrap to 0.
   const bool compressed = TextureFormat::IsBlockCompressed(format);
@@ -488,6 +506,8 @@ bool CBaseTexture::LoadPrefetched(const std::string& path, unsigned int maxWidth
   {
     m_pixels = std::move(picture.pixels);
     ClampToEdge();
+    // Without padding the edge adds nothing: the copy stays the same texels.
+    m_deviceOrder = std::move(picture.deviceOrder);
   }
   else
     Update(picture.width, picture.height, picture.width * 4, FMT_A8R8G8B8, picture.pixels.get(),

@@ -72,6 +72,7 @@ public:
   void FreePixels()
   {
     m_pixels.reset();
+    m_deviceOrder.reset();
     m_opaqueWhite = false;
   }
   unsigned int GetWidth() const { return m_imageWidth; }
@@ -106,6 +107,10 @@ protected:
   unsigned int m_originalWidth = 0;
   unsigned int m_originalHeight = 0;
   std::unique_ptr<unsigned char[]> m_pixels;
+  // The same texels in the byte order the device takes (red first), made by
+  // a decode ahead (Prefetch) off the thread that uploads them; null when
+  // there is no such copy. Dropped with the pixels.
+  std::unique_ptr<unsigned char[]> m_deviceOrder;
   bool m_loadedToGPU = false;
   unsigned int m_format = 0;
   int m_orientation = 0;

@@ -76,8 +76,13 @@ void CDXTexture::BindToUnit(unsigned int /*unit*/) {}
 bool CDXTexture::CreateWithPixels(D3D11_USAGE usage)
 {
   // RGB rows are converted on the way in, so they start as an empty texture.
+  // Texels already in the device's order go as they are.
   const bool made = m_format == FMT_RGB8
                         ? m_texture.Create(m_textureWidth, m_textureHeight, 1, usage, GetFormat())
+                    : m_deviceOrder && m_format == FMT_A8R8G8B8
+                        ? m_texture.Create(m_textureWidth, m_textureHeight, 1, usage,
+                                           DXGI_FORMAT_R8G8B8A8_UNORM, m_deviceOrder.get(),
+                                           GetPitch())
                         : m_texture.Create(m_textureWidth, m_textureHeight, 1, usage, GetFormat(),
                                            m_pixels.get(), GetPitch());
   if (!made)
@@ -163,5 +168,6 @@ void CDXTexture::LoadToGPU()
   m_opaqueWhite = m_format == FMT_A8R8G8B8 &&
                   AllOpaqueWhite(m_pixels.get(), GetPitch(), m_textureWidth, m_textureHeight);
   m_pixels.reset();
+  m_deviceOrder.reset();
   m_loadedToGPU = true;
 }

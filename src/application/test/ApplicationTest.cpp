@@ -5,6 +5,7 @@
 #include "application/VNApplicationEx.h"
 #include "core/Context.h"
 #include "core/Exception.h"
+#include "filesystem/AtomicFileWriter.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/LocalizeStrings.h"
@@ -505,6 +506,25 @@ TEST(ApplicationAudioNotificationTest, SoundCardEventsReachTheRegisteredClient)
   EXPECT_EQ(1, soundtest::ThreadsNamed(CSoundDeviceMonitor::ThreadName));
   services->unregisterAudioNotifications(&client);
   EXPECT_EQ(0, soundtest::ThreadsNamed(CSoundDeviceMonitor::ThreadName));
+}
+
+// A start that ends early leaves the first files it saved on disk once its
+// teardown returns, not only when the process's statics go.
+TEST(ApplicationStopTest, AStartThatEndsEarlyEndsWithItsPendingSavesOnDisk)
+{
+  testsupport::CTempFolder folder("pemtar-app-commits");
+  const std::string settings = folder.Path("guisettings.xml");
+  const std::string profiles = folder.Path("profiles.xml");
+  {
+    const XFILE::CAtomicFileWriter::CCommitLater later;
+    for (char version = 'a'; version <= 't'; ++version)
+      ASSERT_TRUE(XFILE::CAtomicFileWriter::WriteFile(settings, std::string(256 * 1024, version)));
+    ASSERT_TRUE(XFILE::CAtomicFileWriter::WriteFile(profiles, "<profiles/>"));
+  }
+  const testsupport::CScopedServices<ApplicationServices> scope;
+  CApplication::GetInstance().StopStartupWork();
+  EXPECT_TRUE(testsupport::ReadFile(settings) == std::string(256 * 1024, 't'));
+  EXPECT_EQ("<profiles/>", testsupport::ReadFile(profiles));
 }
 
 // Cleanup runs each owner's step in order: the window manager's windows,

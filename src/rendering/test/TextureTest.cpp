@@ -483,6 +483,28 @@ TEST_F(TextureUploadTest, UploadsEachFormatAndDropsThePixels)
   EXPECT_EQ(DrawnColour(fromRgb), 0xFF1090E0u);
 }
 
+// A picture decoded ahead is uploaded from the copy made in the device's
+// order: it draws as a plain load does, and the texture refilled later
+// draws what it was given, not that copy.
+TEST_F(TextureUploadTest, APrefetchedPictureDrawsAsAPlainLoadDoes)
+{
+  testsupport::WireVfs();
+  ASSERT_NO_FATAL_FAILURE(Open(0));
+  const testsupport::CTempFolder temp("pemtar-texture-upload");
+  const std::string path = temp.Path("splash.png");
+  ASSERT_TRUE(texturetest::WritePng(path, 16, 16, std::vector<uint32_t>(16 * 16, 0xFF2080C0)));
+  CBaseTexture::Prefetch(path);
+  std::unique_ptr<CBaseTexture> texture(CBaseTexture::LoadFromFile(path));
+  ASSERT_NE(texture, nullptr);
+  auto& prefetched = static_cast<CDXTexture&>(*texture);
+  EXPECT_EQ(DrawnColour(prefetched), 0xFF2080C0u);
+  EXPECT_EQ(prefetched.GetPixels(), nullptr);
+
+  std::vector<uint32_t> argb(16 * 16, 0xFF40C020);
+  prefetched.LoadFromMemory(16, 16, 0, FMT_A8R8G8B8, true, reinterpret_cast<uint8_t*>(argb.data()));
+  EXPECT_EQ(DrawnColour(prefetched), 0xFF40C020u);
+}
+
 TEST_F(TextureUploadTest, BlockCompressedTexturesUseTheDeviceOrTheSoftwareDecoder)
 {
   const std::vector<uint8_t> red = SolidDxt1Block(0xF800);
