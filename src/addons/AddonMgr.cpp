@@ -191,13 +191,14 @@ bool CAddonMgr::InitLocked()
     // One commit: each write on its own waits for the disk, on the main
     // thread of a first start. The disabled set is read back below, so a
     // commit that fails leaves the manager as the file is.
-    m_database->BeginTransaction();
+    // Without a transaction each write commits on its own: nothing to end.
+    const bool batched = m_database->BeginTransaction();
     for (const std::string& id : firstSeen)
     {
       m_database->DisableAddon(id, true);
       m_database->AddSystemAddon(id);
     }
-    if (!m_database->CommitTransaction())
+    if (batched && !m_database->CommitTransaction())
     {
       CLog::Log(LOGERROR, "ADDONS: the shipped add-ons seen first could not be stored");
       m_database->RollbackTransaction();

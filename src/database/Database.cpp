@@ -776,17 +776,20 @@ bool CDatabase::CommitInsertQueries()
 
 // ---- Transactions ----
 
-void CDatabase::BeginTransaction()
+bool CDatabase::BeginTransaction()
 {
   try
   {
-    if (m_connection)
-      m_connection->StartTransaction();
+    if (!m_connection)
+      return false;
+    m_connection->StartTransaction();
+    return true;
   }
   catch (...)
   {
     CLog::Log(LOGERROR, "database:begintransaction failed");
   }
+  return false;
 }
 
 bool CDatabase::CommitTransaction()

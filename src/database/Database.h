@@ -95,7 +95,8 @@ public:
   bool QueueInsert(const std::string& statement);
   bool CommitInsertQueries();
 
-  void BeginTransaction();
+  // False when no transaction could be started: writes then commit one by one.
+  bool BeginTransaction();
   virtual bool CommitTransaction();
   void RollbackTransaction();
   // Reads that follow share one read-only transaction where the engine
