@@ -423,14 +423,21 @@ private:
 class CBareHome
 {
 public:
-  CBareHome(CRenderSystemDX& rs, const std::vector<RecordedDraw>& draws) : m_rs(rs)
+  // `fullRange`: the pixel stages pass colours on unadjusted, as the GUI's
+  // do for full-range output.
+  CBareHome(CRenderSystemDX& rs, const std::vector<RecordedDraw>& draws, bool fullRange = false)
+      : m_rs(rs)
   {
     const char* fragments[] = {bench::kBareColourShader, bench::kBareTextureShader,
                                bench::kBareFontShader, bench::kBareTextureBlendShader,
                                bench::kBareMultiTextureBlendShader};
     for (int i = 0; i < 5; ++i)
     {
-      m_programs[i] = bench::BuildProgram(bench::kBareVertexShader, fragments[i]);
+      std::string fragment = fragments[i];
+      const std::string limited = "c * colorRange.y + colorRange.x";
+      if (const std::size_t at = fragment.find(limited); fullRange && at != std::string::npos)
+        fragment.replace(at, limited.size(), "c");
+      m_programs[i] = bench::BuildProgram(bench::kBareVertexShader, fragment.c_str());
       if (!m_programs[i])
         return;
       bench::SetPixelProjection(m_programs[i], kWidth, kHeight);
@@ -477,6 +484,19 @@ public:
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    Draw();
+    if (pixels != nullptr)
+      *pixels = m_rs.ReadBackBuffer(0, 0, kWidth, kHeight);
+    device->Present(0, 0);
+    device->Finish();
+    Restore();
+  }
+
+  // The recorded draws over what the bound framebuffer holds; the scissor
+  // test is off after them, the rest of the state they set stays until
+  // Restore.
+  void Draw()
+  {
     bench::SetGuiBlending();
     glBindSampler(0, m_sampler);
     glBindSampler(1, m_sampler);
@@ -521,11 +541,13 @@ public:
       }
       glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
     }
-    if (pixels != nullptr)
-      *pixels = m_rs.ReadBackBuffer(0, 0, kWidth, kHeight);
-    device->Present(0, 0);
-    device->Finish();
-    // Hands the device back as the render system left it.
+    if (scissor)
+      glDisable(GL_SCISSOR_TEST);
+  }
+
+  // Hands the device back as the render system left it.
+  void Restore()
+  {
     glBindSampler(0, 0);
     glBindSampler(1, 0);
     glBindVertexArray(0);

@@ -5,6 +5,9 @@
 // by a bare GLES loop on the same device (the block through the same
 // 256-point analyser into the library's audio entry, its render entry, the
 // swap), in the same run. Goal: at most 1.3 times per frame.
+// Two more bare rows tell the picture's own cost from the window's: the
+// loop with the overlay panel's one blended quad, and with every draw of
+// the overlay as recorded from a window frame, replayed in its order.
 
 #include "addons/AddonProps.h"
 #include "addons/binary/kinds/Visualisation.h"
@@ -20,14 +23,18 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "BenchMain.h"
-#include "SideBySide.h"
 
 namespace
 {
@@ -35,6 +42,67 @@ namespace
 constexpr int Frames = 200;
 constexpr int BlockFloats = 512;
 double ratio = 0.0;
+// Milliseconds a frame, one value a round: the bare add-on; it with the
+// panel's quad; it with the overlay's draws replayed; the window.
+std::array<std::vector<double>, 4> rows;
+
+double Median(std::vector<double> values)
+{
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::uint64_t Hash(const std::vector<std::uint32_t>& pixels)
+{
+  std::uint64_t hash = 14695981039346656037ull;
+  for (std::uint32_t pixel : pixels)
+    hash = (hash ^ pixel) * 1099511628211ull;
+  return hash;
+}
+
+struct Difference
+{
+  std::size_t pixels = 0;
+  int channel = 0;
+};
+
+Difference Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+  Difference difference;
+  if (a.size() != b.size())
+    return {std::max(a.size(), b.size()), 255};
+  for (std::size_t i = 0; i < a.size(); ++i)
+  {
+    if (a[i] == b[i])
+      continue;
+    ++difference.pixels;
+    for (int shift = 0; shift < 32; shift += 8)
+      difference.channel = std::max(difference.channel,
+                                    std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                             static_cast<int>((b[i] >> shift) & 0xFF)));
+  }
+  return difference;
+}
+
+void PrintRows()
+{
+  const char* names[] = {"(a) bare add-on", "(b) (a) + the panel's quad",
+                         "(c) (a) + the overlay's draws", "(d) the window"};
+  std::printf("VisualisationFrame: ms a frame, min / median / max of %zu rounds of %d frames; "
+              "ratio to (a) in the same round\n",
+              rows[0].size(), Frames);
+  for (std::size_t row = 0; row < rows.size() && !rows[0].empty(); ++row)
+  {
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < rows[row].size(); ++round)
+      ratios.push_back(rows[row][round] / rows[0][round]);
+    const auto [least, most] = std::minmax_element(rows[row].begin(), rows[row].end());
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("  %-30s %6.2f %6.2f %6.2f   x %.2f %.2f %.2f\n", names[row], *least,
+                Median(rows[row]), *most, *lowest, Median(ratios), *highest);
+  }
+}
 
 void BM_FramesVersusBare(benchmark::State& state)
 {
@@ -116,34 +184,122 @@ void BM_FramesVersusBare(benchmark::State& state)
   float freq[512] = {};
   CRenderSystemDX& rs = home.RenderSystem();
 
-  ratio = bench::TimeSideBySide(
-      state,
-      [&] {
-        for (int frame = 0; frame < Frames; ++frame)
-        {
-          analyzer.Calculate(block.data(), freq);
-          table.AudioData(block.data(), BlockFloats, freq, 256);
-          rs.BeginRender();
-          glViewport(0, 0, 1920, 1080);
-          glClearColor(0, 0, 0, 1);
-          glClear(GL_COLOR_BUFFER_BIT);
-          table.Render();
-          rs.EndRender();
-          rs.PresentRender({});
-          rs.GetD3DDevice()->Finish();
-        }
-        return static_cast<long>(Frames);
-      },
-      [&] {
-        for (int frame = 0; frame < Frames; ++frame)
-        {
-          vis->OnAudioData(block.data(), BlockFloats);
-          home.Frame(true);
-          playedMs += 40;
-        }
-        return static_cast<long>(Frames);
-      },
-      "window/bare");
+  // One frame of the window recorded: the add-on only clears, so its draws
+  // are the overlay's.
+  g_hook.shader = rs.GetGUIShader();
+  g_hook.recorded.clear();
+  g_hook.unreadable = 0;
+  g_hook.recording = true;
+  std::vector<std::uint32_t> windowPixels;
+  vis->OnAudioData(block.data(), BlockFloats);
+  home.Frame(true, &windowPixels);
+  playedMs += 40;
+  g_hook.recording = false;
+  std::vector<RecordedDraw> draws = std::move(g_hook.recorded);
+  g_hook.recorded.clear();
+  // The panel: the widest draw, the song information's backdrop.
+  const RecordedDraw* panel = nullptr;
+  float panelArea = 0.0f;
+  for (const RecordedDraw& draw : draws)
+  {
+    float x1 = 1e9f, y1 = 1e9f, x2 = -1e9f, y2 = -1e9f;
+    for (const GuiVertex& v : draw.vertices)
+    {
+      x1 = std::min(x1, v.x), y1 = std::min(y1, v.y);
+      x2 = std::max(x2, v.x), y2 = std::max(y2, v.y);
+    }
+    if ((x2 - x1) * (y2 - y1) > panelArea)
+    {
+      panelArea = (x2 - x1) * (y2 - y1);
+      panel = &draw;
+    }
+  }
+  if (g_hook.unreadable != 0 || panel == nullptr || panelArea != 1920.0f * 260.0f)
+  {
+    state.SkipWithError("the overlay's draws could not be recorded");
+    return;
+  }
+  CBareHome panelOnly(rs, {*panel}, true);
+  CBareHome overlay(rs, draws, true);
+  if (!panelOnly.Ok() || !overlay.Ok())
+  {
+    state.SkipWithError("the overlay's draws could not be replayed");
+    return;
+  }
+
+  auto bareFrame = [&](CBareHome* over) {
+    analyzer.Calculate(block.data(), freq);
+    table.AudioData(block.data(), BlockFloats, freq, 256);
+    rs.BeginRender();
+    glViewport(0, 0, 1920, 1080);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    table.Render();
+    if (over != nullptr)
+      over->Draw();
+    rs.EndRender();
+    rs.PresentRender({});
+    rs.GetD3DDevice()->Finish();
+  };
+  // The replay must draw the window's picture.
+  {
+    analyzer.Calculate(block.data(), freq);
+    table.AudioData(block.data(), BlockFloats, freq, 256);
+    rs.BeginRender();
+    glViewport(0, 0, 1920, 1080);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    table.Render();
+    overlay.Draw();
+    const std::vector<std::uint32_t> replayPixels = rs.ReadBackBuffer(0, 0, 1920, 1080);
+    overlay.Restore();
+    rs.EndRender();
+    const Difference difference = Compare(windowPixels, replayPixels);
+    std::printf("VisualisationFrame: %zu draws; window frame %016llx; replay differs in %zu "
+                "pixels, at most %d in a channel\n",
+                draws.size(), static_cast<unsigned long long>(Hash(windowPixels)),
+                difference.pixels, difference.channel);
+  }
+
+  using Clock = std::chrono::steady_clock;
+  auto msPerFrame = [](Clock::duration time) {
+    return std::chrono::duration<double, std::milli>(time).count() / Frames;
+  };
+  for (auto& row : rows)
+    row.clear();
+  for (auto _ : state)
+  {
+    Clock::time_point start = Clock::now();
+    for (int frame = 0; frame < Frames; ++frame)
+      bareFrame(nullptr);
+    rows[0].push_back(msPerFrame(Clock::now() - start));
+
+    start = Clock::now();
+    for (int frame = 0; frame < Frames; ++frame)
+      bareFrame(&panelOnly);
+    rows[1].push_back(msPerFrame(Clock::now() - start));
+    panelOnly.Restore();
+
+    start = Clock::now();
+    for (int frame = 0; frame < Frames; ++frame)
+      bareFrame(&overlay);
+    rows[2].push_back(msPerFrame(Clock::now() - start));
+    overlay.Restore();
+
+    start = Clock::now();
+    for (int frame = 0; frame < Frames; ++frame)
+    {
+      vis->OnAudioData(block.data(), BlockFloats);
+      home.Frame(true);
+      playedMs += 40;
+    }
+    rows[3].push_back(msPerFrame(Clock::now() - start));
+  }
+  std::vector<double> ratios;
+  for (std::size_t round = 0; round < rows[0].size(); ++round)
+    ratios.push_back(rows[3][round] / rows[0][round]);
+  ratio = Median(ratios);
+  state.counters["window/bare"] = ratio;
   {
     CScopedLock lock(CGraphicContext::GetInstance());
     CGUIWindowManager::GetInstance().ActivateWindow(WindowHome);
@@ -159,6 +315,7 @@ BENCHMARK(BM_FramesVersusBare)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv)
 {
   return bench::RunThenSummarise(argc, argv, [] {
+    PrintRows();
     std::printf("VisualisationFrame: window/bare %.2f per frame (goal <= 1.3)\n", ratio);
   });
 }

@@ -160,12 +160,25 @@ void CGUIWindowManager::UnloadNotOnDemandWindows()
 
 std::vector<CGUIWindow*> CGUIWindowManager::Windows() const
 {
+  // Every frame asks for them: the repeats of a window under several ids
+  // are found in one sorted list, not in a tree built anew each time.
+  std::vector<CGUIWindow*> sorted;
+  sorted.reserve(m_windowsById.size());
+  for (const auto& [id, window] : m_windowsById)
+    sorted.push_back(window);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::vector<bool> taken(sorted.size(), false);
   std::vector<CGUIWindow*> windows;
-  std::set<const CGUIWindow*> seen;
+  windows.reserve(sorted.size());
   for (const auto& [id, window] : m_windowsById)
   {
-    if (seen.insert(window).second)
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), window) - sorted.begin();
+    if (!taken[static_cast<std::size_t>(at)])
+    {
+      taken[static_cast<std::size_t>(at)] = true;
       windows.push_back(window);
+    }
   }
   return windows;
 }

@@ -187,6 +187,7 @@ void ClearValue(CGUIFontTTFBase* font, CFontVertexBuffer& value)
     font->FreeVertexBuffer(value);
   value.bufferHandle = nullptr;
   value.glyphCount = 0;
+  value.vertices.reset();
 }
 
 void ToOffset(CTextCacheAbsolutePosition&, const CTextCacheAbsolutePosition&, bool) {}

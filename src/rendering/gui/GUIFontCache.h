@@ -24,6 +24,8 @@ struct CFontVertexBuffer
   void* bufferHandle = nullptr; // the device's buffer object, or none
   int glyphCount = 0;
   CGUIFontTTFBase* font = nullptr; // the font file that made it and frees it
+  // The same quads, for a draw that joins runs (a label's shadow and text).
+  std::shared_ptr<const std::vector<SVertex>> vertices;
 };
 
 // Where a run was built: its exact position (absolute kind, drawn from a

@@ -199,6 +199,7 @@ CFontVertexBuffer CGUIFontTTFDX::CreateVertexBuffer(const std::vector<SVertex>& 
   m_buffers.push_back(buffer);
   result.bufferHandle = buffer;
   result.glyphCount = static_cast<int>(vertices.size() / 4);
+  result.vertices = std::make_shared<const std::vector<SVertex>>(vertices);
   return result;
 }
 
@@ -210,6 +211,7 @@ void CGUIFontTTFDX::FreeVertexBuffer(CFontVertexBuffer& buffer)
   m_buffers.remove(d3dBuffer);
   delete d3dBuffer;
   buffer.bufferHandle = nullptr;
+  buffer.vertices.reset();
 }
 
 bool CGUIFontTTFDX::UpdateDynamicVertexBuffer(const SVertex* vertices, unsigned int count)
@@ -311,28 +313,80 @@ void CGUIFontTTFDX::FlushBatch()
     const CGraphicContext& context = CGraphicContext::GetInstance();
     const GuiMatrix savedView = shader->GetView();
     const CRect scissor = context.StereoCorrection(context.GetScissors());
-
-    for (const CTranslatedBatch& batch : m_vertexTrans)
-    {
-      if (!batch.vertexBuffer || batch.vertexBuffer->glyphCount == 0)
-        continue;
+    auto clipOf = [&](const CTranslatedBatch& batch) {
       CRect clip = renderSystem->ClipRectToScissorRect(batch.clip);
       clip.Intersect(scissor);
+      return clip;
+    };
+    auto drawable = [](const CTranslatedBatch& batch) {
+      const auto* buffer = batch.vertexBuffer
+                               ? static_cast<const CD3DBuffer*>(batch.vertexBuffer->bufferHandle)
+                               : nullptr;
+      return buffer != nullptr && buffer->Get() != 0 && batch.vertexBuffer->glyphCount > 0;
+    };
+
+    bool viewMoved = false;
+    for (std::size_t i = 0; i < m_vertexTrans.size();)
+    {
+      const CTranslatedBatch& batch = m_vertexTrans[i];
+      const CRect clip = drawable(batch) ? clipOf(batch) : CRect();
       if (clip.Width() <= 0.0f || clip.Height() <= 0.0f)
+      {
+        ++i;
         continue;
-      const auto* buffer = static_cast<const CD3DBuffer*>(batch.vertexBuffer->bufferHandle);
-      if (!buffer || !buffer->Get())
-        continue;
+      }
+      // The runs that follow under the same clip (a label's shadow, then its
+      // text) go in one draw, moved here instead of by the view: a draw and
+      // its state changes cost the software renderer far more than the
+      // copy.
+      std::size_t end = i + 1;
+      while (end < m_vertexTrans.size() && batch.vertexBuffer->vertices &&
+             drawable(m_vertexTrans[end]) && m_vertexTrans[end].vertexBuffer->vertices &&
+             clipOf(m_vertexTrans[end]) == clip)
+        ++end;
 
       renderSystem->SetScissors(clip);
-      shader->SetView(GuiMatrix::Translation(batch.translateX, batch.translateY, batch.translateZ) *
-                      savedView);
-      shader->BindVertexBuffer(buffer->Get(), sizeof(SVertex), 0);
-      DrawGlyphs(static_cast<unsigned int>(batch.vertexBuffer->glyphCount));
+      if (end - i > 1)
+      {
+        m_joined.clear();
+        for (std::size_t k = i; k < end; ++k)
+        {
+          const CTranslatedBatch& run = m_vertexTrans[k];
+          for (SVertex vertex : *run.vertexBuffer->vertices)
+          {
+            vertex.x += run.translateX;
+            vertex.y += run.translateY;
+            vertex.z += run.translateZ;
+            m_joined.push_back(vertex);
+          }
+        }
+        if (viewMoved)
+        {
+          shader->SetView(savedView);
+          viewMoved = false;
+        }
+        if (UpdateDynamicVertexBuffer(m_joined.data(), static_cast<unsigned int>(m_joined.size())))
+        {
+          shader->BindVertexBuffer(m_vertexBuffer->Get(), sizeof(SVertex), 0);
+          DrawGlyphs(static_cast<unsigned int>(m_joined.size() / 4));
+        }
+      }
+      else
+      {
+        const auto* buffer = static_cast<const CD3DBuffer*>(batch.vertexBuffer->bufferHandle);
+        shader->SetView(
+            GuiMatrix::Translation(batch.translateX, batch.translateY, batch.translateZ) *
+            savedView);
+        viewMoved = true;
+        shader->BindVertexBuffer(buffer->Get(), sizeof(SVertex), 0);
+        DrawGlyphs(static_cast<unsigned int>(batch.vertexBuffer->glyphCount));
+      }
+      i = end;
     }
 
     renderSystem->SetScissors(scissor);
-    shader->SetView(savedView);
+    if (viewMoved)
+      shader->SetView(savedView);
   }
 
   shader->RebindVertexBuffer();

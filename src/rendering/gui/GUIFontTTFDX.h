@@ -52,4 +52,5 @@ private:
   std::unique_ptr<CD3DBuffer> m_vertexBuffer;
   unsigned int m_vertexWidth = 0;
   std::list<CD3DBuffer*> m_buffers;
+  std::vector<SVertex> m_joined; // runs drawn together, moved into place
 };

@@ -272,4 +272,23 @@ TEST_F(FontDrawTest, AMovedLabelReusesItsBufferWithATranslation)
   EXPECT_EQ(2u, m_file->GetCachedRunBuffers());
 }
 
+TEST_F(FontDrawTest, AShadowAndItsTextDrawAtOnceAsTheyDrewApart)
+{
+  const Area area{90, 90, 260, 50};
+  // The second place moves both cached runs.
+  for (const float x : {100.0f, 160.0f})
+  {
+    m_rs.ClearBuffers(kBlue);
+    Draw(x + 1, 101, L"Shadow", 0xFF000000, 0);
+    Draw(x, 100, L"Shadow", 0xFFFFFFFF, 0);
+    const auto apart = Read(area);
+    m_rs.ClearBuffers(kBlue);
+    m_file->draws.clear();
+    Draw(x, 100, L"Shadow", 0xFFFFFFFF, 0xFF000000);
+    EXPECT_EQ(1u, m_file->draws.size()) << x;
+    EXPECT_EQ(apart, Read(area)) << x;
+  }
+  EXPECT_EQ(2u, m_file->GetCachedRunBuffers());
+}
+
 } // namespace
