@@ -227,7 +227,8 @@ void BM_FramesVersusBare(benchmark::State& state)
     return;
   }
 
-  auto bareFrame = [&](CBareHome* over) {
+  // The bare program's frame up to its end: the add-on, then what is over it.
+  auto drawBare = [&](CBareHome* over) {
     analyzer.Calculate(block.data(), freq);
     table.AudioData(block.data(), BlockFloats, freq, 256);
     rs.BeginRender();
@@ -237,20 +238,16 @@ void BM_FramesVersusBare(benchmark::State& state)
     table.Render();
     if (over != nullptr)
       over->Draw();
+  };
+  auto bareFrame = [&](CBareHome* over) {
+    drawBare(over);
     rs.EndRender();
     rs.PresentRender({});
     rs.GetD3DDevice()->Finish();
   };
   // The replay must draw the window's picture.
   {
-    analyzer.Calculate(block.data(), freq);
-    table.AudioData(block.data(), BlockFloats, freq, 256);
-    rs.BeginRender();
-    glViewport(0, 0, 1920, 1080);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    table.Render();
-    overlay.Draw();
+    drawBare(&overlay);
     const std::vector<std::uint32_t> replayPixels = rs.ReadBackBuffer(0, 0, 1920, 1080);
     overlay.Restore();
     rs.EndRender();

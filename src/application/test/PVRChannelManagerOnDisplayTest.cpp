@@ -543,6 +543,11 @@ TEST_F(PVRChannelManagerOnDisplayTest, MoveKeysKindSwitchAndLockPinActOnTheEntri
     Key("Return");
     ASSERT_TRUE(LabelIs("Container(20).NumItems", "1"));
     EXPECT_EQ("Radio 1", Label("Container(20).ListItemAbsolute(0).Property(Name)"));
+    // The save's progress dialog takes keys until it has closed.
+    if (save)
+    {
+      ASSERT_TRUE(LogShows("------ Window Deinit (DialogProgress.xml) ------", 1, 20s)) << Log();
+    }
     // Back to TV: no question without changes.
     Key("Return");
     ASSERT_TRUE(LabelIs("Container(20).NumItems", "8"));

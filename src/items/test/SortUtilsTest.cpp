@@ -435,16 +435,42 @@ TEST(SortUtilsTest, FromViewSortMethod)
   }
 }
 
+namespace
+{
+
+// A listing entry as a sort by label reads it.
+struct LabelEntry
+{
+  const char* label;
+  bool folder;
+  int special;
+};
+
+// The order OrderEach gives a sort by label of the entries.
+std::vector<SortUtils::Ordered> OrderEachByLabel(const std::vector<LabelEntry>& listing,
+                                                 SortOrder order, SortAttribute attributes)
+{
+  std::vector<SortUtils::Ordered> ordered;
+  EXPECT_TRUE(SortUtils::OrderEach(
+      SortByLabel, order, attributes, listing.size(),
+      [&listing](size_t i, SortItem& item) {
+        item.clear();
+        item[FieldLabel] = listing[i].label;
+        item[FieldFolder] = listing[i].folder;
+        item[FieldSortSpecial] = listing[i].special;
+        return true;
+      },
+      ordered));
+  return ordered;
+}
+
+} // namespace
+
 // Callers that hand over only labels get the label order a full sort gives.
 TEST(SortUtilsTest, OrderByLabelIsTheLabelSortsOrder)
 {
   SortTokens tokens;
-  struct Entry
-  {
-    const char* label;
-    bool folder;
-    int special;
-  };
+  using Entry = LabelEntry;
   const std::vector<std::vector<Entry>> listings = {
       {{"b.mp3", false, 0}, {"A.mp3", false, 0}, {"c.mp3", false, 0}},
       {{"10.mp3", false, 0}, {"2.mp3", false, 0}, {"1.mp3", false, 0}, {"01.mp3", false, 0}},
@@ -471,17 +497,8 @@ TEST(SortUtilsTest, OrderByLabelIsTheLabelSortsOrder)
       {
         SCOPED_TRACE(testing::Message() << (listing.empty() ? "(none)" : listing[0].label) << " "
                                         << order << " " << attributes);
-        std::vector<SortUtils::Ordered> expected;
-        ASSERT_TRUE(SortUtils::OrderEach(
-            SortByLabel, order, attributes, listing.size(),
-            [&listing](size_t i, SortItem& item) {
-              item.clear();
-              item[FieldLabel] = listing[i].label;
-              item[FieldFolder] = listing[i].folder;
-              item[FieldSortSpecial] = listing[i].special;
-              return true;
-            },
-            expected));
+        const std::vector<SortUtils::Ordered> expected = OrderEachByLabel(listing, order,
+                                                                          attributes);
         const std::vector<SortUtils::Ordered> actual = SortUtils::OrderByLabel(
             order, attributes, listing.size(), [&listing](size_t i, SortUtils::LabelKey& key) {
               key.label = listing[i].label;
@@ -506,12 +523,7 @@ TEST(SortUtilsTest, OrderByLabelIsTheLabelSortsOrder)
 TEST(SortUtilsTest, GroupsThenNaturalOrderWithTiesInInputOrder)
 {
   SortTokens tokens;
-  struct Row
-  {
-    const char* label;
-    bool folder;
-    int special;
-  };
+  using Row = LabelEntry;
   const std::vector<Row> rows = {
       {"Song 10", false, SortSpecialNone},    {"x", true, SortSpecialNone},
       {"Song 2", false, SortSpecialNone},     {"zz", false, SortSpecialOnTop},
@@ -556,17 +568,8 @@ TEST(SortUtilsTest, GroupsThenNaturalOrderWithTiesInInputOrder)
       SortUtils::Sort(SortByLabel, c.order, c.attributes, items);
       EXPECT_EQ(expected, Ids(items));
 
-      std::vector<SortUtils::Ordered> order;
-      ASSERT_TRUE(SortUtils::OrderEach(
-          SortByLabel, c.order, c.attributes, listing.size(),
-          [&listing](size_t i, SortItem& item) {
-            item.clear();
-            item[FieldLabel] = listing[i].label;
-            item[FieldFolder] = listing[i].folder;
-            item[FieldSortSpecial] = listing[i].special;
-            return true;
-          },
-          order));
+      const std::vector<SortUtils::Ordered> order = OrderEachByLabel(listing, c.order,
+                                                                     c.attributes);
       std::vector<int> ordered;
       for (const SortUtils::Ordered& place : order)
         ordered.push_back(static_cast<int>(place.index));
