@@ -52,13 +52,6 @@ std::vector<std::string> SplitList(const std::string& text)
   return TextUtils::Split(text, CAdvancedSettings::GetInstance().musicItemSeparator);
 }
 
-CDateTime DbDateTime(const std::string& text)
-{
-  CDateTime date;
-  date.SetFromDBDateTime(text);
-  return date;
-}
-
 // Read in place: a stored date is too long to be kept without a block of
 // its own.
 CDateTime DbDateTime(const dbiplus::FieldValue& value)
@@ -67,12 +60,6 @@ CDateTime DbDateTime(const dbiplus::FieldValue& value)
   CDateTime date;
   date.SetFromDBDateTime(value.GetAsStringView(buffer));
   return date;
-}
-
-// The first character of the value's text, '\0' for an empty one.
-char FirstCharacter(const dbiplus::FieldValue& value)
-{
-  return value.GetAsChar();
 }
 
 // A reader's text of a field: a copy from a row kept, moved out of a row
@@ -112,7 +99,7 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   item.SetProperties(std::move(start));
   item.m_endOffset = row[11].GetAsInt();
   tag.SetMusicBrainzTrackID(TextOf(row[8]));
-  tag.SetRating(FirstCharacter(row[13]));
+  tag.SetRating(row[13].GetAsChar());
   tag.SetComment(TextOf(row[14]));
   tag.SetMood(TextOf(row[21]));
   tag.SetPlayCount(row[9].GetAsInt());
@@ -158,8 +145,8 @@ CAlbum ReadAlbum(Row& row, bool withImage)
   album.bCompilation = row[14].GetAsInt() == 1;
   album.iTimesPlayed = row[15].GetAsInt();
   album.releaseType = CAlbum::ReleaseTypeFromString(row[16].GetAsString());
-  album.dateAdded = DbDateTime(TextOf(row[17]));
-  album.lastPlayed = DbDateTime(TextOf(row[18]));
+  album.dateAdded = DbDateTime(row[17]);
+  album.lastPlayed = DbDateTime(row[18]);
   return album;
 }
 
@@ -187,7 +174,7 @@ CSong CMusicDatabase::GetSongFromRow(const RowValues& row, int offset)
   song.iStartOffset = at(10).GetAsInt();
   song.iEndOffset = at(11).GetAsInt();
   song.strMusicBrainzTrackID = at(8).GetAsString();
-  song.rating = FirstCharacter(at(13));
+  song.rating = at(13).GetAsChar();
   song.strComment = at(14).GetAsString();
   song.strMood = at(21).GetAsString();
   song.bCompilation = at(18).GetAsInt() == 1;
