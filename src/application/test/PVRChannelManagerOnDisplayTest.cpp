@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <sstream>
 
@@ -593,7 +594,20 @@ TEST_F(PVRChannelManagerOnDisplayTest, MoveKeysKindSwitchAndLockPinActOnTheEntri
       EXPECT_TRUE(testsupport::Eventually([&] { return Label(locked) != unlocked; }, 10s))
           << Label(locked);
   }
-  EXPECT_EQ(std::string::npos, Log().find("9876")) << Log();
+  // Thread ids are numbers too: a line's "T:9876" is not the PIN.
+  const std::string log = Log();
+  std::string texts;
+  for (size_t i = 0; i < log.size(); ++i)
+  {
+    texts += log[i];
+    if (log.compare(i, 2, "T:") == 0)
+    {
+      for (i += 2; i < log.size() && std::isdigit(static_cast<unsigned char>(log[i])); ++i)
+      {}
+      --i;
+    }
+  }
+  EXPECT_EQ(std::string::npos, texts.find("9876")) << log;
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRChannelManager.xml) ------", opened, 20s))
       << Log();
