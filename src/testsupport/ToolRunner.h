@@ -59,7 +59,7 @@ inline std::string ThreadStacks(pid_t pid)
     return "";
   const std::string out = scratch.Path("stacks");
   detail::RunTool({"gdb", "-p", std::to_string(pid), "-batch", "-nx", "-ex", "thread apply all bt"},
-                  "", out, true, std::chrono::seconds(60), false);
+                  "", out, true, std::chrono::seconds(120), false);
   return ReadFile(out);
 }
 
@@ -118,7 +118,9 @@ inline int detail::RunTool(const std::vector<std::string>& args, const std::stri
           command += (command.empty() ? "" : " ") + arg;
         const std::string stacks = ThreadStacks(pid);
         std::fprintf(stderr, "--- ran out of its %lld ms: %s\n--- its threads ---\n%s\n",
-                     static_cast<long long>(timeLimit.count()), command.c_str(), stacks.c_str());
+                     static_cast<long long>(timeLimit.count()), command.c_str(),
+                     stacks.empty() ? "(none: gdb is missing, could not attach or ran out of time)"
+                                    : stacks.c_str());
         std::fflush(stderr);
       }
       kill(pid, SIGKILL);
