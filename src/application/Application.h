@@ -485,6 +485,8 @@ private:
   int m_forcedNextPlayer = 0;
   std::unique_ptr<CCriticalSection> m_playStateMutex;
   bool m_bPlaybackStarting = false;
+  // The player asked for its next item while the open ran: it asks once.
+  bool m_queueNextWhileStarting = false;
   int m_ePlayState = 0; // 0 none, 1 starting, 2 started, 3 stopped, 4 ended
 
   std::unique_ptr<CFileItem> m_progressItem;

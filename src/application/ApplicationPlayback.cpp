@@ -40,6 +40,7 @@
 #include "settings/MediaSettings.h"
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -330,6 +331,7 @@ int CApplication::PlayFile(CFileItem item, bool restart)
   {
     CScopedLock lock(*m_playStateMutex);
     m_bPlaybackStarting = false;
+    const bool askedNext = std::exchange(m_queueNextWhileStarting, false);
     if (result == 1)
     {
       CLog::Log(LOGDEBUG, "CApplication::PlayFile: OpenFile succeed, play state %d", m_ePlayState);
@@ -347,6 +349,9 @@ int CApplication::PlayFile(CFileItem item, bool restart)
         default:
           break;
       }
+      // Without the answer a player that plays on to its end never ends.
+      if (askedNext && m_ePlayState != PlayStateStopped && m_ePlayState != PlayStateEnded)
+        OnQueueNextItem();
     }
     else if (result == 0)
     {

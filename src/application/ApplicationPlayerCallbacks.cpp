@@ -100,7 +100,10 @@ void CApplication::OnQueueNextItem()
 {
   CScopedLock lock(*m_playStateMutex);
   if (!LockedCallback("OnQueueNextItem", m_ePlayState))
+  {
+    m_queueNextWhileStarting = true;
     return;
+  }
   GetServices<ApplicationServices>()->notifyScriptPlayers("OnQueueNextItem", 0, 0);
   QueueGuiMessage(GuiMsgQueueNextItem);
 }

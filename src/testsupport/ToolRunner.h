@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -40,12 +41,43 @@ inline bool HaveTool(const std::string& name)
   return false;
 }
 
+namespace detail
+{
+inline int RunTool(const std::vector<std::string>& args, const std::string& stdinPath,
+                   const std::string& stdoutPath, bool discardErrors,
+                   std::chrono::milliseconds timeLimit, bool stacksOnTimeout);
+} // namespace detail
+
+// Every thread's stack of the running process pid, as gdb prints them; empty
+// without gdb or when it cannot attach.
+inline std::string ThreadStacks(pid_t pid)
+{
+  if (pid <= 0 || !HaveTool("gdb"))
+    return "";
+  const CTempFolder scratch("pemtar-stacks");
+  if (!scratch.IsValid())
+    return "";
+  const std::string out = scratch.Path("stacks");
+  detail::RunTool({"gdb", "-p", std::to_string(pid), "-batch", "-nx", "-ex", "thread apply all bt"},
+                  "", out, true, std::chrono::seconds(120), false);
+  return ReadFile(out);
+}
+
 // The tool's exit code; -1 when it could not start, was killed or ran out of
 // time. An empty stdinPath reads /dev/null and an empty stdoutPath writes
-// there; the tool's errors go to the test's own unless discarded.
+// there; the tool's errors go to the test's own unless discarded. A tool
+// killed for its time prints its threads' stacks into the test's errors
+// first: what it hung on.
 inline int RunTool(const std::vector<std::string>& args, const std::string& stdinPath = "",
                    const std::string& stdoutPath = "", bool discardErrors = false,
                    std::chrono::milliseconds timeLimit = std::chrono::seconds(20))
+{
+  return detail::RunTool(args, stdinPath, stdoutPath, discardErrors, timeLimit, true);
+}
+
+inline int detail::RunTool(const std::vector<std::string>& args, const std::string& stdinPath,
+                           const std::string& stdoutPath, bool discardErrors,
+                           std::chrono::milliseconds timeLimit, bool stacksOnTimeout)
 {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -79,6 +111,18 @@ inline int RunTool(const std::vector<std::string>& args, const std::string& stdi
       return -1;
     if (std::chrono::steady_clock::now() > deadline)
     {
+      if (stacksOnTimeout)
+      {
+        std::string command;
+        for (const std::string& arg : args)
+          command += (command.empty() ? "" : " ") + arg;
+        const std::string stacks = ThreadStacks(pid);
+        std::fprintf(stderr, "--- ran out of its %lld ms: %s\n--- its threads ---\n%s\n",
+                     static_cast<long long>(timeLimit.count()), command.c_str(),
+                     stacks.empty() ? "(none: gdb is missing, could not attach or ran out of time)"
+                                    : stacks.c_str());
+        std::fflush(stderr);
+      }
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       return -1;

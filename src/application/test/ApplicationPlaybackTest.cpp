@@ -222,6 +222,14 @@ TEST_F(ApplicationPlaybackTest, ReportsDuringTheOpenAreReplayedOnceAfterIt)
       {"started", [](IPlayerCallback& c) { c.OnPlayBackStarted(); }, 2, GuiMsgPlaybackStarted},
       {"ended", [](IPlayerCallback& c) { c.OnPlayBackEnded(); }, 4, GuiMsgPlaybackEnded},
       {"stopped", [](IPlayerCallback& c) { c.OnPlayBackStopped(); }, 3, GuiMsgPlaybackStopped},
+      // A song shorter than its look-ahead asks for the next item at once,
+      // and only once: unanswered, its player never ends.
+      {"asked for the next",
+       [](IPlayerCallback& c) {
+         c.OnPlayBackStarted();
+         c.OnQueueNextItem();
+       },
+       2, GuiMsgQueueNextItem},
   };
   for (const Case& c : cases)
   {

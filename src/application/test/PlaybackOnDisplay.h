@@ -141,14 +141,9 @@ public:
   // wait that ran out: what it is stuck on.
   std::string Stacks() const
   {
-    if (m_pid <= 0 || m_exitCode || !testsupport::HaveTool("gdb"))
+    if (m_pid <= 0 || m_exitCode)
       return "";
-    const testsupport::CTempFolder scratch("pemtar-stacks");
-    const std::string out = scratch.Path("stacks");
-    testsupport::RunTool(
-        {"gdb", "-p", std::to_string(m_pid), "-batch", "-nx", "-ex", "thread apply all bt"}, "",
-        out, true, 120s);
-    return "\n--- the program's threads ---\n" + ReadFile(out);
+    return "\n--- the program's threads ---\n" + testsupport::ThreadStacks(m_pid);
   }
 
   std::optional<int> Wait(std::chrono::milliseconds limit = 60s)
