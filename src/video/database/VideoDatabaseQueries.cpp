@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -231,20 +232,36 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
   codes.reserve(count * 4);
   std::vector<size_t> starts(count + 1, 0);
   std::vector<bool> coded(count, false);
-  std::string title;
+  // The title is read in place unless its articles go: a copy per row
+  // costs more than the codes.
+  std::string buffer;
+  std::string stripped;
+  std::string narrow;
+  std::string_view title;
   std::wstring wide;
-  const auto widen = [&title](std::wstring& text) {
+  const auto widen = [&title, &narrow](std::wstring& text) {
     if (std::all_of(title.begin(), title.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-      text.assign(title.begin(), title.end());
+    {
+      // Widened in place: an assign from narrow iterators makes a
+      // temporary wide text first.
+      text.resize(title.size());
+      std::copy(title.begin(), title.end(), text.begin());
+    }
     else
-      CCharsetConverter::Utf8ToWide(title, text, false);
+    {
+      narrow.assign(title);
+      CCharsetConverter::Utf8ToWide(narrow, text, false);
+    }
   };
   const auto titleOf = [&](size_t i) {
     const dbiplus::FieldValue& value = (*table.rows[i])[column];
-    title = value.IsNull() ? std::string() : value.GetAsString();
+    title = value.IsNull() ? std::string_view() : value.GetAsStringView(buffer);
     if (articles)
-      title = SortUtils::RemoveArticles(title, tokens);
+    {
+      stripped = SortUtils::RemoveArticles(std::string(title), tokens);
+      title = stripped;
+    }
   };
   bool allCoded = true;
   for (size_t i = 0; i < count; ++i)
