@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -121,7 +122,7 @@ public:
 
   static void SplitFilePath(const std::string& fullPath, std::string& path, std::string& fileName);
   // The file name alone for stacks, archive members and plug-in folders.
-  static std::string BuildFilePath(const std::string& path, const std::string& fileName);
+  static std::string BuildFilePath(const std::string& path, std::string_view fileName);
 
   // Items and their ids; -1 stands for none.
   int GetMovieId(const std::string& path);
