@@ -107,15 +107,13 @@ public:
     m_valid = true;
   }
 
-  // What ItemPath(base, component) gives; "" for an invalid base.
-  std::string For(const std::string& component) const
+  // What ItemPath(base, component) gives, into `path`; "" for an invalid
+  // base.
+  void Fill(const std::string& component, std::string& path) const
   {
-    if (!m_valid || component.empty())
-      return m_valid ? m_prefix + m_suffix : std::string();
-    std::string path;
-    path.reserve(m_prefix.size() + component.size() + m_suffix.size());
-    path.append(m_prefix).append(component).append(m_suffix);
-    return path;
+    path.clear();
+    if (m_valid)
+      path.append(m_prefix).append(component).append(m_suffix);
   }
 
 private:
@@ -416,6 +414,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
 
     const auto& resultRows = m_dataset->GetResultSet().rows;
     const CItemPaths paths(url);
+    // Each item's path is made here and copied into the item's own text,
+    // which then holds the file's path: most fit there without a block of
+    // their own.
+    std::string itemPath;
     CItemDecorations decorations;
     // The item of the row at `index`, or null for a row left out.
     const auto makeItem = [&](int64_t index) -> std::shared_ptr<CFileItem> {
@@ -492,7 +494,13 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         decorations.Learn(*item, tag.m_strFileNameAndPath);
       if (kind == ItemKind::Episodes)
         item->SetLabel(EpisodeLabel(tag));
-      item->SetPath(paths.For(component));
+      paths.Fill(component, itemPath);
+      // A longer path gets a block of its own size: copying it would grow
+      // the held block to twice its size.
+      if (itemPath.size() <= item->GetPath().capacity())
+        item->SetPath(itemPath);
+      else
+        item->SetPath(std::string(itemPath));
       item->SetOverlayImage(CGUIListItem::ICON_OVERLAY_UNWATCHED, watched);
       return item;
     };
