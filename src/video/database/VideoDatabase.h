@@ -608,9 +608,9 @@ private:
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);
 
-  template<typename Add>
+  template<typename Make>
   void Search(const char* name, const std::string& query, const std::string& lockedQuery,
-              const std::string& text, int pathColumn, CFileItemList& items, Add add);
+              const std::string& text, int pathColumn, CFileItemList& items, Make make);
   void SearchFolders(const VideoFolderSearch& search, const std::string& text,
                      CFileItemList& items);
   void SearchEpisodes(const char* name, const char* column, const std::string& text,
