@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -121,7 +122,7 @@ public:
 
   static void SplitFilePath(const std::string& fullPath, std::string& path, std::string& fileName);
   // The file name alone for stacks, archive members and plug-in folders.
-  static std::string BuildFilePath(const std::string& path, const std::string& fileName);
+  static std::string BuildFilePath(const std::string& path, std::string_view fileName);
 
   // Items and their ids; -1 stands for none.
   int GetMovieId(const std::string& path);
@@ -607,9 +608,9 @@ private:
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);
 
-  template<typename Add>
+  template<typename Make>
   void Search(const char* name, const std::string& query, const std::string& lockedQuery,
-              const std::string& text, int pathColumn, CFileItemList& items, Add add);
+              const std::string& text, int pathColumn, CFileItemList& items, Make make);
   void SearchFolders(const VideoFolderSearch& search, const std::string& text,
                      CFileItemList& items);
   void SearchEpisodes(const char* name, const char* column, const std::string& text,

@@ -19,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -85,11 +86,19 @@ int IntOf(const dbiplus::FieldValue& value)
   return value.IsNull() ? 0 : value.GetAsInt();
 }
 
-template<class Value>
-CDateTime DbDateTime(Value& value)
+// A field's text read in place, for a reader that only parses or joins it:
+// a stored date or a file name is too long to be copied without a block of
+// its own. Valid while the row and `buffer` are unchanged.
+std::string_view ViewOf(const dbiplus::FieldValue& value, std::string& buffer)
 {
+  return value.IsNull() ? std::string_view() : value.GetAsStringView(buffer);
+}
+
+CDateTime DbDateTime(const dbiplus::FieldValue& value)
+{
+  std::string buffer;
   CDateTime date;
-  date.SetFromDBDateTime(TextOf(value));
+  date.SetFromDBDateTime(ViewOf(value, buffer));
   return date;
 }
 
@@ -111,7 +120,7 @@ void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag&
         *static_cast<int*>(field) = IntOf(value);
         break;
       case VideoColumn::Real:
-        *static_cast<float*>(field) = value.GetAsFloat();
+        *static_cast<float*>(field) = value.IsNull() ? 0.0f : value.GetAsFloat();
         break;
       case VideoColumn::Flag:
         *static_cast<bool*>(field) = value.GetAsBool();
@@ -127,8 +136,11 @@ void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag&
         static_cast<CDateTime*>(field)->SetFromDBDate(TextOf(value));
         break;
       case VideoColumn::DateTime:
-        static_cast<CDateTime*>(field)->SetFromDBDateTime(TextOf(value));
+      {
+        std::string buffer;
+        static_cast<CDateTime*>(field)->SetFromDBDateTime(ViewOf(value, buffer));
         break;
+      }
       default:
         break;
     }
@@ -152,7 +164,7 @@ bool IsDiscImageStack(const std::string& path)
 
 } // namespace
 
-std::string CVideoDatabase::BuildFilePath(const std::string& path, const std::string& fileName)
+std::string CVideoDatabase::BuildFilePath(const std::string& path, std::string_view fileName)
 {
   // Most rows hold a local folder and a plain name, which join as they
   // stand: neither is a URL (a stack, an archive member, a plug-in) nor has
@@ -161,7 +173,7 @@ std::string CVideoDatabase::BuildFilePath(const std::string& path, const std::st
       fileName.front() != '/')
   {
     // One pass over each text; a colon is rare and then told exactly.
-    const auto plain = [](const std::string& text) {
+    const auto plain = [](std::string_view text) {
       return std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == ':'; });
     };
     if ((plain(path) && plain(fileName)) ||
@@ -176,9 +188,10 @@ std::string CVideoDatabase::BuildFilePath(const std::string& path, const std::st
       return joined;
     }
   }
-  if (PathUtils::IsStack(fileName) || PathUtils::IsInArchive(fileName) || PathUtils::IsPlugin(path))
-    return fileName;
-  return PathUtils::AddFileToFolder(path, fileName);
+  std::string name(fileName);
+  if (PathUtils::IsStack(name) || PathUtils::IsInArchive(name) || PathUtils::IsPlugin(path))
+    return name;
+  return PathUtils::AddFileToFolder(path, name);
 }
 
 bool CVideoDatabase::IsOpenWithSecond() const
@@ -283,7 +296,10 @@ void CVideoDatabase::ReadMovieRow(Row& r, bool getDetails, CVideoInfoTag& detail
   details.m_strSet = TextOf(r[28]);
   details.m_strSetOverview = TextOf(r[29]);
   details.m_strPath = TextOf(r[31]);
-  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[30]));
+  {
+    std::string buffer;
+    details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, ViewOf(r[30], buffer));
+  }
   details.m_playCount = IntOf(r[32]);
   details.m_lastPlayed = DbDateTime(r[33]);
   details.m_dateAdded = DbDateTime(r[34]);
@@ -389,7 +405,10 @@ void CVideoDatabase::ReadEpisodeRow(Row& r, bool getDetails, CVideoInfoTag& deta
   details.m_iUserRating = IntOf(r[27]);
   details.m_iIdSeason = IntOf(r[28]);
   details.m_strPath = TextOf(r[30]);
-  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[29]));
+  {
+    std::string buffer;
+    details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, ViewOf(r[29], buffer));
+  }
   details.m_playCount = IntOf(r[31]);
   details.m_lastPlayed = DbDateTime(r[32]);
   details.m_dateAdded = DbDateTime(r[33]);
@@ -444,7 +463,10 @@ void CVideoDatabase::ReadMusicVideoRow(Row& r, bool getDetails, CVideoInfoTag& d
   details.m_iFileId = IntOf(r[1]);
   details.m_iUserRating = IntOf(r[26]);
   details.m_strPath = TextOf(r[28]);
-  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, TextOf(r[27]));
+  {
+    std::string buffer;
+    details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, ViewOf(r[27], buffer));
+  }
   details.m_playCount = IntOf(r[29]);
   details.m_lastPlayed = DbDateTime(r[30]);
   details.m_dateAdded = DbDateTime(r[31]);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -106,15 +107,13 @@ public:
     m_valid = true;
   }
 
-  // What ItemPath(base, component) gives; "" for an invalid base.
-  std::string For(const std::string& component) const
+  // What ItemPath(base, component) gives, into `path`; "" for an invalid
+  // base.
+  void Fill(const std::string& component, std::string& path) const
   {
-    if (!m_valid || component.empty())
-      return m_valid ? m_prefix + m_suffix : std::string();
-    std::string path;
-    path.reserve(m_prefix.size() + component.size() + m_suffix.size());
-    path.append(m_prefix).append(component).append(m_suffix);
-    return path;
+    path.clear();
+    if (m_valid)
+      path.append(m_prefix).append(component).append(m_suffix);
   }
 
 private:
@@ -231,20 +230,36 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
   codes.reserve(count * 4);
   std::vector<size_t> starts(count + 1, 0);
   std::vector<bool> coded(count, false);
-  std::string title;
+  // The title is read in place unless its articles go: a copy per row
+  // costs more than the codes.
+  std::string buffer;
+  std::string stripped;
+  std::string narrow;
+  std::string_view title;
   std::wstring wide;
-  const auto widen = [&title](std::wstring& text) {
+  const auto widen = [&title, &narrow](std::wstring& text) {
     if (std::all_of(title.begin(), title.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-      text.assign(title.begin(), title.end());
+    {
+      // Widened in place: an assign from narrow iterators makes a
+      // temporary wide text first.
+      text.resize(title.size());
+      std::copy(title.begin(), title.end(), text.begin());
+    }
     else
-      CCharsetConverter::Utf8ToWide(title, text, false);
+    {
+      narrow.assign(title);
+      CCharsetConverter::Utf8ToWide(narrow, text, false);
+    }
   };
   const auto titleOf = [&](size_t i) {
     const dbiplus::FieldValue& value = (*table.rows[i])[column];
-    title = value.IsNull() ? std::string() : value.GetAsString();
+    title = value.IsNull() ? std::string_view() : value.GetAsStringView(buffer);
     if (articles)
-      title = SortUtils::RemoveArticles(title, tokens);
+    {
+      stripped = SortUtils::RemoveArticles(std::string(title), tokens);
+      title = stripped;
+    }
   };
   bool allCoded = true;
   for (size_t i = 0; i < count; ++i)
@@ -399,6 +414,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
 
     const auto& resultRows = m_dataset->GetResultSet().rows;
     const CItemPaths paths(url);
+    // Each item's path is made here and copied into the item's own text,
+    // which then holds the file's path: most fit there without a block of
+    // their own.
+    std::string itemPath;
     CItemDecorations decorations;
     // The item of the row at `index`, or null for a row left out.
     const auto makeItem = [&](int64_t index) -> std::shared_ptr<CFileItem> {
@@ -475,7 +494,13 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         decorations.Learn(*item, tag.m_strFileNameAndPath);
       if (kind == ItemKind::Episodes)
         item->SetLabel(EpisodeLabel(tag));
-      item->SetPath(paths.For(component));
+      paths.Fill(component, itemPath);
+      // A longer path gets a block of its own size: copying it would grow
+      // the held block to twice its size.
+      if (itemPath.size() <= item->GetPath().capacity())
+        item->SetPath(itemPath);
+      else
+        item->SetPath(std::string(itemPath));
       item->SetOverlayImage(CGUIListItem::ICON_OVERLAY_UNWATCHED, watched);
       return item;
     };

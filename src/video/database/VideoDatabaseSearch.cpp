@@ -8,10 +8,13 @@
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // A name search whose rows are (id, name[, path]) and whose items are the
 // folders of those ids below `prefix`.
@@ -162,12 +165,12 @@ std::string IdPath(std::string_view prefix, int id)
 
 // Runs one search: {P} becomes the escaped LIKE pattern of the text, {A} the
 // artist condition. Rows whose path (at `pathColumn`, locked mode only) is
-// locked are skipped; `add` makes the item of a row and appends it to
-// `items`.
-template<typename Add>
+// locked are skipped; `make` gives the item of a row, or null for none. The
+// items join `items` in batches: a lock per batch, not one per row.
+template<typename Make>
 void CVideoDatabase::Search(const char* name, const std::string& query,
                             const std::string& lockedQuery, const std::string& text, int pathColumn,
-                            CFileItemList& items, Add add)
+                            CFileItemList& items, Make make)
 {
   if (!IsOpen())
     return;
@@ -178,23 +181,34 @@ void CVideoDatabase::Search(const char* name, const std::string& query,
                                          CDatabase::EscapeLike(text).c_str());
   Replace(sql, "{P}", pattern);
   Replace(sql, "{A}", text.empty() ? std::string() : "and actor.name like " + pattern);
+  std::vector<std::shared_ptr<CFileItem>> made;
   try
   {
     if (!m_dataset->Query(sql))
       return;
     const auto& rows = m_dataset->GetResultSet().rows;
     items.Reserve(items.Size() + static_cast<int>(rows.size()));
-    // The rows are closed afterwards: `add` may move their texts out.
+    // Added in small batches: a batch of every row would be a second list
+    // as large as the items' own.
+    constexpr size_t batch = 256;
+    made.reserve(std::min(rows.size(), batch));
+    // The rows are closed afterwards: `make` may move their texts out.
     for (const auto& row : rows)
     {
       if (locked && !services->isVideoPathUnlocked((*row)[pathColumn].GetAsString()))
         continue;
-      add(*row);
+      if (auto item = make(*row))
+        made.push_back(std::move(item));
+      if (made.size() == batch)
+        items.AddItems(made);
     }
+    items.AddItems(made);
     m_dataset->Close();
   }
   catch (...)
   {
+    // The items made before the failure are kept, as they were listed.
+    items.AddItems(made);
     CLog::Log(LOGERROR, "%s (%s) failed", name, sql.c_str());
   }
 }
@@ -203,9 +217,9 @@ void CVideoDatabase::SearchFolders(const VideoFolderSearch& search, const std::s
                                    CFileItemList& items)
 {
   Search(search.name, search.query, search.lockedQuery, text, 2, items,
-         [&](const dbiplus::Row& row) {
-           items.Add(MakeItem(row[1].GetAsString(),
-                              search.prefix + std::to_string(row[0].GetAsInt()) + "/", true));
+         [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+           return MakeItem(row[1].GetAsString(),
+                           search.prefix + std::to_string(row[0].GetAsInt()) + "/", true);
          });
 }
 
@@ -262,12 +276,12 @@ void CVideoDatabase::GetMusicVideoAlbumsByName(const std::string& text, CFileIte
   if (!text.empty())
     query += " WHERE musicvideo.c09 like {P}";
   Search("CVideoDatabase::GetMusicVideoAlbumsByName", query, query, text, 2, items,
-         [&](const dbiplus::Row& row) {
+         [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
            if (row[0].GetAsString().empty())
-             return;
-           items.Add(MakeItem(row[0].GetAsString(),
-                              "videodb://musicvideos/titles/" + std::to_string(row[1].GetAsInt()),
-                              false));
+             return nullptr;
+           return MakeItem(row[0].GetAsString(),
+                           "videodb://musicvideos/titles/" + std::to_string(row[1].GetAsInt()),
+                           false);
          });
 }
 
@@ -279,9 +293,9 @@ void CVideoDatabase::GetMusicVideosByAlbum(const std::string& text, CFileItemLis
          "SELECT musicvideo.idMVideo, musicvideo.c09,musicvideo.c00, path.strPath FROM musicvideo "
          "INNER JOIN files ON files.idFile=musicvideo.idFile INNER JOIN path ON "
          "path.idPath=files.idPath WHERE musicvideo.c09 LIKE {P}",
-         text, 3, items, [&](const dbiplus::Row& row) {
-           items.Add(MakeItem(row[1].GetAsString() + " - " + row[2].GetAsString(),
-                              "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false));
+         text, 3, items, [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+           return MakeItem(row[1].GetAsString() + " - " + row[2].GetAsString(),
+                           "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false);
          });
 }
 
@@ -294,14 +308,14 @@ void CVideoDatabase::GetMoviesByName(const std::string& text, CFileItemList& ite
          "SELECT movie.idMovie, movie.c00, path.strPath, movie.idSet FROM movie INNER JOIN files "
          "ON files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
          "movie.c00 LIKE {P}",
-         text, 2, items, [&](dbiplus::Row& row) {
+         text, 2, items, [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
            const int idMovie = row[0].GetAsInt();
            const int idSet = row[locked ? 3 : 2].GetAsInt();
            std::string path = idSet > 0 && groupSets
                                   ? "videodb://movies/sets/" + std::to_string(idSet) + "/" +
                                         std::to_string(idMovie)
                                   : IdPath("videodb://movies/titles/", idMovie);
-           items.Add(MakeItem(row[1].TakeAsString(), std::move(path), false));
+           return MakeItem(row[1].TakeAsString(), std::move(path), false);
          });
 }
 
@@ -312,12 +326,12 @@ void CVideoDatabase::GetTvShowsByName(const std::string& text, CFileItemList& it
          "SELECT tvshow.idShow, tvshow.c00, path.strPath FROM tvshow INNER JOIN tvshowlinkpath ON "
          "tvshowlinkpath.idShow=tvshow.idShow INNER JOIN path ON "
          "path.idPath=tvshowlinkpath.idPath WHERE tvshow.c00 LIKE {P}",
-         text, 2, items, [&](const dbiplus::Row& row) {
+         text, 2, items, [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
            const int idShow = row[0].GetAsInt();
            auto item = MakeItem(row[1].GetAsString(),
                                 "videodb://tvshows/titles/" + std::to_string(idShow) + "/", true);
            item->GetVideoInfoTag()->m_iDbId = idShow;
-           items.Add(item);
+           return item;
          });
 }
 
@@ -326,12 +340,12 @@ void CVideoDatabase::SearchEpisodes(const char* name, const char* column, const 
 {
   const std::string condition = std::string("episode.") + column + " LIKE {P}";
   Search(name, EpisodesSelect + condition, EpisodesLockedSelect + condition, text, 5, items,
-         [&](const dbiplus::Row& row) {
-           items.Add(MakeItem(row[1].GetAsString() + " (" + row[4].GetAsString() + ")",
-                              "videodb://tvshows/titles/" + std::to_string(row[3].GetAsInt()) +
-                                  "/" + std::to_string(row[2].GetAsInt()) + "/" +
-                                  std::to_string(row[0].GetAsInt()),
-                              false));
+         [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+           return MakeItem(row[1].GetAsString() + " (" + row[4].GetAsString() + ")",
+                           "videodb://tvshows/titles/" + std::to_string(row[3].GetAsInt()) + "/" +
+                               std::to_string(row[2].GetAsInt()) + "/" +
+                               std::to_string(row[0].GetAsInt()),
+                           false);
          });
 }
 
@@ -352,9 +366,9 @@ void CVideoDatabase::GetMusicVideosByName(const std::string& text, CFileItemList
          "SELECT musicvideo.idMVideo, musicvideo.c00, path.strPath FROM musicvideo INNER JOIN "
          "files ON files.idFile=musicvideo.idFile INNER JOIN path ON path.idPath=files.idPath "
          "WHERE musicvideo.c00 LIKE {P}",
-         text, 2, items, [&](const dbiplus::Row& row) {
-           items.Add(MakeItem(row[1].GetAsString(),
-                              "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false));
+         text, 2, items, [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+           return MakeItem(row[1].GetAsString(),
+                           "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false);
          });
 }
 
@@ -366,9 +380,8 @@ void CVideoDatabase::GetMoviesByPlot(const std::string& text, CFileItemList& ite
          "select movie.idMovie, movie.c00, path.strPath FROM movie INNER JOIN files ON "
          "files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
          "(movie.c01 LIKE {P} OR movie.c02 LIKE {P} OR movie.c03 LIKE {P})",
-         text, 2, items, [&](const dbiplus::Row& row) {
-           items.Add(MakeItem(row[1].GetAsString(),
-                              "videodb://movies/titles/" + std::to_string(row[0].GetAsInt()),
-                              false));
+         text, 2, items, [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+           return MakeItem(row[1].GetAsString(),
+                           "videodb://movies/titles/" + std::to_string(row[0].GetAsInt()), false);
          });
 }

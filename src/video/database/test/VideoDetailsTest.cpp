@@ -282,6 +282,88 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   EXPECT_EQ("Drama|War | Peace", Joined(tag.m_genre));
 }
 
+// A listing reads a file's name and stored dates in place, a getter from a
+// row it keeps: both give the same paths and dates, long names, stacks and
+// malformed dates included.
+TEST_F(VideoDetailsTest, FilesAndDatesReadAlikeByGettersAndListings)
+{
+  const int idShow = m_db.AddTvShow();
+  ASSERT_TRUE(m_db.AddTvShowPath(idShow, "/tv/Show/", "/tv/"));
+  SetColumns("tvshow", "idShow", idShow, {"Show"});
+  struct Case
+  {
+    const char* kind;
+    const char* file;
+    const char* lastPlayed;
+    const char* dateAdded;
+    const char* expectedLastPlayed;
+    const char* expectedDateAdded;
+  };
+  const Case cases[] = {
+      {"movie", "/films/A Film With A Rather Long Name (2010)/The.Film.2010.1080p.mkv",
+       "'2020-01-02 03:04:05'", "'2019-05-06 07:08:09'", "2020-01-02 03:04:05",
+       "2019-05-06 07:08:09"},
+      {"movie", "stack:///films/b/part one.mkv , /films/b/part two.mkv", "NULL",
+       "'2019-05-06 07:08:09'", "", "2019-05-06 07:08:09"},
+      {"movie", "/films/c/short.mkv", "'2020-1-2 3:04:05'", "'not a date at all, longer'", "", ""},
+      {"episode", "/tv/Show/Show.S01E01.A.Long.Episode.Name.720p.mkv", "'2021-02-03 04:05:06'",
+       "'2021-01-01 00:00:00'", "2021-02-03 04:05:06", "2021-01-01 00:00:00"},
+      {"musicvideo", "/clips/An Artist - A Song With A Long Title.mkv", "'2022-03-04 05:06:07'",
+       "NULL", "2022-03-04 05:06:07", ""},
+  };
+  const auto dateText = [](const CDateTime& date) {
+    return date.IsValid() ? date.GetAsDBDateTime() : std::string();
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    const std::string kind = c.kind;
+    int id = -1;
+    if (kind == "movie")
+      id = m_db.AddMovie(c.file);
+    else if (kind == "episode")
+      id = Episode(idShow, c.file);
+    else
+      id = m_db.AddMusicVideo(c.file);
+    ASSERT_GT(id, 0);
+    Exec("UPDATE files SET lastPlayed=" + std::string(c.lastPlayed) + ", dateAdded=" + c.dateAdded +
+         " WHERE idFile=(SELECT MAX(idFile) FROM files)");
+
+    CVideoInfoTag got;
+    CFileItemList listed;
+    CDatabase::Filter filter;
+    if (kind == "movie")
+    {
+      ASSERT_TRUE(m_db.GetMovieInfo("", got, id));
+      filter.where = "idMovie = " + std::to_string(id);
+      ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", filter, listed, SortRequest()));
+    }
+    else if (kind == "episode")
+    {
+      ASSERT_TRUE(m_db.GetEpisodeInfo("", got, id));
+      filter.where = "idEpisode = " + std::to_string(id);
+      ASSERT_TRUE(m_db.GetEpisodesByWhere("videodb://tvshows/titles/", filter, listed, false,
+                                          SortRequest()));
+    }
+    else
+    {
+      ASSERT_TRUE(m_db.GetMusicVideoInfo("", got, id));
+      filter.where = "idMVideo = " + std::to_string(id);
+      ASSERT_TRUE(m_db.GetMusicVideosByWhere("videodb://musicvideos/titles/", filter, listed,
+                                             SortRequest()));
+    }
+    ASSERT_EQ(1, listed.Size());
+    const CVideoInfoTag& inList = *listed.Get(0)->GetVideoInfoTag();
+    const CVideoInfoTag* const read[] = {&got, &inList};
+    for (const CVideoInfoTag* tag : read)
+    {
+      EXPECT_EQ(c.file, tag->m_strFileNameAndPath);
+      EXPECT_EQ(c.expectedLastPlayed, dateText(tag->m_lastPlayed));
+      EXPECT_EQ(c.expectedDateAdded, dateText(tag->m_dateAdded));
+    }
+  }
+}
+
 TEST_F(VideoDetailsTest, RowReadersFollowTheirRules)
 {
   // Absent rows give empty tags; a narrow row fails before any field.

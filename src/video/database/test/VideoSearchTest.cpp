@@ -84,6 +84,9 @@ TEST_F(VideoSearchTest, SearchesFindWhatTheyNameAndAppend)
        true},
       {"episodes", &DB::GetEpisodesByName, "Episode 20", 20, "Episode 20 (Show 1)",
        "videodb://tvshows/titles/1/2/20", false},
+      // More results than one batch of items.
+      {"episodes, all", &DB::GetEpisodesByName, "Episode", 400, "Episode 1 (Show 1)",
+       "videodb://tvshows/titles/1/0/1", false},
       {"music videos", &DB::GetMusicVideosByName, "Clip 50", 1, "Clip 50", "videodb://3/2/50",
        false},
       // "%" and "_" are the user's characters, not wildcards.
