@@ -640,16 +640,58 @@ bool CApplication::Create()
             CURL::GetRedacted(settings.GetString("audiocds.recordingpath")).c_str());
   CLog::Log(LOGINFO, "screenshots folder: %s",
             CURL::GetRedacted(settings.GetString("debug.screenshotpath")).c_str());
+  // The proxy goes to loaded libraries without its credentials (see there).
+  // The environment changes before the window's libraries read it.
+  DllLoaderEnvironment::SetProxy();
+  services->registerPythonHandler();
+  // On this thread: the joystick and the cursor belong to the window system.
+  CInputManager::GetInstance().InitializeInputs();
+  std::srand(
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF));
+
+  // The window waits for a window manager that may not answer; the services
+  // that need no window start in the meantime.
+  bool servicesStarted = false;
+  std::thread starting([this, &servicesStarted] { servicesStarted = StartNonWindowServices(); });
+  m_windowOpened = OpenWindow();
+  starting.join();
+  // Here, not beside the window: a language that falls back changes a
+  // setting whose handlers reload the skin. Before the peripherals start:
+  // their devices are named in it.
+  if (!servicesStarted || !LoadLanguage(false))
+  {
+    JoinStartupThreads();
+    return false;
+  }
+
+  // Enumerated while the splash shows: nothing asks for removable storage
+  // before Initialize, which waits for it.
+  if (m_mediaStart.joinable())
+    m_mediaStart.join();
+  m_mediaStart = std::thread([] { CMediaManager::GetInstance().Initialize(); });
+  // The buses' first scans (udev, CEC adapters) run while the splash shows, as
+  // a later scan runs on its bus's thread; Initialize waits for them.
+  if (m_peripheralsStart.joinable())
+    m_peripheralsStart.join();
+  m_peripheralsStart = std::thread(
+      [] { GetServices<ApplicationServices>()->initializePeripherals(); });
+
+  m_lastFrameTime = VrinThreads::SystemClockMillis();
+  m_lastRenderTime = m_lastFrameTime;
+  return true;
+}
+
+// What the start needs that no window is needed for; false ends it.
+bool CApplication::StartNonWindowServices()
+{
+  const auto services = GetServices<ApplicationServices>();
+  CSettings& settings = CSettings::Get();
   XFILE::CDirectory::Create("special://masterprofile/");
   services->createProfileFolders();
-
-  // The proxy goes to loaded libraries without its credentials (see there).
-  DllLoaderEnvironment::SetProxy();
 
   if (!services->startAudioEngine())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Failed to start the AudioEngine");
-    JoinStartupThreads();
     return false;
   }
   services->applyAudioSettings(std::clamp(m_appVolume.GetVolumeRatio(), 0.0f, 1.0f),
@@ -666,46 +708,23 @@ bool CApplication::Create()
   if (m_databaseStart.joinable())
     m_databaseStart.join();
   m_databaseStart = std::thread([] { CDatabaseManager::GetInstance().UpdateLaterDatabases(); });
-  services->registerPythonHandler();
   XFILE::CDirectory::Create("special://vrin/addons");
   if (!services->startAddonManager())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to start CAddonMgr");
-    JoinStartupThreads();
     return false;
   }
-  CInputManager::GetInstance().InitializeInputs();
   if (!CKeyboardLayoutManager::GetInstance().Load())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to load keyboard layouts");
-    JoinStartupThreads();
     return false;
   }
-
-  std::srand(
-      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF));
-
-  // Before the peripherals start: their devices are named in it.
-  if (!LoadLanguage(false))
-  {
-    JoinStartupThreads();
-    return false;
-  }
-
-  // Enumerated while the window opens: nothing asks for removable storage
-  // before Initialize, which waits for it.
-  if (m_mediaStart.joinable())
-    m_mediaStart.join();
-  m_mediaStart = std::thread([] { CMediaManager::GetInstance().Initialize(); });
-  // The buses' first scans (udev, CEC adapters) run while the window opens, as
-  // a later scan runs on its bus's thread; Initialize waits for them.
-  if (m_peripheralsStart.joinable())
-    m_peripheralsStart.join();
-  m_peripheralsStart = std::thread(
-      [] { GetServices<ApplicationServices>()->initializePeripherals(); });
-
-  m_lastFrameTime = VrinThreads::SystemClockMillis();
-  m_lastRenderTime = m_lastFrameTime;
+  // The JSON-RPC description takes milliseconds to build, and Home's first
+  // frame waited for it. Behind a login screen it waits for the profile's
+  // choice, as it did.
+  const CProfilesManager* profiles = CProfilesManager::Created();
+  if (profiles != nullptr && !profiles->UsingLoginScreen())
+    services->initializeJsonRpc();
   return true;
 }
 
@@ -766,7 +785,7 @@ bool CApplication::IsUsableResolution(int resolution) const
          static_cast<size_t>(resolution) < CDisplaySettings::Get().ResolutionInfoSize();
 }
 
-bool CApplication::CreateGUI()
+bool CApplication::OpenWindow()
 {
   SetRenderGUI(true);
   // Usually begun in Create already, and then nothing more happens here.
@@ -825,6 +844,14 @@ bool CApplication::CreateGUI()
 
   if (storeResolution)
     display.SetCurrentResolution(ResDesktop, true);
+  return true;
+}
+
+bool CApplication::CreateGUI()
+{
+  // Opened in Create; its failure was logged there.
+  if (!m_windowOpened)
+    return false;
 
   if (CAdvancedSettings::GetInstance().splashImage)
     CSplash::GetInstance().Show();

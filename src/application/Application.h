@@ -388,6 +388,10 @@ private:
 
   void LogStartupReport();
   void ChooseVideoDriver();
+  // Create's two halves, run side by side: the window (on this thread) and
+  // the services that need none.
+  bool OpenWindow();
+  bool StartNonWindowServices();
   void DoRaiseWindow();
   bool IsUsableResolution(int resolution) const;
   // Waits for what Create started on other threads; false: the audio engine
@@ -420,6 +424,7 @@ private:
   // own frames: handled once the dialogs have returned.
   std::atomic<uint32_t> m_deferredStop{0};
   bool m_windowManagerInitialized = false;
+  bool m_windowOpened = false;
   std::atomic<bool> m_windowCreated{false};
   bool m_peripheralsObserverRegistered = false;
 

@@ -992,6 +992,29 @@ TEST_F(ProcessOnDisplayTest, TheMainLoopWatchesTheSoundCards)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// A language that is not installed falls back to the default one, whose
+// setting change reloads the skin: with the render device there, so every
+// glyph and texture of it is made, and the fallback is saved.
+TEST_F(ProcessOnDisplayTest, AMissingLanguageFallsBackWithTheSkinWhole)
+{
+  fs::create_directories(UserFolder() / "userdata");
+  testsupport::WriteFile(UserFolder() / "userdata/guisettings.xml",
+                         "<settings><resolutions/><locale><language>resource.language.xx_zz"
+                         "</language></locale></settings>\n");
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "fallback");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+
+  const std::string log = Log();
+  EXPECT_EQ(1u, CountOf(log, "unable to find an installed language addon matching")) << log;
+  for (const char* fault : {"Unable to cache character", "unsupported texture format"})
+    EXPECT_EQ(0u, CountOf(log, fault)) << fault << "\n" << log;
+  const std::string saved = testsupport::ReadFile(UserFolder() / "userdata/guisettings.xml");
+  EXPECT_EQ(std::string::npos, saved.find("resource.language.xx_zz")) << saved;
+}
+
 // The start makes the music library beside the video library, logging each
 // step; the next start opens it as it is.
 TEST_F(ProcessOnDisplayTest, TheStartMakesTheMusicLibraryAndTheNextKeepsIt)
