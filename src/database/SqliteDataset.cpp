@@ -227,6 +227,40 @@ const char* ResultText(int code)
   }
 }
 
+// One column of the current row into `value`, which reads as a fresh
+// empty text; `keepText(value, text, length)` stores a text. The column's
+// value is fetched once, not through a call for its type and each datum.
+template<typename KeepText>
+void ReadColumn(sqlite3_value* column, FieldValue& value, const KeepText& keepText)
+{
+  switch (sqlite3_value_type(column))
+  {
+    case SQLITE_INTEGER:
+      value.SetAsInt64(sqlite3_value_int64(column));
+      break;
+    case SQLITE_FLOAT:
+      value.SetAsDouble(sqlite3_value_double(column));
+      break;
+    case SQLITE_TEXT:
+    {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+      if (text != nullptr)
+        keepText(value, text, static_cast<size_t>(sqlite3_value_bytes(column)));
+      break;
+    }
+    case SQLITE_BLOB:
+    {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+      if (text != nullptr)
+        keepText(value, text, std::strlen(text));
+      break;
+    }
+    default:
+      SetNullText(value);
+      break;
+  }
+}
+
 } // namespace
 
 // Collects what sqlite3_exec reports into a result table, every value as
@@ -1172,7 +1206,7 @@ int SqliteDataset::Exec(const std::string& statement)
   return 0;
 }
 
-bool SqliteDataset::Query(const std::string& statement)
+sqlite3_stmt* SqliteDataset::StartSelect(const std::string& statement, bool& compiled)
 {
   sqlite3* handle = GetHandle();
   if (handle == nullptr)
@@ -1184,18 +1218,16 @@ bool SqliteDataset::Query(const std::string& statement)
   Close();
 
   sqlite3_stmt* prepared = Connection()->CompiledStatement(statement);
-  const bool compiled = prepared != nullptr;
-  int result = SQLITE_OK;
+  compiled = prepared != nullptr;
   if (!compiled)
   {
-    result = sqlite3_prepare_v2(handle, statement.c_str(), -1, &prepared, nullptr);
+    const int result = sqlite3_prepare_v2(handle, statement.c_str(), -1, &prepared, nullptr);
     if (m_database->SetError(result, statement) != SQLITE_OK)
     {
       sqlite3_finalize(prepared);
       throw DbErrors(m_database->GetErrorMessage());
     }
   }
-  StatementRun run(prepared, compiled);
 
   const int columns = sqlite3_column_count(prepared);
   m_result.header.resize(static_cast<size_t>(columns));
@@ -1204,57 +1236,35 @@ bool SqliteDataset::Query(const std::string& statement)
     const char* name = sqlite3_column_name(prepared, i);
     m_result.header[static_cast<size_t>(i)].name = name != nullptr ? name : "";
   }
+  return prepared;
+}
+
+bool SqliteDataset::Query(const std::string& statement)
+{
+  bool compiled = false;
+  sqlite3_stmt* prepared = StartSelect(statement, compiled);
+  StatementRun run(prepared, compiled);
+  const int columns = sqlite3_column_count(prepared);
+  const auto keepText = [this](FieldValue& value, const char* text, size_t length) {
+    value.SetAsStoredString(m_result.texts, text, length);
+  };
 
   // Every sqlite3_step and sqlite3_column_value takes the connection's
   // mutex; held here for the whole read, each of those is only a recursive
   // re-entry without an atomic operation. It adds exclusion and nothing
   // else: no other lock is taken while it is held.
   {
-    const ConnectionLock lock(handle);
+    const ConnectionLock lock(GetHandle());
     while (sqlite3_step(prepared) == SQLITE_ROW)
     {
       auto row = std::make_unique<Row>(static_cast<size_t>(columns));
       for (int i = 0; i < columns; ++i)
-      {
-        FieldValue& value = (*row)[static_cast<size_t>(i)];
-        // One call that takes the connection's mutex per value instead of
-        // three: a connection is used by one thread at a time (the dataset
-        // itself is not shared either), so its column value may be read
-        // directly.
-        sqlite3_value* column = sqlite3_column_value(prepared, i);
-        switch (sqlite3_value_type(column))
-        {
-          case SQLITE_INTEGER:
-            value.SetAsInt64(sqlite3_value_int64(column));
-            break;
-          case SQLITE_FLOAT:
-            value.SetAsDouble(sqlite3_value_double(column));
-            break;
-          case SQLITE_TEXT:
-          {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-            if (text != nullptr)
-              value.SetAsStoredString(m_result.texts, text,
-                                      static_cast<size_t>(sqlite3_value_bytes(column)));
-            break;
-          }
-          case SQLITE_BLOB:
-          {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-            if (text != nullptr)
-              value.SetAsStoredString(m_result.texts, text, std::strlen(text));
-            break;
-          }
-          default:
-            SetNullText(value);
-            break;
-        }
-      }
+        ReadColumn(sqlite3_column_value(prepared, i), (*row)[static_cast<size_t>(i)], keepText);
       m_result.rows.push_back(std::move(row));
     }
   }
 
-  result = run.Finish();
+  const int result = run.Finish();
   if (m_database->SetError(result, statement) != SQLITE_OK)
     throw DbErrors(m_database->GetErrorMessage());
 
@@ -1262,6 +1272,49 @@ bool SqliteDataset::Query(const std::string& statement)
   m_active = true;
   First();
   return true;
+}
+
+void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
+{
+  bool compiled = false;
+  sqlite3_stmt* prepared = StartSelect(statement, compiled);
+  StatementRun run(prepared, compiled);
+  const auto viewText = [](FieldValue& value, const char* text, size_t length) {
+    value.SetAsTextView(text, length);
+  };
+  // One row, its values reused: the texts stay in SQLite's buffers, which
+  // hold until the next step.
+  Row row(static_cast<size_t>(sqlite3_column_count(prepared)));
+  try
+  {
+    for (;;)
+    {
+      {
+        // As in Query, but not while the reader runs.
+        const ConnectionLock lock(GetHandle());
+        if (sqlite3_step(prepared) != SQLITE_ROW)
+          break;
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+          FieldValue& value = row[i];
+          value.SetAsTextView(nullptr, 0);
+          value.SetNull(false);
+          ReadColumn(sqlite3_column_value(prepared, static_cast<int>(i)), value, viewText);
+        }
+      }
+      reader(row);
+    }
+  }
+  catch (...)
+  {
+    run.Finish();
+    Close();
+    throw;
+  }
+  const int result = run.Finish();
+  Close();
+  if (m_database->SetError(result, statement) != SQLITE_OK)
+    throw DbErrors(m_database->GetErrorMessage());
 }
 
 bool SqliteDataset::QueryBound(const std::string& statement, SqlArguments arguments)
