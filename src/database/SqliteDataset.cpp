@@ -152,23 +152,6 @@ private:
   int m_result = SQLITE_OK;
 };
 
-// Holds a connection's mutex (none in single-thread builds of SQLite) for
-// its lifetime, also when reading rows raises.
-class ConnectionLock
-{
-public:
-  explicit ConnectionLock(sqlite3* handle) : m_mutex(sqlite3_db_mutex(handle))
-  {
-    sqlite3_mutex_enter(m_mutex);
-  }
-  ~ConnectionLock() { sqlite3_mutex_leave(m_mutex); }
-  ConnectionLock(const ConnectionLock&) = delete;
-  ConnectionLock& operator=(const ConnectionLock&) = delete;
-
-private:
-  sqlite3_mutex* m_mutex;
-};
-
 // NULL reads as an empty text. A row's values are made as empty texts, so
 // marking one NULL needs only its flag: library views hold many NULLs.
 void SetNullText(FieldValue& value)
@@ -532,7 +515,11 @@ int SqliteDatabase::Connect(bool create)
     m_active = true;
     return 1;
   }
-  const int flags = create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READWRITE;
+  // No mutex of its own: a connection, like the statements it keeps, is used
+  // by one thread at a time (only sqlite3_interrupt comes from another, and
+  // takes none), and reading a listing would take it for every value.
+  const int flags = SQLITE_OPEN_NOMUTEX |
+                    (create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READWRITE);
   if (sqlite3_open_v2(path.c_str(), &m_handle, flags, nullptr) != SQLITE_OK)
   {
     // A failed open still hands back a handle that holds memory.
@@ -1249,19 +1236,12 @@ bool SqliteDataset::Query(const std::string& statement)
     value.SetAsStoredString(m_result.texts, text, length);
   };
 
-  // Every sqlite3_step and sqlite3_column_value takes the connection's
-  // mutex; held here for the whole read, each of those is only a recursive
-  // re-entry without an atomic operation. It adds exclusion and nothing
-  // else: no other lock is taken while it is held.
+  while (sqlite3_step(prepared) == SQLITE_ROW)
   {
-    const ConnectionLock lock(GetHandle());
-    while (sqlite3_step(prepared) == SQLITE_ROW)
-    {
-      auto row = std::make_unique<Row>(static_cast<size_t>(columns));
-      for (int i = 0; i < columns; ++i)
-        ReadColumn(sqlite3_column_value(prepared, i), (*row)[static_cast<size_t>(i)], keepText);
-      m_result.rows.push_back(std::move(row));
-    }
+    auto row = std::make_unique<Row>(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
+      ReadColumn(sqlite3_column_value(prepared, i), (*row)[static_cast<size_t>(i)], keepText);
+    m_result.rows.push_back(std::move(row));
   }
 
   const int result = run.Finish();
@@ -1287,20 +1267,14 @@ void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& 
   Row row(static_cast<size_t>(sqlite3_column_count(prepared)));
   try
   {
-    for (;;)
+    while (sqlite3_step(prepared) == SQLITE_ROW)
     {
+      for (size_t i = 0; i < row.size(); ++i)
       {
-        // As in Query, but not while the reader runs.
-        const ConnectionLock lock(GetHandle());
-        if (sqlite3_step(prepared) != SQLITE_ROW)
-          break;
-        for (size_t i = 0; i < row.size(); ++i)
-        {
-          FieldValue& value = row[i];
-          value.SetAsTextView(nullptr, 0);
-          value.SetNull(false);
-          ReadColumn(sqlite3_column_value(prepared, static_cast<int>(i)), value, viewText);
-        }
+        FieldValue& value = row[i];
+        value.SetAsTextView(nullptr, 0);
+        value.SetNull(false);
+        ReadColumn(sqlite3_column_value(prepared, static_cast<int>(i)), value, viewText);
       }
       reader(row);
     }
