@@ -440,6 +440,10 @@ private:
   // order read or in the request's; what was made before a break is listed.
   SongRows ListSongsAsRead(const std::string& sql, const CMusicDbUrl& url, int total,
                            CFileItemList& items);
+  // The same with every artist credit of a song: rows of one song follow
+  // one another, each with an artist from column 23.
+  SongRows ListFullSongsAsRead(const std::string& sql, const CMusicDbUrl& url, int total,
+                               CFileItemList& items);
   SongRows ListSongsSorted(const std::string& sql, const CMusicDbUrl& url, int total,
                            const SortRequest& sortDescription, CFileItemList& items);
   bool ReadSongList(const std::string& sql, const CMusicDbUrl& url, CFileItemList& items,

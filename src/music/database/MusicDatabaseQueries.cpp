@@ -185,6 +185,55 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
   return false;
 }
 
+CMusicDatabase::SongRows CMusicDatabase::ListFullSongsAsRead(const std::string& sql,
+                                                             const CMusicDbUrl& url, int total,
+                                                             CFileItemList& items)
+{
+  std::vector<CFileItemPtr> made;
+  size_t read = 0;
+  bool broken = false;
+  int previous = -1;
+  VECARTISTCREDITS credits;
+  CSongPaths paths(url);
+  // A song's rows, one per artist, follow one another.
+  m_dataset->QueryEachRow(sql, [&](dbiplus::Row& row) {
+    ++read;
+    if (broken || row.size() < 26)
+      return;
+    try
+    {
+      const int idSong = row[0].GetAsInt();
+      if (made.empty() || idSong != previous)
+      {
+        if (!made.empty())
+          SetItemArtistCredits(credits, *made.back());
+        credits.clear();
+        auto item = std::make_shared<CFileItem>();
+        TakeFileItemFromRow(row, *item, paths);
+        item->m_iprogramCount = static_cast<int>(made.size()) + 1;
+        made.push_back(std::move(item));
+        previous = idSong;
+      }
+      CArtistCredit credit(row[24].GetAsString(), row[25].GetAsString(), "");
+      credit.SetArtistId(row[23].GetAsInt());
+      credits.push_back(credit);
+    }
+    catch (const std::exception&)
+    {
+      broken = true;
+    }
+  });
+  if (read == 0)
+    return SongRows::None;
+  if (!broken && !made.empty())
+    SetItemArtistCredits(credits, *made.back());
+  items.SetProperty("total", static_cast<int64_t>(total));
+  items.Reserve(items.Size() + std::max(total, 0));
+  for (CFileItemPtr& item : made)
+    items.Add(std::move(item));
+  return broken ? SongRows::Broken : SongRows::Made;
+}
+
 bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filter& filter,
                                          CFileItemList& items, const SortRequest& sortDescription)
 {
@@ -226,62 +275,77 @@ bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filte
                     "songview.idsong LEFT JOIN artist ON song_artist.idArtist = artist.idArtist " +
                     clauses;
     CLog::Log(LOGDEBUG, "%s query = %s", "CMusicDatabase::GetSongsFullByWhere", sql.c_str());
-    if (!m_dataset->Query(sql))
-      return false;
-    const auto& rows = m_dataset->GetResultSet().rows;
-    if (rows.empty())
+    if (sortDescription.sortBy == SortByNone)
     {
-      m_dataset->Close();
-      return true;
-    }
-    items.SetProperty("total", static_cast<int64_t>(total));
-    items.Reserve(items.Size() + std::max(total, 0));
-
-    std::vector<const dbiplus::Row*> sorted;
-    if (!SortedRows(sortDescription, MediaTypeSong, sorted))
-    {
-      m_dataset->Close();
-      return false;
-    }
-    int count = 0;
-    int previous = -1;
-    VECARTISTCREDITS credits;
-    CFileItemPtr item;
-    CSongPaths paths(url);
-    try
-    {
-      for (const dbiplus::Row* sortedRow : sorted)
+      const SongRows read = ListFullSongsAsRead(sql, url, total, items);
+      if (read == SongRows::None)
+        return true;
+      if (read == SongRows::Broken)
       {
-        const dbiplus::Row& row = *sortedRow;
-        if (row.size() < 26)
-          continue;
-        const int idSong = row[0].GetAsInt();
-        if (item == nullptr || idSong != previous)
-        {
-          if (item != nullptr)
-            SetItemArtistCredits(credits, *item);
-          credits.clear();
-          item = std::make_shared<CFileItem>();
-          GetFileItemFromRow(row, *item, paths);
-          item->m_iprogramCount = ++count;
-          items.Add(item);
-          previous = idSong;
-        }
-        CArtistCredit credit(row[24].GetAsString(), row[25].GetAsString(), "");
-        credit.SetArtistId(row[23].GetAsInt());
-        credits.push_back(credit);
+        CLog::Log(LOGERROR, "%s: out of memory loading query: %s",
+                  "CMusicDatabase::GetSongsFullByWhere", filter.where.c_str());
+        return items.Size() > 0;
       }
-      if (item != nullptr)
-        SetItemArtistCredits(credits, *item);
     }
-    catch (const std::exception&)
+    else
     {
+      if (!m_dataset->Query(sql))
+        return false;
+      const auto& rows = m_dataset->GetResultSet().rows;
+      if (rows.empty())
+      {
+        m_dataset->Close();
+        return true;
+      }
+      items.SetProperty("total", static_cast<int64_t>(total));
+      items.Reserve(items.Size() + std::max(total, 0));
+
+      std::vector<const dbiplus::Row*> sorted;
+      if (!SortedRows(sortDescription, MediaTypeSong, sorted))
+      {
+        m_dataset->Close();
+        return false;
+      }
+      int count = 0;
+      int previous = -1;
+      VECARTISTCREDITS credits;
+      CFileItemPtr item;
+      CSongPaths paths(url);
+      try
+      {
+        for (const dbiplus::Row* sortedRow : sorted)
+        {
+          const dbiplus::Row& row = *sortedRow;
+          if (row.size() < 26)
+            continue;
+          const int idSong = row[0].GetAsInt();
+          if (item == nullptr || idSong != previous)
+          {
+            if (item != nullptr)
+              SetItemArtistCredits(credits, *item);
+            credits.clear();
+            item = std::make_shared<CFileItem>();
+            GetFileItemFromRow(row, *item, paths);
+            item->m_iprogramCount = ++count;
+            items.Add(item);
+            previous = idSong;
+          }
+          CArtistCredit credit(row[24].GetAsString(), row[25].GetAsString(), "");
+          credit.SetArtistId(row[23].GetAsInt());
+          credits.push_back(credit);
+        }
+        if (item != nullptr)
+          SetItemArtistCredits(credits, *item);
+      }
+      catch (const std::exception&)
+      {
+        m_dataset->Close();
+        CLog::Log(LOGERROR, "%s: out of memory loading query: %s",
+                  "CMusicDatabase::GetSongsFullByWhere", filter.where.c_str());
+        return items.Size() > 0;
+      }
       m_dataset->Close();
-      CLog::Log(LOGERROR, "%s: out of memory loading query: %s",
-                "CMusicDatabase::GetSongsFullByWhere", filter.where.c_str());
-      return items.Size() > 0;
     }
-    m_dataset->Close();
 
     const std::map<std::string, std::string> stored = StoredCuesheets();
     CCueSheetCache sheets;

@@ -225,7 +225,7 @@ TEST_F(MusicSongsByWhereTest, FullSongsCarryEveryCredit)
 // An unsorted listing makes each song as its row is read, a sorted one from
 // the kept rows: both give the songs the row reader makes of stored rows,
 // for rows with NULLs, empty texts, numbers stored as text, dates, a blob,
-// a compilation and several artists.
+// a compilation and several artists; full songs with all their credits.
 TEST_F(MusicSongsByWhereTest, SongsReadAsTheyComeEqualSongsOfStoredRows)
 {
   const auto song = [this](size_t i) { return std::to_string(m_lib.blueSongs.at(i)); };
@@ -291,6 +291,25 @@ TEST_F(MusicSongsByWhereTest, SongsReadAsTheyComeEqualSongsOfStoredRows)
   CFileItemList sorted;
   ASSERT_TRUE(Db().GetSongsByWhere(base, CDatabase::Filter(), sorted, SortRequest(SortByTitle)));
   expectSame(sorted, "sorted");
+
+  // Full songs: each credit of a song's rows on its one item.
+  CFileItemList fullSorted;
+  ASSERT_TRUE(
+      Db().GetSongsFullByWhere(base, CDatabase::Filter(), fullSorted, SortRequest(SortByTitle)));
+  stored.clear();
+  for (int i = 0; i < fullSorted.Size(); ++i)
+    stored[fullSorted.Get(i)->GetMusicInfoTag()->GetDatabaseId()] = fullSorted.Get(i);
+  CFileItemList fullAsRead;
+  ASSERT_TRUE(Db().GetSongsFullByWhere(base, CDatabase::Filter(), fullAsRead, SortRequest()));
+  expectSame(fullAsRead, "full as read");
+  for (int i = 0; i < fullAsRead.Size(); ++i)
+  {
+    const CFileItem& item = *fullAsRead.Get(i);
+    EXPECT_EQ(item.GetProperty("artistid"),
+              stored.at(item.GetMusicInfoTag()->GetDatabaseId())->GetProperty("artistid"));
+  }
+  EXPECT_EQ(fullAsRead.GetProperty("total"), fullSorted.GetProperty("total"));
+  EXPECT_EQ(2u, stored.at(m_lib.duet)->GetMusicInfoTag()->GetArtist().size());
 
   // The values themselves, so that both reading them wrong would show.
   const auto& odd = *stored.at(m_lib.blueSongs[2])->GetMusicInfoTag();
