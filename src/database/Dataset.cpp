@@ -176,6 +176,26 @@ int Dataset::ExecBound(const std::string& statement, SqlArguments arguments)
   return Exec(BoundText(statement, arguments));
 }
 
+void Dataset::QueryEachRow(const std::string& statement, const RowReader& reader)
+{
+  // An engine without a reading of its own: the rows as Query keeps them.
+  Query(statement);
+  try
+  {
+    for (const std::unique_ptr<Row>& row : m_result.rows)
+    {
+      if (row != nullptr)
+        reader(*row);
+    }
+  }
+  catch (...)
+  {
+    Close();
+    throw;
+  }
+  Close();
+}
+
 // ---- ColumnNameCache ----
 
 int& ColumnNameCache::Lookup(const std::string& name, bool& hit)

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -112,6 +113,11 @@ private:
 };
 
 using SqlArguments = std::initializer_list<SqlArgument>;
+
+// Takes one row of a result as it is read. The row's texts may point into
+// the engine's own buffers: valid only during the call, so a reader copies
+// what it keeps (a copy or GetAsString/TakeAsString owns its text).
+using RowReader = std::function<void(Row& row)>;
 
 // One connection to one database.
 class Database
@@ -265,6 +271,12 @@ public:
   // else run with the arguments quoted into the text. The statement itself
   // holds no literal '?'. A count that does not match raises.
   virtual bool QueryBound(const std::string& statement, SqlArguments arguments);
+  // Runs a select statement and hands each row to `reader` as it is read,
+  // keeping none: a long listing then copies each text once, into where it
+  // stays. GetResultSet().header names the columns during the read. Raises
+  // as Query does; what the reader raises ends the read and passes on. The
+  // dataset is closed afterwards.
+  virtual void QueryEachRow(const std::string& statement, const RowReader& reader);
   virtual int ExecBound(const std::string& statement, SqlArguments arguments);
   virtual void Close();
   virtual void Refresh();

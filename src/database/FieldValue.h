@@ -146,6 +146,19 @@ public:
     m_length = static_cast<uint32_t>(length);
     m_storage = stored != nullptr ? Storage::Stored : Storage::None;
   }
+  // A text value pointing at `text` (zero-terminated after `length`), which
+  // must outlive it: for a row handed to a reader while the engine holds
+  // the row's texts. The NULL flag is left as it was.
+  void SetAsTextView(const char* text, size_t length)
+  {
+    if (length > UINT32_MAX)
+      TooLong();
+    Release();
+    m_kind = static_cast<uint8_t>(FieldKind::Text);
+    m_datum.text = length > 0 ? text : nullptr;
+    m_length = static_cast<uint32_t>(length);
+    m_storage = length > 0 ? Storage::Stored : Storage::None;
+  }
   // Reads as `other` does, pointing into the same store where `other` does:
   // for views of a row that live no longer than the row's result.
   void Share(const FieldValue& other);
@@ -155,6 +168,7 @@ private:
   {
     None,
     Owned,
+    // Not owned: in a TextStore or an engine's buffer.
     Stored,
   };
 

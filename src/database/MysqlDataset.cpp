@@ -100,8 +100,11 @@ void SetDecimal(FieldValue& value, const char* text, size_t length)
     SetInteger(value, std::strtoll(text, nullptr, 10));
 }
 
-void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length, TextStore& texts,
-               FieldValue& value)
+// One field into `value`, which reads as a fresh empty text;
+// `keepText(value, text, length)` stores a text.
+template<typename KeepText>
+void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
+               const KeepText& keepText, FieldValue& value)
 {
   switch (field.type)
   {
@@ -135,7 +138,7 @@ void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
     case MYSQL_TYPE_BLOB:
       // TEXT columns arrive as blobs: the whole value, zero bytes included.
       if (text != nullptr)
-        value.SetAsStoredString(texts, text, length);
+        keepText(value, text, length);
       else
         value.SetAsString(std::string());
       break;
@@ -147,7 +150,7 @@ void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
     case MYSQL_TYPE_YEAR:
       if (text != nullptr)
       {
-        value.SetAsStoredString(texts, text, length);
+        keepText(value, text, length);
       }
       else
       {
@@ -732,7 +735,7 @@ int MysqlDataset::Exec(const std::string& statement)
   return 0;
 }
 
-bool MysqlDataset::Query(const std::string& statement)
+MYSQL_RES* MysqlDataset::StartSelect(const std::string& statement)
 {
   MysqlDatabase& session = Session();
   if (statement.find("select") == std::string::npos &&
@@ -750,7 +753,7 @@ bool MysqlDataset::Query(const std::string& statement)
   if (m_database->SetError(result, adapted) != 0)
     throw DbErrors(m_database->GetErrorMessage());
 
-  const Result rows(mysql_store_result(session.GetHandle()));
+  Result rows(mysql_store_result(session.GetHandle()));
   if (!rows)
     throw DbErrors("Missing result set!");
 
@@ -759,13 +762,23 @@ bool MysqlDataset::Query(const std::string& statement)
   m_result.header.resize(columns);
   for (unsigned i = 0; i < columns; ++i)
     m_result.header[i].name = fields[i].name != nullptr ? fields[i].name : "";
+  return rows.release();
+}
 
+bool MysqlDataset::Query(const std::string& statement)
+{
+  const Result rows(StartSelect(statement));
+  const unsigned columns = mysql_num_fields(rows.get());
+  const MYSQL_FIELD* fields = mysql_fetch_fields(rows.get());
+  const auto keepText = [this](FieldValue& value, const char* text, size_t length) {
+    value.SetAsStoredString(m_result.texts, text, length);
+  };
   while (const MYSQL_ROW row = mysql_fetch_row(rows.get()))
   {
     const unsigned long* lengths = mysql_fetch_lengths(rows.get());
     auto values = std::make_unique<Row>(columns);
     for (unsigned i = 0; i < columns; ++i)
-      ReadField(fields[i], row[i], lengths[i], m_result.texts, (*values)[i]);
+      ReadField(fields[i], row[i], lengths[i], keepText, (*values)[i]);
     m_result.rows.push_back(std::move(values));
   }
 
@@ -773,6 +786,38 @@ bool MysqlDataset::Query(const std::string& statement)
   m_active = true;
   First();
   return true;
+}
+
+void MysqlDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
+{
+  const Result rows(StartSelect(statement));
+  const MYSQL_FIELD* fields = mysql_fetch_fields(rows.get());
+  // The client keeps each field zero-terminated until the result is freed.
+  const auto viewText = [](FieldValue& value, const char* text, size_t length) {
+    value.SetAsTextView(text, length);
+  };
+  Row values(mysql_num_fields(rows.get()));
+  try
+  {
+    while (const MYSQL_ROW row = mysql_fetch_row(rows.get()))
+    {
+      const unsigned long* lengths = mysql_fetch_lengths(rows.get());
+      for (size_t i = 0; i < values.size(); ++i)
+      {
+        FieldValue& value = values[i];
+        value.SetAsTextView(nullptr, 0);
+        value.SetNull(false);
+        ReadField(fields[i], row[i], lengths[i], viewText, value);
+      }
+      reader(values);
+    }
+  }
+  catch (...)
+  {
+    Close();
+    throw;
+  }
+  Close();
 }
 
 bool MysqlDataset::DropIndex(const std::string& table, const std::string& index)

@@ -12,6 +12,7 @@
 #include <string>
 
 struct st_mysql;
+struct st_mysql_res;
 
 namespace dbiplus
 {
@@ -101,6 +102,8 @@ public:
   int Exec(const std::string& statement) override;
   using Dataset::Exec;
   bool Query(const std::string& statement) override;
+  // The rows as the client holds them: each text a view of its copy.
+  void QueryEachRow(const std::string& statement, const RowReader& reader) override;
   bool DropIndex(const std::string& table, const std::string& index) override;
 
 protected:
@@ -110,6 +113,9 @@ private:
   MysqlDatabase* Connection() const;
   // Raises without a session.
   MysqlDatabase& Session() const;
+  // Checks and runs a select statement and names its columns in the closed
+  // result: the stored rows, for the caller to free.
+  st_mysql_res* StartSelect(const std::string& statement);
 };
 
 } // namespace dbiplus

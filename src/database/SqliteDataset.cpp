@@ -152,23 +152,6 @@ private:
   int m_result = SQLITE_OK;
 };
 
-// Holds a connection's mutex (none in single-thread builds of SQLite) for
-// its lifetime, also when reading rows raises.
-class ConnectionLock
-{
-public:
-  explicit ConnectionLock(sqlite3* handle) : m_mutex(sqlite3_db_mutex(handle))
-  {
-    sqlite3_mutex_enter(m_mutex);
-  }
-  ~ConnectionLock() { sqlite3_mutex_leave(m_mutex); }
-  ConnectionLock(const ConnectionLock&) = delete;
-  ConnectionLock& operator=(const ConnectionLock&) = delete;
-
-private:
-  sqlite3_mutex* m_mutex;
-};
-
 // NULL reads as an empty text. A row's values are made as empty texts, so
 // marking one NULL needs only its flag: library views hold many NULLs.
 void SetNullText(FieldValue& value)
@@ -224,6 +207,40 @@ const char* ResultText(int code)
       return "Data type mismatch";
     default:
       return "Undefined SQLite error";
+  }
+}
+
+// One column of the current row into `value`, which reads as a fresh
+// empty text; `keepText(value, text, length)` stores a text. The column's
+// value is fetched once, not through a call for its type and each datum.
+template<typename KeepText>
+void ReadColumn(sqlite3_value* column, FieldValue& value, const KeepText& keepText)
+{
+  switch (sqlite3_value_type(column))
+  {
+    case SQLITE_INTEGER:
+      value.SetAsInt64(sqlite3_value_int64(column));
+      break;
+    case SQLITE_FLOAT:
+      value.SetAsDouble(sqlite3_value_double(column));
+      break;
+    case SQLITE_TEXT:
+    {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+      if (text != nullptr)
+        keepText(value, text, static_cast<size_t>(sqlite3_value_bytes(column)));
+      break;
+    }
+    case SQLITE_BLOB:
+    {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+      if (text != nullptr)
+        keepText(value, text, std::strlen(text));
+      break;
+    }
+    default:
+      SetNullText(value);
+      break;
   }
 }
 
@@ -498,7 +515,11 @@ int SqliteDatabase::Connect(bool create)
     m_active = true;
     return 1;
   }
-  const int flags = create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READWRITE;
+  // No mutex of its own: a connection, like the statements it keeps, is used
+  // by one thread at a time (only sqlite3_interrupt comes from another, and
+  // takes none), and reading a listing would take it for every value.
+  const int flags = SQLITE_OPEN_NOMUTEX |
+                    (create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READWRITE);
   if (sqlite3_open_v2(path.c_str(), &m_handle, flags, nullptr) != SQLITE_OK)
   {
     // A failed open still hands back a handle that holds memory.
@@ -1172,7 +1193,7 @@ int SqliteDataset::Exec(const std::string& statement)
   return 0;
 }
 
-bool SqliteDataset::Query(const std::string& statement)
+sqlite3_stmt* SqliteDataset::StartSelect(const std::string& statement, bool& compiled)
 {
   sqlite3* handle = GetHandle();
   if (handle == nullptr)
@@ -1184,18 +1205,16 @@ bool SqliteDataset::Query(const std::string& statement)
   Close();
 
   sqlite3_stmt* prepared = Connection()->CompiledStatement(statement);
-  const bool compiled = prepared != nullptr;
-  int result = SQLITE_OK;
+  compiled = prepared != nullptr;
   if (!compiled)
   {
-    result = sqlite3_prepare_v2(handle, statement.c_str(), -1, &prepared, nullptr);
+    const int result = sqlite3_prepare_v2(handle, statement.c_str(), -1, &prepared, nullptr);
     if (m_database->SetError(result, statement) != SQLITE_OK)
     {
       sqlite3_finalize(prepared);
       throw DbErrors(m_database->GetErrorMessage());
     }
   }
-  StatementRun run(prepared, compiled);
 
   const int columns = sqlite3_column_count(prepared);
   m_result.header.resize(static_cast<size_t>(columns));
@@ -1204,57 +1223,28 @@ bool SqliteDataset::Query(const std::string& statement)
     const char* name = sqlite3_column_name(prepared, i);
     m_result.header[static_cast<size_t>(i)].name = name != nullptr ? name : "";
   }
+  return prepared;
+}
 
-  // Every sqlite3_step and sqlite3_column_value takes the connection's
-  // mutex; held here for the whole read, each of those is only a recursive
-  // re-entry without an atomic operation. It adds exclusion and nothing
-  // else: no other lock is taken while it is held.
+bool SqliteDataset::Query(const std::string& statement)
+{
+  bool compiled = false;
+  sqlite3_stmt* prepared = StartSelect(statement, compiled);
+  StatementRun run(prepared, compiled);
+  const int columns = sqlite3_column_count(prepared);
+  const auto keepText = [this](FieldValue& value, const char* text, size_t length) {
+    value.SetAsStoredString(m_result.texts, text, length);
+  };
+
+  while (sqlite3_step(prepared) == SQLITE_ROW)
   {
-    const ConnectionLock lock(handle);
-    while (sqlite3_step(prepared) == SQLITE_ROW)
-    {
-      auto row = std::make_unique<Row>(static_cast<size_t>(columns));
-      for (int i = 0; i < columns; ++i)
-      {
-        FieldValue& value = (*row)[static_cast<size_t>(i)];
-        // One call that takes the connection's mutex per value instead of
-        // three: a connection is used by one thread at a time (the dataset
-        // itself is not shared either), so its column value may be read
-        // directly.
-        sqlite3_value* column = sqlite3_column_value(prepared, i);
-        switch (sqlite3_value_type(column))
-        {
-          case SQLITE_INTEGER:
-            value.SetAsInt64(sqlite3_value_int64(column));
-            break;
-          case SQLITE_FLOAT:
-            value.SetAsDouble(sqlite3_value_double(column));
-            break;
-          case SQLITE_TEXT:
-          {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-            if (text != nullptr)
-              value.SetAsStoredString(m_result.texts, text,
-                                      static_cast<size_t>(sqlite3_value_bytes(column)));
-            break;
-          }
-          case SQLITE_BLOB:
-          {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-            if (text != nullptr)
-              value.SetAsStoredString(m_result.texts, text, std::strlen(text));
-            break;
-          }
-          default:
-            SetNullText(value);
-            break;
-        }
-      }
-      m_result.rows.push_back(std::move(row));
-    }
+    auto row = std::make_unique<Row>(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
+      ReadColumn(sqlite3_column_value(prepared, i), (*row)[static_cast<size_t>(i)], keepText);
+    m_result.rows.push_back(std::move(row));
   }
 
-  result = run.Finish();
+  const int result = run.Finish();
   if (m_database->SetError(result, statement) != SQLITE_OK)
     throw DbErrors(m_database->GetErrorMessage());
 
@@ -1262,6 +1252,43 @@ bool SqliteDataset::Query(const std::string& statement)
   m_active = true;
   First();
   return true;
+}
+
+void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
+{
+  bool compiled = false;
+  sqlite3_stmt* prepared = StartSelect(statement, compiled);
+  StatementRun run(prepared, compiled);
+  const auto viewText = [](FieldValue& value, const char* text, size_t length) {
+    value.SetAsTextView(text, length);
+  };
+  // One row, its values reused: the texts stay in SQLite's buffers, which
+  // hold until the next step.
+  Row row(static_cast<size_t>(sqlite3_column_count(prepared)));
+  try
+  {
+    while (sqlite3_step(prepared) == SQLITE_ROW)
+    {
+      for (size_t i = 0; i < row.size(); ++i)
+      {
+        FieldValue& value = row[i];
+        value.SetAsTextView(nullptr, 0);
+        value.SetNull(false);
+        ReadColumn(sqlite3_column_value(prepared, static_cast<int>(i)), value, viewText);
+      }
+      reader(row);
+    }
+  }
+  catch (...)
+  {
+    run.Finish();
+    Close();
+    throw;
+  }
+  const int result = run.Finish();
+  Close();
+  if (m_database->SetError(result, statement) != SQLITE_OK)
+    throw DbErrors(m_database->GetErrorMessage());
 }
 
 bool SqliteDataset::QueryBound(const std::string& statement, SqlArguments arguments)

@@ -171,6 +171,8 @@ public:
   using Dataset::Exec;
   bool Query(const std::string& statement) override;
   bool QueryBound(const std::string& statement, SqlArguments arguments) override;
+  // The rows straight from SQLite: each text a view of SQLite's own copy.
+  void QueryEachRow(const std::string& statement, const RowReader& reader) override;
   int ExecBound(const std::string& statement, SqlArguments arguments) override;
   bool DropIndex(const std::string& table, const std::string& index) override;
   void Interrupt() override;
@@ -183,6 +185,9 @@ protected:
 
 private:
   SqliteDatabase* Connection() const;
+  // Checks and compiles a select statement (kept or one-off, told by
+  // `compiled`) and names its columns in the closed result.
+  sqlite3_stmt* StartSelect(const std::string& statement, bool& compiled);
   void FreeErrorMessage();
   // Keeps SQLite's message of a failed statement, as sqlite3_exec would.
   void KeepErrorMessage(sqlite3* handle);

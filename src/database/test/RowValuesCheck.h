@@ -17,9 +17,9 @@ namespace dbtest
 
 // Every value of a result reads the same through each way a caller reaches
 // it: the cursor (also once its row was freed), the result's rows, a copy
-// kept after the result is gone, and a text taken out of its row. Texts of
-// every length, around and beyond the sizes rows keep them in, and many
-// rows of them.
+// kept after the result is gone, a row handed to a reader, and a text taken
+// out of its row. Texts of every length, around and beyond the sizes rows
+// keep them in, and many rows of them.
 // `nullTextIsNull`: whether the engine flags a NULL text as NULL.
 inline void ExpectRowValuesReadBackWhole(dbiplus::Dataset& ds, bool nullTextIsNull)
 {
@@ -116,6 +116,26 @@ inline void ExpectRowValuesReadBackWhole(dbiplus::Dataset& ds, bool nullTextIsNu
     dbiplus::Row moved = std::move(copies[i]);
     expectCase(cases[i], moved[0], moved[1], moved[2]);
   }
+
+  // Rows handed to a reader as they are read: the same values, row after
+  // row in reused values; a copy stands on its own after the read.
+  size_t handed = 0;
+  std::vector<dbiplus::Row> kept;
+  ds.QueryEachRow("SELECT txt, num, dbl FROM rv ORDER BY id", [&](dbiplus::Row& row) {
+    ASSERT_EQ(ds.GetResultSet().header.size(), 3u);
+    EXPECT_EQ(ds.GetResultSet().header[1].name, "num");
+    ASSERT_LT(handed, cases.size());
+    SCOPED_TRACE("handed row " + std::to_string(handed));
+    ASSERT_EQ(row.size(), 3u);
+    expectCase(cases[handed], row[0], row[1], row[2]);
+    if (handed % 3 == 0)
+      kept.push_back(row);
+    ++handed;
+  });
+  EXPECT_EQ(handed, cases.size());
+  EXPECT_FALSE(ds.IsActive());
+  for (size_t i = 0; i < kept.size(); ++i)
+    expectCase(cases[i * 3], kept[i][0], kept[i][1], kept[i][2]);
 
   // A taken text leaves an empty one behind.
   ASSERT_TRUE(ds.Query("SELECT txt FROM rv ORDER BY id"));

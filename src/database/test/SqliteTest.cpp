@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,71 @@ TEST_F(Sqlite, RowValuesReadBackWhole)
   ASSERT_TRUE(m_ds->Query("SELECT CAST(X'610062' AS TEXT), X'41420043'"));
   EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsString(), std::string("a\0b", 3));
   EXPECT_EQ(m_ds->FieldValueByIndex(1).GetAsString(), "AB");
+}
+
+// A column's kind changes from row to row in SQLite: a reader's reused
+// values read each row as Query's own rows do.
+TEST_F(Sqlite, RowsHandedToAReaderReadAsQueryRows)
+{
+  m_ds->Exec("CREATE TABLE m (id integer primary key, v)");
+  m_ds->Exec("INSERT INTO m (id, v) VALUES (1, 7), (2, NULL), (3, '12abc'), (4, 2.5), "
+             "(5, X'41420043'), (6, ''), (7, NULL), (8, -3), (9, 'text'), (10, NULL)");
+  const std::string select = "SELECT v, id FROM m ORDER BY id";
+  std::vector<dbiplus::Row> stored;
+  ASSERT_TRUE(m_ds->Query(select));
+  for (const auto& row : m_ds->GetResultSet().rows)
+    stored.push_back(*row);
+  ASSERT_EQ(stored.size(), 10u);
+
+  // Twice: the second run takes the kept compiled statement.
+  for (int run = 0; run < 2; ++run)
+  {
+    size_t at = 0;
+    m_ds->QueryEachRow(select, [&](dbiplus::Row& row) {
+      ASSERT_LT(at, stored.size());
+      const dbiplus::FieldValue& want = stored[at][0];
+      SCOPED_TRACE("row " + std::to_string(at));
+      EXPECT_EQ(row[0].GetType(), want.GetType());
+      EXPECT_EQ(row[0].IsNull(), want.IsNull());
+      EXPECT_EQ(row[0].GetAsString(), want.GetAsString());
+      EXPECT_EQ(row[0].GetAsInt(), want.GetAsInt());
+      EXPECT_EQ(row[0].GetAsDouble(), want.GetAsDouble());
+      ++at;
+    });
+    EXPECT_EQ(at, stored.size());
+  }
+}
+
+// What the reader raises ends the read and passes on, leaving the
+// statement ready for the next run; a statement that fails raises as
+// Query does.
+TEST_F(Sqlite, AReadEndsOnTheReadersErrorOrTheStatements)
+{
+  m_ds->Exec("CREATE TABLE r (id integer primary key, name text)");
+  m_ds->Exec("INSERT INTO r (id, name) VALUES (1, 'one'), (2, 'two'), (3, 'three')");
+  const std::string select = "SELECT name FROM r WHERE id > 0 ORDER BY id";
+  int calls = 0;
+  EXPECT_THROW(m_ds->QueryEachRow(select,
+                                  [&calls](dbiplus::Row&) {
+                                    if (++calls == 2)
+                                      throw std::runtime_error("reader");
+                                  }),
+               std::runtime_error);
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(m_ds->IsActive());
+
+  std::vector<std::string> names;
+  m_ds->QueryEachRow(select,
+                     [&names](dbiplus::Row& row) { names.push_back(row[0].GetAsString()); });
+  EXPECT_EQ(names, (std::vector<std::string>{"one", "two", "three"}));
+  // No transaction or read lock is left open by the broken read.
+  EXPECT_NO_THROW(m_ds->Exec("INSERT INTO r (id, name) VALUES (4, 'four')"));
+  EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT COUNT(*) FROM r"), "4\x1e");
+
+  EXPECT_THROW(m_ds->QueryEachRow("SELECT nothing FROM r", [](dbiplus::Row&) {}),
+               dbiplus::DbErrors);
+  EXPECT_THROW(m_ds->QueryEachRow("DELETE FROM r", [](dbiplus::Row&) {}), dbiplus::DbErrors);
+  EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT COUNT(*) FROM r"), "4\x1e");
 }
 
 TEST_F(Sqlite, StatementsThatDifferInValuesCompileOnce)

@@ -427,6 +427,25 @@ private:
   // The same as positions in the open query's result.
   bool SortedRowPositions(const SortRequest& sorting, const std::string& mediaType,
                           std::vector<size_t>& positions);
+  // How the rows of a song listing became items: made (and listed), none
+  // read, not sortable, or broken off by a row that could not be made.
+  enum class SongRows
+  {
+    Made,
+    None,
+    Unsorted,
+    Broken,
+  };
+  // The songview rows of `sql` as items with the "total" property, in the
+  // order read or in the request's; what was made before a break is listed.
+  SongRows ListSongsAsRead(const std::string& sql, const CMusicDbUrl& url, int total,
+                           CFileItemList& items);
+  // The same with every artist credit of a song: rows of one song follow
+  // one another, each with an artist from column 23.
+  SongRows ListFullSongsAsRead(const std::string& sql, const CMusicDbUrl& url, int total,
+                               CFileItemList& items);
+  SongRows ListSongsSorted(const std::string& sql, const CMusicDbUrl& url, int total,
+                           const SortRequest& sortDescription, CFileItemList& items);
   bool ReadSongList(const std::string& sql, const CMusicDbUrl& url, CFileItemList& items,
                     bool reserve);
   void ReadSongRows(const CMusicDbUrl& url, CFileItemList& items, bool reserve);

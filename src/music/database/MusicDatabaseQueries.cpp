@@ -19,6 +19,101 @@
 #include <string>
 #include <vector>
 
+CMusicDatabase::SongRows CMusicDatabase::ListSongsAsRead(const std::string& sql,
+                                                         const CMusicDbUrl& url, int total,
+                                                         CFileItemList& items)
+{
+  std::vector<CFileItemPtr> made;
+  if (total > 0)
+    made.reserve(static_cast<size_t>(total));
+  size_t read = 0;
+  bool broken = false;
+  CSongPaths paths(url);
+  m_dataset->QueryEachRow(sql, [&](dbiplus::Row& row) {
+    // Rows past a failed one still count towards the total.
+    ++read;
+    if (broken)
+      return;
+    try
+    {
+      auto item = std::make_shared<CFileItem>();
+      TakeFileItemFromRow(row, *item, paths);
+      item->m_iprogramCount = static_cast<int>(made.size()) + 1;
+      made.push_back(std::move(item));
+    }
+    catch (const std::exception&)
+    {
+      broken = true;
+    }
+  });
+  if (read == 0)
+    return SongRows::None;
+  items.SetProperty("total", std::max<int64_t>(total, static_cast<int64_t>(read)));
+  items.Reserve(items.Size() + made.size());
+  for (CFileItemPtr& item : made)
+    items.Add(std::move(item));
+  return broken ? SongRows::Broken : SongRows::Made;
+}
+
+CMusicDatabase::SongRows CMusicDatabase::ListSongsSorted(const std::string& sql,
+                                                         const CMusicDbUrl& url, int total,
+                                                         const SortRequest& sortDescription,
+                                                         CFileItemList& items)
+{
+  if (!m_dataset->Query(sql))
+    return SongRows::Unsorted;
+  const auto& rows = m_dataset->GetResultSet().rows;
+  if (rows.empty())
+  {
+    m_dataset->Close();
+    return SongRows::None;
+  }
+  items.SetProperty("total", static_cast<int64_t>(std::max<int64_t>(total, rows.size())));
+
+  std::vector<size_t> sorted;
+  if (!SortedRowPositions(sortDescription, MediaTypeSong, sorted))
+  {
+    m_dataset->Close();
+    return SongRows::Unsorted;
+  }
+  // Items are made walking the rows in the order they were read, where
+  // they lie one after another in memory, and listed in the sorted order.
+  std::vector<int> rank(rows.size(), -1);
+  for (size_t i = 0; i < sorted.size(); ++i)
+    rank[sorted[i]] = static_cast<int>(i);
+  std::vector<CFileItemPtr> made(sorted.size());
+  const auto addMade = [&items, &made] {
+    items.Reserve(items.Size() + made.size());
+    for (CFileItemPtr& item : made)
+    {
+      if (item != nullptr)
+        items.Add(std::move(item));
+    }
+  };
+  CSongPaths paths(url);
+  try
+  {
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+      if (rank[r] < 0)
+        continue;
+      auto item = std::make_shared<CFileItem>();
+      TakeFileItemFromRow(*rows[r], *item, paths);
+      item->m_iprogramCount = rank[r] + 1;
+      made[static_cast<size_t>(rank[r])] = std::move(item);
+    }
+    addMade();
+  }
+  catch (const std::exception&)
+  {
+    addMade();
+    m_dataset->Close();
+    return SongRows::Broken;
+  }
+  m_dataset->Close();
+  return SongRows::Made;
+}
+
 bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& filter,
                                      CFileItemList& items, const SortRequest& sortDescription)
 {
@@ -51,59 +146,21 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
                                                                                  : extended.fields;
     const std::string sql = PrepareSQL("SELECT %s FROM songview ", fields.c_str()) + clauses;
     CLog::Log(LOGDEBUG, "%s query = %s", "CMusicDatabase::GetSongsByWhere", sql.c_str());
-    if (!m_dataset->Query(sql))
-      return false;
-    const auto& rows = m_dataset->GetResultSet().rows;
-    if (rows.empty())
-    {
-      m_dataset->Close();
+    // Without a sort the rows are listed as read: each becomes its item as
+    // it is stepped, so its texts are copied once.
+    const SongRows read = sortDescription.sortBy == SortByNone
+                              ? ListSongsAsRead(sql, url, total, items)
+                              : ListSongsSorted(sql, url, total, sortDescription, items);
+    if (read == SongRows::None)
       return true;
-    }
-    items.SetProperty("total", static_cast<int64_t>(std::max<int64_t>(total, rows.size())));
-
-    std::vector<size_t> sorted;
-    if (!SortedRowPositions(sortDescription, MediaTypeSong, sorted))
-    {
-      m_dataset->Close();
+    if (read == SongRows::Unsorted)
       return false;
-    }
-    // Items are made walking the rows in the order they were read, where
-    // they lie one after another in memory, and listed in the sorted order.
-    std::vector<int> rank(rows.size(), -1);
-    for (size_t i = 0; i < sorted.size(); ++i)
-      rank[sorted[i]] = static_cast<int>(i);
-    std::vector<CFileItemPtr> made(sorted.size());
-    const auto addMade = [&items, &made] {
-      items.Reserve(items.Size() + made.size());
-      for (CFileItemPtr& item : made)
-      {
-        if (item != nullptr)
-          items.Add(std::move(item));
-      }
-    };
-    CSongPaths paths(url);
-    try
+    if (read == SongRows::Broken)
     {
-      for (size_t r = 0; r < rows.size(); ++r)
-      {
-        if (rank[r] < 0)
-          continue;
-        auto item = std::make_shared<CFileItem>();
-        TakeFileItemFromRow(*rows[r], *item, paths);
-        item->m_iprogramCount = rank[r] + 1;
-        made[static_cast<size_t>(rank[r])] = std::move(item);
-      }
-      addMade();
-    }
-    catch (const std::exception&)
-    {
-      addMade();
-      m_dataset->Close();
       CLog::Log(LOGERROR, "%s: out of memory loading query: %s", "CMusicDatabase::GetSongsByWhere",
                 filter.where.c_str());
       return items.Size() > 0;
     }
-    m_dataset->Close();
 
     // Cue tracks take their replay gain from the sheet of their file.
     // One read of the stored sheets, not a query a song: few files embed one.
@@ -126,6 +183,55 @@ bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& f
     CLog::Log(LOGERROR, "%s(%s) failed", "CMusicDatabase::GetSongsByWhere", filter.where.c_str());
   }
   return false;
+}
+
+CMusicDatabase::SongRows CMusicDatabase::ListFullSongsAsRead(const std::string& sql,
+                                                             const CMusicDbUrl& url, int total,
+                                                             CFileItemList& items)
+{
+  std::vector<CFileItemPtr> made;
+  size_t read = 0;
+  bool broken = false;
+  int previous = -1;
+  VECARTISTCREDITS credits;
+  CSongPaths paths(url);
+  // A song's rows, one per artist, follow one another.
+  m_dataset->QueryEachRow(sql, [&](dbiplus::Row& row) {
+    ++read;
+    if (broken || row.size() < 26)
+      return;
+    try
+    {
+      const int idSong = row[0].GetAsInt();
+      if (made.empty() || idSong != previous)
+      {
+        if (!made.empty())
+          SetItemArtistCredits(credits, *made.back());
+        credits.clear();
+        auto item = std::make_shared<CFileItem>();
+        TakeFileItemFromRow(row, *item, paths);
+        item->m_iprogramCount = static_cast<int>(made.size()) + 1;
+        made.push_back(std::move(item));
+        previous = idSong;
+      }
+      CArtistCredit credit(row[24].GetAsString(), row[25].GetAsString(), "");
+      credit.SetArtistId(row[23].GetAsInt());
+      credits.push_back(credit);
+    }
+    catch (const std::exception&)
+    {
+      broken = true;
+    }
+  });
+  if (read == 0)
+    return SongRows::None;
+  if (!broken && !made.empty())
+    SetItemArtistCredits(credits, *made.back());
+  items.SetProperty("total", static_cast<int64_t>(total));
+  items.Reserve(items.Size() + std::max(total, 0));
+  for (CFileItemPtr& item : made)
+    items.Add(std::move(item));
+  return broken ? SongRows::Broken : SongRows::Made;
 }
 
 bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filter& filter,
@@ -169,62 +275,77 @@ bool CMusicDatabase::GetSongsFullByWhere(const std::string& baseDir, const Filte
                     "songview.idsong LEFT JOIN artist ON song_artist.idArtist = artist.idArtist " +
                     clauses;
     CLog::Log(LOGDEBUG, "%s query = %s", "CMusicDatabase::GetSongsFullByWhere", sql.c_str());
-    if (!m_dataset->Query(sql))
-      return false;
-    const auto& rows = m_dataset->GetResultSet().rows;
-    if (rows.empty())
+    if (sortDescription.sortBy == SortByNone)
     {
-      m_dataset->Close();
-      return true;
-    }
-    items.SetProperty("total", static_cast<int64_t>(total));
-    items.Reserve(items.Size() + std::max(total, 0));
-
-    std::vector<const dbiplus::Row*> sorted;
-    if (!SortedRows(sortDescription, MediaTypeSong, sorted))
-    {
-      m_dataset->Close();
-      return false;
-    }
-    int count = 0;
-    int previous = -1;
-    VECARTISTCREDITS credits;
-    CFileItemPtr item;
-    CSongPaths paths(url);
-    try
-    {
-      for (const dbiplus::Row* sortedRow : sorted)
+      const SongRows read = ListFullSongsAsRead(sql, url, total, items);
+      if (read == SongRows::None)
+        return true;
+      if (read == SongRows::Broken)
       {
-        const dbiplus::Row& row = *sortedRow;
-        if (row.size() < 26)
-          continue;
-        const int idSong = row[0].GetAsInt();
-        if (item == nullptr || idSong != previous)
-        {
-          if (item != nullptr)
-            SetItemArtistCredits(credits, *item);
-          credits.clear();
-          item = std::make_shared<CFileItem>();
-          GetFileItemFromRow(row, *item, paths);
-          item->m_iprogramCount = ++count;
-          items.Add(item);
-          previous = idSong;
-        }
-        CArtistCredit credit(row[24].GetAsString(), row[25].GetAsString(), "");
-        credit.SetArtistId(row[23].GetAsInt());
-        credits.push_back(credit);
+        CLog::Log(LOGERROR, "%s: out of memory loading query: %s",
+                  "CMusicDatabase::GetSongsFullByWhere", filter.where.c_str());
+        return items.Size() > 0;
       }
-      if (item != nullptr)
-        SetItemArtistCredits(credits, *item);
     }
-    catch (const std::exception&)
+    else
     {
+      if (!m_dataset->Query(sql))
+        return false;
+      const auto& rows = m_dataset->GetResultSet().rows;
+      if (rows.empty())
+      {
+        m_dataset->Close();
+        return true;
+      }
+      items.SetProperty("total", static_cast<int64_t>(total));
+      items.Reserve(items.Size() + std::max(total, 0));
+
+      std::vector<const dbiplus::Row*> sorted;
+      if (!SortedRows(sortDescription, MediaTypeSong, sorted))
+      {
+        m_dataset->Close();
+        return false;
+      }
+      int count = 0;
+      int previous = -1;
+      VECARTISTCREDITS credits;
+      CFileItemPtr item;
+      CSongPaths paths(url);
+      try
+      {
+        for (const dbiplus::Row* sortedRow : sorted)
+        {
+          const dbiplus::Row& row = *sortedRow;
+          if (row.size() < 26)
+            continue;
+          const int idSong = row[0].GetAsInt();
+          if (item == nullptr || idSong != previous)
+          {
+            if (item != nullptr)
+              SetItemArtistCredits(credits, *item);
+            credits.clear();
+            item = std::make_shared<CFileItem>();
+            GetFileItemFromRow(row, *item, paths);
+            item->m_iprogramCount = ++count;
+            items.Add(item);
+            previous = idSong;
+          }
+          CArtistCredit credit(row[24].GetAsString(), row[25].GetAsString(), "");
+          credit.SetArtistId(row[23].GetAsInt());
+          credits.push_back(credit);
+        }
+        if (item != nullptr)
+          SetItemArtistCredits(credits, *item);
+      }
+      catch (const std::exception&)
+      {
+        m_dataset->Close();
+        CLog::Log(LOGERROR, "%s: out of memory loading query: %s",
+                  "CMusicDatabase::GetSongsFullByWhere", filter.where.c_str());
+        return items.Size() > 0;
+      }
       m_dataset->Close();
-      CLog::Log(LOGERROR, "%s: out of memory loading query: %s",
-                "CMusicDatabase::GetSongsFullByWhere", filter.where.c_str());
-      return items.Size() > 0;
     }
-    m_dataset->Close();
 
     const std::map<std::string, std::string> stored = StoredCuesheets();
     CCueSheetCache sheets;

@@ -4,8 +4,10 @@
 #include "MusicDatabaseFixture.h"
 #include "MusicLibrary.h"
 #include "core/Log.h"
+#include "core/Variant.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/MusicDbUrl.h"
 #include "items/SortUtils.h"
 #include "music/MusicInfoTag.h"
 #include "paths/URL.h"
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,6 +220,108 @@ TEST_F(MusicSongsByWhereTest, FullSongsCarryEveryCredit)
                                        CDatabase::Filter(), red, window));
   EXPECT_EQ(2, red.Size());
   EXPECT_EQ(3, red.GetProperty("total").asInteger());
+}
+
+// An unsorted listing makes each song as its row is read, a sorted one from
+// the kept rows: both give the songs the row reader makes of stored rows,
+// for rows with NULLs, empty texts, numbers stored as text, dates, a blob,
+// a compilation and several artists; full songs with all their credits.
+TEST_F(MusicSongsByWhereTest, SongsReadAsTheyComeEqualSongsOfStoredRows)
+{
+  const auto song = [this](size_t i) { return std::to_string(m_lib.blueSongs.at(i)); };
+  Run("UPDATE song SET comment = NULL, mood = NULL, strMusicBrainzTrackID = NULL, lastplayed = "
+      "NULL, dateAdded = NULL, strGenres = NULL, strArtists = NULL WHERE idSong = " +
+      song(0));
+  Run("UPDATE song SET comment = '', mood = '', strTitle = '', strGenres = '' WHERE idSong = " +
+      song(1));
+  Run("UPDATE song SET iTrack = '7 of 9', iYear = '19x9', iDuration = 200.5, iTimesPlayed = "
+      "'3 times', iStartOffset = '10abc', rating = '4' WHERE idSong = " +
+      song(2));
+  Run("UPDATE song SET lastplayed = '2020-01-02 03:04:05', dateAdded = '2021-03-04' WHERE "
+      "idSong = " +
+      song(3));
+  Run("UPDATE song SET comment = X'68690041' WHERE idSong = " + song(4));
+  Run("UPDATE album SET bCompilation = 1, strReleaseType = 'single' WHERE idAlbum = " +
+      std::to_string(m_lib.red));
+
+  const std::string base = "musicdb://songs/";
+  CMusicDbUrl url;
+  ASSERT_TRUE(url.FromString(base));
+  std::map<int, CFileItemPtr> stored;
+  for (const dbiplus::Row& row : Db().Select("SELECT songview.* FROM songview"))
+  {
+    auto item = std::make_shared<CFileItem>();
+    CMusicDatabase::GetFileItemFromRow(row, *item, url);
+    stored[item->GetMusicInfoTag()->GetDatabaseId()] = item;
+  }
+  ASSERT_EQ(stored.size(), 14u);
+
+  const auto expectSame = [&stored](const CFileItemList& items, const char* listing) {
+    ASSERT_EQ(static_cast<size_t>(items.Size()), stored.size()) << listing;
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      const CFileItem& item = *items.Get(i);
+      const auto& tag = *item.GetMusicInfoTag();
+      SCOPED_TRACE(std::string(listing) + ", song " + std::to_string(tag.GetDatabaseId()));
+      const auto want = stored.find(tag.GetDatabaseId());
+      ASSERT_NE(want, stored.end());
+      const CFileItem& other = *want->second;
+      const auto& otherTag = *other.GetMusicInfoTag();
+      CVariant got;
+      CVariant expected;
+      tag.Serialize(got);
+      otherTag.Serialize(expected);
+      EXPECT_TRUE(got == expected) << tag.GetTitle();
+      EXPECT_EQ(item.GetLabel(), other.GetLabel());
+      EXPECT_EQ(item.GetPath(), other.GetPath());
+      EXPECT_EQ(tag.GetURL(), otherTag.GetURL());
+      EXPECT_EQ(tag.GetType(), otherTag.GetType());
+      EXPECT_EQ(item.m_startOffset, other.m_startOffset);
+      EXPECT_EQ(item.m_endOffset, other.m_endOffset);
+      EXPECT_EQ(item.GetProperty("item_start"), other.GetProperty("item_start"));
+      EXPECT_EQ(tag.GetLastPlayed().GetAsDBDateTime(), otherTag.GetLastPlayed().GetAsDBDateTime());
+      EXPECT_EQ(tag.GetDateAdded().GetAsDBDateTime(), otherTag.GetDateAdded().GetAsDBDateTime());
+      EXPECT_EQ(i + 1, item.m_iprogramCount);
+    }
+  };
+  CFileItemList asRead;
+  ASSERT_TRUE(Db().GetSongsByWhere(base, CDatabase::Filter(), asRead, SortRequest()));
+  expectSame(asRead, "as read");
+  EXPECT_EQ(14, asRead.GetProperty("total").asInteger());
+  CFileItemList sorted;
+  ASSERT_TRUE(Db().GetSongsByWhere(base, CDatabase::Filter(), sorted, SortRequest(SortByTitle)));
+  expectSame(sorted, "sorted");
+
+  // Full songs: each credit of a song's rows on its one item.
+  CFileItemList fullSorted;
+  ASSERT_TRUE(
+      Db().GetSongsFullByWhere(base, CDatabase::Filter(), fullSorted, SortRequest(SortByTitle)));
+  stored.clear();
+  for (int i = 0; i < fullSorted.Size(); ++i)
+    stored[fullSorted.Get(i)->GetMusicInfoTag()->GetDatabaseId()] = fullSorted.Get(i);
+  CFileItemList fullAsRead;
+  ASSERT_TRUE(Db().GetSongsFullByWhere(base, CDatabase::Filter(), fullAsRead, SortRequest()));
+  expectSame(fullAsRead, "full as read");
+  for (int i = 0; i < fullAsRead.Size(); ++i)
+  {
+    const CFileItem& item = *fullAsRead.Get(i);
+    EXPECT_EQ(item.GetProperty("artistid"),
+              stored.at(item.GetMusicInfoTag()->GetDatabaseId())->GetProperty("artistid"));
+  }
+  EXPECT_EQ(fullAsRead.GetProperty("total"), fullSorted.GetProperty("total"));
+  EXPECT_EQ(2u, stored.at(m_lib.duet)->GetMusicInfoTag()->GetArtist().size());
+
+  // The values themselves, so that both reading them wrong would show.
+  const auto& odd = *stored.at(m_lib.blueSongs[2])->GetMusicInfoTag();
+  EXPECT_EQ(7, odd.GetTrackNumber());
+  EXPECT_EQ(19, odd.GetYear());
+  EXPECT_EQ(200, odd.GetDuration());
+  EXPECT_EQ(3, odd.GetPlayCount());
+  EXPECT_EQ(10, stored.at(m_lib.blueSongs[2])->m_startOffset);
+  EXPECT_EQ("hi", stored.at(m_lib.blueSongs[4])->GetMusicInfoTag()->GetComment());
+  EXPECT_EQ("2020-01-02 03:04:05",
+            stored.at(m_lib.blueSongs[3])->GetMusicInfoTag()->GetLastPlayed().GetAsDBDateTime());
+  EXPECT_TRUE(stored.at(m_lib.duet)->GetMusicInfoTag()->GetCompilation());
 }
 
 } // namespace
