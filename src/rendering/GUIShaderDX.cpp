@@ -441,13 +441,19 @@ void CGUIShaderDX::ApplyStateBlock()
   glBindBufferBase(GL_UNIFORM_BUFFER, ViewPortBinding, m_pVPBuffer.Get());
   BindSamplers();
   RebindVertexBuffer();
+  PointPendingAttributes();
 }
 
 void CGUIShaderDX::RebindVertexBuffer()
 {
   if (!m_bCreated)
     return;
-  BindVertexBuffer(m_pVertexBuffer.Get(), sizeof(GuiVertex), 0);
+  // The attributes follow at the next draw: a font binds its own buffer
+  // again before that at every batch but the last of a frame.
+  m_boundBuffer = m_pVertexBuffer.Get();
+  m_boundStride = sizeof(GuiVertex);
+  m_boundOffset = 0;
+  m_attributesPending = true;
   m_topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
 }
 
@@ -456,7 +462,16 @@ void CGUIShaderDX::BindVertexBuffer(unsigned int buffer, unsigned int stride, un
   m_boundBuffer = buffer;
   m_boundStride = stride;
   m_boundOffset = offset;
+  m_attributesPending = false;
   m_vertexShader.BindVertexBuffer(buffer, stride, offset);
+}
+
+void CGUIShaderDX::PointPendingAttributes()
+{
+  if (!m_attributesPending)
+    return;
+  m_attributesPending = false;
+  m_vertexShader.BindVertexBuffer(m_boundBuffer, m_boundStride, m_boundOffset);
 }
 
 void CGUIShaderDX::PointAttributes(std::size_t byteOffset)
@@ -483,6 +498,7 @@ void CGUIShaderDX::Draw(unsigned int vertexCount, unsigned int startVertex)
 {
   if (!m_bCreated || !DeviceReady())
     return;
+  PointPendingAttributes();
   glBindVertexArray(m_vertexShader.GetInputLayout());
   glDrawArrays(GLTopology(m_topology), static_cast<GLint>(startVertex),
                static_cast<GLsizei>(vertexCount));
@@ -493,6 +509,7 @@ void CGUIShaderDX::DrawIndexed(unsigned int indexCount, unsigned int startIndex,
   if (!m_bCreated || !DeviceReady())
     return;
   ApplyChanges();
+  PointPendingAttributes();
   glBindVertexArray(m_vertexShader.GetInputLayout());
   // No base-vertex draws in GLES 3.0: move the attribute pointers instead.
   if (baseVertex != 0)
@@ -560,6 +577,7 @@ void CGUIShaderDX::DrawQuad(const GuiVertex& v0, const GuiVertex& v1, const GuiV
   m_pVertexBuffer.Unmap();
   if (!DeviceReady())
     return;
+  PointPendingAttributes();
   glBindVertexArray(m_vertexShader.GetInputLayout());
   glDrawArrays(GL_TRIANGLES, 0, 6);
 }
@@ -579,9 +597,7 @@ void CGUIShaderDX::ApplyChanges()
   if (m_bIsWVPDirty && m_pWVPBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
   {
     MatrixBuffer buffer{};
-    const GuiMatrix wvp = (m_cbWorldViewProj.world * m_cbWorldViewProj.view *
-                           m_cbWorldViewProj.projection)
-                              .Transposed();
+    const GuiMatrix wvp = WorldViewProjection().Transposed();
     std::memcpy(buffer.rows, wvp.m, sizeof(buffer.rows));
     GetColorRange(buffer.colorOffset, buffer.colorScale);
     std::memcpy(mapped.pData, &buffer, sizeof(buffer));
@@ -628,18 +644,21 @@ void CGUIShaderDX::SetWorld(const GuiMatrix& value)
 {
   m_cbWorldViewProj.world = value;
   m_bIsWVPDirty = true;
+  m_projectedStale = true;
 }
 
 void CGUIShaderDX::SetView(const GuiMatrix& value)
 {
   m_cbWorldViewProj.view = value;
   m_bIsWVPDirty = true;
+  m_projectedStale = true;
 }
 
 void CGUIShaderDX::SetProjection(const GuiMatrix& value)
 {
   m_cbWorldViewProj.projection = value;
   m_bIsWVPDirty = true;
+  m_projectedStale = true;
 }
 
 void CGUIShaderDX::SetViewPort(const D3D11_VIEWPORT& viewPort)
@@ -648,10 +667,21 @@ void CGUIShaderDX::SetViewPort(const D3D11_VIEWPORT& viewPort)
   m_bIsVPDirty = true;
 }
 
+const GuiMatrix& CGUIShaderDX::WorldViewProjection()
+{
+  // Every control's region is projected each frame, far more often than
+  // the transforms change.
+  if (m_projectedStale)
+  {
+    m_projected = m_cbWorldViewProj.world * m_cbWorldViewProj.view * m_cbWorldViewProj.projection;
+    m_projectedStale = false;
+  }
+  return m_projected;
+}
+
 void CGUIShaderDX::Project(float& x, float& y, float& z)
 {
-  const GuiMatrix wvp = m_cbWorldViewProj.world * m_cbWorldViewProj.view *
-                        m_cbWorldViewProj.projection;
+  const GuiMatrix& wvp = WorldViewProjection();
   const float in[4] = {x, y, z, 1.0f};
   float out[4] = {};
   for (int c = 0; c < 4; ++c)

@@ -123,6 +123,8 @@ private:
   void ReleasePrograms();
   void BindSamplers();
   void PointAttributes(std::size_t byteOffset);
+  void PointPendingAttributes();
+  const GuiMatrix& WorldViewProjection();
 
   D3D11_VIEWPORT m_viewPort;
   WorldViewProj m_cbWorldViewProj;
@@ -142,11 +144,16 @@ private:
   CD3DBuffer m_pVertexBuffer;
   bool m_bIsWVPDirty = false;
   bool m_bIsVPDirty = false;
+  // world * view * projection, made again after a change of one.
+  GuiMatrix m_projected;
+  bool m_projectedStale = true;
 
   D3D11_PRIMITIVE_TOPOLOGY m_topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
   unsigned int m_boundBuffer = 0;
   unsigned int m_boundStride = sizeof(GuiVertex);
   unsigned int m_boundOffset = 0;
+  // The bound vertex buffer is not yet where the attributes point.
+  bool m_attributesPending = false;
   unsigned int m_indexSize = 2;
   unsigned int m_indexOffset = 0;
 

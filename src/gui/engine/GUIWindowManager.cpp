@@ -160,8 +160,13 @@ void CGUIWindowManager::UnloadNotOnDemandWindows()
 
 std::vector<CGUIWindow*> CGUIWindowManager::Windows() const
 {
-  // Every frame asks for them: the repeats of a window under several ids
-  // are found in one sorted list, not in a tree built anew each time.
+  // Every frame asks for them, and they change only with a registration:
+  // the list is made again only then.
+  CScopedLock lock(CGraphicContext::GetInstance());
+  if (!m_windowList.empty() || m_windowsById.empty())
+    return m_windowList;
+  // The repeats of a window under several ids are found in one sorted
+  // list, not in a tree built anew each time.
   std::vector<CGUIWindow*> sorted;
   sorted.reserve(m_windowsById.size());
   for (const auto& [id, window] : m_windowsById)
@@ -180,6 +185,7 @@ std::vector<CGUIWindow*> CGUIWindowManager::Windows() const
       windows.push_back(window);
     }
   }
+  m_windowList = windows;
   return windows;
 }
 
@@ -193,6 +199,7 @@ void CGUIWindowManager::Add(CGUIWindow* window)
   CScopedLock lock(CGraphicContext::GetInstance());
   m_lastLookupId = WindowInvalid;
   m_lastLookup = nullptr;
+  m_windowList.clear();
   for (int id : window->GetIDRange())
   {
     if (m_windowsById.count(id) != 0)
@@ -229,6 +236,7 @@ void CGUIWindowManager::Remove(int id)
   CScopedLock lock(CGraphicContext::GetInstance());
   m_lastLookupId = WindowInvalid;
   m_lastLookup = nullptr;
+  m_windowList.clear();
   const auto found = m_windowsById.find(id);
   if (found == m_windowsById.end())
   {

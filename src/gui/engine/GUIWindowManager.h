@@ -145,4 +145,6 @@ private:
   CDirtyRegionTracker m_tracker;
   mutable int m_lastLookupId = 9999;
   mutable CGUIWindow* m_lastLookup = nullptr;
+  // Windows() as last made; empty when the registrations changed since.
+  mutable std::vector<CGUIWindow*> m_windowList;
 };

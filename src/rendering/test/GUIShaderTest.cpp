@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -259,6 +260,39 @@ TEST_F(GUIShaderTest, QuadsCoverTheirAreaAndNothingElse)
         wrong += column[y] != (inside(c.corners, x + 0.5f, y + 0.5f) ? 0xFFFFFFFFu : 0xFF000000u);
     }
     EXPECT_EQ(0, wrong) << c.what;
+  }
+}
+
+TEST_F(GUIShaderTest, ProjectionFollowsEachChangeOfTheTransforms)
+{
+  CRenderSystemDX& rs = m_target.m_rs;
+  CGUIShaderDX& shader = m_target.Shader();
+  rs.SetViewPort(CRect(0, 0, 1280, 720));
+  rs.SetCameraPosition(CPoint(640, 360), 1280, 720);
+  const GuiMatrix view = shader.GetView();
+  const auto project = [&shader] {
+    float x = 100, y = 50, z = 0;
+    shader.Project(x, y, z);
+    return CPoint(x, y);
+  };
+  const struct
+  {
+    std::function<void()> change;
+    CPoint want;
+    const char* what;
+  } cases[] = {
+      {[] {}, CPoint(100, 50), "as set up"},
+      {[&] { shader.SetWorld(GuiMatrix::Translation(10, 20, 0)); }, CPoint(110, 70), "world"},
+      {[&] { shader.SetView(GuiMatrix::Translation(5, 0, 0) * view); }, CPoint(115, 70), "view"},
+      {[&] { shader.SetWorld(GuiMatrix()); }, CPoint(105, 50), "world back"},
+      {[&] { rs.SetCameraPosition(CPoint(640, 360), 1280, 720); }, CPoint(100, 50), "camera"},
+  };
+  for (const auto& c : cases)
+  {
+    c.change();
+    const CPoint got = project();
+    EXPECT_NEAR(c.want.x, got.x, 1e-3) << c.what;
+    EXPECT_NEAR(c.want.y, got.y, 1e-3) << c.what;
   }
 }
 

@@ -439,6 +439,25 @@ TEST_F(GUIWindowManagerTest, MessagesAndActionsFindTheirWay)
   EXPECT_EQ(log, (std::vector<int>{10142, 10000}));
 }
 
+TEST_F(GUIWindowManagerTest, ABroadcastFollowsTheWindowsAddedAndRemovedSinceTheLast)
+{
+  CWindow* home = AddWindow(10000);
+  m_manager.SendMessage(GuiMsgNotifyAll, 0, 0, GuiMsgInvalidate);
+  CWindow* late = AddWindow(10300);
+  CDialog* dialog = AddDialog(10131, DialogModalityType::NONMODAL);
+  m_manager.SendMessage(GuiMsgNotifyAll, 0, 0, GuiMsgInvalidate);
+  EXPECT_EQ(home->heard.size(), 2u);
+  EXPECT_EQ(late->heard.size(), 1u);
+  EXPECT_EQ(dialog->heard.size(), 1u);
+
+  // A removed window is the caller's again and hears nothing more.
+  m_manager.Remove(10300);
+  m_manager.SendMessage(GuiMsgNotifyAll, 0, 0, GuiMsgInvalidate);
+  EXPECT_EQ(late->heard.size(), 1u);
+  EXPECT_EQ(home->heard.size(), 3u);
+  delete late;
+}
+
 TEST_F(GUIWindowManagerTest, ThreadMessagesArriveInOrderAtTheNextFrame)
 {
   CWindow* window = AddWindow(10000);
