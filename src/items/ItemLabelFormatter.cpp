@@ -183,17 +183,19 @@ void CItemLabelFormatter::Compose(unsigned int index, const CFileItem& item,
   {
     // Each code is written in place and taken back with its texts when it
     // has no content.
+    const CMaskPart& part = parts[i];
     const size_t mark = label.size();
-    if (i == 0 || previous)
+    if ((i == 0 || previous) && !texts[i].empty())
       label += texts[i];
-    label += parts[i].m_prefix;
+    if (!part.m_prefix.empty())
+      label += part.m_prefix;
     const size_t content = label.size();
-    AppendContentOf(parts[i].m_content, item, tags, label);
+    AppendContentOf(part.m_content, item, tags, label);
     previous = label.size() > content;
-    if (previous)
-      label += parts[i].m_postfix;
-    else
+    if (!previous)
       label.resize(mark);
+    else if (!part.m_postfix.empty())
+      label += part.m_postfix;
   }
   if (previous)
     label += texts[parts.size()];

@@ -846,16 +846,19 @@ SortUtils::OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t co
   std::wstring wide;
   const auto widen = [&wide, attributes](const std::string& label, size_t& article) {
     article = (attributes & SortAttributeIgnoreArticle) ? CSortTokens::ArticleLength(label) : 0;
-    const auto text = label.begin() + static_cast<std::ptrdiff_t>(article);
-    const bool ascii = std::all_of(text, label.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
+    // Most labels are ASCII and need no decoding: copied and checked in one
+    // pass, decoded only when a byte says otherwise.
+    const size_t size = label.size() - article;
+    wide.resize(size);
+    unsigned char bits = 0;
+    for (size_t i = 0; i < size; ++i)
     {
-      // Most labels: no decoding.
-      wide.resize(static_cast<size_t>(label.end() - text));
-      std::copy(text, label.end(), wide.begin());
+      const auto c = static_cast<unsigned char>(label[article + i]);
+      bits |= c;
+      wide[i] = static_cast<wchar_t>(c);
     }
-    else
+    const bool ascii = bits < 0x80;
+    if (!ascii)
       CCharsetConverter::Utf8ToWide(article > 0 ? label.substr(article) : label, wide, false);
     return ascii;
   };

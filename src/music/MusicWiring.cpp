@@ -18,12 +18,11 @@ using MUSIC_INFO::CMusicInfoTag;
 namespace
 {
 
-// As "%.2i" of a number not below 0, without a format call: listings
-// label every track with it.
-void AppendTwoDigits(unsigned int number, std::string& text)
+// Writes the number as "%.2i" does into the characters before `end` and
+// returns where it starts: listings label every track with it, without a
+// format call.
+char* TwoDigitsBefore(unsigned int number, char* end)
 {
-  char digits[16];
-  char* end = digits + sizeof(digits);
   char* begin = end;
   do
   {
@@ -32,22 +31,32 @@ void AppendTwoDigits(unsigned int number, std::string& text)
   } while (number > 0);
   if (end - begin < 2)
     *--begin = '0';
-  text.append(begin, end);
+  return begin;
+}
+
+void AppendTwoDigits(unsigned int number, std::string& text)
+{
+  char digits[16];
+  char* end = digits + sizeof(digits);
+  text.append(TwoDigitsBefore(number, end), end);
 }
 
 // A positive duration as the automatic time format writes it ("MM:SS", or
-// "HH:MM:SS" from an hour on), in place.
+// "HH:MM:SS" from an hour on), in one append.
 void AppendDuration(int seconds, std::string& text)
 {
   const auto value = static_cast<unsigned int>(seconds);
+  char digits[32];
+  char* end = digits + sizeof(digits);
+  char* begin = TwoDigitsBefore(value % 60, end);
+  *--begin = ':';
+  begin = TwoDigitsBefore(value % 3600 / 60, begin);
   if (value >= 3600)
   {
-    AppendTwoDigits(value / 3600, text);
-    text += ':';
+    *--begin = ':';
+    begin = TwoDigitsBefore(value / 3600, begin);
   }
-  AppendTwoDigits(value % 3600 / 60, text);
-  text += ':';
-  AppendTwoDigits(value % 60, text);
+  text.append(begin, end);
 }
 
 void AppendLabelContent(const CMusicInfoTag& tag, char code, std::string& text)
