@@ -395,13 +395,6 @@ std::vector<int> CFileItemList::FindIndices(const std::function<bool(const CFile
   return indices;
 }
 
-void CFileItemList::ForEach(const std::function<void(CFileItem&)>& visit) const
-{
-  CScopedLock lock(m_lock);
-  for (const CFileItemPtr& item : m_items)
-    visit(*item);
-}
-
 void CFileItemList::Remove(const CFileItem* item)
 {
   CScopedLock lock(m_lock);

@@ -101,8 +101,6 @@ public:
   void RemoveIf(const std::function<bool(const CFileItem&)>& remove);
   // The positions of the items the test picks, in order; one lock for all.
   std::vector<int> FindIndices(const std::function<bool(const CFileItem&)>& pick) const;
-  // Each item in order, under one lock; visit neither adds nor removes items.
-  void ForEach(const std::function<void(CFileItem&)>& visit) const;
   void Remove(const CFileItem* item);
   // The item with the same path takes the item's content (its own path
   // stays); false when there is none. The listed object stays, so whoever

@@ -1034,10 +1034,13 @@ void CGUIMediaWindow::FormatItemLabels(CFileItemList& items, const CItemLabelMas
   const CItemLabelFormatter fileFormatter(labelMasks.m_strLabelFile, labelMasks.m_strLabel2File);
   const CItemLabelFormatter folderFormatter(labelMasks.m_strLabelFolder,
                                             labelMasks.m_strLabel2Folder);
-  items.ForEach([&fileFormatter, &folderFormatter](CFileItem& item) {
-    if (!item.IsLabelPreformatted())
-      (item.m_bIsFolder ? folderFormatter : fileFormatter).FormatLabels(item);
-  });
+  // The items as they are now, formatted without the list's lock held: one
+  // lock for the listing rather than two an item.
+  for (const CFileItemPtr& item : items.GetList())
+  {
+    if (!item->IsLabelPreformatted())
+      (item->m_bIsFolder ? folderFormatter : fileFormatter).FormatLabels(*item);
+  }
   if (items.GetSortDescription().sortBy == SortByLabel)
     items.ClearSortState();
 }
