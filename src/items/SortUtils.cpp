@@ -858,8 +858,10 @@ SortUtils::OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t co
       wide[i] = static_cast<wchar_t>(c);
     }
     const bool ascii = bits < 0x80;
-    if (!ascii)
-      CCharsetConverter::Utf8ToWide(article > 0 ? label.substr(article) : label, wide, false);
+    if (!ascii && article == 0)
+      CCharsetConverter::Utf8ToWide(label, wide, false);
+    else if (!ascii)
+      CCharsetConverter::Utf8ToWide(label.substr(article), wide, false);
     return ascii;
   };
   bool allCoded = true;
