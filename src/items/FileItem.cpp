@@ -188,8 +188,10 @@ void CFileItem::Reset()
 
 MUSIC_INFO::CMusicInfoTag* CFileItem::GetMusicInfoTag()
 {
+  // The thread's held table: database listings make a tag for each of
+  // thousands of items, and a snapshot each would cost more than the tag.
   if (m_musicInfoTag == nullptr)
-    m_musicInfoTag = GetServices<MusicTagServices>()->create();
+    m_musicInfoTag = CServiceStore<MusicTagServices>::HeldByThread().create();
   return m_musicInfoTag.get();
 }
 

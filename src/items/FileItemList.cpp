@@ -526,7 +526,8 @@ void CFileItemList::Sort(SortDescription sortDescription)
     // The label order reads three things of an item: no field map each.
     order = SortUtils::OrderByLabel(
         sortDescription.sortOrder, attributes, m_items.size(),
-        [this](size_t i, SortUtils::LabelKey& key) { m_items[i]->ToLabelKey(key); });
+        [this](size_t i, SortUtils::LabelKey& key) { m_items[i]->ToLabelKey(key); },
+        SortUtils::LabelTexts::FromLabel);
   }
   else
   {
@@ -548,7 +549,10 @@ void CFileItemList::Sort(SortDescription sortDescription)
   for (SortUtils::Ordered& place : order)
   {
     CFileItemPtr& item = m_items[place.index];
-    item->SetSortLabel(std::move(place.text));
+    if (place.textIsLabel)
+      item->SetAsciiSortLabel(std::string_view(item->GetLabel()).substr(place.article));
+    else
+      item->SetSortLabel(std::move(place.text));
     sorted.push_back(std::move(item));
   }
   m_items.swap(sorted);

@@ -27,53 +27,101 @@ std::string TitleFromPath(const CFileItem& item)
                                                                      item.m_bIsFolder);
 }
 
-// The content of a code from the item's music tag, else from its own
-// fields. The codes that read the video and picture tags have none until
-// items carry those tags.
-std::string ContentOf(char code, const CFileItem& item, const MusicTagServices& tags)
+// Appends the content of a code from the item's music tag, else from its
+// own fields. The codes that read the video and picture tags have none
+// until items carry those tags.
+void AppendContentOf(char code, const CFileItem& item, const MusicTagServices& tags,
+                     std::string& text)
 {
   if (item.HasMusicInfoTag())
   {
-    std::string content = tags.labelContent(*item.GetMusicInfoTag(), code);
-    if (!content.empty())
-      return content;
+    const size_t before = text.size();
+    tags.labelContent(*item.GetMusicInfoTag(), code, text);
+    if (text.size() > before)
+      return;
   }
   switch (code)
   {
     case 'F':
-      return TitleFromPath(item);
+      text += TitleFromPath(item);
+      break;
     case 'L':
       if (item.GetLabel() == PathUtils::GetFileName(item.GetPath()))
-        return TitleFromPath(item);
-      return item.GetLabel();
+        text += TitleFromPath(item);
+      else
+        text += item.GetLabel();
+      break;
     case 'D':
       // The tags' duration comes first; the size stands in for it.
       if (item.m_dwSize > 0)
-        return TextUtils::SizeToString(item.m_dwSize);
-      return "";
+        text += TextUtils::SizeToString(item.m_dwSize);
+      break;
     case 'I':
       if ((item.m_bIsFolder && item.m_dwSize != 0) || item.m_dwSize >= 0)
-        return TextUtils::SizeToString(item.m_dwSize);
-      return "";
+        text += TextUtils::SizeToString(item.m_dwSize);
+      break;
     case 'J':
-      return item.m_dateTime.IsValid() ? item.m_dateTime.GetAsLocalizedDate() : "";
+      if (item.m_dateTime.IsValid())
+        text += item.m_dateTime.GetAsLocalizedDate();
+      break;
     case 'C':
-      return TextUtils::Format("%i", item.m_iprogramCount);
+      text += std::to_string(item.m_iprogramCount);
+      break;
     case 'K':
-      return item.m_strTitle;
+      text += item.m_strTitle;
+      break;
     case 'Q':
-      return item.m_dateTime.IsValid() ? item.m_dateTime.GetAsLocalizedTime("", false) : "";
+      if (item.m_dateTime.IsValid())
+        text += item.m_dateTime.GetAsLocalizedTime("", false);
+      break;
     case 'X':
       // Streams keep their bit rate in the size.
       if (!item.m_bIsFolder && item.m_dwSize != 0)
-        return TextUtils::Format("%lld kbps", static_cast<long long>(item.m_dwSize));
-      return "";
+      {
+        text += std::to_string(item.m_dwSize);
+        text += " kbps";
+      }
+      break;
     case 'd':
-      return item.m_dateTime.IsValid() ? item.m_dateTime.GetAsLocalizedDateTime(false, true) : "";
+      if (item.m_dateTime.IsValid())
+        text += item.m_dateTime.GetAsLocalizedDateTime(false, true);
+      break;
     default:
-      return "";
+      break;
   }
 }
+
+// The text a listing's labels are composed in: one buffer a thread, so a
+// label costs no temporary texts. A label made while another is being made
+// (a code's content that labels an item) gets a buffer of its own.
+class CLabelBuffer
+{
+public:
+  CLabelBuffer() : m_held(!t_inUse), m_text(m_held ? t_buffer : m_own)
+  {
+    t_inUse = true;
+    m_text.clear();
+  }
+  ~CLabelBuffer()
+  {
+    if (m_held)
+      t_inUse = false;
+  }
+  CLabelBuffer(const CLabelBuffer&) = delete;
+  CLabelBuffer& operator=(const CLabelBuffer&) = delete;
+
+  std::string& Text() { return m_text; }
+
+private:
+  static thread_local std::string t_buffer;
+  static thread_local bool t_inUse;
+  const bool m_held;
+  std::string m_own;
+  std::string& m_text;
+};
+
+thread_local std::string CLabelBuffer::t_buffer;
+thread_local bool CLabelBuffer::t_inUse = false;
 
 const std::vector<std::string> NoTexts;
 const std::vector<CMaskPart> NoParts;
@@ -89,51 +137,82 @@ CItemLabelFormatter::CItemLabelFormatter(const std::string& mask, const std::str
 
 void CItemLabelFormatter::FormatLabel(CFileItem* item) const
 {
-  const std::string label = GetContent(0, item);
+  CLabelBuffer buffer;
+  std::string& label = buffer.Text();
+  Compose(0, *item, label);
+  SetLabel(*item, label);
+}
+
+void CItemLabelFormatter::FormatLabels(CFileItem& item) const
+{
+  CLabelBuffer buffer;
+  std::string& label = buffer.Text();
+  Compose(0, item, label);
+  SetLabel(item, label);
+  label.clear();
+  Compose(1, item, label);
+  item.SetLabel2(label);
+}
+
+void CItemLabelFormatter::SetLabel(CFileItem& item, const std::string& label) const
+{
   if (!label.empty())
-    item->SetLabel(label);
-  else if (!item->m_bIsFolder && m_hideFileExtensions)
-    item->RemoveExtension();
+    item.SetLabel(label);
+  else if (!item.m_bIsFolder && m_hideFileExtensions)
+    item.RemoveExtension();
 }
 
 std::string CItemLabelFormatter::GetContent(unsigned int index, const CFileItem* item) const
 {
-  if (item == nullptr || index > 1)
-    return "";
+  std::string label;
+  if (item != nullptr && index <= 1)
+    Compose(index, *item, label);
+  return label;
+}
 
+void CItemLabelFormatter::Compose(unsigned int index, const CFileItem& item,
+                                  std::string& label) const
+{
   const std::vector<std::string>& texts = m_staticContent[index];
   const std::vector<CMaskPart>& parts = m_dynamicContent[index];
   // The thread's held table: a list labels thousands of items, and a
   // snapshot a label would cost more than its codes.
   const MusicTagServices& tags = CServiceStore<MusicTagServices>::HeldByThread();
-  std::string label;
   bool previous = false;
   for (size_t i = 0; i < parts.size(); ++i)
   {
-    const std::string content = ContentOf(parts[i].m_content, *item, tags);
-    if (!content.empty())
-    {
-      if (i == 0 || previous)
-        label += texts[i];
-      label += parts[i].m_prefix;
-      label += content;
-      label += parts[i].m_postfix;
-    }
-    previous = !content.empty();
+    // Each code is written in place and taken back with its texts when it
+    // has no content.
+    const CMaskPart& part = parts[i];
+    const size_t mark = label.size();
+    if ((i == 0 || previous) && !texts[i].empty())
+      label += texts[i];
+    if (!part.m_prefix.empty())
+      label += part.m_prefix;
+    const size_t content = label.size();
+    AppendContentOf(part.m_content, item, tags, label);
+    previous = label.size() > content;
+    if (!previous)
+      label.resize(mark);
+    else if (!part.m_postfix.empty())
+      label += part.m_postfix;
   }
   if (previous)
     label += texts[parts.size()];
-  return label;
 }
 
 std::string CItemLabelFormatter::GetMaskContent(const CMaskPart& part, const CFileItem* item) const
 {
+  std::string text;
   if (item == nullptr)
-    return "";
-  const std::string content = ContentOf(part.m_content, *item, *GetServices<MusicTagServices>());
-  if (content.empty())
-    return "";
-  return part.m_prefix + content + part.m_postfix;
+    return text;
+  text = part.m_prefix;
+  const size_t content = text.size();
+  AppendContentOf(part.m_content, *item, *GetServices<MusicTagServices>(), text);
+  if (text.size() == content)
+    return std::string();
+  text += part.m_postfix;
+  return text;
 }
 
 void CItemLabelFormatter::AssembleMask(unsigned int index, const std::string& mask)

@@ -34,6 +34,8 @@ public:
   // extension if extensions are hidden. Callers set the second label from
   // GetContent(1, item).
   void FormatLabel(CFileItem* item) const;
+  // FormatLabel, then the second label from mask 1.
+  void FormatLabels(CFileItem& item) const;
   // The text of mask `index` (0 or 1) for the item: a literal text is
   // written only between codes that both have content, before the first
   // and after the last only next to content. "" without an item.
@@ -55,6 +57,10 @@ public:
   bool HidesFileExtensions() const { return m_hideFileExtensions; }
 
 private:
+  // Appends the text of mask `index` (0 or 1) for the item.
+  void Compose(unsigned int index, const CFileItem& item, std::string& label) const;
+  void SetLabel(CFileItem& item, const std::string& label) const;
+
   std::vector<std::string> m_staticContent[2];
   std::vector<CMaskPart> m_dynamicContent[2];
   bool m_hideFileExtensions;

@@ -59,8 +59,10 @@ struct MusicTagServices
   // the listing's thread. Empty: the listing stays as it is.
   CServiceSlot<void(CFileItemList& items)> applyCueSheets;
   // Filled by: music (WireMusic).
-  // The text of a label-mask code that reads the music tag ('N' track,
-  // 'S' disc, 'A' artist, 'T' title, 'B' album, 'G' genre, 'Y' year, 'D'
-  // duration); "" for another code or no value. Empty: "".
-  CServiceSlot<std::string(const MUSIC_INFO::CMusicInfoTag& tag, char code)> labelContent;
+  // Appends the text of a label-mask code that reads the music tag ('N'
+  // track, 'S' disc, 'A' artist, 'T' title, 'B' album, 'G' genre, 'Y' year,
+  // 'D' duration) to text; nothing for another code or no value. Empty:
+  // nothing appended.
+  CServiceSlot<void(const MUSIC_INFO::CMusicInfoTag& tag, char code, std::string& text)>
+      labelContent;
 };

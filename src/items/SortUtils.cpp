@@ -45,6 +45,24 @@ bool IsNull(const SortItem& item, Field field)
   return Value(item, field).isNull();
 }
 
+// The bytes of the first token that starts the label (any case) and is
+// shorter than it; 0 when none does.
+size_t ArticleLength(const std::string& label, const std::set<std::string>& tokens)
+{
+  const auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
+  for (const std::string& token : tokens)
+  {
+    if (token.size() >= label.size())
+      continue;
+    if (std::equal(token.begin(), token.end(), label.begin(),
+                   [&lower](char a, char b) { return lower(a) == lower(b); }))
+      return token.size();
+  }
+  return 0;
+}
+
 // While a sort runs on this thread, the language's sort tokens, asked for
 // once on first use rather than once an item.
 class CSortTokens
@@ -65,6 +83,19 @@ public:
       s_current->m_asked = true;
     }
     return SortUtils::RemoveArticles(text, s_current->m_tokens);
+  }
+
+  // What RemoveArticles would drop from the front of the text.
+  static size_t ArticleLength(const std::string& text)
+  {
+    if (s_current == nullptr)
+      return ::ArticleLength(text, ::GetServices<SortUtilsServices>()->getSortTokens());
+    if (!s_current->m_asked)
+    {
+      s_current->m_tokens = ::GetServices<SortUtilsServices>()->getSortTokens();
+      s_current->m_asked = true;
+    }
+    return ::ArticleLength(text, s_current->m_tokens);
   }
 
 private:
@@ -491,6 +522,10 @@ struct SortKey
   size_t codeStart = 0;
   size_t codeCount = 0;
   bool coded = false;
+  // Set instead of text when the text is the ASCII label without its first
+  // `article` bytes and the caller makes it from there.
+  bool textIsLabel = false;
+  size_t article = 0;
 };
 
 // The method's missing fields are added as null; bad sequences are dropped
@@ -570,12 +605,11 @@ std::vector<uint64_t> CodesOf(std::vector<SortKey>& keys, const CNaturalOrder& n
 // The keys in stable sorted order; the merges move pointers rather than
 // keys with their texts.
 std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortOrder,
-                                     SortAttribute attributes)
+                                     SortAttribute attributes, const CNaturalOrder& natural,
+                                     const std::vector<uint64_t>& codes)
 {
   const bool descending = sortOrder == SortOrderDescending;
   const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
-  const CNaturalOrder natural;
-  const std::vector<uint64_t> codes = CodesOf(keys, natural);
   std::vector<SortKey*> sorted(keys.size());
 
   // Keys that all have codes, as a listing's mostly do, are ordered by
@@ -639,6 +673,14 @@ std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortO
         return ComesBefore(*left, *right, descending, folders, natural, codes);
       });
   return sorted;
+}
+
+std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortOrder,
+                                     SortAttribute attributes)
+{
+  const CNaturalOrder natural;
+  const std::vector<uint64_t> codes = CodesOf(keys, natural);
+  return SortedPointers(keys, sortOrder, attributes, natural, codes);
 }
 
 // The keys in sorted order; a page (limitEnd inside the list) keeps only
@@ -792,31 +834,86 @@ bool SortUtils::OrderEach(SortBy sortBy, SortOrder sortOrder, SortAttribute attr
 
 std::vector<SortUtils::Ordered>
 SortUtils::OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t count,
-                        const std::function<void(size_t, LabelKey&)>& fill)
+                        const std::function<void(size_t, LabelKey&)>& fill, LabelTexts texts)
 {
   const CSortTokens tokens;
+  const CNaturalOrder natural;
   std::vector<SortKey> keys(count);
+  std::vector<uint64_t> codes;
   LabelKey item;
+  // Each text is widened here and coded once; a key keeps its own copy
+  // only when the caller wants it or the comparisons need it.
+  std::wstring wide;
+  const auto widen = [&wide, attributes](const std::string& label, size_t& article) {
+    article = (attributes & SortAttributeIgnoreArticle) ? CSortTokens::ArticleLength(label) : 0;
+    // Most labels are ASCII and need no decoding: copied and checked in one
+    // pass, decoded only when a byte says otherwise.
+    const size_t size = label.size() - article;
+    wide.resize(size);
+    unsigned char bits = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+      const auto c = static_cast<unsigned char>(label[article + i]);
+      bits |= c;
+      wide[i] = static_cast<wchar_t>(c);
+    }
+    const bool ascii = bits < 0x80;
+    if (!ascii && article == 0)
+      CCharsetConverter::Utf8ToWide(label, wide, false);
+    else if (!ascii)
+      CCharsetConverter::Utf8ToWide(label.substr(article), wide, false);
+    return ascii;
+  };
+  bool allCoded = true;
   for (size_t i = 0; i < count; ++i)
   {
     fill(i, item);
     SortKey& key = keys[i];
     key.index = i;
     key.hasSort = true;
-    const std::string& label = item.label;
-    if (attributes & SortAttributeIgnoreArticle)
-      CCharsetConverter::Utf8ToWide(CSortTokens::RemoveArticles(label), key.text, false);
-    else if (std::all_of(label.begin(), label.end(),
-                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-      key.text.assign(label.begin(), label.end()); // most file names: no decoding
+    size_t article = 0;
+    const bool ascii = widen(item.label, article);
+    key.codeStart = codes.size();
+    key.coded = natural.AppendCodes(wide.c_str(), codes);
+    key.codeCount = codes.size() - key.codeStart;
+    allCoded = allCoded && key.coded;
+    if (texts == LabelTexts::FromLabel && ascii && !item.label.empty())
+    {
+      key.textIsLabel = true;
+      key.article = article;
+    }
     else
-      CCharsetConverter::Utf8ToWide(label, key.text, false);
+      key.text = wide;
     key.special = item.special >= SortSpecialNone && item.special <= SortSpecialOnBottom
                       ? item.special
                       : SortSpecialNone;
     key.folder = item.folder ? 1 : 0;
   }
-  return OrderOf(keys, sortOrder, attributes);
+  // Keys without codes are compared by their texts, with every other key.
+  if (!allCoded)
+  {
+    for (SortKey& key : keys)
+    {
+      if (!key.textIsLabel)
+        continue;
+      fill(key.index, item);
+      size_t article = 0;
+      widen(item.label, article);
+      key.text = wide;
+      key.textIsLabel = false;
+    }
+  }
+
+  const std::vector<SortKey*> sorted = SortedPointers(keys, sortOrder, attributes, natural, codes);
+  std::vector<Ordered> order(sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i)
+  {
+    order[i].index = sorted[i]->index;
+    order[i].text = std::move(sorted[i]->text);
+    order[i].textIsLabel = sorted[i]->textIsLabel;
+    order[i].article = sorted[i]->article;
+  }
+  return order;
 }
 
 std::pair<size_t, size_t> SortUtils::LimitedRange(int limitStart, int limitEnd, size_t size)
@@ -881,18 +978,8 @@ std::string SortUtils::RemoveArticles(const std::string& label)
 
 std::string SortUtils::RemoveArticles(const std::string& label, const std::set<std::string>& tokens)
 {
-  const auto lower = [](char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  };
-  for (const std::string& token : tokens)
-  {
-    if (token.size() >= label.size())
-      continue;
-    if (std::equal(token.begin(), token.end(), label.begin(),
-                   [&lower](char a, char b) { return lower(a) == lower(b); }))
-      return label.substr(token.size());
-  }
-  return label;
+  const size_t article = ArticleLength(label, tokens);
+  return article > 0 ? label.substr(article) : label;
 }
 
 std::string SortUtils::ArrayToString(SortAttribute attributes, const CVariant& value,

@@ -179,6 +179,10 @@ struct Ordered
 {
   size_t index = 0;
   std::wstring text;
+  // Only from OrderByLabel with LabelTexts::FromLabel: the text was not made
+  // (empty) as it is the item's label, non-empty ASCII, from byte `article`.
+  bool textIsLabel = false;
+  size_t article = 0;
 };
 // The stable order of the items, for callers that keep their own objects
 // beside the sort items: the items are not moved and receive no FieldSort,
@@ -200,11 +204,20 @@ struct LabelKey
   int special = SortSpecialNone; // values out of range count as none
   bool folder = false;
 };
+// Whether OrderByLabel makes every sort text, or leaves those that are the
+// label itself to the caller (who then has fill give the same key for an
+// item each time it is called: it may be called twice).
+enum class LabelTexts
+{
+  Made,
+  FromLabel,
+};
 // The order OrderEach gives SortByLabel, for count items that fill hands
 // over as their label key, one at a time into one reused key: no field map
 // per item.
 std::vector<Ordered> OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t count,
-                                  const std::function<void(size_t index, LabelKey& key)>& fill);
+                                  const std::function<void(size_t index, LabelKey& key)>& fill,
+                                  LabelTexts texts = LabelTexts::Made);
 // Whether the method reads FieldLabel or FieldMediaType beside its fields.
 bool ReadsLabel(SortBy sortBy);
 // The positions [first, end) of a sorted listing of `size` that the limits

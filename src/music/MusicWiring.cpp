@@ -18,41 +18,80 @@ using MUSIC_INFO::CMusicInfoTag;
 namespace
 {
 
-// As "%.2i" of a positive number, without a format call: listings label
-// every track with it.
-std::string TwoDigits(int number)
+// Writes the number as "%.2i" does into the characters before `end` and
+// returns where it starts: listings label every track with it, without a
+// format call.
+char* TwoDigitsBefore(unsigned int number, char* end)
 {
-  if (number <= 0)
-    return std::string();
-  std::string text = std::to_string(number);
-  if (number < 10)
-    text.insert(text.begin(), '0');
-  return text;
+  char* begin = end;
+  do
+  {
+    *--begin = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  if (end - begin < 2)
+    *--begin = '0';
+  return begin;
 }
 
-std::string LabelContent(const CMusicInfoTag& tag, char code)
+void AppendTwoDigits(unsigned int number, std::string& text)
+{
+  char digits[16];
+  char* end = digits + sizeof(digits);
+  text.append(TwoDigitsBefore(number, end), end);
+}
+
+// A positive duration as the automatic time format writes it ("MM:SS", or
+// "HH:MM:SS" from an hour on), in one append.
+void AppendDuration(int seconds, std::string& text)
+{
+  const auto value = static_cast<unsigned int>(seconds);
+  char digits[32];
+  char* end = digits + sizeof(digits);
+  char* begin = TwoDigitsBefore(value % 60, end);
+  *--begin = ':';
+  begin = TwoDigitsBefore(value % 3600 / 60, begin);
+  if (value >= 3600)
+  {
+    *--begin = ':';
+    begin = TwoDigitsBefore(value / 3600, begin);
+  }
+  text.append(begin, end);
+}
+
+void AppendLabelContent(const CMusicInfoTag& tag, char code, std::string& text)
 {
   switch (code)
   {
     case 'N':
-      return TwoDigits(tag.GetTrackNumber());
+      if (tag.GetTrackNumber() > 0)
+        AppendTwoDigits(static_cast<unsigned int>(tag.GetTrackNumber()), text);
+      break;
     case 'S':
-      return TwoDigits(tag.GetDiscNumber());
+      if (tag.GetDiscNumber() > 0)
+        AppendTwoDigits(static_cast<unsigned int>(tag.GetDiscNumber()), text);
+      break;
     case 'A':
-      return tag.GetArtistString();
+      text += tag.GetArtistString();
+      break;
     case 'T':
-      return tag.GetTitle();
+      text += tag.GetTitle();
+      break;
     case 'B':
-      return tag.GetAlbum();
+      text += tag.GetAlbum();
+      break;
     case 'G':
-      return TextUtils::Join(tag.GetGenre(), CAdvancedSettings::GetInstance().musicItemSeparator);
+      text += TextUtils::Join(tag.GetGenre(), CAdvancedSettings::GetInstance().musicItemSeparator);
+      break;
     case 'Y':
-      return tag.GetYearString();
+      text += tag.GetYearString();
+      break;
     case 'D':
-      return tag.GetDuration() > 0 ? TextUtils::SecondsToTimeString(tag.GetDuration())
-                                   : std::string();
+      if (tag.GetDuration() > 0)
+        AppendDuration(tag.GetDuration(), text);
+      break;
     default:
-      return std::string();
+      break;
   }
 }
 
@@ -75,7 +114,9 @@ void WireMusic()
       return CueItems::AddTracks(item, cue, tracks);
     };
     tags.applyCueSheets = [](CFileItemList& items) { CueItems::ApplyCueSheets(items); };
-    tags.labelContent = [](const CMusicInfoTag& tag, char code) { return LabelContent(tag, code); };
+    tags.labelContent = [](const CMusicInfoTag& tag, char code, std::string& text) {
+      AppendLabelContent(tag, code, text);
+    };
   });
 
   // Playlist files carry a song's duration and title; library entries

@@ -1034,14 +1034,12 @@ void CGUIMediaWindow::FormatItemLabels(CFileItemList& items, const CItemLabelMas
   const CItemLabelFormatter fileFormatter(labelMasks.m_strLabelFile, labelMasks.m_strLabel2File);
   const CItemLabelFormatter folderFormatter(labelMasks.m_strLabelFolder,
                                             labelMasks.m_strLabel2Folder);
-  for (int i = 0; i < items.Size(); ++i)
+  // The items as they are now, formatted without the list's lock held: one
+  // lock for the listing rather than two an item.
+  for (const CFileItemPtr& item : items.GetList())
   {
-    const CFileItemPtr item = items.Get(i);
-    if (item->IsLabelPreformatted())
-      continue;
-    const CItemLabelFormatter& formatter = item->m_bIsFolder ? folderFormatter : fileFormatter;
-    formatter.FormatLabel(item.get());
-    item->SetLabel2(formatter.GetContent(1, item.get()));
+    if (!item->IsLabelPreformatted())
+      (item->m_bIsFolder ? folderFormatter : fileFormatter).FormatLabels(*item);
   }
   if (items.GetSortDescription().sortBy == SortByLabel)
     items.ClearSortState();

@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "items/FileItemListServices.h"
+#include "items/SortUtilsServices.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -401,6 +403,54 @@ TEST(FileItemListTest, SortMethodsAreAscendingWithoutLimits)
     EXPECT_EQ(0, entry.sortDescription.limitStart);
     EXPECT_EQ(-1, entry.sortDescription.limitEnd);
     EXPECT_EQ(masks, entry.labelMasks);
+  }
+}
+
+// An item's sort label is the text its label was sorted by, whether the
+// sort made it or left it as the label, and stays so when the item is
+// relabelled.
+TEST(FileItemListTest, ALabelSortLeavesEachItemItsSortText)
+{
+  testsupport::CScopedServices<SortUtilsServices> sorting;
+  sorting.Update([](SortUtilsServices& table) {
+    table.getSortTokens = [] { return std::set<std::string>{"the ", "a "}; };
+  });
+  struct Case
+  {
+    std::string label;
+    std::wstring withoutArticle;
+    std::wstring plain;
+  };
+  const std::vector<Case> cases = {
+      {"The Zoo", L"Zoo", L"The Zoo"},
+      {"b", L"b", L"b"},
+      {"\xc3\x89t\xc3\xa9", L"\u00c9t\u00e9", L"\u00c9t\u00e9"},
+      {"the", L"the", L"the"},
+      {"A \xc3\xa9", L"\u00e9", L"A \u00e9"},
+      {"a title of more than sixteen bytes", L"title of more than sixteen bytes",
+       L"a title of more than sixteen bytes"},
+  };
+  for (const SortAttribute attributes : {SortAttributeIgnoreArticle, SortAttributeNone})
+  {
+    // Labels set over earlier ones, as a listing's formatting does.
+    CFileItemList list;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+      list.Add(Item("/" + std::to_string(i), false, "earlier label"));
+      list[static_cast<int>(i)]->SetLabel(cases[i].label);
+    }
+    list.Sort(SortByLabel, SortOrderAscending, attributes);
+    ASSERT_EQ(static_cast<int>(cases.size()), list.Size());
+    for (int i = 0; i < list.Size(); ++i)
+    {
+      const CFileItemPtr item = list[i];
+      const Case& c = cases[static_cast<size_t>(std::stoi(item->GetPath().substr(1)))];
+      const std::wstring& expected = attributes == SortAttributeIgnoreArticle ? c.withoutArticle
+                                                                              : c.plain;
+      EXPECT_EQ(expected, item->GetSortLabel()) << c.label;
+      item->SetLabel("relabelled");
+      EXPECT_EQ(expected, item->GetSortLabel()) << c.label << ", relabelled";
+    }
   }
 }
 

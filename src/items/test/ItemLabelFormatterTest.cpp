@@ -231,5 +231,14 @@ TEST(ItemLabelFormatterTest, FormatLabelSetsTheLabelOrHidesTheExtension)
     item.m_strTitle = "Song";
     CItemLabelFormatter(c.mask, "").FormatLabel(&item);
     EXPECT_EQ(item.GetLabel(), c.label) << c.mask << " " << c.showExtensions << " " << c.folder;
+
+    // Both labels in one step: the same first label, the second from mask 1.
+    CFileItem both("/music/song.mp3", c.folder);
+    both.SetLabel("song.mp3");
+    both.SetLabel2("earlier");
+    both.m_strTitle = "Song";
+    CItemLabelFormatter(c.mask, "[%K ]%C").FormatLabels(both);
+    EXPECT_EQ(both.GetLabel(), c.label) << c.mask;
+    EXPECT_EQ(both.GetLabel2(), "Song 0") << c.mask;
   }
 }

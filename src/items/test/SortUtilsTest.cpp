@@ -511,6 +511,34 @@ TEST(SortUtilsTest, OrderByLabelIsTheLabelSortsOrder)
           EXPECT_EQ(expected[i].index, actual[i].index) << "place " << i;
           EXPECT_EQ(expected[i].text, actual[i].text) << "place " << i;
         }
+        // Texts left to the caller are the label from the article on; the
+        // others are made, and the order is the same.
+        const std::vector<SortUtils::Ordered> fromLabel = SortUtils::OrderByLabel(
+            order, attributes, listing.size(),
+            [&listing](size_t i, SortUtils::LabelKey& key) {
+              key.label = listing[i].label;
+              key.folder = listing[i].folder;
+              key.special = listing[i].special;
+            },
+            SortUtils::LabelTexts::FromLabel);
+        ASSERT_EQ(expected.size(), fromLabel.size());
+        for (size_t i = 0; i < fromLabel.size(); ++i)
+        {
+          const SortUtils::Ordered& place = fromLabel[i];
+          EXPECT_EQ(expected[i].index, place.index) << "place " << i;
+          if (!place.textIsLabel)
+          {
+            EXPECT_EQ(expected[i].text, place.text) << "place " << i;
+            continue;
+          }
+          const std::string& label = listing[place.index].label;
+          ASSERT_LT(place.article, label.size()) << "place " << i;
+          EXPECT_TRUE(place.text.empty()) << "place " << i;
+          EXPECT_EQ(
+              expected[i].text,
+              std::wstring(label.begin() + static_cast<std::ptrdiff_t>(place.article), label.end()))
+              << "place " << i;
+        }
       }
     }
   }

@@ -1,6 +1,7 @@
 // The label masks' music codes read an item's music tag through the
 // program's wiring of the music library.
 
+#include "core/TextUtils.h"
 #include "items/FileItem.h"
 #include "items/ItemLabelFormatter.h"
 #include "items/MusicTagServices.h"
@@ -60,13 +61,47 @@ TEST(MusicLabelCodesTest, MusicCodesReadTheTag)
   {
     testsupport::CScopedServices<MusicTagServices> other;
     other.Update([](MusicTagServices& tags) {
-      tags.labelContent = [](const MUSIC_INFO::CMusicInfoTag&, char) {
-        return std::string("Dusk");
+      tags.labelContent = [](const MUSIC_INFO::CMusicInfoTag&, char, std::string& text) {
+        text += "Dusk";
       };
     });
     EXPECT_EQ("Dusk", formatter.GetContent(0, &song));
   }
   EXPECT_EQ("Dawn", formatter.GetContent(0, &song));
+}
+
+TEST(MusicLabelCodesTest, NumbersAndDurationsAsTheTimeFormatWritesThem)
+{
+  CAdvancedSettings::GetInstance().Initialize();
+  testsupport::WireVfs();
+  WireSettings();
+  WireMusic();
+  struct Case
+  {
+    int track;
+    int seconds;
+    const char* label;
+  };
+  const Case cases[] = {
+      {1, 1, "01 00:01"},           {9, 59, "09 00:59"},
+      {10, 185, "10 03:05"},        {99, 3599, "99 59:59"},
+      {100, 3600, "100 01:00:00"},  {7, 3661, "07 01:01:01"},
+      {12, 360000, "12 100:00:00"}, {0, 0, ""},
+  };
+  const CItemLabelFormatter formatter("%N %D", "");
+  for (const Case& c : cases)
+  {
+    CFileItem song("/music/road/01.mp3", false);
+    song.GetMusicInfoTag()->SetTrackNumber(c.track);
+    song.GetMusicInfoTag()->SetDuration(c.seconds);
+    EXPECT_EQ(c.label, formatter.GetContent(0, &song)) << c.track << " " << c.seconds;
+    // The same text as the time format's own.
+    if (c.seconds > 0)
+    {
+      const CItemLabelFormatter duration("%D", "");
+      EXPECT_EQ(TextUtils::SecondsToTimeString(c.seconds), duration.GetContent(0, &song));
+    }
+  }
 }
 
 } // namespace

@@ -180,6 +180,15 @@ public:
     m_sortLabelFollowsLabel = false;
     m_sortLabelPending = false;
   }
+  // The same for a non-empty ASCII text, kept narrow until asked for: a
+  // sorted listing widens none of its labels.
+  void SetAsciiSortLabel(std::string_view text)
+  {
+    m_sortLabelText.assign(text);
+    m_sortLabel.clear();
+    m_sortLabelFollowsLabel = false;
+    m_sortLabelPending = true;
+  }
   // Unless set, the wide form of the first label that had one. Made on
   // demand: most listings are sorted, which sets it, before anyone asks.
   std::wstring GetSortLabel() const;
