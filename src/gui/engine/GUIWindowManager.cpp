@@ -23,6 +23,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 using namespace MIVO::MESSAGING;
 
@@ -752,9 +753,14 @@ bool CGUIWindowManager::SendMessage(CGUIMessage& message)
 
 void CGUIWindowManager::SendThreadMessage(const CGUIMessage& message, int window)
 {
+  SendThreadMessage(CGUIMessage(message), window);
+}
+
+void CGUIWindowManager::SendThreadMessage(CGUIMessage&& message, int window)
+{
   {
     CScopedLock lock(m_threadMessageLock);
-    m_queuedMessages.emplace_back(std::make_unique<CGUIMessage>(message), window);
+    m_queuedMessages.emplace_back(std::make_unique<CGUIMessage>(std::move(message)), window);
   }
   VrinThreads::CMainLoopWake::Wake();
 }

@@ -98,6 +98,9 @@ public:
   bool SendMessage(int message, int senderID, int destID, int param1 = 0, int param2 = 0);
   // Any thread.
   void SendThreadMessage(const CGUIMessage& message, int window = 0);
+  // The queue then holds the only share of the message's item, so the item
+  // is let go on the GUI thread, never on the sender's while it is drawn.
+  void SendThreadMessage(CGUIMessage&& message, int window = 0);
   void DispatchThreadMessages();
   // ids ends at its first 0.
   int RemoveThreadMessageByMessageIds(const int* ids);

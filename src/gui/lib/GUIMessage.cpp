@@ -21,6 +21,8 @@ CGUIMessage::CGUIMessage(int message, int senderId, int controlId, int param1, i
 
 CGUIMessage::CGUIMessage(const CGUIMessage& other) = default;
 
+CGUIMessage::CGUIMessage(CGUIMessage&& other) noexcept = default;
+
 CGUIMessage& CGUIMessage::operator=(const CGUIMessage& other) = default;
 
 CGUIMessage::~CGUIMessage() = default;

@@ -115,6 +115,7 @@ public:
   CGUIMessage(int message, int senderId, int controlId, int param1, int param2,
               const std::shared_ptr<CFileItem>& item);
   CGUIMessage(const CGUIMessage& other);
+  CGUIMessage(CGUIMessage&& other) noexcept;
   CGUIMessage& operator=(const CGUIMessage& other);
   virtual ~CGUIMessage();
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace VRINAddon::vringui
@@ -213,9 +214,12 @@ void ControlList::BindItems()
   for (ListItem* item : vecItems)
     items.push_back(item->Item());
   list->AddItems(items);
-  CGUIMessage message(GuiMsgLabelBind, iParentId, iControlId, 0, 0, list);
-  message.SetPointer(list.get());
-  CGUIWindowManager::GetInstance().SendThreadMessage(message, iParentId);
+  CFileItemList* bound = list.get();
+  // The message keeps the only share of the list: freeing a list frees its
+  // items' layouts, which only the GUI thread may do while it draws them.
+  CGUIMessage message(GuiMsgLabelBind, iParentId, iControlId, 0, 0, std::move(list));
+  message.SetPointer(bound);
+  CGUIWindowManager::GetInstance().SendThreadMessage(std::move(message), iParentId);
 }
 
 void ControlList::selectItem(long item)
