@@ -49,9 +49,7 @@ CMusicDatabase::SongRows CMusicDatabase::ListSongsAsRead(const std::string& sql,
   if (read == 0)
     return SongRows::None;
   items.SetProperty("total", std::max<int64_t>(total, static_cast<int64_t>(read)));
-  items.Reserve(items.Size() + made.size());
-  for (CFileItemPtr& item : made)
-    items.Add(std::move(item));
+  items.AddItems(made);
   return broken ? SongRows::Broken : SongRows::Made;
 }
 
@@ -82,14 +80,8 @@ CMusicDatabase::SongRows CMusicDatabase::ListSongsSorted(const std::string& sql,
   for (size_t i = 0; i < sorted.size(); ++i)
     rank[sorted[i]] = static_cast<int>(i);
   std::vector<CFileItemPtr> made(sorted.size());
-  const auto addMade = [&items, &made] {
-    items.Reserve(items.Size() + made.size());
-    for (CFileItemPtr& item : made)
-    {
-      if (item != nullptr)
-        items.Add(std::move(item));
-    }
-  };
+  // Rows left out leave their places empty, which the batch skips.
+  const auto addMade = [&items, &made] { items.AddItems(made); };
   CSongPaths paths(url);
   try
   {
@@ -228,9 +220,7 @@ CMusicDatabase::SongRows CMusicDatabase::ListFullSongsAsRead(const std::string& 
   if (!broken && !made.empty())
     SetItemArtistCredits(credits, *made.back());
   items.SetProperty("total", static_cast<int64_t>(total));
-  items.Reserve(items.Size() + std::max(total, 0));
-  for (CFileItemPtr& item : made)
-    items.Add(std::move(item));
+  items.AddItems(made);
   return broken ? SongRows::Broken : SongRows::Made;
 }
 
