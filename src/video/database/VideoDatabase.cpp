@@ -643,6 +643,26 @@ int CVideoDatabase::RunQuery(const std::string& sql)
   return rows;
 }
 
+void CVideoDatabase::ReadEachRow(const std::string& sql, const dbiplus::RowReader& reader)
+{
+  const unsigned int start = VrinThreads::SystemClockMillis();
+  int rows = 0;
+  try
+  {
+    m_dataset->QueryEachRow(sql, [&](dbiplus::Row& row) {
+      ++rows;
+      reader(row);
+    });
+  }
+  catch (const dbiplus::DbErrors&)
+  {
+    CLog::Log(LOGDEBUG, "%s failed: %s", "CVideoDatabase::ReadEachRow", sql.c_str());
+    throw;
+  }
+  CLog::Log(LOGDEBUG, "%s took %d ms for %d items query: %s", "CVideoDatabase::ReadEachRow",
+            static_cast<int>(VrinThreads::SystemClockMillis() - start), rows, sql.c_str());
+}
+
 int CVideoDatabase::GetMovieId(const std::string& path)
 {
   try

@@ -119,6 +119,9 @@ public:
   // The row count of a select whose rows stay in the main dataset; -1 on
   // failure.
   int RunQuery(const std::string& sql);
+  // Hands each row of a select to `reader` as it is read, keeping none,
+  // logged as RunQuery logs; raises as the dataset's QueryEachRow does.
+  void ReadEachRow(const std::string& sql, const std::function<void(dbiplus::Row&)>& reader);
 
   static void SplitFilePath(const std::string& fullPath, std::string& path, std::string& fileName);
   // The file name alone for stacks, archive members and plug-in folders.

@@ -209,18 +209,19 @@ bool WantedRow(CVideoDatabase::ItemKind kind, const dbiplus::Row& row,
   return wanted(path, CVideoDatabase::BuildFilePath(path, row[columns.file].GetAsString()));
 }
 
-// The rows' positions in title order as the list sort gives it: the title
-// without its article when asked, compared naturally, equal ones in row
-// order; cut to the request's limits. Made straight from the rows, as the
-// sort items of every row cost more than the sort. False for a row that is
-// missing or too short.
-bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequest& order,
+// The positions of `count` titles in title order as the list sort gives
+// it: the title without its article when asked, compared naturally, equal
+// ones in their read order; cut to the request's limits. `titleAt(i)` is the
+// i-th title, asked for again when some title has no natural-order codes.
+// Made straight from the titles, as the sort items of every row cost more
+// than the sort.
+template<typename TitleAt>
+void TitleOrder(size_t count, const TitleAt& titleAt, const SortRequest& order,
                 std::vector<size_t>& positions)
 {
   const bool articles = (order.sortAttributes & SortAttributeIgnoreArticle) != 0;
   const std::set<std::string> tokens = articles ? GetServices<SortUtilsServices>()->getSortTokens()
                                                 : std::set<std::string>();
-  const size_t count = table.rows.size();
   // Each title in its natural-order codes once (see CNaturalOrder); a title
   // without them is compared as text, with the same answers. The wide text
   // of a coded title is only made again when some title has no codes.
@@ -230,9 +231,7 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
   codes.reserve(count * 4);
   std::vector<size_t> starts(count + 1, 0);
   std::vector<bool> coded(count, false);
-  // The title is read in place unless its articles go: a copy per row
-  // costs more than the codes.
-  std::string buffer;
+  // The title is read in place unless its articles go.
   std::string stripped;
   std::string narrow;
   std::string_view title;
@@ -253,8 +252,7 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
     }
   };
   const auto titleOf = [&](size_t i) {
-    const dbiplus::FieldValue& value = (*table.rows[i])[column];
-    title = value.IsNull() ? std::string_view() : value.GetAsStringView(buffer);
+    title = titleAt(i);
     if (articles)
     {
       stripped = SortUtils::RemoveArticles(std::string(title), tokens);
@@ -264,9 +262,6 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
   bool allCoded = true;
   for (size_t i = 0; i < count; ++i)
   {
-    const dbiplus::Row* row = table.rows[i].get();
-    if (row == nullptr || column >= row->size())
-      return false;
     titleOf(i);
     widen(wide);
     starts[i] = codes.size();
@@ -323,7 +318,6 @@ bool TitleOrder(const dbiplus::ResultTable& table, size_t column, const SortRequ
   positions.reserve(end - first);
   for (size_t n = first; n < end; ++n)
     positions.push_back(keys[n].row);
-  return true;
 }
 
 } // namespace
@@ -359,100 +353,39 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       limitedInSql = true;
     }
 
-    DatabaseResults results;
-    // Sorted by title, the rows' positions in order instead of sort items.
-    std::vector<size_t> titleRows;
-    bool byTitle = false;
-    bool inRowOrder = false;
-    int rows = -1;
-    // A sorted page reads only the sort columns of every row and then the
-    // page's rows, instead of every column of every row.
-    const bool wholeRows = filter.fields.empty() || filter.fields == "*";
-    if (!limitedInSql && wholeRows && filter.limit.empty() && filter.group.empty() &&
-        order.sortBy != SortByNone && order.limitEnd > 0 && order.limitStart < order.limitEnd)
-      rows = ReadSortedPage(kind, basePath, filter, clauses, order, results, total);
-
-    if (rows < 0)
-    {
-      const std::string fields = filter.fields.empty() ? std::string("*") : filter.fields;
-      const std::string sql = PrepareSQL(query.query, fields.c_str()) + clauses;
-      rows = RunQuery(sql);
-      if (rows < 0)
-        return false;
-      if (rows == 0)
-        return true;
-      total = std::max(total, rows);
-      // Unsorted, the rows are taken as they came, without a sort item each.
-      const int titleColumn = DatabaseUtils::GetFieldIndex(FieldTitle, query.mediaType);
-      if (order.sortBy == SortByNone)
-        inRowOrder = true;
-      else if (order.sortBy == SortByTitle && wholeRows && titleColumn >= 0 &&
-               TitleOrder(m_dataset->GetResultSet(), static_cast<size_t>(titleColumn), order,
-                          titleRows))
-      {
-        byTitle = true;
-        // A start at or past the end leaves nothing, not every row.
-        if (order.limitStart > 0 && order.limitStart >= rows)
-          titleRows.clear();
-      }
-      else
-      {
-        results.reserve(rows);
-        if (!SortUtils::SortFromDataset(order, query.mediaType, *m_dataset, results))
-          return false;
-        // A start at or past the end leaves nothing, not every row.
-        if (order.limitStart > 0 && order.limitStart >= rows)
-          results.clear();
-      }
-    }
-    if (total <= 0)
-      return true;
-    items.SetProperty("total", total);
-
     const auto services = GetServices<VideoDatabaseServices>();
     const bool locked = services->isLibraryLocked();
-
-    const auto& resultRows = m_dataset->GetResultSet().rows;
     const CItemPaths paths(url);
     // Each item's path is made here and copied into the item's own text,
     // which then holds the file's path: most fit there without a block of
     // their own.
     std::string itemPath;
     CItemDecorations decorations;
-    // The item of the row at `index`, or null for a row left out.
-    const auto makeItem = [&](int64_t index) -> std::shared_ptr<CFileItem> {
-      if (index < 0 || index >= static_cast<int64_t>(resultRows.size()) ||
-          resultRows[index] == nullptr)
-        return nullptr;
-      dbiplus::Row* row = resultRows[index].get();
-      // Each row goes once its item is made, so that a long listing does
-      // not hold every row and every item at once; its texts are moved into
-      // the tag, and only its numbers are read after that.
-      const CRowRelease release{*m_dataset, static_cast<size_t>(index)};
-      if (wanted != nullptr && !WantedRow(kind, *row, *wanted))
+    // The item of a row, or null for a row left out. The row's texts are
+    // moved into the tag; only its numbers are read after that.
+    const auto makeItem = [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+      if (wanted != nullptr && !WantedRow(kind, row, *wanted))
         return nullptr;
 
       // Filled where the item keeps it: a tag per row is not copied. The
-      // tag is made first: it fits in the block of the row freed before,
-      // where the smaller item would leave too little room for it, so a
-      // long listing reuses the rows' memory instead of growing the heap
-      // (and faulting in fresh pages) by a tag per row.
+      // tag is made first, so that it takes the block the item's
+      // predecessor left rather than growing the heap by a tag per row.
       auto kept = std::make_shared<CVideoInfoTag>();
       auto item = std::make_shared<CFileItem>();
       CVideoInfoTag& tag = *kept;
       switch (kind)
       {
         case ItemKind::Movies:
-          ReadMovieRow(*row, false, tag);
+          ReadMovieRow(row, false, tag);
           break;
         case ItemKind::TvShows:
-          ReadTvShowRow(*row, false, item.get(), tag);
+          ReadTvShowRow(row, false, item.get(), tag);
           break;
         case ItemKind::Episodes:
-          ReadEpisodeRow(*row, false, tag);
+          ReadEpisodeRow(row, false, tag);
           break;
         case ItemKind::MusicVideos:
-          ReadMusicVideoRow(*row, false, tag);
+          ReadMusicVideoRow(row, false, tag);
           break;
       }
       if (locked && !services->isVideoPathUnlocked(tag.m_strPath))
@@ -470,17 +403,17 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
               !CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS))
             return nullptr;
           watched = watched && tag.m_iEpisode > 0;
-          component = std::to_string((*row)[0].GetAsInt()) + "/";
+          component = std::to_string(row[0].GetAsInt()) + "/";
           break;
         case ItemKind::Episodes:
           if (withShowPath && url.GetItemType() != "episodes")
-            component = std::to_string((*row)[26].GetAsInt()) + "/" +
-                        std::to_string(tag.m_iSeason) + "/" + std::to_string((*row)[0].GetAsInt());
+            component = std::to_string(row[26].GetAsInt()) + "/" + std::to_string(tag.m_iSeason) +
+                        "/" + std::to_string(row[0].GetAsInt());
           else
-            component = std::to_string((*row)[0].GetAsInt());
+            component = std::to_string(row[0].GetAsInt());
           break;
         case ItemKind::MusicVideos:
-          component = std::to_string((*row)[0].GetAsInt());
+          component = std::to_string(row[0].GetAsInt());
           break;
       }
       if (kind == ItemKind::Episodes)
@@ -505,46 +438,121 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       return item;
     };
 
-    if (byTitle)
+    // A sorted page reads only the sort columns of every row and then the
+    // page's rows, instead of every column of every row.
+    const bool wholeRows = filter.fields.empty() || filter.fields == "*";
+    DatabaseResults results;
+    int rows = -1;
+    if (!limitedInSql && wholeRows && filter.limit.empty() && filter.group.empty() &&
+        order.sortBy != SortByNone && order.limitEnd > 0 && order.limitStart < order.limitEnd)
+      rows = ReadSortedPage(kind, basePath, filter, clauses, order, results, total);
+
+    const std::string fields = filter.fields.empty() ? std::string("*") : filter.fields;
+    const int titleColumn = DatabaseUtils::GetFieldIndex(FieldTitle, query.mediaType);
+    const bool byTitle = order.sortBy == SortByTitle && wholeRows && titleColumn >= 0;
+    if (rows < 0 && (order.sortBy == SortByNone || byTitle))
     {
-      // Made in row order, which reads the rows where they lie, and then
-      // listed in title order.
-      constexpr size_t unplaced = static_cast<size_t>(-1);
-      std::vector<size_t> placeOfRow(resultRows.size(), unplaced);
-      for (size_t n = 0; n < titleRows.size(); ++n)
-      {
-        if (titleRows[n] < placeOfRow.size())
-          placeOfRow[titleRows[n]] = n;
-      }
-      std::vector<std::shared_ptr<CFileItem>> placed(titleRows.size());
-      for (size_t index = 0; index < placeOfRow.size(); ++index)
-      {
-        if (placeOfRow[index] != unplaced)
-          placed[placeOfRow[index]] = makeItem(static_cast<int64_t>(index));
-      }
-      // One lock and one move for the whole listing, left-out rows dropped.
-      items.AddItems(placed);
-    }
-    else
-    {
-      const size_t count = inRowOrder ? resultRows.size() : results.size();
+      // Unsorted or by title, each row becomes its item as it is read, and
+      // no row is kept: the items are then put in order.
       std::vector<std::shared_ptr<CFileItem>> made;
-      made.reserve(count);
-      for (size_t n = 0; n < count; ++n)
-      {
-        int64_t index = static_cast<int64_t>(n);
-        if (!inRowOrder)
+      // By title, each row's title: its item's, or a copy where the row
+      // made no item or the item's title is not the row's.
+      constexpr uint32_t ownTitle = UINT32_MAX;
+      std::vector<uint32_t> titleOfRow;
+      std::vector<std::string> otherTitles;
+      std::string buffer;
+      ReadEachRow(PrepareSQL(query.query, fields.c_str()) + clauses, [&](dbiplus::Row& row) {
+        if (!byTitle)
         {
-          const auto position = results[n].find(FieldRow);
-          if (position == results[n].end())
-            continue;
-          index = position->second.asInteger(-1);
+          made.push_back(makeItem(row));
+          return;
         }
-        if (auto item = makeItem(index))
-          made.push_back(std::move(item));
+        const dbiplus::FieldValue& value = row.at(static_cast<size_t>(titleColumn));
+        // A view: the row's texts stay the engine's
+        // while the item takes its copies.
+        const std::string_view title = value.IsNull() ? std::string_view()
+                                                      : value.GetAsStringView(buffer);
+        auto item = makeItem(row);
+        if (item != nullptr && item->GetVideoInfoTag()->m_strTitle == title)
+          titleOfRow.push_back(ownTitle);
+        else
+        {
+          titleOfRow.push_back(static_cast<uint32_t>(otherTitles.size()));
+          otherTitles.emplace_back(title);
+        }
+        made.push_back(std::move(item));
+      });
+      rows = static_cast<int>(made.size());
+      if (rows == 0)
+        return true;
+      total = std::max(total, rows);
+      if (total <= 0)
+        return true;
+      items.SetProperty("total", total);
+      if (!byTitle)
+      {
+        // One lock and one move for the whole listing, left-out rows dropped.
+        items.AddItems(made);
+        return true;
       }
-      items.AddItems(made);
+      std::vector<size_t> positions;
+      TitleOrder(
+          made.size(),
+          [&](size_t i) -> std::string_view {
+            return titleOfRow[i] == ownTitle ? made[i]->GetVideoInfoTag()->m_strTitle
+                                             : otherTitles[titleOfRow[i]];
+          },
+          order, positions);
+      // A start at or past the end leaves nothing, not every row.
+      if (order.limitStart > 0 && order.limitStart >= rows)
+        positions.clear();
+      std::vector<std::shared_ptr<CFileItem>> placed;
+      placed.reserve(positions.size());
+      for (const size_t position : positions)
+        placed.push_back(std::move(made[position]));
+      items.AddItems(placed);
+      return true;
     }
+
+    if (rows < 0)
+    {
+      const std::string sql = PrepareSQL(query.query, fields.c_str()) + clauses;
+      rows = RunQuery(sql);
+      if (rows < 0)
+        return false;
+      if (rows == 0)
+        return true;
+      total = std::max(total, rows);
+      results.reserve(rows);
+      if (!SortUtils::SortFromDataset(order, query.mediaType, *m_dataset, results))
+        return false;
+      // A start at or past the end leaves nothing, not every row.
+      if (order.limitStart > 0 && order.limitStart >= rows)
+        results.clear();
+    }
+    if (total <= 0)
+      return true;
+    items.SetProperty("total", total);
+
+    const auto& resultRows = m_dataset->GetResultSet().rows;
+    std::vector<std::shared_ptr<CFileItem>> made;
+    made.reserve(results.size());
+    for (const SortItem& result : results)
+    {
+      const auto position = result.find(FieldRow);
+      if (position == result.end())
+        continue;
+      const int64_t index = position->second.asInteger(-1);
+      if (index < 0 || index >= static_cast<int64_t>(resultRows.size()) ||
+          resultRows[index] == nullptr)
+        continue;
+      // Each row goes once its item is made, so that a long listing does
+      // not hold every row and every item at once.
+      const CRowRelease release{*m_dataset, static_cast<size_t>(index)};
+      if (auto item = makeItem(*resultRows[index]))
+        made.push_back(std::move(item));
+    }
+    items.AddItems(made);
     m_dataset->Close();
     return true;
   }
@@ -578,49 +586,79 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
     positions.push_back(positions.size() + 1);
   }
 
-  const int candidates = RunQuery(PrepareSQL(query.query, columns.c_str()) + clauses);
-  if (candidates < 0)
-    return -1;
-  total = candidates;
-  if (candidates == 0)
-    return 0;
-  std::vector<int64_t> rowsInOrder;
+  const std::string candidatesSql = PrepareSQL(query.query, columns.c_str()) + clauses;
+  std::vector<int64_t> page;
   const auto title = std::find(fields.begin(), fields.end(), FieldTitle);
   if (order.sortBy == SortByTitle && title != fields.end())
   {
-    std::vector<size_t> rowOrder;
-    if (!TitleOrder(m_dataset->GetResultSet(), 1 + static_cast<size_t>(title - fields.begin()),
-                    order, rowOrder))
+    // Each candidate's id and title as it is read, the titles one after
+    // another in one text: no row is kept.
+    const size_t titleColumn = 1 + static_cast<size_t>(title - fields.begin());
+    std::vector<int64_t> ids;
+    std::string titles;
+    std::vector<size_t> ends;
+    std::string buffer;
+    try
+    {
+      ReadEachRow(candidatesSql, [&](dbiplus::Row& row) {
+        const dbiplus::FieldValue& value = row.at(titleColumn);
+        const int64_t idOfRow = row[0].GetAsInt64();
+        if (!value.IsNull())
+          titles.append(value.GetAsStringView(buffer));
+        ids.push_back(idOfRow);
+        ends.push_back(titles.size());
+      });
+    }
+    catch (const dbiplus::DbErrors&)
+    {
       return -1;
-    rowsInOrder.assign(rowOrder.begin(), rowOrder.end());
+    }
+    total = static_cast<int>(ids.size());
+    if (ids.empty())
+      return 0;
+    std::vector<size_t> rowOrder;
+    TitleOrder(
+        ids.size(),
+        [&](size_t i) {
+          const size_t start = i == 0 ? 0 : ends[i - 1];
+          return std::string_view(titles).substr(start, ends[i] - start);
+        },
+        order, rowOrder);
+    // A start at or past the end leaves nothing, not every row.
+    if (order.limitStart > 0 && order.limitStart >= total)
+      rowOrder.clear();
+    page.reserve(rowOrder.size());
+    for (const size_t index : rowOrder)
+      page.push_back(ids[index]);
   }
   else
   {
+    const int candidates = RunQuery(candidatesSql);
+    if (candidates < 0)
+      return -1;
+    total = candidates;
+    if (candidates == 0)
+      return 0;
     DatabaseResults sorted;
     if (!DatabaseUtils::GetDatabaseResults(query.mediaType, fields, positions, *m_dataset, sorted))
       return -1;
     SortUtils::Sort(order.sortBy, order.sortOrder, order.sortAttributes, sorted, order.limitEnd,
                     order.limitStart);
+    // A start at or past the end leaves nothing, not every row.
+    if (order.limitStart > 0 && order.limitStart >= candidates)
+      sorted.clear();
+    const auto& candidateRows = m_dataset->GetResultSet().rows;
+    page.reserve(sorted.size());
     for (const SortItem& item : sorted)
     {
       const auto row = item.find(FieldRow);
-      rowsInOrder.push_back(row != item.end() ? row->second.asInteger(-1) : -1);
+      const int64_t index = row != item.end() ? row->second.asInteger(-1) : -1;
+      if (index >= 0 && index < static_cast<int64_t>(candidateRows.size()) &&
+          candidateRows[index] != nullptr)
+        page.push_back((*candidateRows[index])[0].GetAsInt64());
     }
+    m_dataset->Close();
   }
-  // A start at or past the end leaves nothing, not every row.
-  if (order.limitStart > 0 && order.limitStart >= candidates)
-    rowsInOrder.clear();
-
-  const auto& candidateRows = m_dataset->GetResultSet().rows;
-  std::vector<int64_t> page;
-  page.reserve(rowsInOrder.size());
-  for (const int64_t index : rowsInOrder)
-  {
-    if (index >= 0 && index < static_cast<int64_t>(candidateRows.size()) &&
-        candidateRows[index] != nullptr)
-      page.push_back((*candidateRows[index])[0].GetAsInt64());
-  }
-  m_dataset->Close();
   if (page.empty())
     return 0;
 

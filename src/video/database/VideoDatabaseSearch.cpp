@@ -184,26 +184,22 @@ void CVideoDatabase::Search(const char* name, const std::string& query,
   std::vector<std::shared_ptr<CFileItem>> made;
   try
   {
-    if (!m_dataset->Query(sql))
-      return;
-    const auto& rows = m_dataset->GetResultSet().rows;
-    items.Reserve(items.Size() + static_cast<int>(rows.size()));
     // Added in small batches: a batch of every row would be a second list
     // as large as the items' own.
     constexpr size_t batch = 256;
-    made.reserve(std::min(rows.size(), batch));
-    // The rows are closed afterwards: `make` may move their texts out.
-    for (const auto& row : rows)
-    {
-      if (locked && !services->isVideoPathUnlocked((*row)[pathColumn].GetAsString()))
-        continue;
-      if (auto item = make(*row))
+    made.reserve(batch);
+    // Each row is read as it comes, its texts still the engine's: `make`
+    // copies what its item keeps.
+    ReadEachRow(sql, [&](dbiplus::Row& row) {
+      if (locked &&
+          !services->isVideoPathUnlocked(row.at(static_cast<size_t>(pathColumn)).GetAsString()))
+        return;
+      if (auto item = make(row))
         made.push_back(std::move(item));
       if (made.size() == batch)
         items.AddItems(made);
-    }
+    });
     items.AddItems(made);
-    m_dataset->Close();
   }
   catch (...)
   {

@@ -1,5 +1,6 @@
 // The video library on the test's own MariaDB server: the same statements,
 // with the index prefix lengths the server keeps.
+#include "ListingsReadAlike.h"
 #include "database/test/MysqlFixture.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -197,6 +198,18 @@ TEST_F(VideoDatabaseOnMysql, ListsByUrlPagedAndSorted)
                   "media_type = 'movie' WHERE genre_id = " +
                   drama.substr(0, drama.size() - 1) + " ORDER BY c00 DESC LIMIT 7,5"),
             IdLines(dramaPage));
+  db.Close();
+}
+
+// The rows of a listing handed over as the client reads them, as on SQLite.
+TEST_F(VideoDatabaseOnMysql, ListingsReadAlikeAsReadOrKept)
+{
+  WireVideo();
+  WireVideoDatabase();
+  CVideoDatabase db;
+  ASSERT_TRUE(db.Update(m_settings));
+  videodbtest::FillListingLibrary(db);
+  videodbtest::ExpectListingsReadAlike(db);
   db.Close();
 }
 

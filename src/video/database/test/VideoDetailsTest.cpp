@@ -1,5 +1,6 @@
 // Library items read back: the column map, the row readers and the item and
 // file getters, on rows written straight into the file by the sqlite3 tool.
+#include "ListingsReadAlike.h"
 #include "VideoDatabaseFixture.h"
 #include "core/Variant.h"
 #include "database/Dataset.h"
@@ -362,6 +363,14 @@ TEST_F(VideoDetailsTest, FilesAndDatesReadAlikeByGettersAndListings)
       EXPECT_EQ(c.expectedDateAdded, dateText(tag->m_dateAdded));
     }
   }
+}
+
+// A listing read row by row, texts still the engine's, gives the items of a
+// listing whose rows are kept, in the list sort's title order.
+TEST_F(VideoDetailsTest, ListingsReadAlikeAsReadOrKept)
+{
+  videodbtest::FillListingLibrary(m_db);
+  videodbtest::ExpectListingsReadAlike(m_db);
 }
 
 TEST_F(VideoDetailsTest, RowReadersFollowTheirRules)
