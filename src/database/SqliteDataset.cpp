@@ -1261,15 +1261,17 @@ void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& 
   StatementRun run(prepared, compiled);
   // One row, its values reused: the texts stay in SQLite's buffers, which
   // hold until the next step.
-  Row row(static_cast<size_t>(sqlite3_column_count(prepared)));
-  const int columns = static_cast<int>(row.size());
+  const int count = sqlite3_column_count(prepared);
+  Row row(static_cast<size_t>(count));
   try
   {
     while (sqlite3_step(prepared) == SQLITE_ROW)
     {
       // Each value is set once, as Query reads it; NULL is the empty text.
+      // A reader may have changed the row it was handed: a column each.
+      row.resize(static_cast<size_t>(count));
       FieldValue* value = row.data();
-      for (int i = 0; i < columns; ++i, ++value)
+      for (int i = 0; i < count; ++i, ++value)
       {
         sqlite3_value* column = sqlite3_column_value(prepared, i);
         const int type = sqlite3_value_type(column);
