@@ -513,12 +513,4 @@ void FieldValue::SetAsDouble(double value)
   m_datum.d = value;
 }
 
-void FieldValue::SetAsInt64(int64_t value)
-{
-  Release();
-  m_length = 0;
-  m_kind = static_cast<uint8_t>(FieldKind::Int64);
-  m_datum.i64 = value;
-}
-
 } // namespace dbiplus

@@ -131,7 +131,14 @@ public:
   void SetAsUInt(uint32_t value);
   void SetAsFloat(float value);
   void SetAsDouble(double value);
-  void SetAsInt64(int64_t value);
+  // Inline: every integer column of every row read comes through here.
+  void SetAsInt64(int64_t value)
+  {
+    Release();
+    m_length = 0;
+    m_kind = static_cast<uint8_t>(FieldKind::Int64);
+    m_datum.i64 = value;
+  }
 
   // A text value kept in `store`; the value must not outlive the store's
   // next Clear. Every column of every row of a listing comes through here.

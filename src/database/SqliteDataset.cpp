@@ -1259,22 +1259,40 @@ void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& 
   bool compiled = false;
   sqlite3_stmt* prepared = StartSelect(statement, compiled);
   StatementRun run(prepared, compiled);
-  const auto viewText = [](FieldValue& value, const char* text, size_t length) {
-    value.SetAsTextView(text, length);
-  };
   // One row, its values reused: the texts stay in SQLite's buffers, which
   // hold until the next step.
-  Row row(static_cast<size_t>(sqlite3_column_count(prepared)));
+  const int count = sqlite3_column_count(prepared);
+  Row row(static_cast<size_t>(count));
   try
   {
     while (sqlite3_step(prepared) == SQLITE_ROW)
     {
-      for (size_t i = 0; i < row.size(); ++i)
+      // Each value is set once, as Query reads it; NULL is the empty text.
+      // A reader may have changed the row it was handed: a column each.
+      row.resize(static_cast<size_t>(count));
+      FieldValue* value = row.data();
+      for (int i = 0; i < count; ++i, ++value)
       {
-        FieldValue& value = row[i];
-        value.SetAsTextView(nullptr, 0);
-        value.SetNull(false);
-        ReadColumn(sqlite3_column_value(prepared, static_cast<int>(i)), value, viewText);
+        sqlite3_value* column = sqlite3_column_value(prepared, i);
+        const int type = sqlite3_value_type(column);
+        value->SetNull(type == SQLITE_NULL);
+        if (type == SQLITE_TEXT)
+        {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+          value->SetAsTextView(
+              text, text != nullptr ? static_cast<size_t>(sqlite3_value_bytes(column)) : 0);
+        }
+        else if (type == SQLITE_INTEGER)
+          value->SetAsInt64(sqlite3_value_int64(column));
+        else if (type == SQLITE_FLOAT)
+          value->SetAsDouble(sqlite3_value_double(column));
+        else if (type == SQLITE_BLOB)
+        {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+          value->SetAsTextView(text, text != nullptr ? std::strlen(text) : 0);
+        }
+        else
+          value->SetAsTextView(nullptr, 0);
       }
       reader(row);
     }

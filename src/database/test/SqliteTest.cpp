@@ -464,13 +464,14 @@ TEST_F(Sqlite, RowsHandedToAReaderReadAsQueryRows)
 {
   m_ds->Exec("CREATE TABLE m (id integer primary key, v)");
   m_ds->Exec("INSERT INTO m (id, v) VALUES (1, 7), (2, NULL), (3, '12abc'), (4, 2.5), "
-             "(5, X'41420043'), (6, ''), (7, NULL), (8, -3), (9, 'text'), (10, NULL)");
+             "(5, X'41420043'), (6, ''), (7, NULL), (8, -3), (9, 'text'), (10, NULL), "
+             "(11, CAST(X'610062' AS TEXT)), (12, 1e300)");
   const std::string select = "SELECT v, id FROM m ORDER BY id";
   std::vector<dbiplus::Row> stored;
   ASSERT_TRUE(m_ds->Query(select));
   for (const auto& row : m_ds->GetResultSet().rows)
     stored.push_back(*row);
-  ASSERT_EQ(stored.size(), 10u);
+  ASSERT_EQ(stored.size(), 12u);
 
   // Twice: the second run takes the kept compiled statement.
   for (int run = 0; run < 2; ++run)

@@ -224,7 +224,7 @@ std::string CAlbum::ReleaseTypeToString(ReleaseType type)
   return "album";
 }
 
-CAlbum::ReleaseType CAlbum::ReleaseTypeFromString(const std::string& text)
+CAlbum::ReleaseType CAlbum::ReleaseTypeFromString(std::string_view text)
 {
   for (const ReleaseTypeName& row : ReleaseTypeNames)
   {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CFileItem;
@@ -49,7 +50,7 @@ public:
   // "album" for a number outside the table; "album" for a text that matches
   // no row exactly (case counts).
   static std::string ReleaseTypeToString(ReleaseType type);
-  static ReleaseType ReleaseTypeFromString(const std::string& text);
+  static ReleaseType ReleaseTypeFromString(std::string_view text);
 
   int idAlbum = 0;
   std::string strAlbum;

@@ -160,6 +160,9 @@ public:
     // The song's own file: its folder joined with its name. The rows of one
     // folder come together, so the folder's part is worked out once for them.
     std::string FileOf(std::string_view folder, std::string_view fileName);
+    // A stored date and time read as the date a song was added: the songs of
+    // a listing mostly share theirs, so the last one read is kept.
+    const CDateTime& AddedOf(std::string_view stored);
 
   private:
     std::string m_fileFolder;
@@ -172,6 +175,8 @@ public:
     bool m_split = false;
     std::string m_head; // the URL up to and with the folder
     std::string m_tail; // options after the file name
+    std::string m_addedText;
+    CDateTime m_added;
   };
   static void GetFileItemFromRow(const RowValues& row, CFileItem& item, CSongPaths& paths);
   // The same for a row read once: its texts are moved into the item, and

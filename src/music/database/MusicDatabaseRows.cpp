@@ -12,6 +12,7 @@
 #include "settings/AdvancedSettings.h"
 
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,10 +40,14 @@ void RequireWidth(const CMusicDatabase::RowValues& row, int offset, size_t width
 // give it: after the last dot that follows every separator.
 std::string_view LocalExtensionOf(std::string_view name)
 {
-  const size_t pos = name.find_last_of("./\\");
-  if (pos == std::string_view::npos || name[pos] != '.')
-    return {};
-  return name.substr(pos);
+  for (size_t pos = name.size(); pos-- > 0;)
+  {
+    if (name[pos] == '.')
+      return name.substr(pos);
+    if (name[pos] == '/' || name[pos] == '\\')
+      return {};
+  }
+  return {};
 }
 
 std::vector<std::string> SplitList(const std::string& text)
@@ -86,7 +91,8 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   tag.SetTrackAndDiscNumber(row[4].GetAsInt());
   tag.SetDuration(row[5].GetAsInt());
   const int idSong = row[0].GetAsInt();
-  tag.SetDatabaseId(idSong, "song");
+  static const std::string songType = "song";
+  tag.SetDatabaseId(idSong, songType);
   tag.SetYear(row[6].GetAsInt());
   std::string title = TextOf(row[3]);
   item.SetLabel(title);
@@ -104,7 +110,8 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   tag.SetMood(TextOf(row[21]));
   tag.SetPlayCount(row[9].GetAsInt());
   tag.SetLastPlayed(DbDateTime(row[12]));
-  tag.SetDateAdded(DbDateTime(row[22]));
+  std::string addedBuffer;
+  tag.SetDateAdded(paths.AddedOf(row[22].GetAsStringView(addedBuffer)));
   // The folder and the name are only joined: read in place.
   std::string nameBuffer;
   std::string folderBuffer;
@@ -112,7 +119,8 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   std::string fullPath = paths.FileOf(row[17].GetAsStringView(folderBuffer), fileName);
   tag.SetCompilation(row[18].GetAsInt() == 1);
   tag.SetAlbumArtist(TextOf(row[19]));
-  tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsString()));
+  std::string releaseBuffer;
+  tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsStringView(releaseBuffer)));
   tag.SetLoaded(true);
 
   std::string path = paths.PathOf(idSong, fileName);
@@ -144,7 +152,8 @@ CAlbum ReadAlbum(Row& row, bool withImage)
   album.strType = TextOf(row[11]);
   album.bCompilation = row[14].GetAsInt() == 1;
   album.iTimesPlayed = row[15].GetAsInt();
-  album.releaseType = CAlbum::ReleaseTypeFromString(row[16].GetAsString());
+  std::string releaseBuffer;
+  album.releaseType = CAlbum::ReleaseTypeFromString(row[16].GetAsStringView(releaseBuffer));
   album.dateAdded = DbDateTime(row[17]);
   album.lastPlayed = DbDateTime(row[18]);
   return album;
@@ -231,19 +240,27 @@ std::string CMusicDatabase::CSongPaths::FileOf(std::string_view folder, std::str
   // the name follows without a leading separator, in the folder's form.
   if (!fileName.empty() && (fileName[0] == '/' || fileName[0] == '\\'))
     fileName.remove_prefix(1);
-  std::string result;
-  result.reserve(m_filePrefix.size() + fileName.size());
-  result = m_filePrefix;
-  const size_t from = result.size();
-  result.append(fileName);
+  std::string result(m_filePrefix.size() + fileName.size(), '\0');
+  char* out = result.data();
+  std::memcpy(out, m_filePrefix.data(), m_filePrefix.size());
+  out += m_filePrefix.size();
   const char wrong = m_fileDos ? '/' : '\\';
   const char right = m_fileDos ? '\\' : '/';
-  for (size_t i = from; i < result.size(); ++i)
-  {
-    if (result[i] == wrong)
-      result[i] = right;
-  }
+  for (const char c : fileName)
+    *out++ = c == wrong ? right : c;
   return result;
+}
+
+const CDateTime& CMusicDatabase::CSongPaths::AddedOf(std::string_view stored)
+{
+  // Kept empty text and unset date agree from the start.
+  if (stored != m_addedText)
+  {
+    m_added = CDateTime();
+    m_added.SetFromDBDateTime(stored);
+    m_addedText = stored;
+  }
+  return m_added;
 }
 
 std::string CMusicDatabase::CSongPaths::PathOf(int idSong, std::string_view fileName)
@@ -251,22 +268,34 @@ std::string CMusicDatabase::CSongPaths::PathOf(int idSong, std::string_view file
   if (m_url == nullptr)
     return {};
   // A name with a scheme in it is read as a URL, as the path helpers do.
-  const std::string extension = fileName.find("://") != std::string_view::npos
-                                    ? PathUtils::GetExtension(std::string(fileName))
-                                    : std::string(LocalExtensionOf(fileName));
+  std::string urlExtension;
+  std::string_view extension;
+  if (fileName.find("://") != std::string_view::npos)
+  {
+    urlExtension = PathUtils::GetExtension(std::string(fileName));
+    extension = urlExtension;
+  }
+  else
+    extension = LocalExtensionOf(fileName);
   char id[16];
   const auto printed = std::to_chars(id, id + sizeof(id), idSong);
   const std::string_view idText(id, static_cast<size_t>(printed.ptr - id));
   if (m_split)
   {
-    // One block for the path: listings make thousands.
-    std::string path;
-    path.reserve(m_head.size() + idText.size() + extension.size() + m_tail.size());
-    path.append(m_head).append(idText).append(extension).append(m_tail);
+    // One block for the path, written in place: listings make thousands.
+    std::string path(m_head.size() + idText.size() + extension.size() + m_tail.size(), '\0');
+    char* out = path.data();
+    for (const std::string_view part :
+         {std::string_view(m_head), idText, extension, std::string_view(m_tail)})
+    {
+      if (!part.empty())
+        std::memcpy(out, part.data(), part.size());
+      out += part.size();
+    }
     return path;
   }
   // The base keeps its options; only its file part grows.
-  m_url->SetFileName(m_folder + std::string(idText) + extension);
+  m_url->SetFileName(m_folder + std::string(idText) + std::string(extension));
   return m_url->Get();
 }
 

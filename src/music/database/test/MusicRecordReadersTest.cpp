@@ -301,6 +301,9 @@ TEST_F(MusicRecordReadersTest, ASongItemLiesBelowTheBaseUrlOrAtItsFile)
       {"musicdb://albums/7/", "disc.1/track", "musicdb://albums/7/42"},
       {"musicdb://albums/7/", "a.b.mp3", "musicdb://albums/7/42.mp3"},
       {"musicdb://albums/7/", "http://host/a.mp3", "musicdb://albums/7/42.mp3"},
+      {"musicdb://albums/7/", "disc.1\\track", "musicdb://albums/7/42"},
+      {"musicdb://albums/7/", "disc\\a.ogg", "musicdb://albums/7/42.ogg"},
+      {"musicdb://albums/7/", ".ogg", "musicdb://albums/7/42.ogg"},
   };
   for (const auto& c : cases)
   {
@@ -313,7 +316,8 @@ TEST_F(MusicRecordReadersTest, ASongItemLiesBelowTheBaseUrlOrAtItsFile)
     CFileItem songItem;
     CMusicDatabase::GetFileItemFromRow(row, songItem, base);
     EXPECT_EQ(c.path, songItem.GetPath());
-    EXPECT_EQ(m_lib.root + "X/Red/" + c.fileName, songItem.GetMusicInfoTag()->GetURL());
+    EXPECT_EQ(PathUtils::AddFileToFolder(m_lib.root + "X/Red/", c.fileName),
+              songItem.GetMusicInfoTag()->GetURL());
 
     // A listing parses its base once and names every row below it.
     CMusicDatabase::CSongPaths paths(base);
@@ -388,6 +392,32 @@ TEST_F(MusicRecordReadersTest, ASongFileJoinsItsFolderAsPathsDo)
   {
     SCOPED_TRACE(std::string(r.folder) + " + " + r.fileName);
     EXPECT_EQ(PathUtils::AddFileToFolder(r.folder, r.fileName), paths.FileOf(r.folder, r.fileName));
+  }
+}
+
+// One listing's rows in turn, each date as a fresh read of its text gives:
+// repeated, changed, back to an earlier one, empty and malformed.
+TEST_F(MusicRecordReadersTest, SongsOfAListingKeepTheirOwnDateAdded)
+{
+  const dbiplus::Row stored = SongRow(m_lib.live2);
+  CPlainMusicUrl base;
+  ASSERT_TRUE(base.FromString("musicdb://songs/"));
+  CMusicDatabase::CSongPaths paths(base);
+  for (const char* added :
+       {"2020-01-02 03:04:05", "2020-01-02 03:04:05", "2021-05-06 07:08:09", "",
+        "2021-05-06 07:08:09", "2021-05-06 07:08:xx", "", "2020-01-02 03:04:05", "2020-01-02"})
+  {
+    SCOPED_TRACE(added);
+    dbiplus::Row row = stored;
+    row.at(22) = dbiplus::FieldValue(added);
+    CFileItem item;
+    CMusicDatabase::TakeFileItemFromRow(row, item, paths);
+    CDateTime expected;
+    expected.SetFromDBDateTime(std::string_view(added));
+    const CDateTime& read = item.GetMusicInfoTag()->GetDateAdded();
+    EXPECT_EQ(expected.IsValid(), read.IsValid());
+    EXPECT_TRUE(expected == read);
+    EXPECT_EQ(expected.GetAsDBDateTime(), read.GetAsDBDateTime());
   }
 }
 
