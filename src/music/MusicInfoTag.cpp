@@ -38,10 +38,9 @@ CVariant ListValue(const std::vector<std::string>& list)
 
 } // namespace
 
-CMusicInfoTag::CMusicInfoTag()
-{
-  Clear();
-}
+// The members' initial values are what Clear gives: a listing makes a tag
+// for each of thousands of songs.
+CMusicInfoTag::CMusicInfoTag() = default;
 
 CMusicInfoTag& CMusicInfoTag::operator=(const CMusicInfoTag& tag)
 {

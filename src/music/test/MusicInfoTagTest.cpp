@@ -233,6 +233,21 @@ print(repr(out))
   EXPECT_FALSE(loaded != tag);
 }
 
+// A new tag holds what Clear gives, in the archive and the serialised form.
+TEST_F(MusicInfoTagTest, ANewTagIsACleared)
+{
+  CMusicInfoTag fresh;
+  CMusicInfoTag cleared;
+  cleared.Clear();
+  EXPECT_EQ(Store(cleared), Store(fresh));
+  CVariant freshValue;
+  CVariant clearedValue;
+  fresh.Serialize(freshValue);
+  cleared.Serialize(clearedValue);
+  EXPECT_EQ(CJsonWriter::Write(clearedValue, true), CJsonWriter::Write(freshValue, true));
+  EXPECT_FALSE(fresh.Loaded());
+}
+
 // Item-list cache files come from disk: a count or length the bytes left
 // cannot hold fails the load, and the tag is left cleared.
 TEST_F(MusicInfoTagTest, ADamagedArchiveFailsAndLeavesTheTagCleared)
