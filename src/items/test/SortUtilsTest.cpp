@@ -614,7 +614,27 @@ TEST(SortUtilsTest, SharedPrefixesOrderAsTheGeneralComparison)
 {
   SortTokens tokens;
   using Row = LabelEntry;
+  // A long listing, as a library's: labels led by one of a few track
+  // numbers, then a shared title start that some end on, repeated numbers,
+  // folders and special places among them.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 400; ++i)
+  {
+    std::string text = (i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + ". Song";
+    if (i % 7 != 0)
+      text += " " + std::to_string(i * 37 % 50);
+    if (i % 9 == 0)
+      text += "b";
+    texts.push_back(text);
+  }
+  std::vector<Row> library;
+  for (size_t i = 0; i < texts.size(); ++i)
+    library.push_back({texts[i].c_str(), i % 11 == 0,
+                       i % 53 == 0   ? SortSpecialOnTop
+                       : i % 61 == 0 ? SortSpecialOnBottom
+                                     : SortSpecialNone});
   const std::vector<std::vector<Row>> listings = {
+      library,
       {{"Song 10", false, 0},
        {"Song 2", false, 0},
        {"Song", false, 0},
