@@ -682,6 +682,7 @@ std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortO
     std::vector<Range> pending = {{starts[Folders], starts[Folders + 1], 0},
                                   {starts[Rest], starts[Rest + 1], 0}};
     const auto after = [descending](int order) { return descending ? order > 0 : order < 0; };
+    std::vector<Entry> dealt;
     while (!pending.empty())
     {
       const Range range = pending.back();
@@ -713,17 +714,57 @@ std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortO
         });
         continue;
       }
+      // Few different codes at this place, as first letters or track
+      // numbers have: the keys are dealt out to them in input order.
+      constexpr size_t MaxKinds = 32;
+      std::array<uint64_t, MaxKinds> kinds;
+      size_t kindCount = 0;
+      bool few = true;
       for (auto it = first; it != last; ++it)
       {
         const Suffix& suffix = suffixes[it->index];
         it->hasHead = suffix.count > depth ? 1 : 0;
         it->head = suffix.count > depth ? suffix.codes[depth] : 0;
+        if (!few || it->hasHead == 0 ||
+            std::find(kinds.begin(), kinds.begin() + kindCount, it->head) !=
+                kinds.begin() + kindCount)
+          continue;
+        if (kindCount == kinds.size())
+          few = false;
+        else
+          kinds[kindCount++] = it->head;
       }
-      std::stable_sort(first, last, [&after](const Entry& left, const Entry& right) {
-        if (left.hasHead != right.hasHead)
-          return after(left.hasHead < right.hasHead ? -1 : 1);
-        return left.head != right.head && after(left.head < right.head ? -1 : 1);
-      });
+      if (few)
+      {
+        const auto kindsEnd = kinds.begin() + kindCount;
+        std::sort(kinds.begin(), kindsEnd);
+        // Bucket 0 holds the keys that end here, first when ascending.
+        std::array<size_t, MaxKinds + 3> starts{};
+        const auto bucketOf = [&](const Entry& entry) -> size_t {
+          const size_t place = entry.hasHead == 0
+                                   ? 0
+                                   : 1 + static_cast<size_t>(
+                                             std::lower_bound(kinds.begin(), kindsEnd, entry.head) -
+                                             kinds.begin());
+          return descending && entry.hasHead != 0 ? kindCount + 1 - place
+                 : descending                     ? kindCount + 1
+                                                  : place;
+        };
+        for (auto it = first; it != last; ++it)
+          ++starts[bucketOf(*it) + 1];
+        for (size_t b = 1; b < starts.size(); ++b)
+          starts[b] += starts[b - 1];
+        dealt.resize(range.end - range.begin);
+        for (auto it = first; it != last; ++it)
+          dealt[starts[bucketOf(*it)]++] = *it;
+        std::copy(dealt.begin(), dealt.end(), first);
+      }
+      else
+        std::stable_sort(first, last, [&after](const Entry& left, const Entry& right) {
+          if (left.hasHead != right.hasHead)
+            return after(left.hasHead < right.hasHead ? -1 : 1);
+          return left.head != right.head && after(left.head < right.head ? -1 : 1);
+        });
       for (auto run = first; run != last;)
       {
         auto end = run + 1;
