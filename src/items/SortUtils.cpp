@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sys/random.h>
 
@@ -615,8 +616,8 @@ std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortO
   // Keys that all have codes, as a listing's mostly do, are ordered by
   // their group (on top, folders first, the rest, at the bottom) and then
   // their codes alone: what ComesBefore gives them, without its other tests
-  // and with the codes beside each key. Keys on top or at the bottom keep
-  // their order among themselves, as there.
+  // and without walking the prefix their group shares. Keys on top or at
+  // the bottom keep their order among themselves, as there.
   bool knownFolder = false;
   bool unknownFolder = false;
   const bool allCoded = std::all_of(keys.begin(), keys.end(), [&](const SortKey& key) {
@@ -624,7 +625,8 @@ std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortO
     return key.hasSort && key.coded;
   });
   // Folders next to items that may or may not be one have no group.
-  if (allCoded && !(folders && knownFolder && unknownFolder))
+  if (allCoded && !(folders && knownFolder && unknownFolder) &&
+      keys.size() <= std::numeric_limits<uint32_t>::max())
   {
     enum Group : int
     {
@@ -633,35 +635,149 @@ std::vector<SortKey*> SortedPointers(std::vector<SortKey>& keys, SortOrder sortO
       Rest,
       OnBottom,
     };
-    struct Coded
+    // The keys are put in their groups, then each group is ordered one code
+    // place at a time: by the first code at which its keys differ, then each
+    // run of keys equal there from the next place on. No comparison walks a
+    // prefix that the keys it compares share, as titles numbered alike or
+    // labels led by a track number do; short runs compare what is left.
+    struct Suffix
     {
       const uint64_t* codes;
       size_t count;
-      SortKey* key;
-      int group;
     };
-    std::vector<Coded> coded(keys.size());
+    struct Entry
+    {
+      uint64_t head; // the code at the place being ordered
+      uint32_t index;
+      uint32_t hasHead; // 0 for a key that ends before that place
+    };
+    std::vector<Suffix> suffixes(keys.size());
+    std::array<size_t, 5> starts{};
+    std::vector<uint8_t> groups(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
     {
       const SortKey& key = keys[i];
-      const int group = key.special == SortSpecialOnTop      ? OnTop
-                        : key.special == SortSpecialOnBottom ? OnBottom
-                        : folders && key.folder == 1         ? Folders
-                                                             : Rest;
-      coded[i] = {codes.data() + key.codeStart, key.codeCount, &keys[i], group};
+      groups[i] = key.special == SortSpecialOnTop      ? OnTop
+                  : key.special == SortSpecialOnBottom ? OnBottom
+                  : folders && key.folder == 1         ? Folders
+                                                       : Rest;
+      suffixes[i] = {codes.data() + key.codeStart, key.codeCount};
+      ++starts[groups[i] + 1];
     }
-    std::stable_sort(coded.begin(), coded.end(),
-                     [descending](const Coded& left, const Coded& right) {
-                       if (left.group != right.group)
-                         return left.group < right.group;
-                       if (left.group == OnTop || left.group == OnBottom)
-                         return false;
-                       const int order = CNaturalOrder::CompareCodes(left.codes, left.count,
-                                                                     right.codes, right.count);
-                       return descending ? order > 0 : order < 0;
-                     });
-    for (size_t i = 0; i < coded.size(); ++i)
-      sorted[i] = coded[i].key;
+    for (size_t g = 1; g < starts.size(); ++g)
+      starts[g] += starts[g - 1];
+    std::vector<Entry> entries(keys.size());
+    {
+      std::array<size_t, 5> next = starts;
+      for (size_t i = 0; i < keys.size(); ++i)
+        entries[next[groups[i]]++] = {0, static_cast<uint32_t>(i), 1};
+    }
+
+    struct Range
+    {
+      size_t begin;
+      size_t end;
+      size_t depth;
+    };
+    std::vector<Range> pending = {{starts[Folders], starts[Folders + 1], 0},
+                                  {starts[Rest], starts[Rest + 1], 0}};
+    const auto after = [descending](int order) { return descending ? order > 0 : order < 0; };
+    std::vector<Entry> dealt;
+    while (!pending.empty())
+    {
+      const Range range = pending.back();
+      pending.pop_back();
+      if (range.end - range.begin < 2)
+        continue;
+      const auto first = entries.begin() + static_cast<std::ptrdiff_t>(range.begin);
+      const auto last = entries.begin() + static_cast<std::ptrdiff_t>(range.end);
+      // Every key of a range has its codes up to depth in common.
+      const Suffix& lead = suffixes[first->index];
+      size_t common = lead.count - range.depth;
+      for (auto it = first + 1; it != last && common > 0; ++it)
+      {
+        const Suffix& suffix = suffixes[it->index];
+        common = std::min(common, suffix.count - range.depth);
+        size_t same = 0;
+        while (same < common && suffix.codes[range.depth + same] == lead.codes[range.depth + same])
+          ++same;
+        common = same;
+      }
+      const size_t depth = range.depth + common;
+      if (range.end - range.begin <= 16)
+      {
+        std::stable_sort(first, last, [&](const Entry& left, const Entry& right) {
+          const Suffix& l = suffixes[left.index];
+          const Suffix& r = suffixes[right.index];
+          return after(CNaturalOrder::CompareCodes(l.codes + depth, l.count - depth,
+                                                   r.codes + depth, r.count - depth));
+        });
+        continue;
+      }
+      // Few different codes at this place, as first letters or track
+      // numbers have: the keys are dealt out to them in input order.
+      constexpr size_t MaxKinds = 32;
+      std::array<uint64_t, MaxKinds> kinds;
+      size_t kindCount = 0;
+      bool few = true;
+      for (auto it = first; it != last; ++it)
+      {
+        const Suffix& suffix = suffixes[it->index];
+        it->hasHead = suffix.count > depth ? 1 : 0;
+        it->head = suffix.count > depth ? suffix.codes[depth] : 0;
+        if (!few || it->hasHead == 0 ||
+            std::find(kinds.begin(), kinds.begin() + kindCount, it->head) !=
+                kinds.begin() + kindCount)
+          continue;
+        if (kindCount == kinds.size())
+          few = false;
+        else
+          kinds[kindCount++] = it->head;
+      }
+      if (few)
+      {
+        const auto kindsEnd = kinds.begin() + kindCount;
+        std::sort(kinds.begin(), kindsEnd);
+        // Bucket 0 holds the keys that end here, first when ascending.
+        std::array<size_t, MaxKinds + 3> starts{};
+        const auto bucketOf = [&](const Entry& entry) -> size_t {
+          const size_t place = entry.hasHead == 0
+                                   ? 0
+                                   : 1 + static_cast<size_t>(
+                                             std::lower_bound(kinds.begin(), kindsEnd, entry.head) -
+                                             kinds.begin());
+          return descending && entry.hasHead != 0 ? kindCount + 1 - place
+                 : descending                     ? kindCount + 1
+                                                  : place;
+        };
+        for (auto it = first; it != last; ++it)
+          ++starts[bucketOf(*it) + 1];
+        for (size_t b = 1; b < starts.size(); ++b)
+          starts[b] += starts[b - 1];
+        dealt.resize(range.end - range.begin);
+        for (auto it = first; it != last; ++it)
+          dealt[starts[bucketOf(*it)]++] = *it;
+        std::copy(dealt.begin(), dealt.end(), first);
+      }
+      else
+        std::stable_sort(first, last, [&after](const Entry& left, const Entry& right) {
+          if (left.hasHead != right.hasHead)
+            return after(left.hasHead < right.hasHead ? -1 : 1);
+          return left.head != right.head && after(left.head < right.head ? -1 : 1);
+        });
+      for (auto run = first; run != last;)
+      {
+        auto end = run + 1;
+        while (end != last && end->hasHead == run->hasHead && end->head == run->head)
+          ++end;
+        if (run->hasHead != 0 && end - run > 1)
+          pending.push_back({static_cast<size_t>(run - entries.begin()),
+                             static_cast<size_t>(end - entries.begin()), depth + 1});
+        run = end;
+      }
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+      sorted[i] = &keys[entries[i].index];
     return sorted;
   }
 

@@ -28,7 +28,8 @@ std::string DateText(const CDateTime& when)
   return when.IsValid() ? when.GetAsDBDateTime() : std::string();
 }
 
-CVariant ListValue(const std::vector<std::string>& list)
+template<class List>
+CVariant ListValue(const List& list)
 {
   CVariant value(CVariant::VariantTypeArray);
   for (const std::string& entry : list)
@@ -36,12 +37,23 @@ CVariant ListValue(const std::vector<std::string>& list)
   return value;
 }
 
+void StoreNames(CArchive& ar, const CTagNames& names)
+{
+  ar << names.ToVector();
+}
+
+void LoadNames(CArchive& ar, CTagNames& names)
+{
+  std::vector<std::string> list;
+  ar >> list;
+  names = std::move(list);
+}
+
 } // namespace
 
-CMusicInfoTag::CMusicInfoTag()
-{
-  Clear();
-}
+// The members' initial values are what Clear gives: a listing makes a tag
+// for each of thousands of songs.
+CMusicInfoTag::CMusicInfoTag() = default;
 
 CMusicInfoTag& CMusicInfoTag::operator=(const CMusicInfoTag& tag)
 {
@@ -121,7 +133,7 @@ std::string CMusicInfoTag::GetAlbumArtistString() const
     return m_strAlbumArtistDesc;
   if (m_albumArtist.empty())
     return std::string();
-  return TextUtils::Join(m_albumArtist, Separator());
+  return TextUtils::Join(m_albumArtist.ToVector(), Separator());
 }
 
 std::string CMusicInfoTag::GetYearString() const
@@ -221,8 +233,7 @@ void CMusicInfoTag::SetAlbumArtist(std::string&& albumArtist)
     SetAlbumArtist(static_cast<const std::string&>(albumArtist));
     return;
   }
-  m_albumArtist.resize(1);
-  m_albumArtist[0] = albumArtist;
+  m_albumArtist.AssignOne(albumArtist);
   m_strAlbumArtistDesc = std::move(albumArtist);
 }
 
@@ -230,7 +241,7 @@ void CMusicInfoTag::SetAlbumArtist(const std::vector<std::string>& albumArtists,
 {
   m_albumArtist = albumArtists;
   if (m_strAlbumArtistDesc.empty() || force)
-    m_strAlbumArtistDesc = TextUtils::Join(m_albumArtist, Separator());
+    m_strAlbumArtistDesc = TextUtils::Join(albumArtists, Separator());
 }
 
 void CMusicInfoTag::SetGenre(const std::string& genre)
@@ -248,8 +259,7 @@ void CMusicInfoTag::SetGenre(std::string&& genre)
     SetGenre(static_cast<const std::string&>(genre));
     return;
   }
-  m_genre.resize(1);
-  m_genre[0] = std::move(genre);
+  m_genre.AssignOne(std::move(genre));
 }
 
 void CMusicInfoTag::SetYear(int year)
@@ -357,9 +367,9 @@ void CMusicInfoTag::Archive(CArchive& ar)
     ar << m_artist;
     ar << m_strArtistDesc;
     ar << m_strAlbum;
-    ar << m_albumArtist;
+    StoreNames(ar, m_albumArtist);
     ar << m_strAlbumArtistDesc;
-    ar << m_genre;
+    StoreNames(ar, m_genre);
     ar << m_iDuration;
     ar << m_iTrack;
     ar << m_bLoaded;
@@ -391,9 +401,9 @@ void CMusicInfoTag::Archive(CArchive& ar)
   ar >> m_artist;
   ar >> m_strArtistDesc;
   ar >> m_strAlbum;
-  ar >> m_albumArtist;
+  LoadNames(ar, m_albumArtist);
   ar >> m_strAlbumArtistDesc;
-  ar >> m_genre;
+  LoadNames(ar, m_genre);
   ar >> m_iDuration;
   ar >> m_iTrack;
   ar >> m_bLoaded;

@@ -6,6 +6,7 @@
 #include "core/ISortable.h"
 #include "music/EmbeddedArt.h"
 #include "music/ReplayGain.h"
+#include "music/TagNames.h"
 
 #include <map>
 #include <set>
@@ -50,10 +51,10 @@ public:
   const std::string& GetArtistDesc() const { return m_strArtistDesc; }
   const std::string& GetAlbum() const { return m_strAlbum; }
   int GetAlbumId() const { return m_iAlbumId; }
-  const std::vector<std::string>& GetAlbumArtist() const { return m_albumArtist; }
+  const CTagNames& GetAlbumArtist() const { return m_albumArtist; }
   std::string GetAlbumArtistString() const;
   const std::string& GetAlbumArtistDesc() const { return m_strAlbumArtistDesc; }
-  const std::vector<std::string>& GetGenre() const { return m_genre; }
+  const CTagNames& GetGenre() const { return m_genre; }
   int GetTrackNumber() const;
   int GetDiscNumber() const;
   int GetTrackAndDiscNumber() const { return m_iTrack; }
@@ -172,9 +173,9 @@ private:
   std::vector<std::string> m_artist;
   std::string m_strArtistDesc;
   std::string m_strAlbum;
-  std::vector<std::string> m_albumArtist;
+  CTagNames m_albumArtist;
   std::string m_strAlbumArtistDesc;
-  std::vector<std::string> m_genre;
+  CTagNames m_genre;
   std::string m_strMusicBrainzTrackID;
   std::vector<std::string> m_musicBrainzArtistID;
   std::vector<std::string> m_musicBrainzArtistHints;

@@ -1,6 +1,5 @@
 #include "music/MusicWiring.h"
 
-#include "core/TextUtils.h"
 #include "items/FileItem.h"
 #include "items/MusicTagServices.h"
 #include "music/CueItems.h"
@@ -81,8 +80,17 @@ void AppendLabelContent(const CMusicInfoTag& tag, char code, std::string& text)
       text += tag.GetAlbum();
       break;
     case 'G':
-      text += TextUtils::Join(tag.GetGenre(), CAdvancedSettings::GetInstance().musicItemSeparator);
+    {
+      // Joined in place: no list is copied for the label.
+      const std::string& separator = CAdvancedSettings::GetInstance().musicItemSeparator;
+      for (size_t i = 0; i < tag.GetGenre().size(); ++i)
+      {
+        if (i > 0)
+          text += separator;
+        text += tag.GetGenre()[i];
+      }
       break;
+    }
     case 'Y':
       text += tag.GetYearString();
       break;

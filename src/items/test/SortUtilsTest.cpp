@@ -605,3 +605,83 @@ TEST(SortUtilsTest, GroupsThenNaturalOrderWithTiesInInputOrder)
     }
   }
 }
+
+// Listings whose texts share long prefixes, some ending inside them, with
+// folders and plain items sharing different ones: the coded order is the
+// general comparison's, which one more item on top without an ASCII form
+// forces.
+TEST(SortUtilsTest, SharedPrefixesOrderAsTheGeneralComparison)
+{
+  SortTokens tokens;
+  using Row = LabelEntry;
+  // A long listing, as a library's: labels led by one of a few track
+  // numbers, then a shared title start that some end on, repeated numbers,
+  // folders and special places among them.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 400; ++i)
+  {
+    std::string text = (i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + ". Song";
+    if (i % 7 != 0)
+      text += " " + std::to_string(i * 37 % 50);
+    if (i % 9 == 0)
+      text += "b";
+    texts.push_back(text);
+  }
+  std::vector<Row> library;
+  for (size_t i = 0; i < texts.size(); ++i)
+    library.push_back({texts[i].c_str(), i % 11 == 0,
+                       i % 53 == 0   ? SortSpecialOnTop
+                       : i % 61 == 0 ? SortSpecialOnBottom
+                                     : SortSpecialNone});
+  const std::vector<std::vector<Row>> listings = {
+      library,
+      {{"Song 10", false, 0},
+       {"Song 2", false, 0},
+       {"Song", false, 0},
+       {"Song 2", false, 0},
+       {"Song 1a", false, 0},
+       {"song 1", false, 0},
+       {"Song", false, 0}},
+      {{"Disc 2", true, 0},
+       {"Track 03", false, 0},
+       {"Disc 10", true, 0},
+       {"Track 3", false, 0},
+       {"Track 12", false, 0},
+       {"Disc", true, 0},
+       {"Track 003b", false, 0}},
+      {{"The Band - b", false, 0}, {"The Band - a", false, 0}, {"the band", false, 0}},
+      {{"same", false, 0}, {"same", false, 0}, {"same", true, 0}},
+  };
+  const SortAttribute attributeSets[] = {SortAttributeNone, SortAttributeIgnoreFolders,
+                                         SortAttributeIgnoreArticle};
+  const auto orderOf = [](const std::vector<Row>& listing, SortOrder order,
+                          SortAttribute attributes) {
+    std::vector<size_t> indexes;
+    for (const SortUtils::Ordered& place : SortUtils::OrderByLabel(
+             order, attributes, listing.size(), [&listing](size_t i, SortUtils::LabelKey&key) {
+               key.label = listing[i].label;
+               key.folder = listing[i].folder;
+               key.special = listing[i].special;
+             }))
+      indexes.push_back(place.index);
+    return indexes;
+  };
+  for (const std::vector<Row>& listing : listings)
+  {
+    std::vector<Row> general = listing;
+    general.insert(general.begin(), {"\xc3\xa9t\xc3\xa9", false, SortSpecialOnTop});
+    for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+    {
+      for (const SortAttribute attributes : attributeSets)
+      {
+        SCOPED_TRACE(testing::Message() << listing[0].label << " " << order << " " << attributes);
+        std::vector<size_t> expected = orderOf(general, order, attributes);
+        ASSERT_EQ(0u, expected.front());
+        expected.erase(expected.begin());
+        for (size_t& index : expected)
+          --index;
+        EXPECT_EQ(expected, orderOf(listing, order, attributes));
+      }
+    }
+  }
+}

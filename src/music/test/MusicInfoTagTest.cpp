@@ -149,6 +149,50 @@ TEST_F(MusicInfoTagTest, SettersTrimSplitAndKeepTheirHalves)
   EXPECT_EQ("", tag.GetYearString());
 }
 
+// The genre and album artist lists going between none, one and several
+// names: each reads as the names last set, and so do a copy, a tag moved
+// from and the tag the archive gives back.
+TEST_F(MusicInfoTagTest, NameListsReadAsLastSetThroughCopiesAndArchive)
+{
+  using Names = std::vector<std::string>;
+  const Names steps[] = {{"One"}, {"A", "B", "C"}, {}, {"Solo"}, {"Solo"}, {"x", "y"}, {"Last"}};
+  CMusicInfoTag tag;
+  for (const Names& names : steps)
+  {
+    SCOPED_TRACE(names.size());
+    tag.SetGenre(names);
+    Names moved = names;
+    tag.SetAlbumArtist(std::move(moved), true);
+    EXPECT_EQ(names, tag.GetGenre());
+    EXPECT_EQ(names, tag.GetAlbumArtist());
+    EXPECT_EQ(names, Names(tag.GetGenre()));
+    EXPECT_EQ(names.size(), tag.GetGenre().size());
+    EXPECT_EQ(names.empty(), tag.GetGenre().empty());
+    EXPECT_EQ(names, Names(tag.GetGenre().begin(), tag.GetGenre().end()));
+
+    CMusicInfoTag copy;
+    copy.SetGenre("Before / This");
+    copy = tag;
+    EXPECT_EQ(names, copy.GetGenre());
+    CMusicInfoTag built(tag);
+    EXPECT_EQ(names, built.GetAlbumArtist());
+    EXPECT_FALSE(built != tag);
+
+    CMusicInfoTag loaded;
+    loaded.SetGenre(std::string("Stale"));
+    ASSERT_TRUE(Load(Store(tag), loaded));
+    EXPECT_EQ(names, loaded.GetGenre());
+    EXPECT_EQ(names, loaded.GetAlbumArtist());
+  }
+  MUSIC_INFO::CTagNames names(Names{"Kept"});
+  MUSIC_INFO::CTagNames taken(std::move(names));
+  EXPECT_EQ(Names{"Kept"}, taken);
+  EXPECT_TRUE(names.empty()) << "a list moved from holds no names";
+  names = std::move(taken);
+  EXPECT_EQ("Kept", names.front());
+  EXPECT_TRUE(taken.empty());
+}
+
 // Each of the nine compared fields makes two tags differ; the others do not.
 TEST_F(MusicInfoTagTest, TheComparisonLooksAtNineFields)
 {
@@ -231,6 +275,21 @@ print(repr(out))
   EXPECT_EQ((std::vector<std::string>{"kept"}), loaded.GetMusicBrainzArtistHints())
       << "hints are not archived";
   EXPECT_FALSE(loaded != tag);
+}
+
+// A new tag holds what Clear gives, in the archive and the serialised form.
+TEST_F(MusicInfoTagTest, ANewTagIsACleared)
+{
+  CMusicInfoTag fresh;
+  CMusicInfoTag cleared;
+  cleared.Clear();
+  EXPECT_EQ(Store(cleared), Store(fresh));
+  CVariant freshValue;
+  CVariant clearedValue;
+  fresh.Serialize(freshValue);
+  cleared.Serialize(clearedValue);
+  EXPECT_EQ(CJsonWriter::Write(clearedValue, true), CJsonWriter::Write(freshValue, true));
+  EXPECT_FALSE(fresh.Loaded());
 }
 
 // Item-list cache files come from disk: a count or length the bytes left

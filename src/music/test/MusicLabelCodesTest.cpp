@@ -68,6 +68,10 @@ TEST(MusicLabelCodesTest, MusicCodesReadTheTag)
     EXPECT_EQ("Dusk", formatter.GetContent(0, &song));
   }
   EXPECT_EQ("Dawn", formatter.GetContent(0, &song));
+
+  // Several genres are joined with the separator, as the tag reads them.
+  tag.SetGenre("Rock / Jazz / Blues");
+  EXPECT_EQ("Rock / Jazz / Blues", CItemLabelFormatter("%G", "").GetContent(0, &song));
 }
 
 TEST(MusicLabelCodesTest, NumbersAndDurationsAsTheTimeFormatWritesThem)
