@@ -242,17 +242,21 @@ void CFileItem::SetFromVideoInfoTag(std::shared_ptr<CVideoInfoTag> tag)
 void CFileItem::SetFromVideoTag(const VideoTagItemFields& fields,
                                 std::shared_ptr<CVideoInfoTag> tag)
 {
-  if (!fields.title.empty())
-    SetLabel(fields.title);
-  if (!fields.fileNameAndPath.empty())
+  // The texts may be those of the tag this item holds now: read before it goes.
+  if (fields.title != nullptr && !fields.title->empty())
+    SetLabel(*fields.title);
+  if (fields.fileNameAndPath != nullptr && !fields.fileNameAndPath->empty())
   {
     m_bIsFolder = false;
-    m_strPath = fields.fileNameAndPath;
+    m_strPath = *fields.fileNameAndPath;
   }
   else
   {
     m_bIsFolder = true;
-    m_strPath = fields.path;
+    if (fields.path != nullptr)
+      m_strPath = *fields.path;
+    else
+      m_strPath.clear();
     PathUtils::AddSlashAtEnd(m_strPath);
   }
   m_videoInfoTag = std::move(tag);
