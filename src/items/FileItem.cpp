@@ -778,6 +778,34 @@ void CFileItem::ToLabelKey(SortUtils::LabelKey& key) const
   key.folder = m_bIsFolder;
 }
 
+void CFileItem::ToTitleKey(SortUtils::LabelKey& key, SortItem& scratch) const
+{
+  if (m_musicInfoTag == nullptr)
+  {
+    // Without a music tag the title is the video tag's own, empty or not.
+    const std::string* title =
+        m_videoInfoTag != nullptr
+            ? GetServices<VideoTagServices>()->itemFields(*m_videoInfoTag).title
+            : nullptr;
+    if (title != nullptr)
+      key.label = *title;
+    else
+      key.label.clear();
+  }
+  else
+  {
+    scratch.clear();
+    ToSortable(scratch, FieldTitle);
+    const auto title = scratch.find(FieldTitle);
+    if (title != scratch.end())
+      key.label = title->second.asString();
+    else
+      key.label.clear();
+  }
+  key.special = SpecialSort();
+  key.folder = m_bIsFolder;
+}
+
 void CFileItem::ToSortable(SortItem& sortable, const Fields& fields) const
 {
   for (Field field : fields)
