@@ -242,17 +242,21 @@ void CFileItem::SetFromVideoInfoTag(std::shared_ptr<CVideoInfoTag> tag)
 void CFileItem::SetFromVideoTag(const VideoTagItemFields& fields,
                                 std::shared_ptr<CVideoInfoTag> tag)
 {
-  if (!fields.title.empty())
-    SetLabel(fields.title);
-  if (!fields.fileNameAndPath.empty())
+  // The texts may be those of the tag this item holds now: read before it goes.
+  if (fields.title != nullptr && !fields.title->empty())
+    SetLabel(*fields.title);
+  if (fields.fileNameAndPath != nullptr && !fields.fileNameAndPath->empty())
   {
     m_bIsFolder = false;
-    m_strPath = fields.fileNameAndPath;
+    m_strPath = *fields.fileNameAndPath;
   }
   else
   {
     m_bIsFolder = true;
-    m_strPath = fields.path;
+    if (fields.path != nullptr)
+      m_strPath = *fields.path;
+    else
+      m_strPath.clear();
     PathUtils::AddSlashAtEnd(m_strPath);
   }
   m_videoInfoTag = std::move(tag);
@@ -770,6 +774,34 @@ int CFileItem::SpecialSort() const
 void CFileItem::ToLabelKey(SortUtils::LabelKey& key) const
 {
   key.label = GetLabel();
+  key.special = SpecialSort();
+  key.folder = m_bIsFolder;
+}
+
+void CFileItem::ToTitleKey(SortUtils::LabelKey& key, SortItem& scratch) const
+{
+  if (m_musicInfoTag == nullptr)
+  {
+    // Without a music tag the title is the video tag's own, empty or not.
+    const std::string* title =
+        m_videoInfoTag != nullptr
+            ? GetServices<VideoTagServices>()->itemFields(*m_videoInfoTag).title
+            : nullptr;
+    if (title != nullptr)
+      key.label = *title;
+    else
+      key.label.clear();
+  }
+  else
+  {
+    scratch.clear();
+    ToSortable(scratch, FieldTitle);
+    const auto title = scratch.find(FieldTitle);
+    if (title != scratch.end())
+      key.label = title->second.asString();
+    else
+      key.label.clear();
+  }
   key.special = SpecialSort();
   key.folder = m_bIsFolder;
 }

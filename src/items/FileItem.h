@@ -85,6 +85,9 @@ public:
   void ToSortable(SortItem& sortable, const Fields& fields) const;
   // What a sort by label reads of the item, without a field map.
   void ToLabelKey(SortUtils::LabelKey& key) const;
+  // What a sort by title reads of the item: the title its tags give, as
+  // ToSortable writes it (into scratch, cleared first), as the key's label.
+  void ToTitleKey(SortUtils::LabelKey& key, SortItem& scratch) const;
 
   const std::string& GetPath() const { return m_strPath; }
   void SetPath(const std::string& path) { m_strPath = path; }

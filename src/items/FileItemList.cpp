@@ -529,6 +529,15 @@ void CFileItemList::Sort(SortDescription sortDescription)
         [this](size_t i, SortUtils::LabelKey& key) { m_items[i]->ToLabelKey(key); },
         SortUtils::LabelTexts::FromLabel);
   }
+  else if (sortDescription.sortBy == SortByTitle)
+  {
+    // The same order as by the field maps, from one field an item.
+    SortItem scratch;
+    order = SortUtils::OrderByLabel(sortDescription.sortOrder, attributes, m_items.size(),
+                                    [this, &scratch](size_t i, SortUtils::LabelKey& key) {
+                                      m_items[i]->ToTitleKey(key, scratch);
+                                    });
+  }
   else
   {
     const Fields& fields = SortUtils::GetFieldsForSorting(sortDescription.sortBy);

@@ -12,12 +12,14 @@ class CVariant;
 enum Field : int;
 using SortItem = std::map<Field, CVariant>;
 
-// What an item takes from a video tag when it is built from one.
+// What an item takes from a video tag when it is built from one: the texts
+// are the tag's own, read in place while the tag is alive (null reads as
+// empty), so a listing copies each only where the item keeps it.
 struct VideoTagItemFields
 {
-  std::string title;
-  std::string fileNameAndPath;
-  std::string path;
+  const std::string* title = nullptr;
+  const std::string* fileNameAndPath = nullptr;
+  const std::string* path = nullptr;
   int season = -1;
 };
 

@@ -469,6 +469,8 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       break;
     case FieldTitle:
       // A label set from elsewhere (the item's own) beats an empty title.
+      // An item without a music tag sorts by m_strTitle as it is
+      // (CFileItem::ToTitleKey): keep the two alike.
       if (!m_strTitle.empty() || sortable.find(field) == sortable.end())
         sortable[field] = m_strTitle;
       break;

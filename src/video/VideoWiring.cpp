@@ -28,7 +28,7 @@ void WireVideo()
       tag.ToSortable(sortable, field);
     };
     tags.itemFields = [](const CVideoInfoTag& tag) {
-      return VideoTagItemFields{tag.m_strTitle, tag.m_strFileNameAndPath, tag.m_strPath,
+      return VideoTagItemFields{&tag.m_strTitle, &tag.m_strFileNameAndPath, &tag.m_strPath,
                                 tag.m_iSeason};
     };
   });

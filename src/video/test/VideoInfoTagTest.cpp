@@ -6,6 +6,9 @@
 #include "core/Variant.h"
 #include "items/Field.h"
 #include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/SortUtils.h"
+#include "items/SortUtilsServices.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MemoryArchiveFile.h"
@@ -19,8 +22,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -704,6 +709,105 @@ TEST(VideoInfoTagItem, SetFromTagGivesAFileOrAFolderItem)
   EXPECT_TRUE(folder.m_bIsFolder);
   EXPECT_TRUE(folder.GetProperty("isspecial").isNull());
   EXPECT_EQ("DefaultFolder.png", folder.GetIconImage());
+}
+
+// The item reads its label and path from the tag it is given, which may be
+// the one it holds and lets go: both forms leave the same item.
+TEST(VideoInfoTagItem, SetFromItsOwnTagKeepsLabelAndPath)
+{
+  WireVideo();
+  for (const bool byCopy : {true, false})
+  {
+    SCOPED_TRACE(byCopy ? "a copy of its tag" : "its tag handed over");
+    CVideoInfoTag movie = FilledTag();
+    movie.m_strTitle = "A title longer than any inline text";
+    movie.m_strFileNameAndPath = "/media/films/a file name longer than inline.mkv";
+    CFileItem item;
+    item.SetFromVideoInfoTag(movie);
+    const CVideoInfoTag* held = item.GetVideoInfoTag();
+    if (byCopy)
+      item.SetFromVideoInfoTag(*held);
+    else
+      item.SetFromVideoInfoTag(std::make_shared<CVideoInfoTag>(*held));
+    EXPECT_EQ(movie.m_strTitle, item.GetLabel());
+    EXPECT_EQ(movie.m_strFileNameAndPath, item.GetPath());
+    EXPECT_FALSE(item.m_bIsFolder);
+    ASSERT_TRUE(item.HasVideoInfoTag());
+    EXPECT_EQ(AllFields(movie), AllFields(*item.GetVideoInfoTag()));
+  }
+}
+
+// A list sorted by title gives the order and sort texts of the field-map
+// sort: titles with articles, numbers, accents, equal and empty titles,
+// folders, a pinned item and one without a tag, each way and with each
+// attribute.
+TEST(VideoInfoTagItem, TitleSortMatchesTheFieldMapSort)
+{
+  WireVideo();
+  testsupport::CScopedServices<SortUtilsServices> sorting;
+  sorting.Update([](SortUtilsServices& table) {
+    table.getSortTokens = [] { return std::set<std::string>{"the ", "a "}; };
+  });
+  struct Entry
+  {
+    const char* title;
+    bool folder;
+    bool onTop;
+  };
+  const Entry entries[] = {
+      {"The Zoo", false, false},
+      {"zoo", false, false},
+      {"Film 10", false, false},
+      {"Film 9", false, false},
+      {"\xc3\x89t\xc3\xa9", false, false},
+      {"Ete", false, false},
+      {"", false, false},
+      {"A Night", true, false},
+      {"b folder", true, false},
+      {"Film 9", false, false},
+      {"Pinned", false, true},
+      {"a title of more than sixteen bytes", false, false},
+      {nullptr, false, false},
+  };
+  const auto fill = [&entries](CFileItemList& list) {
+    for (size_t i = 0; i < std::size(entries); ++i)
+    {
+      auto item = std::make_shared<CFileItem>("/" + std::to_string(i), entries[i].folder);
+      item->SetLabel(std::string("label ") + std::to_string(std::size(entries) - i));
+      if (entries[i].title != nullptr)
+        item->GetVideoInfoTag()->m_strTitle = entries[i].title;
+      if (entries[i].onTop)
+        item->SetProperty("specialsort", "top");
+      list.Add(item);
+    }
+  };
+  for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+  {
+    for (const SortAttribute attributes :
+         {SortAttributeNone, SortAttributeIgnoreArticle, SortAttributeIgnoreFolders})
+    {
+      SCOPED_TRACE(std::to_string(order) + " " + std::to_string(attributes));
+      CFileItemList list;
+      fill(list);
+      SortItems expected;
+      for (int i = 0; i < list.Size(); ++i)
+      {
+        auto sortable = std::make_shared<SortItem>();
+        list[i]->ToSortable(*sortable, SortUtils::GetFieldsForSorting(SortByTitle));
+        (*sortable)[FieldPath] = list[i]->GetPath();
+        expected.push_back(sortable);
+      }
+      SortUtils::Sort(SortByTitle, order, attributes, expected);
+      list.Sort(SortByTitle, order, attributes);
+      ASSERT_EQ(expected.size(), static_cast<size_t>(list.Size()));
+      for (int i = 0; i < list.Size(); ++i)
+      {
+        const SortItem& want = *expected[static_cast<size_t>(i)];
+        EXPECT_EQ(want.at(FieldPath).asString(), list[i]->GetPath()) << i;
+        EXPECT_EQ(want.at(FieldSort).asWideString(), list[i]->GetSortLabel()) << i;
+      }
+    }
+  }
 }
 
 } // namespace
