@@ -13,6 +13,10 @@
 #include "settings/Settings.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 using namespace EVENTCLIENT;
 using namespace EVENTPACKET;
@@ -31,11 +35,27 @@ CEventServer& CEventServer::GetInstance()
   return server;
 }
 
-CEventServer::CEventServer() : CThread("EventServer") {}
+CEventServer::CEventServer() : CThread("EventServer")
+{
+  m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 CEventServer::~CEventServer()
 {
   StopThread(true);
+  if (m_wake >= 0)
+    close(m_wake);
+}
+
+void CEventServer::StopThread(bool wait)
+{
+  m_bStop = true;
+  if (m_wake >= 0)
+  {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(m_wake, &one, sizeof(one));
+  }
+  CThread::StopThread(wait);
 }
 
 void CEventServer::StartServer()
@@ -106,28 +126,37 @@ void CEventServer::ListenLoop()
   GetServices<NetworkServicesServices>()->publishService(ZeroconfId, "_vrin-events._udp",
                                                          g_sysinfo.GetDeviceName(), m_port, {});
 
-  SOCKETS::CSocketListener listener;
-  listener.AddSocket(m_socket.get());
+  // A stop asked for before this start is not this one's.
+  uint64_t stale = 0;
+  while (m_wake >= 0 && read(m_wake, &stale, sizeof(stale)) > 0)
+  {}
   m_running = true;
   while (!m_bStop)
   {
-    try
+    bool clients = false;
     {
-      if (listener.Listen(ListenTimeoutMs))
-      {
-        SOCKETS::CAddress sender;
-        const int length = m_socket->Read(sender, static_cast<int>(m_buffer.size()),
-                                          m_buffer.data());
-        if (length >= 0)
-          HandleDatagram(sender.saddr, m_buffer.data(), length);
-        else if (m_socket->LastReadTruncated())
-          CLog::Log(LOGDEBUG, "ES: Received invalid packet");
-      }
+      CScopedLock lock(m_lock);
+      clients = !m_clients.empty();
     }
-    catch (...)
+    // Only a client can fall silent: without one nothing is due.
+    pollfd waits[2] = {{m_socket->GetSocket(), POLLIN, 0}, {m_wake, POLLIN, 0}};
+    const int ready = poll(waits, m_wake >= 0 ? 2 : 1,
+                           clients || m_wake < 0 ? ListenTimeoutMs : -1);
+    if (ready < 0 && errno != EINTR)
     {
       CLog::Log(LOGERROR, "ES: Exception caught while listening for socket");
       break;
+    }
+    if (m_bStop)
+      break;
+    if (ready > 0 && (waits[0].revents & POLLIN) != 0)
+    {
+      SOCKETS::CAddress sender;
+      const int length = m_socket->Read(sender, static_cast<int>(m_buffer.size()), m_buffer.data());
+      if (length >= 0)
+        HandleDatagram(sender.saddr, m_buffer.data(), length);
+      else if (m_socket->LastReadTruncated())
+        CLog::Log(LOGDEBUG, "ES: Received invalid packet");
     }
     ExpireClients();
   }

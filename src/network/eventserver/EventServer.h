@@ -32,6 +32,8 @@ public:
 
   void StartServer();
   void StopServer(bool wait);
+  // Ends the thread's wait for a datagram at once.
+  void StopThread(bool wait = true) override;
   bool IsListening() const { return m_running; }
   int GetNumberOfClients();
   void RefreshSettings();
@@ -62,6 +64,9 @@ private:
   std::atomic<bool> m_running{false};
   CCriticalSection m_lock;
   bool m_refreshSettings = false;
+  // Readable once a stop is asked for: with no client to expire the thread
+  // waits for a datagram or the stop, never for a time.
+  int m_wake = -1;
 };
 
 } // namespace EVENTSERVER

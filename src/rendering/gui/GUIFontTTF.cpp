@@ -22,7 +22,11 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <iterator>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -46,6 +50,55 @@ unsigned int NextPowerOfTwo(unsigned int value)
 
 } // namespace
 
+// ---------------------------------------------------------------- CFontFileBytes
+
+std::shared_ptr<const CFontFileBytes> CFontFileBytes::Read(const std::string& path)
+{
+  std::shared_ptr<CFontFileBytes> bytes(new CFontFileBytes());
+  const CURL url(path);
+  if (url.GetProtocol().empty())
+  {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info
+    {};
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    {
+      void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd,
+                          0);
+      if (mapped != MAP_FAILED)
+      {
+        bytes->m_mapped = mapped;
+        bytes->m_mappedSize = static_cast<size_t>(info.st_size);
+      }
+    }
+    if (fd >= 0)
+      close(fd);
+    if (bytes->m_mapped)
+      return bytes;
+  }
+  XFILE::CFile file;
+  if (file.LoadFile(url, bytes->m_read) <= 0)
+    return nullptr;
+  return bytes;
+}
+
+CFontFileBytes::~CFontFileBytes()
+{
+  if (m_mapped)
+    munmap(m_mapped, m_mappedSize);
+}
+
+const unsigned char* CFontFileBytes::data() const
+{
+  return m_mapped ? static_cast<const unsigned char*>(m_mapped)
+                  : reinterpret_cast<const unsigned char*>(m_read.get());
+}
+
+size_t CFontFileBytes::size() const
+{
+  return m_mapped ? m_mappedSize : m_read.size();
+}
+
 // ---------------------------------------------------------------- CFreeTypeLibrary
 
 CFreeTypeLibrary& CFreeTypeLibrary::GetInstance()
@@ -60,7 +113,7 @@ CFreeTypeLibrary::~CFreeTypeLibrary()
     FT_Done_FreeType(m_library);
 }
 
-std::shared_ptr<const CAutoBuffer> CFreeTypeLibrary::FileBytes(const std::string& path)
+std::shared_ptr<const CFontFileBytes> CFreeTypeLibrary::FileBytes(const std::string& path)
 {
   std::lock_guard<std::mutex> lock(m_filesLock);
   for (auto it = m_files.begin(); it != m_files.end();)
@@ -70,16 +123,14 @@ std::shared_ptr<const CAutoBuffer> CFreeTypeLibrary::FileBytes(const std::string
 
   // The face is read from memory: FreeType never opens the path itself, so
   // every protocol of the virtual file system works.
-  auto bytes = std::make_shared<CAutoBuffer>();
-  XFILE::CFile file;
-  if (file.LoadFile(CURL(path), *bytes) <= 0)
-    return nullptr;
-  m_files[path] = bytes;
+  std::shared_ptr<const CFontFileBytes> bytes = CFontFileBytes::Read(path);
+  if (bytes)
+    m_files[path] = bytes;
   return bytes;
 }
 
 FT_Face CFreeTypeLibrary::OpenFace(const std::string& path, float size, float aspect,
-                                   std::shared_ptr<const CAutoBuffer>& fileBytes)
+                                   std::shared_ptr<const CFontFileBytes>& fileBytes)
 {
   fileBytes.reset();
   if (!m_library && FT_Init_FreeType(&m_library) != 0)
@@ -94,12 +145,12 @@ FT_Face CFreeTypeLibrary::OpenFace(const std::string& path, float size, float as
   if (realFile.GetFileName().empty())
     return nullptr;
 
-  std::shared_ptr<const CAutoBuffer> bytes = FileBytes(realFile.Get());
+  std::shared_ptr<const CFontFileBytes> bytes = FileBytes(realFile.Get());
   if (!bytes)
     return nullptr;
 
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(bytes->get()),
+  if (FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(bytes->data()),
                          static_cast<FT_Long>(bytes->size()), 0, &face) != 0)
     return nullptr;
 

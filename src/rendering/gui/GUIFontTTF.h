@@ -19,6 +19,30 @@ typedef struct FT_StrokerRec_* FT_Stroker;
 typedef struct FT_GlyphSlotRec_* FT_GlyphSlot;
 typedef struct FT_BitmapGlyphRec_* FT_BitmapGlyph;
 
+// A font file's whole contents. A local file is mapped read-only, so only
+// the pages its faces read are resident (a face reads a small part of a
+// file that holds thousands of glyphs); any other is read into memory.
+class CFontFileBytes
+{
+public:
+  // Null when the file cannot be read or is empty.
+  static std::shared_ptr<const CFontFileBytes> Read(const std::string& path);
+  ~CFontFileBytes();
+  CFontFileBytes(const CFontFileBytes&) = delete;
+  CFontFileBytes& operator=(const CFontFileBytes&) = delete;
+
+  const unsigned char* data() const;
+  size_t size() const;
+  bool IsMapped() const { return m_mapped != nullptr; }
+
+private:
+  CFontFileBytes() = default;
+
+  CAutoBuffer m_read;
+  void* m_mapped = nullptr;
+  size_t m_mappedSize = 0;
+};
+
 // The process's FreeType library; every face and stroker is made through it.
 class CFreeTypeLibrary
 {
@@ -32,19 +56,19 @@ public:
   // live as long as the face. Faces of one file share its bytes (a skin asks
   // for the same file at many sizes). Null on any failure.
   FT_Face OpenFace(const std::string& path, float size, float aspect,
-                   std::shared_ptr<const CAutoBuffer>& fileBytes);
+                   std::shared_ptr<const CFontFileBytes>& fileBytes);
   void CloseFace(FT_Face face);
   FT_Stroker NewStroker();
   void FreeStroker(FT_Stroker stroker);
 
 private:
   CFreeTypeLibrary() = default;
-  std::shared_ptr<const CAutoBuffer> FileBytes(const std::string& path);
+  std::shared_ptr<const CFontFileBytes> FileBytes(const std::string& path);
 
   FT_Library m_library = nullptr;
   std::mutex m_filesLock;
   // By real path; an entry lives while a face holds its bytes.
-  std::map<std::string, std::weak_ptr<const CAutoBuffer>> m_files;
+  std::map<std::string, std::weak_ptr<const CFontFileBytes>> m_files;
 };
 
 // A glyph as cached in the glyph texture.
@@ -166,7 +190,7 @@ protected:
   float m_textureScaleX = 0.0f;
   float m_textureScaleY = 0.0f;
   std::string m_fontKey;
-  std::shared_ptr<const CAutoBuffer> m_fontFileInMemory;
+  std::shared_ptr<const CFontFileBytes> m_fontFileInMemory;
   CTextAbsoluteCache m_staticCache;
   CTextRelativeCache m_dynamicCache;
   int m_referenceCount = 0;

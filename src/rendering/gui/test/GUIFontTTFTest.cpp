@@ -258,7 +258,8 @@ TEST_F(FontFileTest, QuadsAreScaledToTheScreen)
 }
 
 // A skin asks for one file at many sizes: the faces share one copy of it,
-// and a file replaced once every face has closed is read again.
+// mapped rather than read (only the pages a face reads stay resident), and
+// a file replaced once every face has closed is read again.
 TEST(FontFileBytesTest, FacesOfOneFileShareItsBytesUntilTheLastCloses)
 {
   RegisterProtocolsOnce();
@@ -268,14 +269,15 @@ TEST(FontFileBytesTest, FacesOfOneFileShareItsBytesUntilTheLastCloses)
   std::filesystem::copy_file(kSans, path);
   CFreeTypeLibrary& library = CFreeTypeLibrary::GetInstance();
 
-  std::shared_ptr<const CAutoBuffer> small;
-  std::shared_ptr<const CAutoBuffer> large;
+  std::shared_ptr<const CFontFileBytes> small;
+  std::shared_ptr<const CFontFileBytes> large;
   FT_Face smallFace = library.OpenFace(path.string(), 20.0f, 1.0f, small);
   FT_Face largeFace = library.OpenFace(path.string(), 60.0f, 1.0f, large);
   ASSERT_NE(nullptr, smallFace);
   ASSERT_NE(nullptr, largeFace);
   ASSERT_NE(nullptr, small);
   EXPECT_EQ(small.get(), large.get());
+  EXPECT_TRUE(small->IsMapped());
   EXPECT_EQ(std::filesystem::file_size(kSans), small->size());
 
   library.CloseFace(smallFace);
@@ -283,14 +285,14 @@ TEST(FontFileBytesTest, FacesOfOneFileShareItsBytesUntilTheLastCloses)
   small.reset();
   large.reset();
   std::filesystem::copy_file(kSerif, path, std::filesystem::copy_options::overwrite_existing);
-  std::shared_ptr<const CAutoBuffer> replaced;
+  std::shared_ptr<const CFontFileBytes> replaced;
   FT_Face replacedFace = library.OpenFace(path.string(), 20.0f, 1.0f, replaced);
   ASSERT_NE(nullptr, replacedFace);
   ASSERT_NE(nullptr, replaced);
   EXPECT_EQ(std::filesystem::file_size(kSerif), replaced->size());
   library.CloseFace(replacedFace);
 
-  std::shared_ptr<const CAutoBuffer> missing;
+  std::shared_ptr<const CFontFileBytes> missing;
   EXPECT_EQ(nullptr, library.OpenFace((folder.Root() / "none.ttf").string(), 20.0f, 1.0f, missing));
   EXPECT_EQ(nullptr, missing);
 }
