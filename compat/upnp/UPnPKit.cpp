@@ -1310,6 +1310,10 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
   std::string error;
   auto hosted = std::make_unique<PLT_DeviceHost::Hosted>();
   hosted->context = NewContext(device.m_Port, error);
+  // A port GUPnP picks itself can be taken by another process before it
+  // listens there: it picks again. A port asked for is not changed.
+  for (int retry = 0; !hosted->context && device.m_Port == 0 && retry < 3; ++retry)
+    hosted->context = NewContext(0, error);
   if (!hosted->context)
   {
     NPT_LogManager::Log("vrin.upnp.kit", NPT_LOG_LEVEL_WARNING,
