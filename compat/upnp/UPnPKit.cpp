@@ -533,6 +533,28 @@ int PLT_Service::GetStateVariableValue(const std::string& name, std::string& val
   return NPT_SUCCESS;
 }
 
+void PLT_Service::SetInitialStateVariable(const std::string& name, const std::string& value)
+{
+  std::lock_guard lock(m_Lock);
+  m_Initial[name] = value;
+}
+
+int PLT_Service::GetInitialStateVariableValue(const std::string& name, std::string& value) const
+{
+  std::lock_guard lock(m_Lock);
+  const auto initial = m_Initial.find(name);
+  if (initial != m_Initial.end())
+  {
+    value = initial->second;
+    return NPT_SUCCESS;
+  }
+  const auto found = m_Values.find(name);
+  if (found == m_Values.end())
+    return NPT_FAILURE;
+  value = found->second;
+  return NPT_SUCCESS;
+}
+
 int PLT_Service::IncStateVariable(const std::string& name)
 {
   std::string value;
@@ -1051,7 +1073,7 @@ void OnQueryVariable(GUPnPService*, char* variable, GValue* value, gpointer data
 {
   auto* served = static_cast<PLT_DeviceHost::Hosted::Served*>(data);
   std::string text;
-  served->service->GetStateVariableValue(variable, text);
+  served->service->GetInitialStateVariableValue(variable, text);
   g_value_init(value, G_TYPE_STRING);
   g_value_set_string(value, text.c_str());
 }
@@ -1288,6 +1310,10 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
   std::string error;
   auto hosted = std::make_unique<PLT_DeviceHost::Hosted>();
   hosted->context = NewContext(device.m_Port, error);
+  // A port GUPnP picks itself can be taken by another process before it
+  // listens there: it picks again. A port asked for is not changed.
+  for (int retry = 0; !hosted->context && device.m_Port == 0 && retry < 3; ++retry)
+    hosted->context = NewContext(0, error);
   if (!hosted->context)
   {
     NPT_LogManager::Log("vrin.upnp.kit", NPT_LOG_LEVEL_WARNING,

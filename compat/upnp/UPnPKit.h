@@ -277,6 +277,11 @@ public:
   int SetStateVariable(const std::string& name, const std::string& value,
                        bool clearAfterSend = false);
   int GetStateVariableValue(const std::string& name, std::string& value) const;
+  // What a new subscriber's first event carries for a variable that reads
+  // "" between sends, so one that subscribes late (again after a byebye)
+  // still learns what changed.
+  void SetInitialStateVariable(const std::string& name, const std::string& value);
+  int GetInitialStateVariableValue(const std::string& name, std::string& value) const;
   // A decimal variable raised by one.
   int IncStateVariable(const std::string& name);
   int PauseEventing(bool pause = true);
@@ -294,6 +299,7 @@ private:
   std::string m_Scpd;
   mutable std::mutex m_Lock;
   std::map<std::string, std::string> m_Values;
+  std::map<std::string, std::string> m_Initial;
   std::vector<std::string> m_Evented;
   std::map<std::string, bool> m_Pending; // name -> clear after send
   int m_Paused = 0;

@@ -860,6 +860,15 @@ void CUPnPServer::PropagateUpdates()
   {
     if (!buffer.empty())
       buffer.pop_back();
+    // A client that drops its subscription at the server's first byebye
+    // and subscribes again misses the event sent in between: its first
+    // event carries every changed container instead.
+    std::string all;
+    for (const auto& [path, entry] : m_updateIds)
+      all += path + "," + std::to_string(entry.second) + ",";
+    if (!all.empty())
+      all.pop_back();
+    service->SetInitialStateVariable("ContainerUpdateIDs", all);
     if (service->SetStateVariable("ContainerUpdateIDs", buffer, true) != NPT_SUCCESS ||
         service->IncStateVariable("SystemUpdateID") != NPT_SUCCESS)
       CLog::Log(LOGERROR, "UPNP: Unable to propagate updates");

@@ -714,9 +714,9 @@ TEST_F(UPnPServerTest, LibraryChangesReachSubscribers)
   ASSERT_TRUE(subscriber.Spawn(
       {"/usr/bin/python3", std::string(PEMTAR_TEST_DATA) + "/gena.py", LinkAddress, url, "30"},
       events));
-  auto received = [&](const std::string& name) {
+  auto receivedIn = [&](const std::string& file, const std::string& name) {
     std::vector<std::string> values;
-    std::istringstream lines(testsupport::ReadFile(events));
+    std::istringstream lines(testsupport::ReadFile(file));
     std::string line;
     while (std::getline(lines, line))
     {
@@ -726,6 +726,7 @@ TEST_F(UPnPServerTest, LibraryChangesReachSubscribers)
     }
     return values;
   };
+  auto received = [&](const std::string& name) { return receivedIn(events, name); };
   auto systemId = [&] { return Call("GetSystemUpdateID", {}).args["Id"]; };
   // The first event carries every evented variable.
   ASSERT_TRUE(testsupport::Eventually([&] { return !received("SystemUpdateID").empty(); }, 10s))
@@ -769,6 +770,20 @@ TEST_F(UPnPServerTest, LibraryChangesReachSubscribers)
       [&] { return since(sent).find(show + ",3") != std::string::npos; }, 10s))
       << since(sent);
   EXPECT_EQ(received("ContainerUpdateIDs").size(), sent + 1) << since(sent);
+
+  // One that subscribes after the changes (a client again after the
+  // server's first byebye) learns them from its first event.
+  const std::string late = Path("late.txt");
+  testsupport::CServerProcess again;
+  ASSERT_TRUE(again.Spawn(
+      {"/usr/bin/python3", std::string(PEMTAR_TEST_DATA) + "/gena.py", LinkAddress, url, "30"},
+      late));
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return !receivedIn(late, "ContainerUpdateIDs").empty(); }, 10s))
+      << testsupport::ReadFile(late);
+  const std::string first = receivedIn(late, "ContainerUpdateIDs").front();
+  EXPECT_NE(std::string::npos, first.find(show + ",3")) << first;
+  EXPECT_NE(std::string::npos, first.find("videodb://recentlyaddedepisodes/,")) << first;
 
   ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_SERVICES_UPNPANNOUNCE, false));
   const std::string quiet = systemId();
