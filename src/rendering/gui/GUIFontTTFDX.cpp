@@ -348,16 +348,21 @@ void CGUIFontTTFDX::FlushBatch()
       renderSystem->SetScissors(clip);
       if (end - i > 1)
       {
-        m_joined.clear();
+        std::size_t count = 0;
+        for (std::size_t k = i; k < end; ++k)
+          count += m_vertexTrans[k].vertexBuffer->vertices->size();
+        m_joined.resize(count);
+        SVertex* out = m_joined.data();
         for (std::size_t k = i; k < end; ++k)
         {
           const CTranslatedBatch& run = m_vertexTrans[k];
-          for (SVertex vertex : *run.vertexBuffer->vertices)
+          for (const SVertex& vertex : *run.vertexBuffer->vertices)
           {
-            vertex.x += run.translateX;
-            vertex.y += run.translateY;
-            vertex.z += run.translateZ;
-            m_joined.push_back(vertex);
+            *out = vertex;
+            out->x += run.translateX;
+            out->y += run.translateY;
+            out->z += run.translateZ;
+            ++out;
           }
         }
         if (viewMoved)
