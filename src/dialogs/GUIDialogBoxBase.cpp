@@ -117,7 +117,9 @@ bool CGUIDialogBoxBase::OnMessage(CGUIMessage& message)
   }
 }
 
-void CGUIDialogBoxBase::DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions)
+// Only an open dialog is processed, so a closed one keeps its flag and its
+// texts reach the controls on the first frame it shows.
+void CGUIDialogBoxBase::Process(unsigned int currentTime, CDirtyRegionList& dirtyregions)
 {
   if (m_bInvalidated)
   {
@@ -148,7 +150,7 @@ void CGUIDialogBoxBase::DoProcess(unsigned int currentTime, CDirtyRegionList& di
     label(ControlChoices, choices[0]);
     label(ControlChoices + 1, choices[1]);
   }
-  CGUIDialog::DoProcess(currentTime, dirtyregions);
+  CGUIDialog::Process(currentTime, dirtyregions);
 }
 
 void CGUIDialogBoxBase::OnInitWindow()

@@ -18,7 +18,7 @@ public:
   ~CGUIDialogBoxBase() override;
 
   bool OnMessage(CGUIMessage& message) override;
-  void DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
+  void Process(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
 
   void SetHeading(const CVariant& heading);
   void SetText(const CVariant& text);

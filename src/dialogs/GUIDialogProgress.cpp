@@ -119,7 +119,8 @@ bool CGUIDialogProgress::OnBackAction()
   return true;
 }
 
-void CGUIDialogProgress::DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions)
+// Only while open: a closed dialog does no work each frame.
+void CGUIDialogProgress::Process(unsigned int currentTime, CDirtyRegionList& dirtyregions)
 {
   if (m_bInvalidated)
   {
@@ -135,7 +136,7 @@ void CGUIDialogProgress::DoProcess(unsigned int currentTime, CDirtyRegionList& d
   // The bar follows the percentage, which the worker stores without a lock.
   if (auto* bar = dynamic_cast<CGUIProgressControl*>(GetControl(ControlProgressBar)))
     bar->SetPercentage(static_cast<float>(m_percentage.load()));
-  CGUIDialogBoxBase::DoProcess(currentTime, dirtyregions);
+  CGUIDialogBoxBase::Process(currentTime, dirtyregions);
 }
 
 void CGUIDialogProgress::SetPercentage(int iPercentage)

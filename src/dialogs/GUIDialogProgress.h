@@ -23,7 +23,7 @@ public:
 
   bool OnMessage(CGUIMessage& message) override;
   bool OnBackAction() override;
-  void DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
+  void Process(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
 
   void SetPercentage(int iPercentage);
   int GetPercentage() const { return m_percentage; }

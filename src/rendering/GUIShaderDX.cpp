@@ -381,6 +381,7 @@ bool CGUIShaderDX::CreateBuffers()
     return false;
   }
   m_bIsWVPDirty = true;
+  m_wvpUploaded = false;
 
   CRect viewPort;
   if (CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem())
@@ -594,23 +595,36 @@ void CGUIShaderDX::ApplyChanges()
   if (!m_bCreated)
     return;
   D3D11_MAPPED_SUBRESOURCE mapped;
-  if (m_bIsWVPDirty && m_pWVPBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
+  if (m_bIsWVPDirty)
   {
     MatrixBuffer buffer{};
     const GuiMatrix wvp = WorldViewProjection().Transposed();
     std::memcpy(buffer.rows, wvp.m, sizeof(buffer.rows));
     GetColorRange(buffer.colorOffset, buffer.colorScale);
-    std::memcpy(mapped.pData, &buffer, sizeof(buffer));
-    m_pWVPBuffer.Unmap();
-    m_bIsWVPDirty = false;
-    // The program follows the range the uniforms now carry.
-    const bool fullRange = buffer.colorOffset == 0.0f && buffer.colorScale == 1.0f;
-    if (fullRange != m_fullRange)
+    // The camera is set again every frame, mostly to where it was: the
+    // same values again would only make the device check its state anew.
+    static_assert(sizeof(buffer) == sizeof(m_uploadedWVP));
+    bool held = m_wvpUploaded && std::memcmp(m_uploadedWVP.data(), &buffer, sizeof(buffer)) == 0;
+    if (!held && m_pWVPBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
     {
-      m_fullRange = fullRange;
-      if (DeviceReady())
-        if (const unsigned int program = Program(static_cast<int>(m_currentShader)))
-          glUseProgram(program);
+      std::memcpy(mapped.pData, &buffer, sizeof(buffer));
+      m_pWVPBuffer.Unmap();
+      std::memcpy(m_uploadedWVP.data(), &buffer, sizeof(buffer));
+      m_wvpUploaded = true;
+      held = true;
+    }
+    if (held)
+    {
+      m_bIsWVPDirty = false;
+      // The program follows the range the uniforms now carry.
+      const bool fullRange = buffer.colorOffset == 0.0f && buffer.colorScale == 1.0f;
+      if (fullRange != m_fullRange)
+      {
+        m_fullRange = fullRange;
+        if (DeviceReady())
+          if (const unsigned int program = Program(static_cast<int>(m_currentShader)))
+            glUseProgram(program);
+      }
     }
   }
   if (m_bIsVPDirty && m_pVPBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
@@ -627,6 +641,7 @@ void CGUIShaderDX::Release()
 {
   m_pVertexBuffer.Release();
   m_pWVPBuffer.Release();
+  m_wvpUploaded = false;
   m_pVPBuffer.Release();
   if (DeviceReady())
   {
@@ -663,6 +678,11 @@ void CGUIShaderDX::SetProjection(const GuiMatrix& value)
 
 void CGUIShaderDX::SetViewPort(const D3D11_VIEWPORT& viewPort)
 {
+  // Set again each frame, mostly to what it was.
+  if (viewPort.TopLeftX == m_viewPort.TopLeftX && viewPort.TopLeftY == m_viewPort.TopLeftY &&
+      viewPort.Width == m_viewPort.Width && viewPort.Height == m_viewPort.Height &&
+      viewPort.MinDepth == m_viewPort.MinDepth && viewPort.MaxDepth == m_viewPort.MaxDepth)
+    return;
   m_viewPort = viewPort;
   m_bIsVPDirty = true;
 }
@@ -681,17 +701,19 @@ const GuiMatrix& CGUIShaderDX::WorldViewProjection()
 
 void CGUIShaderDX::Project(float& x, float& y, float& z)
 {
-  const GuiMatrix& wvp = WorldViewProjection();
-  const float in[4] = {x, y, z, 1.0f};
-  float out[4] = {};
-  for (int c = 0; c < 4; ++c)
-    for (int k = 0; k < 4; ++k)
-      out[c] += in[k] * wvp.m[k][c];
-  if (out[3] != 0.0f)
-    for (float& value : out)
-      value /= out[3];
-  x = out[0] * (m_viewPort.Width * 0.5f) + m_viewPort.TopLeftX + m_viewPort.Width * 0.5f;
-  y = -out[1] * (m_viewPort.Height * 0.5f) + m_viewPort.TopLeftY + m_viewPort.Height * 0.5f;
+  // Four corners of every control each frame: written out, without the
+  // depth nothing reads.
+  const float(&m)[4][4] = WorldViewProjection().m;
+  float outX = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+  float outY = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+  const float outW = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+  if (outW != 0.0f)
+  {
+    outX /= outW;
+    outY /= outW;
+  }
+  x = outX * (m_viewPort.Width * 0.5f) + m_viewPort.TopLeftX + m_viewPort.Width * 0.5f;
+  y = -outY * (m_viewPort.Height * 0.5f) + m_viewPort.TopLeftY + m_viewPort.Height * 0.5f;
   z = 0.0f;
 }
 

@@ -143,6 +143,9 @@ private:
   CD3DBuffer m_pVPBuffer;
   CD3DBuffer m_pVertexBuffer;
   bool m_bIsWVPDirty = false;
+  // What the world buffer holds, so that the same values go up only once.
+  std::array<float, 20> m_uploadedWVP{};
+  bool m_wvpUploaded = false;
   bool m_bIsVPDirty = false;
   // world * view * projection, made again after a change of one.
   GuiMatrix m_projected;

@@ -39,6 +39,19 @@ const char* const TextboxBody = R"(<defaultcontrol>10</defaultcontrol><controls>
     <control type="button" id="11"><width>200</width><height>40</height></control>
   </controls>)";
 
+// Counts the label messages the dialog sends its own controls.
+class CCountingOK : public CGUIDialogOK
+{
+public:
+  bool OnMessage(CGUIMessage& message) override
+  {
+    if (message.GetMessage() == GuiMsgLabelSet)
+      ++labelsSent;
+    return CGUIDialogOK::OnMessage(message);
+  }
+  int labelsSent = 0;
+};
+
 class BoxTest : public DialogTest
 {
 protected:
@@ -48,7 +61,7 @@ protected:
     WriteWindow("DialogOK.xml", LinesBody);
     WriteWindow("DialogYesNo.xml", TextboxBody);
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    manager.Add(m_ok = new CGUIDialogOK());
+    manager.Add(m_ok = new CCountingOK());
     manager.Add(m_yesNo = new CGUIDialogYesNo());
     manager.Add(new CGUIDialogBusy());
   }
@@ -84,7 +97,7 @@ protected:
     return result.get();
   }
 
-  CGUIDialogOK* m_ok = nullptr;
+  CCountingOK* m_ok = nullptr;
   CGUIDialogYesNo* m_yesNo = nullptr;
   std::string seenText, seenLabels;
 };
@@ -163,6 +176,31 @@ TEST_F(BoxTest, ClosingEmptiesTheTextsAndReopeningShowsTheDefaults)
   EXPECT_EQ("", Text(*m_ok, 1));
   EXPECT_EQ("", Text(*m_ok, 2));
   EXPECT_EQ("#186", Text(*m_ok, 10));
+}
+
+TEST_F(BoxTest, AClosedDialogSendsNoLabelsAndShowsTextsSetMeanwhileOnOpening)
+{
+  // Never opened yet: its controls are not even loaded.
+  Frames(3);
+  EXPECT_EQ(0, m_ok->labelsSent);
+
+  OpenInPlace(*m_ok);
+  Frames(1);
+  const int shown = m_ok->labelsSent;
+  EXPECT_GT(shown, 0);
+  Frames(2);
+  EXPECT_EQ(shown, m_ok->labelsSent) << "unchanged texts are not sent again";
+
+  ASSERT_TRUE(Click(m_ok->GetID(), 10));
+  ASSERT_FALSE(m_ok->IsDialogRunning());
+  m_ok->SetHeading("Set while closed");
+  Frames(3);
+  EXPECT_EQ(shown, m_ok->labelsSent);
+  EXPECT_EQ("", Text(*m_ok, 1));
+
+  OpenInPlace(*m_ok);
+  Frames(1);
+  EXPECT_EQ("Set while closed", Text(*m_ok, 1));
 }
 
 TEST_F(BoxTest, YesNoFromAWorkerAnswersAsClickedOrCancelled)

@@ -62,6 +62,7 @@ CGUIFontTTFDX::~CGUIFontTTFDX()
   m_speedupTexture.reset();
   m_vertexBuffer.reset();
   m_vertexWidth = 0;
+  m_joinedRuns.clear();
   ReleaseQuadIndexBuffer();
   for (CD3DBuffer* buffer : m_buffers)
     delete buffer;
@@ -115,6 +116,7 @@ void CGUIFontTTFDX::ReleaseQuadIndexBuffer()
 
 void CGUIFontTTFDX::OnDestroyDevice()
 {
+  m_joinedRuns.clear();
   ReleaseQuadIndexBuffer();
   m_vertexBuffer.reset();
   m_vertexWidth = 0;
@@ -132,6 +134,7 @@ CBaseTexture* CGUIFontTTFDX::GrowGlyphTexture(unsigned int& newHeight)
   // Stored vertices carry texture coordinates for the old height.
   m_staticCache.Flush();
   m_dynamicCache.Flush();
+  m_joinedRuns.clear();
 
   // The glyphs go straight to the device texture below; this one only
   // records the size, so it keeps no pixels of its own.
@@ -275,6 +278,58 @@ void CGUIFontTTFDX::DrawGlyphs(unsigned int glyphCount)
   }
 }
 
+const CGUIFontTTFDX::CJoinedRun* CGUIFontTTFDX::JoinedRun(std::size_t first, std::size_t end)
+{
+  m_joinKey.clear();
+  for (std::size_t k = first; k < end; ++k)
+  {
+    const CTranslatedBatch& run = m_vertexTrans[k];
+    m_joinKey.push_back(
+        {run.vertexBuffer->vertices, run.translateX, run.translateY, run.translateZ});
+  }
+  ++m_joinUses;
+  for (CJoinedRun& kept : m_joinedRuns)
+    if (kept.parts == m_joinKey)
+    {
+      kept.lastUse = m_joinUses;
+      return &kept;
+    }
+
+  std::size_t count = 0;
+  for (const CJoinedRun::Part& part : m_joinKey)
+    count += part.vertices->size();
+  if (count == 0)
+    return nullptr;
+  m_joined.resize(count);
+  SVertex* out = m_joined.data();
+  for (const CJoinedRun::Part& part : m_joinKey)
+    for (const SVertex& vertex : *part.vertices)
+    {
+      *out = vertex;
+      out->x += part.x;
+      out->y += part.y;
+      out->z += part.z;
+      ++out;
+    }
+  auto buffer = std::make_unique<CD3DBuffer>();
+  if (!buffer->Create(D3D11_BIND_VERTEX_BUFFER, static_cast<unsigned int>(count), sizeof(SVertex),
+                      DXGI_FORMAT_UNKNOWN, D3D11_USAGE_IMMUTABLE, m_joined.data()) ||
+      buffer->Get() == 0)
+    return nullptr;
+
+  // The one unused longest makes room.
+  if (m_joinedRuns.size() >= kJoinedRuns)
+    m_joinedRuns.erase(std::min_element(
+        m_joinedRuns.begin(), m_joinedRuns.end(),
+        [](const CJoinedRun& a, const CJoinedRun& b) { return a.lastUse < b.lastUse; }));
+  CJoinedRun& made = m_joinedRuns.emplace_back();
+  made.parts = m_joinKey;
+  made.buffer = std::move(buffer);
+  made.glyphs = static_cast<unsigned int>(count / 4);
+  made.lastUse = m_joinUses;
+  return &made;
+}
+
 void CGUIFontTTFDX::FlushBatch()
 {
   CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
@@ -348,27 +403,15 @@ void CGUIFontTTFDX::FlushBatch()
       renderSystem->SetScissors(clip);
       if (end - i > 1)
       {
-        m_joined.clear();
-        for (std::size_t k = i; k < end; ++k)
-        {
-          const CTranslatedBatch& run = m_vertexTrans[k];
-          for (SVertex vertex : *run.vertexBuffer->vertices)
-          {
-            vertex.x += run.translateX;
-            vertex.y += run.translateY;
-            vertex.z += run.translateZ;
-            m_joined.push_back(vertex);
-          }
-        }
         if (viewMoved)
         {
           shader->SetView(savedView);
           viewMoved = false;
         }
-        if (UpdateDynamicVertexBuffer(m_joined.data(), static_cast<unsigned int>(m_joined.size())))
+        if (const CJoinedRun* joined = JoinedRun(i, end))
         {
-          shader->BindVertexBuffer(m_vertexBuffer->Get(), sizeof(SVertex), 0);
-          DrawGlyphs(static_cast<unsigned int>(m_joined.size() / 4));
+          shader->BindVertexBuffer(joined->buffer->Get(), sizeof(SVertex), 0);
+          DrawGlyphs(joined->glyphs);
         }
       }
       else

@@ -53,4 +53,28 @@ private:
   unsigned int m_vertexWidth = 0;
   std::list<CD3DBuffer*> m_buffers;
   std::vector<SVertex> m_joined; // runs drawn together, moved into place
+
+  // Runs drawn together lately, moved into place in a buffer of their own:
+  // a label that stays where it is draws its shadow and text each frame
+  // without copying them again.
+  struct CJoinedRun
+  {
+    struct Part
+    {
+      std::shared_ptr<const std::vector<SVertex>> vertices;
+      float x, y, z;
+      bool operator==(const Part&) const = default;
+    };
+    std::vector<Part> parts;
+    std::unique_ptr<CD3DBuffer> buffer;
+    unsigned int glyphs = 0;
+    unsigned int lastUse = 0;
+  };
+  static constexpr std::size_t kJoinedRuns = 8;
+  // The buffer of the runs [first, end), made when none is kept; nullptr
+  // when the device has none.
+  const CJoinedRun* JoinedRun(std::size_t first, std::size_t end);
+  std::vector<CJoinedRun> m_joinedRuns;
+  std::vector<CJoinedRun::Part> m_joinKey;
+  unsigned int m_joinUses = 0;
 };

@@ -222,19 +222,30 @@ TEST_F(FontDrawTest, RunsOutsideTheScissorsAreSkipped)
 TEST_F(FontDrawTest, GrowingTheGlyphTextureKeepsTheGlyphs)
 {
   const Area area{95, 95, 40, 40};
-  Draw(100, 100, L"A", 0xFFFFFFFF, 0);
-  const auto first = Read(area);
-  const unsigned int height = m_file->GetTextureHeight();
+  // Plain, then with a shadow: a shadow and its text drawn together keep
+  // their own copy, which must follow the grown texture too.
+  const struct
+  {
+    std::uint32_t shadow;
+    wchar_t from;
+  } cases[] = {{0, 0x100}, {0xFF000000, 0x300}};
+  for (const auto& c : cases)
+  {
+    m_rs.ClearBuffers(kBlue);
+    Draw(100, 100, L"A", 0xFFFFFFFF, c.shadow);
+    const auto first = Read(area);
+    const unsigned int height = m_file->GetTextureHeight();
 
-  for (wchar_t c = 0x100; c < 0x300; ++c)
-    m_file->GetCharacter(c);
-  ASSERT_GT(m_file->GetTextureHeight(), height);
-  ASSERT_NE(nullptr, m_file->GetDeviceGlyphTexture());
-  EXPECT_EQ(m_file->GetTextureHeight(), m_file->GetDeviceGlyphTexture()->GetHeight());
+    for (wchar_t ch = c.from; ch < c.from + 0x200; ++ch)
+      m_file->GetCharacter(ch);
+    ASSERT_GT(m_file->GetTextureHeight(), height);
+    ASSERT_NE(nullptr, m_file->GetDeviceGlyphTexture());
+    EXPECT_EQ(m_file->GetTextureHeight(), m_file->GetDeviceGlyphTexture()->GetHeight());
 
-  m_rs.ClearBuffers(kBlue);
-  Draw(100, 100, L"A", 0xFFFFFFFF, 0);
-  EXPECT_EQ(first, Read(area));
+    m_rs.ClearBuffers(kBlue);
+    Draw(100, 100, L"A", 0xFFFFFFFF, c.shadow);
+    EXPECT_EQ(first, Read(area)) << c.shadow;
+  }
 }
 
 TEST_F(FontDrawTest, TheSharedIndexBufferComesBackAfterAFontFileGoes)
