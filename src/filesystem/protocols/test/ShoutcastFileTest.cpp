@@ -558,33 +558,48 @@ struct CChild
 TEST(ShoutcastIcecastTest, StreamsAudioAndAnnouncesTitles)
 {
   testsupport::CTempFolder folder("pemtar-icecast");
-  const int port = testsupport::FreeLoopbackPort();
-  ASSERT_GT(port, 0);
   mkdir((folder.Folder() + "log").c_str(), 0777);
   // As root icecast2 drops to an unprivileged user, who must write the logs.
   chmod((folder.Folder() + "log").c_str(), 0777);
   chmod(folder.Folder().c_str(), 0755);
   const std::string changeOwner =
       geteuid() == 0 ? "<changeowner><user>nobody</user><group>nogroup</group></changeowner>" : "";
-  folder.Write("icecast.xml",
-               "<icecast><limits><sources>2</sources><burst-size>0</burst-size></limits>"
-               "<authentication><source-password>source-pw</source-password>"
-               "<admin-user>admin</admin-user><admin-password>admin-pw</admin-password>"
-               "</authentication><hostname>127.0.0.1</hostname>"
-               "<listen-socket><port>" +
-                   std::to_string(port) +
-                   "</port><bind-address>127.0.0.1</bind-address></listen-socket>"
-                   "<paths><basedir>" +
-                   folder.Folder() + "</basedir><logdir>" + folder.Folder() +
-                   "log</logdir><webroot>/usr/share/icecast2/web</webroot>"
-                   "<adminroot>/usr/share/icecast2/admin</adminroot></paths>"
-                   "<logging><errorlog>error.log</errorlog><accesslog>access.log</accesslog>"
-                   "<loglevel>2</loglevel></logging>"
-                   "<security><chroot>0</chroot>" +
-                   changeOwner + "</security></icecast>");
-  CChild icecast({"/usr/bin/icecast2", "-c", folder.Path("icecast.xml")});
-  ASSERT_GT(icecast.pid, 0);
-  ASSERT_TRUE(testsupport::AcceptsOn(port, std::chrono::seconds(20)));
+  // A free port can be taken by another process before icecast binds it: then
+  // something else answers the probe and icecast ends, so try a new port.
+  std::unique_ptr<CChild> icecast;
+  int port = -1;
+  for (int attempt = 0; attempt < 3 && !icecast; ++attempt)
+  {
+    port = testsupport::FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    folder.Write("icecast.xml",
+                 "<icecast><limits><sources>2</sources><burst-size>0</burst-size></limits>"
+                 "<authentication><source-password>source-pw</source-password>"
+                 "<admin-user>admin</admin-user><admin-password>admin-pw</admin-password>"
+                 "</authentication><hostname>127.0.0.1</hostname>"
+                 "<listen-socket><port>" +
+                     std::to_string(port) +
+                     "</port><bind-address>127.0.0.1</bind-address></listen-socket>"
+                     "<paths><basedir>" +
+                     folder.Folder() + "</basedir><logdir>" + folder.Folder() +
+                     "log</logdir><webroot>/usr/share/icecast2/web</webroot>"
+                     "<adminroot>/usr/share/icecast2/admin</adminroot></paths>"
+                     "<logging><errorlog>error.log</errorlog><accesslog>access.log</accesslog>"
+                     "<loglevel>2</loglevel></logging>"
+                     "<security><chroot>0</chroot>" +
+                     changeOwner + "</security></icecast>");
+    auto started = std::make_unique<CChild>(
+        std::vector<std::string>{"/usr/bin/icecast2", "-c", folder.Path("icecast.xml")});
+    ASSERT_GT(started->pid, 0);
+    std::string headers;
+    if (testsupport::AcceptsOn(port, std::chrono::seconds(20)) &&
+        testsupport::RunToolForOutput({"/usr/bin/curl", "-s", "-I", "--max-time", "5",
+                                       "http://127.0.0.1:" + std::to_string(port) + "/"},
+                                      headers, true) == 0 &&
+        headers.find("Icecast") != std::string::npos)
+      icecast = std::move(started);
+  }
+  ASSERT_TRUE(icecast) << "icecast2 did not listen on a free port";
 
   const std::string base = "127.0.0.1:" + std::to_string(port);
   CChild ffmpeg({"/usr/bin/ffmpeg",
