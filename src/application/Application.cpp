@@ -921,6 +921,20 @@ void CApplication::StopStartupWork()
   services->stopAudioEngine();
 }
 
+void CApplication::StopBackgroundWork()
+{
+  // The main thread answers no message from here on: a job waiting for an
+  // answer (a progress dialog it opens) would hold the cancel below for ever.
+  // Its sender is released now; later ones are refused at once.
+  CAppMessenger::Get().Cleanup();
+  // A play count or resume point queued as playback ended is written, not
+  // cancelled with the other jobs.
+  if (!CSaveFileStateQueue::GetInstance().WaitUntilIdle())
+    CLog::Log(LOGWARNING, "CApplication::Stop: file state saves still queued are dropped");
+  CJobManager::GetInstance().CancelJobs();
+  GetServices<ApplicationServices>()->stopLibraryJobs();
+}
+
 bool CApplication::FinishStartupWork()
 {
   if (m_mediaStart.joinable())
@@ -1441,12 +1455,7 @@ bool CApplication::Stop(int exitCode)
     m_ExitCode = exitCode;
 
     CLog::Log(LOGNOTICE, "stop all");
-    // A play count or resume point queued as playback ended is written, not
-    // cancelled with the other jobs.
-    if (!CSaveFileStateQueue::GetInstance().WaitUntilIdle())
-      CLog::Log(LOGWARNING, "CApplication::Stop: file state saves still queued are dropped");
-    CJobManager::GetInstance().CancelJobs();
-    services->stopLibraryJobs();
+    StopBackgroundWork();
 
     CAppMessenger::Get().SendMsg(AppMsgSetAudioDspState, 0);
     CAppMessenger::Get().Cleanup();

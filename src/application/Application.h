@@ -149,6 +149,9 @@ public:
   // commits): a start that ends early must not leave them running into the
   // objects the exit destroys.
   void StopStartupWork();
+  // The stop's end of the background work, once the stop flag is up: the
+  // file-state saves, the jobs and the library jobs.
+  void StopBackgroundWork();
 
   // The main loop's steps.
   void Process() override;

@@ -3,6 +3,8 @@
 #include "application/ServiceWiring.h"
 #include "application/Splash.h"
 #include "application/VNApplicationEx.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
 #include "core/Context.h"
 #include "core/Exception.h"
 #include "filesystem/AtomicFileWriter.h"
@@ -14,6 +16,8 @@
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
 #include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/Win32PowerSyscall.h"
 #include "platform/win32/test/SoundEventQueue.h"
@@ -30,9 +34,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -525,6 +531,46 @@ TEST(ApplicationStopTest, AStartThatEndsEarlyEndsWithItsPendingSavesOnDisk)
   CApplication::GetInstance().StopStartupWork();
   EXPECT_TRUE(testsupport::ReadFile(settings) == std::string(256 * 1024, 't'));
   EXPECT_EQ("<profiles/>", testsupport::ReadFile(profiles));
+}
+
+// A job that waits for the main thread's answer (a progress dialog it
+// opens) when the stop begins gets no answer from it: it is released, so the
+// stop's wait for the jobs ends.
+TEST(ApplicationStopTest, AJobWaitingForTheMainThreadDoesNotHoldUpTheStop)
+{
+  static std::atomic<bool> stopping{false};
+  static std::atomic<bool> sending{false};
+  static std::atomic<int> answer{0};
+  const testsupport::CScopedServices<ApplicationServices> scope;
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([](MIVO::MESSAGING::MessengerServices& services) {
+    services.isApplicationThread = [] { return false; };
+    services.isStopping = [] { return stopping.load(); };
+  });
+  class CAsksTheMainThread : public CJob
+  {
+  public:
+    bool DoWork() override
+    {
+      sending = true;
+      answer = MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgCallback);
+      return true;
+    }
+  };
+  ASSERT_NE(0U, CJobManager::GetInstance().AddJob(new CAsksTheMainThread(), nullptr));
+  ASSERT_TRUE(testsupport::Eventually([] { return sending.load(); }, std::chrono::seconds(20)));
+  // Time for the message to be queued and its sender to wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  stopping = true;
+  auto stop = std::async(std::launch::async,
+                         [] { CApplication::GetInstance().StopBackgroundWork(); });
+  const bool ended = stop.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "the stop waits for a job that waits for the main thread";
+  if (!ended)
+    MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
+  stop.get();
+  EXPECT_EQ(-1, answer.load());
 }
 
 // Cleanup runs each owner's step in order: the window manager's windows,
