@@ -350,6 +350,11 @@ void CUPnPRenderer::Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::str
       }
       SetValue(*transport, "TransportPlaySpeed", Decimal(SpeedOf(data)));
       SetValue(*transport, "TransportState", "PLAYING");
+      // The track and its times with the state: a control point that reads
+      // PLAYING must not read track 0 until the next periodic update.
+      const UPnPRendererPlayerState player = GetServices<UPnPRendererServices>()->playerState();
+      if (player.playing)
+        SetPlayingTrack(*transport, player);
       SetValue(*transport, "NextAVTransportURI", "");
       SetValue(*transport, "NextAVTransportURIMetaData", "");
     }
@@ -376,6 +381,19 @@ void CUPnPRenderer::Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::str
   FlushChanges();
 }
 
+void CUPnPRenderer::SetPlayingTrack(PLT_Service& transport, const UPnPRendererPlayerState& player)
+{
+  SetValue(transport, "NumberOfTracks", "1");
+  SetValue(transport, "CurrentTrack", "1");
+  const std::string position = TimeText(player.timeMs / 1000);
+  SetValue(transport, "RelativeTimePosition", position);
+  SetValue(transport, "AbsoluteTimePosition", position);
+  const std::string duration = player.totalTimeMs > 0 ? TimeText(player.totalTimeMs / 1000)
+                                                      : "00:00:00";
+  SetValue(transport, "CurrentTrackDuration", duration);
+  SetValue(transport, "CurrentMediaDuration", duration);
+}
+
 void CUPnPRenderer::UpdateState()
 {
   std::lock_guard lock(m_stateLock);
@@ -390,15 +408,7 @@ void CUPnPRenderer::UpdateState()
   const UPnPRendererPlayerState player = GetServices<UPnPRendererServices>()->playerState();
   if (player.playing)
   {
-    SetValue(*transport, "NumberOfTracks", "1");
-    SetValue(*transport, "CurrentTrack", "1");
-    const std::string position = TimeText(player.timeMs / 1000);
-    SetValue(*transport, "RelativeTimePosition", position);
-    SetValue(*transport, "AbsoluteTimePosition", position);
-    const std::string duration = player.totalTimeMs > 0 ? TimeText(player.totalTimeMs / 1000)
-                                                        : "00:00:00";
-    SetValue(*transport, "CurrentTrackDuration", duration);
-    SetValue(*transport, "CurrentMediaDuration", duration);
+    SetPlayingTrack(*transport, player);
   }
   else if (SlideshowActive())
   {

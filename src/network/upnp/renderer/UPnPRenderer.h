@@ -17,6 +17,7 @@
 #include <vector>
 
 class CEvent;
+struct UPnPRendererPlayerState;
 
 namespace UPNP
 {
@@ -65,6 +66,8 @@ protected:
 
 private:
   PLT_Service* AVTransport() const;
+  // What the transport reads while a track plays.
+  void SetPlayingTrack(PLT_Service& transport, const UPnPRendererPlayerState& player);
   int Failed(const std::string& what, int result) const;
   bool SlideshowActive() const;
   void SendPictureAction(int actionId, const char* name);
