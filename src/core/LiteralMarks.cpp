@@ -27,9 +27,22 @@ std::string Unmark(std::string_view text)
   plain.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i)
   {
-    if (text.compare(i, Utf8.size(), Utf8) == 0 && i + Utf8.size() < text.size() &&
-        text[i + Utf8.size()] == '[')
-      i += Utf8.size();
+    // A run of marks before a "[" goes whole, so what is written out is
+    // never marked again.
+    std::size_t end = i;
+    while (text.compare(end, Utf8.size(), Utf8) == 0)
+      end += Utf8.size();
+    if (end > i)
+    {
+      if (end < text.size() && text[end] == '[')
+        i = end;
+      else
+      {
+        plain.append(text, i, end - i);
+        i = end - 1;
+        continue;
+      }
+    }
     plain += text[i];
   }
   return plain;

@@ -15,7 +15,7 @@ constexpr std::string_view Utf8 = "\xEF\xB7\x90";
 // Every "[" marked; marks already in the text are dropped first, so a
 // marked text stays the same when marked again.
 std::string Mark(std::string_view text);
-// The text as it was written.
+// The text as it was written: every mark before a "[" dropped.
 std::string Unmark(std::string_view text);
 inline bool Has(std::string_view text)
 {

@@ -166,6 +166,7 @@ TEST(JSONTest, WriterOutput)
       // The label layout's marks stay inside the program; a lone one is text.
       {CVariant("\xEF\xB7\x90[B]x\xEF\xB7\x90[/B]"), R"("[B]x[/B]")"},
       {CVariant("a\xEF\xB7\x90"), "\"a\xEF\xB7\x90\""},
+      {CVariant("\xEF\xB7\x90\xEF\xB7\x90[B]"), R"("[B]")"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, Compact(c.value));
