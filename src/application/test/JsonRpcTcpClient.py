@@ -194,12 +194,17 @@ def session(port, path):
             except socket.timeout:
                 chunk = b""
             data += chunk.decode("utf-8", "replace")
+            # Everything taken is kept: a notification read in the same
+            # chunk as the reply is not lost.
+            answered = False
             for value, text in take():
                 if isinstance(value, dict) and "id" not in value and "method" in value:
                     notifications.append(value)
-                elif wanted is not None:
+                elif wanted is not None and not answered:
                     replies.append(text)
-                    return True
+                    answered = True
+            if answered:
+                return True
         return False
 
     for number, body in enumerate(requests, 1):
