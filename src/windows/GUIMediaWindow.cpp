@@ -983,9 +983,14 @@ void CGUIMediaWindow::GetHistoryKey(const CFileItem& item, std::string& key) con
   else
     key = item.GetPath();
 
-  if (CanContainFilter(key))
+  // Keys are made for every item of a listing. Options follow a '?' (or
+  // a '|'), and the slash removal only ever takes separators off the end:
+  // a key with neither and no separator at its end needs no URL parsed.
+  const bool options = key.find_first_of("?|") != std::string::npos;
+  if (options && CanContainFilter(key))
     key = StripUrlOption(key, "filter");
-  PathUtils::RemoveSlashAtEnd(key);
+  if (options || (!key.empty() && (key.back() == '/' || key.back() == '\\')))
+    PathUtils::RemoveSlashAtEnd(key);
   TextUtils::ToLower(key);
 }
 
@@ -1240,11 +1245,15 @@ void CGUIMediaWindow::ApplyTextFilter(const std::string& filter)
       url.RemoveOption("filter");
     return url.Get();
   };
+  // A URL's options follow a '?': a folder path without one is not parsed.
+  const auto hasFilter = [](const std::string& path) {
+    return path.find('?') != std::string::npos && CURL(path).HasOption("filter");
+  };
   for (int i = 0; i < m_vecItems->Size(); ++i)
   {
     const CFileItemPtr item = m_vecItems->Get(i);
     if (item->m_bIsFolder && !item->IsParentFolder() && !item->GetPath().empty() &&
-        (!option.empty() || CURL(item->GetPath()).HasOption("filter")))
+        (!option.empty() || hasFilter(item->GetPath())))
       item->SetPath(passOn(item->GetPath()));
   }
 
