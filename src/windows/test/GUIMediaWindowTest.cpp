@@ -357,6 +357,16 @@ TEST_F(GUIMediaWindowTest, OpensAFolderAndWalksBackToTheRoot)
   EXPECT_EQ("Films", m_window->Listing().Get(m_window->View().GetSelectedItem())->GetLabel());
 }
 
+TEST_F(GUIMediaWindowTest, TheSelectedFileIsSelectedAgainOnARefresh)
+{
+  Open({Media("Films/")});
+  const int index = IndexOf("Charlie.mkv");
+  ASSERT_GT(index, 0);
+  m_window->View().SetSelectedItem(index);
+  ASSERT_TRUE(m_window->Refresh(false));
+  EXPECT_EQ("Charlie.mkv", m_window->Listing().Get(m_window->View().GetSelectedItem())->GetLabel());
+}
+
 TEST_F(GUIMediaWindowTest, WindowInitParameters)
 {
   struct Case
