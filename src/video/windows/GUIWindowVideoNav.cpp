@@ -631,8 +631,12 @@ bool CGUIWindowVideoNav::ApplyWatchedFilter(CFileItemList& items)
     // gets an empty tag).
     const std::vector<int> untagged = items.FindIndices([mode, &remove](const CFileItem& item) {
       const CVideoInfoTag* tag = item.GetVideoInfoTag();
-      const int plays = tag != nullptr ? tag->m_playCount : 0;
-      remove = remove || (mode == 2 && plays == 0) || (mode == 1 && plays > 0);
+      // Without a watched mode, or once one item goes, no tag needs reading.
+      if (mode != 0 && !remove)
+      {
+        const int plays = tag != nullptr ? tag->m_playCount : 0;
+        remove = (mode == 2 && plays == 0) || (mode == 1 && plays > 0);
+      }
       return tag == nullptr;
     });
     for (const int i : untagged)
