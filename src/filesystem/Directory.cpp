@@ -11,6 +11,7 @@
 #include "filesystem/DirectoryServices.h"
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
+#include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/JobManager.h"
 #include "paths/PathUtils.h"
@@ -103,7 +104,31 @@ public:
       list.Clear();
       return false;
     }
-    list.Copy(m_result->m_list);
+    // The job is done with its list. An item only that list holds changes
+    // hands: a copy of each would cost as much as the listing made it. An
+    // item held elsewhere too (a live object of a play queue) is copied, so
+    // that the caller's list never shares it. The fast lookup holds items a
+    // second time, so such a list is copied whole.
+    CFileItemList& listed = m_result->m_list;
+    if (listed.GetFastLookup())
+    {
+      list.Copy(listed);
+      return true;
+    }
+    list.Copy(listed, false);
+    const int size = listed.Size();
+    std::vector<CFileItemPtr> items;
+    items.reserve(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i)
+    {
+      CFileItemPtr item = listed.Get(i);
+      // The list's reference and this one.
+      if (item.use_count() > 2)
+        item = std::make_shared<CFileItem>(*item);
+      items.push_back(std::move(item));
+    }
+    listed.ReleaseItems();
+    list.AddItems(items);
     return true;
   }
 

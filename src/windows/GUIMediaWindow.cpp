@@ -211,6 +211,38 @@ const std::vector<std::string>* ExcludeRules(int windowId)
   }
 }
 
+// Options follow a '?' (or a '|'), and the slash removal of a history key
+// only ever takes separators off its end.
+bool HasOptionsOrSlashAtEnd(const std::string& path)
+{
+  // Two scans for one character each: a search for either looks each
+  // character up in the pair with a call of its own.
+  return path.find('?') != std::string::npos || path.find('|') != std::string::npos ||
+         (!path.empty() && (path.back() == '/' || path.back() == '\\'));
+}
+
+// The history key of an item that is neither a share nor a part of a file,
+// with neither options nor a slash at its end, is its path in lower case.
+bool KeyIsLowerPath(const CFileItem& item)
+{
+  return !item.m_bIsShareOrDrive &&
+         !(item.m_endOffset > item.m_startOffset && item.m_startOffset != -1) &&
+         !HasOptionsOrSlashAtEnd(item.GetPath());
+}
+
+bool LowerEquals(const std::string& text, const std::string& lower)
+{
+  if (text.size() != lower.size())
+    return false;
+  for (size_t i = 0; i < text.size(); ++i)
+  {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i])
+      return false;
+  }
+  return true;
+}
+
 } // namespace
 
 CGUIMediaWindow::CGUIMediaWindow(int id, const char* xmlFile)
@@ -902,11 +934,20 @@ bool CGUIMediaWindow::UpdateListing(const std::string& path, bool updateFilterPa
 
   const std::string& wanted = m_history.GetSelectedItem(m_vecItems->GetPath());
   int select = 0;
-  for (int i = 0; i < m_vecItems->Size(); ++i)
+  // Most keys are their item's path in lower case: compared in place, not made.
+  std::string key;
+  for (int i = 0, size = m_vecItems->Size(); i < size; ++i)
   {
-    std::string key;
-    GetHistoryKey(*m_vecItems->Get(i), key);
-    if (key == wanted)
+    const CFileItemPtr item = m_vecItems->Get(i);
+    bool found;
+    if (KeyIsLowerPath(*item))
+      found = LowerEquals(item->GetPath(), wanted);
+    else
+    {
+      GetHistoryKey(*item, key);
+      found = key == wanted;
+    }
+    if (found)
     {
       select = i;
       break;
@@ -983,9 +1024,13 @@ void CGUIMediaWindow::GetHistoryKey(const CFileItem& item, std::string& key) con
   else
     key = item.GetPath();
 
-  if (CanContainFilter(key))
-    key = StripUrlOption(key, "filter");
-  PathUtils::RemoveSlashAtEnd(key);
+  // A key without options or a slash at its end needs no URL parsed.
+  if (HasOptionsOrSlashAtEnd(key))
+  {
+    if (CanContainFilter(key))
+      key = StripUrlOption(key, "filter");
+    PathUtils::RemoveSlashAtEnd(key);
+  }
   TextUtils::ToLower(key);
 }
 
@@ -1240,11 +1285,15 @@ void CGUIMediaWindow::ApplyTextFilter(const std::string& filter)
       url.RemoveOption("filter");
     return url.Get();
   };
+  // A URL's options follow a '?': a folder path without one is not parsed.
+  const auto hasFilter = [](const std::string& path) {
+    return path.find('?') != std::string::npos && CURL(path).HasOption("filter");
+  };
   for (int i = 0; i < m_vecItems->Size(); ++i)
   {
     const CFileItemPtr item = m_vecItems->Get(i);
     if (item->m_bIsFolder && !item->IsParentFolder() && !item->GetPath().empty() &&
-        (!option.empty() || CURL(item->GetPath()).HasOption("filter")))
+        (!option.empty() || hasFilter(item->GetPath())))
       item->SetPath(passOn(item->GetPath()));
   }
 

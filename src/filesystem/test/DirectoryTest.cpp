@@ -63,6 +63,8 @@ struct ProbeState
   CCriticalSection* guiLock = nullptr;
   // Listed as it is, as a folder of live objects (a play queue) lists them.
   std::shared_ptr<CFileItem> shared;
+  // The items the last listing made.
+  std::vector<std::weak_ptr<CFileItem>> made;
 
   std::atomic<int> listings{0};
   std::atomic<int> cancels{0};
@@ -114,11 +116,17 @@ public:
     }
     if (state.fail)
       return false;
+    std::vector<std::weak_ptr<CFileItem>> made;
     for (const std::string& name : names)
     {
       auto item = std::make_shared<CFileItem>(url.Get() + name, false);
       item->SetLabel(name);
+      made.push_back(item);
       items.Add(std::move(item));
+    }
+    {
+      std::lock_guard lock(state.lock);
+      state.made = std::move(made);
     }
     if (shared)
       items.Add(std::move(shared));
@@ -783,6 +791,25 @@ TEST_F(DirectoryGuiTest, AJobsListingLeavesTheLayoutsOfTheItemsItSharesAlone)
   g_probe->shared.reset();
   shown->SetLayout(nullptr);
   EXPECT_EQ(freed, 1);
+}
+
+TEST_F(DirectoryGuiTest, AJobsOwnItemsChangeHandsAndSharedOnesAreCopied)
+{
+  auto shown = std::make_shared<CFileItem>("events://probe/shown.mp3", false);
+  g_probe->shared = shown;
+
+  CFileItemList items;
+  ASSERT_TRUE(ListOnGuiThread("events://probe/", items));
+  ASSERT_EQ(items.Size(), 3);
+  {
+    std::lock_guard lock(g_probe->lock);
+    ASSERT_EQ(g_probe->made.size(), 2u);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(items.Get(i), g_probe->made[i].lock()) << i;
+  }
+  EXPECT_NE(items.Get(2), shown);
+  EXPECT_EQ(items.Get(2)->GetPath(), shown->GetPath());
+  g_probe->shared.reset();
 }
 
 TEST_F(DirectoryGuiTest, RequirementsAreAnsweredOnTheGuiThreadOnly)

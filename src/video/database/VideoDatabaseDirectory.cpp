@@ -14,6 +14,7 @@
 #include <cctype>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace XFILE
 {
@@ -143,12 +144,15 @@ bool CVideoDatabaseDirectory::GetDirectory(const CURL& url, CFileItemList& items
     return false;
 
   const bool listed = node->GetChildren(items);
+  // Title listings hold thousands of files and no folder: one pass under
+  // the list's lock finds the few that want an icon.
+  const std::vector<int> bare = items.FindIndices([](const CFileItem& item) {
+    return item.m_bIsFolder && item.GetIconImage().empty() && !item.HasArt("thumb");
+  });
   const auto services = GetServices<VideoDatabaseServices>();
-  for (int i = 0; i < items.Size(); ++i)
+  for (const int i : bare)
   {
     const CFileItemPtr item = items.Get(i);
-    if (!item->m_bIsFolder || !item->GetIconImage().empty() || item->HasArt("thumb"))
-      continue;
     const std::string icon = GetIcon(item->GetPath());
     if (!icon.empty() && services->hasTexture(icon))
       item->SetIconImage(icon);

@@ -30,6 +30,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 using namespace XFILE::VIDEODATABASEDIRECTORY;
 
@@ -609,23 +610,37 @@ bool CGUIWindowVideoNav::ApplyWatchedFilter(CFileItemList& items)
                     : mode == 2 ? "watchedepisodes"
                                 : "totalepisodes";
   bool changed = false;
-  bool remove = false;
-  for (int i = 0; i < items.Size(); ++i)
+  if (episodes)
   {
-    const CFileItemPtr item = items.Get(i);
-    if (item->HasVideoInfoTag() && episodes)
+    for (int i = 0, size = items.Size(); i < size; ++i)
     {
+      const CFileItemPtr item = items.Get(i);
+      if (!item->HasVideoInfoTag())
+        continue;
       const int count = static_cast<int>(item->GetProperty(key).asInteger());
       item->GetVideoInfoTag()->m_iEpisode = count;
       item->SetProperty("numepisodes", count);
       changed = true;
     }
-    if (filterWatched)
-    {
-      // An item without information counts as never played (and gets an empty tag).
-      const int plays = item->GetVideoInfoTag()->m_playCount;
-      remove = remove || (mode == 2 && plays == 0) || (mode == 1 && plays > 0);
-    }
+  }
+  bool remove = false;
+  if (filterWatched)
+  {
+    // One pass under the list's lock reads the play counts of a large
+    // listing. An item without information counts as never played (and
+    // gets an empty tag).
+    const std::vector<int> untagged = items.FindIndices([mode, &remove](const CFileItem& item) {
+      const CVideoInfoTag* tag = item.GetVideoInfoTag();
+      // Without a watched mode, or once one item goes, no tag needs reading.
+      if (mode != 0 && !remove)
+      {
+        const int plays = tag != nullptr ? tag->m_playCount : 0;
+        remove = (mode == 2 && plays == 0) || (mode == 1 && plays > 0);
+      }
+      return tag == nullptr;
+    });
+    for (const int i : untagged)
+      items.Get(i)->GetVideoInfoTag();
   }
   if (remove)
   {
@@ -636,11 +651,10 @@ bool CGUIWindowVideoNav::ApplyWatchedFilter(CFileItemList& items)
     });
     changed = true;
   }
+  // The counts changed labels and sort keys: the caller formats and sorts
+  // the filtered listing, once.
   if (episodes)
-  {
     items.ClearSortState();
-    FormatAndSort(items);
-  }
   return changed;
 }
 

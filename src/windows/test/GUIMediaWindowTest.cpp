@@ -357,6 +357,16 @@ TEST_F(GUIMediaWindowTest, OpensAFolderAndWalksBackToTheRoot)
   EXPECT_EQ("Films", m_window->Listing().Get(m_window->View().GetSelectedItem())->GetLabel());
 }
 
+TEST_F(GUIMediaWindowTest, TheSelectedFileIsSelectedAgainOnARefresh)
+{
+  Open({Media("Films/")});
+  const int index = IndexOf("Charlie.mkv");
+  ASSERT_GT(index, 0);
+  m_window->View().SetSelectedItem(index);
+  ASSERT_TRUE(m_window->Refresh(false));
+  EXPECT_EQ("Charlie.mkv", m_window->Listing().Get(m_window->View().GetSelectedItem())->GetLabel());
+}
+
 TEST_F(GUIMediaWindowTest, WindowInitParameters)
 {
   struct Case
@@ -565,7 +575,15 @@ TEST_F(GUIMediaWindowTest, HistoryKeys)
       {"Disc (OTHER)", "/dev/sr0/", true, 2, 0, 0, "disc ()"},
       {"Films", "/Media/Films/", true, 1, 0, 0, "films/media/films"},
       {"Clip", "/Media/Clip.MKV", false, 0, 0, 0, "/media/clip.mkv"},
+      // URLs: the filter option dropped where the window keeps one, the
+      // slash at the end of the file name dropped even before options.
+      {"Folder", "smb://Host/Films/", false, 0, 0, 0, "smb://host/films"},
+      {"Filtered", "videodb://movies/titles/?filter=x", false, 0, 0, 0, "videodb://movies/titles"},
+      {"Genre", "videodb://movies/titles/?genreid=2", false, 0, 0, 0,
+       "videodb://movies/titles?genreid=2"},
+      {"Movie", "videodb://movies/titles/12", false, 0, 0, 0, "videodb://movies/titles/12"},
   };
+  m_window->filterRoot = "videodb://";
   for (const Case& c : cases)
   {
     CFileItem item(c.path, false);
