@@ -2537,6 +2537,11 @@ void CActiveAE::SFlushStream(CActiveAEStream* stream)
     stream->processingBuffers->Flush();
   stream->m_streamPort->Purge();
   {
+    // Reset here, with the lending: buffers lent right after the flush count.
+    CScopedLock lock(stream->m_streamLock);
+    stream->m_streamFreeBuffers = 0;
+  }
+  {
     CScopedLock lock(m_stats.GetLock());
     stream->bufferedTime = 0.0f;
   }

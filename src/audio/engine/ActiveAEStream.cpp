@@ -241,7 +241,6 @@ void CActiveAEStream::Flush()
   m_leftoverBytes = 0;
   m_engine->FlushStream(this);
   CScopedLock lock(m_streamLock);
-  m_streamFreeBuffers = 0;
   m_streamIsFlushed = true;
 }
 

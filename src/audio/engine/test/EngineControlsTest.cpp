@@ -1,4 +1,5 @@
 #include "audio/engine/test/EngineTestSupport.h"
+#include "testsupport/Eventually.h"
 
 #include <filesystem>
 
@@ -143,9 +144,17 @@ TEST_F(EngineTest, PausedStartBuffersToHalfAndStreamQueriesFollowPlayback)
   EXPECT_GT(delay, 0.0);
   EXPECT_LT(delay, 1.0);
 
-  // A flush drops what is queued; the stream takes new audio after it.
-  stream->Flush();
-  EXPECT_EQ(stream->GetSpace(), 0u);
+  // A flush drops what is queued and the engine lends the stream buffers
+  // again at once, maybe before Flush returns: the space must count them,
+  // or a client that adds only what fits stalls after a seek.
+  for (int flush = 0; flush < 20; ++flush)
+  {
+    stream->Flush();
+    ASSERT_TRUE(
+        testsupport::Eventually([&] { return stream->GetSpace() > 0; }, std::chrono::seconds(5)))
+        << "flush " << flush;
+    ASSERT_TRUE(Feed(stream, tone, 0, 480));
+  }
   ASSERT_TRUE(Feed(stream, tone, 0, 4800));
   stream->Drain(true);
   EXPECT_TRUE(stream->IsDrained());

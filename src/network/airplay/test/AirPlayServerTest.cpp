@@ -382,10 +382,19 @@ protected:
       m_pump.join();
   }
 
+  // A free port can be taken by another process before the server binds it:
+  // then the server starts on another.
   void Start(bool usePassword = false, const std::string& password = "")
   {
-    ASSERT_TRUE(
-        GetServices<NetworkServicesServices>()->startAirPlayServer(m_port, usePassword, password));
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt)
+    {
+      if (attempt > 0)
+        m_port = testsupport::FreeLoopbackPort();
+      started = GetServices<NetworkServicesServices>()->startAirPlayServer(m_port, usePassword,
+                                                                           password);
+    }
+    ASSERT_TRUE(started) << "no free port for the server";
     ASSERT_TRUE(GetServices<NetworkServicesServices>()->isAirPlayServerRunning());
   }
 

@@ -292,6 +292,21 @@ protected:
 
   std::string KeyPath() const { return Path("profile/airtunes.key"); }
 
+  // A free port can be taken by another process before the receiver binds
+  // it: then the receiver starts on another.
+  bool Start(bool usePassword, const std::string& password)
+  {
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+      if (attempt > 0)
+        m_port = testsupport::FreeLoopbackPort();
+      if (GetServices<NetworkServicesServices>()->startAirTunesServer(m_port, usePassword,
+                                                                      password))
+        return true;
+    }
+    return false;
+  }
+
   int Send(const std::vector<std::string>& args, std::string& output)
   {
     std::vector<std::string> command = {"/usr/bin/python3",
@@ -316,7 +331,7 @@ TEST_F(AirTunesServerTest, AStreamReachesThePipeWithItsVolumeAndMetadata)
 {
   ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_SERVICES_AIRPLAYVOLUMECONTROL, true));
   const auto slots = GetServices<NetworkServicesServices>();
-  ASSERT_TRUE(slots->startAirTunesServer(m_port, false, "unused"));
+  ASSERT_TRUE(Start(false, "unused"));
   EXPECT_TRUE(slots->isAirTunesServerRunning());
 
   // The key is the profile's own, readable by the user alone.
@@ -387,7 +402,7 @@ TEST_F(AirTunesServerTest, AStreamReachesThePipeWithItsVolumeAndMetadata)
 TEST_F(AirTunesServerTest, TheReceiverRunsUntilStoppedWithItsRecord)
 {
   const auto slots = GetServices<NetworkServicesServices>();
-  ASSERT_TRUE(slots->startAirTunesServer(m_port, false, ""));
+  ASSERT_TRUE(Start(false, ""));
   EXPECT_TRUE(slots->isAirTunesServerRunning());
   ASSERT_NE(nullptr, CZeroconf::GetInstance());
   EXPECT_TRUE(CZeroconf::GetInstance()->HasService("servers.airtunes"));
@@ -406,7 +421,7 @@ TEST_F(AirTunesServerTest, TheReceiverRunsUntilStoppedWithItsRecord)
 TEST_F(AirTunesServerTest, WithAPasswordOnlyTheRightDigestStreams)
 {
   const auto slots = GetServices<NetworkServicesServices>();
-  ASSERT_TRUE(slots->startAirTunesServer(m_port, true, "Sofa-7-secret"));
+  ASSERT_TRUE(Start(true, "Sofa-7-secret"));
   struct Case
   {
     std::vector<std::string> extra;
@@ -441,7 +456,7 @@ TEST_F(AirTunesServerTest, WithAPasswordOnlyTheRightDigestStreams)
 TEST_F(AirTunesServerTest, StoppingWhileAStreamRunsReturns)
 {
   const auto slots = GetServices<NetworkServicesServices>();
-  ASSERT_TRUE(slots->startAirTunesServer(m_port, false, ""));
+  ASSERT_TRUE(Start(false, ""));
   std::string output;
   std::thread sender([&] { Send({"6"}, output); });
   ASSERT_TRUE(testsupport::Eventually(
@@ -469,7 +484,7 @@ TEST_F(AirTunesServerTest, AStreamEndLeavesAnAirPlayVideoPlaying)
 {
   CAirPlayServer::s_playingCount = 1;
   const auto slots = GetServices<NetworkServicesServices>();
-  ASSERT_TRUE(slots->startAirTunesServer(m_port, false, ""));
+  ASSERT_TRUE(Start(false, ""));
   std::string output;
   EXPECT_EQ(0, Send({"1"}, output)) << output;
   EXPECT_TRUE(testsupport::Eventually(
