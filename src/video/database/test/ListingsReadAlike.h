@@ -1,8 +1,8 @@
 #pragma once
 
 // A small library of every kind written through the writers, and the check
-// that a listing reads each item alike whether its rows are read one at a
-// time (unsorted, by title) or kept for a sort (by year), on any engine.
+// that a listing reads each item alike and in one order whether its rows are
+// read one at a time or kept for a sort, on any engine.
 
 #include "core/Variant.h"
 #include "items/FileItem.h"
@@ -181,6 +181,37 @@ inline void ExpectListingsReadAlike(CVideoDatabase& db)
               << "attributes " << attributes << " order " << order << " " << start << ".." << end;
           for (const auto& [id, item] : ItemsById(sorted))
             EXPECT_TRUE(expected.count(id) == 1 && expected.at(id) == item) << "id " << id;
+        }
+      }
+    }
+
+    // The other sorts: the whole list read row by row, a page through its
+    // sort columns and a start without an end from kept rows are each a
+    // part of one order, ties in row order, with the same items.
+    const std::pair<int, int> parts[] = {{0, 4}, {3, 7}, {2, -1}, {20, -1}, {20, 25}};
+    for (const SortBy method : {SortByYear, SortByRating, SortByDateAdded, SortByLabel})
+    {
+      for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+      {
+        const SortRequest whole(method, order);
+        CFileItemList all;
+        ASSERT_TRUE(list(listing, whole, all));
+        EXPECT_EQ(unsorted.Size(), all.GetProperty("total").asInteger());
+        EXPECT_TRUE(expected == ItemsById(all)) << "method " << method << " order " << order;
+        const std::vector<int> ids = Ids(all);
+        for (const auto& [start, end] : parts)
+        {
+          SortRequest sorting = whole;
+          sorting.limitStart = start;
+          sorting.limitEnd = end;
+          CFileItemList part;
+          ASSERT_TRUE(list(listing, sorting, part));
+          const size_t first = std::min(static_cast<size_t>(start), ids.size());
+          const size_t last = end < 0
+                                  ? ids.size()
+                                  : std::max(first, std::min(static_cast<size_t>(end), ids.size()));
+          EXPECT_EQ(std::vector<int>(ids.begin() + first, ids.begin() + last), Ids(part))
+              << "method " << method << " order " << order << " " << start << ".." << end;
         }
       }
     }
