@@ -356,6 +356,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     const auto services = GetServices<VideoDatabaseServices>();
     const bool locked = services->isLibraryLocked();
     const CItemPaths paths(url);
+    // Read once for the listing rather than looked up for every show.
+    const bool showEmpty = kind == ItemKind::TvShows &&
+                           CSettings::Get().GetBool(
+                               CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS);
     // Each item's path is made here and copied into the item's own text,
     // which then holds the file's path: most fit there without a block of
     // their own.
@@ -399,8 +403,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
           component = std::to_string(tag.m_iDbId);
           break;
         case ItemKind::TvShows:
-          if (tag.m_iEpisode <= 0 &&
-              !CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS))
+          if (tag.m_iEpisode <= 0 && !showEmpty)
             return nullptr;
           watched = watched && tag.m_iEpisode > 0;
           component = std::to_string(row[0].GetAsInt()) + "/";
