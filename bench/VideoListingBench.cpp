@@ -1,8 +1,9 @@
 // Listing videodb://movies/titles/ of 10,000 movies sorted by title, paged
-// (positions 0 to 50) and whole, through CVideoDatabase::GetMoviesByWhere,
-// against the plain SQLite C interface reading the same rows of movie_view
-// in the same order (ORDER BY, LIMIT), each row's columns taken as text, in
-// the same run. Prints the time ratio of each pair.
+// (positions 0 to 50) and whole, and whole by year, through
+// CVideoDatabase::GetMoviesByWhere, against the plain SQLite C interface
+// reading the same rows of movie_view in the same order (ORDER BY, LIMIT),
+// each row's columns taken as text, in the same run. Prints the time ratio
+// of each pair.
 
 #include "BenchMain.h"
 #include "MovieRows.h"
@@ -75,9 +76,9 @@ Library& TheLibrary()
 }
 
 // The ids in list order.
-std::vector<int> ListVideo(CVideoDatabase& db, int end)
+std::vector<int> ListVideo(CVideoDatabase& db, int end, SortBy sortBy)
 {
-  SortRequest sorting(SortByTitle);
+  SortRequest sorting(sortBy);
   sorting.limitEnd = end;
   CFileItemList items;
   if (!db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), items, sorting))
@@ -89,17 +90,20 @@ std::vector<int> ListVideo(CVideoDatabase& db, int end)
   return ids;
 }
 
-std::vector<int> ListRaw(sqlite3* db, int end)
+// A year's movies in title order, as the year sort gives them.
+std::vector<int> ListRaw(sqlite3* db, int end, SortBy sortBy)
 {
-  std::string sql = "SELECT * FROM movie_view ORDER BY c00";
+  std::string sql = sortBy == SortByYear
+                        ? "SELECT * FROM movie_view ORDER BY CAST(c07 AS INTEGER), c00"
+                        : "SELECT * FROM movie_view ORDER BY c00";
   if (end > 0)
     sql += " LIMIT " + std::to_string(end);
   return bench::RowIdsAsText(db, sql);
 }
 
-double g_ratio[2] = {0, 0};
+double g_ratio[3] = {0, 0, 0};
 
-void Compare(benchmark::State& state, int end, double& ratio)
+void Compare(benchmark::State& state, int end, double& ratio, SortBy sortBy = SortByTitle)
 {
   using Clock = std::chrono::steady_clock;
   Library& library = TheLibrary();
@@ -108,9 +112,9 @@ void Compare(benchmark::State& state, int end, double& ratio)
   for (auto _ : state)
   {
     const Clock::time_point start = Clock::now();
-    const std::vector<int> raw = ListRaw(library.raw, end);
+    const std::vector<int> raw = ListRaw(library.raw, end, sortBy);
     const Clock::time_point middle = Clock::now();
-    const std::vector<int> video = ListVideo(library.video, end);
+    const std::vector<int> video = ListVideo(library.video, end, sortBy);
     const Clock::time_point stop = Clock::now();
     rawTime += middle - start;
     videoTime += stop - middle;
@@ -134,13 +138,19 @@ void BM_ListingWhole(benchmark::State& state)
 }
 BENCHMARK(BM_ListingWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_ListingWholeByYear(benchmark::State& state)
+{
+  Compare(state, -1, g_ratio[2], SortByYear);
+}
+BENCHMARK(BM_ListingWholeByYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
   return bench::RunThenSummarise(argc, argv, [] {
     std::printf("\n%d movies by title through GetMoviesByWhere / raw SQLite time: paged 0..50 = "
-                "%.2f (goal <= 1.5), whole = %.2f (goal <= 1.3)\n",
-                Movies, g_ratio[0], g_ratio[1]);
+                "%.2f (goal <= 1.5), whole = %.2f (goal <= 1.3); whole by year = %.2f\n",
+                Movies, g_ratio[0], g_ratio[1], g_ratio[2]);
   });
 }

@@ -111,17 +111,31 @@ bool DatabaseUtils::GetDatabaseResult(const MediaType& mediaType, const FieldLis
                                       bool withLabel, SortItem& item)
 {
   const dbiplus::Row* values = row < resultSet.rows.size() ? resultSet.rows[row].get() : nullptr;
+  if (positions.size() != fields.size() || (values == nullptr && !fields.empty()))
+    return false;
+  static const dbiplus::Row none;
+  if (values == nullptr)
+    values = &none;
+  return GetDatabaseResult(mediaType, fields, positions, *values, resultSet.header, withLabel,
+                           item);
+}
+
+bool DatabaseUtils::GetDatabaseResult(const MediaType& mediaType, const FieldList& fields,
+                                      const std::vector<size_t>& positions,
+                                      const dbiplus::Row& values,
+                                      const std::vector<dbiplus::ColumnInfo>& header,
+                                      bool withLabel, SortItem& item)
+{
   if (positions.size() != fields.size())
     return false;
   for (size_t f = 0; f < fields.size(); ++f)
   {
-    if (values == nullptr || positions[f] >= values->size())
+    if (positions[f] >= values.size())
       return false;
     CVariant value;
-    if (!GetFieldValue((*values)[positions[f]], value))
+    if (!GetFieldValue(values[positions[f]], value))
       CLog::Log(LOGWARNING, "GetDatabaseResults: unable to retrieve value of field %s",
-                positions[f] < resultSet.header.size() ? resultSet.header[positions[f]].name.c_str()
-                                                       : "");
+                positions[f] < header.size() ? header[positions[f]].name.c_str() : "");
     if (YearIsDate(fields[f], mediaType))
     {
       CDateTime date;
@@ -136,6 +150,11 @@ bool DatabaseUtils::GetDatabaseResult(const MediaType& mediaType, const FieldLis
     SetLabel(mediaType, item);
   }
   return true;
+}
+
+void DatabaseUtils::PutValue(SortItem& item, Field field, CVariant&& value)
+{
+  Put(item, field, std::move(value));
 }
 
 bool DatabaseUtils::GetDatabaseResults(const MediaType& mediaType, const FieldList& fields,

@@ -11,7 +11,9 @@ namespace dbiplus
 {
 class Dataset;
 class FieldValue;
+struct ColumnInfo;
 struct ResultTable;
+using Row = std::vector<FieldValue>;
 } // namespace dbiplus
 
 // The DatabaseUtils operations that read database rows. They build on the
@@ -42,6 +44,15 @@ bool GetFieldPositions(const MediaType& mediaType, const FieldList& fields,
 bool GetDatabaseResult(const MediaType& mediaType, const FieldList& fields,
                        const std::vector<size_t>& positions, const dbiplus::ResultTable& resultSet,
                        size_t row, bool withLabel, SortItem& item);
+// The same from one row as a row-by-row read hands it, with the header that
+// names its columns: a listing then sorts without keeping its rows.
+bool GetDatabaseResult(const MediaType& mediaType, const FieldList& fields,
+                       const std::vector<size_t>& positions, const dbiplus::Row& row,
+                       const std::vector<dbiplus::ColumnInfo>& header, bool withLabel,
+                       SortItem& item);
+// Writes the value over the item's entry, as the readers above do: an entry
+// that holds the constant null is replaced rather than assigned.
+void PutValue(SortItem& item, Field field, CVariant&& value);
 // The variant of a field value: null values give the constant null; false
 // for a type code the conversion does not know, leaving the variant alone.
 bool GetFieldValue(const dbiplus::FieldValue& fieldValue, CVariant& variantValue);

@@ -115,3 +115,87 @@ bool SortUtils::SortedRowPositions(const SortRequest& request, const MediaType& 
     positions.push_back(order[i].index);
   return true;
 }
+
+bool SortUtils::CRowOrder::Start(const SortRequest& request, const MediaType& mediaType)
+{
+  FieldList fields;
+  if (!DatabaseUtils::GetSortFieldList(mediaType, GetFieldsForSorting(request.sortBy), fields))
+    fields.clear();
+  std::vector<size_t> columns;
+  if (!DatabaseUtils::GetFieldPositions(mediaType, fields, columns))
+    return false;
+  return Start(request, mediaType, fields, columns);
+}
+
+bool SortUtils::CRowOrder::Start(const SortRequest& request, const MediaType& mediaType,
+                                 const FieldList& fields, const std::vector<size_t>& columns)
+{
+  m_values.clear();
+  m_rows = 0;
+  m_item.clear();
+  if (fields.size() != columns.size())
+    return false;
+  m_request = request;
+  // Without a method the query has applied the limits.
+  if (request.sortBy == SortByNone)
+  {
+    m_request.limitStart = 0;
+    m_request.limitEnd = -1;
+  }
+  m_mediaType = mediaType;
+  m_fields = fields;
+  m_columns = columns;
+  // Without fields an item holds nothing the sort reads, as a dataset's
+  // results then hold their row number alone.
+  m_withLabel = !fields.empty() && ReadsLabel(request.sortBy);
+  return true;
+}
+
+bool SortUtils::CRowOrder::Add(const dbiplus::Row& row,
+                               const std::vector<dbiplus::ColumnInfo>& header)
+{
+  if (!m_fields.empty())
+  {
+    if (header.size() < m_fields.size() ||
+        !DatabaseUtils::GetDatabaseResult(m_mediaType, m_fields, m_columns, row, header,
+                                          m_withLabel, m_item))
+      return false;
+    for (Field field : m_fields)
+      m_values.push_back(std::move(m_item[field]));
+    if (m_withLabel)
+    {
+      const auto label = m_item.find(FieldLabel);
+      m_values.push_back(label != m_item.end() ? std::move(label->second) : CVariant());
+    }
+  }
+  ++m_rows;
+  return true;
+}
+
+std::vector<size_t> SortUtils::CRowOrder::Take()
+{
+  const size_t width = m_fields.size() + (m_withLabel ? 1 : 0);
+  std::vector<Ordered> order;
+  OrderEach(
+      m_request.sortBy, m_request.sortOrder, m_request.sortAttributes, m_rows,
+      [this, width](size_t row, SortItem& item) {
+        CVariant* values = m_values.data() + row * width;
+        for (Field field : m_fields)
+          DatabaseUtils::PutValue(item, field, std::move(*values++));
+        if (m_withLabel)
+        {
+          DatabaseUtils::PutValue(item, FieldMediaType, CVariant(m_mediaType));
+          DatabaseUtils::PutValue(item, FieldLabel, std::move(*values));
+        }
+        return true;
+      },
+      order);
+  m_values.clear();
+  m_rows = 0;
+  const auto [first, end] = LimitedRange(m_request.limitStart, m_request.limitEnd, order.size());
+  std::vector<size_t> positions;
+  positions.reserve(end - first);
+  for (size_t i = first; i < end; ++i)
+    positions.push_back(order[i].index);
+  return positions;
+}

@@ -152,6 +152,24 @@ protected:
     return ids;
   }
 
+  // The ids of a listing read row by row, in the order the rows' sort
+  // entries give; the dataset is closed afterwards.
+  std::vector<std::string> RowOrderIds(const SortRequest& request, const MediaType& mediaType,
+                                       const std::string& sql) const
+  {
+    SortUtils::CRowOrder order;
+    EXPECT_TRUE(order.Start(request, mediaType));
+    std::vector<std::string> read;
+    m_ds->QueryEachRow(sql, [&](dbiplus::Row& row) {
+      EXPECT_TRUE(order.Add(row, m_ds->GetResultSet().header));
+      read.push_back(row.at(0).GetAsString());
+    });
+    std::vector<std::string> ids;
+    for (const size_t position : order.Take())
+      ids.push_back(read.at(position));
+    return ids;
+  }
+
   testsupport::CTempFolder m_folder{"pemtar-dbutils"};
   dbiplus::SqliteDatabase m_db;
   std::unique_ptr<dbiplus::Dataset> m_ds;
@@ -317,11 +335,20 @@ TEST_F(LibraryRows, AFailedReadLeavesTheResultsAsTheyWere)
   std::vector<size_t> positions = {7};
   EXPECT_FALSE(SortUtils::SortedRowPositions(SortRequest(SortByTitle), "movie", *m_ds, positions));
   EXPECT_TRUE(positions.empty());
+
+  // A row without the sort's column is refused whole.
+  SortUtils::CRowOrder order;
+  ASSERT_TRUE(order.Start(SortRequest(SortByTitle), "movie"));
+  m_ds->QueryEachRow("SELECT idMovie FROM movie_view", [&](dbiplus::Row& row) {
+    EXPECT_FALSE(order.Add(row, m_ds->GetResultSet().header));
+  });
+  EXPECT_EQ(order.Size(), 0u);
 }
 
 // Methods that SQL can express give the tool's ORDER BY answer; the limits
 // follow a method's sort and are left out without one, since the query then
-// holds them. The row positions come in the same order with the same limits.
+// holds them. The row positions, and the order of the rows read one at a
+// time, come in the same order with the same limits.
 TEST_F(LibraryRows, SortFromDatasetOrdersAsTheQueryWould)
 {
   const char* titles[] = {"Alien",   "brazil", "Cube",      "Dune", "eraserhead", "Fargo",
@@ -390,10 +417,14 @@ TEST_F(LibraryRows, SortFromDatasetOrdersAsTheQueryWould)
     std::vector<size_t> positions;
     ASSERT_TRUE(SortUtils::SortedRowPositions(request, "movie", *m_ds, positions));
     EXPECT_EQ(Ids(positions), expected);
+    EXPECT_EQ(
+        RowOrderIds(request, "movie", "SELECT * FROM movie_view ORDER BY CAST(idMovie AS INTEGER)"),
+        expected);
   }
 }
 
-// The row positions of a song listing follow SortFromDataset's order for
+// The row positions of a song listing, and the order of its rows read one at
+// a time, follow SortFromDataset's order for
 // every kind of method: those that read the label and those that do not,
 // ties, articles, natural numbers and case, NULL and number titles, both
 // directions, with and without limits.
@@ -429,7 +460,10 @@ TEST_F(LibraryRows, SortedRowPositionsFollowTheSortedResults)
           ASSERT_TRUE(SortUtils::SortFromDataset(request, "song", *m_ds, results));
           std::vector<size_t> positions;
           ASSERT_TRUE(SortUtils::SortedRowPositions(request, "song", *m_ds, positions));
-          EXPECT_EQ(Ids(positions), Ids(results));
+          const std::vector<std::string> expected = Ids(results);
+          EXPECT_EQ(Ids(positions), expected);
+          EXPECT_EQ(RowOrderIds(request, "song", "SELECT * FROM songview ORDER BY idSong"),
+                    expected);
         }
       }
     }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -105,10 +106,13 @@ CDateTime DbDateTime(const dbiplus::FieldValue& value)
 template<class Row>
 void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag& details, int first)
 {
+  // Told once for the row, not column by column.
+  if (count > 0)
+    RequireWidth(row, static_cast<size_t>(first + count - 1), "FillColumns");
   for (int i = 0; i < count; ++i)
   {
     const VideoColumn& column = columns[i];
-    auto& value = row.at(static_cast<size_t>(first + i));
+    auto& value = row[static_cast<size_t>(first + i)];
     void* field = column.field(details);
     switch (column.kind)
     {
@@ -172,9 +176,11 @@ std::string CVideoDatabase::BuildFilePath(const std::string& path, std::string_v
   if (!path.empty() && path.front() == '/' && path.back() == '/' && !fileName.empty() &&
       fileName.front() != '/')
   {
-    // One pass over each text; a colon is rare and then told exactly.
+    // A colon is rare and then told exactly; memchr looks at many bytes a
+    // step, where a test of each byte costs more than the join itself.
     const auto plain = [](std::string_view text) {
-      return std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == ':'; });
+      return std::memchr(text.data(), '\\', text.size()) == nullptr &&
+             std::memchr(text.data(), ':', text.size()) == nullptr;
     };
     if ((plain(path) && plain(fileName)) ||
         (path.find('\\') == std::string::npos && fileName.find('\\') == std::string::npos &&

@@ -356,6 +356,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     const auto services = GetServices<VideoDatabaseServices>();
     const bool locked = services->isLibraryLocked();
     const CItemPaths paths(url);
+    // Read once for the listing rather than looked up for every show.
+    const bool showEmpty = kind == ItemKind::TvShows &&
+                           CSettings::Get().GetBool(
+                               CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS);
     // Each item's path is made here and copied into the item's own text,
     // which then holds the file's path: most fit there without a block of
     // their own.
@@ -399,8 +403,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
           component = std::to_string(tag.m_iDbId);
           break;
         case ItemKind::TvShows:
-          if (tag.m_iEpisode <= 0 &&
-              !CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS))
+          if (tag.m_iEpisode <= 0 && !showEmpty)
             return nullptr;
           watched = watched && tag.m_iEpisode > 0;
           component = std::to_string(row[0].GetAsInt()) + "/";
@@ -510,6 +513,45 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       placed.reserve(positions.size());
       for (const size_t position : positions)
         placed.push_back(std::move(made[position]));
+      items.AddItems(placed);
+      return true;
+    }
+
+    if (rows < 0 && order.limitStart <= 0 && order.limitEnd <= 0)
+    {
+      // Each row gives its sort entries and its item as it is read, and no
+      // row is kept; the items are then put in the sort's order.
+      SortUtils::CRowOrder sorter;
+      if (!sorter.Start(order, query.mediaType))
+        return false;
+      std::vector<std::shared_ptr<CFileItem>> made;
+      bool complete = true;
+      ReadEachRow(PrepareSQL(query.query, fields.c_str()) + clauses, [&](dbiplus::Row& row) {
+        // The sort reads the row before the item takes its texts.
+        if (!complete || !sorter.Add(row, m_dataset->GetResultSet().header))
+        {
+          complete = false;
+          return;
+        }
+        made.push_back(makeItem(row));
+      });
+      if (!complete)
+        return false;
+      rows = static_cast<int>(made.size());
+      if (rows == 0)
+        return true;
+      total = std::max(total, rows);
+      if (total <= 0)
+        return true;
+      items.SetProperty("total", total);
+      const std::vector<size_t> positions = sorter.Take();
+      std::vector<std::shared_ptr<CFileItem>> placed;
+      placed.reserve(positions.size());
+      for (const size_t position : positions)
+      {
+        if (made[position] != nullptr)
+          placed.push_back(std::move(made[position]));
+      }
       items.AddItems(placed);
       return true;
     }
@@ -633,31 +675,38 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
   }
   else
   {
-    const int candidates = RunQuery(candidatesSql);
-    if (candidates < 0)
+    // Each candidate's id and what its sort reads, as it is read.
+    SortUtils::CRowOrder sorter;
+    if (!sorter.Start(order, query.mediaType, fields, positions))
       return -1;
-    total = candidates;
-    if (candidates == 0)
-      return 0;
-    DatabaseResults sorted;
-    if (!DatabaseUtils::GetDatabaseResults(query.mediaType, fields, positions, *m_dataset, sorted))
-      return -1;
-    SortUtils::Sort(order.sortBy, order.sortOrder, order.sortAttributes, sorted, order.limitEnd,
-                    order.limitStart);
-    // A start at or past the end leaves nothing, not every row.
-    if (order.limitStart > 0 && order.limitStart >= candidates)
-      sorted.clear();
-    const auto& candidateRows = m_dataset->GetResultSet().rows;
-    page.reserve(sorted.size());
-    for (const SortItem& item : sorted)
+    std::vector<int64_t> ids;
+    bool complete = true;
+    try
     {
-      const auto row = item.find(FieldRow);
-      const int64_t index = row != item.end() ? row->second.asInteger(-1) : -1;
-      if (index >= 0 && index < static_cast<int64_t>(candidateRows.size()) &&
-          candidateRows[index] != nullptr)
-        page.push_back((*candidateRows[index])[0].GetAsInt64());
+      ReadEachRow(candidatesSql, [&](dbiplus::Row& row) {
+        if (!complete)
+          return;
+        complete = sorter.Add(row, m_dataset->GetResultSet().header);
+        if (complete)
+          ids.push_back(row.at(0).GetAsInt64());
+      });
     }
-    m_dataset->Close();
+    catch (const dbiplus::DbErrors&)
+    {
+      return -1;
+    }
+    if (!complete)
+      return -1;
+    total = static_cast<int>(ids.size());
+    if (ids.empty())
+      return 0;
+    std::vector<size_t> rowOrder = sorter.Take();
+    // A start at or past the end leaves nothing, not every row.
+    if (order.limitStart > 0 && order.limitStart >= total)
+      rowOrder.clear();
+    page.reserve(rowOrder.size());
+    for (const size_t index : rowOrder)
+      page.push_back(ids[index]);
   }
   if (page.empty())
     return 0;

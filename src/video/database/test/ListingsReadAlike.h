@@ -1,8 +1,8 @@
 #pragma once
 
 // A small library of every kind written through the writers, and the check
-// that a listing reads each item alike whether its rows are read one at a
-// time (unsorted, by title) or kept for a sort (by year), on any engine.
+// that a listing reads each item alike and in one order whether its rows are
+// read one at a time or kept for a sort, on any engine.
 
 #include "core/Variant.h"
 #include "items/FileItem.h"
@@ -51,6 +51,15 @@ inline void FillListingLibrary(CVideoDatabase& db)
   show.m_strTitle = "The Show With A Name Longer Than Any Short Text Holds";
   const int idShow = db.SetDetailsForTvShow({{"/tv/show/", "/tv/"}}, show, {}, {});
   ASSERT_GT(idShow, 0);
+  // A second show, so that a listing cut at its start still holds one.
+  CVideoInfoTag other = videotest::FilledTag();
+  other.m_strTitle = "Another Show";
+  const int idOther = db.SetDetailsForTvShow({{"/tv/other/", "/tv/"}}, other, {}, {});
+  ASSERT_GT(idOther, 0);
+  CVideoInfoTag pilot = videotest::FilledTag();
+  pilot.m_strTitle = "Pilot";
+  pilot.m_iFileId = -1;
+  ASSERT_GT(db.SetDetailsForEpisode("/tv/other/pilot.mkv", pilot, {}, idOther), 0);
   for (size_t i = 0; i < titles.size(); ++i)
   {
     const std::string n = std::to_string(i);
@@ -156,14 +165,20 @@ inline void ExpectListingsReadAlike(CVideoDatabase& db)
   for (const Listing& listing : listings)
   {
     SCOPED_TRACE(listing.url);
-    CFileItemList kept;
-    ASSERT_TRUE(list(listing, SortRequest(SortByYear), kept));
     CFileItemList unsorted;
     ASSERT_TRUE(list(listing, SortRequest(), unsorted));
     ASSERT_GT(unsorted.Size(), 0);
     EXPECT_EQ(unsorted.Size(), unsorted.GetProperty("total").asInteger());
-    const std::map<int, CVariant> expected = ItemsById(kept);
-    EXPECT_TRUE(expected == ItemsById(unsorted));
+    const std::map<int, CVariant> expected = ItemsById(unsorted);
+    // A start without an end sorts kept rows: every item past the first
+    // reads as the rows read one at a time give it.
+    SortRequest keptOrder(SortByYear);
+    keptOrder.limitStart = 1;
+    CFileItemList kept;
+    ASSERT_TRUE(list(listing, keptOrder, kept));
+    EXPECT_EQ(kept.Size() + 1, unsorted.Size());
+    for (const auto& [id, item] : ItemsById(kept))
+      EXPECT_TRUE(expected.count(id) == 1 && expected.at(id) == item) << "id " << id;
     const std::pair<int, int> ranges[] = {{0, -1}, {0, 4}, {3, 7}, {2, -1}};
     for (const SortAttribute attributes : {SortAttributeNone, SortAttributeIgnoreArticle})
     {
@@ -181,6 +196,37 @@ inline void ExpectListingsReadAlike(CVideoDatabase& db)
               << "attributes " << attributes << " order " << order << " " << start << ".." << end;
           for (const auto& [id, item] : ItemsById(sorted))
             EXPECT_TRUE(expected.count(id) == 1 && expected.at(id) == item) << "id " << id;
+        }
+      }
+    }
+
+    // The other sorts: the whole list read row by row, a page through its
+    // sort columns and a start without an end from kept rows are each a
+    // part of one order, ties in row order, with the same items.
+    const std::pair<int, int> parts[] = {{0, 4}, {3, 7}, {2, -1}, {20, -1}, {20, 25}};
+    for (const SortBy method : {SortByYear, SortByRating, SortByDateAdded, SortByLabel})
+    {
+      for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+      {
+        const SortRequest whole(method, order);
+        CFileItemList all;
+        ASSERT_TRUE(list(listing, whole, all));
+        EXPECT_EQ(unsorted.Size(), all.GetProperty("total").asInteger());
+        EXPECT_TRUE(expected == ItemsById(all)) << "method " << method << " order " << order;
+        const std::vector<int> ids = Ids(all);
+        for (const auto& [start, end] : parts)
+        {
+          SortRequest sorting = whole;
+          sorting.limitStart = start;
+          sorting.limitEnd = end;
+          CFileItemList part;
+          ASSERT_TRUE(list(listing, sorting, part));
+          const size_t first = std::min(static_cast<size_t>(start), ids.size());
+          const size_t last = end < 0
+                                  ? ids.size()
+                                  : std::max(first, std::min(static_cast<size_t>(end), ids.size()));
+          EXPECT_EQ(std::vector<int>(ids.begin() + first, ids.begin() + last), Ids(part))
+              << "method " << method << " order " << order << " " << start << ".." << end;
         }
       }
     }
