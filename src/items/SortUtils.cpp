@@ -511,22 +511,23 @@ int SpecialOf(const SortItem& item)
 
 // What the sorters compare, taken out of an item once so that the
 // comparisons neither search maps nor copy texts.
+// The flags last, together: a listing's keys are thousands of these.
 struct SortKey
 {
-  size_t index = 0;
-  bool hasSort = false;
-  int special = SortSpecialNone;
-  int folder = -1; // -1 when the item has no FieldFolder
   std::wstring text;
+  size_t index = 0;
   // The text's natural-order codes in the sort's code list; none when it
   // has no such form and is compared as text.
   size_t codeStart = 0;
   size_t codeCount = 0;
-  bool coded = false;
-  // Set instead of text when the text is the ASCII label without its first
-  // `article` bytes and the caller makes it from there.
-  bool textIsLabel = false;
+  // With textIsLabel: the text is the ASCII label without its first
+  // `article` bytes, and the caller makes it from there.
   size_t article = 0;
+  int special = SortSpecialNone;
+  int folder = -1; // -1 when the item has no FieldFolder
+  bool hasSort = false;
+  bool coded = false;
+  bool textIsLabel = false;
 };
 
 // The method's missing fields are added as null; bad sequences are dropped
@@ -956,6 +957,9 @@ SortUtils::OrderByLabel(SortOrder sortOrder, SortAttribute attributes, size_t co
   const CNaturalOrder natural;
   std::vector<SortKey> keys(count);
   std::vector<uint64_t> codes;
+  // Room for labels of a few dozen characters, reserved and not touched: a
+  // list of thousands grown by copies would fault in twice the memory.
+  codes.reserve(std::min<size_t>(count, size_t{1} << 20) * 32);
   LabelKey item;
   // Each text is widened here and coded once; a key keeps its own copy
   // only when the caller wants it or the comparisons need it.

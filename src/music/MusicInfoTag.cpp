@@ -55,6 +55,19 @@ void LoadNames(CArchive& ar, CTagNames& names)
 // for each of thousands of songs.
 CMusicInfoTag::CMusicInfoTag() = default;
 
+const CMusicInfoTag::CRare& CMusicInfoTag::NoRare()
+{
+  static const CRare none;
+  return none;
+}
+
+void CMusicInfoTag::SetCoverArtInfo(size_t size, const std::string& mime)
+{
+  if (m_rare.Get() == nullptr && static_cast<uint32_t>(size) == 0 && mime.empty())
+    return;
+  EditRare().coverArt.Set(size, mime);
+}
+
 CMusicInfoTag& CMusicInfoTag::operator=(const CMusicInfoTag& tag)
 {
   if (this == &tag)
@@ -68,16 +81,6 @@ CMusicInfoTag& CMusicInfoTag::operator=(const CMusicInfoTag& tag)
   m_strAlbumArtistDesc = tag.m_strAlbumArtistDesc;
   m_genre = tag.m_genre;
   m_strMusicBrainzTrackID = tag.m_strMusicBrainzTrackID;
-  m_musicBrainzArtistID = tag.m_musicBrainzArtistID;
-  m_musicBrainzArtistHints = tag.m_musicBrainzArtistHints;
-  m_strMusicBrainzAlbumID = tag.m_strMusicBrainzAlbumID;
-  m_musicBrainzAlbumArtistID = tag.m_musicBrainzAlbumArtistID;
-  m_musicBrainzAlbumArtistHints = tag.m_musicBrainzAlbumArtistHints;
-  m_strMusicBrainzTRMID = tag.m_strMusicBrainzTRMID;
-  m_strComment = tag.m_strComment;
-  m_strMood = tag.m_strMood;
-  m_strLyrics = tag.m_strLyrics;
-  m_cuesheet = tag.m_cuesheet;
   m_lastPlayed = tag.m_lastPlayed;
   m_dateAdded = tag.m_dateAdded;
   m_bCompilation = tag.m_bCompilation;
@@ -92,8 +95,7 @@ CMusicInfoTag& CMusicInfoTag::operator=(const CMusicInfoTag& tag)
   m_iAlbumId = tag.m_iAlbumId;
   m_dwReleaseDate = tag.m_dwReleaseDate;
   m_albumReleaseType = tag.m_albumReleaseType;
-  m_coverArt = tag.m_coverArt;
-  m_replayGain = tag.m_replayGain;
+  m_rare = tag.m_rare;
   return *this;
 }
 
@@ -106,16 +108,6 @@ bool CMusicInfoTag::operator!=(const CMusicInfoTag& tag) const
          m_albumArtist != tag.m_albumArtist || m_strAlbum != tag.m_strAlbum ||
          m_iDuration != tag.m_iDuration || m_iTrack != tag.m_iTrack ||
          m_albumReleaseType != tag.m_albumReleaseType;
-}
-
-int CMusicInfoTag::GetTrackNumber() const
-{
-  return static_cast<int>(static_cast<uint16_t>(m_iTrack & 0xffff));
-}
-
-int CMusicInfoTag::GetDiscNumber() const
-{
-  return static_cast<int>(static_cast<uint32_t>(m_iTrack) >> 16);
 }
 
 std::string CMusicInfoTag::GetArtistString() const
@@ -171,6 +163,48 @@ std::string CMusicInfoTag::Trim(std::string&& value)
   value.erase(last + 1);
   value.erase(0, first);
   return std::move(value);
+}
+
+std::string_view CMusicInfoTag::TrimmedView(std::string_view value)
+{
+  const size_t first = value.find_first_not_of(' ');
+  if (first == std::string_view::npos)
+    return {};
+  const size_t last = value.find_last_not_of(" \n\r");
+  if (last == std::string_view::npos || last < first)
+    return {};
+  return value.substr(first, last - first + 1);
+}
+
+void CMusicInfoTag::SetTitleText(std::string_view title)
+{
+  m_strTitle.assign(TrimmedView(title));
+}
+
+void CMusicInfoTag::SetAlbumText(std::string_view album)
+{
+  m_strAlbum.assign(TrimmedView(album));
+}
+
+void CMusicInfoTag::SetGenreText(std::string_view genre)
+{
+  if (genre.empty())
+    m_genre.clear();
+  else if (genre.find(Separator()) != std::string_view::npos)
+    SetGenre(std::string(genre));
+  else
+    m_genre.AssignOne(std::string(genre));
+}
+
+void CMusicInfoTag::SetAlbumArtistText(std::string_view albumArtist)
+{
+  if (albumArtist.empty() || albumArtist.find(Separator()) != std::string_view::npos)
+  {
+    SetAlbumArtist(std::string(albumArtist));
+    return;
+  }
+  m_albumArtist.AssignOne(std::string(albumArtist));
+  m_strAlbumArtistDesc.assign(albumArtist);
 }
 
 void CMusicInfoTag::SetTitle(const std::string& title)
@@ -319,7 +353,7 @@ void CMusicInfoTag::SetSong(const CSong& song)
   for (int type : {ReplayGain::Track, ReplayGain::Album})
   {
     if (song.replayGain.Get(type).Valid())
-      m_replayGain.Set(type, song.replayGain.Get(type));
+      EditRare().replayGain.Set(type, song.replayGain.Get(type));
   }
   SetLoaded();
 }
@@ -333,35 +367,41 @@ void CMusicInfoTag::Clear()
   m_genre.clear();
   m_strTitle.clear();
   m_strMusicBrainzTrackID.clear();
-  m_musicBrainzArtistID.clear();
-  m_strMusicBrainzAlbumID.clear();
-  m_musicBrainzAlbumArtistID.clear();
-  m_strMusicBrainzTRMID.clear();
   m_iDuration = 0;
   m_iTrack = 0;
   m_bLoaded = false;
   m_lastPlayed.Reset();
   m_dateAdded.Reset();
   m_bCompilation = false;
-  m_strComment.clear();
-  m_strMood.clear();
-  m_cuesheet.clear();
   m_rating = '0';
   m_iDbId = -1;
   m_type.clear();
   m_iTimesPlayed = 0;
   m_dwReleaseDate = SystemTime();
   m_iAlbumId = -1;
-  m_coverArt.Clear();
-  m_replayGain = ReplayGain();
   m_albumReleaseType = 0;
   m_listeners = 0;
+  // The lyrics and the artist hints are kept, as they always were.
+  if (m_rare.Get() != nullptr)
+  {
+    CRare& rare = EditRare();
+    rare.musicBrainzArtistID.clear();
+    rare.musicBrainzAlbumID.clear();
+    rare.musicBrainzAlbumArtistID.clear();
+    rare.musicBrainzTRMID.clear();
+    rare.comment.clear();
+    rare.mood.clear();
+    rare.cuesheet.clear();
+    rare.coverArt.Clear();
+    rare.replayGain = ReplayGain();
+  }
 }
 
 void CMusicInfoTag::Archive(CArchive& ar)
 {
   if (ar.IsStoring())
   {
+    const CRare& rare = Rare();
     ar << m_strURL;
     ar << m_strTitle;
     ar << m_artist;
@@ -375,27 +415,28 @@ void CMusicInfoTag::Archive(CArchive& ar)
     ar << m_bLoaded;
     ar << m_dwReleaseDate;
     ar << m_strMusicBrainzTrackID;
-    ar << m_musicBrainzArtistID;
-    ar << m_strMusicBrainzAlbumID;
-    ar << m_musicBrainzAlbumArtistID;
-    ar << m_strMusicBrainzTRMID;
+    ar << rare.musicBrainzArtistID;
+    ar << rare.musicBrainzAlbumID;
+    ar << rare.musicBrainzAlbumArtistID;
+    ar << rare.musicBrainzTRMID;
     ar << m_lastPlayed;
     ar << m_dateAdded;
-    ar << m_strComment;
-    ar << m_strMood;
+    ar << rare.comment;
+    ar << rare.mood;
     ar << m_rating;
     ar << m_iTimesPlayed;
     ar << m_iAlbumId;
     ar << m_iDbId;
     ar << m_type;
-    ar << m_strLyrics;
+    ar << rare.lyrics;
     ar << m_bCompilation;
     ar << m_listeners;
-    ar << m_coverArt;
-    ar << m_cuesheet;
+    ar << rare.coverArt;
+    ar << rare.cuesheet;
     ar << m_albumReleaseType;
     return;
   }
+  CRare& rare = EditRare();
   ar >> m_strURL;
   ar >> m_strTitle;
   ar >> m_artist;
@@ -409,24 +450,24 @@ void CMusicInfoTag::Archive(CArchive& ar)
   ar >> m_bLoaded;
   ar >> m_dwReleaseDate;
   ar >> m_strMusicBrainzTrackID;
-  ar >> m_musicBrainzArtistID;
-  ar >> m_strMusicBrainzAlbumID;
-  ar >> m_musicBrainzAlbumArtistID;
-  ar >> m_strMusicBrainzTRMID;
+  ar >> rare.musicBrainzArtistID;
+  ar >> rare.musicBrainzAlbumID;
+  ar >> rare.musicBrainzAlbumArtistID;
+  ar >> rare.musicBrainzTRMID;
   ar >> m_lastPlayed;
   ar >> m_dateAdded;
-  ar >> m_strComment;
-  ar >> m_strMood;
+  ar >> rare.comment;
+  ar >> rare.mood;
   ar >> m_rating;
   ar >> m_iTimesPlayed;
   ar >> m_iAlbumId;
   ar >> m_iDbId;
   ar >> m_type;
-  ar >> m_strLyrics;
+  ar >> rare.lyrics;
   ar >> m_bCompilation;
   ar >> m_listeners;
-  ar >> m_coverArt;
-  ar >> m_cuesheet;
+  ar >> rare.coverArt;
+  ar >> rare.cuesheet;
   ar >> m_albumReleaseType;
   if (ar.HasFailed())
   {
@@ -434,7 +475,7 @@ void CMusicInfoTag::Archive(CArchive& ar)
     Clear();
     m_strArtistDesc.clear();
     m_strAlbumArtistDesc.clear();
-    m_strLyrics.clear();
+    rare.lyrics.clear();
   }
 }
 
@@ -474,26 +515,26 @@ const std::map<std::string, CMusicInfoTag::MemberWriter>& CMusicInfoTag::Seriali
        [](const T& t, CVariant& v) { v["musicbrainztrackid"] = t.m_strMusicBrainzTrackID; }},
       {"musicbrainzartistid",
        [](const T& t, CVariant& v) {
-         v["musicbrainzartistid"] = ListValue(t.m_musicBrainzArtistID);
+         v["musicbrainzartistid"] = ListValue(t.GetMusicBrainzArtistID());
        }},
       {"musicbrainzalbumid",
-       [](const T& t, CVariant& v) { v["musicbrainzalbumid"] = t.m_strMusicBrainzAlbumID; }},
+       [](const T& t, CVariant& v) { v["musicbrainzalbumid"] = t.GetMusicBrainzAlbumID(); }},
       {"musicbrainzalbumartistid",
        [](const T& t, CVariant& v) {
-         v["musicbrainzalbumartistid"] = ListValue(t.m_musicBrainzAlbumArtistID);
+         v["musicbrainzalbumartistid"] = ListValue(t.GetMusicBrainzAlbumArtistID());
        }},
       {"musicbrainztrmid",
-       [](const T& t, CVariant& v) { v["musicbrainztrmid"] = t.m_strMusicBrainzTRMID; }},
-      {"comment", [](const T& t, CVariant& v) { v["comment"] = t.m_strComment; }},
+       [](const T& t, CVariant& v) { v["musicbrainztrmid"] = t.GetMusicBrainzTRMID(); }},
+      {"comment", [](const T& t, CVariant& v) { v["comment"] = t.GetComment(); }},
       {"mood",
        [](const T& t, CVariant& v) {
-         v["mood"] = ListValue(TextUtils::Split(t.m_strMood, Separator()));
+         v["mood"] = ListValue(TextUtils::Split(t.GetMood(), Separator()));
        }},
       {"rating", [](const T& t, CVariant& v) { v["rating"] = static_cast<int>(t.m_rating - '0'); }},
       {"playcount", [](const T& t, CVariant& v) { v["playcount"] = t.m_iTimesPlayed; }},
       {"lastplayed", [](const T& t, CVariant& v) { v["lastplayed"] = DateText(t.m_lastPlayed); }},
       {"dateadded", [](const T& t, CVariant& v) { v["dateadded"] = DateText(t.m_dateAdded); }},
-      {"lyrics", [](const T& t, CVariant& v) { v["lyrics"] = t.m_strLyrics; }},
+      {"lyrics", [](const T& t, CVariant& v) { v["lyrics"] = t.GetLyrics(); }},
       {"albumid", [](const T& t, CVariant& v) { v["albumid"] = t.m_iAlbumId; }},
       {"compilationartist",
        [](const T& t, CVariant& v) { v["compilationartist"] = t.m_bCompilation; }},
@@ -575,13 +616,13 @@ void CMusicInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[FieldRating] = static_cast<double>(m_rating - '0');
       break;
     case FieldComment:
-      sortable[FieldComment] = m_strComment;
+      sortable[FieldComment] = GetComment();
       break;
     case FieldDateAdded:
       sortable[FieldDateAdded] = DateText(m_dateAdded);
       break;
     case FieldMoods:
-      sortable[FieldMoods] = m_strMood;
+      sortable[FieldMoods] = GetMood();
       break;
     default:
       break;

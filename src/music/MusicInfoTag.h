@@ -8,9 +8,13 @@
 #include "music/ReplayGain.h"
 #include "music/TagNames.h"
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,8 +59,8 @@ public:
   std::string GetAlbumArtistString() const;
   const std::string& GetAlbumArtistDesc() const { return m_strAlbumArtistDesc; }
   const CTagNames& GetGenre() const { return m_genre; }
-  int GetTrackNumber() const;
-  int GetDiscNumber() const;
+  int GetTrackNumber() const { return static_cast<int>(static_cast<uint16_t>(m_iTrack & 0xffff)); }
+  int GetDiscNumber() const { return static_cast<int>(static_cast<uint32_t>(m_iTrack) >> 16); }
   int GetTrackAndDiscNumber() const { return m_iTrack; }
   int GetDuration() const { return m_iDuration; }
   int GetYear() const { return m_dwReleaseDate.wYear; }
@@ -65,33 +69,36 @@ public:
   void GetReleaseDate(SystemTime& date) const { date = m_dwReleaseDate; }
   std::string GetYearString() const;
   const std::string& GetMusicBrainzTrackID() const { return m_strMusicBrainzTrackID; }
-  const std::vector<std::string>& GetMusicBrainzArtistID() const { return m_musicBrainzArtistID; }
+  const std::vector<std::string>& GetMusicBrainzArtistID() const
+  {
+    return Rare().musicBrainzArtistID;
+  }
   const std::vector<std::string>& GetMusicBrainzArtistHints() const
   {
-    return m_musicBrainzArtistHints;
+    return Rare().musicBrainzArtistHints;
   }
-  const std::string& GetMusicBrainzAlbumID() const { return m_strMusicBrainzAlbumID; }
+  const std::string& GetMusicBrainzAlbumID() const { return Rare().musicBrainzAlbumID; }
   const std::vector<std::string>& GetMusicBrainzAlbumArtistID() const
   {
-    return m_musicBrainzAlbumArtistID;
+    return Rare().musicBrainzAlbumArtistID;
   }
   const std::vector<std::string>& GetMusicBrainzAlbumArtistHints() const
   {
-    return m_musicBrainzAlbumArtistHints;
+    return Rare().musicBrainzAlbumArtistHints;
   }
-  const std::string& GetMusicBrainzTRMID() const { return m_strMusicBrainzTRMID; }
-  const std::string& GetComment() const { return m_strComment; }
-  const std::string& GetMood() const { return m_strMood; }
-  const std::string& GetLyrics() const { return m_strLyrics; }
-  const std::string& GetCueSheet() const { return m_cuesheet; }
+  const std::string& GetMusicBrainzTRMID() const { return Rare().musicBrainzTRMID; }
+  const std::string& GetComment() const { return Rare().comment; }
+  const std::string& GetMood() const { return Rare().mood; }
+  const std::string& GetLyrics() const { return Rare().lyrics; }
+  const std::string& GetCueSheet() const { return Rare().cuesheet; }
   const CDateTime& GetLastPlayed() const { return m_lastPlayed; }
   const CDateTime& GetDateAdded() const { return m_dateAdded; }
   bool GetCompilation() const { return m_bCompilation; }
   char GetRating() const { return m_rating; }
   int GetListeners() const { return m_listeners; }
   int GetPlayCount() const { return m_iTimesPlayed; }
-  const EmbeddedArtInfo& GetCoverArtInfo() const { return m_coverArt; }
-  const ReplayGain& GetReplayGain() const { return m_replayGain; }
+  const EmbeddedArtInfo& GetCoverArtInfo() const { return Rare().coverArt; }
+  const ReplayGain& GetReplayGain() const { return Rare().replayGain; }
   int GetAlbumReleaseType() const { return m_albumReleaseType; }
 
   void SetURL(const std::string& url) { m_strURL = url; }
@@ -120,30 +127,33 @@ public:
   void SetDiscNumber(int disc);
   void SetTrackAndDiscNumber(int value) { m_iTrack = value; }
   void SetDuration(int seconds) { m_iDuration = seconds; }
-  void SetComment(const std::string& comment) { m_strComment = comment; }
-  void SetComment(std::string&& comment) { m_strComment = std::move(comment); }
-  void SetMood(const std::string& mood) { m_strMood = mood; }
-  void SetMood(std::string&& mood) { m_strMood = std::move(mood); }
-  void SetLyrics(const std::string& lyrics) { m_strLyrics = lyrics; }
-  void SetCueSheet(const std::string& cueSheet) { m_cuesheet = cueSheet; }
+  void SetComment(const std::string& comment) { SetRareText(&CRare::comment, comment); }
+  void SetComment(std::string&& comment) { SetRareText(&CRare::comment, std::move(comment)); }
+  void SetMood(const std::string& mood) { SetRareText(&CRare::mood, mood); }
+  void SetMood(std::string&& mood) { SetRareText(&CRare::mood, std::move(mood)); }
+  void SetLyrics(const std::string& lyrics) { SetRareText(&CRare::lyrics, lyrics); }
+  void SetCueSheet(const std::string& cueSheet) { SetRareText(&CRare::cuesheet, cueSheet); }
   void SetMusicBrainzTrackID(const std::string& id) { m_strMusicBrainzTrackID = id; }
   void SetMusicBrainzTrackID(std::string&& id) { m_strMusicBrainzTrackID = std::move(id); }
-  void SetMusicBrainzArtistID(const std::vector<std::string>& ids) { m_musicBrainzArtistID = ids; }
+  void SetMusicBrainzArtistID(const std::vector<std::string>& ids)
+  {
+    SetRareText(&CRare::musicBrainzArtistID, ids);
+  }
   void SetMusicBrainzArtistHints(const std::vector<std::string>& hints)
   {
-    m_musicBrainzArtistHints = hints;
+    SetRareText(&CRare::musicBrainzArtistHints, hints);
   }
-  void SetMusicBrainzAlbumID(const std::string& id) { m_strMusicBrainzAlbumID = id; }
+  void SetMusicBrainzAlbumID(const std::string& id) { SetRareText(&CRare::musicBrainzAlbumID, id); }
   void SetMusicBrainzAlbumArtistID(const std::vector<std::string>& ids)
   {
-    m_musicBrainzAlbumArtistID = ids;
+    SetRareText(&CRare::musicBrainzAlbumArtistID, ids);
   }
   void SetMusicBrainzAlbumArtistHints(const std::vector<std::string>& hints)
   {
-    m_musicBrainzAlbumArtistHints = hints;
+    SetRareText(&CRare::musicBrainzAlbumArtistHints, hints);
   }
-  void SetMusicBrainzTRMID(const std::string& id) { m_strMusicBrainzTRMID = id; }
-  void SetCoverArtInfo(size_t size, const std::string& mime) { m_coverArt.Set(size, mime); }
+  void SetMusicBrainzTRMID(const std::string& id) { SetRareText(&CRare::musicBrainzTRMID, id); }
+  void SetCoverArtInfo(size_t size, const std::string& mime);
   void SetCompilation(bool compilation) { m_bCompilation = compilation; }
   void SetRating(char rating) { m_rating = rating; }
   void SetListeners(int listeners) { m_listeners = listeners; }
@@ -152,57 +162,123 @@ public:
   void SetDateAdded(const CDateTime& when) { m_dateAdded = when; }
   void SetLoaded(bool loaded = true) { m_bLoaded = loaded; }
   void SetAlbumReleaseType(int type) { m_albumReleaseType = type; }
-  void SetReplayGain(const ReplayGain& gain) { m_replayGain = gain; }
+  void SetReplayGain(const ReplayGain& gain) { EditRare().replayGain = gain; }
 
   // From the library's song record; marks the tag loaded.
   void SetSong(const CSong& song);
+
+  // The setters above for a text read in place (a library row's field):
+  // the same values, copied once into the tag.
+  void SetTitleText(std::string_view title);
+  void SetAlbumText(std::string_view album);
+  void SetGenreText(std::string_view genre);
+  void SetAlbumArtistText(std::string_view albumArtist);
+  void SetArtistDescText(std::string_view desc) { m_strArtistDesc.assign(desc); }
+  void SetMusicBrainzTrackIDText(std::string_view id) { m_strMusicBrainzTrackID.assign(id); }
+  void SetCommentText(std::string_view comment) { SetRareText(&CRare::comment, comment); }
+  void SetMoodText(std::string_view mood) { SetRareText(&CRare::mood, mood); }
 
   // No leading blanks, no trailing blanks, line feeds or carriage returns;
   // tabs stay.
   static std::string Trim(const std::string& value);
   // The same trim done in the text itself, for texts handed over.
   static std::string Trim(std::string&& value);
+  // The part of the text Trim keeps.
+  static std::string_view TrimmedView(std::string_view value);
 
 private:
+  // What few songs carry, kept out of line: a listing holds a tag for
+  // each of thousands of songs. No block reads as one of empty values.
+  struct CRare
+  {
+    std::vector<std::string> musicBrainzArtistID;
+    std::vector<std::string> musicBrainzArtistHints;
+    std::string musicBrainzAlbumID;
+    std::vector<std::string> musicBrainzAlbumArtistID;
+    std::vector<std::string> musicBrainzAlbumArtistHints;
+    std::string musicBrainzTRMID;
+    std::string comment;
+    std::string mood;
+    std::string lyrics;
+    std::string cuesheet;
+    EmbeddedArtInfo coverArt;
+    ReplayGain replayGain;
+  };
+  // Owns its block; a copy of the tag copies it.
+  class CRarePtr
+  {
+  public:
+    CRarePtr() = default;
+    CRarePtr(const CRarePtr& other)
+        : m_rare(other.m_rare ? std::make_unique<CRare>(*other.m_rare) : nullptr)
+    {}
+    CRarePtr& operator=(const CRarePtr& other)
+    {
+      if (this != &other)
+        m_rare = other.m_rare ? std::make_unique<CRare>(*other.m_rare) : nullptr;
+      return *this;
+    }
+    CRarePtr(CRarePtr&&) noexcept = default;
+    CRarePtr& operator=(CRarePtr&&) noexcept = default;
+    ~CRarePtr() = default;
+
+    const CRare* Get() const { return m_rare.get(); }
+    CRare& Make()
+    {
+      if (!m_rare)
+        m_rare = std::make_unique<CRare>();
+      return *m_rare;
+    }
+
+  private:
+    std::unique_ptr<CRare> m_rare;
+  };
+
+  static const CRare& NoRare();
+  const CRare& Rare() const { return m_rare.Get() != nullptr ? *m_rare.Get() : NoRare(); }
+  CRare& EditRare() { return m_rare.Make(); }
+  // An empty value needs no block when there is none.
+  template<class Member, class Value>
+  void SetRareText(Member CRare::*member, Value&& value)
+  {
+    if (m_rare.Get() == nullptr && value.empty())
+      return;
+    if constexpr (std::is_same_v<std::decay_t<Value>, std::string_view>)
+      (EditRare().*member).assign(value);
+    else
+      EditRare().*member = std::forward<Value>(value);
+  }
+
   // Serialize's members by name, each written by its own function.
   using MemberWriter = void (*)(const CMusicInfoTag& tag, CVariant& value);
   static const std::map<std::string, MemberWriter>& SerializedMembers();
 
-  std::string m_strURL;
+  // What labels read first, side by side: a listing labels thousands of
+  // tags in one pass, each read from memory anew.
+  int m_iTrack = 0; // disc in the high 16 bits
+  int m_iDuration = 0;
   std::string m_strTitle;
-  std::vector<std::string> m_artist;
   std::string m_strArtistDesc;
   std::string m_strAlbum;
+  std::string m_strURL;
+  std::vector<std::string> m_artist;
   CTagNames m_albumArtist;
   std::string m_strAlbumArtistDesc;
   CTagNames m_genre;
   std::string m_strMusicBrainzTrackID;
-  std::vector<std::string> m_musicBrainzArtistID;
-  std::vector<std::string> m_musicBrainzArtistHints;
-  std::string m_strMusicBrainzAlbumID;
-  std::vector<std::string> m_musicBrainzAlbumArtistID;
-  std::vector<std::string> m_musicBrainzAlbumArtistHints;
-  std::string m_strMusicBrainzTRMID;
-  std::string m_strComment;
-  std::string m_strMood;
-  std::string m_strLyrics;
-  std::string m_cuesheet;
   CDateTime m_lastPlayed;
   CDateTime m_dateAdded;
-  bool m_bCompilation = false;
-  int m_iDuration = 0;
-  int m_iTrack = 0; // disc in the high 16 bits
-  int m_iDbId = -1;
   std::string m_type;
+  bool m_bCompilation = false;
   bool m_bLoaded = false;
   char m_rating = '0';
+  int m_iDbId = -1;
   int m_listeners = 0;
   int m_iTimesPlayed = 0;
   int m_iAlbumId = -1;
   SystemTime m_dwReleaseDate;
   int m_albumReleaseType = 0;
-  EmbeddedArtInfo m_coverArt;
-  ReplayGain m_replayGain;
+  CRarePtr m_rare;
 };
 
 } // namespace MUSIC_INFO

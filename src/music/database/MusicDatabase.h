@@ -179,8 +179,7 @@ public:
     CDateTime m_added;
   };
   static void GetFileItemFromRow(const RowValues& row, CFileItem& item, CSongPaths& paths);
-  // The same for a row read once: its texts are moved into the item, and
-  // the row's text fields read empty afterwards.
+  // The same for a row read once; the row is left as it was.
   static void TakeFileItemFromRow(RowValues& row, CFileItem& item, CSongPaths& paths);
   void GetFileItemFromRow(CFileItem& item, const CDbUrl& baseUrl);
   static void SetItemArtistCredits(const VECARTISTCREDITS& credits, CFileItem& item);

@@ -64,7 +64,7 @@ void CMusicDatabase::ReadSongRows(const CMusicDbUrl& url, CFileItemList& items, 
   if (reserve)
     items.Reserve(items.Size() + rows.size());
   CSongPaths paths(url);
-  // Each row is read once before the dataset closes: its texts move.
+  // Each row is read once, in place, before the dataset closes.
   for (const auto& row : rows)
   {
     auto item = std::make_shared<CFileItem>();

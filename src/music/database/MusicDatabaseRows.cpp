@@ -79,14 +79,18 @@ std::string TextOf(dbiplus::FieldValue& value)
   return value.TakeAsString();
 }
 
+// Texts are read in place and copied once into the item and its tag.
 template<class Row>
 void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
 {
   RequireWidth(row, 0, SongViewWidth, "CMusicDatabase::GetFileItemFromRow");
   MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
-  tag.SetArtistDesc(TextOf(row[1]));
-  tag.SetGenre(TextOf(row[2]));
-  tag.SetAlbum(TextOf(row[16]));
+  // A view of a text field, or of a field of another kind as its text.
+  std::string buffer;
+  const auto text = [&row, &buffer](size_t column) { return row[column].GetAsStringView(buffer); };
+  tag.SetArtistDescText(text(1));
+  tag.SetGenreText(text(2));
+  tag.SetAlbumText(text(16));
   tag.SetAlbumId(row[15].GetAsInt());
   tag.SetTrackAndDiscNumber(row[4].GetAsInt());
   tag.SetDuration(row[5].GetAsInt());
@@ -94,9 +98,13 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
   static const std::string songType = "song";
   tag.SetDatabaseId(idSong, songType);
   tag.SetYear(row[6].GetAsInt());
-  std::string title = TextOf(row[3]);
-  item.SetLabel(title);
-  tag.SetTitle(std::move(title));
+  // The label is the stored title; the tag's is trimmed, mostly the same.
+  const std::string_view title = text(3);
+  tag.SetTitleText(title);
+  if (tag.GetTitle().size() == title.size())
+    item.SetLabel(tag.GetTitle());
+  else
+    item.SetLabel(std::string(title));
   item.m_startOffset = row[10].GetAsInt();
   // As a set: the key is known lower-case, so no search or case fold.
   CGUIListItem::PropertyMap start;
@@ -104,23 +112,21 @@ void FillSongItem(Row& row, CFileItem& item, CMusicDatabase::CSongPaths& paths)
                      CVariant(static_cast<int64_t>(item.m_startOffset)));
   item.SetProperties(std::move(start));
   item.m_endOffset = row[11].GetAsInt();
-  tag.SetMusicBrainzTrackID(TextOf(row[8]));
+  tag.SetMusicBrainzTrackIDText(text(8));
   tag.SetRating(row[13].GetAsChar());
-  tag.SetComment(TextOf(row[14]));
-  tag.SetMood(TextOf(row[21]));
+  tag.SetCommentText(text(14));
+  tag.SetMoodText(text(21));
   tag.SetPlayCount(row[9].GetAsInt());
   tag.SetLastPlayed(DbDateTime(row[12]));
-  std::string addedBuffer;
-  tag.SetDateAdded(paths.AddedOf(row[22].GetAsStringView(addedBuffer)));
+  tag.SetDateAdded(paths.AddedOf(text(22)));
   // The folder and the name are only joined: read in place.
   std::string nameBuffer;
   std::string folderBuffer;
   const std::string_view fileName = row[7].GetAsStringView(nameBuffer);
   std::string fullPath = paths.FileOf(row[17].GetAsStringView(folderBuffer), fileName);
   tag.SetCompilation(row[18].GetAsInt() == 1);
-  tag.SetAlbumArtist(TextOf(row[19]));
-  std::string releaseBuffer;
-  tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsStringView(releaseBuffer)));
+  tag.SetAlbumArtistText(text(19));
+  tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(text(20)));
   tag.SetLoaded(true);
 
   std::string path = paths.PathOf(idSong, fileName);

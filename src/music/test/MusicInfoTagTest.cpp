@@ -9,6 +9,7 @@
 #include "items/Field.h"
 #include "items/FileItem.h"
 #include "music/MusicWiring.h"
+#include "music/ReplayGain.h"
 #include "music/Song.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/MemoryArchiveFile.h"
@@ -290,6 +291,150 @@ TEST_F(MusicInfoTagTest, ANewTagIsACleared)
   cleared.Serialize(clearedValue);
   EXPECT_EQ(CJsonWriter::Write(clearedValue, true), CJsonWriter::Write(freshValue, true));
   EXPECT_FALSE(fresh.Loaded());
+}
+
+// The fields few songs carry, each set alone on a fresh tag, then copied,
+// assigned over tags with and without such fields, set back to empty and
+// cleared: each reads as last set, and Clear keeps the lyrics and hints as
+// it always has.
+TEST_F(MusicInfoTagTest, FieldsFewSongsCarryFollowCopiesAndClear)
+{
+  using Names = std::vector<std::string>;
+  struct Case
+  {
+    const char* name;
+    void (*set)(CMusicInfoTag& tag, bool empty);
+    std::string (*read)(const CMusicInfoTag& tag);
+    bool keptByClear;
+  };
+  static const Case cases[] = {
+      {"comment", [](CMusicInfoTag& t, bool e) { t.SetComment(e ? "" : "words"); },
+       [](const CMusicInfoTag& t) { return t.GetComment(); }, false},
+      {"mood", [](CMusicInfoTag& t, bool e) { t.SetMoodText(e ? "" : "Calm"); },
+       [](const CMusicInfoTag& t) { return t.GetMood(); }, false},
+      {"lyrics", [](CMusicInfoTag& t, bool e) { t.SetLyrics(e ? "" : "la"); },
+       [](const CMusicInfoTag& t) { return t.GetLyrics(); }, true},
+      {"cuesheet", [](CMusicInfoTag& t, bool e) { t.SetCueSheet(e ? "" : "FILE"); },
+       [](const CMusicInfoTag& t) { return t.GetCueSheet(); }, false},
+      {"album id", [](CMusicInfoTag& t, bool e) { t.SetMusicBrainzAlbumID(e ? "" : "mb"); },
+       [](const CMusicInfoTag& t) { return t.GetMusicBrainzAlbumID(); }, false},
+      {"trm", [](CMusicInfoTag& t, bool e) { t.SetMusicBrainzTRMID(e ? "" : "trm"); },
+       [](const CMusicInfoTag& t) { return t.GetMusicBrainzTRMID(); }, false},
+      {"artist ids",
+       [](CMusicInfoTag& t, bool e) {
+         t.SetMusicBrainzArtistID(e ? Names{} : Names{"a", "b"});
+       },
+       [](const CMusicInfoTag& t) {
+         std::string text;
+         for (const std::string& id : t.GetMusicBrainzArtistID())
+           text += id + "|";
+         return text;
+       },
+       false},
+      {"artist hints",
+       [](CMusicInfoTag& t, bool e) { t.SetMusicBrainzArtistHints(e ? Names{} : Names{"h"}); },
+       [](const CMusicInfoTag& t) {
+         return t.GetMusicBrainzArtistHints().empty() ? std::string()
+                                                      : t.GetMusicBrainzArtistHints()[0];
+       },
+       true},
+      {"album artist ids",
+       [](CMusicInfoTag& t, bool e) { t.SetMusicBrainzAlbumArtistID(e ? Names{} : Names{"c"}); },
+       [](const CMusicInfoTag& t) {
+         return t.GetMusicBrainzAlbumArtistID().empty() ? std::string()
+                                                        : t.GetMusicBrainzAlbumArtistID()[0];
+       },
+       false},
+      {"cover art", [](CMusicInfoTag& t, bool e) { t.SetCoverArtInfo(e ? 0 : 99, e ? "" : "p"); },
+       [](const CMusicInfoTag& t) {
+         return std::to_string(t.GetCoverArtInfo().size) + t.GetCoverArtInfo().mime;
+       },
+       false},
+      {"replay gain",
+       [](CMusicInfoTag& t, bool e) {
+         ReplayGain gain;
+         if (!e)
+           gain.Set(ReplayGain::Track, {-6.5f, 0.9f});
+         t.SetReplayGain(gain);
+       },
+       [](const CMusicInfoTag& t) {
+         const ReplayGain::Info& track = t.GetReplayGain().Get(ReplayGain::Track);
+         return track.Valid() ? std::to_string(track.gain) : std::string();
+       },
+       false},
+  };
+  const CMusicInfoTag none;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string empty = c.read(none);
+    CMusicInfoTag tag;
+    c.set(tag, true);
+    EXPECT_EQ(empty, c.read(tag));
+    c.set(tag, false);
+    const std::string value = c.read(tag);
+    EXPECT_NE(empty, value);
+
+    CMusicInfoTag built(tag);
+    EXPECT_EQ(value, c.read(built));
+    CMusicInfoTag assigned;
+    assigned = tag;
+    EXPECT_EQ(value, c.read(assigned));
+    CMusicInfoTag emptied = tag;
+    emptied = none;
+    EXPECT_EQ(empty, c.read(emptied)) << "a tag without the field replaces one with it";
+    c.set(built, true);
+    EXPECT_EQ(empty, c.read(built));
+    EXPECT_EQ(value, c.read(tag)) << "a copy is its own";
+    CMusicInfoTag moved(std::move(assigned));
+    EXPECT_EQ(value, c.read(moved));
+
+    tag.Clear();
+    EXPECT_EQ(c.keptByClear ? value : empty, c.read(tag));
+  }
+}
+
+// Texts read in place give the tag what the string setters give.
+TEST_F(MusicInfoTagTest, TextsReadInPlaceSetWhatStringsSet)
+{
+  const std::string texts[] = {"",
+                               " ",
+                               "Plain",
+                               "  Padded \r\n",
+                               "\tTabbed ",
+                               "A / B",
+                               "Rock / Pop / ",
+                               " \n",
+                               "Single",
+                               "Long enough to leave the short buffer"};
+  for (const std::string& text : texts)
+  {
+    SCOPED_TRACE(text);
+    CMusicInfoTag byString;
+    byString.SetTitle(text);
+    byString.SetAlbum(text);
+    byString.SetGenre(std::string(text));
+    byString.SetAlbumArtist(std::string(text));
+    byString.SetArtistDesc(text);
+    byString.SetMusicBrainzTrackID(text);
+    byString.SetComment(text);
+    byString.SetMood(text);
+    CMusicInfoTag byView;
+    // A stale value in each first, as a reused tag would hold.
+    byView.SetGenre("Old / Older");
+    byView.SetAlbumArtist("Old / Older");
+    const std::string_view view(text);
+    byView.SetTitleText(view);
+    byView.SetAlbumText(view);
+    byView.SetGenreText(view);
+    byView.SetAlbumArtistText(view);
+    byView.SetArtistDescText(view);
+    byView.SetMusicBrainzTrackIDText(view);
+    byView.SetCommentText(view);
+    byView.SetMoodText(view);
+    EXPECT_EQ(Store(byString), Store(byView));
+    EXPECT_EQ(byString.GetAlbumArtistString(), byView.GetAlbumArtistString());
+  }
 }
 
 // Item-list cache files come from disk: a count or length the bytes left

@@ -267,6 +267,52 @@ TEST_F(MusicRecordReadersTest, SongColumnsConvertAsTheViewHoldsThem)
   EXPECT_EQ((std::vector<std::string>{"Rock / Pop"}), CMusicDatabase::GetSongFromRow(row, 0).genre);
 }
 
+// The item's label is the stored title as it stands; the tag's title and
+// album are trimmed. A column of another kind reads as its text.
+TEST_F(MusicRecordReadersTest, TheLabelIsTheStoredTitleAndTheTagTrimsIt)
+{
+  struct Case
+  {
+    dbiplus::FieldValue title;
+    dbiplus::FieldValue album;
+    const char* label;
+    const char* tagTitle;
+    const char* tagAlbum;
+  };
+  const Case cases[] = {
+      {dbiplus::FieldValue("Plain"), dbiplus::FieldValue("Disc"), "Plain", "Plain", "Disc"},
+      {dbiplus::FieldValue("  Padded \r\n"), dbiplus::FieldValue(" Disc\n"), "  Padded \r\n",
+       "Padded", "Disc"},
+      {dbiplus::FieldValue(" "), dbiplus::FieldValue(""), " ", "", ""},
+      {dbiplus::FieldValue(int32_t{42}), dbiplus::FieldValue(int32_t{7}), "42", "42", "7"},
+      {dbiplus::FieldValue("A title long enough to leave the short buffer  "),
+       dbiplus::FieldValue("An album long enough to leave the short buffer"),
+       "A title long enough to leave the short buffer  ",
+       "A title long enough to leave the short buffer",
+       "An album long enough to leave the short buffer"},
+  };
+  const dbiplus::Row stored = SongRow(m_lib.duet);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.label);
+    dbiplus::Row row = stored;
+    row.at(3) = c.title;
+    row.at(16) = c.album;
+    CFileItem kept;
+    CMusicDatabase::GetFileItemFromRow(row, kept, CPlainMusicUrl());
+    CFileItem taken;
+    CPlainMusicUrl base;
+    CMusicDatabase::CSongPaths paths(base);
+    CMusicDatabase::TakeFileItemFromRow(row, taken, paths);
+    for (const CFileItem* item : {&kept, &taken})
+    {
+      EXPECT_EQ(c.label, item->GetLabel());
+      EXPECT_EQ(c.tagTitle, item->GetMusicInfoTag()->GetTitle());
+      EXPECT_EQ(c.tagAlbum, item->GetMusicInfoTag()->GetAlbum());
+    }
+  }
+}
+
 TEST_F(MusicRecordReadersTest, ASongItemLiesBelowTheBaseUrlOrAtItsFile)
 {
   const dbiplus::Row stored = SongRow(m_lib.live2);
@@ -363,8 +409,8 @@ TEST_F(MusicRecordReadersTest, ARowReadOnceGivesTheItemOfAKeptRow)
   EXPECT_EQ(a.GetLastPlayed().GetAsDBDateTime(), b.GetLastPlayed().GetAsDBDateTime());
   EXPECT_EQ(kept.GetProperty("item_start").asInteger(),
             taken.GetProperty("item_start").asInteger());
-  // The texts moved out; the numbers stay.
-  EXPECT_EQ("", row.at(3).GetAsString());
+  // The row is read in place and left as it was.
+  EXPECT_EQ("Live 2", row.at(3).GetAsString());
   EXPECT_EQ(m_lib.live2, row.at(0).GetAsInt());
 }
 
