@@ -806,6 +806,22 @@ void CFileItem::ToTitleKey(SortUtils::LabelKey& key, SortItem& scratch) const
   key.folder = m_bIsFolder;
 }
 
+void CFileItem::ToSortTitleKey(SortUtils::LabelKey& key, SortItem& scratch) const
+{
+  scratch.clear();
+  ToSortable(scratch, FieldSortTitle);
+  const auto sortTitle = scratch.find(FieldSortTitle);
+  if (sortTitle != scratch.end())
+    key.label = sortTitle->second.asString();
+  if (sortTitle == scratch.end() || key.label.empty())
+  {
+    ToTitleKey(key, scratch);
+    return;
+  }
+  key.special = SpecialSort();
+  key.folder = m_bIsFolder;
+}
+
 void CFileItem::ToSortable(SortItem& sortable, const Fields& fields) const
 {
   for (Field field : fields)

@@ -88,6 +88,8 @@ public:
   // What a sort by title reads of the item: the title its tags give, as
   // ToSortable writes it (into scratch, cleared first), as the key's label.
   void ToTitleKey(SortUtils::LabelKey& key, SortItem& scratch) const;
+  // What a sort by sort title reads: the sort title, or the title without one.
+  void ToSortTitleKey(SortUtils::LabelKey& key, SortItem& scratch) const;
 
   const std::string& GetPath() const { return m_strPath; }
   void SetPath(const std::string& path) { m_strPath = path; }

@@ -538,6 +538,14 @@ void CFileItemList::Sort(SortDescription sortDescription)
                                       m_items[i]->ToTitleKey(key, scratch);
                                     });
   }
+  else if (sortDescription.sortBy == SortBySortTitle)
+  {
+    SortItem scratch;
+    order = SortUtils::OrderByLabel(sortDescription.sortOrder, attributes, m_items.size(),
+                                    [this, &scratch](size_t i, SortUtils::LabelKey& key) {
+                                      m_items[i]->ToSortTitleKey(key, scratch);
+                                    });
+  }
   else
   {
     const Fields& fields = SortUtils::GetFieldsForSorting(sortDescription.sortBy);

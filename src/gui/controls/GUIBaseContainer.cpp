@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -1104,9 +1105,17 @@ void CGUIBaseContainer::BuildLetterIndex()
 {
   m_letterOffsets.clear();
   std::string current;
+  // A sorted listing holds long runs of one first character: only a new
+  // one is converted.
+  std::optional<wchar_t> previous;
   for (size_t i = 0; i < m_items.size(); ++i)
   {
     const std::wstring& sortLabel = m_items[i]->GetSortLabel();
+    const std::optional<wchar_t> raw = sortLabel.empty() ? std::nullopt
+                                                         : std::optional<wchar_t>(sortLabel[0]);
+    if (i > 0 && previous == raw)
+      continue;
+    previous = raw;
     std::wstring first = sortLabel.empty() ? std::wstring() : sortLabel.substr(0, 1);
     TextUtils::ToUpper(first);
     std::string letter;

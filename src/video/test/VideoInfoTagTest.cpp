@@ -737,10 +737,10 @@ TEST(VideoInfoTagItem, SetFromItsOwnTagKeepsLabelAndPath)
   }
 }
 
-// A list sorted by title gives the order and sort texts of the field-map
-// sort: titles with articles, numbers, accents, equal and empty titles,
-// folders, a pinned item and one without a tag, each way and with each
-// attribute.
+// A list sorted by title or sort title gives the order and sort texts of
+// the field-map sort: titles with articles, numbers, accents, equal and
+// empty titles, sort titles beside them, folders, a pinned item and one
+// without a tag, each way and with each attribute.
 TEST(VideoInfoTagItem, TitleSortMatchesTheFieldMapSort)
 {
   WireVideo();
@@ -751,23 +751,25 @@ TEST(VideoInfoTagItem, TitleSortMatchesTheFieldMapSort)
   struct Entry
   {
     const char* title;
+    const char* sortTitle;
     bool folder;
     bool onTop;
   };
   const Entry entries[] = {
-      {"The Zoo", false, false},
-      {"zoo", false, false},
-      {"Film 10", false, false},
-      {"Film 9", false, false},
-      {"\xc3\x89t\xc3\xa9", false, false},
-      {"Ete", false, false},
-      {"", false, false},
-      {"A Night", true, false},
-      {"b folder", true, false},
-      {"Film 9", false, false},
-      {"Pinned", false, true},
-      {"a title of more than sixteen bytes", false, false},
-      {nullptr, false, false},
+      {"The Zoo", "", false, false},
+      {"zoo", "The Aardvark", false, false},
+      {"Film 10", "", false, false},
+      {"Film 9", "Film 11", false, false},
+      {"\xc3\x89t\xc3\xa9", "", false, false},
+      {"Ete", "\xc3\xa9te", false, false},
+      {"", "", false, false},
+      {"", "zzz", false, false},
+      {"A Night", "", true, false},
+      {"b folder", "a folder", true, false},
+      {"Film 9", "", false, false},
+      {"Pinned", "aaa", false, true},
+      {"a title of more than sixteen bytes", "", false, false},
+      {nullptr, nullptr, false, false},
   };
   const auto fill = [&entries](CFileItemList& list) {
     for (size_t i = 0; i < std::size(entries); ++i)
@@ -775,36 +777,48 @@ TEST(VideoInfoTagItem, TitleSortMatchesTheFieldMapSort)
       auto item = std::make_shared<CFileItem>("/" + std::to_string(i), entries[i].folder);
       item->SetLabel(std::string("label ") + std::to_string(std::size(entries) - i));
       if (entries[i].title != nullptr)
+      {
         item->GetVideoInfoTag()->m_strTitle = entries[i].title;
+        item->GetVideoInfoTag()->m_strSortTitle = entries[i].sortTitle;
+      }
       if (entries[i].onTop)
         item->SetProperty("specialsort", "top");
       list.Add(item);
     }
   };
-  for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+  for (const SortBy method : {SortByTitle, SortBySortTitle})
   {
-    for (const SortAttribute attributes :
-         {SortAttributeNone, SortAttributeIgnoreArticle, SortAttributeIgnoreFolders})
+    for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
     {
-      SCOPED_TRACE(std::to_string(order) + " " + std::to_string(attributes));
-      CFileItemList list;
-      fill(list);
-      SortItems expected;
-      for (int i = 0; i < list.Size(); ++i)
+      for (const SortAttribute attributes :
+           {SortAttributeNone, SortAttributeIgnoreArticle, SortAttributeIgnoreFolders})
       {
-        auto sortable = std::make_shared<SortItem>();
-        list[i]->ToSortable(*sortable, SortUtils::GetFieldsForSorting(SortByTitle));
-        (*sortable)[FieldPath] = list[i]->GetPath();
-        expected.push_back(sortable);
-      }
-      SortUtils::Sort(SortByTitle, order, attributes, expected);
-      list.Sort(SortByTitle, order, attributes);
-      ASSERT_EQ(expected.size(), static_cast<size_t>(list.Size()));
-      for (int i = 0; i < list.Size(); ++i)
-      {
-        const SortItem& want = *expected[static_cast<size_t>(i)];
-        EXPECT_EQ(want.at(FieldPath).asString(), list[i]->GetPath()) << i;
-        EXPECT_EQ(want.at(FieldSort).asWideString(), list[i]->GetSortLabel()) << i;
+        SCOPED_TRACE(std::to_string(method) + " " + std::to_string(order) + " " +
+                     std::to_string(attributes));
+        CFileItemList list;
+        fill(list);
+        SortItems expected;
+        for (int i = 0; i < list.Size(); ++i)
+        {
+          auto sortable = std::make_shared<SortItem>();
+          list[i]->ToSortable(*sortable, SortUtils::GetFieldsForSorting(method));
+          (*sortable)[FieldPath] = list[i]->GetPath();
+          expected.push_back(sortable);
+        }
+        // The list leaves folders among files in a sort-title order.
+        const SortAttribute used = method == SortBySortTitle
+                                       ? static_cast<SortAttribute>(attributes |
+                                                                    SortAttributeIgnoreFolders)
+                                       : attributes;
+        SortUtils::Sort(method, order, used, expected);
+        list.Sort(method, order, attributes);
+        ASSERT_EQ(expected.size(), static_cast<size_t>(list.Size()));
+        for (int i = 0; i < list.Size(); ++i)
+        {
+          const SortItem& want = *expected[static_cast<size_t>(i)];
+          EXPECT_EQ(want.at(FieldPath).asString(), list[i]->GetPath()) << i;
+          EXPECT_EQ(want.at(FieldSort).asWideString(), list[i]->GetSortLabel()) << i;
+        }
       }
     }
   }

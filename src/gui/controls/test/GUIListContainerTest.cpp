@@ -389,6 +389,13 @@ TEST_F(GUIListContainerTest, LettersAreWholeCharacters)
   list->SelectItem(1);
   EXPECT_TRUE(list->OnAction(CAction(141)));
   EXPECT_EQ(0, list->GetSelectedItem());
+
+  // Runs of one first character, of either case, and of empty labels.
+  auto runs = Make(4, 0);
+  Bind(*runs, {"", "an", "and", "Ant", "", "", "b", "B", "\xC3\xB6", "\xC3\x96l"});
+  const std::vector<std::pair<int, std::string>> runIndex = {
+      {1, "A"}, {4, ""}, {6, "B"}, {8, "\xC3\x96"}};
+  EXPECT_EQ(runIndex, runs->GetLetterIndex());
 }
 
 TEST_F(GUIListContainerTest, PagesInfoAndOtherActions)
