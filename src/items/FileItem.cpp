@@ -146,10 +146,9 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_iHasLock = item.m_iHasLock;
   m_iBadPwdCount = item.m_iBadPwdCount;
   m_strPath = item.m_strPath;
-  AssignText(m_mimetype, item.m_mimetype);
+  m_mimetype = item.m_mimetype;
   m_bLabelPreformatted = item.m_bLabelPreformatted;
   m_doContentLookup = item.m_doContentLookup;
-  m_cueDocument = item.m_cueDocument;
   if (item.m_musicInfoTag != nullptr)
     m_musicInfoTag = GetServices<MusicTagServices>()->copy(*item.m_musicInfoTag);
   else if (m_musicInfoTag != nullptr)
@@ -169,16 +168,15 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
     m_pictureInfoTag = GetServices<PictureTagServices>()->copy(*item.m_pictureInfoTag);
   else if (m_pictureInfoTag != nullptr)
     m_pictureInfoTag.reset();
-  m_pvrChannelInfoTag = item.m_pvrChannelInfoTag;
-  m_pvrRecordingInfoTag = item.m_pvrRecordingInfoTag;
-  m_pvrTimerInfoTag = item.m_pvrTimerInfoTag;
-  m_epgInfoTag = item.m_epgInfoTag;
-  m_radioRDSInfoTag = item.m_radioRDSInfoTag;
+  if (item.m_rare != nullptr)
+    Rare() = *item.m_rare;
+  else
+    m_rare.reset();
 }
 
 const std::shared_ptr<EPG::CEpgInfoTag>& CFileItem::GetEPGInfoTag() const
 {
-  return m_epgInfoTag;
+  return m_rare != nullptr ? m_rare->broadcast : NoTag<EPG::CEpgInfoTag>();
 }
 
 void CFileItem::Reset()
@@ -207,14 +205,14 @@ void CFileItem::LoadEmbeddedCue()
   if (m_musicInfoTag == nullptr)
     return;
   if (std::shared_ptr<CCueSheet> cue = GetServices<MusicTagServices>()->embeddedCue(*this))
-    m_cueDocument = std::move(cue);
+    Rare().cue = std::move(cue);
 }
 
 bool CFileItem::LoadTracksFromCueDocument(CFileItemList& scannedItems)
 {
-  if (m_cueDocument == nullptr)
+  if (!HasCueDocument())
     return false;
-  return GetServices<MusicTagServices>()->cueTracks(*this, *m_cueDocument, scannedItems);
+  return GetServices<MusicTagServices>()->cueTracks(*this, *m_rare->cue, scannedItems);
 }
 
 CVideoInfoTag* CFileItem::GetVideoInfoTag()
@@ -314,7 +312,7 @@ void CFileItem::FillInMimeType(bool lookUp)
     return;
   if (m_bIsFolder)
   {
-    m_mimetype = "x-directory/normal";
+    m_mimetype.Assign("x-directory/normal", true);
     return;
   }
   if (lookUp && m_doContentLookup)
@@ -322,12 +320,12 @@ void CFileItem::FillInMimeType(bool lookUp)
     const CURL url(m_strPath);
     if (url.IsProtocol("http") || url.IsProtocol("https") || url.IsProtocol("shout"))
     {
-      m_mimetype = CMimeTypes::GetMimeType(url);
+      m_mimetype.Assign(CMimeTypes::GetMimeType(url), true);
       return;
     }
   }
   // The text form parses no URL for a local path; a listing fills one per item.
-  m_mimetype = CMimeTypes::GetMimeType(PathUtils::GetExtension(m_strPath));
+  m_mimetype.Assign(CMimeTypes::GetMimeType(PathUtils::GetExtension(m_strPath)), true);
 }
 
 void CFileItem::RemoveExtension()
@@ -373,33 +371,33 @@ void CFileItem::FillInDefaultIcon()
 
 bool CFileItem::IsVideo() const
 {
-  if (StartsWithNoCase(m_mimetype, "video/"))
+  if (StartsWithNoCase(m_mimetype.Get(), "video/"))
     return true;
   if (HasVideoInfoTag())
     return true;
   if (HasMusicInfoTag() || HasPictureInfoTag())
     return false;
-  if (StartsWithNoCase(m_mimetype, "audio/") || StartsWithNoCase(m_mimetype, "image/"))
+  if (StartsWithNoCase(m_mimetype.Get(), "audio/") || StartsWithNoCase(m_mimetype.Get(), "image/"))
     return false;
   return HasListedExtension(m_strPath, GetServices<PathServices>()->getVideoExtensions());
 }
 
 bool CFileItem::IsAudio() const
 {
-  if (StartsWithNoCase(m_mimetype, "audio/"))
+  if (StartsWithNoCase(m_mimetype.Get(), "audio/"))
     return true;
   if (HasMusicInfoTag())
     return true;
   if (HasVideoInfoTag() || HasPictureInfoTag())
     return false;
-  if (StartsWithNoCase(m_mimetype, "video/") || StartsWithNoCase(m_mimetype, "image/"))
+  if (StartsWithNoCase(m_mimetype.Get(), "video/") || StartsWithNoCase(m_mimetype.Get(), "image/"))
     return false;
   return HasListedExtension(m_strPath, GetServices<PathServices>()->getMusicExtensions());
 }
 
 bool CFileItem::IsPicture() const
 {
-  if (StartsWithNoCase(m_mimetype, "image/"))
+  if (StartsWithNoCase(m_mimetype.Get(), "image/"))
     return true;
   if (HasPictureInfoTag())
     return true;
@@ -566,7 +564,7 @@ void CFileItem::Archive(CArchive& ar)
     ar << m_bIsShareOrDrive;
     ar << m_bIsAlbum;
     ar << m_doContentLookup;
-    ar << m_mimetype;
+    ar << m_mimetype.Get();
     ar << m_extrainfo;
     ar << m_specialSort;
     ar << m_iDriveType;
@@ -608,7 +606,9 @@ void CFileItem::Archive(CArchive& ar)
   ar >> m_bIsShareOrDrive;
   ar >> m_bIsAlbum;
   ar >> m_doContentLookup;
-  ar >> m_mimetype;
+  std::string mimeType;
+  ar >> mimeType;
+  m_mimetype.Assign(std::move(mimeType), true);
   ar >> m_extrainfo;
   ar >> m_specialSort;
   ar >> m_iDriveType;

@@ -5,6 +5,7 @@
 #include "core/ISerializable.h"
 #include "core/ISortable.h"
 #include "gui/controls/lib/GUIListItem.h"
+#include "gui/controls/lib/SharedText.h"
 #include "items/Field.h"
 
 #include <cstdint>
@@ -99,8 +100,8 @@ public:
   void SetPathFromURL(const CURL& url);
   bool IsPath(const std::string& path) const { return m_strPath == path; }
 
-  const std::string& GetMimeType() const { return m_mimetype; }
-  void SetMimeType(const std::string& mimeType) { m_mimetype = mimeType; }
+  const std::string& GetMimeType() const { return m_mimetype.Get(); }
+  void SetMimeType(const std::string& mimeType) { m_mimetype.Assign(mimeType, true); }
   // Fills an empty MIME type: folders "x-directory/normal", else by
   // extension; with `lookUp` a web server may be asked, and only when the
   // content look-up is on.
@@ -163,14 +164,15 @@ public:
   // builds one per row. A null tag leaves the item as it is.
   void SetFromVideoInfoTag(std::shared_ptr<CVideoInfoTag> tag);
   // A live-TV channel is shared with its groups, never copied.
-  bool HasPVRChannelInfoTag() const { return m_pvrChannelInfoTag != nullptr; }
+  bool HasPVRChannelInfoTag() const { return m_rare != nullptr && m_rare->channel != nullptr; }
   const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const
   {
-    return m_pvrChannelInfoTag;
+    return m_rare != nullptr ? m_rare->channel : NoTag<PVR::CPVRChannel>();
   }
   void SetPVRChannelInfoTag(std::shared_ptr<PVR::CPVRChannel> channel)
   {
-    m_pvrChannelInfoTag = std::move(channel);
+    if (channel != nullptr || m_rare != nullptr)
+      Rare().channel = std::move(channel);
   }
   bool HasMusicInfoTag() const { return m_musicInfoTag != nullptr; }
   // Created on first use; null while the music library is not wired.
@@ -181,8 +183,12 @@ public:
   bool LoadMusicTag();
   // The cue sheet of the audio file: from a .cue file of its folder, or the
   // one its music tag embeds. Shared by the item's copies.
-  bool HasCueDocument() const { return m_cueDocument != nullptr; }
-  void SetCueDocument(const std::shared_ptr<CCueSheet>& cue) { m_cueDocument = cue; }
+  bool HasCueDocument() const { return m_rare != nullptr && m_rare->cue != nullptr; }
+  void SetCueDocument(const std::shared_ptr<CCueSheet>& cue)
+  {
+    if (cue != nullptr || m_rare != nullptr)
+      Rare().cue = cue;
+  }
   void LoadEmbeddedCue();
   // One item per track of the cue document that lies in this file, added to
   // scannedItems; true when tracks were added.
@@ -194,38 +200,42 @@ public:
   // A recording or timer is shared with its collection, never copied.
   const std::shared_ptr<PVR::CPVRRecording>& GetPVRRecordingInfoTag() const
   {
-    return m_pvrRecordingInfoTag;
+    return m_rare != nullptr ? m_rare->recording : NoTag<PVR::CPVRRecording>();
   }
-  bool HasPVRRecordingInfoTag() const { return m_pvrRecordingInfoTag != nullptr; }
+  bool HasPVRRecordingInfoTag() const { return m_rare != nullptr && m_rare->recording != nullptr; }
   void SetPVRRecordingInfoTag(std::shared_ptr<PVR::CPVRRecording> recording)
   {
-    m_pvrRecordingInfoTag = std::move(recording);
+    if (recording != nullptr || m_rare != nullptr)
+      Rare().recording = std::move(recording);
   }
   const std::shared_ptr<PVR::CPVRTimerInfoTag>& GetPVRTimerInfoTag() const
   {
-    return m_pvrTimerInfoTag;
+    return m_rare != nullptr ? m_rare->timer : NoTag<PVR::CPVRTimerInfoTag>();
   }
-  bool HasPVRTimerInfoTag() const { return m_pvrTimerInfoTag != nullptr; }
+  bool HasPVRTimerInfoTag() const { return m_rare != nullptr && m_rare->timer != nullptr; }
   void SetPVRTimerInfoTag(std::shared_ptr<PVR::CPVRTimerInfoTag> timer)
   {
-    m_pvrTimerInfoTag = std::move(timer);
+    if (timer != nullptr || m_rare != nullptr)
+      Rare().timer = std::move(timer);
   }
   // The radio data of a playing radio channel, shared with its decoder.
   const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& GetRadioRDSTag() const
   {
-    return m_radioRDSInfoTag;
+    return m_rare != nullptr ? m_rare->radioRDS : NoTag<PVR::CPVRRadioRDSInfoTag>();
   }
-  bool HasPVRRadioRDSInfoTag() const { return m_radioRDSInfoTag != nullptr; }
+  bool HasPVRRadioRDSInfoTag() const { return m_rare != nullptr && m_rare->radioRDS != nullptr; }
   void SetPVRRadioRDSInfoTag(std::shared_ptr<PVR::CPVRRadioRDSInfoTag> tag)
   {
-    m_radioRDSInfoTag = std::move(tag);
+    if (tag != nullptr || m_rare != nullptr)
+      Rare().radioRDS = std::move(tag);
   }
   const std::shared_ptr<EPG::CEpgInfoTag>& GetEPGInfoTag() const;
   // A broadcast is shared with its guide, never copied.
-  bool HasEPGInfoTag() const { return m_epgInfoTag != nullptr; }
+  bool HasEPGInfoTag() const { return m_rare != nullptr && m_rare->broadcast != nullptr; }
   void SetEPGInfoTag(std::shared_ptr<EPG::CEpgInfoTag> broadcast)
   {
-    m_epgInfoTag = std::move(broadcast);
+    if (broadcast != nullptr || m_rare != nullptr)
+      Rare().broadcast = std::move(broadcast);
   }
 
   // Read and written directly by the item's users.
@@ -233,6 +243,13 @@ public:
   bool m_bCanQueue = true;
   bool m_bIsShareOrDrive = false;
   bool m_bIsAlbum = false;
+
+  // Beside the other flags: no holes in a record made per listed row.
+private:
+  bool m_bLabelPreformatted = false;
+  bool m_doContentLookup = true;
+
+public:
   int m_iDriveType = 0; // as CMediaSource::DriveType
   CDateTime m_dateTime;
   int64_t m_dwSize = 0; // bytes; streams hold their bit rate in kbit/s
@@ -252,6 +269,30 @@ public:
   int m_iBadPwdCount = 0;
 
 private:
+  // The shared tags few items hold, kept apart: every listed item is made,
+  // copied and freed without them.
+  struct RareTags
+  {
+    std::shared_ptr<CCueSheet> cue;
+    std::shared_ptr<PVR::CPVRChannel> channel;
+    std::shared_ptr<PVR::CPVRRecording> recording;
+    std::shared_ptr<PVR::CPVRTimerInfoTag> timer;
+    std::shared_ptr<EPG::CEpgInfoTag> broadcast;
+    std::shared_ptr<PVR::CPVRRadioRDSInfoTag> radioRDS;
+  };
+  template<typename Tag>
+  static const std::shared_ptr<Tag>& NoTag()
+  {
+    static const std::shared_ptr<Tag> none;
+    return none;
+  }
+  RareTags& Rare()
+  {
+    if (m_rare == nullptr)
+      m_rare = std::make_unique<RareTags>();
+    return *m_rare;
+  }
+
   void CopyFileItemPart(const CFileItem& item);
   void SetFromVideoTag(const VideoTagItemFields& fields, std::shared_ptr<CVideoInfoTag> tag);
   void MarkParentFolder();
@@ -259,19 +300,13 @@ private:
   int SpecialSort() const;
 
   std::string m_strPath;
-  std::string m_mimetype;
-  bool m_bLabelPreformatted = false;
-  bool m_doContentLookup = true;
+  // Of a small set: shared by the items of a listing.
+  CSharedText m_mimetype;
 
   // Owned by this item alone (copies are deep); shared only for their
   // deleters, which the music, video and pictures libraries supply.
   std::shared_ptr<MUSIC_INFO::CMusicInfoTag> m_musicInfoTag;
-  std::shared_ptr<CCueSheet> m_cueDocument;
   std::shared_ptr<CVideoInfoTag> m_videoInfoTag;
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
-  std::shared_ptr<PVR::CPVRChannel> m_pvrChannelInfoTag;
-  std::shared_ptr<PVR::CPVRRecording> m_pvrRecordingInfoTag;
-  std::shared_ptr<PVR::CPVRTimerInfoTag> m_pvrTimerInfoTag;
-  std::shared_ptr<EPG::CEpgInfoTag> m_epgInfoTag;
-  std::shared_ptr<PVR::CPVRRadioRDSInfoTag> m_radioRDSInfoTag;
+  std::unique_ptr<RareTags> m_rare;
 };

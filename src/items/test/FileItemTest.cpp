@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -433,4 +434,101 @@ TEST(FileItemTest, UrlRoundTrip)
   EXPECT_EQ("host", item.GetURL().GetHostName());
   item.SetPathFromURL(CURL("/local/file.avi"));
   EXPECT_EQ("/local/file.avi", item.GetPath());
+}
+
+namespace
+{
+
+// A stand-in for a tag class the test does not link: only its address is used.
+template<typename Tag>
+std::shared_ptr<Tag> StandIn(const std::shared_ptr<int>& owner)
+{
+  return std::shared_ptr<Tag>(owner, reinterpret_cast<Tag*>(owner.get()));
+}
+
+} // namespace
+
+// The live-TV, guide and cue tags are shared by an item's copies, and
+// clearing or resetting an item drops them without touching the copies.
+TEST(FileItemTest, SharedTagsFollowCopiesAndClears)
+{
+  const auto owner = std::make_shared<int>(0);
+  CFileItem item("pvr://channels/tv/1.pvr", false);
+  EXPECT_FALSE(item.HasPVRChannelInfoTag());
+  EXPECT_EQ(nullptr, item.GetEPGInfoTag());
+  item.SetPVRTimerInfoTag(nullptr); // clearing what is not there keeps it so
+  EXPECT_FALSE(item.HasPVRTimerInfoTag());
+
+  item.SetPVRChannelInfoTag(StandIn<PVR::CPVRChannel>(owner));
+  item.SetPVRRecordingInfoTag(StandIn<PVR::CPVRRecording>(owner));
+  item.SetEPGInfoTag(StandIn<EPG::CEpgInfoTag>(owner));
+  item.SetCueDocument(StandIn<CCueSheet>(owner));
+  EXPECT_TRUE(item.HasPVRChannelInfoTag());
+  EXPECT_TRUE(item.HasPVRRecordingInfoTag());
+  EXPECT_FALSE(item.HasPVRTimerInfoTag());
+  EXPECT_FALSE(item.HasPVRRadioRDSInfoTag());
+  EXPECT_TRUE(item.HasEPGInfoTag());
+  EXPECT_TRUE(item.HasCueDocument());
+
+  CFileItem copy(item);
+  CFileItem assigned;
+  assigned.SetPVRTimerInfoTag(StandIn<PVR::CPVRTimerInfoTag>(owner));
+  assigned = item;
+  for (const CFileItem* c : {&copy, &assigned})
+  {
+    EXPECT_EQ(item.GetPVRChannelInfoTag(), c->GetPVRChannelInfoTag());
+    EXPECT_EQ(item.GetPVRRecordingInfoTag(), c->GetPVRRecordingInfoTag());
+    EXPECT_EQ(item.GetEPGInfoTag(), c->GetEPGInfoTag());
+    EXPECT_TRUE(c->HasCueDocument());
+    EXPECT_FALSE(c->HasPVRTimerInfoTag());
+  }
+
+  item.SetPVRChannelInfoTag(nullptr);
+  EXPECT_FALSE(item.HasPVRChannelInfoTag());
+  EXPECT_TRUE(copy.HasPVRChannelInfoTag());
+  assigned = CFileItem();
+  EXPECT_FALSE(assigned.HasPVRRecordingInfoTag());
+  EXPECT_FALSE(assigned.HasCueDocument());
+  copy.Reset();
+  EXPECT_FALSE(copy.HasEPGInfoTag());
+  EXPECT_TRUE(item.HasEPGInfoTag());
+  // The owner, and the recording, guide and cue the item still holds: the
+  // copies released theirs.
+  EXPECT_EQ(4, owner.use_count());
+}
+
+// MIME types read back as set however many kinds a program meets: those
+// beyond the shared ones are kept by the item.
+TEST(FileItemTest, EveryMimeTypeReadsBackAsSet)
+{
+  std::vector<CFileItem> items;
+  for (int i = 0; i < 600; ++i)
+  {
+    CFileItem item;
+    item.SetMimeType("application/x-kind-" + std::to_string(i));
+    items.push_back(item);
+  }
+  for (int i = 0; i < 600; ++i)
+  {
+    const std::string expected = "application/x-kind-" + std::to_string(i);
+    ASSERT_EQ(expected, items[i].GetMimeType());
+    CMemoryArchiveFile file;
+    {
+      CArchive ar(&file, CArchive::store);
+      items[i].Archive(ar);
+      ar.FlushBuffer();
+    }
+    CFileItem loaded;
+    loaded.SetMimeType("video/x-matroska");
+    {
+      CArchive ar(&file, CArchive::load);
+      loaded.Archive(ar);
+    }
+    ASSERT_EQ(expected, loaded.GetMimeType());
+  }
+  CFileItem folder("/media/films", true);
+  CFileItem copy = folder;
+  folder.SetMimeType("");
+  EXPECT_EQ("x-directory/normal", copy.GetMimeType());
+  EXPECT_TRUE(folder.GetMimeType().empty());
 }

@@ -47,6 +47,13 @@ bool IsAscii(const std::string& text)
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// A skin image is named without a folder; a path or URL names a picture of
+// its own item.
+bool IsImageName(std::string_view icon)
+{
+  return std::none_of(icon.begin(), icon.end(), [](char c) { return c == '/' || c == '\\'; });
+}
+
 std::string LowerKey(std::string key)
 {
   for (char& c : key)
@@ -83,12 +90,15 @@ CGUIListItem& CGUIListItem::operator=(const CGUIListItem& item)
   AssignField(m_sortLabelText, item.m_sortLabelText);
   FreeMemory();
   m_bSelected = item.m_bSelected;
-  AssignField(m_strIcon, item.m_strIcon);
+  m_strIcon = item.m_strIcon;
   m_overlayIcon = item.m_overlayIcon;
   m_bIsFolder = item.m_bIsFolder;
   AssignField(m_mapProperties, item.m_mapProperties);
   AssignField(m_art, item.m_art);
-  AssignField(m_artFallbacks, item.m_artFallbacks);
+  if (item.m_artFallbacks != nullptr && !item.m_artFallbacks->empty())
+    m_artFallbacks = std::make_unique<ArtMap>(*item.m_artFallbacks);
+  else
+    m_artFallbacks.reset();
   return *this;
 }
 
@@ -149,7 +159,7 @@ void CGUIListItem::SetIconImage(const std::string& icon)
 {
   if (m_strIcon == icon)
     return;
-  m_strIcon = icon;
+  m_strIcon.Assign(icon, IsImageName(icon));
   SetInvalid();
 }
 
@@ -199,9 +209,17 @@ void CGUIListItem::SetArt(const ArtMap& art)
   SetInvalid();
 }
 
+const CGUIListItem::ArtMap& CGUIListItem::NoArtFallbacks()
+{
+  static const ArtMap none;
+  return none;
+}
+
 void CGUIListItem::SetArtFallback(const std::string& from, const std::string& to)
 {
-  m_artFallbacks[from] = to;
+  if (m_artFallbacks == nullptr)
+    m_artFallbacks = std::make_unique<ArtMap>();
+  (*m_artFallbacks)[from] = to;
 }
 
 void CGUIListItem::AppendArt(const ArtMap& art, const std::string& prefix)
@@ -213,7 +231,7 @@ void CGUIListItem::AppendArt(const ArtMap& art, const std::string& prefix)
 void CGUIListItem::ClearArt()
 {
   m_art.clear();
-  m_artFallbacks.clear();
+  m_artFallbacks.reset();
 }
 
 std::string CGUIListItem::GetArt(const std::string& type) const
@@ -221,8 +239,10 @@ std::string CGUIListItem::GetArt(const std::string& type) const
   const auto it = m_art.find(type);
   if (it != m_art.end())
     return it->second;
-  const auto fallback = m_artFallbacks.find(type);
-  if (fallback == m_artFallbacks.end())
+  if (m_artFallbacks == nullptr)
+    return "";
+  const auto fallback = m_artFallbacks->find(type);
+  if (fallback == m_artFallbacks->end())
     return "";
   const auto target = m_art.find(fallback->second);
   return target != m_art.end() ? target->second : "";
@@ -374,7 +394,7 @@ void CGUIListItem::Archive(CArchive& ar)
     ar << m_strLabel;
     ar << m_strLabel2;
     ar << GetSortLabel();
-    ar << m_strIcon;
+    ar << m_strIcon.Get();
     ar << m_bSelected;
     ar << m_overlayIcon;
     ar << static_cast<int>(m_mapProperties.size());
@@ -389,8 +409,9 @@ void CGUIListItem::Archive(CArchive& ar)
       ar << type;
       ar << url;
     }
-    ar << static_cast<int>(m_artFallbacks.size());
-    for (const auto& [from, to] : m_artFallbacks)
+    const ArtMap& fallbacks = GetArtFallbacks();
+    ar << static_cast<int>(fallbacks.size());
+    for (const auto& [from, to] : fallbacks)
     {
       ar << from;
       ar << to;
@@ -404,7 +425,10 @@ void CGUIListItem::Archive(CArchive& ar)
   ar >> m_sortLabel;
   m_sortLabelFollowsLabel = false;
   m_sortLabelPending = false;
-  ar >> m_strIcon;
+  std::string icon;
+  ar >> icon;
+  const bool share = IsImageName(icon);
+  m_strIcon.Assign(std::move(icon), share);
   ar >> m_bSelected;
   ar >> m_overlayIcon;
   int count = 0;
@@ -435,7 +459,9 @@ void CGUIListItem::Archive(CArchive& ar)
     std::string to;
     ar >> from;
     ar >> to;
-    m_artFallbacks.emplace(from, to);
+    if (m_artFallbacks == nullptr)
+      m_artFallbacks = std::make_unique<ArtMap>();
+    m_artFallbacks->emplace(from, to);
   }
   SetInvalid();
 }

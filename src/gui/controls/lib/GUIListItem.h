@@ -2,12 +2,14 @@
 
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "gui/controls/lib/SharedText.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -144,8 +146,148 @@ public:
 
   // Property keys are one key whatever their case; they are kept lower-cased,
   // in the order they were first set. An item holds a few, which a flat list
-  // finds faster than a tree and copies with one allocation.
-  using PropertyMap = std::vector<std::pair<PropertyName, CVariant>>;
+  // finds faster than a tree and copies with one allocation; most listed
+  // items hold one, which is kept in place without an allocation at all.
+  class PropertyMap
+  {
+  public:
+    using value_type = std::pair<PropertyName, CVariant>;
+    using iterator = value_type*;
+    using const_iterator = const value_type*;
+
+    // Provided, not defaulted: the place is raw until a property is set,
+    // and a const item must still be possible.
+    PropertyMap() noexcept {}
+    PropertyMap(const PropertyMap& other) { CopyFrom(other); }
+    PropertyMap(PropertyMap&& other) noexcept { TakeFrom(other); }
+    PropertyMap& operator=(const PropertyMap& other)
+    {
+      if (this != &other)
+      {
+        clear();
+        CopyFrom(other);
+      }
+      return *this;
+    }
+    PropertyMap& operator=(PropertyMap&& other) noexcept
+    {
+      if (this != &other)
+      {
+        Release();
+        TakeFrom(other);
+      }
+      return *this;
+    }
+    ~PropertyMap() { Release(); }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    iterator begin() { return data(); }
+    iterator end() { return data() + m_size; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + m_size; }
+    value_type& operator[](size_t i) { return data()[i]; }
+    const value_type& operator[](size_t i) const { return data()[i]; }
+
+    void reserve(size_t capacity)
+    {
+      if (capacity > m_capacity)
+        Grow(capacity);
+    }
+    template<typename... Arguments>
+    value_type& emplace_back(Arguments&&... arguments)
+    {
+      if (m_size == m_capacity)
+        Grow(m_capacity * 2);
+      value_type* slot = data() + m_size;
+      ::new (static_cast<void*>(slot)) value_type(std::forward<Arguments>(arguments)...);
+      ++m_size;
+      return *slot;
+    }
+    void push_back(value_type&& property) { emplace_back(std::move(property)); }
+    void push_back(const value_type& property) { emplace_back(property); }
+    iterator erase(const_iterator position)
+    {
+      value_type* first = data();
+      const auto index = static_cast<size_t>(position - first);
+      for (size_t i = index; i + 1 < m_size; ++i)
+        first[i] = std::move(first[i + 1]);
+      first[m_size - 1].~value_type();
+      --m_size;
+      return first + index;
+    }
+    void clear()
+    {
+      value_type* first = data();
+      for (size_t i = 0; i < m_size; ++i)
+        first[i].~value_type();
+      m_size = 0;
+    }
+
+  private:
+    value_type* data() { return m_heap != nullptr ? m_heap : Inline(); }
+    const value_type* data() const { return m_heap != nullptr ? m_heap : Inline(); }
+    value_type* Inline() { return std::launder(reinterpret_cast<value_type*>(m_inline)); }
+    const value_type* Inline() const
+    {
+      return std::launder(reinterpret_cast<const value_type*>(m_inline));
+    }
+    void Grow(size_t capacity)
+    {
+      if (capacity > UINT32_MAX)
+        throw std::length_error("too many properties");
+      value_type* block = std::allocator<value_type>().allocate(capacity);
+      value_type* from = data();
+      for (size_t i = 0; i < m_size; ++i)
+      {
+        ::new (static_cast<void*>(block + i)) value_type(std::move(from[i]));
+        from[i].~value_type();
+      }
+      if (m_heap != nullptr)
+        std::allocator<value_type>().deallocate(m_heap, m_capacity);
+      m_heap = block;
+      m_capacity = static_cast<uint32_t>(capacity);
+    }
+    void CopyFrom(const PropertyMap& other)
+    {
+      reserve(other.m_size);
+      for (const value_type& property : other)
+        emplace_back(property);
+    }
+    // Leaves `other` empty with its own place.
+    void TakeFrom(PropertyMap& other) noexcept
+    {
+      if (other.m_heap != nullptr)
+      {
+        m_heap = other.m_heap;
+        m_capacity = other.m_capacity;
+        m_size = other.m_size;
+        other.m_heap = nullptr;
+        other.m_capacity = 1;
+        other.m_size = 0;
+        return;
+      }
+      if (other.m_size == 1)
+      {
+        ::new (static_cast<void*>(Inline())) value_type(std::move(*other.Inline()));
+        other.clear();
+        m_size = 1;
+      }
+    }
+    void Release()
+    {
+      clear();
+      if (m_heap != nullptr)
+        std::allocator<value_type>().deallocate(m_heap, m_capacity);
+      m_heap = nullptr;
+      m_capacity = 1;
+    }
+
+    value_type* m_heap = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_capacity = 1;
+    alignas(value_type) unsigned char m_inline[sizeof(value_type)];
+  };
 
   enum GUIIconOverlay
   {
@@ -194,7 +336,7 @@ public:
   std::wstring GetSortLabel() const;
 
   void SetIconImage(const std::string& icon);
-  const std::string& GetIconImage() const { return m_strIcon; }
+  const std::string& GetIconImage() const { return m_strIcon.Get(); }
   // With `on` the code one above (the "watched" variant of an overlay).
   void SetOverlayImage(GUIIconOverlay icon, bool on = false);
   int GetOverlayIcon() const { return m_overlayIcon; }
@@ -212,7 +354,10 @@ public:
   std::string GetArt(const std::string& type) const;
   bool HasArt(const std::string& type) const;
   const ArtMap& GetArt() const { return m_art; }
-  const ArtMap& GetArtFallbacks() const { return m_artFallbacks; }
+  const ArtMap& GetArtFallbacks() const
+  {
+    return m_artFallbacks != nullptr ? *m_artFallbacks : NoArtFallbacks();
+  }
 
   void SetProperty(const std::string& key, const CVariant& value);
   // Listings set their properties from temporaries: those are moved in.
@@ -258,19 +403,32 @@ public:
   // Read and written directly by the item's users, without invalidation.
   bool m_bIsFolder = false;
 
+  // The flags side by side, before the texts: an item is made and freed per
+  // listed row, and holes between fields are memory touched for nothing.
 protected:
-  std::string m_strLabel2;
-  std::string m_strIcon;
+  bool m_bSelected = false;
+
+private:
+  // True while the sort label is the wide form of m_strLabel, not made yet.
+  bool m_sortLabelFollowsLabel = false;
+  // True while it is the wide form of m_sortLabelText, an earlier ASCII
+  // label: relabelled listings are sorted, which sets it, before anyone asks.
+  bool m_sortLabelPending = false;
+
+protected:
   int m_overlayIcon = ICON_OVERLAY_NONE;
   // Not copied: a copy has no layouts to tell.
   std::atomic<unsigned int> m_changes{0};
+  std::string m_strLabel2;
+  // A skin image's name is shared by the items that show it.
+  CSharedText m_strIcon;
   CGUIListItemLayout* m_layout = nullptr;
   CGUIListItemLayout* m_focusedLayout = nullptr;
-  bool m_bSelected = false;
   PropertyMap m_mapProperties;
 
 private:
   void FreeLayouts(bool immediately);
+  static const ArtMap& NoArtFallbacks();
   PropertyMap::iterator FindProperty(std::string_view key);
   PropertyMap::const_iterator FindProperty(std::string_view key) const;
   template<typename Key, typename Value>
@@ -279,15 +437,11 @@ private:
   void TakeSortLabel();
 
   std::wstring m_sortLabel;
-  // True while the sort label is the wide form of m_strLabel, not made yet.
-  bool m_sortLabelFollowsLabel = false;
-  // True while it is the wide form of m_sortLabelText, an earlier ASCII
-  // label: relabelled listings are sorted, which sets it, before anyone asks.
-  bool m_sortLabelPending = false;
   std::string m_sortLabelText;
   std::string m_strLabel;
   ArtMap m_art;
-  ArtMap m_artFallbacks;
+  // Only the thumb loaders set fallbacks, on the items they load.
+  std::unique_ptr<ArtMap> m_artFallbacks;
 };
 
 using CGUIListItemPtr = std::shared_ptr<CGUIListItem>;

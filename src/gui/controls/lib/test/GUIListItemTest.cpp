@@ -4,6 +4,7 @@
 #include "core/Variant.h"
 #include "testsupport/MemoryArchiveFile.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -427,4 +428,100 @@ TEST(GUIListItemTest, ArchiveOfATruncatedRecordFailsWithoutHanging)
   loaded.Archive(ar);
   EXPECT_TRUE(ar.HasFailed());
   EXPECT_EQ("Label", loaded.GetLabel());
+}
+
+// Icons of every kind read back as set, through copies, changes and the
+// archive: skin image names long and short, and paths, which are the item's own.
+TEST(GUIListItemTest, IconsReadBackAsSetWhateverTheirKind)
+{
+  const std::vector<std::string> icons = {
+      "",
+      "DefaultFile.png",
+      "DefaultVideo.png",
+      "DefaultFolderBack.png",
+      "special://thumbnails/a/b.jpg",
+      "C:\\thumbs\\DefaultVideo.png",
+      std::string(300, 'x'),
+  };
+  for (const std::string& icon : icons)
+  {
+    CGUIListItem item;
+    item.SetIconImage(icon);
+    EXPECT_EQ(icon, item.GetIconImage());
+    CGUIListItem copy;
+    copy.SetIconImage("DefaultAudio.png");
+    copy = item;
+    EXPECT_EQ(icon, copy.GetIconImage());
+    // Changing one item's icon leaves the items that shared it alone.
+    item.SetIconImage("DefaultPicture.png");
+    EXPECT_EQ(icon, copy.GetIconImage());
+    item.SetIconImage(icon + "2");
+    EXPECT_EQ(icon + "2", item.GetIconImage());
+    EXPECT_EQ(icon, copy.GetIconImage());
+
+    CMemoryArchiveFile file;
+    Store(copy, file);
+    CGUIListItem loaded;
+    loaded.SetIconImage("DefaultMusicAlbums.png");
+    Load(loaded, file);
+    EXPECT_EQ(icon, loaded.GetIconImage());
+  }
+}
+
+// An item's set holds one property in place and more in a block: every
+// step between the two keeps each key, value and the first-set order,
+// through copies and moves of either form.
+TEST(GUIListItemTest, PropertySetsKeepOrderAcrossTheirForms)
+{
+  using Map = CGUIListItem::PropertyMap;
+  const auto keysOf = [](const Map& map) {
+    std::string keys;
+    for (const auto& [key, value] : map)
+      keys += std::string(key.View()) + "=" + value.asString() + ";";
+    return keys;
+  };
+  const auto mapOf = [](int count) {
+    Map map;
+    for (int i = 0; i < count; ++i)
+      map.emplace_back(CGUIListItem::PropertyName("key" + std::to_string(i)),
+                       CVariant(std::string(20, static_cast<char>('a' + i))));
+    return map;
+  };
+  for (int count = 0; count <= 4; ++count)
+  {
+    Map map = mapOf(count);
+    const std::string expected = keysOf(map);
+    ASSERT_EQ(static_cast<size_t>(count), map.size());
+
+    Map copy(map);
+    EXPECT_EQ(expected, keysOf(copy));
+    Map assigned = mapOf(3 - std::min(count, 3));
+    assigned = map;
+    EXPECT_EQ(expected, keysOf(assigned));
+    Map moved(std::move(copy));
+    EXPECT_EQ(expected, keysOf(moved));
+    EXPECT_TRUE(copy.empty());
+    Map moveAssigned = mapOf(2);
+    moveAssigned = std::move(moved);
+    EXPECT_EQ(expected, keysOf(moveAssigned));
+    EXPECT_TRUE(moved.empty());
+    // A map moved from can be filled again.
+    moved.emplace_back(CGUIListItem::PropertyName("again"), CVariant(1));
+    EXPECT_EQ("again=1;", keysOf(moved));
+
+    CGUIListItem item;
+    item.SetProperties(std::move(map));
+    EXPECT_EQ(expected, keysOf(item.GetProperties()));
+    if (count > 0)
+    {
+      item.ClearProperty("KEY0");
+      EXPECT_FALSE(item.HasProperty("key0"));
+      EXPECT_EQ(static_cast<size_t>(count - 1), item.GetProperties().size());
+    }
+    item.SetProperty("last", "z");
+    EXPECT_EQ("z", item.GetProperties()[item.GetProperties().size() - 1].second.asString());
+    for (int i = 1; i < count; ++i)
+      EXPECT_EQ(std::string(20, static_cast<char>('a' + i)),
+                item.GetProperty("key" + std::to_string(i)).asString());
+  }
 }
