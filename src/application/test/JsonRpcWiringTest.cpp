@@ -1,5 +1,5 @@
-// The start-up's JSON-RPC step through the program's wiring: the
-// description is built once, and requests are answered through it.
+// The start-up's JSON-RPC step through the program's wiring: the first
+// request builds the description, once, and requests are answered through it.
 
 #include "application/ApplicationServices.h"
 #include "application/ServiceWiring.h"
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(JsonRpcWiring, TheStartUpStepBuildsTheDescriptionOnce)
+TEST(JsonRpcWiring, TheFirstRequestBuildsTheDescriptionOnce)
 {
   WireServices();
   CAdvancedSettings::GetInstance().Initialize();
@@ -20,9 +20,11 @@ TEST(JsonRpcWiring, TheStartUpStepBuildsTheDescriptionOnce)
   // At start-up, and again when a profile is loaded from the login screen.
   services->initializeJsonRpc();
   services->initializeJsonRpc();
-  EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
+  EXPECT_FALSE(JSONRPC::CRpcCore::IsInitialized());
 
   JSONRPC::CLocalTransport transport;
-  EXPECT_EQ(transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":"a"})"),
-            R"({"id":"a","jsonrpc":"2.0","result":"pong"})");
+  for (int request = 0; request < 2; ++request)
+    EXPECT_EQ(transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":"a"})"),
+              R"({"id":"a","jsonrpc":"2.0","result":"pong"})");
+  EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
 }
