@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 TEST(JsonRpcWiring, TheFirstRequestBuildsTheDescriptionOnce)
 {
   WireServices();
@@ -22,9 +26,18 @@ TEST(JsonRpcWiring, TheFirstRequestBuildsTheDescriptionOnce)
   services->initializeJsonRpc();
   EXPECT_FALSE(JSONRPC::CRpcCore::IsInitialized());
 
-  JSONRPC::CLocalTransport transport;
-  for (int request = 0; request < 2; ++request)
-    EXPECT_EQ(transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":"a"})"),
-              R"({"id":"a","jsonrpc":"2.0","result":"pong"})");
+  // First requests of several transports at once: each waits for the one
+  // build, none finds the methods missing.
+  std::vector<std::string> replies(8);
+  std::vector<std::thread> clients;
+  for (std::string& reply : replies)
+    clients.emplace_back([&reply] {
+      JSONRPC::CLocalTransport transport;
+      reply = transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":"a"})");
+    });
+  for (std::thread& client : clients)
+    client.join();
+  for (const std::string& reply : replies)
+    EXPECT_EQ(reply, R"({"id":"a","jsonrpc":"2.0","result":"pong"})");
   EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
 }
