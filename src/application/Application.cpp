@@ -719,9 +719,9 @@ bool CApplication::StartNonWindowServices()
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to load keyboard layouts");
     return false;
   }
-  // The JSON-RPC description takes milliseconds to build, and Home's first
-  // frame waited for it. Behind a login screen it waits for the profile's
-  // choice, as it did.
+  // The JSON-RPC description is left to the first request: built, it holds
+  // megabytes an idle Home need not. Behind a login screen it waits for the
+  // profile's choice, as it did.
   const CProfilesManager* profiles = CProfilesManager::Created();
   if (profiles != nullptr && !profiles->UsingLoginScreen())
     services->initializeJsonRpc();

@@ -76,8 +76,8 @@ struct ApplicationServices
   // logged-in services and the first window. Empty: false.
   CServiceSlot<bool()> showLoginScreen;
   // Filled by: application (WireApplicationJsonRpc).
-  // Builds the JSON-RPC service description unless it is built, with or
-  // without the login screen.
+  // Lets the first JSON-RPC request build the service description, with or
+  // without the login screen; until then requests find no method.
   CServiceSlot<void()> initializeJsonRpc;
   // Filled by: application (WireApplication).
   // Starts the enabled service add-ons that start at login.

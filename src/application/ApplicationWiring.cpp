@@ -490,7 +490,9 @@ void WireApplicationScripting()
 void WireApplicationJsonRpc()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
-    app.initializeJsonRpc = [] { JSONRPC::CRpcCore::Initialize(); };
+    app.initializeJsonRpc = [] {
+      JSONRPC::CRpcCore::InitializeOnFirstUse(&JSONRPC::CRpcCore::Initialize);
+    };
     app.announceQuit = [](int exitCode) {
       CVariant data(CVariant::VariantTypeObject);
       data["exitcode"] = exitCode;

@@ -1,6 +1,6 @@
 #pragma once
 
-// A shared library opened privately (RTLD_LOCAL) the first time one of its
+// A shared library opened (privately by default) the first time one of its
 // functions is needed, so that a back-end only some uses need is neither
 // mapped nor searched for symbols at every start. LAZY_FORWARD and
 // LAZY_FORWARD_VOID define entry points of the library's own names that
@@ -18,9 +18,11 @@ class CLazyLibrary
 public:
   // `file` is the library's SONAME, `what` names it in the log. `opened`,
   // when given, runs once with the handle as the library opens, before any
-  // caller gets one of its functions.
-  CLazyLibrary(const char* file, const char* what, void (*opened)(void* handle) = nullptr)
-      : m_file(file), m_what(what), m_opened(opened)
+  // caller gets one of its functions. `scope` RTLD_GLOBAL lets modules the
+  // library loads itself find its symbols.
+  CLazyLibrary(const char* file, const char* what, void (*opened)(void* handle) = nullptr,
+               int scope = RTLD_LOCAL)
+      : m_file(file), m_what(what), m_opened(opened), m_scope(scope)
   {}
 
   // Opens the library now if it is not open yet; false if it cannot be.
@@ -40,7 +42,7 @@ private:
   void* Handle()
   {
     std::call_once(m_once, [this] {
-      m_handle = dlopen(m_file, RTLD_NOW | RTLD_LOCAL);
+      m_handle = dlopen(m_file, RTLD_NOW | m_scope);
       if (m_handle == nullptr)
       {
         const char* error = dlerror();
@@ -56,6 +58,7 @@ private:
   const char* m_file;
   const char* m_what;
   void (*m_opened)(void* handle);
+  int m_scope;
   std::once_flag m_once;
   void* m_handle = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "scripting/PythonError.h"
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "scripting/PythonApi.h"
 
 namespace
 {

@@ -16,8 +16,7 @@
 #include "scripting/ScriptModules.h"
 #include "scripting/VNPython.h"
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "scripting/PythonApi.h"
 
 #include <chrono>
 #include <cstdio>

@@ -8,8 +8,7 @@
 #include "scripting/AddonPythonInvoker.h"
 #include "settings/AdvancedSettings.h"
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "scripting/PythonApi.h"
 
 #include <filesystem>
 

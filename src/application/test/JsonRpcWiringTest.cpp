@@ -1,5 +1,5 @@
-// The start-up's JSON-RPC step through the program's wiring: the
-// description is built once, and requests are answered through it.
+// The start-up's JSON-RPC step through the program's wiring: the first
+// request builds the description, once, and requests are answered through it.
 
 #include "application/ApplicationServices.h"
 #include "application/ServiceWiring.h"
@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(JsonRpcWiring, TheStartUpStepBuildsTheDescriptionOnce)
+#include <string>
+#include <thread>
+#include <vector>
+
+TEST(JsonRpcWiring, TheFirstRequestBuildsTheDescriptionOnce)
 {
   WireServices();
   CAdvancedSettings::GetInstance().Initialize();
@@ -20,9 +24,20 @@ TEST(JsonRpcWiring, TheStartUpStepBuildsTheDescriptionOnce)
   // At start-up, and again when a profile is loaded from the login screen.
   services->initializeJsonRpc();
   services->initializeJsonRpc();
-  EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
+  EXPECT_FALSE(JSONRPC::CRpcCore::IsInitialized());
 
-  JSONRPC::CLocalTransport transport;
-  EXPECT_EQ(transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":"a"})"),
-            R"({"id":"a","jsonrpc":"2.0","result":"pong"})");
+  // First requests of several transports at once: each waits for the one
+  // build, none finds the methods missing.
+  std::vector<std::string> replies(8);
+  std::vector<std::thread> clients;
+  for (std::string& reply : replies)
+    clients.emplace_back([&reply] {
+      JSONRPC::CLocalTransport transport;
+      reply = transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":"a"})");
+    });
+  for (std::thread& client : clients)
+    client.join();
+  for (const std::string& reply : replies)
+    EXPECT_EQ(reply, R"({"id":"a","jsonrpc":"2.0","result":"pong"})");
+  EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
 }

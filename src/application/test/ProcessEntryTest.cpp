@@ -674,19 +674,67 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
   }
 }
 
-// Every start builds the JSON-RPC service description once, without a
-// refused text, and every method of it has its handler.
+// A free loopback port, as the kernel hands one out.
+std::string FreeLoopbackPort()
+{
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return std::to_string(ntohs(address.sin_port));
+}
+
+std::string Hex(const std::string& bytes)
+{
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char c : bytes)
+  {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Every start leaves the JSON-RPC service description to the first request,
+// which builds it once, without a refused text, every method with its
+// handler.
 TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
 {
+  const std::string port = FreeLoopbackPort();
   fs::create_directories(UserFolder() / "userdata");
   testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
-                         "<advancedsettings><loglevel>1</loglevel></advancedsettings>\n");
+                         "<advancedsettings><loglevel>1</loglevel><jsonrpc><tcpport>" + port +
+                             "</tcpport></jsonrpc></advancedsettings>\n");
+  const std::string built = "INFO: JSONRPC v6.32.5: Successfully initialized";
+  const std::string ping = Hex(R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":1})");
   for (int start = 0; start < 2; ++start)
   {
     SCOPED_TRACE(start == 0 ? "first start" : "second start");
-    ASSERT_NO_FATAL_FAILURE(StartAndStop("jsonrpc"));
+    CProgram program({}, Environment(), m_root.Root(), "jsonrpc");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog("JSONRPC Server: Successfully initialized")) << program.Err() << Log();
+    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    EXPECT_EQ(0u, CountOf(Log(), built)) << Log();
+
+    // Two pings: the second is answered from the description the first built.
+    std::string heard;
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3",
+         std::string(PEMTAR_SOURCE_DIR) + "/src/application/test/JsonRpcTcpClient.py", "plain",
+         port, ping, ping},
+        heard);
+    EXPECT_EQ(heard, R"([{"id": 1, "jsonrpc": "2.0", "result": "pong"}, )"
+                     R"({"id": 1, "jsonrpc": "2.0", "result": "pong"}])"
+                     "\n");
+    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
     const std::string log = Log();
-    EXPECT_EQ(1u, CountOf(log, "INFO: JSONRPC v6.32.5: Successfully initialized")) << log;
+    EXPECT_EQ(1u, CountOf(log, built)) << log;
     EXPECT_EQ(0u, CountOf(log, "ERROR: JSONRPC")) << log;
     EXPECT_EQ(0u, CountOf(log, "JSONRPC: Missing implementation for ")) << log;
   }
@@ -697,15 +745,7 @@ TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
 // before the socket closes.
 TEST_F(ProcessEntryTest, TheTcpPortServesAndHearsTheQuit)
 {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  const std::string port = std::to_string(ntohs(address.sin_port));
+  const std::string port = FreeLoopbackPort();
   fs::create_directories(UserFolder() / "userdata");
   testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
                          "<advancedsettings><loglevel>1</loglevel><jsonrpc><tcpport>" + port +

@@ -26,6 +26,18 @@ constexpr int LogComponentJsonRpc = 0x400;
 constexpr size_t MaxLoggedText = 512;
 
 std::atomic<bool> initialized{false};
+// The build a first request runs; null when none is due.
+std::atomic<void (*)()> buildOnFirstUse{nullptr};
+
+// Runs a build left to the first use; the build itself holds the start-up
+// lock and returns at once when another thread has built already.
+void BuildIfDue()
+{
+  if (initialized.load())
+    return;
+  if (void (*build)() = buildOnFirstUse.load())
+    build();
+}
 
 struct ErrorText
 {
@@ -171,6 +183,17 @@ CApiDescription& CRpcCore::Description()
   return description;
 }
 
+CApiDescription& CRpcCore::BuiltDescription()
+{
+  BuildIfDue();
+  return Description();
+}
+
+void CRpcCore::InitializeOnFirstUse(void (*build)())
+{
+  buildOnFirstUse.store(build);
+}
+
 bool CRpcCore::IsInitialized()
 {
   return initialized.load();
@@ -190,6 +213,7 @@ std::mutex& CRpcCore::StartupMutex()
 void CRpcCore::Clear()
 {
   std::lock_guard<std::mutex> lock(StartupMutex());
+  buildOnFirstUse.store(nullptr);
   Description().ClearAll();
   SetInitialized(false);
 }
@@ -197,6 +221,7 @@ void CRpcCore::Clear()
 std::string CRpcCore::HandleRequest(const std::string& inputString, ITransportLayer* transport,
                                     IClient* client)
 {
+  BuildIfDue();
   CVariant reply;
   if (inputString.size() > MaxRequestSize)
   {

@@ -26,12 +26,19 @@ public:
   // the jsonrpc library, which holds the description's texts and builds its
   // enumerations from the libraries that own them.
   static void Initialize();
-  // Empties the description, so that the next Initialize builds it again.
+  // Lets the first request build the description with `build` (Initialize):
+  // kept built, it holds megabytes that an idle program need not. Any
+  // thread.
+  static void InitializeOnFirstUse(void (*build)());
+  // Empties the description, so that the next Initialize builds it again;
+  // a build left to the first request is dropped too.
   static void Clear();
   static bool IsInitialized();
 
-  // The process-wide service description.
+  // The process-wide service description, as filled so far.
   static CApiDescription& Description();
+  // The description after a build left to the first use has run.
+  static CApiDescription& BuiltDescription();
 
   // The interface version; also logged at start-up.
   static constexpr const char* VersionText = "6.32.5";

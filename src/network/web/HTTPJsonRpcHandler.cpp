@@ -109,8 +109,8 @@ bool CHTTPJsonRpcHandler::Serve()
   else
   {
     CVariant description;
-    JSONRPC::CRpcCore::Description().BuildIntrospection(description, transport, &client, true,
-                                                        false, true, "", "", true);
+    JSONRPC::CRpcCore::BuiltDescription().BuildIntrospection(description, transport, &client, true,
+                                                             false, true, "", "", true);
     m_responseData = CJsonWriter::Write(description, false);
   }
   m_requestData.clear();

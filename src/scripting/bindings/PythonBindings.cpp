@@ -731,7 +731,8 @@ PyObject* AllocBoundInstance(PyTypeObject* type, BindingClassRecord* record,
   // set below: no zeroing or collector checks (a script's subclass takes
   // the generic way, as it is collected).
   PyObject* object = nullptr;
-  if (type == &record->pythonType && type->tp_alloc == PyType_GenericAlloc &&
+  if (type == &record->pythonType &&
+      type->tp_alloc == PEMTAR_PYTHON_FUNCTION(PyType_GenericAlloc) &&
       !PyType_HasFeature(type, Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HEAPTYPE) &&
       type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PyBoundInstance)))
   {

@@ -10,8 +10,7 @@
 // not support sub-interpreters, which every script runs in, and it brings
 // its own instance layout and error texts where scripts see ours.
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "scripting/PythonApi.h"
 
 #include "core/Exception.h"
 #include "scripting/lib/AddonClass.h"

@@ -136,6 +136,12 @@ TEST_F(ScriptRunTest, OutcomesAreLoggedAsTheyEnd)
        InvokerState::Done,
        {"waiting on thread", "script successfully run"},
        {}},
+      // Modules of lib-dynload bind to the runtime the program opened.
+      {"extension",
+       "import _json, _queue\n",
+       InvokerState::Done,
+       {"script successfully run"},
+       {"Error Type"}},
       {"output",
        "import sys\nprint('to-the-log')\nsys.stderr.write('to-the-errors')\n",
        InvokerState::Done,
