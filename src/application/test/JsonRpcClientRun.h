@@ -30,6 +30,19 @@ inline std::string Compact(const CVariant& value)
   return CJsonWriter::Write(value, true);
 }
 
+// The client's raw modes take the bytes to send as hex.
+inline std::string Hex(const std::string& bytes)
+{
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char c : bytes)
+  {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
 // Sends the requests to the port in one of the client's modes ("calls": the
 // reply of each; "session": the replies and the notifications heard
 // meanwhile) and answers what the client printed, parsed. The list of

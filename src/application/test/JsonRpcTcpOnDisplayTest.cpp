@@ -17,6 +17,7 @@
 
 using namespace playbacktest;
 using apptest::Compact;
+using apptest::Hex;
 using apptest::Json;
 
 namespace
@@ -24,18 +25,6 @@ namespace
 
 const std::string Scripts = std::string(PEMTAR_SOURCE_DIR) + "/src/application/test/";
 const std::string Ping = R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":1})";
-
-std::string Hex(const std::string& bytes)
-{
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char c : bytes)
-  {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 class JsonRpcTcpOnDisplayTest : public PlaybackOnDisplayTest
 {

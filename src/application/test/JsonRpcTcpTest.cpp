@@ -3,6 +3,7 @@
 
 #include "NetworkServicesFixture.h"
 #include "application/ApplicationServices.h"
+#include "application/test/JsonRpcClientRun.h"
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
@@ -25,23 +26,13 @@
 #include <unistd.h>
 #include <vector>
 
+using apptest::Hex;
+
 namespace
 {
 
 const std::string Client = std::string(PEMTAR_SOURCE_DIR) +
                            "/src/application/test/JsonRpcTcpClient.py";
-
-std::string Hex(const std::string& bytes)
-{
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char c : bytes)
-  {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 CVariant Json(const std::string& text)
 {

@@ -3,6 +3,7 @@
 
 #include "addons/test/AddonDatabaseSchema.h"
 #include "application/ServiceWiring.h"
+#include "application/test/JsonRpcClientRun.h"
 #include "filesystem/protocols/ScriptInvocationServices.h"
 #include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/test/SoundEventQueue.h"
@@ -45,6 +46,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using apptest::Hex;
 using testsupport::CountOf;
 using testsupport::ReadFile;
 
@@ -686,18 +688,6 @@ std::string FreeLoopbackPort()
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
   close(fd);
   return std::to_string(ntohs(address.sin_port));
-}
-
-std::string Hex(const std::string& bytes)
-{
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char c : bytes)
-  {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
 }
 
 // Every start leaves the JSON-RPC service description to the first request,
