@@ -12,6 +12,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/JsonRpcPort.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/LoopbackListener.h"
 #include "testsupport/MariaDbServer.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
@@ -676,26 +677,12 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
   }
 }
 
-// A free loopback port, as the kernel hands one out.
-std::string FreeLoopbackPort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return std::to_string(ntohs(address.sin_port));
-}
-
 // Every start leaves the JSON-RPC service description to the first request,
 // which builds it once, without a refused text, every method with its
 // handler.
 TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
 {
-  const std::string port = FreeLoopbackPort();
+  const std::string port = std::to_string(testsupport::FreeLoopbackPort());
   fs::create_directories(UserFolder() / "userdata");
   testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
                          "<advancedsettings><loglevel>1</loglevel><jsonrpc><tcpport>" + port +
@@ -735,7 +722,7 @@ TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
 // before the socket closes.
 TEST_F(ProcessEntryTest, TheTcpPortServesAndHearsTheQuit)
 {
-  const std::string port = FreeLoopbackPort();
+  const std::string port = std::to_string(testsupport::FreeLoopbackPort());
   fs::create_directories(UserFolder() / "userdata");
   testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
                          "<advancedsettings><loglevel>1</loglevel><jsonrpc><tcpport>" + port +
