@@ -81,6 +81,10 @@ bool CDatabaseQueryRuleCombination::Save(CVariant& obj) const
     if (rule->Save(child))
       children.push_back(std::move(child));
   }
+  // Groups that hold only empty groups write nothing either, so that what
+  // is written reads back and writes the same.
+  if (children.empty())
+    return false;
   obj[TypeName()] = std::move(children);
   return true;
 }

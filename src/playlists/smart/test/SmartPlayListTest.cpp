@@ -268,6 +268,23 @@ TEST_F(SmartPlayListFiles, JsonForm)
   broken.GetRuleCombination().AddRule(Rule(FieldTitle, 3, {"\xff\xfe"}));
   EXPECT_FALSE(broken.SaveAsJson(compact, true));
 
+  // Groups holding only empty groups write nothing: the text written reads
+  // back and writes the same.
+  for (const char* rules : {R"({"or":[{"and":[]}]})", R"({"and":[{"or":[{"and":[]}]},{"or":[]}]})"})
+  {
+    SCOPED_TRACE(rules);
+    CSmartPlaylist empty;
+    ASSERT_TRUE(empty.LoadFromJson(std::string(R"({"type":"songs","rules":)") + rules + "}"));
+    std::string once;
+    ASSERT_TRUE(empty.SaveAsJson(once, true));
+    EXPECT_EQ(once.find("rules"), std::string::npos) << once;
+    CSmartPlaylist again;
+    std::string twice;
+    ASSERT_TRUE(again.LoadFromJson(once));
+    ASSERT_TRUE(again.SaveAsJson(twice, true));
+    EXPECT_EQ(once, twice);
+  }
+
   EXPECT_FALSE(limited.LoadFromJson(""));
   EXPECT_FALSE(limited.LoadFromJson("[1,2"));
   EXPECT_FALSE(limited.Save(CVariant::ConstNullValue));
