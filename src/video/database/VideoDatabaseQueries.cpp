@@ -687,25 +687,40 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
   const std::string candidatesSql = PrepareSQL(query.query, columns.c_str()) + clauses;
   std::vector<int64_t> page;
   const auto title = std::find(fields.begin(), fields.end(), FieldTitle);
-  if (order.sortBy == SortByTitle && title != fields.end())
+  const auto year = std::find(fields.begin(), fields.end(), FieldYear);
+  // A movie's year order is its year and title, made as the title order is.
+  const bool byYear = kind == ItemKind::Movies && order.sortBy == SortByYear &&
+                      title != fields.end() && year != fields.end() &&
+                      YearSortReadsTitleAndYear(query.mediaType);
+  if ((order.sortBy == SortByTitle && title != fields.end()) || byYear)
   {
     // Each candidate's id and title as it is read, the titles one after
     // another in one text: no row is kept.
     const size_t titleColumn = 1 + static_cast<size_t>(title - fields.begin());
+    const size_t yearColumn = 1 + static_cast<size_t>(year - fields.begin());
     std::vector<int64_t> ids;
     std::string titles;
     std::vector<size_t> ends;
+    std::vector<int> years;
     std::string buffer;
     try
     {
-      ReadEachRow(candidatesSql, [&](dbiplus::Row& row) {
-        const dbiplus::FieldValue& value = row.at(titleColumn);
-        const int64_t idOfRow = row[0].GetAsInt64();
-        if (!value.IsNull())
-          titles.append(value.GetAsStringView(buffer));
-        ids.push_back(idOfRow);
-        ends.push_back(titles.size());
-      });
+      if (byYear)
+        ReadEachRow(candidatesSql, [&](dbiplus::Row& row) {
+          titles.append(SortTitleOf(row.at(titleColumn), buffer));
+          years.push_back(SortYearOf(row.at(yearColumn)));
+          ids.push_back(row[0].GetAsInt64());
+          ends.push_back(titles.size());
+        });
+      else
+        ReadEachRow(candidatesSql, [&](dbiplus::Row& row) {
+          const dbiplus::FieldValue& value = row.at(titleColumn);
+          const int64_t idOfRow = row[0].GetAsInt64();
+          if (!value.IsNull())
+            titles.append(value.GetAsStringView(buffer));
+          ids.push_back(idOfRow);
+          ends.push_back(titles.size());
+        });
     }
     catch (const dbiplus::DbErrors&)
     {
@@ -715,13 +730,14 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
     if (ids.empty())
       return 0;
     std::vector<size_t> rowOrder;
-    TitleOrder(
-        ids.size(),
-        [&](size_t i) {
-          const size_t start = i == 0 ? 0 : ends[i - 1];
-          return std::string_view(titles).substr(start, ends[i] - start);
-        },
-        order, rowOrder);
+    const auto titleAt = [&](size_t i) {
+      const size_t start = i == 0 ? 0 : ends[i - 1];
+      return std::string_view(titles).substr(start, ends[i] - start);
+    };
+    if (byYear)
+      TitleOrder(ids.size(), titleAt, order, rowOrder, [&years](size_t i) { return years[i]; });
+    else
+      TitleOrder(ids.size(), titleAt, order, rowOrder);
     // A start at or past the end leaves nothing, not every row.
     if (order.limitStart > 0 && order.limitStart >= total)
       rowOrder.clear();
