@@ -200,13 +200,21 @@ std::string ByAlbum(SortAttribute attributes, const SortItem& item)
 
 std::string ByYear(SortAttribute attributes, const SortItem& item)
 {
+  // Built in one text: a listing sorted by year makes one a row, and a
+  // format call costs more than the rest of it.
   std::string text;
-  const std::string airDate = Text(item, FieldAirDate);
-  if (!IsNull(item, FieldAirDate) && !airDate.empty())
-    text = airDate + " ";
-  text += TextUtils::Format("%i", Int(item, FieldYear));
+  const CVariant& airDate = Value(item, FieldAirDate);
+  if (!airDate.isNull())
+  {
+    text = airDate.asString();
+    if (!text.empty())
+      text += ' ';
+  }
+  text += std::to_string(Int(item, FieldYear));
   text += AlbumAndTrack(item);
-  return text + " " + ByLabel(attributes, item);
+  text += ' ';
+  text += ByLabel(attributes, item);
+  return text;
 }
 
 std::string ByTime(SortAttribute, const SortItem& item)

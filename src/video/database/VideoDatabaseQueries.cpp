@@ -2,6 +2,7 @@
 #include "core/Log.h"
 #include "core/NaturalOrder.h"
 #include "core/TextUtils.h"
+#include "core/Variant.h"
 #include "database/DatabaseUtils.h"
 #include "database/Dataset.h"
 #include "database/SortUtils.h"
@@ -19,6 +20,7 @@
 #include "video/database/VideoDatabaseServices.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -213,11 +216,12 @@ bool WantedRow(CVideoDatabase::ItemKind kind, const dbiplus::Row& row,
 // it: the title without its article when asked, compared naturally, equal
 // ones in their read order; cut to the request's limits. `titleAt(i)` is the
 // i-th title, asked for again when some title has no natural-order codes.
-// Made straight from the titles, as the sort items of every row cost more
-// than the sort.
-template<typename TitleAt>
+// With `yearAt`, the year order instead: the year and then the title, the
+// text the list sort compares for it. Made straight from the titles, as the
+// sort items of every row cost more than the sort.
+template<typename TitleAt, typename YearAt = std::nullptr_t>
 void TitleOrder(size_t count, const TitleAt& titleAt, const SortRequest& order,
-                std::vector<size_t>& positions)
+                std::vector<size_t>& positions, const YearAt& yearAt = nullptr)
 {
   const bool articles = (order.sortAttributes & SortAttributeIgnoreArticle) != 0;
   const std::set<std::string> tokens = articles ? GetServices<SortUtilsServices>()->getSortTokens()
@@ -251,12 +255,20 @@ void TitleOrder(size_t count, const TitleAt& titleAt, const SortRequest& order,
       CCharsetConverter::Utf8ToWide(narrow, text, false);
     }
   };
+  std::string composed;
   const auto titleOf = [&](size_t i) {
     title = titleAt(i);
     if (articles)
     {
       stripped = SortUtils::RemoveArticles(std::string(title), tokens);
       title = stripped;
+    }
+    if constexpr (!std::is_same_v<YearAt, std::nullptr_t>)
+    {
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof(digits), yearAt(i)).ptr;
+      composed.assign(digits, end).append(1, ' ').append(title);
+      title = composed;
     }
   };
   bool allCoded = true;
@@ -318,6 +330,39 @@ void TitleOrder(size_t count, const TitleAt& titleAt, const SortRequest& order,
   positions.reserve(end - first);
   for (size_t n = first; n < end; ++n)
     positions.push_back(keys[n].row);
+}
+
+// The title a sort item's label gives the year order: the text, or a
+// number as text; none for NULL.
+std::string_view SortTitleOf(const dbiplus::FieldValue& value, std::string& buffer)
+{
+  if (value.IsNull())
+    return {};
+  if (value.GetType() == dbiplus::FieldKind::Text)
+    return value.GetAsStringView(buffer);
+  CVariant variant;
+  DatabaseUtils::GetFieldValue(value, variant);
+  buffer = variant.asString();
+  return buffer;
+}
+
+// The year as the year order reads it from a sort item.
+int SortYearOf(const dbiplus::FieldValue& value)
+{
+  CVariant variant;
+  DatabaseUtils::GetFieldValue(value, variant);
+  return static_cast<int>(variant.asInteger());
+}
+
+// Whether the year order of the media type reads its title and year alone,
+// so that its text is the year and the title.
+bool YearSortReadsTitleAndYear(const MediaType& mediaType)
+{
+  FieldList fields;
+  return DatabaseUtils::GetSortFieldList(mediaType, SortUtils::GetFieldsForSorting(SortByYear),
+                                         fields) &&
+         fields.size() == 2 && std::count(fields.begin(), fields.end(), FieldTitle) == 1 &&
+         std::count(fields.begin(), fields.end(), FieldYear) == 1;
 }
 
 } // namespace
@@ -453,19 +498,26 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     const std::string fields = filter.fields.empty() ? std::string("*") : filter.fields;
     const int titleColumn = DatabaseUtils::GetFieldIndex(FieldTitle, query.mediaType);
     const bool byTitle = order.sortBy == SortByTitle && wholeRows && titleColumn >= 0;
-    if (rows < 0 && (order.sortBy == SortByNone || byTitle))
+    // A whole movie listing by year reads its year and title as the title
+    // order reads the title, rather than a sort item per row.
+    const int yearColumn = DatabaseUtils::GetFieldIndex(FieldYear, query.mediaType);
+    const bool byYear = kind == ItemKind::Movies && order.sortBy == SortByYear && wholeRows &&
+                        order.limitStart <= 0 && order.limitEnd <= 0 && titleColumn >= 0 &&
+                        yearColumn >= 0 && YearSortReadsTitleAndYear(query.mediaType);
+    if (rows < 0 && (order.sortBy == SortByNone || byTitle || byYear))
     {
-      // Unsorted or by title, each row becomes its item as it is read, and
-      // no row is kept: the items are then put in order.
+      // Unsorted, by title or by year, each row becomes its item as it is
+      // read, and no row is kept: the items are then put in order.
       std::vector<std::shared_ptr<CFileItem>> made;
-      // By title, each row's title: its item's, or a copy where the row
-      // made no item or the item's title is not the row's.
+      // Sorted, each row's title: its item's, or a copy where the row made
+      // no item or the item's title is not the row's.
       constexpr uint32_t ownTitle = UINT32_MAX;
       std::vector<uint32_t> titleOfRow;
       std::vector<std::string> otherTitles;
+      std::vector<int> years;
       std::string buffer;
       ReadEachRow(PrepareSQL(query.query, fields.c_str()) + clauses, [&](dbiplus::Row& row) {
-        if (!byTitle)
+        if (!byTitle && !byYear)
         {
           made.push_back(makeItem(row));
           return;
@@ -473,8 +525,11 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         const dbiplus::FieldValue& value = row.at(static_cast<size_t>(titleColumn));
         // A view: the row's texts stay the engine's
         // while the item takes its copies.
-        const std::string_view title = value.IsNull() ? std::string_view()
-                                                      : value.GetAsStringView(buffer);
+        const std::string_view title = byYear           ? SortTitleOf(value, buffer)
+                                       : value.IsNull() ? std::string_view()
+                                                        : value.GetAsStringView(buffer);
+        if (byYear)
+          years.push_back(SortYearOf(row.at(static_cast<size_t>(yearColumn))));
         auto item = makeItem(row);
         if (item != nullptr && item->GetVideoInfoTag()->m_strTitle == title)
           titleOfRow.push_back(ownTitle);
@@ -492,20 +547,21 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       if (total <= 0)
         return true;
       items.SetProperty("total", total);
-      if (!byTitle)
+      if (!byTitle && !byYear)
       {
         // One lock and one move for the whole listing, left-out rows dropped.
         items.AddItems(made);
         return true;
       }
       std::vector<size_t> positions;
-      TitleOrder(
-          made.size(),
-          [&](size_t i) -> std::string_view {
-            return titleOfRow[i] == ownTitle ? made[i]->GetVideoInfoTag()->m_strTitle
-                                             : otherTitles[titleOfRow[i]];
-          },
-          order, positions);
+      const auto titleAt = [&](size_t i) -> std::string_view {
+        return titleOfRow[i] == ownTitle ? made[i]->GetVideoInfoTag()->m_strTitle
+                                         : otherTitles[titleOfRow[i]];
+      };
+      if (byYear)
+        TitleOrder(made.size(), titleAt, order, positions, [&years](size_t i) { return years[i]; });
+      else
+        TitleOrder(made.size(), titleAt, order, positions);
       // A start at or past the end leaves nothing, not every row.
       if (order.limitStart > 0 && order.limitStart >= rows)
         positions.clear();
@@ -631,25 +687,40 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
   const std::string candidatesSql = PrepareSQL(query.query, columns.c_str()) + clauses;
   std::vector<int64_t> page;
   const auto title = std::find(fields.begin(), fields.end(), FieldTitle);
-  if (order.sortBy == SortByTitle && title != fields.end())
+  const auto year = std::find(fields.begin(), fields.end(), FieldYear);
+  // A movie's year order is its year and title, made as the title order is.
+  const bool byYear = kind == ItemKind::Movies && order.sortBy == SortByYear &&
+                      title != fields.end() && year != fields.end() &&
+                      YearSortReadsTitleAndYear(query.mediaType);
+  if ((order.sortBy == SortByTitle && title != fields.end()) || byYear)
   {
     // Each candidate's id and title as it is read, the titles one after
     // another in one text: no row is kept.
     const size_t titleColumn = 1 + static_cast<size_t>(title - fields.begin());
+    const size_t yearColumn = 1 + static_cast<size_t>(year - fields.begin());
     std::vector<int64_t> ids;
     std::string titles;
     std::vector<size_t> ends;
+    std::vector<int> years;
     std::string buffer;
     try
     {
-      ReadEachRow(candidatesSql, [&](dbiplus::Row& row) {
-        const dbiplus::FieldValue& value = row.at(titleColumn);
-        const int64_t idOfRow = row[0].GetAsInt64();
-        if (!value.IsNull())
-          titles.append(value.GetAsStringView(buffer));
-        ids.push_back(idOfRow);
-        ends.push_back(titles.size());
-      });
+      if (byYear)
+        ReadEachRow(candidatesSql, [&](dbiplus::Row& row) {
+          titles.append(SortTitleOf(row.at(titleColumn), buffer));
+          years.push_back(SortYearOf(row.at(yearColumn)));
+          ids.push_back(row[0].GetAsInt64());
+          ends.push_back(titles.size());
+        });
+      else
+        ReadEachRow(candidatesSql, [&](dbiplus::Row& row) {
+          const dbiplus::FieldValue& value = row.at(titleColumn);
+          const int64_t idOfRow = row[0].GetAsInt64();
+          if (!value.IsNull())
+            titles.append(value.GetAsStringView(buffer));
+          ids.push_back(idOfRow);
+          ends.push_back(titles.size());
+        });
     }
     catch (const dbiplus::DbErrors&)
     {
@@ -659,13 +730,14 @@ int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, c
     if (ids.empty())
       return 0;
     std::vector<size_t> rowOrder;
-    TitleOrder(
-        ids.size(),
-        [&](size_t i) {
-          const size_t start = i == 0 ? 0 : ends[i - 1];
-          return std::string_view(titles).substr(start, ends[i] - start);
-        },
-        order, rowOrder);
+    const auto titleAt = [&](size_t i) {
+      const size_t start = i == 0 ? 0 : ends[i - 1];
+      return std::string_view(titles).substr(start, ends[i] - start);
+    };
+    if (byYear)
+      TitleOrder(ids.size(), titleAt, order, rowOrder, [&years](size_t i) { return years[i]; });
+    else
+      TitleOrder(ids.size(), titleAt, order, rowOrder);
     // A start at or past the end leaves nothing, not every row.
     if (order.limitStart > 0 && order.limitStart >= total)
       rowOrder.clear();

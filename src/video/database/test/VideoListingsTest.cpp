@@ -49,9 +49,9 @@ protected:
     return static_cast<int>(items.GetProperty("total").asInteger(-1));
   }
   // Lists the movies, given these titles from the first row on, by title
-  // in every way and expects the list sort's order each time.
-  void ExpectTitleOrderOfListSort(const std::vector<std::string>& titles,
-                                  const std::string& context);
+  // and by year in every way and expects the list sort's order each time.
+  void ExpectTitleAndYearOrdersOfListSort(const std::vector<std::string>& titles,
+                                          const std::string& context);
 };
 
 SortRequest Range(SortBy by, int start, int end)
@@ -206,11 +206,11 @@ private:
   bool m_splitsDigits;
 };
 
-// The title order of a listing, whole or paged, is the list sort's over the
-// same titles in row order: articles, case, digits, accents, empty and
-// equal titles included. ASCII titles are ordered by their natural-order
+// The title and year orders of a listing, whole or paged, are the list
+// sort's over the same titles and years in row order: articles, case,
+// digits, accents, empty and equal titles included. ASCII titles are ordered by their natural-order
 // codes, any other by the text compare.
-TEST_F(VideoListingsTest, TitleOrderIsTheListSortsOrder)
+TEST_F(VideoListingsTest, TitleAndYearOrdersAreTheListSortsOrders)
 {
   const std::vector<std::vector<std::string>> tables = {
       {"The Zebra", "the apple", "An Owl", "A", "Film 10", "Film 9", "film 9",
@@ -267,12 +267,12 @@ TEST_F(VideoListingsTest, TitleOrderIsTheListSortsOrder)
   {
     const testsupport::CScopedGlobalLocale global(locales[l]);
     for (const std::vector<std::string>& titles : tables)
-      ExpectTitleOrderOfListSort(titles, "locale " + std::to_string(l));
+      ExpectTitleAndYearOrdersOfListSort(titles, "locale " + std::to_string(l));
   }
 }
 
-void VideoListingsTest::ExpectTitleOrderOfListSort(const std::vector<std::string>& titles,
-                                                   const std::string& context)
+void VideoListingsTest::ExpectTitleAndYearOrdersOfListSort(const std::vector<std::string>& titles,
+                                                           const std::string& context)
 {
   int id = 1;
   for (const std::string& title : titles)
@@ -280,42 +280,53 @@ void VideoListingsTest::ExpectTitleOrderOfListSort(const std::vector<std::string
         m_db.PrepareSQL("UPDATE movie SET c00 = '%s' WHERE idMovie = %i", title.c_str(), id++)));
   ASSERT_TRUE(
       m_db.ExecuteQuery(m_db.PrepareSQL("UPDATE movie SET c00 = NULL WHERE idMovie = %i", id)));
+  // Few years, so that the titles break many ties; a year unknown, another
+  // before the rest.
+  ASSERT_TRUE(m_db.ExecuteQuery("UPDATE movie SET c07 = 1990 + idMovie % 3"));
+  ASSERT_TRUE(m_db.ExecuteQuery("UPDATE movie SET c07 = NULL WHERE idMovie = 2"));
+  ASSERT_TRUE(m_db.ExecuteQuery("UPDATE movie SET c07 = 0 WHERE idMovie = 4"));
 
   CFileItemList unsorted;
   ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), unsorted,
                                     SortRequest()));
   const std::pair<int, int> ranges[] = {{0, -1}, {0, 20}, {3, 9}, {190, 250}, {0, 1}, {37, -1}};
-  for (const SortAttribute attributes : {SortAttributeNone, SortAttributeIgnoreArticle})
+  for (const SortBy by : {SortByTitle, SortByYear})
   {
-    for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
+    for (const SortAttribute attributes : {SortAttributeNone, SortAttributeIgnoreArticle})
     {
-      for (const auto& [start, end] : ranges)
+      for (const SortOrder order : {SortOrderAscending, SortOrderDescending})
       {
-        DatabaseResults expected;
-        for (int i = 0; i < unsorted.Size(); ++i)
+        for (const auto& [start, end] : ranges)
         {
-          SortItem item;
-          item[FieldRow] = CVariant(static_cast<uint64_t>(i));
-          item[FieldTitle] = unsorted.Get(i)->GetVideoInfoTag()->m_strTitle;
-          expected.push_back(std::move(item));
-        }
-        SortUtils::Sort(SortByTitle, order, attributes, expected, end, start);
-        Rows wanted;
-        for (const SortItem& item : expected)
-          wanted.push_back(
-              {std::to_string(unsorted.Get(static_cast<int>(item.at(FieldRow).asInteger()))
-                                  ->GetVideoInfoTag()
-                                  ->m_iDbId)});
+          DatabaseResults expected;
+          for (int i = 0; i < unsorted.Size(); ++i)
+          {
+            const CVideoInfoTag& tag = *unsorted.Get(i)->GetVideoInfoTag();
+            SortItem item;
+            item[FieldRow] = CVariant(static_cast<uint64_t>(i));
+            item[FieldTitle] = tag.m_strTitle;
+            item[FieldLabel] = tag.m_strTitle;
+            item[FieldYear] = tag.m_iYear;
+            expected.push_back(std::move(item));
+          }
+          SortUtils::Sort(by, order, attributes, expected, end, start);
+          Rows wanted;
+          for (const SortItem& item : expected)
+            wanted.push_back(
+                {std::to_string(unsorted.Get(static_cast<int>(item.at(FieldRow).asInteger()))
+                                    ->GetVideoInfoTag()
+                                    ->m_iDbId)});
 
-        SortRequest sorting = Range(SortByTitle, start, end);
-        sorting.sortOrder = order;
-        sorting.sortAttributes = attributes;
-        CFileItemList listed;
-        ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), listed,
-                                          sorting));
-        EXPECT_EQ(wanted, Ids(listed))
-            << context << ", table of " << titles.front() << ", attributes " << attributes
-            << " order " << order << " " << start << ".." << end;
+          SortRequest sorting = Range(by, start, end);
+          sorting.sortOrder = order;
+          sorting.sortAttributes = attributes;
+          CFileItemList listed;
+          ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), listed,
+                                            sorting));
+          EXPECT_EQ(wanted, Ids(listed))
+              << context << ", table of " << titles.front() << ", by " << by << ", attributes "
+              << attributes << " order " << order << " " << start << ".." << end;
+        }
       }
     }
   }
