@@ -10,6 +10,19 @@ import time
 HOST = "127.0.0.1"
 
 
+def connect(port, timeout):
+    """A connection to the port; the program opens it only after its first
+    frame, so a refusal is tried again for a while."""
+    end = time.time() + 20
+    while True:
+        try:
+            return socket.create_connection((HOST, port), timeout=timeout)
+        except ConnectionRefusedError:
+            if time.time() >= end:
+                raise
+            time.sleep(0.1)
+
+
 def texts(data):
     """The JSON texts in the bytes, in order."""
     decoder = json.JSONDecoder()
@@ -40,7 +53,7 @@ def read_for(sock, seconds):
 
 def plain(port, chunks):
     """Sends the chunks apart from each other; the answers that came."""
-    sock = socket.create_connection((HOST, port), timeout=5)
+    sock = connect(port, 5)
     for chunk in chunks:
         sock.sendall(bytes.fromhex(chunk))
         time.sleep(0.3)
@@ -58,9 +71,9 @@ def notify(port):
     """A posts NotifyAll; what B (plain), C (WebSocket) and D (flags 0) get."""
     import websocket
 
-    a = socket.create_connection((HOST, port), timeout=5)
-    b = socket.create_connection((HOST, port), timeout=5)
-    d = socket.create_connection((HOST, port), timeout=5)
+    a = connect(port, 5)
+    b = connect(port, 5)
+    d = connect(port, 5)
     c = websocket.create_connection("ws://%s:%d/jsonrpc" % (HOST, port), timeout=5)
     d.sendall(request("JSONRPC.SetConfiguration", {"notifications": {
         k: False for k in ["GUI", "System", "Player", "Playlist", "AudioLibrary",
@@ -121,7 +134,7 @@ def big(port):
 
 def raw(port, chunks):
     """Raw bytes to the port; everything it sends back, as text."""
-    sock = socket.create_connection((HOST, port), timeout=5)
+    sock = connect(port, 5)
     for chunk in chunks:
         sock.sendall(bytes.fromhex(chunk))
         time.sleep(0.3)
@@ -130,7 +143,7 @@ def raw(port, chunks):
 
 def hold(port, seconds):
     """Stays connected; what arrived until the server closed."""
-    sock = socket.create_connection((HOST, port), timeout=5)
+    sock = connect(port, 5)
     print("connected", flush=True)
     data = read_for(sock, float(seconds))
     print(json.dumps(texts(data), separators=(",", ":")))
@@ -140,7 +153,7 @@ def calls(port, path):
     """Each request of the JSON list in the file, one at a time; the replies."""
     with open(path, encoding="utf-8") as source:
         requests = json.load(source)
-    sock = socket.create_connection((HOST, port), timeout=10)
+    sock = connect(port, 10)
     replies, data = [], b""
     for body in requests:
         sock.sendall(json.dumps(body).encode())
@@ -167,7 +180,7 @@ def session(port, path):
     the notifications that came between."""
     with open(path, encoding="utf-8") as source:
         requests = json.load(source)
-    sock = socket.create_connection((HOST, port), timeout=10)
+    sock = connect(port, 10)
     sock.settimeout(0.2)
     replies, notifications, data = [], [], ""
     decoder = json.JSONDecoder()

@@ -32,8 +32,11 @@ TEST_F(EngineTest, TwoStreamsOfDifferentRatesAndLayoutsMixAtTheirOwnLevels)
   IAEStream* b = Make(surround, layout51, AESTREAM_PAUSED);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  std::thread feedB([&] { Feed(b, surround); });
+  // Both hold their first tenth of a second before they resume, so that a
+  // feeding thread scheduled late cannot start one after the other.
   ASSERT_TRUE(Feed(a, stereo, 0, stereo.rate / 10));
+  ASSERT_TRUE(Feed(b, surround, 0, surround.rate / 10));
+  std::thread feedB([&] { Feed(b, surround, surround.rate / 10); });
   a->Resume();
   b->Resume();
   ASSERT_TRUE(Feed(a, stereo, stereo.rate / 10));
