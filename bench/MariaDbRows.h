@@ -169,6 +169,34 @@ void RowsAsText(MYSQL* db, const std::string& sql, EachRow each)
   mysql_free_result(result);
 }
 
+// Every row as one line, "<null>" for NULL, for comparing what two sides
+// wrote.
+inline std::string RowsAsLines(MYSQL* db, const std::string& sql)
+{
+  if (mysql_real_query(db, sql.data(), sql.size()) != 0)
+    Fail(db, sql);
+  MYSQL_RES* result = mysql_store_result(db);
+  if (result == nullptr)
+    Fail(db, sql);
+  const unsigned int columns = mysql_num_fields(result);
+  std::string text;
+  while (MYSQL_ROW values = mysql_fetch_row(result))
+  {
+    const unsigned long* lengths = mysql_fetch_lengths(result);
+    for (unsigned int c = 0; c < columns; ++c)
+    {
+      if (values[c] != nullptr)
+        text.append(values[c], lengths[c]);
+      else
+        text += "<null>";
+      text += '|';
+    }
+    text += '\n';
+  }
+  mysql_free_result(result);
+  return text;
+}
+
 inline std::vector<int> RowIdsAsText(MYSQL* db, const std::string& sql)
 {
   std::vector<int> ids;
