@@ -305,6 +305,30 @@ public:
     mysql_stmt_free_result(m_handle);
     return isNull ? -1 : value;
   }
+  // The first column of the first row as text; nothing without a row.
+  std::optional<std::string> OneText()
+  {
+    Execute();
+    char buffer[1024];
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    MYSQL_BIND result{};
+    result.buffer_type = MYSQL_TYPE_STRING;
+    result.buffer = buffer;
+    result.buffer_length = sizeof(buffer);
+    result.length = &length;
+    result.is_null = &isNull;
+    if (mysql_stmt_bind_result(m_handle, &result) != 0)
+      Fail(m_db, m_sql);
+    std::optional<std::string> value;
+    const int fetched = mysql_stmt_fetch(m_handle);
+    if (fetched == 0)
+      value = isNull ? std::string() : std::string(buffer, length);
+    else if (fetched == MYSQL_DATA_TRUNCATED)
+      Fail(m_db, m_sql);
+    mysql_stmt_free_result(m_handle);
+    return value;
+  }
   void Run() { Execute(); }
   // The id the last insert made on this connection.
   long long InsertId() const { return static_cast<long long>(mysql_stmt_insert_id(m_handle)); }

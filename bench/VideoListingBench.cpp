@@ -155,6 +155,8 @@ struct MariaDbLibrary
 
   MariaDbLibrary()
   {
+    WireVideo();
+    WireVideoDatabase();
     if (!video.Update(bench::MariaDbSettings()))
       abort();
     raw = std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
