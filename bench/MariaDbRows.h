@@ -53,7 +53,7 @@ inline testsupport::CMariaDbServer* MariaDbServer()
 inline const char* NoMariaDbReason()
 {
   return HaveMariaDbServer() ? "the MariaDB server did not start"
-                             : "no MariaDB server binary (mariadbd) installed";
+                             : "no MariaDB server (mariadbd, mariadb-install-db) installed";
 }
 
 // The program's connection settings for a library of that base name on the
