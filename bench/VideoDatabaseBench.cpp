@@ -2,7 +2,8 @@
 // again (GetFileId) through CVideoDatabase, against the plain SQLite C
 // interface with prepared statements writing the same rows, in the same
 // run. Each side works in one transaction on a library of its own and
-// starts from empty tables. Prints the time ratio of the two.
+// starts from empty tables. The same again on a private MariaDB server
+// against the plain MariaDB C client. Prints the time ratio of each pair.
 
 #include "BenchMain.h"
 #include "SqliteRows.h"
@@ -119,7 +120,49 @@ long long FileRaw(sqlite3* db)
   return sum;
 }
 
+using bench::CMariaDbStatement;
+
+long long FileRaw(const bench::CMariaDbConnection& db)
+{
+  db.Exec("START TRANSACTION");
+  db.Exec("DELETE FROM files");
+  db.Exec("DELETE FROM path");
+  CMariaDbStatement findPath(db.Handle(), "select idPath from path where strPath=?");
+  CMariaDbStatement addPath(db.Handle(), "insert into path (idPath, strPath) values (NULL, ?)");
+  CMariaDbStatement findFile(db.Handle(),
+                             "select idFile from files where strFileName=? and idPath=?");
+  CMariaDbStatement addFile(db.Handle(),
+                            "insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)");
+  long long sum = 0;
+  for (int f = 0; f < Folders; ++f)
+  {
+    const std::string folder = FolderName(f);
+    if (findPath.Text(1, folder).One() >= 0)
+      abort();
+    if (findPath.Text(1, "/media/library/").One() >= 0)
+      abort();
+    addPath.Text(1, folder).Run();
+    const long long idPath = addPath.InsertId();
+    for (int i = 0; i < FilesPerFolder; ++i)
+    {
+      const std::string name = FileName(i);
+      if (findFile.Text(1, name).Int(2, idPath).One() >= 0)
+        abort();
+      addFile.Int(1, idPath).Text(2, name).Run();
+    }
+  }
+  for (int f = 0; f < Folders; ++f)
+  {
+    const long long idPath = findPath.Text(1, FolderName(f)).One();
+    for (int i = 0; i < FilesPerFolder; ++i)
+      sum += findFile.Text(1, FileName(i)).Int(2, idPath).One();
+  }
+  db.Exec("COMMIT");
+  return sum;
+}
+
 double g_ratio = 0;
+bench::SideTimes g_mariaDb;
 
 void BM_FilingAgainstRawSqlite(benchmark::State& state)
 {
@@ -146,6 +189,22 @@ void BM_FilingAgainstRawSqlite(benchmark::State& state)
 }
 BENCHMARK(BM_FilingAgainstRawSqlite)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+void BM_FilingAgainstRawMariaDb(benchmark::State& state)
+{
+  auto* libraries = bench::MariaDbVideoLibraries<CBenchVideoDatabase>::Shared();
+  if (libraries == nullptr)
+  {
+    state.SkipWithError(bench::NoMariaDbReason());
+    return;
+  }
+  // Both sides start from empty tables and insert alike, so their ids stay
+  // equal even though the server does not reuse them.
+  g_mariaDb = bench::TimeBothSides(
+      state, [libraries] { return FileRaw(*libraries->raw); },
+      [libraries] { return FileVideo(libraries->video); }, "video_over_raw_time");
+}
+BENCHMARK(BM_FilingAgainstRawMariaDb)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,5 +213,9 @@ int main(int argc, char** argv)
     std::printf("\n%d files in %d folders through CVideoDatabase / raw SQLite time = %.2f (goal <= "
                 "1.5)\n",
                 Folders * FilesPerFolder, Folders, g_ratio);
+    bench::PrintMariaDbRow((std::to_string(Folders * FilesPerFolder) + " files in " +
+                            std::to_string(Folders) + " folders through CVideoDatabase")
+                               .c_str(),
+                           g_mariaDb, 1.5);
   });
 }

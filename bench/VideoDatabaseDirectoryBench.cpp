@@ -1,9 +1,11 @@
 // Listing videodb://movies/titles/ of 10,000 movies through the directory
 // front (CDirectory::GetDirectory, the videodb:// folder and its node tree),
 // against the plain SQLite C interface reading the same movie_view rows,
-// each row's columns taken as text. Same run; prints the time ratio.
+// each row's columns taken as text; and the same on a private MariaDB server
+// against the plain MariaDB C client. Same run; prints the time ratios.
 
 #include "BenchMain.h"
+#include "MariaDbRows.h"
 #include "MovieRows.h"
 #include "SideBySide.h"
 #include "SqliteRows.h"
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -92,6 +95,55 @@ void BM_ListMovieTitles(benchmark::State& state)
 }
 BENCHMARK(BM_ListMovieTitles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same library on the run's MariaDB server, filled by the plain client;
+// the folders open it while the row runs.
+struct MariaDbLibrary
+{
+  std::unique_ptr<bench::CMariaDbConnection> raw;
+
+  MariaDbLibrary()
+  {
+    // The other databases stay in the SQLite library's folder.
+    TheLibrary();
+    const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
+    CDatabaseManager::GetInstance().Initialize(false);
+    raw = std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
+    raw->Exec("INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')");
+    bench::CMariaDbMovieRows rows(*raw);
+    for (int m = 1; m <= Movies; ++m)
+      rows.Add(m, "Film " + std::to_string((m * 7919) % Movies), 1950 + m % 70);
+  }
+};
+
+// Null without a server.
+MariaDbLibrary* TheMariaDbLibrary()
+{
+  static const std::unique_ptr<MariaDbLibrary> library = bench::MariaDbServer() != nullptr
+                                                             ? std::make_unique<MariaDbLibrary>()
+                                                             : nullptr;
+  return library.get();
+}
+
+bench::SideTimes g_mariaDb;
+
+void BM_ListMovieTitlesMariaDb(benchmark::State& state)
+{
+  MariaDbLibrary* library = TheMariaDbLibrary();
+  if (library == nullptr)
+  {
+    state.SkipWithError(bench::NoMariaDbReason());
+    return;
+  }
+  const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
+  g_mariaDb = bench::TimeBothSides(
+      state,
+      [library] {
+        return bench::RowCountAsText(library->raw->Handle(), "SELECT * FROM movie_view");
+      },
+      ListDirectory, "directory_over_raw_time");
+}
+BENCHMARK(BM_ListMovieTitlesMariaDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,5 +152,6 @@ int main(int argc, char** argv)
     std::printf("\n%d movies, videodb://movies/titles/ through CDirectory / raw SQLite time = "
                 "%.2f (goal <= 1.3)\n",
                 Movies, g_ratio);
+    bench::PrintMariaDbRow("videodb://movies/titles/ through CDirectory", g_mariaDb, 1.3);
   });
 }

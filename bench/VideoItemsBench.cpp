@@ -3,7 +3,8 @@
 // plain SQLite C interface with prepared statements writing the same rows,
 // one transaction per movie on each side, in the same run. Each side works
 // on a library of its own and starts from empty tables. Prints the time
-// ratio of the two.
+// ratio of the two; and the same on a private MariaDB server against the
+// plain MariaDB C client.
 
 #include "BenchMain.h"
 #include "SqliteRows.h"
@@ -262,6 +263,119 @@ bool SameRows(sqlite3* raw, const testsupport::CTempFolder& videoFolder)
   return same;
 }
 
+using bench::CMariaDbStatement;
+
+long long WriteRaw(const bench::CMariaDbConnection& connection,
+                   const std::vector<CVideoInfoTag>& tags)
+{
+  MYSQL* db = connection.Handle();
+  for (const char* table : EmptyTables)
+    connection.Exec(std::string("DELETE FROM ") + table);
+  CMariaDbStatement findPath(db, "select idPath from path where strPath=?");
+  CMariaDbStatement addPath(db, "insert into path (idPath, strPath) values (NULL, ?)");
+  CMariaDbStatement addFile(db,
+                            "insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)");
+  CMariaDbStatement addMovie(db, "insert into movie (idMovie, idFile) values (NULL, ?)");
+  CMariaDbStatement findGenre(db, "select genre_id from genre where name=?");
+  CMariaDbStatement addGenre(db, "insert into genre (genre_id, name) values (NULL, ?)");
+  CMariaDbStatement linkGenre(db, "insert into genre_link (genre_id, media_id, media_type) "
+                                  "values (?, ?, 'movie')");
+  CMariaDbStatement findStudio(db, "select studio_id from studio where name=?");
+  CMariaDbStatement addStudio(db, "insert into studio (studio_id, name) values (NULL, ?)");
+  CMariaDbStatement linkStudio(db, "insert into studio_link (studio_id, media_id, media_type) "
+                                   "values (?, ?, 'movie')");
+  CMariaDbStatement findActor(db, "select actor_id from actor where name=?");
+  CMariaDbStatement addActor(db,
+                             "insert into actor (actor_id, name, art_urls) values (NULL, ?, '')");
+  CMariaDbStatement linkActor(db, "insert into actor_link (actor_id, media_id, media_type, role, "
+                                  "cast_order) values (?, ?, 'movie', ?, ?)");
+  CMariaDbStatement addArt(db, "insert into art (media_id, media_type, type, url) values (?, "
+                               "'movie', ?, ?)");
+  CMariaDbStatement addStream(db, "insert into streamdetails (idFile, iStreamType, "
+                                  "strVideoCodec, fVideoAspect, iVideoWidth, iVideoHeight, "
+                                  "iVideoDuration, strStereoMode) values (?, 0, ?, ?, ?, ?, ?, ?)");
+  CMariaDbStatement updateMovie(db, "update movie set c00=?, c01=?, c05=?, c07=?, c14=?, c18=?, "
+                                    "idSet=NULL, userrating=NULL where idMovie=?");
+  const auto findOrAdd = [](CMariaDbStatement& find, CMariaDbStatement& add,
+                            const std::string& name) {
+    long long id = find.Text(1, name).One();
+    if (id < 0)
+    {
+      add.Text(1, name).Run();
+      id = add.InsertId();
+    }
+    return id;
+  };
+  long long sum = 0;
+  for (int m = 0; m < Movies; ++m)
+  {
+    const CVideoInfoTag& tag = tags[m];
+    connection.Exec("START TRANSACTION");
+    const long long idPath = findOrAdd(findPath, addPath, Folder(m));
+    addFile.Int(1, idPath).Text(2, FileName(m)).Run();
+    const long long idFile = addFile.InsertId();
+    addMovie.Int(1, idFile).Run();
+    const long long idMovie = addMovie.InsertId();
+    for (const CastEntry& entry : tag.m_cast)
+      linkActor.Int(1, findOrAdd(findActor, addActor, entry.name))
+          .Int(2, idMovie)
+          .Text(3, entry.role)
+          .Int(4, entry.order)
+          .Run();
+    for (const std::string& genre : tag.m_genre)
+      linkGenre.Int(1, findOrAdd(findGenre, addGenre, genre)).Int(2, idMovie).Run();
+    for (const std::string& studio : tag.m_studio)
+      linkStudio.Int(1, findOrAdd(findStudio, addStudio, studio)).Int(2, idMovie).Run();
+    char aspect[32];
+    std::snprintf(aspect, sizeof(aspect), "%f",
+                  static_cast<double>(tag.m_streamDetails.GetVideoAspect()));
+    addStream.Int(1, idFile)
+        .Text(2, tag.m_streamDetails.GetVideoCodec())
+        .Text(3, aspect)
+        .Int(4, tag.m_streamDetails.GetVideoWidth())
+        .Int(5, tag.m_streamDetails.GetVideoHeight())
+        .Int(6, tag.m_streamDetails.GetVideoDuration())
+        .Text(7, tag.m_streamDetails.GetStereoMode())
+        .Run();
+    for (const auto& [type, url] : Art(m))
+      addArt.Int(1, idMovie).Text(2, type).Text(3, url).Run();
+    updateMovie.Text(1, tag.m_strTitle)
+        .Text(2, tag.m_strPlot)
+        .Text(3, std::to_string(tag.m_fRating))
+        .Int(4, tag.m_iYear)
+        .Text(5, Joined(tag.m_genre))
+        .Text(6, Joined(tag.m_studio))
+        .Int(7, idMovie)
+        .Run();
+    connection.Exec("COMMIT");
+    sum += idMovie;
+  }
+  return sum;
+}
+
+// As SameRows, between the two databases on the server.
+bool SameRows(const bench::CMariaDbConnection& raw)
+{
+  const bench::CMariaDbConnection video("ZeVozora100");
+  bool same = true;
+  for (const char* sql : WrittenRows)
+  {
+    const std::string rawRows = bench::RowsAsLines(raw.Handle(), sql);
+    const std::string videoRows = bench::RowsAsLines(video.Handle(), sql);
+    if (rawRows == videoRows)
+      continue;
+    size_t at = 0;
+    while (at < rawRows.size() && at < videoRows.size() && rawRows[at] == videoRows[at])
+      ++at;
+    const size_t line = rawRows.rfind('\n', at) == std::string::npos ? 0
+                                                                     : rawRows.rfind('\n', at) + 1;
+    std::fprintf(stderr, "the sides differ in: %s\n  plain: %.80s\n  video: %.80s\n", sql,
+                 rawRows.c_str() + line, videoRows.c_str() + std::min(line, videoRows.size()));
+    same = false;
+  }
+  return same;
+}
+
 double ThreadCpuSeconds()
 {
   timespec now{};
@@ -309,6 +423,42 @@ void BM_MoviesAgainstRawSqlite(benchmark::State& state)
 }
 BENCHMARK(BM_MoviesAgainstRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+bench::SideTimes g_mariaDb;
+
+void BM_MoviesAgainstRawMariaDb(benchmark::State& state)
+{
+  auto* libraries = bench::MariaDbVideoLibraries<CBenchVideoDatabase>::Shared();
+  if (libraries == nullptr)
+  {
+    state.SkipWithError(bench::NoMariaDbReason());
+    return;
+  }
+  std::vector<CVideoInfoTag> tags;
+  for (int m = 0; m < Movies; ++m)
+    tags.push_back(MovieTag(m));
+  using Clock = std::chrono::steady_clock;
+  Clock::duration rawTime{};
+  Clock::duration videoTime{};
+  int iterations = 0;
+  for (auto _ : state)
+  {
+    const Clock::time_point start = Clock::now();
+    const long long rawSum = WriteRaw(*libraries->raw, tags);
+    const Clock::time_point middle = Clock::now();
+    const long long videoSum = WriteVideo(libraries->video, tags);
+    const Clock::time_point end = Clock::now();
+    rawTime += middle - start;
+    videoTime += end - middle;
+    ++iterations;
+    if (rawSum <= 0 || rawSum != videoSum || !SameRows(*libraries->raw))
+      state.SkipWithError("the sides wrote different rows");
+  }
+  g_mariaDb.oursMs = std::chrono::duration<double, std::milli>(videoTime).count() / iterations;
+  g_mariaDb.plainMs = std::chrono::duration<double, std::milli>(rawTime).count() / iterations;
+  state.counters["video_over_raw_time"] = g_mariaDb.Ratio();
+}
+BENCHMARK(BM_MoviesAgainstRawMariaDb)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -316,5 +466,7 @@ int main(int argc, char** argv)
   return bench::RunThenSummarise(argc, argv, [] {
     std::printf("\n%d movies through SetDetailsForMovie / raw SQLite time = %.2f (goal <= 1.5)\n",
                 Movies, g_ratio);
+    bench::PrintMariaDbRow((std::to_string(Movies) + " movies through SetDetailsForMovie").c_str(),
+                           g_mariaDb, 1.5);
   });
 }

@@ -1,13 +1,16 @@
 // The two sides of the video library benchmarks: the program's database
 // and a plain SQLite handle on a library of the same schema, each in a
-// folder of its own.
+// folder of its own; or both on the run's MariaDB server, each in a
+// database of its own.
 #pragma once
 
+#include "MariaDbRows.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
 #include "video/database/VideoDatabase.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <sqlite3.h>
@@ -50,6 +53,35 @@ struct VideoLibraries
       abort();
   }
   ~VideoLibraries() { sqlite3_close(raw); }
+};
+
+// The plain side's library on the server, beside the program's.
+constexpr const char* PlainMariaDbLibrary = "ZeVozoraPlain";
+
+template<class Database>
+struct MariaDbVideoLibraries
+{
+  Database video;
+  std::unique_ptr<CMariaDbConnection> raw;
+
+  MariaDbVideoLibraries()
+  {
+    if (!video.Update(MariaDbSettings()))
+      abort();
+    CVideoDatabase schema;
+    if (!schema.Update(MariaDbSettings(PlainMariaDbLibrary)))
+      abort();
+    schema.Close();
+    raw = std::make_unique<CMariaDbConnection>(std::string(PlainMariaDbLibrary) + "100");
+  }
+
+  // Null without a server.
+  static MariaDbVideoLibraries* Shared()
+  {
+    static const std::unique_ptr<MariaDbVideoLibraries> libraries =
+        MariaDbServer() != nullptr ? std::make_unique<MariaDbVideoLibraries>() : nullptr;
+    return libraries.get();
+  }
 };
 
 } // namespace bench

@@ -2,10 +2,12 @@
 // (positions 0 to 50) and whole, and whole by year, through
 // CVideoDatabase::GetMoviesByWhere, against the plain SQLite C interface
 // reading the same rows of movie_view in the same order (ORDER BY, LIMIT),
-// each row's columns taken as text, in the same run. Prints the time ratio
-// of each pair.
+// each row's columns taken as text, in the same run; and the same on a
+// private MariaDB server against the plain MariaDB C client. Prints the time
+// ratio of each pair.
 
 #include "BenchMain.h"
+#include "MariaDbRows.h"
 #include "MovieRows.h"
 #include "SqliteRows.h"
 #include "database/Dataset.h"
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,83 @@ void BM_ListingWholeByYear(benchmark::State& state)
 }
 BENCHMARK(BM_ListingWholeByYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same library on the run's MariaDB server, filled by the plain client.
+struct MariaDbLibrary
+{
+  CVideoDatabase video;
+  std::unique_ptr<bench::CMariaDbConnection> raw;
+
+  MariaDbLibrary()
+  {
+    WireVideo();
+    WireVideoDatabase();
+    if (!video.Update(bench::MariaDbSettings()))
+      abort();
+    raw = std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
+    raw->Exec("INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')");
+    bench::CMariaDbMovieRows rows(*raw);
+    for (int m = 1; m <= Movies; ++m)
+    {
+      char title[32];
+      std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
+      rows.Add(m, title, 1950 + m % 70);
+    }
+  }
+};
+
+// Null without a server.
+MariaDbLibrary* TheMariaDbLibrary()
+{
+  static const std::unique_ptr<MariaDbLibrary> library = bench::MariaDbServer() != nullptr
+                                                             ? std::make_unique<MariaDbLibrary>()
+                                                             : nullptr;
+  return library.get();
+}
+
+std::vector<int> ListRaw(MYSQL* db, int end, SortBy sortBy)
+{
+  std::string sql = sortBy == SortByYear
+                        ? "SELECT * FROM movie_view ORDER BY CAST(c07 AS SIGNED), c00"
+                        : "SELECT * FROM movie_view ORDER BY c00";
+  if (end > 0)
+    sql += " LIMIT " + std::to_string(end);
+  return bench::RowIdsAsText(db, sql);
+}
+
+bench::SideTimes g_mariaDb[3];
+
+void CompareOnMariaDb(benchmark::State& state, int end, bench::SideTimes& times,
+                      SortBy sortBy = SortByTitle)
+{
+  MariaDbLibrary* library = TheMariaDbLibrary();
+  if (library == nullptr)
+  {
+    state.SkipWithError(bench::NoMariaDbReason());
+    return;
+  }
+  times = bench::TimeBothSides(
+      state, [&] { return ListRaw(library->raw->Handle(), end, sortBy); },
+      [&] { return ListVideo(library->video, end, sortBy); }, "video_over_raw_time");
+}
+
+void BM_ListingPagedMariaDb(benchmark::State& state)
+{
+  CompareOnMariaDb(state, 50, g_mariaDb[0]);
+}
+BENCHMARK(BM_ListingPagedMariaDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ListingWholeMariaDb(benchmark::State& state)
+{
+  CompareOnMariaDb(state, -1, g_mariaDb[1]);
+}
+BENCHMARK(BM_ListingWholeMariaDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ListingWholeByYearMariaDb(benchmark::State& state)
+{
+  CompareOnMariaDb(state, -1, g_mariaDb[2], SortByYear);
+}
+BENCHMARK(BM_ListingWholeByYearMariaDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,5 +232,8 @@ int main(int argc, char** argv)
     std::printf("\n%d movies by title through GetMoviesByWhere / raw SQLite time: paged 0..50 = "
                 "%.2f (goal <= 1.5), whole = %.2f (goal <= 1.3); whole by year = %.2f\n",
                 Movies, g_ratio[0], g_ratio[1], g_ratio[2]);
+    bench::PrintMariaDbRow("by title, paged 0..50", g_mariaDb[0], 1.5);
+    bench::PrintMariaDbRow("by title, whole", g_mariaDb[1], 1.3);
+    bench::PrintMariaDbRow("by year, whole", g_mariaDb[2], 0);
   });
 }

@@ -5,9 +5,11 @@
 // library's information into a file folder of 2,000 library files
 // (LoadVideoInfo) against the plain interface running the window's query
 // (the folder's library rows) and looking the 2,000 files up among them.
-// Goal of both: at most 1.5 times the plain side. Prints the time ratios.
+// Goal of both: at most 1.5 times the plain side. Both again on a private
+// MariaDB server against the plain MariaDB C client. Prints the time ratios.
 
 #include "BenchMain.h"
+#include "MariaDbRows.h"
 #include "MovieRows.h"
 #include "SqliteRows.h"
 #include "core/Log.h"
@@ -230,6 +232,156 @@ void BM_LoadVideoInfoOfAFolder(benchmark::State& state)
 }
 BENCHMARK(BM_LoadVideoInfoOfAFolder)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The same library on the run's MariaDB server, filled by the plain client,
+// with a window of its own whose database stays open on the server.
+struct MariaDbLibrary
+{
+  std::unique_ptr<bench::CMariaDbConnection> raw;
+  std::unique_ptr<CBenchNav> window;
+
+  MariaDbLibrary()
+  {
+    // The other databases stay in the SQLite library's folder.
+    TheLibrary();
+    const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
+    CDatabaseManager::GetInstance().Initialize(false);
+    window = std::make_unique<CBenchNav>();
+    if (!window->Database().Open())
+      abort();
+    raw = std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
+    raw->Exec(
+        std::string("INSERT INTO path (idPath, strPath, strContent, strScraper) VALUES (1, '") +
+        Folder + "', 'movies', 'metadata.films')");
+    bench::CMariaDbMovieRows rows(*raw, true);
+    for (int m = 1; m <= Movies; ++m)
+    {
+      char title[32];
+      std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
+      rows.Add(m, title, 1950 + m % 70, m % 3 == 0 ? std::optional<int>(1) : std::nullopt);
+    }
+  }
+};
+
+// Null without a server.
+MariaDbLibrary* TheMariaDbLibrary()
+{
+  static const std::unique_ptr<MariaDbLibrary> library = bench::MariaDbServer() != nullptr
+                                                             ? std::make_unique<MariaDbLibrary>()
+                                                             : nullptr;
+  return library.get();
+}
+
+bench::SideTimes g_mariaDb[2];
+
+void BM_OpenMovieTitlesMariaDb(benchmark::State& state)
+{
+  MariaDbLibrary* library = TheMariaDbLibrary();
+  if (library == nullptr)
+  {
+    state.SkipWithError(bench::NoMariaDbReason());
+    return;
+  }
+  const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
+  g_mariaDb[0] = bench::TimeBothSides(
+      state,
+      [library] {
+        std::vector<int> ids = bench::RowIdsAsText(library->raw->Handle(),
+                                                   "SELECT * FROM movie_view ORDER BY c00");
+        // A short list is a failure, not a faster row.
+        if (static_cast<int>(ids.size()) != Movies)
+          ids.clear();
+        return ids;
+      },
+      [library] { return library->window->Open("videodb://movies/titles/"); },
+      "window_over_raw_time");
+}
+BENCHMARK(BM_OpenMovieTitlesMariaDb)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// As LookUpFolderRaw, through the plain MariaDB client.
+int LookUpFolderRawMariaDb(const bench::CMariaDbConnection& db,
+                           const std::vector<std::string>& files)
+{
+  const std::string sql = "SELECT * FROM movie_view WHERE strPath = " + db.Quoted(Folder);
+  if (mysql_real_query(db.Handle(), sql.data(), sql.size()) != 0)
+    bench::Fail(db.Handle(), sql);
+  MYSQL_RES* rows = mysql_store_result(db.Handle());
+  if (rows == nullptr)
+    bench::Fail(db.Handle(), sql);
+  const unsigned int columns = mysql_num_fields(rows);
+  const MYSQL_FIELD* fields = mysql_fetch_fields(rows);
+  int nameColumn = -1;
+  int pathColumn = -1;
+  for (unsigned int c = 0; c < columns; ++c)
+  {
+    const std::string name = fields[c].name;
+    if (name == "strFileName")
+      nameColumn = static_cast<int>(c);
+    else if (name == "strPath")
+      pathColumn = static_cast<int>(c);
+  }
+  if (nameColumn < 0 || pathColumn < 0)
+    abort();
+  std::map<std::string, std::vector<std::string>> library;
+  while (MYSQL_ROW values = mysql_fetch_row(rows))
+  {
+    const unsigned long* lengths = mysql_fetch_lengths(rows);
+    std::vector<std::string> row;
+    row.reserve(columns);
+    for (unsigned int c = 0; c < columns; ++c)
+      row.emplace_back(values[c] != nullptr ? std::string(values[c], lengths[c]) : std::string());
+    std::string key = row[pathColumn] + row[nameColumn];
+    library.emplace(std::move(key), std::move(row));
+  }
+  mysql_free_result(rows);
+  int found = 0;
+  for (const std::string& file : files)
+    found += library.count(file) != 0 ? 1 : 0;
+  return found;
+}
+
+void BM_LoadVideoInfoOfAFolderMariaDb(benchmark::State& state)
+{
+  using Clock = std::chrono::steady_clock;
+  MariaDbLibrary* library = TheMariaDbLibrary();
+  if (library == nullptr)
+  {
+    state.SkipWithError(bench::NoMariaDbReason());
+    return;
+  }
+  const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
+  std::vector<std::string> files;
+  for (int m = 1; m <= FolderFiles; ++m)
+    files.push_back(std::string(Folder) + "film" + std::to_string(m) + ".mkv");
+  Clock::duration rawTime{};
+  Clock::duration windowTime{};
+  int iterations = 0;
+  for (auto _ : state)
+  {
+    CFileItemList items;
+    items.SetPath(Folder);
+    items.SetContent("");
+    for (const std::string& file : files)
+      items.Add(std::make_shared<CFileItem>(file, false));
+    const Clock::time_point start = Clock::now();
+    const int found = LookUpFolderRawMariaDb(*library->raw, files);
+    const Clock::time_point middle = Clock::now();
+    CGUIWindowVideoNav::LoadVideoInfo(items, library->window->Database(), true);
+    const Clock::time_point stop = Clock::now();
+    rawTime += middle - start;
+    windowTime += stop - middle;
+    ++iterations;
+    int merged = 0;
+    for (int i = 0; i < items.Size(); ++i)
+      merged += items.Get(i)->HasVideoInfoTag() && items.Get(i)->GetVideoInfoTag()->m_iDbId > 0;
+    if (found != FolderFiles || merged != found)
+      state.SkipWithError("the two sides found different rows");
+  }
+  g_mariaDb[1].oursMs = std::chrono::duration<double, std::milli>(windowTime).count() / iterations;
+  g_mariaDb[1].plainMs = std::chrono::duration<double, std::milli>(rawTime).count() / iterations;
+  state.counters["window_over_raw_time"] = g_mariaDb[1].Ratio();
+}
+BENCHMARK(BM_LoadVideoInfoOfAFolderMariaDb)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,5 +390,8 @@ int main(int argc, char** argv)
     std::printf("open videodb://movies/titles/: %.2f x plain SQLite (goal <= 1.5)\n", g_ratio[0]);
     std::printf("LoadVideoInfo of %d files: %.2f x plain SQLite (goal <= 1.5)\n", FolderFiles,
                 g_ratio[1]);
+    bench::PrintMariaDbRow("open videodb://movies/titles/", g_mariaDb[0], 1.5);
+    bench::PrintMariaDbRow(("LoadVideoInfo of " + std::to_string(FolderFiles) + " files").c_str(),
+                           g_mariaDb[1], 1.5);
   });
 }

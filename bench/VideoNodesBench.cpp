@@ -2,9 +2,11 @@
 // tree: videodb://movies/genres/ and then every genre's titles, against the
 // plain SQLite C interface running the same grouping and the same per-genre
 // movie_view rows; and the title search GetMoviesByName("the") against the
-// same LIKE query. Same run; prints the time ratio of each pair.
+// same LIKE query; and both on a private MariaDB server against the plain
+// MariaDB C client. Same run; prints the time ratio of each pair.
 
 #include "BenchMain.h"
+#include "MariaDbRows.h"
 #include "SideBySide.h"
 #include "SqliteRows.h"
 #include "database/DatabaseManager.h"
@@ -135,18 +137,29 @@ long Rows(sqlite3* db, const std::string& sql)
   return bench::RowCountAsText(db, sql);
 }
 
+const char* const GenresSql =
+    "SELECT genre.genre_id, genre.name, count(1), count(files.playCount) FROM genre "
+    "JOIN genre_link ON genre.genre_id = genre_link.genre_id JOIN movie_view ON "
+    "genre_link.media_id = movie_view.idMovie AND genre_link.media_type='movie' JOIN files "
+    "ON files.idFile = movie_view.idFile GROUP BY genre.genre_id";
+
+std::string GenreTitlesSql(int genre)
+{
+  return "SELECT movie_view.* FROM movie_view JOIN genre_link ON "
+         "genre_link.media_id = movie_view.idMovie AND genre_link.media_type = "
+         "'movie' WHERE genre_link.genre_id = " +
+         std::to_string(genre);
+}
+
+const char* const SearchSql = "select movie.idMovie,movie.c00, movie.idSet from movie where "
+                              "movie.c00 like '%the%' ESCAPE '!'";
+
 long BrowseRaw(sqlite3* db)
 {
-  Rows(db, "SELECT genre.genre_id, genre.name, count(1), count(files.playCount) FROM genre "
-           "JOIN genre_link ON genre.genre_id = genre_link.genre_id JOIN movie_view ON "
-           "genre_link.media_id = movie_view.idMovie AND genre_link.media_type='movie' JOIN files "
-           "ON files.idFile = movie_view.idFile GROUP BY genre.genre_id");
+  Rows(db, GenresSql);
   long rows = 0;
   for (int g = 1; g <= Genres; ++g)
-    rows += Rows(db, "SELECT movie_view.* FROM movie_view JOIN genre_link ON "
-                     "genre_link.media_id = movie_view.idMovie AND genre_link.media_type = "
-                     "'movie' WHERE genre_link.genre_id = " +
-                         std::to_string(g));
+    rows += Rows(db, GenreTitlesSql(g));
   return rows;
 }
 
@@ -160,8 +173,7 @@ long SearchTree()
 
 long SearchRaw(sqlite3* db)
 {
-  return Rows(db, "select movie.idMovie,movie.c00, movie.idSet from movie where movie.c00 like "
-                  "'%the%' ESCAPE '!'");
+  return Rows(db, SearchSql);
 }
 
 double g_ratio[2] = {0, 0};
@@ -186,6 +198,98 @@ void BM_SearchTitles(benchmark::State& state)
 }
 BENCHMARK(BM_SearchTitles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same library on the run's MariaDB server, filled by the plain client.
+struct MariaDbLibrary
+{
+  std::unique_ptr<bench::CMariaDbConnection> raw;
+  CVideoDatabase video;
+
+  MariaDbLibrary()
+  {
+    // The other databases stay in the SQLite library's folder.
+    TheLibrary();
+    const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
+    CDatabaseManager::GetInstance().Initialize(false);
+    raw = std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
+    raw->Exec("INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')");
+    {
+      bench::CMariaDbInsert genres(*raw, "INSERT INTO genre VALUES");
+      for (int g = 1; g <= Genres; ++g)
+        genres.Row(std::to_string(g) + ", 'Genre " + std::to_string(g) + "'");
+      bench::CMariaDbInsert files(*raw, "INSERT INTO files (idFile, idPath, strFilename) VALUES");
+      bench::CMariaDbInsert movies(*raw, "INSERT INTO movie (idMovie, idFile, c00, c07) VALUES");
+      bench::CMariaDbInsert links(*raw, "INSERT INTO genre_link VALUES");
+      for (int m = 1; m <= Movies; ++m)
+      {
+        const std::string title = (m % 4 == 0 ? "The Film " : "Film ") +
+                                  std::to_string((m * 7919) % Movies);
+        const std::string id = std::to_string(m);
+        files.Row(id + ", 1, 'film" + id + ".mkv'");
+        movies.Row(id + ", " + id + ", " + raw->Quoted(title) + ", " +
+                   std::to_string(1950 + m % 70));
+        links.Row(std::to_string(1 + m % Genres) + ", " + id + ", 'movie'");
+      }
+    }
+    if (!video.Open())
+      abort();
+  }
+};
+
+// Null without a server.
+MariaDbLibrary* TheMariaDbLibrary()
+{
+  static const std::unique_ptr<MariaDbLibrary> library = bench::MariaDbServer() != nullptr
+                                                             ? std::make_unique<MariaDbLibrary>()
+                                                             : nullptr;
+  return library.get();
+}
+
+long BrowseRawMariaDb(MYSQL* db)
+{
+  bench::RowCountAsText(db, GenresSql);
+  long rows = 0;
+  for (int g = 1; g <= Genres; ++g)
+    rows += bench::RowCountAsText(db, GenreTitlesSql(g));
+  return rows;
+}
+
+bench::SideTimes g_mariaDb[2];
+
+template<typename Ours, typename Plain>
+void CompareOnMariaDb(benchmark::State& state, Ours ours, Plain plain, bench::SideTimes& times)
+{
+  MariaDbLibrary* library = TheMariaDbLibrary();
+  if (library == nullptr)
+  {
+    state.SkipWithError(bench::NoMariaDbReason());
+    return;
+  }
+  const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
+  times = bench::TimeBothSides(
+      state, [library, plain] { return plain(library->raw->Handle()); },
+      [library, ours] { return ours(library->video); }, "tree_over_raw_time");
+}
+
+void BM_BrowseGenresMariaDb(benchmark::State& state)
+{
+  CompareOnMariaDb(
+      state, [](CVideoDatabase&) { return BrowseTree(); }, BrowseRawMariaDb, g_mariaDb[0]);
+}
+BENCHMARK(BM_BrowseGenresMariaDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SearchTitlesMariaDb(benchmark::State& state)
+{
+  CompareOnMariaDb(
+      state,
+      [](CVideoDatabase& db) {
+        CFileItemList items;
+        db.GetMoviesByName("the", items);
+        return static_cast<long>(items.Size());
+      },
+      [](MYSQL* db) { return bench::RowCountAsText(db, SearchSql); }, g_mariaDb[1]);
+}
+BENCHMARK(BM_SearchTitlesMariaDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,5 +298,7 @@ int main(int argc, char** argv)
     std::printf("\n%d movies in %d genres, tree / raw SQLite time: genres then every genre's "
                 "titles = %.2f (goal <= 1.3), GetMoviesByName(\"the\") = %.2f (goal <= 1.3)\n",
                 Movies, Genres, g_ratio[0], g_ratio[1]);
+    bench::PrintMariaDbRow("genres then every genre's titles", g_mariaDb[0], 1.3);
+    bench::PrintMariaDbRow("GetMoviesByName(\"the\")", g_mariaDb[1], 1.3);
   });
 }

@@ -5,9 +5,12 @@
 // and stat() of each folder's files plus one MD5 of the same bytes the
 // listing hash takes. On both, the bare side also looks the folder's stored
 // hash up once, by a prepared statement on the same library file with the
-// program's connection settings. The ratio is scanner time over bare time.
+// program's connection settings. Both again with the library on a private
+// MariaDB server, the bare side looking the hash up through the plain
+// MariaDB C client. The ratio is scanner time over bare time.
 
 #include "BenchMain.h"
+#include "MariaDbRows.h"
 #include "PlainFolderHash.h"
 #include "SqliteRows.h"
 #include "addons/scrapers/Scraper.h"
@@ -119,14 +122,28 @@ public:
   ~CStoredHash()
   {
     m_find.reset();
-    sqlite3_close(m_db);
+    if (m_db != nullptr)
+      sqlite3_close(m_db);
   }
   CStoredHash(const CStoredHash&) = delete;
   CStoredHash& operator=(const CStoredHash&) = delete;
 
+  // The library on the run's MariaDB server instead.
+  explicit CStoredHash(const bench::CMariaDbConnection& server)
+      : m_server(std::make_unique<bench::CMariaDbStatement>(
+            server.Handle(), "select strHash from path where strPath=?"))
+  {}
+
   // The stored hash's length; a folder without one ends the run.
   size_t Length(const std::string& folder)
   {
+    if (m_server)
+    {
+      const std::optional<std::string> hash = m_server->Text(1, folder).OneText();
+      if (!hash)
+        std::abort();
+      return hash->size();
+    }
     m_find->Text(1, folder);
     if (sqlite3_step(m_find->handle) != SQLITE_ROW)
       std::abort();
@@ -138,7 +155,18 @@ public:
 private:
   sqlite3* m_db = nullptr;
   std::unique_ptr<bench::Statement> m_find;
+  std::unique_ptr<bench::CMariaDbStatement> m_server;
 };
+
+// The bare side's plain connection to the library on the server; null on
+// SQLite.
+const bench::CMariaDbConnection* g_server = nullptr;
+
+std::unique_ptr<CStoredHash> StoredHash(const Library& lib)
+{
+  return g_server != nullptr ? std::make_unique<CStoredHash>(*g_server)
+                             : std::make_unique<CStoredHash>(lib);
+}
 
 double Scan(const Library& lib)
 {
@@ -152,7 +180,7 @@ double BareFast(const Library& lib)
 {
   const std::string excludes = TextUtils::Join(
       CAdvancedSettings::GetInstance().moviesExcludeFromScanRegExps, "|");
-  CStoredHash stored(lib);
+  const std::unique_ptr<CStoredHash> stored = StoredHash(lib);
   const Clock::time_point start = Clock::now();
   size_t digits = 0;
   for (int f = 0; f < Folders; ++f)
@@ -162,7 +190,7 @@ double BareFast(const Library& lib)
     {};
     if (stat(dir.c_str(), &st) != 0)
       std::abort();
-    digits += stored.Length(dir);
+    digits += stored->Length(dir);
     CMD5 md5;
     md5.Append(excludes.data(), excludes.size());
     bench::AppendInt64(md5, st.st_mtime);
@@ -174,13 +202,13 @@ double BareFast(const Library& lib)
 
 double BareListing(const Library& lib)
 {
-  CStoredHash stored(lib);
+  const std::unique_ptr<CStoredHash> stored = StoredHash(lib);
   const Clock::time_point start = Clock::now();
   size_t digits = 0;
   for (int f = 0; f < Folders; ++f)
   {
     const std::string dir = lib.Folder(f);
-    digits += stored.Length(dir);
+    digits += stored->Length(dir);
     digits += bench::PlainFolderHash(dir);
   }
   benchmark::DoNotOptimize(digits);
@@ -235,6 +263,70 @@ void BM_UnchangedScanListingHash(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedScanListingHash)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The scanner's library on the run's MariaDB server, its source assigned
+// as on SQLite; null without a server.
+const bench::CMariaDbConnection* MariaDbLibrary()
+{
+  static const std::unique_ptr<bench::CMariaDbConnection> connection =
+      []() -> std::unique_ptr<bench::CMariaDbConnection> {
+    if (bench::MariaDbServer() == nullptr)
+      return nullptr;
+    Library& lib = TheLibrary();
+    const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
+    CDatabaseManager::GetInstance().Initialize(false);
+    CVideoDatabase db;
+    if (!db.Open())
+      std::abort();
+    auto assignment = std::make_shared<PathScraper>();
+    assignment->addonId = "metadata.bench";
+    assignment->content = ScraperContentMovies;
+    ScanSettings settings;
+    settings.recurse = 1;
+    db.SetScraperForPath(lib.media, assignment, settings);
+    db.Close();
+    return std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
+  }();
+  return connection.get();
+}
+
+bench::SideTimes g_mariaDb[2];
+
+void MeasureOnMariaDb(benchmark::State& state, bool fastHash, double (*bare)(const Library&),
+                      bench::SideTimes& times)
+{
+  const bench::CMariaDbConnection* server = MariaDbLibrary();
+  if (server == nullptr)
+  {
+    state.SkipWithError(bench::NoMariaDbReason());
+    return;
+  }
+  const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
+  g_server = server;
+  double ratio = 0;
+  Measure(state, fastHash, bare, ratio);
+  g_server = nullptr;
+  times.oursMs = state.counters["scan_ms"];
+  times.plainMs = state.counters["bare_ms"];
+}
+
+void BM_UnchangedScanFastHashMariaDb(benchmark::State& state)
+{
+  MeasureOnMariaDb(state, true, BareFast, g_mariaDb[0]);
+}
+BENCHMARK(BM_UnchangedScanFastHashMariaDb)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_UnchangedScanListingHashMariaDb(benchmark::State& state)
+{
+  MeasureOnMariaDb(state, false, BareListing, g_mariaDb[1]);
+}
+BENCHMARK(BM_UnchangedScanListingHashMariaDb)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -242,5 +334,7 @@ int main(int argc, char** argv)
   return bench::RunThenSummarise(argc, argv, [] {
     std::printf("unchanged scan over bare work (goal <= 2): fast hash %.2f, listing hash %.2f\n",
                 g_fastRatio, g_slowRatio);
+    bench::PrintMariaDbRow("unchanged scan, fast hash", g_mariaDb[0], 2);
+    bench::PrintMariaDbRow("unchanged scan, listing hash", g_mariaDb[1], 2);
   });
 }

@@ -137,10 +137,9 @@ void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_BLOB:
       // TEXT columns arrive as blobs: the whole value, zero bytes included.
+      // A NULL stays the fresh empty text, as most columns of a listing are.
       if (text != nullptr)
         keepText(value, text, length);
-      else
-        value.SetAsString(std::string());
       break;
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE:
@@ -149,18 +148,12 @@ void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
     case MYSQL_TYPE_TIMESTAMP:
     case MYSQL_TYPE_YEAR:
       if (text != nullptr)
-      {
         keepText(value, text, length);
-      }
       else
-      {
-        value.SetAsString(std::string());
         value.SetNull(true);
-      }
       break;
     default:
       CLog::Log(LOGDEBUG, "MYSQL: Unknown field type: %u", static_cast<unsigned>(field.type));
-      value.SetAsString(std::string());
       value.SetNull(true);
       break;
   }
