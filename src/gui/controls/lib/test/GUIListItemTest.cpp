@@ -468,6 +468,26 @@ TEST(GUIListItemTest, IconsReadBackAsSetWhateverTheirKind)
   }
 }
 
+// An item without art copied over one with art leaves none, fallbacks
+// included; setting no art on an item without any keeps it empty.
+TEST(GUIListItemTest, CopyWithoutArtClearsArt)
+{
+  CGUIListItem item;
+  item.SetArt("thumb", "t.jpg");
+  item.SetArtFallback("icon", "thumb");
+  item = CGUIListItem();
+  EXPECT_TRUE(item.GetArt().empty());
+  EXPECT_TRUE(item.GetArtFallbacks().empty());
+  EXPECT_EQ("", item.GetArt("icon"));
+
+  CGUIListItem bare;
+  bare.SetArt(CGUIListItem::ArtMap());
+  EXPECT_TRUE(bare.GetArt().empty());
+  item.SetArt("poster", "p.jpg");
+  bare = item;
+  EXPECT_EQ("p.jpg", bare.GetArt("poster"));
+}
+
 // An item's set holds one property in place and more in a block: every
 // step between the two keeps each key, value and the first-set order,
 // through copies and moves of either form.
