@@ -468,6 +468,30 @@ TEST(GUIListItemTest, IconsReadBackAsSetWhateverTheirKind)
   }
 }
 
+// Every kind of icon over every other, by copy and by setting: a shared
+// name, a short one, and paths the item keeps (whose buffer a copy reuses).
+TEST(GUIListItemTest, IconsReplaceEachOtherWhateverTheirKinds)
+{
+  const std::vector<std::string> icons = {"", "a.png", "DefaultVideo.png", "special://a/b.jpg",
+                                          "/thumbs/" + std::string(40, 'y') + ".png"};
+  for (const std::string& from : icons)
+  {
+    for (const std::string& to : icons)
+    {
+      CGUIListItem item;
+      item.SetIconImage(from);
+      CGUIListItem other;
+      other.SetIconImage(to);
+      item = other;
+      other.SetIconImage(from);
+      EXPECT_EQ(to, item.GetIconImage()) << from << " -> " << to;
+      EXPECT_EQ(from, other.GetIconImage()) << from << " -> " << to;
+      item.SetIconImage(from);
+      EXPECT_EQ(from, item.GetIconImage()) << from << " -> " << to;
+    }
+  }
+}
+
 // An item without art copied over one with art leaves none, fallbacks
 // included; setting no art on an item without any keeps it empty.
 TEST(GUIListItemTest, CopyWithoutArtClearsArt)
