@@ -99,10 +99,10 @@ CFileItem::CFileItem(const CMediaSource& source)
   if (!IsRSS() && !m_strPath.empty())
     PathUtils::AddSlashAtEnd(m_strPath);
   SetLabel(source.name);
-  m_strDVDLabel = source.mediaLabel;
+  SetDVDLabel(source.mediaLabel);
   m_iDriveType = source.driveType;
   m_iLockMode = source.lockMode;
-  m_strLockCode = source.lockCode;
+  SetLockCode(source.lockCode);
   m_iHasLock = source.hasLock;
   m_iBadPwdCount = source.badPasswordCount;
   if (!source.thumbnail.empty())
@@ -131,9 +131,7 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_iDriveType = item.m_iDriveType;
   m_dateTime = item.m_dateTime;
   m_dwSize = item.m_dwSize;
-  AssignText(m_strDVDLabel, item.m_strDVDLabel);
   AssignText(m_strTitle, item.m_strTitle);
-  AssignText(m_extrainfo, item.m_extrainfo);
   m_specialSort = item.m_specialSort;
   m_iprogramCount = item.m_iprogramCount;
   m_idepth = item.m_idepth;
@@ -142,7 +140,6 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_endOffset = item.m_endOffset;
   m_playlistOrder = item.m_playlistOrder;
   m_iLockMode = item.m_iLockMode;
-  AssignText(m_strLockCode, item.m_strLockCode);
   m_iHasLock = item.m_iHasLock;
   m_iBadPwdCount = item.m_iBadPwdCount;
   m_strPath = item.m_strPath;
@@ -565,12 +562,12 @@ void CFileItem::Archive(CArchive& ar)
     ar << m_bIsAlbum;
     ar << m_doContentLookup;
     ar << m_mimetype.Get();
-    ar << m_extrainfo;
+    ar << GetExtraInfo();
     ar << m_specialSort;
     ar << m_iDriveType;
     ar << m_dateTime;
     ar << m_dwSize;
-    ar << m_strDVDLabel;
+    ar << GetDVDLabel();
     ar << m_strTitle;
     ar << m_iprogramCount;
     ar << m_idepth;
@@ -579,7 +576,7 @@ void CFileItem::Archive(CArchive& ar)
     ar << m_endOffset;
     ar << m_playlistOrder;
     ar << m_iLockMode;
-    ar << m_strLockCode;
+    ar << GetLockCode();
     ar << m_iHasLock;
     ar << m_iBadPwdCount;
     const auto musicTags = GetServices<MusicTagServices>();
@@ -609,12 +606,15 @@ void CFileItem::Archive(CArchive& ar)
   std::string mimeType;
   ar >> mimeType;
   m_mimetype.Assign(std::move(mimeType), true);
-  ar >> m_extrainfo;
+  std::string text;
+  ar >> text;
+  SetExtraInfo(std::move(text));
   ar >> m_specialSort;
   ar >> m_iDriveType;
   ar >> m_dateTime;
   ar >> m_dwSize;
-  ar >> m_strDVDLabel;
+  ar >> text;
+  SetDVDLabel(std::move(text));
   ar >> m_strTitle;
   ar >> m_iprogramCount;
   ar >> m_idepth;
@@ -623,7 +623,8 @@ void CFileItem::Archive(CArchive& ar)
   ar >> m_endOffset;
   ar >> m_playlistOrder;
   ar >> m_iLockMode;
-  ar >> m_strLockCode;
+  ar >> text;
+  SetLockCode(std::move(text));
   ar >> m_iHasLock;
   ar >> m_iBadPwdCount;
   bool hasMusicTag = false;
@@ -679,10 +680,10 @@ const std::map<std::string, MemberWriter>& SerializedMembers()
                                                     : std::string();
        }},
       {"size", [](const T& t, CVariant& v) { v["size"] = static_cast<long long>(t.m_dwSize); }},
-      {"DVDLabel", [](const T& t, CVariant& v) { v["DVDLabel"] = t.m_strDVDLabel; }},
+      {"DVDLabel", [](const T& t, CVariant& v) { v["DVDLabel"] = t.GetDVDLabel(); }},
       {"title", [](const T& t, CVariant& v) { v["title"] = t.m_strTitle; }},
       {"mimetype", [](const T& t, CVariant& v) { v["mimetype"] = t.GetMimeType(); }},
-      {"extrainfo", [](const T& t, CVariant& v) { v["extrainfo"] = t.m_extrainfo; }},
+      {"extrainfo", [](const T& t, CVariant& v) { v["extrainfo"] = t.GetExtraInfo(); }},
   };
   return members;
 }

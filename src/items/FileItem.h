@@ -253,9 +253,7 @@ public:
   int m_iDriveType = 0; // as CMediaSource::DriveType
   CDateTime m_dateTime;
   int64_t m_dwSize = 0; // bytes; streams hold their bit rate in kbit/s
-  std::string m_strDVDLabel;
   std::string m_strTitle;
-  std::string m_extrainfo;
   int m_specialSort = 0; // a SortSpecial value
   int m_iprogramCount = 0;
   int m_idepth = 1;
@@ -264,15 +262,29 @@ public:
   int m_endOffset = 0;
   int m_playlistOrder = 0; // the unshuffled position
   int m_iLockMode = 0;
-  std::string m_strLockCode;
   int m_iHasLock = 0; // as CMediaSource::LockState
   int m_iBadPwdCount = 0;
 
+  // The disc label of a source, the extra line of a playlist entry and the
+  // lock code of a source or entry.
+  const std::string& GetDVDLabel() const { return m_rare != nullptr ? m_rare->dvdLabel : NoText(); }
+  void SetDVDLabel(std::string label) { SetRareText(&RareTags::dvdLabel, std::move(label)); }
+  const std::string& GetExtraInfo() const
+  {
+    return m_rare != nullptr ? m_rare->extraInfo : NoText();
+  }
+  void SetExtraInfo(std::string info) { SetRareText(&RareTags::extraInfo, std::move(info)); }
+  const std::string& GetLockCode() const { return m_rare != nullptr ? m_rare->lockCode : NoText(); }
+  void SetLockCode(std::string code) { SetRareText(&RareTags::lockCode, std::move(code)); }
+
 private:
-  // The shared tags few items hold, kept apart: every listed item is made,
-  // copied and freed without them.
+  // The shared tags and the texts few items hold, kept apart: every listed
+  // item is made, copied and freed without them.
   struct RareTags
   {
+    std::string dvdLabel;
+    std::string extraInfo;
+    std::string lockCode;
     std::shared_ptr<CCueSheet> cue;
     std::shared_ptr<PVR::CPVRChannel> channel;
     std::shared_ptr<PVR::CPVRRecording> recording;
@@ -291,6 +303,16 @@ private:
     if (m_rare == nullptr)
       m_rare = std::make_unique<RareTags>();
     return *m_rare;
+  }
+  static const std::string& NoText()
+  {
+    static const std::string none;
+    return none;
+  }
+  void SetRareText(std::string RareTags::*text, std::string value)
+  {
+    if (!value.empty() || m_rare != nullptr)
+      Rare().*text = std::move(value);
   }
 
   void CopyFileItemPart(const CFileItem& item);

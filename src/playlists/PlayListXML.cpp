@@ -82,11 +82,11 @@ bool CPlayListXML::Load(const std::string& path)
     if (!channel.empty())
     {
       item->SetProperty("remotechannel", channel);
-      item->m_extrainfo = "Channel: " + channel;
+      item->SetExtraInfo("Channel: " + channel);
     }
     if (!lockPassword.empty())
     {
-      item->m_strLockCode = lockPassword;
+      item->SetLockCode(lockPassword);
       item->m_iLockMode = 1;
       item->m_iHasLock = 2;
     }
@@ -119,7 +119,7 @@ bool CPlayListXML::Save(const std::string& path) const
     optional("channel", "remotechannel");
     if (item->m_iHasLock > 0)
       text += TextUtils::Format("    <lockpassword>%s</lockpassword>",
-                                HTML::CHTMLUtil::EscapeText(item->m_strLockCode).c_str());
+                                HTML::CHTMLUtil::EscapeText(item->GetLockCode()).c_str());
     text += "  </stream>\n\n";
   }
   text += "</streams>\n";

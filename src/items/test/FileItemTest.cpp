@@ -43,9 +43,9 @@ CFileItem FullItem()
   item.m_iDriveType = CMediaSource::DriveTypeRemote;
   item.m_dateTime = CDateTime(2016, 10, 28, 12, 30, 15);
   item.m_dwSize = 2000000000LL * 3;
-  item.m_strDVDLabel = "DISC";
+  item.SetDVDLabel("DISC");
   item.m_strTitle = "Title";
-  item.m_extrainfo = "Channel: 5";
+  item.SetExtraInfo("Channel: 5");
   item.m_specialSort = SortSpecialOnBottom;
   item.m_iprogramCount = 12;
   item.m_idepth = 8;
@@ -54,7 +54,7 @@ CFileItem FullItem()
   item.m_endOffset = 750;
   item.m_playlistOrder = 4;
   item.m_iLockMode = 1;
-  item.m_strLockCode = "1234";
+  item.SetLockCode("1234");
   item.m_iHasLock = CMediaSource::LockStateLocked;
   item.m_iBadPwdCount = 2;
   return item;
@@ -79,9 +79,9 @@ void ExpectSameFileItem(const CFileItem& expected, const CFileItem& actual)
   EXPECT_EQ(expected.m_dateTime, actual.m_dateTime);
   EXPECT_EQ(expected.m_dateTime.IsValid(), actual.m_dateTime.IsValid());
   EXPECT_EQ(expected.m_dwSize, actual.m_dwSize);
-  EXPECT_EQ(expected.m_strDVDLabel, actual.m_strDVDLabel);
+  EXPECT_EQ(expected.GetDVDLabel(), actual.GetDVDLabel());
   EXPECT_EQ(expected.m_strTitle, actual.m_strTitle);
-  EXPECT_EQ(expected.m_extrainfo, actual.m_extrainfo);
+  EXPECT_EQ(expected.GetExtraInfo(), actual.GetExtraInfo());
   EXPECT_EQ(expected.m_specialSort, actual.m_specialSort);
   EXPECT_EQ(expected.m_iprogramCount, actual.m_iprogramCount);
   EXPECT_EQ(expected.m_idepth, actual.m_idepth);
@@ -90,7 +90,7 @@ void ExpectSameFileItem(const CFileItem& expected, const CFileItem& actual)
   EXPECT_EQ(expected.m_endOffset, actual.m_endOffset);
   EXPECT_EQ(expected.m_playlistOrder, actual.m_playlistOrder);
   EXPECT_EQ(expected.m_iLockMode, actual.m_iLockMode);
-  EXPECT_EQ(expected.m_strLockCode, actual.m_strLockCode);
+  EXPECT_EQ(expected.GetLockCode(), actual.GetLockCode());
   EXPECT_EQ(expected.m_iHasLock, actual.m_iHasLock);
   EXPECT_EQ(expected.m_iBadPwdCount, actual.m_iBadPwdCount);
 }
@@ -169,9 +169,9 @@ TEST(FileItemTest, FromMediaSource)
   EXPECT_EQ(CMediaSource::DriveTypeRemote, item.m_iDriveType);
   EXPECT_EQ(CMediaSource::LockStateLocked, item.m_iHasLock);
   EXPECT_EQ(1, item.m_iLockMode);
-  EXPECT_EQ("42", item.m_strLockCode);
+  EXPECT_EQ("42", item.GetLockCode());
   EXPECT_EQ(3, item.m_iBadPwdCount);
-  EXPECT_EQ("Label", item.m_strDVDLabel);
+  EXPECT_EQ("Label", item.GetDVDLabel());
 }
 
 TEST(FileItemTest, CopyAssignCloneAndReset)

@@ -288,8 +288,8 @@ TEST_F(CPlaylistFormatsTest, XMLStreams)
   EXPECT_EQ(radio.GetProperty("language").asString(), "de");
   EXPECT_EQ(radio.GetProperty("category").asString(), "News");
   EXPECT_EQ(radio.GetProperty("remotechannel").asString(), "7");
-  EXPECT_EQ(radio.m_extrainfo, "Channel: 7");
-  EXPECT_EQ(radio.m_strLockCode, "1234");
+  EXPECT_EQ(radio.GetExtraInfo(), "Channel: 7");
+  EXPECT_EQ(radio.GetLockCode(), "1234");
   EXPECT_EQ(radio.m_iHasLock, 2);
   EXPECT_EQ(list[1]->GetLabel(), "http://example.com/plain");
   EXPECT_TRUE(log.Has("Playlist entry No url in file"));

@@ -815,7 +815,7 @@ TEST_F(GUIMediaWindowTest, ClickOrder)
   ASSERT_TRUE(m_window->Update(""));
   m_window->Listing().Get(0)->m_iHasLock = CMediaSource::LockStateLocked;
   m_window->Listing().Get(0)->m_iLockMode = 1;
-  m_window->Listing().Get(0)->m_strLockCode = "1234";
+  m_window->Listing().Get(0)->SetLockCode("1234");
   EXPECT_TRUE(m_window->OnClick(0));
   EXPECT_EQ("", m_window->Listing().GetPath());
 

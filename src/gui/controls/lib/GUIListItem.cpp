@@ -94,11 +94,17 @@ CGUIListItem& CGUIListItem::operator=(const CGUIListItem& item)
   m_overlayIcon = item.m_overlayIcon;
   m_bIsFolder = item.m_bIsFolder;
   AssignField(m_mapProperties, item.m_mapProperties);
-  AssignField(m_art, item.m_art);
-  if (item.m_artFallbacks != nullptr && !item.m_artFallbacks->empty())
-    m_artFallbacks = std::make_unique<ArtMap>(*item.m_artFallbacks);
-  else
-    m_artFallbacks.reset();
+  if (item.m_art != nullptr && (!item.m_art->art.empty() || !item.m_art->fallbacks.empty()))
+  {
+    ArtMaps& art = Art();
+    AssignField(art.art, item.m_art->art);
+    AssignField(art.fallbacks, item.m_art->fallbacks);
+  }
+  else if (m_art != nullptr)
+  {
+    m_art->art.clear();
+    m_art->fallbacks.clear();
+  }
   return *this;
 }
 
@@ -193,23 +199,35 @@ std::string CGUIListItem::GetOverlayImage() const
   }
 }
 
+CGUIListItem::ArtMaps& CGUIListItem::Art()
+{
+  if (m_art == nullptr)
+    m_art = std::make_unique<ArtMaps>();
+  return *m_art;
+}
+
 void CGUIListItem::SetArt(const std::string& type, const std::string& url)
 {
-  const auto it = m_art.find(type);
-  if (it != m_art.end() && it->second == url)
+  ArtMap& art = Art().art;
+  const auto it = art.find(type);
+  if (it != art.end() && it->second == url)
     return;
-  m_art[type] = url;
+  art[type] = url;
   SetInvalid();
 }
 
 void CGUIListItem::SetArt(const ArtMap& art)
 {
-  if (&art != &m_art)
-    m_art = art;
+  if (m_art != nullptr || !art.empty())
+  {
+    ArtMap& own = Art().art;
+    if (&art != &own)
+      own = art;
+  }
   SetInvalid();
 }
 
-const CGUIListItem::ArtMap& CGUIListItem::NoArtFallbacks()
+const CGUIListItem::ArtMap& CGUIListItem::NoArt()
 {
   static const ArtMap none;
   return none;
@@ -217,9 +235,7 @@ const CGUIListItem::ArtMap& CGUIListItem::NoArtFallbacks()
 
 void CGUIListItem::SetArtFallback(const std::string& from, const std::string& to)
 {
-  if (m_artFallbacks == nullptr)
-    m_artFallbacks = std::make_unique<ArtMap>();
-  (*m_artFallbacks)[from] = to;
+  Art().fallbacks[from] = to;
 }
 
 void CGUIListItem::AppendArt(const ArtMap& art, const std::string& prefix)
@@ -230,22 +246,25 @@ void CGUIListItem::AppendArt(const ArtMap& art, const std::string& prefix)
 
 void CGUIListItem::ClearArt()
 {
-  m_art.clear();
-  m_artFallbacks.reset();
+  if (m_art == nullptr)
+    return;
+  m_art->art.clear();
+  m_art->fallbacks.clear();
 }
 
 std::string CGUIListItem::GetArt(const std::string& type) const
 {
-  const auto it = m_art.find(type);
-  if (it != m_art.end())
+  if (m_art == nullptr)
+    return "";
+  const ArtMap& art = m_art->art;
+  const auto it = art.find(type);
+  if (it != art.end())
     return it->second;
-  if (m_artFallbacks == nullptr)
+  const auto fallback = m_art->fallbacks.find(type);
+  if (fallback == m_art->fallbacks.end())
     return "";
-  const auto fallback = m_artFallbacks->find(type);
-  if (fallback == m_artFallbacks->end())
-    return "";
-  const auto target = m_art.find(fallback->second);
-  return target != m_art.end() ? target->second : "";
+  const auto target = art.find(fallback->second);
+  return target != art.end() ? target->second : "";
 }
 
 bool CGUIListItem::HasArt(const std::string& type) const
@@ -403,8 +422,9 @@ void CGUIListItem::Archive(CArchive& ar)
       ar << std::string(key.View());
       ar << value;
     }
-    ar << static_cast<int>(m_art.size());
-    for (const auto& [type, url] : m_art)
+    const ArtMap& art = GetArt();
+    ar << static_cast<int>(art.size());
+    for (const auto& [type, url] : art)
     {
       ar << type;
       ar << url;
@@ -450,7 +470,7 @@ void CGUIListItem::Archive(CArchive& ar)
     std::string url;
     ar >> type;
     ar >> url;
-    m_art.emplace(type, url);
+    Art().art.emplace(type, url);
   }
   ar >> count;
   for (int i = 0; i < count && !ar.HasFailed(); ++i)
@@ -459,9 +479,7 @@ void CGUIListItem::Archive(CArchive& ar)
     std::string to;
     ar >> from;
     ar >> to;
-    if (m_artFallbacks == nullptr)
-      m_artFallbacks = std::make_unique<ArtMap>();
-    m_artFallbacks->emplace(from, to);
+    Art().fallbacks.emplace(from, to);
   }
   SetInvalid();
 }

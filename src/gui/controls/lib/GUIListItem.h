@@ -353,11 +353,8 @@ public:
   // An empty URL stored for a type hides its fallback; one level of fallback only.
   std::string GetArt(const std::string& type) const;
   bool HasArt(const std::string& type) const;
-  const ArtMap& GetArt() const { return m_art; }
-  const ArtMap& GetArtFallbacks() const
-  {
-    return m_artFallbacks != nullptr ? *m_artFallbacks : NoArtFallbacks();
-  }
+  const ArtMap& GetArt() const { return m_art != nullptr ? m_art->art : NoArt(); }
+  const ArtMap& GetArtFallbacks() const { return m_art != nullptr ? m_art->fallbacks : NoArt(); }
 
   void SetProperty(const std::string& key, const CVariant& value);
   // Listings set their properties from temporaries: those are moved in.
@@ -428,7 +425,15 @@ protected:
 
 private:
   void FreeLayouts(bool immediately);
-  static const ArtMap& NoArtFallbacks();
+  static const ArtMap& NoArt();
+  struct ArtMaps
+  {
+    ArtMap art;
+    ArtMap fallbacks;
+  };
+  // Made on first use and kept to the end, so that a map once handed out
+  // stays valid as it did when it was a member.
+  ArtMaps& Art();
   PropertyMap::iterator FindProperty(std::string_view key);
   PropertyMap::const_iterator FindProperty(std::string_view key) const;
   template<typename Key, typename Value>
@@ -439,9 +444,9 @@ private:
   std::wstring m_sortLabel;
   std::string m_sortLabelText;
   std::string m_strLabel;
-  ArtMap m_art;
-  // Only the thumb loaders set fallbacks, on the items they load.
-  std::unique_ptr<ArtMap> m_artFallbacks;
+  // Apart: a listing makes its items without art, which the thumb loaders
+  // set later on the few shown. Only they set fallbacks.
+  std::unique_ptr<ArtMaps> m_art;
 };
 
 using CGUIListItemPtr = std::shared_ptr<CGUIListItem>;

@@ -6,8 +6,6 @@
 namespace
 {
 
-// Texts that fit the string's own buffer cost nothing to copy.
-constexpr size_t ShortText = 15;
 // Enough for the default icons and the MIME types of a library; texts from
 // outside (a server's MIME type) could otherwise grow the pool for ever.
 constexpr size_t PoolLimit = 256;
@@ -30,8 +28,6 @@ CPool& Pool()
 // pool's lock.
 const std::string* Pooled(std::string_view text)
 {
-  if (text.size() <= ShortText)
-    return nullptr;
   constexpr size_t Recent = 4;
   thread_local const std::string* recent[Recent] = {};
   thread_local size_t next = 0;
@@ -60,20 +56,51 @@ const std::string* Pooled(std::string_view text)
 
 } // namespace
 
+uintptr_t CSharedText::Copy() const
+{
+  if (!IsOwn())
+    return m_text;
+  return reinterpret_cast<uintptr_t>(new std::string(Own())) | OwnBit;
+}
+
 void CSharedText::Assign(std::string_view text, bool share)
 {
-  m_shared = share ? Pooled(text) : nullptr;
-  if (m_shared != nullptr)
-    m_own.clear();
-  else
-    m_own.assign(text);
+  if (text.empty())
+  {
+    Release();
+    return;
+  }
+  if (const std::string* pooled = share ? Pooled(text) : nullptr)
+  {
+    Release();
+    m_text = reinterpret_cast<uintptr_t>(pooled);
+    return;
+  }
+  if (IsOwn())
+  {
+    Own().assign(text);
+    return;
+  }
+  m_text = reinterpret_cast<uintptr_t>(new std::string(text)) | OwnBit;
 }
 
 void CSharedText::Assign(std::string&& text, bool share)
 {
-  m_shared = share ? Pooled(text) : nullptr;
-  if (m_shared != nullptr)
-    m_own.clear();
-  else
-    m_own = std::move(text);
+  if (text.empty())
+  {
+    Release();
+    return;
+  }
+  if (const std::string* pooled = share ? Pooled(text) : nullptr)
+  {
+    Release();
+    m_text = reinterpret_cast<uintptr_t>(pooled);
+    return;
+  }
+  if (IsOwn())
+  {
+    Own() = std::move(text);
+    return;
+  }
+  m_text = reinterpret_cast<uintptr_t>(new std::string(std::move(text))) | OwnBit;
 }

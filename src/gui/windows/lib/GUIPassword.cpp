@@ -264,12 +264,12 @@ bool CGUIPassword::IsItemUnlocked(CFileItem* item, const std::string& type)
         ShowOK(Localized(12345), Localized(12346), "");
         return false;
       }
-      std::string code = item->m_strLockCode;
+      std::string code = item->GetLockCode();
       result = VerifyPassword(item->m_iLockMode, code,
                               Localized(item->m_bIsFolder ? 12325 : 12348));
-      if (result == 0 && code != item->m_strLockCode)
+      if (result == 0 && code != item->GetLockCode())
       {
-        item->m_strLockCode = code;
+        item->SetLockCode(code);
         sources.UpdateSource(type, name, "lockcode", code);
       }
     }

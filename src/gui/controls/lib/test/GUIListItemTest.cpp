@@ -468,6 +468,50 @@ TEST(GUIListItemTest, IconsReadBackAsSetWhateverTheirKind)
   }
 }
 
+// Every kind of icon over every other, by copy and by setting: a shared
+// name, a short one, and paths the item keeps (whose buffer a copy reuses).
+TEST(GUIListItemTest, IconsReplaceEachOtherWhateverTheirKinds)
+{
+  const std::vector<std::string> icons = {"", "a.png", "DefaultVideo.png", "special://a/b.jpg",
+                                          "/thumbs/" + std::string(40, 'y') + ".png"};
+  for (const std::string& from : icons)
+  {
+    for (const std::string& to : icons)
+    {
+      CGUIListItem item;
+      item.SetIconImage(from);
+      CGUIListItem other;
+      other.SetIconImage(to);
+      item = other;
+      other.SetIconImage(from);
+      EXPECT_EQ(to, item.GetIconImage()) << from << " -> " << to;
+      EXPECT_EQ(from, other.GetIconImage()) << from << " -> " << to;
+      item.SetIconImage(from);
+      EXPECT_EQ(from, item.GetIconImage()) << from << " -> " << to;
+    }
+  }
+}
+
+// An item without art copied over one with art leaves none, fallbacks
+// included; setting no art on an item without any keeps it empty.
+TEST(GUIListItemTest, CopyWithoutArtClearsArt)
+{
+  CGUIListItem item;
+  item.SetArt("thumb", "t.jpg");
+  item.SetArtFallback("icon", "thumb");
+  item = CGUIListItem();
+  EXPECT_TRUE(item.GetArt().empty());
+  EXPECT_TRUE(item.GetArtFallbacks().empty());
+  EXPECT_EQ("", item.GetArt("icon"));
+
+  CGUIListItem bare;
+  bare.SetArt(CGUIListItem::ArtMap());
+  EXPECT_TRUE(bare.GetArt().empty());
+  item.SetArt("poster", "p.jpg");
+  bare = item;
+  EXPECT_EQ("p.jpg", bare.GetArt("poster"));
+}
+
 // An item's set holds one property in place and more in a block: every
 // step between the two keeps each key, value and the first-set order,
 // through copies and moves of either form.

@@ -180,7 +180,7 @@ msgstr ""
     CFileItem item(source.path, true);
     item.SetLabel(source.name);
     item.m_iLockMode = source.lockMode;
-    item.m_strLockCode = source.lockCode;
+    item.SetLockCode(source.lockCode);
     item.m_iHasLock = source.hasLock;
     item.m_iBadPwdCount = source.badPasswordCount;
     return item;
