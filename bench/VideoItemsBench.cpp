@@ -73,14 +73,14 @@ CVideoInfoTag MovieTag(int movie)
     entry.name = "Actor " + std::to_string((movie * 3 + i) % 2000);
     entry.role = "Role " + std::to_string(i);
     entry.order = i;
-    tag.m_cast.push_back(entry);
+    tag.EditCastEntries().push_back(entry);
   }
   auto video = std::make_unique<CStreamDetailVideo>();
   video->m_strCodec = "h264";
   video->m_iWidth = 1920;
   video->m_iHeight = 1080;
   video->m_fAspect = 1.78f;
-  tag.m_streamDetails.AddStream(std::move(video));
+  tag.EditStreamDetails().AddStream(std::move(video));
   return tag;
 }
 
@@ -160,7 +160,7 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
     const long long idFile = sqlite3_last_insert_rowid(db);
     addMovie.Int(1, idFile).Run();
     const long long idMovie = sqlite3_last_insert_rowid(db);
-    for (const CastEntry& entry : tag.m_cast)
+    for (const CastEntry& entry : tag.GetCastEntries())
       linkActor.Int(1, findOrAdd(findActor, addActor, entry.name))
           .Int(2, idMovie)
           .Text(3, entry.role)
@@ -173,14 +173,14 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
     // The aspect as the program writes it: in six decimals.
     char aspect[32];
     std::snprintf(aspect, sizeof(aspect), "%f",
-                  static_cast<double>(tag.m_streamDetails.GetVideoAspect()));
+                  static_cast<double>(tag.GetStreamDetails().GetVideoAspect()));
     addStream.Int(1, idFile)
-        .Text(2, tag.m_streamDetails.GetVideoCodec())
+        .Text(2, tag.GetStreamDetails().GetVideoCodec())
         .Text(3, aspect)
-        .Int(4, tag.m_streamDetails.GetVideoWidth())
-        .Int(5, tag.m_streamDetails.GetVideoHeight())
-        .Int(6, tag.m_streamDetails.GetVideoDuration())
-        .Text(7, tag.m_streamDetails.GetStereoMode())
+        .Int(4, tag.GetStreamDetails().GetVideoWidth())
+        .Int(5, tag.GetStreamDetails().GetVideoHeight())
+        .Int(6, tag.GetStreamDetails().GetVideoDuration())
+        .Text(7, tag.GetStreamDetails().GetStereoMode())
         .Run();
     for (const auto& [type, url] : Art(m))
       addArt.Int(1, idMovie).Text(2, type).Text(3, url).Run();

@@ -100,7 +100,7 @@ protected:
       tag.m_genre = {spec.genre};
       tag.m_director = {"Dee"};
       tag.m_studio = {"Studio " + std::string(spec.genre)};
-      tag.m_cast = {{spec.actor, "Lead", 0, {}, ""}};
+      tag.EditCastEntries() = {{spec.actor, "Lead", 0, {}, ""}};
       if (*spec.set)
         tag.m_strSet = spec.set;
       if (*spec.tag)
@@ -144,7 +144,7 @@ protected:
       const std::string file = Write(std::string("mv/") + title + ".mkv", "");
       video.m_strFileNameAndPath = file;
       video.m_strTitle = title;
-      video.m_artist = {"Singer"};
+      video.EditArtist() = {"Singer"};
       video.m_genre = {"Pop"};
       ASSERT_GT(db.SetDetailsForMusicVideo(file, video, {}), 0);
     }
