@@ -169,10 +169,10 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
   w.Text(t.m_strSet);
   w.Int(t.m_iSetId);
   w.Text(t.GetSetOverview());
-  w.List(t.m_tags);
+  w.List(t.GetTags());
   w.Int(t.m_duration);
   for (const std::string* s :
-       {&t.m_strFile, &t.m_strPath, &t.m_strIMDBNumber, &t.m_strMPAARating, &t.m_strFileNameAndPath,
+       {&t.GetFile(), &t.m_strPath, &t.m_strIMDBNumber, &t.m_strMPAARating, &t.m_strFileNameAndPath,
         &t.m_strOriginalTitle, &t.GetEpisodeGuide()})
     w.Text(*s);
   w.Date(t.m_premiered);

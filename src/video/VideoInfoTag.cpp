@@ -79,8 +79,6 @@ void CVideoInfoTag::Reset()
   m_strVotes.clear();
   m_strSet.clear();
   m_iSetId = -1;
-  m_tags.clear();
-  m_strFile.clear();
   m_strPath.clear();
   m_strIMDBNumber.clear();
   m_strMPAARating.clear();
@@ -118,6 +116,7 @@ void CVideoInfoTag::Reset()
   // only make it again.
   if (CRare* rare = m_rare.Get())
   {
+    rare->file.clear();
     rare->setOverview.clear();
     rare->episodeGuide.clear();
     rare->status.clear();
@@ -125,6 +124,7 @@ void CVideoInfoTag::Reset()
     rare->album.clear();
     rare->artist.clear();
     rare->showLink.clear();
+    rare->tags.clear();
     rare->namedSeasons.clear();
     rare->cast.clear();
     rare->streamDetails.Reset();
@@ -139,7 +139,7 @@ const CVideoInfoTag::CRare& CVideoInfoTag::NoRare()
 
 bool CVideoInfoTag::IsEmpty() const
 {
-  return m_strTitle.empty() && m_strFile.empty() && m_strPath.empty();
+  return m_strTitle.empty() && GetFile().empty() && m_strPath.empty();
 }
 
 bool CVideoInfoTag::HasStreamDetails() const
@@ -242,11 +242,11 @@ void CVideoInfoTag::SetSetOverview(std::string setOverview)
 }
 void CVideoInfoTag::SetTags(std::vector<std::string> tags)
 {
-  m_tags = Trimmed(std::move(tags));
+  SetRare(&CRare::tags, Trimmed(std::move(tags)));
 }
 void CVideoInfoTag::SetFile(std::string file)
 {
-  m_strFile = Trimmed(std::move(file));
+  SetRare(&CRare::file, Trimmed(std::move(file)));
 }
 void CVideoInfoTag::SetPath(std::string path)
 {
@@ -312,8 +312,8 @@ void CVideoInfoTag::Archive(CArchive& ar)
     ar << static_cast<int>(GetCastEntries().size());
     for (const CastEntry& member : GetCastEntries())
       ar << member.name << member.role << member.order << member.thumb << member.thumbUrl.m_xml;
-    ar << m_strSet << m_iSetId << GetSetOverview() << m_tags << m_duration;
-    ar << m_strFile << m_strPath << m_strIMDBNumber << m_strMPAARating << m_strFileNameAndPath;
+    ar << m_strSet << m_iSetId << GetSetOverview() << GetTags() << m_duration;
+    ar << GetFile() << m_strPath << m_strIMDBNumber << m_strMPAARating << m_strFileNameAndPath;
     ar << m_strOriginalTitle << GetEpisodeGuide() << m_premiered;
     ar << GetStatus() << GetProductionCode() << m_firstAired << m_strShowTitle << GetAlbum();
     ar << GetArtist() << m_playCount << m_lastPlayed << m_iTop250 << m_iYear << m_iSeason;
@@ -372,8 +372,10 @@ void CVideoInfoTag::Archive(CArchive& ar)
   };
   ar >> m_strSet >> m_iSetId;
   text(&CRare::setOverview);
-  ar >> m_tags >> m_duration;
-  ar >> m_strFile >> m_strPath >> m_strIMDBNumber >> m_strMPAARating >> m_strFileNameAndPath;
+  list(&CRare::tags);
+  ar >> m_duration;
+  text(&CRare::file);
+  ar >> m_strPath >> m_strIMDBNumber >> m_strMPAARating >> m_strFileNameAndPath;
   ar >> m_strOriginalTitle;
   text(&CRare::episodeGuide);
   ar >> m_premiered;
@@ -449,9 +451,9 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   value["set"] = m_strSet;
   value["setid"] = static_cast<int64_t>(m_iSetId);
   value["setoverview"] = GetSetOverview();
-  value["tag"] = m_tags;
+  value["tag"] = GetTags();
   value["runtime"] = static_cast<uint64_t>(static_cast<unsigned int>(GetDuration()));
-  value["file"] = m_strFile;
+  value["file"] = GetFile();
   value["path"] = m_strPath;
   value["imdbnumber"] = m_strIMDBNumber;
   value["mpaa"] = m_strMPAARating;
@@ -540,7 +542,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = static_cast<int64_t>(m_iTrack);
       break;
     case FieldFilename:
-      sortable[field] = m_strFile;
+      sortable[field] = GetFile();
       break;
     case FieldPath:
       if (!GetEffectivePath().empty() || sortable.find(field) == sortable.end())
@@ -648,7 +650,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = GetProductionCode();
       break;
     case FieldTag:
-      sortable[field] = m_tags;
+      sortable[field] = GetTags();
       break;
     case FieldStereoMode:
       sortable[field] = GetStreamDetails().GetStereoMode();

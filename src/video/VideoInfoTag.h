@@ -85,6 +85,7 @@ public:
   // What library rows mostly leave empty lives in a block of its own, made
   // the first time one of these gets a value: a listing holds a tag for
   // each of thousands of films. No block reads as empty values.
+  const std::string& GetFile() const { return Rare().file; }
   const std::string& GetSetOverview() const { return Rare().setOverview; }
   const std::string& GetEpisodeGuide() const { return Rare().episodeGuide; }
   const std::string& GetStatus() const { return Rare().status; }
@@ -92,10 +93,12 @@ public:
   const std::string& GetAlbum() const { return Rare().album; }
   const std::vector<std::string>& GetArtist() const { return Rare().artist; }
   const std::vector<std::string>& GetShowLink() const { return Rare().showLink; }
+  const std::vector<std::string>& GetTags() const { return Rare().tags; }
   const std::map<int, std::string>& GetNamedSeasons() const { return Rare().namedSeasons; }
   const std::vector<CastEntry>& GetCastEntries() const { return Rare().cast; }
   const CStreamDetails& GetStreamDetails() const { return Rare().streamDetails; }
   // As given, untrimmed: the stored forms (database rows, archives).
+  void SetFileUntrimmed(std::string value) { SetRare(&CRare::file, std::move(value)); }
   void SetSetOverviewUntrimmed(std::string value)
   {
     SetRare(&CRare::setOverview, std::move(value));
@@ -113,6 +116,7 @@ public:
   // Each makes the block.
   std::vector<std::string>& EditArtist() { return EditRare().artist; }
   std::vector<std::string>& EditShowLink() { return EditRare().showLink; }
+  std::vector<std::string>& EditTags() { return EditRare().tags; }
   std::map<int, std::string>& EditNamedSeasons() { return EditRare().namedSeasons; }
   std::vector<CastEntry>& EditCastEntries() { return EditRare().cast; }
   CStreamDetails& EditStreamDetails() { return EditRare().streamDetails; }
@@ -147,8 +151,6 @@ public:
   std::string m_strSortTitle;
   std::string m_strVotes;
   std::string m_strSet;
-  std::vector<std::string> m_tags;
-  std::string m_strFile;
   std::string m_strPath;
   std::string m_strIMDBNumber;
   std::string m_strMPAARating;
@@ -191,6 +193,7 @@ public:
 private:
   struct CRare
   {
+    std::string file;
     std::string setOverview;
     std::string episodeGuide;
     std::string status;
@@ -198,6 +201,7 @@ private:
     std::string album;
     std::vector<std::string> artist;
     std::vector<std::string> showLink;
+    std::vector<std::string> tags;
     std::map<int, std::string> namedSeasons;
     std::vector<CastEntry> cast;
     CStreamDetails streamDetails;

@@ -399,7 +399,7 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   XmlHelpers::SetDate(movie, "lastplayed", m_lastPlayed);
   if (savePathInfo)
   {
-    XmlHelpers::SetString(movie, "file", m_strFile);
+    XmlHelpers::SetString(movie, "file", GetFile());
     XmlHelpers::SetString(movie, "path", m_strPath);
     XmlHelpers::SetString(movie, "filenameandpath", m_strFileNameAndPath);
     XmlHelpers::SetString(movie, "basepath", m_basePath);
@@ -424,7 +424,7 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
       XmlHelpers::SetString(&set, "overview", GetSetOverview());
     movie->InsertEndChild(set);
   }
-  XmlHelpers::SetStringArray(movie, "tag", m_tags);
+  XmlHelpers::SetStringArray(movie, "tag", GetTags());
   XmlHelpers::SetStringArray(movie, "credits", m_writingCredits);
   XmlHelpers::SetStringArray(movie, "director", m_director);
   XmlHelpers::SetDate(movie, "premiered", m_premiered);
@@ -608,7 +608,7 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
   readList(Child::Credits, m_writingCredits, &CVideoInfoTag::SetWritingCredits);
   readList(Child::Director, m_director, &CVideoInfoTag::SetDirector);
   readList(Child::ShowLink, GetShowLink(), &CVideoInfoTag::SetShowLink);
-  readList(Child::Tag, m_tags, &CVideoInfoTag::SetTags);
+  readList(Child::Tag, GetTags(), &CVideoInfoTag::SetTags);
   readList(Child::Studio, m_studio, &CVideoInfoTag::SetStudio);
 
   // A scraper gives artists as plain text or as a "name" child; the list

@@ -103,7 +103,7 @@ protected:
       else if (i <= 5)
         tag.m_strSet = "Pair";
       if (i % 10 == 0)
-        tag.m_tags = {"kept"};
+        tag.EditTags() = {"kept"};
       auto stream = std::make_unique<CStreamDetailVideo>();
       stream->m_iWidth = 64;
       stream->m_iHeight = 48;
@@ -126,7 +126,7 @@ protected:
       CVideoInfoTag show;
       show.m_strTitle = "Show " + std::to_string(s);
       show.m_genre = {"Drama"};
-      show.m_tags = {"series"};
+      show.EditTags() = {"series"};
       const std::string folder = m_videos + "tv/show" + std::to_string(s) + "/";
       fs::create_directories(folder);
       const int idShow = db.SetDetailsForTvShow({{folder, m_videos + "tv/"}}, show, {}, {});

@@ -121,7 +121,7 @@ void ApplyDetails(CVideoInfoTag& details, const CVariant& p, ArtMap& artwork, Na
     changed.insert("set");
   }
   list("showlink", details.GetShowLink(), &CVideoInfoTag::SetShowLink);
-  list("tag", details.m_tags, &CVideoInfoTag::SetTags);
+  list("tag", details.GetTags(), &CVideoInfoTag::SetTags);
   art("thumbnail", "thumb");
   art("fanart", "fanart");
   if (given("art") && p["art"].type() == CVariant::VariantTypeObject)

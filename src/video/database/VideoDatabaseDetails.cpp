@@ -332,7 +332,7 @@ void CVideoDatabase::ReadMovieRow(Row& r, bool getDetails, CVideoInfoTag& detail
   if (getDetails && m_insertDataset != nullptr)
   {
     GetCast(idMovie, "movie", details.EditCastEntries());
-    GetTags(idMovie, "movie", details.m_tags);
+    GetTags(idMovie, "movie", details.EditTags());
     ParseThumbs(details);
     std::vector<int> shows;
     GetLinksToTvShow(idMovie, shows);
@@ -386,7 +386,7 @@ void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVi
   if (getDetails)
   {
     GetCast(idShow, "tvshow", details.EditCastEntries());
-    GetTags(idShow, "tvshow", details.m_tags);
+    GetTags(idShow, "tvshow", details.EditTags());
     ParseThumbs(details);
   }
   const int watched = details.m_playCount;
@@ -498,7 +498,7 @@ void CVideoDatabase::ReadMusicVideoRow(Row& r, bool getDetails, CVideoInfoTag& d
 
   if (getDetails)
   {
-    GetTags(idMVideo, "musicvideo", details.m_tags);
+    GetTags(idMVideo, "musicvideo", details.EditTags());
     ParseThumbs(details);
     GetStreamDetails(details);
   }

@@ -96,7 +96,7 @@ bool CVideoDatabase::UpdateDetailsForTvShow(
     AddItemCast(idShow, "tvshow", details.GetCastEntries());
     AddItemLinks(idShow, "tvshow", "genre", details.m_genre);
     AddItemLinks(idShow, "tvshow", "studio", details.m_studio);
-    AddItemLinks(idShow, "tvshow", "tag", details.m_tags);
+    AddItemLinks(idShow, "tvshow", "tag", details.GetTags());
     AddItemActorLinks(idShow, "tvshow", "director", details.m_director);
 
     AddSeason(idShow, -1);
@@ -276,7 +276,7 @@ int CVideoDatabase::SetDetailsForMusicVideo(const std::string& path, const CVide
     AddItemActorLinks(idMVideo, "musicvideo", "director", details.m_director);
     AddItemLinks(idMVideo, "musicvideo", "genre", details.m_genre);
     AddItemLinks(idMVideo, "musicvideo", "studio", details.m_studio);
-    AddItemLinks(idMVideo, "musicvideo", "tag", details.m_tags);
+    AddItemLinks(idMVideo, "musicvideo", "tag", details.GetTags());
     if (details.HasStreamDetails())
       SetStreamDetailsForFileId(details.GetStreamDetails(), GetFileId(path));
     SetArtForItem(idMVideo, "musicvideo", artwork);

@@ -325,7 +325,7 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
     AddItemLinks(idMovie, "movie", "genre", details.m_genre);
     AddItemLinks(idMovie, "movie", "studio", details.m_studio);
     AddItemLinks(idMovie, "movie", "country", details.m_country);
-    AddItemLinks(idMovie, "movie", "tag", details.m_tags);
+    AddItemLinks(idMovie, "movie", "tag", details.GetTags());
     AddItemActorLinks(idMovie, "movie", "director", details.m_director);
     AddItemActorLinks(idMovie, "movie", "writer", details.m_writingCredits);
 
@@ -390,7 +390,7 @@ int CVideoDatabase::UpdateDetailsForMovie(int idMovie, const CVideoInfoTag& deta
     if (updated("country"))
       UpdateItemLinks(idMovie, "movie", "country", details.m_country);
     if (updated("tag"))
-      UpdateItemLinks(idMovie, "movie", "tag", details.m_tags);
+      UpdateItemLinks(idMovie, "movie", "tag", details.GetTags());
     if (updated("director"))
       UpdateItemActorLinks(idMovie, "movie", "director", details.m_director);
     if (updated("writer"))

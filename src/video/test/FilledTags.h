@@ -41,8 +41,8 @@ inline CVideoInfoTag FilledTag()
   tag.m_strSet = "The Films";
   tag.m_iSetId = 3;
   tag.SetSetOverviewUntrimmed("All of them.");
-  tag.m_tags = {"seen"};
-  tag.m_strFile = "film.mkv";
+  tag.EditTags() = {"seen"};
+  tag.SetFileUntrimmed("film.mkv");
   tag.m_strPath = "/media/films/";
   tag.m_strIMDBNumber = "tt0000001";
   tag.m_strMPAARating = "PG";

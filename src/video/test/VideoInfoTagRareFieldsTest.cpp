@@ -72,6 +72,9 @@ struct RareField
 const std::vector<RareField>& Fields()
 {
   static const std::vector<RareField> fields = {
+      {"file", [](CVideoInfoTag& t) { t.SetFile("film.mkv"); },
+       [](const CVideoInfoTag& t) { return t.GetFile(); },
+       [](const CVariant& v) { return v["file"].asString(); }},
       {"set overview",
        [](CVideoInfoTag& t) {
          t.SetSet("Saga");
@@ -103,6 +106,12 @@ const std::vector<RareField>& Fields()
       {"show link", [](CVideoInfoTag& t) { t.SetShowLink({"Other Show"}); },
        [](const CVideoInfoTag& t) { return Joined(t.GetShowLink()); },
        [](const CVariant& v) { return JoinedArray(v["showlink"]); }},
+      {"tags",
+       [](CVideoInfoTag& t) {
+         t.SetTags({"seen", "kept"});
+       },
+       [](const CVideoInfoTag& t) { return Joined(t.GetTags()); },
+       [](const CVariant& v) { return JoinedArray(v["tag"]); }},
       {"named seasons",
        [](CVideoInfoTag& t) {
          t.EditNamedSeasons() = {{2, "Second"}};
@@ -261,6 +270,8 @@ TEST_F(VideoInfoTagRareFields, AllTogetherFollowCopiesResetArchiveVariantAndNfo)
 TEST_F(VideoInfoTagRareFields, EmptyValuesMakeNoBlock)
 {
   CVideoInfoTag tag;
+  tag.SetFile(" ");
+  tag.SetTags({});
   tag.SetSetOverview(" \t");
   tag.SetEpisodeGuide("");
   tag.SetStatus(" ");

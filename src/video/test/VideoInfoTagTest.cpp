@@ -95,8 +95,8 @@ std::string AllFields(const CVideoInfoTag& t)
   add(t.m_strSet);
   num(t.m_iSetId);
   add(t.GetSetOverview());
-  list(t.m_tags);
-  add(t.m_strFile);
+  list(t.GetTags());
+  add(t.GetFile());
   add(t.m_strPath);
   add(t.m_strIMDBNumber);
   add(t.m_strMPAARating);
@@ -196,7 +196,6 @@ TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
       {&CVideoInfoTag::SetSortTitle, &CVideoInfoTag::m_strSortTitle},
       {&CVideoInfoTag::SetVotes, &CVideoInfoTag::m_strVotes},
       {&CVideoInfoTag::SetSet, &CVideoInfoTag::m_strSet},
-      {&CVideoInfoTag::SetFile, &CVideoInfoTag::m_strFile},
       {&CVideoInfoTag::SetPath, &CVideoInfoTag::m_strPath},
       {&CVideoInfoTag::SetIMDBNumber, &CVideoInfoTag::m_strIMDBNumber},
       {&CVideoInfoTag::SetMPAARating, &CVideoInfoTag::m_strMPAARating},
@@ -212,6 +211,7 @@ TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
   }
   using StringGetter = const std::string& (CVideoInfoTag::*)() const;
   const std::vector<std::pair<StringSetter, StringGetter>> rareStrings = {
+      {&CVideoInfoTag::SetFile, &CVideoInfoTag::GetFile},
       {&CVideoInfoTag::SetSetOverview, &CVideoInfoTag::GetSetOverview},
       {&CVideoInfoTag::SetEpisodeGuide, &CVideoInfoTag::GetEpisodeGuide},
       {&CVideoInfoTag::SetStatus, &CVideoInfoTag::GetStatus},
@@ -231,7 +231,6 @@ TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
           {&CVideoInfoTag::SetWritingCredits, &CVideoInfoTag::m_writingCredits},
           {&CVideoInfoTag::SetGenre, &CVideoInfoTag::m_genre},
           {&CVideoInfoTag::SetCountry, &CVideoInfoTag::m_country},
-          {&CVideoInfoTag::SetTags, &CVideoInfoTag::m_tags},
           {&CVideoInfoTag::SetStudio, &CVideoInfoTag::m_studio},
       };
   for (const auto& [setter, field] : lists)
@@ -243,6 +242,7 @@ TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
   const std::vector<std::pair<ListSetter, ListGetter>> rareLists = {
       {&CVideoInfoTag::SetArtist, &CVideoInfoTag::GetArtist},
       {&CVideoInfoTag::SetShowLink, &CVideoInfoTag::GetShowLink},
+      {&CVideoInfoTag::SetTags, &CVideoInfoTag::GetTags},
   };
   for (const auto& [setter, getter] : rareLists)
   {
@@ -556,7 +556,7 @@ TEST(VideoInfoTagSort, EveryFieldOfTheTable)
       {FieldAudioLanguage, "eng"},
       {FieldSubtitleLanguage, "fre"},
       {FieldProductionCode, "P1"},
-      {FieldTag, tag.m_tags},
+      {FieldTag, tag.GetTags()},
       {FieldStereoMode, "left_right"},
       {FieldUserRating, int64_t{8}},
   };

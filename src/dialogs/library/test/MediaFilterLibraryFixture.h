@@ -107,7 +107,7 @@ protected:
       }
       tag.m_studio = {"Studio " + std::to_string(i % 3)};
       if (i % 2 == 0)
-        tag.m_tags = {"kept"};
+        tag.EditTags() = {"kept"};
       ASSERT_GT(db.SetDetailsForMovie("/films/movie" + Two(i) + ".mkv", tag, {}), 0) << i;
     }
     for (int i = 1; i <= 20; ++i)

@@ -104,7 +104,7 @@ protected:
       if (*spec.set)
         tag.m_strSet = spec.set;
       if (*spec.tag)
-        tag.m_tags = {spec.tag};
+        tag.EditTags() = {spec.tag};
       const int id = db.SetDetailsForMovie(
           file, tag,
           {{"poster", "/art/" + std::string(spec.title) + ".jpg"}, {"fanart", "/f.jpg"}});
@@ -119,7 +119,7 @@ protected:
     CVideoInfoTag show;
     show.m_strTitle = "Show";
     show.m_genre = {"Drama"};
-    show.m_tags = {"series"};
+    show.EditTags() = {"series"};
     const std::string showPath = Path("tv/Show/");
     fs::create_directories(showPath);
     m_show = db.SetDetailsForTvShow({{showPath, Path("tv/")}}, show, {}, {});

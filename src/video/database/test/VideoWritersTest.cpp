@@ -154,7 +154,7 @@ TEST_F(VideoWritersTest, MovieRoundTripsAndStoresEachKindAsItsRule)
   EXPECT_EQ(tag.m_director, back.m_director);
   EXPECT_EQ(tag.m_writingCredits, back.m_writingCredits);
   EXPECT_EQ(tag.m_country, back.m_country);
-  EXPECT_EQ(tag.m_tags, back.m_tags);
+  EXPECT_EQ(tag.GetTags(), back.GetTags());
   EXPECT_EQ(tag.m_iYear, back.m_iYear);
   EXPECT_EQ(tag.m_strIMDBNumber, back.m_strIMDBNumber);
   EXPECT_FLOAT_EQ(tag.m_fRating, back.m_fRating);
@@ -636,7 +636,7 @@ TEST_F(VideoWritersTest, EveryColumnOfEachKindReadsBackAsWritten)
   same(movie, movieBack, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(),
        "movie");
   EXPECT_EQ(movie.m_strSet, movieBack.m_strSet);
-  EXPECT_EQ(movie.m_tags, movieBack.m_tags);
+  EXPECT_EQ(movie.GetTags(), movieBack.GetTags());
 
   CVideoInfoTag show = filled;
   show.EditCastEntries().resize(1);
