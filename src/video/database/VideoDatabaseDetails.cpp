@@ -605,7 +605,10 @@ bool CVideoDatabase::GetStreamDetails(CVideoInfoTag& tag)
 {
   if (tag.m_iFileId < 0)
     return false;
-  CStreamDetails& details = tag.EditStreamDetails();
+  // A file without streams leaves a tag without its out-of-line block so:
+  // the thumb loader asks for each listed item.
+  CStreamDetails read;
+  CStreamDetails& details = tag.HasRareBlock() ? tag.EditStreamDetails() : read;
   details.Reset();
   bool added = false;
   try
@@ -659,6 +662,8 @@ bool CVideoDatabase::GetStreamDetails(CVideoInfoTag& tag)
   details.DetermineBest();
   if (details.GetVideoDuration() > 0)
     tag.m_duration = details.GetVideoDuration();
+  if (added && &details == &read)
+    tag.EditStreamDetails() = read;
   return added;
 }
 

@@ -456,10 +456,17 @@ TEST_F(VideoDetailsTest, StreamDetailsAndResumePointsOfStacks)
        std::to_string(idFile) + ", 1, 'ac3', NULL)");
   Exec("INSERT INTO streamdetails (idFile, iStreamType) VALUES (" + std::to_string(idFile) +
        ", 7)");
+  // A file without stream rows leaves a tag without its out-of-line block.
+  CVideoInfoTag bare;
+  bare.m_iFileId = m_db.AddFile("/films/a/two.mkv");
+  EXPECT_FALSE(m_db.GetStreamDetails(bare));
+  EXPECT_FALSE(bare.HasRareBlock());
   CVideoInfoTag tag;
   tag.m_iFileId = idFile;
   ASSERT_TRUE(m_db.GetStreamDetails(tag));
   EXPECT_EQ(1, tag.GetStreamDetails().GetAudioStreamCount());
+  EXPECT_EQ(&tag.GetStreamDetails(),
+            tag.GetStreamDetails().GetNthStream(CStreamDetail::AUDIO, 1)->m_pParent);
   EXPECT_EQ(-1, tag.GetStreamDetails().GetAudioChannels());
   EXPECT_EQ(0, tag.GetStreamDetails().GetVideoStreamCount());
 
