@@ -117,7 +117,7 @@ long LoadAll(const std::vector<CFileItem>& movies)
   {
     CFileItem item(movie);
     loader.LoadItem(&item);
-    const CStreamDetails& details = item.GetVideoInfoTag()->m_streamDetails;
+    const CStreamDetails& details = item.GetVideoInfoTag()->GetStreamDetails();
     rows += static_cast<long>(item.GetArt().size()) + details.GetVideoStreamCount() +
             details.GetAudioStreamCount() + details.GetSubtitleStreamCount();
   }

@@ -88,8 +88,8 @@ long long ReadVideo(CVideoDatabase& db)
     CVideoInfoTag tag;
     if (!db.GetMovieInfo("", tag, m))
       abort();
-    sum += static_cast<long long>(tag.m_cast.size() + tag.m_genre.size()) +
-           tag.m_streamDetails.GetVideoWidth();
+    sum += static_cast<long long>(tag.GetCastEntries().size() + tag.m_genre.size()) +
+           tag.GetStreamDetails().GetVideoWidth();
   }
   return sum;
 }

@@ -50,7 +50,7 @@ struct Library
       actor.role = "Role " + std::to_string(i);
       actor.order = i;
       actor.thumb = "icons/videos.png";
-      tag.m_cast.push_back(actor);
+      tag.EditCastEntries().push_back(actor);
     }
     std::map<std::string, std::string> art;
     for (const char* type : ArtTypes)
@@ -95,7 +95,7 @@ size_t OpenDialog(Library& library, CGUIDialogVideoInfo& dialog, CHomeFrames& ho
     dialog.Open_Internal(false, "");
   }
   home.Frame(true);
-  return 1 + static_cast<size_t>(tag.m_cast.size()) + art.size();
+  return 1 + static_cast<size_t>(tag.GetCastEntries().size()) + art.size();
 }
 
 void CloseDialog(CGUIDialogVideoInfo& dialog, CHomeFrames& home)

@@ -157,8 +157,8 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
     w.Text(*s);
   w.List(t.m_studio);
   w.Text(t.m_strTrailer);
-  w.Int(static_cast<int>(t.m_cast.size()));
-  for (const CastEntry& c : t.m_cast)
+  w.Int(static_cast<int>(t.GetCastEntries().size()));
+  for (const CastEntry& c : t.GetCastEntries())
   {
     w.Text(c.name);
     w.Text(c.role);
@@ -168,20 +168,20 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
   }
   w.Text(t.m_strSet);
   w.Int(t.m_iSetId);
-  w.Text(t.m_strSetOverview);
-  w.List(t.m_tags);
+  w.Text(t.GetSetOverview());
+  w.List(t.GetTags());
   w.Int(t.m_duration);
   for (const std::string* s :
-       {&t.m_strFile, &t.m_strPath, &t.m_strIMDBNumber, &t.m_strMPAARating, &t.m_strFileNameAndPath,
-        &t.m_strOriginalTitle, &t.m_strEpisodeGuide})
+       {&t.GetFile(), &t.m_strPath, &t.m_strIMDBNumber, &t.m_strMPAARating, &t.m_strFileNameAndPath,
+        &t.m_strOriginalTitle, &t.GetEpisodeGuide()})
     w.Text(*s);
   w.Date(t.m_premiered);
-  w.Text(t.m_strStatus);
-  w.Text(t.m_strProductionCode);
+  w.Text(t.GetStatus());
+  w.Text(t.GetProductionCode());
   w.Date(t.m_firstAired);
   w.Text(t.m_strShowTitle);
-  w.Text(t.m_strAlbum);
-  w.List(t.m_artist);
+  w.Text(t.GetAlbum());
+  w.List(t.GetArtist());
   w.Int(t.m_playCount);
   w.Date(t.m_lastPlayed);
   for (int v : {t.m_iTop250, t.m_iYear, t.m_iSeason, t.m_iEpisode})
@@ -191,7 +191,7 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
   for (int v : {t.m_iUserRating, t.m_iDbId, t.m_iFileId, t.m_iSpecialSortSeason,
                 t.m_iSpecialSortEpisode, t.m_iBookmarkId, t.m_iTrack})
     w.Int(v);
-  const CStreamDetails& d = t.m_streamDetails;
+  const CStreamDetails& d = t.GetStreamDetails();
   w.Int(d.GetVideoStreamCount() + d.GetAudioStreamCount() + d.GetSubtitleStreamCount());
   for (int i = 1; i <= d.GetVideoStreamCount(); ++i)
   {
@@ -215,9 +215,9 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
     w.Int(2);
     w.Text(d.GetSubtitleLanguage(i));
   }
-  w.List(t.m_showLink);
-  w.Int(static_cast<int>(t.m_namedSeasons.size()));
-  for (const auto& [n, name] : t.m_namedSeasons)
+  w.List(t.GetShowLink());
+  w.Int(static_cast<int>(t.GetNamedSeasons().size()));
+  for (const auto& [n, name] : t.GetNamedSeasons())
   {
     w.Int(n);
     w.Text(name);
@@ -353,7 +353,7 @@ void BM_ArchiveAgainstBareBytes(benchmark::State& state)
       {
         CVideoInfoTag loaded;
         loaded.Archive(ar);
-        benchmark::DoNotOptimize(loaded.m_cast.size());
+        benchmark::DoNotOptimize(loaded.GetCastEntries().size());
       }
       if (ar.HasFailed())
         state.SkipWithError("the records did not load back");

@@ -179,7 +179,7 @@ void BM_ParseDetailsAgainstBareWalk(benchmark::State& state)
     {
       CVideoInfoTag tag;
       tag.ParseDetails(document->RootElement());
-      tagRead += tag.m_cast.size() + tag.m_genre.size();
+      tagRead += tag.GetCastEntries().size() + tag.m_genre.size();
     }
     const Clock::time_point end = Clock::now();
     bareTime += middle - start;

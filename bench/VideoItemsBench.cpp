@@ -74,14 +74,14 @@ CVideoInfoTag MovieTag(int movie)
     entry.name = "Actor " + std::to_string((movie * 3 + i) % 2000);
     entry.role = "Role " + std::to_string(i);
     entry.order = i;
-    tag.m_cast.push_back(entry);
+    tag.EditCastEntries().push_back(entry);
   }
   auto video = std::make_unique<CStreamDetailVideo>();
   video->m_strCodec = "h264";
   video->m_iWidth = 1920;
   video->m_iHeight = 1080;
   video->m_fAspect = 1.78f;
-  tag.m_streamDetails.AddStream(std::move(video));
+  tag.EditStreamDetails().AddStream(std::move(video));
   return tag;
 }
 
@@ -115,39 +115,55 @@ std::string Joined(const std::vector<std::string>& items)
   return text;
 }
 
-long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
+// The last row id a statement's insert made.
+long long InsertId(Statement& statement)
+{
+  return sqlite3_last_insert_rowid(sqlite3_db_handle(statement.handle));
+}
+
+long long InsertId(const bench::CMariaDbStatement& statement)
+{
+  return statement.InsertId();
+}
+
+// The plain side's writes of every movie on either engine: `Prepared` is its
+// statement type on handle `db`, `exec` runs a text, `begin` opens a
+// transaction.
+template<typename Prepared, typename Handle, typename Exec>
+long long WritePlain(Handle db, const Exec& exec, const char* begin,
+                     const std::vector<CVideoInfoTag>& tags)
 {
   for (const char* table : EmptyTables)
-    sqlite3_exec(db, (std::string("DELETE FROM ") + table).c_str(), nullptr, nullptr, nullptr);
-  Statement findPath(db, "select idPath from path where strPath=?");
-  Statement addPath(db, "insert into path (idPath, strPath) values (NULL, ?)");
-  Statement addFile(db, "insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)");
-  Statement addMovie(db, "insert into movie (idMovie, idFile) values (NULL, ?)");
-  Statement findGenre(db, "select genre_id from genre where name=?");
-  Statement addGenre(db, "insert into genre (genre_id, name) values (NULL, ?)");
-  Statement linkGenre(db, "insert into genre_link (genre_id, media_id, media_type) values (?, ?, "
-                          "'movie')");
-  Statement findStudio(db, "select studio_id from studio where name=?");
-  Statement addStudio(db, "insert into studio (studio_id, name) values (NULL, ?)");
-  Statement linkStudio(db, "insert into studio_link (studio_id, media_id, media_type) values (?, "
-                           "?, 'movie')");
-  Statement findActor(db, "select actor_id from actor where name=?");
-  Statement addActor(db, "insert into actor (actor_id, name, art_urls) values (NULL, ?, '')");
-  Statement linkActor(db, "insert into actor_link (actor_id, media_id, media_type, role, "
-                          "cast_order) values (?, ?, 'movie', ?, ?)");
-  Statement addArt(db, "insert into art (media_id, media_type, type, url) values (?, 'movie', ?, "
-                       "?)");
-  Statement addStream(db, "insert into streamdetails (idFile, iStreamType, strVideoCodec, "
-                          "fVideoAspect, iVideoWidth, iVideoHeight, iVideoDuration, "
-                          "strStereoMode) values (?, 0, ?, ?, ?, ?, ?, ?)");
-  Statement updateMovie(db, "update movie set c00=?, c01=?, c05=?, c07=?, c14=?, c18=?, "
-                            "idSet=NULL, userrating=NULL where idMovie=?");
-  const auto findOrAdd = [](Statement& find, Statement& add, const std::string& name) {
+    exec(std::string("DELETE FROM ") + table);
+  Prepared findPath(db, "select idPath from path where strPath=?");
+  Prepared addPath(db, "insert into path (idPath, strPath) values (NULL, ?)");
+  Prepared addFile(db, "insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)");
+  Prepared addMovie(db, "insert into movie (idMovie, idFile) values (NULL, ?)");
+  Prepared findGenre(db, "select genre_id from genre where name=?");
+  Prepared addGenre(db, "insert into genre (genre_id, name) values (NULL, ?)");
+  Prepared linkGenre(db, "insert into genre_link (genre_id, media_id, media_type) values (?, ?, "
+                         "'movie')");
+  Prepared findStudio(db, "select studio_id from studio where name=?");
+  Prepared addStudio(db, "insert into studio (studio_id, name) values (NULL, ?)");
+  Prepared linkStudio(db, "insert into studio_link (studio_id, media_id, media_type) values (?, "
+                          "?, 'movie')");
+  Prepared findActor(db, "select actor_id from actor where name=?");
+  Prepared addActor(db, "insert into actor (actor_id, name, art_urls) values (NULL, ?, '')");
+  Prepared linkActor(db, "insert into actor_link (actor_id, media_id, media_type, role, "
+                         "cast_order) values (?, ?, 'movie', ?, ?)");
+  Prepared addArt(db, "insert into art (media_id, media_type, type, url) values (?, 'movie', ?, "
+                      "?)");
+  Prepared addStream(db, "insert into streamdetails (idFile, iStreamType, strVideoCodec, "
+                         "fVideoAspect, iVideoWidth, iVideoHeight, iVideoDuration, "
+                         "strStereoMode) values (?, 0, ?, ?, ?, ?, ?, ?)");
+  Prepared updateMovie(db, "update movie set c00=?, c01=?, c05=?, c07=?, c14=?, c18=?, "
+                           "idSet=NULL, userrating=NULL where idMovie=?");
+  const auto findOrAdd = [](Prepared& find, Prepared& add, const std::string& name) {
     long long id = find.Text(1, name).One();
     if (id < 0)
     {
       add.Text(1, name).Run();
-      id = sqlite3_last_insert_rowid(sqlite3_db_handle(add.handle));
+      id = InsertId(add);
     }
     return id;
   };
@@ -155,13 +171,13 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
   for (int m = 0; m < Movies; ++m)
   {
     const CVideoInfoTag& tag = tags[m];
-    sqlite3_exec(db, "begin IMMEDIATE", nullptr, nullptr, nullptr);
+    exec(begin);
     const long long idPath = findOrAdd(findPath, addPath, Folder(m));
     addFile.Int(1, idPath).Text(2, FileName(m)).Run();
-    const long long idFile = sqlite3_last_insert_rowid(db);
+    const long long idFile = InsertId(addFile);
     addMovie.Int(1, idFile).Run();
-    const long long idMovie = sqlite3_last_insert_rowid(db);
-    for (const CastEntry& entry : tag.m_cast)
+    const long long idMovie = InsertId(addMovie);
+    for (const CastEntry& entry : tag.GetCastEntries())
       linkActor.Int(1, findOrAdd(findActor, addActor, entry.name))
           .Int(2, idMovie)
           .Text(3, entry.role)
@@ -172,16 +188,16 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
     for (const std::string& studio : tag.m_studio)
       linkStudio.Int(1, findOrAdd(findStudio, addStudio, studio)).Int(2, idMovie).Run();
     // The aspect as the program writes it: in six decimals.
+    const CStreamDetails& streams = tag.GetStreamDetails();
     char aspect[32];
-    std::snprintf(aspect, sizeof(aspect), "%f",
-                  static_cast<double>(tag.m_streamDetails.GetVideoAspect()));
+    std::snprintf(aspect, sizeof(aspect), "%f", static_cast<double>(streams.GetVideoAspect()));
     addStream.Int(1, idFile)
-        .Text(2, tag.m_streamDetails.GetVideoCodec())
+        .Text(2, streams.GetVideoCodec())
         .Text(3, aspect)
-        .Int(4, tag.m_streamDetails.GetVideoWidth())
-        .Int(5, tag.m_streamDetails.GetVideoHeight())
-        .Int(6, tag.m_streamDetails.GetVideoDuration())
-        .Text(7, tag.m_streamDetails.GetStereoMode())
+        .Int(4, streams.GetVideoWidth())
+        .Int(5, streams.GetVideoHeight())
+        .Int(6, streams.GetVideoDuration())
+        .Text(7, streams.GetStereoMode())
         .Run();
     for (const auto& [type, url] : Art(m))
       addArt.Int(1, idMovie).Text(2, type).Text(3, url).Run();
@@ -193,10 +209,18 @@ long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
         .Text(6, Joined(tag.m_studio))
         .Int(7, idMovie)
         .Run();
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    exec("COMMIT");
     sum += idMovie;
   }
   return sum;
+}
+
+long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
+{
+  return WritePlain<Statement>(
+      db,
+      [db](const std::string& sql) { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); },
+      "begin IMMEDIATE", tags);
 }
 
 // Each table's columns the plain side writes, in a fixed order.
@@ -263,94 +287,12 @@ bool SameRows(sqlite3* raw, const testsupport::CTempFolder& videoFolder)
   return same;
 }
 
-using bench::CMariaDbStatement;
-
 long long WriteRaw(const bench::CMariaDbConnection& connection,
                    const std::vector<CVideoInfoTag>& tags)
 {
-  MYSQL* db = connection.Handle();
-  for (const char* table : EmptyTables)
-    connection.Exec(std::string("DELETE FROM ") + table);
-  CMariaDbStatement findPath(db, "select idPath from path where strPath=?");
-  CMariaDbStatement addPath(db, "insert into path (idPath, strPath) values (NULL, ?)");
-  CMariaDbStatement addFile(db,
-                            "insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)");
-  CMariaDbStatement addMovie(db, "insert into movie (idMovie, idFile) values (NULL, ?)");
-  CMariaDbStatement findGenre(db, "select genre_id from genre where name=?");
-  CMariaDbStatement addGenre(db, "insert into genre (genre_id, name) values (NULL, ?)");
-  CMariaDbStatement linkGenre(db, "insert into genre_link (genre_id, media_id, media_type) "
-                                  "values (?, ?, 'movie')");
-  CMariaDbStatement findStudio(db, "select studio_id from studio where name=?");
-  CMariaDbStatement addStudio(db, "insert into studio (studio_id, name) values (NULL, ?)");
-  CMariaDbStatement linkStudio(db, "insert into studio_link (studio_id, media_id, media_type) "
-                                   "values (?, ?, 'movie')");
-  CMariaDbStatement findActor(db, "select actor_id from actor where name=?");
-  CMariaDbStatement addActor(db,
-                             "insert into actor (actor_id, name, art_urls) values (NULL, ?, '')");
-  CMariaDbStatement linkActor(db, "insert into actor_link (actor_id, media_id, media_type, role, "
-                                  "cast_order) values (?, ?, 'movie', ?, ?)");
-  CMariaDbStatement addArt(db, "insert into art (media_id, media_type, type, url) values (?, "
-                               "'movie', ?, ?)");
-  CMariaDbStatement addStream(db, "insert into streamdetails (idFile, iStreamType, "
-                                  "strVideoCodec, fVideoAspect, iVideoWidth, iVideoHeight, "
-                                  "iVideoDuration, strStereoMode) values (?, 0, ?, ?, ?, ?, ?, ?)");
-  CMariaDbStatement updateMovie(db, "update movie set c00=?, c01=?, c05=?, c07=?, c14=?, c18=?, "
-                                    "idSet=NULL, userrating=NULL where idMovie=?");
-  const auto findOrAdd = [](CMariaDbStatement& find, CMariaDbStatement& add,
-                            const std::string& name) {
-    long long id = find.Text(1, name).One();
-    if (id < 0)
-    {
-      add.Text(1, name).Run();
-      id = add.InsertId();
-    }
-    return id;
-  };
-  long long sum = 0;
-  for (int m = 0; m < Movies; ++m)
-  {
-    const CVideoInfoTag& tag = tags[m];
-    connection.Exec("START TRANSACTION");
-    const long long idPath = findOrAdd(findPath, addPath, Folder(m));
-    addFile.Int(1, idPath).Text(2, FileName(m)).Run();
-    const long long idFile = addFile.InsertId();
-    addMovie.Int(1, idFile).Run();
-    const long long idMovie = addMovie.InsertId();
-    for (const CastEntry& entry : tag.m_cast)
-      linkActor.Int(1, findOrAdd(findActor, addActor, entry.name))
-          .Int(2, idMovie)
-          .Text(3, entry.role)
-          .Int(4, entry.order)
-          .Run();
-    for (const std::string& genre : tag.m_genre)
-      linkGenre.Int(1, findOrAdd(findGenre, addGenre, genre)).Int(2, idMovie).Run();
-    for (const std::string& studio : tag.m_studio)
-      linkStudio.Int(1, findOrAdd(findStudio, addStudio, studio)).Int(2, idMovie).Run();
-    char aspect[32];
-    std::snprintf(aspect, sizeof(aspect), "%f",
-                  static_cast<double>(tag.m_streamDetails.GetVideoAspect()));
-    addStream.Int(1, idFile)
-        .Text(2, tag.m_streamDetails.GetVideoCodec())
-        .Text(3, aspect)
-        .Int(4, tag.m_streamDetails.GetVideoWidth())
-        .Int(5, tag.m_streamDetails.GetVideoHeight())
-        .Int(6, tag.m_streamDetails.GetVideoDuration())
-        .Text(7, tag.m_streamDetails.GetStereoMode())
-        .Run();
-    for (const auto& [type, url] : Art(m))
-      addArt.Int(1, idMovie).Text(2, type).Text(3, url).Run();
-    updateMovie.Text(1, tag.m_strTitle)
-        .Text(2, tag.m_strPlot)
-        .Text(3, std::to_string(tag.m_fRating))
-        .Int(4, tag.m_iYear)
-        .Text(5, Joined(tag.m_genre))
-        .Text(6, Joined(tag.m_studio))
-        .Int(7, idMovie)
-        .Run();
-    connection.Exec("COMMIT");
-    sum += idMovie;
-  }
-  return sum;
+  return WritePlain<bench::CMariaDbStatement>(
+      connection.Handle(), [&connection](const std::string& sql) { connection.Exec(sql); },
+      "START TRANSACTION", tags);
 }
 
 // As SameRows, between the two databases on the server.

@@ -272,7 +272,7 @@ void CApplication::UpdateFileState()
   {
     if (IsStackPath(m_itemCurrentFile->GetPath()) && !m_currentStack->IsEmpty())
       details = WithVideoDuration(details, static_cast<int>(GetTotalTime()));
-    m_progressTag->m_streamDetails = details;
+    m_progressTag->EditStreamDetails() = details;
   }
   m_progressPlayerName = CPlayerCoreFactory::GetInstance().GetPlayerName(
       m_pPlayer->m_currentPlayerCoreId);

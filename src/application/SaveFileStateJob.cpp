@@ -171,12 +171,12 @@ void CSaveFileStateJob::SaveVideoState(const std::string& path)
   if (m_tag && m_tag->HasStreamDetails())
   {
     CVideoInfoTag stored(*m_tag);
-    if (!db.GetStreamDetails(stored) || !(stored.m_streamDetails == m_tag->m_streamDetails))
+    if (!db.GetStreamDetails(stored) || !(stored.GetStreamDetails() == m_tag->GetStreamDetails()))
     {
       const int idFile = db.AddFile(path);
       if (idFile >= 0)
       {
-        db.SetStreamDetailsForFileId(m_tag->m_streamDetails, idFile);
+        db.SetStreamDetailsForFileId(m_tag->GetStreamDetails(), idFile);
         updateListing = true;
       }
     }

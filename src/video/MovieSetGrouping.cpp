@@ -45,7 +45,7 @@ std::shared_ptr<CFileItem> SetItem(int id, const Movies& movies, const CVideoDbU
   item->m_bIsFolder = true;
   set->m_strPath = item->GetPath();
   set->m_strTitle = item->GetLabel();
-  set->m_strPlot = named.m_strSetOverview;
+  set->m_strPlot = named.GetSetOverview();
 
   // 64-bit sums, divided once: large sets must not overflow.
   double ratings = 0.0;

@@ -8,6 +8,7 @@
 #include "items/Field.h"
 #include "video/VideoInfoTagServices.h"
 
+#include <iterator>
 #include <utility>
 
 namespace
@@ -76,29 +77,18 @@ void CVideoInfoTag::Reset()
   m_strTitle.clear();
   m_strSortTitle.clear();
   m_strVotes.clear();
-  m_artist.clear();
-  m_cast.clear();
   m_strSet.clear();
   m_iSetId = -1;
-  m_strSetOverview.clear();
-  m_tags.clear();
-  m_strFile.clear();
   m_strPath.clear();
   m_strIMDBNumber.clear();
   m_strMPAARating.clear();
   m_strFileNameAndPath.clear();
   m_strOriginalTitle.clear();
-  m_strEpisodeGuide.clear();
   m_premiered.Reset();
-  m_strStatus.clear();
-  m_strProductionCode.clear();
   m_firstAired.Reset();
   m_strShowTitle.clear();
   m_studio.clear();
-  m_strAlbum.clear();
   m_lastPlayed.Reset();
-  m_showLink.clear();
-  m_namedSeasons.clear();
   m_playCount = 0;
   m_iTop250 = 0;
   m_iYear = 0;
@@ -117,28 +107,51 @@ void CVideoInfoTag::Reset()
   m_iIdShow = -1;
   m_iIdSeason = -1;
   m_fanart.m_xml.clear();
-  m_streamDetails.Reset();
   m_resumePoint.Reset();
   m_resumePoint.type = CBookmark::RESUME;
   m_dateAdded.Reset();
   m_type.clear();
   m_duration = 0;
+  // The block stays, emptied: a record refilled from the next row would
+  // only make it again.
+  if (CRare* rare = m_rare.Get())
+  {
+    rare->file.clear();
+    rare->setOverview.clear();
+    rare->episodeGuide.clear();
+    rare->status.clear();
+    rare->productionCode.clear();
+    rare->album.clear();
+    rare->artist.clear();
+    rare->showLink.clear();
+    rare->tags.clear();
+    rare->namedSeasons.clear();
+    rare->cast.clear();
+    rare->streamDetails.Reset();
+  }
+}
+
+const CVideoInfoTag::CRare& CVideoInfoTag::NoRare()
+{
+  static const CRare none;
+  return none;
 }
 
 bool CVideoInfoTag::IsEmpty() const
 {
-  return m_strTitle.empty() && m_strFile.empty() && m_strPath.empty();
+  return m_strTitle.empty() && GetFile().empty() && m_strPath.empty();
 }
 
 bool CVideoInfoTag::HasStreamDetails() const
 {
-  return m_streamDetails.GetVideoStreamCount() > 0 || m_streamDetails.GetAudioStreamCount() > 0 ||
-         m_streamDetails.GetSubtitleStreamCount() > 0;
+  const CStreamDetails& streams = GetStreamDetails();
+  return streams.GetVideoStreamCount() > 0 || streams.GetAudioStreamCount() > 0 ||
+         streams.GetSubtitleStreamCount() > 0;
 }
 
 int CVideoInfoTag::GetDuration() const
 {
-  const unsigned int measured = static_cast<unsigned int>(m_streamDetails.GetVideoDuration());
+  const unsigned int measured = static_cast<unsigned int>(GetStreamDetails().GetVideoDuration());
   if (static_cast<double>(measured) > 0.6 * static_cast<double>(m_duration))
     return static_cast<int>(measured);
   return m_duration;
@@ -152,7 +165,7 @@ const std::string& CVideoInfoTag::GetEffectivePath() const
 std::string CVideoInfoTag::GetCast(bool includeRole) const
 {
   std::string cast;
-  for (const CastEntry& member : m_cast)
+  for (const CastEntry& member : GetCastEntries())
   {
     if (includeRole && !member.role.empty())
     {
@@ -217,7 +230,7 @@ void CVideoInfoTag::SetVotes(std::string votes)
 }
 void CVideoInfoTag::SetArtist(std::vector<std::string> artist)
 {
-  m_artist = Trimmed(std::move(artist));
+  SetRare(&CRare::artist, Trimmed(std::move(artist)));
 }
 void CVideoInfoTag::SetSet(std::string set)
 {
@@ -225,15 +238,15 @@ void CVideoInfoTag::SetSet(std::string set)
 }
 void CVideoInfoTag::SetSetOverview(std::string setOverview)
 {
-  m_strSetOverview = Trimmed(std::move(setOverview));
+  SetRare(&CRare::setOverview, Trimmed(std::move(setOverview)));
 }
 void CVideoInfoTag::SetTags(std::vector<std::string> tags)
 {
-  m_tags = Trimmed(std::move(tags));
+  SetRare(&CRare::tags, Trimmed(std::move(tags)));
 }
 void CVideoInfoTag::SetFile(std::string file)
 {
-  m_strFile = Trimmed(std::move(file));
+  SetRare(&CRare::file, Trimmed(std::move(file)));
 }
 void CVideoInfoTag::SetPath(std::string path)
 {
@@ -257,15 +270,15 @@ void CVideoInfoTag::SetOriginalTitle(std::string originalTitle)
 }
 void CVideoInfoTag::SetEpisodeGuide(std::string episodeGuide)
 {
-  m_strEpisodeGuide = Trimmed(std::move(episodeGuide));
+  SetRare(&CRare::episodeGuide, Trimmed(std::move(episodeGuide)));
 }
 void CVideoInfoTag::SetStatus(std::string status)
 {
-  m_strStatus = Trimmed(std::move(status));
+  SetRare(&CRare::status, Trimmed(std::move(status)));
 }
 void CVideoInfoTag::SetProductionCode(std::string productionCode)
 {
-  m_strProductionCode = Trimmed(std::move(productionCode));
+  SetRare(&CRare::productionCode, Trimmed(std::move(productionCode)));
 }
 void CVideoInfoTag::SetShowTitle(std::string showTitle)
 {
@@ -277,11 +290,11 @@ void CVideoInfoTag::SetStudio(std::vector<std::string> studio)
 }
 void CVideoInfoTag::SetAlbum(std::string album)
 {
-  m_strAlbum = Trimmed(std::move(album));
+  SetRare(&CRare::album, Trimmed(std::move(album)));
 }
 void CVideoInfoTag::SetShowLink(std::vector<std::string> showLink)
 {
-  m_showLink = Trimmed(std::move(showLink));
+  SetRare(&CRare::showLink, Trimmed(std::move(showLink)));
 }
 void CVideoInfoTag::SetUniqueId(std::string uniqueId)
 {
@@ -296,19 +309,19 @@ void CVideoInfoTag::Archive(CArchive& ar)
     ar << m_strTagLine << m_strPlotOutline << m_strPlot;
     ar << m_strPictureURL.m_spoof << m_strPictureURL.m_xml << m_fanart.m_xml;
     ar << m_strTitle << m_strSortTitle << m_strVotes << m_studio << m_strTrailer;
-    ar << static_cast<int>(m_cast.size());
-    for (const CastEntry& member : m_cast)
+    ar << static_cast<int>(GetCastEntries().size());
+    for (const CastEntry& member : GetCastEntries())
       ar << member.name << member.role << member.order << member.thumb << member.thumbUrl.m_xml;
-    ar << m_strSet << m_iSetId << m_strSetOverview << m_tags << m_duration;
-    ar << m_strFile << m_strPath << m_strIMDBNumber << m_strMPAARating << m_strFileNameAndPath;
-    ar << m_strOriginalTitle << m_strEpisodeGuide << m_premiered;
-    ar << m_strStatus << m_strProductionCode << m_firstAired << m_strShowTitle << m_strAlbum;
-    ar << m_artist << m_playCount << m_lastPlayed << m_iTop250 << m_iYear << m_iSeason;
+    ar << m_strSet << m_iSetId << GetSetOverview() << GetTags() << m_duration;
+    ar << GetFile() << m_strPath << m_strIMDBNumber << m_strMPAARating << m_strFileNameAndPath;
+    ar << m_strOriginalTitle << GetEpisodeGuide() << m_premiered;
+    ar << GetStatus() << GetProductionCode() << m_firstAired << m_strShowTitle << GetAlbum();
+    ar << GetArtist() << m_playCount << m_lastPlayed << m_iTop250 << m_iYear << m_iSeason;
     ar << m_iEpisode << m_strUniqueId << m_fRating << m_iUserRating << m_iDbId << m_iFileId;
     ar << m_iSpecialSortSeason << m_iSpecialSortEpisode << m_iBookmarkId << m_iTrack;
-    ar << m_streamDetails << m_showLink;
-    ar << static_cast<int>(m_namedSeasons.size());
-    for (const auto& [number, name] : m_namedSeasons)
+    ar << GetStreamDetails() << GetShowLink();
+    ar << static_cast<int>(GetNamedSeasons().size());
+    for (const auto& [number, name] : GetNamedSeasons())
       ar << number << name;
     ar << m_fEpBookmark << m_basePath << m_parentPathID;
     ar << m_resumePoint.timeInSeconds << m_resumePoint.totalTimeInSeconds << m_iIdShow;
@@ -326,7 +339,7 @@ void CVideoInfoTag::Archive(CArchive& ar)
   // No reserve from the count: a damaged one would ask for gigabytes. Each
   // member is at least five counts long, so the loop ends with the bytes; a
   // count the bytes cannot hold is refused with what it read.
-  const size_t castBefore = m_cast.size();
+  std::vector<CastEntry> cast;
   for (int i = 0; i < castCount && !ar.HasFailed(); ++i)
   {
     CastEntry member;
@@ -335,21 +348,56 @@ void CVideoInfoTag::Archive(CArchive& ar)
     if (ar.HasFailed())
       break;
     member.thumbUrl.ParseString(thumbXml);
-    m_cast.push_back(std::move(member));
+    cast.push_back(std::move(member));
   }
   if (ar.HasFailed())
-  {
-    m_cast.resize(castBefore);
     WarnDamaged(warned, "cast");
+  else if (!cast.empty())
+  {
+    std::vector<CastEntry>& held = EditCastEntries();
+    held.insert(held.end(), std::make_move_iterator(cast.begin()),
+                std::make_move_iterator(cast.end()));
   }
-  ar >> m_strSet >> m_iSetId >> m_strSetOverview >> m_tags >> m_duration;
-  ar >> m_strFile >> m_strPath >> m_strIMDBNumber >> m_strMPAARating >> m_strFileNameAndPath;
-  ar >> m_strOriginalTitle >> m_strEpisodeGuide >> m_premiered;
-  ar >> m_strStatus >> m_strProductionCode >> m_firstAired >> m_strShowTitle >> m_strAlbum;
-  ar >> m_artist >> m_playCount >> m_lastPlayed >> m_iTop250 >> m_iYear >> m_iSeason;
+  // The block's members go through locals, so a record without them makes
+  // no block.
+  const auto text = [&ar, this](std::string CRare::*member) {
+    std::string value;
+    ar >> value;
+    SetRare(member, std::move(value));
+  };
+  const auto list = [&ar, this](std::vector<std::string> CRare::*member) {
+    std::vector<std::string> value;
+    ar >> value;
+    SetRare(member, std::move(value));
+  };
+  ar >> m_strSet >> m_iSetId;
+  text(&CRare::setOverview);
+  list(&CRare::tags);
+  ar >> m_duration;
+  text(&CRare::file);
+  ar >> m_strPath >> m_strIMDBNumber >> m_strMPAARating >> m_strFileNameAndPath;
+  ar >> m_strOriginalTitle;
+  text(&CRare::episodeGuide);
+  ar >> m_premiered;
+  text(&CRare::status);
+  text(&CRare::productionCode);
+  ar >> m_firstAired >> m_strShowTitle;
+  text(&CRare::album);
+  list(&CRare::artist);
+  ar >> m_playCount >> m_lastPlayed >> m_iTop250 >> m_iYear >> m_iSeason;
   ar >> m_iEpisode >> m_strUniqueId >> m_fRating >> m_iUserRating >> m_iDbId >> m_iFileId;
   ar >> m_iSpecialSortSeason >> m_iSpecialSortEpisode >> m_iBookmarkId >> m_iTrack;
-  ar >> m_streamDetails >> m_showLink;
+  if (CRare* rare = m_rare.Get())
+    ar >> rare->streamDetails;
+  else
+  {
+    CStreamDetails streams;
+    ar >> streams;
+    if (streams.GetVideoStreamCount() > 0 || streams.GetAudioStreamCount() > 0 ||
+        streams.GetSubtitleStreamCount() > 0)
+      EditStreamDetails() = streams;
+  }
+  list(&CRare::showLink);
   int seasonCount = 0;
   ar >> seasonCount;
   std::map<int, std::string> seasons;
@@ -363,8 +411,8 @@ void CVideoInfoTag::Archive(CArchive& ar)
   }
   if (ar.HasFailed())
     WarnDamaged(warned, "named seasons");
-  else
-    m_namedSeasons.merge(seasons);
+  else if (!seasons.empty())
+    EditNamedSeasons().merge(seasons);
   ar >> m_fEpBookmark >> m_basePath >> m_parentPathID;
   ar >> m_resumePoint.timeInSeconds >> m_resumePoint.totalTimeInSeconds >> m_iIdShow;
   std::string dateAdded;
@@ -390,7 +438,7 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   value["studio"] = m_studio;
   value["trailer"] = m_strTrailer;
   value["cast"] = CVariant(CVariant::VariantTypeArray);
-  for (const CastEntry& member : m_cast)
+  for (const CastEntry& member : GetCastEntries())
   {
     CVariant actor;
     actor["name"] = member.name;
@@ -402,24 +450,24 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   }
   value["set"] = m_strSet;
   value["setid"] = static_cast<int64_t>(m_iSetId);
-  value["setoverview"] = m_strSetOverview;
-  value["tag"] = m_tags;
+  value["setoverview"] = GetSetOverview();
+  value["tag"] = GetTags();
   value["runtime"] = static_cast<uint64_t>(static_cast<unsigned int>(GetDuration()));
-  value["file"] = m_strFile;
+  value["file"] = GetFile();
   value["path"] = m_strPath;
   value["imdbnumber"] = m_strIMDBNumber;
   value["mpaa"] = m_strMPAARating;
   value["filenameandpath"] = m_strFileNameAndPath;
   value["originaltitle"] = m_strOriginalTitle;
   value["sorttitle"] = m_strSortTitle;
-  value["episodeguide"] = m_strEpisodeGuide;
+  value["episodeguide"] = GetEpisodeGuide();
   value["premiered"] = ValidDate(m_premiered);
-  value["status"] = m_strStatus;
-  value["productioncode"] = m_strProductionCode;
+  value["status"] = GetStatus();
+  value["productioncode"] = GetProductionCode();
   value["firstaired"] = ValidDate(m_firstAired);
   value["showtitle"] = m_strShowTitle;
-  value["album"] = m_strAlbum;
-  value["artist"] = m_artist;
+  value["album"] = GetAlbum();
+  value["artist"] = GetArtist();
   value["playcount"] = static_cast<int64_t>(m_playCount);
   value["lastplayed"] = ValidDateTime(m_lastPlayed);
   value["top250"] = static_cast<int64_t>(m_iTop250);
@@ -434,8 +482,8 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   value["dbid"] = static_cast<int64_t>(m_iDbId);
   value["fileid"] = static_cast<int64_t>(m_iFileId);
   value["track"] = static_cast<int64_t>(m_iTrack);
-  value["showlink"] = m_showLink;
-  m_streamDetails.Serialize(value["streamdetails"]);
+  value["showlink"] = GetShowLink();
+  GetStreamDetails().Serialize(value["streamdetails"]);
   CVariant resume(CVariant::VariantTypeObject);
   resume["position"] = static_cast<double>(static_cast<float>(m_resumePoint.timeInSeconds));
   resume["total"] = static_cast<double>(static_cast<float>(m_resumePoint.totalTimeInSeconds));
@@ -462,10 +510,10 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = m_genre;
       break;
     case FieldAlbum:
-      sortable[field] = m_strAlbum;
+      sortable[field] = GetAlbum();
       break;
     case FieldArtist:
-      sortable[field] = m_artist;
+      sortable[field] = GetArtist();
       break;
     case FieldTitle:
       // A label set from elsewhere (the item's own) beats an empty title.
@@ -494,7 +542,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = static_cast<int64_t>(m_iTrack);
       break;
     case FieldFilename:
-      sortable[field] = m_strFile;
+      sortable[field] = GetFile();
       break;
     case FieldPath:
       if (!GetEffectivePath().empty() || sortable.find(field) == sortable.end())
@@ -528,7 +576,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = m_strTagLine;
       break;
     case FieldTvShowStatus:
-      sortable[field] = m_strStatus;
+      sortable[field] = GetStatus();
       break;
     case FieldVotes:
       sortable[field] = m_strVotes;
@@ -578,34 +626,34 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = m_strTrailer;
       break;
     case FieldVideoResolution:
-      sortable[field] = static_cast<int64_t>(m_streamDetails.GetVideoHeight());
+      sortable[field] = static_cast<int64_t>(GetStreamDetails().GetVideoHeight());
       break;
     case FieldVideoAspect:
-      sortable[field] = static_cast<double>(m_streamDetails.GetVideoAspect());
+      sortable[field] = static_cast<double>(GetStreamDetails().GetVideoAspect());
       break;
     case FieldVideoCodec:
-      sortable[field] = m_streamDetails.GetVideoCodec();
+      sortable[field] = GetStreamDetails().GetVideoCodec();
       break;
     case FieldAudioChannels:
-      sortable[field] = static_cast<int64_t>(m_streamDetails.GetAudioChannels());
+      sortable[field] = static_cast<int64_t>(GetStreamDetails().GetAudioChannels());
       break;
     case FieldAudioCodec:
-      sortable[field] = m_streamDetails.GetAudioCodec();
+      sortable[field] = GetStreamDetails().GetAudioCodec();
       break;
     case FieldAudioLanguage:
-      sortable[field] = m_streamDetails.GetAudioLanguage();
+      sortable[field] = GetStreamDetails().GetAudioLanguage();
       break;
     case FieldSubtitleLanguage:
-      sortable[field] = m_streamDetails.GetSubtitleLanguage();
+      sortable[field] = GetStreamDetails().GetSubtitleLanguage();
       break;
     case FieldProductionCode:
-      sortable[field] = m_strProductionCode;
+      sortable[field] = GetProductionCode();
       break;
     case FieldTag:
-      sortable[field] = m_tags;
+      sortable[field] = GetTags();
       break;
     case FieldStereoMode:
-      sortable[field] = m_streamDetails.GetStereoMode();
+      sortable[field] = GetStreamDetails().GetStereoMode();
       break;
     case FieldUserRating:
       sortable[field] = static_cast<int64_t>(m_iUserRating);

@@ -10,6 +10,7 @@
 #include "video/Bookmark.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,47 @@ public:
   void SetShowLink(std::vector<std::string> showLink);
   void SetUniqueId(std::string uniqueId);
 
+  // What library rows mostly leave empty lives in a block of its own, made
+  // the first time one of these gets a value: a listing holds a tag for
+  // each of thousands of films. No block reads as empty values.
+  const std::string& GetFile() const { return Rare().file; }
+  const std::string& GetSetOverview() const { return Rare().setOverview; }
+  const std::string& GetEpisodeGuide() const { return Rare().episodeGuide; }
+  const std::string& GetStatus() const { return Rare().status; }
+  const std::string& GetProductionCode() const { return Rare().productionCode; }
+  const std::string& GetAlbum() const { return Rare().album; }
+  const std::vector<std::string>& GetArtist() const { return Rare().artist; }
+  const std::vector<std::string>& GetShowLink() const { return Rare().showLink; }
+  const std::vector<std::string>& GetTags() const { return Rare().tags; }
+  const std::map<int, std::string>& GetNamedSeasons() const { return Rare().namedSeasons; }
+  const std::vector<CastEntry>& GetCastEntries() const { return Rare().cast; }
+  const CStreamDetails& GetStreamDetails() const { return Rare().streamDetails; }
+  // As given, untrimmed: the stored forms (database rows, archives).
+  void SetFileUntrimmed(std::string value) { SetRare(&CRare::file, std::move(value)); }
+  void SetSetOverviewUntrimmed(std::string value)
+  {
+    SetRare(&CRare::setOverview, std::move(value));
+  }
+  void SetEpisodeGuideUntrimmed(std::string value)
+  {
+    SetRare(&CRare::episodeGuide, std::move(value));
+  }
+  void SetStatusUntrimmed(std::string value) { SetRare(&CRare::status, std::move(value)); }
+  void SetProductionCodeUntrimmed(std::string value)
+  {
+    SetRare(&CRare::productionCode, std::move(value));
+  }
+  void SetAlbumUntrimmed(std::string value) { SetRare(&CRare::album, std::move(value)); }
+  // Each makes the block.
+  std::vector<std::string>& EditArtist() { return EditRare().artist; }
+  std::vector<std::string>& EditShowLink() { return EditRare().showLink; }
+  std::vector<std::string>& EditTags() { return EditRare().tags; }
+  std::map<int, std::string>& EditNamedSeasons() { return EditRare().namedSeasons; }
+  std::vector<CastEntry>& EditCastEntries() { return EditRare().cast; }
+  CStreamDetails& EditStreamDetails() { return EditRare().streamDetails; }
+  // Whether the block has been made; reads do not make it.
+  bool HasRareBlock() const { return m_rare.Get() != nullptr; }
+
   // The item-list cache's form; the step order is a file format.
   void Archive(CArchive& ar) override;
   // The keys remote clients see.
@@ -96,7 +138,6 @@ public:
   static int GetDurationFromMinuteString(const std::string& runtime);
 
   std::string m_basePath;
-  int m_parentPathID = -1;
   std::vector<std::string> m_director;
   std::vector<std::string> m_writingCredits;
   std::vector<std::string> m_genre;
@@ -109,35 +150,27 @@ public:
   std::string m_strTitle;
   std::string m_strSortTitle;
   std::string m_strVotes;
-  std::vector<std::string> m_artist;
-  std::vector<CastEntry> m_cast;
   std::string m_strSet;
-  int m_iSetId = -1;
-  std::string m_strSetOverview;
-  std::vector<std::string> m_tags;
-  std::string m_strFile;
   std::string m_strPath;
   std::string m_strIMDBNumber;
   std::string m_strMPAARating;
   std::string m_strFileNameAndPath;
   std::string m_strOriginalTitle;
-  std::string m_strEpisodeGuide;
   CDateTime m_premiered;
-  std::string m_strStatus;
-  std::string m_strProductionCode;
   CDateTime m_firstAired;
   std::string m_strShowTitle;
+  std::string m_strUniqueId;
   std::vector<std::string> m_studio;
-  std::string m_strAlbum;
   CDateTime m_lastPlayed;
-  std::vector<std::string> m_showLink;
-  std::map<int, std::string> m_namedSeasons;
+  int m_parentPathID = -1;
+  int m_iSetId = -1;
+  // Seconds.
+  int m_duration = 0;
   int m_playCount = 0;
   int m_iTop250 = 0;
   int m_iYear = 0;
   int m_iSeason = -1;
   int m_iEpisode = -1;
-  std::string m_strUniqueId;
   int m_iDbId = -1;
   int m_iFileId = -1;
   int m_iSpecialSortSeason = -1;
@@ -153,15 +186,72 @@ public:
   int m_iIdShow = -1;
   int m_iIdSeason = -1;
   CFanart m_fanart;
-  CStreamDetails m_streamDetails;
   CBookmark m_resumePoint;
   CDateTime m_dateAdded;
   std::string m_type;
-  // Seconds.
-  int m_duration = 0;
 
 private:
+  struct CRare
+  {
+    std::string file;
+    std::string setOverview;
+    std::string episodeGuide;
+    std::string status;
+    std::string productionCode;
+    std::string album;
+    std::vector<std::string> artist;
+    std::vector<std::string> showLink;
+    std::vector<std::string> tags;
+    std::map<int, std::string> namedSeasons;
+    std::vector<CastEntry> cast;
+    CStreamDetails streamDetails;
+  };
+  // Owns its block; a copy of the tag copies it.
+  class CRarePtr
+  {
+  public:
+    CRarePtr() = default;
+    CRarePtr(const CRarePtr& other)
+        : m_rare(other.m_rare ? std::make_unique<CRare>(*other.m_rare) : nullptr)
+    {}
+    CRarePtr& operator=(const CRarePtr& other)
+    {
+      if (this != &other)
+        m_rare = other.m_rare ? std::make_unique<CRare>(*other.m_rare) : nullptr;
+      return *this;
+    }
+    CRarePtr(CRarePtr&&) noexcept = default;
+    CRarePtr& operator=(CRarePtr&&) noexcept = default;
+    ~CRarePtr() = default;
+
+    const CRare* Get() const { return m_rare.get(); }
+    CRare* Get() { return m_rare.get(); }
+    CRare& Make()
+    {
+      if (!m_rare)
+        m_rare = std::make_unique<CRare>();
+      return *m_rare;
+    }
+
+  private:
+    std::unique_ptr<CRare> m_rare;
+  };
+
+  static const CRare& NoRare();
+  const CRare& Rare() const { return m_rare.Get() != nullptr ? *m_rare.Get() : NoRare(); }
+  CRare& EditRare() { return m_rare.Make(); }
+  // An empty value needs no block when there is none.
+  template<class Value>
+  void SetRare(Value CRare::*member, Value value)
+  {
+    if (m_rare.Get() == nullptr && value.empty())
+      return;
+    EditRare().*member = std::move(value);
+  }
+
   void ParseNative(const TiXmlElement* element, bool prioritise);
   void ParseStreamDetails(const TiXmlElement* element);
   void SaveStreamDetails(TiXmlNode* node) const;
+
+  CRarePtr m_rare;
 };

@@ -377,7 +377,7 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   if (tag == "musicvideo")
   {
     XmlHelpers::SetInt(movie, "track", m_iTrack);
-    XmlHelpers::SetString(movie, "album", m_strAlbum);
+    XmlHelpers::SetString(movie, "album", GetAlbum());
   }
   XmlHelpers::SetString(movie, "votes", m_strVotes);
   XmlHelpers::SetString(movie, "outline", m_strPlotOutline);
@@ -399,18 +399,18 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   XmlHelpers::SetDate(movie, "lastplayed", m_lastPlayed);
   if (savePathInfo)
   {
-    XmlHelpers::SetString(movie, "file", m_strFile);
+    XmlHelpers::SetString(movie, "file", GetFile());
     XmlHelpers::SetString(movie, "path", m_strPath);
     XmlHelpers::SetString(movie, "filenameandpath", m_strFileNameAndPath);
     XmlHelpers::SetString(movie, "basepath", m_basePath);
   }
-  if (!m_strEpisodeGuide.empty())
+  if (!GetEpisodeGuide().empty())
   {
     CVRINTinyXML guide;
-    if (ParseStored(guide, m_strEpisodeGuide) && guide.RootElement() != nullptr)
+    if (ParseStored(guide, GetEpisodeGuide()) && guide.RootElement() != nullptr)
       movie->InsertEndChild(*guide.RootElement());
     else
-      XmlHelpers::SetString(movie, "episodeguide", m_strEpisodeGuide);
+      XmlHelpers::SetString(movie, "episodeguide", GetEpisodeGuide());
   }
 
   XmlHelpers::SetString(movie, "id", m_strIMDBNumber);
@@ -420,16 +420,16 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   {
     TiXmlElement set("set");
     XmlHelpers::SetString(&set, "name", m_strSet);
-    if (!m_strSetOverview.empty())
-      XmlHelpers::SetString(&set, "overview", m_strSetOverview);
+    if (!GetSetOverview().empty())
+      XmlHelpers::SetString(&set, "overview", GetSetOverview());
     movie->InsertEndChild(set);
   }
-  XmlHelpers::SetStringArray(movie, "tag", m_tags);
+  XmlHelpers::SetStringArray(movie, "tag", GetTags());
   XmlHelpers::SetStringArray(movie, "credits", m_writingCredits);
   XmlHelpers::SetStringArray(movie, "director", m_director);
   XmlHelpers::SetDate(movie, "premiered", m_premiered);
-  XmlHelpers::SetString(movie, "status", m_strStatus);
-  XmlHelpers::SetString(movie, "code", m_strProductionCode);
+  XmlHelpers::SetString(movie, "status", GetStatus());
+  XmlHelpers::SetString(movie, "code", GetProductionCode());
   XmlHelpers::SetDate(movie, "aired", m_firstAired);
   XmlHelpers::SetStringArray(movie, "studio", m_studio);
   XmlHelpers::SetString(movie, "trailer", m_strTrailer);
@@ -437,7 +437,7 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   if (HasStreamDetails())
     SaveStreamDetails(movie);
 
-  for (const CastEntry& member : m_cast)
+  for (const CastEntry& member : GetCastEntries())
   {
     TiXmlElement cast("actor");
     XmlHelpers::SetString(&cast, "name", member.name);
@@ -446,9 +446,9 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
     XmlHelpers::SetString(&cast, "thumb", member.thumbUrl.GetFirstThumb().m_url);
     movie->InsertEndChild(cast);
   }
-  XmlHelpers::SetStringArray(movie, "artist", m_artist);
-  XmlHelpers::SetStringArray(movie, "showlink", m_showLink);
-  for (const auto& [number, name] : m_namedSeasons)
+  XmlHelpers::SetStringArray(movie, "artist", GetArtist());
+  XmlHelpers::SetStringArray(movie, "showlink", GetShowLink());
+  for (const auto& [number, name] : GetNamedSeasons())
   {
     TiXmlElement season("namedseason");
     season.SetAttribute("number", number);
@@ -470,29 +470,29 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
 void CVideoInfoTag::SaveStreamDetails(TiXmlNode* node) const
 {
   TiXmlElement details("streamdetails");
-  for (int i = 1; i <= m_streamDetails.GetVideoStreamCount(); ++i)
+  for (int i = 1; i <= GetStreamDetails().GetVideoStreamCount(); ++i)
   {
     TiXmlElement stream("video");
-    XmlHelpers::SetString(&stream, "codec", m_streamDetails.GetVideoCodec(i));
-    XmlHelpers::SetString(&stream, "aspect", FloatText(m_streamDetails.GetVideoAspect(i)));
-    XmlHelpers::SetInt(&stream, "width", m_streamDetails.GetVideoWidth(i));
-    XmlHelpers::SetInt(&stream, "height", m_streamDetails.GetVideoHeight(i));
-    XmlHelpers::SetInt(&stream, "durationinseconds", m_streamDetails.GetVideoDuration(i));
-    XmlHelpers::SetString(&stream, "stereomode", m_streamDetails.GetStereoMode(i));
+    XmlHelpers::SetString(&stream, "codec", GetStreamDetails().GetVideoCodec(i));
+    XmlHelpers::SetString(&stream, "aspect", FloatText(GetStreamDetails().GetVideoAspect(i)));
+    XmlHelpers::SetInt(&stream, "width", GetStreamDetails().GetVideoWidth(i));
+    XmlHelpers::SetInt(&stream, "height", GetStreamDetails().GetVideoHeight(i));
+    XmlHelpers::SetInt(&stream, "durationinseconds", GetStreamDetails().GetVideoDuration(i));
+    XmlHelpers::SetString(&stream, "stereomode", GetStreamDetails().GetStereoMode(i));
     details.InsertEndChild(stream);
   }
-  for (int i = 1; i <= m_streamDetails.GetAudioStreamCount(); ++i)
+  for (int i = 1; i <= GetStreamDetails().GetAudioStreamCount(); ++i)
   {
     TiXmlElement stream("audio");
-    XmlHelpers::SetString(&stream, "codec", m_streamDetails.GetAudioCodec(i));
-    XmlHelpers::SetString(&stream, "language", m_streamDetails.GetAudioLanguage(i));
-    XmlHelpers::SetInt(&stream, "channels", m_streamDetails.GetAudioChannels(i));
+    XmlHelpers::SetString(&stream, "codec", GetStreamDetails().GetAudioCodec(i));
+    XmlHelpers::SetString(&stream, "language", GetStreamDetails().GetAudioLanguage(i));
+    XmlHelpers::SetInt(&stream, "channels", GetStreamDetails().GetAudioChannels(i));
     details.InsertEndChild(stream);
   }
-  for (int i = 1; i <= m_streamDetails.GetSubtitleStreamCount(); ++i)
+  for (int i = 1; i <= GetStreamDetails().GetSubtitleStreamCount(); ++i)
   {
     TiXmlElement stream("subtitle");
-    XmlHelpers::SetString(&stream, "language", m_streamDetails.GetSubtitleLanguage(i));
+    XmlHelpers::SetString(&stream, "language", GetStreamDetails().GetSubtitleLanguage(i));
     details.InsertEndChild(stream);
   }
   TiXmlElement fileInfo("fileinfo");
@@ -607,36 +607,39 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
   readList(Child::Country, m_country, &CVideoInfoTag::SetCountry);
   readList(Child::Credits, m_writingCredits, &CVideoInfoTag::SetWritingCredits);
   readList(Child::Director, m_director, &CVideoInfoTag::SetDirector);
-  readList(Child::ShowLink, m_showLink, &CVideoInfoTag::SetShowLink);
-  readList(Child::Tag, m_tags, &CVideoInfoTag::SetTags);
+  readList(Child::ShowLink, GetShowLink(), &CVideoInfoTag::SetShowLink);
+  readList(Child::Tag, GetTags(), &CVideoInfoTag::SetTags);
   readList(Child::Studio, m_studio, &CVideoInfoTag::SetStudio);
 
   // A scraper gives artists as plain text or as a "name" child; the list
   // always goes to the setter.
-  std::vector<std::string> artists = m_artist;
+  std::vector<std::string> artists = GetArtist();
   ReadList(at(Child::Artist), artists, prioritise, separator, true);
   SetArtist(std::move(artists));
 
-  const TiXmlElement* actor = at(Child::Actor);
-  if (actor != nullptr && actor->FirstChild() != nullptr && prioritise)
-    m_cast.clear();
-  m_cast.reserve(m_cast.size() + children.Actors());
-  for (; actor != nullptr; actor = actor->NextSiblingElement("actor"))
+  if (const TiXmlElement* actor = at(Child::Actor); actor != nullptr)
   {
-    const TiXmlElement* name = actor->FirstChildElement("name");
-    if (name == nullptr || name->FirstChild() == nullptr)
-      continue;
-    CastEntry member;
-    member.name = name->FirstChild()->ValueStr();
-    if (ReadText(actor->FirstChildElement("role"), value))
-      member.role = TextUtils::Trim(value);
-    ReadInt(actor->FirstChildElement("order"), member.order);
-    for (const TiXmlElement* thumb = actor->FirstChildElement("thumb"); thumb != nullptr;
-         thumb = thumb->NextSiblingElement("thumb"))
-      member.thumbUrl.ParseElement(thumb);
-    if (IsTrue(actor, "clear"))
-      m_cast.clear();
-    m_cast.push_back(std::move(member));
+    std::vector<CastEntry>& cast = EditCastEntries();
+    if (actor->FirstChild() != nullptr && prioritise)
+      cast.clear();
+    cast.reserve(cast.size() + children.Actors());
+    for (; actor != nullptr; actor = actor->NextSiblingElement("actor"))
+    {
+      const TiXmlElement* name = actor->FirstChildElement("name");
+      if (name == nullptr || name->FirstChild() == nullptr)
+        continue;
+      CastEntry member;
+      member.name = name->FirstChild()->ValueStr();
+      if (ReadText(actor->FirstChildElement("role"), value))
+        member.role = TextUtils::Trim(value);
+      ReadInt(actor->FirstChildElement("order"), member.order);
+      for (const TiXmlElement* thumb = actor->FirstChildElement("thumb"); thumb != nullptr;
+           thumb = thumb->NextSiblingElement("thumb"))
+        member.thumbUrl.ParseElement(thumb);
+      if (IsTrue(actor, "clear"))
+        cast.clear();
+      cast.push_back(std::move(member));
+    }
   }
 
   // Thumbs of an NFO the user wrote go ahead of the scraped ones.
@@ -675,7 +678,7 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
     if (text == nullptr || text->ValueStr().empty() || numberText == nullptr ||
         std::sscanf(numberText, "%d", &number) != 1)
       continue;
-    m_namedSeasons.emplace(number, text->ValueStr());
+    EditNamedSeasons().emplace(number, text->ValueStr());
   }
 
   if (const TiXmlElement* fileInfo = at(Child::FileInfo); fileInfo != nullptr)
@@ -710,12 +713,12 @@ void CVideoInfoTag::ParseStreamDetails(const TiXmlElement* details)
 {
   if (details == nullptr)
     return;
+  CStreamDetails& streams = EditStreamDetails();
   std::string value;
   for (const TiXmlElement* node = details->FirstChildElement("audio"); node != nullptr;
        node = node->NextSiblingElement("audio"))
   {
-    auto* stream = static_cast<CStreamDetailAudio*>(
-        m_streamDetails.NewStream(CStreamDetail::AUDIO));
+    auto* stream = static_cast<CStreamDetailAudio*>(streams.NewStream(CStreamDetail::AUDIO));
     if (ReadText(node->FirstChildElement("codec"), value))
       stream->m_strCodec = LowerTrimmed(value);
     if (ReadText(node->FirstChildElement("language"), value))
@@ -725,8 +728,7 @@ void CVideoInfoTag::ParseStreamDetails(const TiXmlElement* details)
   for (const TiXmlElement* node = details->FirstChildElement("video"); node != nullptr;
        node = node->NextSiblingElement("video"))
   {
-    auto* stream = static_cast<CStreamDetailVideo*>(
-        m_streamDetails.NewStream(CStreamDetail::VIDEO));
+    auto* stream = static_cast<CStreamDetailVideo*>(streams.NewStream(CStreamDetail::VIDEO));
     if (ReadText(node->FirstChildElement("codec"), value))
       stream->m_strCodec = LowerTrimmed(value);
     ReadFloat(node->FirstChildElement("aspect"), stream->m_fAspect);
@@ -739,12 +741,11 @@ void CVideoInfoTag::ParseStreamDetails(const TiXmlElement* details)
   for (const TiXmlElement* node = details->FirstChildElement("subtitle"); node != nullptr;
        node = node->NextSiblingElement("subtitle"))
   {
-    auto* stream = static_cast<CStreamDetailSubtitle*>(
-        m_streamDetails.NewStream(CStreamDetail::SUBTITLE));
+    auto* stream = static_cast<CStreamDetailSubtitle*>(streams.NewStream(CStreamDetail::SUBTITLE));
     if (ReadText(node->FirstChildElement("language"), value))
       stream->m_strLanguage = LowerTrimmed(value);
   }
-  m_streamDetails.DetermineBest();
+  streams.DetermineBest();
 }
 
 int CVideoInfoTag::GetDurationFromMinuteString(const std::string& runtime)

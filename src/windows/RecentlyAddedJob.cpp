@@ -101,12 +101,12 @@ std::string Rating(float rating)
 // tag of their own: the reader also puts the stream's time in the tag's.
 CVariant RunningTime(CVideoDatabase& db, CVideoInfoTag& tag)
 {
-  if (tag.m_streamDetails.GetVideoStreamCount() == 0)
+  if (tag.GetStreamDetails().GetVideoStreamCount() == 0)
   {
     CVideoInfoTag measured;
     measured.m_iFileId = tag.m_iFileId;
     if (db.GetStreamDetails(measured))
-      tag.m_streamDetails = measured.m_streamDetails;
+      tag.EditStreamDetails() = measured.GetStreamDetails();
   }
   return CVariant(static_cast<unsigned int>(std::max(tag.GetDuration(), 0) / 60));
 }
@@ -231,7 +231,7 @@ bool CRecentlyAddedJob::UpdateVideos()
       videos.Set(group + ".Plot", tag.m_strPlot);
       videos.Set(group + ".RunningTime", RunningTime(db, tag));
       videos.Set(group + ".Path", tag.m_strFileNameAndPath);
-      videos.Set(group + ".Artist", TextUtils::Join(tag.m_artist, separator));
+      videos.Set(group + ".Artist", TextUtils::Join(tag.GetArtist(), separator));
       loadArt(item);
       videos.Set(group + ".Thumb", item.GetArt("thumb"));
       videos.Set(group + ".Fanart", item.GetArt("fanart"));

@@ -176,7 +176,7 @@ TEST_F(ApplicationFileStateTest, AStopAt40SecondsResumesThereWithTheSettingsChos
     CVideoInfoTag stored;
     stored.m_iFileId = db.GetFileId(path);
     ASSERT_TRUE(db.GetStreamDetails(stored));
-    EXPECT_TRUE(stored.m_streamDetails == CStatefulPlayer::Measured());
+    EXPECT_TRUE(stored.GetStreamDetails() == CStatefulPlayer::Measured());
     db.Close();
   }
 

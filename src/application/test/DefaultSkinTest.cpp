@@ -4854,7 +4854,7 @@ TEST_F(DefaultSkinScreenTest, TheVideoInfoDialogShowsPlotThenCastAndTakesARating
   tag.m_iYear = 1999;
   tag.m_playCount = 1;
   for (const char* name : {"Ann Actor", "Bob Actor", "Cid Actor"})
-    tag.m_cast.push_back(
+    tag.EditCastEntries().push_back(
         CastEntry{name, std::string("Role of ") + name, 0, {}, "icons/videos.png"});
   movie.SetLabel("A Film");
   info->SetItem(movie);
@@ -4956,7 +4956,7 @@ TEST_F(DefaultSkinScreenTest, AMusicVideosArtistShowsItsMusicLibraryThumbnail)
   CVideoInfoTag& tag = *video.GetVideoInfoTag();
   tag.m_type = "musicvideo";
   tag.m_strTitle = "A Clip";
-  tag.m_artist = {"Singer", "Stranger"};
+  tag.EditArtist() = {"Singer", "Stranger"};
   video.SetLabel("A Clip");
   info->SetItem(video);
   {

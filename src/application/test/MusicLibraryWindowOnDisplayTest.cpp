@@ -324,8 +324,8 @@ tags.save(path)
     ASSERT_TRUE(db.Open());
     CVideoInfoTag video;
     video.m_strTitle = "One";
-    video.m_artist = {"Band"};
-    video.m_strAlbum = "Mix";
+    video.EditArtist() = {"Band"};
+    video.SetAlbumUntrimmed("Mix");
     video.m_strFileNameAndPath = clip;
     ASSERT_GT(db.SetDetailsForMusicVideo(clip, video, {}), 0);
     db.Close();

@@ -218,7 +218,7 @@ TEST_F(SaveFileStateJobTest, WhereTheStateIsTracked)
   auto video = std::make_unique<CStreamDetailVideo>();
   video->m_strCodec = "h264";
   video->m_iWidth = 1280;
-  live.m_streamDetails.AddStream(std::move(video));
+  live.EditStreamDetails().AddStream(std::move(video));
   EXPECT_TRUE(Save(CFileItem("sap://224.0.0.1/channel", false), Resume(30), true, live, chosen));
   EXPECT_EQ((Rows{{"NULL", "NULL", "1", "h264"}}),
             Sql("SELECT playCount, lastPlayed, AudioStream, strVideoCodec FROM files JOIN settings "
@@ -278,12 +278,12 @@ TEST_F(SaveFileStateJobTest, StreamDetailsAreWrittenWhenTheyChanged)
   video->m_iWidth = 1920;
   video->m_iHeight = 1080;
   video->m_iDuration = 120;
-  tag.m_streamDetails.AddStream(std::move(video));
+  tag.EditStreamDetails().AddStream(std::move(video));
   auto audio = std::make_unique<CStreamDetailAudio>();
   audio->m_strCodec = "aac";
   audio->m_iChannels = 6;
   audio->m_strLanguage = "eng";
-  tag.m_streamDetails.AddStream(std::move(audio));
+  tag.EditStreamDetails().AddStream(std::move(audio));
   const CFileItem film("/films/film.mkv", false);
   EXPECT_TRUE(Save(film, Resume(10), false, tag));
 
@@ -292,7 +292,7 @@ TEST_F(SaveFileStateJobTest, StreamDetailsAreWrittenWhenTheyChanged)
   CVideoInfoTag read;
   read.m_iFileId = db.GetFileId(film.GetPath());
   ASSERT_TRUE(db.GetStreamDetails(read));
-  EXPECT_TRUE(read.m_streamDetails == tag.m_streamDetails);
+  EXPECT_TRUE(read.GetStreamDetails() == tag.GetStreamDetails());
   db.Close();
 
   // The stored details as the tag holds them: the listing is not refreshed.
@@ -351,7 +351,7 @@ TEST_F(SaveFileStateJobTest, AFailedStepLeavesNothingOfTheSave)
 {
   EXPECT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora100.db"), "DROP TABLE streamdetails"));
   CVideoInfoTag tag;
-  tag.m_streamDetails.AddStream(std::make_unique<CStreamDetailAudio>());
+  tag.EditStreamDetails().AddStream(std::make_unique<CStreamDetailAudio>());
   testsupport::CLogCapture log;
   EXPECT_TRUE(
       Save(CFileItem("smb://user:secret@host/films/film.mkv", false), Resume(40), true, tag));

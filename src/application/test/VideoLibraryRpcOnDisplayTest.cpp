@@ -94,22 +94,22 @@ protected:
       tag.m_genre = {Genres[i % 3]};
       tag.m_director = {"Director " + std::to_string(i % 4)};
       tag.m_studio = {"Studio " + std::to_string(i % 5)};
-      tag.m_cast = {{"Actor " + std::to_string(i % 6), "Role", 0, {}, ""}};
+      tag.EditCastEntries() = {{"Actor " + std::to_string(i % 6), "Role", 0, {}, ""}};
       // A name that would climb out of the export's folders.
       if (i == 12)
-        tag.m_cast.push_back({"../../x", "Climber", 1, {}, m_root.Path("poster.png")});
+        tag.EditCastEntries().push_back({"../../x", "Climber", 1, {}, m_root.Path("poster.png")});
       if (i <= 3)
         tag.m_strSet = "Saga";
       else if (i <= 5)
         tag.m_strSet = "Pair";
       if (i % 10 == 0)
-        tag.m_tags = {"kept"};
+        tag.EditTags() = {"kept"};
       auto stream = std::make_unique<CStreamDetailVideo>();
       stream->m_iWidth = 64;
       stream->m_iHeight = 48;
       stream->m_iDuration = 1;
       stream->m_strCodec = "h264";
-      tag.m_streamDetails.AddStream(std::move(stream));
+      tag.EditStreamDetails().AddStream(std::move(stream));
       const std::string file = Clip("movies/m" + std::to_string(i) + ".mkv");
       tag.m_strFileNameAndPath = file;
       const int id = db.SetDetailsForMovie(file, tag, {{"poster", m_root.Path("poster.png")}});
@@ -126,7 +126,7 @@ protected:
       CVideoInfoTag show;
       show.m_strTitle = "Show " + std::to_string(s);
       show.m_genre = {"Drama"};
-      show.m_tags = {"series"};
+      show.EditTags() = {"series"};
       const std::string folder = m_videos + "tv/show" + std::to_string(s) + "/";
       fs::create_directories(folder);
       const int idShow = db.SetDetailsForTvShow({{folder, m_videos + "tv/"}}, show, {}, {});
@@ -147,7 +147,7 @@ protected:
     {
       CVideoInfoTag video;
       video.m_strTitle = "Clip " + std::to_string(i);
-      video.m_artist = {"Singer"};
+      video.EditArtist() = {"Singer"};
       const std::string file = Clip("mv/v" + std::to_string(i) + ".mkv");
       video.m_strFileNameAndPath = file;
       ASSERT_GT(db.SetDetailsForMusicVideo(file, video, {}), 0);

@@ -88,7 +88,7 @@ void ApplyDetails(CVideoInfoTag& details, const CVariant& p, ArtMap& artwork, Na
   number("year", details.m_iYear);
   text("plot", &CVideoInfoTag::SetPlot);
   text("album", &CVideoInfoTag::SetAlbum);
-  list("artist", details.m_artist, &CVideoInfoTag::SetArtist);
+  list("artist", details.GetArtist(), &CVideoInfoTag::SetArtist);
   list("genre", details.m_genre, &CVideoInfoTag::SetGenre);
   number("track", details.m_iTrack);
   if (given("rating"))
@@ -120,8 +120,8 @@ void ApplyDetails(CVideoInfoTag& details, const CVariant& p, ArtMap& artwork, Na
     details.SetSet(p["set"].asString());
     changed.insert("set");
   }
-  list("showlink", details.m_showLink, &CVideoInfoTag::SetShowLink);
-  list("tag", details.m_tags, &CVideoInfoTag::SetTags);
+  list("showlink", details.GetShowLink(), &CVideoInfoTag::SetShowLink);
+  list("tag", details.GetTags(), &CVideoInfoTag::SetTags);
   art("thumbnail", "thumb");
   art("fanart", "fanart");
   if (given("art") && p["art"].type() == CVariant::VariantTypeObject)
@@ -182,7 +182,7 @@ void ApplyResume(CVideoDatabase& database, const CVideoInfoTag& details, const C
   else if (database.GetResumeBookMark(file, stored))
     bookmark.totalTimeInSeconds = stored.totalTimeInSeconds;
   else
-    bookmark.totalTimeInSeconds = details.m_streamDetails.GetVideoDuration();
+    bookmark.totalTimeInSeconds = details.GetStreamDetails().GetVideoDuration();
   database.AddBookMarkToFile(file, bookmark, CBookmark::RESUME);
 }
 

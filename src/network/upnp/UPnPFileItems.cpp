@@ -137,10 +137,10 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
   else if (object.classType == "object.item.videoItem.musicVideoClip")
   {
     tag.m_type = "musicvideo";
-    tag.m_artist.clear();
+    tag.EditArtist().clear();
     for (const PLT_PersonEntry& artist : object.artists)
-      tag.m_artist.push_back(artist.name);
-    tag.m_strAlbum = Literal(object.album);
+      tag.EditArtist().push_back(artist.name);
+    tag.SetAlbumUntrimmed(Literal(object.album));
   }
   else
   {
@@ -169,7 +169,7 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
     CastEntry cast;
     cast.name = actor.name;
     cast.role = actor.role;
-    tag.m_cast.push_back(cast);
+    tag.EditCastEntries().push_back(cast);
   }
   tag.m_strTagLine = object.description;
   tag.m_strPlot = object.longDescription;
@@ -195,13 +195,13 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
     video->m_iWidth = width;
     video->m_iHeight = height;
     video->m_iDuration = tag.m_duration;
-    tag.m_streamDetails.AddStream(std::move(video));
+    tag.EditStreamDetails().AddStream(std::move(video));
   }
   if (resource->nrAudioChannels != 0)
   {
     auto audio = std::make_unique<CStreamDetailAudio>();
     audio->m_iChannels = resource->nrAudioChannels;
-    tag.m_streamDetails.AddStream(std::move(audio));
+    tag.EditStreamDetails().AddStream(std::move(audio));
   }
 }
 

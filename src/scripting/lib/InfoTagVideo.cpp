@@ -83,7 +83,7 @@ std::string InfoTagVideo::getCast()
 
 std::string InfoTagVideo::getFile()
 {
-  return m_tag->m_strFile;
+  return m_tag->GetFile();
 }
 
 std::string InfoTagVideo::getPath()

@@ -142,14 +142,14 @@ void SetVideoInfo(CFileItem& item, const std::string& key, const InfoLabelValue&
     if (value.Which() != InfoLabelValue::Kind::Second)
       throw WrongTypeException("When using \"cast\" or \"castandrole\" you need to supply a list "
                                "of tuples for the value in the dictionary");
-    tag.m_cast.clear();
+    tag.EditCastEntries().clear();
     for (const auto& entry : value.Later())
     {
       CastEntry member;
       member.name = NameOf(entry);
       if (entry.Which() == InfoLabelStringOrTuple::Kind::Second)
         member.role = entry.Later().second;
-      tag.m_cast.push_back(member);
+      tag.EditCastEntries().push_back(member);
     }
   }
   else if (key == "artist"sv)
@@ -157,9 +157,9 @@ void SetVideoInfo(CFileItem& item, const std::string& key, const InfoLabelValue&
     if (value.Which() != InfoLabelValue::Kind::Second)
       throw WrongTypeException("When using \"artist\" you need to supply a list of strings for "
                                "the value in the dictionary");
-    tag.m_artist.clear();
+    tag.EditArtist().clear();
     for (const auto& entry : value.Later())
-      tag.m_artist.push_back(NameOf(entry));
+      tag.EditArtist().push_back(NameOf(entry));
   }
   else if (key == "genre"sv)
     tag.SetGenre(SplitList(v, separator));
@@ -576,7 +576,7 @@ void ListItem::addStreamInfo(const std::string& cType, const TextMap& dictionary
     detail = std::move(subtitle);
   }
   if (detail && item->GetVideoInfoTag())
-    item->GetVideoInfoTag()->m_streamDetails.AddStream(std::move(detail));
+    item->GetVideoInfoTag()->EditStreamDetails().AddStream(std::move(detail));
 }
 
 void ListItem::addContextMenuItems(const std::vector<Tuple>& items, bool replaceItems)
@@ -687,7 +687,7 @@ std::string ListItem::getduration()
     const CVideoInfoTag& tag = *static_cast<const CFileItem&>(*item).GetVideoInfoTag();
     // The best stream is chosen once the streams are in; addStreamInfo
     // leaves that to the reader.
-    CStreamDetails streams = tag.m_streamDetails;
+    CStreamDetails streams = tag.GetStreamDetails();
     streams.DetermineBest();
     const int streamDuration = streams.GetVideoDuration();
     const int tagDuration = tag.m_duration;

@@ -2,10 +2,37 @@
 
 #include "video/VideoInfoTag.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #define VIDEO_FIELD(kind, member)                                                                  \
   VideoColumn                                                                                      \
   {                                                                                                \
-    VideoColumn::kind, [](CVideoInfoTag& tag) -> void* { return &tag.member; }                     \
+    VideoColumn::kind, [](CVideoInfoTag& tag) -> void* { return &tag.member; },                    \
+        [](const CVideoInfoTag& tag) -> const void* { return &tag.member; }, nullptr               \
+  }
+
+// A field kept out of line is filled through its setter, so an empty value
+// makes no block.
+#define VIDEO_RARE_TEXT(getter, setter)                                                            \
+  VideoColumn                                                                                      \
+  {                                                                                                \
+    VideoColumn::Text, nullptr,                                                                    \
+        [](const CVideoInfoTag& tag) -> const void* { return &tag.getter(); },                     \
+        [](CVideoInfoTag& tag, void* value) {                                                      \
+          tag.setter(std::move(*static_cast<std::string*>(value)));                                \
+        }                                                                                          \
+  }
+
+#define VIDEO_RARE_LIST(getter, editor)                                                            \
+  VideoColumn                                                                                      \
+  {                                                                                                \
+    VideoColumn::TextList, nullptr,                                                                \
+        [](const CVideoInfoTag& tag) -> const void* { return &tag.getter(); },                     \
+        [](CVideoInfoTag& tag, void* value) {                                                      \
+          tag.editor() = std::move(*static_cast<std::vector<std::string>*>(value));                \
+        }                                                                                          \
   }
 
 namespace VideoColumns
@@ -41,7 +68,7 @@ const std::array<VideoColumn, 24> Movie{{
 const std::array<VideoColumn, 16> TvShow{{
     VIDEO_FIELD(Text, m_strTitle),
     VIDEO_FIELD(Text, m_strPlot),
-    VIDEO_FIELD(Text, m_strStatus),
+    VIDEO_RARE_TEXT(GetStatus, SetStatusUntrimmed),
     VIDEO_FIELD(Text, m_strVotes),
     VIDEO_FIELD(Real, m_fRating),
     VIDEO_FIELD(Date, m_premiered),
@@ -49,7 +76,7 @@ const std::array<VideoColumn, 16> TvShow{{
     VIDEO_FIELD(Text, m_strPictureURL.m_title),
     VIDEO_FIELD(TextList, m_genre),
     VIDEO_FIELD(Text, m_strOriginalTitle),
-    VIDEO_FIELD(Text, m_strEpisodeGuide),
+    VIDEO_RARE_TEXT(GetEpisodeGuide, SetEpisodeGuideUntrimmed),
     VIDEO_FIELD(Text, m_fanart.m_xml),
     VIDEO_FIELD(Text, m_strIMDBNumber),
     VIDEO_FIELD(Text, m_strMPAARating),
@@ -69,7 +96,7 @@ const std::array<VideoColumn, 21> Episode{{
     VIDEO_FIELD(Count, m_playCount),
     VIDEO_FIELD(Integer, m_duration),
     VIDEO_FIELD(TextList, m_director),
-    VIDEO_FIELD(Text, m_strProductionCode),
+    VIDEO_RARE_TEXT(GetProductionCode, SetProductionCodeUntrimmed),
     VIDEO_FIELD(Integer, m_iSeason),
     VIDEO_FIELD(Integer, m_iEpisode),
     VIDEO_FIELD(Text, m_strOriginalTitle),
@@ -91,8 +118,8 @@ const std::array<VideoColumn, 15> MusicVideo{{
     VIDEO_FIELD(TextList, m_studio),
     VIDEO_FIELD(Integer, m_iYear),
     VIDEO_FIELD(Text, m_strPlot),
-    VIDEO_FIELD(Text, m_strAlbum),
-    VIDEO_FIELD(TextList, m_artist),
+    VIDEO_RARE_TEXT(GetAlbum, SetAlbumUntrimmed),
+    VIDEO_RARE_LIST(GetArtist, EditArtist),
     VIDEO_FIELD(TextList, m_genre),
     VIDEO_FIELD(Integer, m_iTrack),
     VIDEO_FIELD(Text, m_basePath),

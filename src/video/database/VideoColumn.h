@@ -26,8 +26,14 @@ struct VideoColumn
 
   Kind kind;
   // The tag field; its type follows the kind: std::string, int, float,
-  // bool, std::vector<std::string> or CDateTime.
+  // bool, std::vector<std::string> or CDateTime. Null for a field the tag
+  // keeps out of line, which only `assign` fills.
   void* (*field)(CVideoInfoTag& tag);
+  // The same field, read.
+  const void* (*read)(const CVideoInfoTag& tag);
+  // For an out-of-line Text or TextList field: takes the value (a
+  // std::string or a std::vector<std::string>) through the tag's setter.
+  void (*assign)(CVideoInfoTag& tag, void* value);
 };
 
 namespace VideoColumns

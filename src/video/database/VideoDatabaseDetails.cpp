@@ -103,6 +103,19 @@ CDateTime DbDateTime(const dbiplus::FieldValue& value)
   return date;
 }
 
+template<class Value>
+void AssignOutOfLine(const VideoColumn& column, Value& value, CVideoInfoTag& details)
+{
+  std::string text = TextOf(value);
+  if (column.kind == VideoColumn::Text)
+    column.assign(details, &text);
+  else if (column.kind == VideoColumn::TextList && !text.empty())
+  {
+    std::vector<std::string> list = SplitList(text);
+    column.assign(details, &list);
+  }
+}
+
 template<class Row>
 void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag& details, int first)
 {
@@ -113,6 +126,11 @@ void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag&
   {
     const VideoColumn& column = columns[i];
     auto& value = row[static_cast<size_t>(first + i)];
+    if (column.field == nullptr)
+    {
+      AssignOutOfLine(column, value, details);
+      continue;
+    }
     void* field = column.field(details);
     switch (column.kind)
     {
@@ -300,7 +318,7 @@ void CVideoDatabase::ReadMovieRow(Row& r, bool getDetails, CVideoInfoTag& detail
   details.m_iSetId = IntOf(r[26]);
   details.m_iUserRating = IntOf(r[27]);
   details.m_strSet = TextOf(r[28]);
-  details.m_strSetOverview = TextOf(r[29]);
+  details.SetSetOverviewUntrimmed(TextOf(r[29]));
   details.m_strPath = TextOf(r[31]);
   {
     std::string buffer;
@@ -313,8 +331,8 @@ void CVideoDatabase::ReadMovieRow(Row& r, bool getDetails, CVideoInfoTag& detail
 
   if (getDetails && m_insertDataset != nullptr)
   {
-    GetCast(idMovie, "movie", details.m_cast);
-    GetTags(idMovie, "movie", details.m_tags);
+    GetCast(idMovie, "movie", details.EditCastEntries());
+    GetTags(idMovie, "movie", details.EditTags());
     ParseThumbs(details);
     std::vector<int> shows;
     GetLinksToTvShow(idMovie, shows);
@@ -322,7 +340,7 @@ void CVideoDatabase::ReadMovieRow(Row& r, bool getDetails, CVideoInfoTag& detail
     {
       m_insertDataset->Query(PrepareSQL("select c%02d from tvshow where idShow=%i", 0, idShow));
       if (!m_insertDataset->IsEof())
-        details.m_showLink.push_back(m_insertDataset->FieldValueByIndex(0).GetAsString());
+        details.EditShowLink().push_back(m_insertDataset->FieldValueByIndex(0).GetAsString());
     }
     m_insertDataset->Close();
     GetStreamDetails(details);
@@ -367,8 +385,8 @@ void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVi
 
   if (getDetails)
   {
-    GetCast(idShow, "tvshow", details.m_cast);
-    GetTags(idShow, "tvshow", details.m_tags);
+    GetCast(idShow, "tvshow", details.EditCastEntries());
+    GetTags(idShow, "tvshow", details.EditTags());
     ParseThumbs(details);
   }
   const int watched = details.m_playCount;
@@ -428,8 +446,8 @@ void CVideoDatabase::ReadEpisodeRow(Row& r, bool getDetails, CVideoInfoTag& deta
 
   if (getDetails && m_insertDataset != nullptr)
   {
-    GetCast(idEpisode, "episode", details.m_cast);
-    GetCast(details.m_iIdShow, "tvshow", details.m_cast);
+    GetCast(idEpisode, "episode", details.EditCastEntries());
+    GetCast(details.m_iIdShow, "tvshow", details.EditCastEntries());
     ParseThumbs(details);
     m_insertDataset->Query(PrepareSQL("select * from bookmark join episode on "
                                       "episode.c%02d=bookmark.idBookmark where "
@@ -480,7 +498,7 @@ void CVideoDatabase::ReadMusicVideoRow(Row& r, bool getDetails, CVideoInfoTag& d
 
   if (getDetails)
   {
-    GetTags(idMVideo, "musicvideo", details.m_tags);
+    GetTags(idMVideo, "musicvideo", details.EditTags());
     ParseThumbs(details);
     GetStreamDetails(details);
   }
@@ -587,7 +605,10 @@ bool CVideoDatabase::GetStreamDetails(CVideoInfoTag& tag)
 {
   if (tag.m_iFileId < 0)
     return false;
-  CStreamDetails& details = tag.m_streamDetails;
+  // A file without streams leaves a tag without its out-of-line block so:
+  // the thumb loader asks for each listed item.
+  CStreamDetails read;
+  CStreamDetails& details = tag.HasRareBlock() ? tag.EditStreamDetails() : read;
   details.Reset();
   bool added = false;
   try
@@ -641,6 +662,8 @@ bool CVideoDatabase::GetStreamDetails(CVideoInfoTag& tag)
   details.DetermineBest();
   if (details.GetVideoDuration() > 0)
     tag.m_duration = details.GetVideoDuration();
+  if (added && &details == &read)
+    tag.EditStreamDetails() = read;
   return added;
 }
 
@@ -868,7 +891,7 @@ void CVideoDatabase::GetMusicVideosByArtist(const std::string& artist, CFileItem
       auto item = std::make_shared<CFileItem>(tag.GetEffectivePath(), false);
       if (CVideoInfoTag* itemTag = item->GetVideoInfoTag())
         *itemTag = tag;
-      item->SetLabel(TextUtils::Join(tag.m_artist, ItemSeparator()));
+      item->SetLabel(TextUtils::Join(tag.GetArtist(), ItemSeparator()));
       items.Add(item);
       m_dataset->Next();
     }

@@ -217,7 +217,7 @@ void CVideoDatabase::ExportCastThumbs(const std::string& actorsFolder, const CVi
     }
   }
   const auto services = GetServices<VideoDatabaseServices>();
-  for (const auto& member : tag.m_cast)
+  for (const auto& member : tag.GetCastEntries())
   {
     if (!member.thumb.empty())
       services->exportImage(member.thumb, SafeFilePath(folder, member.name), overwrite);
@@ -328,7 +328,7 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
           {
             std::string name = tag.m_strTitle;
             if (!kind.movies)
-              name = TextUtils::Join(tag.m_artist, VideoItemSeparator()) + "." + tag.m_strTitle;
+              name = TextUtils::Join(tag.GetArtist(), VideoItemSeparator()) + "." + tag.m_strTitle;
             itemPath = SafeFilePath(kind.movies ? moviesDir : musicvideosDir, name) +
                        YearSuffix(tag.m_iYear) + ".avi";
           }
@@ -633,7 +633,7 @@ void CVideoDatabase::ImportFromXML(const std::string& folder)
         const bool useFolders = tag.m_basePath.empty() && UsesFolderNames(tag.m_strPath, false);
         std::string artName = tag.m_strTitle;
         if (!movie)
-          artName = TextUtils::Join(tag.m_artist, VideoItemSeparator()) + "." + tag.m_strTitle;
+          artName = TextUtils::Join(tag.GetArtist(), VideoItemSeparator()) + "." + tag.m_strTitle;
         const std::string artPath = SafeFilePath(movie ? moviesDir : musicvideosDir, artName) +
                                     YearSuffix(tag.m_iYear) + ".avi";
         services->importVideo(item, artPath,

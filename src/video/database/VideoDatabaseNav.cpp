@@ -339,7 +339,7 @@ bool CVideoDatabase::GetPeopleNav(const std::string& basePath, CFileItemList& it
       tag->m_iDbId = id;
       tag->m_type = kind;
       if (content == 3)
-        tag->m_artist.push_back(name);
+        tag->EditArtist().push_back(name);
       return item;
     };
     const auto& result = m_dataset->GetResultSet().rows;
@@ -584,7 +584,7 @@ bool CVideoDatabase::GetMusicVideoAlbumsNav(const std::string& basePath, CFileIt
       item->SetLabelPreformatted(true);
       if (items.Contains(item->GetPath()))
         return;
-      item->GetVideoInfoTag()->m_artist.push_back(artist);
+      item->GetVideoInfoTag()->EditArtist().push_back(artist);
       items.Add(item);
     };
     const auto& result = m_dataset->GetResultSet().rows;

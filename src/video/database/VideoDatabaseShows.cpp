@@ -93,14 +93,14 @@ bool CVideoDatabase::UpdateDetailsForTvShow(
   {
     BeginTransaction();
     DeleteDetailsForTvShow(idShow);
-    AddItemCast(idShow, "tvshow", details.m_cast);
+    AddItemCast(idShow, "tvshow", details.GetCastEntries());
     AddItemLinks(idShow, "tvshow", "genre", details.m_genre);
     AddItemLinks(idShow, "tvshow", "studio", details.m_studio);
-    AddItemLinks(idShow, "tvshow", "tag", details.m_tags);
+    AddItemLinks(idShow, "tvshow", "tag", details.GetTags());
     AddItemActorLinks(idShow, "tvshow", "director", details.m_director);
 
     AddSeason(idShow, -1);
-    for (const auto& [season, name] : details.m_namedSeasons)
+    for (const auto& [season, name] : details.GetNamedSeasons())
     {
       const int idSeason = AddSeason(idShow, season);
       if (idSeason < 0)
@@ -211,15 +211,15 @@ int CVideoDatabase::SetDetailsForEpisode(const std::string& path, const CVideoIn
     else
       DeleteEpisode(idEpisode, true);
 
-    AddItemCast(idEpisode, "episode", details.m_cast);
+    AddItemCast(idEpisode, "episode", details.GetCastEntries());
     AddItemActorLinks(idEpisode, "episode", "director", details.m_director);
     AddItemActorLinks(idEpisode, "episode", "writer", details.m_writingCredits);
     if (details.HasStreamDetails())
     {
       if (details.m_iFileId == -1)
-        SetStreamDetailsForFile(details.m_streamDetails, path);
+        SetStreamDetailsForFile(details.GetStreamDetails(), path);
       else
-        SetStreamDetailsForFileId(details.m_streamDetails, details.m_iFileId);
+        SetStreamDetailsForFileId(details.GetStreamDetails(), details.m_iFileId);
     }
     const int idSeason = AddSeason(idShow, details.m_iSeason);
     SetArtForItem(idEpisode, "episode", artwork);
@@ -272,13 +272,13 @@ int CVideoDatabase::SetDetailsForMusicVideo(const std::string& path, const CVide
     else
       DeleteMusicVideo(idMVideo, true);
 
-    AddItemActorLinks(idMVideo, "musicvideo", "actor", details.m_artist);
+    AddItemActorLinks(idMVideo, "musicvideo", "actor", details.GetArtist());
     AddItemActorLinks(idMVideo, "musicvideo", "director", details.m_director);
     AddItemLinks(idMVideo, "musicvideo", "genre", details.m_genre);
     AddItemLinks(idMVideo, "musicvideo", "studio", details.m_studio);
-    AddItemLinks(idMVideo, "musicvideo", "tag", details.m_tags);
+    AddItemLinks(idMVideo, "musicvideo", "tag", details.GetTags());
     if (details.HasStreamDetails())
-      SetStreamDetailsForFileId(details.m_streamDetails, GetFileId(path));
+      SetStreamDetailsForFileId(details.GetStreamDetails(), GetFileId(path));
     SetArtForItem(idMVideo, "musicvideo", artwork);
     m_dataset->Exec("UPDATE musicvideo SET " +
                     BuildColumnValues(details, static_cast<int>(VideoColumns::MusicVideo.size()),

@@ -216,35 +216,33 @@ bool CVideoDatabase::IsLinkedToTvshow(int idMovie)
 std::string CVideoDatabase::BuildColumnValues(const CVideoInfoTag& tag, int count,
                                               const VideoColumn* columns)
 {
-  // The column table hands out mutable fields; the tag is only read.
-  CVideoInfoTag& details = const_cast<CVideoInfoTag&>(tag);
   std::vector<std::string> assignments;
   for (int i = 0; i < count; ++i)
   {
     const VideoColumn& column = columns[i];
     if (column.kind == VideoColumn::None)
       continue;
-    void* field = column.field(details);
+    const void* field = column.read(tag);
     switch (column.kind)
     {
       case VideoColumn::Text:
         assignments.push_back(
-            PrepareSQL("c%02d='%s'", i, static_cast<std::string*>(field)->c_str()));
+            PrepareSQL("c%02d='%s'", i, static_cast<const std::string*>(field)->c_str()));
         break;
       case VideoColumn::Integer:
-        assignments.push_back(PrepareSQL("c%02d='%i'", i, *static_cast<int*>(field)));
+        assignments.push_back(PrepareSQL("c%02d='%i'", i, *static_cast<const int*>(field)));
         break;
       case VideoColumn::Real:
         assignments.push_back(
-            PrepareSQL("c%02d='%f'", i, static_cast<double>(*static_cast<float*>(field))));
+            PrepareSQL("c%02d='%f'", i, static_cast<double>(*static_cast<const float*>(field))));
         break;
       case VideoColumn::Flag:
         assignments.push_back(
-            PrepareSQL("c%02d='%s'", i, *static_cast<bool*>(field) ? "true" : "false"));
+            PrepareSQL("c%02d='%s'", i, *static_cast<const bool*>(field) ? "true" : "false"));
         break;
       case VideoColumn::Count:
       {
-        const int value = *static_cast<int*>(field);
+        const int value = *static_cast<const int*>(field);
         assignments.push_back(value != 0 ? PrepareSQL("c%02d=%i", i, value)
                                          : PrepareSQL("c%02d=NULL", i));
         break;
@@ -252,16 +250,16 @@ std::string CVideoDatabase::BuildColumnValues(const CVideoInfoTag& tag, int coun
       case VideoColumn::TextList:
         assignments.push_back(PrepareSQL(
             "c%02d='%s'", i,
-            TextUtils::Join(*static_cast<std::vector<std::string>*>(field), ItemSeparator())
+            TextUtils::Join(*static_cast<const std::vector<std::string>*>(field), ItemSeparator())
                 .c_str()));
         break;
       case VideoColumn::Date:
-        assignments.push_back(
-            PrepareSQL("c%02d='%s'", i, static_cast<CDateTime*>(field)->GetAsDBDate().c_str()));
+        assignments.push_back(PrepareSQL(
+            "c%02d='%s'", i, static_cast<const CDateTime*>(field)->GetAsDBDate().c_str()));
         break;
       case VideoColumn::DateTime:
-        assignments.push_back(
-            PrepareSQL("c%02d='%s'", i, static_cast<CDateTime*>(field)->GetAsDBDateTime().c_str()));
+        assignments.push_back(PrepareSQL(
+            "c%02d='%s'", i, static_cast<const CDateTime*>(field)->GetAsDBDateTime().c_str()));
         break;
       default:
         break;
@@ -323,23 +321,23 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
     else
       DeleteMovie(idMovie, true);
 
-    AddItemCast(idMovie, "movie", details.m_cast);
+    AddItemCast(idMovie, "movie", details.GetCastEntries());
     AddItemLinks(idMovie, "movie", "genre", details.m_genre);
     AddItemLinks(idMovie, "movie", "studio", details.m_studio);
     AddItemLinks(idMovie, "movie", "country", details.m_country);
-    AddItemLinks(idMovie, "movie", "tag", details.m_tags);
+    AddItemLinks(idMovie, "movie", "tag", details.GetTags());
     AddItemActorLinks(idMovie, "movie", "director", details.m_director);
     AddItemActorLinks(idMovie, "movie", "writer", details.m_writingCredits);
 
     int idSet = -1;
     if (!details.m_strSet.empty())
     {
-      idSet = AddSet(details.m_strSet, details.m_strSetOverview);
+      idSet = AddSet(details.m_strSet, details.GetSetOverview());
       GiveSetArtOnce(idSet, artwork);
     }
 
     if (details.HasStreamDetails())
-      SetStreamDetailsForFileId(details.m_streamDetails, GetFileId(path));
+      SetStreamDetailsForFileId(details.GetStreamDetails(), GetFileId(path));
 
     SetArtForItem(idMovie, "movie", artwork);
 
@@ -392,7 +390,7 @@ int CVideoDatabase::UpdateDetailsForMovie(int idMovie, const CVideoInfoTag& deta
     if (updated("country"))
       UpdateItemLinks(idMovie, "movie", "country", details.m_country);
     if (updated("tag"))
-      UpdateItemLinks(idMovie, "movie", "tag", details.m_tags);
+      UpdateItemLinks(idMovie, "movie", "tag", details.GetTags());
     if (updated("director"))
       UpdateItemActorLinks(idMovie, "movie", "director", details.m_director);
     if (updated("writer"))
@@ -406,7 +404,7 @@ int CVideoDatabase::UpdateDetailsForMovie(int idMovie, const CVideoInfoTag& deta
       idSet = -1;
       if (!details.m_strSet.empty())
       {
-        idSet = AddSet(details.m_strSet, details.m_strSetOverview);
+        idSet = AddSet(details.m_strSet, details.GetSetOverview());
         GiveSetArtOnce(idSet, artwork);
       }
     }
@@ -417,7 +415,7 @@ int CVideoDatabase::UpdateDetailsForMovie(int idMovie, const CVideoInfoTag& deta
       GetLinksToTvShow(idMovie, linked);
       for (int idShow : linked)
         LinkMovieToTvshow(idMovie, idShow, true);
-      for (const std::string& name : details.m_showLink)
+      for (const std::string& name : details.GetShowLink())
       {
         CFileItemList shows;
         GetTvShowsByName(name, shows);

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tag.Archive(ar);
   }
   // Every member and named season takes at least twenty and eight bytes.
-  Check(tag.m_cast.size() <= size / 20);
-  Check(tag.m_namedSeasons.size() <= size / 8);
+  Check(tag.GetCastEntries().size() <= size / 20);
+  Check(tag.GetNamedSeasons().size() <= size / 8);
 
   CBytes stored;
   {
@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   CArchive ar(&reread, CArchive::load);
   again.Archive(ar);
   Check(!ar.HasFailed());
-  Check(again.m_cast.size() == tag.m_cast.size());
+  Check(again.GetCastEntries().size() == tag.GetCastEntries().size());
   return 0;
 }

@@ -453,10 +453,10 @@ InfoResult CVideoInfoScanner::OnProcessSeriesFolder(EpisodeList& records,
       }
     }
 
-    if (!haveGuide && !show.m_strEpisodeGuide.empty())
+    if (!haveGuide && !show.GetEpisodeGuide().empty())
     {
       CScraperUrl guideUrl;
-      guideUrl.ParseEpisodeGuide(show.m_strEpisodeGuide);
+      guideUrl.ParseEpisodeGuide(show.GetEpisodeGuide());
       if (progress != nullptr)
       {
         progress->SetLine(2, 20354);

@@ -260,7 +260,7 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
     id = m_database.SetDetailsForMovie(item.GetPath(), tag, art, -1);
     tag.m_iDbId = static_cast<int>(id);
     tag.m_type = "movie";
-    for (const std::string& link : tag.m_showLink)
+    for (const std::string& link : tag.GetShowLink())
     {
       CFileItemList shows;
       m_database.GetTvShowsByName(link, shows);

@@ -272,7 +272,7 @@ void CVideoInfoScanner::CollectArtwork(CFileItem& item, ScraperContent content, 
 
   const std::string parent = PathUtils::GetBasePath(item.GetPath());
   if (CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_ACTORTHUMBS))
-    FindActorThumbs(tag.m_cast, actorArtPath.empty() ? parent : actorArtPath);
+    FindActorThumbs(tag.EditCastEntries(), actorArtPath.empty() ? parent : actorArtPath);
   if (applyToFolder)
   {
     const auto thumb = art.find("thumb");

@@ -60,7 +60,7 @@ std::shared_ptr<CFileItem> MovieItem(int id, const Movie& movie)
   tag->m_type = "movie";
   tag->m_iSetId = movie.set;
   tag->m_strSet = "Set " + std::to_string(movie.set);
-  tag->m_strSetOverview = "About " + std::to_string(movie.set);
+  tag->SetSetOverviewUntrimmed("About " + std::to_string(movie.set));
   tag->m_fRating = movie.rating;
   tag->m_playCount = movie.playCount;
   tag->m_iYear = movie.year;

@@ -87,32 +87,32 @@ std::string AllFields(const CVideoInfoTag& t)
   add(t.m_strTitle);
   add(t.m_strSortTitle);
   add(t.m_strVotes);
-  list(t.m_artist);
-  for (const auto& c : t.m_cast)
+  list(t.GetArtist());
+  for (const auto& c : t.GetCastEntries())
     add(c.name + "/" + c.role + "/" + std::to_string(c.order) + "/" + c.thumb + "/" +
         Describe(c.thumbUrl));
   add("#");
   add(t.m_strSet);
   num(t.m_iSetId);
-  add(t.m_strSetOverview);
-  list(t.m_tags);
-  add(t.m_strFile);
+  add(t.GetSetOverview());
+  list(t.GetTags());
+  add(t.GetFile());
   add(t.m_strPath);
   add(t.m_strIMDBNumber);
   add(t.m_strMPAARating);
   add(t.m_strFileNameAndPath);
   add(t.m_strOriginalTitle);
-  add(t.m_strEpisodeGuide);
+  add(t.GetEpisodeGuide());
   date(t.m_premiered);
-  add(t.m_strStatus);
-  add(t.m_strProductionCode);
+  add(t.GetStatus());
+  add(t.GetProductionCode());
   date(t.m_firstAired);
   add(t.m_strShowTitle);
   list(t.m_studio);
-  add(t.m_strAlbum);
+  add(t.GetAlbum());
   date(t.m_lastPlayed);
-  list(t.m_showLink);
-  for (const auto& [n, name] : t.m_namedSeasons)
+  list(t.GetShowLink());
+  for (const auto& [n, name] : t.GetNamedSeasons())
     add(std::to_string(n) + "=" + name);
   add("#");
   for (double v :
@@ -125,11 +125,11 @@ std::string AllFields(const CVideoInfoTag& t)
   add(t.m_strUniqueId);
   add(t.m_fanart.m_xml);
   CVariant streams;
-  t.m_streamDetails.Serialize(streams);
-  num(t.m_streamDetails.GetVideoStreamCount() + 10 * t.m_streamDetails.GetAudioStreamCount() +
-      100 * t.m_streamDetails.GetSubtitleStreamCount());
-  add(t.m_streamDetails.GetVideoCodec() + t.m_streamDetails.GetAudioCodec() +
-      t.m_streamDetails.GetSubtitleLanguage());
+  t.GetStreamDetails().Serialize(streams);
+  num(t.GetStreamDetails().GetVideoStreamCount() + 10 * t.GetStreamDetails().GetAudioStreamCount() +
+      100 * t.GetStreamDetails().GetSubtitleStreamCount());
+  add(t.GetStreamDetails().GetVideoCodec() + t.GetStreamDetails().GetAudioCodec() +
+      t.GetStreamDetails().GetSubtitleLanguage());
   num(t.m_resumePoint.timeInSeconds);
   num(t.m_resumePoint.totalTimeInSeconds);
   num(t.m_resumePoint.part + 10 * t.m_resumePoint.season + 100 * t.m_resumePoint.episode);
@@ -196,24 +196,32 @@ TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
       {&CVideoInfoTag::SetSortTitle, &CVideoInfoTag::m_strSortTitle},
       {&CVideoInfoTag::SetVotes, &CVideoInfoTag::m_strVotes},
       {&CVideoInfoTag::SetSet, &CVideoInfoTag::m_strSet},
-      {&CVideoInfoTag::SetSetOverview, &CVideoInfoTag::m_strSetOverview},
-      {&CVideoInfoTag::SetFile, &CVideoInfoTag::m_strFile},
       {&CVideoInfoTag::SetPath, &CVideoInfoTag::m_strPath},
       {&CVideoInfoTag::SetIMDBNumber, &CVideoInfoTag::m_strIMDBNumber},
       {&CVideoInfoTag::SetMPAARating, &CVideoInfoTag::m_strMPAARating},
       {&CVideoInfoTag::SetFileNameAndPath, &CVideoInfoTag::m_strFileNameAndPath},
       {&CVideoInfoTag::SetOriginalTitle, &CVideoInfoTag::m_strOriginalTitle},
-      {&CVideoInfoTag::SetEpisodeGuide, &CVideoInfoTag::m_strEpisodeGuide},
-      {&CVideoInfoTag::SetStatus, &CVideoInfoTag::m_strStatus},
-      {&CVideoInfoTag::SetProductionCode, &CVideoInfoTag::m_strProductionCode},
       {&CVideoInfoTag::SetShowTitle, &CVideoInfoTag::m_strShowTitle},
-      {&CVideoInfoTag::SetAlbum, &CVideoInfoTag::m_strAlbum},
       {&CVideoInfoTag::SetUniqueId, &CVideoInfoTag::m_strUniqueId},
   };
   for (const auto& [setter, field] : strings)
   {
     (tag.*setter)(" \t Blade  Runner\n\v\f\r");
     EXPECT_EQ("Blade  Runner", tag.*field);
+  }
+  using StringGetter = const std::string& (CVideoInfoTag::*)() const;
+  const std::vector<std::pair<StringSetter, StringGetter>> rareStrings = {
+      {&CVideoInfoTag::SetFile, &CVideoInfoTag::GetFile},
+      {&CVideoInfoTag::SetSetOverview, &CVideoInfoTag::GetSetOverview},
+      {&CVideoInfoTag::SetEpisodeGuide, &CVideoInfoTag::GetEpisodeGuide},
+      {&CVideoInfoTag::SetStatus, &CVideoInfoTag::GetStatus},
+      {&CVideoInfoTag::SetProductionCode, &CVideoInfoTag::GetProductionCode},
+      {&CVideoInfoTag::SetAlbum, &CVideoInfoTag::GetAlbum},
+  };
+  for (const auto& [setter, getter] : rareStrings)
+  {
+    (tag.*setter)(" \t Blade  Runner\n\v\f\r");
+    EXPECT_EQ("Blade  Runner", (tag.*getter)());
   }
 
   using ListSetter = void (CVideoInfoTag::*)(std::vector<std::string>);
@@ -223,15 +231,23 @@ TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
           {&CVideoInfoTag::SetWritingCredits, &CVideoInfoTag::m_writingCredits},
           {&CVideoInfoTag::SetGenre, &CVideoInfoTag::m_genre},
           {&CVideoInfoTag::SetCountry, &CVideoInfoTag::m_country},
-          {&CVideoInfoTag::SetArtist, &CVideoInfoTag::m_artist},
-          {&CVideoInfoTag::SetTags, &CVideoInfoTag::m_tags},
           {&CVideoInfoTag::SetStudio, &CVideoInfoTag::m_studio},
-          {&CVideoInfoTag::SetShowLink, &CVideoInfoTag::m_showLink},
       };
   for (const auto& [setter, field] : lists)
   {
     (tag.*setter)({" Drama", "  ", "Drama \n", "Noir"});
     EXPECT_EQ((std::vector<std::string>{"Drama", "", "Drama", "Noir"}), tag.*field);
+  }
+  using ListGetter = const std::vector<std::string>& (CVideoInfoTag::*)() const;
+  const std::vector<std::pair<ListSetter, ListGetter>> rareLists = {
+      {&CVideoInfoTag::SetArtist, &CVideoInfoTag::GetArtist},
+      {&CVideoInfoTag::SetShowLink, &CVideoInfoTag::GetShowLink},
+      {&CVideoInfoTag::SetTags, &CVideoInfoTag::GetTags},
+  };
+  for (const auto& [setter, getter] : rareLists)
+  {
+    (tag.*setter)({" Drama", "  ", "Drama \n", "Noir"});
+    EXPECT_EQ((std::vector<std::string>{"Drama", "", "Drama", "Noir"}), (tag.*getter)());
   }
 }
 
@@ -250,8 +266,8 @@ TEST(VideoInfoTag, DurationPrefersAMeasuredStreamAboveSixtyPercent)
     {
       auto video = std::make_unique<CStreamDetailVideo>();
       video->m_iDuration = c.stream;
-      tag.m_streamDetails.AddStream(std::move(video));
-      tag.m_streamDetails.DetermineBest();
+      tag.EditStreamDetails().AddStream(std::move(video));
+      tag.EditStreamDetails().DetermineBest();
     }
     EXPECT_EQ(c.expected, tag.GetDuration()) << c.stream;
   }
@@ -267,7 +283,7 @@ TEST(VideoInfoTag, CastLinesWithAndWithoutRoles)
   withRole.role = "Deckard";
   CastEntry withoutRole;
   withoutRole.name = "Bob";
-  tag.m_cast = {withRole, withoutRole};
+  tag.EditCastEntries() = {withRole, withoutRole};
   EXPECT_EQ("Ann #20347 Deckard\nBob", tag.GetCast(true));
   EXPECT_EQ("Ann\nBob", tag.GetCast(false));
 }
@@ -283,17 +299,17 @@ TEST(VideoInfoTag, CopiesAreDeep)
   EXPECT_EQ(before, AllFields(assigned));
   EXPECT_EQ(source.m_fanart.GetImageURL(), copy.m_fanart.GetImageURL());
 
-  copy.m_cast[0].thumbUrl.ParseString("<thumb>http://example.invalid/other.jpg</thumb>");
+  copy.EditCastEntries()[0].thumbUrl.ParseString("<thumb>http://example.invalid/other.jpg</thumb>");
   copy.m_fanart.m_xml = "<fanart><thumb>x.jpg</thumb></fanart>";
   copy.m_fanart.Unpack();
-  copy.m_streamDetails.Reset();
+  copy.EditStreamDetails().Reset();
   copy.m_strPictureURL.Clear();
   EXPECT_EQ(before, AllFields(source));
   EXPECT_EQ("http://example.invalid/f.jpg", source.m_fanart.GetImageURL());
-  EXPECT_EQ("h264", source.m_streamDetails.GetVideoCodec());
+  EXPECT_EQ("h264", source.GetStreamDetails().GetVideoCodec());
   // The streams of the copy belong to the copy.
-  EXPECT_EQ(&assigned.m_streamDetails,
-            assigned.m_streamDetails.GetNthStream(CStreamDetail::VIDEO, 1)->m_pParent);
+  EXPECT_EQ(&assigned.GetStreamDetails(),
+            assigned.GetStreamDetails().GetNthStream(CStreamDetail::VIDEO, 1)->m_pParent);
 }
 
 TEST(VideoInfoTagArchive, StoreThenLoadGivesEveryArchivedField)
@@ -307,7 +323,8 @@ TEST(VideoInfoTagArchive, StoreThenLoadGivesEveryArchivedField)
   expected.m_strPictureURL.m_url.clear();
   EXPECT_EQ(AllFields(expected), AllFields(loaded));
   EXPECT_EQ("", loaded.m_fanart.GetImageURL());
-  EXPECT_EQ("http://example.invalid/ann.jpg", loaded.m_cast[0].thumbUrl.GetFirstThumb().m_url);
+  EXPECT_EQ("http://example.invalid/ann.jpg",
+            loaded.GetCastEntries()[0].thumbUrl.GetFirstThumb().m_url);
 
   CVideoInfoTag unset;
   unset.m_strTitle = "no dates";
@@ -326,15 +343,15 @@ TEST(VideoInfoTagArchive, CastAndNamedSeasonsAddToWhatTheRecordHolds)
   CastEntry a, b;
   a.name = "Held One";
   b.name = "Held Two";
-  target.m_cast = {a, b};
-  target.m_namedSeasons = {{2, "Kept"}, {9, "Nine"}};
+  target.EditCastEntries() = {a, b};
+  target.EditNamedSeasons() = {{2, "Kept"}, {9, "Nine"}};
   LoadInto(target, bytes);
-  ASSERT_EQ(4u, target.m_cast.size());
-  EXPECT_EQ("Held One", target.m_cast[0].name);
-  EXPECT_EQ("Held Two", target.m_cast[1].name);
-  EXPECT_EQ("Ann Actor", target.m_cast[2].name);
+  ASSERT_EQ(4u, target.GetCastEntries().size());
+  EXPECT_EQ("Held One", target.GetCastEntries()[0].name);
+  EXPECT_EQ("Held Two", target.GetCastEntries()[1].name);
+  EXPECT_EQ("Ann Actor", target.GetCastEntries()[2].name);
   EXPECT_EQ((std::map<int, std::string>{{1, "First"}, {2, "Kept"}, {9, "Nine"}}),
-            target.m_namedSeasons);
+            target.GetNamedSeasons());
 }
 
 TEST(VideoInfoTagArchive, BytesMatchTheLayoutWrittenIndependently)
@@ -355,8 +372,8 @@ TEST(VideoInfoTagArchive, DamagedCountsLoadAsFarAsSound)
   source.m_strTitle = "Cut";
   CastEntry member;
   member.name = "Only";
-  source.m_cast = {member};
-  source.m_namedSeasons = {{1, "One"}};
+  source.EditCastEntries() = {member};
+  source.EditNamedSeasons() = {{1, "One"}};
   std::string bytes = Stored(source);
   // Steps 1 to 15 of an otherwise empty record: fourteen counts of 0, the
   // title's count and text, then the cast count.
@@ -369,7 +386,7 @@ TEST(VideoInfoTagArchive, DamagedCountsLoadAsFarAsSound)
     CVideoInfoTag loaded;
     LoadInto(loaded, broken);
     EXPECT_EQ("Cut", loaded.m_strTitle);
-    EXPECT_TRUE(loaded.m_cast.empty());
+    EXPECT_TRUE(loaded.GetCastEntries().empty());
   }
   EXPECT_EQ(2u, log.Count("CVideoInfoTag::Archive: damaged archive"));
 
@@ -381,8 +398,8 @@ TEST(VideoInfoTagArchive, DamagedCountsLoadAsFarAsSound)
   broken.replace(seasons, 4, std::string("\xff\xff\xff\x7f", 4));
   CVideoInfoTag loaded;
   LoadInto(loaded, broken);
-  EXPECT_EQ(1u, loaded.m_cast.size());
-  EXPECT_TRUE(loaded.m_namedSeasons.empty());
+  EXPECT_EQ(1u, loaded.GetCastEntries().size());
+  EXPECT_TRUE(loaded.GetNamedSeasons().empty());
   EXPECT_EQ(3u, log.Count("CVideoInfoTag::Archive: damaged archive"));
 }
 
@@ -497,7 +514,7 @@ TEST(VideoInfoTagSort, EveryFieldOfTheTable)
       {FieldId, int64_t{11}},
       {FieldGenre, tag.m_genre},
       {FieldAlbum, "Album"},
-      {FieldArtist, tag.m_artist},
+      {FieldArtist, tag.GetArtist()},
       {FieldTitle, "The Film"},
       {FieldSortTitle, "Film, The"},
       {FieldYear, int64_t{2001}},
@@ -539,7 +556,7 @@ TEST(VideoInfoTagSort, EveryFieldOfTheTable)
       {FieldAudioLanguage, "eng"},
       {FieldSubtitleLanguage, "fre"},
       {FieldProductionCode, "P1"},
-      {FieldTag, tag.m_tags},
+      {FieldTag, tag.GetTags()},
       {FieldStereoMode, "left_right"},
       {FieldUserRating, int64_t{8}},
   };

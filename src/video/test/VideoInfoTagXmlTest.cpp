@@ -108,7 +108,7 @@ TEST_F(VideoInfoTagXml, SaveWritesTheElementsOfEachName)
     EXPECT_NE(std::string::npos, movie.find(part)) << part;
 
   CVideoInfoTag bare;
-  bare.m_strEpisodeGuide = "http://example.invalid/plain-guide";
+  bare.SetEpisodeGuideUntrimmed("http://example.invalid/plain-guide");
   const std::string empty = SavedText(bare, "movie");
   for (const char* absent : {"originaltitle", "showtitle", "sorttitle", "set", "fileinfo"})
     EXPECT_EQ(0u, ChildNames(empty).count(absent)) << absent;
@@ -159,16 +159,16 @@ TEST_F(VideoInfoTagXml, LoadResetsUnlessAppendingAndAppendDoublesLists)
   EXPECT_EQ("The Film", tag.m_strTitle);
   EXPECT_EQ(2001, tag.m_iYear);
   EXPECT_EQ((std::vector<std::string>{"Drama", "Crime", "Drama", "Crime"}), tag.m_genre);
-  EXPECT_EQ(4u, tag.m_cast.size());
-  EXPECT_EQ(2, tag.m_streamDetails.GetVideoStreamCount());
-  EXPECT_EQ(2, tag.m_streamDetails.GetAudioStreamCount());
-  EXPECT_EQ(2, tag.m_streamDetails.GetSubtitleStreamCount());
+  EXPECT_EQ(4u, tag.GetCastEntries().size());
+  EXPECT_EQ(2, tag.GetStreamDetails().GetVideoStreamCount());
+  EXPECT_EQ(2, tag.GetStreamDetails().GetAudioStreamCount());
+  EXPECT_EQ(2, tag.GetStreamDetails().GetSubtitleStreamCount());
 
   CVideoInfoTag plain;
   plain.m_strPlot = "gone";
   ASSERT_TRUE(plain.Load(document.RootElement(), false));
   ASSERT_TRUE(plain.Load(document.RootElement(), false));
-  EXPECT_EQ(2u, plain.m_cast.size());
+  EXPECT_EQ(2u, plain.GetCastEntries().size());
 }
 
 TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
@@ -223,16 +223,17 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
        [](CVideoInfoTag& t) {
          CastEntry held;
          held.name = "Held";
-         t.m_cast = {held};
+         t.EditCastEntries() = {held};
        },
        [](const CVideoInfoTag& t) {
-         ASSERT_EQ(2u, t.m_cast.size());
-         EXPECT_EQ("Bob Actor", t.m_cast[0].name);
-         EXPECT_EQ(-1, t.m_cast[0].order);
-         EXPECT_EQ("Cy", t.m_cast[1].name);
-         EXPECT_EQ("Side kick", t.m_cast[1].role);
+         ASSERT_EQ(2u, t.GetCastEntries().size());
+         EXPECT_EQ("Bob Actor", t.GetCastEntries()[0].name);
+         EXPECT_EQ(-1, t.GetCastEntries()[0].order);
+         EXPECT_EQ("Cy", t.GetCastEntries()[1].name);
+         EXPECT_EQ("Side kick", t.GetCastEntries()[1].role);
        }},
-      {"actors.nfo", true, none, [](const CVideoInfoTag& t) { EXPECT_EQ(2u, t.m_cast.size()); }},
+      {"actors.nfo", true, none,
+       [](const CVideoInfoTag& t) { EXPECT_EQ(2u, t.GetCastEntries().size()); }},
       {"thumbs.nfo", false, oldThumb,
        [](const CVideoInfoTag& t) {
          ASSERT_EQ(3u, t.m_strPictureURL.m_url.size());
@@ -263,44 +264,45 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
       {"set_simple.nfo", false, none,
        [](const CVideoInfoTag& t) {
          EXPECT_EQ("Trilogy", t.m_strSet);
-         EXPECT_EQ("", t.m_strSetOverview);
+         EXPECT_EQ("", t.GetSetOverview());
        }},
       {"set_structured.nfo", false, none,
        [](const CVideoInfoTag& t) {
          EXPECT_EQ("Trilogy", t.m_strSet);
-         EXPECT_EQ("Three films.", t.m_strSetOverview);
+         EXPECT_EQ("Three films.", t.GetSetOverview());
        }},
       {"namedseason.nfo", false,
        [](CVideoInfoTag& t) {
-         t.m_namedSeasons = {{3, "Held"}};
+         t.EditNamedSeasons() = {{3, "Held"}};
        },
        [](const CVideoInfoTag& t) {
-         EXPECT_EQ((std::map<int, std::string>{{1, "Beginnings"}, {3, "Held"}}), t.m_namedSeasons);
+         EXPECT_EQ((std::map<int, std::string>{{1, "Beginnings"}, {3, "Held"}}),
+                   t.GetNamedSeasons());
        }},
       {"episodeguide_text.nfo", false, none,
        [](const CVideoInfoTag& t) {
          EXPECT_EQ("<episodeguide><url>http://example.invalid/g</url></episodeguide>",
-                   t.m_strEpisodeGuide);
+                   t.GetEpisodeGuide());
        }},
       {"episodeguide_xml.nfo", false, none,
        [](const CVideoInfoTag& t) {
          EXPECT_EQ(
              "<episodeguide><url cache=\"show.json\">http://example.invalid/g</url></episodeguide>",
-             t.m_strEpisodeGuide);
+             t.GetEpisodeGuide());
        }},
       {"fileinfo.nfo", false, none,
        [](const CVideoInfoTag& t) {
-         EXPECT_EQ(1, t.m_streamDetails.GetVideoStreamCount());
-         EXPECT_EQ("h264", t.m_streamDetails.GetVideoCodec());
-         EXPECT_EQ("left_right", t.m_streamDetails.GetStereoMode());
-         EXPECT_FLOAT_EQ(1.778f, t.m_streamDetails.GetVideoAspect());
-         EXPECT_EQ(5730, t.m_streamDetails.GetVideoDuration());
-         EXPECT_EQ("ac3", t.m_streamDetails.GetAudioCodec(1));
-         EXPECT_EQ("eng", t.m_streamDetails.GetAudioLanguage(1));
-         EXPECT_EQ(6, t.m_streamDetails.GetAudioChannels());
-         EXPECT_EQ("ger", t.m_streamDetails.GetSubtitleLanguage());
-         EXPECT_EQ(&t.m_streamDetails,
-                   t.m_streamDetails.GetNthStream(CStreamDetail::AUDIO, 2)->m_pParent);
+         EXPECT_EQ(1, t.GetStreamDetails().GetVideoStreamCount());
+         EXPECT_EQ("h264", t.GetStreamDetails().GetVideoCodec());
+         EXPECT_EQ("left_right", t.GetStreamDetails().GetStereoMode());
+         EXPECT_FLOAT_EQ(1.778f, t.GetStreamDetails().GetVideoAspect());
+         EXPECT_EQ(5730, t.GetStreamDetails().GetVideoDuration());
+         EXPECT_EQ("ac3", t.GetStreamDetails().GetAudioCodec(1));
+         EXPECT_EQ("eng", t.GetStreamDetails().GetAudioLanguage(1));
+         EXPECT_EQ(6, t.GetStreamDetails().GetAudioChannels());
+         EXPECT_EQ("ger", t.GetStreamDetails().GetSubtitleLanguage());
+         EXPECT_EQ(&t.GetStreamDetails(),
+                   t.GetStreamDetails().GetNthStream(CStreamDetail::AUDIO, 2)->m_pParent);
        }},
       {"urlencoded.nfo", false, none,
        [](const CVideoInfoTag& t) {
@@ -308,7 +310,7 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
          EXPECT_EQ("50%25", t.m_strPlot);
          EXPECT_EQ("2001-04-25", t.m_premiered.GetAsDBDate());
          EXPECT_EQ((std::vector<std::string>{"Not%20Decoded"}), t.m_genre);
-         EXPECT_EQ("Ann%20Actor", t.m_cast.at(0).name);
+         EXPECT_EQ("Ann%20Actor", t.GetCastEntries().at(0).name);
        }},
       {"display.nfo", false, none,
        [](const CVideoInfoTag& t) {
@@ -334,7 +336,7 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
          EXPECT_EQ("2021-06-07 08:09:10", t.m_dateAdded.GetAsDBDateTime());
          EXPECT_DOUBLE_EQ(61.5, t.m_resumePoint.timeInSeconds);
          EXPECT_DOUBLE_EQ(5730.0, t.m_resumePoint.totalTimeInSeconds);
-         EXPECT_EQ((std::vector<std::string>{"Singer", "Band", "Choir"}), t.m_artist);
+         EXPECT_EQ((std::vector<std::string>{"Singer", "Band", "Choir"}), t.GetArtist());
        }},
   };
   for (const Case& c : cases)
@@ -397,7 +399,7 @@ TEST_F(VideoInfoTagXml, ElementsTooDeepToPrintAreSkipped)
   tag.ParseDetails(&movie);
   EXPECT_EQ("Still read", tag.m_strTitle);
   EXPECT_EQ("", tag.m_fanart.m_xml);
-  EXPECT_EQ("", tag.m_strEpisodeGuide);
+  EXPECT_EQ("", tag.GetEpisodeGuide());
 
   // A shallow one of the same kind is read.
   CVRINTinyXML shallow;

@@ -77,7 +77,7 @@ bool CThumbExtractor::DoWork()
     CTextureDetails details;
     details.file = CTextureCache::GetCacheFile(m_target) + ".jpg";
     details.width = details.height = CAdvancedSettings::GetInstance().imageRes / 2;
-    CStreamDetails* streams = m_fillStreamDetails ? &m_item.GetVideoInfoTag()->m_streamDetails
+    CStreamDetails* streams = m_fillStreamDetails ? &m_item.GetVideoInfoTag()->EditStreamDetails()
                                                   : nullptr;
     result = CDVDFileInfo::ExtractThumb(m_item.GetPath(), details.file, streams,
                                         static_cast<int>(m_pos));
@@ -106,7 +106,7 @@ bool CThumbExtractor::DoWork()
       return false;
     CLog::Log(LOGDEBUG, "%s - trying to extract filestream details from video file %s",
               "CThumbExtractor::DoWork", redacted.c_str());
-    result = CDVDFileInfo::FillStreamDetails(m_item, m_item.GetVideoInfoTag()->m_streamDetails);
+    result = CDVDFileInfo::FillStreamDetails(m_item, m_item.GetVideoInfoTag()->EditStreamDetails());
   }
   if (!result)
     return false;
@@ -119,18 +119,18 @@ bool CThumbExtractor::DoWork()
   {
     // The stack's whole length is not known from its first part.
     if (CStreamDetail* video = const_cast<CStreamDetail*>(
-            tag->m_streamDetails.GetNthStream(CStreamDetail::VIDEO, 0)))
+            tag->GetStreamDetails().GetNthStream(CStreamDetail::VIDEO, 0)))
       static_cast<CStreamDetailVideo*>(video)->m_iDuration = 0;
     m_item.SetPath(m_listPath);
   }
   if (tag->m_iFileId >= 0)
-    db.SetStreamDetailsForFileId(tag->m_streamDetails, tag->m_iFileId);
+    db.SetStreamDetailsForFileId(tag->GetStreamDetails(), tag->m_iFileId);
   else
   {
     const int fileId = db.AddFile(tag->m_strFileNameAndPath.empty() ? m_item.GetPath()
                                                                     : tag->m_strFileNameAndPath);
     if (fileId >= 0)
-      db.SetStreamDetailsForFileId(tag->m_streamDetails, fileId);
+      db.SetStreamDetailsForFileId(tag->GetStreamDetails(), fileId);
   }
   const int duration = tag->GetDuration();
   if (tag->m_iDbId > 0 && tag->m_duration > 0 && tag->m_duration != duration)

@@ -289,11 +289,11 @@ bool CVideoThumbLoader::FillLibraryArt(CFileItem& item)
     ArtMap art;
     if (m_videoDatabase->GetArtForItem(tag->m_iDbId, tag->m_type, art))
       ApplyArt(item, art);
-    else if ((tag->m_type == "actor" && !tag->m_artist.empty()) || tag->m_type == "album")
+    else if ((tag->m_type == "actor" && !tag->GetArtist().empty()) || tag->m_type == "album")
     {
       ArtMap music;
       if (GetServices<VideoThumbServices>()->getMusicArt(tag->m_type, item.GetLabel(),
-                                                         tag->m_artist, music))
+                                                         tag->GetArtist(), music))
         item.SetArt(music);
     }
 
@@ -470,7 +470,7 @@ void CVideoThumbLoader::AddMediaProperties(CFileItem& item, CVideoDatabase* db)
   std::string stereoMode;
   if (item.HasVideoInfoTag())
   {
-    const CStreamDetails& details = item.GetVideoInfoTag()->m_streamDetails;
+    const CStreamDetails& details = item.GetVideoInfoTag()->GetStreamDetails();
     char name[40];
     for (int i = 1; i <= details.GetAudioStreamCount(); ++i)
     {

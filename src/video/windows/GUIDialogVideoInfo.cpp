@@ -131,7 +131,7 @@ void CGUIDialogVideoInfo::SetItem(const CFileItem& item)
   if (tag.m_type == MediaTypeMusicVideo)
   {
     const auto services = GetServices<VideoWindowsServices>();
-    for (const std::string& artist : tag.m_artist)
+    for (const std::string& artist : tag.GetArtist())
     {
       auto entry = std::make_shared<CFileItem>(artist);
       entry->SetIconImage("DefaultArtist.png");
@@ -149,7 +149,7 @@ void CGUIDialogVideoInfo::SetItem(const CFileItem& item)
   {
     const bool scrapedThumbs = CSettings::Get().GetBool(
         CSettings::SETTING_VIDEOLIBRARY_ACTORTHUMBS);
-    for (const CastEntry& actor : tag.m_cast)
+    for (const CastEntry& actor : tag.GetCastEntries())
     {
       auto entry = std::make_shared<CFileItem>(actor.name);
       entry->SetLabel2(actor.role);
@@ -213,7 +213,7 @@ void CGUIDialogVideoInfo::RefreshControls()
   if (GetControl(ButtonPlotCast) != nullptr)
   {
     CGUIMessage label(GuiMsgLabelSet, GetID(), ButtonPlotCast);
-    label.SetLabel(Localized(m_showPlot ? (tag.m_artist.empty() ? 206 : 133) : 207));
+    label.SetLabel(Localized(m_showPlot ? (tag.GetArtist().empty() ? 206 : 133) : 207));
     OnMessage(label);
     CGUIMessage cast(m_showPlot ? GuiMsgHidden : GuiMsgVisible, GetID(), ControlCast);
     OnMessage(cast);
@@ -339,7 +339,8 @@ bool CGUIDialogVideoInfo::OnMessage(CGUIMessage& message)
           if (!m_item->HasArt("thumb"))
             m_item->SetArt("thumb", item->GetArt("thumb"));
           if (item.get() != m_item.get())
-            m_item->GetVideoInfoTag()->m_streamDetails = item->GetVideoInfoTag()->m_streamDetails;
+            m_item->GetVideoInfoTag()->EditStreamDetails() =
+                item->GetVideoInfoTag()->GetStreamDetails();
         }
         return true;
       }
@@ -453,7 +454,8 @@ void CGUIDialogVideoInfo::CollectPersonMatches(const std::string& text, CFileIte
   });
   database.GetMusicVideosByArtist(text, found);
   AppendResults(found, results, 20391, [&separator](const CVideoInfoTag& tag) {
-    return WithYear(TextUtils::Join(tag.m_artist, separator) + " - " + tag.m_strTitle, tag.m_iYear);
+    return WithYear(TextUtils::Join(tag.GetArtist(), separator) + " - " + tag.m_strTitle,
+                    tag.m_iYear);
   });
   database.Close();
 }
@@ -493,7 +495,7 @@ void CGUIDialogVideoInfo::ShowFoundItem(const CFileItem& result)
 void CGUIDialogVideoInfo::PlayItem(bool resume)
 {
   const CVideoInfoTag& tag = *m_item->GetVideoInfoTag();
-  if (!tag.m_strEpisodeGuide.empty())
+  if (!tag.GetEpisodeGuide().empty())
   {
     Close(true);
     CGUIWindowManager::GetInstance().ActivateWindow(
@@ -524,7 +526,7 @@ void CGUIDialogVideoInfo::PlayTrailer()
   item.SetPath(m_item->GetVideoInfoTag()->m_strTrailer);
   CVideoInfoTag& tag = *item.GetVideoInfoTag();
   tag = *m_item->GetVideoInfoTag();
-  tag.m_streamDetails.Reset();
+  tag.EditStreamDetails().Reset();
   tag.m_strTitle = CLocalizedFormat::Format("%s (%s)", {tag.m_strTitle, Localized(20410)});
   tag.m_iDbId = -1;
   tag.m_iFileId = -1;

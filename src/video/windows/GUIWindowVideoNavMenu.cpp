@@ -96,7 +96,7 @@ bool IsVideoPlaylistsFolder(const std::string& path)
 
 std::string JoinedArtists(const CVideoInfoTag& tag)
 {
-  return TextUtils::Join(tag.m_artist, CAdvancedSettings::GetInstance().videoItemSeparator);
+  return TextUtils::Join(tag.GetArtist(), CAdvancedSettings::GetInstance().videoItemSeparator);
 }
 
 bool IsOwnFolderKind(const std::string& path)
@@ -257,7 +257,7 @@ void CGUIWindowVideoNav::GetContextButtons(int index, CContextMenuButtons& butto
   const bool playlistsFolder = IsVideoPlaylistsFolder(m_vecItems->GetPath());
   const CVideoInfoTag* tag = item->HasVideoInfoTag() ? item->GetVideoInfoTag() : nullptr;
   // The music library answers through its seam; nothing found, nothing offered.
-  if (tag != nullptr && !tag->m_artist.empty() &&
+  if (tag != nullptr && !tag->GetArtist().empty() &&
       Video()->findMusicArtist(JoinedArtists(*tag)) >= 0)
     buttons.Add(ButtonGoToArtist, Localized(20396));
 

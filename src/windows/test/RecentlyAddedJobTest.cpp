@@ -142,7 +142,7 @@ protected:
 
     CVideoInfoTag clip;
     clip.m_strTitle = "Clip";
-    clip.m_artist = {"Singer", "Band"};
+    clip.EditArtist() = {"Singer", "Band"};
     ASSERT_LT(0, db.SetDetailsForMusicVideo("/mv/clip.mkv", clip, {}));
     db.Close();
   }

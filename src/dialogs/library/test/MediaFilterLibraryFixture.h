@@ -103,11 +103,11 @@ protected:
       {
         CastEntry cast;
         cast.name = actor;
-        tag.m_cast.push_back(cast);
+        tag.EditCastEntries().push_back(cast);
       }
       tag.m_studio = {"Studio " + std::to_string(i % 3)};
       if (i % 2 == 0)
-        tag.m_tags = {"kept"};
+        tag.EditTags() = {"kept"};
       ASSERT_GT(db.SetDetailsForMovie("/films/movie" + Two(i) + ".mkv", tag, {}), 0) << i;
     }
     for (int i = 1; i <= 20; ++i)
@@ -115,8 +115,8 @@ protected:
       CVideoInfoTag tag;
       tag.m_strTitle = "Clip " + Two(i);
       tag.m_iYear = 2000 + i % 10;
-      tag.m_artist = {"Band " + std::to_string(i % 5)};
-      tag.m_strAlbum = "Album " + std::to_string(i % 4);
+      tag.EditArtist() = {"Band " + std::to_string(i % 5)};
+      tag.SetAlbumUntrimmed("Album " + std::to_string(i % 4));
       tag.m_genre = {"Pop"};
       ASSERT_GT(db.SetDetailsForMusicVideo("/clips/clip" + Two(i) + ".mkv", tag, {}), 0) << i;
     }

@@ -100,11 +100,11 @@ protected:
       tag.m_genre = {spec.genre};
       tag.m_director = {"Dee"};
       tag.m_studio = {"Studio " + std::string(spec.genre)};
-      tag.m_cast = {{spec.actor, "Lead", 0, {}, ""}};
+      tag.EditCastEntries() = {{spec.actor, "Lead", 0, {}, ""}};
       if (*spec.set)
         tag.m_strSet = spec.set;
       if (*spec.tag)
-        tag.m_tags = {spec.tag};
+        tag.EditTags() = {spec.tag};
       const int id = db.SetDetailsForMovie(
           file, tag,
           {{"poster", "/art/" + std::string(spec.title) + ".jpg"}, {"fanart", "/f.jpg"}});
@@ -119,7 +119,7 @@ protected:
     CVideoInfoTag show;
     show.m_strTitle = "Show";
     show.m_genre = {"Drama"};
-    show.m_tags = {"series"};
+    show.EditTags() = {"series"};
     const std::string showPath = Path("tv/Show/");
     fs::create_directories(showPath);
     m_show = db.SetDetailsForTvShow({{showPath, Path("tv/")}}, show, {}, {});
@@ -144,7 +144,7 @@ protected:
       const std::string file = Write(std::string("mv/") + title + ".mkv", "");
       video.m_strFileNameAndPath = file;
       video.m_strTitle = title;
-      video.m_artist = {"Singer"};
+      video.EditArtist() = {"Singer"};
       video.m_genre = {"Pop"};
       ASSERT_GT(db.SetDetailsForMusicVideo(file, video, {}), 0);
     }

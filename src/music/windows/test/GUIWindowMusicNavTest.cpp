@@ -290,8 +290,8 @@ protected:
     CVideoInfoTag video;
     video.m_strFileNameAndPath = MakeFile("videos/" + title + ".mkv");
     video.m_strTitle = title;
-    video.m_artist = {artist};
-    video.m_strAlbum = album;
+    video.EditArtist() = {artist};
+    video.SetAlbumUntrimmed(album);
     ASSERT_GT(db.SetDetailsForMusicVideo(video.m_strFileNameAndPath, video, {}), 0);
   }
 

@@ -191,10 +191,10 @@ void FillObjectFromVideoTag(const CVideoInfoTag& tag, PLT_MediaObject& object,
     if (tag.m_type == "musicvideo")
     {
       object.classType = "object.item.videoItem.musicVideoClip";
-      object.creator = TextUtils::Join(tag.m_artist, separator);
-      for (const std::string& artist : tag.m_artist)
+      object.creator = TextUtils::Join(tag.GetArtist(), separator);
+      for (const std::string& artist : tag.GetArtist())
         object.artists.push_back({artist, ""});
-      object.album = tag.m_strAlbum;
+      object.album = tag.GetAlbum();
       object.title = tag.m_strTitle;
       object.date = YearDate(tag.m_iYear);
       object.refId = "videodb://musicvideos/titles/" + std::to_string(tag.m_iDbId);
@@ -233,7 +233,7 @@ void FillObjectFromVideoTag(const CVideoInfoTag& tag, PLT_MediaObject& object,
   object.countries = tag.m_country;
   object.userRating = tag.m_iUserRating;
   object.genres = tag.m_genre;
-  for (const CastEntry& cast : tag.m_cast)
+  for (const CastEntry& cast : tag.GetCastEntries())
     object.actors.push_back({cast.name, cast.role});
   for (const std::string& director : tag.m_director)
     object.directors.push_back({director, ""});
@@ -248,13 +248,13 @@ void FillObjectFromVideoTag(const CVideoInfoTag& tag, PLT_MediaObject& object,
   object.playbackCount = tag.m_playCount;
   if (resource)
   {
-    const int streamDuration = tag.m_streamDetails.GetVideoDuration();
+    const int streamDuration = tag.GetStreamDetails().GetVideoDuration();
     resource->duration = streamDuration > 0.6 * tag.m_duration ? streamDuration : tag.m_duration;
-    if (tag.m_streamDetails.GetVideoWidth() > 0)
+    if (tag.GetStreamDetails().GetVideoWidth() > 0)
     {
-      resource->resolution = std::to_string(tag.m_streamDetails.GetVideoWidth()) + "x" +
-                             std::to_string(tag.m_streamDetails.GetVideoHeight());
-      const int channels = tag.m_streamDetails.GetAudioChannels();
+      resource->resolution = std::to_string(tag.GetStreamDetails().GetVideoWidth()) + "x" +
+                             std::to_string(tag.GetStreamDetails().GetVideoHeight());
+      const int channels = tag.GetStreamDetails().GetAudioChannels();
       resource->nrAudioChannels = channels > 0 ? channels : -1;
     }
   }
@@ -318,7 +318,7 @@ void ContainerClass(CFileItem& item, PLT_MediaContainer& container)
         container.classType += ".person.videoArtist";
         if (tag)
         {
-          container.creator = TextUtils::Join(tag->m_artist,
+          container.creator = TextUtils::Join(tag->GetArtist(),
                                               CAdvancedSettings::GetInstance().videoItemSeparator);
           container.title = tag->m_strTitle;
         }
@@ -341,7 +341,7 @@ void ContainerClass(CFileItem& item, PLT_MediaContainer& container)
             container.date = year.GetAsW3CDateTime();
           }
           container.genres = tag->m_genre;
-          for (const CastEntry& cast : tag->m_cast)
+          for (const CastEntry& cast : tag->GetCastEntries())
             container.actors.push_back({cast.name, cast.role});
           for (const std::string& director : tag->m_director)
             container.directors.push_back({director, ""});

@@ -387,7 +387,7 @@ TEST_F(PluginListingTest, ListItemCallsReachTheFileItem)
              "tuples for the value in the dictionary")},
       {"li.setInfo('video', {'castandrole': ['Ann', ('Bob', 'Pilot')]})",
        [](const CFileItem& item) {
-         const auto& cast = item.GetVideoInfoTag()->m_cast;
+         const auto& cast = item.GetVideoInfoTag()->GetCastEntries();
          ASSERT_EQ(cast.size(), 2u);
          EXPECT_EQ(cast[0].name, "Ann");
          EXPECT_EQ(cast[0].role, "");
@@ -411,7 +411,7 @@ TEST_F(PluginListingTest, ListItemCallsReachTheFileItem)
        [](const CFileItem& item) { EXPECT_EQ(item.GetLabel2(), "150"); }},
       {"li.addStreamInfo('video', {'Codec': 'h264', 'width': 1920})",
        [](const CFileItem& item) {
-         const CStreamDetails& streams = item.GetVideoInfoTag()->m_streamDetails;
+         const CStreamDetails& streams = item.GetVideoInfoTag()->GetStreamDetails();
          ASSERT_EQ(streams.GetVideoStreamCount(), 1);
          EXPECT_EQ(streams.GetVideoCodec(1), "");
          EXPECT_EQ(streams.GetVideoWidth(1), 1920);

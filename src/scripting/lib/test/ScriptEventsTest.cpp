@@ -306,7 +306,7 @@ TEST(InfoTagTest, VideoGettersReadTheirCopyAndAnEmptyTagGivesEmptyValues)
   tag.m_fRating = 7.5f;
   CastEntry member;
   member.name = "Cy";
-  tag.m_cast.push_back(member);
+  tag.EditCastEntries().push_back(member);
   vrin::InfoTagVideo copy(tag);
   tag.m_strTitle = "changed later";
   EXPECT_EQ("Ann / Bo", copy.getDirector());

@@ -424,12 +424,12 @@ TEST_F(VideoBookmarksTest, StreamDetailsReadBackAsTheFileHasThem)
   m_db.SetStreamDetailsForFile(probed, video);
   CVideoInfoTag tag;
   ASSERT_TRUE(m_db.GetMovieInfo(video, tag));
-  EXPECT_TRUE(tag.m_streamDetails == probed);
-  EXPECT_EQ("h264", tag.m_streamDetails.GetVideoCodec());
-  EXPECT_EQ(1280, tag.m_streamDetails.GetVideoWidth());
-  EXPECT_EQ(720, tag.m_streamDetails.GetVideoHeight());
-  EXPECT_EQ(6, tag.m_streamDetails.GetAudioChannels());
-  EXPECT_EQ("eng", tag.m_streamDetails.GetAudioLanguage());
-  EXPECT_EQ("fre", tag.m_streamDetails.GetSubtitleLanguage());
+  EXPECT_TRUE(tag.GetStreamDetails() == probed);
+  EXPECT_EQ("h264", tag.GetStreamDetails().GetVideoCodec());
+  EXPECT_EQ(1280, tag.GetStreamDetails().GetVideoWidth());
+  EXPECT_EQ(720, tag.GetStreamDetails().GetVideoHeight());
+  EXPECT_EQ(6, tag.GetStreamDetails().GetAudioChannels());
+  EXPECT_EQ("eng", tag.GetStreamDetails().GetAudioLanguage());
+  EXPECT_EQ("fre", tag.GetStreamDetails().GetSubtitleLanguage());
   EXPECT_EQ(3, tag.m_duration);
 }

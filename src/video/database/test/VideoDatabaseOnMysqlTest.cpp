@@ -104,8 +104,8 @@ TEST_F(VideoDatabaseOnMysql, WritesItemsThatReadBackAndRemoves)
   EXPECT_EQ("1\n", Query("SELECT count(*) FROM genre_link"));
   EXPECT_EQ(movie.m_director, back.m_director);
   EXPECT_EQ(movie.m_strSet, back.m_strSet);
-  ASSERT_EQ(movie.m_cast.size(), back.m_cast.size());
-  EXPECT_EQ(movie.m_cast[1].name, back.m_cast[1].name);
+  ASSERT_EQ(movie.GetCastEntries().size(), back.GetCastEntries().size());
+  EXPECT_EQ(movie.GetCastEntries()[1].name, back.GetCastEntries()[1].name);
   EXPECT_EQ("8\n", Query("SELECT userrating FROM movie"));
 
   CVideoInfoTag show = videotest::FilledTag();
@@ -127,8 +127,8 @@ TEST_F(VideoDatabaseOnMysql, WritesItemsThatReadBackAndRemoves)
   ASSERT_GE(idVideo, 0);
   CVideoInfoTag videoBack;
   ASSERT_TRUE(db.GetMusicVideoInfo("", videoBack, idVideo));
-  EXPECT_EQ(video.m_artist, videoBack.m_artist);
-  EXPECT_EQ(video.m_strAlbum, videoBack.m_strAlbum);
+  EXPECT_EQ(video.GetArtist(), videoBack.GetArtist());
+  EXPECT_EQ(video.GetAlbum(), videoBack.GetAlbum());
 
   EXPECT_TRUE(db.SetSingleValue(1, idMovie, 9, "tt'x"));
   EXPECT_EQ("tt'x\n", Query("SELECT c09 FROM movie"));

@@ -169,13 +169,15 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
                                     SortRequest()));
   ASSERT_EQ(1, listed.Size());
   ExpectColumns(*listed.Get(0)->GetVideoInfoTag(), movie);
+  // A listed film outside any set holds nothing the tag keeps out of line.
+  EXPECT_FALSE(listed.Get(0)->GetVideoInfoTag()->HasRareBlock());
   EXPECT_EQ("/films/a/one.mkv", listed.Get(0)->GetVideoInfoTag()->m_strFileNameAndPath);
   EXPECT_EQ("/films/a/", listed.Get(0)->GetVideoInfoTag()->m_strPath);
 
   const std::vector<ColumnCase> show{
       {"Show", TEXT(m_strTitle), "Show"},
       {"Plot", TEXT(m_strPlot), "Plot"},
-      {"Ended", TEXT(m_strStatus), "Ended"},
+      {"Ended", TEXT(GetStatus()), "Ended"},
       {"99", TEXT(m_strVotes), "99"},
       {"8.250000", NUMBER(m_fRating), "8.250000"},
       {"2011-03-04", DATE(m_premiered), "2011-03-04"},
@@ -183,7 +185,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"second", TEXT(m_strPictureURL.m_title), "second"},
       {"Comedy | Crime", LIST(m_genre), "Comedy|Crime"},
       {"Original", TEXT(m_strOriginalTitle), "Original"},
-      {"<episodeguide/>", TEXT(m_strEpisodeGuide), "<episodeguide/>"},
+      {"<episodeguide/>", TEXT(GetEpisodeGuide()), "<episodeguide/>"},
       {"<fanart/>", TEXT(m_fanart.m_xml), "<fanart/>"},
       {"tvdb1", TEXT(m_strIMDBNumber), "tvdb1"},
       {"TV-14", TEXT(m_strMPAARating), "TV-14"},
@@ -212,7 +214,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {nullptr, NUMBER(m_playCount), "0"},
       {"3000", NUMBER(m_duration), "3000"},
       {"D1 | D2", LIST(m_director), "D1|D2"},
-      {"P01", TEXT(m_strProductionCode), "P01"},
+      {"P01", TEXT(GetProductionCode()), "P01"},
       {"1", NUMBER(m_iSeason), "1"},
       {"2", NUMBER(m_iEpisode), "2"},
       {"Original", TEXT(m_strOriginalTitle), "Original"},
@@ -256,8 +258,8 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"Label", LIST(m_studio), "Label"},
       {"2001", NUMBER(m_iYear), "2001"},
       {"Plot", TEXT(m_strPlot), "Plot"},
-      {"Album", TEXT(m_strAlbum), "Album"},
-      {"A1 | A2", LIST(m_artist), "A1|A2"},
+      {"Album", TEXT(GetAlbum()), "Album"},
+      {"A1 | A2", LIST(GetArtist()), "A1|A2"},
       {"Pop", LIST(m_genre), "Pop"},
       {"3", NUMBER(m_iTrack), "3"},
       {"/clips/", TEXT(m_basePath), "/clips/"},
@@ -430,7 +432,7 @@ TEST_F(VideoDetailsTest, RowReadersFollowTheirRules)
   LinkActor(both, idShow, "tvshow", "Regular", 0);
   LinkActor(lead, idShow, "tvshow", "Hero", 1);
   ASSERT_TRUE(m_db.GetEpisodeInfo("", tag, idEpisode));
-  EXPECT_EQ("Guest:Visitor:1;Both:Guest role:2;Lead:Hero:1;", CastText(tag.m_cast));
+  EXPECT_EQ("Guest:Visitor:1;Both:Guest role:2;Lead:Hero:1;", CastText(tag.GetCastEntries()));
 
   // The views keep whole seconds of a resume point, GetResumePoint all of it.
   CBookmark resume;
@@ -454,17 +456,24 @@ TEST_F(VideoDetailsTest, StreamDetailsAndResumePointsOfStacks)
        std::to_string(idFile) + ", 1, 'ac3', NULL)");
   Exec("INSERT INTO streamdetails (idFile, iStreamType) VALUES (" + std::to_string(idFile) +
        ", 7)");
+  // A file without stream rows leaves a tag without its out-of-line block.
+  CVideoInfoTag bare;
+  bare.m_iFileId = m_db.AddFile("/films/a/two.mkv");
+  EXPECT_FALSE(m_db.GetStreamDetails(bare));
+  EXPECT_FALSE(bare.HasRareBlock());
   CVideoInfoTag tag;
   tag.m_iFileId = idFile;
   ASSERT_TRUE(m_db.GetStreamDetails(tag));
-  EXPECT_EQ(1, tag.m_streamDetails.GetAudioStreamCount());
-  EXPECT_EQ(-1, tag.m_streamDetails.GetAudioChannels());
-  EXPECT_EQ(0, tag.m_streamDetails.GetVideoStreamCount());
+  EXPECT_EQ(1, tag.GetStreamDetails().GetAudioStreamCount());
+  EXPECT_EQ(&tag.GetStreamDetails(),
+            tag.GetStreamDetails().GetNthStream(CStreamDetail::AUDIO, 1)->m_pParent);
+  EXPECT_EQ(-1, tag.GetStreamDetails().GetAudioChannels());
+  EXPECT_EQ(0, tag.GetStreamDetails().GetVideoStreamCount());
 
   // An unknown file id neither reads nor clears what the tag holds.
   tag.m_iFileId = -1;
   EXPECT_FALSE(m_db.GetStreamDetails(tag));
-  EXPECT_EQ(1, tag.m_streamDetails.GetAudioStreamCount());
+  EXPECT_EQ(1, tag.GetStreamDetails().GetAudioStreamCount());
   // Only rows of unknown types: no stream.
   Exec("DELETE FROM streamdetails WHERE iStreamType=1");
   tag.m_iFileId = idFile;

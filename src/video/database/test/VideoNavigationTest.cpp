@@ -141,7 +141,7 @@ TEST_F(VideoNavigationTest, AlbumsSkipEmptyNamesAndOpenTheirVideos)
   for (int i = 0; i < items.Size(); ++i)
   {
     const CFileItemPtr item = items.Get(i);
-    ASSERT_EQ(1u, item->GetVideoInfoTag()->m_artist.size());
+    ASSERT_EQ(1u, item->GetVideoInfoTag()->GetArtist().size());
     // The path names one of the album's videos, which the URL turns into
     // the album option.
     const std::string path = item->GetPath();

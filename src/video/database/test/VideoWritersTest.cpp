@@ -141,7 +141,7 @@ TEST_F(VideoWritersTest, MovieRoundTripsAndStoresEachKindAsItsRule)
   tag.m_iTop250 = 0;
   tag.m_studio.clear();
   tag.m_iUserRating = 0;
-  tag.m_streamDetails.Reset();
+  tag.EditStreamDetails().Reset();
   const std::map<std::string, std::string> art{{"poster", "p.jpg"}, {"fanart", "f.jpg"}};
   const int id = m_db.SetDetailsForMovie("/films/film.mkv", tag, art);
   ASSERT_GT(id, 0);
@@ -154,14 +154,14 @@ TEST_F(VideoWritersTest, MovieRoundTripsAndStoresEachKindAsItsRule)
   EXPECT_EQ(tag.m_director, back.m_director);
   EXPECT_EQ(tag.m_writingCredits, back.m_writingCredits);
   EXPECT_EQ(tag.m_country, back.m_country);
-  EXPECT_EQ(tag.m_tags, back.m_tags);
+  EXPECT_EQ(tag.GetTags(), back.GetTags());
   EXPECT_EQ(tag.m_iYear, back.m_iYear);
   EXPECT_EQ(tag.m_strIMDBNumber, back.m_strIMDBNumber);
   EXPECT_FLOAT_EQ(tag.m_fRating, back.m_fRating);
   EXPECT_EQ("The Films", back.m_strSet);
-  ASSERT_EQ(2u, back.m_cast.size());
-  EXPECT_EQ("Ann Actor", back.m_cast[0].name);
-  EXPECT_EQ("Lead", back.m_cast[0].role);
+  ASSERT_EQ(2u, back.GetCastEntries().size());
+  EXPECT_EQ("Ann Actor", back.GetCastEntries()[0].name);
+  EXPECT_EQ("Lead", back.GetCastEntries()[0].role);
 
   const std::string where = " FROM movie WHERE idMovie=" + std::to_string(id);
   // c13 top 250 is an integer, c18 studios an empty list, c14 genres a list.
@@ -241,7 +241,7 @@ TEST_F(VideoWritersTest, SetsPlayCountsAndPartialUpdates)
   CVideoInfoTag edit = tag;
   edit.m_strSet.clear();
   edit.m_genre = {"Western"};
-  edit.m_showLink = {"Nowhere", "Some"};
+  edit.EditShowLink() = {"Nowhere", "Some"};
   const int show = m_db.AddTvShow();
   Run("UPDATE tvshow SET c00='Some Show' WHERE idShow=" + std::to_string(show));
   testsupport::CLogCapture log;
@@ -279,7 +279,7 @@ TEST_F(VideoWritersTest, AFailingLastStatementLeavesTheOldMovie)
   changed.m_genre = {"Comedy"};
   auto video = std::make_unique<CStreamDetailVideo>();
   video->m_strCodec = "h264";
-  changed.m_streamDetails.AddStream(std::move(video));
+  changed.EditStreamDetails().AddStream(std::move(video));
   testsupport::CLogCapture log;
   EXPECT_EQ(-1, m_db.SetDetailsForMovie("/films/old.mkv", changed, {{"thumb", "new.jpg"}}, id));
   EXPECT_TRUE(log.Has("CVideoDatabase::SetDetailsForMovie (/films/old.mkv) failed"));
@@ -382,7 +382,7 @@ TEST_F(VideoWritersTest, ShowsSeasonsEpisodesAndMusicVideos)
 {
   CVideoInfoTag show = videotest::FilledTag();
   show.m_strIMDBNumber = "";
-  show.m_namedSeasons = {{1, "  First  "}};
+  show.EditNamedSeasons() = {{1, "  First  "}};
   show.m_iUserRating = 10;
   const std::vector<std::pair<std::string, std::string>> folders{{"/tv/show/", "/tv/"}};
   const int idShow = m_db.SetDetailsForTvShow(folders, show, {{"poster", "s.jpg"}},
@@ -435,7 +435,7 @@ TEST_F(VideoWritersTest, ShowsSeasonsEpisodesAndMusicVideos)
   EXPECT_EQ("", One("SELECT ifnull(playCount,'') FROM files WHERE strFilename='e1c.mkv'"));
 
   CVideoInfoTag video = Movie("Song");
-  video.m_artist = {"Singer"};
+  video.EditArtist() = {"Singer"};
   const int idVideo = m_db.SetDetailsForMusicVideo("/mv/song.mkv", video, {});
   ASSERT_GE(idVideo, 0);
   EXPECT_EQ("Singer", One("SELECT name FROM actor JOIN actor_link USING (actor_id) WHERE "
@@ -470,7 +470,7 @@ TEST_F(VideoWritersTest, AFailingEpisodeOrShowWriteLeavesTheOldItem)
   changed.m_iSeason = 2;
   auto video = std::make_unique<CStreamDetailVideo>();
   video->m_strCodec = "h264";
-  changed.m_streamDetails.AddStream(std::move(video));
+  changed.EditStreamDetails().AddStream(std::move(video));
   testsupport::CLogCapture log;
   EXPECT_EQ(-1, m_db.SetDetailsForEpisode("/tv/show/e1.mkv", changed, {{"thumb", "new.jpg"}},
                                           idShow, id));
@@ -495,7 +495,7 @@ TEST_F(VideoWritersTest, AFailingEpisodeOrShowWriteLeavesTheOldItem)
   Run("CREATE TRIGGER refuseSeason BEFORE UPDATE ON seasons WHEN NEW.name='Bad' BEGIN SELECT "
       "RAISE(ABORT, 'refused'); END");
   CVideoInfoTag badSeason = Movie("Later");
-  badSeason.m_namedSeasons = {{3, "Bad"}};
+  badSeason.EditNamedSeasons() = {{3, "Bad"}};
   EXPECT_FALSE(m_db.UpdateDetailsForTvShow(idShow, badSeason, {}, {}));
   EXPECT_TRUE(log.Has("CVideoDatabase::UpdateDetailsForTvShow (Later) failed"));
   EXPECT_EQ("Fine", One("SELECT c00 FROM tvshow"));
@@ -607,7 +607,7 @@ std::vector<std::string> Split(const std::string& assignments)
 std::string CastOf(const CVideoInfoTag& tag)
 {
   std::string text;
-  for (const CastEntry& entry : tag.m_cast)
+  for (const CastEntry& entry : tag.GetCastEntries())
     text += entry.name + ":" + entry.role + ":" + std::to_string(entry.order) + ";";
   return text;
 }
@@ -616,7 +616,7 @@ TEST_F(VideoWritersTest, EveryColumnOfEachKindReadsBackAsWritten)
 {
   CVideoInfoTag filled = videotest::FilledTag();
   // The readers take the measured length and the file's play count.
-  filled.m_duration = filled.m_streamDetails.GetVideoDuration(0);
+  filled.m_duration = filled.GetStreamDetails().GetVideoDuration(0);
   const int playCount = filled.m_playCount;
   filled.m_playCount = 0;
   const auto same = [this](const CVideoInfoTag& written, const CVideoInfoTag& back, int count,
@@ -629,17 +629,17 @@ TEST_F(VideoWritersTest, EveryColumnOfEachKindReadsBackAsWritten)
   };
 
   CVideoInfoTag movie = filled;
-  movie.m_showLink.clear();
+  movie.EditShowLink().clear();
   const int idMovie = m_db.SetDetailsForMovie(movie.m_strFileNameAndPath, movie, {});
   CVideoInfoTag movieBack;
   ASSERT_TRUE(m_db.GetMovieInfo("", movieBack, idMovie));
   same(movie, movieBack, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(),
        "movie");
   EXPECT_EQ(movie.m_strSet, movieBack.m_strSet);
-  EXPECT_EQ(movie.m_tags, movieBack.m_tags);
+  EXPECT_EQ(movie.GetTags(), movieBack.GetTags());
 
   CVideoInfoTag show = filled;
-  show.m_cast.resize(1);
+  show.EditCastEntries().resize(1);
   const int idShow = m_db.SetDetailsForTvShow({{"/tv/show/", "/tv/"}}, show, {}, {});
   CVideoInfoTag showBack;
   ASSERT_TRUE(m_db.GetTvShowInfo("", showBack, idShow));
@@ -658,13 +658,13 @@ TEST_F(VideoWritersTest, EveryColumnOfEachKindReadsBackAsWritten)
   EXPECT_EQ("2", One("SELECT c08 FROM episode"));
 
   CVideoInfoTag video = filled;
-  video.m_cast.clear();
+  video.EditCastEntries().clear();
   const int idVideo = m_db.SetDetailsForMusicVideo("/mv/v.mkv", video, {});
   CVideoInfoTag videoBack;
   ASSERT_TRUE(m_db.GetMusicVideoInfo("", videoBack, idVideo));
   same(video, videoBack, static_cast<int>(VideoColumns::MusicVideo.size()),
        VideoColumns::MusicVideo.data(), "musicvideo");
-  EXPECT_EQ(video.m_artist, videoBack.m_artist);
+  EXPECT_EQ(video.GetArtist(), videoBack.GetArtist());
 }
 
 } // namespace

@@ -324,13 +324,13 @@ TEST_F(GUIWindowVideoNavMenuTest, ActorPictureEntryByLibrary)
 {
   CVideoInfoTag video;
   video.m_strTitle = "Clip";
-  video.m_artist = {"Singer"};
+  video.EditArtist() = {"Singer"};
   m_db.SetDetailsForMusicVideo(MakeFile("clips/clip.mkv"), video, {});
   CVideoInfoTag film;
   film.m_strTitle = "Film";
   CastEntry actor;
   actor.name = "Actor";
-  film.m_cast.push_back(actor);
+  film.EditCastEntries().push_back(actor);
   m_db.SetDetailsForMovie(MakeFile("films/film.mkv"), film, {});
 
   struct Case

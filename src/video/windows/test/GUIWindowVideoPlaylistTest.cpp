@@ -362,7 +362,7 @@ TEST_F(GUIWindowVideoPlaylistTest, PartyModeKeepsEntriesBelowThePlayingOne)
     {
       CVideoInfoTag tag;
       tag.m_strTitle = "Clip " + std::to_string(i);
-      tag.m_artist = {"Band"};
+      tag.EditArtist() = {"Band"};
       ASSERT_GT(
           db.SetDetailsForMusicVideo(MakeFile("mv/clip" + std::to_string(i) + ".mkv"), tag, {}), 0);
     }

@@ -112,8 +112,8 @@ protected:
     tag.m_strPlot = "  A plot.  ";
     tag.m_iYear = 2001;
     tag.m_strIMDBNumber = "tt0001";
-    tag.m_cast = {CastEntry{"Ann Actor", "Hero", 0, {}, "http://127.0.0.1/ann.jpg"},
-                  CastEntry{"Bob Actor", "Villain", 1, {}, ""}};
+    tag.EditCastEntries() = {CastEntry{"Ann Actor", "Hero", 0, {}, "http://127.0.0.1/ann.jpg"},
+                             CastEntry{"Bob Actor", "Villain", 1, {}, ""}};
     tag.m_strPictureURL.ParseString("<thumb aspect=\"poster\">http://127.0.0.1/p0.jpg</thumb>"
                                     "<thumb aspect=\"poster\">http://127.0.0.1/p1.jpg</thumb>");
     tag.m_fanart.m_xml = "<fanart><thumb preview=\"http://127.0.0.1/f0s.jpg\">"
@@ -135,7 +135,7 @@ protected:
   {
     CVideoInfoTag tag;
     tag.m_strTitle = title;
-    tag.m_strEpisodeGuide = "<episodeguide/>";
+    tag.SetEpisodeGuideUntrimmed("<episodeguide/>");
     tag.m_strPlot = "Show plot";
     CVideoDatabase db;
     EXPECT_TRUE(db.Open());
@@ -363,8 +363,8 @@ TEST_F(VideoInfoDialogTest, PlotOrCastAndTheArtistsOfAMusicVideo)
 
   CFileItem clip("videodb://musicvideos/titles/1", false);
   clip.GetVideoInfoTag()->m_type = "musicvideo";
-  clip.GetVideoInfoTag()->m_artist = {"Singer", "Drummer"};
-  clip.GetVideoInfoTag()->m_cast = {CastEntry{"Not listed", "", 0, {}, ""}};
+  clip.GetVideoInfoTag()->EditArtist() = {"Singer", "Drummer"};
+  clip.GetVideoInfoTag()->EditCastEntries() = {CastEntry{"Not listed", "", 0, {}, ""}};
   Open(clip);
   EXPECT_EQ(Text(*m_dialog, 5), "#133");
   ASSERT_EQ(m_dialog->CastList().Size(), 2);
@@ -563,7 +563,7 @@ TEST_F(VideoInfoDialogTest, TagMembersRoundTripNamesWithQuotesAndPercents)
   db.AddItemTag(a.GetVideoInfoTag()->m_iDbId, tag, "movie");
   CVideoInfoTag clip;
   clip.m_strTitle = "Clip";
-  clip.m_artist = {"Singer", "Drummer"};
+  clip.EditArtist() = {"Singer", "Drummer"};
   const int idClip = db.SetDetailsForMusicVideo("/clips/c.mkv", clip, {});
   db.Close();
   const auto members = [this, tag](const std::string& type) {
@@ -952,7 +952,8 @@ TEST_F(VideoInfoDialogTest, SettingTheItemFindsLocalTrailersAndScrapedActorThumb
   CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_ACTORTHUMBS, true);
   CFileItem movie = AddMovie("Alpha");
   const std::string id = std::to_string(movie.GetVideoInfoTag()->m_iDbId);
-  movie.GetVideoInfoTag()->m_cast[1].thumbUrl.ParseString("<thumb>/films/bob.jpg</thumb>");
+  movie.GetVideoInfoTag()->EditCastEntries()[1].thumbUrl.ParseString(
+      "<thumb>/films/bob.jpg</thumb>");
 
   // A stream trailer gives way to the local one, in the library too; a
   // local trailer stays.
@@ -979,7 +980,7 @@ TEST_F(VideoInfoDialogTest, SettingTheItemFindsLocalTrailersAndScrapedActorThumb
   other->SetArt("thumb", "http://127.0.0.1/other.jpg");
   auto same = std::make_shared<CFileItem>(movie.GetPath(), false);
   same->SetArt("thumb", "http://127.0.0.1/same.jpg");
-  same->GetVideoInfoTag()->m_streamDetails.Reset();
+  same->GetVideoInfoTag()->EditStreamDetails().Reset();
   for (const auto& item : {other, same})
   {
     CScopedLock lock(CGraphicContext::GetInstance());

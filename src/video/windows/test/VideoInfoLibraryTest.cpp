@@ -62,7 +62,7 @@ TEST_F(VideoInfoLibraryTest, InfoOnAFilmOpensTheDialogOnIt)
   CVideoInfoTag tag;
   tag.m_strTitle = "Film One";
   tag.m_strPlot = "A plot.";
-  tag.m_cast = {CastEntry{"Ann Actor", "Hero", 0, {}, ""}};
+  tag.EditCastEntries() = {CastEntry{"Ann Actor", "Hero", 0, {}, ""}};
   const int id = db.SetDetailsForMovie(MakeFile("films/one.mkv"), tag, {});
   // The films' folder is scraped for movies.
   auto scraper = std::make_shared<PathScraper>();

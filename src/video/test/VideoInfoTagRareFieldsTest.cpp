@@ -1,0 +1,320 @@
+// The fields the record keeps out of line: each follows copies, Reset, the
+// archive, the variant and the NFO form as an inline field would, and a
+// record that never held one keeps no block for them.
+
+#include "core/Archive.h"
+#include "core/VRINTinyXML.h"
+#include "core/Variant.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/MemoryArchiveFile.h"
+#include "video/VideoInfoTag.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string Stored(CVideoInfoTag& tag)
+{
+  testsupport::CMemoryArchiveFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    tag.Archive(ar);
+  }
+  return file.data;
+}
+
+void LoadInto(CVideoInfoTag& tag, const std::string& bytes)
+{
+  testsupport::CMemoryArchiveFile file(bytes);
+  CArchive ar(&file, CArchive::load);
+  tag.Archive(ar);
+}
+
+CVariant Serialized(const CVideoInfoTag& tag)
+{
+  CVariant value(CVariant::VariantTypeObject);
+  tag.Serialize(value);
+  return value;
+}
+
+std::string Joined(const std::vector<std::string>& list)
+{
+  std::string text;
+  for (const std::string& item : list)
+    text += item + "|";
+  return text;
+}
+
+std::string JoinedArray(const CVariant& array)
+{
+  std::string text;
+  for (unsigned int i = 0; i < array.size(); ++i)
+    text += array[i].asString() + "|";
+  return text;
+}
+
+struct RareField
+{
+  const char* name;
+  void (*fill)(CVideoInfoTag& tag);
+  // The field as text; empty when the field is.
+  std::string (*read)(const CVideoInfoTag& tag);
+  // The same from Serialize's output.
+  std::string (*readVariant)(const CVariant& value);
+};
+
+const std::vector<RareField>& Fields()
+{
+  static const std::vector<RareField> fields = {
+      {"file", [](CVideoInfoTag& t) { t.SetFile("film.mkv"); },
+       [](const CVideoInfoTag& t) { return t.GetFile(); },
+       [](const CVariant& v) { return v["file"].asString(); }},
+      {"set overview",
+       [](CVideoInfoTag& t) {
+         t.SetSet("Saga");
+         t.SetSetOverview("Three films.");
+       },
+       [](const CVideoInfoTag& t) { return t.GetSetOverview(); },
+       [](const CVariant& v) { return v["setoverview"].asString(); }},
+      {"episode guide",
+       [](CVideoInfoTag& t) {
+         t.SetEpisodeGuide("<episodeguide><url>http://example.invalid/g</url></episodeguide>");
+       },
+       [](const CVideoInfoTag& t) { return t.GetEpisodeGuide(); },
+       [](const CVariant& v) { return v["episodeguide"].asString(); }},
+      {"status", [](CVideoInfoTag& t) { t.SetStatus("Ended"); },
+       [](const CVideoInfoTag& t) { return t.GetStatus(); },
+       [](const CVariant& v) { return v["status"].asString(); }},
+      {"production code", [](CVideoInfoTag& t) { t.SetProductionCode("P07"); },
+       [](const CVideoInfoTag& t) { return t.GetProductionCode(); },
+       [](const CVariant& v) { return v["productioncode"].asString(); }},
+      {"album", [](CVideoInfoTag& t) { t.SetAlbum("Live"); },
+       [](const CVideoInfoTag& t) { return t.GetAlbum(); },
+       [](const CVariant& v) { return v["album"].asString(); }},
+      {"artist",
+       [](CVideoInfoTag& t) {
+         t.SetArtist({"Singer", "Band"});
+       },
+       [](const CVideoInfoTag& t) { return Joined(t.GetArtist()); },
+       [](const CVariant& v) { return JoinedArray(v["artist"]); }},
+      {"show link", [](CVideoInfoTag& t) { t.SetShowLink({"Other Show"}); },
+       [](const CVideoInfoTag& t) { return Joined(t.GetShowLink()); },
+       [](const CVariant& v) { return JoinedArray(v["showlink"]); }},
+      {"tags",
+       [](CVideoInfoTag& t) {
+         t.SetTags({"seen", "kept"});
+       },
+       [](const CVideoInfoTag& t) { return Joined(t.GetTags()); },
+       [](const CVariant& v) { return JoinedArray(v["tag"]); }},
+      {"named seasons",
+       [](CVideoInfoTag& t) {
+         t.EditNamedSeasons() = {{2, "Second"}};
+       },
+       [](const CVideoInfoTag& t) {
+         std::string text;
+         for (const auto& [number, name] : t.GetNamedSeasons())
+           text += std::to_string(number) + "=" + name + "|";
+         return text;
+       },
+       nullptr},
+      {"cast",
+       [](CVideoInfoTag& t) {
+         t.EditCastEntries() = {CastEntry{"Ann Actor", "Lead", 0, {}, ""}};
+       },
+       [](const CVideoInfoTag& t) {
+         std::string text;
+         for (const CastEntry& member : t.GetCastEntries())
+           text += member.name + "/" + member.role + "/" + std::to_string(member.order) + "|";
+         return text;
+       },
+       [](const CVariant& v) {
+         std::string text;
+         for (unsigned int i = 0; i < v["cast"].size(); ++i)
+           text += v["cast"][i]["name"].asString() + "/" + v["cast"][i]["role"].asString() + "/" +
+                   v["cast"][i]["order"].asString() + "|";
+         return text;
+       }},
+      {"stream details",
+       [](CVideoInfoTag& t) {
+         auto video = std::make_unique<CStreamDetailVideo>();
+         video->m_strCodec = "h264";
+         video->m_iWidth = 1920;
+         t.EditStreamDetails().AddStream(std::move(video));
+         t.EditStreamDetails().DetermineBest();
+       },
+       [](const CVideoInfoTag& t) {
+         const CStreamDetails& streams = t.GetStreamDetails();
+         if (streams.GetVideoStreamCount() == 0)
+           return std::string();
+         return streams.GetVideoCodec() + "/" + std::to_string(streams.GetVideoWidth()) + "/" +
+                std::to_string(streams.GetVideoStreamCount());
+       },
+       [](const CVariant& v) {
+         const CVariant& video = v["streamdetails"]["video"];
+         if (video.size() == 0)
+           return std::string();
+         return video[0]["codec"].asString() + "/" + video[0]["width"].asString() + "/" +
+                std::to_string(video.size());
+       }},
+  };
+  return fields;
+}
+
+// Every out-of-line field, as text.
+std::string AllRare(const CVideoInfoTag& tag)
+{
+  std::string text;
+  for (const RareField& field : Fields())
+    text += std::string(field.name) + ":" + field.read(tag) + "\n";
+  return text;
+}
+
+std::string AllRare(const CVariant& value)
+{
+  std::string text;
+  for (const RareField& field : Fields())
+  {
+    if (field.readVariant != nullptr)
+      text += std::string(field.name) + ":" + field.readVariant(value) + "\n";
+  }
+  return text;
+}
+
+class VideoInfoTagRareFields : public testing::Test
+{
+protected:
+  void SetUp() override { CAdvancedSettings::GetInstance().Initialize(); }
+
+  // The record through NFO Save and Load; only a music video writes its album.
+  static CVideoInfoTag ThroughNfo(CVideoInfoTag& tag)
+  {
+    TiXmlDocument document;
+    EXPECT_TRUE(tag.Save(&document, "musicvideo"));
+    CVideoInfoTag loaded;
+    EXPECT_TRUE(loaded.Load(document.RootElement()));
+    return loaded;
+  }
+
+  // What every form of the record gives for the fields `fill` set.
+  static void ExpectFollowed(void (*fill)(CVideoInfoTag&), const char* what)
+  {
+    SCOPED_TRACE(what);
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Kept";
+    fill(tag);
+    EXPECT_TRUE(tag.HasRareBlock());
+    const std::string expected = AllRare(tag);
+    EXPECT_NE(AllRare(CVideoInfoTag()), expected);
+
+    const CVideoInfoTag copied(tag);
+    CVideoInfoTag assigned;
+    assigned.SetStatus("Replaced");
+    assigned = tag;
+    EXPECT_EQ(expected, AllRare(copied));
+    EXPECT_EQ(expected, AllRare(assigned));
+    // A copy is its own: emptying it leaves the source whole.
+    assigned.Reset();
+    EXPECT_EQ(AllRare(CVideoInfoTag()), AllRare(assigned));
+    EXPECT_EQ(expected, AllRare(tag));
+
+    const std::string bytes = Stored(tag);
+    CVideoInfoTag loaded;
+    LoadInto(loaded, bytes);
+    EXPECT_EQ(expected, AllRare(loaded));
+    EXPECT_EQ("Kept", loaded.m_strTitle);
+    EXPECT_EQ(bytes, Stored(loaded));
+
+    EXPECT_EQ(AllRare(Serialized(tag)), AllRare(Serialized(copied)));
+    const CVariant serialized = Serialized(tag);
+    for (const RareField& field : Fields())
+    {
+      if (field.readVariant == nullptr)
+        continue;
+      EXPECT_EQ(field.read(tag), field.readVariant(serialized)) << field.name;
+    }
+
+    EXPECT_EQ(expected, AllRare(ThroughNfo(tag)));
+
+    tag.Reset();
+    EXPECT_EQ(AllRare(CVideoInfoTag()), AllRare(tag));
+    EXPECT_EQ("", tag.m_strTitle);
+    // An emptied block reads and stores as no block.
+    CVideoInfoTag blank;
+    EXPECT_EQ(Stored(blank), Stored(tag));
+    EXPECT_EQ(AllRare(Serialized(blank)), AllRare(Serialized(tag)));
+  }
+};
+
+TEST_F(VideoInfoTagRareFields, EachFollowsCopiesResetArchiveVariantAndNfo)
+{
+  for (const RareField& field : Fields())
+    ExpectFollowed(field.fill, field.name);
+}
+
+TEST_F(VideoInfoTagRareFields, AllTogetherFollowCopiesResetArchiveVariantAndNfo)
+{
+  ExpectFollowed(
+      [](CVideoInfoTag& tag) {
+        for (const RareField& field : Fields())
+          field.fill(tag);
+      },
+      "all");
+}
+
+TEST_F(VideoInfoTagRareFields, EmptyValuesMakeNoBlock)
+{
+  CVideoInfoTag tag;
+  tag.SetFile(" ");
+  tag.SetTags({});
+  tag.SetSetOverview(" \t");
+  tag.SetEpisodeGuide("");
+  tag.SetStatus(" ");
+  tag.SetProductionCode("");
+  tag.SetAlbum("\n");
+  tag.SetArtist({});
+  tag.SetShowLink({});
+  tag.SetStatusUntrimmed("");
+  tag.SetAlbumUntrimmed("");
+  EXPECT_FALSE(tag.HasRareBlock());
+  EXPECT_EQ(AllRare(CVideoInfoTag()), AllRare(tag));
+  EXPECT_FALSE(CVideoInfoTag(tag).HasRareBlock());
+
+  // Loading a record that holds none of them makes none either.
+  CVideoInfoTag plain;
+  plain.m_strTitle = "Plain";
+  plain.m_strSet = "Saga";
+  CVideoInfoTag loaded;
+  LoadInto(loaded, Stored(plain));
+  EXPECT_EQ("Plain", loaded.m_strTitle);
+  EXPECT_FALSE(loaded.HasRareBlock());
+
+  // Once made, an empty value replaces the held one.
+  tag.SetStatus("Ended");
+  tag.SetStatus("");
+  EXPECT_EQ("", tag.GetStatus());
+  tag.SetArtist({"Singer"});
+  tag.SetArtist({});
+  EXPECT_TRUE(tag.GetArtist().empty());
+}
+
+TEST_F(VideoInfoTagRareFields, AnArchiveLoadReplacesTheHeldTexts)
+{
+  CVideoInfoTag source;
+  source.SetAlbum("Live");
+  const std::string bytes = Stored(source);
+
+  CVideoInfoTag target;
+  target.SetStatus("Held");
+  target.SetArtist({"Held"});
+  target.EditStreamDetails().AddStream(std::make_unique<CStreamDetailAudio>());
+  LoadInto(target, bytes);
+  EXPECT_EQ(AllRare(source), AllRare(target));
+}
+
+} // namespace
