@@ -81,7 +81,10 @@ CVideoInfoTag MovieTag(int movie)
   video->m_iWidth = 1920;
   video->m_iHeight = 1080;
   video->m_fAspect = 1.78f;
-  tag.EditStreamDetails().AddStream(std::move(video));
+  CStreamDetails& streams = tag.EditStreamDetails();
+  streams.AddStream(std::move(video));
+  // As the readers do; a moved tag keeps its streams as they are.
+  streams.DetermineBest();
   return tag;
 }
 
