@@ -262,11 +262,11 @@ int CVideoDatabase::AddPathRow(const std::string& path, const std::string& paren
 int CVideoDatabase::AddFile(const std::string& fullPath)
 {
   bool inserted = false;
-  return AddFileRow(fullPath, std::string(), inserted);
+  return AddFileRow(fullPath, false, std::string(), inserted);
 }
 
-int CVideoDatabase::AddFileRow(const std::string& fullPath, const std::string& dateAdded,
-                               bool& inserted)
+int CVideoDatabase::AddFileRow(const std::string& fullPath, bool absent,
+                               const std::string& dateAdded, bool& inserted)
 {
   inserted = false;
   std::string fileName;
@@ -284,7 +284,7 @@ int CVideoDatabase::AddFileRow(const std::string& fullPath, const std::string& d
       return -1;
 
     // A path just added holds no files yet.
-    if (!newPath)
+    if (!newPath && !absent)
     {
       m_dataset->QueryBound("select idFile from files where strFileName=? and idPath=?",
                             {fileName, idPath});
@@ -343,6 +343,13 @@ int CVideoDatabase::AddFile(const CFileItem& item)
 
 int CVideoDatabase::GetFileId(const std::string& fullPath)
 {
+  bool answered = false;
+  return LookUpFileId(fullPath, answered);
+}
+
+int CVideoDatabase::LookUpFileId(const std::string& fullPath, bool& answered)
+{
+  answered = false;
   try
   {
     if (!IsOpen())
@@ -359,6 +366,7 @@ int CVideoDatabase::GetFileId(const std::string& fullPath)
     if (m_dataset->GetRowCount() > 0)
       id = m_dataset->FieldValueByIndex(0).GetAsInt();
     m_dataset->Close();
+    answered = true;
     return id;
   }
   catch (...)
@@ -700,12 +708,21 @@ void CVideoDatabase::ReadEachRow(const std::string& sql, const dbiplus::RowReade
 
 int CVideoDatabase::GetMovieId(const std::string& path)
 {
+  bool fileAbsent = false;
+  return LookUpMovieId(path, fileAbsent);
+}
+
+int CVideoDatabase::LookUpMovieId(const std::string& path, bool& fileAbsent)
+{
+  fileAbsent = false;
   try
   {
     if (!IsOpen())
       return -1;
     std::string sql;
-    const int idFile = GetFileId(path);
+    bool answered = false;
+    const int idFile = LookUpFileId(path, answered);
+    fileAbsent = answered && idFile < 0;
     if (idFile < 0)
     {
       std::string folder;
@@ -892,7 +909,7 @@ int CVideoDatabase::AddMovie(const std::string& path)
       return existing;
     int idFile = -1;
     bool newFile = false;
-    return InsertMovie(path, idFile, newFile);
+    return InsertMovie(path, false, idFile, newFile);
   }
   catch (...)
   {
@@ -901,7 +918,8 @@ int CVideoDatabase::AddMovie(const std::string& path)
   return -1;
 }
 
-int CVideoDatabase::InsertMovie(const std::string& path, int& idFile, bool& newFile)
+int CVideoDatabase::InsertMovie(const std::string& path, bool fileAbsent, int& idFile,
+                                bool& newFile)
 {
   // The file's date goes with its insert; a file already known is dated anew.
   std::string dateAdded;
@@ -915,7 +933,7 @@ int CVideoDatabase::InsertMovie(const std::string& path, int& idFile, bool& newF
     dateAdded.clear();
   }
   bool inserted = false;
-  idFile = AddFileRow(path, dateAdded, inserted);
+  idFile = AddFileRow(path, fileAbsent, dateAdded, inserted);
   newFile = inserted;
   if (idFile < 0)
     return -1;

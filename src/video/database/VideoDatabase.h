@@ -587,12 +587,18 @@ private:
   // The path's id; `inserted` tells whether its row was made here.
   int AddPathRow(const std::string& path, const std::string& parentPath,
                  const std::string& dateAdded, bool& inserted);
-  // A new file row carries dateAdded when one is given.
-  int AddFileRow(const std::string& fullPath, const std::string& dateAdded, bool& inserted);
+  // A new file row carries dateAdded when one is given; absent: a look-up
+  // in this transaction found no such file.
+  int AddFileRow(const std::string& fullPath, bool absent, const std::string& dateAdded,
+                 bool& inserted);
+  // answered: the path was found and its files searched.
+  int LookUpFileId(const std::string& fullPath, bool& answered);
+  // fileAbsent: the path's file was searched for and not found.
+  int LookUpMovieId(const std::string& path, bool& fileAbsent);
   static CDateTime DateAddedOf(const std::string& fullPath);
   // The movie row for a path known to have none; idFile is its file,
   // newFile whether that file row was made here.
-  int InsertMovie(const std::string& path, int& idFile, bool& newFile);
+  int InsertMovie(const std::string& path, bool fileAbsent, int& idFile, bool& newFile);
   // Plain inserts for items known to have no such rows yet.
   void InsertLink(int mediaId, const std::string& mediaType, const std::string& table, int valueId,
                   const std::string& key);

@@ -336,8 +336,9 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
     if (!IsOpen())
       return -1;
     BeginTransaction();
+    bool fileAbsent = false;
     if (idMovie < 0)
-      idMovie = GetMovieId(path);
+      idMovie = LookUpMovieId(path, fileAbsent);
     // A movie row made here has no links or art yet (rows of a deleted
     // movie with the same id went with it), so none is looked up.
     bool fresh = false;
@@ -345,7 +346,7 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
     bool newFile = false;
     if (idMovie <= -1)
     {
-      idMovie = InsertMovie(path, idFile, newFile);
+      idMovie = InsertMovie(path, fileAbsent, idFile, newFile);
       if (idMovie < 0)
       {
         RollbackTransaction();
