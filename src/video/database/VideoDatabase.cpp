@@ -213,6 +213,14 @@ int CVideoDatabase::GetPathId(const std::string& path)
 int CVideoDatabase::AddPath(const std::string& path, const std::string& parentPath,
                             const std::string& dateAdded)
 {
+  bool inserted = false;
+  return AddPathRow(path, parentPath, dateAdded, inserted);
+}
+
+int CVideoDatabase::AddPathRow(const std::string& path, const std::string& parentPath,
+                               const std::string& dateAdded, bool& inserted)
+{
+  inserted = false;
   int parentId = -1;
   const auto statement = [&](const std::string& text) {
     if (parentId < 0 && dateAdded.empty())
@@ -240,6 +248,7 @@ int CVideoDatabase::AddPath(const std::string& path, const std::string& parentPa
     m_dataset->Exec(statement(normalised));
     const int id = static_cast<int>(m_dataset->GetInsertId());
     RememberPathId(normalised, id);
+    inserted = true;
     return id;
   }
   catch (...)
@@ -252,6 +261,14 @@ int CVideoDatabase::AddPath(const std::string& path, const std::string& parentPa
 
 int CVideoDatabase::AddFile(const std::string& fullPath)
 {
+  bool inserted = false;
+  return AddFileRow(fullPath, false, std::string(), inserted);
+}
+
+int CVideoDatabase::AddFileRow(const std::string& fullPath, bool absent,
+                               const std::string& dateAdded, bool& inserted)
+{
+  inserted = false;
   std::string fileName;
   int idPath = -1;
   bool inserting = false;
@@ -261,23 +278,34 @@ int CVideoDatabase::AddFile(const std::string& fullPath)
       return -1;
     std::string path;
     SplitFilePath(fullPath, path, fileName);
-    idPath = AddPath(path);
+    bool newPath = false;
+    idPath = AddPathRow(path, std::string(), std::string(), newPath);
     if (idPath < 0)
       return -1;
 
-    m_dataset->QueryBound("select idFile from files where strFileName=? and idPath=?",
-                          {fileName, idPath});
-    if (m_dataset->GetRowCount() == 0)
+    // A path just added holds no files yet.
+    if (!newPath && !absent)
     {
+      m_dataset->QueryBound("select idFile from files where strFileName=? and idPath=?",
+                            {fileName, idPath});
+      if (m_dataset->GetRowCount() > 0)
+      {
+        const int idFile = m_dataset->FieldValueByIndex(0).GetAsInt();
+        m_dataset->Close();
+        return idFile;
+      }
       m_dataset->Close();
-      inserting = true;
+    }
+    inserting = true;
+    if (dateAdded.empty())
       m_dataset->ExecBound("insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)",
                            {idPath, fileName});
-      return static_cast<int>(m_dataset->GetInsertId());
-    }
-    const int idFile = m_dataset->FieldValueByIndex(0).GetAsInt();
-    m_dataset->Close();
-    return idFile;
+    else
+      m_dataset->ExecBound(
+          "insert into files (idFile, idPath, strFileName, dateAdded) values(NULL, ?, ?, ?)",
+          {idPath, fileName, dateAdded});
+    inserted = true;
+    return static_cast<int>(m_dataset->GetInsertId());
   }
   catch (...)
   {
@@ -315,6 +343,13 @@ int CVideoDatabase::AddFile(const CFileItem& item)
 
 int CVideoDatabase::GetFileId(const std::string& fullPath)
 {
+  bool answered = false;
+  return LookUpFileId(fullPath, answered);
+}
+
+int CVideoDatabase::LookUpFileId(const std::string& fullPath, bool& answered)
+{
+  answered = false;
   try
   {
     if (!IsOpen())
@@ -331,6 +366,7 @@ int CVideoDatabase::GetFileId(const std::string& fullPath)
     if (m_dataset->GetRowCount() > 0)
       id = m_dataset->FieldValueByIndex(0).GetAsInt();
     m_dataset->Close();
+    answered = true;
     return id;
   }
   catch (...)
@@ -355,11 +391,7 @@ void CVideoDatabase::UpdateFileDateAdded(int idFile, const std::string& fullPath
   CDateTime date;
   try
   {
-    const int rule = CAdvancedSettings::GetInstance().videoLibraryDateAdded;
-    if (rule == 1 || rule == 2)
-      date = CFileUtils::GetModificationDate(fullPath, rule == 2);
-    if (!date.IsValid())
-      date = CDateTime::GetCurrentDateTime();
+    date = DateAddedOf(fullPath);
     m_dataset->Exec(PrepareSQL("UPDATE files SET dateAdded='%s' WHERE idFile=%d",
                                date.GetAsDBDateTime().c_str(), idFile));
   }
@@ -368,6 +400,17 @@ void CVideoDatabase::UpdateFileDateAdded(int idFile, const std::string& fullPath
     CLog::Log(LOGERROR, "%s (%s, %s) failed", "CVideoDatabase::UpdateFileDateAdded",
               Redacted(fullPath).c_str(), date.GetAsDBDateTime().c_str());
   }
+}
+
+CDateTime CVideoDatabase::DateAddedOf(const std::string& fullPath)
+{
+  CDateTime date;
+  const int rule = CAdvancedSettings::GetInstance().videoLibraryDateAdded;
+  if (rule == 1 || rule == 2)
+    date = CFileUtils::GetModificationDate(fullPath, rule == 2);
+  if (!date.IsValid())
+    date = CDateTime::GetCurrentDateTime();
+  return date;
 }
 
 bool CVideoDatabase::GetPathHash(const std::string& path, std::string& hash)
@@ -665,12 +708,21 @@ void CVideoDatabase::ReadEachRow(const std::string& sql, const dbiplus::RowReade
 
 int CVideoDatabase::GetMovieId(const std::string& path)
 {
+  bool fileAbsent = false;
+  return LookUpMovieId(path, fileAbsent);
+}
+
+int CVideoDatabase::LookUpMovieId(const std::string& path, bool& fileAbsent)
+{
+  fileAbsent = false;
   try
   {
     if (!IsOpen())
       return -1;
     std::string sql;
-    const int idFile = GetFileId(path);
+    bool answered = false;
+    const int idFile = LookUpFileId(path, answered);
+    fileAbsent = answered && idFile < 0;
     if (idFile < 0)
     {
       std::string folder;
@@ -855,18 +907,40 @@ int CVideoDatabase::AddMovie(const std::string& path)
     const int existing = GetMovieId(path);
     if (existing >= 0)
       return existing;
-    const int idFile = AddFile(path);
-    if (idFile < 0)
-      return -1;
-    UpdateFileDateAdded(idFile, path);
-    m_dataset->Exec(PrepareSQL("insert into movie (idMovie, idFile) values (NULL, %i)", idFile));
-    return static_cast<int>(m_dataset->GetInsertId());
+    int idFile = -1;
+    bool newFile = false;
+    return InsertMovie(path, false, idFile, newFile);
   }
   catch (...)
   {
     CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::AddMovie", Redacted(path).c_str());
   }
   return -1;
+}
+
+int CVideoDatabase::InsertMovie(const std::string& path, bool fileAbsent, int& idFile,
+                                bool& newFile)
+{
+  // The file's date goes with its insert; a file already known is dated anew.
+  std::string dateAdded;
+  try
+  {
+    if (!path.empty())
+      dateAdded = DateAddedOf(path).GetAsDBDateTime();
+  }
+  catch (...)
+  {
+    dateAdded.clear();
+  }
+  bool inserted = false;
+  idFile = AddFileRow(path, fileAbsent, dateAdded, inserted);
+  newFile = inserted;
+  if (idFile < 0)
+    return -1;
+  if (!inserted || dateAdded.empty())
+    UpdateFileDateAdded(idFile, path);
+  m_dataset->Exec(PrepareSQL("insert into movie (idMovie, idFile) values (NULL, %i)", idFile));
+  return static_cast<int>(m_dataset->GetInsertId());
 }
 
 int CVideoDatabase::AddMusicVideo(const std::string& path)

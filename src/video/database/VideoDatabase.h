@@ -175,12 +175,13 @@ public:
                       int valueId, const char* key = nullptr);
   void RemoveFromLinkTable(int mediaId, const std::string& mediaType, const std::string& table,
                            int valueId);
+  // Fresh: the item has no links in this table yet, so none is looked up.
   void AddItemLinks(int mediaId, const std::string& mediaType, const std::string& table,
-                    const std::vector<std::string>& values);
+                    const std::vector<std::string>& values, bool fresh = false);
   void UpdateItemLinks(int mediaId, const std::string& mediaType, const std::string& table,
                        const std::vector<std::string>& values);
   void AddItemActorLinks(int mediaId, const std::string& mediaType, const std::string& table,
-                         const std::vector<std::string>& names);
+                         const std::vector<std::string>& names, bool fresh = false);
   void UpdateItemActorLinks(int mediaId, const std::string& mediaType, const std::string& table,
                             const std::vector<std::string>& names);
   void AddItemTag(int mediaId, int tagId, const std::string& mediaType);
@@ -190,7 +191,8 @@ public:
   void AddActorLink(int mediaId, const std::string& mediaType, int actorId, const std::string& role,
                     int order);
   // Entries without an order are numbered after the highest given one.
-  void AddItemCast(int mediaId, const std::string& mediaType, const std::vector<CastEntry>& cast);
+  void AddItemCast(int mediaId, const std::string& mediaType, const std::vector<CastEntry>& cast,
+                   bool fresh = false);
   bool LinkMovieToTvshow(int idMovie, int idShow, bool remove);
   bool IsLinkedToTvshow(int idMovie);
   // The ids of the tv shows a movie is linked to, appended.
@@ -340,7 +342,8 @@ public:
   void AddBookMarkForEpisode(const CVideoInfoTag& tag, const CBookmark& bookmark);
   void DeleteBookMarkForEpisode(const CVideoInfoTag& tag);
   void GetEpisodesByFile(const std::string& path, std::vector<CVideoInfoTag>& episodes);
-  void SetStreamDetailsForFileId(const CStreamDetails& details, int idFile);
+  // newFile: a file row just made, which has no stream rows to replace.
+  void SetStreamDetailsForFileId(const CStreamDetails& details, int idFile, bool newFile = false);
   void SetStreamDetailsForFile(const CStreamDetails& details, const std::string& path);
   // Content 1 movies, 2 tv shows (a folder), 3 music videos, 4 episodes.
   void GetFilePathById(int id, std::string& path, int contentType);
@@ -581,6 +584,28 @@ protected:
 
 private:
   bool IsOpen() const;
+  // The path's id; `inserted` tells whether its row was made here.
+  int AddPathRow(const std::string& path, const std::string& parentPath,
+                 const std::string& dateAdded, bool& inserted);
+  // A new file row carries dateAdded when one is given; absent: a look-up
+  // in this transaction found no such file.
+  int AddFileRow(const std::string& fullPath, bool absent, const std::string& dateAdded,
+                 bool& inserted);
+  // answered: the path was found and its files searched.
+  int LookUpFileId(const std::string& fullPath, bool& answered);
+  // fileAbsent: the path's file was searched for and not found.
+  int LookUpMovieId(const std::string& path, bool& fileAbsent);
+  static CDateTime DateAddedOf(const std::string& fullPath);
+  // The movie row for a path known to have none; idFile is its file,
+  // newFile whether that file row was made here.
+  int InsertMovie(const std::string& path, bool fileAbsent, int& idFile, bool& newFile);
+  // Plain inserts for items known to have no such rows yet.
+  void InsertLink(int mediaId, const std::string& mediaType, const std::string& table, int valueId,
+                  const std::string& key);
+  void InsertActorLink(int mediaId, const std::string& mediaType, int actorId,
+                       const std::string& role, int order);
+  void InsertArtForItem(int mediaId, const std::string& mediaType,
+                        const std::map<std::string, std::string>& art);
   void AddLookupIndices(const char* table);
   void AddLinkIndices(const char* table, const char* key);
   void UpdateParentPaths();

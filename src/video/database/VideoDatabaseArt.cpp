@@ -15,6 +15,28 @@ void CVideoDatabase::SetArtForItem(int mediaId, const std::string& mediaType,
     SetArtForItem(mediaId, mediaType, type, url);
 }
 
+void CVideoDatabase::InsertArtForItem(int mediaId, const std::string& mediaType,
+                                      const std::map<std::string, std::string>& art)
+{
+  for (const auto& [type, url] : art)
+  {
+    // As SetArtForItem: typed art is never stored.
+    if (type.find('.') != std::string::npos)
+      continue;
+    try
+    {
+      m_dataset->Exec(PrepareSQL(
+          "INSERT INTO art(media_id, media_type, type, url) VALUES (%d, '%s', '%s', '%s')", mediaId,
+          mediaType.c_str(), type.c_str(), url.c_str()));
+    }
+    catch (...)
+    {
+      CLog::Log(LOGERROR, "%s(%d, '%s', '%s') failed", "CVideoDatabase::InsertArtForItem", mediaId,
+                mediaType.c_str(), type.c_str());
+    }
+  }
+}
+
 bool CVideoDatabase::GetArtForItem(int mediaId, const std::string& mediaType,
                                    std::map<std::string, std::string>& art)
 {

@@ -287,7 +287,8 @@ void CVideoDatabase::GetEpisodesByFile(const std::string& path,
   }
 }
 
-void CVideoDatabase::SetStreamDetailsForFileId(const CStreamDetails& details, int idFile)
+void CVideoDatabase::SetStreamDetailsForFileId(const CStreamDetails& details, int idFile,
+                                               bool newFile)
 {
   if (idFile < 0)
     return;
@@ -296,7 +297,8 @@ void CVideoDatabase::SetStreamDetailsForFileId(const CStreamDetails& details, in
     if (!IsOpen())
       return;
     BeginTransaction();
-    m_dataset->Exec(PrepareSQL("DELETE FROM streamdetails WHERE idFile = %i", idFile));
+    if (!newFile)
+      m_dataset->Exec(PrepareSQL("DELETE FROM streamdetails WHERE idFile = %i", idFile));
     for (int k = 1; k <= details.GetVideoStreamCount(); ++k)
       m_dataset->Exec(PrepareSQL(
           "INSERT INTO streamdetails (idFile, iStreamType, strVideoCodec, fVideoAspect, "

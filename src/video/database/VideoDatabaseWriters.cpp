@@ -54,8 +54,14 @@ void CVideoDatabase::AddToLinkTable(int mediaId, const std::string& mediaType,
                  "media_type='%s'",
                  table.c_str(), keyName.c_str(), valueId, mediaId, mediaType.c_str()));
   if (exists.empty())
-    ExecuteQuery(PrepareSQL("INSERT INTO %s_link (%s_id,media_id,media_type) VALUES(%i,%i,'%s')",
-                            table.c_str(), keyName.c_str(), valueId, mediaId, mediaType.c_str()));
+    InsertLink(mediaId, mediaType, table, valueId, keyName);
+}
+
+void CVideoDatabase::InsertLink(int mediaId, const std::string& mediaType, const std::string& table,
+                                int valueId, const std::string& key)
+{
+  ExecuteQuery(PrepareSQL("INSERT INTO %s_link (%s_id,media_id,media_type) VALUES(%i,%i,'%s')",
+                          table.c_str(), key.c_str(), valueId, mediaId, mediaType.c_str()));
 }
 
 void CVideoDatabase::RemoveFromLinkTable(int mediaId, const std::string& mediaType,
@@ -68,17 +74,23 @@ void CVideoDatabase::RemoveFromLinkTable(int mediaId, const std::string& mediaTy
 }
 
 void CVideoDatabase::AddItemLinks(int mediaId, const std::string& mediaType,
-                                  const std::string& table, const std::vector<std::string>& values)
+                                  const std::string& table, const std::vector<std::string>& values,
+                                  bool fresh)
 {
   if (!IsOpen() || !IsLinkTable(table))
     return;
+  std::set<int> linked;
   for (const std::string& value : values)
   {
     if (value.empty())
       continue;
     const int valueId = AddToTable(table, table + "_id", "name", value);
-    if (valueId >= 0)
+    if (valueId < 0)
+      continue;
+    if (!fresh)
       AddToLinkTable(mediaId, mediaType, table, valueId);
+    else if (linked.insert(valueId).second)
+      InsertLink(mediaId, mediaType, table, valueId, table);
   }
 }
 
@@ -90,22 +102,27 @@ void CVideoDatabase::UpdateItemLinks(int mediaId, const std::string& mediaType,
     return;
   m_dataset->Exec(PrepareSQL("DELETE FROM %s_link WHERE media_id=%i AND media_type='%s'",
                              table.c_str(), mediaId, mediaType.c_str()));
-  AddItemLinks(mediaId, mediaType, table, values);
+  AddItemLinks(mediaId, mediaType, table, values, true);
 }
 
 void CVideoDatabase::AddItemActorLinks(int mediaId, const std::string& mediaType,
                                        const std::string& table,
-                                       const std::vector<std::string>& names)
+                                       const std::vector<std::string>& names, bool fresh)
 {
   if (!IsOpen() || !IsLinkTable(table))
     return;
+  std::set<int> linked;
   for (const std::string& name : names)
   {
     if (name.empty())
       continue;
     const int personId = AddActor(name, "", "");
-    if (personId >= 0)
+    if (personId < 0)
+      continue;
+    if (!fresh)
       AddToLinkTable(mediaId, mediaType, table, personId, "actor");
+    else if (linked.insert(personId).second)
+      InsertLink(mediaId, mediaType, table, personId, "actor");
   }
 }
 
@@ -117,7 +134,7 @@ void CVideoDatabase::UpdateItemActorLinks(int mediaId, const std::string& mediaT
     return;
   m_dataset->Exec(PrepareSQL("DELETE FROM %s_link WHERE media_id=%i AND media_type='%s'",
                              table.c_str(), mediaId, mediaType.c_str()));
-  AddItemActorLinks(mediaId, mediaType, table, names);
+  AddItemActorLinks(mediaId, mediaType, table, names, true);
 }
 
 void CVideoDatabase::AddItemTag(int mediaId, int tagId, const std::string& mediaType)
@@ -151,26 +168,36 @@ void CVideoDatabase::AddActorLink(int mediaId, const std::string& mediaType, int
       PrepareSQL("SELECT 1 FROM actor_link WHERE actor_id=%i AND media_id=%i AND media_type='%s'",
                  actorId, mediaId, mediaType.c_str()));
   if (exists.empty())
-    ExecuteQuery(PrepareSQL("INSERT INTO actor_link (actor_id, media_id, media_type, role, "
-                            "cast_order) VALUES(%i,%i,'%s','%s',%i)",
-                            actorId, mediaId, mediaType.c_str(), role.c_str(), order));
+    InsertActorLink(mediaId, mediaType, actorId, role, order);
+}
+
+void CVideoDatabase::InsertActorLink(int mediaId, const std::string& mediaType, int actorId,
+                                     const std::string& role, int order)
+{
+  ExecuteQuery(PrepareSQL("INSERT INTO actor_link (actor_id, media_id, media_type, role, "
+                          "cast_order) VALUES(%i,%i,'%s','%s',%i)",
+                          actorId, mediaId, mediaType.c_str(), role.c_str(), order));
 }
 
 void CVideoDatabase::AddItemCast(int mediaId, const std::string& mediaType,
-                                 const std::vector<CastEntry>& cast)
+                                 const std::vector<CastEntry>& cast, bool fresh)
 {
   if (cast.empty() || !IsOpen())
     return;
   int nextOrder = -1;
   for (const CastEntry& entry : cast)
     nextOrder = std::max(nextOrder, entry.order);
+  std::set<int> linked;
   for (const CastEntry& entry : cast)
   {
     const int actorId = AddActor(entry.name, entry.thumbUrl.m_xml, entry.thumb);
     int order = entry.order;
     if (order < 0)
       order = ++nextOrder;
-    AddActorLink(mediaId, mediaType, actorId, entry.role, order);
+    if (!fresh)
+      AddActorLink(mediaId, mediaType, actorId, entry.role, order);
+    else if (linked.insert(actorId).second)
+      InsertActorLink(mediaId, mediaType, actorId, entry.role, order);
   }
 }
 
@@ -307,27 +334,34 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
     if (!IsOpen())
       return -1;
     BeginTransaction();
+    bool fileAbsent = false;
     if (idMovie < 0)
-      idMovie = GetMovieId(path);
+      idMovie = LookUpMovieId(path, fileAbsent);
+    // A movie row made here has no links or art yet (rows of a deleted
+    // movie with the same id went with it), so none is looked up.
+    bool fresh = false;
+    int idFile = -1;
+    bool newFile = false;
     if (idMovie <= -1)
     {
-      idMovie = AddMovie(path);
+      idMovie = InsertMovie(path, fileAbsent, idFile, newFile);
       if (idMovie < 0)
       {
         RollbackTransaction();
         return idMovie;
       }
+      fresh = true;
     }
     else
       DeleteMovie(idMovie, true);
 
-    AddItemCast(idMovie, "movie", details.GetCastEntries());
-    AddItemLinks(idMovie, "movie", "genre", details.m_genre);
-    AddItemLinks(idMovie, "movie", "studio", details.m_studio);
-    AddItemLinks(idMovie, "movie", "country", details.m_country);
-    AddItemLinks(idMovie, "movie", "tag", details.GetTags());
-    AddItemActorLinks(idMovie, "movie", "director", details.m_director);
-    AddItemActorLinks(idMovie, "movie", "writer", details.m_writingCredits);
+    AddItemCast(idMovie, "movie", details.GetCastEntries(), fresh);
+    AddItemLinks(idMovie, "movie", "genre", details.m_genre, fresh);
+    AddItemLinks(idMovie, "movie", "studio", details.m_studio, fresh);
+    AddItemLinks(idMovie, "movie", "country", details.m_country, fresh);
+    AddItemLinks(idMovie, "movie", "tag", details.GetTags(), fresh);
+    AddItemActorLinks(idMovie, "movie", "director", details.m_director, fresh);
+    AddItemActorLinks(idMovie, "movie", "writer", details.m_writingCredits, fresh);
 
     int idSet = -1;
     if (!details.m_strSet.empty())
@@ -337,9 +371,13 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
     }
 
     if (details.HasStreamDetails())
-      SetStreamDetailsForFileId(details.GetStreamDetails(), GetFileId(path));
+      SetStreamDetailsForFileId(details.GetStreamDetails(), fresh ? idFile : GetFileId(path),
+                                fresh && newFile);
 
-    SetArtForItem(idMovie, "movie", artwork);
+    if (fresh)
+      InsertArtForItem(idMovie, "movie", artwork);
+    else
+      SetArtForItem(idMovie, "movie", artwork);
 
     if (!details.m_strIMDBNumber.empty() && details.m_iYear != 0)
       CarryPlayCount(PrepareSQL("SELECT files.playCount, files.lastPlayed FROM movie INNER JOIN "

@@ -135,6 +135,86 @@ TEST_F(VideoWritersTest, LinkTablesKeepOneRowPerLink)
   EXPECT_FALSE(m_db.IsLinkedToTvshow(movie));
 }
 
+// A new movie's links, art, file and streams are written without looking for
+// rows of its own first; repeated names must still link once, and a file
+// known before the movie keeps its id and loses its old streams.
+TEST_F(VideoWritersTest, ANewMovieLinksEachValueOnceAndReplacesKnownFileStreams)
+{
+  const int known = m_db.AddFile("/films/known/pre.mkv");
+  ASSERT_GT(known, 0);
+  CStreamDetails before;
+  before.AddStream(std::make_unique<CStreamDetailVideo>());
+  before.AddStream(std::make_unique<CStreamDetailAudio>());
+  m_db.SetStreamDetailsForFileId(before, known);
+  ASSERT_EQ("2", One("SELECT count(*) FROM streamdetails"));
+
+  CVideoInfoTag tag = Movie("Twice");
+  tag.m_genre = {"Drama", "drama", "Drama", "Crime"};
+  tag.m_studio = {"S", "S"};
+  tag.EditTags() = {"t", "t"};
+  tag.m_director = {"Dee", "Dee"};
+  tag.m_writingCredits = {"Dee"};
+  std::vector<CastEntry>& cast = tag.EditCastEntries();
+  cast.resize(3);
+  cast[0].name = "A";
+  cast[0].role = "first";
+  cast[1].name = "B";
+  cast[2].name = "A";
+  cast[2].role = "second";
+  auto video = std::make_unique<CStreamDetailVideo>();
+  video->m_strCodec = "h264";
+  tag.EditStreamDetails().AddStream(std::move(video));
+  const std::map<std::string, std::string> art{
+      {"poster", "p.jpg"}, {"fanart", "f.jpg"}, {"fanart.1", "derived.jpg"}};
+
+  testsupport::CLogCapture log;
+  for (const char* path : {"/films/known/pre.mkv", "/films/fresh/new.mkv", "/films/fresh/b.mkv"})
+  {
+    const int id = m_db.SetDetailsForMovie(path, tag, art);
+    ASSERT_GT(id, 0) << path;
+    // Written again as an existing movie: nothing doubles.
+    ASSERT_EQ(id, m_db.SetDetailsForMovie(path, tag, art)) << path;
+    const std::string movie = " WHERE media_type='movie' AND media_id=" + std::to_string(id);
+    EXPECT_EQ(
+        (Rows{{"Crime"}, {"Drama"}}),
+        Sql("SELECT name FROM genre JOIN genre_link USING (genre_id)" + movie + " ORDER BY name"))
+        << path;
+    for (const char* table : {"studio_link", "tag_link", "director_link", "writer_link"})
+      EXPECT_EQ("1", One(std::string("SELECT count(*) FROM ") + table + movie)) << table;
+    EXPECT_EQ((Rows{{"A", "first", "0"}, {"B", "", "1"}}),
+              Sql("SELECT name, role, cast_order FROM actor_link JOIN actor USING (actor_id)" +
+                  movie + " ORDER BY name"))
+        << path;
+    EXPECT_EQ((Rows{{"fanart", "f.jpg"}, {"poster", "p.jpg"}}),
+              Sql("SELECT type, url FROM art" + movie + " ORDER BY type"))
+        << path;
+    const std::string file = One("SELECT idFile FROM movie WHERE idMovie=" + std::to_string(id));
+    EXPECT_EQ((Rows{{"0", "h264"}}),
+              Sql("SELECT iStreamType, strVideoCodec FROM streamdetails WHERE idFile=" + file))
+        << path;
+    EXPECT_EQ("1", One("SELECT count(*) FROM files WHERE dateAdded IS NOT NULL AND idFile=" + file))
+        << path;
+  }
+  EXPECT_FALSE(log.Has("failed")) << log.Text();
+  EXPECT_EQ(std::to_string(known),
+            One("SELECT idFile FROM movie JOIN files USING (idFile) WHERE strFileName='pre.mkv'"));
+  EXPECT_EQ("3", One("SELECT count(*) FROM files"));
+  EXPECT_EQ("1", One("SELECT count(*) FROM path WHERE strPath='/films/fresh/'"));
+
+  // Replaced lists keep one row per value too.
+  const int first = m_db.GetMovieId("/films/fresh/new.mkv");
+  tag.m_genre = {"War", "war", "Drama"};
+  tag.m_director = {"Eve", "Eve"};
+  ASSERT_EQ(first, m_db.UpdateDetailsForMovie(first, tag, art, {"genre", "director"}));
+  const std::string movie = " WHERE media_type='movie' AND media_id=" + std::to_string(first);
+  EXPECT_EQ((Rows{{"Drama"}, {"War"}}), Sql("SELECT name FROM genre JOIN genre_link USING "
+                                            "(genre_id)" +
+                                            movie + " ORDER BY name"));
+  EXPECT_EQ((Rows{{"Eve"}}),
+            Sql("SELECT name FROM director_link JOIN actor USING (actor_id)" + movie));
+  EXPECT_FALSE(log.Has("failed")) << log.Text();
+}
+
 TEST_F(VideoWritersTest, MovieRoundTripsAndStoresEachKindAsItsRule)
 {
   CVideoInfoTag tag = videotest::FilledTag();
