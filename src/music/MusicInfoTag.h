@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CopiedBlock.h"
 #include "core/DateTime.h"
 #include "core/IArchivable.h"
 #include "core/ISerializable.h"
@@ -204,35 +205,6 @@ private:
     EmbeddedArtInfo coverArt;
     ReplayGain replayGain;
   };
-  // Owns its block; a copy of the tag copies it.
-  class CRarePtr
-  {
-  public:
-    CRarePtr() = default;
-    CRarePtr(const CRarePtr& other)
-        : m_rare(other.m_rare ? std::make_unique<CRare>(*other.m_rare) : nullptr)
-    {}
-    CRarePtr& operator=(const CRarePtr& other)
-    {
-      if (this != &other)
-        m_rare = other.m_rare ? std::make_unique<CRare>(*other.m_rare) : nullptr;
-      return *this;
-    }
-    CRarePtr(CRarePtr&&) noexcept = default;
-    CRarePtr& operator=(CRarePtr&&) noexcept = default;
-    ~CRarePtr() = default;
-
-    const CRare* Get() const { return m_rare.get(); }
-    CRare& Make()
-    {
-      if (!m_rare)
-        m_rare = std::make_unique<CRare>();
-      return *m_rare;
-    }
-
-  private:
-    std::unique_ptr<CRare> m_rare;
-  };
 
   static const CRare& NoRare();
   const CRare& Rare() const { return m_rare.Get() != nullptr ? *m_rare.Get() : NoRare(); }
@@ -278,7 +250,8 @@ private:
   int m_iAlbumId = -1;
   SystemTime m_dwReleaseDate;
   int m_albumReleaseType = 0;
-  CRarePtr m_rare;
+  // Copied with the tag.
+  CCopiedBlock<CRare> m_rare;
 };
 
 } // namespace MUSIC_INFO
