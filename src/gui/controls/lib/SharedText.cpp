@@ -63,44 +63,38 @@ uintptr_t CSharedText::Copy() const
   return reinterpret_cast<uintptr_t>(new std::string(Own())) | OwnBit;
 }
 
-void CSharedText::Assign(std::string_view text, bool share)
+bool CSharedText::TakeEmptyOrPooled(std::string_view text, bool share)
 {
   if (text.empty())
   {
     Release();
-    return;
+    return true;
   }
   if (const std::string* pooled = share ? Pooled(text) : nullptr)
   {
     Release();
     m_text = reinterpret_cast<uintptr_t>(pooled);
-    return;
+    return true;
   }
+  return false;
+}
+
+void CSharedText::Assign(std::string_view text, bool share)
+{
+  if (TakeEmptyOrPooled(text, share))
+    return;
   if (IsOwn())
-  {
     Own().assign(text);
-    return;
-  }
-  m_text = reinterpret_cast<uintptr_t>(new std::string(text)) | OwnBit;
+  else
+    m_text = reinterpret_cast<uintptr_t>(new std::string(text)) | OwnBit;
 }
 
 void CSharedText::Assign(std::string&& text, bool share)
 {
-  if (text.empty())
-  {
-    Release();
+  if (TakeEmptyOrPooled(text, share))
     return;
-  }
-  if (const std::string* pooled = share ? Pooled(text) : nullptr)
-  {
-    Release();
-    m_text = reinterpret_cast<uintptr_t>(pooled);
-    return;
-  }
   if (IsOwn())
-  {
     Own() = std::move(text);
-    return;
-  }
-  m_text = reinterpret_cast<uintptr_t>(new std::string(std::move(text))) | OwnBit;
+  else
+    m_text = reinterpret_cast<uintptr_t>(new std::string(std::move(text))) | OwnBit;
 }

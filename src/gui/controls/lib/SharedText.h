@@ -66,6 +66,9 @@ private:
   std::string& Own() { return *reinterpret_cast<std::string*>(m_text & ~OwnBit); }
   const std::string& Own() const { return *reinterpret_cast<const std::string*>(m_text & ~OwnBit); }
   uintptr_t Copy() const;
+  // Holds none for an empty text, or the pool's copy when shared and
+  // pooled; false when the holder must keep the text itself.
+  bool TakeEmptyOrPooled(std::string_view text, bool share);
   void Release()
   {
     if (IsOwn())
