@@ -306,7 +306,9 @@ void CVideoDatabase::GetMoviesByName(const std::string& text, CFileItemList& ite
          "movie.c00 LIKE {P}",
          text, 2, items, [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
            const int idMovie = row[0].GetAsInt();
-           const int idSet = row[locked ? 3 : 2].GetAsInt();
+           // Most movies are in no set: a NULL, read as 0 without parsing it.
+           const dbiplus::FieldValue& set = row[locked ? 3 : 2];
+           const int idSet = set.IsNull() ? 0 : set.GetAsInt();
            std::string path = idSet > 0 && groupSets
                                   ? "videodb://movies/sets/" + std::to_string(idSet) + "/" +
                                         std::to_string(idMovie)
