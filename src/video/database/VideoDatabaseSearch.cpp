@@ -297,7 +297,6 @@ void CVideoDatabase::GetMusicVideosByAlbum(const std::string& text, CFileItemLis
 
 void CVideoDatabase::GetMoviesByName(const std::string& text, CFileItemList& items)
 {
-  const bool locked = GetServices<VideoDatabaseServices>()->isLibraryLocked();
   const bool groupSets = CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPMOVIESETS);
   Search("CVideoDatabase::GetMoviesByName",
          "select movie.idMovie,movie.c00, movie.idSet from movie where movie.c00 like {P}",
@@ -306,8 +305,10 @@ void CVideoDatabase::GetMoviesByName(const std::string& text, CFileItemList& ite
          "movie.c00 LIKE {P}",
          text, 2, items, [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
            const int idMovie = row[0].GetAsInt();
-           // Most movies are in no set: a NULL, read as 0 without parsing it.
-           const dbiplus::FieldValue& set = row[locked ? 3 : 2];
+           // Last in either query's row: which query ran is Search's own
+           // reading of the lock. Most movies are in no set: a NULL, read as
+           // 0 without parsing it.
+           const dbiplus::FieldValue& set = row.back();
            const int idSet = set.IsNull() ? 0 : set.GetAsInt();
            std::string path = idSet > 0 && groupSets
                                   ? "videodb://movies/sets/" + std::to_string(idSet) + "/" +

@@ -174,4 +174,25 @@ TEST_F(VideoSearchTest, LockedLibraryHidesOnlyTheLockedFoldersMovies)
   EXPECT_EQ(expected, sortedPaths());
 }
 
+// A lock that changes while a search runs: the rows are read as the query
+// that ran made them, never by the other query's columns.
+TEST_F(VideoSearchTest, ALockChangingDuringASearchKeepsItsRowsWhole)
+{
+  ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPMOVIESETS, true));
+  int asked = 0;
+  testsupport::CScopedServices<VideoDatabaseServices> videos{
+      VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
+  videos.Update([&asked](VideoDatabaseServices& table) {
+    table.isLibraryLocked = [&asked] { return asked++ % 2 == 0; };
+    table.isVideoPathUnlocked = [](const std::string&) { return true; };
+  });
+  for (int search = 0; search < 2; ++search)
+  {
+    CFileItemList items;
+    m_db.GetMoviesByName("Title 1037", items);
+    ASSERT_EQ(1, items.Size()) << search;
+    EXPECT_EQ("videodb://movies/sets/1/1", items.Get(0)->GetPath()) << search;
+  }
+}
+
 } // namespace
