@@ -141,10 +141,10 @@ TEST_F(VideoSearchTest, ResultPathsOpenTheirItems)
 }
 
 // With the library locked, the movies of a locked folder are not found and
-// the others open as they do unlocked: a set's movies inside their set.
+// the others open as they do unlocked, inside their set where sets are
+// grouped.
 TEST_F(VideoSearchTest, LockedLibraryHidesOnlyTheLockedFoldersMovies)
 {
-  ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPMOVIESETS, true));
   ASSERT_EQ("", dbtest::Sqlite3(File(), "INSERT INTO path (idPath, strPath) VALUES (60, "
                                         "'/locked/'); UPDATE files SET idPath = 60 WHERE idFile "
                                         "IN (2, 5);"));
@@ -157,21 +157,27 @@ TEST_F(VideoSearchTest, LockedLibraryHidesOnlyTheLockedFoldersMovies)
     std::sort(paths.begin(), paths.end());
     return paths;
   };
-  std::vector<std::string> expected = sortedPaths();
-  ASSERT_EQ(200u, expected.size());
-  for (const char* hidden : {"videodb://movies/sets/1/2", "videodb://movies/titles/5"})
+  for (const bool group : {true, false})
   {
-    const auto at = std::find(expected.begin(), expected.end(), hidden);
-    ASSERT_NE(expected.end(), at) << hidden;
-    expected.erase(at);
+    SCOPED_TRACE(group ? "sets grouped" : "sets not grouped");
+    ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPMOVIESETS, group));
+    std::vector<std::string> expected = sortedPaths();
+    ASSERT_EQ(200u, expected.size());
+    for (const char* hidden : {group ? "videodb://movies/sets/1/2" : "videodb://movies/titles/2",
+                               "videodb://movies/titles/5"})
+    {
+      const auto at = std::find(expected.begin(), expected.end(), hidden);
+      ASSERT_NE(expected.end(), at) << hidden;
+      expected.erase(at);
+    }
+    testsupport::CScopedServices<VideoDatabaseServices> videos{
+        VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
+    videos.Update([](VideoDatabaseServices& table) {
+      table.isLibraryLocked = [] { return true; };
+      table.isVideoPathUnlocked = [](const std::string& path) { return path != "/locked/"; };
+    });
+    EXPECT_EQ(expected, sortedPaths());
   }
-  testsupport::CScopedServices<VideoDatabaseServices> videos{
-      VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
-  videos.Update([](VideoDatabaseServices& table) {
-    table.isLibraryLocked = [] { return true; };
-    table.isVideoPathUnlocked = [](const std::string& path) { return path != "/locked/"; };
-  });
-  EXPECT_EQ(expected, sortedPaths());
 }
 
 // A lock that changes while a search runs: the rows are read as the query
