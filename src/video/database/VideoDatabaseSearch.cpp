@@ -177,8 +177,12 @@ void CVideoDatabase::Search(const char* name, const std::string& query,
   const auto services = GetServices<VideoDatabaseServices>();
   const bool locked = services->isLibraryLocked();
   std::string sql = locked ? lockedQuery : query;
-  const std::string pattern = PrepareSQL("'%%%s%%' ESCAPE '!'",
-                                         CDatabase::EscapeLike(text).c_str());
+  // A text with nothing to escape, for either engine, needs no ESCAPE
+  // clause, which the engine would read again for every row it compares.
+  const bool plainText = text.find_first_of("!%_\\") == std::string::npos;
+  const std::string pattern = plainText ? PrepareSQL("'%%%s%%'", text.c_str())
+                                        : PrepareSQL("'%%%s%%' ESCAPE '!'",
+                                                     CDatabase::EscapeLike(text).c_str());
   Replace(sql, "{P}", pattern);
   Replace(sql, "{A}", text.empty() ? std::string() : "and actor.name like " + pattern);
   std::vector<std::shared_ptr<CFileItem>> made;
