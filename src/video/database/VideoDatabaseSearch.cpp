@@ -177,8 +177,12 @@ void CVideoDatabase::Search(const char* name, const std::string& query,
   const auto services = GetServices<VideoDatabaseServices>();
   const bool locked = services->isLibraryLocked();
   std::string sql = locked ? lockedQuery : query;
-  const std::string pattern = PrepareSQL("'%%%s%%' ESCAPE '!'",
-                                         CDatabase::EscapeLike(text).c_str());
+  // A text with nothing to escape, for either engine, needs no ESCAPE
+  // clause, which the engine would read again for every row it compares.
+  const bool plainText = text.find_first_of("!%_\\") == std::string::npos;
+  const std::string pattern = plainText ? PrepareSQL("'%%%s%%'", text.c_str())
+                                        : PrepareSQL("'%%%s%%' ESCAPE '!'",
+                                                     CDatabase::EscapeLike(text).c_str());
   Replace(sql, "{P}", pattern);
   Replace(sql, "{A}", text.empty() ? std::string() : "and actor.name like " + pattern);
   std::vector<std::shared_ptr<CFileItem>> made;
@@ -297,20 +301,24 @@ void CVideoDatabase::GetMusicVideosByAlbum(const std::string& text, CFileItemLis
 
 void CVideoDatabase::GetMoviesByName(const std::string& text, CFileItemList& items)
 {
-  const bool locked = GetServices<VideoDatabaseServices>()->isLibraryLocked();
   const bool groupSets = CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPMOVIESETS);
+  // The set id is read only where a set's movies open in their set.
+  const std::string set = groupSets ? ", movie.idSet" : "";
   Search("CVideoDatabase::GetMoviesByName",
-         "select movie.idMovie,movie.c00, movie.idSet from movie where movie.c00 like {P}",
-         "SELECT movie.idMovie, movie.c00, path.strPath, movie.idSet FROM movie INNER JOIN files "
-         "ON files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
-         "movie.c00 LIKE {P}",
+         "select movie.idMovie,movie.c00" + set + " from movie where movie.c00 like {P}",
+         "SELECT movie.idMovie, movie.c00, path.strPath" + set +
+             " FROM movie INNER JOIN files ON files.idFile=movie.idFile INNER JOIN path ON "
+             "path.idPath=files.idPath WHERE movie.c00 LIKE {P}",
          text, 2, items, [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
            const int idMovie = row[0].GetAsInt();
-           const int idSet = row[locked ? 3 : 2].GetAsInt();
-           std::string path = idSet > 0 && groupSets
-                                  ? "videodb://movies/sets/" + std::to_string(idSet) + "/" +
-                                        std::to_string(idMovie)
-                                  : IdPath("videodb://movies/titles/", idMovie);
+           // Last in either query's row: which query ran is Search's own
+           // reading of the lock. Most movies are in no set: a NULL, read as
+           // 0 without parsing it.
+           const dbiplus::FieldValue& idSetValue = row.back();
+           const int idSet = groupSets && !idSetValue.IsNull() ? idSetValue.GetAsInt() : 0;
+           std::string path = idSet > 0 ? "videodb://movies/sets/" + std::to_string(idSet) + "/" +
+                                              std::to_string(idMovie)
+                                        : IdPath("videodb://movies/titles/", idMovie);
            return MakeItem(row[1].TakeAsString(), std::move(path), false);
          });
 }

@@ -232,27 +232,38 @@ inline void ExpectListingsReadAlike(CVideoDatabase& db)
     }
   }
 
-  // A search reads each row as it comes: a label and a path per match.
+  // A search reads each row as it comes: a label and a path per match. Its
+  // text is taken literally, wildcards and either engine's escapes too.
   CFileItemList movies;
   ASSERT_TRUE(
       db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), movies, SortRequest()));
-  std::multiset<std::string> wanted;
-  for (int i = 0; i < movies.Size(); ++i)
+  ASSERT_GE(movies.Size(), 3);
+  const char* const literalTitles[] = {"Back\\slash", "50% Off", "a_b!c"};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(db.ExecuteQuery(db.PrepareSQL("UPDATE movie SET c00 = '%s' WHERE idMovie = %d",
+                                              literalTitles[i],
+                                              movies.Get(i)->GetVideoInfoTag()->m_iDbId)));
+  for (const char* text : {"the", "\\", "%", "_", "!", "b!c"})
   {
-    std::string title = movies.Get(i)->GetVideoInfoTag()->m_strTitle;
-    std::transform(title.begin(), title.end(), title.begin(), [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    if (title.find("the") != std::string::npos)
-      wanted.insert(movies.Get(i)->GetVideoInfoTag()->m_strTitle + "|videodb://movies/titles/" +
-                    std::to_string(movies.Get(i)->GetVideoInfoTag()->m_iDbId));
+    std::multiset<std::string> wanted;
+    for (int i = 0; i < movies.Size(); ++i)
+    {
+      const int id = movies.Get(i)->GetVideoInfoTag()->m_iDbId;
+      std::string title = i < 3 ? literalTitles[i] : movies.Get(i)->GetVideoInfoTag()->m_strTitle;
+      std::string lower = title;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      });
+      if (lower.find(text) != std::string::npos)
+        wanted.insert(title + "|videodb://movies/titles/" + std::to_string(id));
+    }
+    CFileItemList found;
+    db.GetMoviesByName(text, found);
+    std::multiset<std::string> got;
+    for (int i = 0; i < found.Size(); ++i)
+      got.insert(found.Get(i)->GetLabel() + "|" + found.Get(i)->GetPath());
+    EXPECT_EQ(wanted, got) << "search for " << text;
   }
-  CFileItemList found;
-  db.GetMoviesByName("the", found);
-  std::multiset<std::string> got;
-  for (int i = 0; i < found.Size(); ++i)
-    got.insert(found.Get(i)->GetLabel() + "|" + found.Get(i)->GetPath());
-  EXPECT_EQ(wanted, got);
 }
 
 } // namespace videodbtest

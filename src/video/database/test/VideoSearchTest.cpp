@@ -6,16 +6,20 @@
 #include "paths/LegacyPathTranslation.h"
 #include "settings/Settings.h"
 #include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 #include "video/VideoInfoTag.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
 #include "video/database/VideoDatabaseWiring.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -134,6 +138,67 @@ TEST_F(VideoSearchTest, ResultPathsOpenTheirItems)
   ASSERT_LT(0, videos.Size());
   EXPECT_EQ("videodb://musicvideos/titles/4",
             CLegacyPathTranslation::TranslateVideoDbPath(videos.Get(0)->GetPath()));
+}
+
+// With the library locked, the movies of a locked folder are not found and
+// the others open as they do unlocked, inside their set where sets are
+// grouped.
+TEST_F(VideoSearchTest, LockedLibraryHidesOnlyTheLockedFoldersMovies)
+{
+  ASSERT_EQ("", dbtest::Sqlite3(File(), "INSERT INTO path (idPath, strPath) VALUES (60, "
+                                        "'/locked/'); UPDATE files SET idPath = 60 WHERE idFile "
+                                        "IN (2, 5);"));
+  const auto sortedPaths = [this] {
+    CFileItemList items;
+    m_db.GetMoviesByName("Title 1", items);
+    std::vector<std::string> paths;
+    for (int i = 0; i < items.Size(); ++i)
+      paths.push_back(items.Get(i)->GetPath());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  for (const bool group : {true, false})
+  {
+    SCOPED_TRACE(group ? "sets grouped" : "sets not grouped");
+    ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPMOVIESETS, group));
+    std::vector<std::string> expected = sortedPaths();
+    ASSERT_EQ(200u, expected.size());
+    for (const char* hidden : {group ? "videodb://movies/sets/1/2" : "videodb://movies/titles/2",
+                               "videodb://movies/titles/5"})
+    {
+      const auto at = std::find(expected.begin(), expected.end(), hidden);
+      ASSERT_NE(expected.end(), at) << hidden;
+      expected.erase(at);
+    }
+    testsupport::CScopedServices<VideoDatabaseServices> videos{
+        VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
+    videos.Update([](VideoDatabaseServices& table) {
+      table.isLibraryLocked = [] { return true; };
+      table.isVideoPathUnlocked = [](const std::string& path) { return path != "/locked/"; };
+    });
+    EXPECT_EQ(expected, sortedPaths());
+  }
+}
+
+// A lock that changes while a search runs: the rows are read as the query
+// that ran made them, never by the other query's columns.
+TEST_F(VideoSearchTest, ALockChangingDuringASearchKeepsItsRowsWhole)
+{
+  ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPMOVIESETS, true));
+  int asked = 0;
+  testsupport::CScopedServices<VideoDatabaseServices> videos{
+      VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
+  videos.Update([&asked](VideoDatabaseServices& table) {
+    table.isLibraryLocked = [&asked] { return asked++ % 2 == 0; };
+    table.isVideoPathUnlocked = [](const std::string&) { return true; };
+  });
+  for (int search = 0; search < 2; ++search)
+  {
+    CFileItemList items;
+    m_db.GetMoviesByName("Title 1037", items);
+    ASSERT_EQ(1, items.Size()) << search;
+    EXPECT_EQ("videodb://movies/sets/1/1", items.Get(0)->GetPath()) << search;
+  }
 }
 
 } // namespace
