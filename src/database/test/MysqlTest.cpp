@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -414,6 +415,63 @@ TEST_F(Mysql, TransactionsCommitAndRollBack)
   EXPECT_EQ(Cli("SELECT a FROM t ORDER BY a"), "1\n3\n") << "auto commit again after a rollback";
 }
 
+// A reader may run statements on its reading's own connection, the rows
+// still on their way being many: each row arrives whole and in order, its
+// texts unchanged by what the reader ran, NULLs as NULLs.
+TEST_F(Mysql, ReaderRunsStatementsOnItsOwnConnection)
+{
+  m_ds->Exec("CREATE TABLE r (id integer, txt text, n integer, d datetime)");
+  m_ds->Exec("CREATE TABLE w (id integer)");
+  const auto text = [](int id) {
+    return std::to_string(id) + std::string(100 + id % 200, static_cast<char>('a' + id % 26));
+  };
+  const auto isNull = [](int id) { return id % 7 == 3; };
+  constexpr int rows = 3000;
+  std::string values;
+  for (int id = 0; id < rows; ++id)
+  {
+    values += values.empty() ? "(" : ", (";
+    values += std::to_string(id) + ", ";
+    values += isNull(id) ? "NULL, NULL, NULL)"
+                         : "'" + text(id) + "', " + std::to_string(id) + ", '2024-02-29')";
+  }
+  m_ds->Exec("INSERT INTO r VALUES " + values);
+
+  int empty = 0;
+  m_ds->QueryEachRow("SELECT id FROM r WHERE id < 0", [&](dbiplus::Row&) { ++empty; });
+  EXPECT_EQ(empty, 0);
+
+  const std::unique_ptr<dbiplus::Dataset> other = m_db.CreateDataset();
+  int seen = 0;
+  std::string buffer;
+  m_ds->QueryEachRow("SELECT id, txt, n, d FROM r ORDER BY id", [&](dbiplus::Row& row) {
+    const int id = row[0].GetAsInt();
+    ASSERT_EQ(id, seen++);
+    const std::string_view before = row[1].GetAsStringView(buffer);
+    if (id == 1 || id == 1500)
+    {
+      other->Exec("INSERT INTO w VALUES (" + std::to_string(id) + ")");
+      ASSERT_TRUE(other->Query("SELECT COUNT(*) FROM w"));
+      EXPECT_EQ(other->FieldValueByIndex(0).GetAsInt(), id == 1 ? 1 : 2);
+      int inner = 0;
+      other->QueryEachRow("SELECT id FROM r WHERE id < 10", [&](dbiplus::Row& innerRow) {
+        EXPECT_EQ(innerRow[0].GetAsInt(), inner++);
+      });
+      EXPECT_EQ(inner, 10);
+    }
+    EXPECT_EQ(before, isNull(id) ? "" : text(id)) << id;
+    EXPECT_EQ(row[1].GetAsString(), isNull(id) ? "" : text(id)) << id;
+    EXPECT_EQ(row[2].GetAsInt(), isNull(id) ? 0 : id) << id;
+    EXPECT_EQ(row[3].IsNull(), isNull(id)) << id;
+    if (!isNull(id))
+    {
+      EXPECT_EQ(row[3].GetAsString(), "2024-02-29 00:00:00") << id;
+    }
+  });
+  EXPECT_EQ(seen, rows);
+  EXPECT_EQ(Cli("SELECT id FROM w ORDER BY id"), "1\n1500\n");
+}
+
 class MysqlSession : public dbtest::MysqlFixture
 {
 protected:
@@ -479,6 +537,38 @@ TEST_F(MysqlSession, LostSessionFailsItsTransaction)
   m_ds->Exec("INSERT INTO t VALUES (4)");
   m_db.CommitTransaction();
   EXPECT_EQ(Cli("SELECT a FROM t ORDER BY a"), "3\n4\n");
+}
+
+// A session lost part way through a reading fails the reading: the rows
+// that came are not passed off as the whole result.
+TEST_F(MysqlSession, SessionLostDuringAReadingFailsIt)
+{
+  // Far more than the sockets hold: the server is still sending at the end.
+  m_ds->Exec("CREATE TABLE big (txt varchar(1000)) ENGINE=MyISAM");
+  m_ds->Exec("INSERT INTO big VALUES (REPEAT('x', 1000))");
+  for (int i = 0; i < 15; ++i)
+    m_ds->Exec("INSERT INTO big SELECT txt FROM big");
+  constexpr int rows = 1 << 15;
+  const std::string id = SessionId();
+
+  int seen = 0;
+  const std::string raised = RaisedBy([&] {
+    m_ds->QueryEachRow("SELECT txt FROM big", [&](dbiplus::Row&) {
+      if (seen++ == 0)
+      {
+        std::string output;
+        ASSERT_EQ(Server().Client("KILL " + id, output), 0);
+      }
+    });
+  });
+  EXPECT_NE(raised, "");
+  EXPECT_GT(seen, 0);
+  EXPECT_LT(seen, rows);
+
+  int counted = -1;
+  m_ds->QueryEachRow("SELECT COUNT(*) FROM big",
+                     [&](dbiplus::Row& row) { counted = row[0].GetAsInt(); });
+  EXPECT_EQ(counted, rows) << "the next reading reconnects";
 }
 
 TEST_F(MysqlSession, StoppedServerGivesFiveAttemptsThenFails)
