@@ -165,6 +165,7 @@ void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
       break;
     default:
       CLog::Log(LOGDEBUG, "MYSQL: Unknown field type: %u", static_cast<unsigned>(field.type));
+      value.SetAsTextView(nullptr, 0);
       value.SetNull(true);
       break;
   }
@@ -211,22 +212,20 @@ public:
     const unsigned long* lengths = mysql_fetch_lengths(m_result);
     size_t size = 0;
     for (unsigned i = 0; i < m_columns; ++i)
-      size += row[i] != nullptr ? lengths[i] + 1 : 0;
-    m_row.resize(size);
+      size += lengths[i] + 1;
+    if (m_row.size() < size)
+      m_row.resize(size);
+    // Texts are kept zero-terminated, as the client keeps them: they are
+    // read as such.
     char* at = m_row.data();
+    const auto copyText = [&at](FieldValue& value, const char* text, size_t length) {
+      std::memcpy(at, text, length);
+      at[length] = '\0';
+      value.SetAsTextView(at, length);
+      at += length + 1;
+    };
     for (unsigned i = 0; i < m_columns; ++i)
-    {
-      const char* text = nullptr;
-      if (row[i] != nullptr)
-      {
-        // Kept zero-terminated, as the client keeps it: texts are read as such.
-        std::memcpy(at, row[i], lengths[i]);
-        at[lengths[i]] = '\0';
-        text = at;
-        at += lengths[i] + 1;
-      }
-      Read(i, text, lengths[i], values[i]);
-    }
+      Read(i, row[i], lengths[i], copyText, values[i]);
     return true;
   }
 
@@ -271,19 +270,24 @@ private:
         text = m_rest.data() + m_nextText;
         m_nextText += length + 1;
       }
-      Read(i, text, length != NullLength ? length : 0, values[i]);
+      Read(
+          i, text, length != NullLength ? length : 0,
+          [](FieldValue& into, const char* from, size_t size) { into.SetAsTextView(from, size); },
+          values[i]);
     }
     return true;
   }
 
-  void Read(unsigned column, const char* text, unsigned long length, FieldValue& value) const
+  // A value of the last row becomes the fresh empty text where a NULL
+  // leaves it.
+  template<typename KeepText>
+  void Read(unsigned column, const char* text, unsigned long length, const KeepText& keepText,
+            FieldValue& value) const
   {
-    value.SetAsTextView(nullptr, 0);
     value.SetNull(false);
-    ReadField(
-        m_fields[column], text, length,
-        [](FieldValue& into, const char* from, size_t size) { into.SetAsTextView(from, size); },
-        value);
+    if (text == nullptr)
+      value.SetAsTextView(nullptr, 0);
+    ReadField(m_fields[column], text, length, keepText, value);
   }
 
   MysqlDatabase& m_session;
