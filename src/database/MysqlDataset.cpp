@@ -381,6 +381,8 @@ int MysqlDatabase::ConnectOnce(bool create)
     }
     const unsigned int timeout = static_cast<unsigned int>(m_connectTimeout.count());
     mysql_options(m_handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // The client escapes for the session's character set from the start.
+    mysql_options(m_handle, MYSQL_SET_CHARSET_NAME, "utf8");
   }
 
   if (!GetServices<DatabaseServices>()->wakeUpHost(m_host, "MySQL : " + m_database))
@@ -389,12 +391,12 @@ int MysqlDatabase::ConnectOnce(bool create)
   int port = 0;
   std::from_chars(m_port.data(), m_port.data() + m_port.size(), port);
   const unsigned long flags = m_compression ? CLIENT_COMPRESS : 0;
-  if (mysql_real_connect(m_handle, m_host.c_str(), m_login.c_str(), m_password.c_str(), nullptr,
+  // A schema that may have to be made first is chosen once it exists; any
+  // other is chosen in the handshake rather than by a statement after it.
+  const char* schema = create ? nullptr : m_database.c_str();
+  if (mysql_real_connect(m_handle, m_host.c_str(), m_login.c_str(), m_password.c_str(), schema,
                          static_cast<unsigned int>(port), nullptr, flags) != nullptr)
   {
-    if (mysql_set_character_set(m_handle, "utf8") != 0)
-      CLog::Log(LOGERROR, "Unable to set utf8 charset: %s [%d](%s)", m_database.c_str(),
-                static_cast<int>(mysql_errno(m_handle)), mysql_error(m_handle));
     ConfigureSession();
 
     if (create && !Exists())
@@ -403,7 +405,7 @@ int MysqlDatabase::ConnectOnce(bool create)
       if (result != 0)
         throw DbErrors("Can't create new database: '%s' (%d)", m_database.c_str(), result);
     }
-    if (mysql_select_db(m_handle, m_database.c_str()) == 0)
+    if (schema != nullptr || mysql_select_db(m_handle, m_database.c_str()) == 0)
     {
       m_active = true;
       return 1;
@@ -429,6 +431,20 @@ int MysqlDatabase::ConnectOnce(bool create)
 
 void MysqlDatabase::ConfigureSession()
 {
+  // Every setting in one statement, which costs one round trip instead of
+  // four; step by step where the server does not take it. The names are
+  // set here too: a server may be set to ignore the handshake's.
+  static const std::string all =
+      "SET NAMES utf8, SESSION sql_mode = (SELECT "
+      "REPLACE(@@SESSION.sql_mode,'ONLY_FULL_GROUP_BY','')), SESSION optimizer_switch = "
+      "IF(FIND_IN_SET('derived_merge=on', @@SESSION.optimizer_switch) > 0, "
+      "'derived_merge=off', @@SESSION.optimizer_switch)";
+  if (mysql_real_query(m_handle, all.data(), all.size()) == 0)
+    return;
+
+  if (mysql_set_character_set(m_handle, "utf8") != 0)
+    CLog::Log(LOGERROR, "Unable to set utf8 charset: %s [%d](%s)", m_database.c_str(),
+              static_cast<int>(mysql_errno(m_handle)), mysql_error(m_handle));
   static const std::string groupBy =
       "SET SESSION sql_mode = (SELECT REPLACE(@@SESSION.sql_mode,'ONLY_FULL_GROUP_BY',''))";
   int result = mysql_real_query(m_handle, groupBy.data(), groupBy.size());

@@ -111,6 +111,70 @@ TEST(MysqlConnect, CreatesUtf8DatabasesAndChecksCredentials)
   server.Query("DROP DATABASE connect_test");
 }
 
+// Every session, made with its schema or opened on it, talks utf8, groups
+// without ONLY_FULL_GROUP_BY and does not merge derived tables, whatever the
+// server's defaults; the server's other modes and switches stay.
+TEST(MysqlConnect, SessionsAreSetUpWhateverTheServerDefaults)
+{
+  testsupport::CMariaDbServer& server = dbtest::MysqlServer();
+  ASSERT_TRUE(server.Running()) << server.ErrorLog();
+  const std::string mode = server.Query("SELECT @@GLOBAL.sql_mode");
+  const std::string switches = server.Query("SELECT @@GLOBAL.optimizer_switch");
+  ASSERT_FALSE(mode.empty());
+  ASSERT_NE(switches.find("derived_merge=on"), std::string::npos);
+  struct Restore
+  {
+    testsupport::CMariaDbServer& server;
+    std::string mode;
+    std::string switches;
+    ~Restore()
+    {
+      server.Query("SET GLOBAL sql_mode = '" + mode + "'");
+      server.Query("SET GLOBAL optimizer_switch = '" + switches + "'");
+      server.Query("DROP DATABASE IF EXISTS session_test");
+    }
+  } restore{server, mode.substr(0, mode.size() - 1), switches.substr(0, switches.size() - 1)};
+
+  struct Case
+  {
+    const char* globalMode;
+    const char* globalSwitch;
+    bool create;
+  };
+  const Case cases[] = {
+      {"ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES", "derived_merge=on", true},
+      {"ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES", "derived_merge=on", false},
+      {"STRICT_TRANS_TABLES", "derived_merge=off", false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.globalMode) + " " + c.globalSwitch + (c.create ? " create" : ""));
+    server.Query(std::string("SET GLOBAL sql_mode = '") + c.globalMode + "'");
+    server.Query("SET GLOBAL optimizer_switch = 'default'");
+    server.Query(std::string("SET GLOBAL optimizer_switch = '") + c.globalSwitch + "'");
+    if (c.create)
+      server.Query("DROP DATABASE IF EXISTS session_test");
+    std::string expectedSwitches = server.Query("SELECT @@GLOBAL.optimizer_switch");
+    TextUtils::Replace(expectedSwitches, "derived_merge=on", "derived_merge=off");
+
+    MysqlDatabase db;
+    dbtest::Configure(db, server, "session_test");
+    ASSERT_EQ(db.Connect(c.create), 1);
+    const auto ds = db.CreateDataset();
+    ASSERT_TRUE(ds->Query("SELECT @@SESSION.sql_mode, @@SESSION.optimizer_switch, "
+                          "@@character_set_client, @@character_set_connection, "
+                          "@@character_set_results, DATABASE()"));
+    EXPECT_EQ(ds->FieldValueByIndex(0).GetAsString(), "STRICT_TRANS_TABLES");
+    EXPECT_EQ(ds->FieldValueByIndex(1).GetAsString() + "\n", expectedSwitches);
+    for (int i = 2; i <= 4; ++i)
+    {
+      const std::string charset = ds->FieldValueByIndex(i).GetAsString();
+      EXPECT_TRUE(charset == "utf8mb3" || charset == "utf8") << charset;
+    }
+    EXPECT_EQ(ds->FieldValueByIndex(5).GetAsString(), "session_test");
+  }
+}
+
 // Texts put in through each escaping conversion read back unchanged, in
 // either escaping mode of the server.
 TEST_F(Mysql, TextsRoundTripThroughEveryEscape)
