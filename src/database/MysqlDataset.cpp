@@ -976,8 +976,11 @@ void MysqlDataset::QueryEachRow(const std::string& statement, const RowReader& r
       reader(values);
     // Rows already handed on cannot be taken back: a session lost part way
     // fails the whole reading.
-    if (m_database->SetError(static_cast<int>(rows.Error()), statement) != 0)
+    if (rows.Error() != 0)
+    {
+      m_database->SetError(static_cast<int>(rows.Error()), statement);
       throw DbErrors(m_database->GetErrorMessage());
+    }
   }
   catch (...)
   {

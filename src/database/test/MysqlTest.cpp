@@ -534,6 +534,14 @@ TEST_F(Mysql, ReaderRunsStatementsOnItsOwnConnection)
   });
   EXPECT_EQ(seen, rows);
   EXPECT_EQ(Cli("SELECT id FROM w ORDER BY id"), "1\n1500\n");
+
+  // A reader that gives up on the first row leaves the connection ready.
+  struct GiveUp
+  {};
+  EXPECT_THROW(m_ds->QueryEachRow("SELECT id, txt FROM r", [](dbiplus::Row&) { throw GiveUp(); }),
+               GiveUp);
+  ASSERT_TRUE(m_ds->Query("SELECT COUNT(*) FROM r"));
+  EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsInt(), rows);
 }
 
 class MysqlSession : public dbtest::MysqlFixture
