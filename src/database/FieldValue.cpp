@@ -481,14 +481,6 @@ void FieldValue::SetAsUShort(uint16_t value)
   m_datum.us = value;
 }
 
-void FieldValue::SetAsInt(int32_t value)
-{
-  Release();
-  m_length = 0;
-  m_kind = static_cast<uint8_t>(FieldKind::Int);
-  m_datum.i = value;
-}
-
 void FieldValue::SetAsUInt(uint32_t value)
 {
   Release();
@@ -503,14 +495,6 @@ void FieldValue::SetAsFloat(float value)
   m_length = 0;
   m_kind = static_cast<uint8_t>(FieldKind::Float);
   m_datum.f = value;
-}
-
-void FieldValue::SetAsDouble(double value)
-{
-  Release();
-  m_length = 0;
-  m_kind = static_cast<uint8_t>(FieldKind::Double);
-  m_datum.d = value;
 }
 
 } // namespace dbiplus

@@ -127,11 +127,24 @@ public:
   void SetAsChar(char value);
   void SetAsShort(int16_t value);
   void SetAsUShort(uint16_t value);
-  void SetAsInt(int32_t value);
   void SetAsUInt(uint32_t value);
   void SetAsFloat(float value);
-  void SetAsDouble(double value);
-  // Inline: every integer column of every row read comes through here.
+  // Inline, as the next two: every number of every row read comes through
+  // one of them.
+  void SetAsInt(int32_t value)
+  {
+    Release();
+    m_length = 0;
+    m_kind = static_cast<uint8_t>(FieldKind::Int);
+    m_datum.i = value;
+  }
+  void SetAsDouble(double value)
+  {
+    Release();
+    m_length = 0;
+    m_kind = static_cast<uint8_t>(FieldKind::Double);
+    m_datum.d = value;
+  }
   void SetAsInt64(int64_t value)
   {
     Release();

@@ -80,6 +80,17 @@ void SetInteger(FieldValue& value, int64_t number)
     value.SetAsInt64(number);
 }
 
+// The server writes integers plainly; anything else, and a number beyond 64
+// bits (a large unsigned BIGINT), reads as strtoll reads it.
+int64_t ParseInteger(const char* text, size_t length)
+{
+  int64_t number = 0;
+  const auto [end, error] = std::from_chars(text, text + length, number);
+  if (error != std::errc() || end != text + length)
+    return std::strtoll(text, nullptr, 10);
+  return number;
+}
+
 double ParseDouble(const char* text, size_t length)
 {
   double number = 0.0;
@@ -113,10 +124,10 @@ void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
     case MYSQL_TYPE_LONG:
     case MYSQL_TYPE_INT24:
       // An unsigned INT goes beyond 32 bits.
-      SetInteger(value, text != nullptr ? std::strtoll(text, nullptr, 10) : 0);
+      SetInteger(value, text != nullptr ? ParseInteger(text, length) : 0);
       break;
     case MYSQL_TYPE_LONGLONG:
-      value.SetAsInt64(text != nullptr ? std::strtoll(text, nullptr, 10) : 0);
+      value.SetAsInt64(text != nullptr ? ParseInteger(text, length) : 0);
       break;
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
@@ -154,12 +165,146 @@ void ReadField(const MYSQL_FIELD& field, const char* text, unsigned long length,
       break;
     default:
       CLog::Log(LOGDEBUG, "MYSQL: Unknown field type: %u", static_cast<unsigned>(field.type));
+      value.SetAsTextView(nullptr, 0);
       value.SetNull(true);
       break;
   }
 }
 
 } // namespace
+
+// The rows of a streaming select. Each row is copied out of the client's
+// packet before the reader sees it: the packet is overwritten by whatever
+// the session reads next, which may be a statement the reader runs.
+class StreamedRows
+{
+public:
+  StreamedRows(MysqlDatabase& session, MYSQL_RES* result)
+      : m_session(session), m_result(result), m_fields(mysql_fetch_fields(result)),
+        m_columns(mysql_num_fields(result))
+  {
+    session.BeginStream(this);
+  }
+  // An unfinished result is read to its end as it is freed, so that the
+  // session is left ready.
+  ~StreamedRows()
+  {
+    m_session.EndStream(this);
+    mysql_free_result(m_result);
+  }
+  StreamedRows(const StreamedRows&) = delete;
+  StreamedRows& operator=(const StreamedRows&) = delete;
+
+  unsigned Columns() const { return m_columns; }
+
+  // The next row into `values`; false after the last, or when the session
+  // failed (Error then says why).
+  bool Next(Row& values)
+  {
+    if (m_inMemory)
+      return NextInMemory(values);
+    const MYSQL_ROW row = mysql_fetch_row(m_result);
+    if (row == nullptr)
+    {
+      m_error = mysql_errno(m_session.GetHandle());
+      return false;
+    }
+    const unsigned long* lengths = mysql_fetch_lengths(m_result);
+    size_t size = 0;
+    for (unsigned i = 0; i < m_columns; ++i)
+      size += lengths[i] + 1;
+    if (m_row.size() < size)
+      m_row.resize(size);
+    // Texts are kept zero-terminated, as the client keeps them: they are
+    // read as such.
+    char* at = m_row.data();
+    const auto copyText = [&at](FieldValue& value, const char* text, size_t length) {
+      std::memcpy(at, text, length);
+      at[length] = '\0';
+      value.SetAsTextView(at, length);
+      at += length + 1;
+    };
+    for (unsigned i = 0; i < m_columns; ++i)
+      Read(i, row[i], lengths[i], copyText, values[i]);
+    return true;
+  }
+
+  // Reads the rows left into memory, freeing the session.
+  void TakeRest()
+  {
+    while (const MYSQL_ROW row = mysql_fetch_row(m_result))
+    {
+      const unsigned long* lengths = mysql_fetch_lengths(m_result);
+      for (unsigned i = 0; i < m_columns; ++i)
+      {
+        if (row[i] == nullptr)
+        {
+          m_restLengths.push_back(NullLength);
+          continue;
+        }
+        m_rest.append(row[i], lengths[i]);
+        m_rest.push_back('\0');
+        m_restLengths.push_back(lengths[i]);
+      }
+    }
+    m_error = mysql_errno(m_session.GetHandle());
+    m_inMemory = true;
+  }
+
+  // The server's error that ended the rows early, 0 when they were whole.
+  unsigned Error() const { return m_error; }
+
+private:
+  static constexpr unsigned long NullLength = ULONG_MAX;
+
+  bool NextInMemory(Row& values)
+  {
+    if (m_nextLength + m_columns > m_restLengths.size())
+      return false;
+    for (unsigned i = 0; i < m_columns; ++i)
+    {
+      const unsigned long length = m_restLengths[m_nextLength++];
+      const char* text = nullptr;
+      if (length != NullLength)
+      {
+        text = m_rest.data() + m_nextText;
+        m_nextText += length + 1;
+      }
+      Read(
+          i, text, length != NullLength ? length : 0,
+          [](FieldValue& into, const char* from, size_t size) { into.SetAsTextView(from, size); },
+          values[i]);
+    }
+    return true;
+  }
+
+  // A value of the last row becomes the fresh empty text where a NULL
+  // leaves it.
+  template<typename KeepText>
+  void Read(unsigned column, const char* text, unsigned long length, const KeepText& keepText,
+            FieldValue& value) const
+  {
+    value.SetNull(false);
+    if (text == nullptr)
+      value.SetAsTextView(nullptr, 0);
+    ReadField(m_fields[column], text, length, keepText, value);
+  }
+
+  MysqlDatabase& m_session;
+  MYSQL_RES* m_result;
+  const MYSQL_FIELD* m_fields;
+  unsigned m_columns;
+  // The current row's texts while the rows come from the session.
+  std::string m_row;
+  // The rows read in by TakeRest: their texts back to back, and each
+  // field's length.
+  bool m_inMemory = false;
+  std::string m_rest;
+  std::vector<unsigned long> m_restLengths;
+  size_t m_nextLength = 0;
+  size_t m_nextText = 0;
+  unsigned m_error = 0;
+};
 
 // ---- MysqlDatabase ----
 
@@ -236,6 +381,8 @@ int MysqlDatabase::ConnectOnce(bool create)
     }
     const unsigned int timeout = static_cast<unsigned int>(m_connectTimeout.count());
     mysql_options(m_handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // The client escapes for the session's character set from the start.
+    mysql_options(m_handle, MYSQL_SET_CHARSET_NAME, "utf8");
   }
 
   if (!GetServices<DatabaseServices>()->wakeUpHost(m_host, "MySQL : " + m_database))
@@ -244,12 +391,12 @@ int MysqlDatabase::ConnectOnce(bool create)
   int port = 0;
   std::from_chars(m_port.data(), m_port.data() + m_port.size(), port);
   const unsigned long flags = m_compression ? CLIENT_COMPRESS : 0;
-  if (mysql_real_connect(m_handle, m_host.c_str(), m_login.c_str(), m_password.c_str(), nullptr,
+  // A schema that may have to be made first is chosen once it exists; any
+  // other is chosen in the handshake rather than by a statement after it.
+  const char* schema = create ? nullptr : m_database.c_str();
+  if (mysql_real_connect(m_handle, m_host.c_str(), m_login.c_str(), m_password.c_str(), schema,
                          static_cast<unsigned int>(port), nullptr, flags) != nullptr)
   {
-    if (mysql_set_character_set(m_handle, "utf8") != 0)
-      CLog::Log(LOGERROR, "Unable to set utf8 charset: %s [%d](%s)", m_database.c_str(),
-                static_cast<int>(mysql_errno(m_handle)), mysql_error(m_handle));
     ConfigureSession();
 
     if (create && !Exists())
@@ -258,7 +405,7 @@ int MysqlDatabase::ConnectOnce(bool create)
       if (result != 0)
         throw DbErrors("Can't create new database: '%s' (%d)", m_database.c_str(), result);
     }
-    if (mysql_select_db(m_handle, m_database.c_str()) == 0)
+    if (schema != nullptr || mysql_select_db(m_handle, m_database.c_str()) == 0)
     {
       m_active = true;
       return 1;
@@ -284,6 +431,20 @@ int MysqlDatabase::ConnectOnce(bool create)
 
 void MysqlDatabase::ConfigureSession()
 {
+  // Every setting in one statement, which costs one round trip instead of
+  // four; step by step where the server does not take it. The names are
+  // set here too: a server may be set to ignore the handshake's.
+  static const std::string all =
+      "SET NAMES utf8, SESSION sql_mode = (SELECT "
+      "REPLACE(@@SESSION.sql_mode,'ONLY_FULL_GROUP_BY','')), SESSION optimizer_switch = "
+      "IF(FIND_IN_SET('derived_merge=on', @@SESSION.optimizer_switch) > 0, "
+      "'derived_merge=off', @@SESSION.optimizer_switch)";
+  if (mysql_real_query(m_handle, all.data(), all.size()) == 0)
+    return;
+
+  if (mysql_set_character_set(m_handle, "utf8") != 0)
+    CLog::Log(LOGERROR, "Unable to set utf8 charset: %s [%d](%s)", m_database.c_str(),
+              static_cast<int>(mysql_errno(m_handle)), mysql_error(m_handle));
   static const std::string groupBy =
       "SET SESSION sql_mode = (SELECT REPLACE(@@SESSION.sql_mode,'ONLY_FULL_GROUP_BY',''))";
   int result = mysql_real_query(m_handle, groupBy.data(), groupBy.size());
@@ -320,8 +481,24 @@ void MysqlDatabase::ConfigureSession()
   }
 }
 
+void MysqlDatabase::EndStream(const StreamedRows* rows)
+{
+  if (m_stream == rows)
+    m_stream = nullptr;
+}
+
+void MysqlDatabase::Settle()
+{
+  if (m_stream == nullptr)
+    return;
+  StreamedRows* rows = m_stream;
+  m_stream = nullptr;
+  rows->TakeRest();
+}
+
 void MysqlDatabase::Disconnect()
 {
+  Settle();
   if (m_handle != nullptr)
   {
     mysql_close(m_handle);
@@ -343,6 +520,7 @@ int MysqlDatabase::RunOnce(const std::string& statement)
 {
   if (m_handle == nullptr)
     return CR_SERVER_GONE_ERROR;
+  Settle();
   if (mysql_real_query(m_handle, statement.data(), statement.size()) != 0)
     return static_cast<int>(mysql_errno(m_handle));
   DiscardResults();
@@ -355,6 +533,7 @@ int MysqlDatabase::QueryWithReconnect(const std::string& statement)
   while (true)
   {
     int error = CR_SERVER_GONE_ERROR;
+    Settle();
     if (m_handle != nullptr)
     {
       if (mysql_real_query(m_handle, statement.data(), statement.size()) == 0)
@@ -428,6 +607,7 @@ int MysqlDatabase::CopyDatabase(const std::string& newName)
 {
   if (!m_active || m_handle == nullptr)
     throw DbErrors("Can't copy database: no active connection...");
+  Settle();
   if (mysql_select_db(m_handle, m_database.c_str()) != 0)
     throw DbErrors("Can't connect to source database: '%s'", m_database.c_str());
 
@@ -478,6 +658,7 @@ int MysqlDatabase::DropExtras()
 {
   if (!m_active || m_handle == nullptr)
     throw DbErrors("Can't clean database: no active connection...");
+  Settle();
   if (mysql_select_db(m_handle, m_database.c_str()) != 0)
     throw DbErrors("Can't connect to database: '%s'", m_database.c_str());
 
@@ -544,6 +725,7 @@ int MysqlDatabase::DropExtras()
 
 bool MysqlDatabase::Exists()
 {
+  Settle();
   if (m_handle == nullptr || mysql_ping(m_handle) != 0)
   {
     CLog::Log(LOGERROR, "Not connected to database, test of existence is not possible.");
@@ -593,6 +775,7 @@ void MysqlDatabase::CommitTransaction()
 {
   if (!m_active)
     return;
+  Settle();
   const bool committed = mysql_commit(m_handle) == 0;
   const int error = committed ? 0 : static_cast<int>(mysql_errno(m_handle));
   RunOnce("set autocommit=1");
@@ -609,6 +792,7 @@ void MysqlDatabase::RollbackTransaction()
 {
   if (m_active)
   {
+    Settle();
     mysql_rollback(m_handle);
     RunOnce("set autocommit=1");
     CLog::Log(LOGDEBUG, "Mysql rollback transaction");
@@ -728,7 +912,7 @@ int MysqlDataset::Exec(const std::string& statement)
   return 0;
 }
 
-MYSQL_RES* MysqlDataset::StartSelect(const std::string& statement)
+MYSQL_RES* MysqlDataset::StartSelect(const std::string& statement, bool stream)
 {
   MysqlDatabase& session = Session();
   if (statement.find("select") == std::string::npos &&
@@ -746,7 +930,8 @@ MYSQL_RES* MysqlDataset::StartSelect(const std::string& statement)
   if (m_database->SetError(result, adapted) != 0)
     throw DbErrors(m_database->GetErrorMessage());
 
-  Result rows(mysql_store_result(session.GetHandle()));
+  Result rows(stream ? mysql_use_result(session.GetHandle())
+                     : mysql_store_result(session.GetHandle()));
   if (!rows)
     throw DbErrors("Missing result set!");
 
@@ -783,26 +968,18 @@ bool MysqlDataset::Query(const std::string& statement)
 
 void MysqlDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
 {
-  const Result rows(StartSelect(statement));
-  const MYSQL_FIELD* fields = mysql_fetch_fields(rows.get());
-  // The client keeps each field zero-terminated until the result is freed.
-  const auto viewText = [](FieldValue& value, const char* text, size_t length) {
-    value.SetAsTextView(text, length);
-  };
-  Row values(mysql_num_fields(rows.get()));
+  StreamedRows rows(Session(), StartSelect(statement, true));
+  Row values(rows.Columns());
   try
   {
-    while (const MYSQL_ROW row = mysql_fetch_row(rows.get()))
-    {
-      const unsigned long* lengths = mysql_fetch_lengths(rows.get());
-      for (size_t i = 0; i < values.size(); ++i)
-      {
-        FieldValue& value = values[i];
-        value.SetAsTextView(nullptr, 0);
-        value.SetNull(false);
-        ReadField(fields[i], row[i], lengths[i], viewText, value);
-      }
+    while (rows.Next(values))
       reader(values);
+    // Rows already handed on cannot be taken back: a session lost part way
+    // fails the whole reading.
+    if (rows.Error() != 0)
+    {
+      m_database->SetError(static_cast<int>(rows.Error()), statement);
+      throw DbErrors(m_database->GetErrorMessage());
     }
   }
   catch (...)

@@ -18,6 +18,7 @@ namespace dbiplus
 {
 
 class StatementBuffer;
+class StreamedRows;
 
 class MysqlDatabase : public Database
 {
@@ -76,6 +77,12 @@ public:
   void SetConnectTimeout(std::chrono::seconds timeout) { m_connectTimeout = timeout; }
   static constexpr std::chrono::seconds DefaultConnectTimeout{10};
 
+  // A reading of rows as the server sends them holds the session until its
+  // last row: whatever asks the session anything first has it read the rest
+  // into memory.
+  void BeginStream(StreamedRows* rows) { m_stream = rows; }
+  void EndStream(const StreamedRows* rows);
+
 private:
   int ConnectOnce(bool create);
   void ConfigureSession();
@@ -83,6 +90,8 @@ private:
   // discarded. The error number, 0 for success.
   int RunOnce(const std::string& statement);
   void DiscardResults();
+  // Frees the session of a streaming reading.
+  void Settle();
 
   st_mysql* m_handle = nullptr;
   bool m_inTransaction = false;
@@ -90,6 +99,7 @@ private:
   // Set while a connect creates the schema, so that it tries only once.
   bool m_creating = false;
   std::chrono::seconds m_connectTimeout = DefaultConnectTimeout;
+  StreamedRows* m_stream = nullptr;
 };
 
 class MysqlDataset : public Dataset
@@ -102,7 +112,8 @@ public:
   int Exec(const std::string& statement) override;
   using Dataset::Exec;
   bool Query(const std::string& statement) override;
-  // The rows as the client holds them: each text a view of its copy.
+  // The rows as the server sends them, so that its sending and the
+  // reader's work overlap: each text a view of the row's copy.
   void QueryEachRow(const std::string& statement, const RowReader& reader) override;
   bool DropIndex(const std::string& table, const std::string& index) override;
 
@@ -114,8 +125,9 @@ private:
   // Raises without a session.
   MysqlDatabase& Session() const;
   // Checks and runs a select statement and names its columns in the closed
-  // result: the stored rows, for the caller to free.
-  st_mysql_res* StartSelect(const std::string& statement);
+  // result: the stored rows (or, streaming, the rows still to be read), for
+  // the caller to free.
+  st_mysql_res* StartSelect(const std::string& statement, bool stream = false);
 };
 
 } // namespace dbiplus

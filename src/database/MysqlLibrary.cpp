@@ -41,6 +41,7 @@ MYSQL_FORWARD(unsigned long, mysql_real_escape_string, static_cast<unsigned long
               (MYSQL * mysql, char* to, const char* from, unsigned long length),
               (mysql, to, from, length))
 MYSQL_FORWARD(MYSQL_RES*, mysql_store_result, nullptr, (MYSQL * mysql), (mysql))
+MYSQL_FORWARD(MYSQL_RES*, mysql_use_result, nullptr, (MYSQL * mysql), (mysql))
 MYSQL_FORWARD(MYSQL_RES*, mysql_list_dbs, nullptr, (MYSQL * mysql, const char* wild), (mysql, wild))
 MYSQL_FORWARD(MYSQL_RES*, mysql_list_tables, nullptr, (MYSQL * mysql, const char* wild),
               (mysql, wild))

@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -108,6 +109,70 @@ TEST(MysqlConnect, CreatesUtf8DatabasesAndChecksCredentials)
                                              "127.0.0.1|MySQL : connect_test"}));
   db.Disconnect();
   server.Query("DROP DATABASE connect_test");
+}
+
+// Every session, made with its schema or opened on it, talks utf8, groups
+// without ONLY_FULL_GROUP_BY and does not merge derived tables, whatever the
+// server's defaults; the server's other modes and switches stay.
+TEST(MysqlConnect, SessionsAreSetUpWhateverTheServerDefaults)
+{
+  testsupport::CMariaDbServer& server = dbtest::MysqlServer();
+  ASSERT_TRUE(server.Running()) << server.ErrorLog();
+  const std::string mode = server.Query("SELECT @@GLOBAL.sql_mode");
+  const std::string switches = server.Query("SELECT @@GLOBAL.optimizer_switch");
+  ASSERT_FALSE(mode.empty());
+  ASSERT_NE(switches.find("derived_merge=on"), std::string::npos);
+  struct Restore
+  {
+    testsupport::CMariaDbServer& server;
+    std::string mode;
+    std::string switches;
+    ~Restore()
+    {
+      server.Query("SET GLOBAL sql_mode = '" + mode + "'");
+      server.Query("SET GLOBAL optimizer_switch = '" + switches + "'");
+      server.Query("DROP DATABASE IF EXISTS session_test");
+    }
+  } restore{server, mode.substr(0, mode.size() - 1), switches.substr(0, switches.size() - 1)};
+
+  struct Case
+  {
+    const char* globalMode;
+    const char* globalSwitch;
+    bool create;
+  };
+  const Case cases[] = {
+      {"ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES", "derived_merge=on", true},
+      {"ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES", "derived_merge=on", false},
+      {"STRICT_TRANS_TABLES", "derived_merge=off", false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.globalMode) + " " + c.globalSwitch + (c.create ? " create" : ""));
+    server.Query(std::string("SET GLOBAL sql_mode = '") + c.globalMode + "'");
+    server.Query("SET GLOBAL optimizer_switch = 'default'");
+    server.Query(std::string("SET GLOBAL optimizer_switch = '") + c.globalSwitch + "'");
+    if (c.create)
+      server.Query("DROP DATABASE IF EXISTS session_test");
+    std::string expectedSwitches = server.Query("SELECT @@GLOBAL.optimizer_switch");
+    TextUtils::Replace(expectedSwitches, "derived_merge=on", "derived_merge=off");
+
+    MysqlDatabase db;
+    dbtest::Configure(db, server, "session_test");
+    ASSERT_EQ(db.Connect(c.create), 1);
+    const auto ds = db.CreateDataset();
+    ASSERT_TRUE(ds->Query("SELECT @@SESSION.sql_mode, @@SESSION.optimizer_switch, "
+                          "@@character_set_client, @@character_set_connection, "
+                          "@@character_set_results, DATABASE()"));
+    EXPECT_EQ(ds->FieldValueByIndex(0).GetAsString(), "STRICT_TRANS_TABLES");
+    EXPECT_EQ(ds->FieldValueByIndex(1).GetAsString() + "\n", expectedSwitches);
+    for (int i = 2; i <= 4; ++i)
+    {
+      const std::string charset = ds->FieldValueByIndex(i).GetAsString();
+      EXPECT_TRUE(charset == "utf8mb3" || charset == "utf8") << charset;
+    }
+    EXPECT_EQ(ds->FieldValueByIndex(5).GetAsString(), "session_test");
+  }
 }
 
 // Texts put in through each escaping conversion read back unchanged, in
@@ -414,6 +479,71 @@ TEST_F(Mysql, TransactionsCommitAndRollBack)
   EXPECT_EQ(Cli("SELECT a FROM t ORDER BY a"), "1\n3\n") << "auto commit again after a rollback";
 }
 
+// A reader may run statements on its reading's own connection, the rows
+// still on their way being many: each row arrives whole and in order, its
+// texts unchanged by what the reader ran, NULLs as NULLs.
+TEST_F(Mysql, ReaderRunsStatementsOnItsOwnConnection)
+{
+  m_ds->Exec("CREATE TABLE r (id integer, txt text, n integer, d datetime)");
+  m_ds->Exec("CREATE TABLE w (id integer)");
+  const auto text = [](int id) {
+    return std::to_string(id) + std::string(100 + id % 200, static_cast<char>('a' + id % 26));
+  };
+  const auto isNull = [](int id) { return id % 7 == 3; };
+  constexpr int rows = 3000;
+  std::string values;
+  for (int id = 0; id < rows; ++id)
+  {
+    values += values.empty() ? "(" : ", (";
+    values += std::to_string(id) + ", ";
+    values += isNull(id) ? "NULL, NULL, NULL)"
+                         : "'" + text(id) + "', " + std::to_string(id) + ", '2024-02-29')";
+  }
+  m_ds->Exec("INSERT INTO r VALUES " + values);
+
+  int empty = 0;
+  m_ds->QueryEachRow("SELECT id FROM r WHERE id < 0", [&](dbiplus::Row&) { ++empty; });
+  EXPECT_EQ(empty, 0);
+
+  const std::unique_ptr<dbiplus::Dataset> other = m_db.CreateDataset();
+  int seen = 0;
+  std::string buffer;
+  m_ds->QueryEachRow("SELECT id, txt, n, d FROM r ORDER BY id", [&](dbiplus::Row& row) {
+    const int id = row[0].GetAsInt();
+    ASSERT_EQ(id, seen++);
+    const std::string_view before = row[1].GetAsStringView(buffer);
+    if (id == 1 || id == 1500)
+    {
+      other->Exec("INSERT INTO w VALUES (" + std::to_string(id) + ")");
+      ASSERT_TRUE(other->Query("SELECT COUNT(*) FROM w"));
+      EXPECT_EQ(other->FieldValueByIndex(0).GetAsInt(), id == 1 ? 1 : 2);
+      int inner = 0;
+      other->QueryEachRow("SELECT id FROM r WHERE id < 10", [&](dbiplus::Row& innerRow) {
+        EXPECT_EQ(innerRow[0].GetAsInt(), inner++);
+      });
+      EXPECT_EQ(inner, 10);
+    }
+    EXPECT_EQ(before, isNull(id) ? "" : text(id)) << id;
+    EXPECT_EQ(row[1].GetAsString(), isNull(id) ? "" : text(id)) << id;
+    EXPECT_EQ(row[2].GetAsInt(), isNull(id) ? 0 : id) << id;
+    EXPECT_EQ(row[3].IsNull(), isNull(id)) << id;
+    if (!isNull(id))
+    {
+      EXPECT_EQ(row[3].GetAsString(), "2024-02-29 00:00:00") << id;
+    }
+  });
+  EXPECT_EQ(seen, rows);
+  EXPECT_EQ(Cli("SELECT id FROM w ORDER BY id"), "1\n1500\n");
+
+  // A reader that gives up on the first row leaves the connection ready.
+  struct GiveUp
+  {};
+  EXPECT_THROW(m_ds->QueryEachRow("SELECT id, txt FROM r", [](dbiplus::Row&) { throw GiveUp(); }),
+               GiveUp);
+  ASSERT_TRUE(m_ds->Query("SELECT COUNT(*) FROM r"));
+  EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsInt(), rows);
+}
+
 class MysqlSession : public dbtest::MysqlFixture
 {
 protected:
@@ -479,6 +609,38 @@ TEST_F(MysqlSession, LostSessionFailsItsTransaction)
   m_ds->Exec("INSERT INTO t VALUES (4)");
   m_db.CommitTransaction();
   EXPECT_EQ(Cli("SELECT a FROM t ORDER BY a"), "3\n4\n");
+}
+
+// A session lost part way through a reading fails the reading: the rows
+// that came are not passed off as the whole result.
+TEST_F(MysqlSession, SessionLostDuringAReadingFailsIt)
+{
+  // Far more than the sockets hold: the server is still sending at the end.
+  m_ds->Exec("CREATE TABLE big (txt varchar(1000)) ENGINE=MyISAM");
+  m_ds->Exec("INSERT INTO big VALUES (REPEAT('x', 1000))");
+  for (int i = 0; i < 15; ++i)
+    m_ds->Exec("INSERT INTO big SELECT txt FROM big");
+  constexpr int rows = 1 << 15;
+  const std::string id = SessionId();
+
+  int seen = 0;
+  const std::string raised = RaisedBy([&] {
+    m_ds->QueryEachRow("SELECT txt FROM big", [&](dbiplus::Row&) {
+      if (seen++ == 0)
+      {
+        std::string output;
+        ASSERT_EQ(Server().Client("KILL " + id, output), 0);
+      }
+    });
+  });
+  EXPECT_NE(raised, "");
+  EXPECT_GT(seen, 0);
+  EXPECT_LT(seen, rows);
+
+  int counted = -1;
+  m_ds->QueryEachRow("SELECT COUNT(*) FROM big",
+                     [&](dbiplus::Row& row) { counted = row[0].GetAsInt(); });
+  EXPECT_EQ(counted, rows) << "the next reading reconnects";
 }
 
 TEST_F(MysqlSession, StoppedServerGivesFiveAttemptsThenFails)
