@@ -152,7 +152,7 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
   w.List(t.m_genre);
   w.List(t.m_country);
   for (const std::string* s : {&t.m_strTagLine, &t.m_strPlotOutline, &t.m_strPlot,
-                               &t.m_strPictureURL.m_spoof, &t.m_strPictureURL.m_xml,
+                               &t.GetPictureURL().m_spoof, &t.GetPictureURL().m_xml,
                                &t.m_fanart.m_xml, &t.m_strTitle, &t.m_strSortTitle, &t.m_strVotes})
     w.Text(*s);
   w.List(t.m_studio);
@@ -225,8 +225,8 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
   w.Float(t.m_fEpBookmark);
   w.Text(t.m_basePath);
   w.Int(t.m_parentPathID);
-  w.Double(t.m_resumePoint.timeInSeconds);
-  w.Double(t.m_resumePoint.totalTimeInSeconds);
+  w.Double(t.GetResumePoint().timeInSeconds);
+  w.Double(t.GetResumePoint().totalTimeInSeconds);
   w.Int(t.m_iIdShow);
   w.Text(t.m_dateAdded.GetAsDBDateTime());
   w.Text(t.m_type);

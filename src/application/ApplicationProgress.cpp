@@ -45,7 +45,7 @@ std::unique_ptr<CVideoInfoTag> ProgressTagFor(const CFileItem& item)
   double seconds = 0.0;
   std::string state;
   if (GetServices<ApplicationServices>()->getResumeBookmark(item.GetPath(), seconds, state))
-    tag->m_resumePoint.timeInSeconds = seconds;
+    tag->EditResumePoint().timeInSeconds = seconds;
   return tag;
 }
 

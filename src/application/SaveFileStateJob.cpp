@@ -139,7 +139,7 @@ void CSaveFileStateJob::SaveVideoState(const std::string& path)
     else
       db.RefreshLastPlayed(played, tag);
 
-    if (!m_tag || m_tag->m_resumePoint.timeInSeconds != m_bookmark.timeInSeconds)
+    if (!m_tag || m_tag->GetResumePoint().timeInSeconds != m_bookmark.timeInSeconds)
     {
       if (m_bookmark.timeInSeconds <= 0.0)
       {
@@ -150,7 +150,7 @@ void CSaveFileStateJob::SaveVideoState(const std::string& path)
       else
         db.AddBookMarkToFile(path, m_bookmark, CBookmark::RESUME);
       if (m_tag)
-        m_tag->m_resumePoint = m_bookmark;
+        m_tag->EditResumePoint() = m_bookmark;
       if (m_item->HasPVRRecordingInfoTag())
         services->setRecordingResumePoint(*m_item, m_bookmark);
       if (m_tag && !m_updatePlayCount && PathUtils::IsVideoDb(m_item->GetPath()))
@@ -192,7 +192,7 @@ void CSaveFileStateJob::SaveVideoState(const std::string& path)
     // members hold the points.
     CBookmark resume;
     if (db.GetResumeBookMark(m_tag->m_strFileNameAndPath, resume))
-      m_tag->m_resumePoint = resume;
+      m_tag->EditResumePoint() = resume;
   }
 
   const bool saved = db.CommitTransaction();

@@ -54,12 +54,9 @@ void WarnDamaged(bool& warned, const char* what)
 
 } // namespace
 
-CVideoInfoTag::CVideoInfoTag()
-{
-  // The members start as Reset leaves them; clearing them again would cost
-  // every listed row a pass over the whole record.
-  m_resumePoint.type = CBookmark::RESUME;
-}
+// The members start as Reset leaves them; clearing them again would cost
+// every listed row a pass over the whole record.
+CVideoInfoTag::CVideoInfoTag() = default;
 
 void CVideoInfoTag::Reset()
 {
@@ -73,7 +70,8 @@ void CVideoInfoTag::Reset()
   m_strPlotOutline.clear();
   m_strTrailer.clear();
   m_strPlot.clear();
-  m_strPictureURL.Clear();
+  if (CScraperUrl* pictures = m_pictures.Get())
+    pictures->Clear();
   m_strTitle.clear();
   m_strSortTitle.clear();
   m_strVotes.clear();
@@ -107,8 +105,11 @@ void CVideoInfoTag::Reset()
   m_iIdShow = -1;
   m_iIdSeason = -1;
   m_fanart.m_xml.clear();
-  m_resumePoint.Reset();
-  m_resumePoint.type = CBookmark::RESUME;
+  if (CBookmark* resume = m_resume.Get())
+  {
+    resume->Reset();
+    resume->type = CBookmark::RESUME;
+  }
   m_dateAdded.Reset();
   m_type.clear();
   m_duration = 0;
@@ -135,6 +136,51 @@ const CVideoInfoTag::CRare& CVideoInfoTag::NoRare()
 {
   static const CRare none;
   return none;
+}
+
+const CScraperUrl& CVideoInfoTag::NoPictureURL()
+{
+  static const CScraperUrl none;
+  return none;
+}
+
+const CBookmark& CVideoInfoTag::NoResumePoint()
+{
+  static const CBookmark none = [] {
+    CBookmark resume;
+    resume.type = CBookmark::RESUME;
+    return resume;
+  }();
+  return none;
+}
+
+void CVideoInfoTag::SetPictureXml(std::string xml)
+{
+  if (m_pictures.Get() != nullptr || !xml.empty())
+    m_pictures.Make().m_xml = std::move(xml);
+}
+
+void CVideoInfoTag::SetPictureTitle(std::string title)
+{
+  if (m_pictures.Get() != nullptr || !title.empty())
+    m_pictures.Make().m_title = std::move(title);
+}
+
+CBookmark& CVideoInfoTag::EditResumePoint()
+{
+  if (m_resume.Get() == nullptr)
+    m_resume.Make().type = CBookmark::RESUME;
+  return *m_resume.Get();
+}
+
+void CVideoInfoTag::SetResumeTimes(double timeInSeconds, double totalTimeInSeconds)
+{
+  if (m_resume.Get() == nullptr && timeInSeconds == 0.0 && totalTimeInSeconds == 0.0)
+    return;
+  CBookmark& resume = EditResumePoint();
+  resume.timeInSeconds = timeInSeconds;
+  resume.totalTimeInSeconds = totalTimeInSeconds;
+  resume.type = CBookmark::RESUME;
 }
 
 bool CVideoInfoTag::IsEmpty() const
@@ -307,7 +353,7 @@ void CVideoInfoTag::Archive(CArchive& ar)
   {
     ar << m_director << m_writingCredits << m_genre << m_country;
     ar << m_strTagLine << m_strPlotOutline << m_strPlot;
-    ar << m_strPictureURL.m_spoof << m_strPictureURL.m_xml << m_fanart.m_xml;
+    ar << GetPictureURL().m_spoof << GetPictureURL().m_xml << m_fanart.m_xml;
     ar << m_strTitle << m_strSortTitle << m_strVotes << m_studio << m_strTrailer;
     ar << static_cast<int>(GetCastEntries().size());
     for (const CastEntry& member : GetCastEntries())
@@ -324,7 +370,7 @@ void CVideoInfoTag::Archive(CArchive& ar)
     for (const auto& [number, name] : GetNamedSeasons())
       ar << number << name;
     ar << m_fEpBookmark << m_basePath << m_parentPathID;
-    ar << m_resumePoint.timeInSeconds << m_resumePoint.totalTimeInSeconds << m_iIdShow;
+    ar << GetResumePoint().timeInSeconds << GetResumePoint().totalTimeInSeconds << m_iIdShow;
     ar << DateTimeText(m_dateAdded) << m_type << m_iIdSeason;
     return;
   }
@@ -332,7 +378,18 @@ void CVideoInfoTag::Archive(CArchive& ar)
   bool warned = false;
   ar >> m_director >> m_writingCredits >> m_genre >> m_country;
   ar >> m_strTagLine >> m_strPlotOutline >> m_strPlot;
-  ar >> m_strPictureURL.m_spoof >> m_strPictureURL.m_xml >> m_fanart.m_xml;
+  {
+    // Through locals, as the block's members below: none read, none made.
+    std::string spoof;
+    std::string xml;
+    ar >> spoof >> xml >> m_fanart.m_xml;
+    if (m_pictures.Get() != nullptr || !spoof.empty() || !xml.empty())
+    {
+      CScraperUrl& pictures = m_pictures.Make();
+      pictures.m_spoof = std::move(spoof);
+      pictures.m_xml = std::move(xml);
+    }
+  }
   ar >> m_strTitle >> m_strSortTitle >> m_strVotes >> m_studio >> m_strTrailer;
   int castCount = 0;
   ar >> castCount;
@@ -414,7 +471,17 @@ void CVideoInfoTag::Archive(CArchive& ar)
   else if (!seasons.empty())
     EditNamedSeasons().merge(seasons);
   ar >> m_fEpBookmark >> m_basePath >> m_parentPathID;
-  ar >> m_resumePoint.timeInSeconds >> m_resumePoint.totalTimeInSeconds >> m_iIdShow;
+  {
+    double resumeTime = 0.0;
+    double resumeTotal = 0.0;
+    ar >> resumeTime >> resumeTotal >> m_iIdShow;
+    if (m_resume.Get() != nullptr || resumeTime != 0.0 || resumeTotal != 0.0)
+    {
+      CBookmark& resume = EditResumePoint();
+      resume.timeInSeconds = resumeTime;
+      resume.totalTimeInSeconds = resumeTotal;
+    }
+  }
   std::string dateAdded;
   ar >> dateAdded;
   m_dateAdded.Reset();
@@ -485,8 +552,9 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   value["showlink"] = GetShowLink();
   GetStreamDetails().Serialize(value["streamdetails"]);
   CVariant resume(CVariant::VariantTypeObject);
-  resume["position"] = static_cast<double>(static_cast<float>(m_resumePoint.timeInSeconds));
-  resume["total"] = static_cast<double>(static_cast<float>(m_resumePoint.totalTimeInSeconds));
+  const CBookmark& resumePoint = GetResumePoint();
+  resume["position"] = static_cast<double>(static_cast<float>(resumePoint.timeInSeconds));
+  resume["total"] = static_cast<double>(static_cast<float>(resumePoint.totalTimeInSeconds));
   value["resume"] = resume;
   value["tvshowid"] = static_cast<int64_t>(m_iIdShow);
   value["dateadded"] = ValidDateTime(m_dateAdded);
@@ -555,7 +623,8 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = ValidDateTime(m_lastPlayed);
       break;
     case FieldInProgress:
-      sortable[field] = m_resumePoint.totalTimeInSeconds > 0.0 && m_resumePoint.timeInSeconds > 0.0;
+      sortable[field] = GetResumePoint().totalTimeInSeconds > 0.0 &&
+                        GetResumePoint().timeInSeconds > 0.0;
       break;
     case FieldRating:
       sortable[field] = static_cast<double>(m_fRating);

@@ -124,6 +124,28 @@ public:
   // Whether the block has been made; reads do not make it.
   bool HasRareBlock() const { return m_rare.Get() != nullptr; }
 
+  // The picture URLs and the resume point: few listed rows have either,
+  // and together they are a quarter of the record. Each lives in a block
+  // of its own, made by its first edit; no block reads as a fresh value
+  // (a resume point of type RESUME at 0 s).
+  const CScraperUrl& GetPictureURL() const
+  {
+    return m_pictures.Get() != nullptr ? *m_pictures.Get() : NoPictureURL();
+  }
+  CScraperUrl& EditPictureURL() { return m_pictures.Make(); }
+  // The stored forms; an empty value makes no block.
+  void SetPictureXml(std::string xml);
+  void SetPictureTitle(std::string title);
+  const CBookmark& GetResumePoint() const
+  {
+    return m_resume.Get() != nullptr ? *m_resume.Get() : NoResumePoint();
+  }
+  CBookmark& EditResumePoint();
+  // A position of type RESUME; zeros make no block.
+  void SetResumeTimes(double timeInSeconds, double totalTimeInSeconds);
+  bool HasPictureURLBlock() const { return m_pictures.Get() != nullptr; }
+  bool HasResumePointBlock() const { return m_resume.Get() != nullptr; }
+
   // The item-list cache's form; the step order is a file format.
   void Archive(CArchive& ar) override;
   // The keys remote clients see.
@@ -147,7 +169,6 @@ public:
   std::string m_strPlotOutline;
   std::string m_strTrailer;
   std::string m_strPlot;
-  CScraperUrl m_strPictureURL;
   std::string m_strTitle;
   std::string m_strSortTitle;
   std::string m_strVotes;
@@ -187,7 +208,6 @@ public:
   int m_iIdShow = -1;
   int m_iIdSeason = -1;
   CFanart m_fanart;
-  CBookmark m_resumePoint;
   CDateTime m_dateAdded;
   std::string m_type;
 
@@ -209,6 +229,8 @@ private:
   };
 
   static const CRare& NoRare();
+  static const CScraperUrl& NoPictureURL();
+  static const CBookmark& NoResumePoint();
   const CRare& Rare() const { return m_rare.Get() != nullptr ? *m_rare.Get() : NoRare(); }
   CRare& EditRare() { return m_rare.Make(); }
   // An empty value needs no block when there is none.
@@ -226,4 +248,6 @@ private:
 
   // Copied with the tag.
   CCopiedBlock<CRare> m_rare;
+  CCopiedBlock<CScraperUrl> m_pictures;
+  CCopiedBlock<CBookmark> m_resume;
 };

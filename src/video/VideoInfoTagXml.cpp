@@ -385,7 +385,7 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   XmlHelpers::SetString(movie, "tagline", m_strTagLine);
   XmlHelpers::SetInt(movie, "runtime", GetDuration() / 60);
 
-  if (CVRINTinyXML thumbs; ParseStored(thumbs, m_strPictureURL.m_xml))
+  if (CVRINTinyXML thumbs; ParseStored(thumbs, GetPictureURL().m_xml))
   {
     for (const TiXmlElement* thumb = thumbs.FirstChildElement("thumb"); thumb != nullptr;
          thumb = thumb->NextSiblingElement("thumb"))
@@ -457,8 +457,8 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   }
 
   TiXmlElement resume("resume");
-  XmlHelpers::SetString(&resume, "position", FloatText(m_resumePoint.timeInSeconds));
-  XmlHelpers::SetString(&resume, "total", FloatText(m_resumePoint.totalTimeInSeconds));
+  XmlHelpers::SetString(&resume, "position", FloatText(GetResumePoint().timeInSeconds));
+  XmlHelpers::SetString(&resume, "total", FloatText(GetResumePoint().totalTimeInSeconds));
   movie->InsertEndChild(resume);
   XmlHelpers::SetDateTime(movie, "dateadded", m_dateAdded);
 
@@ -643,17 +643,21 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
   }
 
   // Thumbs of an NFO the user wrote go ahead of the scraped ones.
-  const size_t thumbsBefore = m_strPictureURL.m_url.size();
-  const size_t xmlBefore = m_strPictureURL.m_xml.size();
-  for (const TiXmlElement* thumb = at(Child::Thumb); thumb != nullptr;
-       thumb = thumb->NextSiblingElement("thumb"))
-    m_strPictureURL.ParseElement(thumb);
-  if (prioritise && thumbsBefore > 0 && m_strPictureURL.m_url.size() > thumbsBefore)
+  if (const TiXmlElement* first = at(Child::Thumb); first != nullptr)
   {
-    std::rotate(m_strPictureURL.m_url.begin(), m_strPictureURL.m_url.begin() + thumbsBefore,
-                m_strPictureURL.m_url.end());
-    std::string& xml = m_strPictureURL.m_xml;
-    xml = xml.substr(xmlBefore) + xml.substr(0, xmlBefore);
+    CScraperUrl& pictures = EditPictureURL();
+    const size_t thumbsBefore = pictures.m_url.size();
+    const size_t xmlBefore = pictures.m_xml.size();
+    for (const TiXmlElement* thumb = first; thumb != nullptr;
+         thumb = thumb->NextSiblingElement("thumb"))
+      pictures.ParseElement(thumb);
+    if (prioritise && thumbsBefore > 0 && pictures.m_url.size() > thumbsBefore)
+    {
+      std::rotate(pictures.m_url.begin(), pictures.m_url.begin() + thumbsBefore,
+                  pictures.m_url.end());
+      std::string& xml = pictures.m_xml;
+      xml = xml.substr(xmlBefore) + xml.substr(0, xmlBefore);
+    }
   }
 
   if (const TiXmlElement* set = at(Child::Set); set != nullptr)
@@ -704,8 +708,17 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
 
   if (const TiXmlElement* resume = at(Child::Resume); resume != nullptr)
   {
-    ReadDouble(resume->FirstChildElement("position"), m_resumePoint.timeInSeconds);
-    ReadDouble(resume->FirstChildElement("total"), m_resumePoint.totalTimeInSeconds);
+    // Every saved record has the element; zeros make no block.
+    double position = GetResumePoint().timeInSeconds;
+    double total = GetResumePoint().totalTimeInSeconds;
+    ReadDouble(resume->FirstChildElement("position"), position);
+    ReadDouble(resume->FirstChildElement("total"), total);
+    if (HasResumePointBlock() || position != 0.0 || total != 0.0)
+    {
+      CBookmark& point = EditResumePoint();
+      point.timeInSeconds = position;
+      point.totalTimeInSeconds = total;
+    }
   }
 }
 

@@ -130,8 +130,8 @@ void WireScrapers()
       art.m_strUniqueId = show.m_strUniqueId;
       if (!scraper.GetArtwork(http, art))
         return;
-      if (!art.m_strPictureURL.m_url.empty())
-        show.m_strPictureURL = art.m_strPictureURL;
+      if (!art.GetPictureURL().m_url.empty())
+        show.EditPictureURL() = art.GetPictureURL();
       if (!art.m_fanart.m_xml.empty())
         show.m_fanart = art.m_fanart;
     };

@@ -173,7 +173,7 @@ TEST_F(SaveFileStateJobTest, TheTagDecidesWhatIsWrittenAndAnnounced)
   tag.m_iDbId = 7;
   tag.m_type = "movie";
   tag.m_strFileNameAndPath = "/films/lib.mkv";
-  tag.m_resumePoint = Resume(40);
+  tag.EditResumePoint() = Resume(40);
 
   // The tag already holds that point: nothing written, no listing refreshed.
   EXPECT_TRUE(Save(CFileItem("/films/lib.mkv", false), Resume(40), false, tag));
@@ -186,7 +186,7 @@ TEST_F(SaveFileStateJobTest, TheTagDecidesWhatIsWrittenAndAnnounced)
                         CMediaSettings::Get().GetDefaultAudioSettings(), tag);
   EXPECT_TRUE(job.DoWork());
   EXPECT_EQ((std::vector<std::string>{"OnUpdate movie 7"}), bus.seen);
-  EXPECT_DOUBLE_EQ(50.0, job.GetVideoInfoTag()->m_resumePoint.timeInSeconds);
+  EXPECT_DOUBLE_EQ(50.0, job.GetVideoInfoTag()->GetResumePoint().timeInSeconds);
 
   // With the played flag: counted once more, dated, and the tag follows.
   tag.m_playCount = 2;
@@ -298,7 +298,7 @@ TEST_F(SaveFileStateJobTest, StreamDetailsAreWrittenWhenTheyChanged)
   // The stored details as the tag holds them: the listing is not refreshed.
   CUpdateItemListener::Get().Take();
   tag.m_iFileId = read.m_iFileId;
-  tag.m_resumePoint = Resume(10);
+  tag.EditResumePoint() = Resume(10);
   EXPECT_TRUE(Save(film, Resume(10), false, tag));
   EXPECT_TRUE(CUpdateItemListener::Get().Take().empty());
 }
@@ -318,8 +318,8 @@ TEST_F(SaveFileStateJobTest, AStackPartRefreshesTheStacksResumePoint)
   EXPECT_TRUE(job.DoWork());
   EXPECT_EQ(stack, job.GetItem().GetPath());
   ASSERT_TRUE(job.GetVideoInfoTag().has_value());
-  EXPECT_DOUBLE_EQ(50.0, job.GetVideoInfoTag()->m_resumePoint.timeInSeconds);
-  EXPECT_EQ(2, job.GetVideoInfoTag()->m_resumePoint.part);
+  EXPECT_DOUBLE_EQ(50.0, job.GetVideoInfoTag()->GetResumePoint().timeInSeconds);
+  EXPECT_EQ(2, job.GetVideoInfoTag()->GetResumePoint().part);
   EXPECT_EQ((std::vector<std::string>{stack}), CUpdateItemListener::Get().Take());
   extensions = saved;
 }

@@ -248,10 +248,10 @@ bool CMediaBrowser::SaveFileState(const CFileItem& item, const CBookmark& bookma
   const CVideoInfoTag& tag = *item.GetVideoInfoTag();
   std::string current;
   std::string next;
-  if (tag.m_resumePoint.timeInSeconds != bookmark.timeInSeconds)
+  if (tag.GetResumePoint().timeInSeconds != bookmark.timeInSeconds)
   {
     CLog::Log(LOGDEBUG, "UPNP: Updating resume point for item %s", path.c_str());
-    const long was = static_cast<long>(tag.m_resumePoint.timeInSeconds);
+    const long was = static_cast<long>(tag.GetResumePoint().timeInSeconds);
     const long now = bookmark.timeInSeconds < 0 ? 0 : static_cast<long>(bookmark.timeInSeconds);
     current = "<upnp:lastPlaybackPosition>" + std::to_string(was) + "</upnp:lastPlaybackPosition>";
     next = "<upnp:lastPlaybackPosition>" + std::to_string(now) + "</upnp:lastPlaybackPosition>";

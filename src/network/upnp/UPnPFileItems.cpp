@@ -184,8 +184,8 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
     tag.m_duration = resource->duration;
   if (object.lastPlaybackPosition != 0)
   {
-    tag.m_resumePoint.timeInSeconds = object.lastPlaybackPosition;
-    tag.m_resumePoint.totalTimeInSeconds = resource->duration;
+    tag.EditResumePoint().timeInSeconds = object.lastPlaybackPosition;
+    tag.EditResumePoint().totalTimeInSeconds = resource->duration;
   }
   int width = 0;
   int height = 0;

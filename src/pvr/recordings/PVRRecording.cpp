@@ -92,9 +92,9 @@ CPVRRecording::CPVRRecording(const PVR_RECORDING_INFO& recording, int clientId)
   // A negative position is the back-end's "unknown", not a place to resume.
   if (recording.iLastPlayedPosition > 0)
   {
-    m_resumePoint.timeInSeconds = recording.iLastPlayedPosition;
-    m_resumePoint.totalTimeInSeconds = m_durationSeconds;
-    m_resumePoint.type = CBookmark::RESUME;
+    EditResumePoint().timeInSeconds = recording.iLastPlayedPosition;
+    EditResumePoint().totalTimeInSeconds = m_durationSeconds;
+    EditResumePoint().type = CBookmark::RESUME;
   }
   m_bIsDeleted = recording.bIsDeleted;
   m_iEpgEventId = recording.iEpgEventId;
@@ -152,8 +152,8 @@ void CPVRRecording::Update(const CPVRRecording& other)
     m_playCount = other.m_playCount;
   if (SupportsLastPlayedPosition(m_iClientId))
   {
-    m_resumePoint.timeInSeconds = other.m_resumePoint.timeInSeconds;
-    m_resumePoint.totalTimeInSeconds = other.m_resumePoint.totalTimeInSeconds;
+    EditResumePoint().timeInSeconds = other.GetResumePoint().timeInSeconds;
+    EditResumePoint().totalTimeInSeconds = other.GetResumePoint().totalTimeInSeconds;
   }
 
   const std::string prefix = TextUtils::Format(
@@ -260,7 +260,7 @@ PVR_RECORDING_INFO CPVRRecording::ToRecord() const
   record.iPriority = m_iPriority;
   record.iLifetime = m_iLifetime;
   record.iPlayCount = m_playCount;
-  record.iLastPlayedPosition = static_cast<int32_t>(m_resumePoint.timeInSeconds);
+  record.iLastPlayedPosition = static_cast<int32_t>(GetResumePoint().timeInSeconds);
   record.bIsDeleted = m_bIsDeleted;
   record.iEpgEventId = m_iEpgEventId;
   return record;
@@ -336,8 +336,8 @@ bool CPVRRecording::SetLastPlayedPosition(int seconds)
 {
   if (seconds < 0)
     return false;
-  m_resumePoint.timeInSeconds = seconds;
-  m_resumePoint.totalTimeInSeconds = GetDurationSeconds();
+  EditResumePoint().timeInSeconds = seconds;
+  EditResumePoint().totalTimeInSeconds = GetDurationSeconds();
   if (!SupportsLastPlayedPosition(m_iClientId))
     return true;
   const int error = ReadyClient(m_iClientId)->SetRecordingLastPlayedPosition(ToRecord(), seconds);
@@ -377,7 +377,7 @@ void CPVRRecording::FetchWatchedState(CVideoDatabase& db)
     m_playCount = fileId >= 0 ? std::max(0, db.GetPlayCount(fileId)) : 0;
   }
   if (!SupportsLastPlayedPosition(m_iClientId))
-    db.GetResumeBookMark(m_strFileNameAndPath, m_resumePoint);
+    db.GetResumeBookMark(m_strFileNameAndPath, EditResumePoint());
   m_bGotMetaData = true;
 }
 

@@ -237,12 +237,12 @@ TEST_F(PVRRecordingsTest, ANegativeLastPositionIsNoResumePoint)
   record->iDuration = 600;
   record->iLastPlayedPosition = -1;
   CPVRRecording recording(*record, 1);
-  EXPECT_FALSE(recording.m_resumePoint.IsSet());
+  EXPECT_FALSE(recording.GetResumePoint().IsSet());
   EXPECT_FALSE(recording.SetLastPlayedPosition(-5));
-  EXPECT_FALSE(recording.m_resumePoint.IsSet());
+  EXPECT_FALSE(recording.GetResumePoint().IsSet());
   EXPECT_TRUE(recording.SetLastPlayedPosition(8));
-  EXPECT_EQ(8.0, recording.m_resumePoint.timeInSeconds);
-  EXPECT_EQ(600.0, recording.m_resumePoint.totalTimeInSeconds);
+  EXPECT_EQ(8.0, recording.GetResumePoint().timeInSeconds);
+  EXPECT_EQ(600.0, recording.GetResumePoint().totalTimeInSeconds);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ std::string InfoTagVideo::getPlot()
 
 std::string InfoTagVideo::getPictureURL()
 {
-  return m_tag->m_strPictureURL.GetFirstThumb().m_url;
+  return m_tag->GetPictureURL().GetFirstThumb().m_url;
 }
 
 std::string InfoTagVideo::getTitle()

@@ -612,8 +612,8 @@ void ListItem::setProperty(const std::string& name, const std::string& value)
   {
     if (CVideoInfoTag* tag = item->GetVideoInfoTag())
       (key == "totaltime"sv
-           ? tag->m_resumePoint.totalTimeInSeconds
-           : tag->m_resumePoint.timeInSeconds) = static_cast<float>(TextToDouble(value));
+           ? tag->EditResumePoint().totalTimeInSeconds
+           : tag->EditResumePoint().timeInSeconds) = static_cast<float>(TextToDouble(value));
   }
   else if (key == "specialsort"sv)
   {
@@ -639,8 +639,8 @@ std::string ListItem::getProperty(const std::string& name)
     const CVideoInfoTag* tag = item->GetVideoInfoTag();
     if (!tag)
       return TextUtils::Format("%f", 0.0);
-    return TextUtils::Format("%f", key == "totaltime"sv ? tag->m_resumePoint.totalTimeInSeconds
-                                                        : tag->m_resumePoint.timeInSeconds);
+    return TextUtils::Format("%f", key == "totaltime"sv ? tag->GetResumePoint().totalTimeInSeconds
+                                                        : tag->GetResumePoint().timeInSeconds);
   }
   if (key == "fanart_image"sv)
     return item->GetArt("fanart");

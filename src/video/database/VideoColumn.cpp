@@ -25,6 +25,16 @@
         }                                                                                          \
   }
 
+#define VIDEO_PICTURE_TEXT(member, setter)                                                         \
+  VideoColumn                                                                                      \
+  {                                                                                                \
+    VideoColumn::Text, nullptr,                                                                    \
+        [](const CVideoInfoTag& tag) -> const void* { return &tag.GetPictureURL().member; },       \
+        [](CVideoInfoTag& tag, void* value) {                                                      \
+          tag.setter(std::move(*static_cast<std::string*>(value)));                                \
+        }                                                                                          \
+  }
+
 #define VIDEO_RARE_LIST(getter, editor)                                                            \
   VideoColumn                                                                                      \
   {                                                                                                \
@@ -47,7 +57,7 @@ const std::array<VideoColumn, 24> Movie{{
     VIDEO_FIELD(Real, m_fRating),
     VIDEO_FIELD(TextList, m_writingCredits),
     VIDEO_FIELD(Integer, m_iYear),
-    VIDEO_FIELD(Text, m_strPictureURL.m_xml),
+    VIDEO_PICTURE_TEXT(m_xml, SetPictureXml),
     VIDEO_FIELD(Text, m_strIMDBNumber),
     VIDEO_FIELD(Text, m_strSortTitle),
     VIDEO_FIELD(Integer, m_duration),
@@ -56,7 +66,7 @@ const std::array<VideoColumn, 24> Movie{{
     VIDEO_FIELD(TextList, m_genre),
     VIDEO_FIELD(TextList, m_director),
     VIDEO_FIELD(Text, m_strOriginalTitle),
-    VIDEO_FIELD(Text, m_strPictureURL.m_title),
+    VIDEO_PICTURE_TEXT(m_title, SetPictureTitle),
     VIDEO_FIELD(TextList, m_studio),
     VIDEO_FIELD(Text, m_strTrailer),
     VIDEO_FIELD(Text, m_fanart.m_xml),
@@ -72,8 +82,8 @@ const std::array<VideoColumn, 16> TvShow{{
     VIDEO_FIELD(Text, m_strVotes),
     VIDEO_FIELD(Real, m_fRating),
     VIDEO_FIELD(Date, m_premiered),
-    VIDEO_FIELD(Text, m_strPictureURL.m_xml),
-    VIDEO_FIELD(Text, m_strPictureURL.m_title),
+    VIDEO_PICTURE_TEXT(m_xml, SetPictureXml),
+    VIDEO_PICTURE_TEXT(m_title, SetPictureTitle),
     VIDEO_FIELD(TextList, m_genre),
     VIDEO_FIELD(Text, m_strOriginalTitle),
     VIDEO_RARE_TEXT(GetEpisodeGuide, SetEpisodeGuideUntrimmed),
@@ -91,8 +101,8 @@ const std::array<VideoColumn, 21> Episode{{
     VIDEO_FIELD(Real, m_fRating),
     VIDEO_FIELD(TextList, m_writingCredits),
     VIDEO_FIELD(Date, m_firstAired),
-    VIDEO_FIELD(Text, m_strPictureURL.m_xml),
-    VIDEO_FIELD(Text, m_strPictureURL.m_title),
+    VIDEO_PICTURE_TEXT(m_xml, SetPictureXml),
+    VIDEO_PICTURE_TEXT(m_title, SetPictureTitle),
     VIDEO_FIELD(Count, m_playCount),
     VIDEO_FIELD(Integer, m_duration),
     VIDEO_FIELD(TextList, m_director),
@@ -110,8 +120,8 @@ const std::array<VideoColumn, 21> Episode{{
 
 const std::array<VideoColumn, 15> MusicVideo{{
     VIDEO_FIELD(Text, m_strTitle),
-    VIDEO_FIELD(Text, m_strPictureURL.m_xml),
-    VIDEO_FIELD(Text, m_strPictureURL.m_title),
+    VIDEO_PICTURE_TEXT(m_xml, SetPictureXml),
+    VIDEO_PICTURE_TEXT(m_title, SetPictureTitle),
     VIDEO_FIELD(Count, m_playCount),
     VIDEO_FIELD(Integer, m_duration),
     VIDEO_FIELD(TextList, m_director),

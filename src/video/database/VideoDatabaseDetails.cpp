@@ -172,9 +172,7 @@ void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag&
 void SetResumeFromView(CVideoInfoTag& details, const dbiplus::Row& row, size_t position)
 {
   // Whole seconds, as the views have always been read.
-  details.m_resumePoint.timeInSeconds = IntOf(row[position]);
-  details.m_resumePoint.totalTimeInSeconds = IntOf(row[position + 1]);
-  details.m_resumePoint.type = CBookmark::RESUME;
+  details.SetResumeTimes(IntOf(row[position]), IntOf(row[position + 1]));
 }
 
 bool IsDiscImageStack(const std::string& path)
@@ -289,7 +287,8 @@ void CVideoDatabase::FillTagFromColumns(const dbiplus::Row& row, int count,
 
 void CVideoDatabase::ParseThumbs(CVideoInfoTag& details)
 {
-  details.m_strPictureURL.Parse();
+  if (!details.GetPictureURL().m_xml.empty())
+    details.EditPictureURL().Parse();
 }
 
 CVideoInfoTag CVideoDatabase::GetDetailsForMovie(const dbiplus::Dataset& dataset)
@@ -678,14 +677,14 @@ bool CVideoDatabase::GetResumePoint(CVideoInfoTag& tag)
     {
       std::vector<std::string> members;
       XFILE::CStackDirectory::GetPaths(tag.m_strFileNameAndPath, members);
-      tag.m_resumePoint.Reset();
+      tag.EditResumePoint().Reset();
       for (int i = static_cast<int>(members.size()) - 1; i >= 0; --i)
       {
         CBookmark bookmark;
         if (GetResumeBookMark(members[static_cast<size_t>(i)], bookmark))
         {
           bookmark.part = i + 1;
-          tag.m_resumePoint = bookmark;
+          tag.EditResumePoint() = bookmark;
           found = true;
           break;
         }
@@ -699,10 +698,11 @@ bool CVideoDatabase::GetResumePoint(CVideoInfoTag& tag)
                                       tag.m_iFileId, static_cast<int>(CBookmark::RESUME)));
     if (!m_insertDataset->IsEof())
     {
-      tag.m_resumePoint.timeInSeconds = m_insertDataset->FieldValueByIndex(0).GetAsDouble();
-      tag.m_resumePoint.totalTimeInSeconds = m_insertDataset->FieldValueByIndex(1).GetAsDouble();
-      tag.m_resumePoint.part = 0;
-      tag.m_resumePoint.type = CBookmark::RESUME;
+      CBookmark& resume = tag.EditResumePoint();
+      resume.timeInSeconds = m_insertDataset->FieldValueByIndex(0).GetAsDouble();
+      resume.totalTimeInSeconds = m_insertDataset->FieldValueByIndex(1).GetAsDouble();
+      resume.part = 0;
+      resume.type = CBookmark::RESUME;
       found = true;
     }
     m_insertDataset->Close();
@@ -797,14 +797,9 @@ bool CVideoDatabase::GetFileInfo(const std::string& path, CVideoInfoTag& details
     if (!filled.m_dateAdded.IsValid())
       filled.m_dateAdded.SetFromDBDateTime(
           m_dataset->FieldValueByName("files.dateAdded").GetAsString());
-    if (!(filled.m_resumePoint.totalTimeInSeconds > 0.0))
-    {
-      filled.m_resumePoint.timeInSeconds =
-          m_dataset->FieldValueByName("bookmark.timeInSeconds").GetAsInt();
-      filled.m_resumePoint.totalTimeInSeconds =
-          m_dataset->FieldValueByName("bookmark.totalTimeInSeconds").GetAsInt();
-      filled.m_resumePoint.type = CBookmark::RESUME;
-    }
+    if (!(filled.GetResumePoint().totalTimeInSeconds > 0.0))
+      filled.SetResumeTimes(m_dataset->FieldValueByName("bookmark.timeInSeconds").GetAsInt(),
+                            m_dataset->FieldValueByName("bookmark.totalTimeInSeconds").GetAsInt());
     GetStreamDetails(filled);
     details = std::move(filled);
     return !details.IsEmpty();

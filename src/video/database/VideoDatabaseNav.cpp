@@ -335,7 +335,8 @@ bool CVideoDatabase::GetPeopleNav(const std::string& basePath, CFileItemList& it
       item->SetPath(paths.Of(id));
       item->m_bIsFolder = true;
       CVideoInfoTag* tag = item->GetVideoInfoTag();
-      tag->m_strPictureURL.ParseString(thumbs);
+      if (!thumbs.empty())
+        tag->EditPictureURL().ParseString(thumbs);
       tag->m_iDbId = id;
       tag->m_type = kind;
       if (content == 3)

@@ -227,12 +227,9 @@ bool CVideoDatabase::GetPlayCounts(const std::string& path, CFileItemList& items
         if (CVideoInfoTag* tag = item->GetVideoInfoTag())
         {
           tag->m_playCount = m_dataset->FieldValueByIndex(1).GetAsInt();
-          if (!tag->m_resumePoint.IsSet())
-          {
-            tag->m_resumePoint.timeInSeconds = m_dataset->FieldValueByIndex(2).GetAsInt();
-            tag->m_resumePoint.totalTimeInSeconds = m_dataset->FieldValueByIndex(3).GetAsInt();
-            tag->m_resumePoint.type = CBookmark::RESUME;
-          }
+          if (!tag->GetResumePoint().IsSet())
+            tag->SetResumeTimes(m_dataset->FieldValueByIndex(2).GetAsInt(),
+                                m_dataset->FieldValueByIndex(3).GetAsInt());
         }
       }
       m_dataset->Next();

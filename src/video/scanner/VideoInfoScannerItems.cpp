@@ -317,8 +317,8 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
   const auto& settings = CAdvancedSettings::GetInstance();
   if (settings.videoLibraryImportWatchedState || libraryImport)
     m_database.SetPlayCount(item, tag.m_playCount, tag.m_lastPlayed);
-  if ((settings.videoLibraryImportResumePoint || libraryImport) && tag.m_resumePoint.IsSet())
-    m_database.AddBookMarkToFile(item.GetPath(), tag.m_resumePoint, CBookmark::RESUME);
+  if ((settings.videoLibraryImportResumePoint || libraryImport) && tag.GetResumePoint().IsSet())
+    m_database.AddBookMarkToFile(item.GetPath(), tag.GetResumePoint(), CBookmark::RESUME);
   m_database.Close();
 
   AnnounceUpdate(item);

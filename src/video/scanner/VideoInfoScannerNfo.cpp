@@ -192,7 +192,7 @@ std::string CVideoInfoScanner::OnlineImageForType(const CFileItem& item, const s
   const CVideoInfoTag* tag = item.GetVideoInfoTag();
   if (tag == nullptr)
     return {};
-  std::string image = CScraperUrl::GetThumbURL(tag->m_strPictureURL.GetFirstThumb(type));
+  std::string image = CScraperUrl::GetThumbURL(tag->GetPictureURL().GetFirstThumb(type));
   if (!image.empty() && image.find("http://") == std::string::npos &&
       image.find('/') == std::string::npos && image.find('\\') == std::string::npos)
     image = PathUtils::AddFileToFolder(PathUtils::GetDirectory(item.GetPath()), image);
@@ -215,7 +215,7 @@ void CVideoInfoScanner::CollectArtwork(CFileItem& item, ScraperContent content, 
   auto services = GetServices<VideoScannerServices>();
   CVideoInfoTag& tag = *item.GetVideoInfoTag();
   tag.m_fanart.Unpack();
-  tag.m_strPictureURL.Parse();
+  tag.EditPictureURL().Parse();
 
   std::map<std::string, std::string> art = item.GetArt();
   std::vector<std::string> types = ArtTypesFor(MediaTypeForContent(content, item.m_bIsFolder));
@@ -286,7 +286,7 @@ void CVideoInfoScanner::CollectSeasonArt(const CVideoInfoTag& show, SeasonArtMap
   auto services = GetServices<VideoScannerServices>();
   const bool lookForThumb = std::find(artTypes.begin(), artTypes.end(), "thumb") == artTypes.end();
   int maxSeason = 0;
-  for (const auto& entry : show.m_strPictureURL.m_url)
+  for (const auto& entry : show.GetPictureURL().m_url)
     if (entry.m_type == CScraperUrl::UrlEntry::UrlType::Season && entry.m_season > maxSeason)
       maxSeason = entry.m_season;
 
@@ -341,14 +341,14 @@ void CVideoInfoScanner::CollectSeasonArt(const CVideoInfoTag& show, SeasonArtMap
       if (art.count(type) == 0)
       {
         const std::string online = CScraperUrl::GetThumbURL(
-            show.m_strPictureURL.GetSeasonThumb(number, type));
+            show.GetPictureURL().GetSeasonThumb(number, type));
         if (!online.empty())
           art[type] = online;
       }
     if (art.empty() && lookForThumb && !artTypes.empty())
     {
       const std::string online = CScraperUrl::GetThumbURL(
-          show.m_strPictureURL.GetSeasonThumb(number, "thumb"));
+          show.GetPictureURL().GetSeasonThumb(number, "thumb"));
       if (!online.empty())
         art[artTypes.front()] = online;
     }

@@ -22,8 +22,8 @@ inline CVideoInfoTag FilledTag()
   tag.m_strPlotOutline = "Short.";
   tag.m_strTrailer = "http://example.invalid/trailer.mp4";
   tag.m_strPlot = "A long plot.";
-  tag.m_strPictureURL.m_spoof = "http://example.invalid/";
-  tag.m_strPictureURL.ParseString("<thumb aspect=\"poster\">http://example.invalid/p.jpg</thumb>");
+  tag.EditPictureURL().m_spoof = "http://example.invalid/";
+  tag.EditPictureURL().ParseString("<thumb aspect=\"poster\">http://example.invalid/p.jpg</thumb>");
   tag.m_strTitle = "The Film";
   tag.m_strSortTitle = "Film, The";
   tag.m_strVotes = "1234";
@@ -95,8 +95,8 @@ inline CVideoInfoTag FilledTag()
   subtitle->m_strLanguage = "fre";
   tag.EditStreamDetails().AddStream(std::move(subtitle));
   tag.EditStreamDetails().DetermineBest();
-  tag.m_resumePoint.timeInSeconds = 61.5;
-  tag.m_resumePoint.totalTimeInSeconds = 5730.0;
+  tag.EditResumePoint().timeInSeconds = 61.5;
+  tag.EditResumePoint().totalTimeInSeconds = 5730.0;
   tag.m_dateAdded = CDateTime(2021, 6, 7, 8, 9, 10);
   tag.m_type = "movie";
   tag.m_duration = 5700;

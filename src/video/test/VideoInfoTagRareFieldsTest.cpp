@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -315,6 +316,121 @@ TEST_F(VideoInfoTagRareFields, AnArchiveLoadReplacesTheHeldTexts)
   target.EditStreamDetails().AddStream(std::make_unique<CStreamDetailAudio>());
   LoadInto(target, bytes);
   EXPECT_EQ(AllRare(source), AllRare(target));
+}
+
+} // namespace
+
+namespace
+{
+
+// The picture URLs and the resume point, each in a block of its own, as text.
+std::string PicturesAndResume(const CVideoInfoTag& tag)
+{
+  const CScraperUrl& pictures = tag.GetPictureURL();
+  const CBookmark& resume = tag.GetResumePoint();
+  std::string text = pictures.m_spoof + "|" + pictures.m_xml + "|" + pictures.m_title + "|";
+  for (const CScraperUrl::UrlEntry& entry : pictures.m_url)
+    text += entry.m_url + "/" + entry.m_aspect + ";";
+  return text + "|" + std::to_string(resume.timeInSeconds) + "/" +
+         std::to_string(resume.totalTimeInSeconds) + "/" + std::to_string(resume.part) + "/" +
+         std::to_string(resume.type) + "/" + resume.player;
+}
+
+CVideoInfoTag WithPicturesAndResume()
+{
+  CVideoInfoTag tag;
+  tag.m_strTitle = "Kept";
+  tag.EditPictureURL().m_spoof = "http://example.invalid/";
+  tag.EditPictureURL().ParseString("<thumb aspect=\"poster\">http://example.invalid/p.jpg</thumb>");
+  tag.SetResumeTimes(61.5, 5730.0);
+  tag.EditResumePoint().part = 2;
+  tag.EditResumePoint().player = "dvdplayer";
+  return tag;
+}
+
+TEST_F(VideoInfoTagRareFields, PicturesAndResumeFollowCopiesArchiveVariantAndNfo)
+{
+  CVideoInfoTag tag = WithPicturesAndResume();
+  const std::string expected = PicturesAndResume(tag);
+
+  CVideoInfoTag copied(tag);
+  CVideoInfoTag assigned;
+  assigned.SetResumeTimes(1.0, 2.0);
+  assigned = tag;
+  EXPECT_EQ(expected, PicturesAndResume(copied));
+  EXPECT_EQ(expected, PicturesAndResume(assigned));
+  // A copy's blocks are its own.
+  copied.EditPictureURL().Clear();
+  copied.EditResumePoint().timeInSeconds = 3.0;
+  EXPECT_EQ(expected, PicturesAndResume(tag));
+  CVideoInfoTag moved(std::move(assigned));
+  EXPECT_EQ(expected, PicturesAndResume(moved));
+
+  // The archive keeps the referrer, the stored text and both times.
+  CVideoInfoTag loaded;
+  LoadInto(loaded, Stored(tag));
+  EXPECT_EQ("http://example.invalid/", loaded.GetPictureURL().m_spoof);
+  EXPECT_EQ(tag.GetPictureURL().m_xml, loaded.GetPictureURL().m_xml);
+  EXPECT_EQ(61.5, loaded.GetResumePoint().timeInSeconds);
+  EXPECT_EQ(5730.0, loaded.GetResumePoint().totalTimeInSeconds);
+  EXPECT_EQ(CBookmark::RESUME, loaded.GetResumePoint().type);
+  EXPECT_EQ(Stored(tag), Stored(loaded));
+
+  const CVariant value = Serialized(tag);
+  EXPECT_EQ(61.5, value["resume"]["position"].asDouble());
+  EXPECT_EQ(5730.0, value["resume"]["total"].asDouble());
+
+  const CVideoInfoTag read = ThroughNfo(tag);
+  ASSERT_EQ(1u, read.GetPictureURL().m_url.size());
+  EXPECT_EQ("http://example.invalid/p.jpg", read.GetPictureURL().m_url[0].m_url);
+  EXPECT_EQ("poster", read.GetPictureURL().m_url[0].m_aspect);
+  EXPECT_EQ(61.5, read.GetResumePoint().timeInSeconds);
+  EXPECT_EQ(5730.0, read.GetResumePoint().totalTimeInSeconds);
+
+  // An archive without them replaces what a record held.
+  CVideoInfoTag plain;
+  LoadInto(tag, Stored(plain));
+  EXPECT_EQ("", tag.GetPictureURL().m_xml);
+  EXPECT_EQ(0.0, tag.GetResumePoint().timeInSeconds);
+  EXPECT_EQ(0.0, tag.GetResumePoint().totalTimeInSeconds);
+}
+
+TEST_F(VideoInfoTagRareFields, NoPicturesOrResumeMakeNoBlocks)
+{
+  const auto noBlocks = [](const CVideoInfoTag& tag) {
+    return !tag.HasPictureURLBlock() && !tag.HasResumePointBlock();
+  };
+  CVideoInfoTag tag;
+  tag.SetPictureXml("");
+  tag.SetPictureTitle("");
+  tag.SetResumeTimes(0.0, 0.0);
+  tag.Reset();
+  EXPECT_TRUE(noBlocks(tag));
+  EXPECT_EQ(PicturesAndResume(CVideoInfoTag()), PicturesAndResume(tag));
+  EXPECT_EQ(CBookmark::RESUME, tag.GetResumePoint().type);
+  EXPECT_TRUE(noBlocks(CVideoInfoTag(tag)));
+
+  CVideoInfoTag loaded;
+  LoadInto(loaded, Stored(tag));
+  EXPECT_TRUE(noBlocks(loaded));
+  EXPECT_TRUE(noBlocks(ThroughNfo(tag)));
+
+  // Once made, empty values replace the held ones.
+  tag.SetPictureXml("<thumb>a.jpg</thumb>");
+  tag.SetResumeTimes(5.0, 50.0);
+  tag.SetPictureXml("");
+  tag.SetResumeTimes(0.0, 0.0);
+  EXPECT_EQ(PicturesAndResume(CVideoInfoTag()), PicturesAndResume(tag));
+
+  // Reset keeps what it always kept: the picture title, the resume texts.
+  CVideoInfoTag filled = WithPicturesAndResume();
+  filled.SetPictureTitle("second");
+  filled.Reset();
+  EXPECT_EQ("second", filled.GetPictureURL().m_title);
+  EXPECT_TRUE(filled.GetPictureURL().m_url.empty());
+  EXPECT_EQ("dvdplayer", filled.GetResumePoint().player);
+  EXPECT_EQ(0, filled.GetResumePoint().part);
+  EXPECT_EQ(CBookmark::RESUME, filled.GetResumePoint().type);
 }
 
 } // namespace

@@ -82,8 +82,8 @@ std::string AllFields(const CVideoInfoTag& t)
   add(t.m_strPlotOutline);
   add(t.m_strTrailer);
   add(t.m_strPlot);
-  add(Describe(t.m_strPictureURL));
-  num(t.m_strPictureURL.m_relevance);
+  add(Describe(t.GetPictureURL()));
+  num(t.GetPictureURL().m_relevance);
   add(t.m_strTitle);
   add(t.m_strSortTitle);
   add(t.m_strVotes);
@@ -130,10 +130,10 @@ std::string AllFields(const CVideoInfoTag& t)
       100 * t.GetStreamDetails().GetSubtitleStreamCount());
   add(t.GetStreamDetails().GetVideoCodec() + t.GetStreamDetails().GetAudioCodec() +
       t.GetStreamDetails().GetSubtitleLanguage());
-  num(t.m_resumePoint.timeInSeconds);
-  num(t.m_resumePoint.totalTimeInSeconds);
-  num(t.m_resumePoint.part + 10 * t.m_resumePoint.season + 100 * t.m_resumePoint.episode);
-  num(t.m_resumePoint.type);
+  num(t.GetResumePoint().timeInSeconds);
+  num(t.GetResumePoint().totalTimeInSeconds);
+  num(t.GetResumePoint().part + 10 * t.GetResumePoint().season + 100 * t.GetResumePoint().episode);
+  num(t.GetResumePoint().type);
   date(t.m_dateAdded);
   add(t.m_type);
   return s;
@@ -164,22 +164,22 @@ TEST(VideoInfoTag, ConstructionAndResetGiveTheDefaults)
   EXPECT_EQ(0, fresh.m_playCount);
   EXPECT_EQ(0, fresh.m_duration);
   EXPECT_EQ(0.0f, fresh.m_fRating);
-  EXPECT_EQ(CBookmark::RESUME, fresh.m_resumePoint.type);
+  EXPECT_EQ(CBookmark::RESUME, fresh.GetResumePoint().type);
   EXPECT_FALSE(fresh.m_premiered.IsValid());
   EXPECT_FALSE(fresh.m_dateAdded.IsValid());
   EXPECT_TRUE(fresh.IsEmpty());
   EXPECT_FALSE(fresh.HasStreamDetails());
 
   CVideoInfoTag tag = FilledTag();
-  tag.m_strPictureURL.m_relevance = 0.5;
-  tag.m_resumePoint.part = 2;
-  tag.m_resumePoint.season = 3;
-  tag.m_resumePoint.player = "dvdplayer";
+  tag.EditPictureURL().m_relevance = 0.5;
+  tag.EditResumePoint().part = 2;
+  tag.EditResumePoint().season = 3;
+  tag.EditResumePoint().player = "dvdplayer";
   tag.Reset();
   EXPECT_EQ(DefaultFields(), AllFields(tag));
   // Only the stored text of the fanart and the numbers of the resume point go.
   EXPECT_EQ("http://example.invalid/f.jpg", tag.m_fanart.GetImageURL());
-  EXPECT_EQ("dvdplayer", tag.m_resumePoint.player);
+  EXPECT_EQ("dvdplayer", tag.GetResumePoint().player);
 }
 
 TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
@@ -303,7 +303,7 @@ TEST(VideoInfoTag, CopiesAreDeep)
   copy.m_fanart.m_xml = "<fanart><thumb>x.jpg</thumb></fanart>";
   copy.m_fanart.Unpack();
   copy.EditStreamDetails().Reset();
-  copy.m_strPictureURL.Clear();
+  copy.EditPictureURL().Clear();
   EXPECT_EQ(before, AllFields(source));
   EXPECT_EQ("http://example.invalid/f.jpg", source.m_fanart.GetImageURL());
   EXPECT_EQ("h264", source.GetStreamDetails().GetVideoCodec());
@@ -320,7 +320,7 @@ TEST(VideoInfoTagArchive, StoreThenLoadGivesEveryArchivedField)
   // Not archived: the relevance, the parsed picture and fanart entries, the
   // resume point's other members.
   CVideoInfoTag expected = source;
-  expected.m_strPictureURL.m_url.clear();
+  expected.EditPictureURL().m_url.clear();
   EXPECT_EQ(AllFields(expected), AllFields(loaded));
   EXPECT_EQ("", loaded.m_fanart.GetImageURL());
   EXPECT_EQ("http://example.invalid/ann.jpg",
@@ -484,8 +484,8 @@ TEST(VideoInfoTagVariant, KeysInOrderWithTheirForms)
   EXPECT_EQ("h264", value["streamdetails"]["video"][0]["codec"].asString());
 
   CVideoInfoTag odd;
-  odd.m_resumePoint.timeInSeconds = 0.1;
-  odd.m_resumePoint.totalTimeInSeconds = 1.0 / 3.0;
+  odd.EditResumePoint().timeInSeconds = 0.1;
+  odd.EditResumePoint().totalTimeInSeconds = 1.0 / 3.0;
   CVariant bare(CVariant::VariantTypeObject);
   odd.Serialize(bare);
   for (const char* key : {"premiered", "firstaired", "lastplayed", "dateadded"})
@@ -646,7 +646,7 @@ TEST(VideoInfoTagItem, ItemsCarryCopyArchiveAndSortTheirTag)
   EXPECT_FALSE(ar.HasFailed());
   ASSERT_TRUE(loaded.HasVideoInfoTag());
   CVideoInfoTag expected = FilledTag();
-  expected.m_strPictureURL.m_url.clear();
+  expected.EditPictureURL().m_url.clear();
   EXPECT_EQ(AllFields(expected), AllFields(*loaded.GetVideoInfoTag()));
   EXPECT_EQ("/videos/a.mkv", loaded.GetPath());
 

@@ -183,7 +183,7 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
   const auto none = [](CVideoInfoTag&) {};
   const auto oldGenre = [](CVideoInfoTag& t) { t.m_genre = {"Old"}; };
   const auto oldThumb = [](CVideoInfoTag& t) {
-    t.m_strPictureURL.ParseString("<thumb>http://example.invalid/old.jpg</thumb>");
+    t.EditPictureURL().ParseString("<thumb>http://example.invalid/old.jpg</thumb>");
   };
   const auto oldFanart = [](CVideoInfoTag& t) {
     t.m_fanart.m_xml = "<fanart><thumb>old.jpg</thumb></fanart>";
@@ -236,19 +236,19 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
        [](const CVideoInfoTag& t) { EXPECT_EQ(2u, t.GetCastEntries().size()); }},
       {"thumbs.nfo", false, oldThumb,
        [](const CVideoInfoTag& t) {
-         ASSERT_EQ(3u, t.m_strPictureURL.m_url.size());
-         EXPECT_EQ("http://example.invalid/old.jpg", t.m_strPictureURL.m_url[0].m_url);
+         ASSERT_EQ(3u, t.GetPictureURL().m_url.size());
+         EXPECT_EQ("http://example.invalid/old.jpg", t.GetPictureURL().m_url[0].m_url);
        }},
       {"thumbs.nfo", true, oldThumb,
        [](const CVideoInfoTag& t) {
-         ASSERT_EQ(3u, t.m_strPictureURL.m_url.size());
-         EXPECT_EQ("http://example.invalid/new1.jpg", t.m_strPictureURL.m_url[0].m_url);
-         EXPECT_EQ("poster", t.m_strPictureURL.m_url[0].m_aspect);
-         EXPECT_EQ("http://example.invalid/old.jpg", t.m_strPictureURL.m_url[2].m_url);
+         ASSERT_EQ(3u, t.GetPictureURL().m_url.size());
+         EXPECT_EQ("http://example.invalid/new1.jpg", t.GetPictureURL().m_url[0].m_url);
+         EXPECT_EQ("poster", t.GetPictureURL().m_url[0].m_aspect);
+         EXPECT_EQ("http://example.invalid/old.jpg", t.GetPictureURL().m_url[2].m_url);
          EXPECT_EQ("<thumb aspect=\"poster\">http://example.invalid/new1.jpg</thumb>"
                    "<thumb>http://example.invalid/new2.jpg</thumb>"
                    "<thumb>http://example.invalid/old.jpg</thumb>",
-                   t.m_strPictureURL.m_xml);
+                   t.GetPictureURL().m_xml);
        }},
       {"fanart.nfo", false, oldFanart,
        [](const CVideoInfoTag& t) {
@@ -334,8 +334,8 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
          EXPECT_EQ("2001-04-25", t.m_lastPlayed.GetAsDBDate());
          EXPECT_EQ("2002-05-06", t.m_firstAired.GetAsDBDate());
          EXPECT_EQ("2021-06-07 08:09:10", t.m_dateAdded.GetAsDBDateTime());
-         EXPECT_DOUBLE_EQ(61.5, t.m_resumePoint.timeInSeconds);
-         EXPECT_DOUBLE_EQ(5730.0, t.m_resumePoint.totalTimeInSeconds);
+         EXPECT_DOUBLE_EQ(61.5, t.GetResumePoint().timeInSeconds);
+         EXPECT_DOUBLE_EQ(5730.0, t.GetResumePoint().totalTimeInSeconds);
          EXPECT_EQ((std::vector<std::string>{"Singer", "Band", "Choir"}), t.GetArtist());
        }},
   };

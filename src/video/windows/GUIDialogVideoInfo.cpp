@@ -221,7 +221,7 @@ void CGUIDialogVideoInfo::RefreshControls()
     OnMessage(text);
   }
 
-  SetControlEnabled(ButtonResume, tag.m_resumePoint.timeInSeconds > 0.0);
+  SetControlEnabled(ButtonResume, tag.GetResumePoint().timeInSeconds > 0.0);
   SetControlEnabled(ButtonPlay, true);
 
   if (auto* image = dynamic_cast<CGUIImage*>(GetControl(ControlImage)))

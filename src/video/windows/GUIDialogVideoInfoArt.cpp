@@ -201,7 +201,7 @@ void CGUIDialogVideoInfo::ChooseArtwork()
     }
 
     std::vector<std::string> remote;
-    tag.m_strPictureURL.GetThumbURLs(remote, type,
+    tag.GetPictureURL().GetThumbURLs(remote, type,
                                      tag.m_type == MediaTypeSeason ? tag.m_iSeason : -1);
     for (size_t i = 0; i < remote.size(); ++i)
       items.Add(Candidate(TextUtils::Format("%s%zu", RemoteThumbPrefix, i), 13513, remote[i],
@@ -378,7 +378,7 @@ bool CGUIDialogVideoInfo::ManageVideoItemArtwork(const std::shared_ptr<CFileItem
   {
     CVideoInfoTag show;
     database.GetTvShowInfo("", show, tag.m_iIdShow);
-    show.m_strPictureURL.GetThumbURLs(remote, artType, tag.m_iSeason);
+    show.GetPictureURL().GetThumbURLs(remote, artType, tag.m_iSeason);
   }
   else if (type == MediaTypeVideoCollection)
   {
@@ -386,7 +386,7 @@ bool CGUIDialogVideoInfo::ManageVideoItemArtwork(const std::shared_ptr<CFileItem
     MoviesOfSet(database, tag.m_iDbId, movies);
     for (int i = 0; i < movies.Size(); ++i)
     {
-      CScraperUrl pictures = movies[i]->GetVideoInfoTag()->m_strPictureURL;
+      CScraperUrl pictures = movies[i]->GetVideoInfoTag()->GetPictureURL();
       pictures.Parse();
       pictures.GetThumbURLs(remote, artType, -1);
     }
@@ -394,7 +394,7 @@ bool CGUIDialogVideoInfo::ManageVideoItemArtwork(const std::shared_ptr<CFileItem
   else if (type != MediaTypeArtist)
   {
     CVideoInfoTag copy = tag;
-    copy.m_strPictureURL.GetThumbURLs(remote, artType, -1);
+    copy.GetPictureURL().GetThumbURLs(remote, artType, -1);
   }
   for (size_t i = 0; i < remote.size(); ++i)
     items.Add(Candidate(TextUtils::Format("%s%zu", RemoteThumbPrefix, i), 13513, remote[i],

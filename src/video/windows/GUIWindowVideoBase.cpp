@@ -353,9 +353,9 @@ void CGUIWindowVideoBase::GetResumeItemOffset(const CFileItem& item, int& startO
   if (item.IsNFO() || PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item))
     return;
 
-  if (item.HasVideoInfoTag() && item.GetVideoInfoTag()->m_resumePoint.totalTimeInSeconds > 0.0)
+  if (item.HasVideoInfoTag() && item.GetVideoInfoTag()->GetResumePoint().totalTimeInSeconds > 0.0)
   {
-    const CBookmark& resume = item.GetVideoInfoTag()->m_resumePoint;
+    const CBookmark& resume = item.GetVideoInfoTag()->GetResumePoint();
     startOffset = SecondsToOffset(resume.timeInSeconds);
     partNumber = resume.part;
     return;

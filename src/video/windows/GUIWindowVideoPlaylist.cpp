@@ -328,7 +328,7 @@ bool CGUIWindowVideoPlaylist::OnPlayMedia(int index)
       const CFileItemPtr entry = playlist[index];
       entry->m_startOffset = -1;
       if (entry->HasVideoInfoTag() && listed->HasVideoInfoTag())
-        entry->GetVideoInfoTag()->m_resumePoint = listed->GetVideoInfoTag()->m_resumePoint;
+        entry->GetVideoInfoTag()->EditResumePoint() = listed->GetVideoInfoTag()->GetResumePoint();
     }
   }
   player.Play(index);

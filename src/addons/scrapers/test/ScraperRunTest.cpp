@@ -277,8 +277,8 @@ TEST_F(ScraperRunTest, ArtworkFillsThePicturesOfTheShow)
   show.m_strUniqueId = "s1";
   GetServices<VideoScraperServices>()->getArtwork(*scraper, m_http, show);
   EXPECT_EQ(show.m_strTitle, "Show");
-  EXPECT_EQ(show.m_strPictureURL.GetFirstThumb("poster").m_url, m_server + "/s1-poster.jpg");
-  EXPECT_EQ(show.m_strPictureURL.GetSeasonThumb(1, "poster").m_url, m_server + "/s1-season1.jpg");
+  EXPECT_EQ(show.GetPictureURL().GetFirstThumb("poster").m_url, m_server + "/s1-poster.jpg");
+  EXPECT_EQ(show.GetPictureURL().GetSeasonThumb(1, "poster").m_url, m_server + "/s1-season1.jpg");
 }
 
 TEST_F(ScraperRunTest, AlbumAndArtistHits)

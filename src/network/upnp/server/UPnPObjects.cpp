@@ -243,7 +243,7 @@ void FillObjectFromVideoTag(const CVideoInfoTag& tag, PLT_MediaObject& object,
   object.longDescription = tag.m_strPlot;
   object.rating = tag.m_strMPAARating;
   object.lastPlaybackPosition = static_cast<uint32_t>(
-      std::max(0.0, tag.m_resumePoint.timeInSeconds));
+      std::max(0.0, tag.GetResumePoint().timeInSeconds));
   object.lastPlaybackTime = W3CDateTime(tag.m_lastPlayed);
   object.playbackCount = tag.m_playCount;
   if (resource)

@@ -137,7 +137,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"7.500000", NUMBER(m_fRating), "7.500000"},
       {"W1 | W2", LIST(m_writingCredits), "W1|W2"},
       {"1999", NUMBER(m_iYear), "1999"},
-      {"<thumb>a.jpg</thumb>", TEXT(m_strPictureURL.m_xml), "<thumb>a.jpg</thumb>"},
+      {"<thumb>a.jpg</thumb>", TEXT(GetPictureURL().m_xml), "<thumb>a.jpg</thumb>"},
       {"tt01", TEXT(m_strIMDBNumber), "tt01"},
       {"Sort", TEXT(m_strSortTitle), "Sort"},
       {"5400", NUMBER(m_duration), "5400"},
@@ -146,7 +146,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"Drama | War", LIST(m_genre), "Drama|War"},
       {"D1", LIST(m_director), "D1"},
       {"Original", TEXT(m_strOriginalTitle), "Original"},
-      {"second", TEXT(m_strPictureURL.m_title), "second"},
+      {"second", TEXT(GetPictureURL().m_title), "second"},
       {"S1 | S2", LIST(m_studio), "S1|S2"},
       {"trailer.mkv", TEXT(m_strTrailer), "trailer.mkv"},
       {"<fanart/>", TEXT(m_fanart.m_xml), "<fanart/>"},
@@ -181,8 +181,8 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"99", TEXT(m_strVotes), "99"},
       {"8.250000", NUMBER(m_fRating), "8.250000"},
       {"2011-03-04", DATE(m_premiered), "2011-03-04"},
-      {"<thumb>s.jpg</thumb>", TEXT(m_strPictureURL.m_xml), "<thumb>s.jpg</thumb>"},
-      {"second", TEXT(m_strPictureURL.m_title), "second"},
+      {"<thumb>s.jpg</thumb>", TEXT(GetPictureURL().m_xml), "<thumb>s.jpg</thumb>"},
+      {"second", TEXT(GetPictureURL().m_title), "second"},
       {"Comedy | Crime", LIST(m_genre), "Comedy|Crime"},
       {"Original", TEXT(m_strOriginalTitle), "Original"},
       {"<episodeguide/>", TEXT(GetEpisodeGuide()), "<episodeguide/>"},
@@ -209,8 +209,8 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"6.000000", NUMBER(m_fRating), "6.000000"},
       {"W1 | W2", LIST(m_writingCredits), "W1|W2"},
       {"2011-03-05", DATE(m_firstAired), "2011-03-05"},
-      {"<thumb>e.jpg</thumb>", TEXT(m_strPictureURL.m_xml), "<thumb>e.jpg</thumb>"},
-      {"second", TEXT(m_strPictureURL.m_title), "second"},
+      {"<thumb>e.jpg</thumb>", TEXT(GetPictureURL().m_xml), "<thumb>e.jpg</thumb>"},
+      {"second", TEXT(GetPictureURL().m_title), "second"},
       {nullptr, NUMBER(m_playCount), "0"},
       {"3000", NUMBER(m_duration), "3000"},
       {"D1 | D2", LIST(m_director), "D1|D2"},
@@ -249,8 +249,8 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
 
   const std::vector<ColumnCase> clip{
       {"Song", TEXT(m_strTitle), "Song"},
-      {"<thumb>m.jpg</thumb>", TEXT(m_strPictureURL.m_xml), "<thumb>m.jpg</thumb>"},
-      {"second", TEXT(m_strPictureURL.m_title), "second"},
+      {"<thumb>m.jpg</thumb>", TEXT(GetPictureURL().m_xml), "<thumb>m.jpg</thumb>"},
+      {"second", TEXT(GetPictureURL().m_title), "second"},
       // The file's play count stands for the column's.
       {"4", NUMBER(m_playCount), "0"},
       {"240", NUMBER(m_duration), "240"},
@@ -440,12 +440,42 @@ TEST_F(VideoDetailsTest, RowReadersFollowTheirRules)
   resume.totalTimeInSeconds = 30.5;
   m_db.AddBookMarkToFile(tag.m_strFileNameAndPath, resume, CBookmark::RESUME);
   ASSERT_TRUE(m_db.GetEpisodeInfo("", tag, idEpisode));
-  EXPECT_EQ(12.0, tag.m_resumePoint.timeInSeconds);
-  EXPECT_EQ(30.0, tag.m_resumePoint.totalTimeInSeconds);
-  EXPECT_EQ(CBookmark::RESUME, tag.m_resumePoint.type);
+  EXPECT_EQ(12.0, tag.GetResumePoint().timeInSeconds);
+  EXPECT_EQ(30.0, tag.GetResumePoint().totalTimeInSeconds);
+  EXPECT_EQ(CBookmark::RESUME, tag.GetResumePoint().type);
   ASSERT_TRUE(m_db.GetResumePoint(tag));
-  EXPECT_DOUBLE_EQ(12.7, tag.m_resumePoint.timeInSeconds);
-  EXPECT_DOUBLE_EQ(30.5, tag.m_resumePoint.totalTimeInSeconds);
+  EXPECT_DOUBLE_EQ(12.7, tag.GetResumePoint().timeInSeconds);
+  EXPECT_DOUBLE_EQ(30.5, tag.GetResumePoint().totalTimeInSeconds);
+}
+
+TEST_F(VideoDetailsTest, ListedFilmsMakePictureAndResumeBlocksOnlyWhenTheyHaveThem)
+{
+  const int bare = m_db.AddMovie("/films/a/bare.mkv");
+  const int held = m_db.AddMovie("/films/a/held.mkv");
+  Exec("UPDATE movie SET c00='Bare' WHERE idMovie=" + std::to_string(bare));
+  Exec("UPDATE movie SET c00='Held', c08='<thumb>h.jpg</thumb>' WHERE idMovie=" +
+       std::to_string(held));
+  CBookmark resume;
+  resume.timeInSeconds = 40;
+  resume.totalTimeInSeconds = 90;
+  m_db.AddBookMarkToFile("/films/a/held.mkv", resume, CBookmark::RESUME);
+
+  CFileItemList listed;
+  ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), listed,
+                                    SortRequest()));
+  ASSERT_EQ(2, listed.Size());
+  for (int i = 0; i < listed.Size(); ++i)
+  {
+    const CVideoInfoTag& tag = *listed.Get(i)->GetVideoInfoTag();
+    SCOPED_TRACE(tag.m_strTitle);
+    const bool isHeld = tag.m_iDbId == held;
+    EXPECT_EQ(isHeld, tag.HasPictureURLBlock());
+    EXPECT_EQ(isHeld, tag.HasResumePointBlock());
+    EXPECT_EQ(isHeld ? "<thumb>h.jpg</thumb>" : "", tag.GetPictureURL().m_xml);
+    EXPECT_EQ(isHeld ? 40.0 : 0.0, tag.GetResumePoint().timeInSeconds);
+    EXPECT_EQ(isHeld ? 90.0 : 0.0, tag.GetResumePoint().totalTimeInSeconds);
+    EXPECT_EQ(CBookmark::RESUME, tag.GetResumePoint().type);
+  }
 }
 
 TEST_F(VideoDetailsTest, StreamDetailsAndResumePointsOfStacks)
@@ -493,8 +523,8 @@ TEST_F(VideoDetailsTest, StreamDetailsAndResumePointsOfStacks)
   third.timeInSeconds = 70;
   m_db.AddBookMarkToFile("/discs/d3.iso", third, CBookmark::RESUME);
   ASSERT_TRUE(m_db.GetResumePoint(tag));
-  EXPECT_EQ(3, tag.m_resumePoint.part);
-  EXPECT_EQ(70.0, tag.m_resumePoint.timeInSeconds);
+  EXPECT_EQ(3, tag.GetResumePoint().part);
+  EXPECT_EQ(70.0, tag.GetResumePoint().timeInSeconds);
 }
 
 TEST_F(VideoDetailsTest, ItemGettersByIdAndPath)
@@ -545,19 +575,19 @@ TEST_F(VideoDetailsTest, FileInfoCompletesWhatTheTagLacks)
   EXPECT_EQ(path, tag.m_strFileNameAndPath);
   EXPECT_EQ(2, tag.m_playCount);
   EXPECT_EQ("2020-01-02 03:04:05", tag.m_lastPlayed.GetAsDBDateTime());
-  EXPECT_EQ(125.0, tag.m_resumePoint.timeInSeconds);
-  EXPECT_EQ(300.0, tag.m_resumePoint.totalTimeInSeconds);
+  EXPECT_EQ(125.0, tag.GetResumePoint().timeInSeconds);
+  EXPECT_EQ(300.0, tag.GetResumePoint().totalTimeInSeconds);
 
   CVideoInfoTag own;
   own.m_playCount = 5;
   own.m_lastPlayed.SetFromDBDateTime("2024-01-01 00:00:00");
-  own.m_resumePoint.timeInSeconds = 10;
-  own.m_resumePoint.totalTimeInSeconds = 20;
+  own.EditResumePoint().timeInSeconds = 10;
+  own.EditResumePoint().totalTimeInSeconds = 20;
   ASSERT_TRUE(m_db.GetFileInfo(path, own));
   EXPECT_EQ(5, own.m_playCount);
   EXPECT_EQ("2024-01-01 00:00:00", own.m_lastPlayed.GetAsDBDateTime());
   EXPECT_EQ("2019-05-06 07:08:09", own.m_dateAdded.GetAsDBDateTime());
-  EXPECT_EQ(10.0, own.m_resumePoint.timeInSeconds);
+  EXPECT_EQ(10.0, own.GetResumePoint().timeInSeconds);
   EXPECT_FALSE(m_db.GetFileInfo("/films/a/other.mkv", own));
 
   // Any kind of item by its path, else the file alone.

@@ -353,17 +353,17 @@ TEST_F(VideoLookupsTest, PlayCountsOfAListingAndTitles)
   CFileItemList items;
   auto one = std::make_shared<CFileItem>("/films/one.mkv", false);
   auto two = std::make_shared<CFileItem>("/films/two.mkv", false);
-  two->GetVideoInfoTag()->m_resumePoint.timeInSeconds = 5;
-  two->GetVideoInfoTag()->m_resumePoint.totalTimeInSeconds = 50;
+  two->GetVideoInfoTag()->EditResumePoint().timeInSeconds = 5;
+  two->GetVideoInfoTag()->EditResumePoint().totalTimeInSeconds = 50;
   auto other = std::make_shared<CFileItem>("/films/three.mkv", false);
   items.Add(one);
   items.Add(two);
   items.Add(other);
   EXPECT_TRUE(m_db.GetPlayCounts("/films/", items));
   EXPECT_EQ(3, one->GetVideoInfoTag()->m_playCount);
-  EXPECT_EQ(60, one->GetVideoInfoTag()->m_resumePoint.timeInSeconds);
-  EXPECT_EQ(600, one->GetVideoInfoTag()->m_resumePoint.totalTimeInSeconds);
-  EXPECT_EQ(5, two->GetVideoInfoTag()->m_resumePoint.timeInSeconds);
+  EXPECT_EQ(60, one->GetVideoInfoTag()->GetResumePoint().timeInSeconds);
+  EXPECT_EQ(600, one->GetVideoInfoTag()->GetResumePoint().totalTimeInSeconds);
+  EXPECT_EQ(5, two->GetVideoInfoTag()->GetResumePoint().timeInSeconds);
   EXPECT_FALSE(other->HasVideoInfoTag());
   EXPECT_FALSE(m_db.GetPlayCounts("/elsewhere/", items));
 

@@ -175,7 +175,7 @@ TEST_F(NfoAndArtTest, SeasonArtCoversLocalSeasonsBeyondTheScraper)
     entry.m_season = season;
     entry.m_aspect = "poster";
     entry.m_url = "http://example.test/season" + std::to_string(season) + ".jpg";
-    show.m_strPictureURL.m_url.push_back(entry);
+    show.EditPictureURL().m_url.push_back(entry);
   }
   VIDEO::SeasonArtMap seasonArt;
   seasonArt[2]["poster"] = "kept.jpg";

@@ -118,9 +118,9 @@ protected:
     tag->m_strFileNameAndPath = file;
     tag->m_iDbId = 7;
     tag->m_type = "movie";
-    tag->m_resumePoint.timeInSeconds = resume;
-    tag->m_resumePoint.totalTimeInSeconds = total;
-    tag->m_resumePoint.part = part;
+    tag->EditResumePoint().timeInSeconds = resume;
+    tag->EditResumePoint().totalTimeInSeconds = total;
+    tag->EditResumePoint().part = part;
     return item;
   }
 

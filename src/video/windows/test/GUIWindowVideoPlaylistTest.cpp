@@ -443,8 +443,8 @@ TEST_F(GUIWindowVideoPlaylistTest, PlayingFromTheWindow)
   // A resume asked for in the listing reaches the player.
   const CFileItemPtr listed = m_window->Listing().Get(2);
   listed->m_startOffset = -1;
-  listed->GetVideoInfoTag()->m_resumePoint.timeInSeconds = 42.0;
-  listed->GetVideoInfoTag()->m_resumePoint.totalTimeInSeconds = 100.0;
+  listed->GetVideoInfoTag()->EditResumePoint().timeInSeconds = 42.0;
+  listed->GetVideoInfoTag()->EditResumePoint().totalTimeInSeconds = 100.0;
   played.clear();
   CScopedLock lock(CGraphicContext::GetInstance());
   EXPECT_TRUE(m_window->OnPlayMedia(2));

@@ -114,8 +114,8 @@ protected:
     tag.m_strIMDBNumber = "tt0001";
     tag.EditCastEntries() = {CastEntry{"Ann Actor", "Hero", 0, {}, "http://127.0.0.1/ann.jpg"},
                              CastEntry{"Bob Actor", "Villain", 1, {}, ""}};
-    tag.m_strPictureURL.ParseString("<thumb aspect=\"poster\">http://127.0.0.1/p0.jpg</thumb>"
-                                    "<thumb aspect=\"poster\">http://127.0.0.1/p1.jpg</thumb>");
+    tag.EditPictureURL().ParseString("<thumb aspect=\"poster\">http://127.0.0.1/p0.jpg</thumb>"
+                                     "<thumb aspect=\"poster\">http://127.0.0.1/p1.jpg</thumb>");
     tag.m_fanart.m_xml = "<fanart><thumb preview=\"http://127.0.0.1/f0s.jpg\">"
                          "http://127.0.0.1/f0.jpg</thumb><thumb>http://127.0.0.1/f1.jpg</thumb>"
                          "</fanart>";
@@ -320,7 +320,7 @@ TEST_F(VideoInfoDialogTest, PlotOrCastAndTheArtistsOfAMusicVideo)
 {
   CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWUNWATCHEDPLOTS, true);
   CFileItem movie = AddMovie("Alpha");
-  movie.GetVideoInfoTag()->m_resumePoint.timeInSeconds = 30;
+  movie.GetVideoInfoTag()->EditResumePoint().timeInSeconds = 30;
   Open(movie);
   EXPECT_EQ(PlotText(), "A plot.");
   EXPECT_EQ(Text(*m_dialog, 5), "#206");
@@ -345,7 +345,7 @@ TEST_F(VideoInfoDialogTest, PlotOrCastAndTheArtistsOfAMusicVideo)
 
   // Unwatched plots hidden: never a show's; an empty plot says so.
   CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWUNWATCHEDPLOTS, false);
-  movie.GetVideoInfoTag()->m_resumePoint.timeInSeconds = 0;
+  movie.GetVideoInfoTag()->EditResumePoint().timeInSeconds = 0;
   Open(movie);
   EXPECT_EQ(PlotText(), "#20370");
   EXPECT_FALSE(Enabled(9));
@@ -856,7 +856,7 @@ TEST_F(VideoInfoDialogTest, ArtworkOfSeasonsSetsAndActors)
   // A season without a poster offers its thumb as the current one.
   CVideoInfoTag showTag;
   showTag.m_strTitle = "Gamma";
-  showTag.m_strPictureURL.ParseString(
+  showTag.EditPictureURL().ParseString(
       "<thumb aspect=\"poster\" type=\"season\" season=\"1\">http://127.0.0.1/s1.jpg</thumb>"
       "<thumb aspect=\"poster\" type=\"season\" season=\"2\">http://127.0.0.1/s2.jpg</thumb>");
   CVideoDatabase db;
