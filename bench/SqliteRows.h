@@ -12,24 +12,38 @@
 namespace bench
 {
 
-// The page cache and sync mode the program's connections use, so that both
-// sides read with the same settings.
-inline void UseProgramConnectionSettings(sqlite3* db)
+// A handle on the library file with the page cache and sync mode the
+// program's connections use, so that both sides read with the same
+// settings; a failure ends the run.
+inline sqlite3* OpenPlainLibrary(const std::string& file)
 {
-  sqlite3_exec(db, "PRAGMA cache_size=4096; PRAGMA synchronous='NORMAL'", nullptr, nullptr,
-               nullptr);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+      sqlite3_exec(db, "PRAGMA cache_size=4096; PRAGMA synchronous='NORMAL'", nullptr, nullptr,
+                   nullptr) != SQLITE_OK)
+    abort();
+  return db;
 }
 
-inline std::vector<int> RowIdsAsText(sqlite3* db, const std::string& sql)
+// Calls each(statement, columns) on every row; a statement that does not
+// prepare ends the run.
+template<typename EachRow>
+void StepRows(sqlite3* db, const std::string& sql, EachRow each)
 {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
     abort();
-  std::vector<int> ids;
-  std::vector<std::string> row;
   const int columns = sqlite3_column_count(statement);
   while (sqlite3_step(statement) == SQLITE_ROW)
-  {
+    each(statement, columns);
+  sqlite3_finalize(statement);
+}
+
+inline std::vector<int> RowIdsAsText(sqlite3* db, const std::string& sql)
+{
+  std::vector<int> ids;
+  std::vector<std::string> row;
+  StepRows(db, sql, [&ids, &row](sqlite3_stmt* statement, int columns) {
     row.clear();
     for (int c = 0; c < columns; ++c)
     {
@@ -37,31 +51,41 @@ inline std::vector<int> RowIdsAsText(sqlite3* db, const std::string& sql)
       row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
     }
     ids.push_back(std::atoi(row[0].c_str()));
-  }
-  sqlite3_finalize(statement);
+  });
   return ids;
 }
 
 // The number of rows, every column of each taken as text.
 inline long RowCountAsText(sqlite3* db, const std::string& sql)
 {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-    abort();
   long rows = 0;
   std::string text;
-  const int columns = sqlite3_column_count(statement);
-  while (sqlite3_step(statement) == SQLITE_ROW)
-  {
+  StepRows(db, sql, [&rows, &text](sqlite3_stmt* statement, int columns) {
     for (int c = 0; c < columns; ++c)
     {
       const unsigned char* value = sqlite3_column_text(statement, c);
       text.assign(value != nullptr ? reinterpret_cast<const char*>(value) : "");
     }
     ++rows;
-  }
-  sqlite3_finalize(statement);
+  });
   return rows;
+}
+
+// Every row as one line, "<null>" for NULL, for comparing what two sides
+// wrote.
+inline std::string RowsAsLines(sqlite3* db, const std::string& sql)
+{
+  std::string text;
+  StepRows(db, sql, [&text](sqlite3_stmt* statement, int columns) {
+    for (int c = 0; c < columns; ++c)
+    {
+      const unsigned char* value = sqlite3_column_text(statement, c);
+      text += value != nullptr ? reinterpret_cast<const char*>(value) : "<null>";
+      text += '|';
+    }
+    text += '\n';
+  });
+  return text;
 }
 
 // One prepared statement of the plain side, bound, stepped and reset.
