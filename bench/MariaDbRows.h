@@ -9,12 +9,14 @@
 #include "testsupport/ToolRunner.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +56,25 @@ inline const char* NoMariaDbReason()
 {
   return HaveMariaDbServer() ? "the MariaDB server did not start"
                              : "no MariaDB server (mariadbd, mariadb-install-db) installed";
+}
+
+// The run's one T, made on first use; null without a server.
+template<class T>
+T* SharedOnMariaDb()
+{
+  static const std::unique_ptr<T> shared = MariaDbServer() != nullptr ? std::make_unique<T>()
+                                                                      : nullptr;
+  return shared.get();
+}
+
+// As above, the row skipped with the reason when null.
+template<class T>
+T* SharedOnMariaDb(benchmark::State& state)
+{
+  T* shared = SharedOnMariaDb<T>();
+  if (shared == nullptr)
+    state.SkipWithError(NoMariaDbReason());
+  return shared;
 }
 
 // The program's connection settings for a library of that base name on the
@@ -147,22 +168,41 @@ private:
   MYSQL* m_handle = nullptr;
 };
 
-// Calls each row with its columns as text ("" for NULL).
-template<typename EachRow>
-void RowsAsText(MYSQL* db, const std::string& sql, EachRow each)
+// The stored result of a statement that returns rows; a failure ends the
+// run.
+inline MYSQL_RES* StoredResult(MYSQL* db, const std::string& sql)
 {
   if (mysql_real_query(db, sql.data(), sql.size()) != 0)
     Fail(db, sql);
   MYSQL_RES* result = mysql_store_result(db);
   if (result == nullptr)
     Fail(db, sql);
-  const unsigned int columns = mysql_num_fields(result);
+  return result;
+}
+
+// Calls each row with its columns as text ("" for NULL); `each` may move
+// the row away. With `columns`, that is called first with the columns'
+// names.
+template<typename EachRow, typename Columns = std::nullptr_t>
+void RowsAsText(MYSQL* db, const std::string& sql, EachRow each, Columns columns = nullptr)
+{
+  MYSQL_RES* result = StoredResult(db, sql);
+  const unsigned int count = mysql_num_fields(result);
+  if constexpr (!std::is_null_pointer_v<Columns>)
+  {
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    std::vector<std::string> names;
+    for (unsigned int c = 0; c < count; ++c)
+      names.emplace_back(fields[c].name);
+    columns(names);
+  }
   std::vector<std::string> row;
   while (MYSQL_ROW values = mysql_fetch_row(result))
   {
     const unsigned long* lengths = mysql_fetch_lengths(result);
     row.clear();
-    for (unsigned int c = 0; c < columns; ++c)
+    row.reserve(count);
+    for (unsigned int c = 0; c < count; ++c)
       row.emplace_back(values[c] != nullptr ? std::string(values[c], lengths[c]) : std::string());
     each(row);
   }
@@ -173,11 +213,7 @@ void RowsAsText(MYSQL* db, const std::string& sql, EachRow each)
 // wrote.
 inline std::string RowsAsLines(MYSQL* db, const std::string& sql)
 {
-  if (mysql_real_query(db, sql.data(), sql.size()) != 0)
-    Fail(db, sql);
-  MYSQL_RES* result = mysql_store_result(db);
-  if (result == nullptr)
-    Fail(db, sql);
+  MYSQL_RES* result = StoredResult(db, sql);
   const unsigned int columns = mysql_num_fields(result);
   std::string text;
   while (MYSQL_ROW values = mysql_fetch_row(result))

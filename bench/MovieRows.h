@@ -3,6 +3,7 @@
 // benchmarks' libraries. The caller holds the transaction.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -64,5 +65,19 @@ private:
   sqlite3_stmt* m_file = nullptr;
   sqlite3_stmt* m_movie = nullptr;
 };
+
+// Movies 1 to count into either engine's movie rows, titled "Film 00042"
+// in another order than the ids, so that a natural sort and SQL's ORDER BY
+// agree; with watched, every third movie played once.
+template<class Rows>
+void AddMovies(Rows& rows, int count, bool watched = false)
+{
+  for (int m = 1; m <= count; ++m)
+  {
+    char title[32];
+    std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % count);
+    rows.Add(m, title, 1950 + m % 70, watched && m % 3 == 0 ? std::optional<int>(1) : std::nullopt);
+  }
+}
 
 } // namespace bench

@@ -191,12 +191,10 @@ BENCHMARK(BM_FilingAgainstRawSqlite)->Unit(benchmark::kMillisecond)->MinTime(3.0
 
 void BM_FilingAgainstRawMariaDb(benchmark::State& state)
 {
-  auto* libraries = bench::MariaDbVideoLibraries<CBenchVideoDatabase>::Shared();
+  auto* libraries = bench::SharedOnMariaDb<bench::MariaDbVideoLibraries<CBenchVideoDatabase>>(
+      state);
   if (libraries == nullptr)
-  {
-    state.SkipWithError(bench::NoMariaDbReason());
     return;
-  }
   // Both sides start from empty tables and insert alike, so their ids stay
   // equal even though the server does not reuse them.
   g_mariaDb = bench::TimeBothSides(

@@ -9,6 +9,7 @@
 #include "MovieRows.h"
 #include "SideBySide.h"
 #include "SqliteRows.h"
+#include "VideoLibraries.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "filesystem/Directory.h"
@@ -34,6 +35,13 @@ namespace
 
 constexpr int Movies = 10000;
 
+template<class Rows>
+void AddMovieRows(Rows&& rows)
+{
+  for (int m = 1; m <= Movies; ++m)
+    rows.Add(m, "Film " + std::to_string((m * 7919) % Movies), 1950 + m % 70);
+}
+
 struct Library
 {
   testsupport::CTempFolder folder{"pemtar-videodbdirbench"};
@@ -50,18 +58,8 @@ struct Library
     WireVideoDatabase();
     XFILE::CVideoDatabaseDirectory::Register();
     CDatabaseManager::GetInstance().Initialize(false);
-    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
-      abort();
-    bench::UseProgramConnectionSettings(raw);
-    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
-                 nullptr, nullptr);
-    {
-      bench::CMovieRows rows(raw);
-      for (int m = 1; m <= Movies; ++m)
-        rows.Add(m, "Film " + std::to_string((m * 7919) % Movies), 1950 + m % 70);
-    }
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    raw = bench::SqliteVideoLibrary(folder, bench::FilmsPathRow,
+                                    [](sqlite3* db) { AddMovieRows(bench::CMovieRows(db)); });
   }
   ~Library() { sqlite3_close(raw); }
 };
@@ -105,35 +103,18 @@ struct MariaDbLibrary
   {
     // The other databases stay in the SQLite library's folder.
     TheLibrary();
-    const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
-    CDatabaseManager::GetInstance().Initialize(false);
-    raw = std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
-    raw->Exec("INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')");
-    bench::CMariaDbMovieRows rows(*raw);
-    for (int m = 1; m <= Movies; ++m)
-      rows.Add(m, "Film " + std::to_string((m * 7919) % Movies), 1950 + m % 70);
+    raw = bench::MariaDbVideoLibrary(bench::FilmsPathRow);
+    AddMovieRows(bench::CMariaDbMovieRows(*raw));
   }
 };
-
-// Null without a server.
-MariaDbLibrary* TheMariaDbLibrary()
-{
-  static const std::unique_ptr<MariaDbLibrary> library = bench::MariaDbServer() != nullptr
-                                                             ? std::make_unique<MariaDbLibrary>()
-                                                             : nullptr;
-  return library.get();
-}
 
 bench::SideTimes g_mariaDb;
 
 void BM_ListMovieTitlesMariaDb(benchmark::State& state)
 {
-  MariaDbLibrary* library = TheMariaDbLibrary();
+  MariaDbLibrary* library = bench::SharedOnMariaDb<MariaDbLibrary>(state);
   if (library == nullptr)
-  {
-    state.SkipWithError(bench::NoMariaDbReason());
     return;
-  }
   const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
   g_mariaDb = bench::TimeBothSides(
       state,

@@ -243,38 +243,15 @@ const char* const WrittenRows[] = {
     "iVideoDuration, strStereoMode from streamdetails order by 1, 2",
 };
 
-std::string RowsAsText(sqlite3* db, const char* sql)
-{
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-    abort();
-  std::string text;
-  const int columns = sqlite3_column_count(statement);
-  while (sqlite3_step(statement) == SQLITE_ROW)
-  {
-    for (int c = 0; c < columns; ++c)
-    {
-      const unsigned char* value = sqlite3_column_text(statement, c);
-      text += value != nullptr ? reinterpret_cast<const char*>(value) : "<null>";
-      text += '|';
-    }
-    text += '\n';
-  }
-  sqlite3_finalize(statement);
-  return text;
-}
-
 // Both sides must have written the same rows, or the times compare unequal work.
-bool SameRows(sqlite3* raw, const testsupport::CTempFolder& videoFolder)
+template<typename Handle>
+bool SameRows(Handle raw, Handle video)
 {
-  sqlite3* video = nullptr;
-  if (sqlite3_open(videoFolder.Path("ZeVozora100.db").c_str(), &video) != SQLITE_OK)
-    abort();
   bool same = true;
   for (const char* sql : WrittenRows)
   {
-    const std::string rawRows = RowsAsText(raw, sql);
-    const std::string videoRows = RowsAsText(video, sql);
+    const std::string rawRows = bench::RowsAsLines(raw, sql);
+    const std::string videoRows = bench::RowsAsLines(video, sql);
     if (rawRows == videoRows)
       continue;
     size_t at = 0;
@@ -286,6 +263,15 @@ bool SameRows(sqlite3* raw, const testsupport::CTempFolder& videoFolder)
                  rawRows.c_str() + line, videoRows.c_str() + std::min(line, videoRows.size()));
     same = false;
   }
+  return same;
+}
+
+bool SameRows(sqlite3* raw, const testsupport::CTempFolder& videoFolder)
+{
+  sqlite3* video = nullptr;
+  if (sqlite3_open(videoFolder.Path("ZeVozora100.db").c_str(), &video) != SQLITE_OK)
+    abort();
+  const bool same = SameRows(raw, video);
   sqlite3_close(video);
   return same;
 }
@@ -302,23 +288,7 @@ long long WriteRaw(const bench::CMariaDbConnection& connection,
 bool SameRows(const bench::CMariaDbConnection& raw)
 {
   const bench::CMariaDbConnection video("ZeVozora100");
-  bool same = true;
-  for (const char* sql : WrittenRows)
-  {
-    const std::string rawRows = bench::RowsAsLines(raw.Handle(), sql);
-    const std::string videoRows = bench::RowsAsLines(video.Handle(), sql);
-    if (rawRows == videoRows)
-      continue;
-    size_t at = 0;
-    while (at < rawRows.size() && at < videoRows.size() && rawRows[at] == videoRows[at])
-      ++at;
-    const size_t line = rawRows.rfind('\n', at) == std::string::npos ? 0
-                                                                     : rawRows.rfind('\n', at) + 1;
-    std::fprintf(stderr, "the sides differ in: %s\n  plain: %.80s\n  video: %.80s\n", sql,
-                 rawRows.c_str() + line, videoRows.c_str() + std::min(line, videoRows.size()));
-    same = false;
-  }
-  return same;
+  return SameRows(raw.Handle(), video.Handle());
 }
 
 double ThreadCpuSeconds()
@@ -372,12 +342,10 @@ bench::SideTimes g_mariaDb;
 
 void BM_MoviesAgainstRawMariaDb(benchmark::State& state)
 {
-  auto* libraries = bench::MariaDbVideoLibraries<CBenchVideoDatabase>::Shared();
+  auto* libraries = bench::SharedOnMariaDb<bench::MariaDbVideoLibraries<CBenchVideoDatabase>>(
+      state);
   if (libraries == nullptr)
-  {
-    state.SkipWithError(bench::NoMariaDbReason());
     return;
-  }
   std::vector<CVideoInfoTag> tags;
   for (int m = 0; m < Movies; ++m)
     tags.push_back(MovieTag(m));

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "MariaDbRows.h"
+#include "SqliteRows.h"
+#include "database/DatabaseManager.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
 #include "video/database/VideoDatabase.h"
@@ -44,13 +46,7 @@ struct VideoLibraries
     CVideoDatabase schema;
     MakeVideoLibrary(schema, rawFolder);
     schema.Close();
-    if (sqlite3_open(rawFolder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
-      abort();
-    // The connection settings the program's libraries open with, so that
-    // both sides wait for the disk alike.
-    if (sqlite3_exec(raw, "PRAGMA cache_size=4096; PRAGMA synchronous='NORMAL'", nullptr, nullptr,
-                     nullptr) != SQLITE_OK)
-      abort();
+    raw = OpenPlainLibrary(rawFolder.Path("ZeVozora100.db"));
   }
   ~VideoLibraries() { sqlite3_close(raw); }
 };
@@ -74,14 +70,45 @@ struct MariaDbVideoLibraries
     schema.Close();
     raw = std::make_unique<CMariaDbConnection>(std::string(PlainMariaDbLibrary) + "100");
   }
-
-  // Null without a server.
-  static MariaDbVideoLibraries* Shared()
-  {
-    static const std::unique_ptr<MariaDbVideoLibraries> libraries =
-        MariaDbServer() != nullptr ? std::make_unique<MariaDbVideoLibraries>() : nullptr;
-    return libraries.get();
-  }
 };
+
+// The path row of a library whose movies all stand in one folder.
+constexpr const char* FilmsPathRow =
+    "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')";
+
+// The plain side's handle on the library the program made in the folder,
+// its path row and what `fill` writes in one transaction.
+template<typename Fill>
+sqlite3* SqliteVideoLibrary(const testsupport::CTempFolder& folder, const std::string& pathRow,
+                            Fill fill)
+{
+  sqlite3* raw = OpenPlainLibrary(folder.Path("ZeVozora100.db"));
+  sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_exec(raw, pathRow.c_str(), nullptr, nullptr, nullptr);
+  fill(raw);
+  sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+  return raw;
+}
+
+// The program's video library made on the run's server as at start-up (the
+// other databases stay where they are), then `open` while the program's
+// video library is still on the server, for what opens its own; and the
+// plain side's connection to it, with its path row if any.
+template<typename Open>
+std::unique_ptr<CMariaDbConnection> MariaDbVideoLibrary(const std::string& pathRow, Open open)
+{
+  const CScopedVideoDatabaseSettings onServer(MariaDbSettings());
+  CDatabaseManager::GetInstance().Initialize(false);
+  open();
+  auto raw = std::make_unique<CMariaDbConnection>("ZeVozora100");
+  if (!pathRow.empty())
+    raw->Exec(pathRow);
+  return raw;
+}
+
+inline std::unique_ptr<CMariaDbConnection> MariaDbVideoLibrary(const std::string& pathRow)
+{
+  return MariaDbVideoLibrary(pathRow, [] {});
+}
 
 } // namespace bench

@@ -10,6 +10,7 @@
 #include "MariaDbRows.h"
 #include "MovieRows.h"
 #include "SqliteRows.h"
+#include "VideoLibraries.h"
 #include "database/Dataset.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -46,28 +47,11 @@ struct Library
   {
     WireVideo();
     WireVideoDatabase();
-    CDbConnectionSettings settings;
-    settings.host = folder.Folder();
-    if (!video.Update(settings))
-      abort();
-    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
-      abort();
-    bench::UseProgramConnectionSettings(raw);
-    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
-                 nullptr, nullptr);
-    {
-      bench::CMovieRows rows(raw);
-      for (int m = 1; m <= Movies; ++m)
-      {
-        // Zero-padded titles in another order than the ids, so that a natural
-        // sort and SQL's ORDER BY agree.
-        char title[32];
-        std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
-        rows.Add(m, title, 1950 + m % 70);
-      }
-    }
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    bench::MakeVideoLibrary(video, folder);
+    raw = bench::SqliteVideoLibrary(folder, bench::FilmsPathRow, [](sqlite3* db) {
+      bench::CMovieRows rows(db);
+      bench::AddMovies(rows, Movies);
+    });
   }
   ~Library() { sqlite3_close(raw); }
 };
@@ -160,25 +144,11 @@ struct MariaDbLibrary
     if (!video.Update(bench::MariaDbSettings()))
       abort();
     raw = std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
-    raw->Exec("INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')");
+    raw->Exec(bench::FilmsPathRow);
     bench::CMariaDbMovieRows rows(*raw);
-    for (int m = 1; m <= Movies; ++m)
-    {
-      char title[32];
-      std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
-      rows.Add(m, title, 1950 + m % 70);
-    }
+    bench::AddMovies(rows, Movies);
   }
 };
-
-// Null without a server.
-MariaDbLibrary* TheMariaDbLibrary()
-{
-  static const std::unique_ptr<MariaDbLibrary> library = bench::MariaDbServer() != nullptr
-                                                             ? std::make_unique<MariaDbLibrary>()
-                                                             : nullptr;
-  return library.get();
-}
 
 std::vector<int> ListRaw(MYSQL* db, int end, SortBy sortBy)
 {
@@ -195,12 +165,9 @@ bench::SideTimes g_mariaDb[3];
 void CompareOnMariaDb(benchmark::State& state, int end, bench::SideTimes& times,
                       SortBy sortBy = SortByTitle)
 {
-  MariaDbLibrary* library = TheMariaDbLibrary();
+  MariaDbLibrary* library = bench::SharedOnMariaDb<MariaDbLibrary>(state);
   if (library == nullptr)
-  {
-    state.SkipWithError(bench::NoMariaDbReason());
     return;
-  }
   times = bench::TimeBothSides(
       state, [&] { return ListRaw(library->raw->Handle(), end, sortBy); },
       [&] { return ListVideo(library->video, end, sortBy); }, "video_over_raw_time");

@@ -12,6 +12,7 @@
 #include "MariaDbRows.h"
 #include "MovieRows.h"
 #include "SqliteRows.h"
+#include "VideoLibraries.h"
 #include "core/Log.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
@@ -46,6 +47,9 @@ namespace
 constexpr int Movies = 10000;
 constexpr int FolderFiles = 2000;
 const char* const Folder = "/media/films/";
+const std::string PathRow =
+    std::string("INSERT INTO path (idPath, strPath, strContent, strScraper) VALUES (1, '") +
+    Folder + "', 'movies', 'metadata.films')";
 
 // The window's listing steps without the skin: open its database, list,
 // filter, sort.
@@ -99,24 +103,10 @@ struct Library
     window = std::make_unique<CBenchNav>();
     if (!window->Database().Open())
       abort();
-    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
-      abort();
-    bench::UseProgramConnectionSettings(raw);
-    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-    const std::string insertPath =
-        std::string("INSERT INTO path (idPath, strPath, strContent, strScraper) VALUES (1, '") +
-        Folder + "', 'movies', 'metadata.films')";
-    sqlite3_exec(raw, insertPath.c_str(), nullptr, nullptr, nullptr);
-    {
-      bench::CMovieRows rows(raw, true);
-      for (int m = 1; m <= Movies; ++m)
-      {
-        char title[32];
-        std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
-        rows.Add(m, title, 1950 + m % 70, m % 3 == 0 ? std::optional<int>(1) : std::nullopt);
-      }
-    }
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    raw = bench::SqliteVideoLibrary(folder, PathRow, [](sqlite3* db) {
+      bench::CMovieRows rows(db, true);
+      bench::AddMovies(rows, Movies, true);
+    });
   }
   ~Library() { sqlite3_close(raw); }
 };
@@ -154,9 +144,44 @@ void BM_OpenMovieTitles(benchmark::State& state)
 }
 BENCHMARK(BM_OpenMovieTitles)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// What the window does for a folder: one query for the library rows of the
-// folder, every column taken as text and kept by file path, then each of the
-// folder's files looked up among them.
+// What the window does with a folder's library rows on either engine: keeps
+// each by file path, then looks each of the folder's files up among them.
+class CFolderRows
+{
+public:
+  void Column(int c, const std::string& name)
+  {
+    if (name == "strFileName")
+      m_nameColumn = c;
+    else if (name == "strPath")
+      m_pathColumn = c;
+  }
+  // After the columns: the look-up needs both.
+  void CheckColumns() const
+  {
+    if (m_nameColumn < 0 || m_pathColumn < 0)
+      abort();
+  }
+  void Keep(std::vector<std::string>&& row)
+  {
+    std::string key = row[m_pathColumn] + row[m_nameColumn];
+    m_rows.emplace(std::move(key), std::move(row));
+  }
+  int Found(const std::vector<std::string>& files) const
+  {
+    int found = 0;
+    for (const std::string& file : files)
+      found += m_rows.count(file) != 0 ? 1 : 0;
+    return found;
+  }
+
+private:
+  int m_nameColumn = -1;
+  int m_pathColumn = -1;
+  std::map<std::string, std::vector<std::string>> m_rows;
+};
+
+// One query for the library rows of the folder, every column taken as text.
 int LookUpFolderRaw(sqlite3* db, const std::vector<std::string>& files)
 {
   sqlite3_stmt* rows = nullptr;
@@ -165,19 +190,10 @@ int LookUpFolderRaw(sqlite3* db, const std::vector<std::string>& files)
     abort();
   sqlite3_bind_text(rows, 1, Folder, -1, SQLITE_STATIC);
   const int columns = sqlite3_column_count(rows);
-  int nameColumn = -1;
-  int pathColumn = -1;
+  CFolderRows folder;
   for (int c = 0; c < columns; ++c)
-  {
-    const std::string name = sqlite3_column_name(rows, c);
-    if (name == "strFileName")
-      nameColumn = c;
-    else if (name == "strPath")
-      pathColumn = c;
-  }
-  if (nameColumn < 0 || pathColumn < 0)
-    abort();
-  std::map<std::string, std::vector<std::string>> library;
+    folder.Column(c, sqlite3_column_name(rows, c));
+  folder.CheckColumns();
   while (sqlite3_step(rows) == SQLITE_ROW)
   {
     std::vector<std::string> row;
@@ -187,25 +203,25 @@ int LookUpFolderRaw(sqlite3* db, const std::vector<std::string>& files)
       const unsigned char* text = sqlite3_column_text(rows, c);
       row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
     }
-    std::string key = row[pathColumn] + row[nameColumn];
-    library.emplace(std::move(key), std::move(row));
+    folder.Keep(std::move(row));
   }
   sqlite3_finalize(rows);
-  int found = 0;
-  for (const std::string& file : files)
-    found += library.count(file) != 0 ? 1 : 0;
-  return found;
+  return folder.Found(files);
 }
 
-void BM_LoadVideoInfoOfAFolder(benchmark::State& state)
+// The plain side's look-up of the folder's files against the window merging
+// the library's information into the same folder, per iteration; both must
+// find every file.
+template<typename LookUp>
+bench::SideTimes TimeLoadVideoInfo(benchmark::State& state, LookUp lookUp, CVideoDatabase& database)
 {
   using Clock = std::chrono::steady_clock;
-  Library& library = TheLibrary();
   std::vector<std::string> files;
   for (int m = 1; m <= FolderFiles; ++m)
     files.push_back(std::string(Folder) + "film" + std::to_string(m) + ".mkv");
   Clock::duration rawTime{};
   Clock::duration windowTime{};
+  int iterations = 0;
   for (auto _ : state)
   {
     CFileItemList items;
@@ -214,21 +230,36 @@ void BM_LoadVideoInfoOfAFolder(benchmark::State& state)
     for (const std::string& file : files)
       items.Add(std::make_shared<CFileItem>(file, false));
     const Clock::time_point start = Clock::now();
-    const int found = LookUpFolderRaw(library.raw, files);
+    const int found = lookUp(files);
     const Clock::time_point middle = Clock::now();
-    CGUIWindowVideoNav::LoadVideoInfo(items, library.window->Database(), true);
+    CGUIWindowVideoNav::LoadVideoInfo(items, database, true);
     const Clock::time_point stop = Clock::now();
     rawTime += middle - start;
     windowTime += stop - middle;
+    ++iterations;
     int merged = 0;
     for (int i = 0; i < items.Size(); ++i)
       merged += items.Get(i)->HasVideoInfoTag() && items.Get(i)->GetVideoInfoTag()->m_iDbId > 0;
     if (found != FolderFiles || merged != found)
       state.SkipWithError("the two sides found different rows");
   }
-  g_ratio[1] = std::chrono::duration<double>(windowTime).count() /
-               std::chrono::duration<double>(rawTime).count();
-  state.counters["window_over_raw_time"] = g_ratio[1];
+  bench::SideTimes times;
+  times.oursMs = std::chrono::duration<double, std::milli>(windowTime).count() / iterations;
+  times.plainMs = std::chrono::duration<double, std::milli>(rawTime).count() / iterations;
+  state.counters["window_over_raw_time"] = times.Ratio();
+  return times;
+}
+
+void BM_LoadVideoInfoOfAFolder(benchmark::State& state)
+{
+  Library& library = TheLibrary();
+  g_ratio[1] = TimeLoadVideoInfo(
+                   state,
+                   [&library](const std::vector<std::string>& files) {
+                     return LookUpFolderRaw(library.raw, files);
+                   },
+                   library.window->Database())
+                   .Ratio();
 }
 BENCHMARK(BM_LoadVideoInfoOfAFolder)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -243,44 +274,23 @@ struct MariaDbLibrary
   {
     // The other databases stay in the SQLite library's folder.
     TheLibrary();
-    const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
-    CDatabaseManager::GetInstance().Initialize(false);
-    window = std::make_unique<CBenchNav>();
-    if (!window->Database().Open())
-      abort();
-    raw = std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
-    raw->Exec(
-        std::string("INSERT INTO path (idPath, strPath, strContent, strScraper) VALUES (1, '") +
-        Folder + "', 'movies', 'metadata.films')");
+    raw = bench::MariaDbVideoLibrary(PathRow, [this] {
+      window = std::make_unique<CBenchNav>();
+      if (!window->Database().Open())
+        abort();
+    });
     bench::CMariaDbMovieRows rows(*raw, true);
-    for (int m = 1; m <= Movies; ++m)
-    {
-      char title[32];
-      std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
-      rows.Add(m, title, 1950 + m % 70, m % 3 == 0 ? std::optional<int>(1) : std::nullopt);
-    }
+    bench::AddMovies(rows, Movies, true);
   }
 };
-
-// Null without a server.
-MariaDbLibrary* TheMariaDbLibrary()
-{
-  static const std::unique_ptr<MariaDbLibrary> library = bench::MariaDbServer() != nullptr
-                                                             ? std::make_unique<MariaDbLibrary>()
-                                                             : nullptr;
-  return library.get();
-}
 
 bench::SideTimes g_mariaDb[2];
 
 void BM_OpenMovieTitlesMariaDb(benchmark::State& state)
 {
-  MariaDbLibrary* library = TheMariaDbLibrary();
+  MariaDbLibrary* library = bench::SharedOnMariaDb<MariaDbLibrary>(state);
   if (library == nullptr)
-  {
-    state.SkipWithError(bench::NoMariaDbReason());
     return;
-  }
   const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
   g_mariaDb[0] = bench::TimeBothSides(
       state,
@@ -301,84 +311,30 @@ BENCHMARK(BM_OpenMovieTitlesMariaDb)->Iterations(5)->Unit(benchmark::kMillisecon
 int LookUpFolderRawMariaDb(const bench::CMariaDbConnection& db,
                            const std::vector<std::string>& files)
 {
-  const std::string sql = "SELECT * FROM movie_view WHERE strPath = " + db.Quoted(Folder);
-  if (mysql_real_query(db.Handle(), sql.data(), sql.size()) != 0)
-    bench::Fail(db.Handle(), sql);
-  MYSQL_RES* rows = mysql_store_result(db.Handle());
-  if (rows == nullptr)
-    bench::Fail(db.Handle(), sql);
-  const unsigned int columns = mysql_num_fields(rows);
-  const MYSQL_FIELD* fields = mysql_fetch_fields(rows);
-  int nameColumn = -1;
-  int pathColumn = -1;
-  for (unsigned int c = 0; c < columns; ++c)
-  {
-    const std::string name = fields[c].name;
-    if (name == "strFileName")
-      nameColumn = static_cast<int>(c);
-    else if (name == "strPath")
-      pathColumn = static_cast<int>(c);
-  }
-  if (nameColumn < 0 || pathColumn < 0)
-    abort();
-  std::map<std::string, std::vector<std::string>> library;
-  while (MYSQL_ROW values = mysql_fetch_row(rows))
-  {
-    const unsigned long* lengths = mysql_fetch_lengths(rows);
-    std::vector<std::string> row;
-    row.reserve(columns);
-    for (unsigned int c = 0; c < columns; ++c)
-      row.emplace_back(values[c] != nullptr ? std::string(values[c], lengths[c]) : std::string());
-    std::string key = row[pathColumn] + row[nameColumn];
-    library.emplace(std::move(key), std::move(row));
-  }
-  mysql_free_result(rows);
-  int found = 0;
-  for (const std::string& file : files)
-    found += library.count(file) != 0 ? 1 : 0;
-  return found;
+  CFolderRows folder;
+  bench::RowsAsText(
+      db.Handle(), "SELECT * FROM movie_view WHERE strPath = " + db.Quoted(Folder),
+      [&folder](std::vector<std::string>& row) { folder.Keep(std::move(row)); },
+      [&folder](const std::vector<std::string>& names) {
+        for (size_t c = 0; c < names.size(); ++c)
+          folder.Column(static_cast<int>(c), names[c]);
+        folder.CheckColumns();
+      });
+  return folder.Found(files);
 }
 
 void BM_LoadVideoInfoOfAFolderMariaDb(benchmark::State& state)
 {
-  using Clock = std::chrono::steady_clock;
-  MariaDbLibrary* library = TheMariaDbLibrary();
+  MariaDbLibrary* library = bench::SharedOnMariaDb<MariaDbLibrary>(state);
   if (library == nullptr)
-  {
-    state.SkipWithError(bench::NoMariaDbReason());
     return;
-  }
   const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
-  std::vector<std::string> files;
-  for (int m = 1; m <= FolderFiles; ++m)
-    files.push_back(std::string(Folder) + "film" + std::to_string(m) + ".mkv");
-  Clock::duration rawTime{};
-  Clock::duration windowTime{};
-  int iterations = 0;
-  for (auto _ : state)
-  {
-    CFileItemList items;
-    items.SetPath(Folder);
-    items.SetContent("");
-    for (const std::string& file : files)
-      items.Add(std::make_shared<CFileItem>(file, false));
-    const Clock::time_point start = Clock::now();
-    const int found = LookUpFolderRawMariaDb(*library->raw, files);
-    const Clock::time_point middle = Clock::now();
-    CGUIWindowVideoNav::LoadVideoInfo(items, library->window->Database(), true);
-    const Clock::time_point stop = Clock::now();
-    rawTime += middle - start;
-    windowTime += stop - middle;
-    ++iterations;
-    int merged = 0;
-    for (int i = 0; i < items.Size(); ++i)
-      merged += items.Get(i)->HasVideoInfoTag() && items.Get(i)->GetVideoInfoTag()->m_iDbId > 0;
-    if (found != FolderFiles || merged != found)
-      state.SkipWithError("the two sides found different rows");
-  }
-  g_mariaDb[1].oursMs = std::chrono::duration<double, std::milli>(windowTime).count() / iterations;
-  g_mariaDb[1].plainMs = std::chrono::duration<double, std::milli>(rawTime).count() / iterations;
-  state.counters["window_over_raw_time"] = g_mariaDb[1].Ratio();
+  g_mariaDb[1] = TimeLoadVideoInfo(
+      state,
+      [library](const std::vector<std::string>& files) {
+        return LookUpFolderRawMariaDb(*library->raw, files);
+      },
+      library->window->Database());
 }
 BENCHMARK(BM_LoadVideoInfoOfAFolderMariaDb)->Iterations(5)->Unit(benchmark::kMillisecond);
 

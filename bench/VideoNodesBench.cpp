@@ -9,6 +9,7 @@
 #include "MariaDbRows.h"
 #include "SideBySide.h"
 #include "SqliteRows.h"
+#include "VideoLibraries.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "items/FileItem.h"
@@ -51,12 +52,14 @@ struct Library
     WireVideo();
     WireVideoDatabase();
     CDatabaseManager::GetInstance().Initialize(false);
-    if (sqlite3_open(folder.Path("ZeVozora100.db").c_str(), &raw) != SQLITE_OK)
+    raw = bench::SqliteVideoLibrary(folder, bench::FilmsPathRow, Fill);
+    if (!video.Open())
       abort();
-    bench::UseProgramConnectionSettings(raw);
-    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
-                 nullptr, nullptr);
+  }
+  ~Library() { sqlite3_close(raw); }
+
+  static void Fill(sqlite3* raw)
+  {
     for (int g = 1; g <= Genres; ++g)
     {
       const std::string sql = "INSERT INTO genre VALUES (" + std::to_string(g) + ", 'Genre " +
@@ -95,11 +98,7 @@ struct Library
     sqlite3_finalize(file);
     sqlite3_finalize(movie);
     sqlite3_finalize(link);
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-    if (!video.Open())
-      abort();
   }
-  ~Library() { sqlite3_close(raw); }
 };
 
 Library& TheLibrary()
@@ -208,10 +207,10 @@ struct MariaDbLibrary
   {
     // The other databases stay in the SQLite library's folder.
     TheLibrary();
-    const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
-    CDatabaseManager::GetInstance().Initialize(false);
-    raw = std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
-    raw->Exec("INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')");
+    raw = bench::MariaDbVideoLibrary(bench::FilmsPathRow, [this] {
+      if (!video.Open())
+        abort();
+    });
     {
       bench::CMariaDbInsert genres(*raw, "INSERT INTO genre VALUES");
       for (int g = 1; g <= Genres; ++g)
@@ -230,19 +229,8 @@ struct MariaDbLibrary
         links.Row(std::to_string(1 + m % Genres) + ", " + id + ", 'movie'");
       }
     }
-    if (!video.Open())
-      abort();
   }
 };
-
-// Null without a server.
-MariaDbLibrary* TheMariaDbLibrary()
-{
-  static const std::unique_ptr<MariaDbLibrary> library = bench::MariaDbServer() != nullptr
-                                                             ? std::make_unique<MariaDbLibrary>()
-                                                             : nullptr;
-  return library.get();
-}
 
 long BrowseRawMariaDb(MYSQL* db)
 {
@@ -258,12 +246,9 @@ bench::SideTimes g_mariaDb[2];
 template<typename Ours, typename Plain>
 void CompareOnMariaDb(benchmark::State& state, Ours ours, Plain plain, bench::SideTimes& times)
 {
-  MariaDbLibrary* library = TheMariaDbLibrary();
+  MariaDbLibrary* library = bench::SharedOnMariaDb<MariaDbLibrary>(state);
   if (library == nullptr)
-  {
-    state.SkipWithError(bench::NoMariaDbReason());
     return;
-  }
   const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
   times = bench::TimeBothSides(
       state, [library, plain] { return plain(library->raw->Handle()); },

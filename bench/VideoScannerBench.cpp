@@ -13,6 +13,7 @@
 #include "MariaDbRows.h"
 #include "PlainFolderHash.h"
 #include "SqliteRows.h"
+#include "VideoLibraries.h"
 #include "addons/scrapers/Scraper.h"
 #include "core/Log.h"
 #include "core/ServiceStore.h"
@@ -53,6 +54,21 @@ using Clock = std::chrono::steady_clock;
 double g_fastRatio = 0;
 double g_slowRatio = 0;
 
+// The bench scraper for the source, in the library the settings name.
+void AssignScraper(const std::string& media)
+{
+  CVideoDatabase db;
+  if (!db.Open())
+    std::abort();
+  auto assignment = std::make_shared<PathScraper>();
+  assignment->addonId = "metadata.bench";
+  assignment->content = ScraperContentMovies;
+  ScanSettings settings;
+  settings.recurse = 1;
+  db.SetScraperForPath(media, assignment, settings);
+  db.Close();
+}
+
 struct Library
 {
   testsupport::CTempFolder folder{"pemtar-scanbench"};
@@ -92,16 +108,7 @@ struct Library
     });
     // As at start-up: the manager makes the library the scanner opens.
     CDatabaseManager::GetInstance().Initialize(false);
-    CVideoDatabase db;
-    if (!db.Open())
-      std::abort();
-    auto assignment = std::make_shared<PathScraper>();
-    assignment->addonId = "metadata.bench";
-    assignment->content = ScraperContentMovies;
-    ScanSettings settings;
-    settings.recurse = 1;
-    db.SetScraperForPath(media, assignment, settings);
-    db.Close();
+    AssignScraper(media);
   }
 
   std::string Folder(int f) const { return media + "Film " + std::to_string(f) + "/"; }
@@ -113,10 +120,7 @@ class CStoredHash
 public:
   explicit CStoredHash(const Library& lib)
   {
-    if (sqlite3_open(lib.folder.Path("ZeVozora100.db").c_str(), &m_db) != SQLITE_OK ||
-        sqlite3_exec(m_db, "PRAGMA cache_size=4096; PRAGMA synchronous='NORMAL'", nullptr, nullptr,
-                     nullptr) != SQLITE_OK)
-      std::abort();
+    m_db = bench::OpenPlainLibrary(lib.folder.Path("ZeVozora100.db"));
     m_find = std::make_unique<bench::Statement>(m_db, "select strHash from path where strPath=?");
   }
   ~CStoredHash()
@@ -264,44 +268,28 @@ void BM_UnchangedScanListingHash(benchmark::State& state)
 BENCHMARK(BM_UnchangedScanListingHash)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The scanner's library on the run's MariaDB server, its source assigned
-// as on SQLite; null without a server.
-const bench::CMariaDbConnection* MariaDbLibrary()
+// as on SQLite.
+struct MariaDbLibrary
 {
-  static const std::unique_ptr<bench::CMariaDbConnection> connection =
-      []() -> std::unique_ptr<bench::CMariaDbConnection> {
-    if (bench::MariaDbServer() == nullptr)
-      return nullptr;
-    Library& lib = TheLibrary();
-    const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
-    CDatabaseManager::GetInstance().Initialize(false);
-    CVideoDatabase db;
-    if (!db.Open())
-      std::abort();
-    auto assignment = std::make_shared<PathScraper>();
-    assignment->addonId = "metadata.bench";
-    assignment->content = ScraperContentMovies;
-    ScanSettings settings;
-    settings.recurse = 1;
-    db.SetScraperForPath(lib.media, assignment, settings);
-    db.Close();
-    return std::make_unique<bench::CMariaDbConnection>("ZeVozora100");
-  }();
-  return connection.get();
-}
+  std::unique_ptr<bench::CMariaDbConnection> raw;
+
+  MariaDbLibrary()
+  {
+    const std::string& media = TheLibrary().media;
+    raw = bench::MariaDbVideoLibrary("", [&media] { AssignScraper(media); });
+  }
+};
 
 bench::SideTimes g_mariaDb[2];
 
 void MeasureOnMariaDb(benchmark::State& state, bool fastHash, double (*bare)(const Library&),
                       bench::SideTimes& times)
 {
-  const bench::CMariaDbConnection* server = MariaDbLibrary();
-  if (server == nullptr)
-  {
-    state.SkipWithError(bench::NoMariaDbReason());
+  const MariaDbLibrary* library = bench::SharedOnMariaDb<MariaDbLibrary>(state);
+  if (library == nullptr)
     return;
-  }
   const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
-  g_server = server;
+  g_server = library->raw.get();
   double ratio = 0;
   Measure(state, fastHash, bare, ratio);
   g_server = nullptr;
