@@ -33,6 +33,14 @@ std::string SkinThemeSetting()
   return CSettings::Get().GetString("lookandfeel.skintheme");
 }
 
+// A bundle held by a static (the texture manager's) gives its reader back
+// as the process exits, even an exit no stop sequence ran before (a lost X
+// connection): the cache, made before it, is destroyed after it.
+CTextureBundleTPK::CTextureBundleTPK()
+{
+  CBundleReaderCache::GetInstance();
+}
+
 CTextureBundleTPK::~CTextureBundleTPK()
 {
   Cleanup();

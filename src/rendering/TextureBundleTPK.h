@@ -14,7 +14,7 @@ class CTPKFReader;
 class CTextureBundleTPK
 {
 public:
-  CTextureBundleTPK() = default;
+  CTextureBundleTPK();
   ~CTextureBundleTPK();
   CTextureBundleTPK(const CTextureBundleTPK&) = delete;
   CTextureBundleTPK& operator=(const CTextureBundleTPK&) = delete;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -340,6 +341,22 @@ TEST_F(TextureBundleTPKTest, BundleSlotKeepsToTheReaderThatHeldFiles)
   ASSERT_TRUE(slot.LoadTexture("a.png", texture, width, height));
   EXPECT_EQ(PixelAt(*texture, 0, 0), 0xFF0000FFu);
   delete texture;
+}
+
+// A process may end by exit() with the texture manager's bundles still open
+// (a lost X connection does): the reader cache must outlive them.
+TEST_F(TextureBundleTPKTest, ABundleHeldByAStaticGivesItsReaderBackAtExit)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteBundle("Textures.tpk", Bundle("a.png", 0, {{1, 1, FMT_A8R8G8B8, Pixels(1, 0), 4, 0}}));
+  EXPECT_EXIT(
+      {
+        static CTextureBundle held;
+        if (!held.HasFile("a.png"))
+          std::_Exit(2);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 } // namespace
