@@ -150,8 +150,9 @@ std::string GenreTitlesSql(int genre)
          std::to_string(genre);
 }
 
-const char* const SearchSql = "select movie.idMovie,movie.c00, movie.idSet from movie where "
-                              "movie.c00 like '%the%' ESCAPE '!'";
+// The query the program runs for this text with sets not grouped.
+const char* const SearchSql = "select movie.idMovie,movie.c00 from movie where "
+                              "movie.c00 like '%the%'";
 
 long BrowseRaw(sqlite3* db)
 {
