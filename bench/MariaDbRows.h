@@ -168,16 +168,24 @@ private:
   MYSQL* m_handle = nullptr;
 };
 
-// The stored result of a statement that returns rows; a failure ends the
-// run.
-inline MYSQL_RES* StoredResult(MYSQL* db, const std::string& sql)
+// The result of a statement that returns rows, read as the server sends
+// them, as the program reads its listings; a failure ends the run.
+inline MYSQL_RES* RowsResult(MYSQL* db, const std::string& sql)
 {
   if (mysql_real_query(db, sql.data(), sql.size()) != 0)
     Fail(db, sql);
-  MYSQL_RES* result = mysql_store_result(db);
+  MYSQL_RES* result = mysql_use_result(db);
   if (result == nullptr)
     Fail(db, sql);
   return result;
+}
+
+// Frees a result read to its end; a session lost part way ends the run.
+inline void EndRows(MYSQL* db, MYSQL_RES* result, const std::string& sql)
+{
+  if (mysql_errno(db) != 0)
+    Fail(db, sql);
+  mysql_free_result(result);
 }
 
 // Calls each row with its columns as text ("" for NULL); `each` may move
@@ -186,7 +194,7 @@ inline MYSQL_RES* StoredResult(MYSQL* db, const std::string& sql)
 template<typename EachRow, typename Columns = std::nullptr_t>
 void RowsAsText(MYSQL* db, const std::string& sql, EachRow each, Columns columns = nullptr)
 {
-  MYSQL_RES* result = StoredResult(db, sql);
+  MYSQL_RES* result = RowsResult(db, sql);
   const unsigned int count = mysql_num_fields(result);
   if constexpr (!std::is_null_pointer_v<Columns>)
   {
@@ -206,14 +214,14 @@ void RowsAsText(MYSQL* db, const std::string& sql, EachRow each, Columns columns
       row.emplace_back(values[c] != nullptr ? std::string(values[c], lengths[c]) : std::string());
     each(row);
   }
-  mysql_free_result(result);
+  EndRows(db, result, sql);
 }
 
 // Every row as one line, "<null>" for NULL, for comparing what two sides
 // wrote.
 inline std::string RowsAsLines(MYSQL* db, const std::string& sql)
 {
-  MYSQL_RES* result = StoredResult(db, sql);
+  MYSQL_RES* result = RowsResult(db, sql);
   const unsigned int columns = mysql_num_fields(result);
   std::string text;
   while (MYSQL_ROW values = mysql_fetch_row(result))
@@ -229,7 +237,7 @@ inline std::string RowsAsLines(MYSQL* db, const std::string& sql)
     }
     text += '\n';
   }
-  mysql_free_result(result);
+  EndRows(db, result, sql);
   return text;
 }
 
