@@ -972,7 +972,9 @@ void MysqlDataset::QueryEachRow(const std::string& statement, const RowReader& r
   Row values(rows.Columns());
   try
   {
-    while (rows.Next(values))
+    // A reader may have changed the row it was handed, its size too: the
+    // next row is read into a column each.
+    for (; rows.Next(values); values.resize(rows.Columns()))
       reader(values);
     // Rows already handed on cannot be taken back: a session lost part way
     // fails the whole reading.
