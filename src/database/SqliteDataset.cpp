@@ -1254,7 +1254,7 @@ bool SqliteDataset::Query(const std::string& statement)
   return true;
 }
 
-void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
+size_t SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
 {
   bool compiled = false;
   sqlite3_stmt* prepared = StartSelect(statement, compiled);
@@ -1263,6 +1263,7 @@ void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& 
   // hold until the next step.
   const int count = sqlite3_column_count(prepared);
   Row row(static_cast<size_t>(count));
+  size_t handed = 0;
   try
   {
     while (sqlite3_step(prepared) == SQLITE_ROW)
@@ -1295,6 +1296,7 @@ void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& 
           value->SetAsTextView(nullptr, 0);
       }
       reader(row);
+      ++handed;
     }
   }
   catch (...)
@@ -1307,6 +1309,7 @@ void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& 
   Close();
   if (m_database->SetError(result, statement) != SQLITE_OK)
     throw DbErrors(m_database->GetErrorMessage());
+  return handed;
 }
 
 bool SqliteDataset::QueryBound(const std::string& statement, SqlArguments arguments)
