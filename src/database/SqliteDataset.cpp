@@ -1274,26 +1274,33 @@ size_t SqliteDataset::QueryEachRow(const std::string& statement, const RowReader
       FieldValue* value = row.data();
       for (int i = 0; i < count; ++i, ++value)
       {
+        // The column's value is fetched once, then only what its type needs.
         sqlite3_value* column = sqlite3_column_value(prepared, i);
-        const int type = sqlite3_value_type(column);
-        value->SetNull(type == SQLITE_NULL);
-        if (type == SQLITE_TEXT)
+        switch (sqlite3_value_type(column))
         {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-          value->SetAsTextView(
-              text, text != nullptr ? static_cast<size_t>(sqlite3_value_bytes(column)) : 0);
+          case SQLITE_INTEGER:
+            value->ReadInt64(sqlite3_value_int64(column));
+            break;
+          case SQLITE_TEXT:
+          {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+            value->ReadTextView(
+                text, text != nullptr ? static_cast<size_t>(sqlite3_value_bytes(column)) : 0);
+            break;
+          }
+          case SQLITE_FLOAT:
+            value->ReadDouble(sqlite3_value_double(column));
+            break;
+          case SQLITE_BLOB:
+          {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+            value->ReadTextView(text, text != nullptr ? std::strlen(text) : 0);
+            break;
+          }
+          default:
+            value->ReadNull();
+            break;
         }
-        else if (type == SQLITE_INTEGER)
-          value->SetAsInt64(sqlite3_value_int64(column));
-        else if (type == SQLITE_FLOAT)
-          value->SetAsDouble(sqlite3_value_double(column));
-        else if (type == SQLITE_BLOB)
-        {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-          value->SetAsTextView(text, text != nullptr ? std::strlen(text) : 0);
-        }
-        else
-          value->SetAsTextView(nullptr, 0);
       }
       reader(row);
       ++handed;
