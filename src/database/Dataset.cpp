@@ -176,16 +176,20 @@ int Dataset::ExecBound(const std::string& statement, SqlArguments arguments)
   return Exec(BoundText(statement, arguments));
 }
 
-void Dataset::QueryEachRow(const std::string& statement, const RowReader& reader)
+size_t Dataset::QueryEachRow(const std::string& statement, const RowReader& reader)
 {
   // An engine without a reading of its own: the rows as Query keeps them.
   Query(statement);
+  size_t handed = 0;
   try
   {
     for (const std::unique_ptr<Row>& row : m_result.rows)
     {
       if (row != nullptr)
+      {
         reader(*row);
+        ++handed;
+      }
     }
   }
   catch (...)
@@ -194,6 +198,7 @@ void Dataset::QueryEachRow(const std::string& statement, const RowReader& reader
     throw;
   }
   Close();
+  return handed;
 }
 
 // ---- ColumnNameCache ----

@@ -8,10 +8,10 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace dbiplus
@@ -114,10 +114,37 @@ private:
 
 using SqlArguments = std::initializer_list<SqlArgument>;
 
+class RowReader;
+
+// A callable a RowReader can stand for: an object taking a Row&.
+template<typename Reader>
+concept RowCallable = !std::is_same_v<std::remove_cvref_t<Reader>, RowReader> &&
+                      std::is_object_v<std::remove_reference_t<Reader>> &&
+                      std::is_invocable_v<Reader&, Row&>;
+
 // Takes one row of a result as it is read. The row's texts may point into
 // the engine's own buffers: valid only during the call, so a reader copies
 // what it keeps (a copy or GetAsString/TakeAsString owns its text).
-using RowReader = std::function<void(Row& row)>;
+// It refers to the caller's callable, which must outlive the reading: it is
+// called once a row, with no std::function to copy it into and call
+// through.
+class RowReader
+{
+public:
+  template<RowCallable Reader>
+  RowReader(Reader&& reader) noexcept
+      : m_reader(const_cast<void*>(static_cast<const void*>(std::addressof(reader)))),
+        m_call([](void* callable, Row& row) {
+          (*static_cast<std::remove_reference_t<Reader>*>(callable))(row);
+        })
+  {}
+
+  void operator()(Row& row) const { m_call(m_reader, row); }
+
+private:
+  void* m_reader;
+  void (*m_call)(void* reader, Row& row);
+};
 
 // One connection to one database.
 class Database
@@ -275,8 +302,8 @@ public:
   // keeping none: a long listing then copies each text once, into where it
   // stays. GetResultSet().header names the columns during the read. Raises
   // as Query does; what the reader raises ends the read and passes on. The
-  // dataset is closed afterwards.
-  virtual void QueryEachRow(const std::string& statement, const RowReader& reader);
+  // dataset is closed afterwards. The number of rows handed on.
+  virtual size_t QueryEachRow(const std::string& statement, const RowReader& reader);
   virtual int ExecBound(const std::string& statement, SqlArguments arguments);
   virtual void Close();
   virtual void Refresh();

@@ -43,9 +43,29 @@ std::string Print(auto value)
 }
 
 // atoi: the leading decimal number, clamped to the long range, then cut.
-int64_t ParseInteger(const char* text)
+// `text` is zero-terminated after `length`. A plain number, as most numbers
+// kept as text are, is read here; one after a space, or with more digits
+// than surely fit, is left to strtoll.
+int64_t ParseInteger(const char* text, size_t length)
 {
-  return std::strtoll(text, nullptr, 10);
+  constexpr size_t safeDigits = 18;
+  size_t at = 0;
+  const bool negative = length > 0 && text[0] == '-';
+  if (length > 0 && (text[0] == '-' || text[0] == '+'))
+    at = 1;
+  const auto isDigit = [text, length](size_t i) {
+    return i < length && text[i] >= '0' && text[i] <= '9';
+  };
+  const size_t first = at;
+  uint64_t value = 0;
+  for (; at - first < safeDigits && isDigit(at); ++at)
+    value = value * 10 + static_cast<uint64_t>(text[at] - '0');
+  // What strtoll skips: isspace in the C locale.
+  const bool spaceFirst = length > 0 && (text[0] == ' ' || (text[0] >= '\t' && text[0] <= '\r'));
+  if (spaceFirst || (at - first == safeDigits && isDigit(at)))
+    return std::strtoll(text, nullptr, 10);
+  const auto number = static_cast<int64_t>(value);
+  return negative ? -number : number;
 }
 
 // A text's length as the value keeps it.
@@ -317,7 +337,7 @@ int16_t FieldValue::GetAsShort() const
   switch (GetType())
   {
     case FieldKind::Text:
-      return static_cast<int16_t>(ParseInteger(CText()));
+      return static_cast<int16_t>(ParseInteger(CText(), m_length));
     case FieldKind::Bool:
       return m_datum.b ? 1 : 0;
     case FieldKind::Char:
@@ -345,7 +365,7 @@ int32_t FieldValue::GetAsInt() const
   switch (GetType())
   {
     case FieldKind::Text:
-      return static_cast<int32_t>(ParseInteger(CText()));
+      return static_cast<int32_t>(ParseInteger(CText(), m_length));
     case FieldKind::Bool:
       return m_datum.b ? 1 : 0;
     case FieldKind::Char:
@@ -382,7 +402,7 @@ int64_t FieldValue::GetAsInt64() const
   switch (GetType())
   {
     case FieldKind::Text:
-      return ParseInteger(CText());
+      return ParseInteger(CText(), m_length);
     case FieldKind::Bool:
       return m_datum.b ? 1 : 0;
     case FieldKind::Char:

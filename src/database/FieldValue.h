@@ -179,6 +179,32 @@ public:
     m_length = static_cast<uint32_t>(length);
     m_storage = length > 0 ? Storage::Stored : Storage::None;
   }
+  // An engine's reading of one value into a reused row: the value becomes
+  // exactly what was read, the NULL flag included, whatever the reader
+  // left in it. A text is a view as SetAsTextView keeps it.
+  void ReadNull()
+  {
+    Release();
+    m_datum.text = nullptr;
+    m_length = 0;
+    m_kind = static_cast<uint8_t>(FieldKind::Text);
+    m_null = true;
+  }
+  void ReadInt64(int64_t value)
+  {
+    SetAsInt64(value);
+    m_null = false;
+  }
+  void ReadDouble(double value)
+  {
+    SetAsDouble(value);
+    m_null = false;
+  }
+  void ReadTextView(const char* text, size_t length)
+  {
+    SetAsTextView(text, length);
+    m_null = false;
+  }
   // Reads as `other` does, pointing into the same store where `other` does:
   // for views of a row that live no longer than the row's result.
   void Share(const FieldValue& other);

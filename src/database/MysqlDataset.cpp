@@ -966,14 +966,20 @@ bool MysqlDataset::Query(const std::string& statement)
   return true;
 }
 
-void MysqlDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
+size_t MysqlDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
 {
   StreamedRows rows(Session(), StartSelect(statement, true));
   Row values(rows.Columns());
+  size_t handed = 0;
   try
   {
-    while (rows.Next(values))
+    // A reader may have changed the row it was handed, its size too: the
+    // next row is read into a column each.
+    for (; rows.Next(values); values.resize(rows.Columns()))
+    {
       reader(values);
+      ++handed;
+    }
     // Rows already handed on cannot be taken back: a session lost part way
     // fails the whole reading.
     if (rows.Error() != 0)
@@ -988,6 +994,7 @@ void MysqlDataset::QueryEachRow(const std::string& statement, const RowReader& r
     throw;
   }
   Close();
+  return handed;
 }
 
 bool MysqlDataset::DropIndex(const std::string& table, const std::string& index)

@@ -114,7 +114,7 @@ public:
   bool Query(const std::string& statement) override;
   // The rows as the server sends them, so that its sending and the
   // reader's work overlap: each text a view of the row's copy.
-  void QueryEachRow(const std::string& statement, const RowReader& reader) override;
+  size_t QueryEachRow(const std::string& statement, const RowReader& reader) override;
   bool DropIndex(const std::string& table, const std::string& index) override;
 
 protected:

@@ -1254,7 +1254,7 @@ bool SqliteDataset::Query(const std::string& statement)
   return true;
 }
 
-void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
+size_t SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& reader)
 {
   bool compiled = false;
   sqlite3_stmt* prepared = StartSelect(statement, compiled);
@@ -1263,6 +1263,7 @@ void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& 
   // hold until the next step.
   const int count = sqlite3_column_count(prepared);
   Row row(static_cast<size_t>(count));
+  size_t handed = 0;
   try
   {
     while (sqlite3_step(prepared) == SQLITE_ROW)
@@ -1273,28 +1274,36 @@ void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& 
       FieldValue* value = row.data();
       for (int i = 0; i < count; ++i, ++value)
       {
+        // The column's value is fetched once, then only what its type needs.
         sqlite3_value* column = sqlite3_column_value(prepared, i);
-        const int type = sqlite3_value_type(column);
-        value->SetNull(type == SQLITE_NULL);
-        if (type == SQLITE_TEXT)
+        switch (sqlite3_value_type(column))
         {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-          value->SetAsTextView(
-              text, text != nullptr ? static_cast<size_t>(sqlite3_value_bytes(column)) : 0);
+          case SQLITE_INTEGER:
+            value->ReadInt64(sqlite3_value_int64(column));
+            break;
+          case SQLITE_TEXT:
+          {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+            value->ReadTextView(
+                text, text != nullptr ? static_cast<size_t>(sqlite3_value_bytes(column)) : 0);
+            break;
+          }
+          case SQLITE_FLOAT:
+            value->ReadDouble(sqlite3_value_double(column));
+            break;
+          case SQLITE_BLOB:
+          {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+            value->ReadTextView(text, text != nullptr ? std::strlen(text) : 0);
+            break;
+          }
+          default:
+            value->ReadNull();
+            break;
         }
-        else if (type == SQLITE_INTEGER)
-          value->SetAsInt64(sqlite3_value_int64(column));
-        else if (type == SQLITE_FLOAT)
-          value->SetAsDouble(sqlite3_value_double(column));
-        else if (type == SQLITE_BLOB)
-        {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
-          value->SetAsTextView(text, text != nullptr ? std::strlen(text) : 0);
-        }
-        else
-          value->SetAsTextView(nullptr, 0);
       }
       reader(row);
+      ++handed;
     }
   }
   catch (...)
@@ -1307,6 +1316,7 @@ void SqliteDataset::QueryEachRow(const std::string& statement, const RowReader& 
   Close();
   if (m_database->SetError(result, statement) != SQLITE_OK)
     throw DbErrors(m_database->GetErrorMessage());
+  return handed;
 }
 
 bool SqliteDataset::QueryBound(const std::string& statement, SqlArguments arguments)

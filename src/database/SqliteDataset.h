@@ -172,7 +172,7 @@ public:
   bool Query(const std::string& statement) override;
   bool QueryBound(const std::string& statement, SqlArguments arguments) override;
   // The rows straight from SQLite: each text a view of SQLite's own copy.
-  void QueryEachRow(const std::string& statement, const RowReader& reader) override;
+  size_t QueryEachRow(const std::string& statement, const RowReader& reader) override;
   int ExecBound(const std::string& statement, SqlArguments arguments) override;
   bool DropIndex(const std::string& table, const std::string& index) override;
   void Interrupt() override;

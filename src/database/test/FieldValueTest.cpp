@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 using dbiplus::FieldKind;
 using dbiplus::FieldValue;
@@ -81,6 +83,37 @@ TEST(FieldValue, EachKindReadsThroughEveryGetter)
     EXPECT_DOUBLE_EQ(r.value.GetAsDouble(), r.doubleValue);
     EXPECT_FLOAT_EQ(r.value.GetAsFloat(), static_cast<float>(r.doubleValue));
     EXPECT_FALSE(r.value.IsNull());
+  }
+}
+
+// Texts read as numbers as atoi reads them, whatever their form: strtoll
+// is the oracle, its clamping to the long range included.
+TEST(FieldValue, TextsReadAsIntegersAsStrtollReadsThem)
+{
+  // Comma-separated, the first one empty.
+  const std::string listed =
+      ",0,7,-7,+7,-,+,--5,+-5,-+5,12abc,1.9,-0, 12,\t-3,\n+4,\v5,\f6,\r7,  ,x12,2147483647,"
+      "2147483648,-2147483649,4294967296,999999999999999999,-999999999999999999,"
+      "1000000000000000000,9223372036854775807,9223372036854775808,-9223372036854775808,"
+      "-9223372036854775809,99999999999999999999999,000000000000000000000000042,"
+      "-000000000000000000042,123456789012345678x,1234567890123456789x";
+  std::vector<std::string> texts;
+  for (size_t at = 0, end = 0; end != std::string::npos; at = end + 1)
+  {
+    end = listed.find(',', at);
+    texts.push_back(listed.substr(at, end == std::string::npos ? end : end - at));
+  }
+  // Zero bytes: "12", zero, "34"; zero, "5".
+  texts.push_back(std::string("12\00034", 5));
+  texts.push_back(std::string("\0005", 2));
+  for (const std::string& text : texts)
+  {
+    SCOPED_TRACE("\"" + text + "\"");
+    const long long expected = std::strtoll(text.c_str(), nullptr, 10);
+    const FieldValue value(text);
+    EXPECT_EQ(value.GetAsInt64(), expected);
+    EXPECT_EQ(value.GetAsInt(), static_cast<int32_t>(expected));
+    EXPECT_EQ(value.GetAsShort(), static_cast<int16_t>(expected));
   }
 }
 

@@ -240,6 +240,11 @@ TEST_F(Mysql, RowValuesReadBackWhole)
   dbtest::ExpectRowValuesReadBackWhole(*m_ds, false);
 }
 
+TEST_F(Mysql, ReadersMayChangeTheirRows)
+{
+  dbtest::ExpectReadersMayChangeTheirRows(*m_ds);
+}
+
 TEST_F(Mysql, ValuesComeBackAsTheClientPrintsThem)
 {
   m_ds->Exec("CREATE TABLE v (big BIGINT, ubig INT UNSIGNED, tiny TINYINT, whole INT, "

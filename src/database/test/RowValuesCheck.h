@@ -148,4 +148,37 @@ inline void ExpectRowValuesReadBackWhole(dbiplus::Dataset& ds, bool nullTextIsNu
   ds.Close();
 }
 
+// A reader may change the row it is handed, its size too: each next row
+// still arrives whole, read afresh, whatever the reader left in the last.
+inline void ExpectReadersMayChangeTheirRows(dbiplus::Dataset& ds)
+{
+  ds.Exec("CREATE TABLE rc (id integer, txt text, num integer)");
+  ds.Exec("INSERT INTO rc (id, txt, num) VALUES (1, 'one', 10), (2, NULL, NULL), "
+          "(3, 'three', 30), (4, '', 40), (5, 'five', NULL)");
+  std::vector<std::string> seen;
+  ds.QueryEachRow("SELECT id, txt, num FROM rc ORDER BY id", [&](dbiplus::Row& row) {
+    ASSERT_EQ(row.size(), 3u) << "after row " << seen.size();
+    seen.push_back(row[1].GetAsString() + "|" + std::to_string(row[2].GetAsInt()));
+    switch (row[0].GetAsInt())
+    {
+      case 1:
+        // Owned texts where the next row has NULLs.
+        row[1].SetAsString(std::string(100, 'x'));
+        row[2] = dbiplus::FieldValue(std::string(50, 'y'));
+        break;
+      case 2:
+        row.clear();
+        break;
+      case 3:
+        (void)row[1].TakeAsString();
+        row.pop_back();
+        break;
+      default:
+        row.resize(6, dbiplus::FieldValue(std::string(40, 'z')));
+        break;
+    }
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"one|10", "|0", "three|30", "|40", "five|0"}));
+}
+
 } // namespace dbtest

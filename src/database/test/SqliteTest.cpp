@@ -458,6 +458,11 @@ TEST_F(Sqlite, RowValuesReadBackWhole)
   EXPECT_EQ(m_ds->FieldValueByIndex(1).GetAsString(), "AB");
 }
 
+TEST_F(Sqlite, ReadersMayChangeTheirRows)
+{
+  dbtest::ExpectReadersMayChangeTheirRows(*m_ds);
+}
+
 // A column's kind changes from row to row in SQLite: a reader's reused
 // values read each row as Query's own rows do.
 TEST_F(Sqlite, RowsHandedToAReaderReadAsQueryRows)

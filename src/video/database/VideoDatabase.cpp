@@ -689,13 +689,10 @@ int CVideoDatabase::RunQuery(const std::string& sql)
 void CVideoDatabase::ReadEachRow(const std::string& sql, const dbiplus::RowReader& reader)
 {
   const unsigned int start = VrinThreads::SystemClockMillis();
-  int rows = 0;
+  size_t rows = 0;
   try
   {
-    m_dataset->QueryEachRow(sql, [&](dbiplus::Row& row) {
-      ++rows;
-      reader(row);
-    });
+    rows = m_dataset->QueryEachRow(sql, reader);
   }
   catch (const dbiplus::DbErrors&)
   {
@@ -703,7 +700,8 @@ void CVideoDatabase::ReadEachRow(const std::string& sql, const dbiplus::RowReade
     throw;
   }
   CLog::Log(LOGDEBUG, "%s took %d ms for %d items query: %s", "CVideoDatabase::ReadEachRow",
-            static_cast<int>(VrinThreads::SystemClockMillis() - start), rows, sql.c_str());
+            static_cast<int>(VrinThreads::SystemClockMillis() - start), static_cast<int>(rows),
+            sql.c_str());
 }
 
 int CVideoDatabase::GetMovieId(const std::string& path)

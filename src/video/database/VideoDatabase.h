@@ -27,6 +27,7 @@ struct SortRequest;
 namespace dbiplus
 {
 class FieldValue;
+class RowReader;
 using Row = std::vector<FieldValue>;
 } // namespace dbiplus
 
@@ -121,7 +122,7 @@ public:
   int RunQuery(const std::string& sql);
   // Hands each row of a select to `reader` as it is read, keeping none,
   // logged as RunQuery logs; raises as the dataset's QueryEachRow does.
-  void ReadEachRow(const std::string& sql, const std::function<void(dbiplus::Row&)>& reader);
+  void ReadEachRow(const std::string& sql, const dbiplus::RowReader& reader);
 
   static void SplitFilePath(const std::string& fullPath, std::string& path, std::string& fileName);
   // The file name alone for stacks, archive members and plug-in folders.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -150,15 +151,41 @@ std::shared_ptr<CFileItem> MakeItem(std::string label, std::string path, bool fo
   return item;
 }
 
-// `prefix` and the id in one allocation.
-std::string IdPath(std::string_view prefix, int id)
+// A piece of a joined text: a text, or an id as its digits.
+class Piece
 {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof(digits), id).ptr;
-  std::string path;
-  path.reserve(prefix.size() + static_cast<size_t>(end - digits));
-  path.append(prefix).append(digits, end);
-  return path;
+public:
+  Piece(std::string_view text) : m_view(text) {}
+  Piece(const char* text) : m_view(text) {}
+  Piece(const std::string& text) : m_view(text) {}
+  Piece(int id)
+  {
+    const auto end = std::to_chars(m_digits, m_digits + sizeof(m_digits), id).ptr;
+    m_view = std::string_view(m_digits, static_cast<size_t>(end - m_digits));
+  }
+  // The view may point into the piece itself.
+  Piece(const Piece&) = delete;
+  Piece& operator=(const Piece&) = delete;
+
+  std::string_view View() const { return m_view; }
+
+private:
+  char m_digits[16];
+  std::string_view m_view;
+};
+
+// The pieces in one allocation: a search makes a path and a label a row.
+template<size_t Count>
+std::string Joined(const Piece (&pieces)[Count])
+{
+  size_t size = 0;
+  for (const Piece& piece : pieces)
+    size += piece.View().size();
+  std::string text;
+  text.reserve(size);
+  for (const Piece& piece : pieces)
+    text.append(piece.View());
+  return text;
 }
 
 } // namespace
@@ -217,9 +244,9 @@ void CVideoDatabase::SearchFolders(const VideoFolderSearch& search, const std::s
                                    CFileItemList& items)
 {
   Search(search.name, search.query, search.lockedQuery, text, 2, items,
-         [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
-           return MakeItem(row[1].GetAsString(),
-                           search.prefix + std::to_string(row[0].GetAsInt()) + "/", true);
+         [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+           return MakeItem(row[1].TakeAsString(), Joined({search.prefix, row[0].GetAsInt(), "/"}),
+                           true);
          });
 }
 
@@ -276,12 +303,12 @@ void CVideoDatabase::GetMusicVideoAlbumsByName(const std::string& text, CFileIte
   if (!text.empty())
     query += " WHERE musicvideo.c09 like {P}";
   Search("CVideoDatabase::GetMusicVideoAlbumsByName", query, query, text, 2, items,
-         [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
-           if (row[0].GetAsString().empty())
+         [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+           std::string album = row[0].TakeAsString();
+           if (album.empty())
              return nullptr;
-           return MakeItem(row[0].GetAsString(),
-                           "videodb://musicvideos/titles/" + std::to_string(row[1].GetAsInt()),
-                           false);
+           return MakeItem(std::move(album),
+                           Joined({"videodb://musicvideos/titles/", row[1].GetAsInt()}), false);
          });
 }
 
@@ -294,8 +321,11 @@ void CVideoDatabase::GetMusicVideosByAlbum(const std::string& text, CFileItemLis
          "INNER JOIN files ON files.idFile=musicvideo.idFile INNER JOIN path ON "
          "path.idPath=files.idPath WHERE musicvideo.c09 LIKE {P}",
          text, 3, items, [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
-           return MakeItem(row[1].GetAsString() + " - " + row[2].GetAsString(),
-                           "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false);
+           std::string album;
+           std::string title;
+           return MakeItem(
+               Joined({row[1].GetAsStringView(album), " - ", row[2].GetAsStringView(title)}),
+               Joined({"videodb://3/2/", row[0].GetAsInt()}), false);
          });
 }
 
@@ -316,9 +346,8 @@ void CVideoDatabase::GetMoviesByName(const std::string& text, CFileItemList& ite
            // 0 without parsing it.
            const dbiplus::FieldValue& idSetValue = row.back();
            const int idSet = groupSets && !idSetValue.IsNull() ? idSetValue.GetAsInt() : 0;
-           std::string path = idSet > 0 ? "videodb://movies/sets/" + std::to_string(idSet) + "/" +
-                                              std::to_string(idMovie)
-                                        : IdPath("videodb://movies/titles/", idMovie);
+           std::string path = idSet > 0 ? Joined({"videodb://movies/sets/", idSet, "/", idMovie})
+                                        : Joined({"videodb://movies/titles/", idMovie});
            return MakeItem(row[1].TakeAsString(), std::move(path), false);
          });
 }
@@ -330,10 +359,10 @@ void CVideoDatabase::GetTvShowsByName(const std::string& text, CFileItemList& it
          "SELECT tvshow.idShow, tvshow.c00, path.strPath FROM tvshow INNER JOIN tvshowlinkpath ON "
          "tvshowlinkpath.idShow=tvshow.idShow INNER JOIN path ON "
          "path.idPath=tvshowlinkpath.idPath WHERE tvshow.c00 LIKE {P}",
-         text, 2, items, [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+         text, 2, items, [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
            const int idShow = row[0].GetAsInt();
-           auto item = MakeItem(row[1].GetAsString(),
-                                "videodb://tvshows/titles/" + std::to_string(idShow) + "/", true);
+           auto item = MakeItem(row[1].TakeAsString(),
+                                Joined({"videodb://tvshows/titles/", idShow, "/"}), true);
            item->GetVideoInfoTag()->m_iDbId = idShow;
            return item;
          });
@@ -345,11 +374,13 @@ void CVideoDatabase::SearchEpisodes(const char* name, const char* column, const 
   const std::string condition = std::string("episode.") + column + " LIKE {P}";
   Search(name, EpisodesSelect + condition, EpisodesLockedSelect + condition, text, 5, items,
          [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
-           return MakeItem(row[1].GetAsString() + " (" + row[4].GetAsString() + ")",
-                           "videodb://tvshows/titles/" + std::to_string(row[3].GetAsInt()) + "/" +
-                               std::to_string(row[2].GetAsInt()) + "/" +
-                               std::to_string(row[0].GetAsInt()),
-                           false);
+           std::string title;
+           std::string show;
+           return MakeItem(
+               Joined({row[1].GetAsStringView(title), " (", row[4].GetAsStringView(show), ")"}),
+               Joined({"videodb://tvshows/titles/", row[3].GetAsInt(), "/", row[2].GetAsInt(), "/",
+                       row[0].GetAsInt()}),
+               false);
          });
 }
 
@@ -370,9 +401,9 @@ void CVideoDatabase::GetMusicVideosByName(const std::string& text, CFileItemList
          "SELECT musicvideo.idMVideo, musicvideo.c00, path.strPath FROM musicvideo INNER JOIN "
          "files ON files.idFile=musicvideo.idFile INNER JOIN path ON path.idPath=files.idPath "
          "WHERE musicvideo.c00 LIKE {P}",
-         text, 2, items, [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
-           return MakeItem(row[1].GetAsString(),
-                           "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false);
+         text, 2, items, [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+           return MakeItem(row[1].TakeAsString(), Joined({"videodb://3/2/", row[0].GetAsInt()}),
+                           false);
          });
 }
 
@@ -384,8 +415,8 @@ void CVideoDatabase::GetMoviesByPlot(const std::string& text, CFileItemList& ite
          "select movie.idMovie, movie.c00, path.strPath FROM movie INNER JOIN files ON "
          "files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
          "(movie.c01 LIKE {P} OR movie.c02 LIKE {P} OR movie.c03 LIKE {P})",
-         text, 2, items, [&](const dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
-           return MakeItem(row[1].GetAsString(),
-                           "videodb://movies/titles/" + std::to_string(row[0].GetAsInt()), false);
+         text, 2, items, [&](dbiplus::Row& row) -> std::shared_ptr<CFileItem> {
+           return MakeItem(row[1].TakeAsString(),
+                           Joined({"videodb://movies/titles/", row[0].GetAsInt()}), false);
          });
 }
