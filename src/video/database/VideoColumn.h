@@ -68,6 +68,14 @@ struct VideoColumn
         }                                                                                          \
   }
 
+// A show's or an episode's date: the row makes the tag's block for them.
+#define VIDEO_SERIES_DATE(getter, editor)                                                          \
+  VideoColumn                                                                                      \
+  {                                                                                                \
+    VideoColumn::Date, [](CVideoInfoTag& tag) -> void* { return &tag.editor(); },                  \
+        [](const CVideoInfoTag& tag) -> const void* { return &tag.getter(); }, nullptr             \
+  }
+
 #define VIDEO_RARE_LIST(getter, editor)                                                            \
   VideoColumn                                                                                      \
   {                                                                                                \
@@ -116,7 +124,7 @@ inline constexpr std::array<VideoColumn, 16> TvShow{{
     VIDEO_RARE_TEXT(GetStatus, SetStatusUntrimmed),
     VIDEO_FIELD(Text, m_strVotes),
     VIDEO_FIELD(Real, m_fRating),
-    VIDEO_FIELD(Date, m_premiered),
+    VIDEO_SERIES_DATE(GetPremiered, EditPremiered),
     VIDEO_PICTURE_TEXT(m_xml, SetPictureXml),
     VIDEO_PICTURE_TEXT(m_title, SetPictureTitle),
     VIDEO_FIELD(TextList, m_genre),
@@ -135,7 +143,7 @@ inline constexpr std::array<VideoColumn, 21> Episode{{
     VIDEO_FIELD(Text, m_strVotes),
     VIDEO_FIELD(Real, m_fRating),
     VIDEO_FIELD(TextList, m_writingCredits),
-    VIDEO_FIELD(Date, m_firstAired),
+    VIDEO_SERIES_DATE(GetFirstAired, EditFirstAired),
     VIDEO_PICTURE_TEXT(m_xml, SetPictureXml),
     VIDEO_PICTURE_TEXT(m_title, SetPictureTitle),
     VIDEO_FIELD(Count, m_playCount),
@@ -150,7 +158,7 @@ inline constexpr std::array<VideoColumn, 21> Episode{{
     VIDEO_FIELD(Integer, m_iBookmarkId),
     VIDEO_FIELD(Text, m_basePath),
     VIDEO_FIELD(Integer, m_parentPathID),
-    VIDEO_FIELD(Text, m_strUniqueId),
+    VIDEO_RARE_TEXT(GetUniqueId, SetUniqueIdUntrimmed),
 }};
 
 inline constexpr std::array<VideoColumn, 15> MusicVideo{{
@@ -176,4 +184,5 @@ inline constexpr std::array<VideoColumn, 15> MusicVideo{{
 #undef VIDEO_FIELD
 #undef VIDEO_RARE_TEXT
 #undef VIDEO_PICTURE_TEXT
+#undef VIDEO_SERIES_DATE
 #undef VIDEO_RARE_LIST

@@ -415,9 +415,9 @@ void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVi
   details.m_iEpisode = IntOf(r[30]);
   details.m_playCount = IntOf(r[31]);
   details.m_iSeason = IntOf(r[32]);
-  details.m_strShowTitle = details.m_strTitle;
-  if (details.m_premiered.IsValid())
-    details.m_iYear = details.m_premiered.GetYear();
+  details.SetShowTitleUntrimmed(details.m_strTitle);
+  if (details.GetPremiered().IsValid())
+    details.m_iYear = details.GetPremiered().GetYear();
 
   if (getDetails)
   {
@@ -428,7 +428,7 @@ void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVi
   const int watched = details.m_playCount;
   if (item != nullptr)
   {
-    item->m_dateTime = details.m_premiered;
+    item->m_dateTime = details.GetPremiered();
     item->SetProperty("totalseasons", CVariant(details.m_iSeason));
     item->SetProperty("totalepisodes", CVariant(details.m_iEpisode));
     item->SetProperty("numepisodes", CVariant(details.m_iEpisode));
@@ -472,11 +472,11 @@ void CVideoDatabase::ReadEpisodeRow(Row& r, bool getDetails, CVideoInfoTag& deta
   details.m_playCount = IntOf(r[31]);
   details.m_lastPlayed = DbDateTime(r[32]);
   details.m_dateAdded = DbDateTime(r[33]);
-  details.m_strShowTitle = TextOf(r[34]);
+  details.SetShowTitleUntrimmed(TextOf(r[34]));
   // The show's genre and studio stand for the episode's.
   details.m_genre = SplitList(TextOf(r[35]));
   details.m_studio = SplitList(TextOf(r[36]));
-  details.m_premiered.SetFromDBDate(TextOf(r[37]));
+  details.EditPremiered().SetFromDBDate(TextOf(r[37]));
   details.m_strMPAARating = TextOf(r[38]);
   SetResumeFromView(details, r, 39);
 
