@@ -175,18 +175,18 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
        {&t.GetFile(), &t.m_strPath, &t.m_strIMDBNumber, &t.m_strMPAARating, &t.m_strFileNameAndPath,
         &t.m_strOriginalTitle, &t.GetEpisodeGuide()})
     w.Text(*s);
-  w.Date(t.m_premiered);
+  w.Date(t.GetPremiered());
   w.Text(t.GetStatus());
   w.Text(t.GetProductionCode());
-  w.Date(t.m_firstAired);
-  w.Text(t.m_strShowTitle);
+  w.Date(t.GetFirstAired());
+  w.Text(t.GetShowTitle());
   w.Text(t.GetAlbum());
   w.List(t.GetArtist());
   w.Int(t.m_playCount);
   w.Date(t.m_lastPlayed);
   for (int v : {t.m_iTop250, t.m_iYear, t.m_iSeason, t.m_iEpisode})
     w.Int(v);
-  w.Text(t.m_strUniqueId);
+  w.Text(t.GetUniqueId());
   w.Float(t.m_fRating);
   for (int v : {t.m_iUserRating, t.m_iDbId, t.m_iFileId, t.m_iSpecialSortSeason,
                 t.m_iSpecialSortEpisode, t.m_iBookmarkId, t.m_iTrack})

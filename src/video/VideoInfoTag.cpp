@@ -82,9 +82,6 @@ void CVideoInfoTag::Reset()
   m_strMPAARating.clear();
   m_strFileNameAndPath.clear();
   m_strOriginalTitle.clear();
-  m_premiered.Reset();
-  m_firstAired.Reset();
-  m_strShowTitle.clear();
   m_studio.clear();
   m_lastPlayed.Reset();
   m_playCount = 0;
@@ -92,7 +89,6 @@ void CVideoInfoTag::Reset()
   m_iYear = 0;
   m_iSeason = -1;
   m_iEpisode = -1;
-  m_strUniqueId.clear();
   m_iDbId = -1;
   m_iFileId = -1;
   m_iSpecialSortSeason = -1;
@@ -130,11 +126,24 @@ void CVideoInfoTag::Reset()
     rare->cast.clear();
     rare->streamDetails.Reset();
   }
+  if (CSeries* series = m_series.Get())
+  {
+    series->showTitle.clear();
+    series->uniqueId.clear();
+    series->premiered.Reset();
+    series->firstAired.Reset();
+  }
 }
 
 const CVideoInfoTag::CRare& CVideoInfoTag::NoRare()
 {
   static const CRare none;
+  return none;
+}
+
+const CVideoInfoTag::CSeries& CVideoInfoTag::NoSeries()
+{
+  static const CSeries none;
   return none;
 }
 
@@ -328,7 +337,7 @@ void CVideoInfoTag::SetProductionCode(std::string productionCode)
 }
 void CVideoInfoTag::SetShowTitle(std::string showTitle)
 {
-  m_strShowTitle = Trimmed(std::move(showTitle));
+  SetSeries(&CSeries::showTitle, Trimmed(std::move(showTitle)));
 }
 void CVideoInfoTag::SetStudio(std::vector<std::string> studio)
 {
@@ -344,7 +353,7 @@ void CVideoInfoTag::SetShowLink(std::vector<std::string> showLink)
 }
 void CVideoInfoTag::SetUniqueId(std::string uniqueId)
 {
-  m_strUniqueId = Trimmed(std::move(uniqueId));
+  SetSeries(&CSeries::uniqueId, Trimmed(std::move(uniqueId)));
 }
 
 void CVideoInfoTag::Archive(CArchive& ar)
@@ -360,10 +369,10 @@ void CVideoInfoTag::Archive(CArchive& ar)
       ar << member.name << member.role << member.order << member.thumb << member.thumbUrl.m_xml;
     ar << m_strSet << m_iSetId << GetSetOverview() << GetTags() << m_duration;
     ar << GetFile() << m_strPath << m_strIMDBNumber << m_strMPAARating << m_strFileNameAndPath;
-    ar << m_strOriginalTitle << GetEpisodeGuide() << m_premiered;
-    ar << GetStatus() << GetProductionCode() << m_firstAired << m_strShowTitle << GetAlbum();
+    ar << m_strOriginalTitle << GetEpisodeGuide() << GetPremiered();
+    ar << GetStatus() << GetProductionCode() << GetFirstAired() << GetShowTitle() << GetAlbum();
     ar << GetArtist() << m_playCount << m_lastPlayed << m_iTop250 << m_iYear << m_iSeason;
-    ar << m_iEpisode << m_strUniqueId << m_fRating << m_iUserRating << m_iDbId << m_iFileId;
+    ar << m_iEpisode << GetUniqueId() << m_fRating << m_iUserRating << m_iDbId << m_iFileId;
     ar << m_iSpecialSortSeason << m_iSpecialSortEpisode << m_iBookmarkId << m_iTrack;
     ar << GetStreamDetails() << GetShowLink();
     ar << static_cast<int>(GetNamedSeasons().size());
@@ -435,14 +444,30 @@ void CVideoInfoTag::Archive(CArchive& ar)
   ar >> m_strPath >> m_strIMDBNumber >> m_strMPAARating >> m_strFileNameAndPath;
   ar >> m_strOriginalTitle;
   text(&CRare::episodeGuide);
-  ar >> m_premiered;
+  {
+    CDateTime premiered;
+    ar >> premiered;
+    SetPremiered(premiered);
+  }
   text(&CRare::status);
   text(&CRare::productionCode);
-  ar >> m_firstAired >> m_strShowTitle;
+  {
+    CDateTime firstAired;
+    std::string showTitle;
+    ar >> firstAired >> showTitle;
+    SetFirstAired(firstAired);
+    SetShowTitleUntrimmed(std::move(showTitle));
+  }
   text(&CRare::album);
   list(&CRare::artist);
   ar >> m_playCount >> m_lastPlayed >> m_iTop250 >> m_iYear >> m_iSeason;
-  ar >> m_iEpisode >> m_strUniqueId >> m_fRating >> m_iUserRating >> m_iDbId >> m_iFileId;
+  ar >> m_iEpisode;
+  {
+    std::string uniqueId;
+    ar >> uniqueId;
+    SetUniqueIdUntrimmed(std::move(uniqueId));
+  }
+  ar >> m_fRating >> m_iUserRating >> m_iDbId >> m_iFileId;
   ar >> m_iSpecialSortSeason >> m_iSpecialSortEpisode >> m_iBookmarkId >> m_iTrack;
   if (CRare* rare = m_rare.Get())
     ar >> rare->streamDetails;
@@ -528,11 +553,11 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   value["originaltitle"] = m_strOriginalTitle;
   value["sorttitle"] = m_strSortTitle;
   value["episodeguide"] = GetEpisodeGuide();
-  value["premiered"] = ValidDate(m_premiered);
+  value["premiered"] = ValidDate(GetPremiered());
   value["status"] = GetStatus();
   value["productioncode"] = GetProductionCode();
-  value["firstaired"] = ValidDate(m_firstAired);
-  value["showtitle"] = m_strShowTitle;
+  value["firstaired"] = ValidDate(GetFirstAired());
+  value["showtitle"] = GetShowTitle();
   value["album"] = GetAlbum();
   value["artist"] = GetArtist();
   value["playcount"] = static_cast<int64_t>(m_playCount);
@@ -542,7 +567,7 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   value["season"] = static_cast<int64_t>(m_iSeason);
   value["episode"] = static_cast<int64_t>(m_iEpisode);
   CVariant uniqueId(CVariant::VariantTypeObject);
-  uniqueId["unknown"] = m_strUniqueId;
+  uniqueId["unknown"] = GetUniqueId();
   value["uniqueid"] = uniqueId;
   value["rating"] = static_cast<double>(m_fRating);
   value["userrating"] = static_cast<int64_t>(m_iUserRating);
@@ -633,7 +658,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = ValidDateTime(m_dateAdded);
       break;
     case FieldTvShowTitle:
-      sortable[field] = m_strShowTitle;
+      sortable[field] = GetShowTitle();
       break;
     case FieldPlot:
       sortable[field] = m_strPlot;
@@ -677,10 +702,10 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = m_writingCredits;
       break;
     case FieldAirDate:
-      if (m_firstAired.IsValid())
-        sortable[field] = m_firstAired.GetAsDBDate();
+      if (GetFirstAired().IsValid())
+        sortable[field] = GetFirstAired().GetAsDBDate();
       else
-        sortable[field] = ValidDate(m_premiered);
+        sortable[field] = ValidDate(GetPremiered());
       break;
     case FieldSeason:
       sortable[field] = static_cast<int64_t>(m_iSeason);

@@ -146,6 +146,26 @@ public:
   bool HasPictureURLBlock() const { return m_pictures.Get() != nullptr; }
   bool HasResumePointBlock() const { return m_resume.Get() != nullptr; }
 
+  // What the rows of shows, seasons and episodes fill and a film's row
+  // never does: a block of its own, made by its first edit; no block reads
+  // as empty texts and unset dates.
+  const std::string& GetShowTitle() const { return Series().showTitle; }
+  const std::string& GetUniqueId() const { return Series().uniqueId; }
+  const CDateTime& GetPremiered() const { return Series().premiered; }
+  const CDateTime& GetFirstAired() const { return Series().firstAired; }
+  // The stored forms; an empty text or an unset date makes no block.
+  void SetShowTitleUntrimmed(std::string value)
+  {
+    SetSeries(&CSeries::showTitle, std::move(value));
+  }
+  void SetUniqueIdUntrimmed(std::string value) { SetSeries(&CSeries::uniqueId, std::move(value)); }
+  void SetPremiered(const CDateTime& date) { SetSeries(&CSeries::premiered, date); }
+  void SetFirstAired(const CDateTime& date) { SetSeries(&CSeries::firstAired, date); }
+  // Each makes the block.
+  CDateTime& EditPremiered() { return m_series.Make().premiered; }
+  CDateTime& EditFirstAired() { return m_series.Make().firstAired; }
+  bool HasSeriesBlock() const { return m_series.Get() != nullptr; }
+
   // The item-list cache's form; the step order is a file format.
   void Archive(CArchive& ar) override;
   // The keys remote clients see.
@@ -178,10 +198,6 @@ public:
   std::string m_strMPAARating;
   std::string m_strFileNameAndPath;
   std::string m_strOriginalTitle;
-  CDateTime m_premiered;
-  CDateTime m_firstAired;
-  std::string m_strShowTitle;
-  std::string m_strUniqueId;
   std::vector<std::string> m_studio;
   CDateTime m_lastPlayed;
   int m_parentPathID = -1;
@@ -228,7 +244,16 @@ private:
     CStreamDetails streamDetails;
   };
 
+  struct CSeries
+  {
+    std::string showTitle;
+    std::string uniqueId;
+    CDateTime premiered;
+    CDateTime firstAired;
+  };
+
   static const CRare& NoRare();
+  static const CSeries& NoSeries();
   static const CScraperUrl& NoPictureURL();
   static const CBookmark& NoResumePoint();
   const CRare& Rare() const { return m_rare.Get() != nullptr ? *m_rare.Get() : NoRare(); }
@@ -242,6 +267,17 @@ private:
     EditRare().*member = std::move(value);
   }
 
+  const CSeries& Series() const { return m_series.Get() != nullptr ? *m_series.Get() : NoSeries(); }
+  static bool IsUnset(const std::string& value) { return value.empty(); }
+  static bool IsUnset(const CDateTime& value) { return !value.IsValid(); }
+  template<class Value>
+  void SetSeries(Value CSeries::*member, Value value)
+  {
+    if (m_series.Get() == nullptr && IsUnset(value))
+      return;
+    m_series.Make().*member = std::move(value);
+  }
+
   void ParseNative(const TiXmlElement* element, bool prioritise);
   void ParseStreamDetails(const TiXmlElement* element);
   void SaveStreamDetails(TiXmlNode* node) const;
@@ -250,4 +286,5 @@ private:
   CCopiedBlock<CRare> m_rare;
   CCopiedBlock<CScraperUrl> m_pictures;
   CCopiedBlock<CBookmark> m_resume;
+  CCopiedBlock<CSeries> m_series;
 };

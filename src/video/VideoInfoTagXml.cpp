@@ -357,8 +357,8 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   XmlHelpers::SetString(movie, "title", m_strTitle);
   if (!m_strOriginalTitle.empty())
     XmlHelpers::SetString(movie, "originaltitle", m_strOriginalTitle);
-  if (!m_strShowTitle.empty())
-    XmlHelpers::SetString(movie, "showtitle", m_strShowTitle);
+  if (!GetShowTitle().empty())
+    XmlHelpers::SetString(movie, "showtitle", GetShowTitle());
   if (!m_strSortTitle.empty())
     XmlHelpers::SetString(movie, "sorttitle", m_strSortTitle);
   XmlHelpers::SetString(movie, "rating", FloatText(m_fRating));
@@ -370,7 +370,7 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   {
     XmlHelpers::SetInt(movie, "season", m_iSeason);
     XmlHelpers::SetInt(movie, "episode", m_iEpisode);
-    XmlHelpers::SetString(movie, "uniqueid", m_strUniqueId);
+    XmlHelpers::SetString(movie, "uniqueid", GetUniqueId());
     XmlHelpers::SetInt(movie, "displayseason", m_iSpecialSortSeason);
     XmlHelpers::SetInt(movie, "displayepisode", m_iSpecialSortEpisode);
   }
@@ -427,10 +427,10 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
   XmlHelpers::SetStringArray(movie, "tag", GetTags());
   XmlHelpers::SetStringArray(movie, "credits", m_writingCredits);
   XmlHelpers::SetStringArray(movie, "director", m_director);
-  XmlHelpers::SetDate(movie, "premiered", m_premiered);
+  XmlHelpers::SetDate(movie, "premiered", GetPremiered());
   XmlHelpers::SetString(movie, "status", GetStatus());
   XmlHelpers::SetString(movie, "code", GetProductionCode());
-  XmlHelpers::SetDate(movie, "aired", m_firstAired);
+  XmlHelpers::SetDate(movie, "aired", GetFirstAired());
   XmlHelpers::SetStringArray(movie, "studio", m_studio);
   XmlHelpers::SetString(movie, "trailer", m_strTrailer);
 
@@ -581,12 +581,21 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
     SetIMDBNumber(value);
   if (ReadText(at(Child::FileNameAndPath), value))
     SetFileNameAndPath(value);
-  ReadDate(at(Child::Premiered), m_premiered, false);
+  {
+    // Through a copy: a record without the date makes no block.
+    CDateTime premiered = GetPremiered();
+    ReadDate(at(Child::Premiered), premiered, false);
+    SetPremiered(premiered);
+  }
   if (ReadText(at(Child::Status), value))
     SetStatus(value);
   if (ReadText(at(Child::Code), value))
     SetProductionCode(value);
-  ReadDate(at(Child::Aired), m_firstAired, false);
+  {
+    CDateTime aired = GetFirstAired();
+    ReadDate(at(Child::Aired), aired, false);
+    SetFirstAired(aired);
+  }
   if (ReadText(at(Child::Album), value))
     SetAlbum(value);
   if (ReadText(at(Child::Trailer), value))

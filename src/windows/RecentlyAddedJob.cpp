@@ -187,7 +187,7 @@ bool CRecentlyAddedJob::UpdateVideos()
       CFileItem& item = *items.Get(count);
       const CVideoInfoTag& tag = *item.GetVideoInfoTag();
       const std::string group = TextUtils::Format("LatestEpisode.%i", count + 1);
-      episodes.Set(group + ".ShowTitle", tag.m_strShowTitle);
+      episodes.Set(group + ".ShowTitle", tag.GetShowTitle());
       episodes.Set(group + ".EpisodeTitle", tag.m_strTitle);
       episodes.Set(group + ".Rating", Rating(tag.m_fRating));
       episodes.Set(group + ".Plot", tag.m_strPlot);

@@ -625,11 +625,11 @@ bool CScraper::GetVideoDetails(XFILE::CCurlFile& http, const CScraperUrl& scrURL
 
 bool CScraper::GetArtwork(XFILE::CCurlFile& http, CVideoInfoTag& details)
 {
-  if (details.m_strUniqueId.empty())
+  if (details.GetUniqueId().empty())
     return false;
-  LogAnnouncement("ADDON::CScraper::GetArtwork", "Reading artwork for", details.m_strUniqueId);
+  LogAnnouncement("ADDON::CScraper::GetArtwork", "Reading artwork for", details.GetUniqueId());
 
-  const std::vector<std::string> extras{details.m_strUniqueId};
+  const std::vector<std::string> extras{details.GetUniqueId()};
   const std::vector<std::string> results = RunQuietly("GetArt", CScraperUrl(), http, &extras);
   bool ret = false;
   for (size_t i = 0; i < results.size(); ++i)

@@ -127,7 +127,7 @@ void WireScrapers()
     scrapers.getArtwork = [](ADDON::CScraper& scraper, XFILE::CCurlFile& http,
                              CVideoInfoTag& show) {
       CVideoInfoTag art;
-      art.m_strUniqueId = show.m_strUniqueId;
+      art.SetUniqueIdUntrimmed(show.GetUniqueId());
       if (!scraper.GetArtwork(http, art))
         return;
       if (!art.GetPictureURL().m_url.empty())

@@ -97,12 +97,12 @@ void ApplyDetails(CVideoInfoTag& details, const CVariant& p, ArtMap& artwork, Na
   text("mpaa", &CVideoInfoTag::SetMPAARating);
   text("imdbnumber", &CVideoInfoTag::SetIMDBNumber);
   if (given("premiered"))
-    SetDate(p["premiered"], details.m_premiered, false);
+    SetDate(p["premiered"], details.EditPremiered(), false);
   text("votes", &CVideoInfoTag::SetVotes);
   if (given("lastplayed"))
     SetDate(p["lastplayed"], details.m_lastPlayed, true);
   if (given("firstaired"))
-    SetDate(p["firstaired"], details.m_firstAired, false);
+    SetDate(p["firstaired"], details.EditFirstAired(), false);
   text("productioncode", &CVideoInfoTag::SetProductionCode);
   number("season", details.m_iSeason);
   number("episode", details.m_iEpisode);

@@ -125,14 +125,14 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
       tag.m_strTitle = Literal(object.programTitle);
       SeasonAndEpisode(tag, object.episodeNumber);
     }
-    tag.m_firstAired = date;
+    tag.SetFirstAired(date);
   }
   else if (!object.seriesTitle.empty())
   {
     tag.m_type = "season";
     tag.m_strTitle = Literal(object.title);
     SeasonAndEpisode(tag, object.episodeNumber);
-    tag.m_premiered = date;
+    tag.SetPremiered(date);
   }
   else if (object.classType == "object.item.videoItem.musicVideoClip")
   {
@@ -146,7 +146,7 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
   {
     tag.m_type = "movie";
     tag.m_strTitle = Literal(object.title);
-    tag.m_premiered = date;
+    tag.SetPremiered(date);
   }
   if (date.IsValid())
     tag.m_iYear = date.GetYear();
@@ -174,7 +174,7 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
   tag.m_strTagLine = object.description;
   tag.m_strPlot = object.longDescription;
   tag.m_strMPAARating = object.rating;
-  tag.m_strShowTitle = Literal(object.seriesTitle);
+  tag.SetShowTitleUntrimmed(Literal(object.seriesTitle));
   tag.m_lastPlayed = W3CDateTime(object.lastPlaybackTime);
   tag.m_playCount = object.playbackCount;
 

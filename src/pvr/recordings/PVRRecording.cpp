@@ -69,7 +69,7 @@ CPVRRecording::CPVRRecording(const PVR_RECORDING_INFO& recording, int clientId)
   Reset();
   m_strRecordingId = RecordText(recording.strRecordingId);
   m_strTitle = RecordText(recording.strTitle);
-  m_strShowTitle = RecordText(recording.strEpisodeName);
+  SetShowTitleUntrimmed(RecordText(recording.strEpisodeName));
   m_iSeason = recording.iSeriesNumber;
   m_iEpisode = recording.iEpisodeNumber;
   m_iYear = recording.iYear;
@@ -129,7 +129,7 @@ void CPVRRecording::Update(const CPVRRecording& other)
   m_strRecordingId = other.m_strRecordingId;
   m_iClientId = other.m_iClientId;
   m_strTitle = other.m_strTitle;
-  m_strShowTitle = other.m_strShowTitle;
+  SetShowTitleUntrimmed(other.GetShowTitle());
   m_iSeason = other.m_iSeason;
   m_iEpisode = other.m_iEpisode;
   m_iYear = other.m_iYear;
@@ -167,7 +167,7 @@ void CPVRRecording::Update(const CPVRRecording& other)
     std::string rest = m_strPlotOutline.substr(prefix.size());
     const size_t dash = rest.find('-');
     const size_t from = dash == std::string::npos ? 1 : dash + 2;
-    m_strShowTitle = from < rest.size() ? rest.substr(from) : "";
+    SetShowTitleUntrimmed(from < rest.size() ? rest.substr(from) : "");
   }
   BuildPath();
 }
@@ -186,9 +186,9 @@ void CPVRRecording::BuildPath()
   if (m_iSeason >= 0 && m_iEpisode >= 0 && (m_iSeason > 0 || m_iEpisode > 0))
     seasonEpisode = TextUtils::Format(" s%02de%02d", m_iSeason, m_iEpisode);
   const std::string year = m_iYear > 0 ? TextUtils::Format(" (%i)", m_iYear) : "";
-  const std::string episode = m_strShowTitle.empty()
+  const std::string episode = GetShowTitle().empty()
                                   ? ""
-                                  : TextUtils::Format(" %s", NoSlashes(m_strShowTitle).c_str());
+                                  : TextUtils::Format(" %s", NoSlashes(GetShowTitle()).c_str());
   const std::string channel = m_strChannel.empty()
                                   ? ""
                                   : TextUtils::Format(" (%s)", NoSlashes(m_strChannel).c_str());
@@ -242,7 +242,7 @@ PVR_RECORDING_INFO CPVRRecording::ToRecord() const
   PVR_RECORDING_INFO record{};
   SetRecordText(record.strRecordingId, m_strRecordingId);
   SetRecordText(record.strTitle, m_strTitle);
-  SetRecordText(record.strEpisodeName, m_strShowTitle);
+  SetRecordText(record.strEpisodeName, GetShowTitle());
   record.iSeriesNumber = m_iSeason;
   record.iEpisodeNumber = m_iEpisode;
   record.iYear = m_iYear;

@@ -159,7 +159,7 @@ TEST_F(PVRRecordingsTest, TheOldEpisodeConventionTakesTitleAndEpisodeApart)
   {
     const auto recording = Make({.directory = c.directory, .outline = c.outline});
     EXPECT_EQ(c.title, recording->m_strTitle) << c.outline;
-    EXPECT_EQ(c.episode, recording->m_strShowTitle) << c.outline;
+    EXPECT_EQ(c.episode, recording->GetShowTitle()) << c.outline;
     EXPECT_EQ(c.outline, recording->m_strPlotOutline);
   }
 }

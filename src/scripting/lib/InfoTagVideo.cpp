@@ -123,12 +123,12 @@ std::string InfoTagVideo::getOriginalTitle()
 
 std::string InfoTagVideo::getPremiered()
 {
-  return DateText(m_tag->m_premiered, false);
+  return DateText(m_tag->GetPremiered(), false);
 }
 
 std::string InfoTagVideo::getFirstAired()
 {
-  return DateText(m_tag->m_firstAired, false);
+  return DateText(m_tag->GetFirstAired(), false);
 }
 
 } // namespace VRINAddon::vrin

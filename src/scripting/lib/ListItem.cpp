@@ -188,13 +188,13 @@ void SetVideoInfo(CFileItem& item, const std::string& key, const InfoLabelValue&
   else if (key == "tvshowtitle"sv)
     tag.SetShowTitle(v);
   else if (key == "premiered"sv)
-    SetDateText(tag.m_premiered, v);
+    SetDateText(tag.EditPremiered(), v);
   else if (key == "status"sv)
     tag.SetStatus(v);
   else if (key == "code"sv)
     tag.SetProductionCode(v);
   else if (key == "aired"sv)
-    SetDateText(tag.m_firstAired, v);
+    SetDateText(tag.EditFirstAired(), v);
   else if (key == "lastplayed"sv)
     tag.m_lastPlayed.SetFromDBDateTime(v);
   else if (key == "album"sv)

@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -72,13 +74,18 @@ void AssignText(std::string& field, const dbiplus::FieldValue& value)
   field = value.GetAsString();
 }
 
-void AssignText(std::string& field, dbiplus::FieldValue& value)
+// Copied into the field's own text: the row's text lives in the result's
+// store, so a text taken out would be a copy made and then moved in. A NULL
+// column, the common case, clears in place.
+[[gnu::always_inline]] inline void AssignText(std::string& field, dbiplus::FieldValue& value)
 {
-  // A NULL column, the common case, clears in place: no text made and moved.
   if (value.IsNull())
+  {
     field.clear();
-  else
-    field = value.TakeAsString();
+    return;
+  }
+  std::string buffer;
+  field.assign(value.GetAsStringView(buffer));
 }
 
 // A NULL number reads 0 on both engines: its text is not parsed.
@@ -104,8 +111,17 @@ CDateTime DbDateTime(const dbiplus::FieldValue& value)
 }
 
 template<class Value>
-void AssignOutOfLine(const VideoColumn& column, Value& value, CVideoInfoTag& details)
+[[gnu::always_inline]] inline void AssignOutOfLine(const VideoColumn& column, Value& value,
+                                                   CVideoInfoTag& details)
 {
+  // A NULL text, read as empty here, where the tag holds none: the setter
+  // would store an empty text over an empty one.
+  if constexpr (!std::is_const_v<Value>)
+  {
+    if (column.kind == VideoColumn::Text && value.IsNull() &&
+        static_cast<const std::string*>(column.read(details))->empty())
+      return;
+  }
   std::string text = TextOf(value);
   if (column.kind == VideoColumn::Text)
     column.assign(details, &text);
@@ -116,6 +132,54 @@ void AssignOutOfLine(const VideoColumn& column, Value& value, CVideoInfoTag& det
   }
 }
 
+// One column into its field. With a constant column the kind's branch and
+// the field's look-up fold away.
+template<class Value>
+[[gnu::always_inline]] inline void FillColumn(const VideoColumn& column, Value& value,
+                                              CVideoInfoTag& details)
+{
+  if (column.field == nullptr)
+  {
+    AssignOutOfLine(column, value, details);
+    return;
+  }
+  void* field = column.field(details);
+  switch (column.kind)
+  {
+    case VideoColumn::Text:
+      AssignText(*static_cast<std::string*>(field), value);
+      break;
+    case VideoColumn::Integer:
+    case VideoColumn::Count:
+      *static_cast<int*>(field) = IntOf(value);
+      break;
+    case VideoColumn::Real:
+      *static_cast<float*>(field) = value.IsNull() ? 0.0f : value.GetAsFloat();
+      break;
+    case VideoColumn::Flag:
+      *static_cast<bool*>(field) = value.GetAsBool();
+      break;
+    case VideoColumn::TextList:
+    {
+      const std::string text = TextOf(value);
+      if (!text.empty())
+        *static_cast<std::vector<std::string>*>(field) = SplitList(text);
+      break;
+    }
+    case VideoColumn::Date:
+      static_cast<CDateTime*>(field)->SetFromDBDate(TextOf(value));
+      break;
+    case VideoColumn::DateTime:
+    {
+      std::string buffer;
+      static_cast<CDateTime*>(field)->SetFromDBDateTime(ViewOf(value, buffer));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 template<class Row>
 void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag& details, int first)
 {
@@ -123,50 +187,24 @@ void FillColumns(Row& row, int count, const VideoColumn* columns, CVideoInfoTag&
   if (count > 0)
     RequireWidth(row, static_cast<size_t>(first + count - 1), "FillColumns");
   for (int i = 0; i < count; ++i)
-  {
-    const VideoColumn& column = columns[i];
-    auto& value = row[static_cast<size_t>(first + i)];
-    if (column.field == nullptr)
-    {
-      AssignOutOfLine(column, value, details);
-      continue;
-    }
-    void* field = column.field(details);
-    switch (column.kind)
-    {
-      case VideoColumn::Text:
-        AssignText(*static_cast<std::string*>(field), value);
-        break;
-      case VideoColumn::Integer:
-      case VideoColumn::Count:
-        *static_cast<int*>(field) = IntOf(value);
-        break;
-      case VideoColumn::Real:
-        *static_cast<float*>(field) = value.IsNull() ? 0.0f : value.GetAsFloat();
-        break;
-      case VideoColumn::Flag:
-        *static_cast<bool*>(field) = value.GetAsBool();
-        break;
-      case VideoColumn::TextList:
-      {
-        const std::string text = TextOf(value);
-        if (!text.empty())
-          *static_cast<std::vector<std::string>*>(field) = SplitList(text);
-        break;
-      }
-      case VideoColumn::Date:
-        static_cast<CDateTime*>(field)->SetFromDBDate(TextOf(value));
-        break;
-      case VideoColumn::DateTime:
-      {
-        std::string buffer;
-        static_cast<CDateTime*>(field)->SetFromDBDateTime(ViewOf(value, buffer));
-        break;
-      }
-      default:
-        break;
-    }
-  }
+    FillColumn(columns[i], row[static_cast<size_t>(first + i)], details);
+}
+
+template<const auto& Columns, class Row, size_t... I>
+void FillFixedColumns(Row& row, CVideoInfoTag& details, size_t first, std::index_sequence<I...>)
+{
+  (FillColumn(Columns[I], row[first + I], details), ...);
+}
+
+// A listed row's columns without the loop: walking the table calls through
+// each column's field pointer and jumps on its kind, branches that miss on
+// column after column of every row.
+template<const auto& Columns, class Row>
+void FillFixedColumns(Row& row, CVideoInfoTag& details, size_t first)
+{
+  constexpr size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(Columns)>>;
+  RequireWidth(row, first + count - 1, "FillColumns");
+  FillFixedColumns<Columns>(row, details, first, std::make_index_sequence<count>());
 }
 
 void SetResumeFromView(CVideoInfoTag& details, const dbiplus::Row& row, size_t position)
@@ -309,16 +347,15 @@ void CVideoDatabase::ReadMovieRow(Row& r, bool getDetails, CVideoInfoTag& detail
 {
   RequireWidth(r, 36, "GetDetailsForMovie");
   const int idMovie = IntOf(r[0]);
-  FillColumns(r, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(), details,
-              2);
+  FillFixedColumns<VideoColumns::Movie>(r, details, 2);
   details.m_iDbId = idMovie;
   details.m_type = "movie";
   details.m_iFileId = IntOf(r[1]);
   details.m_iSetId = IntOf(r[26]);
   details.m_iUserRating = IntOf(r[27]);
-  details.m_strSet = TextOf(r[28]);
+  AssignText(details.m_strSet, r[28]);
   details.SetSetOverviewUntrimmed(TextOf(r[29]));
-  details.m_strPath = TextOf(r[31]);
+  AssignText(details.m_strPath, r[31]);
   {
     std::string buffer;
     details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, ViewOf(r[30], buffer));
@@ -378,9 +415,9 @@ void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVi
   details.m_iEpisode = IntOf(r[30]);
   details.m_playCount = IntOf(r[31]);
   details.m_iSeason = IntOf(r[32]);
-  details.m_strShowTitle = details.m_strTitle;
-  if (details.m_premiered.IsValid())
-    details.m_iYear = details.m_premiered.GetYear();
+  details.SetShowTitleUntrimmed(details.m_strTitle);
+  if (details.GetPremiered().IsValid())
+    details.m_iYear = details.GetPremiered().GetYear();
 
   if (getDetails)
   {
@@ -391,7 +428,7 @@ void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVi
   const int watched = details.m_playCount;
   if (item != nullptr)
   {
-    item->m_dateTime = details.m_premiered;
+    item->m_dateTime = details.GetPremiered();
     item->SetProperty("totalseasons", CVariant(details.m_iSeason));
     item->SetProperty("totalepisodes", CVariant(details.m_iEpisode));
     item->SetProperty("numepisodes", CVariant(details.m_iEpisode));
@@ -435,11 +472,11 @@ void CVideoDatabase::ReadEpisodeRow(Row& r, bool getDetails, CVideoInfoTag& deta
   details.m_playCount = IntOf(r[31]);
   details.m_lastPlayed = DbDateTime(r[32]);
   details.m_dateAdded = DbDateTime(r[33]);
-  details.m_strShowTitle = TextOf(r[34]);
+  details.SetShowTitleUntrimmed(TextOf(r[34]));
   // The show's genre and studio stand for the episode's.
   details.m_genre = SplitList(TextOf(r[35]));
   details.m_studio = SplitList(TextOf(r[36]));
-  details.m_premiered.SetFromDBDate(TextOf(r[37]));
+  details.EditPremiered().SetFromDBDate(TextOf(r[37]));
   details.m_strMPAARating = TextOf(r[38]);
   SetResumeFromView(details, r, 39);
 

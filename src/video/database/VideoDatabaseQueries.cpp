@@ -466,8 +466,8 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       }
       if (kind == ItemKind::Episodes)
       {
-        tag.m_iYear = tag.m_firstAired.IsValid() ? tag.m_firstAired.GetYear() : tag.m_iYear;
-        item->m_dateTime = tag.m_firstAired;
+        tag.m_iYear = tag.GetFirstAired().IsValid() ? tag.GetFirstAired().GetYear() : tag.m_iYear;
+        item->m_dateTime = tag.GetFirstAired();
       }
       const bool decorated = decorations.Apply(*item, tag.m_strFileNameAndPath);
       item->SetFromVideoInfoTag(std::move(kept));

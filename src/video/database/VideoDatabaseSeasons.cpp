@@ -124,14 +124,14 @@ bool CVideoDatabase::GetSeasonsByWhere(const std::string& basePath, const Filter
       tag->m_iIdSeason = tag->m_iDbId;
       tag->m_type = "season";
       tag->m_strPath = showPath;
-      tag->m_strShowTitle = (*row)[5].GetAsString();
+      tag->SetShowTitleUntrimmed((*row)[5].GetAsString());
       tag->m_strPlot = (*row)[6].GetAsString();
-      tag->m_premiered.SetFromDBDate((*row)[7].GetAsString());
-      tag->m_firstAired.SetFromDBDate((*row)[13].GetAsString());
-      if (tag->m_firstAired.IsValid())
-        tag->m_iYear = tag->m_firstAired.GetYear();
-      else if (tag->m_premiered.IsValid())
-        tag->m_iYear = tag->m_premiered.GetYear();
+      tag->EditPremiered().SetFromDBDate((*row)[7].GetAsString());
+      tag->EditFirstAired().SetFromDBDate((*row)[13].GetAsString());
+      if (tag->GetFirstAired().IsValid())
+        tag->m_iYear = tag->GetFirstAired().GetYear();
+      else if (tag->GetPremiered().IsValid())
+        tag->m_iYear = tag->GetPremiered().GetYear();
       tag->m_genre = TextUtils::Split((*row)[8].GetAsString(), separator);
       tag->m_studio = TextUtils::Split((*row)[9].GetAsString(), separator);
       tag->m_strMPAARating = (*row)[10].GetAsString();

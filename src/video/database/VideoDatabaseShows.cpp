@@ -24,7 +24,7 @@ int CVideoDatabase::GetMatchingTvShow(const CVideoInfoTag& details)
   }
   return GetSingleId(PrepareSQL("SELECT idShow FROM tvshow WHERE c%02d='%s' AND c%02d='%s'", 0,
                                 details.m_strTitle.c_str(), 5,
-                                details.m_premiered.GetAsDBDate().c_str()));
+                                details.GetPremiered().GetAsDBDate().c_str()));
 }
 
 int CVideoDatabase::GetSeasonId(int idShow, int season)

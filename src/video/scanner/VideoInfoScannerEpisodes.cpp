@@ -223,14 +223,14 @@ bool CVideoInfoScanner::ProcessItemByVideoInfoTag(const CFileItem& item, Episode
               Redacted(record.strPath).c_str(), record.iSeason, record.iEpisode);
     return true;
   }
-  if (tag->m_firstAired.IsValid())
+  if (tag->GetFirstAired().IsValid())
   {
     record.strTitle = tag->m_strTitle;
-    record.cDate = tag->m_firstAired;
+    record.cDate = tag->GetFirstAired();
     records.push_back(record);
     CLog::Log(LOGDEBUG, "%s - found match for: '%s', firstAired: '%s' = '%s', title: '%s'",
               Function, Redacted(record.strPath).c_str(),
-              tag->m_firstAired.GetAsDBDateTime().c_str(),
+              tag->GetFirstAired().GetAsDBDateTime().c_str(),
               record.cDate.GetAsLocalizedDate().c_str(), record.strTitle.c_str());
     return true;
   }

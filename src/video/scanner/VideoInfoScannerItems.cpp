@@ -296,7 +296,7 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
     id = m_database.SetDetailsForEpisode(item.GetPath(), tag, art, showId, episodeId);
     tag.m_iDbId = static_cast<int>(id);
     tag.m_type = "episode";
-    tag.m_strShowTitle = showDetails != nullptr ? showDetails->m_strTitle : std::string();
+    tag.SetShowTitleUntrimmed(showDetails != nullptr ? showDetails->m_strTitle : std::string());
     if (tag.m_fEpBookmark > 0)
     {
       tag.m_strFileNameAndPath = item.GetPath();

@@ -49,11 +49,11 @@ inline CVideoInfoTag FilledTag()
   tag.m_strFileNameAndPath = "/media/films/film.mkv";
   tag.m_strOriginalTitle = "Le Film";
   tag.SetEpisodeGuideUntrimmed("<episodeguide><url>http://example.invalid/g</url></episodeguide>");
-  tag.m_premiered = CDateTime(2001, 4, 25, 0, 0, 0);
+  tag.SetPremiered(CDateTime(2001, 4, 25, 0, 0, 0));
   tag.SetStatusUntrimmed("Ended");
   tag.SetProductionCodeUntrimmed("P1");
-  tag.m_firstAired = CDateTime(2002, 5, 6, 0, 0, 0);
-  tag.m_strShowTitle = "The Show";
+  tag.SetFirstAired(CDateTime(2002, 5, 6, 0, 0, 0));
+  tag.SetShowTitleUntrimmed("The Show");
   tag.m_studio = {"Studio A"};
   tag.SetAlbumUntrimmed("Album");
   tag.m_lastPlayed = CDateTime(2020, 1, 2, 3, 4, 5);
@@ -64,7 +64,7 @@ inline CVideoInfoTag FilledTag()
   tag.m_iYear = 2001;
   tag.m_iSeason = 1;
   tag.m_iEpisode = 4;
-  tag.m_strUniqueId = "u-55";
+  tag.SetUniqueIdUntrimmed("u-55");
   tag.m_iDbId = 11;
   tag.m_iFileId = 12;
   tag.m_iSpecialSortSeason = 2;

@@ -3,6 +3,7 @@
 // record that never held one keeps no block for them.
 
 #include "core/Archive.h"
+#include "core/DateTime.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "settings/AdvancedSettings.h"
@@ -431,6 +432,86 @@ TEST_F(VideoInfoTagRareFields, NoPicturesOrResumeMakeNoBlocks)
   EXPECT_EQ("dvdplayer", filled.GetResumePoint().player);
   EXPECT_EQ(0, filled.GetResumePoint().part);
   EXPECT_EQ(CBookmark::RESUME, filled.GetResumePoint().type);
+}
+
+// The show and episode members, as text.
+std::string Series(const CVideoInfoTag& tag)
+{
+  return tag.GetShowTitle() + "|" + tag.GetUniqueId() + "|" + tag.GetPremiered().GetAsDBDate() +
+         "|" + tag.GetFirstAired().GetAsDBDate();
+}
+
+std::string Series(const CVariant& value)
+{
+  return value["showtitle"].asString() + "|" + value["uniqueid"]["unknown"].asString() + "|" +
+         value["premiered"].asString() + "|" + value["firstaired"].asString();
+}
+
+TEST_F(VideoInfoTagRareFields, ShowAndEpisodeMembersFollowCopiesArchiveVariantAndNfo)
+{
+  CVideoInfoTag tag;
+  tag.m_strTitle = "Pilot";
+  tag.SetShowTitle(" The Show ");
+  tag.SetUniqueId("ep-7");
+  tag.SetPremiered(CDateTime(2001, 4, 25, 0, 0, 0));
+  tag.EditFirstAired().SetDate(2002, 5, 6);
+  const std::string expected = "The Show|ep-7|2001-04-25|2002-05-06";
+  ASSERT_EQ(expected, Series(tag));
+
+  CVideoInfoTag copied(tag);
+  CVideoInfoTag assigned;
+  assigned.SetShowTitle("Replaced");
+  assigned = tag;
+  EXPECT_EQ(expected, Series(copied));
+  EXPECT_EQ(expected, Series(assigned));
+  // A copy's block is its own.
+  copied.SetShowTitle("Other");
+  copied.EditFirstAired().Reset();
+  EXPECT_EQ(expected, Series(tag));
+
+  const std::string bytes = Stored(tag);
+  CVideoInfoTag loaded;
+  LoadInto(loaded, bytes);
+  EXPECT_EQ(expected, Series(loaded));
+  EXPECT_EQ(bytes, Stored(loaded));
+  EXPECT_EQ(expected, Series(Serialized(tag)));
+
+  TiXmlDocument document;
+  ASSERT_TRUE(tag.Save(&document, "episodedetails"));
+  CVideoInfoTag read;
+  ASSERT_TRUE(read.Load(document.RootElement()));
+  EXPECT_EQ(expected, Series(read));
+
+  // An archive without them replaces what a record held; Reset empties them.
+  CVideoInfoTag plain;
+  LoadInto(copied, Stored(plain));
+  EXPECT_EQ(Series(plain), Series(copied));
+  tag.Reset();
+  EXPECT_EQ(Series(plain), Series(tag));
+  EXPECT_EQ(Stored(plain), Stored(tag));
+}
+
+TEST_F(VideoInfoTagRareFields, AFilmsRecordMakesNoShowBlock)
+{
+  CVideoInfoTag film;
+  film.m_strTitle = "Film";
+  film.SetShowTitle(" ");
+  film.SetUniqueId("");
+  film.SetShowTitleUntrimmed("");
+  film.SetPremiered(CDateTime());
+  film.SetFirstAired(CDateTime());
+  EXPECT_FALSE(film.HasSeriesBlock());
+  EXPECT_FALSE(CVideoInfoTag(film).HasSeriesBlock());
+
+  CVideoInfoTag loaded;
+  LoadInto(loaded, Stored(film));
+  EXPECT_EQ("Film", loaded.m_strTitle);
+  EXPECT_FALSE(loaded.HasSeriesBlock());
+  TiXmlDocument document;
+  ASSERT_TRUE(film.Save(&document, "movie"));
+  CVideoInfoTag read;
+  ASSERT_TRUE(read.Load(document.RootElement()));
+  EXPECT_FALSE(read.HasSeriesBlock());
 }
 
 } // namespace

@@ -103,11 +103,11 @@ std::string AllFields(const CVideoInfoTag& t)
   add(t.m_strFileNameAndPath);
   add(t.m_strOriginalTitle);
   add(t.GetEpisodeGuide());
-  date(t.m_premiered);
+  date(t.GetPremiered());
   add(t.GetStatus());
   add(t.GetProductionCode());
-  date(t.m_firstAired);
-  add(t.m_strShowTitle);
+  date(t.GetFirstAired());
+  add(t.GetShowTitle());
   list(t.m_studio);
   add(t.GetAlbum());
   date(t.m_lastPlayed);
@@ -122,7 +122,7 @@ std::string AllFields(const CVideoInfoTag& t)
         double(t.m_fRating), double(t.m_iUserRating), double(t.m_fEpBookmark),
         double(t.m_iBookmarkId), double(t.m_iIdShow), double(t.m_iIdSeason), double(t.m_duration)})
     num(v);
-  add(t.m_strUniqueId);
+  add(t.GetUniqueId());
   add(t.m_fanart.m_xml);
   CVariant streams;
   t.GetStreamDetails().Serialize(streams);
@@ -165,7 +165,7 @@ TEST(VideoInfoTag, ConstructionAndResetGiveTheDefaults)
   EXPECT_EQ(0, fresh.m_duration);
   EXPECT_EQ(0.0f, fresh.m_fRating);
   EXPECT_EQ(CBookmark::RESUME, fresh.GetResumePoint().type);
-  EXPECT_FALSE(fresh.m_premiered.IsValid());
+  EXPECT_FALSE(fresh.GetPremiered().IsValid());
   EXPECT_FALSE(fresh.m_dateAdded.IsValid());
   EXPECT_TRUE(fresh.IsEmpty());
   EXPECT_FALSE(fresh.HasStreamDetails());
@@ -201,8 +201,6 @@ TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
       {&CVideoInfoTag::SetMPAARating, &CVideoInfoTag::m_strMPAARating},
       {&CVideoInfoTag::SetFileNameAndPath, &CVideoInfoTag::m_strFileNameAndPath},
       {&CVideoInfoTag::SetOriginalTitle, &CVideoInfoTag::m_strOriginalTitle},
-      {&CVideoInfoTag::SetShowTitle, &CVideoInfoTag::m_strShowTitle},
-      {&CVideoInfoTag::SetUniqueId, &CVideoInfoTag::m_strUniqueId},
   };
   for (const auto& [setter, field] : strings)
   {
@@ -217,6 +215,8 @@ TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
       {&CVideoInfoTag::SetStatus, &CVideoInfoTag::GetStatus},
       {&CVideoInfoTag::SetProductionCode, &CVideoInfoTag::GetProductionCode},
       {&CVideoInfoTag::SetAlbum, &CVideoInfoTag::GetAlbum},
+      {&CVideoInfoTag::SetShowTitle, &CVideoInfoTag::GetShowTitle},
+      {&CVideoInfoTag::SetUniqueId, &CVideoInfoTag::GetUniqueId},
   };
   for (const auto& [setter, getter] : rareStrings)
   {
@@ -331,7 +331,7 @@ TEST(VideoInfoTagArchive, StoreThenLoadGivesEveryArchivedField)
   CVideoInfoTag back;
   LoadInto(back, Stored(unset));
   EXPECT_FALSE(back.m_dateAdded.IsValid());
-  EXPECT_FALSE(back.m_premiered.IsValid());
+  EXPECT_FALSE(back.GetPremiered().IsValid());
   EXPECT_EQ(AllFields(unset), AllFields(back));
 }
 
@@ -596,7 +596,7 @@ TEST(VideoInfoTagSort, EveryFieldOfTheTable)
   EXPECT_EQ("Season 3", seasonItem[FieldSortTitle].asString());
 
   CVideoInfoTag premiereOnly;
-  premiereOnly.m_premiered = CDateTime(1999, 9, 9, 0, 0, 0);
+  premiereOnly.SetPremiered(CDateTime(1999, 9, 9, 0, 0, 0));
   SortItem air;
   premiereOnly.ToSortable(air, FieldAirDate);
   EXPECT_EQ("1999-09-09", air[FieldAirDate].asString());

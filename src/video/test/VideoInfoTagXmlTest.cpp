@@ -308,7 +308,7 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
        [](const CVideoInfoTag& t) {
          EXPECT_EQ("The Film", t.m_strTitle);
          EXPECT_EQ("50%25", t.m_strPlot);
-         EXPECT_EQ("2001-04-25", t.m_premiered.GetAsDBDate());
+         EXPECT_EQ("2001-04-25", t.GetPremiered().GetAsDBDate());
          EXPECT_EQ((std::vector<std::string>{"Not%20Decoded"}), t.m_genre);
          EXPECT_EQ("Ann%20Actor", t.GetCastEntries().at(0).name);
        }},
@@ -332,7 +332,7 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
          EXPECT_EQ("", t.m_strPlot);
          EXPECT_EQ("untouched", t.m_strOriginalTitle);
          EXPECT_EQ("2001-04-25", t.m_lastPlayed.GetAsDBDate());
-         EXPECT_EQ("2002-05-06", t.m_firstAired.GetAsDBDate());
+         EXPECT_EQ("2002-05-06", t.GetFirstAired().GetAsDBDate());
          EXPECT_EQ("2021-06-07 08:09:10", t.m_dateAdded.GetAsDBDateTime());
          EXPECT_DOUBLE_EQ(61.5, t.GetResumePoint().timeInSeconds);
          EXPECT_DOUBLE_EQ(5730.0, t.GetResumePoint().totalTimeInSeconds);

@@ -447,10 +447,10 @@ void CGUIDialogVideoInfo::CollectPersonMatches(const std::string& text, CFileIte
                 [](const CVideoInfoTag& tag) { return WithYear(tag.m_strTitle, tag.m_iYear); });
   database.GetTvShowsByActor(text, found);
   AppendResults(found, results, 20364,
-                [](const CVideoInfoTag& tag) { return WithYear(tag.m_strShowTitle, tag.m_iYear); });
+                [](const CVideoInfoTag& tag) { return WithYear(tag.GetShowTitle(), tag.m_iYear); });
   database.GetEpisodesByActor(text, found);
   AppendResults(found, results, 20359, [](const CVideoInfoTag& tag) {
-    return tag.m_strTitle + " (" + tag.m_strShowTitle + ")";
+    return tag.m_strTitle + " (" + tag.GetShowTitle() + ")";
   });
   database.GetMusicVideosByArtist(text, found);
   AppendResults(found, results, 20391, [&separator](const CVideoInfoTag& tag) {

@@ -274,7 +274,7 @@ TEST_F(ScraperRunTest, ArtworkFillsThePicturesOfTheShow)
 
   CVideoInfoTag show;
   show.m_strTitle = "Show";
-  show.m_strUniqueId = "s1";
+  show.SetUniqueIdUntrimmed("s1");
   GetServices<VideoScraperServices>()->getArtwork(*scraper, m_http, show);
   EXPECT_EQ(show.m_strTitle, "Show");
   EXPECT_EQ(show.GetPictureURL().GetFirstThumb("poster").m_url, m_server + "/s1-poster.jpg");

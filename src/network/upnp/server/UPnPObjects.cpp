@@ -211,11 +211,11 @@ void FillObjectFromVideoTag(const CVideoInfoTag& tag, PLT_MediaObject& object,
       object.classType = "object.item.videoItem.videoBroadcast";
       object.programTitle = "S" + LastTwo(tag.m_iSeason) + "E" + LastTwo(tag.m_iEpisode) + " : " +
                             tag.m_strTitle;
-      object.seriesTitle = tag.m_strShowTitle;
+      object.seriesTitle = tag.GetShowTitle();
       const int season = tag.m_iSeason < 2 ? 1 : tag.m_iSeason;
       object.episodeNumber = static_cast<uint32_t>(season * 100 + tag.m_iEpisode);
       object.title = object.seriesTitle + " - " + object.programTitle;
-      object.date = tag.m_firstAired.IsValid() ? tag.m_firstAired.GetAsW3CDate() : "";
+      object.date = tag.GetFirstAired().IsValid() ? tag.GetFirstAired().GetAsW3CDate() : "";
       if (tag.m_iSeason != -1)
         object.refId = "videodb://tvshows/0/" + std::to_string(tag.m_iDbId);
     }
@@ -328,12 +328,13 @@ void ContainerClass(CFileItem& item, PLT_MediaContainer& container)
         container.classType += ".album.videoAlbum";
         if (tag)
         {
-          container.seriesTitle = tag->m_strShowTitle;
+          container.seriesTitle = tag->GetShowTitle();
           container.episodeNumber = static_cast<uint32_t>(std::max(0, tag->m_iEpisode));
           container.playbackCount = tag->m_playCount;
           container.title = tag->m_strTitle;
-          if (tag->m_premiered.IsValid() || tag->m_iYear == 0)
-            container.date = tag->m_premiered.IsValid() ? tag->m_premiered.GetAsW3CDate() : "";
+          if (tag->GetPremiered().IsValid() || tag->m_iYear == 0)
+            container.date = tag->GetPremiered().IsValid() ? tag->GetPremiered().GetAsW3CDate()
+                                                           : "";
           else
           {
             CDateTime year;

@@ -276,7 +276,7 @@ TEST_F(UPnPFileItemsTest, TitlesWithMarkupAreShownAsWritten)
   EXPECT_TRUE(drawn(songItem->GetMusicInfoTag()->GetAlbum()));
   const auto episodeItem = UPNP::MakeFileItem(episode);
   EXPECT_TRUE(drawn(episodeItem->GetVideoInfoTag()->m_strTitle));
-  EXPECT_TRUE(drawn(episodeItem->GetVideoInfoTag()->m_strShowTitle));
+  EXPECT_TRUE(drawn(episodeItem->GetVideoInfoTag()->GetShowTitle()));
   EXPECT_TRUE(drawn(UPNP::MakeFileItem(folder)->GetLabel()));
 
   for (const auto& item : {movieItem, songItem})

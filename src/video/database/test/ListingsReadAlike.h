@@ -66,7 +66,7 @@ inline void FillListingLibrary(CVideoDatabase& db)
     CVideoInfoTag tag = videotest::FilledTag();
     tag.m_strTitle = titles[i];
     tag.m_iYear = 1990 + static_cast<int>(i % 4);
-    tag.m_premiered = CDateTime(1990 + static_cast<int>(i % 4), 1, 2, 0, 0, 0);
+    tag.SetPremiered(CDateTime(1990 + static_cast<int>(i % 4), 1, 2, 0, 0, 0));
     tag.m_strPlot = "A plot of its own, " + n + ", long enough to need a block of its own.";
     tag.m_genre = {"Drama", "Genre " + n};
     // Outside a set, a movie found by a search is listed as itself.

@@ -120,7 +120,7 @@ TEST_F(VideoDatabaseOnMysql, WritesItemsThatReadBackAndRemoves)
   EXPECT_EQ(episode.m_strTitle, episodeBack.m_strTitle);
   EXPECT_EQ(episode.m_iSeason, episodeBack.m_iSeason);
   EXPECT_EQ(episode.m_iEpisode, episodeBack.m_iEpisode);
-  EXPECT_EQ(episode.m_firstAired.GetAsDBDate(), episodeBack.m_firstAired.GetAsDBDate());
+  EXPECT_EQ(episode.GetFirstAired().GetAsDBDate(), episodeBack.GetFirstAired().GetAsDBDate());
 
   CVideoInfoTag video = videotest::FilledTag();
   const int idVideo = db.SetDetailsForMusicVideo("/mv/v.mkv", video, {});

@@ -171,6 +171,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   ExpectColumns(*listed.Get(0)->GetVideoInfoTag(), movie);
   // A listed film outside any set holds nothing the tag keeps out of line.
   EXPECT_FALSE(listed.Get(0)->GetVideoInfoTag()->HasRareBlock());
+  EXPECT_FALSE(listed.Get(0)->GetVideoInfoTag()->HasSeriesBlock());
   EXPECT_EQ("/films/a/one.mkv", listed.Get(0)->GetVideoInfoTag()->m_strFileNameAndPath);
   EXPECT_EQ("/films/a/", listed.Get(0)->GetVideoInfoTag()->m_strPath);
 
@@ -180,7 +181,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"Ended", TEXT(GetStatus()), "Ended"},
       {"99", TEXT(m_strVotes), "99"},
       {"8.250000", NUMBER(m_fRating), "8.250000"},
-      {"2011-03-04", DATE(m_premiered), "2011-03-04"},
+      {"2011-03-04", DATE(GetPremiered()), "2011-03-04"},
       {"<thumb>s.jpg</thumb>", TEXT(GetPictureURL().m_xml), "<thumb>s.jpg</thumb>"},
       {"second", TEXT(GetPictureURL().m_title), "second"},
       {"Comedy | Crime", LIST(m_genre), "Comedy|Crime"},
@@ -199,7 +200,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   ExpectColumns(tag, show);
   EXPECT_EQ("tvshow", tag.m_type);
   EXPECT_EQ(2011, tag.m_iYear);
-  EXPECT_EQ("Show", tag.m_strShowTitle);
+  EXPECT_EQ("Show", tag.GetShowTitle());
   EXPECT_EQ("/tv/Show/", tag.m_basePath);
 
   const std::vector<ColumnCase> episode{
@@ -208,7 +209,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"12", TEXT(m_strVotes), "12"},
       {"6.000000", NUMBER(m_fRating), "6.000000"},
       {"W1 | W2", LIST(m_writingCredits), "W1|W2"},
-      {"2011-03-05", DATE(m_firstAired), "2011-03-05"},
+      {"2011-03-05", DATE(GetFirstAired()), "2011-03-05"},
       {"<thumb>e.jpg</thumb>", TEXT(GetPictureURL().m_xml), "<thumb>e.jpg</thumb>"},
       {"second", TEXT(GetPictureURL().m_title), "second"},
       {nullptr, NUMBER(m_playCount), "0"},
@@ -223,7 +224,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"-1", NUMBER(m_iBookmarkId), "-1"},
       {"/tv/Show/", TEXT(m_basePath), "/tv/Show/"},
       {"8", NUMBER(m_parentPathID), "8"},
-      {"uid-1", TEXT(m_strUniqueId), "uid-1"},
+      {"uid-1", TEXT(GetUniqueId()), "uid-1"},
   };
   const int idEpisode = Episode(idShow, "/tv/Show/s01e02.mkv");
   SetColumns("episode", "idEpisode", idEpisode, Stored(episode));
@@ -231,7 +232,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   ExpectColumns(tag, episode);
   EXPECT_EQ("episode", tag.m_type);
   EXPECT_EQ(idShow, tag.m_iIdShow);
-  EXPECT_EQ("Show", tag.m_strShowTitle);
+  EXPECT_EQ("Show", tag.GetShowTitle());
   EXPECT_EQ("TV-14", tag.m_strMPAARating);
   listed.Clear();
   ASSERT_TRUE(m_db.GetEpisodesByWhere("videodb://tvshows/titles/", CDatabase::Filter(), listed,
@@ -239,7 +240,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   ASSERT_EQ(1, listed.Size());
   ExpectColumns(*listed.Get(0)->GetVideoInfoTag(), episode);
   EXPECT_EQ("/tv/Show/s01e02.mkv", listed.Get(0)->GetVideoInfoTag()->m_strFileNameAndPath);
-  EXPECT_EQ("Show", listed.Get(0)->GetVideoInfoTag()->m_strShowTitle);
+  EXPECT_EQ("Show", listed.Get(0)->GetVideoInfoTag()->GetShowTitle());
   listed.Clear();
   ASSERT_TRUE(m_db.GetTvShowsByWhere("videodb://tvshows/titles/", CDatabase::Filter(), listed,
                                      SortRequest()));

@@ -475,7 +475,7 @@ TEST_F(VideoWritersTest, ShowsSeasonsEpisodesAndMusicVideos)
   ASSERT_TRUE(m_db.GetTvShowInfo("", back, idShow));
   EXPECT_EQ(show.m_strTitle, back.m_strTitle);
   EXPECT_EQ(show.m_genre, back.m_genre);
-  EXPECT_EQ(show.m_premiered.GetAsDBDate(), back.m_premiered.GetAsDBDate());
+  EXPECT_EQ(show.GetPremiered().GetAsDBDate(), back.GetPremiered().GetAsDBDate());
   // The same folder, or a matching title and premiere date, name the same show.
   EXPECT_EQ(idShow, m_db.SetDetailsForTvShow(folders, show, {}, {}));
   EXPECT_EQ(idShow, m_db.SetDetailsForTvShow({{"/tv/other/", "/tv/"}}, show, {}, {}));

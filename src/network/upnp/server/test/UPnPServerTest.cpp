@@ -144,7 +144,7 @@ protected:
     }
     CVideoInfoTag show;
     show.m_strTitle = "Show";
-    show.m_strShowTitle = "Show";
+    show.SetShowTitleUntrimmed("Show");
     const int showId = m_showId = db.SetDetailsForTvShow({{Path("show/"), Path("show/")}}, show, {},
                                                          {});
     ASSERT_GT(showId, 0);
@@ -157,7 +157,7 @@ protected:
     {
       CVideoInfoTag episode;
       episode.m_strTitle = e.title;
-      episode.m_strShowTitle = "Show";
+      episode.SetShowTitleUntrimmed("Show");
       episode.m_iSeason = e.season;
       episode.m_iEpisode = e.episode;
       const int id = db.SetDetailsForEpisode(Path("show/" + std::string(e.title) + ".mkv"), episode,
