@@ -416,11 +416,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       if (wanted != nullptr && !WantedRow(kind, row, *wanted))
         return nullptr;
 
-      // Filled where the item keeps it: a tag per row is not copied. The
-      // tag is made first, so that it takes the block the item's
-      // predecessor left rather than growing the heap by a tag per row.
-      auto kept = std::make_shared<CVideoInfoTag>();
-      auto item = std::make_shared<CFileItem>();
+      // Filled where the item keeps it: a tag per row is not copied. Both
+      // come from the thread's run, side by side, with no search of the heap.
+      auto kept = std::allocate_shared<CVideoInfoTag>(CItemAllocator<CVideoInfoTag>());
+      auto item = CFileItem::MakeShared();
       CVideoInfoTag& tag = *kept;
       switch (kind)
       {
