@@ -107,6 +107,9 @@ public:
 
   const std::string& GetMimeType() const { return m_mimetype.Get(); }
   void SetMimeType(const std::string& mimeType) { m_mimetype.Assign(mimeType, true); }
+  // As SetIconImage(const CSharedText&).
+  void SetMimeType(const CSharedText& mimeType) { m_mimetype = mimeType; }
+  const CSharedText& GetSharedMimeType() const { return m_mimetype; }
   // Fills an empty MIME type: folders "x-directory/normal", else by
   // extension; with `lookUp` a web server may be asked, and only when the
   // content look-up is on.

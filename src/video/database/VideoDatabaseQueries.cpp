@@ -150,14 +150,15 @@ public:
   {
     if (item.m_bIsFolder || item.GetPath() != file || !Key(file, m_key))
       return;
-    m_byExtension.emplace(m_key, Decoration{item.GetIconImage(), item.GetMimeType()});
+    m_byExtension.emplace(m_key, Decoration{item.GetSharedIconImage(), item.GetSharedMimeType()});
   }
 
 private:
+  // As the item held them: a shared text is handed on without a look-up.
   struct Decoration
   {
-    std::string icon;
-    std::string mime;
+    CSharedText icon;
+    CSharedText mime;
   };
 
   static bool Key(const std::string& file, std::string& key)
