@@ -7,6 +7,7 @@
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/controls/lib/SharedText.h"
 #include "items/Field.h"
+#include "items/ItemAllocator.h"
 
 #include <cstdint>
 #include <memory>
@@ -70,6 +71,10 @@ public:
   ~CFileItem() override;
 
   CFileItem& operator=(const CFileItem& item);
+  // A new shared item with its counts in one block of the thread's run
+  // (ItemAllocator.h): what a listing makes per row.
+  template<typename... Arguments>
+  static std::shared_ptr<CFileItem> MakeShared(Arguments&&... arguments);
   // Back to a new item: labels, path, art, properties, tags and flags.
   virtual void Reset();
 
@@ -102,6 +107,9 @@ public:
 
   const std::string& GetMimeType() const { return m_mimetype.Get(); }
   void SetMimeType(const std::string& mimeType) { m_mimetype.Assign(mimeType, true); }
+  // As SetIconImage(const CSharedText&).
+  void SetMimeType(const CSharedText& mimeType) { m_mimetype = mimeType; }
+  const CSharedText& GetSharedMimeType() const { return m_mimetype; }
   // Fills an empty MIME type: folders "x-directory/normal", else by
   // extension; with `lookUp` a web server may be asked, and only when the
   // content look-up is on.
@@ -332,3 +340,10 @@ private:
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
   std::unique_ptr<RareTags> m_rare;
 };
+
+template<typename... Arguments>
+CFileItemPtr CFileItem::MakeShared(Arguments&&... arguments)
+{
+  return std::allocate_shared<CFileItem>(CItemAllocator<CFileItem>(),
+                                         std::forward<Arguments>(arguments)...);
+}

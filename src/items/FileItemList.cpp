@@ -304,7 +304,7 @@ bool CFileItemList::Copy(const CFileItemList& other, bool copyItems)
   m_items.reserve(other.m_items.size());
   for (const CFileItemPtr& item : other.m_items)
   {
-    m_items.push_back(std::make_shared<CFileItem>(*item));
+    m_items.push_back(CFileItem::MakeShared(*item));
     AddToLookup(m_items.back());
   }
   return true;
@@ -344,7 +344,7 @@ bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor,
     }
     else
     {
-      m_items.push_back(std::make_shared<CFileItem>(source));
+      m_items.push_back(CFileItem::MakeShared(source));
     }
     if (m_fastLookup)
       AddToLookup(m_items.back());
@@ -815,7 +815,7 @@ bool CFileItemList::LoadArchive(CArchive& ar)
   m_items.reserve(static_cast<size_t>(std::min(count, 1 << 16)));
   for (int i = 0; i < count && !ar.HasFailed(); ++i)
   {
-    auto item = std::make_shared<CFileItem>();
+    auto item = CFileItem::MakeShared();
     item->Archive(ar);
     m_items.push_back(std::move(item));
   }

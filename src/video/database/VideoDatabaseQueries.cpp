@@ -150,14 +150,15 @@ public:
   {
     if (item.m_bIsFolder || item.GetPath() != file || !Key(file, m_key))
       return;
-    m_byExtension.emplace(m_key, Decoration{item.GetIconImage(), item.GetMimeType()});
+    m_byExtension.emplace(m_key, Decoration{item.GetSharedIconImage(), item.GetSharedMimeType()});
   }
 
 private:
+  // As the item held them: a shared text is handed on without a look-up.
   struct Decoration
   {
-    std::string icon;
-    std::string mime;
+    CSharedText icon;
+    CSharedText mime;
   };
 
   static bool Key(const std::string& file, std::string& key)
@@ -416,11 +417,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       if (wanted != nullptr && !WantedRow(kind, row, *wanted))
         return nullptr;
 
-      // Filled where the item keeps it: a tag per row is not copied. The
-      // tag is made first, so that it takes the block the item's
-      // predecessor left rather than growing the heap by a tag per row.
-      auto kept = std::make_shared<CVideoInfoTag>();
-      auto item = std::make_shared<CFileItem>();
+      // Filled where the item keeps it: a tag per row is not copied. Both
+      // come from the thread's run, side by side, with no search of the heap.
+      auto kept = std::allocate_shared<CVideoInfoTag>(CItemAllocator<CVideoInfoTag>());
+      auto item = CFileItem::MakeShared();
       CVideoInfoTag& tag = *kept;
       switch (kind)
       {

@@ -145,7 +145,7 @@ constexpr const char* EpisodesLockedSelect =
 
 std::shared_ptr<CFileItem> MakeItem(std::string label, std::string path, bool folder)
 {
-  auto item = std::make_shared<CFileItem>(std::move(label));
+  auto item = CFileItem::MakeShared(std::move(label));
   item->SetPath(std::move(path));
   item->m_bIsFolder = folder;
   return item;

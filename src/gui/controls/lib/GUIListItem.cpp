@@ -169,6 +169,15 @@ void CGUIListItem::SetIconImage(const std::string& icon)
   SetInvalid();
 }
 
+void CGUIListItem::SetIconImage(const CSharedText& icon)
+{
+  const std::string& text = icon.Get();
+  if (&m_strIcon.Get() == &text || m_strIcon.Get() == text)
+    return;
+  m_strIcon = icon;
+  SetInvalid();
+}
+
 void CGUIListItem::SetOverlayImage(GUIIconOverlay icon, bool on)
 {
   const int code = on ? icon + 1 : icon;

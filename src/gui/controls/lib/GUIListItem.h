@@ -336,7 +336,11 @@ public:
   std::wstring GetSortLabel() const;
 
   void SetIconImage(const std::string& icon);
+  // Another item's icon as it holds it: a shared name is taken without
+  // looking it up, which a listing would do for every row.
+  void SetIconImage(const CSharedText& icon);
   const std::string& GetIconImage() const { return m_strIcon.Get(); }
+  const CSharedText& GetSharedIconImage() const { return m_strIcon; }
   // With `on` the code one above (the "watched" variant of an overlay).
   void SetOverlayImage(GUIIconOverlay icon, bool on = false);
   int GetOverlayIcon() const { return m_overlayIcon; }

@@ -452,12 +452,21 @@ TEST(GUIListItemTest, IconsReadBackAsSetWhateverTheirKind)
     copy.SetIconImage("DefaultAudio.png");
     copy = item;
     EXPECT_EQ(icon, copy.GetIconImage());
+    // Handed on as held: a change only where the icon differs.
+    CGUIListItem handed;
+    handed.SetIconImage(item.GetSharedIconImage());
+    EXPECT_EQ(icon, handed.GetIconImage());
+    EXPECT_EQ(icon.empty() ? 0U : 1U, handed.GetChangeCount());
+    handed.SetIconImage(copy.GetSharedIconImage());
+    EXPECT_EQ(icon.empty() ? 0U : 1U, handed.GetChangeCount());
     // Changing one item's icon leaves the items that shared it alone.
     item.SetIconImage("DefaultPicture.png");
     EXPECT_EQ(icon, copy.GetIconImage());
+    EXPECT_EQ(icon, handed.GetIconImage());
     item.SetIconImage(icon + "2");
     EXPECT_EQ(icon + "2", item.GetIconImage());
     EXPECT_EQ(icon, copy.GetIconImage());
+    EXPECT_EQ(icon, handed.GetIconImage());
 
     CMemoryArchiveFile file;
     Store(copy, file);
