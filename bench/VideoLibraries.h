@@ -87,7 +87,10 @@ sqlite3* SqliteVideoLibrary(const testsupport::CTempFolder& folder, const std::s
   sqlite3_exec(raw, pathRow.c_str(), nullptr, nullptr, nullptr);
   fill(raw);
   sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-  return raw;
+  // Opened again: the writer's page cache holds what it wrote, while the
+  // program's connection reads its first rows from the file.
+  sqlite3_close(raw);
+  return OpenPlainLibrary(folder.Path("ZeVozora100.db"));
 }
 
 // The program's video library made on the run's server as at start-up (the
