@@ -102,7 +102,7 @@ protected:
   void WriteGuide(bool changed)
   {
     std::vector<std::string> args = {"/usr/bin/python3", PEMTAR_PVR_TEST_DATA "/make_guide.py",
-                                     m_source.string()};
+                                     m_source.string(), std::to_string(m_guideTime)};
     if (changed)
       args.push_back("changed");
     ASSERT_EQ(0, testsupport::RunTool(args));
@@ -222,6 +222,9 @@ protected:
   }
 
   fs::path m_source;
+  // Both files of a test are written around the same time: a changed file
+  // written after the hour turned would move every programme.
+  const std::time_t m_guideTime = std::time(nullptr);
 };
 
 TEST_F(EpgGuideTest, TheFirstPassStoresTheGuideAndLaterPassesItsChanges)

@@ -1,12 +1,14 @@
 # Writes a File TV source around the current time: lineup.xml and an XMLTV
 # guide.xml of three TV channels and one radio channel over three days, with
-# the cases the guide must handle. Usage: make_guide.py FOLDER [changed]
+# the cases the guide must handle. Usage: make_guide.py FOLDER [changed] [NOW]
+# NOW (seconds since the epoch) lets a second file keep the first one's
+# times although the clock has passed the hour in between.
 import sys
 import time
 
 folder = sys.argv[1]
-changed = len(sys.argv) > 2 and sys.argv[2] == "changed"
-now = int(time.time())
+changed = "changed" in sys.argv[2:]
+now = next((int(a) for a in sys.argv[2:] if a.isdigit()), int(time.time()))
 base = now - now % 3600 - 20 * 3600
 channels = [("a.tv", "Alpha", 60, False), ("b.tv", "Bravo", -300, False),
             ("c.tv", "Charlie", 0, False), ("r.tv", "Radio", 0, True)]
