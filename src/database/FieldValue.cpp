@@ -42,6 +42,19 @@ std::string Print(auto value)
   return std::string(buffer, result.ptr);
 }
 
+// A text's length as the value keeps it.
+uint32_t CheckedLength(size_t length)
+{
+  if (length > std::numeric_limits<uint32_t>::max())
+    throw std::length_error("field text too long");
+  return static_cast<uint32_t>(length);
+}
+
+constexpr size_t FirstBlockSize = 512;
+constexpr size_t BlockSize = 65536;
+
+} // namespace
+
 // atoi: the leading decimal number, clamped to the long range, then cut.
 // `text` is zero-terminated after `length`. A plain number, as most numbers
 // kept as text are, is read here; one after a space, or with more digits
@@ -67,19 +80,6 @@ int64_t ParseInteger(const char* text, size_t length)
   const auto number = static_cast<int64_t>(value);
   return negative ? -number : number;
 }
-
-// A text's length as the value keeps it.
-uint32_t CheckedLength(size_t length)
-{
-  if (length > std::numeric_limits<uint32_t>::max())
-    throw std::length_error("field text too long");
-  return static_cast<uint32_t>(length);
-}
-
-constexpr size_t FirstBlockSize = 512;
-constexpr size_t BlockSize = 65536;
-
-} // namespace
 
 TextStore::TextStore(TextStore&& other) noexcept
     : m_blocks(std::move(other.m_blocks)), m_free(other.m_free), m_left(other.m_left)

@@ -260,4 +260,8 @@ private:
 // Locate parameters: column name to the value a row must hold.
 using FieldValueMap = std::map<std::string, FieldValue>;
 
+// A text of `length` bytes, zero-terminated after them, read as strtoll
+// reads it: the leading decimal number, clamped to the 64-bit range.
+int64_t ParseInteger(const char* text, size_t length);
+
 } // namespace dbiplus

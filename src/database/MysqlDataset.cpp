@@ -80,17 +80,6 @@ void SetInteger(FieldValue& value, int64_t number)
     value.SetAsInt64(number);
 }
 
-// The server writes integers plainly; anything else, and a number beyond 64
-// bits (a large unsigned BIGINT), reads as strtoll reads it.
-int64_t ParseInteger(const char* text, size_t length)
-{
-  int64_t number = 0;
-  const auto [end, error] = std::from_chars(text, text + length, number);
-  if (error != std::errc() || end != text + length)
-    return std::strtoll(text, nullptr, 10);
-  return number;
-}
-
 double ParseDouble(const char* text, size_t length)
 {
   double number = 0.0;
