@@ -1,5 +1,7 @@
 #include "items/ItemAllocator.h"
 
+#include "items/RunRegions.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,12 @@
 #else
 #define ITEM_BLOCKS_POISON(block, size) ((void)(block), (void)(size))
 #define ITEM_BLOCKS_UNPOISON(block, size) ((void)(block), (void)(size))
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker looks for records only in the heap, so under it runs
+// come from there.
+#define ITEM_BLOCKS_FROM_HEAP 1
 #endif
 
 namespace
@@ -35,6 +43,40 @@ struct alignas(Alignment) CRunHead
 // the memory.
 constexpr size_t Link = sizeof(CRunHead*);
 
+#if !defined(ITEM_BLOCKS_FROM_HEAP)
+static_assert(RunSize == CRunRegions::RunSize);
+
+// Never destroyed: records may be freed by the destructors of other statics.
+// A listing of ten thousand films fills seven regions; keeping as many
+// empty lets the next listing start on pages already there.
+CRunRegions& Regions()
+{
+  static CRunRegions* const regions = new CRunRegions(8);
+  return *regions;
+}
+#endif
+
+void* TakeRun()
+{
+#if defined(ITEM_BLOCKS_FROM_HEAP)
+  void* memory = std::malloc(RunSize);
+  if (memory == nullptr)
+    throw std::bad_alloc();
+  return memory;
+#else
+  return Regions().Take();
+#endif
+}
+
+void GiveRun(void* run) noexcept
+{
+#if defined(ITEM_BLOCKS_FROM_HEAP)
+  std::free(run);
+#else
+  Regions().Give(run);
+#endif
+}
+
 CRunHead* HeadOf(void* block)
 {
   CRunHead* head = nullptr;
@@ -48,7 +90,7 @@ void Release(CRunHead* head, uint32_t count) noexcept
     return;
   head->~CRunHead();
   ITEM_BLOCKS_UNPOISON(head, RunSize);
-  std::free(head);
+  GiveRun(head);
 }
 
 // Trivial, so that it needs no guard on every access, and still valid after
@@ -86,9 +128,7 @@ thread_local CThreadExit t_exit;
 void StartRun(CThreadRun& run)
 {
   Retire(run);
-  void* memory = std::malloc(RunSize);
-  if (memory == nullptr)
-    throw std::bad_alloc();
+  void* memory = TakeRun();
   run.head = ::new (memory) CRunHead;
   run.used = sizeof(CRunHead);
   run.handed = 0;

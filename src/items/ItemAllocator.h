@@ -6,13 +6,12 @@
 // Blocks for the records a listing makes by the thousand and frees together
 // (its items, their tags). The calling thread hands them out one after
 // another from a run of its own, so a listing's records lie side by side
-// and cost no search of the heap; a run goes back to the heap whole when
+// and cost no search of the heap; a run goes back whole when
 // the last of its blocks is freed, on whatever thread that happens. A kept
 // record holds at most one run. Larger blocks come from the heap.
 namespace ItemBlocks
 {
-// A little less than a power of two, for the heap's own header.
-constexpr size_t RunSize = 32768 - 16;
+constexpr size_t RunSize = 32768;
 // Beyond this a block comes from the heap: a run should hold several.
 constexpr size_t MaxBlock = RunSize / 8;
 constexpr size_t Alignment = 8;

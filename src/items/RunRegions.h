@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// Fixed-size runs of memory for the item blocks, cut from regions of 2 MB
+// that are aligned to their size and offered to the kernel for huge pages.
+// A listing of ten thousand rows touches some 14 MB of new records at once;
+// in small pages that is one fault for every 4 KB, a fifth of the listing's
+// time. A region whose runs have all come back is unmapped, unless fewer
+// than the kept number of empty regions are left for the next listing.
+class CRunRegions
+{
+public:
+  static constexpr size_t RegionSize = size_t{2} << 20;
+  static constexpr size_t RunSize = size_t{32} << 10;
+  static constexpr size_t RunsPerRegion = RegionSize / RunSize;
+
+  explicit CRunRegions(size_t keptEmpty) : m_keptEmpty(keptEmpty) {}
+  ~CRunRegions();
+  CRunRegions(const CRunRegions&) = delete;
+  CRunRegions& operator=(const CRunRegions&) = delete;
+
+  // A run of RunSize bytes; throws std::bad_alloc when no region can be mapped.
+  void* Take();
+  // `run` as returned by Take.
+  void Give(void* run) noexcept;
+
+  // Regions mapped now.
+  size_t Regions() const;
+
+private:
+  static_assert(RunsPerRegion == 64, "a region's free runs are one 64-bit mask");
+
+  struct Region
+  {
+    char* base = nullptr;
+    uint64_t freeRuns = 0;
+  };
+
+  const size_t m_keptEmpty;
+  mutable std::mutex m_lock;
+  std::vector<Region> m_regions;
+};
