@@ -1322,8 +1322,10 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
   }
   // GUPnP serves the description and service descriptions from a folder: one
   // of the device's own, so nothing else of the disk is reachable through it.
-  char folder[] = "/tmp/pemtar-upnp-XXXXXX";
-  if (!mkdtemp(folder))
+  std::error_code noTemp;
+  std::string folder =
+      (std::filesystem::temp_directory_path(noTemp) / "pemtar-upnp-XXXXXX").string();
+  if (noTemp || !mkdtemp(folder.data()))
   {
     g_object_unref(hosted->context);
     return NPT_FAILURE;
@@ -1355,7 +1357,8 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
     }
   }
   GError* failure = nullptr;
-  hosted->root = gupnp_root_device_new(hosted->context, "description.xml", folder, &failure);
+  hosted->root = gupnp_root_device_new(hosted->context, "description.xml", folder.c_str(),
+                                       &failure);
   if (!hosted->root)
   {
     NPT_LogManager::Log("vrin.upnp.kit", NPT_LOG_LEVEL_WARNING,

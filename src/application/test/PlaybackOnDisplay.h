@@ -284,7 +284,7 @@ protected:
     for (const char* tool : {"ffmpeg", "mkvmerge"})
       if (!testsupport::HaveTool(tool))
         GTEST_SKIP() << tool << " is not installed";
-    for (const char* folder : {"home", "run", "install/system", "install/addons", "sound"})
+    for (const char* folder : {"home", "run", "tmp", "install/system", "install/addons", "sound"})
       fs::create_directories(m_root / folder);
     fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
     testsupport::InstallTestSettingDefinitions(fs::path(PEMTAR_DATA_DIR) / "settings",
@@ -313,6 +313,8 @@ protected:
         "PATH=/usr/bin:/bin",
         "HOME=" + m_root.Path("home"),
         "XDG_RUNTIME_DIR=" + m_root.Path("run"),
+        // What a killed program leaves in its temporary folder goes with the test's.
+        "TMPDIR=" + m_root.Path("tmp"),
         "MIVO_HOME=" + m_root.Path("install"),
     };
     // Mesa's threads outlive the program; the in-process tests check leaks.
