@@ -354,6 +354,8 @@ TEST_F(TextureBundleTPKTest, ABundleHeldByAStaticGivesItsReaderBackAtExit)
         static CTextureBundle held;
         if (!held.HasFile("a.png"))
           std::_Exit(2);
+        // exit() skips the fixture's destructor, which would remove this.
+        std::filesystem::remove_all(m_temp.Folder());
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
