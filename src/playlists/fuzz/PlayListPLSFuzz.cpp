@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   PLAYLIST::CPlayListPLS list;
-  if (!list.Load(path))
+  const bool loaded = list.Load(path);
+  unlink(path.c_str());
+  if (!loaded)
     return 0;
   if (list.size() > PLAYLIST::CPlayListPLS::MaxEntries)
     abort();

@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   PLAYLIST::CPlayListXML list;
-  if (list.Load(path))
+  const bool loaded = list.Load(path);
+  unlink(path.c_str());
+  if (loaded)
     Check(list);
   return 0;
 }

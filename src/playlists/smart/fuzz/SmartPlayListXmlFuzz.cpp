@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       << std::string(reinterpret_cast<const char*>(data), size);
 
   CSmartPlaylist playlist;
-  if (!playlist.Load(path))
+  const bool loaded = playlist.Load(path);
+  unlink(path.c_str());
+  if (!loaded)
     return 0;
   // Refusing text that is not UTF-8 is allowed; what is written must read.
   std::string json;
