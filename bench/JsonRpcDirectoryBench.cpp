@@ -85,7 +85,7 @@ void BM_GetDirectory(benchmark::State& state)
       object["filetype"] = item.m_bIsFolder ? "directory" : "file";
       object["label"] = item.GetLabel();
       object["type"] = "unknown";
-      object["title"] = item.m_strTitle;
+      object["title"] = item.GetTitle();
       object["size"] = static_cast<long long>(item.m_dwSize);
       object["lastmodified"] = item.m_dateTime.IsValid() ? item.m_dateTime.GetAsDBDateTime()
                                                          : std::string();

@@ -54,16 +54,6 @@ bool IsPlaylistFile(const CFileItem& item)
   return !PathUtils::HasExtension(item.GetPath(), liveStream) || !item.IsInternetStream();
 }
 
-// Most text fields of a listed item are empty, and an assignment costs more
-// than a clear even then: listings copy every item into the cache.
-void AssignText(std::string& to, const std::string& from)
-{
-  if (from.empty())
-    to.clear();
-  else
-    to = from;
-}
-
 } // namespace
 
 // Member by member: directory caches copy every item of a listing, and
@@ -101,10 +91,10 @@ CFileItem::CFileItem(const CMediaSource& source)
   SetLabel(source.name);
   SetDVDLabel(source.mediaLabel);
   m_iDriveType = source.driveType;
-  m_iLockMode = source.lockMode;
+  SetLockMode(source.lockMode);
   SetLockCode(source.lockCode);
-  m_iHasLock = source.hasLock;
-  m_iBadPwdCount = source.badPasswordCount;
+  SetLockState(source.hasLock);
+  SetBadPasswordCount(source.badPasswordCount);
   if (!source.thumbnail.empty())
     SetArt("thumb", source.thumbnail);
   SetLabelPreformatted(true);
@@ -131,7 +121,6 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_iDriveType = item.m_iDriveType;
   m_dateTime = item.m_dateTime;
   m_dwSize = item.m_dwSize;
-  AssignText(m_strTitle, item.m_strTitle);
   m_specialSort = item.m_specialSort;
   m_iprogramCount = item.m_iprogramCount;
   m_idepth = item.m_idepth;
@@ -139,9 +128,6 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_startPartNumber = item.m_startPartNumber;
   m_endOffset = item.m_endOffset;
   m_playlistOrder = item.m_playlistOrder;
-  m_iLockMode = item.m_iLockMode;
-  m_iHasLock = item.m_iHasLock;
-  m_iBadPwdCount = item.m_iBadPwdCount;
   m_strPath = item.m_strPath;
   m_mimetype = item.m_mimetype;
   m_bLabelPreformatted = item.m_bLabelPreformatted;
@@ -568,17 +554,17 @@ void CFileItem::Archive(CArchive& ar)
     ar << m_dateTime;
     ar << m_dwSize;
     ar << GetDVDLabel();
-    ar << m_strTitle;
+    ar << GetTitle();
     ar << m_iprogramCount;
     ar << m_idepth;
     ar << m_startOffset;
     ar << m_startPartNumber;
     ar << m_endOffset;
     ar << m_playlistOrder;
-    ar << m_iLockMode;
+    ar << GetLockMode();
     ar << GetLockCode();
-    ar << m_iHasLock;
-    ar << m_iBadPwdCount;
+    ar << GetLockState();
+    ar << GetBadPasswordCount();
     const auto musicTags = GetServices<MusicTagServices>();
     const bool hasMusicTag = m_musicInfoTag != nullptr && musicTags->archive.IsFilled();
     ar << hasMusicTag;
@@ -615,18 +601,23 @@ void CFileItem::Archive(CArchive& ar)
   ar >> m_dwSize;
   ar >> text;
   SetDVDLabel(std::move(text));
-  ar >> m_strTitle;
+  ar >> text;
+  SetTitle(std::move(text));
   ar >> m_iprogramCount;
   ar >> m_idepth;
   ar >> m_startOffset;
   ar >> m_startPartNumber;
   ar >> m_endOffset;
   ar >> m_playlistOrder;
-  ar >> m_iLockMode;
+  int number = 0;
+  ar >> number;
+  SetLockMode(number);
   ar >> text;
   SetLockCode(std::move(text));
-  ar >> m_iHasLock;
-  ar >> m_iBadPwdCount;
+  ar >> number;
+  SetLockState(number);
+  ar >> number;
+  SetBadPasswordCount(number);
   bool hasMusicTag = false;
   ar >> hasMusicTag;
   m_musicInfoTag.reset();
@@ -681,7 +672,7 @@ const std::map<std::string, MemberWriter>& SerializedMembers()
        }},
       {"size", [](const T& t, CVariant& v) { v["size"] = static_cast<long long>(t.m_dwSize); }},
       {"DVDLabel", [](const T& t, CVariant& v) { v["DVDLabel"] = t.GetDVDLabel(); }},
-      {"title", [](const T& t, CVariant& v) { v["title"] = t.m_strTitle; }},
+      {"title", [](const T& t, CVariant& v) { v["title"] = t.GetTitle(); }},
       {"mimetype", [](const T& t, CVariant& v) { v["mimetype"] = t.GetMimeType(); }},
       {"extrainfo", [](const T& t, CVariant& v) { v["extrainfo"] = t.GetExtraInfo(); }},
   };

@@ -258,10 +258,9 @@ private:
   bool m_doContentLookup = true;
 
 public:
+  // The numbers side by side, eight to fill the words between the flags and
+  // the date: set by listings of files, archives, songs and playlists.
   int m_iDriveType = 0; // as CMediaSource::DriveType
-  CDateTime m_dateTime;
-  int64_t m_dwSize = 0; // bytes; streams hold their bit rate in kbit/s
-  std::string m_strTitle;
   int m_specialSort = 0; // a SortSpecial value
   int m_iprogramCount = 0;
   int m_idepth = 1;
@@ -269,9 +268,20 @@ public:
   int m_startPartNumber = 1;
   int m_endOffset = 0;
   int m_playlistOrder = 0; // the unshuffled position
-  int m_iLockMode = 0;
-  int m_iHasLock = 0; // as CMediaSource::LockState
-  int m_iBadPwdCount = 0;
+  CDateTime m_dateTime;
+  int64_t m_dwSize = 0; // bytes; streams hold their bit rate in kbit/s
+
+  // A title apart from the label: streams, discs and remote servers give one.
+  const std::string& GetTitle() const { return m_rare != nullptr ? m_rare->title : NoText(); }
+  void SetTitle(std::string title) { SetRareText(&RareTags::title, std::move(title)); }
+  // The lock of a source or playlist entry: its mode, its state (as
+  // CMediaSource::LockState) and the wrong codes given since it last opened.
+  int GetLockMode() const { return m_rare != nullptr ? m_rare->lockMode : 0; }
+  void SetLockMode(int mode) { SetRareNumber(&RareTags::lockMode, mode); }
+  int GetLockState() const { return m_rare != nullptr ? m_rare->lockState : 0; }
+  void SetLockState(int state) { SetRareNumber(&RareTags::lockState, state); }
+  int GetBadPasswordCount() const { return m_rare != nullptr ? m_rare->badPasswordCount : 0; }
+  void SetBadPasswordCount(int count) { SetRareNumber(&RareTags::badPasswordCount, count); }
 
   // The disc label of a source, the extra line of a playlist entry and the
   // lock code of a source or entry.
@@ -286,13 +296,18 @@ public:
   void SetLockCode(std::string code) { SetRareText(&RareTags::lockCode, std::move(code)); }
 
 private:
-  // The shared tags and the texts few items hold, kept apart: every listed
-  // item is made, copied and freed without them.
+  // The shared tags, the texts and the lock few items hold, kept apart:
+  // every listed item is made, copied and freed without them.
   struct RareTags
   {
     std::string dvdLabel;
     std::string extraInfo;
     std::string lockCode;
+    std::string title;
+    // Zero when unset, as a new item's.
+    int lockMode = 0;
+    int lockState = 0;
+    int badPasswordCount = 0;
     std::shared_ptr<CCueSheet> cue;
     std::shared_ptr<PVR::CPVRChannel> channel;
     std::shared_ptr<PVR::CPVRRecording> recording;
@@ -321,6 +336,11 @@ private:
   {
     if (!value.empty() || m_rare != nullptr)
       Rare().*text = std::move(value);
+  }
+  void SetRareNumber(int RareTags::*number, int value)
+  {
+    if (value != 0 || m_rare != nullptr)
+      Rare().*number = value;
   }
 
   void CopyFileItemPart(const CFileItem& item);

@@ -68,7 +68,7 @@ void AppendContentOf(char code, const CFileItem& item, const MusicTagServices& t
       text += std::to_string(item.m_iprogramCount);
       break;
     case 'K':
-      text += item.m_strTitle;
+      text += item.GetTitle();
       break;
     case 'Q':
       if (item.m_dateTime.IsValid())

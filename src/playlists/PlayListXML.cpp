@@ -87,8 +87,8 @@ bool CPlayListXML::Load(const std::string& path)
     if (!lockPassword.empty())
     {
       item->SetLockCode(lockPassword);
-      item->m_iLockMode = 1;
-      item->m_iHasLock = 2;
+      item->SetLockMode(1);
+      item->SetLockState(2);
     }
     Add(item, -1, -1);
   }
@@ -117,7 +117,7 @@ bool CPlayListXML::Save(const std::string& path) const
     optional("lang", "language");
     optional("category", "category");
     optional("channel", "remotechannel");
-    if (item->m_iHasLock > 0)
+    if (item->GetLockState() > 0)
       text += TextUtils::Format("    <lockpassword>%s</lockpassword>",
                                 HTML::CHTMLUtil::EscapeText(item->GetLockCode()).c_str());
     text += "  </stream>\n\n";

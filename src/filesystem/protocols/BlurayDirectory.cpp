@@ -101,7 +101,7 @@ void CBlurayDirectory::ListTitles(bool mainOnly, CFileItemList& items)
     auto item = std::make_shared<CFileItem>(label);
     item->SetPath(TitlePath(title->playlist));
     item->m_bIsFolder = false;
-    item->m_strTitle = label;
+    item->SetTitle(label);
     const long seconds = static_cast<long>(title->duration / kTicksPerSecond);
     item->SetProperty("Addon.Summary",
                       CVariant(FormatNumberAndText(

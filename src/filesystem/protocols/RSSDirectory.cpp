@@ -148,8 +148,8 @@ public:
   {
     Dispatch(element);
     ChooseLink();
-    if (!m_item.m_strTitle.empty())
-      m_item.SetLabel(m_item.m_strTitle);
+    if (!m_item.GetTitle().empty())
+      m_item.SetLabel(m_item.GetTitle());
     // The video info tag's steps (duration, plot and outline, the second
     // label from the duration) wait for the tag; an item never holds one yet.
   }
@@ -195,8 +195,8 @@ private:
 
   void SetTitle(const std::string& title)
   {
-    if (title.size() > m_item.m_strTitle.size())
-      m_item.m_strTitle = title;
+    if (title.size() > m_item.GetTitle().size())
+      m_item.SetTitle(title);
   }
 
   void Rss(const std::string& name, const TiXmlElement* element)

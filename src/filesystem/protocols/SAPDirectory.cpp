@@ -46,7 +46,7 @@ bool CSAPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
     }
 
     auto item = std::make_shared<CFileItem>();
-    item->m_strTitle = desc.name;
+    item->SetTitle(desc.name);
     item->SetLabel(desc.name);
     if (!desc.info.empty() && desc.info != "N/A")
       item->SetLabel2(desc.info);

@@ -243,7 +243,7 @@ void CShoutcastFile::Process()
     auto item = std::make_unique<CFileItem>();
     {
       CScopedLock lock(m_tagSection);
-      item->m_strTitle = m_tag.title;
+      item->SetTitle(m_tag.title);
       item->SetLabel(m_tag.title);
       // A change that came in meanwhile stays pending.
       if (m_tagPos == position)

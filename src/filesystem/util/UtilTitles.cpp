@@ -35,7 +35,7 @@ std::string RssTitle(const CURL& url)
   CFileItemList items;
   if (!directory->GetDirectory(url, items))
     return "";
-  return items.m_strTitle;
+  return items.GetTitle();
 }
 
 // Leading dots (hidden files) stay; other dots become blanks only in names without one.

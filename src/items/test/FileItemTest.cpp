@@ -44,7 +44,7 @@ CFileItem FullItem()
   item.m_dateTime = CDateTime(2016, 10, 28, 12, 30, 15);
   item.m_dwSize = 2000000000LL * 3;
   item.SetDVDLabel("DISC");
-  item.m_strTitle = "Title";
+  item.SetTitle("Title");
   item.SetExtraInfo("Channel: 5");
   item.m_specialSort = SortSpecialOnBottom;
   item.m_iprogramCount = 12;
@@ -53,10 +53,10 @@ CFileItem FullItem()
   item.m_startPartNumber = 2;
   item.m_endOffset = 750;
   item.m_playlistOrder = 4;
-  item.m_iLockMode = 1;
+  item.SetLockMode(1);
   item.SetLockCode("1234");
-  item.m_iHasLock = CMediaSource::LockStateLocked;
-  item.m_iBadPwdCount = 2;
+  item.SetLockState(CMediaSource::LockStateLocked);
+  item.SetBadPasswordCount(2);
   return item;
 }
 
@@ -80,7 +80,7 @@ void ExpectSameFileItem(const CFileItem& expected, const CFileItem& actual)
   EXPECT_EQ(expected.m_dateTime.IsValid(), actual.m_dateTime.IsValid());
   EXPECT_EQ(expected.m_dwSize, actual.m_dwSize);
   EXPECT_EQ(expected.GetDVDLabel(), actual.GetDVDLabel());
-  EXPECT_EQ(expected.m_strTitle, actual.m_strTitle);
+  EXPECT_EQ(expected.GetTitle(), actual.GetTitle());
   EXPECT_EQ(expected.GetExtraInfo(), actual.GetExtraInfo());
   EXPECT_EQ(expected.m_specialSort, actual.m_specialSort);
   EXPECT_EQ(expected.m_iprogramCount, actual.m_iprogramCount);
@@ -89,10 +89,10 @@ void ExpectSameFileItem(const CFileItem& expected, const CFileItem& actual)
   EXPECT_EQ(expected.m_startPartNumber, actual.m_startPartNumber);
   EXPECT_EQ(expected.m_endOffset, actual.m_endOffset);
   EXPECT_EQ(expected.m_playlistOrder, actual.m_playlistOrder);
-  EXPECT_EQ(expected.m_iLockMode, actual.m_iLockMode);
+  EXPECT_EQ(expected.GetLockMode(), actual.GetLockMode());
   EXPECT_EQ(expected.GetLockCode(), actual.GetLockCode());
-  EXPECT_EQ(expected.m_iHasLock, actual.m_iHasLock);
-  EXPECT_EQ(expected.m_iBadPwdCount, actual.m_iBadPwdCount);
+  EXPECT_EQ(expected.GetLockState(), actual.GetLockState());
+  EXPECT_EQ(expected.GetBadPasswordCount(), actual.GetBadPasswordCount());
 }
 
 } // namespace
@@ -167,10 +167,10 @@ TEST(FileItemTest, FromMediaSource)
   EXPECT_TRUE(item.IsLabelPreformatted());
   EXPECT_EQ("special://thumb.png", item.GetArt("thumb"));
   EXPECT_EQ(CMediaSource::DriveTypeRemote, item.m_iDriveType);
-  EXPECT_EQ(CMediaSource::LockStateLocked, item.m_iHasLock);
-  EXPECT_EQ(1, item.m_iLockMode);
+  EXPECT_EQ(CMediaSource::LockStateLocked, item.GetLockState());
+  EXPECT_EQ(1, item.GetLockMode());
   EXPECT_EQ("42", item.GetLockCode());
-  EXPECT_EQ(3, item.m_iBadPwdCount);
+  EXPECT_EQ(3, item.GetBadPasswordCount());
   EXPECT_EQ("Label", item.GetDVDLabel());
 }
 
@@ -217,6 +217,67 @@ TEST(FileItemTest, ArchiveRoundTrip)
   loaded.Archive(ar);
   ASSERT_FALSE(ar.HasFailed());
   ExpectSameFileItem(original, loaded);
+}
+
+// The fields kept apart from the item each travel alone: an item holding
+// only one of them copies, archives and resets it like any other field.
+TEST(FileItemTest, FieldsKeptApartTravelAlone)
+{
+  struct Case
+  {
+    const char* name;
+    void (*set)(CFileItem& item);
+  };
+  const Case cases[] = {
+      {"title", [](CFileItem& item) { item.SetTitle("Title"); }},
+      {"lock mode", [](CFileItem& item) { item.SetLockMode(2); }},
+      {"lock state", [](CFileItem& item) { item.SetLockState(CMediaSource::LockStateLocked); }},
+      {"bad codes", [](CFileItem& item) { item.SetBadPasswordCount(5); }},
+      {"lock code", [](CFileItem& item) { item.SetLockCode("77"); }},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CFileItem original("/media/a.avi", false);
+    c.set(original);
+
+    const CFileItem copy(original);
+    ExpectSameFileItem(original, copy);
+    CFileItem assigned = FullItem();
+    assigned = original;
+    ExpectSameFileItem(original, assigned);
+
+    CMemoryArchiveFile file;
+    {
+      CArchive ar(&file, CArchive::store);
+      original.Archive(ar);
+      ar.FlushBuffer();
+      ASSERT_FALSE(ar.HasFailed());
+    }
+    // Loading merges art and properties, so only the fields at stake are set.
+    CFileItem loaded;
+    loaded.SetTitle("Old");
+    loaded.SetLockMode(9);
+    loaded.SetLockState(CMediaSource::LockStateOpen);
+    loaded.SetBadPasswordCount(7);
+    loaded.SetLockCode("old");
+    CArchive ar(&file, CArchive::load);
+    loaded.Archive(ar);
+    ASSERT_FALSE(ar.HasFailed());
+    ExpectSameFileItem(original, loaded);
+
+    CFileItem reset(original);
+    reset.Reset();
+    ExpectSameFileItem(CFileItem(), reset);
+    // Set back to the new item's value, a field reads as unset.
+    CFileItem cleared(original);
+    cleared.SetTitle("");
+    cleared.SetLockMode(0);
+    cleared.SetLockState(0);
+    cleared.SetBadPasswordCount(0);
+    cleared.SetLockCode("");
+    ExpectSameFileItem(CFileItem("/media/a.avi", false), cleared);
+  }
 }
 
 TEST(FileItemTest, SerializeNamesTheFields)

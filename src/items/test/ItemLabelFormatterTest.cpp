@@ -127,7 +127,7 @@ TEST(ItemLabelFormatterTest, TextsStandOnlyBetweenCodesWithContent)
 {
   FormatterServices services;
   CFileItem song("song.mp3");
-  song.m_strTitle = "Song";
+  song.SetTitle("Song");
 
   struct Case
   {
@@ -228,7 +228,7 @@ TEST(ItemLabelFormatterTest, FormatLabelSetsTheLabelOrHidesTheExtension)
     FormatterServices services(c.showExtensions);
     CFileItem item("/music/song.mp3", c.folder);
     item.SetLabel("song.mp3");
-    item.m_strTitle = "Song";
+    item.SetTitle("Song");
     CItemLabelFormatter(c.mask, "").FormatLabel(&item);
     EXPECT_EQ(item.GetLabel(), c.label) << c.mask << " " << c.showExtensions << " " << c.folder;
 
@@ -236,7 +236,7 @@ TEST(ItemLabelFormatterTest, FormatLabelSetsTheLabelOrHidesTheExtension)
     CFileItem both("/music/song.mp3", c.folder);
     both.SetLabel("song.mp3");
     both.SetLabel2("earlier");
-    both.m_strTitle = "Song";
+    both.SetTitle("Song");
     CItemLabelFormatter(c.mask, "[%K ]%C").FormatLabels(both);
     EXPECT_EQ(both.GetLabel(), c.label) << c.mask;
     EXPECT_EQ(both.GetLabel2(), "Song 0") << c.mask;

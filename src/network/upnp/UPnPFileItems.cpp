@@ -236,7 +236,7 @@ std::shared_ptr<CFileItem> MakeFileItem(const PLT_MediaObject& object)
   auto item = std::make_shared<CFileItem>();
   item->SetLabel(Literal(object.title));
   item->SetLabelPreformatted(true);
-  item->m_strTitle = item->GetLabel();
+  item->SetTitle(item->GetLabel());
   item->m_bIsFolder = StartsWith(object.classType, "object.container");
 
   std::string content;

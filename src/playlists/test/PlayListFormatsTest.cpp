@@ -290,7 +290,7 @@ TEST_F(CPlaylistFormatsTest, XMLStreams)
   EXPECT_EQ(radio.GetProperty("remotechannel").asString(), "7");
   EXPECT_EQ(radio.GetExtraInfo(), "Channel: 7");
   EXPECT_EQ(radio.GetLockCode(), "1234");
-  EXPECT_EQ(radio.m_iHasLock, 2);
+  EXPECT_EQ(radio.GetLockState(), 2);
   EXPECT_EQ(list[1]->GetLabel(), "http://example.com/plain");
   EXPECT_TRUE(log.Has("Playlist entry No url in file"));
 

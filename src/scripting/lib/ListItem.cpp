@@ -287,7 +287,7 @@ void SetPictureInfo(CFileItem& item, const std::string& key, const std::string& 
   else if (key == "size"sv)
     item.m_dwSize = TextToInt64(v);
   else if (key == "title"sv)
-    item.m_strTitle = v;
+    item.SetTitle(v);
   else if (key == "picturepath"sv)
     item.SetPath(v);
   else if (key == "date"sv)

@@ -813,8 +813,8 @@ TEST_F(GUIMediaWindowTest, ClickOrder)
   });
   CQueueViewState::sourceType = "video";
   ASSERT_TRUE(m_window->Update(""));
-  m_window->Listing().Get(0)->m_iHasLock = CMediaSource::LockStateLocked;
-  m_window->Listing().Get(0)->m_iLockMode = 1;
+  m_window->Listing().Get(0)->SetLockState(CMediaSource::LockStateLocked);
+  m_window->Listing().Get(0)->SetLockMode(1);
   m_window->Listing().Get(0)->SetLockCode("1234");
   EXPECT_TRUE(m_window->OnClick(0));
   EXPECT_EQ("", m_window->Listing().GetPath());

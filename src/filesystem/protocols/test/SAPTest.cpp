@@ -259,7 +259,7 @@ TEST(SAPListenerTest, ListsAnnouncedSessions)
     return dir.GetDirectory(CURL("sap://"), listed) && listed.Size() == 2;
   }));
   EXPECT_EQ(listed[0]->GetLabel(), "News channel");
-  EXPECT_EQ(listed[0]->m_strTitle, "News channel");
+  EXPECT_EQ(listed[0]->GetTitle(), "News channel");
   EXPECT_EQ(listed[0]->GetLabel2(), "media section info");
   EXPECT_TRUE(listed[0]->IsLabelPreformatted());
   EXPECT_FALSE(listed[0]->m_bIsFolder);

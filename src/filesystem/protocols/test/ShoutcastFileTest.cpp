@@ -117,7 +117,7 @@ public:
     EXPECT_EQ(message->param1, 1);
     EXPECT_EQ(message->param2, -1);
     ASSERT_TRUE(item);
-    titles.push_back(item->m_strTitle);
+    titles.push_back(item->GetTitle());
   }
   std::vector<std::string> Take()
   {

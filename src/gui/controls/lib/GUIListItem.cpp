@@ -76,6 +76,10 @@ CGUIListItem::CGUIListItem(const CGUIListItem& item)
 CGUIListItem::~CGUIListItem()
 {
   FreeMemory();
+  if (m_sortLabelPending)
+    m_sortLabelText.~basic_string();
+  else
+    m_sortLabel.~basic_string();
 }
 
 CGUIListItem& CGUIListItem::operator=(const CGUIListItem& item)
@@ -84,10 +88,11 @@ CGUIListItem& CGUIListItem::operator=(const CGUIListItem& item)
     return *this;
   AssignField(m_strLabel2, item.m_strLabel2);
   m_strLabel = item.m_strLabel;
-  AssignField(m_sortLabel, item.m_sortLabel);
+  if (item.m_sortLabelPending)
+    AssignField(NarrowSortLabel(), item.m_sortLabelText);
+  else
+    AssignField(WideSortLabel(), item.m_sortLabel);
   m_sortLabelFollowsLabel = item.m_sortLabelFollowsLabel;
-  m_sortLabelPending = item.m_sortLabelPending;
-  AssignField(m_sortLabelText, item.m_sortLabelText);
   FreeMemory();
   m_bSelected = item.m_bSelected;
   m_strIcon = item.m_strIcon;
@@ -131,13 +136,12 @@ void CGUIListItem::TakeSortLabel()
   // it is kept as it is until the sort label is asked for.
   if (!m_strLabel.empty() && IsAscii(m_strLabel))
   {
-    m_sortLabelText = m_strLabel;
-    m_sortLabelPending = true;
+    NarrowSortLabel() = m_strLabel;
     m_sortLabelFollowsLabel = false;
     return;
   }
   // Bad sequences are dropped, never fatal: a label always gets a sort text.
-  CCharsetConverter::Utf8ToWide(m_strLabel, m_sortLabel, false);
+  CCharsetConverter::Utf8ToWide(m_strLabel, WideSortLabel(), false);
   // A label with no text left lets the next one fill the sort label.
   m_sortLabelFollowsLabel = m_sortLabel.empty();
 }
@@ -183,7 +187,7 @@ void CGUIListItem::SetOverlayImage(GUIIconOverlay icon, bool on)
   const int code = on ? icon + 1 : icon;
   if (m_overlayIcon == code)
     return;
-  m_overlayIcon = code;
+  m_overlayIcon = static_cast<uint8_t>(code);
   SetInvalid();
 }
 
@@ -424,7 +428,7 @@ void CGUIListItem::Archive(CArchive& ar)
     ar << GetSortLabel();
     ar << m_strIcon.Get();
     ar << m_bSelected;
-    ar << m_overlayIcon;
+    ar << static_cast<int>(m_overlayIcon);
     ar << static_cast<int>(m_mapProperties.size());
     for (const auto& [key, value] : m_mapProperties)
     {
@@ -451,15 +455,18 @@ void CGUIListItem::Archive(CArchive& ar)
   ar >> m_bIsFolder;
   ar >> m_strLabel;
   ar >> m_strLabel2;
-  ar >> m_sortLabel;
+  ar >> WideSortLabel();
   m_sortLabelFollowsLabel = false;
-  m_sortLabelPending = false;
   std::string icon;
   ar >> icon;
   const bool share = IsImageName(icon);
   m_strIcon.Assign(std::move(icon), share);
   ar >> m_bSelected;
-  ar >> m_overlayIcon;
+  int overlay = ICON_OVERLAY_NONE;
+  ar >> overlay;
+  // A code beyond a byte is none the item could have been given.
+  m_overlayIcon = overlay >= 0 && overlay <= UINT8_MAX ? static_cast<uint8_t>(overlay)
+                                                       : static_cast<uint8_t>(ICON_OVERLAY_NONE);
   int count = 0;
   ar >> count;
   // A damaged file reads as a failed archive with zero counts from then on,

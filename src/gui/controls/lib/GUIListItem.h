@@ -300,7 +300,8 @@ public:
     ICON_OVERLAY_HD = 6,
   };
 
-  CGUIListItem() = default;
+  // Provided, not defaulted: the sort texts share a place.
+  CGUIListItem() {}
   // As SetLabel on a new item, without its checks: listings make items by
   // the thousand.
   explicit CGUIListItem(std::string&& label);
@@ -318,18 +319,15 @@ public:
   const std::string& GetLabel2() const { return m_strLabel2; }
   void SetSortLabel(std::wstring label)
   {
-    m_sortLabel = std::move(label);
+    WideSortLabel() = std::move(label);
     m_sortLabelFollowsLabel = false;
-    m_sortLabelPending = false;
   }
   // The same for a non-empty ASCII text, kept narrow until asked for: a
   // sorted listing widens none of its labels.
   void SetAsciiSortLabel(std::string_view text)
   {
-    m_sortLabelText.assign(text);
-    m_sortLabel.clear();
+    NarrowSortLabel().assign(text);
     m_sortLabelFollowsLabel = false;
-    m_sortLabelPending = true;
   }
   // Unless set, the wide form of the first label that had one. Made on
   // demand: most listings are sorted, which sets it, before anyone asks.
@@ -411,13 +409,16 @@ protected:
 
 private:
   // True while the sort label is the wide form of m_strLabel, not made yet.
-  bool m_sortLabelFollowsLabel = false;
+  bool m_sortLabelFollowsLabel : 1 = false;
   // True while it is the wide form of m_sortLabelText, an earlier ASCII
   // label: relabelled listings are sorted, which sets it, before anyone asks.
-  bool m_sortLabelPending = false;
+  // It also tells which of the two sort texts is alive.
+  bool m_sortLabelPending : 1 = false;
 
 protected:
-  int m_overlayIcon = ICON_OVERLAY_NONE;
+  // A code of a few values in a byte: with the flags it fills the word
+  // before the change count.
+  uint8_t m_overlayIcon = ICON_OVERLAY_NONE;
   // Not copied: a copy has no layouts to tell.
   std::atomic<unsigned int> m_changes{0};
   std::string m_strLabel2;
@@ -444,9 +445,35 @@ private:
   void StoreProperty(Key&& key, Value&& value);
   // Materialises a pending sort label before the label it follows changes.
   void TakeSortLabel();
+  // The sort text of the given form, made the live one (empty) if it was not.
+  std::wstring& WideSortLabel()
+  {
+    if (m_sortLabelPending)
+    {
+      m_sortLabelText.~basic_string();
+      ::new (static_cast<void*>(&m_sortLabel)) std::wstring();
+      m_sortLabelPending = false;
+    }
+    return m_sortLabel;
+  }
+  std::string& NarrowSortLabel()
+  {
+    if (!m_sortLabelPending)
+    {
+      m_sortLabel.~basic_string();
+      ::new (static_cast<void*>(&m_sortLabelText)) std::string();
+      m_sortLabelPending = true;
+    }
+    return m_sortLabelText;
+  }
 
-  std::wstring m_sortLabel;
-  std::string m_sortLabelText;
+  // One place for both: an item's sort label is never wide and pending at
+  // once, and every listed item carries the place.
+  union
+  {
+    std::wstring m_sortLabel{};
+    std::string m_sortLabelText;
+  };
   std::string m_strLabel;
   // Apart: a listing makes its items without art, which the thumb loaders
   // set later on the few shown. Only they set fallbacks.

@@ -253,19 +253,19 @@ bool CGUIPassword::IsItemUnlocked(CFileItem* item, const std::string& type)
 
   CMediaSourceSettings& sources = CMediaSourceSettings::Get();
   const std::string name = item->GetLabel();
-  while (item->m_iHasLock > CMediaSource::LockStateOpen)
+  while (item->GetLockState() > CMediaSource::LockStateOpen)
   {
     const int maxRetries = MaxRetries();
     int result = 0;
     if (!bMasterUser)
     {
-      if (maxRetries != 0 && item->m_iBadPwdCount >= maxRetries)
+      if (maxRetries != 0 && item->GetBadPasswordCount() >= maxRetries)
       {
         ShowOK(Localized(12345), Localized(12346), "");
         return false;
       }
       std::string code = item->GetLockCode();
-      result = VerifyPassword(item->m_iLockMode, code,
+      result = VerifyPassword(item->GetLockMode(), code,
                               Localized(item->m_bIsFolder ? 12325 : 12348));
       if (result == 0 && code != item->GetLockCode())
       {
@@ -276,8 +276,8 @@ bool CGUIPassword::IsItemUnlocked(CFileItem* item, const std::string& type)
 
     if (result == 0)
     {
-      item->m_iBadPwdCount = 0;
-      item->m_iHasLock = CMediaSource::LockStateOpen;
+      item->SetBadPasswordCount(0);
+      item->SetLockState(CMediaSource::LockStateOpen);
       LockSource(type, name, false);
       sources.UpdateSource(type, name, "badpwdcount", "0");
       SaveSources();
@@ -286,9 +286,9 @@ bool CGUIPassword::IsItemUnlocked(CFileItem* item, const std::string& type)
     if (result == 1)
     {
       if (maxRetries != 0)
-        ++item->m_iBadPwdCount;
+        item->SetBadPasswordCount(item->GetBadPasswordCount() + 1);
       sources.UpdateSource(type, name, "badpwdcount",
-                           TextUtils::Format("%i", item->m_iBadPwdCount));
+                           TextUtils::Format("%i", item->GetBadPasswordCount()));
       SaveSources();
       continue;
     }

@@ -95,6 +95,70 @@ TEST(GUIListItemTest, SortLabelFollowsTheFirstLabelWheneverAskedFor)
   }
 }
 
+// A sort label is held in one of several forms (following the label, wide,
+// an ASCII text kept narrow); copies and archives between items of any two
+// forms give the source's sort label, and the copy goes on like the source.
+TEST(GUIListItemTest, SortLabelFormsSurviveCopiesAndArchivesOntoEachOther)
+{
+  struct Form
+  {
+    const char* name;
+    void (*make)(CGUIListItem& item);
+    std::wstring sortLabel;
+    std::wstring afterRelabel;
+  };
+  const Form forms[] = {
+      {"none", [](CGUIListItem&) {}, L"", L"Zed"},
+      {"follows", [](CGUIListItem& item) { item.SetLabel("Follows"); }, L"Follows", L"Follows"},
+      {"wide", [](CGUIListItem& item) { item.SetSortLabel(L"Wide sort label \u00e9 long enough"); },
+       L"Wide sort label \u00e9 long enough", L"Wide sort label \u00e9 long enough"},
+      {"ascii",
+       [](CGUIListItem& item) {
+         item.SetLabel("The Narrow One");
+         item.SetAsciiSortLabel("Narrow One, a text beyond the short form");
+       },
+       L"Narrow One, a text beyond the short form", L"Narrow One, a text beyond the short form"},
+      {"taken ascii",
+       [](CGUIListItem& item) {
+         item.SetLabel("Taken first label, long enough for the heap");
+         item.SetLabel("Second");
+       },
+       L"Taken first label, long enough for the heap",
+       L"Taken first label, long enough for the heap"},
+      {"taken wide",
+       [](CGUIListItem& item) {
+         item.SetLabel("Caf\xc3\xa9");
+         item.SetLabel("Second");
+       },
+       L"Caf\u00e9", L"Caf\u00e9"},
+  };
+  for (const Form& from : forms)
+  {
+    for (const Form& onto : forms)
+    {
+      SCOPED_TRACE(std::string(from.name) + " onto " + onto.name);
+      CGUIListItem source;
+      from.make(source);
+
+      CGUIListItem assigned;
+      onto.make(assigned);
+      assigned = source;
+      EXPECT_EQ(from.sortLabel, assigned.GetSortLabel());
+      assigned.SetLabel("Zed");
+      EXPECT_EQ(from.afterRelabel, assigned.GetSortLabel());
+      const CGUIListItem copy(assigned);
+      EXPECT_EQ(from.afterRelabel, copy.GetSortLabel());
+
+      CMemoryArchiveFile file;
+      Store(source, file);
+      CGUIListItem loaded;
+      onto.make(loaded);
+      Load(loaded, file);
+      EXPECT_EQ(from.sortLabel, loaded.GetSortLabel());
+    }
+  }
+}
+
 TEST(GUIListItemTest, OverlayCodesAndFileNames)
 {
   struct Case
@@ -120,6 +184,20 @@ TEST(GUIListItemTest, OverlayCodesAndFileNames)
     item.SetOverlayImage(c.icon, c.on);
     EXPECT_EQ(c.code, item.GetOverlayIcon()) << c.icon << " " << c.on;
     EXPECT_EQ(c.file, item.GetOverlayImage()) << c.icon << " " << c.on;
+
+    // Copies and archives carry the code; the archive holds it in four bytes.
+    const CGUIListItem copy(item);
+    EXPECT_EQ(c.code, copy.GetOverlayIcon()) << c.icon << " " << c.on;
+    CMemoryArchiveFile file;
+    Store(item, file);
+    CMemoryArchiveFile none;
+    CGUIListItem plain;
+    Store(plain, none);
+    EXPECT_EQ(none.data.size(), file.data.size());
+    CGUIListItem loaded;
+    loaded.SetOverlayImage(CGUIListItem::ICON_OVERLAY_LOCKED);
+    Load(loaded, file);
+    EXPECT_EQ(c.code, loaded.GetOverlayIcon()) << c.icon << " " << c.on;
   }
 }
 

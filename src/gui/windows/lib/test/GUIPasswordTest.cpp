@@ -179,10 +179,10 @@ msgstr ""
     const CMediaSource& source = CMediaSourceSettings::Get().GetSources("video")->at(0);
     CFileItem item(source.path, true);
     item.SetLabel(source.name);
-    item.m_iLockMode = source.lockMode;
+    item.SetLockMode(source.lockMode);
     item.SetLockCode(source.lockCode);
-    item.m_iHasLock = source.hasLock;
-    item.m_iBadPwdCount = source.badPasswordCount;
+    item.SetLockState(source.hasLock);
+    item.SetBadPasswordCount(source.badPasswordCount);
     return item;
   }
 
@@ -241,7 +241,7 @@ TEST_F(GUIPasswordTest, SourceLocksCountWrongCodesInTheSourcesFile)
   Enter({"9", "1234"});
   EXPECT_TRUE(g_passwordManager.IsItemUnlocked(&item, "video"));
   EXPECT_EQ(StoredBadCount(), "0");
-  EXPECT_EQ(item.m_iHasLock, CMediaSource::LockStateOpen);
+  EXPECT_EQ(item.GetLockState(), CMediaSource::LockStateOpen);
   const CMediaSource& source = CMediaSourceSettings::Get().GetSources("video")->at(0);
   EXPECT_EQ(source.hasLock, CMediaSource::LockStateOpen);
   EXPECT_TRUE(CPasswordHash::Verify(source.lockCode, "1234").matches);
@@ -268,7 +268,7 @@ TEST_F(GUIPasswordTest, NoRetryLimitAndMasterModeForSources)
   // Without a master lock, source locks do not apply.
   g_passwordManager.bMasterUser = false;
   m_profiles[0].locks.lockMode = LockModeNone;
-  item.m_iHasLock = CMediaSource::LockStateLocked;
+  item.SetLockState(CMediaSource::LockStateLocked);
   EXPECT_TRUE(g_passwordManager.IsItemUnlocked(&item, "video"));
   EXPECT_TRUE(m_asked.empty());
 }
