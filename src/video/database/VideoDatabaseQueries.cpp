@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -112,7 +113,7 @@ public:
 
   // What ItemPath(base, component) gives, into `path`; "" for an invalid
   // base.
-  void Fill(const std::string& component, std::string& path) const
+  void Fill(std::string_view component, std::string& path) const
   {
     path.clear();
     if (m_valid)
@@ -135,13 +136,19 @@ public:
   // True when the item was given the decoration of its extension.
   bool Apply(CFileItem& item, const std::string& file)
   {
-    if (!Key(file, m_key))
-      return false;
-    const auto found = m_byExtension.find(m_key);
-    if (found == m_byExtension.end())
-      return false;
-    item.SetIconImage(found->second.icon);
-    item.SetMimeType(found->second.mime);
+    const Decoration* decoration = SameAsLast(file) ? m_last : nullptr;
+    if (decoration == nullptr)
+    {
+      if (!Key(file, m_key))
+        return false;
+      const auto found = m_byExtension.find(m_key);
+      m_last = found != m_byExtension.end() ? &found->second : nullptr;
+      if (m_last == nullptr)
+        return false;
+      decoration = m_last;
+    }
+    item.SetIconImage(decoration->icon);
+    item.SetMimeType(decoration->mime);
     return true;
   }
 
@@ -150,7 +157,9 @@ public:
   {
     if (item.m_bIsFolder || item.GetPath() != file || !Key(file, m_key))
       return;
-    m_byExtension.emplace(m_key, Decoration{item.GetSharedIconImage(), item.GetSharedMimeType()});
+    m_last = &m_byExtension
+                  .emplace(m_key, Decoration{item.GetSharedIconImage(), item.GetSharedMimeType()})
+                  .first->second;
   }
 
 private:
@@ -171,7 +180,21 @@ private:
     return true;
   }
 
+  // Whether `file` is a local file with the extension of the last one
+  // decorated: most of a listing's files share theirs, and the search for
+  // a URL and the look-up cost more than this test. The held key starts at
+  // its text's last dot, so a file ending in it has the same last dot.
+  bool SameAsLast(const std::string& file) const
+  {
+    return m_last != nullptr && !m_key.empty() && m_key.front() == '.' &&
+           file.size() > m_key.size() &&
+           std::string_view(file).substr(file.size() - m_key.size()) == m_key &&
+           std::memchr(file.data(), ':', file.size()) == nullptr;
+  }
+
   std::string m_key;
+  // The decoration of m_key; the map's values stay where they are.
+  const Decoration* m_last = nullptr;
   std::unordered_map<std::string, Decoration> m_byExtension;
 };
 
@@ -441,11 +464,20 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         return nullptr;
 
       bool watched = tag.m_playCount > 0;
+      // A film's or a clip's id is written in place: a text made for it
+      // would only be copied into the item's path.
+      char digits[16];
+      std::string_view number;
+      const auto idText = [&digits, &number](int id) {
+        number = std::string_view(
+            digits,
+            static_cast<size_t>(std::to_chars(digits, digits + sizeof(digits), id).ptr - digits));
+      };
       std::string component;
       switch (kind)
       {
         case ItemKind::Movies:
-          component = std::to_string(tag.m_iDbId);
+          idText(tag.m_iDbId);
           break;
         case ItemKind::TvShows:
           if (tag.m_iEpisode <= 0 && !showEmpty)
@@ -461,7 +493,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
             component = std::to_string(row[0].GetAsInt());
           break;
         case ItemKind::MusicVideos:
-          component = std::to_string(row[0].GetAsInt());
+          idText(row[0].GetAsInt());
           break;
       }
       if (kind == ItemKind::Episodes)
@@ -475,7 +507,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         decorations.Learn(*item, tag.m_strFileNameAndPath);
       if (kind == ItemKind::Episodes)
         item->SetLabel(EpisodeLabel(tag));
-      paths.Fill(component, itemPath);
+      paths.Fill(number.empty() ? std::string_view(component) : number, itemPath);
       // A longer path gets a block of its own size: copying it would grow
       // the held block to twice its size.
       if (itemPath.size() <= item->GetPath().capacity())
