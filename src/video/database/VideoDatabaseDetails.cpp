@@ -85,7 +85,12 @@ void AssignText(std::string& field, const dbiplus::FieldValue& value)
     return;
   }
   std::string buffer;
-  field.assign(value.GetAsStringView(buffer));
+  const std::string_view text = value.GetAsStringView(buffer);
+  // Appended to the cleared field rather than assigned: the row's text is
+  // never the field's own, and the append skips the assignment's checks
+  // for a text that overlaps its target.
+  field.clear();
+  field.append(text.data(), text.size());
 }
 
 // A NULL number reads 0 on both engines: its text is not parsed.
