@@ -90,6 +90,33 @@ private:
   size_t m_index;
 };
 
+// A listing's batch of items, its storage kept by the thread for the next
+// listing: grown row by row, a long listing's batch would take fresh pages
+// at each doubling, and again in every listing.
+class CKeptBatch
+{
+public:
+  CKeptBatch() { m_items.swap(Spare()); }
+  ~CKeptBatch()
+  {
+    m_items.clear();
+    Spare().swap(m_items);
+  }
+  CKeptBatch(const CKeptBatch&) = delete;
+  CKeptBatch& operator=(const CKeptBatch&) = delete;
+
+  std::vector<std::shared_ptr<CFileItem>>& Items() { return m_items; }
+
+private:
+  static std::vector<std::shared_ptr<CFileItem>>& Spare()
+  {
+    thread_local std::vector<std::shared_ptr<CFileItem>> spare;
+    return spare;
+  }
+
+  std::vector<std::shared_ptr<CFileItem>> m_items;
+};
+
 // The listing's URL made once: an item's path is the text before the point
 // where a component goes, the component, and the options after it.
 class CItemPaths
@@ -540,7 +567,8 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     {
       // Unsorted, by title or by year, each row becomes its item as it is
       // read, and no row is kept: the items are then put in order.
-      std::vector<std::shared_ptr<CFileItem>> made;
+      CKeptBatch batch;
+      std::vector<std::shared_ptr<CFileItem>>& made = batch.Items();
       // Sorted, each row's title: its item's, or a copy where the row made
       // no item or the item's title is not the row's.
       constexpr uint32_t ownTitle = UINT32_MAX;
@@ -612,7 +640,8 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       SortUtils::CRowOrder sorter;
       if (!sorter.Start(order, query.mediaType))
         return false;
-      std::vector<std::shared_ptr<CFileItem>> made;
+      CKeptBatch batch;
+      std::vector<std::shared_ptr<CFileItem>>& made = batch.Items();
       bool complete = true;
       ReadEachRow(PrepareSQL(query.query, fields.c_str()) + clauses, [&](dbiplus::Row& row) {
         // The sort reads the row before the item takes its texts.
