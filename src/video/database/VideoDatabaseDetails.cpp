@@ -109,9 +109,12 @@ std::string_view ViewOf(const dbiplus::FieldValue& value, std::string& buffer)
 
 CDateTime DbDateTime(const dbiplus::FieldValue& value)
 {
+  // Most films were never played: a NULL is the empty date, with no parse.
+  if (value.IsNull())
+    return CDateTime();
   std::string buffer;
   CDateTime date;
-  date.SetFromDBDateTime(ViewOf(value, buffer));
+  date.SetFromDBDateTime(value.GetAsStringView(buffer));
   return date;
 }
 
