@@ -100,7 +100,9 @@ public:
   ~CKeptBatch()
   {
     m_items.clear();
-    Spare().swap(m_items);
+    // A rare huge listing does not hold its storage for the thread's life.
+    if (m_items.capacity() <= KeptMost)
+      Spare().swap(m_items);
   }
   CKeptBatch(const CKeptBatch&) = delete;
   CKeptBatch& operator=(const CKeptBatch&) = delete;
@@ -108,6 +110,8 @@ public:
   std::vector<std::shared_ptr<CFileItem>>& Items() { return m_items; }
 
 private:
+  static constexpr size_t KeptMost = size_t{1} << 16;
+
   static std::vector<std::shared_ptr<CFileItem>>& Spare()
   {
     thread_local std::vector<std::shared_ptr<CFileItem>> spare;
