@@ -216,7 +216,10 @@ void CFileItem::SetFromVideoInfoTag(std::shared_ptr<CVideoInfoTag> tag)
 {
   if (tag == nullptr)
     return;
-  const VideoTagItemFields fields = GetServices<VideoTagServices>()->itemFields(*tag);
+  // The thread's held table: a listing builds thousands of items this way,
+  // and a snapshot each would cost more than reading the fields.
+  const VideoTagItemFields fields = CServiceStore<VideoTagServices>::HeldByThread().itemFields(
+      *tag);
   SetFromVideoTag(fields, std::move(tag));
 }
 

@@ -85,7 +85,12 @@ void AssignText(std::string& field, const dbiplus::FieldValue& value)
     return;
   }
   std::string buffer;
-  field.assign(value.GetAsStringView(buffer));
+  const std::string_view text = value.GetAsStringView(buffer);
+  // Appended to the cleared field rather than assigned: the row's text is
+  // never the field's own, and the append skips the assignment's checks
+  // for a text that overlaps its target.
+  field.clear();
+  field.append(text.data(), text.size());
 }
 
 // A NULL number reads 0 on both engines: its text is not parsed.
@@ -104,9 +109,12 @@ std::string_view ViewOf(const dbiplus::FieldValue& value, std::string& buffer)
 
 CDateTime DbDateTime(const dbiplus::FieldValue& value)
 {
+  // Most films were never played: a NULL is the empty date, with no parse.
+  if (value.IsNull())
+    return CDateTime();
   std::string buffer;
   CDateTime date;
-  date.SetFromDBDateTime(ViewOf(value, buffer));
+  date.SetFromDBDateTime(value.GetAsStringView(buffer));
   return date;
 }
 

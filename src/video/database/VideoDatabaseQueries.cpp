@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -89,6 +90,37 @@ private:
   size_t m_index;
 };
 
+// A listing's batch of items, its storage kept by the thread for the next
+// listing: grown row by row, a long listing's batch would take fresh pages
+// at each doubling, and again in every listing.
+class CKeptBatch
+{
+public:
+  CKeptBatch() { m_items.swap(Spare()); }
+  ~CKeptBatch()
+  {
+    m_items.clear();
+    // A rare huge listing does not hold its storage for the thread's life.
+    if (m_items.capacity() <= KeptMost)
+      Spare().swap(m_items);
+  }
+  CKeptBatch(const CKeptBatch&) = delete;
+  CKeptBatch& operator=(const CKeptBatch&) = delete;
+
+  std::vector<std::shared_ptr<CFileItem>>& Items() { return m_items; }
+
+private:
+  static constexpr size_t KeptMost = size_t{1} << 16;
+
+  static std::vector<std::shared_ptr<CFileItem>>& Spare()
+  {
+    thread_local std::vector<std::shared_ptr<CFileItem>> spare;
+    return spare;
+  }
+
+  std::vector<std::shared_ptr<CFileItem>> m_items;
+};
+
 // The listing's URL made once: an item's path is the text before the point
 // where a component goes, the component, and the options after it.
 class CItemPaths
@@ -112,7 +144,7 @@ public:
 
   // What ItemPath(base, component) gives, into `path`; "" for an invalid
   // base.
-  void Fill(const std::string& component, std::string& path) const
+  void Fill(std::string_view component, std::string& path) const
   {
     path.clear();
     if (m_valid)
@@ -135,13 +167,19 @@ public:
   // True when the item was given the decoration of its extension.
   bool Apply(CFileItem& item, const std::string& file)
   {
-    if (!Key(file, m_key))
-      return false;
-    const auto found = m_byExtension.find(m_key);
-    if (found == m_byExtension.end())
-      return false;
-    item.SetIconImage(found->second.icon);
-    item.SetMimeType(found->second.mime);
+    const Decoration* decoration = SameAsLast(file) ? m_last : nullptr;
+    if (decoration == nullptr)
+    {
+      if (!Key(file, m_key))
+        return false;
+      const auto found = m_byExtension.find(m_key);
+      m_last = found != m_byExtension.end() ? &found->second : nullptr;
+      if (m_last == nullptr)
+        return false;
+      decoration = m_last;
+    }
+    item.SetIconImage(decoration->icon);
+    item.SetMimeType(decoration->mime);
     return true;
   }
 
@@ -150,7 +188,9 @@ public:
   {
     if (item.m_bIsFolder || item.GetPath() != file || !Key(file, m_key))
       return;
-    m_byExtension.emplace(m_key, Decoration{item.GetSharedIconImage(), item.GetSharedMimeType()});
+    m_last = &m_byExtension
+                  .emplace(m_key, Decoration{item.GetSharedIconImage(), item.GetSharedMimeType()})
+                  .first->second;
   }
 
 private:
@@ -171,7 +211,21 @@ private:
     return true;
   }
 
+  // Whether `file` is a local file with the extension of the last one
+  // decorated: most of a listing's files share theirs, and the search for
+  // a URL and the look-up cost more than this test. The held key starts at
+  // its text's last dot, so a file ending in it has the same last dot.
+  bool SameAsLast(const std::string& file) const
+  {
+    return m_last != nullptr && !m_key.empty() && m_key.front() == '.' &&
+           file.size() > m_key.size() &&
+           std::string_view(file).substr(file.size() - m_key.size()) == m_key &&
+           std::memchr(file.data(), ':', file.size()) == nullptr;
+  }
+
   std::string m_key;
+  // The decoration of m_key; the map's values stay where they are.
+  const Decoration* m_last = nullptr;
   std::unordered_map<std::string, Decoration> m_byExtension;
 };
 
@@ -441,11 +495,20 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         return nullptr;
 
       bool watched = tag.m_playCount > 0;
+      // A film's or a clip's id is written in place: a text made for it
+      // would only be copied into the item's path.
+      char digits[16];
+      std::string_view number;
+      const auto idText = [&digits, &number](int id) {
+        number = std::string_view(
+            digits,
+            static_cast<size_t>(std::to_chars(digits, digits + sizeof(digits), id).ptr - digits));
+      };
       std::string component;
       switch (kind)
       {
         case ItemKind::Movies:
-          component = std::to_string(tag.m_iDbId);
+          idText(tag.m_iDbId);
           break;
         case ItemKind::TvShows:
           if (tag.m_iEpisode <= 0 && !showEmpty)
@@ -461,7 +524,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
             component = std::to_string(row[0].GetAsInt());
           break;
         case ItemKind::MusicVideos:
-          component = std::to_string(row[0].GetAsInt());
+          idText(row[0].GetAsInt());
           break;
       }
       if (kind == ItemKind::Episodes)
@@ -475,7 +538,7 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         decorations.Learn(*item, tag.m_strFileNameAndPath);
       if (kind == ItemKind::Episodes)
         item->SetLabel(EpisodeLabel(tag));
-      paths.Fill(component, itemPath);
+      paths.Fill(number.empty() ? std::string_view(component) : number, itemPath);
       // A longer path gets a block of its own size: copying it would grow
       // the held block to twice its size.
       if (itemPath.size() <= item->GetPath().capacity())
@@ -508,7 +571,8 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     {
       // Unsorted, by title or by year, each row becomes its item as it is
       // read, and no row is kept: the items are then put in order.
-      std::vector<std::shared_ptr<CFileItem>> made;
+      CKeptBatch batch;
+      std::vector<std::shared_ptr<CFileItem>>& made = batch.Items();
       // Sorted, each row's title: its item's, or a copy where the row made
       // no item or the item's title is not the row's.
       constexpr uint32_t ownTitle = UINT32_MAX;
@@ -580,7 +644,8 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       SortUtils::CRowOrder sorter;
       if (!sorter.Start(order, query.mediaType))
         return false;
-      std::vector<std::shared_ptr<CFileItem>> made;
+      CKeptBatch batch;
+      std::vector<std::shared_ptr<CFileItem>>& made = batch.Items();
       bool complete = true;
       ReadEachRow(PrepareSQL(query.query, fields.c_str()) + clauses, [&](dbiplus::Row& row) {
         // The sort reads the row before the item takes its texts.

@@ -5,6 +5,7 @@
 #include "video/database/VideoDatabaseDirectory.h"
 #include "VideoLibraryTest.h"
 #include "core/LocalizedStringServices.h"
+#include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/Directory.h"
@@ -115,6 +116,100 @@ TEST_F(VideoDatabaseDirectoryTest, TitlesListThroughTheDirectoryFront)
 }
 
 // Folders get their children's icon when the skin has it, unless they carry
+// Every listed film against its row as the sqlite3 tool reads movie_view:
+// the fixture's plain rows and a few whose files are joined the long way
+// (a URL, a stack, a DOS folder) or whose columns are all filled.
+TEST_F(VideoDatabaseDirectoryTest, ListedFilmsHoldTheirRows)
+{
+  LoadLibrary();
+  ASSERT_EQ("", dbtest::Sqlite3(
+                    File(),
+                    "INSERT INTO path (idPath, strPath) VALUES (60, 'smb://host/share/'), "
+                    "(61, 'C:\\films\\');"
+                    "INSERT INTO files VALUES (201, 60, 'net.mkv', NULL, NULL, NULL), "
+                    "(202, 1, 'stack:///films/a.mkv , /films/b.mkv', 1, NULL, NULL), "
+                    "(203, 61, 'dos.avi', NULL, NULL, '2021-03-04 05:06:07'), "
+                    "(204, 1, 'a rich film whose name is long.mkv', 2, "
+                    "'2023-05-06 07:08:09', '2019-12-31 23:59:59');"
+                    "INSERT INTO movie (idMovie, idFile, c00, c01, c05, c06, c07, c11, c14, "
+                    "idSet, userrating) VALUES (201, 201, 'Net', NULL, NULL, NULL, NULL, NULL, "
+                    "NULL, NULL, NULL), (202, 202, 'Stacked', NULL, NULL, NULL, NULL, NULL, NULL, "
+                    "NULL, NULL), (203, 203, 'Dos', NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                    "NULL), (204, 204, 'A Rich Film With A Title Too Long To Stay In Place', "
+                    "'A plot long enough to need a block of its own.', '6.5', 'Wen / Wu', "
+                    "'1999', '5400', 'Drama / Crime', 1, 7);"
+                    "INSERT INTO bookmark (idFile, timeInSeconds, totalTimeInSeconds, type) "
+                    "VALUES (204, 30, 90, 1);"));
+  const std::map<std::string, std::string> joinedLongWay = {
+      {"201", "smb://host/share/net.mkv"},
+      {"202", "stack:///films/a.mkv , /films/b.mkv"},
+      {"203", "C:\\films\\dos.avi"},
+  };
+  const auto rows = Sql("SELECT idMovie, idFile, c00, c01, c05, c06, c07, c11, c14, idSet, strSet, "
+                        "userrating, strFileName, strPath, playCount, lastPlayed, dateAdded, "
+                        "resumeTimeInSeconds, totalTimeInSeconds FROM movie_view");
+  ASSERT_EQ(204u, rows.size());
+
+  CFileItemList movies;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://movies/titles/", movies));
+  std::map<int, CFileItemPtr> byId;
+  for (int i = 0; i < movies.Size(); ++i)
+    byId[movies.Get(i)->GetVideoInfoTag()->m_iDbId] = movies.Get(i);
+  ASSERT_EQ(rows.size(), byId.size());
+
+  const auto number = [](const std::string& text) { return text == "NULL" ? 0 : std::stoi(text); };
+  const auto list = [](const std::string& text) {
+    return text == "NULL" ? std::vector<std::string>() : TextUtils::Split(text, " / ");
+  };
+  const auto date = [](const std::string& text) { return text == "NULL" ? std::string() : text; };
+  const auto text = [](const std::string& value) {
+    return value == "NULL" ? std::string() : value;
+  };
+  for (const auto& row : rows)
+  {
+    ASSERT_EQ(19u, row.size());
+    SCOPED_TRACE("movie " + row[0]);
+    ASSERT_EQ(1u, byId.count(std::stoi(row[0])));
+    const CFileItem& item = *byId.at(std::stoi(row[0]));
+    const CVideoInfoTag& tag = *item.GetVideoInfoTag();
+    const auto longWay = joinedLongWay.find(row[0]);
+    const std::string file = longWay != joinedLongWay.end() ? longWay->second : row[13] + row[12];
+
+    EXPECT_EQ("videodb://movies/titles/" + row[0], item.GetPath());
+    EXPECT_FALSE(item.m_bIsFolder);
+    EXPECT_EQ(row[2], item.GetLabel());
+    // As a file item of the film's own file decorates itself.
+    CFileItem alone(file, false);
+    alone.FillInDefaultIcon();
+    alone.FillInMimeType(false);
+    EXPECT_EQ(alone.GetIconImage(), item.GetIconImage());
+    EXPECT_EQ(alone.GetMimeType(), item.GetMimeType());
+    EXPECT_EQ(number(row[14]) > 0 ? CGUIListItem::ICON_OVERLAY_WATCHED
+                                  : CGUIListItem::ICON_OVERLAY_UNWATCHED,
+              item.GetOverlayIcon());
+
+    EXPECT_EQ("movie", tag.m_type);
+    EXPECT_EQ(number(row[1]), tag.m_iFileId);
+    EXPECT_EQ(row[2], tag.m_strTitle);
+    EXPECT_EQ(text(row[3]), tag.m_strPlot);
+    EXPECT_EQ(row[4] == "NULL" ? 0.0f : std::stof(row[4]), tag.m_fRating);
+    EXPECT_EQ(list(row[5]), tag.m_writingCredits);
+    EXPECT_EQ(number(row[6]), tag.m_iYear);
+    EXPECT_EQ(number(row[7]), tag.m_duration);
+    EXPECT_EQ(list(row[8]), tag.m_genre);
+    EXPECT_EQ(number(row[9]), tag.m_iSetId);
+    EXPECT_EQ(text(row[10]), tag.m_strSet);
+    EXPECT_EQ(number(row[11]), tag.m_iUserRating);
+    EXPECT_EQ(file, tag.m_strFileNameAndPath);
+    EXPECT_EQ(row[13], tag.m_strPath);
+    EXPECT_EQ(number(row[14]), tag.m_playCount);
+    EXPECT_EQ(date(row[15]), tag.m_lastPlayed.IsValid() ? tag.m_lastPlayed.GetAsDBDateTime() : "");
+    EXPECT_EQ(date(row[16]), tag.m_dateAdded.IsValid() ? tag.m_dateAdded.GetAsDBDateTime() : "");
+    EXPECT_EQ(static_cast<double>(number(row[17])), tag.GetResumePoint().timeInSeconds);
+    EXPECT_EQ(static_cast<double>(number(row[18])), tag.GetResumePoint().totalTimeInSeconds);
+  }
+}
+
 // art of their own; grouped folders below a titles level get none.
 TEST_F(VideoDatabaseDirectoryTest, FoldersGetTheIconsTheSkinHas)
 {
