@@ -315,7 +315,7 @@ std::unique_ptr<PLT_MediaObject> CUPnPServer::Build(const std::shared_ptr<CFileI
         CVideoInfoTag* tag = item->GetVideoInfoTag();
         if (tag->m_type == "tvshow" || tag->m_type == "season")
         {
-          tag->m_iEpisode = static_cast<int>(item->GetProperty("totalepisodes").asInteger());
+          tag->SetEpisode(static_cast<int>(item->GetProperty("totalepisodes").asInteger()));
           tag->m_playCount = static_cast<int>(item->GetProperty("watchedepisodes").asInteger());
         }
         if (!tag->m_strTitle.empty())
