@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "items/Field.h"
+#include "items/MediaTypes.h"
 #include "video/VideoInfoTagServices.h"
 
 #include <iterator>
@@ -53,6 +54,44 @@ void WarnDamaged(bool& warned, const char* what)
 }
 
 } // namespace
+
+const std::string& CVideoMediaType::NoText()
+{
+  static const std::string none;
+  return none;
+}
+
+const std::string* CVideoMediaType::FixedWord(std::string_view text)
+{
+  static const std::string words[] = {
+      MediaTypeMovie,      MediaTypeTvShow,          MediaTypeSeason, MediaTypeEpisode,
+      MediaTypeMusicVideo, MediaTypeVideoCollection, MediaTypeTag,    MediaTypeVideo,
+      MediaTypeArtist,     MediaTypeAlbum,           MediaTypeSong,   MediaTypeMusic};
+  for (const std::string& word : words)
+  {
+    if (word == text)
+      return &word;
+  }
+  return nullptr;
+}
+
+void CVideoMediaType::Assign(std::string_view text)
+{
+  if (text.empty())
+  {
+    clear();
+    return;
+  }
+  if (const std::string* word = FixedWord(text))
+  {
+    Free();
+    m_bits = reinterpret_cast<uintptr_t>(word);
+  }
+  else if (IsOwned())
+    reinterpret_cast<std::string*>(m_bits & ~OwnedBit)->assign(text);
+  else
+    m_bits = Own(text);
+}
 
 // The members start as Reset leaves them; clearing them again would cost
 // every listed row a pass over the whole record.
@@ -380,7 +419,7 @@ void CVideoInfoTag::Archive(CArchive& ar)
       ar << number << name;
     ar << GetEpisodeBookmark() << m_basePath << m_parentPathID;
     ar << GetResumePoint().timeInSeconds << GetResumePoint().totalTimeInSeconds << GetShowId();
-    ar << DateTimeText(m_dateAdded) << m_type << GetSeasonId();
+    ar << DateTimeText(m_dateAdded) << m_type.Text() << GetSeasonId();
     return;
   }
 
@@ -525,7 +564,11 @@ void CVideoInfoTag::Archive(CArchive& ar)
   ar >> dateAdded;
   m_dateAdded.Reset();
   m_dateAdded.SetFromDBDateTime(dateAdded);
-  ar >> m_type;
+  {
+    std::string type;
+    ar >> type;
+    m_type = type;
+  }
   number(&CVideoInfoTag::SetSeasonId);
   if (ar.HasFailed())
     WarnDamaged(warned, "record");
@@ -598,7 +641,7 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   value["resume"] = resume;
   value["tvshowid"] = static_cast<int64_t>(GetShowId());
   value["dateadded"] = ValidDateTime(m_dateAdded);
-  value["type"] = m_type;
+  value["type"] = m_type.Text();
   value["seasonid"] = static_cast<int64_t>(GetSeasonId());
   value["specialsortseason"] = static_cast<int64_t>(GetSpecialSortSeason());
   value["specialsortepisode"] = static_cast<int64_t>(GetSpecialSortEpisode());
@@ -609,7 +652,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
   switch (field)
   {
     case FieldMediaType:
-      sortable[field] = m_type;
+      sortable[field] = m_type.Text();
       break;
     case FieldId:
       sortable[field] = static_cast<int64_t>(m_iDbId);

@@ -10,9 +10,12 @@
 #include "items/StreamDetails.h"
 #include "video/Bookmark.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class TiXmlElement;
@@ -27,6 +30,85 @@ struct CastEntry
   int order = -1;
   CScraperUrl thumbUrl;
   std::string thumb;
+};
+
+// A record's media type. Nearly always one of a few fixed words, which it
+// points at instead of holding a copy: a listing holds a record for each of
+// thousands of rows. Other text gets a copy of its own. Reads as its text.
+class CVideoMediaType
+{
+public:
+  CVideoMediaType() = default;
+  CVideoMediaType(const CVideoMediaType& other)
+      : m_bits(other.IsOwned() ? Own(other.Text()) : other.m_bits)
+  {}
+  CVideoMediaType(CVideoMediaType&& other) noexcept : m_bits(std::exchange(other.m_bits, 0)) {}
+  CVideoMediaType& operator=(const CVideoMediaType& other)
+  {
+    if (this != &other)
+      Assign(other.Text());
+    return *this;
+  }
+  CVideoMediaType& operator=(CVideoMediaType&& other) noexcept
+  {
+    if (this != &other)
+    {
+      Free();
+      m_bits = std::exchange(other.m_bits, 0);
+    }
+    return *this;
+  }
+  CVideoMediaType& operator=(std::string_view text)
+  {
+    Assign(text);
+    return *this;
+  }
+  ~CVideoMediaType() { Free(); }
+
+  const std::string& Text() const
+  {
+    return m_bits == 0 ? NoText() : *reinterpret_cast<const std::string*>(m_bits & ~OwnedBit);
+  }
+  operator const std::string&() const { return Text(); }
+  bool empty() const { return m_bits == 0 || Text().empty(); }
+  size_t size() const { return Text().size(); }
+  const char* c_str() const { return Text().c_str(); }
+  void clear()
+  {
+    Free();
+    m_bits = 0;
+  }
+
+  friend bool operator==(const CVideoMediaType& left, const CVideoMediaType& right)
+  {
+    return left.Text() == right.Text();
+  }
+  friend bool operator==(const CVideoMediaType& left, std::string_view right)
+  {
+    return left.Text() == right;
+  }
+
+private:
+  // Set in the address of a copy of its own; the fixed words' addresses
+  // are those of shared constants.
+  static constexpr uintptr_t OwnedBit = 1;
+
+  static const std::string& NoText();
+  // The shared constant holding text, null when text is no fixed word.
+  static const std::string* FixedWord(std::string_view text);
+  static uintptr_t Own(std::string_view text)
+  {
+    return reinterpret_cast<uintptr_t>(new std::string(text)) | OwnedBit;
+  }
+  bool IsOwned() const { return (m_bits & OwnedBit) != 0; }
+  void Free()
+  {
+    if (IsOwned())
+      delete reinterpret_cast<std::string*>(m_bits & ~OwnedBit);
+  }
+  void Assign(std::string_view text);
+
+  uintptr_t m_bits = 0;
 };
 
 // The metadata record of one library item: a movie, a show, a season, an
@@ -246,7 +328,7 @@ public:
   int m_iUserRating = 0;
   CFanart m_fanart;
   CDateTime m_dateAdded;
-  std::string m_type;
+  CVideoMediaType m_type;
 
 private:
   struct CRare

@@ -334,7 +334,7 @@ void CVideoInfoScanner::AnnounceUpdate(const CFileItem& item) const
   if (const CVideoInfoTag* tag = item.GetVideoInfoTag(); tag != nullptr)
   {
     data["item"]["id"] = tag->m_iDbId;
-    data["item"]["type"] = tag->m_type;
+    data["item"]["type"] = tag->m_type.Text();
   }
   ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
                                                              "OnUpdate", data);

@@ -615,3 +615,45 @@ TEST_F(VideoInfoTagRareFields, AFilmsRecordMakesNoShowBlock)
 }
 
 } // namespace
+
+TEST(VideoInfoTagMediaType, AnyTextFollowsCopiesMovesArchiveVariantAndReset)
+{
+  for (const std::string text :
+       {"movie", "tvshow", "season", "episode", "musicvideo", "set", "", "movies", "Home Reel"})
+  {
+    SCOPED_TRACE(text);
+    CVideoInfoTag tag;
+    tag.m_type = text;
+    EXPECT_EQ(text, tag.m_type.Text());
+    EXPECT_TRUE(tag.m_type == text);
+    EXPECT_EQ(text.empty(), tag.m_type.empty());
+
+    CVideoInfoTag copied(tag);
+    CVideoInfoTag assigned;
+    assigned.m_type = "Other Reel";
+    assigned = tag;
+    EXPECT_EQ(text, copied.m_type.Text());
+    EXPECT_EQ(text, assigned.m_type.Text());
+    // A copy's text is its own.
+    copied.m_type = "Changed Reel";
+    assigned.m_type.clear();
+    EXPECT_EQ(text, tag.m_type.Text());
+    EXPECT_TRUE(assigned.m_type.empty());
+
+    CVideoInfoTag moved(std::move(copied));
+    EXPECT_EQ("Changed Reel", moved.m_type.Text());
+    moved = CVideoInfoTag(tag);
+    EXPECT_EQ(text, moved.m_type.Text());
+
+    CVideoInfoTag loaded;
+    loaded.m_type = "Stale Reel";
+    LoadInto(loaded, Stored(tag));
+    EXPECT_EQ(text, loaded.m_type.Text());
+    EXPECT_EQ(text, Serialized(tag)["type"].asString());
+
+    tag.Reset();
+    EXPECT_TRUE(tag.m_type.empty());
+    CVideoInfoTag blank;
+    EXPECT_EQ(Stored(blank), Stored(tag));
+  }
+}

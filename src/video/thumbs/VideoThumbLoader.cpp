@@ -187,7 +187,7 @@ bool CVideoThumbLoader::LoadItemCached(CFileItem* item)
 
   if (item->GetArt().empty())
   {
-    const std::string type = item->HasVideoInfoTag() ? item->GetVideoInfoTag()->m_type : "";
+    const std::string type = item->HasVideoInfoTag() ? item->GetVideoInfoTag()->m_type.Text() : "";
     std::vector<std::string> types = ArtTypesFor(type);
     if (std::find(types.begin(), types.end(), "thumb") == types.end())
       types.emplace_back("thumb");
@@ -223,7 +223,7 @@ bool CVideoThumbLoader::LoadItemLookup(CFileItem* item)
   m_videoDatabase->Open();
   AddMediaProperties(*item, m_videoDatabase.get());
 
-  const std::string type = item->HasVideoInfoTag() ? item->GetVideoInfoTag()->m_type : "";
+  const std::string type = item->HasVideoInfoTag() ? item->GetVideoInfoTag()->m_type.Text() : "";
   std::vector<std::string> types = ArtTypesFor(type);
   if (std::find(types.begin(), types.end(), "thumb") == types.end())
     types.emplace_back("thumb");

@@ -762,7 +762,7 @@ int CUPnPServer::OnUpdateObject(PLT_Action& action, const std::string& objectId,
       {
         CVariant data;
         data["id"] = tag.m_iDbId;
-        data["type"] = tag.m_type;
+        data["type"] = tag.m_type.Text();
         ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary,
                                                                    "vrin", "OnUpdate", data);
       }
