@@ -184,12 +184,12 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
   w.List(t.GetArtist());
   w.Int(t.m_playCount);
   w.Date(t.m_lastPlayed);
-  for (int v : {t.m_iTop250, t.m_iYear, t.m_iSeason, t.m_iEpisode})
+  for (int v : {t.m_iTop250, t.m_iYear, t.GetSeason(), t.GetEpisode()})
     w.Int(v);
   w.Text(t.GetUniqueId());
   w.Float(t.m_fRating);
-  for (int v : {t.m_iUserRating, t.m_iDbId, t.m_iFileId, t.m_iSpecialSortSeason,
-                t.m_iSpecialSortEpisode, t.m_iBookmarkId, t.m_iTrack})
+  for (int v : {t.m_iUserRating, t.m_iDbId, t.m_iFileId, t.GetSpecialSortSeason(),
+                t.GetSpecialSortEpisode(), t.GetBookmarkId(), t.GetTrack()})
     w.Int(v);
   const CStreamDetails& d = t.GetStreamDetails();
   w.Int(d.GetVideoStreamCount() + d.GetAudioStreamCount() + d.GetSubtitleStreamCount());
@@ -222,15 +222,15 @@ void BareStore(const CVideoInfoTag& t, std::vector<char>& out)
     w.Int(n);
     w.Text(name);
   }
-  w.Float(t.m_fEpBookmark);
+  w.Float(t.GetEpisodeBookmark());
   w.Text(t.m_basePath);
   w.Int(t.m_parentPathID);
   w.Double(t.GetResumePoint().timeInSeconds);
   w.Double(t.GetResumePoint().totalTimeInSeconds);
-  w.Int(t.m_iIdShow);
+  w.Int(t.GetShowId());
   w.Text(t.m_dateAdded.GetAsDBDateTime());
   w.Text(t.m_type);
-  w.Int(t.m_iIdSeason);
+  w.Int(t.GetSeasonId());
 }
 
 void BareLoad(BareReader& rd, BareRecord& r)

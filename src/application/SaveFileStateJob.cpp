@@ -157,7 +157,7 @@ void CSaveFileStateJob::SaveVideoState(const std::string& path)
       {
         CVariant data(CVariant::VariantTypeObject);
         data["id"] = m_tag->m_iDbId;
-        data["type"] = m_tag->m_type;
+        data["type"] = m_tag->m_type.Text();
         ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary,
                                                                    "vrin", "OnUpdate", data);
       }

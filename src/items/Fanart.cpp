@@ -25,9 +25,16 @@ long ColorPart(const std::string& text)
 
 } // namespace
 
+const std::vector<CFanart::FanartEntry>& CFanart::Entries() const
+{
+  static const std::vector<FanartEntry> none;
+  return m_fanart.Get() != nullptr ? *m_fanart.Get() : none;
+}
+
 bool CFanart::Unpack()
 {
-  m_fanart.clear();
+  if (std::vector<FanartEntry>* entries = m_fanart.Get())
+    entries->clear();
   // What parsed before an error is no document either.
   CVRINTinyXML doc;
   if (!doc.Parse(m_xml))
@@ -59,7 +66,7 @@ bool CFanart::Unpack()
       }
       entry.resolution = XmlHelpers::GetAttribute(thumb, "dim");
       ParseColors(XmlHelpers::GetAttribute(thumb, "colors"), entry.colors);
-      m_fanart.push_back(std::move(entry));
+      m_fanart.Make().push_back(std::move(entry));
     }
   }
   return true;
@@ -69,7 +76,7 @@ void CFanart::Pack()
 {
   m_xml.clear();
   TiXmlElement fanart("fanart");
-  for (const FanartEntry& entry : m_fanart)
+  for (const FanartEntry& entry : Entries())
   {
     TiXmlElement thumb("thumb");
     thumb.SetAttribute("dim", entry.resolution);
@@ -84,24 +91,24 @@ void CFanart::Pack()
 
 std::string CFanart::GetImageURL(unsigned int index) const
 {
-  if (index >= m_fanart.size())
+  if (index >= Entries().size())
     return "";
-  return m_fanart[index].image;
+  return Entries()[index].image;
 }
 
 std::string CFanart::GetPreviewURL(unsigned int index) const
 {
-  if (index >= m_fanart.size())
+  if (index >= Entries().size())
     return "";
-  const FanartEntry& entry = m_fanart[index];
+  const FanartEntry& entry = Entries()[index];
   return entry.preview.empty() ? entry.image : entry.preview;
 }
 
 std::string CFanart::GetColor(unsigned int index) const
 {
-  if (m_fanart.empty())
+  if (Entries().empty())
     return NoColor;
-  const std::string& colors = m_fanart[0].colors;
+  const std::string& colors = Entries()[0].colors;
   const size_t start = static_cast<size_t>(index) * (ColorLength + 1);
   if (colors.size() < start + ColorLength)
     return NoColor;
@@ -110,9 +117,10 @@ std::string CFanart::GetColor(unsigned int index) const
 
 bool CFanart::SetPrimaryFanart(unsigned int index)
 {
-  if (index >= m_fanart.size())
+  if (index >= Entries().size())
     return false;
-  std::swap(m_fanart[index], m_fanart[0]);
+  std::vector<FanartEntry>& entries = *m_fanart.Get();
+  std::swap(entries[index], entries[0]);
   Pack();
   return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CopiedBlock.h"
+
 #include <string>
 #include <vector>
 
@@ -44,5 +46,9 @@ public:
   std::string m_xml;
 
 private:
-  std::vector<FanartEntry> m_fanart;
+  // Few holders ever parse their fanart, and video records are listed by the
+  // thousand: the entries live in a block made when there are any.
+  const std::vector<FanartEntry>& Entries() const;
+
+  CCopiedBlock<std::vector<FanartEntry>> m_fanart;
 };

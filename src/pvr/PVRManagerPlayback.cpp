@@ -145,7 +145,7 @@ void FillFromBroadcast(CFileItem& item, const CPVRChannel& channel, const EPG::B
   // Both come back empty for a locked channel.
   video->SetPlot(now != nullptr ? now->Plot() : std::string());
   video->SetPlotOutline(now != nullptr ? now->PlotOutline() : std::string());
-  video->m_iEpisode = now != nullptr ? now->EpisodeNumber() : 0;
+  video->SetEpisode(now != nullptr ? now->EpisodeNumber() : 0);
 }
 
 bool OnApplicationThread()

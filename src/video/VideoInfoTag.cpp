@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "items/Field.h"
+#include "items/MediaTypes.h"
 #include "video/VideoInfoTagServices.h"
 
 #include <iterator>
@@ -54,6 +55,44 @@ void WarnDamaged(bool& warned, const char* what)
 
 } // namespace
 
+const std::string& CVideoMediaType::NoText()
+{
+  static const std::string none;
+  return none;
+}
+
+const std::string* CVideoMediaType::FixedWord(std::string_view text)
+{
+  static const std::string words[] = {
+      MediaTypeMovie,      MediaTypeTvShow,          MediaTypeSeason, MediaTypeEpisode,
+      MediaTypeMusicVideo, MediaTypeVideoCollection, MediaTypeTag,    MediaTypeVideo,
+      MediaTypeArtist,     MediaTypeAlbum,           MediaTypeSong,   MediaTypeMusic};
+  for (const std::string& word : words)
+  {
+    if (word == text)
+      return &word;
+  }
+  return nullptr;
+}
+
+void CVideoMediaType::Assign(std::string_view text)
+{
+  if (text.empty())
+  {
+    clear();
+    return;
+  }
+  if (const std::string* word = FixedWord(text))
+  {
+    Free();
+    m_bits = reinterpret_cast<uintptr_t>(word);
+  }
+  else if (IsOwned())
+    reinterpret_cast<std::string*>(m_bits & ~OwnedBit)->assign(text);
+  else
+    m_bits = Own(text);
+}
+
 // The members start as Reset leaves them; clearing them again would cost
 // every listed row a pass over the whole record.
 CVideoInfoTag::CVideoInfoTag() = default;
@@ -87,19 +126,10 @@ void CVideoInfoTag::Reset()
   m_playCount = 0;
   m_iTop250 = 0;
   m_iYear = 0;
-  m_iSeason = -1;
-  m_iEpisode = -1;
   m_iDbId = -1;
   m_iFileId = -1;
-  m_iSpecialSortSeason = -1;
-  m_iSpecialSortEpisode = -1;
-  m_iTrack = -1;
   m_fRating = 0.0f;
   m_iUserRating = 0;
-  m_fEpBookmark = 0.0f;
-  m_iBookmarkId = -1;
-  m_iIdShow = -1;
-  m_iIdSeason = -1;
   m_fanart.m_xml.clear();
   if (CBookmark* resume = m_resume.Get())
   {
@@ -125,6 +155,7 @@ void CVideoInfoTag::Reset()
     rare->namedSeasons.clear();
     rare->cast.clear();
     rare->streamDetails.Reset();
+    rare->track = -1;
   }
   if (CSeries* series = m_series.Get())
   {
@@ -132,6 +163,14 @@ void CVideoInfoTag::Reset()
     series->uniqueId.clear();
     series->premiered.Reset();
     series->firstAired.Reset();
+    series->season = -1;
+    series->episode = -1;
+    series->specialSortSeason = -1;
+    series->specialSortEpisode = -1;
+    series->episodeBookmark = 0.0f;
+    series->bookmarkId = -1;
+    series->showId = -1;
+    series->seasonId = -1;
   }
 }
 
@@ -371,16 +410,16 @@ void CVideoInfoTag::Archive(CArchive& ar)
     ar << GetFile() << m_strPath << m_strIMDBNumber << m_strMPAARating << m_strFileNameAndPath;
     ar << m_strOriginalTitle << GetEpisodeGuide() << GetPremiered();
     ar << GetStatus() << GetProductionCode() << GetFirstAired() << GetShowTitle() << GetAlbum();
-    ar << GetArtist() << m_playCount << m_lastPlayed << m_iTop250 << m_iYear << m_iSeason;
-    ar << m_iEpisode << GetUniqueId() << m_fRating << m_iUserRating << m_iDbId << m_iFileId;
-    ar << m_iSpecialSortSeason << m_iSpecialSortEpisode << m_iBookmarkId << m_iTrack;
+    ar << GetArtist() << m_playCount << m_lastPlayed << m_iTop250 << m_iYear << GetSeason();
+    ar << GetEpisode() << GetUniqueId() << m_fRating << m_iUserRating << m_iDbId << m_iFileId;
+    ar << GetSpecialSortSeason() << GetSpecialSortEpisode() << GetBookmarkId() << GetTrack();
     ar << GetStreamDetails() << GetShowLink();
     ar << static_cast<int>(GetNamedSeasons().size());
     for (const auto& [number, name] : GetNamedSeasons())
       ar << number << name;
-    ar << m_fEpBookmark << m_basePath << m_parentPathID;
-    ar << GetResumePoint().timeInSeconds << GetResumePoint().totalTimeInSeconds << m_iIdShow;
-    ar << DateTimeText(m_dateAdded) << m_type << m_iIdSeason;
+    ar << GetEpisodeBookmark() << m_basePath << m_parentPathID;
+    ar << GetResumePoint().timeInSeconds << GetResumePoint().totalTimeInSeconds << GetShowId();
+    ar << DateTimeText(m_dateAdded) << m_type.Text() << GetSeasonId();
     return;
   }
 
@@ -460,15 +499,24 @@ void CVideoInfoTag::Archive(CArchive& ar)
   }
   text(&CRare::album);
   list(&CRare::artist);
-  ar >> m_playCount >> m_lastPlayed >> m_iTop250 >> m_iYear >> m_iSeason;
-  ar >> m_iEpisode;
+  ar >> m_playCount >> m_lastPlayed >> m_iTop250 >> m_iYear;
+  const auto number = [&ar, this](void (CVideoInfoTag::*set)(int)) {
+    int value = -1;
+    ar >> value;
+    (this->*set)(value);
+  };
+  number(&CVideoInfoTag::SetSeason);
+  number(&CVideoInfoTag::SetEpisode);
   {
     std::string uniqueId;
     ar >> uniqueId;
     SetUniqueIdUntrimmed(std::move(uniqueId));
   }
   ar >> m_fRating >> m_iUserRating >> m_iDbId >> m_iFileId;
-  ar >> m_iSpecialSortSeason >> m_iSpecialSortEpisode >> m_iBookmarkId >> m_iTrack;
+  number(&CVideoInfoTag::SetSpecialSortSeason);
+  number(&CVideoInfoTag::SetSpecialSortEpisode);
+  number(&CVideoInfoTag::SetBookmarkId);
+  number(&CVideoInfoTag::SetTrack);
   if (CRare* rare = m_rare.Get())
     ar >> rare->streamDetails;
   else
@@ -495,11 +543,16 @@ void CVideoInfoTag::Archive(CArchive& ar)
     WarnDamaged(warned, "named seasons");
   else if (!seasons.empty())
     EditNamedSeasons().merge(seasons);
-  ar >> m_fEpBookmark >> m_basePath >> m_parentPathID;
+  {
+    float bookmark = 0.0f;
+    ar >> bookmark >> m_basePath >> m_parentPathID;
+    SetEpisodeBookmark(bookmark);
+  }
   {
     double resumeTime = 0.0;
     double resumeTotal = 0.0;
-    ar >> resumeTime >> resumeTotal >> m_iIdShow;
+    ar >> resumeTime >> resumeTotal;
+    number(&CVideoInfoTag::SetShowId);
     if (m_resume.Get() != nullptr || resumeTime != 0.0 || resumeTotal != 0.0)
     {
       CBookmark& resume = EditResumePoint();
@@ -511,7 +564,12 @@ void CVideoInfoTag::Archive(CArchive& ar)
   ar >> dateAdded;
   m_dateAdded.Reset();
   m_dateAdded.SetFromDBDateTime(dateAdded);
-  ar >> m_type >> m_iIdSeason;
+  {
+    std::string type;
+    ar >> type;
+    m_type = type;
+  }
+  number(&CVideoInfoTag::SetSeasonId);
   if (ar.HasFailed())
     WarnDamaged(warned, "record");
 }
@@ -564,8 +622,8 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   value["lastplayed"] = ValidDateTime(m_lastPlayed);
   value["top250"] = static_cast<int64_t>(m_iTop250);
   value["year"] = static_cast<int64_t>(m_iYear);
-  value["season"] = static_cast<int64_t>(m_iSeason);
-  value["episode"] = static_cast<int64_t>(m_iEpisode);
+  value["season"] = static_cast<int64_t>(GetSeason());
+  value["episode"] = static_cast<int64_t>(GetEpisode());
   CVariant uniqueId(CVariant::VariantTypeObject);
   uniqueId["unknown"] = GetUniqueId();
   value["uniqueid"] = uniqueId;
@@ -573,7 +631,7 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   value["userrating"] = static_cast<int64_t>(m_iUserRating);
   value["dbid"] = static_cast<int64_t>(m_iDbId);
   value["fileid"] = static_cast<int64_t>(m_iFileId);
-  value["track"] = static_cast<int64_t>(m_iTrack);
+  value["track"] = static_cast<int64_t>(GetTrack());
   value["showlink"] = GetShowLink();
   GetStreamDetails().Serialize(value["streamdetails"]);
   CVariant resume(CVariant::VariantTypeObject);
@@ -581,12 +639,12 @@ void CVideoInfoTag::Serialize(CVariant& value) const
   resume["position"] = static_cast<double>(static_cast<float>(resumePoint.timeInSeconds));
   resume["total"] = static_cast<double>(static_cast<float>(resumePoint.totalTimeInSeconds));
   value["resume"] = resume;
-  value["tvshowid"] = static_cast<int64_t>(m_iIdShow);
+  value["tvshowid"] = static_cast<int64_t>(GetShowId());
   value["dateadded"] = ValidDateTime(m_dateAdded);
-  value["type"] = m_type;
-  value["seasonid"] = static_cast<int64_t>(m_iIdSeason);
-  value["specialsortseason"] = static_cast<int64_t>(m_iSpecialSortSeason);
-  value["specialsortepisode"] = static_cast<int64_t>(m_iSpecialSortEpisode);
+  value["type"] = m_type.Text();
+  value["seasonid"] = static_cast<int64_t>(GetSeasonId());
+  value["specialsortseason"] = static_cast<int64_t>(GetSpecialSortSeason());
+  value["specialsortepisode"] = static_cast<int64_t>(GetSpecialSortEpisode());
 }
 
 void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
@@ -594,7 +652,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
   switch (field)
   {
     case FieldMediaType:
-      sortable[field] = m_type;
+      sortable[field] = m_type.Text();
       break;
     case FieldId:
       sortable[field] = static_cast<int64_t>(m_iDbId);
@@ -620,7 +678,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       {
         const std::string format = GetServices<LocalizedStringServices>()->getLocalizedString(
             20358);
-        sortable[field] = TextUtils::Format(format.c_str(), m_iSeason);
+        sortable[field] = TextUtils::Format(format.c_str(), GetSeason());
       }
       else
         sortable[field] = m_strSortTitle;
@@ -632,7 +690,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
       sortable[field] = static_cast<uint64_t>(static_cast<unsigned int>(GetDuration()));
       break;
     case FieldTrackNumber:
-      sortable[field] = static_cast<int64_t>(m_iTrack);
+      sortable[field] = static_cast<int64_t>(GetTrack());
       break;
     case FieldFilename:
       sortable[field] = GetFile();
@@ -696,7 +754,7 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
     case FieldNumEpisodes:
     case FieldNumWatched:
     case FieldEpisodeNumber:
-      sortable[field] = static_cast<int64_t>(m_iEpisode);
+      sortable[field] = static_cast<int64_t>(GetEpisode());
       break;
     case FieldWriters:
       sortable[field] = m_writingCredits;
@@ -708,13 +766,13 @@ void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
         sortable[field] = ValidDate(GetPremiered());
       break;
     case FieldSeason:
-      sortable[field] = static_cast<int64_t>(m_iSeason);
+      sortable[field] = static_cast<int64_t>(GetSeason());
       break;
     case FieldSpecialSortEpisode:
-      sortable[field] = static_cast<int64_t>(m_iSpecialSortEpisode);
+      sortable[field] = static_cast<int64_t>(GetSpecialSortEpisode());
       break;
     case FieldSpecialSortSeason:
-      sortable[field] = static_cast<int64_t>(m_iSpecialSortSeason);
+      sortable[field] = static_cast<int64_t>(GetSpecialSortSeason());
       break;
     case FieldTrailer:
       sortable[field] = m_strTrailer;

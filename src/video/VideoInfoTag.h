@@ -10,9 +10,12 @@
 #include "items/StreamDetails.h"
 #include "video/Bookmark.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class TiXmlElement;
@@ -27,6 +30,85 @@ struct CastEntry
   int order = -1;
   CScraperUrl thumbUrl;
   std::string thumb;
+};
+
+// A record's media type. Nearly always one of a few fixed words, which it
+// points at instead of holding a copy: a listing holds a record for each of
+// thousands of rows. Other text gets a copy of its own. Reads as its text.
+class CVideoMediaType
+{
+public:
+  CVideoMediaType() = default;
+  CVideoMediaType(const CVideoMediaType& other)
+      : m_bits(other.IsOwned() ? Own(other.Text()) : other.m_bits)
+  {}
+  CVideoMediaType(CVideoMediaType&& other) noexcept : m_bits(std::exchange(other.m_bits, 0)) {}
+  CVideoMediaType& operator=(const CVideoMediaType& other)
+  {
+    if (this != &other)
+      Assign(other.Text());
+    return *this;
+  }
+  CVideoMediaType& operator=(CVideoMediaType&& other) noexcept
+  {
+    if (this != &other)
+    {
+      Free();
+      m_bits = std::exchange(other.m_bits, 0);
+    }
+    return *this;
+  }
+  CVideoMediaType& operator=(std::string_view text)
+  {
+    Assign(text);
+    return *this;
+  }
+  ~CVideoMediaType() { Free(); }
+
+  const std::string& Text() const
+  {
+    return m_bits == 0 ? NoText() : *reinterpret_cast<const std::string*>(m_bits & ~OwnedBit);
+  }
+  operator const std::string&() const { return Text(); }
+  bool empty() const { return m_bits == 0 || Text().empty(); }
+  size_t size() const { return Text().size(); }
+  const char* c_str() const { return Text().c_str(); }
+  void clear()
+  {
+    Free();
+    m_bits = 0;
+  }
+
+  friend bool operator==(const CVideoMediaType& left, const CVideoMediaType& right)
+  {
+    return left.Text() == right.Text();
+  }
+  friend bool operator==(const CVideoMediaType& left, std::string_view right)
+  {
+    return left.Text() == right;
+  }
+
+private:
+  // Set in the address of a copy of its own; the fixed words' addresses
+  // are those of shared constants.
+  static constexpr uintptr_t OwnedBit = 1;
+
+  static const std::string& NoText();
+  // The shared constant holding text, null when text is no fixed word.
+  static const std::string* FixedWord(std::string_view text);
+  static uintptr_t Own(std::string_view text)
+  {
+    return reinterpret_cast<uintptr_t>(new std::string(text)) | OwnedBit;
+  }
+  bool IsOwned() const { return (m_bits & OwnedBit) != 0; }
+  void Free()
+  {
+    if (IsOwned())
+      delete reinterpret_cast<std::string*>(m_bits & ~OwnedBit);
+  }
+  void Assign(std::string_view text);
+
+  uintptr_t m_bits = 0;
 };
 
 // The metadata record of one library item: a movie, a show, a season, an
@@ -114,6 +196,14 @@ public:
     SetRare(&CRare::productionCode, std::move(value));
   }
   void SetAlbumUntrimmed(std::string value) { SetRare(&CRare::album, std::move(value)); }
+  // A music video's; -1 when unset, which makes no block.
+  const int& GetTrack() const { return Rare().track; }
+  void SetTrack(int track)
+  {
+    if (m_rare.Get() != nullptr || track != -1)
+      EditRare().track = track;
+  }
+  int& EditTrack() { return EditRare().track; }
   // Each makes the block.
   std::vector<std::string>& EditArtist() { return EditRare().artist; }
   std::vector<std::string>& EditShowLink() { return EditRare().showLink; }
@@ -161,7 +251,32 @@ public:
   void SetUniqueIdUntrimmed(std::string value) { SetSeries(&CSeries::uniqueId, std::move(value)); }
   void SetPremiered(const CDateTime& date) { SetSeries(&CSeries::premiered, date); }
   void SetFirstAired(const CDateTime& date) { SetSeries(&CSeries::firstAired, date); }
+  // -1 when unset (the bookmark: 0); an unset value makes no block.
+  const int& GetSeason() const { return Series().season; }
+  const int& GetEpisode() const { return Series().episode; }
+  const int& GetSpecialSortSeason() const { return Series().specialSortSeason; }
+  const int& GetSpecialSortEpisode() const { return Series().specialSortEpisode; }
+  const float& GetEpisodeBookmark() const { return Series().episodeBookmark; }
+  const int& GetBookmarkId() const { return Series().bookmarkId; }
+  const int& GetShowId() const { return Series().showId; }
+  const int& GetSeasonId() const { return Series().seasonId; }
+  void SetSeason(int season) { SetSeriesNumber(&CSeries::season, season); }
+  void SetEpisode(int episode) { SetSeriesNumber(&CSeries::episode, episode); }
+  void SetSpecialSortSeason(int season) { SetSeriesNumber(&CSeries::specialSortSeason, season); }
+  void SetSpecialSortEpisode(int episode)
+  {
+    SetSeriesNumber(&CSeries::specialSortEpisode, episode);
+  }
+  void SetEpisodeBookmark(float seconds) { SetSeriesNumber(&CSeries::episodeBookmark, seconds); }
+  void SetBookmarkId(int id) { SetSeriesNumber(&CSeries::bookmarkId, id); }
+  void SetShowId(int id) { SetSeriesNumber(&CSeries::showId, id); }
+  void SetSeasonId(int id) { SetSeriesNumber(&CSeries::seasonId, id); }
   // Each makes the block.
+  int& EditSeason() { return m_series.Make().season; }
+  int& EditEpisode() { return m_series.Make().episode; }
+  int& EditSpecialSortSeason() { return m_series.Make().specialSortSeason; }
+  int& EditSpecialSortEpisode() { return m_series.Make().specialSortEpisode; }
+  int& EditBookmarkId() { return m_series.Make().bookmarkId; }
   CDateTime& EditPremiered() { return m_series.Make().premiered; }
   CDateTime& EditFirstAired() { return m_series.Make().firstAired; }
   bool HasSeriesBlock() const { return m_series.Get() != nullptr; }
@@ -207,25 +322,13 @@ public:
   int m_playCount = 0;
   int m_iTop250 = 0;
   int m_iYear = 0;
-  int m_iSeason = -1;
-  int m_iEpisode = -1;
   int m_iDbId = -1;
   int m_iFileId = -1;
-  int m_iSpecialSortSeason = -1;
-  // 4096 sorts a special after its season.
-  int m_iSpecialSortEpisode = -1;
-  int m_iTrack = -1;
   float m_fRating = 0.0f;
   int m_iUserRating = 0;
-  // Seconds into a file holding several episodes.
-  float m_fEpBookmark = 0.0f;
-  // The episode's bookmark row, -1 when none.
-  int m_iBookmarkId = -1;
-  int m_iIdShow = -1;
-  int m_iIdSeason = -1;
   CFanart m_fanart;
   CDateTime m_dateAdded;
-  std::string m_type;
+  CVideoMediaType m_type;
 
 private:
   struct CRare
@@ -242,6 +345,7 @@ private:
     std::map<int, std::string> namedSeasons;
     std::vector<CastEntry> cast;
     CStreamDetails streamDetails;
+    int track = -1;
   };
 
   struct CSeries
@@ -250,6 +354,17 @@ private:
     std::string uniqueId;
     CDateTime premiered;
     CDateTime firstAired;
+    int season = -1;
+    int episode = -1;
+    int specialSortSeason = -1;
+    // 4096 sorts a special after its season.
+    int specialSortEpisode = -1;
+    // Seconds into a file holding several episodes.
+    float episodeBookmark = 0.0f;
+    // The episode's bookmark row, -1 when none.
+    int bookmarkId = -1;
+    int showId = -1;
+    int seasonId = -1;
   };
 
   static const CRare& NoRare();
@@ -276,6 +391,13 @@ private:
     if (m_series.Get() == nullptr && IsUnset(value))
       return;
     m_series.Make().*member = std::move(value);
+  }
+  template<class Number>
+  void SetSeriesNumber(Number CSeries::*member, Number value)
+  {
+    if (m_series.Get() == nullptr && value == NoSeries().*member)
+      return;
+    m_series.Make().*member = value;
   }
 
   void ParseNative(const TiXmlElement* element, bool prioritise);

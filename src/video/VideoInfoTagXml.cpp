@@ -363,20 +363,20 @@ bool CVideoInfoTag::Save(TiXmlNode* node, const std::string& tag, bool savePathI
     XmlHelpers::SetString(movie, "sorttitle", m_strSortTitle);
   XmlHelpers::SetString(movie, "rating", FloatText(m_fRating));
   XmlHelpers::SetInt(movie, "userrating", m_iUserRating);
-  XmlHelpers::SetString(movie, "epbookmark", FloatText(m_fEpBookmark));
+  XmlHelpers::SetString(movie, "epbookmark", FloatText(GetEpisodeBookmark()));
   XmlHelpers::SetInt(movie, "year", m_iYear);
   XmlHelpers::SetInt(movie, "top250", m_iTop250);
   if (tag == "episodedetails" || tag == "tvshow")
   {
-    XmlHelpers::SetInt(movie, "season", m_iSeason);
-    XmlHelpers::SetInt(movie, "episode", m_iEpisode);
+    XmlHelpers::SetInt(movie, "season", GetSeason());
+    XmlHelpers::SetInt(movie, "episode", GetEpisode());
     XmlHelpers::SetString(movie, "uniqueid", GetUniqueId());
-    XmlHelpers::SetInt(movie, "displayseason", m_iSpecialSortSeason);
-    XmlHelpers::SetInt(movie, "displayepisode", m_iSpecialSortEpisode);
+    XmlHelpers::SetInt(movie, "displayseason", GetSpecialSortSeason());
+    XmlHelpers::SetInt(movie, "displayepisode", GetSpecialSortEpisode());
   }
   if (tag == "musicvideo")
   {
-    XmlHelpers::SetInt(movie, "track", m_iTrack);
+    XmlHelpers::SetInt(movie, "track", GetTrack());
     XmlHelpers::SetString(movie, "album", GetAlbum());
   }
   XmlHelpers::SetString(movie, "votes", m_strVotes);
@@ -541,22 +541,28 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
     if (const int max = ScaleOf(at(Child::UserRating)); max > 0)
       m_iUserRating = static_cast<int>(static_cast<long long>(m_iUserRating) * 10 / max);
   }
-  ReadFloat(at(Child::EpBookmark), m_fEpBookmark);
+  if (float bookmark = GetEpisodeBookmark(); ReadFloat(at(Child::EpBookmark), bookmark))
+    SetEpisodeBookmark(bookmark);
   ReadInt(at(Child::Year), m_iYear);
   ReadInt(at(Child::Top250), m_iTop250);
-  ReadInt(at(Child::Season), m_iSeason);
-  ReadInt(at(Child::Episode), m_iEpisode);
-  ReadInt(at(Child::Track), m_iTrack);
+  if (int number = GetSeason(); ReadInt(at(Child::Season), number))
+    SetSeason(number);
+  if (int number = GetEpisode(); ReadInt(at(Child::Episode), number))
+    SetEpisode(number);
+  if (int number = GetTrack(); ReadInt(at(Child::Track), number))
+    SetTrack(number);
   if (ReadText(at(Child::UniqueId), value))
     SetUniqueId(value);
-  ReadInt(at(Child::DisplaySeason), m_iSpecialSortSeason);
-  ReadInt(at(Child::DisplayEpisode), m_iSpecialSortEpisode);
+  if (int number = GetSpecialSortSeason(); ReadInt(at(Child::DisplaySeason), number))
+    SetSpecialSortSeason(number);
+  if (int number = GetSpecialSortEpisode(); ReadInt(at(Child::DisplayEpisode), number))
+    SetSpecialSortEpisode(number);
   int after = 0;
   ReadInt(at(Child::DisplayAfterSeason), after);
   if (after > 0)
   {
-    m_iSpecialSortSeason = after;
-    m_iSpecialSortEpisode = 0x1000;
+    SetSpecialSortSeason(after);
+    SetSpecialSortEpisode(0x1000);
   }
 
   if (ReadText(at(Child::Votes), value))

@@ -29,7 +29,7 @@ void WireVideo()
     };
     tags.itemFields = [](const CVideoInfoTag& tag) {
       return VideoTagItemFields{&tag.m_strTitle, &tag.m_strFileNameAndPath, &tag.m_strPath,
-                                tag.m_iSeason};
+                                tag.GetSeason()};
     };
   });
 

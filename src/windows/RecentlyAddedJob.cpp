@@ -192,13 +192,13 @@ bool CRecentlyAddedJob::UpdateVideos()
       episodes.Set(group + ".Rating", Rating(tag.m_fRating));
       episodes.Set(group + ".Plot", tag.m_strPlot);
       episodes.Set(group + ".EpisodeNo",
-                   TextUtils::Format("s%02de%02d", tag.m_iSeason, tag.m_iEpisode));
-      episodes.Set(group + ".EpisodeSeason", tag.m_iSeason);
-      episodes.Set(group + ".EpisodeNumber", tag.m_iEpisode);
+                   TextUtils::Format("s%02de%02d", tag.GetSeason(), tag.GetEpisode()));
+      episodes.Set(group + ".EpisodeSeason", tag.GetSeason());
+      episodes.Set(group + ".EpisodeNumber", tag.GetEpisode());
       episodes.Set(group + ".Path", tag.m_strFileNameAndPath);
       loadArt(item);
-      const std::string seasonThumb = tag.m_iIdSeason > 0
-                                          ? db.GetArtForItem(tag.m_iIdSeason, "season", "thumb")
+      const std::string seasonThumb = tag.GetSeasonId() > 0
+                                          ? db.GetArtForItem(tag.GetSeasonId(), "season", "thumb")
                                           : "";
       episodes.Set(group + ".Thumb", item.GetArt("thumb"));
       episodes.Set(group + ".ShowThumb", item.GetArt("tvshow.thumb"));

@@ -134,8 +134,8 @@ protected:
       for (int e = 1; e <= 10; ++e)
       {
         CVideoInfoTag episode;
-        episode.m_iSeason = e <= 5 ? 1 : 2;
-        episode.m_iEpisode = e;
+        episode.SetSeason(e <= 5 ? 1 : 2);
+        episode.SetEpisode(e);
         episode.m_strTitle = "Episode " + std::to_string(e);
         const std::string file = Clip("tv/show" + std::to_string(s) + "/e" + std::to_string(e) +
                                       ".mkv");

@@ -146,3 +146,22 @@ TEST(Fanart, SetPrimaryFanartExchangesAndRepacks)
                           "</thumb><thumb dim=\"\" colors=\"FF000001\" preview=\"\">a.jpg</thumb>"
                           "</fanart>");
 }
+
+TEST(Fanart, CopiesOwnTheirEntriesAndUnpackReplacesThem)
+{
+  CFanart fanart = Unpacked("<fanart><thumb>a.jpg</thumb><thumb>b.jpg</thumb></fanart>");
+  CFanart copied(fanart);
+  CFanart assigned;
+  assigned = fanart;
+  EXPECT_TRUE(copied.SetPrimaryFanart(1));
+  EXPECT_EQ(copied.GetImageURL(0), "b.jpg");
+  EXPECT_EQ(fanart.GetImageURL(0), "a.jpg");
+  EXPECT_EQ(assigned.GetImageURL(1), "b.jpg");
+
+  // Text without entries leaves none of the earlier ones.
+  fanart.m_xml = "<fanart></fanart>";
+  EXPECT_TRUE(fanart.Unpack());
+  EXPECT_EQ(fanart.GetImageURL(0), "");
+  EXPECT_EQ(fanart.GetColor(0), "FFFFFFFF");
+  EXPECT_EQ(assigned.GetImageURL(0), "a.jpg");
+}

@@ -457,7 +457,7 @@ bool CItemResultFiller::FillField(const std::string& field, const CVariant& seri
 
   if (item->HasVideoInfoTag() && item->GetVideoInfoTag()->m_type == MediaTypeTvShow)
   {
-    if (field == "season" && item->GetVideoInfoTag()->m_iSeason < 0)
+    if (field == "season" && item->GetVideoInfoTag()->GetSeason() < 0)
     {
       result[field] = Int32(item->GetProperty("totalseasons"));
       return true;

@@ -90,7 +90,8 @@ void ApplyDetails(CVideoInfoTag& details, const CVariant& p, ArtMap& artwork, Na
   text("album", &CVideoInfoTag::SetAlbum);
   list("artist", details.GetArtist(), &CVideoInfoTag::SetArtist);
   list("genre", details.m_genre, &CVideoInfoTag::SetGenre);
-  number("track", details.m_iTrack);
+  if (given("track"))
+    details.SetTrack(Int(p["track"]));
   if (given("rating"))
     details.m_fRating = p["rating"].asFloat();
   number("userrating", details.m_iUserRating);
@@ -104,8 +105,10 @@ void ApplyDetails(CVideoInfoTag& details, const CVariant& p, ArtMap& artwork, Na
   if (given("firstaired"))
     SetDate(p["firstaired"], details.EditFirstAired(), false);
   text("productioncode", &CVideoInfoTag::SetProductionCode);
-  number("season", details.m_iSeason);
-  number("episode", details.m_iEpisode);
+  if (given("season"))
+    details.SetSeason(Int(p["season"]));
+  if (given("episode"))
+    details.SetEpisode(Int(p["episode"]));
   text("originaltitle", &CVideoInfoTag::SetOriginalTitle);
   text("trailer", &CVideoInfoTag::SetTrailer);
   text("tagline", &CVideoInfoTag::SetTagLine);
@@ -280,7 +283,7 @@ bool FindSeasonDetails(CVideoDatabase& database, int id, CVideoInfoTag& details,
   if (!VideoLibraryMethods::FindSeason(database, id, season))
     return false;
   details = *season->GetVideoInfoTag();
-  showId = details.m_iIdShow;
+  showId = details.GetShowId();
   // A season without a name of its own is labelled by its number; that
   // label is no name to store.
   if (details.m_strSortTitle.empty())

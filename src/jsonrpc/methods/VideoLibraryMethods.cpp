@@ -163,7 +163,7 @@ bool VideoLibraryMethods::FindSeason(CVideoDatabase& database, int id,
       seasons.Size() == 0)
     return false;
   found = seasons.Get(0);
-  return found->GetVideoInfoTag()->m_iDbId == id && found->GetVideoInfoTag()->m_iIdShow > 0;
+  return found->GetVideoInfoTag()->m_iDbId == id && found->GetVideoInfoTag()->GetShowId() > 0;
 }
 
 CallStatus VideoLibraryMethods::AnswerMovieList(CFileItemList& items, const CVariant& parameters,
@@ -435,11 +435,11 @@ CallStatus VideoLibraryMethods::GetEpisodeDetails(const std::string& /*method*/,
   const bool found = database.GetEpisodeInfo("", tag, id);
   if (!found || tag.m_iDbId <= 0)
     return InvalidParams;
-  int show = tag.m_iIdShow;
+  int show = tag.GetShowId();
   if (show < 1)
     show = database.GetTvShowForEpisode(id);
   std::shared_ptr<CFileItem> item = ItemOf(tag);
-  item->SetPath(TextUtils::Format("videodb://tvshows/titles/%i/%i/%i", show, tag.m_iSeason, id));
+  item->SetPath(TextUtils::Format("videodb://tvshows/titles/%i/%i/%i", show, tag.GetSeason(), id));
   return AnswerDetails(found, tag, "episodeid", true, "episodedetails", parameterObject, result,
                        item);
 }

@@ -52,8 +52,8 @@ std::string Literal(const std::string& title)
 
 void SeasonAndEpisode(CVideoInfoTag& tag, uint32_t episodeNumber)
 {
-  tag.m_iSeason = static_cast<int>(episodeNumber / 100);
-  tag.m_iEpisode = static_cast<int>(episodeNumber % 100);
+  tag.SetSeason(static_cast<int>(episodeNumber / 100));
+  tag.SetEpisode(static_cast<int>(episodeNumber % 100));
 }
 
 // Share protocols a user browses as sources; the program's own resources
@@ -116,8 +116,8 @@ void FillVideoTagFromObject(CVideoInfoTag& tag, const PLT_MediaObject& object,
     if (std::sscanf(object.programTitle.c_str(), "S%2dE%2d", &season, &episode) == 2 &&
         colon != std::string::npos)
     {
-      tag.m_iSeason = season;
-      tag.m_iEpisode = episode;
+      tag.SetSeason(season);
+      tag.SetEpisode(episode);
       tag.m_strTitle = Literal(object.programTitle.substr(colon + 3));
     }
     else
@@ -308,7 +308,7 @@ std::shared_ptr<CFileItem> MakeFileItem(const PLT_MediaObject& object)
   if (CVideoInfoTag* tag = item->HasVideoInfoTag() ? item->GetVideoInfoTag() : nullptr)
   {
     bool watched = false;
-    const int episodes = tag->m_iEpisode;
+    const int episodes = tag->GetEpisode();
     const int played = tag->m_playCount;
     if (tag->m_type == "tvshow" || tag->m_type == "season")
     {

@@ -70,8 +70,8 @@ CPVRRecording::CPVRRecording(const PVR_RECORDING_INFO& recording, int clientId)
   m_strRecordingId = RecordText(recording.strRecordingId);
   m_strTitle = RecordText(recording.strTitle);
   SetShowTitleUntrimmed(RecordText(recording.strEpisodeName));
-  m_iSeason = recording.iSeriesNumber;
-  m_iEpisode = recording.iEpisodeNumber;
+  SetSeason(recording.iSeriesNumber);
+  SetEpisode(recording.iEpisodeNumber);
   m_iYear = recording.iYear;
   m_strStreamURL = RecordText(recording.strStreamURL);
   m_strDirectory = recording.bIsDeleted ? "" : RecordText(recording.strDirectory);
@@ -120,8 +120,8 @@ void CPVRRecording::Reset()
   m_recordingTime = CDateTime();
   CVideoInfoTag::Reset();
   m_strFileNameAndPath.clear();
-  m_iSeason = -1;
-  m_iEpisode = -1;
+  SetSeason(-1);
+  SetEpisode(-1);
 }
 
 void CPVRRecording::Update(const CPVRRecording& other)
@@ -130,8 +130,8 @@ void CPVRRecording::Update(const CPVRRecording& other)
   m_iClientId = other.m_iClientId;
   m_strTitle = other.m_strTitle;
   SetShowTitleUntrimmed(other.GetShowTitle());
-  m_iSeason = other.m_iSeason;
-  m_iEpisode = other.m_iEpisode;
+  SetSeason(other.GetSeason());
+  SetEpisode(other.GetEpisode());
   m_iYear = other.m_iYear;
   m_recordingTime = other.m_recordingTime;
   m_durationSeconds = other.m_durationSeconds;
@@ -183,8 +183,8 @@ void CPVRRecording::BuildPath()
                                     ? ""
                                     : TextUtils::Format("%s/", m_strDirectory.c_str());
   std::string seasonEpisode;
-  if (m_iSeason >= 0 && m_iEpisode >= 0 && (m_iSeason > 0 || m_iEpisode > 0))
-    seasonEpisode = TextUtils::Format(" s%02de%02d", m_iSeason, m_iEpisode);
+  if (GetSeason() >= 0 && GetEpisode() >= 0 && (GetSeason() > 0 || GetEpisode() > 0))
+    seasonEpisode = TextUtils::Format(" s%02de%02d", GetSeason(), GetEpisode());
   const std::string year = m_iYear > 0 ? TextUtils::Format(" (%i)", m_iYear) : "";
   const std::string episode = GetShowTitle().empty()
                                   ? ""
@@ -243,8 +243,8 @@ PVR_RECORDING_INFO CPVRRecording::ToRecord() const
   SetRecordText(record.strRecordingId, m_strRecordingId);
   SetRecordText(record.strTitle, m_strTitle);
   SetRecordText(record.strEpisodeName, GetShowTitle());
-  record.iSeriesNumber = m_iSeason;
-  record.iEpisodeNumber = m_iEpisode;
+  record.iSeriesNumber = GetSeason();
+  record.iEpisodeNumber = GetEpisode();
   record.iYear = m_iYear;
   SetRecordText(record.strStreamURL, m_strStreamURL);
   SetRecordText(record.strDirectory, m_strDirectory);

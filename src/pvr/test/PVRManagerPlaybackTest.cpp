@@ -531,7 +531,7 @@ TEST_F(PVRManagerPlaybackTest, TheCurrentFileShowsTheBroadcastRunningNow)
     ASSERT_TRUE(item.HasVideoInfoTag());
     EXPECT_EQ(c.title, item.GetVideoInfoTag()->m_strTitle) << c.hideNoInfo;
     EXPECT_EQ(c.plot, item.GetVideoInfoTag()->m_strPlot);
-    EXPECT_EQ(0, item.GetVideoInfoTag()->m_iEpisode);
+    EXPECT_EQ(0, item.GetVideoInfoTag()->GetEpisode());
   }
   CSettings::Get().SetBool(CSettings::SETTING_EPG_HIDENOINFOAVAILABLE, false);
 

@@ -114,13 +114,13 @@ void SetVideoInfo(CFileItem& item, const std::string& key, const InfoLabelValue&
   if (key == "year"sv)
     tag.m_iYear = TextToInt(v);
   else if (key == "episode"sv)
-    tag.m_iEpisode = TextToInt(v);
+    tag.SetEpisode(TextToInt(v));
   else if (key == "season"sv)
-    tag.m_iSeason = TextToInt(v);
+    tag.SetSeason(TextToInt(v));
   else if (key == "top250"sv)
     tag.m_iTop250 = TextToInt(v);
   else if (key == "tracknumber"sv)
-    tag.m_iTrack = TextToInt(v);
+    tag.SetTrack(TextToInt(v));
   else if (key == "count"sv)
     item.m_iprogramCount = TextToInt(v);
   else if (key == "rating"sv)

@@ -68,11 +68,12 @@ struct VideoColumn
         }                                                                                          \
   }
 
-// A show's or an episode's date: the row makes the tag's block for them.
-#define VIDEO_SERIES_DATE(getter, editor)                                                          \
+// A show's, an episode's or a music video's field kept out of line: the row
+// makes the tag's block for it.
+#define VIDEO_SERIES_FIELD(kind, getter, editor)                                                   \
   VideoColumn                                                                                      \
   {                                                                                                \
-    VideoColumn::Date, [](CVideoInfoTag& tag) -> void* { return &tag.editor(); },                  \
+    VideoColumn::kind, [](CVideoInfoTag& tag) -> void* { return &tag.editor(); },                  \
         [](const CVideoInfoTag& tag) -> const void* { return &tag.getter(); }, nullptr             \
   }
 
@@ -124,7 +125,7 @@ inline constexpr std::array<VideoColumn, 16> TvShow{{
     VIDEO_RARE_TEXT(GetStatus, SetStatusUntrimmed),
     VIDEO_FIELD(Text, m_strVotes),
     VIDEO_FIELD(Real, m_fRating),
-    VIDEO_SERIES_DATE(GetPremiered, EditPremiered),
+    VIDEO_SERIES_FIELD(Date, GetPremiered, EditPremiered),
     VIDEO_PICTURE_TEXT(m_xml, SetPictureXml),
     VIDEO_PICTURE_TEXT(m_title, SetPictureTitle),
     VIDEO_FIELD(TextList, m_genre),
@@ -143,19 +144,19 @@ inline constexpr std::array<VideoColumn, 21> Episode{{
     VIDEO_FIELD(Text, m_strVotes),
     VIDEO_FIELD(Real, m_fRating),
     VIDEO_FIELD(TextList, m_writingCredits),
-    VIDEO_SERIES_DATE(GetFirstAired, EditFirstAired),
+    VIDEO_SERIES_FIELD(Date, GetFirstAired, EditFirstAired),
     VIDEO_PICTURE_TEXT(m_xml, SetPictureXml),
     VIDEO_PICTURE_TEXT(m_title, SetPictureTitle),
     VIDEO_FIELD(Count, m_playCount),
     VIDEO_FIELD(Integer, m_duration),
     VIDEO_FIELD(TextList, m_director),
     VIDEO_RARE_TEXT(GetProductionCode, SetProductionCodeUntrimmed),
-    VIDEO_FIELD(Integer, m_iSeason),
-    VIDEO_FIELD(Integer, m_iEpisode),
+    VIDEO_SERIES_FIELD(Integer, GetSeason, EditSeason),
+    VIDEO_SERIES_FIELD(Integer, GetEpisode, EditEpisode),
     VIDEO_FIELD(Text, m_strOriginalTitle),
-    VIDEO_FIELD(Integer, m_iSpecialSortSeason),
-    VIDEO_FIELD(Integer, m_iSpecialSortEpisode),
-    VIDEO_FIELD(Integer, m_iBookmarkId),
+    VIDEO_SERIES_FIELD(Integer, GetSpecialSortSeason, EditSpecialSortSeason),
+    VIDEO_SERIES_FIELD(Integer, GetSpecialSortEpisode, EditSpecialSortEpisode),
+    VIDEO_SERIES_FIELD(Integer, GetBookmarkId, EditBookmarkId),
     VIDEO_FIELD(Text, m_basePath),
     VIDEO_FIELD(Integer, m_parentPathID),
     VIDEO_RARE_TEXT(GetUniqueId, SetUniqueIdUntrimmed),
@@ -174,7 +175,7 @@ inline constexpr std::array<VideoColumn, 15> MusicVideo{{
     VIDEO_RARE_TEXT(GetAlbum, SetAlbumUntrimmed),
     VIDEO_RARE_LIST(GetArtist, EditArtist),
     VIDEO_FIELD(TextList, m_genre),
-    VIDEO_FIELD(Integer, m_iTrack),
+    VIDEO_SERIES_FIELD(Integer, GetTrack, EditTrack),
     VIDEO_FIELD(Text, m_basePath),
     VIDEO_FIELD(Integer, m_parentPathID),
 }};
@@ -184,5 +185,5 @@ inline constexpr std::array<VideoColumn, 15> MusicVideo{{
 #undef VIDEO_FIELD
 #undef VIDEO_RARE_TEXT
 #undef VIDEO_PICTURE_TEXT
-#undef VIDEO_SERIES_DATE
+#undef VIDEO_SERIES_FIELD
 #undef VIDEO_RARE_LIST

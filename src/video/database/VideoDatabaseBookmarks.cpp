@@ -233,12 +233,12 @@ void CVideoDatabase::AddBookMarkForEpisode(const CVideoInfoTag& tag, const CBook
     const int idFile = GetFileId(tag.m_strFileNameAndPath);
     m_dataset->Exec(PrepareSQL("delete from bookmark where idBookmark in (select c%02d from "
                                "episode where c%02d=%i and c%02d=%i and idFile=%i)",
-                               17, 12, tag.m_iSeason, 13, tag.m_iEpisode, idFile));
+                               17, 12, tag.GetSeason(), 13, tag.GetEpisode(), idFile));
     AddBookMarkToFile(tag.m_strFileNameAndPath, bookmark, CBookmark::EPISODE);
     const int idBookmark = static_cast<int>(m_dataset->GetInsertId());
     m_dataset->Exec(PrepareSQL("update episode set c%02d=%i where c%02d=%i and c%02d=%i and "
                                "idFile=%i",
-                               17, idBookmark, 12, tag.m_iSeason, 13, tag.m_iEpisode, idFile));
+                               17, idBookmark, 12, tag.GetSeason(), 13, tag.GetEpisode(), idFile));
   }
   catch (...)
   {

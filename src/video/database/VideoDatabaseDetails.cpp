@@ -420,9 +420,9 @@ void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVi
   details.m_basePath = details.m_strPath;
   details.m_dateAdded = DbDateTime(r[28]);
   details.m_lastPlayed = DbDateTime(r[29]);
-  details.m_iEpisode = IntOf(r[30]);
+  details.SetEpisode(IntOf(r[30]));
   details.m_playCount = IntOf(r[31]);
-  details.m_iSeason = IntOf(r[32]);
+  details.SetSeason(IntOf(r[32]));
   details.SetShowTitleUntrimmed(details.m_strTitle);
   if (details.GetPremiered().IsValid())
     details.m_iYear = details.GetPremiered().GetYear();
@@ -437,13 +437,13 @@ void CVideoDatabase::ReadTvShowRow(Row& r, bool getDetails, CFileItem* item, CVi
   if (item != nullptr)
   {
     item->m_dateTime = details.GetPremiered();
-    item->SetProperty("totalseasons", CVariant(details.m_iSeason));
-    item->SetProperty("totalepisodes", CVariant(details.m_iEpisode));
-    item->SetProperty("numepisodes", CVariant(details.m_iEpisode));
+    item->SetProperty("totalseasons", CVariant(details.GetSeason()));
+    item->SetProperty("totalepisodes", CVariant(details.GetEpisode()));
+    item->SetProperty("numepisodes", CVariant(details.GetEpisode()));
     item->SetProperty("watchedepisodes", CVariant(watched));
-    item->SetProperty("unwatchedepisodes", CVariant(details.m_iEpisode - watched));
+    item->SetProperty("unwatchedepisodes", CVariant(details.GetEpisode() - watched));
   }
-  details.m_playCount = details.m_iEpisode <= watched ? 1 : 0;
+  details.m_playCount = details.GetEpisode() <= watched ? 1 : 0;
 }
 
 CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Dataset& dataset, bool getDetails)
@@ -469,9 +469,9 @@ void CVideoDatabase::ReadEpisodeRow(Row& r, bool getDetails, CVideoInfoTag& deta
   details.m_iDbId = idEpisode;
   details.m_type = "episode";
   details.m_iFileId = IntOf(r[1]);
-  details.m_iIdShow = IntOf(r[26]);
+  details.SetShowId(IntOf(r[26]));
   details.m_iUserRating = IntOf(r[27]);
-  details.m_iIdSeason = IntOf(r[28]);
+  details.SetSeasonId(IntOf(r[28]));
   details.m_strPath = TextOf(r[30]);
   {
     std::string buffer;
@@ -491,15 +491,15 @@ void CVideoDatabase::ReadEpisodeRow(Row& r, bool getDetails, CVideoInfoTag& deta
   if (getDetails && m_insertDataset != nullptr)
   {
     GetCast(idEpisode, "episode", details.EditCastEntries());
-    GetCast(details.m_iIdShow, "tvshow", details.EditCastEntries());
+    GetCast(details.GetShowId(), "tvshow", details.EditCastEntries());
     ParseThumbs(details);
     m_insertDataset->Query(PrepareSQL("select * from bookmark join episode on "
                                       "episode.c%02d=bookmark.idBookmark where "
                                       "episode.idEpisode=%i and bookmark.type=%i",
                                       17, idEpisode, static_cast<int>(CBookmark::EPISODE)));
     if (!m_insertDataset->IsEof())
-      details.m_fEpBookmark =
-          m_insertDataset->FieldValueByName("bookmark.timeInSeconds").GetAsFloat();
+      details.SetEpisodeBookmark(
+          m_insertDataset->FieldValueByName("bookmark.timeInSeconds").GetAsFloat());
     m_insertDataset->Close();
     GetStreamDetails(details);
   }

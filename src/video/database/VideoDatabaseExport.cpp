@@ -462,7 +462,7 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
           if (singleFile)
             episodePath = PathUtils::AddFileToFolder(
                 showPath,
-                TextUtils::Format("s%02ie%02i.avi", episode.m_iSeason, episode.m_iEpisode));
+                TextUtils::Format("s%02ie%02i.avi", episode.GetSeason(), episode.GetEpisode()));
           ExportArt(episodeArt, episodePath, false, overwrite);
           if (actorThumbs)
             ExportCastThumbs(actorsDir, episode, !singleFile, overwrite);
@@ -679,8 +679,8 @@ void CVideoDatabase::ImportFromXML(const std::string& folder)
             episodeTag.Load(episode);
             episodeItem.SetPath(episodeTag.m_strFileNameAndPath);
             const std::string episodeArt = SafeFilePath(
-                artPath,
-                TextUtils::Format("s%02ie%02i.avi", episodeTag.m_iSeason, episodeTag.m_iEpisode));
+                artPath, TextUtils::Format("s%02ie%02i.avi", episodeTag.GetSeason(),
+                                           episodeTag.GetEpisode()));
             services->importVideo(episodeItem, episodeArt, ScraperContentTvShows, useFolders, false,
                                   false, actorsDir, &show);
           }

@@ -60,9 +60,9 @@ const ItemQuery& QueryOf(CVideoDatabase::ItemKind kind)
 std::string EpisodeLabel(const CVideoInfoTag& tag)
 {
   std::string number;
-  if (tag.m_iEpisode > 0)
-    number = tag.m_iSeason == 0 ? TextUtils::Format("S%02i", tag.m_iEpisode)
-                                : TextUtils::Format("%ix%02i", tag.m_iSeason, tag.m_iEpisode);
+  if (tag.GetEpisode() > 0)
+    number = tag.GetSeason() == 0 ? TextUtils::Format("S%02i", tag.GetEpisode())
+                                  : TextUtils::Format("%ix%02i", tag.GetSeason(), tag.GetEpisode());
   if (number.empty())
     return tag.m_strTitle;
   if (tag.m_strTitle.empty())
@@ -511,14 +511,14 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
           idText(tag.m_iDbId);
           break;
         case ItemKind::TvShows:
-          if (tag.m_iEpisode <= 0 && !showEmpty)
+          if (tag.GetEpisode() <= 0 && !showEmpty)
             return nullptr;
-          watched = watched && tag.m_iEpisode > 0;
+          watched = watched && tag.GetEpisode() > 0;
           component = std::to_string(row[0].GetAsInt()) + "/";
           break;
         case ItemKind::Episodes:
           if (withShowPath && url.GetItemType() != "episodes")
-            component = std::to_string(row[26].GetAsInt()) + "/" + std::to_string(tag.m_iSeason) +
+            component = std::to_string(row[26].GetAsInt()) + "/" + std::to_string(tag.GetSeason()) +
                         "/" + std::to_string(row[0].GetAsInt());
           else
             component = std::to_string(row[0].GetAsInt());

@@ -119,9 +119,9 @@ bool CVideoDatabase::GetSeasonsByWhere(const std::string& basePath, const Filter
       tag->m_strTitle = label;
       if (!name.empty())
         tag->m_strSortTitle = name;
-      tag->m_iSeason = season;
+      tag->SetSeason(season);
       tag->m_iDbId = (*row)[0].GetAsInt();
-      tag->m_iIdSeason = tag->m_iDbId;
+      tag->SetSeasonId(tag->m_iDbId);
       tag->m_type = "season";
       tag->m_strPath = showPath;
       tag->SetShowTitleUntrimmed((*row)[5].GetAsString());
@@ -135,10 +135,10 @@ bool CVideoDatabase::GetSeasonsByWhere(const std::string& basePath, const Filter
       tag->m_genre = TextUtils::Split((*row)[8].GetAsString(), separator);
       tag->m_studio = TextUtils::Split((*row)[9].GetAsString(), separator);
       tag->m_strMPAARating = (*row)[10].GetAsString();
-      tag->m_iIdShow = idShow;
+      tag->SetShowId(idShow);
       const int episodes = (*row)[11].GetAsInt();
       const int played = (*row)[12].GetAsInt();
-      tag->m_iEpisode = episodes;
+      tag->SetEpisode(episodes);
 
       item->SetProperty("totalepisodes", episodes);
       item->SetProperty("numepisodes", episodes);

@@ -304,7 +304,7 @@ void CVideoDatabase::SetPlayCount(const CFileItem& item, int count, const CDateT
       data["playcount"] = count;
     // The bus carries no item object: its id and kind stand for it.
     data["item"]["id"] = tag->m_iDbId;
-    data["item"]["type"] = tag->m_type;
+    data["item"]["type"] = tag->m_type.Text();
     ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
                                                                "OnUpdate", data);
   }

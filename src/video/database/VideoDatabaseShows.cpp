@@ -116,7 +116,7 @@ bool CVideoDatabase::UpdateDetailsForTvShow(
       if (stored == name)
         continue;
       CVideoInfoTag seasonTag;
-      seasonTag.m_iSeason = season;
+      seasonTag.SetSeason(season);
       seasonTag.SetSortTitle(name);
       if (SetDetailsForSeason(seasonTag, {}, idShow, idSeason) < 0)
         throw std::runtime_error("season not stored");
@@ -154,7 +154,7 @@ int CVideoDatabase::SetDetailsForSeason(const CVideoInfoTag& details,
                                         const std::map<std::string, std::string>& artwork,
                                         int idShow, int idSeason)
 {
-  if (idShow < 0 || details.m_iSeason < -1)
+  if (idShow < 0 || details.GetSeason() < -1)
     return -1;
   try
   {
@@ -163,7 +163,7 @@ int CVideoDatabase::SetDetailsForSeason(const CVideoInfoTag& details,
     BeginTransaction();
     if (idSeason < 0)
     {
-      idSeason = AddSeason(idShow, details.m_iSeason);
+      idSeason = AddSeason(idShow, details.GetSeason());
       if (idSeason < 0)
       {
         RollbackTransaction();
@@ -171,7 +171,7 @@ int CVideoDatabase::SetDetailsForSeason(const CVideoInfoTag& details,
       }
     }
     SetArtForItem(idSeason, "season", artwork);
-    std::string sql = PrepareSQL("UPDATE seasons SET season=%i", details.m_iSeason);
+    std::string sql = PrepareSQL("UPDATE seasons SET season=%i", details.GetSeason());
     if (!details.m_strSortTitle.empty())
       sql += PrepareSQL(", name='%s'", details.m_strSortTitle.c_str());
     sql += PrepareSQL(" WHERE idSeason=%i", idSeason);
@@ -221,15 +221,16 @@ int CVideoDatabase::SetDetailsForEpisode(const std::string& path, const CVideoIn
       else
         SetStreamDetailsForFileId(details.GetStreamDetails(), details.m_iFileId);
     }
-    const int idSeason = AddSeason(idShow, details.m_iSeason);
+    const int idSeason = AddSeason(idShow, details.GetSeason());
     SetArtForItem(idEpisode, "episode", artwork);
 
-    if (details.m_iEpisode != -1 && details.m_iSeason != -1)
+    if (details.GetEpisode() != -1 && details.GetSeason() != -1)
       CarryPlayCount(PrepareSQL("SELECT files.playCount, files.lastPlayed FROM episode INNER JOIN "
                                 "files ON files.idFile=episode.idFile WHERE episode.c%02d=%i AND "
                                 "episode.c%02d=%i AND episode.idShow=%i AND "
                                 "episode.idEpisode!=%i AND files.playCount > 0",
-                                12, details.m_iSeason, 13, details.m_iEpisode, idShow, idEpisode),
+                                12, details.GetSeason(), 13, details.GetEpisode(), idShow,
+                                idEpisode),
                      path);
 
     m_dataset->Exec("UPDATE episode SET " +
@@ -308,9 +309,9 @@ int CVideoDatabase::SetDetailsForItem(int id, const std::string& mediaType,
   if (mediaType == "tvshow")
     return UpdateDetailsForTvShow(id, details, artwork, {}) ? id : -1;
   if (mediaType == "season")
-    return SetDetailsForSeason(details, artwork, details.m_iIdShow, id);
+    return SetDetailsForSeason(details, artwork, details.GetShowId(), id);
   if (mediaType == "episode")
-    return SetDetailsForEpisode(details.GetEffectivePath(), details, artwork, details.m_iIdShow,
+    return SetDetailsForEpisode(details.GetEffectivePath(), details, artwork, details.GetShowId(),
                                 id);
   if (mediaType == "musicvideo")
     return SetDetailsForMusicVideo(details.GetEffectivePath(), details, artwork, id);

@@ -716,14 +716,14 @@ void CDirectoryNode::AddAllItemsFolder(CFileItemList& items) const
 
     CVideoInfoTag* tag = all->GetVideoInfoTag();
     *tag = *items.Get(0)->GetVideoInfoTag();
-    tag->m_iSeason = -1;
+    tag->SetSeason(-1);
     tag->m_strTitle = all->GetLabel();
-    tag->m_iEpisode = total;
+    tag->SetEpisode(total);
     tag->m_playCount = unwatched == 0 ? 1 : 0;
     {
       COpenedDatabase db;
       if (db.IsOpen())
-        tag->m_iDbId = db->GetSeasonId(tag->m_iIdShow, -1);
+        tag->m_iDbId = db->GetSeasonId(tag->GetShowId(), -1);
     }
     tag->m_type = "season";
   }

@@ -214,10 +214,10 @@ bool CVideoInfoScanner::ProcessItemByVideoInfoTag(const CFileItem& item, Episode
   constexpr const char* Function = "VIDEO::CVideoInfoScanner::ProcessItemByVideoInfoTag";
   EpisodeRecord record;
   record.strPath = item.GetPath();
-  if (tag->m_iSeason > -1 && tag->m_iEpisode > 0)
+  if (tag->GetSeason() > -1 && tag->GetEpisode() > 0)
   {
-    record.iSeason = tag->m_iSeason;
-    record.iEpisode = tag->m_iEpisode;
+    record.iSeason = tag->GetSeason();
+    record.iEpisode = tag->GetEpisode();
     records.push_back(record);
     CLog::Log(LOGDEBUG, "%s - found match for: %s. Season %d, Episode %d", Function,
               Redacted(record.strPath).c_str(), record.iSeason, record.iEpisode);
@@ -242,7 +242,7 @@ bool CVideoInfoScanner::ProcessItemByVideoInfoTag(const CFileItem& item, Episode
               Redacted(record.strPath).c_str(), record.strTitle.c_str());
     return true;
   }
-  if (tag->m_iSeason == 0 && tag->m_iEpisode == 0)
+  if (tag->GetSeason() == 0 && tag->GetEpisode() == 0)
   {
     CLog::Log(LOGDEBUG,
               "%s - found exclusion match for: %s. Both Season and Episode are 0. Item will be "
@@ -434,7 +434,7 @@ InfoResult CVideoInfoScanner::OnProcessSeriesFolder(EpisodeList& records,
     }
 
     CFileItem item(record.strPath, false);
-    item.GetVideoInfoTag()->m_iEpisode = record.iEpisode;
+    item.GetVideoInfoTag()->SetEpisode(record.iEpisode);
     if (useLocal)
     {
       ADDON::ScraperPtr local = scraper;
@@ -444,8 +444,8 @@ InfoResult CVideoInfoScanner::OnProcessSeriesFolder(EpisodeList& records,
         m_nfoReader.GetDetails(*item.GetVideoInfoTag());
         if (record.iEpisode > -1)
         {
-          item.GetVideoInfoTag()->m_iEpisode = record.iEpisode;
-          item.GetVideoInfoTag()->m_iSeason = record.iSeason;
+          item.GetVideoInfoTag()->SetEpisode(record.iEpisode);
+          item.GetVideoInfoTag()->SetSeason(record.iSeason);
         }
         if (StoreVideo(item, ScraperContentTvShows, record.isFolder, true, &show) < 0)
           return InfoError;
@@ -551,10 +551,10 @@ InfoResult CVideoInfoScanner::OnProcessSeriesFolder(EpisodeList& records,
       if (!downloader.FetchEpisodeDetails(match->cScraperUrl, *episode.GetVideoInfoTag(), progress))
         return InfoNotFound;
       CVideoInfoTag& tag = *episode.GetVideoInfoTag();
-      if (tag.m_iSeason == -1)
-        tag.m_iSeason = match->iSeason;
-      if (tag.m_iEpisode == -1)
-        tag.m_iEpisode = match->iEpisode;
+      if (tag.GetSeason() == -1)
+        tag.SetSeason(match->iSeason);
+      if (tag.GetEpisode() == -1)
+        tag.SetEpisode(match->iEpisode);
       if (StoreVideo(episode, ScraperContentTvShows, record.isFolder, useLocal, &show) < 0)
         return InfoError;
     }

@@ -297,13 +297,13 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
     tag.m_iDbId = static_cast<int>(id);
     tag.m_type = "episode";
     tag.SetShowTitleUntrimmed(showDetails != nullptr ? showDetails->m_strTitle : std::string());
-    if (tag.m_fEpBookmark > 0)
+    if (tag.GetEpisodeBookmark() > 0)
     {
       tag.m_strFileNameAndPath = item.GetPath();
       CBookmark bookmark;
-      bookmark.timeInSeconds = tag.m_fEpBookmark;
-      bookmark.season = tag.m_iSeason;
-      bookmark.episode = tag.m_iEpisode;
+      bookmark.timeInSeconds = tag.GetEpisodeBookmark();
+      bookmark.season = tag.GetSeason();
+      bookmark.episode = tag.GetEpisode();
       m_database.AddBookMarkForEpisode(tag, bookmark);
     }
   }
@@ -334,7 +334,7 @@ void CVideoInfoScanner::AnnounceUpdate(const CFileItem& item) const
   if (const CVideoInfoTag* tag = item.GetVideoInfoTag(); tag != nullptr)
   {
     data["item"]["id"] = tag->m_iDbId;
-    data["item"]["type"] = tag->m_type;
+    data["item"]["type"] = tag->m_type.Text();
   }
   ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
                                                              "OnUpdate", data);

@@ -57,7 +57,7 @@ NfoResult CVideoInfoScanner::ReadNfoForItem(CFileItem& item, bool grabAny,
   if (!path.empty() && XFILE::CFile::Exists(path))
   {
     const int episode = content == ScraperContentTvShows && !item.m_bIsFolder
-                            ? item.GetVideoInfoTag()->m_iEpisode
+                            ? item.GetVideoInfoTag()->GetEpisode()
                             : -1;
     const NfoResult result = m_nfoReader.Create(path, scraper, episode);
     if (result != NfoNone)

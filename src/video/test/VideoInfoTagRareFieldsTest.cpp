@@ -142,6 +142,9 @@ const std::vector<RareField>& Fields()
                    v["cast"][i]["order"].asString() + "|";
          return text;
        }},
+      {"track", [](CVideoInfoTag& t) { t.SetTrack(3); },
+       [](const CVideoInfoTag& t) { return std::to_string(t.GetTrack()); },
+       [](const CVariant& v) { return v["track"].asString(); }},
       {"stream details",
        [](CVideoInfoTag& t) {
          auto video = std::make_unique<CStreamDetailVideo>();
@@ -283,6 +286,7 @@ TEST_F(VideoInfoTagRareFields, EmptyValuesMakeNoBlock)
   tag.SetShowLink({});
   tag.SetStatusUntrimmed("");
   tag.SetAlbumUntrimmed("");
+  tag.SetTrack(-1);
   EXPECT_FALSE(tag.HasRareBlock());
   EXPECT_EQ(AllRare(CVideoInfoTag()), AllRare(tag));
   EXPECT_FALSE(CVideoInfoTag(tag).HasRareBlock());
@@ -491,6 +495,94 @@ TEST_F(VideoInfoTagRareFields, ShowAndEpisodeMembersFollowCopiesArchiveVariantAn
   EXPECT_EQ(Stored(plain), Stored(tag));
 }
 
+// The show and episode numbers: a variant key when Serialize gives one, an
+// NFO element when an episode's NFO holds one.
+struct SeriesNumber
+{
+  const char* name;
+  void (*set)(CVideoInfoTag& tag);
+  double (*get)(const CVideoInfoTag& tag);
+  const char* variantKey;
+  bool inNfo;
+};
+
+const std::vector<SeriesNumber>& SeriesNumbers()
+{
+  static const std::vector<SeriesNumber> numbers = {
+      {"season", [](CVideoInfoTag& t) { t.SetSeason(3); },
+       [](const CVideoInfoTag& t) -> double { return t.GetSeason(); }, "season", true},
+      {"episode", [](CVideoInfoTag& t) { t.SetEpisode(0); },
+       [](const CVideoInfoTag& t) -> double { return t.GetEpisode(); }, "episode", true},
+      {"special sort season", [](CVideoInfoTag& t) { t.SetSpecialSortSeason(2); },
+       [](const CVideoInfoTag& t) -> double { return t.GetSpecialSortSeason(); },
+       "specialsortseason", true},
+      {"special sort episode", [](CVideoInfoTag& t) { t.SetSpecialSortEpisode(4096); },
+       [](const CVideoInfoTag& t) -> double { return t.GetSpecialSortEpisode(); },
+       "specialsortepisode", true},
+      {"episode bookmark", [](CVideoInfoTag& t) { t.SetEpisodeBookmark(12.5f); },
+       [](const CVideoInfoTag& t) -> double { return t.GetEpisodeBookmark(); }, nullptr, true},
+      {"bookmark id", [](CVideoInfoTag& t) { t.SetBookmarkId(9); },
+       [](const CVideoInfoTag& t) -> double { return t.GetBookmarkId(); }, nullptr, false},
+      {"show id", [](CVideoInfoTag& t) { t.SetShowId(14); },
+       [](const CVideoInfoTag& t) -> double { return t.GetShowId(); }, "tvshowid", false},
+      {"season id", [](CVideoInfoTag& t) { t.SetSeasonId(15); },
+       [](const CVideoInfoTag& t) -> double { return t.GetSeasonId(); }, "seasonid", false},
+  };
+  return numbers;
+}
+
+TEST_F(VideoInfoTagRareFields, EachShowNumberFollowsCopiesResetArchiveVariantAndNfo)
+{
+  const CVideoInfoTag fresh;
+  for (const SeriesNumber& number : SeriesNumbers())
+  {
+    SCOPED_TRACE(number.name);
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Pilot";
+    number.set(tag);
+    EXPECT_TRUE(tag.HasSeriesBlock());
+    const double value = number.get(tag);
+    ASSERT_NE(number.get(fresh), value);
+
+    CVideoInfoTag copied(tag);
+    CVideoInfoTag assigned;
+    assigned.SetSeason(77);
+    assigned.SetEpisodeBookmark(1.0f);
+    assigned = tag;
+    EXPECT_EQ(value, number.get(copied));
+    EXPECT_EQ(value, number.get(assigned));
+    // The copy's block is its own.
+    copied.Reset();
+    EXPECT_EQ(number.get(fresh), number.get(copied));
+    EXPECT_EQ(value, number.get(tag));
+
+    const std::string bytes = Stored(tag);
+    CVideoInfoTag loaded;
+    LoadInto(loaded, bytes);
+    EXPECT_EQ(value, number.get(loaded));
+    EXPECT_EQ(bytes, Stored(loaded));
+    // An archive without it replaces what a record held.
+    LoadInto(loaded, Stored(copied));
+    EXPECT_EQ(number.get(fresh), number.get(loaded));
+
+    if (number.variantKey != nullptr)
+    {
+      EXPECT_EQ(value, Serialized(tag)[number.variantKey].asDouble());
+      EXPECT_EQ(number.get(fresh), Serialized(fresh)[number.variantKey].asDouble());
+    }
+
+    TiXmlDocument document;
+    ASSERT_TRUE(tag.Save(&document, "episodedetails"));
+    CVideoInfoTag read;
+    ASSERT_TRUE(read.Load(document.RootElement()));
+    EXPECT_EQ(number.inNfo ? value : number.get(fresh), number.get(read));
+
+    tag.Reset();
+    EXPECT_EQ(number.get(fresh), number.get(tag));
+    EXPECT_EQ(Stored(copied), Stored(tag));
+  }
+}
+
 TEST_F(VideoInfoTagRareFields, AFilmsRecordMakesNoShowBlock)
 {
   CVideoInfoTag film;
@@ -500,6 +592,14 @@ TEST_F(VideoInfoTagRareFields, AFilmsRecordMakesNoShowBlock)
   film.SetShowTitleUntrimmed("");
   film.SetPremiered(CDateTime());
   film.SetFirstAired(CDateTime());
+  film.SetSeason(-1);
+  film.SetEpisode(-1);
+  film.SetSpecialSortSeason(-1);
+  film.SetSpecialSortEpisode(-1);
+  film.SetEpisodeBookmark(0.0f);
+  film.SetBookmarkId(-1);
+  film.SetShowId(-1);
+  film.SetSeasonId(-1);
   EXPECT_FALSE(film.HasSeriesBlock());
   EXPECT_FALSE(CVideoInfoTag(film).HasSeriesBlock());
 
@@ -515,3 +615,45 @@ TEST_F(VideoInfoTagRareFields, AFilmsRecordMakesNoShowBlock)
 }
 
 } // namespace
+
+TEST(VideoInfoTagMediaType, AnyTextFollowsCopiesMovesArchiveVariantAndReset)
+{
+  for (const std::string text :
+       {"movie", "tvshow", "season", "episode", "musicvideo", "set", "", "movies", "Home Reel"})
+  {
+    SCOPED_TRACE(text);
+    CVideoInfoTag tag;
+    tag.m_type = text;
+    EXPECT_EQ(text, tag.m_type.Text());
+    EXPECT_TRUE(tag.m_type == text);
+    EXPECT_EQ(text.empty(), tag.m_type.empty());
+
+    CVideoInfoTag copied(tag);
+    CVideoInfoTag assigned;
+    assigned.m_type = "Other Reel";
+    assigned = tag;
+    EXPECT_EQ(text, copied.m_type.Text());
+    EXPECT_EQ(text, assigned.m_type.Text());
+    // A copy's text is its own.
+    copied.m_type = "Changed Reel";
+    assigned.m_type.clear();
+    EXPECT_EQ(text, tag.m_type.Text());
+    EXPECT_TRUE(assigned.m_type.empty());
+
+    CVideoInfoTag moved(std::move(copied));
+    EXPECT_EQ("Changed Reel", moved.m_type.Text());
+    moved = CVideoInfoTag(tag);
+    EXPECT_EQ(text, moved.m_type.Text());
+
+    CVideoInfoTag loaded;
+    loaded.m_type = "Stale Reel";
+    LoadInto(loaded, Stored(tag));
+    EXPECT_EQ(text, loaded.m_type.Text());
+    EXPECT_EQ(text, Serialized(tag)["type"].asString());
+
+    tag.Reset();
+    EXPECT_TRUE(tag.m_type.empty());
+    CVideoInfoTag blank;
+    EXPECT_EQ(Stored(blank), Stored(tag));
+  }
+}

@@ -116,11 +116,12 @@ std::string AllFields(const CVideoInfoTag& t)
     add(std::to_string(n) + "=" + name);
   add("#");
   for (double v :
-       {double(t.m_playCount), double(t.m_iTop250), double(t.m_iYear), double(t.m_iSeason),
-        double(t.m_iEpisode), double(t.m_iDbId), double(t.m_iFileId),
-        double(t.m_iSpecialSortSeason), double(t.m_iSpecialSortEpisode), double(t.m_iTrack),
-        double(t.m_fRating), double(t.m_iUserRating), double(t.m_fEpBookmark),
-        double(t.m_iBookmarkId), double(t.m_iIdShow), double(t.m_iIdSeason), double(t.m_duration)})
+       {double(t.m_playCount), double(t.m_iTop250), double(t.m_iYear), double(t.GetSeason()),
+        double(t.GetEpisode()), double(t.m_iDbId), double(t.m_iFileId),
+        double(t.GetSpecialSortSeason()), double(t.GetSpecialSortEpisode()), double(t.GetTrack()),
+        double(t.m_fRating), double(t.m_iUserRating), double(t.GetEpisodeBookmark()),
+        double(t.GetBookmarkId()), double(t.GetShowId()), double(t.GetSeasonId()),
+        double(t.m_duration)})
     num(v);
   add(t.GetUniqueId());
   add(t.m_fanart.m_xml);
@@ -151,16 +152,16 @@ TEST(VideoInfoTag, ConstructionAndResetGiveTheDefaults)
   const CVideoInfoTag fresh;
   EXPECT_EQ(-1, fresh.m_parentPathID);
   EXPECT_EQ(-1, fresh.m_iSetId);
-  EXPECT_EQ(-1, fresh.m_iSeason);
-  EXPECT_EQ(-1, fresh.m_iEpisode);
+  EXPECT_EQ(-1, fresh.GetSeason());
+  EXPECT_EQ(-1, fresh.GetEpisode());
   EXPECT_EQ(-1, fresh.m_iDbId);
   EXPECT_EQ(-1, fresh.m_iFileId);
-  EXPECT_EQ(-1, fresh.m_iSpecialSortSeason);
-  EXPECT_EQ(-1, fresh.m_iSpecialSortEpisode);
-  EXPECT_EQ(-1, fresh.m_iTrack);
-  EXPECT_EQ(-1, fresh.m_iBookmarkId);
-  EXPECT_EQ(-1, fresh.m_iIdShow);
-  EXPECT_EQ(-1, fresh.m_iIdSeason);
+  EXPECT_EQ(-1, fresh.GetSpecialSortSeason());
+  EXPECT_EQ(-1, fresh.GetSpecialSortEpisode());
+  EXPECT_EQ(-1, fresh.GetTrack());
+  EXPECT_EQ(-1, fresh.GetBookmarkId());
+  EXPECT_EQ(-1, fresh.GetShowId());
+  EXPECT_EQ(-1, fresh.GetSeasonId());
   EXPECT_EQ(0, fresh.m_playCount);
   EXPECT_EQ(0, fresh.m_duration);
   EXPECT_EQ(0.0f, fresh.m_fRating);
@@ -589,7 +590,7 @@ TEST(VideoInfoTagSort, EveryFieldOfTheTable)
 
   CVideoInfoTag season;
   season.m_type = "season";
-  season.m_iSeason = 3;
+  season.SetSeason(3);
   season.m_strSortTitle = "ignored";
   SortItem seasonItem;
   season.ToSortable(seasonItem, FieldSortTitle);
@@ -706,7 +707,7 @@ TEST(VideoInfoTagItem, SetFromTagGivesAFileOrAFolderItem)
   episode.m_strTitle = "Pilot";
   episode.m_strFileNameAndPath = "/tv/show/s00e01.mkv";
   episode.m_strPath = "/tv/show/";
-  episode.m_iSeason = 0;
+  episode.SetSeason(0);
   CFileItem file;
   file.SetFromVideoInfoTag(episode);
   EXPECT_EQ("Pilot", file.GetLabel());

@@ -314,20 +314,20 @@ TEST_F(VideoInfoTagXml, SmallFixturesMergeAsTheVocabularySays)
        }},
       {"display.nfo", false, none,
        [](const CVideoInfoTag& t) {
-         EXPECT_EQ(3, t.m_iSpecialSortSeason);
-         EXPECT_EQ(4096, t.m_iSpecialSortEpisode);
+         EXPECT_EQ(3, t.GetSpecialSortSeason());
+         EXPECT_EQ(4096, t.GetSpecialSortEpisode());
        }},
       {"scalars.nfo", false,
        [](CVideoInfoTag& t) {
          t.m_strPlot = "old plot";
-         t.m_iEpisode = 9;
+         t.SetEpisode(9);
          t.m_iYear = 1999;
          t.m_strOriginalTitle = "untouched";
        },
        [](const CVideoInfoTag& t) {
          EXPECT_EQ("Pilot", t.m_strTitle);
-         EXPECT_EQ(1, t.m_iSeason);
-         EXPECT_EQ(9, t.m_iEpisode);
+         EXPECT_EQ(1, t.GetSeason());
+         EXPECT_EQ(9, t.GetEpisode());
          EXPECT_EQ(0, t.m_iYear);
          EXPECT_EQ("", t.m_strPlot);
          EXPECT_EQ("untouched", t.m_strOriginalTitle);

@@ -187,7 +187,7 @@ bool CVideoThumbLoader::LoadItemCached(CFileItem* item)
 
   if (item->GetArt().empty())
   {
-    const std::string type = item->HasVideoInfoTag() ? item->GetVideoInfoTag()->m_type : "";
+    const std::string type = item->HasVideoInfoTag() ? item->GetVideoInfoTag()->m_type.Text() : "";
     std::vector<std::string> types = ArtTypesFor(type);
     if (std::find(types.begin(), types.end(), "thumb") == types.end())
       types.emplace_back("thumb");
@@ -223,7 +223,7 @@ bool CVideoThumbLoader::LoadItemLookup(CFileItem* item)
   m_videoDatabase->Open();
   AddMediaProperties(*item, m_videoDatabase.get());
 
-  const std::string type = item->HasVideoInfoTag() ? item->GetVideoInfoTag()->m_type : "";
+  const std::string type = item->HasVideoInfoTag() ? item->GetVideoInfoTag()->m_type.Text() : "";
   std::vector<std::string> types = ArtTypesFor(type);
   if (std::find(types.begin(), types.end(), "thumb") == types.end())
     types.emplace_back("thumb");
@@ -299,27 +299,27 @@ bool CVideoThumbLoader::FillLibraryArt(CFileItem& item)
 
     if (tag->m_type == "episode" || tag->m_type == "season")
     {
-      if (!item.HasArt("fanart") && tag->m_iIdShow >= 0)
+      if (!item.HasArt("fanart") && tag->GetShowId() >= 0)
       {
-        auto show = m_showArt.find(tag->m_iIdShow);
+        auto show = m_showArt.find(tag->GetShowId());
         if (show == m_showArt.end())
         {
           ArtMap showArt;
-          m_videoDatabase->GetArtForItem(tag->m_iIdShow, "tvshow", showArt);
-          show = m_showArt.emplace(tag->m_iIdShow, showArt).first;
+          m_videoDatabase->GetArtForItem(tag->GetShowId(), "tvshow", showArt);
+          show = m_showArt.emplace(tag->GetShowId(), showArt).first;
         }
         item.AppendArt(show->second, "tvshow");
         item.SetArtFallback("fanart", "tvshow.fanart");
         item.SetArtFallback("tvshow.thumb", "tvshow.poster");
       }
-      if (!item.HasArt("season.poster") && tag->m_iSeason > -1)
+      if (!item.HasArt("season.poster") && tag->GetSeason() > -1)
       {
-        auto season = m_seasonArt.find(tag->m_iIdSeason);
+        auto season = m_seasonArt.find(tag->GetSeasonId());
         if (season == m_seasonArt.end())
         {
           ArtMap seasonArt;
-          m_videoDatabase->GetArtForItem(tag->m_iIdSeason, "season", seasonArt);
-          season = m_seasonArt.emplace(tag->m_iIdSeason, seasonArt).first;
+          m_videoDatabase->GetArtForItem(tag->GetSeasonId(), "season", seasonArt);
+          season = m_seasonArt.emplace(tag->GetSeasonId(), seasonArt).first;
         }
         item.AppendArt(season->second, "season");
       }

@@ -99,7 +99,7 @@ bool PlaysMultiEpisodeFile(std::vector<CVideoInfoTag>* episodes = nullptr)
 {
   const std::optional<CVideoInfoTag> tag =
       GetServices<VideoWindowsServices>()->getCurrentVideoTag();
-  if (!tag || tag->m_iEpisode < 0)
+  if (!tag || tag->GetEpisode() < 0)
     return false;
   CVideoDatabase database;
   if (!database.Open())
@@ -566,8 +566,8 @@ bool CGUIDialogVideoBookmarks::AddEpisodeBookmark()
   CContextMenuButtons buttons;
   for (size_t i = 0; i < episodes.size(); ++i)
     buttons.Add(static_cast<unsigned int>(i),
-                TextUtils::Format("%s %i, %s %i", Localized(20373).c_str(), episodes[i].m_iSeason,
-                                  Localized(20359).c_str(), episodes[i].m_iEpisode));
+                TextUtils::Format("%s %i, %s %i", Localized(20373).c_str(), episodes[i].GetSeason(),
+                                  Localized(20359).c_str(), episodes[i].GetEpisode()));
   const int choice = GetServices<ContextMenuServices>()->showAndGetChoice(buttons);
   if (choice < 0 || static_cast<size_t>(choice) >= episodes.size())
     return false;

@@ -202,7 +202,7 @@ void CGUIDialogVideoInfo::ChooseArtwork()
 
     std::vector<std::string> remote;
     tag.GetPictureURL().GetThumbURLs(remote, type,
-                                     tag.m_type == MediaTypeSeason ? tag.m_iSeason : -1);
+                                     tag.m_type == MediaTypeSeason ? tag.GetSeason() : -1);
     for (size_t i = 0; i < remote.size(); ++i)
       items.Add(Candidate(TextUtils::Format("%s%zu", RemoteThumbPrefix, i), 13513, remote[i],
                           "DefaultPicture.png"));
@@ -377,8 +377,8 @@ bool CGUIDialogVideoInfo::ManageVideoItemArtwork(const std::shared_ptr<CFileItem
   if (type == MediaTypeSeason)
   {
     CVideoInfoTag show;
-    database.GetTvShowInfo("", show, tag.m_iIdShow);
-    show.GetPictureURL().GetThumbURLs(remote, artType, tag.m_iSeason);
+    database.GetTvShowInfo("", show, tag.GetShowId());
+    show.GetPictureURL().GetThumbURLs(remote, artType, tag.GetSeason());
   }
   else if (type == MediaTypeVideoCollection)
   {

@@ -84,8 +84,8 @@ bool LoadSeason(CVideoDatabase& database, int idSeason, CVideoInfoTag& tag)
     return false;
   tag.m_type = MediaTypeSeason;
   tag.m_iDbId = idSeason;
-  tag.m_iIdShow = std::atoi(show.c_str());
-  tag.m_iSeason = std::atoi(column("season").c_str());
+  tag.SetShowId(std::atoi(show.c_str()));
+  tag.SetSeason(std::atoi(column("season").c_str()));
   tag.m_strSortTitle = column("name");
   return true;
 }
@@ -121,7 +121,7 @@ int CGUIDialogVideoInfo::ManageVideoItem(const std::shared_ptr<CFileItem>& item)
 
   if (type == MediaTypeMovie || type == MediaTypeVideoCollection || type == MediaTypeTvShow ||
       type == MediaTypeEpisode || type == MediaTypeMusicVideo ||
-      (type == MediaTypeSeason && tag.m_iSeason > 0))
+      (type == MediaTypeSeason && tag.GetSeason() > 0))
     buttons.Add(ButtonTitle, 16105);
   if (type == MediaTypeMovie || type == MediaTypeTvShow)
     buttons.Add(ButtonSortTitle, 16107);
@@ -138,7 +138,7 @@ int CGUIDialogVideoInfo::ManageVideoItem(const std::shared_ptr<CFileItem>& item)
   }
   if (type == MediaTypeMovie)
     buttons.Add(ButtonMovieSet, 20465);
-  if (type == MediaTypeEpisode && tag.m_iBookmarkId > 0)
+  if (type == MediaTypeEpisode && tag.GetBookmarkId() > 0)
     buttons.Add(ButtonRemoveBookmark, 20405);
   if (folder && type == MediaTypeVideoCollection)
   {
@@ -263,7 +263,7 @@ bool CGUIDialogVideoInfo::UpdateVideoItemTitle(const std::shared_ptr<CFileItem>&
   if (type == MediaTypeSeason)
   {
     details.m_strSortTitle = title;
-    database.SetDetailsForSeason(details, {}, details.m_iIdShow, details.m_iDbId);
+    database.SetDetailsForSeason(details, {}, details.GetShowId(), details.m_iDbId);
   }
   else
     database.UpdateMovieTitle(id, title, videoinfo::ContentKind(*item));

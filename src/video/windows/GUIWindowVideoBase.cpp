@@ -565,7 +565,7 @@ void CGUIWindowVideoBase::OnItemInfo(const CFileItem& fileItem,
     if (tag->m_type == "season")
     {
       item.ClearArt();
-      tag->m_iDbId = tag->m_iIdShow;
+      tag->m_iDbId = tag->GetShowId();
     }
     item.SetPath(tag->GetEffectivePath());
   }

@@ -137,13 +137,13 @@ bool CGUIWindowVideoNav::GetDirectory(const std::string& path, CFileItemList& it
     {
       int seasons = itemsSize;
       const CFileItemPtr last = items.Get(items.Size() - 1);
-      if (!last->HasVideoInfoTag() || last->GetVideoInfoTag()->m_iSeason < 0)
+      if (!last->HasVideoInfoTag() || last->GetVideoInfoTag()->GetSeason() < 0)
         --seasons;
       const auto seasonOf = [&items](int index) {
         if (index < 0 || index >= items.Size())
           return -1;
         CVideoInfoTag* tag = items.Get(index)->GetVideoInfoTag();
-        return tag != nullptr ? tag->m_iSeason : -1;
+        return tag != nullptr ? tag->GetSeason() : -1;
       };
       bool flatten = (seasons == 1 && flattenSetting == 1) || flattenSetting == 2 ||
                      (seasons == 2 && flattenSetting == 1 &&
@@ -155,7 +155,7 @@ bool CGUIWindowVideoNav::GetDirectory(const std::string& path, CFileItemList& it
         {
           const CFileItemPtr item = items.Get(i);
           if (item->GetProperty("unwatchedepisodes").asInteger() != 0 && item->HasVideoInfoTag() &&
-              item->GetVideoInfoTag()->m_iSeason > 0)
+              item->GetVideoInfoTag()->GetSeason() > 0)
             ++unwatched;
         }
         flatten = unwatched < 2;
@@ -296,7 +296,7 @@ void CGUIWindowVideoNav::AddShowAndSeasonInfo(CFileItemList& items, int node, in
   const auto firstSeasonId = [&items, firstIndex]() {
     if (firstIndex >= items.Size() || !items.Get(firstIndex)->HasVideoInfoTag())
       return -1;
-    return items.Get(firstIndex)->GetVideoInfoTag()->m_iIdSeason;
+    return items.Get(firstIndex)->GetVideoInfoTag()->GetSeasonId();
   };
   int seasonId = -1;
   if (query.season == -2)
@@ -483,7 +483,7 @@ int CGUIWindowVideoNav::GetFirstUnwatchedItemIndex(bool includeAllSeasons, bool 
     if (item.IsParentFolder() || !item.HasVideoInfoTag())
       return false;
     const CVideoInfoTag* tag = item.GetVideoInfoTag();
-    if ((!includeAllSeasons && tag->m_iSeason < 0) || (!includeSpecials && tag->m_iSeason == 0))
+    if ((!includeAllSeasons && tag->GetSeason() < 0) || (!includeSpecials && tag->GetSeason() == 0))
       return false;
     return tag->m_playCount == 0;
   };
@@ -493,9 +493,9 @@ int CGUIWindowVideoNav::GetFirstUnwatchedItemIndex(bool includeAllSeasons, bool 
   for (int i = 0; i < m_vecItems->Size(); ++i)
   {
     const CFileItemPtr item = m_vecItems->Get(i);
-    if (counts(*item) && item->GetVideoInfoTag()->m_iSeason < lowestSeason)
+    if (counts(*item) && item->GetVideoInfoTag()->GetSeason() < lowestSeason)
     {
-      lowestSeason = item->GetVideoInfoTag()->m_iSeason;
+      lowestSeason = item->GetVideoInfoTag()->GetSeason();
       index = i;
     }
   }
@@ -512,11 +512,11 @@ int CGUIWindowVideoNav::GetFirstUnwatchedItemIndex(bool includeAllSeasons, bool 
   for (int i = 0; i < m_vecItems->Size(); ++i)
   {
     const CFileItemPtr item = m_vecItems->Get(i);
-    if (!counts(*item) || item->GetVideoInfoTag()->m_iSeason != lowestSeason)
+    if (!counts(*item) || item->GetVideoInfoTag()->GetSeason() != lowestSeason)
       continue;
-    if (item->GetVideoInfoTag()->m_iEpisode < lowestEpisode)
+    if (item->GetVideoInfoTag()->GetEpisode() < lowestEpisode)
     {
-      lowestEpisode = item->GetVideoInfoTag()->m_iEpisode;
+      lowestEpisode = item->GetVideoInfoTag()->GetEpisode();
       episodeIndex = i;
     }
   }
@@ -618,7 +618,7 @@ bool CGUIWindowVideoNav::ApplyWatchedFilter(CFileItemList& items)
       if (!item->HasVideoInfoTag())
         continue;
       const int count = static_cast<int>(item->GetProperty(key).asInteger());
-      item->GetVideoInfoTag()->m_iEpisode = count;
+      item->GetVideoInfoTag()->SetEpisode(count);
       item->SetProperty("numepisodes", count);
       changed = true;
     }

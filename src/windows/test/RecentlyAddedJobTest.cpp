@@ -132,8 +132,8 @@ protected:
     {
       CVideoInfoTag tag;
       tag.m_strTitle = "Episode " + std::to_string(episode);
-      tag.m_iSeason = 3;
-      tag.m_iEpisode = episode;
+      tag.SetSeason(3);
+      tag.SetEpisode(episode);
       tag.m_dateAdded.SetFromDBDateTime("2024-02-0" + std::to_string(episode - 6) + " 10:00:00");
       ASSERT_LT(0, db.SetDetailsForEpisode("/tv/show/e" + std::to_string(episode) + ".mkv", tag,
                                            {{"thumb", "e.jpg"}}, idShow));

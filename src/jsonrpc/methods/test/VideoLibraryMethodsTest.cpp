@@ -132,8 +132,8 @@ protected:
             "tv/Show/s" + std::to_string(season) + "e" + std::to_string(e) + ".mkv", "");
         episode.m_strFileNameAndPath = file;
         episode.m_strTitle = "Ep " + std::to_string(season) + "-" + std::to_string(e);
-        episode.m_iSeason = season;
-        episode.m_iEpisode = e;
+        episode.SetSeason(season);
+        episode.SetEpisode(e);
         const int id = db.SetDetailsForEpisode(file, episode, {}, m_show);
         ASSERT_GT(id, 0);
         m_episodes[episode.m_strTitle] = id;

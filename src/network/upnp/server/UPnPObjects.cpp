@@ -209,14 +209,14 @@ void FillObjectFromVideoTag(const CVideoInfoTag& tag, PLT_MediaObject& object,
     else
     {
       object.classType = "object.item.videoItem.videoBroadcast";
-      object.programTitle = "S" + LastTwo(tag.m_iSeason) + "E" + LastTwo(tag.m_iEpisode) + " : " +
-                            tag.m_strTitle;
+      object.programTitle = "S" + LastTwo(tag.GetSeason()) + "E" + LastTwo(tag.GetEpisode()) +
+                            " : " + tag.m_strTitle;
       object.seriesTitle = tag.GetShowTitle();
-      const int season = tag.m_iSeason < 2 ? 1 : tag.m_iSeason;
-      object.episodeNumber = static_cast<uint32_t>(season * 100 + tag.m_iEpisode);
+      const int season = tag.GetSeason() < 2 ? 1 : tag.GetSeason();
+      object.episodeNumber = static_cast<uint32_t>(season * 100 + tag.GetEpisode());
       object.title = object.seriesTitle + " - " + object.programTitle;
       object.date = tag.GetFirstAired().IsValid() ? tag.GetFirstAired().GetAsW3CDate() : "";
-      if (tag.m_iSeason != -1)
+      if (tag.GetSeason() != -1)
         object.refId = "videodb://tvshows/0/" + std::to_string(tag.m_iDbId);
     }
   }
@@ -329,7 +329,7 @@ void ContainerClass(CFileItem& item, PLT_MediaContainer& container)
         if (tag)
         {
           container.seriesTitle = tag->GetShowTitle();
-          container.episodeNumber = static_cast<uint32_t>(std::max(0, tag->m_iEpisode));
+          container.episodeNumber = static_cast<uint32_t>(std::max(0, tag->GetEpisode()));
           container.playbackCount = tag->m_playCount;
           container.title = tag->m_strTitle;
           if (tag->GetPremiered().IsValid() || tag->m_iYear == 0)

@@ -315,7 +315,7 @@ std::unique_ptr<PLT_MediaObject> CUPnPServer::Build(const std::shared_ptr<CFileI
         CVideoInfoTag* tag = item->GetVideoInfoTag();
         if (tag->m_type == "tvshow" || tag->m_type == "season")
         {
-          tag->m_iEpisode = static_cast<int>(item->GetProperty("totalepisodes").asInteger());
+          tag->SetEpisode(static_cast<int>(item->GetProperty("totalepisodes").asInteger()));
           tag->m_playCount = static_cast<int>(item->GetProperty("watchedepisodes").asInteger());
         }
         if (!tag->m_strTitle.empty())
@@ -762,7 +762,7 @@ int CUPnPServer::OnUpdateObject(PLT_Action& action, const std::string& objectId,
       {
         CVariant data;
         data["id"] = tag.m_iDbId;
-        data["type"] = tag.m_type;
+        data["type"] = tag.m_type.Text();
         ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary,
                                                                    "vrin", "OnUpdate", data);
       }

@@ -132,8 +132,8 @@ TEST_F(UPnPFileItemsTest, VideoTagsAndWatchedOverlays)
     const auto item = UPNP::MakeFileItem(object);
     const CVideoInfoTag& tag = *item->GetVideoInfoTag();
     EXPECT_EQ("episode", tag.m_type);
-    EXPECT_EQ(c.season, tag.m_iSeason) << c.programTitle;
-    EXPECT_EQ(c.episode, tag.m_iEpisode) << c.programTitle;
+    EXPECT_EQ(c.season, tag.GetSeason()) << c.programTitle;
+    EXPECT_EQ(c.episode, tag.GetEpisode()) << c.programTitle;
     EXPECT_EQ(c.title, tag.m_strTitle);
     EXPECT_EQ(2011, tag.m_iYear);
   }

@@ -73,8 +73,8 @@ inline void FillListingLibrary(CVideoDatabase& db)
     tag.m_strSet.clear();
     tag.m_iSetId = -1;
     ASSERT_GT(db.SetDetailsForMovie("/films/f" + n + ".mkv", tag, {}), 0);
-    tag.m_iSeason = 1 + static_cast<int>(i % 2);
-    tag.m_iEpisode = static_cast<int>(i) + 1;
+    tag.SetSeason(1 + static_cast<int>(i % 2));
+    tag.SetEpisode(static_cast<int>(i) + 1);
     tag.m_iFileId = -1;
     ASSERT_GT(db.SetDetailsForEpisode("/tv/show/e" + n + ".mkv", tag, {}, idShow), 0);
     ASSERT_GE(db.SetDetailsForMusicVideo("/mv/v" + n + ".mkv", tag, {}), 0);

@@ -128,8 +128,8 @@ TEST_F(VideoBookmarksTest, EpisodeBookmarksLinkThroughTheEpisodeRow)
   CVideoInfoTag tag;
   tag.m_iDbId = second;
   tag.m_strFileNameAndPath = path;
-  tag.m_iSeason = 1;
-  tag.m_iEpisode = 2;
+  tag.SetSeason(1);
+  tag.SetEpisode(2);
   m_db.AddBookMarkForEpisode(tag, Mark(1500));
   m_db.AddBookMarkForEpisode(tag, Mark(1600));
   EXPECT_EQ((Rows{{"1600.0"}}), Sql("SELECT timeInSeconds FROM bookmark WHERE type=2"));

@@ -118,8 +118,8 @@ TEST_F(VideoDatabaseOnMysql, WritesItemsThatReadBackAndRemoves)
   CVideoInfoTag episodeBack;
   ASSERT_TRUE(db.GetEpisodeInfo("", episodeBack, idEpisode));
   EXPECT_EQ(episode.m_strTitle, episodeBack.m_strTitle);
-  EXPECT_EQ(episode.m_iSeason, episodeBack.m_iSeason);
-  EXPECT_EQ(episode.m_iEpisode, episodeBack.m_iEpisode);
+  EXPECT_EQ(episode.GetSeason(), episodeBack.GetSeason());
+  EXPECT_EQ(episode.GetEpisode(), episodeBack.GetEpisode());
   EXPECT_EQ(episode.GetFirstAired().GetAsDBDate(), episodeBack.GetFirstAired().GetAsDBDate());
 
   CVideoInfoTag video = videotest::FilledTag();

@@ -322,8 +322,8 @@ TEST_F(VideoDbNodeTest, AllSeasonsFolderSumsTheSeasons)
           "videodb://tvshows/titles/5/" + std::to_string(number) + "/", true);
       season->SetProperty("watchedepisodes", watched);
       season->SetProperty("unwatchedepisodes", unwatched);
-      season->GetVideoInfoTag()->m_iSeason = number++;
-      season->GetVideoInfoTag()->m_iIdShow = 5;
+      season->GetVideoInfoTag()->SetSeason(number++);
+      season->GetVideoInfoTag()->SetShowId(5);
       items.Add(season);
     }
     const int before = items.Size();
@@ -339,7 +339,7 @@ TEST_F(VideoDbNodeTest, AllSeasonsFolderSumsTheSeasons)
     EXPECT_EQ(c.watched, all->GetProperty("watchedepisodes").asInteger());
     EXPECT_EQ(c.unwatched, all->GetProperty("unwatchedepisodes").asInteger());
     EXPECT_EQ(c.playCount, all->GetVideoInfoTag()->m_playCount);
-    EXPECT_EQ(-1, all->GetVideoInfoTag()->m_iSeason);
+    EXPECT_EQ(-1, all->GetVideoInfoTag()->GetSeason());
     EXPECT_EQ("season", all->GetVideoInfoTag()->m_type);
     EXPECT_TRUE(all->m_bIsFolder);
     EXPECT_FALSE(all->m_bCanQueue);

@@ -216,12 +216,12 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"3000", NUMBER(m_duration), "3000"},
       {"D1 | D2", LIST(m_director), "D1|D2"},
       {"P01", TEXT(GetProductionCode()), "P01"},
-      {"1", NUMBER(m_iSeason), "1"},
-      {"2", NUMBER(m_iEpisode), "2"},
+      {"1", NUMBER(GetSeason()), "1"},
+      {"2", NUMBER(GetEpisode()), "2"},
       {"Original", TEXT(m_strOriginalTitle), "Original"},
-      {"0", NUMBER(m_iSpecialSortSeason), "0"},
-      {"5", NUMBER(m_iSpecialSortEpisode), "5"},
-      {"-1", NUMBER(m_iBookmarkId), "-1"},
+      {"0", NUMBER(GetSpecialSortSeason()), "0"},
+      {"5", NUMBER(GetSpecialSortEpisode()), "5"},
+      {"-1", NUMBER(GetBookmarkId()), "-1"},
       {"/tv/Show/", TEXT(m_basePath), "/tv/Show/"},
       {"8", NUMBER(m_parentPathID), "8"},
       {"uid-1", TEXT(GetUniqueId()), "uid-1"},
@@ -231,7 +231,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   ASSERT_TRUE(m_db.GetEpisodeInfo("/tv/Show/s01e02.mkv", tag));
   ExpectColumns(tag, episode);
   EXPECT_EQ("episode", tag.m_type);
-  EXPECT_EQ(idShow, tag.m_iIdShow);
+  EXPECT_EQ(idShow, tag.GetShowId());
   EXPECT_EQ("Show", tag.GetShowTitle());
   EXPECT_EQ("TV-14", tag.m_strMPAARating);
   listed.Clear();
@@ -262,7 +262,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
       {"Album", TEXT(GetAlbum()), "Album"},
       {"A1 | A2", LIST(GetArtist()), "A1|A2"},
       {"Pop", LIST(m_genre), "Pop"},
-      {"3", NUMBER(m_iTrack), "3"},
+      {"3", NUMBER(GetTrack()), "3"},
       {"/clips/", TEXT(m_basePath), "/clips/"},
       {"2", NUMBER(m_parentPathID), "2"},
   };

@@ -390,7 +390,7 @@ TEST_F(VideoListingsTest, RowsLeftOutKeepTheTitleOrderOfTheRest)
     std::vector<std::string> withEpisodes;
     for (int i = 0; i < shows.Size(); ++i)
     {
-      if (shows.Get(i)->GetVideoInfoTag()->m_iEpisode > 0)
+      if (shows.Get(i)->GetVideoInfoTag()->GetEpisode() > 0)
         withEpisodes.push_back(shows.Get(i)->GetPath());
     }
     ASSERT_LT(withEpisodes.size(), static_cast<size_t>(shows.Size()));

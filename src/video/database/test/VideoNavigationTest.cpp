@@ -266,9 +266,9 @@ TEST_F(VideoNavigationTest, SeasonsCarryTheirCountsOnce)
     const int season = std::stoi(expected[i][0]);
     const int episodes = std::stoi(expected[i][1]);
     const int played = std::stoi(expected[i][2]);
-    EXPECT_EQ(season, tag->m_iSeason);
+    EXPECT_EQ(season, tag->GetSeason());
     EXPECT_EQ("season", tag->m_type);
-    EXPECT_EQ(1, tag->m_iIdShow);
+    EXPECT_EQ(1, tag->GetShowId());
     EXPECT_TRUE(item->m_bIsFolder);
     EXPECT_EQ(0u, item->GetPath().find("videodb://tvshows/titles/1/" + expected[i][0] + "/"))
         << item->GetPath();
@@ -316,7 +316,7 @@ TEST_F(VideoNavigationTest, AllSeasonsFolderFollowsTheSetting)
     if (!on)
       continue;
     const CFileItemPtr all = items.Get(3);
-    EXPECT_EQ(-1, all->GetVideoInfoTag()->m_iSeason);
+    EXPECT_EQ(-1, all->GetVideoInfoTag()->GetSeason());
     EXPECT_EQ(20, all->GetProperty("totalepisodes").asInteger());
     // The database knows no season -1 of the show.
     EXPECT_EQ(-1, all->GetVideoInfoTag()->m_iDbId);

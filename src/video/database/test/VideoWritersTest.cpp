@@ -487,20 +487,20 @@ TEST_F(VideoWritersTest, ShowsSeasonsEpisodesAndMusicVideos)
   EXPECT_EQ("1", One("SELECT count(*) FROM tvshow"));
 
   CVideoInfoTag season;
-  season.m_iSeason = -2;
+  season.SetSeason(-2);
   EXPECT_EQ(-1, m_db.SetDetailsForSeason(season, {}, idShow));
-  season.m_iSeason = 1;
+  season.SetSeason(1);
   EXPECT_EQ(-1, m_db.SetDetailsForSeason(season, {}, -1));
   EXPECT_EQ(m_db.GetSeasonId(idShow, 1), m_db.SetDetailsForSeason(season, {}, idShow));
   EXPECT_EQ("First", One("SELECT name FROM seasons WHERE season=1"));
-  season.m_iSeason = -1;
+  season.SetSeason(-1);
   season.m_strSortTitle = "All";
   EXPECT_EQ(m_db.GetSeasonId(idShow, -1), m_db.SetDetailsForSeason(season, {}, idShow));
   EXPECT_EQ("All", One("SELECT name FROM seasons WHERE season=-1"));
 
   CVideoInfoTag episode = Movie("Pilot");
-  episode.m_iSeason = 1;
-  episode.m_iEpisode = 1;
+  episode.SetSeason(1);
+  episode.SetEpisode(1);
   episode.m_director = {"Dee"};
   const int first = m_db.SetDetailsForEpisode("/tv/show/e1.mkv", episode, {}, idShow);
   ASSERT_GT(first, 0);
@@ -510,7 +510,7 @@ TEST_F(VideoWritersTest, ShowsSeasonsEpisodesAndMusicVideos)
   EXPECT_EQ("4", One("SELECT playCount FROM files WHERE strFilename='e1b.mkv'"));
   EXPECT_EQ(One("SELECT idSeason FROM seasons WHERE season=1"),
             One("SELECT idSeason FROM episode WHERE idEpisode=" + std::to_string(copy)));
-  episode.m_iEpisode = -1;
+  episode.SetEpisode(-1);
   m_db.SetDetailsForEpisode("/tv/show/e1c.mkv", episode, {}, idShow);
   EXPECT_EQ("", One("SELECT ifnull(playCount,'') FROM files WHERE strFilename='e1c.mkv'"));
 
@@ -536,8 +536,8 @@ TEST_F(VideoWritersTest, AFailingEpisodeOrShowWriteLeavesTheOldItem)
 {
   const int idShow = m_db.SetDetailsForTvShow({{"/tv/show/", "/tv/"}}, Movie("Show"), {}, {});
   CVideoInfoTag episode = Movie("Old");
-  episode.m_iSeason = 1;
-  episode.m_iEpisode = 1;
+  episode.SetSeason(1);
+  episode.SetEpisode(1);
   episode.m_director = {"Dee"};
   const int id = m_db.SetDetailsForEpisode("/tv/show/e1.mkv", episode, {{"thumb", "old.jpg"}},
                                            idShow);
@@ -547,7 +547,7 @@ TEST_F(VideoWritersTest, AFailingEpisodeOrShowWriteLeavesTheOldItem)
   CVideoInfoTag changed = episode;
   changed.m_strTitle = "New";
   changed.m_director = {"Eve"};
-  changed.m_iSeason = 2;
+  changed.SetSeason(2);
   auto video = std::make_unique<CStreamDetailVideo>();
   video->m_strCodec = "h264";
   changed.EditStreamDetails().AddStream(std::move(video));

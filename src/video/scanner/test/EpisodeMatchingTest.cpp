@@ -118,8 +118,8 @@ TEST_F(EpisodeMatchingTest, OwnTagDecidesBeforeTheName)
 {
   EpisodeList records;
   CFileItem numbered("/tv/Show/whatever.avi", false);
-  numbered.GetVideoInfoTag()->m_iSeason = 3;
-  numbered.GetVideoInfoTag()->m_iEpisode = 9;
+  numbered.GetVideoInfoTag()->SetSeason(3);
+  numbered.GetVideoInfoTag()->SetEpisode(9);
   EXPECT_TRUE(VIDEO::CVideoInfoScanner::ProcessItemByVideoInfoTag(numbered, records));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].iSeason, 3);
@@ -127,8 +127,8 @@ TEST_F(EpisodeMatchingTest, OwnTagDecidesBeforeTheName)
 
   // Season 0 and episode 0 and nothing else: ignored, no record.
   CFileItem ignored("/tv/Show/Show.S01E01.avi", false);
-  ignored.GetVideoInfoTag()->m_iSeason = 0;
-  ignored.GetVideoInfoTag()->m_iEpisode = 0;
+  ignored.GetVideoInfoTag()->SetSeason(0);
+  ignored.GetVideoInfoTag()->SetEpisode(0);
   EXPECT_TRUE(VIDEO::CVideoInfoScanner::ProcessItemByVideoInfoTag(ignored, records));
   EXPECT_EQ(records.size(), 1u);
 

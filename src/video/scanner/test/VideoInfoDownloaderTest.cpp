@@ -278,8 +278,8 @@ TEST_F(VideoInfoDownloaderTest, DetailsAndEpisodeDetails)
     ASSERT_TRUE(downloader.FetchEpisodeDetails(UrlOf(TheServer().nginx.Url("episode/s1e2.html")),
                                                episode, progress));
     EXPECT_EQ("The Second One", episode.m_strTitle);
-    EXPECT_EQ(1, episode.m_iSeason);
-    EXPECT_EQ(2, episode.m_iEpisode);
+    EXPECT_EQ(1, episode.GetSeason());
+    EXPECT_EQ(2, episode.GetEpisode());
   }
 }
 

@@ -214,7 +214,7 @@ TEST_F(VideoThumbLoaderTest, LibraryItemsTakeTheirShowsArtOnceARun)
   std::vector<CFileItemPtr> episodes;
   for (int i = 0; i < listed.Size(); ++i)
   {
-    if (listed.Get(i)->GetVideoInfoTag()->m_iIdSeason == 11)
+    if (listed.Get(i)->GetVideoInfoTag()->GetSeasonId() == 11)
       episodes.push_back(listed.Get(i));
   }
   ASSERT_LE(3u, episodes.size());

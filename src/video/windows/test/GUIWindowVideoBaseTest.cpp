@@ -372,7 +372,7 @@ TEST_F(GUIWindowVideoBaseTest, InformationWithoutAScraper)
   CVideoInfoTag* tag = season->GetVideoInfoTag();
   tag->m_type = "season";
   tag->m_iDbId = 31;
-  tag->m_iIdShow = 3;
+  tag->SetShowId(3);
   tag->m_strPath = Path("tv/show") + "/";
   tag->m_strIMDBNumber = "tt0001";
   season->SetArt("thumb", "season.jpg");

@@ -107,8 +107,8 @@ protected:
       const std::string file = MakeFile("tv/" + name + "/s" + std::to_string(season) + "e1.mkv");
       CVideoInfoTag episode;
       episode.m_strTitle = name + " " + std::to_string(season);
-      episode.m_iSeason = season;
-      episode.m_iEpisode = 1;
+      episode.SetSeason(season);
+      episode.SetEpisode(1);
       m_db.SetDetailsForEpisode(file, episode, {}, id);
       if (std::find(played.begin(), played.end(), season) != played.end())
         m_db.SetPlayCount(CFileItem(file, false), 1);
@@ -502,7 +502,7 @@ TEST_F(GUIWindowVideoNavTest, FirstUnwatchedSeasonIsSelected)
     ASSERT_GE(selected, 0);
     const CFileItemPtr item = m_window->Listing().Get(selected);
     ASSERT_TRUE(item->HasVideoInfoTag()) << item->GetPath();
-    EXPECT_EQ(c.season, item->GetVideoInfoTag()->m_iSeason) << item->GetPath();
+    EXPECT_EQ(c.season, item->GetVideoInfoTag()->GetSeason()) << item->GetPath();
   }
 }
 

@@ -427,8 +427,8 @@ TEST_F(VideoBookmarksTest, EpisodeBookmarksNeedTwoEpisodesInTheFile)
 
   AddEpisodes();
   tag = CVideoInfoTag();
-  tag->m_iSeason = 1;
-  tag->m_iEpisode = 1;
+  tag->SetSeason(1);
+  tag->SetEpisode(1);
   Open();
   EXPECT_FALSE(m_dialog->GetControl(4)->IsDisabled());
   m_dialog->Close(true);

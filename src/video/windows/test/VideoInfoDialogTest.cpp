@@ -648,8 +648,8 @@ TEST_F(VideoInfoDialogTest, TheManageMenuOffersEntriesByMediaType)
     auto item = std::make_shared<CFileItem>(c.path, c.folder);
     *item->GetVideoInfoTag() = *movie.GetVideoInfoTag();
     item->GetVideoInfoTag()->m_type = c.type;
-    item->GetVideoInfoTag()->m_iSeason = c.season;
-    item->GetVideoInfoTag()->m_iBookmarkId = c.bookmark;
+    item->GetVideoInfoTag()->SetSeason(c.season);
+    item->GetVideoInfoTag()->SetBookmarkId(c.bookmark);
     item->SetOverlayImage(c.watched ? CGUIListItem::ICON_OVERLAY_WATCHED
                                     : CGUIListItem::ICON_OVERLAY_UNWATCHED);
     offered.clear();
@@ -713,8 +713,8 @@ TEST_F(VideoInfoDialogTest, ManagedTitlesLinksAndDeletionReachTheLibrary)
       TextUtils::Format("videodb://tvshows/titles/%d/1/", idShow), true);
   season->GetVideoInfoTag()->m_type = "season";
   season->GetVideoInfoTag()->m_iDbId = idSeason;
-  season->GetVideoInfoTag()->m_iSeason = 1;
-  season->GetVideoInfoTag()->m_iIdShow = idShow;
+  season->GetVideoInfoTag()->SetSeason(1);
+  season->GetVideoInfoTag()->SetShowId(idShow);
   m_keyboard->answers = {"First steps"};
   EXPECT_TRUE(CGUIDialogVideoInfo::UpdateVideoItemTitle(season));
   EXPECT_EQ(One("SELECT name FROM seasons WHERE idSeason=" + std::to_string(idSeason)),
@@ -870,8 +870,8 @@ TEST_F(VideoInfoDialogTest, ArtworkOfSeasonsSetsAndActors)
   CVideoInfoTag& seasonTag = *season->GetVideoInfoTag();
   seasonTag.m_type = "season";
   seasonTag.m_iDbId = idSeason;
-  seasonTag.m_iSeason = 1;
-  seasonTag.m_iIdShow = idShow;
+  seasonTag.SetSeason(1);
+  seasonTag.SetShowId(idShow);
   std::vector<std::string> seen;
   Choose({0});
   Candidates(seen);

@@ -158,8 +158,8 @@ protected:
       CVideoInfoTag episode;
       episode.m_strTitle = e.title;
       episode.SetShowTitleUntrimmed("Show");
-      episode.m_iSeason = e.season;
-      episode.m_iEpisode = e.episode;
+      episode.SetSeason(e.season);
+      episode.SetEpisode(e.episode);
       const int id = db.SetDetailsForEpisode(Path("show/" + std::string(e.title) + ".mkv"), episode,
                                              {}, showId);
       ASSERT_GT(id, 0);
