@@ -55,42 +55,27 @@ void WarnDamaged(bool& warned, const char* what)
 
 } // namespace
 
-const std::string& CVideoMediaType::NoText()
-{
-  static const std::string none;
-  return none;
-}
-
-const std::string* CVideoMediaType::FixedWord(std::string_view text)
-{
-  static const std::string words[] = {
-      MediaTypeMovie,      MediaTypeTvShow,          MediaTypeSeason, MediaTypeEpisode,
-      MediaTypeMusicVideo, MediaTypeVideoCollection, MediaTypeTag,    MediaTypeVideo,
-      MediaTypeArtist,     MediaTypeAlbum,           MediaTypeSong,   MediaTypeMusic};
-  for (const std::string& word : words)
-  {
-    if (word == text)
-      return &word;
-  }
-  return nullptr;
-}
-
 void CVideoMediaType::Assign(std::string_view text)
 {
-  if (text.empty())
+  // Each fixed word pooled once; a record copies the pool's pointer.
+  static const std::vector<CSharedText> words = [] {
+    std::vector<CSharedText> shared;
+    for (const char* word :
+         {MediaTypeMovie, MediaTypeTvShow, MediaTypeSeason, MediaTypeEpisode, MediaTypeMusicVideo,
+          MediaTypeVideoCollection, MediaTypeTag, MediaTypeVideo, MediaTypeArtist, MediaTypeAlbum,
+          MediaTypeSong, MediaTypeMusic})
+      shared.emplace_back().Assign(word, true);
+    return shared;
+  }();
+  for (const CSharedText& word : words)
   {
-    clear();
-    return;
+    if (word == text)
+    {
+      m_text = word;
+      return;
+    }
   }
-  if (const std::string* word = FixedWord(text))
-  {
-    Free();
-    m_bits = reinterpret_cast<uintptr_t>(word);
-  }
-  else if (IsOwned())
-    reinterpret_cast<std::string*>(m_bits & ~OwnedBit)->assign(text);
-  else
-    m_bits = Own(text);
+  m_text.Assign(text, false);
 }
 
 // The members start as Reset leaves them; clearing them again would cost

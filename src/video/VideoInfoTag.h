@@ -5,6 +5,7 @@
 #include "core/IArchivable.h"
 #include "core/ISerializable.h"
 #include "core/ISortable.h"
+#include "gui/controls/lib/SharedText.h"
 #include "items/Fanart.h"
 #include "items/ScraperUrl.h"
 #include "items/StreamDetails.h"
@@ -32,52 +33,24 @@ struct CastEntry
   std::string thumb;
 };
 
-// A record's media type. Nearly always one of a few fixed words, which it
-// points at instead of holding a copy: a listing holds a record for each of
-// thousands of rows. Other text gets a copy of its own. Reads as its text.
+// A record's media type. Nearly always one of a few fixed words, shared
+// rather than copied: a listing holds a record for each of thousands of
+// rows. Other text is the record's own. Reads as its text.
 class CVideoMediaType
 {
 public:
-  CVideoMediaType() = default;
-  CVideoMediaType(const CVideoMediaType& other)
-      : m_bits(other.IsOwned() ? Own(other.Text()) : other.m_bits)
-  {}
-  CVideoMediaType(CVideoMediaType&& other) noexcept : m_bits(std::exchange(other.m_bits, 0)) {}
-  CVideoMediaType& operator=(const CVideoMediaType& other)
-  {
-    if (this != &other)
-      Assign(other.Text());
-    return *this;
-  }
-  CVideoMediaType& operator=(CVideoMediaType&& other) noexcept
-  {
-    if (this != &other)
-    {
-      Free();
-      m_bits = std::exchange(other.m_bits, 0);
-    }
-    return *this;
-  }
   CVideoMediaType& operator=(std::string_view text)
   {
     Assign(text);
     return *this;
   }
-  ~CVideoMediaType() { Free(); }
 
-  const std::string& Text() const
-  {
-    return m_bits == 0 ? NoText() : *reinterpret_cast<const std::string*>(m_bits & ~OwnedBit);
-  }
+  const std::string& Text() const { return m_text.Get(); }
   operator const std::string&() const { return Text(); }
-  bool empty() const { return m_bits == 0 || Text().empty(); }
+  bool empty() const { return m_text.empty(); }
   size_t size() const { return Text().size(); }
   const char* c_str() const { return Text().c_str(); }
-  void clear()
-  {
-    Free();
-    m_bits = 0;
-  }
+  void clear() { m_text.clear(); }
 
   friend bool operator==(const CVideoMediaType& left, const CVideoMediaType& right)
   {
@@ -89,26 +62,9 @@ public:
   }
 
 private:
-  // Set in the address of a copy of its own; the fixed words' addresses
-  // are those of shared constants.
-  static constexpr uintptr_t OwnedBit = 1;
-
-  static const std::string& NoText();
-  // The shared constant holding text, null when text is no fixed word.
-  static const std::string* FixedWord(std::string_view text);
-  static uintptr_t Own(std::string_view text)
-  {
-    return reinterpret_cast<uintptr_t>(new std::string(text)) | OwnedBit;
-  }
-  bool IsOwned() const { return (m_bits & OwnedBit) != 0; }
-  void Free()
-  {
-    if (IsOwned())
-      delete reinterpret_cast<std::string*>(m_bits & ~OwnedBit);
-  }
   void Assign(std::string_view text);
 
-  uintptr_t m_bits = 0;
+  CSharedText m_text;
 };
 
 // The metadata record of one library item: a movie, a show, a season, an

@@ -95,6 +95,15 @@ void ExpectSameFileItem(const CFileItem& expected, const CFileItem& actual)
   EXPECT_EQ(expected.GetBadPasswordCount(), actual.GetBadPasswordCount());
 }
 
+// The item's archive bytes into `file`; false when the archive failed.
+bool Store(CFileItem& item, CMemoryArchiveFile& file)
+{
+  CArchive ar(&file, CArchive::store);
+  item.Archive(ar);
+  ar.FlushBuffer();
+  return !ar.HasFailed();
+}
+
 } // namespace
 
 TEST(FileItemTest, Construction)
@@ -206,12 +215,7 @@ TEST(FileItemTest, ArchiveRoundTrip)
 {
   CFileItem original = FullItem();
   CMemoryArchiveFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    original.Archive(ar);
-    ar.FlushBuffer();
-    ASSERT_FALSE(ar.HasFailed());
-  }
+  ASSERT_TRUE(Store(original, file));
   CFileItem loaded;
   CArchive ar(&file, CArchive::load);
   loaded.Archive(ar);
@@ -248,12 +252,7 @@ TEST(FileItemTest, FieldsKeptApartTravelAlone)
     ExpectSameFileItem(original, assigned);
 
     CMemoryArchiveFile file;
-    {
-      CArchive ar(&file, CArchive::store);
-      original.Archive(ar);
-      ar.FlushBuffer();
-      ASSERT_FALSE(ar.HasFailed());
-    }
+    ASSERT_TRUE(Store(original, file));
     // Loading merges art and properties, so only the fields at stake are set.
     CFileItem loaded;
     loaded.SetTitle("Old");
@@ -574,11 +573,7 @@ TEST(FileItemTest, EveryMimeTypeReadsBackAsSet)
     const std::string expected = "application/x-kind-" + std::to_string(i);
     ASSERT_EQ(expected, items[i].GetMimeType());
     CMemoryArchiveFile file;
-    {
-      CArchive ar(&file, CArchive::store);
-      items[i].Archive(ar);
-      ar.FlushBuffer();
-    }
+    ASSERT_TRUE(Store(items[i], file));
     CFileItem loaded;
     loaded.SetMimeType("video/x-matroska");
     {
