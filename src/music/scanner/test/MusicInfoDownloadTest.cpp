@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace
@@ -282,7 +284,10 @@ TEST_F(MusicInfoDownloadTest, AnArtistIsTakenFromItsNfoOrFromTheFirstOfSeveralHi
   const size_t before = m_site.Requests().size();
   ASSERT_EQ(scanner.UpdateDatabaseArtistInfo(artist, Default(10), false),
             CMusicInfoScanner::InfoAdded);
-  EXPECT_EQ(m_site.Requests().substr(before), "");
+  // Only the texture cache may still be fetching the first scrape's thumb.
+  std::istringstream asked(m_site.Requests().substr(before));
+  for (std::string request; std::getline(asked, request);)
+    EXPECT_NE(std::string::npos, request.find(" /thumb/")) << request;
   EXPECT_EQ(Sql("SELECT strBiography FROM artist WHERE idArtist=" + id),
             (Rows{{"From the file."}}));
   EXPECT_EQ(Sql("SELECT strAlbum, strYear FROM discography WHERE idArtist=" + id),
