@@ -194,6 +194,15 @@ BENCHMARK(BM_BrowseGenres)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SearchTitles(benchmark::State& state)
 {
+  // One untimed search of each first: the plain side's connection has read
+  // the library in the genre row, while the program's kept-open database has
+  // read nothing yet, and its first search would pay for filling its page
+  // cache from the file.
+  if (SearchRaw(TheLibrary().raw) == 0 || SearchTree() == 0)
+  {
+    state.SkipWithError("a warm-up search found nothing");
+    return;
+  }
   Compare(state, SearchTree, SearchRaw, g_ratio[1]);
 }
 BENCHMARK(BM_SearchTitles)->Unit(benchmark::kMillisecond)->Iterations(3);
