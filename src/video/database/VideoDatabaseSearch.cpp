@@ -5,6 +5,7 @@
 #include "items/FileItemList.h"
 #include "settings/Settings.h"
 #include "video/VideoInfoTag.h"
+#include "video/database/KeptBatch.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
 
@@ -193,7 +194,7 @@ std::string Joined(const Piece (&pieces)[Count])
 // Runs one search: {P} becomes the escaped LIKE pattern of the text, {A} the
 // artist condition. Rows whose path (at `pathColumn`, locked mode only) is
 // locked are skipped; `make` gives the item of a row, or null for none. The
-// items join `items` in batches: a lock per batch, not one per row.
+// items join `items` together: one lock, not one per row.
 template<typename Make>
 void CVideoDatabase::Search(const char* name, const std::string& query,
                             const std::string& lockedQuery, const std::string& text, int pathColumn,
@@ -212,13 +213,12 @@ void CVideoDatabase::Search(const char* name, const std::string& query,
                                                      CDatabase::EscapeLike(text).c_str());
   Replace(sql, "{P}", pattern);
   Replace(sql, "{A}", text.empty() ? std::string() : "and actor.name like " + pattern);
-  std::vector<std::shared_ptr<CFileItem>> made;
+  // The items join the list at once, which then grows once: the batch's
+  // storage is the thread's, kept from the last listing.
+  CKeptBatch batch;
+  std::vector<std::shared_ptr<CFileItem>>& made = batch.Items();
   try
   {
-    // Added in small batches: a batch of every row would be a second list
-    // as large as the items' own.
-    constexpr size_t batch = 256;
-    made.reserve(batch);
     // Each row is read as it comes, its texts still the engine's: `make`
     // copies what its item keeps.
     ReadEachRow(sql, [&](dbiplus::Row& row) {
@@ -227,8 +227,6 @@ void CVideoDatabase::Search(const char* name, const std::string& query,
         return;
       if (auto item = make(row))
         made.push_back(std::move(item));
-      if (made.size() == batch)
-        items.AddItems(made);
     });
     items.AddItems(made);
   }
