@@ -442,33 +442,45 @@ struct SideTimes
   double Ratio() const { return plainMs > 0 ? oursMs / plainMs : 0; }
 };
 
+// One round: the plain side, then ours, each timed; both must give the same
+// rows, and some. `same` tells whether they did.
+template<typename Plain, typename Ours>
+SideTimes TimeOneRound(Plain& plain, Ours& ours, bool& same)
+{
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const auto expected = plain();
+  const Clock::time_point middle = Clock::now();
+  const auto counted = ours();
+  const Clock::time_point stop = Clock::now();
+  same = expected == counted && expected != decltype(expected){};
+  SideTimes times;
+  times.plainMs = std::chrono::duration<double, std::milli>(middle - start).count();
+  times.oursMs = std::chrono::duration<double, std::milli>(stop - middle).count();
+  return times;
+}
+
 // As TimeSideBySide, keeping both times: one iteration runs the plain side,
 // then ours; both must count the same rows.
 template<typename Plain, typename Ours>
 SideTimes TimeBothSides(benchmark::State& state, Plain plain, Ours ours, const char* counter)
 {
-  using Clock = std::chrono::steady_clock;
-  Clock::duration plainTime{};
-  Clock::duration ourTime{};
+  SideTimes times;
   long iterations = 0;
   for (auto _ : state)
   {
-    const Clock::time_point start = Clock::now();
-    const auto expected = plain();
-    const Clock::time_point middle = Clock::now();
-    const auto counted = ours();
-    const Clock::time_point stop = Clock::now();
-    plainTime += middle - start;
-    ourTime += stop - middle;
+    bool same = false;
+    const SideTimes round = TimeOneRound(plain, ours, same);
+    times.plainMs += round.plainMs;
+    times.oursMs += round.oursMs;
     ++iterations;
-    if (expected != counted || expected == decltype(expected){})
+    if (!same)
       state.SkipWithError("the two sides produced different rows");
   }
-  SideTimes times;
   if (iterations == 0)
-    return times;
-  times.oursMs = std::chrono::duration<double, std::milli>(ourTime).count() / iterations;
-  times.plainMs = std::chrono::duration<double, std::milli>(plainTime).count() / iterations;
+    return SideTimes();
+  times.oursMs /= static_cast<double>(iterations);
+  times.plainMs /= static_cast<double>(iterations);
   state.counters[counter] = times.Ratio();
   return times;
 }
