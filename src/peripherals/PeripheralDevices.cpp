@@ -161,6 +161,11 @@ void CPeripheralHID::OnSettingChanged(const std::string& key)
   if ((EqualsNoCase(key, "keymap") && !GetSettingBool("do_not_use_custom_keymap")) ||
       EqualsNoCase(key, "keymap_enabled"))
   {
+    // A renamed key map replaces the old one, which would otherwise stay in
+    // force for the life of the process, also once the device is gone.
+    const std::string previous = m_keymap;
+    if (!previous.empty() && previous != GetSettingString("keymap"))
+      ChangeKeymap(previous, false);
     m_hidInitialised = false;
     InitialiseFeature(FEATURE_HID);
   }

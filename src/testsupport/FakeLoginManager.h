@@ -5,6 +5,7 @@
 #include "testsupport/ToolRunner.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <mutex>
@@ -40,11 +41,23 @@ public:
   }
 
   // Stops the daemon but keeps pointing at its dead address, so that what
-  // connects now finds no bus rather than the real one.
+  // connects now finds no bus rather than the real one. Waits for its end:
+  // a daemon still removing its socket makes the folder's removal fail.
   void StopDaemon()
   {
-    if (m_daemon > 0)
-      kill(m_daemon, SIGTERM);
+    if (m_daemon > 0 && kill(m_daemon, SIGTERM) == 0)
+    {
+      // Not our child (it forked away), so no wait(); a zombie has ended too.
+      const std::string stat = "/proc/" + std::to_string(m_daemon) + "/stat";
+      for (int i = 0; i < 500; ++i)
+      {
+        const std::string text = ReadFile(stat);
+        const size_t name = text.rfind(')');
+        if (text.empty() || (name != std::string::npos && text.compare(name, 3, ") Z") == 0))
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
     m_daemon = 0;
   }
 

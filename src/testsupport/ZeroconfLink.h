@@ -33,20 +33,22 @@ public:
       m_error = "needs root, for a private network namespace";
       return;
     }
-    if (!m_folder.IsValid())
+    if (!m_folder.IsValid() || !BusFolder().IsValid())
       return;
-    std::filesystem::create_directories(m_folder / "state");
+    std::error_code ignored;
+    std::filesystem::remove_all(State(), ignored);
+    std::filesystem::create_directories(State());
     std::vector<std::string> args = {std::string(PEMTAR_SOURCE_DIR) + "/tools/zeroconf-env",
-                                     m_folder.Path("state")};
+                                     State().string()};
     if (!withDaemon)
       args.push_back("--no-avahi");
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + m_folder.Path("state/bus")).c_str(), 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (State() / "bus").string()).c_str(), 1);
     if (!m_process.Spawn(args, m_folder.Path("link.log")))
       return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline)
     {
-      if (std::filesystem::exists(m_folder / "state" / "ready"))
+      if (std::filesystem::exists(State() / "ready"))
       {
         m_ready = true;
         return;
@@ -61,6 +63,8 @@ public:
   {
     m_publishers.clear();
     m_process.Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(State(), ignored);
   }
 
   CZeroconfLink(const CZeroconfLink&) = delete;
@@ -121,6 +125,16 @@ public:
   }
 
 private:
+  // libdbus reads the system bus address once in a process and keeps it, so
+  // every link of the process puts its bus at the same place: this folder's
+  // "state", emptied for each link. One link at a time.
+  static const CTempFolder& BusFolder()
+  {
+    static const CTempFolder folder("pemtar-zeroconf-bus");
+    return folder;
+  }
+  static std::filesystem::path State() { return BusFolder() / "state"; }
+
   size_t Spawn(const std::vector<std::string>& command)
   {
     auto process = std::make_unique<CServerProcess>();

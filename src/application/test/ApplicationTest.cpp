@@ -27,12 +27,14 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -538,6 +540,21 @@ TEST(ApplicationStopTest, AStartThatEndsEarlyEndsWithItsPendingSavesOnDisk)
 // stop's wait for the jobs ends.
 TEST(ApplicationStopTest, AJobWaitingForTheMainThreadDoesNotHoldUpTheStop)
 {
+  // The stop ends the job manager for good, and the tests after it in this
+  // process need it: the test runs itself again, alone.
+  if (std::getenv("PEMTAR_APP_STOP_CHILD") == nullptr)
+  {
+    const testsupport::CTempFolder folder("pemtar-app-stop");
+    const std::string output = folder.Path("out.txt");
+    const int result = testsupport::RunTool(
+        {"env", "PEMTAR_APP_STOP_CHILD=1", std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=ApplicationStopTest.AJobWaitingForTheMainThreadDoesNotHoldUpTheStop"},
+        "", output, false, std::chrono::seconds(120));
+    const std::string text = testsupport::ReadFile(output);
+    EXPECT_EQ(0, result) << text;
+    EXPECT_NE(std::string::npos, text.find("[  PASSED  ] 1 test")) << text;
+    return;
+  }
   static std::atomic<bool> stopping{false};
   static std::atomic<bool> sending{false};
   static std::atomic<int> answer{0};

@@ -972,8 +972,11 @@ protected:
     ASSERT_TRUE(m_system->InitRenderSystem()) << m_log.Text();
     // The program's wiring finds the one system it created; this one is the
     // fixture's, and without it the GUI's scissors never reach the device.
+    // An earlier test of the process may have made the program's own, which
+    // knows no monitor: the window system is the fixture's too.
     GraphicContextServices context = *CServiceStore<GraphicContextServices>::Get();
     context.getRenderSystem = [this]() -> CRenderSystemBase* { return m_system.get(); };
+    context.getWinSystem = [this]() -> CWinSystemWin32* { return m_system.get(); };
     m_context.emplace(std::move(context));
     CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
     CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);

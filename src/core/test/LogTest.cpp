@@ -549,7 +549,12 @@ void LogUnderFileSizeLimit(const std::string& folder)
   const std::string text = ReadFile(err);
   const std::string line = "Writing the log file " + folder + "pemtar.log failed: ";
   const size_t first = text.find(line);
-  std::_Exit(first != std::string::npos && text.find(line, first + 1) == std::string::npos ? 0 : 1);
+  const bool once = first != std::string::npos && text.find(line, first + 1) == std::string::npos;
+  // The child's fixture made this folder; _Exit would leave it behind.
+  CLog::Close();
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  std::_Exit(once ? 0 : 1);
 }
 
 TEST_F(LogTest, AFailedWriteIsToldOnceOnStandardError)

@@ -56,8 +56,9 @@ ino_t InodeOf(const std::string& path)
 }
 
 // In a child process: the file-size limit makes the kernel refuse the bytes,
-// even for root. Exits 0 when the write failed as it must.
-void WriteUnderFileSizeLimit(const std::string& target)
+// even for root. Exits 0 when the write failed as it must. The child's
+// fixture made folder, which _Exit would leave behind, is removed first.
+void WriteUnderFileSizeLimit(const std::string& target, const fs::path& folder)
 {
   signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
@@ -65,6 +66,8 @@ void WriteUnderFileSizeLimit(const std::string& target)
   limit.rlim_max = 1024;
   setrlimit(RLIMIT_FSIZE, &limit);
   const bool written = CAtomicFileWriter::WriteFile(target, std::string(4096, 'n'));
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
   std::_Exit(written ? 1 : 0);
 }
 
@@ -151,7 +154,7 @@ TEST_F(AtomicFileWriter, WriteErrorKeepsTheOldFile)
 {
   const std::string target = m_tree.Write("playlist.m3u", "old");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(WriteUnderFileSizeLimit(target), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(WriteUnderFileSizeLimit(target, m_tree.Root()), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ("old", ReadFile(target));
   EXPECT_EQ((std::vector<std::string>{"playlist.m3u"}), Names(m_tree.Root()));
 }
@@ -329,6 +332,9 @@ TEST_F(AtomicFileWriter, APendingCommitIsMadeBeforeTheProcessEnds)
           CAtomicFileWriter::WriteFile(std::getenv("PEMTAR_PENDING_COMMIT_TARGET"),
                                        std::string(1024 * 1024, 'x'));
         }
+        // exit() skips the fixture's destructor, which would remove this.
+        std::error_code ignored;
+        fs::remove_all(m_tree.Root(), ignored);
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");

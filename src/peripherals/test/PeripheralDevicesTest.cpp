@@ -103,6 +103,8 @@ TEST_F(PeripheralDevicesTest, HidKeymapIsNamedFromTheIdsAndFollowsItsSettings)
     hid->PersistSettings();
     EXPECT_EQ("other", hid->KeymapName());
     EXPECT_EQ(1u, Loads("other"));
+    // The old name's key map is out of force: the reload does not read it.
+    EXPECT_EQ(1u, Loads("v045Ep0719"));
   }
   // Gone with the device, and the name stays in its settings file.
   EXPECT_NE(std::string::npos, m_log.Text().find("switching active keymapping to: default"));

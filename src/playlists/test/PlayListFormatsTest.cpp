@@ -381,15 +381,20 @@ TEST_F(CPlaylistFormatsTest, WrittenPlaylistsReadBackEqual)
 }
 
 // In a child process: the file-size limit makes the kernel refuse the bytes,
-// even for root. Exits 0 when Save reported the failure.
-void SaveUnderFileSizeLimit(const CPlayList& list, const std::string& path)
+// even for root. Exits 0 when Save reported the failure. The child's fixture
+// made folder, which _Exit would leave behind, is removed first.
+void SaveUnderFileSizeLimit(const CPlayList& list, const std::string& path,
+                            const std::filesystem::path& folder)
 {
   signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
   limit.rlim_cur = 1024;
   limit.rlim_max = 1024;
   setrlimit(RLIMIT_FSIZE, &limit);
-  std::_Exit(list.Save(path) ? 1 : 0);
+  const bool saved = list.Save(path);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::_Exit(saved ? 1 : 0);
 }
 
 TEST_F(CPlaylistFormatsTest, FailedWriteKeepsTheOldFile)
@@ -404,7 +409,8 @@ TEST_F(CPlaylistFormatsTest, FailedWriteKeepsTheOldFile)
     list.Add(item);
   }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(SaveUnderFileSizeLimit(list, path), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(SaveUnderFileSizeLimit(list, path, m_folder.Root()), ::testing::ExitedWithCode(0),
+              "");
   EXPECT_EQ(testsupport::ReadFile(path), "old\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Root()),
                           std::filesystem::directory_iterator()),

@@ -780,12 +780,16 @@ protected:
     settings.name = dbtest::TestDatabaseName().substr(0, 50);
     m_base = settings.name;
     DropSchemas();
+    m_saved = CAdvancedSettings::GetInstance().databaseEpg;
     CAdvancedSettings::GetInstance().databaseEpg = settings;
   }
   void TearDown() override
   {
     Container().Stop();
     Database().Close();
+    // Initialize keeps the record, so the next test would find this store.
+    if (!m_base.empty())
+      CAdvancedSettings::GetInstance().databaseEpg = m_saved;
     EpgTest::TearDown();
     if (!m_base.empty())
       DropSchemas();
@@ -816,6 +820,7 @@ protected:
   }
 
   std::string m_base;
+  CDbConnectionSettings m_saved;
 };
 
 TEST_F(EpgOnMysqlTest, ANewStoreHasItsTablesColumnsAndIndices)

@@ -4,7 +4,7 @@
 // may crash, hang or read outside its buffers.
 #include "FileTvSource.h"
 
-#include <unistd.h>
+#include "testsupport/TempFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +14,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static const std::string folder = [] {
-    char name[] = "/tmp/pemtar-filetv-fuzz-XXXXXX";
-    return std::string(mkdtemp(name) != nullptr ? name : "/tmp");
-  }();
+  // Removed by its destructor when libFuzzer ends the process with exit().
+  static const testsupport::CTempFolder scratch("pemtar-filetv-fuzz");
+  if (!scratch.IsValid())
+    std::abort();
+  const std::string folder = scratch.Root().string();
   std::string text(reinterpret_cast<const char*>(data), size);
   const bool lineup = !text.empty() && text[0] == 'L';
   std::ofstream(folder + "/lineup.xml", std::ios::trunc)

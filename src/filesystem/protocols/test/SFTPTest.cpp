@@ -358,6 +358,9 @@ TEST_F(SFTPTest, ExitsWithALiveSession)
     GTEST_SKIP() << "run by SFTPTest.AProcessWithALiveSessionEndsCleanly";
   const CSFTPSessionPtr session = CSFTPSessionManager::AcquireSession(CURL(Url("")));
   EXPECT_EQ(List(Url("~/")).size(), 0u);
+  // exit() skips the fixture's destructor, which would remove this.
+  std::error_code ignored;
+  std::filesystem::remove_all(m_profile.Root(), ignored);
   std::exit(::testing::Test::HasFailure() ? 3 : 0);
 }
 
@@ -378,18 +381,22 @@ TEST(SFTPWithoutLibsshTest, FailsAsWithoutAServer)
   if (std::getenv("PEMTAR_SFTP_NO_LIBSSH_CHILD") == nullptr)
     GTEST_SKIP() << "run by SFTPWithoutLibsshTest.AProcessWithoutLibsshFailsEachCall";
   testsupport::WireVfs();
-  testsupport::CLogCapture log;
-  const std::string url = "sftp://user@127.0.0.1:1/";
-  EXPECT_FALSE(CSFTPSessionManager::AcquireSession(CURL(url))->IsConnected());
-  CSFTPSessionManager::DropAllSessions();
-  EXPECT_FALSE(CSFTPSessionManager::AcquireSession(CURL(url))->IsConnected());
-  XFILE::CSFTPDirectory dir;
-  CFileItemList items;
-  EXPECT_FALSE(dir.GetDirectory(CURL(url), items));
-  XFILE::CSFTPFile file;
-  EXPECT_FALSE(file.Open(CURL(url + "film.avi")));
-  EXPECT_EQ(log.Count("ERROR: SFTP: cannot load libssh.so."), 1u) << log.Text();
-  CSFTPSessionManager::DropAllSessions();
+  {
+    // In a block: exit() skips the destructors of locals, and the log's
+    // would remove its folder.
+    testsupport::CLogCapture log;
+    const std::string url = "sftp://user@127.0.0.1:1/";
+    EXPECT_FALSE(CSFTPSessionManager::AcquireSession(CURL(url))->IsConnected());
+    CSFTPSessionManager::DropAllSessions();
+    EXPECT_FALSE(CSFTPSessionManager::AcquireSession(CURL(url))->IsConnected());
+    XFILE::CSFTPDirectory dir;
+    CFileItemList items;
+    EXPECT_FALSE(dir.GetDirectory(CURL(url), items));
+    XFILE::CSFTPFile file;
+    EXPECT_FALSE(file.Open(CURL(url + "film.avi")));
+    EXPECT_EQ(log.Count("ERROR: SFTP: cannot load libssh.so."), 1u) << log.Text();
+    CSFTPSessionManager::DropAllSessions();
+  }
   std::exit(::testing::Test::HasFailure() ? 3 : 0);
 }
 

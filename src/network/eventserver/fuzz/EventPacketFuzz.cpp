@@ -5,26 +5,26 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "network/eventserver/EventClient.h"
 #include "network/eventserver/EventPacket.h"
+#include "testsupport/TempFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
 namespace
 {
 void Once()
 {
+  // Removed by its destructor when libFuzzer ends the process with exit().
+  static const testsupport::CTempFolder folder("pemtar-esfuzz");
   static bool done = false;
   if (done)
     return;
   done = true;
-  char folder[] = "/tmp/pemtar-esfuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr)
+  if (!folder.IsValid())
     std::abort();
-  CSpecialPaths::SetTempPath(std::string(folder) + "/");
+  CSpecialPaths::SetTempPath(folder.Folder());
 }
 } // namespace
 

@@ -14,10 +14,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static testsupport::CTempFolder* folder = [] {
+  // A static of its own, not a leaked pointer: libFuzzer ends by exit(), so
+  // its destructor removes the folder.
+  static const testsupport::CTempFolder folder = [] {
     testsupport::WireVfs();
     CAdvancedSettings::GetInstance().Initialize();
-    return new testsupport::CTempFolder("pemtar-edl-fuzz");
+    return testsupport::CTempFolder("pemtar-edl-fuzz");
   }();
   if (size < 1)
     return 0;
@@ -28,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   static const float rates[] = {0.0f, 25.0f, 59.94f, 50.0f};
   const std::string side = sideFiles[data[0] & 3];
   for (const char* name : sideFiles)
-    std::remove(folder->Path(name).c_str());
-  folder->Write(side, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    std::remove(folder.Path(name).c_str());
+  folder.Write(side, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   CAdvancedSettings::GetInstance().edlMergeShortCommBreaks = (data[0] & 0x10) != 0;
 
   CEdl edl;
-  edl.ReadEditDecisionLists(folder->Path("show.ts"), rates[(data[0] >> 2) & 3], 576);
+  edl.ReadEditDecisionLists(folder.Path("show.ts"), rates[(data[0] >> 2) & 3], 576);
   const auto& cuts = edl.GetCuts();
   for (size_t i = 0; i < cuts.size(); ++i)
   {

@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -53,7 +55,16 @@ struct Library
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static Library* library = new Library();
+  // Left alive at exit, so the folder goes from an exit handler registered
+  // once it exists: libFuzzer ends the process by exit().
+  static Library* library = [] {
+    Library* made = new Library();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(library->folder.Root(), ignored);
+    });
+    return made;
+  }();
   const std::string text(reinterpret_cast<const char*>(data), size);
   const size_t firstLine = text.find('\n');
   CMusicDbUrl url;
