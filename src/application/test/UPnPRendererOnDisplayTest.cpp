@@ -124,7 +124,7 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   ASSERT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 30s)) << Log();
 
   const std::string events = m_root.Path("events.txt");
-  std::jthread subscriber = GenaSubscriber(RendererUrl() + "/AVTransport/event", "90", events);
+  const CGenaSubscriber subscriber(RendererUrl() + "/AVTransport/event", "90", events);
   ASSERT_TRUE(testsupport::Eventually(
       [&] { return ReadFile(events).find("subscribed\t200") != std::string::npos; }, 20s));
 
