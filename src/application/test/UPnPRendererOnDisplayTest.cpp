@@ -185,7 +185,8 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
         const std::string c = Centre();
         return c == "red" || c == "lime" || c == "blue";
       },
-      20s));
+      20s))
+      << Log();
   ASSERT_TRUE(testsupport::Eventually([&] { return State() == "PLAYING"; }, 20s)) << Log();
 
   // The position advances; the track is the pushed URI.
@@ -292,7 +293,7 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   EXPECT_TRUE(testsupport::Eventually(
       [&] { return Soap(AVTransport, "GetPositionInfo", {}).args["TrackURI"] == next; }, 30s))
       << Log();
-  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "yellow"; }, 20s));
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "yellow"; }, 20s)) << Log();
 
   ASSERT_EQ("ok", Soap(AVTransport, "Stop", {}).status);
   EXPECT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 20s)) << Log();
