@@ -43,8 +43,8 @@ private:
   CJobManager* m_jobManager = nullptr;
 };
 
-// Whoever wants to hear how a job went. Both calls come on the job's worker
-// thread, with no lock of the manager held.
+// Whoever wants to hear how a job went. The completion and the progress come
+// on the job's worker thread, with no lock of the manager held.
 class IJobCallback
 {
 public:
@@ -56,6 +56,14 @@ public:
     (void)jobID;
     (void)progress;
     (void)total;
+    (void)job;
+  }
+  // The stopping manager will report nothing more of the job: it was freed
+  // unrun or runs on unheard. Called without the manager's lock; the pointer
+  // names the job and may already be freed.
+  virtual void OnJobAbort(unsigned int jobID, const CJob* job)
+  {
+    (void)jobID;
     (void)job;
   }
 };

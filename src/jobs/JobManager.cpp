@@ -6,6 +6,7 @@
 #include "gui/lib/WindowIDs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -271,14 +272,35 @@ void CJobManager::CancelJobs()
 {
   CScopedLock lock(m_section);
   m_running = false;
+  // Whoever handed a job in hears that it is gone before the job is freed: a
+  // job queue that still held it would compare later jobs with freed ones.
+  std::vector<std::pair<JobWorkItem, bool>> aborted; // the item, whether to free its job
   for (std::deque<JobWorkItem>& queue : m_jobQueue)
   {
     for (const JobWorkItem& item : queue)
-      delete item.m_job;
+      aborted.emplace_back(item, true);
     queue.clear();
   }
   for (JobWorkItem& item : m_processing)
+  {
+    if (item.m_callback)
+      aborted.emplace_back(item, false);
     item.m_callback = nullptr;
+  }
+  for (const auto& [item, owned] : aborted)
+  {
+    if (item.m_callback)
+    {
+      BeginCallback(item.m_callback);
+      {
+        CScopedExit unlocked(m_section);
+        item.m_callback->OnJobAbort(item.m_id, item.m_job);
+      }
+      EndCallback(item.m_callback);
+    }
+    if (owned)
+      delete item.m_job;
+  }
 
   // Each worker finishes its job, finds the manager stopped and ends. Waiting
   // until the last one is destroyed, not merely off the list, lets the caller

@@ -77,6 +77,17 @@ void CJobQueue::OnJobComplete(unsigned int jobID, bool success, CJob* job)
   QueueNextJob();
 }
 
+void CJobQueue::OnJobAbort(unsigned int jobID, const CJob* job)
+{
+  // Found by its id and address alone: the job may be freed already.
+  CScopedLock lock(m_section);
+  const auto it = std::find_if(
+      m_processing.begin(), m_processing.end(),
+      [&](const JobQueueEntry& entry) { return entry.m_id == jobID && entry.m_job == job; });
+  if (it != m_processing.end())
+    m_processing.erase(it);
+}
+
 void CJobQueue::CancelJob(const CJob* job)
 {
   CScopedLock lock(m_section);

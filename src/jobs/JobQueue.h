@@ -29,6 +29,7 @@ public:
   void CancelJobs();
 
   void OnJobComplete(unsigned int jobID, bool success, CJob* job) override;
+  void OnJobAbort(unsigned int jobID, const CJob* job) override;
 
 protected:
   // Under the queue's lock: the jobs not yet handed to the manager, and

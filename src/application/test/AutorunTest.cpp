@@ -42,6 +42,7 @@
 #include "testsupport/BareWindow.h"
 #include "testsupport/DiscImages.h"
 #include "testsupport/DiscInDrive.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -606,15 +607,22 @@ TEST_F(AutorunTest, ASlowDiscIsListedBehindTheBusyDialogWhileFramesGoOn)
   });
 
   const std::string iso = Iso("slow", "SLOW", Tree("slow", {{"VIDEO_TS/VIDEO_TS.IFO"}}));
-  testsupport::CDiscInDrive disc(iso, [](OpticalDriveServices& drive) {
+  // Off the GUI thread a read also waits for a drawn frame: however few reads
+  // the listing takes, it outlasts the dialog's delay and one poll of it.
+  const auto slow = [&frames] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (!GetServices<DirectoryServices>()->isGuiThread())
+      testsupport::Eventually([&frames] { return frames > 0; }, std::chrono::seconds(10));
+  };
+  testsupport::CDiscInDrive disc(iso, [slow](OpticalDriveServices& drive) {
     auto bytes = drive.readBytes;
-    drive.readBytes = [bytes](int device, int64_t offset, char* buffer, size_t size) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    drive.readBytes = [bytes, slow](int device, int64_t offset, char* buffer, size_t size) {
+      slow();
       return bytes(device, offset, buffer, size);
     };
     auto sector = drive.readSector;
-    drive.readSector = [sector](int device, uint32_t number, char* buffer) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    drive.readSector = [sector, slow](int device, uint32_t number, char* buffer) {
+      slow();
       return sector(device, number, buffer);
     };
   });

@@ -2,8 +2,10 @@
 // listing of a source or of the library driven with keys, and a queue
 // given to test mode.
 
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "testsupport/AddonFixtures.h"
+#include "testsupport/LoopbackListener.h"
 
 #include <gtest/gtest.h>
 
@@ -117,29 +119,55 @@ TEST_F(PlaybackOnDisplayTest, AFilmPlayedFromTheLibraryTitlesIsFollowedByTheNext
                                          "', 'movies', 'metadata.films.test', 0, 0, "
                                          "'', 0, 0)"}));
 
+  // The listing the window shows, asked over JSON-RPC: its first two
+  // items, how many it holds past "..", and the focused one.
+  const int port = testsupport::FreeLoopbackPort();
+  std::string advanced = ReadFile(UserData() / "advancedsettings.xml");
+  advanced.insert(advanced.rfind("</advancedsettings>"),
+                  "<jsonrpc><tcpport>" + std::to_string(port) + "</tcpport></jsonrpc>");
+  testsupport::WriteFile(UserData() / "advancedsettings.xml", advanced);
+  std::vector<std::string> shown;
+  const auto listed = [&](const std::vector<std::string>& expected) {
+    return testsupport::Eventually(
+        [&] {
+          shown = apptest::InfoLabels(port,
+                                      {"Container.ListItemAbsolute(0).Label",
+                                       "Container.ListItemAbsolute(1).Label", "Container.NumItems",
+                                       "Container.ListItem.Label"},
+                                      m_root.Path("labels.json"));
+          return shown == expected;
+        },
+        20s);
+  };
+  const auto text = [&] {
+    std::string joined;
+    for (const std::string& label : shown)
+      joined += label + "|";
+    return joined;
+  };
+
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
   ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 30s)) << Log();
   ASSERT_TRUE(LogShows("VideoInfoScanner: Adding new item to movies:" + bravo)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
   ASSERT_TRUE(FindWindow());
   // Videos, Movies, then past ".." to Titles and to Alpha, the first title.
+  // Each listing is in place before its keys: one pressed while it loads
+  // goes to the busy dialog.
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(listed({"Movies", "TV shows", "7", "Movies"})) << text() << Log();
   Key("Return");
   ASSERT_TRUE(LogShows("GetDirectory (library://video/movies/)")) << Log();
-  for (const char* step : {"Down", "Return"})
-  {
-    std::this_thread::sleep_for(500ms);
-    Key(step);
-  }
+  ASSERT_TRUE(listed({"..", "Titles", "9", ".."})) << text() << Log();
+  Key("Down");
+  Key("Return");
   ASSERT_TRUE(LogShows("GetDirectory (library://video/movies/titles.xml/)")) << Log();
-  for (const char* step : {"Down", "Return"})
-  {
-    std::this_thread::sleep_for(1s);
-    Key(step);
-  }
+  ASSERT_TRUE(listed({"..", "Alpha", "2", ".."})) << text() << Log();
+  Key("Down");
+  Key("Return");
   ASSERT_TRUE(LogShows("DVDPlayer: Opening: " + alpha, 1, 20s)) << Log();
   EXPECT_TRUE(LogShows("DVDPlayer: Opening: " + bravo, 1, 30s)) << Log();
   EXPECT_TRUE(LogShows("CApplication::OnPlayBackEnded", 2, 20s)) << Log();

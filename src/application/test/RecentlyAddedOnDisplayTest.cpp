@@ -208,8 +208,9 @@ TEST_F(RecentlyAddedOnDisplayTest, TheVideoLibraryListsMovieSetsAsFoldersInIdOrd
   }
   video.Close();
   // The user's choice, in the settings file a first start wrote.
-  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
-                                    std::chrono::seconds(60)));
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", false,
+                                    std::chrono::seconds(60)))
+      << Log();
   std::string guiSettings = ReadFile(UserData() / "guisettings.xml");
   const size_t at = guiSettings.find("<groupmoviesets");
   ASSERT_NE(std::string::npos, at) << guiSettings;

@@ -11,8 +11,10 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <initializer_list>
 #include <sstream>
@@ -142,16 +144,36 @@ protected:
     });
   }
 
-  // gena.py subscribed to an event URL for some seconds, writing to the
-  // events file.
-  static std::jthread GenaSubscriber(const std::string& eventUrl, const std::string& seconds,
-                                     const std::string& events)
+  // gena.py subscribed to an event URL, writing to the events file until
+  // the subscriber is dropped; `seconds` only bounds a test that hangs. A
+  // fixed run would end the listening, on a loaded machine, before the
+  // events the test waits for.
+  class CGenaSubscriber
   {
-    return RunInLink({"/usr/bin/python3",
-                      std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/gena.py",
-                      LinkAddress, eventUrl, seconds},
-                     events);
-  }
+  public:
+    CGenaSubscriber(const std::string& eventUrl, const std::string& seconds,
+                    const std::string& events)
+        : m_pid(SpawnLogged(
+              {"/usr/bin/python3",
+               std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/gena.py",
+               LinkAddress, eventUrl, seconds},
+              events))
+    {
+      EXPECT_GT(m_pid, 0);
+    }
+    ~CGenaSubscriber()
+    {
+      if (m_pid <= 0)
+        return;
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+    CGenaSubscriber(const CGenaSubscriber&) = delete;
+    CGenaSubscriber& operator=(const CGenaSubscriber&) = delete;
+
+  private:
+    pid_t m_pid;
+  };
 
   CPrivateNetwork m_network;
 };

@@ -124,7 +124,7 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   ASSERT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 30s)) << Log();
 
   const std::string events = m_root.Path("events.txt");
-  std::jthread subscriber = GenaSubscriber(RendererUrl() + "/AVTransport/event", "90", events);
+  const CGenaSubscriber subscriber(RendererUrl() + "/AVTransport/event", "90", events);
   ASSERT_TRUE(testsupport::Eventually(
       [&] { return ReadFile(events).find("subscribed\t200") != std::string::npos; }, 20s));
 
@@ -185,7 +185,8 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
         const std::string c = Centre();
         return c == "red" || c == "lime" || c == "blue";
       },
-      20s));
+      20s))
+      << Log();
   ASSERT_TRUE(testsupport::Eventually([&] { return State() == "PLAYING"; }, 20s)) << Log();
 
   // The position advances; the track is the pushed URI.
@@ -292,7 +293,7 @@ TEST_F(UPnPRendererOnDisplayTest, AControlPointPlaysAFilmFullScreenAndLocalUrisA
   EXPECT_TRUE(testsupport::Eventually(
       [&] { return Soap(AVTransport, "GetPositionInfo", {}).args["TrackURI"] == next; }, 30s))
       << Log();
-  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "yellow"; }, 20s));
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "yellow"; }, 20s)) << Log();
 
   ASSERT_EQ("ok", Soap(AVTransport, "Stop", {}).status);
   EXPECT_TRUE(testsupport::Eventually([&] { return State() == "STOPPED"; }, 20s)) << Log();
@@ -373,16 +374,20 @@ TEST_F(UPnPRendererOnDisplayTest, AFloodOfActionsNeverHoldsTheGuiNorTheStop)
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_jsonRpcPort)) << Log();
 
   // 200 Pause and Play actions while the GUI draws and the slow pass
-  // updates the state; the watchdog is the flood's own bound.
+  // updates the state; the watchdog is the flood's own bound, and the run's
+  // limit is the test's.
   const std::string control = RendererUrl() + "/AVTransport/control";
-  std::string flood;
+  const auto runFlood = [&](const char* actions, const std::string& output) {
+    const int code = testsupport::RunTool(
+        {"/usr/bin/python3",
+         std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/renderer/test/data/flood.py", control,
+         actions},
+        "", output, false, 120s);
+    return std::make_pair(code, ReadFile(output));
+  };
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3",
-                                              std::string(PEMTAR_SOURCE_DIR) +
-                                                  "/src/network/upnp/renderer/test/data/flood.py",
-                                              control, "200"},
-                                             flood))
-      << flood;
+  const auto [code, flood] = runFlood("200", m_root.Path("flood.txt"));
+  ASSERT_EQ(0, code) << flood;
   EXPECT_EQ("sent 200 answered 200 failed 0\n", flood);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 120s);
   const std::string state = State();
@@ -395,11 +400,7 @@ TEST_F(UPnPRendererOnDisplayTest, AFloodOfActionsNeverHoldsTheGuiNorTheStop)
   std::string second;
   std::jthread flooding([&] {
     setns(link, CLONE_NEWNET);
-    testsupport::RunToolForOutput(
-        {"/usr/bin/python3",
-         std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/renderer/test/data/flood.py", control,
-         "400"},
-        second);
+    second = runFlood("400", m_root.Path("second.txt")).second;
     close(link);
   });
   std::this_thread::sleep_for(1s);

@@ -119,7 +119,7 @@ TEST_F(UPnPServerOnDisplayTest, TheLibraryIsPublishedAndAWatchedMarkIsAnnounced)
   EXPECT_EQ(movies[0].second, "Alpha");
 
   const std::string events = m_root.Path("events.txt");
-  std::jthread subscriber = GenaSubscriber(ServerUrl() + "/ContentDirectory/event", "40", events);
+  const CGenaSubscriber subscriber(ServerUrl() + "/ContentDirectory/event", "40", events);
   auto updates = [&] {
     std::vector<std::string> values;
     std::istringstream lines(ReadFile(events));

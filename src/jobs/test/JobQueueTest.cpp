@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -204,6 +205,42 @@ TEST(JobQueueTest, DestructionCancelsWaitingAndRunningJobs)
   ASSERT_TRUE(Eventually([&] { return board.destroyed == 3; }));
   EXPECT_EQ(0, board.completed.load());
   EXPECT_EQ((std::vector<std::string>{"a"}), board.Started());
+}
+
+// The manager stopping at exit frees a job it still held for a queue, while
+// a running job adds another to the same queue: the queue has let the freed
+// one go by then. Run in a child, as the stop is for good.
+TEST(JobQueueTest, AJobTheStoppingManagerFreesLeavesItsQueue)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CJobManager& manager = CJobManager::GetInstance();
+        // Low priority work beyond three running jobs waits with the manager.
+        const auto hold = Gate();
+        std::atomic<int> held{0};
+        for (int i = 0; i < 3; ++i)
+        {
+          manager.AddJob(new jobs_test::FunctionJob([&](jobs_test::FunctionJob&) {
+                           ++held;
+                           return hold->Wait();
+                         }),
+                         nullptr, JobPriority::Low);
+        }
+        if (!Eventually([&] { return held == 3; }))
+          std::_Exit(2);
+        Board board;
+        CountingQueue queue(board, false, 1);
+        queue.AddJob(new KeyJob(board, "waits"));
+        std::thread stopping([&] { manager.CancelJobs(); });
+        if (!Eventually([&] { return board.destroyed == 1; }))
+          std::_Exit(3);
+        queue.AddJob(new KeyJob(board, "later"));
+        hold->Set();
+        stopping.join();
+        std::_Exit(board.Started().empty() ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -207,6 +207,8 @@ TEST_F(PeripheralBusTest, RemovalAndClearWriteTheSettings)
   // Clear tells the owner nothing, and the destructor wrote the file.
   EXPECT_EQ(1u, m_owner.Deleted().size());
   EXPECT_TRUE(std::filesystem::exists(DataFile("usb_046D_C52B.xml")));
-  // The bus thread has ended.
-  EXPECT_EQ(std::string::npos, ReadTaskNames().find("PeripBusUSB"));
+  // The bus thread has ended. It leaves the task list a moment after it
+  // signalled its end, which is what Clear waits for.
+  EXPECT_TRUE(testsupport::Eventually(
+      [] { return ReadTaskNames().find("PeripBusUSB") == std::string::npos; }));
 }

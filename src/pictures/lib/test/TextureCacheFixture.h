@@ -5,10 +5,12 @@
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "jobs/JobManager.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/lib/TextureCache.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
@@ -42,6 +44,9 @@ protected:
 
   void TearDown() override
   {
+    // A caching job the test set off must not outlive the profile it writes
+    // to, nor, in the last test, the process-wide objects it uses.
+    testsupport::Eventually([] { return !CJobManager::GetInstance().HasJobs(); });
     CTextureCache::GetInstance().Deinitialize();
     CTextureCache::GetInstance().SetClock(nullptr);
     CDatabaseManager::GetInstance().Deinitialize();
