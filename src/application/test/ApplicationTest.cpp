@@ -25,9 +25,9 @@
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/OwnProcess.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
-#include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -542,19 +542,8 @@ TEST(ApplicationStopTest, AJobWaitingForTheMainThreadDoesNotHoldUpTheStop)
 {
   // The stop ends the job manager for good, and the tests after it in this
   // process need it: the test runs itself again, alone.
-  if (std::getenv("PEMTAR_APP_STOP_CHILD") == nullptr)
-  {
-    const testsupport::CTempFolder folder("pemtar-app-stop");
-    const std::string output = folder.Path("out.txt");
-    const int result = testsupport::RunTool(
-        {"env", "PEMTAR_APP_STOP_CHILD=1", std::filesystem::read_symlink("/proc/self/exe").string(),
-         "--gtest_filter=ApplicationStopTest.AJobWaitingForTheMainThreadDoesNotHoldUpTheStop"},
-        "", output, false, std::chrono::seconds(120));
-    const std::string text = testsupport::ReadFile(output);
-    EXPECT_EQ(0, result) << text;
-    EXPECT_NE(std::string::npos, text.find("[  PASSED  ] 1 test")) << text;
+  if (testsupport::RanInOwnProcess("PEMTAR_APP_STOP_CHILD"))
     return;
-  }
   static std::atomic<bool> stopping{false};
   static std::atomic<bool> sending{false};
   static std::atomic<int> answer{0};

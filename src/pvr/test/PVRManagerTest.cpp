@@ -29,6 +29,7 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/OwnProcess.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "video/database/VideoDatabase.h"
@@ -542,18 +543,8 @@ TEST_F(PVRManagerTest, TheIconSearchMatchesPictureFilesByName)
     GTEST_SKIP() << "ffmpeg is not installed";
   // Only the first start in the life of a process searches by itself, and an
   // earlier test may have had it: the test runs itself again, alone.
-  if (std::getenv("PEMTAR_PVR_FIRST_START") == nullptr)
-  {
-    const fs::path output = Temp() / "first-start.txt";
-    const int result = testsupport::RunTool(
-        {"env", "PEMTAR_PVR_FIRST_START=1", fs::read_symlink("/proc/self/exe").string(),
-         "--gtest_filter=PVRManagerTest.TheIconSearchMatchesPictureFilesByName"},
-        "", output.string(), false, 120s);
-    const std::string text = testsupport::ReadFile(output);
-    EXPECT_EQ(0, result) << text;
-    EXPECT_NE(std::string::npos, text.find("[  PASSED  ] 1 test")) << text;
+  if (testsupport::RanInOwnProcess("PEMTAR_PVR_FIRST_START"))
     return;
-  }
   const fs::path icons = Temp() / "icons";
   fs::create_directories(icons);
   const auto picture = [&](const std::string& name) {
