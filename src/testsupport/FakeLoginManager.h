@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Environment.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -49,14 +50,13 @@ public:
     {
       // Not our child (it forked away), so no wait(); a zombie has ended too.
       const std::string stat = "/proc/" + std::to_string(m_daemon) + "/stat";
-      for (int i = 0; i < 500; ++i)
-      {
-        const std::string text = ReadFile(stat);
-        const size_t name = text.rfind(')');
-        if (text.empty() || (name != std::string::npos && text.compare(name, 3, ") Z") == 0))
-          break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      Eventually(
+          [&stat] {
+            const std::string text = ReadFile(stat);
+            const size_t name = text.rfind(')');
+            return text.empty() || (name != std::string::npos && text.compare(name, 3, ") Z") == 0);
+          },
+          std::chrono::seconds(5));
     }
     m_daemon = 0;
   }
