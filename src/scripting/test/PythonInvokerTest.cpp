@@ -560,7 +560,7 @@ TEST_F(ScriptRunTest, EventsReachTheListenersThatWantThem)
        [&](CHeard& heard) {
          CMonitorProbe m("m", heard);
          engine.AddMonitorListener(&m);
-         engine.Announce(ANNOUNCEMENT::AudioLibrary, "pemtar", "OnScanStarted", CVariant());
+         engine.Announce(ANNOUNCEMENT::AudioLibrary, "vrin", "OnScanStarted", CVariant());
          engine.RemoveMonitorListener(&m);
        },
        {"m:scan:music", "m:dbscan:music", "m:note:AudioLibrary.OnScanStarted"}},

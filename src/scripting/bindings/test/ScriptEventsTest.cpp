@@ -308,9 +308,9 @@ done()
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
     CVariant data(CVariant::VariantTypeObject);
     data["type"] = "movie";
-    ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "xbmc",
+    ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
                                                                "OnScanStarted", data);
-    ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "xbmc",
+    ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
                                                                "OnScanFinished");
     engine.OnAddonSettingsSaved("another.addon");
     engine.OnAddonSettingsSaved("service.events");
@@ -334,7 +334,7 @@ done()
   EXPECT_EQ(5000, events[3][1][0].asInteger());
   EXPECT_EQ(1200, events[3][1][1].asInteger());
   EXPECT_EQ("video", events[4][1][0].asString());
-  EXPECT_EQ("xbmc", events[6][1][0].asString());
+  EXPECT_EQ("vrin", events[6][1][0].asString());
   EXPECT_EQ("VideoLibrary.OnScanStarted", events[6][1][1].asString());
   EXPECT_EQ("movie", events[6][1][2]["type"].asString());
   EXPECT_NE(std::string::npos, m_log.Text().find("EXCEPTION Thrown (PythonToCppException)"))
