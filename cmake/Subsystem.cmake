@@ -47,6 +47,10 @@ function(pemtar_subsystem)
       set(bin ${SUB_NAME}_tests)
       add_executable(${bin} ${tests})
       target_link_libraries(${bin} PRIVATE ${lib} ${SUB_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      # Each test runs in a network namespace holding only loopback: what a
+      # started program announces or searches for never leaves the machine.
+      set_target_properties(${bin} PROPERTIES
+        CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/private-net)
       target_compile_definitions(${bin} PRIVATE
         PEMTAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/test/data"
         PEMTAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
