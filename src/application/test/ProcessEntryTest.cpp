@@ -30,9 +30,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <ifaddrs.h>
 #include <initializer_list>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <optional>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -569,6 +572,122 @@ fs::perms PermissionsOf(const fs::path& path)
 // start: before the application exists the process simply ends, after it
 // the ordered stop runs; both end with 0 and leave no half-written file.
 // (While the program is still being loaded no code of its own can answer.)
+// A UDP socket on the SSDP port that has joined the SSDP group on each IPv4
+// interface of the calling thread's namespace; -1 when none could be made.
+int JoinSsdpGroup()
+{
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0)
+    return -1;
+  const int on = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(1900);
+  timeval wait{0, 200000};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  bool joined = false;
+  ifaddrs* interfaces = nullptr;
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getifaddrs(&interfaces) == 0)
+  {
+    for (const ifaddrs* at = interfaces; at != nullptr; at = at->ifa_next)
+    {
+      if (at->ifa_addr == nullptr || at->ifa_addr->sa_family != AF_INET)
+        continue;
+      ip_mreq group{};
+      inet_pton(AF_INET, "239.255.255.250", &group.imr_multiaddr);
+      group.imr_interface = reinterpret_cast<const sockaddr_in*>(at->ifa_addr)->sin_addr;
+      joined = setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof(group)) == 0 || joined;
+    }
+    freeifaddrs(interfaces);
+  }
+  if (!joined)
+  {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// The same, made in the machine's own namespace (that of process 1); -1 when
+// the test may not enter it.
+int JoinSsdpGroupOfTheHost()
+{
+  const int own = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  const int host = open("/proc/1/ns/net", O_RDONLY | O_CLOEXEC);
+  int s = -1;
+  std::thread maker([&] {
+    if (own >= 0 && host >= 0 && setns(host, CLONE_NEWNET) == 0)
+      s = JoinSsdpGroup();
+  });
+  maker.join();
+  for (const int fd : {own, host})
+    if (fd >= 0)
+      close(fd);
+  return s;
+}
+
+std::vector<std::string> Datagrams(int s)
+{
+  std::vector<std::string> texts;
+  char buffer[2048];
+  ssize_t got = 0;
+  while ((got = recv(s, buffer, sizeof(buffer), 0)) > 0)
+    texts.emplace_back(buffer, static_cast<size_t>(got));
+  return texts;
+}
+
+std::string NetworkOf(const std::string& process)
+{
+  std::error_code ec;
+  return fs::read_symlink("/proc/" + process + "/ns/net", ec).string();
+}
+
+// Every test runs in a namespace of its own (tools/private-net) that holds
+// loopback and a link that drops what is sent to it: the program it starts
+// searches for UPnP devices there, and the machine's own interfaces never see
+// a packet of it.
+TEST_F(ProcessEntryTest, ItsSearchesStayInTheTestsOwnNetwork)
+{
+  ASSERT_NE(NetworkOf("1"), NetworkOf("self")) << "not run through tools/private-net";
+  struct if_nameindex* names = if_nameindex();
+  ASSERT_NE(nullptr, names);
+  std::vector<std::string> interfaces;
+  for (const struct if_nameindex* at = names; at->if_index != 0; ++at)
+    interfaces.emplace_back(at->if_name);
+  if_freenameindex(names);
+  EXPECT_EQ((std::vector<std::string>{"lo", "ns0"}), interfaces);
+
+  const int here = JoinSsdpGroup();
+  ASSERT_GE(here, 0);
+  const int host = JoinSsdpGroupOfTheHost();
+  CProgram program({}, Environment(), m_root.Root(), "searching");
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(NetworkOf("self"), NetworkOf(std::to_string(program.Pid())));
+
+  std::vector<std::string> searches;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (searches.empty() && std::chrono::steady_clock::now() < deadline)
+  {
+    for (const std::string& text : Datagrams(here))
+      if (text.starts_with("M-SEARCH") && text.find("Mivo") != std::string::npos)
+        searches.push_back(text);
+  }
+  ASSERT_FALSE(searches.empty()) << "no search of the program on loopback\n" << Log();
+  if (host >= 0)
+  {
+    // The program searches again within a second; the host would have it by now.
+    std::this_thread::sleep_for(2s);
+    for (const std::string& text : Datagrams(host))
+      EXPECT_EQ(std::string::npos, text.find("Mivo")) << "the host saw: " << text;
+    close(host);
+  }
+  close(here);
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 TEST_F(ProcessEntryTest, AnInstalledProgramFindsItsDataWithoutMivoHome)
 {
   // The layout "cmake --install" makes: bin/pemtar beside share/pemtar.
