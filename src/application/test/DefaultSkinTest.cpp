@@ -126,6 +126,7 @@
 #include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/HttpTestServers.h"
+#include "testsupport/InternetCheck.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
@@ -174,6 +175,31 @@ namespace fs = std::filesystem;
 const std::string kAddons = PEMTAR_ADDONS_DIR;
 const std::string kSkin = kAddons + "/skin.pemtar/";
 const std::string kWindows = kSkin + "1080i/";
+
+// For the scope, the system information's internet check asks loopback.
+class CLoopbackInternetCheck
+{
+public:
+  CLoopbackInternetCheck()
+      : m_first(CAdvancedSettings::GetInstance().internetCheckUrl),
+        m_fallback(CAdvancedSettings::GetInstance().internetCheckFallbackUrl)
+  {
+    CAdvancedSettings::GetInstance().internetCheckUrl = testsupport::LoopbackInternetCheckUrl;
+    CAdvancedSettings::GetInstance().internetCheckFallbackUrl =
+        testsupport::LoopbackInternetCheckUrl;
+  }
+  ~CLoopbackInternetCheck()
+  {
+    CAdvancedSettings::GetInstance().internetCheckUrl = m_first;
+    CAdvancedSettings::GetInstance().internetCheckFallbackUrl = m_fallback;
+  }
+  CLoopbackInternetCheck(const CLoopbackInternetCheck&) = delete;
+  CLoopbackInternetCheck& operator=(const CLoopbackInternetCheck&) = delete;
+
+private:
+  std::string m_first;
+  std::string m_fallback;
+};
 
 std::string ReadFile(const std::string& path)
 {
@@ -1582,6 +1608,7 @@ TEST_F(DefaultSkinScreenTest, TheStartUpScreenOpensTheChosenStartUpWindow)
 // running over the line below, which another page writes.
 TEST_F(DefaultSkinScreenTest, TheSystemInformationLinesKeepToTheirPlaces)
 {
+  const CLoopbackInternetCheck internet;
   Open(1920, 1080);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   {
@@ -4711,6 +4738,7 @@ TEST_F(DefaultSkinDialogsTest, HomeOpensWeatherThatSaysWhenItHasNone)
 // either returns to its entry.
 TEST_F(DefaultSkinDialogsTest, TheSettingsMenuLeadsToTheSystemsTools)
 {
+  const CLoopbackInternetCheck internet;
   OpenScreen();
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   ASSERT_NO_FATAL_FAILURE(OpenSettingsFromHome());

@@ -6,6 +6,7 @@
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "core/TextUtils.h"
+#include "testsupport/InternetCheck.h"
 #include "testsupport/JsonRpcPort.h"
 #include "testsupport/MulticastLink.h"
 
@@ -45,6 +46,9 @@ TEST_F(NetworkInfoOnDisplayTest, SystemInfoShowsTheFirstConnectedInterface)
   ASSERT_EQ(17u, mac.size()) << mac;
 
   const int port = testsupport::GiveJsonRpcAFreePort(UserData());
+  testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                         "<advancedsettings>" + testsupport::LoopbackInternetCheckSettings() +
+                             "</advancedsettings>");
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/info.xml",
                          "<keymap><global><keyboard><f5>ActivateWindow(SystemInfo)</f5>"

@@ -3,6 +3,7 @@
 // the "pvr." labels read over JSON-RPC and the PVR page of System info.
 
 #include "application/test/FileTvOnDisplay.h"
+#include "testsupport/InternetCheck.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <ctime>
@@ -43,6 +44,9 @@ TEST_F(PVRGUIInfoOnDisplayTest, SystemInfoShowsTheBackEndsFigures)
                          "1 1 " + std::to_string(tomorrow) + " " + std::to_string(tomorrow + 600) +
                              " 1 1 Morning\n2 2 " + std::to_string(tomorrow + 3600) + " " +
                              std::to_string(tomorrow + 4200) + " 1 1 Noon\n");
+  testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                         "<advancedsettings>" + testsupport::LoopbackInternetCheckSettings() +
+                             "</advancedsettings>");
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/info.xml",
                          "<keymap><global><keyboard><f5>ActivateWindow(SystemInfo)</f5>"
