@@ -22,7 +22,7 @@ namespace
 
 const char* SystemFile = R"(<playercorefactory>
   <players>
-    <player name="VLC" type="ExternalPlayer" audio="false" video="true">
+    <player name="Viewer" type="ExternalPlayer" audio="false" video="true">
       <filename>/usr/bin/true</filename>
     </player>
     <player name="Broken" type="nosuchplayer" audio="true" video="true"/>
@@ -30,13 +30,13 @@ const char* SystemFile = R"(<playercorefactory>
     <player name="NoFile" type="externalplayer" audio="false" video="false"/>
   </players>
   <rules name="system rules">
-    <rule name="mp3" filetypes="mp3" player="VLC"/>
+    <rule name="mp3" filetypes="mp3" player="Viewer"/>
     <rule name="open paren" filetypes="(" protocols="ftp" player="PAPlayer"/>
     <rule name="outer" protocols="http">
-      <rule name="inner" filetypes="flac" player="VLC"/>
+      <rule name="inner" filetypes="flac" player="Viewer"/>
       <rule name="inner again" filetypes="flac" player="dvdplayer"/>
     </rule>
-    <rule name="stream details" videoresolution="1080" player="VLC"/>
+    <rule name="stream details" videoresolution="1080" player="Viewer"/>
   </rules>
 </playercorefactory>)";
 
@@ -84,8 +84,8 @@ protected:
 TEST_F(PlayerCoreFactoryTest, BuiltInPlayersComeFirstAndSkippedTypesTakeNoId)
 {
   EXPECT_EQ(Names({1, 2, 3, 4, 5, 6}),
-            (std::vector<std::string>{"DVDPlayer", "oldmplayercore", "PAPlayer", "VLC", "PAPlayer",
-                                      "NoFile"}));
+            (std::vector<std::string>{"DVDPlayer", "oldmplayercore", "PAPlayer", "Viewer",
+                                      "PAPlayer", "NoFile"}));
   EXPECT_EQ(Factory().PlayerCount(), 6u);
   EXPECT_EQ(Factory().GetPlayerConfig(5)->GetType(), EPC_PAPLAYER);
   EXPECT_EQ(Factory().GetPlayerConfig(4)->GetType(), EPC_EXTPLAYER);
@@ -114,16 +114,16 @@ TEST_F(PlayerCoreFactoryTest, CandidatesFollowRulesDefaultsAndCapabilities)
       // The file-type pattern is anchored at the start only.
       // Audio: the audio default (3), the audio-only players (3, 5), then the
       // players of both (1).
-      {"/music/a.mp3", "audio/mpeg", {"VLC", "PAPlayer", "PAPlayer", "DVDPlayer"}},
-      {"/music/a.mp3x", "audio/mpeg", {"VLC", "PAPlayer", "PAPlayer", "DVDPlayer"}},
+      {"/music/a.mp3", "audio/mpeg", {"Viewer", "PAPlayer", "PAPlayer", "DVDPlayer"}},
+      {"/music/a.mp3x", "audio/mpeg", {"Viewer", "PAPlayer", "PAPlayer", "DVDPlayer"}},
       {"/music/a.xmp3", "audio/mpeg", {"PAPlayer", "PAPlayer", "DVDPlayer"}},
       // Sub-rules come before their parent; each id once, at its first place.
-      {"http://host/a.flac", "video/x-flac", {"VLC", "DVDPlayer"}},
+      {"http://host/a.flac", "video/x-flac", {"Viewer", "DVDPlayer"}},
       // Neither audio nor video: the video default and the video players.
-      {"/files/a.bin", "application/octet-stream", {"DVDPlayer", "VLC"}},
-      {"/films/a.mkv", "video/x-matroska", {"DVDPlayer", "VLC"}},
+      {"/files/a.bin", "application/octet-stream", {"DVDPlayer", "Viewer"}},
+      {"/films/a.mkv", "video/x-matroska", {"DVDPlayer", "Viewer"}},
       // A pattern that does not compile passes; the protocol still decides.
-      {"ftp://host/a.bin", "application/octet-stream", {"PAPlayer", "DVDPlayer", "VLC"}},
+      {"ftp://host/a.bin", "application/octet-stream", {"PAPlayer", "DVDPlayer", "Viewer"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlayersFor(c.path, c.mime), c.players) << c.path;
@@ -141,8 +141,8 @@ TEST_F(PlayerCoreFactoryTest, UserRulesAppendPrependOrReplace)
     std::vector<std::string> players;
   };
   const Case cases[] = {
-      {"append", {"VLC", "NoFile", "PAPlayer", "PAPlayer", "DVDPlayer"}},
-      {"prepend", {"NoFile", "VLC", "PAPlayer", "PAPlayer", "DVDPlayer"}},
+      {"append", {"Viewer", "NoFile", "PAPlayer", "PAPlayer", "DVDPlayer"}},
+      {"prepend", {"NoFile", "Viewer", "PAPlayer", "PAPlayer", "DVDPlayer"}},
       {"replace", {"NoFile", "PAPlayer", "PAPlayer", "DVDPlayer"}},
   };
   for (const Case& c : cases)
@@ -163,7 +163,7 @@ TEST_F(PlayerCoreFactoryTest, NamesResolveThroughTheAdvancedSettings)
 {
   EXPECT_EQ(Factory().GetPlayerCore("VideoDefaultPlayer"), 1);
   EXPECT_EQ(Factory().GetPlayerCore("AUDIODEFAULTPLAYER"), 3);
-  EXPECT_EQ(Factory().GetPlayerCore("vlc"), 4);
+  EXPECT_EQ(Factory().GetPlayerCore("viewer"), 4);
   EXPECT_EQ(Factory().GetPlayerCore(""), 0);
   EXPECT_FALSE(m_log.Has("no such core"));
   EXPECT_EQ(Factory().GetPlayerCore("mplayer"), 0);
@@ -175,7 +175,7 @@ TEST_F(PlayerCoreFactoryTest, StreamDetailRulesNeedAVideoTag)
   CSettings::Get().SetBool(CSettings::SETTING_ZEVOZORA_EXTRACTFLAGS, false);
   ASSERT_TRUE(Factory().LoadConfiguration(Path("system.xml"), true));
   EXPECT_EQ(PlayersFor("/films/a.mkv", "video/x-matroska"),
-            (std::vector<std::string>{"DVDPlayer", "VLC"}));
+            (std::vector<std::string>{"DVDPlayer", "Viewer"}));
   EXPECT_TRUE(m_log.Has("rule: stream details needs media flagging, which is disabled"));
 }
 
@@ -232,7 +232,7 @@ TEST_F(PlayerCoreFactoryTest, ChoiceMenuMarksTheFirstPlayer)
   EXPECT_EQ(Factory().SelectPlayerDialog({}), 0);
   EXPECT_TRUE(shown.empty()) << "no menu without players";
   EXPECT_EQ(Factory().SelectPlayerDialog({4, 3}), 3);
-  EXPECT_EQ(shown, (std::vector<std::string>{"VLC (default)", "PAPlayer"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Viewer (default)", "PAPlayer"}));
   choice = -1;
   EXPECT_EQ(Factory().SelectPlayerDialog({4, 3}), 0) << "cancelled";
 }
