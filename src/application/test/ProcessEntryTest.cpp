@@ -610,21 +610,21 @@ int JoinSsdpGroup()
   return s;
 }
 
-// The same, made in the machine's own namespace (that of process 1); -1 when
-// the test may not enter it.
-int JoinSsdpGroupOfTheHost()
+// The same, made in the namespace of another process; -1 when the test may
+// not enter it.
+int JoinSsdpGroupOf(pid_t process)
 {
-  const int own = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-  const int host = open("/proc/1/ns/net", O_RDONLY | O_CLOEXEC);
+  const int other = open(("/proc/" + std::to_string(process) + "/ns/net").c_str(),
+                         O_RDONLY | O_CLOEXEC);
   int s = -1;
+  // A thread of its own enters the namespace, so the test's threads stay.
   std::thread maker([&] {
-    if (own >= 0 && host >= 0 && setns(host, CLONE_NEWNET) == 0)
+    if (other >= 0 && setns(other, CLONE_NEWNET) == 0)
       s = JoinSsdpGroup();
   });
   maker.join();
-  for (const int fd : {own, host})
-    if (fd >= 0)
-      close(fd);
+  if (other >= 0)
+    close(other);
   return s;
 }
 
@@ -650,7 +650,12 @@ std::string NetworkOf(const std::string& process)
 // a packet of it.
 TEST_F(ProcessEntryTest, ItsSearchesStayInTheTestsOwnNetwork)
 {
-  ASSERT_NE(NetworkOf("1"), NetworkOf("self")) << "not run through tools/private-net";
+  const char* made = std::getenv("PEMTAR_PRIVATE_NETWORK");
+  ASSERT_NE(nullptr, made) << "not run through tools/private-net";
+  ASSERT_EQ(made, NetworkOf("self"));
+  // The test was started from the machine's network (ctest or a shell).
+  const std::string outside = std::to_string(getppid());
+  ASSERT_NE(NetworkOf(outside), NetworkOf("self"));
   struct if_nameindex* names = if_nameindex();
   ASSERT_NE(nullptr, names);
   std::vector<std::string> interfaces;
@@ -661,7 +666,8 @@ TEST_F(ProcessEntryTest, ItsSearchesStayInTheTestsOwnNetwork)
 
   const int here = JoinSsdpGroup();
   ASSERT_GE(here, 0);
-  const int host = JoinSsdpGroupOfTheHost();
+  const int host = JoinSsdpGroupOf(getppid());
+  ASSERT_GE(host, 0) << "no listener in the namespace the test was started from";
   CProgram program({}, Environment(), m_root.Root(), "searching");
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(NetworkOf("self"), NetworkOf(std::to_string(program.Pid())));
@@ -675,14 +681,11 @@ TEST_F(ProcessEntryTest, ItsSearchesStayInTheTestsOwnNetwork)
         searches.push_back(text);
   }
   ASSERT_FALSE(searches.empty()) << "no search of the program on loopback\n" << Log();
-  if (host >= 0)
-  {
-    // The program searches again within a second; the host would have it by now.
-    std::this_thread::sleep_for(2s);
-    for (const std::string& text : Datagrams(host))
-      EXPECT_EQ(std::string::npos, text.find("Mivo")) << "the host saw: " << text;
-    close(host);
-  }
+  // The program searches again within a second; outside would have it by now.
+  std::this_thread::sleep_for(2s);
+  for (const std::string& text : Datagrams(host))
+    EXPECT_EQ(std::string::npos, text.find("Mivo")) << "outside saw: " << text;
+  close(host);
   close(here);
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
