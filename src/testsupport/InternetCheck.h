@@ -4,6 +4,9 @@
 // that window: a loopback port nobody answers on in a test's own network, so
 // the check never names an outside host and ends at once with "no internet".
 
+#include "testsupport/AdvancedSettingsFile.h"
+
+#include <filesystem>
 #include <string>
 
 namespace testsupport
@@ -11,12 +14,13 @@ namespace testsupport
 
 inline constexpr const char* LoopbackInternetCheckUrl = "http://127.0.0.1:9/";
 
-// The advanced settings' <network> section that points both check addresses there.
-inline std::string LoopbackInternetCheckSettings()
+// Both check addresses pointed there in the program's advancedsettings.xml.
+inline void CheckInternetOnLoopback(const std::filesystem::path& userdata)
 {
-  return std::string("<network><internetcheckurl>") + LoopbackInternetCheckUrl +
-         "</internetcheckurl><internetcheckfallbackurl>" + LoopbackInternetCheckUrl +
-         "</internetcheckfallbackurl></network>";
+  AddToAdvancedSettings(userdata, "<network>",
+                        std::string("<network><internetcheckurl>") + LoopbackInternetCheckUrl +
+                            "</internetcheckurl><internetcheckfallbackurl>" +
+                            LoopbackInternetCheckUrl + "</internetcheckfallbackurl></network>");
 }
 
 } // namespace testsupport

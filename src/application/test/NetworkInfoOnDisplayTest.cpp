@@ -46,9 +46,7 @@ TEST_F(NetworkInfoOnDisplayTest, SystemInfoShowsTheFirstConnectedInterface)
   ASSERT_EQ(17u, mac.size()) << mac;
 
   const int port = testsupport::GiveJsonRpcAFreePort(UserData());
-  testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                         "<advancedsettings>" + testsupport::LoopbackInternetCheckSettings() +
-                             "</advancedsettings>");
+  testsupport::CheckInternetOnLoopback(UserData());
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/info.xml",
                          "<keymap><global><keyboard><f5>ActivateWindow(SystemInfo)</f5>"

@@ -44,9 +44,7 @@ TEST_F(PVRGUIInfoOnDisplayTest, SystemInfoShowsTheBackEndsFigures)
                          "1 1 " + std::to_string(tomorrow) + " " + std::to_string(tomorrow + 600) +
                              " 1 1 Morning\n2 2 " + std::to_string(tomorrow + 3600) + " " +
                              std::to_string(tomorrow + 4200) + " 1 1 Noon\n");
-  testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                         "<advancedsettings>" + testsupport::LoopbackInternetCheckSettings() +
-                             "</advancedsettings>");
+  testsupport::CheckInternetOnLoopback(UserData());
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/info.xml",
                          "<keymap><global><keyboard><f5>ActivateWindow(SystemInfo)</f5>"
