@@ -1,7 +1,7 @@
 // What a web interface needs from the running program, fetched with curl:
 // JSON-RPC over HTTP, scaled artwork and a WSGI web interface add-on, the
-// latter compared with the same application under python3's own server; and
-// the default page as chromium draws it.
+// latter compared with the same application under python3's own server. The
+// default web interface in a browser is WebRemoteOnDisplayTest's.
 
 #include "application/test/PlaybackOnDisplay.h"
 #include "core/TextUtils.h"
@@ -449,67 +449,6 @@ TEST_F(WebInterfaceOnDisplayTest, AWsgiAddonAnswersAsTheReferenceServerDoes)
   ASSERT_TRUE(m_program->Started());
   ASSERT_TRUE(testsupport::Eventually([&] { return Fetch("/").status == 301; }, 60s));
   EXPECT_EQ("/addons/webinterface.wsgitest/", Fetch("/").Header("location"));
-}
-
-// The default page in a browser: its script asks for the JSON-RPC version
-// and draws the first favourite's thumbnail, fetched through /image/.
-TEST_F(WebInterfaceOnDisplayTest, TheDefaultPageShowsTheVersionAndAThumbnail)
-{
-  if (!testsupport::HaveTool("chromium"))
-    GTEST_SKIP() << "chromium is not installed";
-  // Magenta is nowhere else on the page: its pixels are the thumbnail's.
-  ShareArtFolder();
-  const std::string picture = m_root.Path("art/art.png");
-  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "quiet", "-f", "lavfi", "-i",
-                                     "color=c=0xff00ff:size=320x240", "-frames:v", "1", picture},
-                                    "", "", true));
-  testsupport::WriteFile(UserData() / "favourites.xml",
-                         "<favourites><favourite name=\"Art\" thumb=\"" + picture +
-                             "\">ActivateWindow(10002)</favourite></favourites>");
-  ASSERT_NO_FATAL_FAILURE(Configure(""));
-  ASSERT_NO_FATAL_FAILURE(Start());
-
-  const auto browse = [&](const std::string& what, const std::string& output) {
-    const std::string profile = m_root.Path("chromium-" + what);
-    fs::create_directory(profile);
-    std::vector<std::string> args = {"chromium", "--headless", "--disable-gpu", "--disable-quic",
-                                     "--no-first-run", "--disable-background-networking",
-                                     "--disable-component-update", "--disable-sync",
-                                     "--user-data-dir=" + profile, "--window-size=800,600",
-                                     // Lets the page's requests finish before the browser writes.
-                                     "--virtual-time-budget=20000"};
-    if (geteuid() == 0)
-      args.push_back("--no-sandbox");
-    args.push_back(what == "dom" ? "--dump-dom" : "--screenshot=" + output);
-    args.push_back(Url("/"));
-    return testsupport::RunTool(args, "", what == "dom" ? output : "", true,
-                                std::chrono::seconds(120));
-  };
-
-  const std::string dom = m_root.Path("dom.html");
-  ASSERT_EQ(0, browse("dom", dom));
-  const std::string page = ReadFile(dom);
-  const std::string version = Python(
-      "import json,sys; v = json.load(sys.stdin)['result']['version']; "
-      "print('JSON-RPC version %d.%d.%d' % (v['major'], v['minor'], v['patch']))",
-      Fetch("/jsonrpc", {"-H", "Content-Type: application/json", "-d",
-                         R"({"jsonrpc":"2.0","method":"JSONRPC.Version","id":1})"})
-          .body);
-  ASSERT_TRUE(version.starts_with("JSON-RPC version ")) << version;
-  EXPECT_NE(std::string::npos, page.find("<p id=\"version\">" + version + "</p>")) << page;
-  const std::string source = "/image/" + Encoded("image://" + Encoded(picture) + "/");
-  EXPECT_NE(std::string::npos, page.find("src=\"" + source + "\"")) << page;
-  EXPECT_NE(std::string::npos, page.find("<figcaption id=\"caption\">Art</figcaption>")) << page;
-
-  // Drawn 160 pixels wide, give or take the scaler's edge.
-  const std::string shot = m_root.Path("shot.png");
-  ASSERT_EQ(0, browse("shot", shot));
-  std::string count;
-  testsupport::RunToolForOutput({"convert", shot, "-alpha", "off", "-fuzz", "10%", "-fill", "black",
-                                 "+opaque", "#ff00ff", "-fill", "white", "-opaque", "#ff00ff",
-                                 "-format", "%[fx:round(mean*w*h)]", "info:"},
-                                count, true);
-  EXPECT_NEAR(160 * 120, std::atoi(count.c_str()), 400) << count;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 #include "music/MusicInfoTag.h"
 #include "music/database/MusicDatabase.h"
+#include "music/thumbs/MusicThumbLoader.h"
 #include "paths/PathUtils.h"
 #include "pictures/PictureInfoTag.h"
 #include "pictures/ThumbLoader.h"
@@ -102,12 +103,13 @@ bool IsPictureFile(const std::string& path, CItemResultFiller::CGathering& gathe
   return gathering.lastIsPicture;
 }
 
-// The loader of an item's library art: video items only, while the music
-// art loader is not built.
+// The loader of an item's library art.
 std::unique_ptr<CThumbLoader> MakeLoader(const CFileItem& item)
 {
   if (item.HasVideoInfoTag())
     return std::make_unique<CVideoThumbLoader>();
+  if (item.HasMusicInfoTag())
+    return std::make_unique<CMusicThumbLoader>();
   return nullptr;
 }
 

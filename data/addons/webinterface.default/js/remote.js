@@ -1,45 +1,751 @@
-// Asks the program over JSON-RPC for its interface version and shows the
-// first favourite's thumbnail through the server's image handler.
+// The remote: browses the libraries, plays and queues, shows what plays and
+// drives the player, the volume and the navigation keys, all over JSON-RPC.
+// Text from the library goes into the page only as text, never as markup.
+"use strict";
+
 (function () {
-  function call(method, params, done) {
-    var request = new XMLHttpRequest();
-    request.open("POST", "/jsonrpc");
-    request.setRequestHeader("Content-Type", "application/json");
-    request.onload = function () {
-      var answer = request.status === 200 ? JSON.parse(request.responseText) : {};
-      done(answer.result, answer.error);
-    };
-    request.onerror = function () {
-      done(undefined, { message: "no answer" });
-    };
-    request.send(JSON.stringify({ jsonrpc: "2.0", method: method, params: params, id: 1 }));
+  var PageSize = 25;
+  var PollMs = 1000;
+  var LostPollMs = 2000;
+  var BackNoticeMs = 5000;
+  var ThumbWidth = 160;
+  var LargeWidth = 600;
+
+  function $(id) {
+    return document.getElementById(id);
   }
 
-  call("JSONRPC.Version", {}, function (result, error) {
-    var text = document.getElementById("version");
-    if (!result) {
-      text.textContent = "JSON-RPC failed: " + (error ? error.message : "unknown error");
+  function element(tag, className, text) {
+    var node = document.createElement(tag);
+    if (className)
+      node.className = className;
+    if (text !== undefined && text !== null)
+      node.textContent = String(text);
+    return node;
+  }
+
+  function icon(name) {
+    var svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+    var use = document.createElementNS("http://www.w3.org/2000/svg", "use");
+    use.setAttribute("href", "#i-" + name);
+    svg.appendChild(use);
+    return svg;
+  }
+
+  function setIcon(button, name) {
+    button.querySelector("use").setAttribute("href", "#i-" + name);
+  }
+
+  function joined(value) {
+    return Array.isArray(value) ? value.join(", ") : value || "";
+  }
+
+  function clock(time) {
+    if (!time)
+      return "0:00";
+    var minutes = String(time.minutes || 0);
+    var seconds = String(time.seconds || 0).padStart(2, "0");
+    if (time.hours)
+      return time.hours + ":" + minutes.padStart(2, "0") + ":" + seconds;
+    return minutes + ":" + seconds;
+  }
+
+  // ---- The connection and its notices ----------------------------------
+
+  var connection = "ok"; // "ok", "lost" or "denied"
+  var noticeTimer = 0;
+
+  function notice(text, kind, withReload) {
+    clearTimeout(noticeTimer);
+    var box = $("notice");
+    $("notice-text").textContent = text;
+    box.className = kind;
+    $("notice-reload").hidden = !withReload;
+    box.hidden = false;
+  }
+
+  function clearNotice() {
+    $("notice").hidden = true;
+  }
+
+  function passingNotice(text, kind) {
+    notice(text, kind, false);
+    noticeTimer = setTimeout(clearNotice, BackNoticeMs);
+  }
+
+  // Every answer from the server passes here: it ends a lost connection.
+  function answered() {
+    if (connection !== "lost")
+      return;
+    connection = "ok";
+    passingNotice("Connected to the media center again.", "back");
+    reloadShownList();
+  }
+
+  // Every failure passes here; the notice says what went wrong in words a
+  // household understands.
+  function failed(error, what) {
+    if (connection === "denied")
+      return;
+    if (error && error.kind === "auth") {
+      connection = "denied";
+      notice("Wrong user name or password. Reload the page to sign in again.", "denied", true);
       return;
     }
-    var v = result.version;
-    text.textContent = "JSON-RPC version " + v.major + "." + v.minor + "." + v.patch;
+    if (error && error.kind === "network") {
+      if (connection !== "lost") {
+        connection = "lost";
+        notice("Lost the connection to the media center. Trying again\u2026", "lost", false);
+      }
+      return;
+    }
+    answered();
+    var reason = error && error.message ? error.message : "unknown error";
+    passingNotice((what ? what + ": " : "") + "the media center said \u201c" + reason + "\u201d.",
+                  "refused");
+  }
+
+  async function act(method, params, what) {
+    if (connection === "denied")
+      return undefined;
+    try {
+      var result = await Rpc.call(method, params, 30000);
+      answered();
+      return result;
+    } catch (e) {
+      failed(e, what);
+      return undefined;
+    }
+  }
+
+  $("notice-reload").addEventListener("click", function () {
+    location.reload();
   });
 
-  call("Favourites.GetFavourites", { properties: ["thumbnail"] }, function (result) {
-    var favourites = (result && result.favourites) || [];
-    for (var i = 0; i < favourites.length; i++) {
-      var art = favourites[i].thumbnail;
-      if (!art)
-        continue;
-      // Plain paths go through the texture cache as image:// addresses.
-      if (art.indexOf("image://") !== 0)
-        art = "image://" + encodeURIComponent(art) + "/";
-      // Unscaled: the server scales only what its texture cache already holds.
-      document.getElementById("thumbnail").src = "/image/" + encodeURIComponent(art);
-      document.getElementById("thumbnail").alt = favourites[i].title;
-      document.getElementById("caption").textContent = favourites[i].title;
-      document.getElementById("favourite").hidden = false;
+  // ---- Artwork -----------------------------------------------------------
+
+  // The server names artwork as image:// addresses, served under /image/;
+  // a plain path goes the same way.
+  function artUrl(image, width) {
+    if (!image)
+      return "";
+    var address = image.indexOf("image://") === 0 ? image
+                                                 : "image://" + encodeURIComponent(image) + "/";
+    return "/image/" + encodeURIComponent(address) + (width ? "?width=" + width : "");
+  }
+
+  // A frame the server would have to cut from the film itself is left out:
+  // a page of episodes would cost it a page of decodes.
+  function isFrameOfFilm(image) {
+    return image.indexOf("image://video@") === 0;
+  }
+
+  function bestArt(item) {
+    var art = item.art || {};
+    var candidates = [art.poster, art.thumb, art["tvshow.poster"], art["album.thumb"],
+                      item.thumbnail];
+    return candidates.find(function (image) {
+      return image && !isFrameOfFilm(image);
+    }) || "";
+  }
+
+  // A picture, or the title's first letter where there is none or the
+  // server refuses it: never a broken-image box.
+  function fillArt(box, image, title, width) {
+    box.replaceChildren();
+    box.classList.remove("none");
+    var letter = (title || "?").trim().charAt(0).toUpperCase() || "?";
+    function placeholder() {
+      box.replaceChildren(element("span", "letter", letter));
+      box.classList.add("none");
+    }
+    var url = artUrl(image, width);
+    if (!url) {
+      placeholder();
       return;
     }
+    var img = element("img");
+    img.alt = "";
+    img.decoding = "async";
+    img.addEventListener("error", placeholder);
+    img.src = url;
+    box.appendChild(img);
+  }
+
+  // ---- Library levels ----------------------------------------------------
+
+  var SongFields = ["title", "artist", "album", "duration", "track", "thumbnail"];
+
+  function moviesLevel() {
+    return {
+      title: "Movies",
+      method: "VideoLibrary.GetMovies",
+      params: { properties: ["title", "year", "art", "thumbnail"],
+                sort: { method: "title", ignorearticle: true } },
+      key: "movies",
+      row: function (m) {
+        return { title: m.title || m.label, detail: m.year ? String(m.year) : "", art: bestArt(m),
+                 play: { movieid: m.movieid }, queue: 1 };
+      }
+    };
+  }
+
+  function episodesLevel(show) {
+    return {
+      title: show.title || show.label,
+      method: "VideoLibrary.GetEpisodes",
+      params: { tvshowid: show.tvshowid,
+                properties: ["title", "season", "episode", "art", "thumbnail"],
+                sort: { method: "episode" } },
+      key: "episodes",
+      row: function (e) {
+        return { title: e.title || e.label, detail: "Season " + e.season + ", episode " + e.episode,
+                 art: bestArt(e), play: { episodeid: e.episodeid }, queue: 1 };
+      }
+    };
+  }
+
+  function showsLevel() {
+    return {
+      title: "TV shows",
+      method: "VideoLibrary.GetTVShows",
+      params: { properties: ["title", "year", "art", "thumbnail"],
+                sort: { method: "title", ignorearticle: true } },
+      key: "tvshows",
+      row: function (s) {
+        return { title: s.title || s.label, detail: s.year ? String(s.year) : "", art: bestArt(s),
+                 open: function () { return episodesLevel(s); } };
+      }
+    };
+  }
+
+  function songsLevel(album) {
+    var params = { properties: SongFields, sort: { method: "title", ignorearticle: true } };
+    if (album) {
+      params.filter = { albumid: album.albumid };
+      params.sort = { method: "track" };
+    }
+    return {
+      title: album ? album.title || album.label : "Songs",
+      method: "AudioLibrary.GetSongs",
+      params: params,
+      key: "songs",
+      row: function (s) {
+        var detail = album ? (s.track ? s.track + ". " : "") + joined(s.artist)
+                           : [joined(s.artist), s.album].filter(Boolean).join(" \u2013 ");
+        return { title: s.title || s.label, detail: detail, art: s.thumbnail,
+                 play: { songid: s.songid }, queue: 0 };
+      }
+    };
+  }
+
+  function albumsLevel(artist) {
+    var params = { properties: ["title", "artist", "year", "thumbnail"],
+                   sort: { method: "title", ignorearticle: true } };
+    if (artist)
+      params.filter = { artistid: artist.artistid };
+    return {
+      title: artist ? artist.artist || artist.label : "Albums",
+      method: "AudioLibrary.GetAlbums",
+      params: params,
+      key: "albums",
+      row: function (a) {
+        var detail = [joined(a.artist), a.year ? String(a.year) : ""].filter(Boolean).join(", ");
+        return { title: a.title || a.label, detail: detail, art: a.thumbnail,
+                 open: function () { return songsLevel(a); },
+                 play: { albumid: a.albumid }, queue: 0 };
+      }
+    };
+  }
+
+  function artistsLevel() {
+    return {
+      title: "Artists",
+      method: "AudioLibrary.GetArtists",
+      params: { properties: ["thumbnail"], sort: { method: "label", ignorearticle: true } },
+      key: "artists",
+      row: function (a) {
+        return { title: a.artist || a.label, detail: "", art: a.thumbnail,
+                 open: function () { return albumsLevel(a); },
+                 play: { artistid: a.artistid }, queue: 0 };
+      }
+    };
+  }
+
+  // ---- A browser: a stack of levels, one page of one level shown ---------
+
+  function Browser(container) {
+    this.container = container;
+    this.stack = [];
+    this.shownJson = "";
+  }
+
+  Browser.prototype.root = function (level) {
+    this.stack = [{ level: level, start: 0 }];
+    this.load();
+  };
+
+  Browser.prototype.push = function (level) {
+    this.stack.push({ level: level, start: 0 });
+    this.load();
+  };
+
+  Browser.prototype.pop = function () {
+    if (this.stack.length > 1)
+      this.stack.pop();
+    this.load();
+  };
+
+  Browser.prototype.top = function () {
+    return this.stack[this.stack.length - 1];
+  };
+
+  // Asks for the shown page; quiet: only redraws when the page changed.
+  Browser.prototype.load = async function (quiet) {
+    var top = this.top();
+    if (!top || connection === "denied")
+      return;
+    var level = top.level;
+    var params = Object.assign({}, level.params,
+                               { limits: { start: top.start, end: top.start + PageSize } });
+    var result;
+    try {
+      result = await Rpc.call(level.method, params, 15000);
+      answered();
+    } catch (e) {
+      failed(e, "Listing " + level.title);
+      if (!quiet) {
+        this.shownJson = "";
+        this.draw(top, [], 0, "Could not list this.");
+      }
+      return;
+    }
+    if (top !== this.top())
+      return;
+    var items = (result && result[level.key]) || [];
+    var total = result && result.limits ? result.limits.total : items.length;
+    // Past the end (items removed meanwhile): back to the last page.
+    if (items.length === 0 && total > 0 && top.start >= total) {
+      top.start = Math.max(0, Math.floor((total - 1) / PageSize) * PageSize);
+      this.load(quiet);
+      return;
+    }
+    var json = JSON.stringify([top.start, result]);
+    if (quiet && json === this.shownJson)
+      return;
+    this.shownJson = json;
+    this.draw(top, items, total, "Nothing here yet.");
+  };
+
+  Browser.prototype.draw = function (top, items, total, emptyText) {
+    var self = this;
+    var level = top.level;
+    var head = element("div", "listhead");
+    if (this.stack.length > 1) {
+      var back = element("button", "back", "\u2039 Back");
+      back.type = "button";
+      back.addEventListener("click", function () { self.pop(); });
+      head.appendChild(back);
+    }
+    head.appendChild(element("h2", "", level.title));
+
+    var list = element("ul", "items");
+    list.dataset.level = level.key;
+    items.forEach(function (item, i) {
+      list.appendChild(self.rowFor(level, item, top.start + i, total));
+    });
+    if (items.length === 0)
+      list.appendChild(element("li", "empty", emptyText));
+
+    var pager = element("div", "pager");
+    var earlier = element("button", "", "\u2039 Previous");
+    earlier.type = "button";
+    earlier.disabled = top.start === 0;
+    earlier.addEventListener("click", function () {
+      top.start = Math.max(0, top.start - PageSize);
+      self.load();
+    });
+    var later = element("button", "", "Next \u203a");
+    later.type = "button";
+    later.disabled = top.start + PageSize >= total;
+    later.addEventListener("click", function () {
+      top.start += PageSize;
+      self.load();
+    });
+    var range = total === 0 ? "0 of 0"
+                            : top.start + 1 + "\u2013" + Math.min(total, top.start + items.length) +
+                                  " of " + total;
+    pager.append(earlier, element("span", "range", range), later);
+    pager.hidden = total <= PageSize;
+
+    this.container.replaceChildren(head, list, pager);
+  };
+
+  function button(text, className, onClick, label) {
+    var b = element("button", className, text);
+    b.type = "button";
+    if (label)
+      b.setAttribute("aria-label", label);
+    b.addEventListener("click", function (event) {
+      event.stopPropagation();
+      onClick();
+    });
+    return b;
+  }
+
+  Browser.prototype.rowFor = function (level, item, position, total) {
+    var self = this;
+    var row = level.row(item, position, total);
+    var li = element("li", "item");
+    var art = element("span", "art");
+    fillArt(art, row.art, row.title, ThumbWidth);
+    var text = element("span", "text");
+    text.append(element("span", "title", row.title), element("span", "detail", row.detail));
+    var main = element(row.open || row.activate ? "button" : "div", "main");
+    if (row.open || row.activate) {
+      main.type = "button";
+      main.addEventListener("click", function () {
+        if (row.open)
+          self.push(row.open());
+        else
+          row.activate();
+      });
+    }
+    main.append(art, text);
+    li.appendChild(main);
+    if (row.current)
+      li.classList.add("current");
+    var actions = element("span", "actions");
+    if (row.play)
+      actions.appendChild(button("Play", "play", function () {
+        act("Player.Open", { item: row.play }, "Playing " + row.title);
+      }));
+    if (row.queue !== undefined)
+      actions.appendChild(button("Queue", "queue", async function () {
+        var done = await act("Playlist.Add", { playlistid: row.queue, item: row.play },
+                             "Queueing " + row.title);
+        if (done !== undefined)
+          passingNotice("Queued \u201c" + row.title + "\u201d.", "back");
+      }));
+    (row.tools || []).forEach(function (tool) {
+      var b = button("", "tool", tool.run, tool.label);
+      b.appendChild(icon(tool.icon));
+      b.disabled = !!tool.disabled;
+      actions.appendChild(b);
+    });
+    li.appendChild(actions);
+    return li;
+  };
+
+  // ---- The play queue ------------------------------------------------------
+
+  var queueId = 0;
+  var queueChosen = false;
+
+  function queueLevel(playlistid) {
+    return {
+      title: playlistid === 0 ? "Music queue" : "Video queue",
+      method: "Playlist.GetItems",
+      params: { playlistid: playlistid,
+                properties: ["title", "artist", "album", "showtitle", "duration", "art",
+                             "thumbnail"] },
+      key: "items",
+      row: function (entry, position, total) {
+        var playingHere = player.id === playlistid && player.position === position;
+        var detail = entry.showtitle || [joined(entry.artist), entry.album].filter(Boolean)
+                                             .join(" \u2013 ");
+        var last = position + 1 >= total;
+        var title = entry.title || entry.label;
+        return {
+          title: position + 1 + ". " + title,
+          detail: detail,
+          art: bestArt(entry),
+          current: playingHere,
+          activate: function () { playQueueAt(playlistid, position); },
+          tools: [
+            { icon: "up", label: "Move up", disabled: position === 0,
+              run: function () { moveQueueEntry(playlistid, position, position - 1); } },
+            { icon: "down", label: "Move down", disabled: last,
+              run: function () { moveQueueEntry(playlistid, position, position + 1); } },
+            { icon: "remove", label: "Remove", disabled: playingHere,
+              run: function () { removeQueueEntry(playlistid, position, title); } }
+          ]
+        };
+      }
+    };
+  }
+
+  async function playQueueAt(playlistid, position) {
+    if (player.id === playlistid)
+      await act("Player.GoTo", { playerid: playlistid, to: position }, "Playing that");
+    else
+      await act("Player.Open", { item: { playlistid: playlistid, position: position } },
+                "Playing that");
+    queueBrowser.load(true);
+  }
+
+  async function moveQueueEntry(playlistid, from, to) {
+    await act("Playlist.Swap", { playlistid: playlistid, position1: from, position2: to },
+              "Moving that");
+    queueBrowser.load(true);
+  }
+
+  async function removeQueueEntry(playlistid, position, title) {
+    await act("Playlist.Remove", { playlistid: playlistid, position: position },
+              "Removing " + title);
+    queueBrowser.load(true);
+  }
+
+  // ---- Views ---------------------------------------------------------------
+
+  var videoBrowser = new Browser(document.querySelector("#view-video .browser"));
+  var musicBrowser = new Browser(document.querySelector("#view-music .browser"));
+  var queueBrowser = new Browser(document.querySelector("#view-queue .browser"));
+  var shownView = "playing";
+
+  var roots = {
+    movies: moviesLevel, tvshows: showsLevel, artists: artistsLevel, albums: albumsLevel,
+    songs: function () { return songsLevel(null); }
+  };
+
+  function press(group, chosen) {
+    group.querySelectorAll("button").forEach(function (b) {
+      b.setAttribute("aria-pressed", b === chosen ? "true" : "false");
+    });
+  }
+
+  function showView(name) {
+    shownView = name;
+    document.querySelectorAll(".tabs button").forEach(function (b) {
+      b.setAttribute("aria-pressed", b.dataset.view === name ? "true" : "false");
+    });
+    document.querySelectorAll(".view").forEach(function (v) {
+      v.hidden = v.id !== "view-" + name;
+    });
+    if (name === "video" && videoBrowser.stack.length === 0)
+      videoBrowser.root(moviesLevel());
+    if (name === "music" && musicBrowser.stack.length === 0)
+      musicBrowser.root(albumsLevel(null));
+    if (name === "queue") {
+      if (!queueChosen && player.id !== null)
+        chooseQueue(player.id);
+      else
+        queueBrowser.root(queueLevel(queueId));
+    }
+  }
+
+  function chooseQueue(id) {
+    queueId = id;
+    press(document.querySelector("#view-queue .choices"),
+          document.querySelector('#view-queue [data-queue="' + id + '"]'));
+    queueBrowser.root(queueLevel(id));
+  }
+
+  function reloadShownList() {
+    if (shownView === "video")
+      videoBrowser.load(true);
+    else if (shownView === "music")
+      musicBrowser.load(true);
+    else if (shownView === "queue")
+      queueBrowser.load(true);
+  }
+
+  document.querySelectorAll(".tabs button").forEach(function (b) {
+    b.addEventListener("click", function () { showView(b.dataset.view); });
   });
+  document.querySelectorAll("#view-video .choices button, #view-music .choices button")
+      .forEach(function (b) {
+        b.addEventListener("click", function () {
+          press(b.parentNode, b);
+          var browser = b.closest("#view-video") ? videoBrowser : musicBrowser;
+          browser.root(roots[b.dataset.root]());
+        });
+      });
+  document.querySelectorAll("#view-queue .choices button").forEach(function (b) {
+    b.addEventListener("click", function () {
+      queueChosen = true;
+      chooseQueue(Number(b.dataset.queue));
+    });
+  });
+  $("queue-clear").addEventListener("click", async function () {
+    await act("Playlist.Clear", { playlistid: queueId }, "Clearing the queue");
+    queueBrowser.load(true);
+  });
+
+  document.querySelectorAll("[data-input]").forEach(function (b) {
+    b.addEventListener("click", function () {
+      act(b.dataset.input, undefined, "That key");
+    });
+  });
+
+  // ---- Now playing and the transport -------------------------------------
+
+  var player = { id: null, speed: 0, position: -1, itemJson: "" };
+  var seeking = false;
+  var changingVolume = false;
+
+  function drawNothing() {
+    // The entry that played is no longer marked.
+    if (player.id !== null && shownView === "queue")
+      queueBrowser.load(true);
+    player.id = null;
+    player.position = -1;
+    player.itemJson = "";
+    $("np-title").textContent = "Nothing is playing";
+    $("np-detail").textContent = "";
+    $("mini-title").textContent = "";
+    fillArt($("np-art"), "", "", LargeWidth);
+    $("np-art").classList.add("idle");
+    $("np-time").textContent = "0:00";
+    $("np-total").textContent = "0:00";
+    $("np-seek").value = 0;
+    $("np-seek").disabled = true;
+    setIcon($("t-playpause"), "play");
+    document.querySelectorAll(".transport .buttons button").forEach(function (b) {
+      b.disabled = true;
+    });
+  }
+
+  function drawPlaying(id, item, props) {
+    player.id = id;
+    player.speed = props.speed;
+    var moved = player.position !== props.position;
+    player.position = props.position;
+    var title = item.title || item.label || "";
+    var detail;
+    if (item.showtitle)
+      detail = item.showtitle + (item.season > 0 ? ", season " + item.season + ", episode " +
+                                                       item.episode : "");
+    else
+      detail = [joined(item.artist), item.album].filter(Boolean).join(" \u2013 ");
+    if (!detail && item.year)
+      detail = String(item.year);
+    var json = JSON.stringify(item);
+    if (json !== player.itemJson) {
+      player.itemJson = json;
+      $("np-title").textContent = title;
+      $("np-detail").textContent = detail;
+      $("mini-title").textContent = detail ? title + " \u2013 " + detail : title;
+      $("np-art").classList.remove("idle");
+      fillArt($("np-art"), bestArt(item), title, LargeWidth);
+      moved = true;
+    }
+    $("np-time").textContent = clock(props.time);
+    $("np-total").textContent = clock(props.totaltime);
+    $("np-seek").disabled = !props.canseek;
+    if (!seeking)
+      $("np-seek").value = props.percentage || 0;
+    setIcon($("t-playpause"), props.speed === 0 ? "play" : "pause");
+    $("t-playpause").setAttribute("aria-label", props.speed === 0 ? "Play" : "Pause");
+    document.querySelectorAll(".transport .buttons button").forEach(function (b) {
+      b.disabled = false;
+    });
+    if (moved && shownView === "queue")
+      queueBrowser.load(true);
+  }
+
+  function drawVolume(app) {
+    if (!app || app instanceof Rpc.RpcError)
+      return;
+    if (!changingVolume) {
+      $("t-volume").value = app.volume;
+      $("t-volume-value").textContent = app.volume;
+    }
+    setIcon($("t-mute"), app.muted ? "muted" : "volume");
+    $("t-mute").setAttribute("aria-label", app.muted ? "Unmute" : "Mute");
+    $("t-mute").setAttribute("aria-pressed", app.muted ? "true" : "false");
+  }
+
+  var ItemFields = ["title", "artist", "album", "showtitle", "season", "episode", "year",
+                    "thumbnail", "art"];
+  var PlayerFields = ["speed", "time", "totaltime", "percentage", "position", "canseek"];
+
+  async function pollOnce() {
+    var first = await Rpc.batch([
+      ["Player.GetActivePlayers"],
+      ["Application.GetProperties", { properties: ["volume", "muted"] }]
+    ], 8000);
+    answered();
+    drawVolume(first[1]);
+    var active = Array.isArray(first[0]) ? first[0].filter(function (p) {
+      return p.type !== "picture";
+    }) : [];
+    if (active.length === 0) {
+      drawNothing();
+      return;
+    }
+    var id = active[0].playerid;
+    var second = await Rpc.batch([
+      ["Player.GetItem", { playerid: id, properties: ItemFields }],
+      ["Player.GetProperties", { playerid: id, properties: PlayerFields }]
+    ], 8000);
+    var item = second[0] instanceof Rpc.RpcError ? null : second[0].item;
+    var props = second[1] instanceof Rpc.RpcError ? null : second[1];
+    // It stopped between the two questions.
+    if (!item || !props) {
+      drawNothing();
+      return;
+    }
+    drawPlaying(id, item, props);
+  }
+
+  var QueueEveryPolls = 5;
+  var polls = 0;
+
+  async function poll() {
+    try {
+      await pollOnce();
+      // The queue may change elsewhere too, from the television or another
+      // remote.
+      if (shownView === "queue" && ++polls % QueueEveryPolls === 0)
+        await queueBrowser.load(true);
+    } catch (e) {
+      failed(e, "Asking what plays");
+    }
+    if (connection !== "denied")
+      setTimeout(poll, connection === "lost" ? LostPollMs : PollMs);
+  }
+
+  function transport(id, method, params) {
+    $(id).addEventListener("click", async function () {
+      if (player.id === null)
+        return;
+      await act(method, Object.assign({ playerid: player.id }, params || {}));
+      pollOnce().catch(function (e) { failed(e); });
+    });
+  }
+
+  transport("t-playpause", "Player.PlayPause");
+  transport("t-stop", "Player.Stop");
+  transport("t-previous", "Player.GoTo", { to: "previous" });
+  transport("t-next", "Player.GoTo", { to: "next" });
+  transport("t-back", "Player.Seek", { value: "smallbackward" });
+  transport("t-forward", "Player.Seek", { value: "smallforward" });
+
+  var seek = $("np-seek");
+  seek.addEventListener("input", function () { seeking = true; });
+  seek.addEventListener("change", async function () {
+    if (player.id !== null)
+      await act("Player.Seek", { playerid: player.id, value: { percentage: Number(seek.value) } },
+                "Seeking");
+    seeking = false;
+  });
+
+  var volume = $("t-volume");
+  volume.addEventListener("input", function () {
+    changingVolume = true;
+    $("t-volume-value").textContent = volume.value;
+  });
+  volume.addEventListener("change", async function () {
+    await act("Application.SetVolume", { volume: Number(volume.value) }, "Setting the volume");
+    changingVolume = false;
+  });
+  $("t-mute").addEventListener("click", async function () {
+    var muted = await act("Application.SetMute", { mute: "toggle" }, "Muting");
+    if (typeof muted === "boolean")
+      drawVolume({ volume: Number(volume.value), muted: muted });
+  });
+
+  drawNothing();
+  poll();
 })();

@@ -18,6 +18,7 @@
 #include "jsonrpc/methods/test/MethodsTestSupport.h"
 #include "music/MusicInfoTag.h"
 #include "music/database/MusicDatabase.h"
+#include "pictures/lib/ImageUrlUtils.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
@@ -333,6 +334,60 @@ TEST_F(AudioLibraryMethodsTest, DetailsOfKnownAndUnknownIds)
            {"AudioLibrary.GetAlbumDetails", "albumid"},
            {"AudioLibrary.GetSongDetails", "songid"}})
     EXPECT_EQ(-32602, ErrorCode(Call(method, R"({")" + key + R"(":9999})"))) << method;
+  ExpectRepliesFitTheirSchemas();
+}
+
+// The library's art answers as "thumbnail" and "fanart": an album's own, a
+// song's through its album, an artist's own; an item without art has none.
+TEST_F(AudioLibraryMethodsTest, LibraryArtIsAnswered)
+{
+  const std::string cover = Path("music/Alpha/First/cover.jpg");
+  const std::string face = Path("music/Alpha/face.png");
+  {
+    CMusicDatabase db;
+    ASSERT_TRUE(db.Open());
+    db.SetArtForItem(m_albums["First"], "album", "thumb", cover);
+    db.SetArtForItem(m_artists["Alpha"], "artist", "fanart", face);
+    db.Close();
+  }
+  const std::string coverUrl = CImageUrlUtils::GetWrappedImageURL(cover);
+  const std::string faceUrl = CImageUrlUtils::GetWrappedImageURL(face);
+  ASSERT_TRUE(coverUrl.starts_with("image://")) << coverUrl;
+  const struct
+  {
+    const char* method;
+    std::string params;
+    std::string path; // the member holding the one item
+    const char* field;
+    std::string expected;
+  } cases[] = {
+      {"AudioLibrary.GetAlbums", R"({"properties":["thumbnail"],"limits":{"end":1}})", "albums",
+       "thumbnail", coverUrl},
+      {"AudioLibrary.GetAlbums",
+       R"({"properties":["thumbnail"],"filter":{"artistid":)" + Id(m_artists, "Beta") + "}}",
+       "albums", "thumbnail", ""},
+      {"AudioLibrary.GetAlbumDetails",
+       R"({"properties":["thumbnail"],"albumid":)" + Id(m_albums, "First") + "}", "albumdetails",
+       "thumbnail", coverUrl},
+      {"AudioLibrary.GetSongs",
+       R"({"properties":["thumbnail"],"sort":{"method":"track"},"filter":{"albumid":)" +
+           Id(m_albums, "First") + "}}",
+       "songs", "thumbnail", coverUrl},
+      {"AudioLibrary.GetSongDetails",
+       R"({"properties":["thumbnail"],"songid":)" + Id(m_songs, "Two") + "}", "songdetails",
+       "thumbnail", coverUrl},
+      {"AudioLibrary.GetArtistDetails",
+       R"({"properties":["fanart"],"artistid":)" + Id(m_artists, "Alpha") + "}", "artistdetails",
+       "fanart", faceUrl},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.method) + " " + c.params);
+    const CVariant reply = Call(c.method, c.params);
+    const CVariant& found = reply["result"][c.path];
+    const CVariant& item = found.isArray() ? found[0u] : found;
+    EXPECT_EQ(c.expected, item[c.field].asString()) << Compact(reply);
+  }
   ExpectRepliesFitTheirSchemas();
 }
 

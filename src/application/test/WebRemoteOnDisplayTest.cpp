@@ -1,0 +1,489 @@
+// The shipped web interface as a phone's remote: headless chromium on a
+// phone-sized screen drives the program started as a user starts it, with
+// its web server switched on in its settings, over a small library made
+// here. What the page shows is checked against what the program answers
+// over JSON-RPC to curl.
+
+#include "application/ServiceWiring.h"
+#include "application/test/HeadlessBrowser.h"
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "database/Database.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/ServerProcess.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+using apptest::Compact;
+using apptest::Json;
+
+// Screenshots of the last run, for a look by eye.
+const fs::path Shots = "/tmp/shots-webremote";
+
+// Each try asks the page or the program, so tries are spaced.
+bool Soon(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
+{
+  return testsupport::Eventually(
+      [&] {
+        if (condition())
+          return true;
+        std::this_thread::sleep_for(100ms);
+        return false;
+      },
+      limit);
+}
+
+class WebRemoteOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    for (const char* tool : {"chromium", "curl"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+#ifdef PEMTAR_ADDONS_DIR
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "webinterface.default",
+                                 m_root / "install/addons/webinterface.default");
+#endif
+    fs::create_directories(Shots);
+    ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+    m_port = testsupport::FreeLoopbackPort();
+    m_music = m_root.Path("Music") + "/";
+    m_videos = m_root.Path("Videos") + "/";
+    testsupport::WriteFile(UserData() / "sources.xml",
+                           "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
+                               m_music +
+                               "</path></source></music><video><source><name>Videos</name>"
+                               "<path pathversion=\"1\">" +
+                               m_videos + "</path></source></video></sources>");
+    ASSERT_NO_FATAL_FAILURE(MakeMusic());
+    ASSERT_NO_FATAL_FAILURE(WriteMovies());
+  }
+
+  // Two albums with their covers: "First Light" by Alpha, three songs of a
+  // minute, and "Second Sun" by Beta, two.
+  void MakeMusic()
+  {
+    const struct
+    {
+      const char* artist;
+      const char* album;
+      const char* colour;
+      int songs;
+    } albums[] = {{"Alpha", "First Light", "red", 3}, {"Beta", "Second Sun", "blue", 2}};
+    for (const auto& album : albums)
+    {
+      const std::string folder = m_music + album.artist + "/" + album.album + "/";
+      fs::create_directories(folder);
+      ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                         std::string("color=c=") + album.colour + ":s=64x64",
+                                         "-frames:v", "1", "-y", folder + "cover.jpg"}));
+      for (int track = 1; track <= album.songs; ++track)
+      {
+        const std::string title = std::string(album.album) + " " + std::to_string(track);
+        ASSERT_EQ(
+            0,
+            testsupport::RunTool(
+                {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=60",
+                 "-metadata", "title=" + title, "-metadata", std::string("artist=") + album.artist,
+                 "-metadata", std::string("album=") + album.album, "-metadata",
+                 "track=" + std::to_string(track), "-y", folder + std::to_string(track) + ".flac"},
+                "", "", false, 60s));
+      }
+    }
+  }
+
+  // Thirty films stored by the library's writers, more than a page: each
+  // with a poster in the source but "Missing Poster", whose poster is gone;
+  // and a show of two episodes.
+  void WriteMovies()
+  {
+    fs::create_directories(m_videos);
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=c=lime:s=64x96", "-frames:v", "1", "-y",
+                                       m_videos + "poster.png"}));
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=c=black:s=64x48:d=1", "-c:v", "libx264", "-preset",
+                                       "ultrafast", "-y", m_root.Path("clip.mkv")}));
+    WireServices();
+    CAdvancedSettings::GetInstance().Initialize();
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Update(settings));
+    for (int i = 0; i < 30; ++i)
+    {
+      CVideoInfoTag tag;
+      tag.m_strTitle = i == 0 ? "Missing Poster"
+                              : (i < 10 ? "Movie 0" : "Movie ") + std::to_string(i);
+      tag.m_iYear = 1990 + i;
+      const std::string file = m_videos + "m" + std::to_string(i) + ".mkv";
+      fs::copy_file(m_root.Path("clip.mkv"), file);
+      tag.m_strFileNameAndPath = file;
+      const std::string poster = m_videos + (i == 0 ? "gone.png" : "poster.png");
+      ASSERT_GT(db.SetDetailsForMovie(file, tag, {{"poster", poster}}), 0);
+    }
+    CVideoInfoTag show;
+    show.m_strTitle = "The Show";
+    const std::string folder = m_videos + "tv/show/";
+    fs::create_directories(folder);
+    const int idShow = db.SetDetailsForTvShow({{folder, m_videos + "tv/"}}, show,
+                                              {{"poster", m_videos + "poster.png"}}, {});
+    ASSERT_GT(idShow, 0);
+    for (int e = 1; e <= 2; ++e)
+    {
+      CVideoInfoTag episode;
+      episode.SetSeason(1);
+      episode.SetEpisode(e);
+      episode.m_strTitle = "Pilot " + std::to_string(e);
+      const std::string file = folder + "e" + std::to_string(e) + ".mkv";
+      fs::copy_file(m_root.Path("clip.mkv"), file);
+      episode.m_strFileNameAndPath = file;
+      ASSERT_GT(db.SetDetailsForEpisode(file, episode, {}, idShow), 0);
+    }
+    db.Close();
+  }
+
+  void Configure(const std::string& password)
+  {
+    ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
+                                                         {"webserverport", std::to_string(m_port)},
+                                                         {"webserverusername", "vrin"},
+                                                         {"webserverpassword", password}}));
+    m_password = password;
+  }
+
+  // The program started as a user starts it, its web server answering.
+  void Start()
+  {
+    m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(m_program->Started());
+    ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+    ASSERT_TRUE(Soon([&] { return Rpc("JSONRPC.Ping").asString() == "pong"; }, 30s));
+  }
+
+  void StopProgram()
+  {
+    kill(m_program->Pid(), SIGTERM);
+    ASSERT_EQ(0, m_program->Wait(60s).value_or(-1)) << Log();
+    m_program.reset();
+  }
+
+  std::string Url(const std::string& path) const
+  {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+  }
+
+  // The page's text and reports, for a failure's message.
+  std::string Page()
+  {
+    std::string text = m_browser.Text("document.body.innerText");
+    for (const auto& report : m_browser.Reports())
+      text += "\n" + report.source + " " + report.level + ": " + report.text + " " + report.url;
+    return text;
+  }
+
+  // A method's result, asked with curl and the current credentials.
+  CVariant Rpc(const std::string& method, const std::string& params = "{}") const
+  {
+    const std::string body = R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" +
+                             params + "}";
+    std::string out;
+    testsupport::RunToolForOutput({"curl", "-s", "--max-time", "30", "-u", "vrin:" + m_password,
+                                   "-H", "Content-Type: application/json", "-d", body,
+                                   Url("/jsonrpc")},
+                                  out, true);
+    return Json(out)["result"];
+  }
+
+  void ScanMusic()
+  {
+    Rpc("AudioLibrary.Scan", R"({"directory":")" + m_music + R"(","showdialogs":false})");
+    ASSERT_TRUE(Soon(
+        [&] { return Rpc("AudioLibrary.GetAlbums")["limits"]["total"].asInteger() == 2; }, 60s))
+        << Log();
+  }
+
+  // The remote open on a phone-sized screen, its first answers drawn.
+  void OpenRemote(std::vector<std::pair<std::string, std::string>> logins)
+  {
+    ASSERT_EQ("", m_browser.Start(m_root / "browser", 390, 844, true));
+    m_browser.TypeAtPrompts(std::move(logins));
+    ASSERT_TRUE(m_browser.Open(Url("/")));
+    ASSERT_TRUE(Shows("#t-volume-value", "100")) << Page();
+  }
+
+  void Shot(const std::string& name)
+  {
+    m_browser.Screenshot(Shots / (name + ".png"));
+  }
+
+  std::string Shown(const std::string& selector)
+  {
+    return m_browser.Text("document.querySelector('" + selector + "').textContent");
+  }
+
+  bool Shows(const std::string& selector, const std::string& text,
+             std::chrono::milliseconds limit = 20s)
+  {
+    return Soon([&] { return Shown(selector) == text; }, limit);
+  }
+
+  void Click(const std::string& selector)
+  {
+    m_browser.Evaluate("document.querySelector(\"" + selector + "\").click()");
+  }
+
+  // The rows of the list in the view, as their titles.
+  std::vector<std::string> Rows(const std::string& view)
+  {
+    const CVariant titles = m_browser.Evaluate("[...document.querySelectorAll('#view-" + view +
+                                               " .item .title')].map(t => t.textContent)");
+    std::vector<std::string> rows;
+    for (auto it = titles.arrayBegin(); it != titles.arrayEnd(); ++it)
+      rows.push_back(it->asString());
+    return rows;
+  }
+
+  // A range input moved by the user to the value.
+  void Slide(const std::string& selector, int value)
+  {
+    m_browser.Evaluate("(() => { const r = document.querySelector('" + selector +
+                       "'); r.value = " + std::to_string(value) +
+                       "; r.dispatchEvent(new Event('input')); r.dispatchEvent(new "
+                       "Event('change')); })()");
+  }
+
+  // Whether the element's picture arrived and was drawn.
+  bool PictureShown(const std::string& selector)
+  {
+    return m_browser.WaitFor("document.querySelector('" + selector +
+                             " img')?.complete && document.querySelector('" + selector +
+                             " img').naturalWidth > 0");
+  }
+
+  // What the page's console and network reported that the test did not
+  // expect: anything from the script, and failed requests other than those
+  // the predicate allows.
+  std::vector<std::string>
+  Unexpected(const std::function<bool(const apptest::CHeadlessBrowser::CReport&)>& allowed)
+  {
+    std::vector<std::string> out;
+    for (const auto& report : m_browser.Reports())
+      if (!allowed(report))
+        out.push_back(report.source + " " + report.level + ": " + report.text + " " + report.url);
+    return out;
+  }
+
+  std::optional<CRunning> m_program;
+  apptest::CHeadlessBrowser m_browser;
+  std::string m_music;
+  std::string m_videos;
+  std::string m_password;
+  int m_port = 0;
+};
+
+bool IsNetwork(const apptest::CHeadlessBrowser::CReport& report)
+{
+  return report.source == "network";
+}
+
+} // namespace
+
+// A household's evening: the libraries browsed page by page with their
+// artwork, an album played, paused, moved on and turned down, the queue
+// reordered, a key pressed; then the program quits and comes back.
+TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ScanMusic());
+  ASSERT_NO_FATAL_FAILURE(OpenRemote({}));
+  EXPECT_EQ("Nothing is playing", Shown("#np-title"));
+  // The page is laid out for the phone's width, not a desktop's.
+  EXPECT_EQ(390, m_browser.Evaluate("document.documentElement.clientWidth").asInteger());
+  Shot("playing-idle");
+
+  // A navigation key moves the focus on Home.
+  Click("[data-view=keys]");
+  const std::string before = Rpc("GUI.GetProperties",
+                                 R"({"properties":["currentcontrol"]})")["currentcontrol"]["label"]
+                                 .asString();
+  Click("[data-input='Input.Down']");
+  EXPECT_TRUE(Soon(
+      [&] {
+        return Rpc("GUI.GetProperties",
+                   R"({"properties":["currentcontrol"]})")["currentcontrol"]["label"]
+                   .asString() != before;
+      },
+      10s))
+      << before;
+  Shot("keys");
+
+  // Films, a page at a time; a poster the server refuses leaves a letter.
+  Click("[data-view=video]");
+  ASSERT_TRUE(Soon([&] { return Rows("video").size() == 25; }));
+  EXPECT_EQ("Missing Poster", Rows("video").front());
+  EXPECT_EQ("1\u201325 of 30", Shown("#view-video .range"));
+  EXPECT_TRUE(PictureShown("#view-video .item:nth-child(2) .art"));
+  EXPECT_TRUE(m_browser.WaitFor(
+      "document.querySelector('#view-video .item:first-child .art').textContent === 'M'"));
+  EXPECT_FALSE(m_browser.Evaluate("!!document.querySelector('#view-video .item:first-child img')")
+                   .asBoolean());
+  Shot("movies");
+  Click("#view-video .pager button:last-child");
+  ASSERT_TRUE(Shows("#view-video .range", "26\u201330 of 30"));
+  EXPECT_EQ((std::vector<std::string>{"Movie 25", "Movie 26", "Movie 27", "Movie 28", "Movie 29"}),
+            Rows("video"));
+  // A show opens on its episodes.
+  Click("#view-video [data-root=tvshows]");
+  ASSERT_TRUE(Soon([&] { return Rows("video") == std::vector<std::string>{"The Show"}; }));
+  Click("#view-video .item:first-child .main");
+  ASSERT_TRUE(Soon([&] {
+    return Rows("video") == std::vector<std::string>{"Pilot 1", "Pilot 2"};
+  }));
+  EXPECT_EQ("Season 1, episode 2", Shown("#view-video .item:nth-child(2) .detail"));
+
+  // An album's songs, then the album played from its row.
+  Click("[data-view=music]");
+  ASSERT_TRUE(Soon([&] {
+    return Rows("music") == std::vector<std::string>{"First Light", "Second Sun"};
+  }));
+  EXPECT_TRUE(PictureShown("#view-music .item:first-child .art"));
+  Shot("albums");
+  Click("#view-music .item:first-child .main");
+  ASSERT_TRUE(Soon([&] {
+    return Rows("music") ==
+           std::vector<std::string>{"First Light 1", "First Light 2", "First Light 3"};
+  }));
+  Click("#view-music .back");
+  ASSERT_TRUE(Shows("#view-music h2", "Albums"));
+  Click("#view-music .item:first-child .play");
+  ASSERT_TRUE(Shows("#np-title", "First Light 1", 30s)) << Log();
+  const auto playing = [&] {
+    return Rpc("Player.GetItem", R"({"playerid":0,"properties":["title"]})")["item"]["title"]
+        .asString();
+  };
+  EXPECT_EQ("First Light 1", playing());
+  Click("[data-view=playing]");
+  EXPECT_TRUE(PictureShown("#np-art"));
+  EXPECT_EQ("Alpha \u2013 First Light", Shown("#np-detail"));
+  Shot("playing");
+
+  const auto property = [&](const std::string& name) {
+    return Rpc("Player.GetProperties", R"({"playerid":0,"properties":[")" + name + R"("]})")[name];
+  };
+  Click("#t-playpause");
+  EXPECT_TRUE(Soon([&] { return property("speed").asInteger() == 0; }));
+  EXPECT_TRUE(m_browser.WaitFor(
+      "document.querySelector('#t-playpause').getAttribute('aria-label') === 'Play'"));
+  Click("#t-playpause");
+  EXPECT_TRUE(Soon([&] { return property("speed").asInteger() == 1; }));
+  Slide("#np-seek", 50);
+  EXPECT_TRUE(Soon([&] { return property("time")["seconds"].asInteger() >= 28; }))
+      << Compact(property("time"));
+  Slide("#t-volume", 30);
+  EXPECT_TRUE(Soon([&] {
+    return Rpc("Application.GetProperties", R"({"properties":["volume"]})")["volume"].asInteger() ==
+           30;
+  }));
+  EXPECT_TRUE(Shows("#t-volume-value", "30"));
+
+  // Another album queued behind; the queue reordered and trimmed, and the
+  // next song is the one moved up.
+  Click("[data-view=music]");
+  Click("#view-music .item:nth-child(2) .queue");
+  EXPECT_TRUE(Shows("#notice-text", "Queued \u201cSecond Sun\u201d."));
+  Click("[data-view=queue]");
+  ASSERT_TRUE(Soon([&] { return Rows("queue").size() == 5; }));
+  EXPECT_TRUE(m_browser.WaitFor(
+      "document.querySelector('#view-queue .item:first-child').classList.contains('current')"));
+  Click("#view-queue .item:nth-child(2) .tool[aria-label='Move down']");
+  Click("#view-queue .item:nth-child(5) .tool[aria-label='Remove']");
+  const std::vector<std::string> queued = {"1. First Light 1", "2. First Light 3",
+                                           "3. First Light 2", "4. Second Sun 1"};
+  EXPECT_TRUE(Soon([&] { return Rows("queue") == queued; }));
+  std::vector<std::string> inProgram;
+  const CVariant items = Rpc("Playlist.GetItems", R"({"playlistid":0,"properties":["title"]})");
+  for (auto it = items["items"].arrayBegin(); it != items["items"].arrayEnd(); ++it)
+    inProgram.push_back((*it)["title"].asString());
+  EXPECT_EQ(
+      (std::vector<std::string>{"First Light 1", "First Light 3", "First Light 2", "Second Sun 1"}),
+      inProgram);
+  Shot("queue");
+  Click("#t-next");
+  EXPECT_TRUE(Soon([&] { return playing() == "First Light 3"; }, 30s));
+  EXPECT_TRUE(Shows("#mini-title", "First Light 3 \u2013 Alpha \u2013 First Light"));
+  Click("#t-stop");
+  EXPECT_TRUE(Soon([&] {
+    const CVariant players = Rpc("Player.GetActivePlayers");
+    return players.isArray() && players.empty();
+  })) << Log();
+  EXPECT_TRUE(Shows("#np-title", "Nothing is playing"));
+
+  // Up to here the one refusal was the missing poster's.
+  EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto& report) {
+              return IsNetwork(report) && report.url.find("gone.png") != std::string::npos;
+            }));
+
+  // The program quits: the page says so, and again when it is back.
+  ASSERT_NO_FATAL_FAILURE(StopProgram());
+  EXPECT_TRUE(
+      Shows("#notice-text", "Lost the connection to the media center. Trying again\u2026", 15s));
+  Shot("lost");
+  // Watched from the start: the notice passes after a few seconds.
+  m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  EXPECT_TRUE(Shows("#notice-text", "Connected to the media center again.", 60s)) << Log();
+  EXPECT_TRUE(Shows("#t-volume-value", "30"));
+  Shot("back");
+  EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto& report) {
+              return IsNetwork(report) && (report.url.find("gone.png") != std::string::npos ||
+                                           report.url.ends_with("/jsonrpc"));
+            }));
+}
+
+// The password changed on the television: the page says the credentials are
+// wrong instead of asking again and again, and signs in again on a reload.
+TEST_F(WebRemoteOnDisplayTest, AWrongPasswordIsSaidPlainly)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure("secret"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenRemote({{"vrin", "secret"}}));
+  EXPECT_EQ(1, m_browser.Prompts());
+
+  ASSERT_TRUE(Rpc("Settings.SetSettingValue",
+                  R"({"setting":"services.webserverpassword","value":"changed"})")
+                  .asBoolean());
+  m_password = "changed";
+  // The old password typed once more, then the prompt given up.
+  m_browser.TypeAtPrompts({{"vrin", "secret"}});
+  EXPECT_TRUE(
+      Shows("#notice-text", "Wrong user name or password. Reload the page to sign in again."))
+      << Shown("#notice-text");
+  EXPECT_EQ(3, m_browser.Prompts());
+  Shot("wrong-password");
+  // No more asking behind the user's back.
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(3, m_browser.Prompts());
+
+  m_browser.TypeAtPrompts({{"vrin", "changed"}});
+  Click("#notice-reload");
+  EXPECT_TRUE(m_browser.WaitFor("document.querySelector('#notice').hidden &&"
+                                "document.querySelector('#t-volume-value').textContent === '100'"))
+      << Page() << " prompts " << m_browser.Prompts();
+  EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto& report) {
+              return IsNetwork(report) && report.text.find("401") != std::string::npos;
+            }));
+}
