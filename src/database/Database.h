@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ namespace dbiplus
 {
 class Database;
 class Dataset;
+class SqlArgument;
 } // namespace dbiplus
 
 // The base of every library database: one connection and two datasets on
@@ -104,6 +107,10 @@ public:
   // was started, which EndReadTransaction then ends.
   bool BeginReadTransaction();
   void EndReadTransaction();
+  // The server undid the open transaction (a deadlock, a lock waited for
+  // too long, the session lost): what follows is refused until it is
+  // rolled back, and the work may be run again from its start.
+  bool TransactionLost() const;
 
   // SQLite only: vacuums once in 22 calls, or always when forced.
   bool Compress(bool force = true);
@@ -131,6 +138,25 @@ protected:
   // Upgrades the tables from a stored version; runs inside the upgrade's
   // transaction, after the indexes, views and triggers were dropped.
   virtual void UpdateTables(int fromVersion);
+  // The unique indexes the find-or-add steps stand on, made where missing:
+  // at creation and upgrade (from CreateAnalytics) and at each start of a
+  // stored library of the current version.
+  virtual void CreateKeyIndexes();
+  // One such index, unless it is there or the stored rows hold one key
+  // twice (a library with such rows from before keeps working as it did).
+  // `columns` as CREATE INDEX takes them, `key` the same as GROUP BY takes
+  // them. True when the index is there afterwards; raises as the dataset.
+  bool CreateUniqueIndex(const std::string& table, const std::string& index,
+                         const std::string& columns, const std::string& key);
+  // The bound insert of a row with a unique key, run so that it adds
+  // nothing where another connection stored the key since the caller
+  // looked (dbiplus::Dataset::InsertUnlessStored): the id of the row added,
+  // else of the stored one, asking `find` where the engine cannot tell it;
+  // -1 for none. `added` tells whether this call added it. Raises as the
+  // dataset does.
+  int AddUnlessStored(const std::string& insert,
+                      std::initializer_list<dbiplus::SqlArgument> arguments,
+                      const std::string& idColumn, const std::function<int()>& find, bool& added);
 
   // The type, host and name that the connection settings leave empty.
   void InitSettings(CDbConnectionSettings& settings);

@@ -263,6 +263,13 @@ TEST_F(Database, CreationWritesTheNewFileOnce)
   EXPECT_EQ(header.substr(24, 4), std::string("\0\0\0\1", 4));
 }
 
+TEST_F(Database, AUniqueKeyKeepsOneRow)
+{
+  CMovieDatabase db("Keys", 1);
+  ASSERT_TRUE(db.Update(dbtest::SqliteIn(m_folder)));
+  dbtest::ExpectAKeyKeepsOneRow(db);
+}
+
 TEST_F(Database, DefaultConnectionIsTheProfileDatabaseFolder)
 {
   const std::string saved = CSpecialPaths::GetPath("masterprofile");
