@@ -333,6 +333,10 @@ public:
   {
     BeginTransaction();
     m_holdCommits = true;
+    // On a server another program may have removed a folder or genre
+    // since its id was remembered.
+    if (!m_sqlite)
+      ClearIdCaches();
     m_artistCache.clear();
   }
   bool EndHeldTransaction()
@@ -398,6 +402,7 @@ public:
 protected:
   void CreateTables() override;
   void CreateAnalytics() override;
+  void CreateKeyIndexes() override;
   void UpdateTables(int fromVersion) override;
   virtual void CreateViews();
 

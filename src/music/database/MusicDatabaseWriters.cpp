@@ -57,19 +57,23 @@ int CMusicDatabase::AddPath(const std::string& path)
       return cached->second;
 
     sql = folder;
-    m_dataset->QueryBound("select idPath from path where strPath=?", {folder});
-    int id = -1;
-    if (m_dataset->GetRowCount() == 0)
-    {
+    const auto find = [&] {
+      m_dataset->QueryBound("select idPath from path where strPath=?", {folder});
+      const int found = m_dataset->GetRowCount() > 0 ? m_dataset->FieldValueByIndex(0).GetAsInt()
+                                                     : -1;
       m_dataset->Close();
-      m_dataset->ExecBound("insert into path (idPath, strPath) values( NULL, ? )", {folder});
-      id = static_cast<int>(m_dataset->GetInsertId());
-    }
-    else
+      return found;
+    };
+    int id = find();
+    if (id < 0)
     {
-      id = m_dataset->FieldValueByIndex(0).GetAsInt();
-      m_dataset->Close();
+      // Another program scanning the folder may add it meanwhile.
+      bool added = false;
+      id = AddUnlessStored("insert into path (idPath, strPath) values( NULL, ? )", {folder},
+                           "idPath", find, added);
     }
+    if (id < 0)
+      return -1;
     m_pathCache[folder] = id;
     return id;
   }
@@ -98,19 +102,23 @@ int CMusicDatabase::AddGenre(const std::string& name)
 
     sql = genre;
     const std::string pattern = CDatabase::EscapeLike(genre);
-    m_dataset->QueryBound("select idGenre from genre where strGenre like ? ESCAPE '!'", {pattern});
-    int id = -1;
-    if (m_dataset->GetRowCount() == 0)
-    {
+    const auto find = [&] {
+      m_dataset->QueryBound("select idGenre from genre where strGenre like ? ESCAPE '!'",
+                            {pattern});
+      const int found = m_dataset->GetRowCount() > 0 ? m_dataset->FieldValueByIndex(0).GetAsInt()
+                                                     : -1;
       m_dataset->Close();
-      m_dataset->ExecBound("insert into genre (idGenre, strGenre) values( NULL, ? )", {genre});
-      id = static_cast<int>(m_dataset->GetInsertId());
-    }
-    else
+      return found;
+    };
+    int id = find();
+    if (id < 0)
     {
-      id = m_dataset->FieldValueByIndex(0).GetAsInt();
-      m_dataset->Close();
+      bool added = false;
+      id = AddUnlessStored("insert into genre (idGenre, strGenre) values( NULL, ? )", {genre},
+                           "idGenre", find, added);
     }
+    if (id < 0)
+      return -1;
     m_genreCache[genre] = id;
     return id;
   }
@@ -173,8 +181,22 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
       sql = PrepareSQL("INSERT INTO artist (idArtist, strArtist, strMusicBrainzArtistID) VALUES( "
                        "NULL, '%s', '%s' )",
                        name.c_str(), musicBrainzArtistId.c_str());
-      m_dataset->Exec(sql);
-      return static_cast<int>(m_dataset->GetInsertId());
+      // The MusicBrainz id is a unique key: an artist another program added
+      // meanwhile is the one found.
+      bool added = false;
+      return AddUnlessStored(
+          "INSERT INTO artist (idArtist, strArtist, strMusicBrainzArtistID) VALUES( NULL, ?, ? )",
+          {name, musicBrainzArtistId}, "idArtist",
+          [&] {
+            m_dataset->QueryBound("SELECT idArtist FROM artist WHERE strMusicBrainzArtistID = ?",
+                                  {musicBrainzArtistId});
+            const int found = m_dataset->GetRowCount() > 0
+                                  ? m_dataset->FieldValueByIndex(0).GetAsInt()
+                                  : -1;
+            m_dataset->Close();
+            return found;
+          },
+          added);
     }
 
     // A scan names the same artists for every song of a folder; the look-up
@@ -239,18 +261,41 @@ int CMusicDatabase::AddAlbum(const std::string& title, const std::string& musicB
                        CDatabase::EscapeLike(artist).c_str(), CDatabase::EscapeLike(title).c_str());
     m_dataset->Query(sql);
 
+    int id = -1;
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
-      m_dataset->ExecBound("insert into album (idAlbum, strAlbum, strMusicBrainzAlbumID, "
-                           "strArtists, strGenres, iYear, bCompilation, strReleaseType) values( "
-                           "NULL, ?, NULLIF(?, ''), ?, ?, ?, ?, ?)",
-                           {title, musicBrainzAlbumId, artist, genre, year, isCompilation, type});
-      return static_cast<int>(m_dataset->GetInsertId());
+      const std::string insert = "insert into album (idAlbum, strAlbum, strMusicBrainzAlbumID, "
+                                 "strArtists, strGenres, iYear, bCompilation, strReleaseType) "
+                                 "values( NULL, ?, NULLIF(?, ''), ?, ?, ?, ?, ?)";
+      if (musicBrainzAlbumId.empty())
+      {
+        m_dataset->ExecBound(insert,
+                             {title, musicBrainzAlbumId, artist, genre, year, isCompilation, type});
+        return static_cast<int>(m_dataset->GetInsertId());
+      }
+      // The MusicBrainz id is a unique key: an album another program added
+      // meanwhile is found, and updated as a found one is.
+      bool added = false;
+      id = AddUnlessStored(
+          insert, {title, musicBrainzAlbumId, artist, genre, year, isCompilation, type}, "idAlbum",
+          [&] {
+            m_dataset->Query(sql);
+            const int found = m_dataset->GetRowCount() > 0
+                                  ? m_dataset->FieldValueByIndex(0).GetAsInt()
+                                  : -1;
+            m_dataset->Close();
+            return found;
+          },
+          added);
+      if (added || id < 0)
+        return id;
     }
-
-    const int id = m_dataset->FieldValueByIndex(0).GetAsInt();
-    m_dataset->Close();
+    else
+    {
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
+      m_dataset->Close();
+    }
     if (!musicBrainzAlbumId.empty())
       sql = PrepareSQL("UPDATE album SET strAlbum = '%s', strArtists = '%s', strGenres = '%s', "
                        "iYear=%i, bCompilation=%i, strReleaseType = '%s', lastScraped = NULL "

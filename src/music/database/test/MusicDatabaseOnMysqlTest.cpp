@@ -58,7 +58,8 @@ TEST_F(MusicDatabaseOnMysql, CreatesTheSchemaAndStoresTextsExactly)
   EXPECT_EQ("4\n", Query("SELECT count(*) FROM information_schema.TRIGGERS WHERE "
                          "TRIGGER_SCHEMA='" +
                          m_schema + "'"));
-  EXPECT_EQ("27\n", Query("SELECT count(DISTINCT TABLE_NAME, INDEX_NAME) FROM "
+  // The 27 indices and the unique keys of folders and genres.
+  EXPECT_EQ("29\n", Query("SELECT count(DISTINCT TABLE_NAME, INDEX_NAME) FROM "
                           "information_schema.STATISTICS" +
                           where + " AND INDEX_NAME != 'PRIMARY'"));
   EXPECT_EQ(
