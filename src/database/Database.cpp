@@ -12,7 +12,9 @@
 #include "settings/AdvancedSettings.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
+#include <thread>
 
 namespace
 {
@@ -642,7 +644,20 @@ int CDatabase::AddUnlessStored(const std::string& insert,
 
 bool CDatabase::TransactionLost() const
 {
-  return m_connection && m_connection->TransactionLost();
+  return m_commitLost || (m_connection && m_connection->TransactionLost());
+}
+
+void CDatabase::WaitBeforeAttempt(int attempt)
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+}
+
+std::string CDatabase::LastError() const
+{
+  if (!m_connection)
+    return std::string();
+  const std::string text = m_connection->GetErrorMessage();
+  return text.substr(0, text.find('\n'));
 }
 
 // ---- Statements ----
@@ -834,6 +849,7 @@ bool CDatabase::CommitInsertQueries()
 
 bool CDatabase::BeginTransaction()
 {
+  m_commitLost = false;
   try
   {
     if (!m_connection)
@@ -852,6 +868,7 @@ bool CDatabase::CommitTransaction()
 {
   try
   {
+    m_commitLost = m_connection && m_connection->TransactionLost();
     if (m_connection)
       m_connection->CommitTransaction();
     return true;

@@ -109,8 +109,15 @@ public:
   void EndReadTransaction();
   // The server undid the open transaction (a deadlock, a lock waited for
   // too long, the session lost): what follows is refused until it is
-  // rolled back, and the work may be run again from its start.
+  // rolled back, and the work may be run again from its start. Still true
+  // after the commit of such a transaction failed, until the next begin.
   bool TransactionLost() const;
+  // How often a unit of work whose transaction was lost is run in all, and
+  // the pause before the next attempt, which lets the other side finish.
+  static constexpr int TransactionAttempts = 3;
+  static void WaitBeforeAttempt(int attempt);
+  // The first line of the engine's text of the last failure.
+  std::string LastError() const;
 
   // SQLite only: vacuums once in 22 calls, or always when forced.
   bool Compress(bool force = true);
@@ -185,6 +192,7 @@ private:
   bool DropDatabase(const std::string& name, const CDbConnectionSettings& settings);
 
   bool m_insertBatching = false;
+  bool m_commitLost = false;
   unsigned m_openCount = 0;
   bool m_multiWrite = false;
   std::vector<std::string> m_queue;

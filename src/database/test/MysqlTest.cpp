@@ -520,8 +520,8 @@ TEST_F(Mysql, ADeadlockLosesTheTransactionOrRunsALoneStatementAgain)
       held = true;
       EXPECT_TRUE(testsupport::Eventually(
           [&] {
-            return Server().Query("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE "
-                                  "trx_state = 'LOCK WAIT'") == "1\n";
+            return Server().Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                  "INFO LIKE 'UPDATE t SET v = v + 1 WHERE id%'") == "1\n";
           },
           std::chrono::seconds(20)));
       otherDs->Exec("UPDATE t SET v = v + 10 WHERE id = 1");

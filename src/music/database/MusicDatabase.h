@@ -345,6 +345,12 @@ public:
     m_artistCache.clear();
     return CommitTransaction();
   }
+  // Rolls the held transaction back, as when it was lost.
+  void AbandonHeldTransaction()
+  {
+    m_holdCommits = false;
+    RollbackTransaction();
+  }
   // The rows written since the transaction began are gone: so are the ids
   // remembered for them.
   void RollbackTransaction();
@@ -408,6 +414,9 @@ protected:
 
 private:
   bool IsOpen() const;
+  // The album record's rows, in the caller's transaction; false when the
+  // album row could not be stored or the transaction was lost.
+  bool StoreAlbum(CAlbum& album);
   // Some song row names the album; true when that cannot be read either.
   bool HoldsSongs(int idAlbum);
   // False when no transaction could be started (a lock another connection

@@ -337,6 +337,9 @@ int CMusicDatabase::AddSong(int idAlbum, const std::string& title,
     std::string fileName;
     PathUtils::Split(fullPath, folder, fileName);
     const int idPath = AddPath(folder);
+    // A song under no folder would never be listed or cleaned.
+    if (idPath < 0)
+      return -1;
 
     // Bound statements: a scan runs these for every file.
     const bool withTrackId = !musicBrainzTrackId.empty();
@@ -430,6 +433,8 @@ int CMusicDatabase::UpdateSong(int idSong, const std::string& title,
   std::string fileName;
   PathUtils::Split(fullPath, folder, fileName);
   const int idPath = AddPath(folder);
+  if (idPath < 0)
+    return idSong;
 
   std::string sql = PrepareSQL(
       "UPDATE song SET idPath = %i, strArtists = '%s', strGenres = '%s', strTitle = '%s', "
@@ -743,10 +748,31 @@ bool CMusicDatabase::HoldsSongs(int idAlbum)
 
 bool CMusicDatabase::AddAlbum(CAlbum& album)
 {
-  // Within a held transaction a second begin would only fail.
-  if (!m_holdCommits || m_connection == nullptr || !m_connection->InTransaction())
-    BeginTransaction();
+  // Within a held transaction its owner runs it again when it is lost.
+  if (m_holdCommits && m_connection != nullptr && m_connection->InTransaction())
+    return StoreAlbum(album);
 
+  for (int attempt = 1;; ++attempt)
+  {
+    BeginTransaction();
+    if (StoreAlbum(album) && CommitTransaction())
+      return true;
+    const bool lost = TransactionLost();
+    RollbackTransaction();
+    if (!lost)
+      return false;
+    if (attempt == TransactionAttempts)
+    {
+      CLog::Log(LOGERROR, "%s - album '%s' not stored after %i attempts: %s",
+                "CMusicDatabase::AddAlbum", album.strAlbum.c_str(), attempt, LastError().c_str());
+      return false;
+    }
+    WaitBeforeAttempt(attempt);
+  }
+}
+
+bool CMusicDatabase::StoreAlbum(CAlbum& album)
+{
   album.idAlbum = AddAlbum(album.strAlbum, album.strMusicBrainzAlbumID,
                            album.GetAlbumArtistString(), album.GetGenreString(), album.iYear,
                            album.bCompilation, album.releaseType);
@@ -754,10 +780,10 @@ bool CMusicDatabase::AddAlbum(CAlbum& album)
   {
     // Songs stored under no album would never be listed and never cleaned;
     // the caller learns that nothing of the album was stored.
-    CLog::Log(LOGERROR, "%s - album '%s' not stored, its %i songs skipped",
-              "CMusicDatabase::AddAlbum", album.strAlbum.c_str(),
-              static_cast<int>(album.songs.size()));
-    RollbackTransaction();
+    if (!TransactionLost())
+      CLog::Log(LOGERROR, "%s - album '%s' not stored, its %i songs skipped",
+                "CMusicDatabase::AddAlbum", album.strAlbum.c_str(),
+                static_cast<int>(album.songs.size()));
     return false;
   }
 
@@ -778,11 +804,16 @@ bool CMusicDatabase::AddAlbum(CAlbum& album)
   m_albumFolderCues.clear();
   for (CSong& song : album.songs)
   {
+    // What the server undid is not written again piecemeal.
+    if (TransactionLost())
+      break;
     song.idAlbum = album.idAlbum;
     song.idSong = AddSong(song.idAlbum, song.strTitle, song.strMusicBrainzTrackID, song.strFileName,
                           song.strComment, song.strMood, song.strThumb, song.GetArtistString(),
                           song.genre, song.iTrack, song.iDuration, song.iYear, song.iTimesPlayed,
                           song.iStartOffset, song.iEndOffset, song.lastPlayed, song.rating);
+    if (TransactionLost())
+      break;
     for (size_t i = 0; i < song.artistCredits.size(); ++i)
     {
       CArtistCredit& credit = song.artistCredits[i];
@@ -797,15 +828,15 @@ bool CMusicDatabase::AddAlbum(CAlbum& album)
   m_albumOfGenres = -1;
   m_albumGenreOrders.clear();
   m_albumFolderCues.clear();
+  if (TransactionLost())
+    return false;
 
   for (const CSong& info : album.infoSongs)
     AddAlbumInfoSong(album.idAlbum, info);
 
   for (const auto& [type, url] : album.art)
     SetArtForItem(album.idAlbum, "album", type, url);
-
-  CommitTransaction();
-  return true;
+  return !TransactionLost();
 }
 
 bool CMusicDatabase::UpdateAlbum(CAlbum& album, bool override)
