@@ -230,7 +230,10 @@ bool CMusicDatabase::RemoveSongsFromPath(const std::string& folder, SongMap& son
         AnnounceRemove("song", entry.second.idSong);
       m_dataset->Exec("delete from song where idSong in (" + TextUtils::Join(idTexts, ",") + ")");
     }
-    m_dataset->Exec("delete from path" + where);
+    // Only a folder no song names any more goes: another program may have
+    // stored songs in it that this one did not read.
+    m_dataset->Exec("delete from path" + where +
+                    " and not exists (select 1 from song where song.idPath = path.idPath)");
     // The deleted folders' ids must not come back from the cache: songs
     // added later would hang off a path row that no longer exists.
     for (auto it = m_pathCache.begin(); it != m_pathCache.end();)

@@ -111,6 +111,7 @@ TEST_F(MusicDatabaseOnMysql, TheWrittenLibraryReadsBack)
   ASSERT_TRUE(db.Update(m_settings));
   const musicdbtest::Library lib = musicdbtest::WriteLibrary(db, "/music/");
   musicdbtest::ExpectLibraryReadsBack(db, lib);
+  musicdbtest::ExpectARemovalLeavesWhatOthersStored(db, lib);
 
   const int kept = db.AddSong(lib.red, "Kept", "", "/music/Müsik2/k.mp3", "", "", "", "Band",
                               {"Rock"}, 1, 1, 2000, 0, 0, 0, CDateTime(), '0');

@@ -177,6 +177,11 @@ TEST_F(MusicPathsTest, RemovingAFolderTakesItsSongsAndThoseBelowIt)
             announced.seen);
 }
 
+TEST_F(MusicPathsTest, ARemovalLeavesWhatOthersStored)
+{
+  musicdbtest::ExpectARemovalLeavesWhatOthersStored(Db(), m_lib);
+}
+
 TEST_F(MusicPathsTest, FoldersOfAlbumsAndArtists)
 {
   const struct
