@@ -112,6 +112,7 @@ TEST_F(MusicDatabaseOnMysql, TheWrittenLibraryReadsBack)
   const musicdbtest::Library lib = musicdbtest::WriteLibrary(db, "/music/");
   musicdbtest::ExpectLibraryReadsBack(db, lib);
   musicdbtest::ExpectARemovalLeavesWhatOthersStored(db, lib);
+  musicdbtest::ExpectFolderHashesBelowARoot(db, lib);
 
   const int kept = db.AddSong(lib.red, "Kept", "", "/music/Müsik2/k.mp3", "", "", "", "Band",
                               {"Rock"}, 1, 1, 2000, 0, 0, 0, CDateTime(), '0');

@@ -233,6 +233,25 @@ inline void ExpectLibraryReadsBack(CMusicDatabase& db, const Library& lib)
   EXPECT_EQ("Rock", db.GetGenreNameById(db.GetGenreByName("rock")));
 }
 
+// On a library written by WriteLibrary: the folder hashes below a root are
+// read as stored, without an error on either engine.
+inline void ExpectFolderHashesBelowARoot(CMusicDatabase& db, const Library& lib)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(db.SetPathHash(lib.root + "H/", "h1"));
+  ASSERT_TRUE(db.SetPathHash(lib.root + "H/Sub/", "h2"));
+  ASSERT_TRUE(db.SetPathHash(lib.root + "HX/", "h3"));
+  std::map<std::string, std::string> hashes;
+  ASSERT_TRUE(db.GetPathHashes(lib.root + "H/", hashes));
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{{lib.root + "H/", "h1"}, {lib.root + "H/Sub/", "h2"}}),
+      hashes);
+  hashes.clear();
+  ASSERT_TRUE(db.GetPathHashes("", hashes));
+  EXPECT_EQ("h3", hashes[lib.root + "HX/"]);
+  EXPECT_FALSE(log.Has("ERROR")) << log.Text();
+}
+
 // A folder's removal leaves a song it did not read (as another program's
 // may be) and, while that song names it, the folder's row.
 inline void ExpectARemovalLeavesWhatOthersStored(CMusicDatabase& db, const Library& lib)

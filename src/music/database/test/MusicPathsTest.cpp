@@ -182,6 +182,11 @@ TEST_F(MusicPathsTest, ARemovalLeavesWhatOthersStored)
   musicdbtest::ExpectARemovalLeavesWhatOthersStored(Db(), m_lib);
 }
 
+TEST_F(MusicPathsTest, FolderHashesBelowARoot)
+{
+  musicdbtest::ExpectFolderHashesBelowARoot(Db(), m_lib);
+}
+
 TEST_F(MusicPathsTest, FoldersOfAlbumsAndArtists)
 {
   const struct
