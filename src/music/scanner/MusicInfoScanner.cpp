@@ -554,7 +554,7 @@ int CMusicInfoScanner::StoreFolder(const std::string& folder, CFileItemList& ite
   for (int attempt = 1;; ++attempt)
   {
     const int stored = ProcessDirectoryItems(folder, items);
-    if (!Stopping())
+    if (!Stopping() && !m_database.TransactionLost())
       m_database.SetPathHash(folder, hash);
     if (!m_holding)
       return stored;
