@@ -4,6 +4,7 @@
 
 #include "DatabaseTestSupport.h"
 #include "MysqlFixture.h"
+#include "UniqueKeyCheck.h"
 #include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
 #include "testsupport/LogCapture.h"

@@ -2,6 +2,7 @@
 // transactions, compaction and SQL building.
 
 #include "DatabaseTestSupport.h"
+#include "UniqueKeyCheck.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/DbUrl.h"
