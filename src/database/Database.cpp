@@ -642,6 +642,34 @@ int CDatabase::AddUnlessStored(const std::string& insert,
   return find();
 }
 
+int CDatabase::FirstId(const std::string& select,
+                       std::initializer_list<dbiplus::SqlArgument> arguments)
+{
+  // A statement without arguments runs as text, which SQLite compiles by
+  // its shape, as the callers' patterns are.
+  if (arguments.size() == 0)
+    m_dataset->Query(select);
+  else
+    m_dataset->QueryBound(select, arguments);
+  const int id = m_dataset->GetRowCount() > 0 ? m_dataset->FieldValueByIndex(0).GetAsInt() : -1;
+  m_dataset->Close();
+  return id;
+}
+
+int CDatabase::FindOrAdd(const std::string& select,
+                         std::initializer_list<dbiplus::SqlArgument> selectArguments,
+                         const std::string& insert,
+                         std::initializer_list<dbiplus::SqlArgument> insertArguments,
+                         const std::string& idColumn)
+{
+  const int id = FirstId(select, selectArguments);
+  if (id >= 0)
+    return id;
+  bool added = false;
+  return AddUnlessStored(
+      insert, insertArguments, idColumn, [&] { return FirstId(select, selectArguments); }, added);
+}
+
 bool CDatabase::TransactionLost() const
 {
   return m_commitLost || (m_connection && m_connection->TransactionLost());

@@ -161,6 +161,18 @@ protected:
   // else of the stored one, asking `find` where the engine cannot tell it;
   // -1 for none. `added` tells whether this call added it. Raises as the
   // dataset does.
+  // The first column of the first row of a select on the main dataset, its
+  // '?' bound to the arguments, as an id; -1 without rows. The result is
+  // closed. Raises as the dataset does.
+  int FirstId(const std::string& select,
+              std::initializer_list<dbiplus::SqlArgument> arguments = {});
+  // FirstId of the look-up, else AddUnlessStored of the insert with the
+  // look-up to find a row another connection stored.
+  int FindOrAdd(const std::string& select,
+                std::initializer_list<dbiplus::SqlArgument> selectArguments,
+                const std::string& insert,
+                std::initializer_list<dbiplus::SqlArgument> insertArguments,
+                const std::string& idColumn);
   int AddUnlessStored(const std::string& insert,
                       std::initializer_list<dbiplus::SqlArgument> arguments,
                       const std::string& idColumn, const std::function<int()>& find, bool& added);

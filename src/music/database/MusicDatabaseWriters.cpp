@@ -57,21 +57,10 @@ int CMusicDatabase::AddPath(const std::string& path)
       return cached->second;
 
     sql = folder;
-    const auto find = [&] {
-      m_dataset->QueryBound("select idPath from path where strPath=?", {folder});
-      const int found = m_dataset->GetRowCount() > 0 ? m_dataset->FieldValueByIndex(0).GetAsInt()
-                                                     : -1;
-      m_dataset->Close();
-      return found;
-    };
-    int id = find();
-    if (id < 0)
-    {
-      // Another program scanning the folder may add it meanwhile.
-      bool added = false;
-      id = AddUnlessStored("insert into path (idPath, strPath) values( NULL, ? )", {folder},
-                           "idPath", find, added);
-    }
+    // Another program scanning the folder may add it meanwhile.
+    const int id = FindOrAdd("select idPath from path where strPath=?", {folder},
+                             "insert into path (idPath, strPath) values( NULL, ? )", {folder},
+                             "idPath");
     if (id < 0)
       return -1;
     m_pathCache[folder] = id;
@@ -102,21 +91,9 @@ int CMusicDatabase::AddGenre(const std::string& name)
 
     sql = genre;
     const std::string pattern = CDatabase::EscapeLike(genre);
-    const auto find = [&] {
-      m_dataset->QueryBound("select idGenre from genre where strGenre like ? ESCAPE '!'",
-                            {pattern});
-      const int found = m_dataset->GetRowCount() > 0 ? m_dataset->FieldValueByIndex(0).GetAsInt()
-                                                     : -1;
-      m_dataset->Close();
-      return found;
-    };
-    int id = find();
-    if (id < 0)
-    {
-      bool added = false;
-      id = AddUnlessStored("insert into genre (idGenre, strGenre) values( NULL, ? )", {genre},
-                           "idGenre", find, added);
-    }
+    const int id = FindOrAdd("select idGenre from genre where strGenre like ? ESCAPE '!'",
+                             {pattern}, "insert into genre (idGenre, strGenre) values( NULL, ? )",
+                             {genre}, "idGenre");
     if (id < 0)
       return -1;
     m_genreCache[genre] = id;
@@ -188,13 +165,8 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
           "INSERT INTO artist (idArtist, strArtist, strMusicBrainzArtistID) VALUES( NULL, ?, ? )",
           {name, musicBrainzArtistId}, "idArtist",
           [&] {
-            m_dataset->QueryBound("SELECT idArtist FROM artist WHERE strMusicBrainzArtistID = ?",
-                                  {musicBrainzArtistId});
-            const int found = m_dataset->GetRowCount() > 0
-                                  ? m_dataset->FieldValueByIndex(0).GetAsInt()
-                                  : -1;
-            m_dataset->Close();
-            return found;
+            return FirstId("SELECT idArtist FROM artist WHERE strMusicBrainzArtistID = ?",
+                           {musicBrainzArtistId});
           },
           added);
     }
@@ -279,15 +251,7 @@ int CMusicDatabase::AddAlbum(const std::string& title, const std::string& musicB
       bool added = false;
       id = AddUnlessStored(
           insert, {title, musicBrainzAlbumId, artist, genre, year, isCompilation, type}, "idAlbum",
-          [&] {
-            m_dataset->Query(sql);
-            const int found = m_dataset->GetRowCount() > 0
-                                  ? m_dataset->FieldValueByIndex(0).GetAsInt()
-                                  : -1;
-            m_dataset->Close();
-            return found;
-          },
-          added);
+          [&] { return FirstId(sql); }, added);
       if (added || id < 0)
         return id;
     }

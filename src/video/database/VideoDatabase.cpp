@@ -317,12 +317,8 @@ int CVideoDatabase::AddFileRow(const std::string& fullPath, bool absent,
     inserting = true;
     // Another program may add the file meanwhile: its row is the one found.
     const auto find = [&] {
-      m_dataset->QueryBound("select idFile from files where strFileName=? and idPath=?",
-                            {fileName, idPath});
-      const int found = m_dataset->GetRowCount() > 0 ? m_dataset->FieldValueByIndex(0).GetAsInt()
-                                                     : -1;
-      m_dataset->Close();
-      return found;
+      return FirstId("select idFile from files where strFileName=? and idPath=?",
+                     {fileName, idPath});
     };
     if (dateAdded.empty())
       return AddUnlessStored("insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)",
@@ -1060,24 +1056,13 @@ int CVideoDatabase::AddToTable(const std::string& table, const std::string& firs
     if (!IsOpen())
       return -1;
     const std::string name = CutName(value);
-    const auto find = [&] {
-      m_dataset->Query(PrepareSQL("select %s from %s where %s like '%s' ESCAPE '!'",
-                                  firstField.c_str(), table.c_str(), secondField.c_str(),
-                                  CDatabase::EscapeLike(name).c_str()));
-      const int found = m_dataset->GetRowCount() > 0 ? m_dataset->FieldValueByIndex(0).GetAsInt()
-                                                     : -1;
-      m_dataset->Close();
-      return found;
-    };
-    const int id = find();
-    if (id >= 0)
-      return id;
     // The name is the table's unique key: a value another program added
     // meanwhile is the one found.
-    bool added = false;
-    return AddUnlessStored("insert into " + table + " (" + firstField + ", " + secondField +
-                               ") values(NULL, ?)",
-                           {name}, firstField, find, added);
+    return FindOrAdd(
+        PrepareSQL("select %s from %s where %s like '%s' ESCAPE '!'", firstField.c_str(),
+                   table.c_str(), secondField.c_str(), CDatabase::EscapeLike(name).c_str()),
+        {}, "insert into " + table + " (" + firstField + ", " + secondField + ") values(NULL, ?)",
+        {name}, firstField);
   }
   catch (...)
   {
@@ -1101,21 +1086,10 @@ int CVideoDatabase::AddSet(const std::string& name, const std::string& overview)
   {
     if (!IsOpen())
       return -1;
-    const auto find = [&] {
-      m_dataset->Query(PrepareSQL("SELECT idSet FROM sets WHERE strSet LIKE '%s' ESCAPE '!'",
-                                  CDatabase::EscapeLike(name).c_str()));
-      const int found = m_dataset->GetRowCount() > 0
-                            ? m_dataset->FieldValueByName("idSet").GetAsInt()
-                            : -1;
-      m_dataset->Close();
-      return found;
-    };
-    const int id = find();
-    if (id >= 0)
-      return id;
-    bool added = false;
-    return AddUnlessStored("INSERT INTO sets (idSet, strSet, strOverview) VALUES(NULL, ?, ?)",
-                           {name, overview}, "idSet", find, added);
+    return FindOrAdd(PrepareSQL("SELECT idSet FROM sets WHERE strSet LIKE '%s' ESCAPE '!'",
+                                CDatabase::EscapeLike(name).c_str()),
+                     {}, "INSERT INTO sets (idSet, strSet, strOverview) VALUES(NULL, ?, ?)",
+                     {name, overview}, "idSet");
   }
   catch (...)
   {
