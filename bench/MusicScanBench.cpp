@@ -3,7 +3,9 @@
 // against a plain program in the same run: readdir over the tree, TagLib's
 // FileRef for each file's tags, and the plain SQLite C API inserting the
 // same rows (folder, album, artist, song and their links) in one
-// transaction per folder; for the second scan the same walk with stat()
+// transaction per folder, and the same first scan with both libraries on a
+// private MariaDB server, the plain side through the MariaDB C client; for
+// the second scan the same walk with stat()
 // and one MD5 per folder over the bytes the listing hash takes. The ratios
 // are scanner time over plain time, in wall time and in CPU time. The
 // scanner thread runs at idle priority, so the plain side runs on a thread
@@ -11,6 +13,7 @@
 // the process's outside the bench's own thread, which only waits.
 
 #include "BenchMain.h"
+#include "MariaDbRows.h"
 #include "PlainFolderHash.h"
 #include "core/Log.h"
 #include "database/DatabaseManager.h"
@@ -35,8 +38,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <taglib/fileref.h>
@@ -181,66 +186,192 @@ void Exec(sqlite3* db, const std::string& sql)
     std::abort();
 }
 
-int64_t IdOf(sqlite3* db, sqlite3_stmt* find, sqlite3_stmt* insert, const std::string& text)
+// The plain side's rows in a file through the SQLite C API, each statement
+// compiled once.
+class PlainSqlite
 {
-  sqlite3_bind_text(find, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-  int64_t id = -1;
-  if (sqlite3_step(find) == SQLITE_ROW)
-    id = sqlite3_column_int64(find, 0);
-  sqlite3_reset(find);
-  if (id >= 0)
-    return id;
-  sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_step(insert);
-  sqlite3_reset(insert);
-  return sqlite3_last_insert_rowid(db);
-}
+public:
+  explicit PlainSqlite(const std::string& file)
+  {
+    if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
+      std::abort();
+    Exec(m_db, "CREATE TABLE path (idPath integer primary key, strPath text, strHash text);"
+               "CREATE TABLE album (idAlbum integer primary key, strAlbum text);"
+               "CREATE TABLE artist (idArtist integer primary key, strArtist text);"
+               "CREATE TABLE song (idSong integer primary key, idAlbum integer, idPath integer, "
+               "strTitle text, iTrack integer, strFileName text);"
+               "CREATE TABLE song_artist (idArtist integer, idSong integer);"
+               "CREATE TABLE album_artist (idArtist integer, idAlbum integer);"
+               "CREATE INDEX ixArtist ON artist(strArtist); CREATE INDEX ixAlbum ON "
+               "album(strAlbum);");
+    Prepare("SELECT idArtist FROM artist WHERE strArtist=?", m_findArtist);
+    Prepare("INSERT INTO artist (strArtist) VALUES (?)", m_addArtist);
+    Prepare("SELECT idAlbum FROM album WHERE strAlbum=?", m_findAlbum);
+    Prepare("INSERT INTO album (strAlbum) VALUES (?)", m_addAlbum);
+    Prepare("INSERT INTO path (strPath) VALUES (?)", m_addPath);
+    Prepare("INSERT INTO song (idAlbum, idPath, strTitle, iTrack, strFileName) VALUES (?,?,?,?,?)",
+            m_addSong);
+    Prepare("INSERT INTO song_artist VALUES (?,?)", m_addLink);
+    Prepare("INSERT INTO album_artist VALUES (?,?)", m_addAlbumLink);
+  }
+  ~PlainSqlite()
+  {
+    for (sqlite3_stmt* statement : {m_findArtist, m_addArtist, m_findAlbum, m_addAlbum, m_addPath,
+                                    m_addSong, m_addLink, m_addAlbumLink})
+      sqlite3_finalize(statement);
+    sqlite3_close(m_db);
+  }
+  PlainSqlite(const PlainSqlite&) = delete;
+  PlainSqlite& operator=(const PlainSqlite&) = delete;
 
-void PlainFirstRun(const Tree& tree)
+  void Begin() { Exec(m_db, "BEGIN"); }
+  void Commit() { Exec(m_db, "COMMIT"); }
+  int64_t Path(const std::string& dir)
+  {
+    sqlite3_bind_text(m_addPath, 1, dir.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(m_addPath);
+    sqlite3_reset(m_addPath);
+    return sqlite3_last_insert_rowid(m_db);
+  }
+  int64_t Artist(const std::string& name) { return IdOf(m_findArtist, m_addArtist, name); }
+  int64_t Album(const std::string& name) { return IdOf(m_findAlbum, m_addAlbum, name); }
+  void AlbumArtist(int64_t artist, int64_t album) { Link(m_addAlbumLink, artist, album); }
+  int64_t Song(int64_t album, int64_t path, const std::string& title, int track,
+               const std::string& name)
+  {
+    sqlite3_bind_int64(m_addSong, 1, album);
+    sqlite3_bind_int64(m_addSong, 2, path);
+    sqlite3_bind_text(m_addSong, 3, title.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(m_addSong, 4, track);
+    sqlite3_bind_text(m_addSong, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(m_addSong);
+    sqlite3_reset(m_addSong);
+    return sqlite3_last_insert_rowid(m_db);
+  }
+  void SongArtist(int64_t artist, int64_t song) { Link(m_addLink, artist, song); }
+
+private:
+  void Prepare(const char* sql, sqlite3_stmt*& statement)
+  {
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+      std::abort();
+  }
+  int64_t IdOf(sqlite3_stmt* find, sqlite3_stmt* insert, const std::string& text)
+  {
+    sqlite3_bind_text(find, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+    int64_t id = -1;
+    if (sqlite3_step(find) == SQLITE_ROW)
+      id = sqlite3_column_int64(find, 0);
+    sqlite3_reset(find);
+    if (id >= 0)
+      return id;
+    sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+    return sqlite3_last_insert_rowid(m_db);
+  }
+  static void Link(sqlite3_stmt* statement, int64_t first, int64_t second)
+  {
+    sqlite3_bind_int64(statement, 1, first);
+    sqlite3_bind_int64(statement, 2, second);
+    sqlite3_step(statement);
+    sqlite3_reset(statement);
+  }
+
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_findArtist = nullptr;
+  sqlite3_stmt* m_addArtist = nullptr;
+  sqlite3_stmt* m_findAlbum = nullptr;
+  sqlite3_stmt* m_addAlbum = nullptr;
+  sqlite3_stmt* m_addPath = nullptr;
+  sqlite3_stmt* m_addSong = nullptr;
+  sqlite3_stmt* m_addLink = nullptr;
+  sqlite3_stmt* m_addAlbumLink = nullptr;
+};
+
+// The same rows in a fresh database of the run's MariaDB server through
+// the plain C client, the same statements as text.
+class PlainMariaDb
 {
-  const std::string file = tree.folder.Path("plain.db");
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
-    std::abort();
-  Exec(db, "CREATE TABLE path (idPath integer primary key, strPath text, strHash text);"
-           "CREATE TABLE album (idAlbum integer primary key, strAlbum text);"
-           "CREATE TABLE artist (idArtist integer primary key, strArtist text);"
-           "CREATE TABLE song (idSong integer primary key, idAlbum integer, idPath integer, "
-           "strTitle text, iTrack integer, strFileName text);"
-           "CREATE TABLE song_artist (idArtist integer, idSong integer);"
-           "CREATE TABLE album_artist (idArtist integer, idAlbum integer);"
-           "CREATE INDEX ixArtist ON artist(strArtist); CREATE INDEX ixAlbum ON album(strAlbum);");
-  sqlite3_stmt* findArtist = nullptr;
-  sqlite3_stmt* addArtist = nullptr;
-  sqlite3_stmt* findAlbum = nullptr;
-  sqlite3_stmt* addAlbum = nullptr;
-  sqlite3_stmt* addPath = nullptr;
-  sqlite3_stmt* addSong = nullptr;
-  sqlite3_stmt* addLink = nullptr;
-  sqlite3_stmt* addAlbumLink = nullptr;
-  sqlite3_prepare_v2(db, "SELECT idArtist FROM artist WHERE strArtist=?", -1, &findArtist, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO artist (strArtist) VALUES (?)", -1, &addArtist, nullptr);
-  sqlite3_prepare_v2(db, "SELECT idAlbum FROM album WHERE strAlbum=?", -1, &findAlbum, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO album (strAlbum) VALUES (?)", -1, &addAlbum, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO path (strPath) VALUES (?)", -1, &addPath, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO song (idAlbum, idPath, strTitle, iTrack, strFileName) VALUES "
-                     "(?,?,?,?,?)",
-                     -1, &addSong, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO song_artist VALUES (?,?)", -1, &addLink, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO album_artist VALUES (?,?)", -1, &addAlbumLink, nullptr);
+public:
+  PlainMariaDb()
+  {
+    bench::MariaDbServer()->Query("DROP DATABASE IF EXISTS plain_music");
+    bench::MariaDbServer()->Query("CREATE DATABASE plain_music CHARACTER SET utf8");
+    m_db = std::make_unique<bench::CMariaDbConnection>("plain_music");
+    for (const char* table :
+         {"CREATE TABLE path (idPath integer primary key auto_increment, strPath text, strHash "
+          "text)",
+          "CREATE TABLE album (idAlbum integer primary key auto_increment, strAlbum text)",
+          "CREATE TABLE artist (idArtist integer primary key auto_increment, strArtist text)",
+          "CREATE TABLE song (idSong integer primary key auto_increment, idAlbum integer, idPath "
+          "integer, strTitle text, iTrack integer, strFileName text)",
+          "CREATE TABLE song_artist (idArtist integer, idSong integer)",
+          "CREATE TABLE album_artist (idArtist integer, idAlbum integer)",
+          "CREATE INDEX ixArtist ON artist(strArtist(255))",
+          "CREATE INDEX ixAlbum ON album(strAlbum(255))"})
+      m_db->Exec(table);
+  }
 
+  void Begin() { m_db->Exec("START TRANSACTION"); }
+  void Commit() { m_db->Exec("COMMIT"); }
+  int64_t Path(const std::string& dir)
+  {
+    return Insert("INSERT INTO path (strPath) VALUES (" + m_db->Quoted(dir) + ")");
+  }
+  int64_t Artist(const std::string& name) { return IdOf("artist", "idArtist", "strArtist", name); }
+  int64_t Album(const std::string& name) { return IdOf("album", "idAlbum", "strAlbum", name); }
+  void AlbumArtist(int64_t artist, int64_t album)
+  {
+    m_db->Exec("INSERT INTO album_artist VALUES (" + std::to_string(artist) + "," +
+               std::to_string(album) + ")");
+  }
+  int64_t Song(int64_t album, int64_t path, const std::string& title, int track,
+               const std::string& name)
+  {
+    return Insert("INSERT INTO song (idAlbum, idPath, strTitle, iTrack, strFileName) VALUES (" +
+                  std::to_string(album) + "," + std::to_string(path) + "," + m_db->Quoted(title) +
+                  "," + std::to_string(track) + "," + m_db->Quoted(name) + ")");
+  }
+  void SongArtist(int64_t artist, int64_t song)
+  {
+    m_db->Exec("INSERT INTO song_artist VALUES (" + std::to_string(artist) + "," +
+               std::to_string(song) + ")");
+  }
+
+private:
+  int64_t Insert(const std::string& sql)
+  {
+    m_db->Exec(sql);
+    return static_cast<int64_t>(mysql_insert_id(m_db->Handle()));
+  }
+  int64_t IdOf(const char* table, const char* id, const char* column, const std::string& text)
+  {
+    const std::vector<int> found = bench::RowIdsAsText(
+        m_db->Handle(), std::string("SELECT ") + id + " FROM " + table + " WHERE " + column + "=" +
+                            m_db->Quoted(text));
+    if (!found.empty())
+      return found.front();
+    return Insert(std::string("INSERT INTO ") + table + " (" + column + ") VALUES (" +
+                  m_db->Quoted(text) + ")");
+  }
+
+  std::unique_ptr<bench::CMariaDbConnection> m_db;
+};
+
+// The plain first scan into a store: readdir over the tree, TagLib's
+// FileRef for each file's tags, one transaction per folder.
+template<typename Store>
+void PlainWalk(const Tree& tree, Store& store)
+{
   DIR* top = opendir(tree.media.c_str());
   while (const dirent* folder = readdir(top))
   {
     if (folder->d_name[0] == '.')
       continue;
     const std::string dir = tree.media + folder->d_name + "/";
-    Exec(db, "BEGIN");
-    sqlite3_bind_text(addPath, 1, dir.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(addPath);
-    sqlite3_reset(addPath);
-    const int64_t path = sqlite3_last_insert_rowid(db);
+    store.Begin();
+    const int64_t path = store.Path(dir);
     DIR* listing = opendir(dir.c_str());
     int64_t linkedAlbum = -1;
     while (const dirent* entry = readdir(listing))
@@ -252,37 +383,27 @@ void PlainFirstRun(const Tree& tree)
       if (ref.isNull() || ref.tag() == nullptr)
         continue;
       const TagLib::Tag* tag = ref.tag();
-      const int64_t artist = IdOf(db, findArtist, addArtist, tag->artist().to8Bit(true));
-      const int64_t album = IdOf(db, findAlbum, addAlbum, tag->album().to8Bit(true));
+      const int64_t artist = store.Artist(tag->artist().to8Bit(true));
+      const int64_t album = store.Album(tag->album().to8Bit(true));
       if (album != linkedAlbum)
       {
-        sqlite3_bind_int64(addAlbumLink, 1, artist);
-        sqlite3_bind_int64(addAlbumLink, 2, album);
-        sqlite3_step(addAlbumLink);
-        sqlite3_reset(addAlbumLink);
+        store.AlbumArtist(artist, album);
         linkedAlbum = album;
       }
-      const std::string title = tag->title().to8Bit(true);
-      sqlite3_bind_int64(addSong, 1, album);
-      sqlite3_bind_int64(addSong, 2, path);
-      sqlite3_bind_text(addSong, 3, title.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(addSong, 4, static_cast<int>(tag->track()));
-      sqlite3_bind_text(addSong, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(addSong);
-      sqlite3_reset(addSong);
-      sqlite3_bind_int64(addLink, 1, artist);
-      sqlite3_bind_int64(addLink, 2, sqlite3_last_insert_rowid(db));
-      sqlite3_step(addLink);
-      sqlite3_reset(addLink);
+      const int64_t song = store.Song(album, path, tag->title().to8Bit(true),
+                                      static_cast<int>(tag->track()), name);
+      store.SongArtist(artist, song);
     }
     closedir(listing);
-    Exec(db, "COMMIT");
+    store.Commit();
   }
   closedir(top);
-  for (sqlite3_stmt* statement :
-       {findArtist, addArtist, findAlbum, addAlbum, addPath, addSong, addLink, addAlbumLink})
-    sqlite3_finalize(statement);
-  sqlite3_close(db);
+}
+
+void PlainFirstRun(const Tree& tree)
+{
+  PlainSqlite store(tree.folder.Path("plain.db"));
+  PlainWalk(tree, store);
 }
 
 Cost PlainFirst(const Tree& tree)
@@ -371,6 +492,53 @@ void BM_UnchangedScan(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedScan)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first scan with the library on the run's MariaDB server, against the
+// plain side's same rows through the MariaDB C client.
+bench::SideTimes g_firstOnMariaDb;
+
+void FreshMariaDbLibrary()
+{
+  CDatabaseManager::GetInstance().Deinitialize();
+  bench::MariaDbServer()->Query("DROP DATABASE IF EXISTS ZeZovod56");
+  CDatabaseManager::GetInstance().Initialize(false);
+}
+
+void BM_FirstScanMariaDb(benchmark::State& state)
+{
+  if (bench::MariaDbServer() == nullptr)
+  {
+    state.SkipWithError(bench::NoMariaDbReason());
+    return;
+  }
+  Tree& tree = TheTree();
+  CDbConnectionSettings& music = CAdvancedSettings::GetInstance().databaseMusic;
+  const CDbConnectionSettings local = music;
+  music = bench::MariaDbSettings();
+  Cost scan;
+  Cost plain;
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    std::unique_ptr<PlainMariaDb> store = std::make_unique<PlainMariaDb>();
+    state.ResumeTiming();
+    plain += MeasureIdle([&] { PlainWalk(tree, *store); });
+    state.PauseTiming();
+    store.reset();
+    FreshMariaDbLibrary();
+    state.ResumeTiming();
+    scan += Scan(tree);
+  }
+  CheckStored();
+  double ratio = 0;
+  double cpuRatio = 0;
+  Report(state, scan, plain, ratio, cpuRatio);
+  g_firstOnMariaDb.oursMs = scan.wall / static_cast<double>(state.iterations());
+  g_firstOnMariaDb.plainMs = plain.wall / static_cast<double>(state.iterations());
+  music = local;
+  FreshLibrary();
+}
+BENCHMARK(BM_FirstScanMariaDb)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -379,5 +547,6 @@ int main(int argc, char** argv)
     std::printf("music scan over plain (goals: first <= 1.6, unchanged <= 1.3): first %.2f, "
                 "unchanged %.2f; in CPU time: first %.2f, unchanged %.2f\n",
                 g_firstRatio, g_secondRatio, g_firstCpuRatio, g_secondCpuRatio);
+    bench::PrintMariaDbRow("first music scan of 2,000 files", g_firstOnMariaDb, 0);
   });
 }

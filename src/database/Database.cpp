@@ -12,7 +12,9 @@
 #include "settings/AdvancedSettings.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
+#include <thread>
 
 namespace
 {
@@ -277,6 +279,14 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
     return false;
   }
 
+  // Writers of a library on a server take turns, as SQLite's take the
+  // file's write lock: the row lock comes before a transaction's first
+  // read, so that what it looks up includes every row another program
+  // committed, and no two programs find nothing and add the same item.
+  if (!m_sqlite)
+    static_cast<dbiplus::MysqlDatabase&>(*m_connection)
+        .SetTransactionLock("SELECT idVersion FROM version FOR UPDATE");
+
   m_openCount = 1;
   return true;
 }
@@ -518,6 +528,16 @@ bool CDatabase::UpdateVersion(const std::string& name)
   if (version == GetSchemaVersion())
   {
     CLog::Log(LOGNOTICE, "Running database version %s", name.c_str());
+    // A library stored before its keys were unique gets them now.
+    try
+    {
+      CreateKeyIndexes();
+    }
+    catch (...)
+    {
+      CLog::Log(LOGERROR, "%s - the unique keys of %s could not be made",
+                "CDatabase::UpdateVersion", name.c_str());
+    }
     return true;
   }
 
@@ -588,6 +608,85 @@ bool CDatabase::CreateDatabase()
 }
 
 void CDatabase::UpdateTables(int) {}
+
+void CDatabase::CreateKeyIndexes() {}
+
+bool CDatabase::CreateUniqueIndex(const std::string& table, const std::string& index,
+                                  const std::string& columns, const std::string& key)
+{
+  if (m_dataset->HasIndex(table, index))
+    return true;
+  // Rows stored twice before keep working as they did: merging them is not
+  // this step's to decide.
+  m_dataset->Query("SELECT 1 FROM " + table + " GROUP BY " + key + " HAVING COUNT(*) > 1 LIMIT 1");
+  const bool duplicates = m_dataset->GetRowCount() > 0;
+  m_dataset->Close();
+  if (duplicates)
+  {
+    CLog::Log(LOGWARNING, "%s - %s holds rows of one key (%s) more than once; it stays without %s",
+              "CDatabase::CreateUniqueIndex", table.c_str(), key.c_str(), index.c_str());
+    return false;
+  }
+  m_dataset->Exec("CREATE UNIQUE INDEX " + index + " ON " + table + " (" + columns + ")");
+  return true;
+}
+
+int CDatabase::AddUnlessStored(const std::string& insert,
+                               std::initializer_list<dbiplus::SqlArgument> arguments,
+                               const std::string& idColumn, const std::function<int()>& find,
+                               bool& added)
+{
+  const int64_t id = m_dataset->InsertUnlessStored(insert, arguments, idColumn, added);
+  if (id >= 0)
+    return static_cast<int>(id);
+  return find();
+}
+
+int CDatabase::FirstId(const std::string& select,
+                       std::initializer_list<dbiplus::SqlArgument> arguments)
+{
+  // A statement without arguments runs as text, which SQLite compiles by
+  // its shape, as the callers' patterns are.
+  if (arguments.size() == 0)
+    m_dataset->Query(select);
+  else
+    m_dataset->QueryBound(select, arguments);
+  const int id = m_dataset->GetRowCount() > 0 ? m_dataset->FieldValueByIndex(0).GetAsInt() : -1;
+  m_dataset->Close();
+  return id;
+}
+
+int CDatabase::FindOrAdd(const std::string& select,
+                         std::initializer_list<dbiplus::SqlArgument> selectArguments,
+                         const std::string& insert,
+                         std::initializer_list<dbiplus::SqlArgument> insertArguments,
+                         const std::string& idColumn)
+{
+  const int id = FirstId(select, selectArguments);
+  if (id >= 0)
+    return id;
+  bool added = false;
+  return AddUnlessStored(
+      insert, insertArguments, idColumn, [&] { return FirstId(select, selectArguments); }, added);
+}
+
+bool CDatabase::TransactionLost() const
+{
+  return m_commitLost || (m_connection && m_connection->TransactionLost());
+}
+
+void CDatabase::WaitBeforeAttempt(int attempt)
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+}
+
+std::string CDatabase::LastError() const
+{
+  if (!m_connection)
+    return std::string();
+  const std::string text = m_connection->GetErrorMessage();
+  return text.substr(0, text.find('\n'));
+}
 
 // ---- Statements ----
 
@@ -778,6 +877,7 @@ bool CDatabase::CommitInsertQueries()
 
 bool CDatabase::BeginTransaction()
 {
+  m_commitLost = false;
   try
   {
     if (!m_connection)
@@ -796,6 +896,7 @@ bool CDatabase::CommitTransaction()
 {
   try
   {
+    m_commitLost = m_connection && m_connection->TransactionLost();
     if (m_connection)
       m_connection->CommitTransaction();
     return true;

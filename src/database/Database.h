@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ namespace dbiplus
 {
 class Database;
 class Dataset;
+class SqlArgument;
 } // namespace dbiplus
 
 // The base of every library database: one connection and two datasets on
@@ -104,6 +107,17 @@ public:
   // was started, which EndReadTransaction then ends.
   bool BeginReadTransaction();
   void EndReadTransaction();
+  // The server undid the open transaction (a deadlock, a lock waited for
+  // too long, the session lost): what follows is refused until it is
+  // rolled back, and the work may be run again from its start. Still true
+  // after the commit of such a transaction failed, until the next begin.
+  bool TransactionLost() const;
+  // How often a unit of work whose transaction was lost is run in all, and
+  // the pause before the next attempt, which lets the other side finish.
+  static constexpr int TransactionAttempts = 3;
+  static void WaitBeforeAttempt(int attempt);
+  // The first line of the engine's text of the last failure.
+  std::string LastError() const;
 
   // SQLite only: vacuums once in 22 calls, or always when forced.
   bool Compress(bool force = true);
@@ -131,6 +145,37 @@ protected:
   // Upgrades the tables from a stored version; runs inside the upgrade's
   // transaction, after the indexes, views and triggers were dropped.
   virtual void UpdateTables(int fromVersion);
+  // The unique indexes the find-or-add steps stand on, made where missing:
+  // at creation and upgrade (from CreateAnalytics) and at each start of a
+  // stored library of the current version.
+  virtual void CreateKeyIndexes();
+  // One such index, unless it is there or the stored rows hold one key
+  // twice (a library with such rows from before keeps working as it did).
+  // `columns` as CREATE INDEX takes them, `key` the same as GROUP BY takes
+  // them. True when the index is there afterwards; raises as the dataset.
+  bool CreateUniqueIndex(const std::string& table, const std::string& index,
+                         const std::string& columns, const std::string& key);
+  // The bound insert of a row with a unique key, run so that it adds
+  // nothing where another connection stored the key since the caller
+  // looked (dbiplus::Dataset::InsertUnlessStored): the id of the row added,
+  // else of the stored one, asking `find` where the engine cannot tell it;
+  // -1 for none. `added` tells whether this call added it. Raises as the
+  // dataset does.
+  // The first column of the first row of a select on the main dataset, its
+  // '?' bound to the arguments, as an id; -1 without rows. The result is
+  // closed. Raises as the dataset does.
+  int FirstId(const std::string& select,
+              std::initializer_list<dbiplus::SqlArgument> arguments = {});
+  // FirstId of the look-up, else AddUnlessStored of the insert with the
+  // look-up to find a row another connection stored.
+  int FindOrAdd(const std::string& select,
+                std::initializer_list<dbiplus::SqlArgument> selectArguments,
+                const std::string& insert,
+                std::initializer_list<dbiplus::SqlArgument> insertArguments,
+                const std::string& idColumn);
+  int AddUnlessStored(const std::string& insert,
+                      std::initializer_list<dbiplus::SqlArgument> arguments,
+                      const std::string& idColumn, const std::function<int()>& find, bool& added);
 
   // The type, host and name that the connection settings leave empty.
   void InitSettings(CDbConnectionSettings& settings);
@@ -159,6 +204,7 @@ private:
   bool DropDatabase(const std::string& name, const CDbConnectionSettings& settings);
 
   bool m_insertBatching = false;
+  bool m_commitLost = false;
   unsigned m_openCount = 0;
   bool m_multiWrite = false;
   std::vector<std::string> m_queue;

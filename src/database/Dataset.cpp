@@ -405,6 +405,19 @@ bool Dataset::DropIndex(const std::string&, const std::string&)
   return false;
 }
 
+bool Dataset::HasIndex(const std::string&, const std::string&)
+{
+  return false;
+}
+
+int64_t Dataset::InsertUnlessStored(const std::string& statement, SqlArguments arguments,
+                                    const std::string&, bool& added)
+{
+  ExecBound(statement, arguments);
+  added = true;
+  return GetInsertId();
+}
+
 bool Dataset::Seek(int position)
 {
   if (m_state != DatasetState::Select)

@@ -193,6 +193,10 @@ public:
   virtual void CommitTransaction() {}
   virtual void RollbackTransaction() {}
   virtual bool InTransaction() { return false; }
+  // The open transaction was undone by the server or could not be had
+  // whole: its statements are refused until it is rolled back, and the
+  // caller may run its work again from the start.
+  virtual bool TransactionLost() const { return false; }
   // A read-only transaction, so that a few reads in a row share one lock
   // and one look at the file instead of taking them each. False when the
   // engine gains nothing by it or a transaction is already open; only a
@@ -308,6 +312,15 @@ public:
   virtual void Close();
   virtual void Refresh();
   virtual bool DropIndex(const std::string& table, const std::string& index);
+  // Whether the table has an index of that name; the result is closed.
+  virtual bool HasIndex(const std::string& table, const std::string& index);
+  // Runs a bound INSERT ("INSERT INTO ...") so that it adds nothing where
+  // a row with the same unique key is stored already: connections adding
+  // one row at once leave one. The id of the row added; where one was
+  // stored, its id when the engine tells it, else -1 (the caller looks it
+  // up). `added` tells which; `idColumn` is the table's integer key.
+  virtual int64_t InsertUnlessStored(const std::string& statement, SqlArguments arguments,
+                                     const std::string& idColumn, bool& added);
   virtual bool Seek(int position);
   virtual bool GotoRecord(int number);
   virtual void First();

@@ -25,6 +25,9 @@ namespace
 {
 
 constexpr int Reconnections = 5;
+// A statement outside a transaction that a deadlock undid is run again this
+// many times.
+constexpr int LockRetries = 3;
 constexpr const char* SequenceTable = "sys_seq";
 constexpr const char* Utf8Schema = " CHARACTER SET utf8 COLLATE utf8_general_ci";
 
@@ -195,7 +198,7 @@ public:
     const MYSQL_ROW row = mysql_fetch_row(m_result);
     if (row == nullptr)
     {
-      m_error = mysql_errno(m_session.GetHandle());
+      m_error = static_cast<unsigned>(m_session.NoteServerError());
       return false;
     }
     const unsigned long* lengths = mysql_fetch_lengths(m_result);
@@ -236,7 +239,7 @@ public:
         m_restLengths.push_back(lengths[i]);
       }
     }
-    m_error = mysql_errno(m_session.GetHandle());
+    m_error = static_cast<unsigned>(m_session.NoteServerError());
     m_inMemory = true;
   }
 
@@ -323,8 +326,21 @@ int MysqlDatabase::SetError(int resultCode, const std::string& statement)
     text = known;
   else
     text = "Undefined MySQL error: Code (" + std::to_string(resultCode) + ")";
+  // The server's own words say what went wrong (a deadlock, a duplicate
+  // key, a syntax error); the code alone does not.
+  if (resultCode != 0 && resultCode == m_serverErrorCode && !m_serverError.empty())
+    text += ": " + m_serverError;
   m_error = "[" + m_database + "] " + text + "\nQuery: " + statement + "\n";
   return resultCode;
+}
+
+int MysqlDatabase::NoteServerError()
+{
+  if (m_handle == nullptr)
+    return 0;
+  m_serverErrorCode = static_cast<int>(mysql_errno(m_handle));
+  m_serverError = m_serverErrorCode != 0 ? mysql_error(m_handle) : "";
+  return m_serverErrorCode;
 }
 
 int MysqlDatabase::Connect(bool create)
@@ -495,6 +511,7 @@ void MysqlDatabase::Disconnect()
   }
   m_active = false;
   m_inTransaction = false;
+  m_transactionLost = false;
 }
 
 void MysqlDatabase::DiscardResults()
@@ -511,14 +528,19 @@ int MysqlDatabase::RunOnce(const std::string& statement)
     return CR_SERVER_GONE_ERROR;
   Settle();
   if (mysql_real_query(m_handle, statement.data(), statement.size()) != 0)
-    return static_cast<int>(mysql_errno(m_handle));
+    return NoteServerError();
   DiscardResults();
   return 0;
 }
 
 int MysqlDatabase::QueryWithReconnect(const std::string& statement)
 {
+  // What the server undid is not done again piecemeal: the rest of the
+  // transaction would commit without its start.
+  if (m_transactionLost)
+    return m_lostCode;
   int attemptsLeft = Reconnections;
+  int retriesLeft = LockRetries;
   while (true)
   {
     int error = CR_SERVER_GONE_ERROR;
@@ -527,10 +549,27 @@ int MysqlDatabase::QueryWithReconnect(const std::string& statement)
     {
       if (mysql_real_query(m_handle, statement.data(), statement.size()) == 0)
         return 0;
-      error = static_cast<int>(mysql_errno(m_handle));
+      error = NoteServerError();
     }
+    const bool locked = error == ER_LOCK_DEADLOCK || error == ER_LOCK_WAIT_TIMEOUT;
     const bool lost = error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST;
-    if (!lost || attemptsLeft == 0 || m_inTransaction)
+    if (m_inTransaction && (locked || lost))
+    {
+      m_transactionLost = true;
+      m_lostCode = error;
+      return error;
+    }
+    // A statement of its own that the server undid for a deadlock is whole
+    // again when run once more; one that waited out a lock would only wait
+    // again.
+    if (error == ER_LOCK_DEADLOCK && retriesLeft > 0)
+    {
+      --retriesLeft;
+      CLog::Log(LOGWARNING, "MysqlDatabase: %s; running the statement again",
+                m_serverError.c_str());
+      continue;
+    }
+    if (!lost || attemptsLeft == 0)
       return error;
     --attemptsLeft;
     CLog::Log(LOGINFO, "MYSQL server has gone. Will try %d more attempt(s) to reconnect.",
@@ -749,6 +788,7 @@ void MysqlDatabase::StartTransaction()
 {
   if (!m_active)
     return;
+  m_transactionLost = false;
   static const std::string statement = "set autocommit=0";
   const int result = RunStatement(statement);
   if (result != 0)
@@ -758,18 +798,40 @@ void MysqlDatabase::StartTransaction()
   }
   CLog::Log(LOGDEBUG, "Mysql Start transaction");
   m_inTransaction = true;
+  if (m_transactionLock.empty())
+    return;
+  // A lock that could not be had leaves the transaction lost: its writes
+  // are refused until the caller rolls back, rather than run one by one.
+  const int locked = RunStatement(m_transactionLock);
+  if (locked != 0)
+  {
+    m_transactionLost = true;
+    m_lostCode = locked;
+    SetError(locked, m_transactionLock);
+    throw DbErrors(GetErrorMessage());
+  }
 }
 
 void MysqlDatabase::CommitTransaction()
 {
   if (!m_active)
     return;
+  if (m_transactionLost)
+  {
+    // Nothing of it is left to commit; what the caller wrote since was
+    // refused.
+    const int lost = m_lostCode;
+    RollbackTransaction();
+    SetError(lost, "commit");
+    throw DbErrors(GetErrorMessage());
+  }
   Settle();
   const bool committed = mysql_commit(m_handle) == 0;
-  const int error = committed ? 0 : static_cast<int>(mysql_errno(m_handle));
+  const int error = committed ? 0 : NoteServerError();
   RunOnce("set autocommit=1");
   CLog::Log(LOGDEBUG, "Mysql commit transaction");
   m_inTransaction = false;
+  m_transactionLost = false;
   if (!committed)
   {
     SetError(error, "commit");
@@ -787,6 +849,7 @@ void MysqlDatabase::RollbackTransaction()
     CLog::Log(LOGDEBUG, "Mysql rollback transaction");
   }
   m_inTransaction = false;
+  m_transactionLost = false;
 }
 
 std::string MysqlDatabase::PrepareV(const char* format, va_list args)
@@ -999,6 +1062,33 @@ bool MysqlDataset::DropIndex(const std::string& table, const std::string& index)
     return true;
   return Exec(m_database->Prepare("ALTER TABLE %s DROP INDEX %s", table.c_str(), index.c_str())) ==
          0;
+}
+
+bool MysqlDataset::HasIndex(const std::string& table, const std::string& index)
+{
+  Session();
+  Query(m_database->Prepare("SELECT 1 FROM information_schema.statistics WHERE "
+                            "TABLE_SCHEMA=DATABASE() AND table_name='%s' AND index_name='%s' "
+                            "LIMIT 1",
+                            table.c_str(), index.c_str()));
+  const bool found = GetRowCount() > 0;
+  Close();
+  return found;
+}
+
+int64_t MysqlDataset::InsertUnlessStored(const std::string& statement, SqlArguments arguments,
+                                         const std::string& idColumn, bool& added)
+{
+  // The stored row's id comes back as the insert id, read in the same
+  // statement: a look-up after it would not see a row another transaction
+  // committed since this one first read.
+  ExecBound(statement + " ON DUPLICATE KEY UPDATE " + idColumn + "=LAST_INSERT_ID(" + idColumn +
+                ")",
+            arguments);
+  MYSQL* handle = Session().GetHandle();
+  added = mysql_affected_rows(handle) == 1;
+  const auto id = static_cast<int64_t>(mysql_insert_id(handle));
+  return id > 0 ? id : -1;
 }
 
 int MysqlDataset::ExecuteStatement(const std::string& statement)

@@ -45,12 +45,24 @@ public:
   int DropExtras() override;
   bool Exists() override;
   // Raises when the session cannot leave auto commit: statements must not
-  // run as if they were in a transaction.
+  // run as if they were in a transaction; or when the transaction's lock
+  // (SetTransactionLock) could not be had, which leaves it lost.
   void StartTransaction() override;
-  // Raises when the server did not commit.
+  // Raises when the server did not commit, a lost transaction among them
+  // (rolled back here).
   void CommitTransaction() override;
   void RollbackTransaction() override;
   bool InTransaction() override { return m_inTransaction; }
+  // A deadlock, a lock waited for too long or the session lost in a
+  // transaction undoes it on the server (or leaves it incomplete): every
+  // statement after is refused with that error until the rollback, so
+  // that nothing of the rest commits alone; the caller may run its work
+  // again from the start.
+  bool TransactionLost() const override { return m_transactionLost; }
+  // A statement every transaction runs first, before any read: a lock that
+  // writers of one library take in turn, as SQLite's writers take the
+  // file's. Empty: none.
+  void SetTransactionLock(const std::string& statement) { m_transactionLock = statement; }
   // "%s" is escaped as "%q", "%I64" is "%ll", and RANDOM() of the format
   // becomes RAND(). Empty when the statement cannot be formatted.
   std::string PrepareV(const char* format, va_list args) override;
@@ -61,14 +73,18 @@ public:
   void FormatInto(StatementBuffer& buffer, const char* format, va_list args);
 
   // Runs a statement, reconnecting up to five times while the server is
-  // gone or the connection drops during it; never inside a transaction,
-  // whose earlier statements went with the lost session. The server's error
+  // gone or the connection drops during it, and running it again up to
+  // three times when a deadlock undid it; neither inside a transaction,
+  // which such an error loses (TransactionLost). The server's error
   // number, 0 for success.
   int QueryWithReconnect(const std::string& statement);
   // QueryWithReconnect for a statement whose rows, if any, nobody reads.
   int RunStatement(const std::string& statement);
 
   st_mysql* GetHandle() const { return m_handle; }
+  // Keeps the session's last error, number and text, for SetError; the
+  // number, 0 when there was none.
+  int NoteServerError();
   // Result code of the last statement run by nextid.
   int GetLastResult() const { return m_lastResult; }
 
@@ -100,6 +116,11 @@ private:
   bool m_creating = false;
   std::chrono::seconds m_connectTimeout = DefaultConnectTimeout;
   StreamedRows* m_stream = nullptr;
+  int m_serverErrorCode = 0;
+  std::string m_serverError;
+  bool m_transactionLost = false;
+  int m_lostCode = 0;
+  std::string m_transactionLock;
 };
 
 class MysqlDataset : public Dataset
@@ -116,6 +137,9 @@ public:
   // reader's work overlap: each text a view of the row's copy.
   size_t QueryEachRow(const std::string& statement, const RowReader& reader) override;
   bool DropIndex(const std::string& table, const std::string& index) override;
+  bool HasIndex(const std::string& table, const std::string& index) override;
+  int64_t InsertUnlessStored(const std::string& statement, SqlArguments arguments,
+                             const std::string& idColumn, bool& added) override;
 
 protected:
   int ExecuteStatement(const std::string& statement) override;

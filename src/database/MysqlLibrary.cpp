@@ -52,5 +52,6 @@ MYSQL_FORWARD(MYSQL_FIELD*, mysql_fetch_fields, nullptr, (MYSQL_RES * result), (
 MYSQL_FORWARD(MYSQL_ROW, mysql_fetch_row, nullptr, (MYSQL_RES * result), (result))
 MYSQL_FORWARD(unsigned long*, mysql_fetch_lengths, nullptr, (MYSQL_RES * result), (result))
 MYSQL_FORWARD(my_ulonglong, mysql_insert_id, 0, (MYSQL * mysql), (mysql))
+MYSQL_FORWARD(my_ulonglong, mysql_affected_rows, 0, (MYSQL * mysql), (mysql))
 MYSQL_FORWARD(my_bool, mysql_commit, 1, (MYSQL * mysql), (mysql))
 MYSQL_FORWARD(my_bool, mysql_rollback, 1, (MYSQL * mysql), (mysql))

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <strings.h>
 #include <thread>
 
 #include <sqlite3.h>
@@ -1359,6 +1360,27 @@ bool SqliteDataset::DropIndex(const std::string&, const std::string& index)
   if (m_database == nullptr)
     return false;
   return Exec(m_database->Prepare("DROP INDEX IF EXISTS %s", index.c_str())) == 0;
+}
+
+bool SqliteDataset::HasIndex(const std::string&, const std::string& index)
+{
+  QueryBound("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?", {index});
+  const bool found = GetRowCount() > 0;
+  Close();
+  return found;
+}
+
+int64_t SqliteDataset::InsertUnlessStored(const std::string& statement, SqlArguments arguments,
+                                          const std::string&, bool& added)
+{
+  static const std::string insert = "insert";
+  if (statement.size() < insert.size() ||
+      strncasecmp(statement.c_str(), insert.c_str(), insert.size()) != 0)
+    throw DbErrors("not an insert statement\nQuery: " + statement);
+  ExecBound("INSERT OR IGNORE" + statement.substr(insert.size()), arguments);
+  sqlite3* handle = GetHandle();
+  added = sqlite3_changes(handle) > 0;
+  return added ? sqlite3_last_insert_rowid(handle) : -1;
 }
 
 void SqliteDataset::Interrupt()

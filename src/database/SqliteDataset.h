@@ -175,6 +175,9 @@ public:
   size_t QueryEachRow(const std::string& statement, const RowReader& reader) override;
   int ExecBound(const std::string& statement, SqlArguments arguments) override;
   bool DropIndex(const std::string& table, const std::string& index) override;
+  bool HasIndex(const std::string& table, const std::string& index) override;
+  int64_t InsertUnlessStored(const std::string& statement, SqlArguments arguments,
+                             const std::string& idColumn, bool& added) override;
   void Interrupt() override;
 
   // The connection's handle; null without a connection.

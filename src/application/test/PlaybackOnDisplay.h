@@ -275,6 +275,69 @@ inline std::string ColourOf(const Rgb& p)
   return "other";
 }
 
+// An installation of the program and a home for it under root: the shipped
+// data the program reads, and empty home, runtime and temporary folders.
+// Under ASSERT_NO_FATAL_FAILURE.
+inline void InstallProgram(const testsupport::CTempFolder& root)
+{
+  for (const char* folder : {"home", "run", "tmp", "install/system", "install/addons", "sound"})
+    fs::create_directories(root / folder);
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  testsupport::InstallTestSettingDefinitions(fs::path(PEMTAR_DATA_DIR) / "settings",
+                                             root / "install/system/settings");
+  for (const char* item : {"keymaps", "keyboardlayouts", "IRSSmap.xml", "playercorefactory.xml",
+                           "peripherals.xml", "shaders", "library"})
+    fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / item, root / "install/system" / item);
+#ifdef PEMTAR_ADDONS_DIR
+  for (const char* id : {"skin.pemtar", "resource.language.en_gb"})
+    if (fs::exists(fs::path(PEMTAR_ADDONS_DIR) / id / "addon.xml"))
+      fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, root / "install/addons" / id);
+  // The shipped fonts, subtitles' among them, as an installed program has them.
+  const fs::path media = fs::path(PEMTAR_ADDONS_DIR).parent_path() / "share/pemtar/media";
+  if (fs::exists(media))
+    fs::create_directory_symlink(media, root / "install/media");
+#endif
+}
+
+// The profile's user data folder of the home under root.
+inline fs::path UserDataUnder(const testsupport::CTempFolder& root)
+{
+  return root / "home/.local/share/Mivo/userdata";
+}
+
+// The command that starts the program installed under root as a user does.
+inline std::vector<std::string> ProgramCommand(const testsupport::CTempFolder& root,
+                                               const std::vector<std::string>& args,
+                                               const std::string& display = "")
+{
+  std::vector<std::string> command = {
+      "env",
+      "-i",
+      "PATH=/usr/bin:/bin",
+      "HOME=" + root.Path("home"),
+      "XDG_RUNTIME_DIR=" + root.Path("run"),
+      // What a killed program leaves in its temporary folder goes with the test's.
+      "TMPDIR=" + root.Path("tmp"),
+      "MIVO_HOME=" + root.Path("install"),
+  };
+  // Mesa's threads outlive the program; the in-process tests check leaks.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  command.push_back(std::string("ASAN_OPTIONS=") +
+                    (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  if (const char* ubsan = std::getenv("UBSAN_OPTIONS"))
+    command.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+  if (!display.empty())
+    command.push_back("DISPLAY=" + display);
+  // A test's own sound server (testsupport/PulseServer.h).
+  if (const char* pulse = std::getenv("PULSE_SERVER"))
+    command.push_back(std::string("PULSE_SERVER=") + pulse);
+  command.push_back(PEMTAR_BINARY);
+  command.insert(command.end(), args.begin(), args.end());
+  // Also for a command run to its end rather than through CRunning.
+  testsupport::LetJsonRpcTakeAnyPort(UserDataUnder(root));
+  return command;
+}
+
 class PlaybackProcessTest : public ::testing::Test
 {
 protected:
@@ -284,55 +347,13 @@ protected:
     for (const char* tool : {"ffmpeg", "mkvmerge"})
       if (!testsupport::HaveTool(tool))
         GTEST_SKIP() << tool << " is not installed";
-    for (const char* folder : {"home", "run", "tmp", "install/system", "install/addons", "sound"})
-      fs::create_directories(m_root / folder);
-    fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
-    testsupport::InstallTestSettingDefinitions(fs::path(PEMTAR_DATA_DIR) / "settings",
-                                               m_root / "install/system/settings");
-    for (const char* item : {"keymaps", "keyboardlayouts", "IRSSmap.xml", "playercorefactory.xml",
-                             "peripherals.xml", "shaders", "library"})
-      fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / item, m_root / "install/system" / item);
-#ifdef PEMTAR_ADDONS_DIR
-    for (const char* id : {"skin.pemtar", "resource.language.en_gb"})
-      if (fs::exists(fs::path(PEMTAR_ADDONS_DIR) / id / "addon.xml"))
-        fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id,
-                                     m_root / "install/addons" / id);
-    // The shipped fonts, subtitles' among them, as an installed program has them.
-    const fs::path media = fs::path(PEMTAR_ADDONS_DIR).parent_path() / "share/pemtar/media";
-    if (fs::exists(media))
-      fs::create_directory_symlink(media, m_root / "install/media");
-#endif
+    ASSERT_NO_FATAL_FAILURE(InstallProgram(m_root));
   }
 
   std::vector<std::string> Command(const std::vector<std::string>& args,
                                    const std::string& display = "") const
   {
-    std::vector<std::string> command = {
-        "env",
-        "-i",
-        "PATH=/usr/bin:/bin",
-        "HOME=" + m_root.Path("home"),
-        "XDG_RUNTIME_DIR=" + m_root.Path("run"),
-        // What a killed program leaves in its temporary folder goes with the test's.
-        "TMPDIR=" + m_root.Path("tmp"),
-        "MIVO_HOME=" + m_root.Path("install"),
-    };
-    // Mesa's threads outlive the program; the in-process tests check leaks.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    command.push_back(std::string("ASAN_OPTIONS=") +
-                      (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
-    if (const char* ubsan = std::getenv("UBSAN_OPTIONS"))
-      command.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
-    if (!display.empty())
-      command.push_back("DISPLAY=" + display);
-    // A test's own sound server (testsupport/PulseServer.h).
-    if (const char* pulse = std::getenv("PULSE_SERVER"))
-      command.push_back(std::string("PULSE_SERVER=") + pulse);
-    command.push_back(PEMTAR_BINARY);
-    command.insert(command.end(), args.begin(), args.end());
-    // Also for a command run to its end rather than through CRunning.
-    testsupport::LetJsonRpcTakeAnyPort(UserData());
-    return command;
+    return ProgramCommand(m_root, args, display);
   }
 
   // The program's own settings file, from a first start, with its sound
@@ -359,14 +380,8 @@ protected:
     testsupport::WriteFile(UserData() / "guisettings.xml", settings);
   }
 
-  fs::path UserData() const
-  {
-    return m_root / "home/.local/share/Mivo/userdata";
-  }
-  std::string Log() const
-  {
-    return ReadFile(m_root / "home/.local/share/Mivo/pemtar.log");
-  }
+  fs::path UserData() const { return UserDataUnder(m_root); }
+  std::string Log() const { return ReadFile(m_root / "home/.local/share/Mivo/pemtar.log"); }
 
   // The longest recording of the run: the film's, not the interface's.
   CRecording LongestRecording() const

@@ -1185,7 +1185,8 @@ TEST_F(ProcessOnDisplayTest, TheStartMakesTheMusicLibraryAndTheNextKeepsIt)
     return output;
   };
   EXPECT_EQ("56\n", sqlite("SELECT idVersion FROM version"));
-  EXPECT_EQ("index|27\ntable|15\ntrigger|4\nview|5\n",
+  // The schema's 27 indices and the unique keys of folders and genres.
+  EXPECT_EQ("index|29\ntable|15\ntrigger|4\nview|5\n",
             sqlite("SELECT type, count(*) FROM sqlite_master GROUP BY type ORDER BY type"));
   const std::string schema = sqlite(".schema");
   sqlite("INSERT INTO genre (strGenre) VALUES ('Kept')");

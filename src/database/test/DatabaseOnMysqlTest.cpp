@@ -4,6 +4,7 @@
 
 #include "DatabaseTestSupport.h"
 #include "MysqlFixture.h"
+#include "UniqueKeyCheck.h"
 #include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
 #include "testsupport/LogCapture.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using dbtest::CMovieDatabase;
@@ -313,6 +317,64 @@ TEST_F(DatabaseOnMysql, ResultsAgreeWithTheClient)
   EXPECT_EQ(Server().Query("SELECT COUNT(*) FROM movie", "Agree3"), "4\n");
   db.Close();
   DropAll("Agree");
+}
+
+TEST_F(DatabaseOnMysql, AUniqueKeyKeepsOneRow)
+{
+  DropAll("Keys");
+  CMovieDatabase db("Keys", 1);
+  ASSERT_TRUE(db.Update(dbtest::MysqlOn(Server())));
+  dbtest::ExpectAKeyKeepsOneRow(db);
+
+  // A row another program committed after this transaction first read is
+  // found by the insert all the same, where a look-up would miss it.
+  CMovieDatabase other("Keys", 1);
+  ASSERT_TRUE(other.Update(dbtest::MysqlOn(Server())));
+  ASSERT_TRUE(db.BeginTransaction());
+  EXPECT_EQ(db.GetSingleValue("SELECT COUNT(*) FROM movie"), "2");
+  bool added = false;
+  const int id = dbtest::AddTitle(other, "Dune", added);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(db.GetSingleValue("SELECT idMovie FROM movie WHERE title = 'Dune'"), "")
+      << "the transaction reads what it first saw";
+  EXPECT_EQ(dbtest::AddTitle(db, "Dune", added), id);
+  EXPECT_FALSE(added);
+  EXPECT_TRUE(db.CommitTransaction());
+  EXPECT_EQ(Server().Query("SELECT COUNT(*) FROM movie WHERE title = 'Dune'", "Keys1"), "1\n");
+  db.Close();
+  other.Close();
+  DropAll("Keys");
+}
+
+// Write transactions of one library take turns: the second begins once the
+// first has committed, and then reads what it wrote.
+TEST_F(DatabaseOnMysql, WriteTransactionsTakeTurns)
+{
+  DropAll("Turns");
+  CMovieDatabase first("Turns", 1);
+  ASSERT_TRUE(first.Update(dbtest::MysqlOn(Server())));
+  CMovieDatabase second("Turns", 1);
+  ASSERT_TRUE(second.Update(dbtest::MysqlOn(Server())));
+
+  ASSERT_TRUE(first.BeginTransaction());
+  ASSERT_TRUE(first.ExecuteQuery("INSERT INTO movie (title, path) VALUES ('Alien', '/a')"));
+  std::atomic<bool> begun{false};
+  std::string seen;
+  std::thread other([&] {
+    EXPECT_TRUE(second.BeginTransaction());
+    begun = true;
+    seen = second.GetSingleValue("SELECT title FROM movie");
+    EXPECT_TRUE(second.CommitTransaction());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(begun) << "the second waits for the first";
+  EXPECT_TRUE(first.CommitTransaction());
+  other.join();
+  EXPECT_TRUE(begun);
+  EXPECT_EQ(seen, "Alien");
+  first.Close();
+  second.Close();
+  DropAll("Turns");
 }
 
 // A database element of advancedsettings.xml with the type mysql opens its

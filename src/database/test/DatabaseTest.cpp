@@ -2,6 +2,7 @@
 // transactions, compaction and SQL building.
 
 #include "DatabaseTestSupport.h"
+#include "UniqueKeyCheck.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/DbUrl.h"
@@ -261,6 +262,13 @@ TEST_F(Database, CreationWritesTheNewFileOnce)
   const std::string header = testsupport::ReadFile(File("ViewModes6")).substr(0, 28);
   ASSERT_EQ(header.size(), 28u);
   EXPECT_EQ(header.substr(24, 4), std::string("\0\0\0\1", 4));
+}
+
+TEST_F(Database, AUniqueKeyKeepsOneRow)
+{
+  CMovieDatabase db("Keys", 1);
+  ASSERT_TRUE(db.Update(dbtest::SqliteIn(m_folder)));
+  dbtest::ExpectAKeyKeepsOneRow(db);
 }
 
 TEST_F(Database, DefaultConnectionIsTheProfileDatabaseFolder)

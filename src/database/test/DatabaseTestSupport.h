@@ -48,6 +48,8 @@ public:
   const char* GetBaseDBName() const override { return m_baseName.c_str(); }
 
   bool IsOpen() const { return m_connection != nullptr && m_connection->IsActive(); }
+  using CDatabase::AddUnlessStored;
+  using CDatabase::CreateUniqueIndex;
   dbiplus::Database& Connection() { return *m_connection; }
   dbiplus::Dataset& Dataset() { return *m_dataset; }
 

@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -343,10 +345,14 @@ TEST_F(Mysql, ExecAdaptsSchemaStatements)
   EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsInt(), 2);
 
   EXPECT_EQ(RaisedBy([&] { m_ds->Exec("INSERT INTO nothing VALUES (1)"); }),
-            "SQL: [" + m_name +
-                "] The table does not exist\nQuery: INSERT INTO nothing VALUES (1)\n");
+            "SQL: [" + m_name + "] The table does not exist: Table '" + m_name +
+                ".nothing' doesn't exist\nQuery: INSERT INTO nothing VALUES (1)\n");
+  // Any code, with the server's words.
   EXPECT_EQ(RaisedBy([&] { m_ds->Exec("INSERT INTO"); }),
-            "SQL: [" + m_name + "] Undefined MySQL error: Code (1064)\nQuery: INSERT INTO\n");
+            "SQL: [" + m_name +
+                "] Undefined MySQL error: Code (1064): You have an error in your SQL syntax; "
+                "check the manual that corresponds to your MariaDB server version for the right "
+                "syntax to use near '' at line 1\nQuery: INSERT INTO\n");
 }
 
 TEST_F(Mysql, QueriesAreWrittenForTheServer)
@@ -359,8 +365,8 @@ TEST_F(Mysql, QueriesAreWrittenForTheServer)
                           "< 20"));
   EXPECT_EQ(m_ds->GetRowCount(), 1);
   EXPECT_EQ(RaisedBy([&] { m_ds->Query("SELECT CAST(a as INTEGER) FROM nothing"); }),
-            "SQL: [" + m_name +
-                "] The table does not exist\nQuery: SELECT CAST(a as signed INTEGER) FROM "
+            "SQL: [" + m_name + "] The table does not exist: Table '" + m_name +
+                ".nothing' doesn't exist\nQuery: SELECT CAST(a as signed INTEGER) FROM "
                 "nothing\n");
   EXPECT_EQ(RaisedBy([&] { m_ds->Query("DELETE FROM t"); }), "SQL: MUST be select SQL!");
 
@@ -482,6 +488,71 @@ TEST_F(Mysql, TransactionsCommitAndRollBack)
   m_db.RollbackTransaction();
   m_ds->Exec("INSERT INTO t VALUES (3)");
   EXPECT_EQ(Cli("SELECT a FROM t ORDER BY a"), "1\n3\n") << "auto commit again after a rollback";
+}
+
+// Two transactions that each wait for a row the other holds: the server
+// undoes the lighter, here this connection's. In a transaction, that loses
+// it: what follows is refused with the server's words until the rollback,
+// and the commit fails. A statement of its own is run again and goes
+// through.
+TEST_F(Mysql, ADeadlockLosesTheTransactionOrRunsALoneStatementAgain)
+{
+  m_ds->Exec("CREATE TABLE t (id integer primary key, v integer) ENGINE=InnoDB");
+  m_ds->Exec("CREATE TABLE heavy (a integer) ENGINE=InnoDB");
+  m_ds->Exec("INSERT INTO t VALUES (1, 0), (2, 0)");
+  std::string many = "INSERT INTO heavy VALUES (0)";
+  for (int i = 1; i < 500; ++i)
+    many += ", (" + std::to_string(i) + ")";
+
+  MysqlDatabase other;
+  dbtest::Configure(other, Server(), m_name);
+  ASSERT_EQ(other.Connect(false), 1);
+  const std::unique_ptr<dbiplus::Dataset> otherDs = other.CreateDataset();
+  // Holds row 2 in a transaction made heavier by many rows, then asks for
+  // row 1 once this connection waits for row 2.
+  std::atomic<bool> held{false};
+  const auto crossing = [&] {
+    held = false;
+    std::thread thread([&] {
+      other.StartTransaction();
+      otherDs->Exec(many);
+      otherDs->Exec("UPDATE t SET v = v + 10 WHERE id = 2");
+      held = true;
+      EXPECT_TRUE(testsupport::Eventually(
+          [&] {
+            return Server().Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                  "INFO LIKE 'UPDATE t SET v = v + 1 WHERE id%'") == "1\n";
+          },
+          std::chrono::seconds(20)));
+      otherDs->Exec("UPDATE t SET v = v + 10 WHERE id = 1");
+      other.CommitTransaction();
+    });
+    while (!held)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return thread;
+  };
+
+  m_db.StartTransaction();
+  m_ds->Exec("UPDATE t SET v = v + 1 WHERE id = 1");
+  std::thread holder = crossing();
+  const std::string deadlock = RaisedBy([&] { m_ds->Exec("UPDATE t SET v = v + 1 WHERE id = 2"); });
+  holder.join();
+  EXPECT_NE(deadlock.find("Deadlock found"), std::string::npos) << deadlock;
+  EXPECT_TRUE(m_db.TransactionLost());
+  const std::string refused = RaisedBy([&] { m_ds->Exec("INSERT INTO heavy VALUES (-1)"); });
+  EXPECT_NE(refused.find("Deadlock found"), std::string::npos) << refused;
+  EXPECT_NE(RaisedBy([&] { m_db.CommitTransaction(); }), "");
+  EXPECT_FALSE(m_db.InTransaction());
+  EXPECT_FALSE(m_db.TransactionLost());
+  EXPECT_EQ(Cli("SELECT v FROM t ORDER BY id"), "10\n10\n") << "nothing of it stays";
+  EXPECT_EQ(Cli("SELECT COUNT(*) FROM heavy WHERE a < 0"), "0\n");
+
+  testsupport::CLogCapture log;
+  holder = crossing();
+  m_ds->Exec("UPDATE t SET v = v + 1 WHERE id IN (1, 2)");
+  holder.join();
+  EXPECT_EQ(log.Count("running the statement again"), 1u);
+  EXPECT_EQ(Cli("SELECT v FROM t ORDER BY id"), "21\n21\n");
 }
 
 // A reader may run statements on its reading's own connection, the rows

@@ -197,12 +197,22 @@ void CMusicDatabase::CreateAnalytics()
   CLog::Log(LOGINFO, "%s - creating indices", "CMusicDatabase::CreateAnalytics");
   for (const char* index : Indices)
     m_dataset->Exec(index);
+  CreateKeyIndexes();
 
   CLog::Log(LOGINFO, "create triggers");
   for (const char* trigger : Triggers)
     m_dataset->Exec(trigger);
 
   CreateViews();
+}
+
+void CMusicDatabase::CreateKeyIndexes()
+{
+  // The keys AddPath and AddGenre add by, so that programs sharing the
+  // library add each once. A folder path is keyed whole (varchar(512)): a
+  // prefix would make deep sibling folders one.
+  CreateUniqueIndex("path", "idxPath_1", "strPath", "strPath");
+  CreateUniqueIndex("genre", "idxGenre_1", "strGenre", "strGenre");
 }
 
 void CMusicDatabase::CreateViews()

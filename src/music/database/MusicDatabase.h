@@ -333,6 +333,10 @@ public:
   {
     BeginTransaction();
     m_holdCommits = true;
+    // On a server another program may have removed a folder or genre
+    // since its id was remembered.
+    if (!m_sqlite)
+      ClearIdCaches();
     m_artistCache.clear();
   }
   bool EndHeldTransaction()
@@ -340,6 +344,12 @@ public:
     m_holdCommits = false;
     m_artistCache.clear();
     return CommitTransaction();
+  }
+  // Rolls the held transaction back, as when it was lost.
+  void AbandonHeldTransaction()
+  {
+    m_holdCommits = false;
+    RollbackTransaction();
   }
   // The rows written since the transaction began are gone: so are the ids
   // remembered for them.
@@ -398,11 +408,15 @@ public:
 protected:
   void CreateTables() override;
   void CreateAnalytics() override;
+  void CreateKeyIndexes() override;
   void UpdateTables(int fromVersion) override;
   virtual void CreateViews();
 
 private:
   bool IsOpen() const;
+  // The album record's rows, in the caller's transaction; false when the
+  // album row could not be stored or the transaction was lost.
+  bool StoreAlbum(CAlbum& album);
   // Some song row names the album; true when that cannot be read either.
   bool HoldsSongs(int idAlbum);
   // False when no transaction could be started (a lock another connection

@@ -230,7 +230,10 @@ bool CMusicDatabase::RemoveSongsFromPath(const std::string& folder, SongMap& son
         AnnounceRemove("song", entry.second.idSong);
       m_dataset->Exec("delete from song where idSong in (" + TextUtils::Join(idTexts, ",") + ")");
     }
-    m_dataset->Exec("delete from path" + where);
+    // Only a folder no song names any more goes: another program may have
+    // stored songs in it that this one did not read.
+    m_dataset->Exec("delete from path" + where +
+                    " and not exists (select 1 from song where song.idPath = path.idPath)");
     // The deleted folders' ids must not come back from the cache: songs
     // added later would hang off a path row that no longer exists.
     for (auto it = m_pathCache.begin(); it != m_pathCache.end();)
@@ -394,17 +397,21 @@ bool CMusicDatabase::GetPathHashes(const std::string& root,
   {
     if (!IsOpen())
       return false;
-    // Compared as bytes: substr of a text counts its letters.
+    // SUBSTR counts letters on both engines; a server may compare without
+    // regard to case, so the rows are held to the root byte by byte here.
     const std::string sql =
         root.empty() ? std::string("select strPath, strHash from path order by idPath")
-                     : PrepareSQL("select strPath, strHash from path where substr(cast(strPath "
-                                  "as blob), 1, %i)=cast('%s' as blob) order by idPath",
-                                  static_cast<int>(root.size()), root.c_str());
+                     : PrepareSQL("select strPath, strHash from path where SUBSTR(strPath,1,%i)="
+                                  "'%s' order by idPath",
+                                  Utf8Length(root), root.c_str());
     if (!m_dataset->Query(sql))
       return false;
     for (; !m_dataset->IsEof(); m_dataset->Next())
-      hashes.emplace(m_dataset->FieldValueByIndex(0).GetAsString(),
-                     m_dataset->FieldValueByIndex(1).GetAsString());
+    {
+      std::string path = m_dataset->FieldValueByIndex(0).GetAsString();
+      if (path.compare(0, root.size(), root) == 0)
+        hashes.emplace(std::move(path), m_dataset->FieldValueByIndex(1).GetAsString());
+    }
     m_dataset->Close();
     return true;
   }

@@ -57,19 +57,12 @@ int CMusicDatabase::AddPath(const std::string& path)
       return cached->second;
 
     sql = folder;
-    m_dataset->QueryBound("select idPath from path where strPath=?", {folder});
-    int id = -1;
-    if (m_dataset->GetRowCount() == 0)
-    {
-      m_dataset->Close();
-      m_dataset->ExecBound("insert into path (idPath, strPath) values( NULL, ? )", {folder});
-      id = static_cast<int>(m_dataset->GetInsertId());
-    }
-    else
-    {
-      id = m_dataset->FieldValueByIndex(0).GetAsInt();
-      m_dataset->Close();
-    }
+    // Another program scanning the folder may add it meanwhile.
+    const int id = FindOrAdd("select idPath from path where strPath=?", {folder},
+                             "insert into path (idPath, strPath) values( NULL, ? )", {folder},
+                             "idPath");
+    if (id < 0)
+      return -1;
     m_pathCache[folder] = id;
     return id;
   }
@@ -98,19 +91,11 @@ int CMusicDatabase::AddGenre(const std::string& name)
 
     sql = genre;
     const std::string pattern = CDatabase::EscapeLike(genre);
-    m_dataset->QueryBound("select idGenre from genre where strGenre like ? ESCAPE '!'", {pattern});
-    int id = -1;
-    if (m_dataset->GetRowCount() == 0)
-    {
-      m_dataset->Close();
-      m_dataset->ExecBound("insert into genre (idGenre, strGenre) values( NULL, ? )", {genre});
-      id = static_cast<int>(m_dataset->GetInsertId());
-    }
-    else
-    {
-      id = m_dataset->FieldValueByIndex(0).GetAsInt();
-      m_dataset->Close();
-    }
+    const int id = FindOrAdd("select idGenre from genre where strGenre like ? ESCAPE '!'",
+                             {pattern}, "insert into genre (idGenre, strGenre) values( NULL, ? )",
+                             {genre}, "idGenre");
+    if (id < 0)
+      return -1;
     m_genreCache[genre] = id;
     return id;
   }
@@ -173,8 +158,17 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
       sql = PrepareSQL("INSERT INTO artist (idArtist, strArtist, strMusicBrainzArtistID) VALUES( "
                        "NULL, '%s', '%s' )",
                        name.c_str(), musicBrainzArtistId.c_str());
-      m_dataset->Exec(sql);
-      return static_cast<int>(m_dataset->GetInsertId());
+      // The MusicBrainz id is a unique key: an artist another program added
+      // meanwhile is the one found.
+      bool added = false;
+      return AddUnlessStored(
+          "INSERT INTO artist (idArtist, strArtist, strMusicBrainzArtistID) VALUES( NULL, ?, ? )",
+          {name, musicBrainzArtistId}, "idArtist",
+          [&] {
+            return FirstId("SELECT idArtist FROM artist WHERE strMusicBrainzArtistID = ?",
+                           {musicBrainzArtistId});
+          },
+          added);
     }
 
     // A scan names the same artists for every song of a folder; the look-up
@@ -239,18 +233,33 @@ int CMusicDatabase::AddAlbum(const std::string& title, const std::string& musicB
                        CDatabase::EscapeLike(artist).c_str(), CDatabase::EscapeLike(title).c_str());
     m_dataset->Query(sql);
 
+    int id = -1;
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
-      m_dataset->ExecBound("insert into album (idAlbum, strAlbum, strMusicBrainzAlbumID, "
-                           "strArtists, strGenres, iYear, bCompilation, strReleaseType) values( "
-                           "NULL, ?, NULLIF(?, ''), ?, ?, ?, ?, ?)",
-                           {title, musicBrainzAlbumId, artist, genre, year, isCompilation, type});
-      return static_cast<int>(m_dataset->GetInsertId());
+      const std::string insert = "insert into album (idAlbum, strAlbum, strMusicBrainzAlbumID, "
+                                 "strArtists, strGenres, iYear, bCompilation, strReleaseType) "
+                                 "values( NULL, ?, NULLIF(?, ''), ?, ?, ?, ?, ?)";
+      if (musicBrainzAlbumId.empty())
+      {
+        m_dataset->ExecBound(insert,
+                             {title, musicBrainzAlbumId, artist, genre, year, isCompilation, type});
+        return static_cast<int>(m_dataset->GetInsertId());
+      }
+      // The MusicBrainz id is a unique key: an album another program added
+      // meanwhile is found, and updated as a found one is.
+      bool added = false;
+      id = AddUnlessStored(
+          insert, {title, musicBrainzAlbumId, artist, genre, year, isCompilation, type}, "idAlbum",
+          [&] { return FirstId(sql); }, added);
+      if (added || id < 0)
+        return id;
     }
-
-    const int id = m_dataset->FieldValueByIndex(0).GetAsInt();
-    m_dataset->Close();
+    else
+    {
+      id = m_dataset->FieldValueByIndex(0).GetAsInt();
+      m_dataset->Close();
+    }
     if (!musicBrainzAlbumId.empty())
       sql = PrepareSQL("UPDATE album SET strAlbum = '%s', strArtists = '%s', strGenres = '%s', "
                        "iYear=%i, bCompilation=%i, strReleaseType = '%s', lastScraped = NULL "
@@ -292,6 +301,9 @@ int CMusicDatabase::AddSong(int idAlbum, const std::string& title,
     std::string fileName;
     PathUtils::Split(fullPath, folder, fileName);
     const int idPath = AddPath(folder);
+    // A song under no folder would never be listed or cleaned.
+    if (idPath < 0)
+      return -1;
 
     // Bound statements: a scan runs these for every file.
     const bool withTrackId = !musicBrainzTrackId.empty();
@@ -385,6 +397,8 @@ int CMusicDatabase::UpdateSong(int idSong, const std::string& title,
   std::string fileName;
   PathUtils::Split(fullPath, folder, fileName);
   const int idPath = AddPath(folder);
+  if (idPath < 0)
+    return idSong;
 
   std::string sql = PrepareSQL(
       "UPDATE song SET idPath = %i, strArtists = '%s', strGenres = '%s', strTitle = '%s', "
@@ -698,10 +712,31 @@ bool CMusicDatabase::HoldsSongs(int idAlbum)
 
 bool CMusicDatabase::AddAlbum(CAlbum& album)
 {
-  // Within a held transaction a second begin would only fail.
-  if (!m_holdCommits || m_connection == nullptr || !m_connection->InTransaction())
-    BeginTransaction();
+  // Within a held transaction its owner runs it again when it is lost.
+  if (m_holdCommits && m_connection != nullptr && m_connection->InTransaction())
+    return StoreAlbum(album);
 
+  for (int attempt = 1;; ++attempt)
+  {
+    BeginTransaction();
+    if (StoreAlbum(album) && CommitTransaction())
+      return true;
+    const bool lost = TransactionLost();
+    RollbackTransaction();
+    if (!lost)
+      return false;
+    if (attempt == TransactionAttempts)
+    {
+      CLog::Log(LOGERROR, "%s - album '%s' not stored after %i attempts: %s",
+                "CMusicDatabase::AddAlbum", album.strAlbum.c_str(), attempt, LastError().c_str());
+      return false;
+    }
+    WaitBeforeAttempt(attempt);
+  }
+}
+
+bool CMusicDatabase::StoreAlbum(CAlbum& album)
+{
   album.idAlbum = AddAlbum(album.strAlbum, album.strMusicBrainzAlbumID,
                            album.GetAlbumArtistString(), album.GetGenreString(), album.iYear,
                            album.bCompilation, album.releaseType);
@@ -709,10 +744,10 @@ bool CMusicDatabase::AddAlbum(CAlbum& album)
   {
     // Songs stored under no album would never be listed and never cleaned;
     // the caller learns that nothing of the album was stored.
-    CLog::Log(LOGERROR, "%s - album '%s' not stored, its %i songs skipped",
-              "CMusicDatabase::AddAlbum", album.strAlbum.c_str(),
-              static_cast<int>(album.songs.size()));
-    RollbackTransaction();
+    if (!TransactionLost())
+      CLog::Log(LOGERROR, "%s - album '%s' not stored, its %i songs skipped",
+                "CMusicDatabase::AddAlbum", album.strAlbum.c_str(),
+                static_cast<int>(album.songs.size()));
     return false;
   }
 
@@ -733,11 +768,16 @@ bool CMusicDatabase::AddAlbum(CAlbum& album)
   m_albumFolderCues.clear();
   for (CSong& song : album.songs)
   {
+    // What the server undid is not written again piecemeal.
+    if (TransactionLost())
+      break;
     song.idAlbum = album.idAlbum;
     song.idSong = AddSong(song.idAlbum, song.strTitle, song.strMusicBrainzTrackID, song.strFileName,
                           song.strComment, song.strMood, song.strThumb, song.GetArtistString(),
                           song.genre, song.iTrack, song.iDuration, song.iYear, song.iTimesPlayed,
                           song.iStartOffset, song.iEndOffset, song.lastPlayed, song.rating);
+    if (TransactionLost())
+      break;
     for (size_t i = 0; i < song.artistCredits.size(); ++i)
     {
       CArtistCredit& credit = song.artistCredits[i];
@@ -752,15 +792,15 @@ bool CMusicDatabase::AddAlbum(CAlbum& album)
   m_albumOfGenres = -1;
   m_albumGenreOrders.clear();
   m_albumFolderCues.clear();
+  if (TransactionLost())
+    return false;
 
   for (const CSong& info : album.infoSongs)
     AddAlbumInfoSong(album.idAlbum, info);
 
   for (const auto& [type, url] : album.art)
     SetArtForItem(album.idAlbum, "album", type, url);
-
-  CommitTransaction();
-  return true;
+  return !TransactionLost();
 }
 
 bool CMusicDatabase::UpdateAlbum(CAlbum& album, bool override)

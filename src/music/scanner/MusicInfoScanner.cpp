@@ -508,13 +508,7 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth, const std::
                   "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str());
       items.ApplyCueSheets();
       items.Sort(SortByLabel, SortOrderAscending);
-      const int stored = ProcessDirectoryItems(folder, items);
-      if (!Stopping())
-        m_database.SetPathHash(folder, hash);
-      if (m_holding && m_database.EndHeldTransaction())
-        m_artistArtDone.insert(m_artistArtPending.begin(), m_artistArtPending.end());
-      m_holding = false;
-      m_artistArtPending.clear();
+      const int stored = StoreFolder(folder, items, hash);
       if (stored > 0 && m_handle != nullptr)
         NotifyDirectoryScanned(folder);
     }
@@ -549,6 +543,46 @@ bool CMusicInfoScanner::DoScan(const std::string& folder, int depth, const std::
       m_bStop = true;
   }
   return !Stopping();
+}
+
+int CMusicInfoScanner::StoreFolder(const std::string& folder, CFileItemList& items,
+                                   const std::string& hash)
+{
+  // The folder's songs and hash go in one held transaction; one the server
+  // undid (a deadlock) is stored again from the start, the tags already
+  // read. Online, each album was stored in a transaction of its own.
+  for (int attempt = 1;; ++attempt)
+  {
+    const int stored = ProcessDirectoryItems(folder, items);
+    if (!Stopping() && !m_database.TransactionLost())
+      m_database.SetPathHash(folder, hash);
+    if (!m_holding)
+      return stored;
+    m_holding = false;
+    bool lost = m_database.TransactionLost();
+    if (!lost && m_database.EndHeldTransaction())
+    {
+      m_artistArtDone.insert(m_artistArtPending.begin(), m_artistArtPending.end());
+      m_artistArtPending.clear();
+      return stored;
+    }
+    lost = lost || m_database.TransactionLost();
+    m_database.AbandonHeldTransaction();
+    m_artistArtPending.clear();
+    if (!lost || Stopping())
+      return 0;
+    if (attempt == CDatabase::TransactionAttempts)
+    {
+      CLog::Log(LOGERROR, "%s folder '%s' not stored after %i attempts: %s",
+                "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str(), attempt,
+                m_database.LastError().c_str());
+      return 0;
+    }
+    CLog::Log(LOGWARNING, "%s storing folder '%s' again: %s",
+              "MUSIC_INFO::CMusicInfoScanner::DoScan", Redacted(folder).c_str(),
+              m_database.LastError().c_str());
+    CDatabase::WaitBeforeAttempt(attempt);
+  }
 }
 
 bool CMusicInfoScanner::IsUnchanged(const std::string& folder, const std::string& mask,
@@ -760,6 +794,8 @@ int CMusicInfoScanner::ProcessDirectoryItems(const std::string& folder, CFileIte
       album.releaseType = CAlbum::Single;
     album.strPath = folder;
     m_database.AddAlbum(album);
+    if (m_holding && m_database.TransactionLost())
+      break;
 
     if (albums.size() == 1 && !album.artistCredits.empty())
     {

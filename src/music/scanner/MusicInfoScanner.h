@@ -157,6 +157,9 @@ private:
   // 0 cancelled, 5 added.
   int ScanTags(const CFileItemList& items, CFileItemList& scanned);
   int ProcessDirectoryItems(const std::string& folder, CFileItemList& items);
+  // ProcessDirectoryItems and the folder's hash, stored again when the
+  // server undid them; the songs stored.
+  int StoreFolder(const std::string& folder, CFileItemList& items, const std::string& hash);
   int CountMusicFilesIn(const std::string& path);
   int CountMusicFiles(const CFileItemList& items, bool recursive);
   // The folder's stored listing hash; false when none is stored.

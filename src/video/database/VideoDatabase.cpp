@@ -245,10 +245,28 @@ int CVideoDatabase::AddPathRow(const std::string& path, const std::string& paren
 
     const std::string normalised = StoredPathOf(path);
     parentId = GetPathId(parentPath.empty() ? PathUtils::GetParentPath(normalised) : parentPath);
-    m_dataset->Exec(statement(normalised));
-    const int id = static_cast<int>(m_dataset->GetInsertId());
+    // Another program scanning the folder may add it meanwhile.
+    const auto find = [&] {
+      ForgetPathId();
+      return GetPathId(normalised);
+    };
+    const auto add = [&](const std::string& sql, dbiplus::SqlArguments arguments) {
+      return AddUnlessStored(sql, arguments, "idPath", find, inserted);
+    };
+    int id = -1;
+    if (parentId < 0 && dateAdded.empty())
+      id = add("insert into path (idPath, strPath) values (NULL, ?)", {normalised});
+    else if (parentId < 0)
+      id = add("insert into path (idPath, strPath, dateAdded) values (NULL, ?, ?)",
+               {normalised, dateAdded});
+    else if (dateAdded.empty())
+      id = add("insert into path (idPath, strPath, idParentPath) values (NULL, ?, ?)",
+               {normalised, parentId});
+    else
+      id = add("insert into path (idPath, strPath, dateAdded, idParentPath) values (NULL, ?, ?, "
+               "?)",
+               {normalised, dateAdded, parentId});
     RememberPathId(normalised, id);
-    inserted = true;
     return id;
   }
   catch (...)
@@ -297,15 +315,17 @@ int CVideoDatabase::AddFileRow(const std::string& fullPath, bool absent,
       m_dataset->Close();
     }
     inserting = true;
+    // Another program may add the file meanwhile: its row is the one found.
+    const auto find = [&] {
+      return FirstId("select idFile from files where strFileName=? and idPath=?",
+                     {fileName, idPath});
+    };
     if (dateAdded.empty())
-      m_dataset->ExecBound("insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)",
-                           {idPath, fileName});
-    else
-      m_dataset->ExecBound(
-          "insert into files (idFile, idPath, strFileName, dateAdded) values(NULL, ?, ?, ?)",
-          {idPath, fileName, dateAdded});
-    inserted = true;
-    return static_cast<int>(m_dataset->GetInsertId());
+      return AddUnlessStored("insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)",
+                             {idPath, fileName}, "idFile", find, inserted);
+    return AddUnlessStored(
+        "insert into files (idFile, idPath, strFileName, dateAdded) values(NULL, ?, ?, ?)",
+        {idPath, fileName, dateAdded}, "idFile", find, inserted);
   }
   catch (...)
   {
@@ -907,7 +927,8 @@ int CVideoDatabase::AddMovie(const std::string& path)
       return existing;
     int idFile = -1;
     bool newFile = false;
-    return InsertMovie(path, false, idFile, newFile);
+    bool newMovie = false;
+    return InsertMovie(path, false, idFile, newFile, newMovie);
   }
   catch (...)
   {
@@ -917,8 +938,9 @@ int CVideoDatabase::AddMovie(const std::string& path)
 }
 
 int CVideoDatabase::InsertMovie(const std::string& path, bool fileAbsent, int& idFile,
-                                bool& newFile)
+                                bool& newFile, bool& newMovie)
 {
+  newMovie = false;
   // The file's date goes with its insert; a file already known is dated anew.
   std::string dateAdded;
   try
@@ -937,8 +959,15 @@ int CVideoDatabase::InsertMovie(const std::string& path, bool fileAbsent, int& i
     return -1;
   if (!inserted || dateAdded.empty())
     UpdateFileDateAdded(idFile, path);
-  m_dataset->Exec(PrepareSQL("insert into movie (idMovie, idFile) values (NULL, %i)", idFile));
-  return static_cast<int>(m_dataset->GetInsertId());
+  // One movie a file: one another program added meanwhile is the one
+  // found.
+  bool added = false;
+  const int idMovie = AddUnlessStored(
+      "insert into movie (idMovie, idFile) values (NULL, ?)", {idFile}, "idMovie",
+      [&] { return GetSingleId(PrepareSQL("select idMovie from movie where idFile=%i", idFile)); },
+      added);
+  newMovie = added;
+  return idMovie;
 }
 
 int CVideoDatabase::AddMusicVideo(const std::string& path)
@@ -954,9 +983,13 @@ int CVideoDatabase::AddMusicVideo(const std::string& path)
     if (idFile < 0)
       return -1;
     UpdateFileDateAdded(idFile, path);
-    m_dataset->Exec(
-        PrepareSQL("insert into musicvideo (idMVideo, idFile) values (NULL, %i)", idFile));
-    return static_cast<int>(m_dataset->GetInsertId());
+    bool added = false;
+    return AddUnlessStored(
+        "insert into musicvideo (idMVideo, idFile) values (NULL, ?)", {idFile}, "idMVideo",
+        [&] {
+          return GetSingleId(PrepareSQL("select idMVideo from musicvideo where idFile=%i", idFile));
+        },
+        added);
   }
   catch (...)
   {
@@ -1023,19 +1056,13 @@ int CVideoDatabase::AddToTable(const std::string& table, const std::string& firs
     if (!IsOpen())
       return -1;
     const std::string name = CutName(value);
-    m_dataset->Query(PrepareSQL("select %s from %s where %s like '%s' ESCAPE '!'",
-                                firstField.c_str(), table.c_str(), secondField.c_str(),
-                                CDatabase::EscapeLike(name).c_str()));
-    if (m_dataset->GetRowCount() > 0)
-    {
-      const int id = m_dataset->FieldValueByIndex(0).GetAsInt();
-      m_dataset->Close();
-      return id;
-    }
-    m_dataset->Close();
-    m_dataset->Exec(PrepareSQL("insert into %s (%s, %s) values(NULL, '%s')", table.c_str(),
-                               firstField.c_str(), secondField.c_str(), name.c_str()));
-    return static_cast<int>(m_dataset->GetInsertId());
+    // The name is the table's unique key: a value another program added
+    // meanwhile is the one found.
+    return FindOrAdd(
+        PrepareSQL("select %s from %s where %s like '%s' ESCAPE '!'", firstField.c_str(),
+                   table.c_str(), secondField.c_str(), CDatabase::EscapeLike(name).c_str()),
+        {}, "insert into " + table + " (" + firstField + ", " + secondField + ") values(NULL, ?)",
+        {name}, firstField);
   }
   catch (...)
   {
@@ -1059,19 +1086,10 @@ int CVideoDatabase::AddSet(const std::string& name, const std::string& overview)
   {
     if (!IsOpen())
       return -1;
-    m_dataset->Query(PrepareSQL("SELECT idSet FROM sets WHERE strSet LIKE '%s' ESCAPE '!'",
-                                CDatabase::EscapeLike(name).c_str()));
-    if (m_dataset->GetRowCount() > 0)
-    {
-      const int id = m_dataset->FieldValueByName("idSet").GetAsInt();
-      m_dataset->Close();
-      return id;
-    }
-    m_dataset->Close();
-    m_dataset->Exec(
-        PrepareSQL("INSERT INTO sets (idSet, strSet, strOverview) VALUES(NULL, '%s', '%s')",
-                   name.c_str(), overview.c_str()));
-    return static_cast<int>(m_dataset->GetInsertId());
+    return FindOrAdd(PrepareSQL("SELECT idSet FROM sets WHERE strSet LIKE '%s' ESCAPE '!'",
+                                CDatabase::EscapeLike(name).c_str()),
+                     {}, "INSERT INTO sets (idSet, strSet, strOverview) VALUES(NULL, ?, ?)",
+                     {name, overview}, "idSet");
   }
   catch (...)
   {
@@ -1126,10 +1144,14 @@ int CVideoDatabase::AddActor(const std::string& name, const std::string& thumbUR
     }
     else
     {
-      m_dataset->Exec(
-          PrepareSQL("insert into actor (actor_id, name, art_urls) values(NULL, '%s', '%s')",
-                     trimmed.c_str(), thumbURLs.c_str()));
-      id = static_cast<int>(m_dataset->GetInsertId());
+      // The name is unique: a person another program added meanwhile is
+      // the one found.
+      bool added = false;
+      id = AddUnlessStored(
+          "insert into actor (actor_id, name, art_urls) values(NULL, ?, ?)", {trimmed, thumbURLs},
+          "actor_id", [&] { return FindActor(trimmed); }, added);
+      if (id < 0)
+        return -1;
     }
     if (!thumb.empty())
       SetArtForItem(id, "actor", "thumb", thumb);

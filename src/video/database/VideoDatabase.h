@@ -580,6 +580,7 @@ public:
 protected:
   void CreateTables() override;
   void CreateAnalytics() override;
+  void CreateKeyIndexes() override;
   void UpdateTables(int version) override;
   virtual void CreateViews();
 
@@ -598,8 +599,10 @@ private:
   int LookUpMovieId(const std::string& path, bool& fileAbsent);
   static CDateTime DateAddedOf(const std::string& fullPath);
   // The movie row for a path known to have none; idFile is its file,
-  // newFile whether that file row was made here.
-  int InsertMovie(const std::string& path, bool fileAbsent, int& idFile, bool& newFile);
+  // newFile whether that file row was made here, newMovie whether the movie
+  // row was (another program may have added it meanwhile).
+  int InsertMovie(const std::string& path, bool fileAbsent, int& idFile, bool& newFile,
+                  bool& newMovie);
   // Plain inserts for items known to have no such rows yet.
   void InsertLink(int mediaId, const std::string& mediaType, const std::string& table, int valueId,
                   const std::string& key);

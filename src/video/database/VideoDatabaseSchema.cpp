@@ -297,12 +297,27 @@ void CVideoDatabase::CreateAnalytics()
   AddLookupIndices("studio");
   AddLookupIndices("genre");
   AddLookupIndices("country");
+  CreateKeyIndexes();
 
   CLog::Log(LOGINFO, "%s - creating triggers", "CVideoDatabase::CreateAnalytics");
   for (const char* trigger : Triggers)
     m_dataset->Exec(trigger);
 
   CreateViews();
+}
+
+void CVideoDatabase::CreateKeyIndexes()
+{
+  // The keys the find-or-add steps add by, so that programs sharing the
+  // library add each once. Text keys by their first 1000 letters, which
+  // the server's index takes whole (3000 bytes in utf8), where 255 would
+  // make long sibling paths one.
+  CreateUniqueIndex("path", "ix_path_key", "strPath(1000)", "strPath");
+  CreateUniqueIndex("files", "ix_files_key", "idPath, strFilename(1000)", "idPath, strFilename");
+  CreateUniqueIndex("movie", "ix_movie_key", "idFile", "idFile");
+  CreateUniqueIndex("musicvideo", "ix_musicvideo_key", "idFile", "idFile");
+  CreateUniqueIndex("sets", "ix_sets_key", "strSet(1000)", "strSet");
+  CreateUniqueIndex("seasons", "ix_seasons_key", "idShow, season", "idShow, season");
 }
 
 void CVideoDatabase::AddLookupIndices(const char* table)

@@ -39,9 +39,22 @@ int CVideoDatabase::GetSeasonId(int idShow, int season)
 int CVideoDatabase::AddSeason(int idShow, int season)
 {
   int id = GetSeasonId(idShow, season);
-  if (id < 0 && ExecuteQuery(PrepareSQL("INSERT INTO seasons (idShow,season,name) VALUES(%i,%i,'')",
-                                        idShow, season)))
-    id = static_cast<int>(m_dataset->GetInsertId());
+  if (id >= 0 || !IsOpen())
+    return id;
+  // (show, season) is the table's unique key: a season another program
+  // added meanwhile is the one found.
+  try
+  {
+    bool added = false;
+    id = AddUnlessStored(
+        "INSERT INTO seasons (idShow,season,name) VALUES(?,?,'')", {idShow, season}, "idSeason",
+        [&] { return GetSeasonId(idShow, season); }, added);
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%i, %i) failed", "CVideoDatabase::AddSeason", idShow, season);
+    id = -1;
+  }
   return id;
 }
 
@@ -52,6 +65,9 @@ int CVideoDatabase::SetDetailsForTvShow(
 {
   if (!IsOpen())
     return -1;
+  // The show is looked for and added in one transaction: programs that
+  // share the library take turns there, so a second finds the first's.
+  BeginTransaction();
   int idShow = -1;
   for (const auto& [path, parentPath] : paths)
   {
@@ -67,18 +83,24 @@ int CVideoDatabase::SetDetailsForTvShow(
       if (idShow < 0)
         idShow = AddTvShow();
       if (idShow < 0)
+      {
+        RollbackTransaction();
         return -1;
+      }
     }
   }
   catch (...)
   {
     CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::SetDetailsForTvShow",
               details.m_strTitle.c_str());
+    RollbackTransaction();
     return -1;
   }
   for (const auto& [path, parentPath] : paths)
     AddTvShowPath(idShow, path, parentPath);
   UpdateDetailsForTvShow(idShow, details, artwork, seasonArt);
+  if (!CommitTransaction())
+    return -1;
   return idShow;
 }
 

@@ -344,15 +344,14 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
     bool newFile = false;
     if (idMovie <= -1)
     {
-      idMovie = InsertMovie(path, fileAbsent, idFile, newFile);
+      idMovie = InsertMovie(path, fileAbsent, idFile, newFile, fresh);
       if (idMovie < 0)
       {
         RollbackTransaction();
         return idMovie;
       }
-      fresh = true;
     }
-    else
+    if (!fresh)
       DeleteMovie(idMovie, true);
 
     AddItemCast(idMovie, "movie", details.GetCastEntries(), fresh);

@@ -12,11 +12,17 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -58,7 +64,8 @@ TEST_F(MusicDatabaseOnMysql, CreatesTheSchemaAndStoresTextsExactly)
   EXPECT_EQ("4\n", Query("SELECT count(*) FROM information_schema.TRIGGERS WHERE "
                          "TRIGGER_SCHEMA='" +
                          m_schema + "'"));
-  EXPECT_EQ("27\n", Query("SELECT count(DISTINCT TABLE_NAME, INDEX_NAME) FROM "
+  // The 27 indices and the unique keys of folders and genres.
+  EXPECT_EQ("29\n", Query("SELECT count(DISTINCT TABLE_NAME, INDEX_NAME) FROM "
                           "information_schema.STATISTICS" +
                           where + " AND INDEX_NAME != 'PRIMARY'"));
   EXPECT_EQ(
@@ -104,6 +111,8 @@ TEST_F(MusicDatabaseOnMysql, TheWrittenLibraryReadsBack)
   ASSERT_TRUE(db.Update(m_settings));
   const musicdbtest::Library lib = musicdbtest::WriteLibrary(db, "/music/");
   musicdbtest::ExpectLibraryReadsBack(db, lib);
+  musicdbtest::ExpectARemovalLeavesWhatOthersStored(db, lib);
+  musicdbtest::ExpectFolderHashesBelowARoot(db, lib);
 
   const int kept = db.AddSong(lib.red, "Kept", "", "/music/Müsik2/k.mp3", "", "", "", "Band",
                               {"Rock"}, 1, 1, 2000, 0, 0, 0, CDateTime(), '0');
@@ -119,6 +128,70 @@ TEST_F(MusicDatabaseOnMysql, TheWrittenLibraryReadsBack)
 
   ASSERT_TRUE(db.SetSongUserrating("/music/X/Red/duet.mp3", '\''));
   EXPECT_EQ("'\n", Query("SELECT rating FROM song WHERE idSong=" + std::to_string(lib.duet)));
+  db.Close();
+}
+
+// Another client holds the gap where the album's folder goes, then waits
+// for the library's write lock the writer holds: the server undoes the
+// writer's lighter transaction. The album is stored again, whole, once the
+// client is done; nothing of the undone attempt stays, and the log names
+// the deadlock.
+TEST_F(MusicDatabaseOnMysql, ADeadlockedAlbumIsStoredWholeOnTheNextAttempt)
+{
+  CMusicDatabase db;
+  ASSERT_TRUE(db.Update(m_settings));
+  dbiplus::MysqlDatabase client;
+  dbtest::Configure(client, dbtest::MysqlServer(), m_schema);
+  ASSERT_EQ(1, client.Connect(false));
+  const std::unique_ptr<dbiplus::Dataset> clientDs = client.CreateDataset();
+  clientDs->Exec("CREATE TABLE heavy (a integer)");
+
+  const std::string folder = "/music/Night Ferry/";
+  CAlbum album;
+  album.strAlbum = "Night Ferry";
+  album.artistCredits = {CArtistCredit("Harbour", "", "")};
+  for (int track = 1; track <= 3; ++track)
+    album.songs.push_back(musicdbtest::LibrarySong(folder + std::to_string(track) + ".mp3",
+                                                   "Song " + std::to_string(track), track,
+                                                   {CArtistCredit("Harbour", "", "")}));
+
+  testsupport::CLogCapture log;
+  std::atomic<bool> held{false};
+  std::thread holder([&] {
+    client.StartTransaction();
+    std::string many = "INSERT INTO heavy VALUES (0)";
+    for (int i = 1; i < 300; ++i)
+      many += ", (" + std::to_string(i) + ")";
+    clientDs->Exec(many);
+    clientDs->Query(
+        client.Prepare("SELECT idPath FROM path WHERE strPath='%s' FOR UPDATE", folder.c_str()));
+    held = true;
+    // Once the writer waits for the gap (its insert stays listed), the
+    // client asks for its lock.
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] {
+          return dbtest::MysqlServer().Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                             "WHERE INFO LIKE 'insert into path%'") == "1\n";
+        },
+        std::chrono::seconds(20)));
+    clientDs->Query("SELECT idVersion FROM version FOR UPDATE");
+    client.CommitTransaction();
+  });
+  while (!held)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(db.AddAlbum(album));
+  holder.join();
+
+  EXPECT_TRUE(log.Has("Deadlock found")) << log.Text();
+  EXPECT_EQ("1\n", Query("SELECT COUNT(*) FROM album WHERE strAlbum='Night Ferry'"));
+  EXPECT_EQ("1\n", Query("SELECT COUNT(*) FROM path WHERE strPath='" + folder + "'"));
+  EXPECT_EQ("Song 1\t1\nSong 2\t1\nSong 3\t1\n",
+            Query("SELECT strTitle, COUNT(*) FROM song GROUP BY strTitle ORDER BY strTitle"));
+  EXPECT_EQ("0\n", Query("SELECT COUNT(*) FROM song WHERE idPath NOT IN (SELECT idPath FROM "
+                         "path) OR idAlbum NOT IN (SELECT idAlbum FROM album) OR idPath < 0 OR "
+                         "idAlbum < 0"));
+  EXPECT_EQ("0\n", Query("SELECT COUNT(*) FROM song_artist WHERE idSong NOT IN (SELECT idSong "
+                         "FROM song) OR idArtist NOT IN (SELECT idArtist FROM artist)"));
   db.Close();
 }
 

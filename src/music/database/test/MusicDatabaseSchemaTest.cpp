@@ -81,9 +81,12 @@ const SchemaRow Expected[] = {
     {"index", "idxAlbumGenre_2",
      "CREATE UNIQUE INDEX idxAlbumGenre_2 ON album_genre ( idGenre, idAlbum )"},
     {"index", "idxGenre", "CREATE INDEX idxGenre ON genre(strGenre)"},
+    // The keys programs sharing the library add folders and genres by.
+    {"index", "idxGenre_1", "CREATE UNIQUE INDEX idxGenre_1 ON genre (strGenre)"},
     {"index", "idxArtist", "CREATE INDEX idxArtist ON artist(strArtist)"},
     {"index", "idxArtist1", "CREATE UNIQUE INDEX idxArtist1 ON artist(strMusicBrainzArtistID)"},
     {"index", "idxPath", "CREATE INDEX idxPath ON path(strPath)"},
+    {"index", "idxPath_1", "CREATE UNIQUE INDEX idxPath_1 ON path (strPath)"},
     {"index", "idxSong", "CREATE INDEX idxSong ON song(strTitle)"},
     {"index", "idxSong1", "CREATE INDEX idxSong1 ON song(iTimesPlayed)"},
     {"index", "idxSong2", "CREATE INDEX idxSong2 ON song(lastplayed)"},
@@ -182,7 +185,7 @@ TEST_F(MusicDatabaseSchemaTest, ANewLibraryHasExactlyTheStatedSchema)
   stored.insert(stored.begin(),
                 Sql("SELECT type, name, sql FROM sqlite_master WHERE name = 'version'").at(0));
   EXPECT_EQ(expected, stored);
-  EXPECT_EQ((Rows{{"table", "15"}, {"index", "27"}, {"trigger", "4"}, {"view", "5"}}),
+  EXPECT_EQ((Rows{{"table", "15"}, {"index", "29"}, {"trigger", "4"}, {"view", "5"}}),
             Sql("SELECT type, count(*) FROM sqlite_master GROUP BY type ORDER BY type='view', "
                 "type='trigger', type='index', type='table' DESC"));
   EXPECT_EQ((Rows{{"56"}}), Sql("SELECT idVersion FROM version"));

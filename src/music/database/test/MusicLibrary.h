@@ -3,11 +3,14 @@
 // A small library stored through the writers alone, so that the same one can
 // be made on either engine: the readers' tests read it back.
 
+#include "core/DateTime.h"
 #include "music/database/MusicDatabase.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -228,6 +231,48 @@ inline void ExpectLibraryReadsBack(CMusicDatabase& db, const Library& lib)
   EXPECT_EQ("Guest", db.GetArtistNameById(lib.guest));
   EXPECT_EQ("Red", db.GetAlbumNameById(lib.red));
   EXPECT_EQ("Rock", db.GetGenreNameById(db.GetGenreByName("rock")));
+}
+
+// On a library written by WriteLibrary: the folder hashes below a root are
+// read as stored, without an error on either engine.
+inline void ExpectFolderHashesBelowARoot(CMusicDatabase& db, const Library& lib)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(db.SetPathHash(lib.root + "H/", "h1"));
+  ASSERT_TRUE(db.SetPathHash(lib.root + "H/Sub/", "h2"));
+  ASSERT_TRUE(db.SetPathHash(lib.root + "HX/", "h3"));
+  std::map<std::string, std::string> hashes;
+  ASSERT_TRUE(db.GetPathHashes(lib.root + "H/", hashes));
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{{lib.root + "H/", "h1"}, {lib.root + "H/Sub/", "h2"}}),
+      hashes);
+  hashes.clear();
+  ASSERT_TRUE(db.GetPathHashes("", hashes));
+  EXPECT_EQ("h3", hashes[lib.root + "HX/"]);
+  EXPECT_FALSE(log.Has("ERROR")) << log.Text();
+}
+
+// A folder's removal leaves a song it did not read (as another program's
+// may be) and, while that song names it, the folder's row.
+inline void ExpectARemovalLeavesWhatOthersStored(CMusicDatabase& db, const Library& lib)
+{
+  const std::string folder = lib.root + "Shared/";
+  const int mine = db.AddSong(lib.red, "Mine", "", folder + "mine.mp3", "", "", "", "Band",
+                              {"Rock"}, 1, 1, 2000, 0, 0, 0, CDateTime(), '0');
+  ASSERT_GT(mine, 0);
+  const int idPath = db.AddPath(folder);
+  ASSERT_TRUE(db.ExecuteQuery(db.PrepareSQL("INSERT INTO song (idAlbum, idPath, strTitle, "
+                                            "strFileName) VALUES (%i, %i, 'Theirs', 'theirs.mp3')",
+                                            99999, idPath)));
+  const std::string pathRows = db.PrepareSQL("SELECT COUNT(*) FROM path WHERE idPath = %i", idPath);
+  CMusicDatabase::SongMap songs;
+  EXPECT_TRUE(db.RemoveSongsFromPath(folder, songs, true));
+  EXPECT_EQ("", db.GetSingleValue(db.PrepareSQL("SELECT idSong FROM song WHERE idSong=%i", mine)));
+  EXPECT_EQ("Theirs", db.GetSingleValue("SELECT strTitle FROM song WHERE strTitle='Theirs'"));
+  EXPECT_EQ("1", db.GetSingleValue(pathRows)) << "a song still names the folder";
+  ASSERT_TRUE(db.ExecuteQuery("DELETE FROM song WHERE strTitle='Theirs'"));
+  EXPECT_FALSE(db.RemoveSongsFromPath(folder, songs, true));
+  EXPECT_EQ("0", db.GetSingleValue(pathRows)) << "nothing names it any more";
 }
 
 } // namespace musicdbtest

@@ -177,6 +177,16 @@ TEST_F(MusicPathsTest, RemovingAFolderTakesItsSongsAndThoseBelowIt)
             announced.seen);
 }
 
+TEST_F(MusicPathsTest, ARemovalLeavesWhatOthersStored)
+{
+  musicdbtest::ExpectARemovalLeavesWhatOthersStored(Db(), m_lib);
+}
+
+TEST_F(MusicPathsTest, FolderHashesBelowARoot)
+{
+  musicdbtest::ExpectFolderHashesBelowARoot(Db(), m_lib);
+}
+
 TEST_F(MusicPathsTest, FoldersOfAlbumsAndArtists)
 {
   const struct

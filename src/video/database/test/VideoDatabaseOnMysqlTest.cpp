@@ -52,7 +52,8 @@ TEST_F(VideoDatabaseOnMysql, CreatesTheSchemaAndFilesPaths)
   EXPECT_EQ("9\n", Query("SELECT count(*) FROM information_schema.TRIGGERS WHERE "
                          "TRIGGER_SCHEMA='" +
                          m_schema + "'"));
-  EXPECT_EQ("52\n", Query("SELECT count(DISTINCT TABLE_NAME, INDEX_NAME) FROM "
+  // And the six unique keys the find-or-add steps stand on.
+  EXPECT_EQ("58\n", Query("SELECT count(DISTINCT TABLE_NAME, INDEX_NAME) FROM "
                           "information_schema.STATISTICS" +
                           where + " AND INDEX_NAME != 'PRIMARY'"));
   EXPECT_EQ("ixMovieBasePath\tc23\t12\nix_art\tmedia_type\t20\nix_path\tstrPath\t255\n",

@@ -103,7 +103,7 @@ using VideoDatabaseSchemaTest = videodbtest::VideoDatabaseFixture;
 
 TEST_F(VideoDatabaseSchemaTest, FreshLibraryHoldsTheCompleteSchema)
 {
-  EXPECT_EQ((Rows{{"index", "53"}, {"table", "28"}, {"trigger", "9"}, {"view", "6"}}),
+  EXPECT_EQ((Rows{{"index", "59"}, {"table", "28"}, {"trigger", "9"}, {"view", "6"}}),
             Sql("SELECT type,count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' GROUP "
                 "BY type ORDER BY type"));
   EXPECT_EQ((Rows{{"100"}}), Sql("SELECT idVersion FROM version"));
@@ -135,6 +135,14 @@ TEST_F(VideoDatabaseSchemaTest, FreshLibraryHoldsTheCompleteSchema)
   EXPECT_EQ((Rows{{"ix_actor_1"}, {"ix_country_1"}, {"ix_genre_1"}, {"ix_studio_1"}, {"ix_tag_1"}}),
             Sql("SELECT name FROM sqlite_master WHERE type='index' AND sql LIKE '%(name)' ORDER "
                 "BY name"));
+  // The keys programs sharing the library add items by, each once.
+  EXPECT_EQ((Rows{{"CREATE UNIQUE INDEX ix_files_key ON files (idPath, strFilename)"},
+                  {"CREATE UNIQUE INDEX ix_movie_key ON movie (idFile)"},
+                  {"CREATE UNIQUE INDEX ix_musicvideo_key ON musicvideo (idFile)"},
+                  {"CREATE UNIQUE INDEX ix_path_key ON path (strPath)"},
+                  {"CREATE UNIQUE INDEX ix_seasons_key ON seasons (idShow, season)"},
+                  {"CREATE UNIQUE INDEX ix_sets_key ON sets (strSet)"}}),
+            Sql("SELECT sql FROM sqlite_master WHERE name LIKE 'ix_%_key' ORDER BY name"));
 }
 
 TEST_F(VideoDatabaseSchemaTest, TriggersAndViewsKeepTheLibraryConsistent)

@@ -64,8 +64,15 @@ protected:
 // What every fixture holds once upgraded: each code step's result.
 TEST_F(VideoDatabaseUpgradeTest, EveryOldVersionBecomesTheSameLibrary)
 {
-  const Rows fresh = Schema(File());
+  Rows fresh = Schema(File());
   ASSERT_FALSE(fresh.empty());
+  // The fixtures store one folder twice, as libraries from before its key
+  // may: they keep both rows, and so go without the unique key on paths.
+  const size_t before = fresh.size();
+  std::erase_if(fresh, [](const std::vector<std::string>& row) {
+    return row.size() > 1 && row[1] == "ix_path_key";
+  });
+  ASSERT_EQ(before - 1, fresh.size());
 
   struct Check
   {

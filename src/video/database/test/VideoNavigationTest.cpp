@@ -250,8 +250,10 @@ bool ListThroughTree(const std::string& path, CFileItemList& items)
 
 TEST_F(VideoNavigationTest, SeasonsCarryTheirCountsOnce)
 {
-  // A second row for season 1 of show 1, and a name for its season 2.
-  ASSERT_EQ("", dbtest::Sqlite3(File(), "INSERT INTO seasons VALUES (999, 1, 1, '');"
+  // A second row for season 1 of show 1, as a library from before the
+  // seasons' key may hold, and a name for its season 2.
+  ASSERT_EQ("", dbtest::Sqlite3(File(), "DROP INDEX ix_seasons_key;"
+                                        "INSERT INTO seasons VALUES (999, 1, 1, '');"
                                         "UPDATE seasons SET name = 'Finale' WHERE idSeason = 12;"));
   ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWALLITEMS, false));
   CFileItemList items;
