@@ -114,6 +114,8 @@ public:
   // from the scraper, merged into the record and stored. Run on the scan
   // thread without dialogs, or on the GUI thread with the progress dialog
   // (selection lets the user choose among results and correct the names).
+  // Without a scraper only an NFO file with the full details is read; else
+  // the answer is an error.
   InfoRet UpdateDatabaseAlbumInfo(CAlbum& album, const ADDON::ScraperPtr& scraper,
                                   bool allowSelection, CGUIDialogProgress* dialog = nullptr);
   InfoRet UpdateDatabaseArtistInfo(CArtist& artist, const ADDON::ScraperPtr& scraper,
