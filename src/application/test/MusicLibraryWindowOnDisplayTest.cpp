@@ -385,4 +385,59 @@ tags.save(path)
   EXPECT_EQ(0, program.Wait()) << Log();
 }
 
+// The window switch beside the sort buttons, whose entries are Files,
+// Library and Music videos, stepped by a click on its arrows: Files lists
+// the music sources, Library the library's root, Music videos opens the
+// video library's music videos;
+// Back leads to the music window again and on to Home, whose Music opens
+// the library, also after the playlist editor was the last music window
+// shown.
+TEST_F(PlaybackOnDisplayTest, TheWindowSwitchOpensWhatItNamesAndBackLeadsHome)
+{
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/editor.xml",
+                         "<keymap><global><keyboard><f8>ActivateWindow(musicplaylisteditor)</f8>"
+                         "</keyboard></global></keymap>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
+  std::this_thread::sleep_for(1s);
+
+  // The arrows, back and on, at the switch's right end.
+  const auto back = [this] { ClickAt(m_xvfb.Display(), m_window, 1362, 136); };
+  const auto on = [this] { ClickAt(m_xvfb.Display(), m_window, 1389, 136); };
+  back();
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (sources://music/)")) << Log();
+  std::this_thread::sleep_for(1s);
+  on();
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()", 2)) << Log();
+  std::this_thread::sleep_for(1s);
+  on();
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (videodb://musicvideos/)")) << Log();
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (ZeZovodPlaylistEditor.xml) ------"), 0u);
+  std::this_thread::sleep_for(1s);
+
+  Key("BackSpace");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------", 2)) << Log();
+  for (int i = 0; i < 4 && !LogShows("------ Window Init (Home.xml) ------", 2, 3s); ++i)
+    Key("BackSpace");
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 2)) << Log();
+
+  // The editor, then Back: Home's Music is still the library.
+  Key("F8");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylistEditor.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("BackSpace");
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 3)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------", 3)) << Log();
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (ZeZovodPlaylistEditor.xml) ------"), 1u);
+  EXPECT_EQ(ReadFile(UserData() / "guisettings.xml").find("<startwindow>10503</startwindow>"),
+            std::string::npos);
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 } // namespace
