@@ -7,6 +7,7 @@
 // a song's menu plays the song's music video from the video library.
 
 #include "application/ServiceWiring.h"
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "database/Database.h"
 #include "settings/AdvancedSettings.h"
@@ -435,6 +436,87 @@ TEST_F(PlaybackOnDisplayTest, TheWindowSwitchOpensWhatItNamesAndBackLeadsHome)
   EXPECT_EQ(CountOf(Log(), "------ Window Init (ZeZovodPlaylistEditor.xml) ------"), 1u);
   EXPECT_EQ(ReadFile(UserData() / "guisettings.xml").find("<startwindow>10503</startwindow>"),
             std::string::npos);
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Party mode over a library of seven songs, without a party playlist of
+// the user's: the party-mode button queues all seven and plays. A remote
+// client's party mode that nothing matches is an error answer with a
+// toast, never a dialog that holds the clients until someone closes it.
+TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const int port = testsupport::FreeLoopbackPort();
+  testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                         "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
+                             "</filesinkfolder></audio><jsonrpc><tcpport>" + std::to_string(port) +
+                             "</tcpport></jsonrpc></advancedsettings>");
+  const std::string make = R"(
+import os, shutil, subprocess, sys
+from mutagen.easyid3 import EasyID3
+tree = sys.argv[1]
+os.makedirs(os.path.join(tree, "Few"))
+tone = os.path.join(tree, "tone.mp3")
+subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=60", "-ac", "1", "-c:a", "libmp3lame",
+                "-b:a", "32k", tone], check=True)
+for track in range(1, 8):
+    path = os.path.join(tree, "Few", "%02d.mp3" % track)
+    shutil.copy(tone, path)
+    tags = EasyID3()
+    tags["title"] = "Song %d" % track
+    tags["artist"] = "Band"
+    tags["album"] = "Few"
+    tags["tracknumber"] = str(track)
+    tags.save(path)
+os.remove(tone)
+)";
+  std::string tree;
+  ASSERT_NO_FATAL_FAILURE(MakeMusic(make, tree));
+  MusicSource(tree);
+  testsupport::WriteFile(UserData() / "keymaps/scan.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(music," + tree +
+                             ")</f5></keyboard></global></keymap>");
+  const std::string nothing = m_root.Write(
+      "nothing.xsp", "<smartplaylist type=\"songs\"><name>Nothing</name><match>all</match><rule "
+                     "field=\"title\" operator=\"is\"><value>No such song</value></rule>"
+                     "</smartplaylist>");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
+  Key("F5");
+  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  ASSERT_EQ(testsupport::SqliteOutput((UserData() / "Database/ZeZovod56.db").string(),
+                                      "SELECT count(*) FROM song"),
+            "7");
+
+  ClickAt(m_xvfb.Display(), m_window, 1350, 1048);
+  ASSERT_TRUE(LogShows("PARTY MODE MANAGER: Playing song at 0", 1, 30s)) << Log();
+  EXPECT_EQ(CountOf(Log(), "PARTY MODE MANAGER: Adding randomly selected song at "), 7u) << Log();
+  EXPECT_EQ(CountOf(Log(), "found no matching songs"), 0u) << Log();
+  EXPECT_EQ(CountOf(Log(), "Error loading Smart playlist"), 0u) << Log();
+  EXPECT_TRUE(LogShows(" is " + tree + "Few/", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylist.xml) ------")) << Log();
+
+  // A party mode that matches nothing, asked by a client.
+  const size_t toasts = CountOf(Log(), "------ Window Init (DialogKaiToast.xml) ------");
+  const auto started = std::chrono::steady_clock::now();
+  const CVariant replies = apptest::RunJsonRpcClient(
+      "calls", port,
+      {apptest::Request("Player.Open", R"({"item":{"partymode":")" + nothing + R"("}})"),
+       apptest::Request("JSONRPC.Ping")},
+      m_root / "requests.json");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
+  const CVariant refused = apptest::Json(replies[0].asString());
+  EXPECT_TRUE(refused.isMember("error")) << replies[0].asString();
+  EXPECT_EQ(apptest::Json(replies[1].asString())["result"].asString(), "pong")
+      << replies[1].asString();
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (DialogOK.xml) ------"), 0u) << Log();
+  EXPECT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------", toasts + 1)) << Log();
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
