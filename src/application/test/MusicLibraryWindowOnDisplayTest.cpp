@@ -442,9 +442,10 @@ TEST_F(PlaybackOnDisplayTest, TheWindowSwitchOpensWhatItNamesAndBackLeadsHome)
 }
 
 // Party mode over a library of seven songs, without a party playlist of
-// the user's: the party-mode button queues all seven and plays. A remote
-// client's party mode that nothing matches is an error answer with a
-// toast, never a dialog that holds the clients until someone closes it.
+// the user's: the party-mode button queues all seven and plays, and the
+// now-playing list marks the song that plays. A remote client's party mode
+// that nothing matches is an error answer with a toast, never a dialog that
+// holds the clients until someone closes it.
 TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
 {
   if (!testsupport::HaveTool("sqlite3"))
@@ -501,6 +502,26 @@ os.remove(tone)
   EXPECT_EQ(CountOf(Log(), "Error loading Smart playlist"), 0u) << Log();
   EXPECT_TRUE(LogShows(" is " + tree + "Few/", 1, 30s)) << Log();
   ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylist.xml) ------")) << Log();
+
+  // Away from the first entry, which plays: its title is drawn in the
+  // accent colour, the others' in the text colour.
+  std::this_thread::sleep_for(2s);
+  Key("Down");
+  Key("Down");
+  std::this_thread::sleep_for(1s);
+  fs::create_directories("/tmp/shots-musiclibrary");
+  Capture(m_xvfb.Display(), "/tmp/shots-musiclibrary/playing.png");
+  const auto accentIn = [](const CScreen& screen, double y) {
+    for (double x = 0.06; x < 0.3; x += 0.002)
+    {
+      const Rgb p = screen.At(x, y);
+      if (p[0] < 110 && p[1] > 140 && p[1] < 200 && p[2] > 220)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return accentIn(screen, 0.203); }, 20s)) << Log();
+  EXPECT_FALSE(accentIn(m_screen, 0.413));
 
   // A party mode that matches nothing, asked by a client.
   const size_t toasts = CountOf(Log(), "------ Window Init (DialogKaiToast.xml) ------");
