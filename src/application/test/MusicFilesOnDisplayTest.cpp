@@ -1,6 +1,7 @@
 // The music files of a scanned library in the built program on a display
-// of its own, read from outside: covers embedded in the files reach the
-// clients and the full-screen window.
+// of its own, read from outside: every listed format reaches the library
+// (TrueAudio, FLAC in Ogg with ffprobe's length), covers embedded in the
+// files reach the clients and the full-screen window.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -128,6 +129,26 @@ protected:
   int m_port = 0;
   std::string m_tree;
 };
+
+TEST_F(MusicFilesOnDisplayTest, EveryListedFormatReachesTheLibrary)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartScanned(program));
+
+  EXPECT_EQ(Sql("SELECT strTitle, strArtists FROM song WHERE strFileName = 'one.tta'"),
+            "Tee|Former");
+  std::string probed;
+  testsupport::RunToolForOutput({"ffprobe", "-v", "error", "-show_entries", "format=duration",
+                                 "-of", "default=nw=1:nk=1", m_tree + "Formats/two.oga"},
+                                probed);
+  const std::string duration = Sql("SELECT iDuration FROM song WHERE strFileName = 'two.oga'");
+  ASSERT_FALSE(duration.empty()) << Log();
+  EXPECT_LE(std::fabs(std::atof(duration.c_str()) - std::atof(probed.c_str())), 0.1)
+      << duration << " against " << probed;
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
 
 // The album's embedded cover: the clients' thumbnails of the album and its
 // songs, and the cover the full-screen window shows while a song plays.
