@@ -1,7 +1,8 @@
 // The music files of a scanned library in the built program on a display
 // of its own, read from outside: every listed format reaches the library
 // (TrueAudio, FLAC in Ogg with ffprobe's length), covers embedded in the
-// files reach the clients and the full-screen window.
+// files reach the clients and the full-screen window, and a smart playlist
+// named on the command line plays.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -199,6 +200,31 @@ TEST_F(MusicFilesOnDisplayTest, EmbeddedCoversReachTheClientsAndTheFullScreenWin
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A smart playlist given to the program plays what it selects, in its
+// order: the library's Rock songs by title, Alpha first.
+TEST_F(MusicFilesOnDisplayTest, ASmartPlaylistOnTheCommandLinePlaysItsFirstSong)
+{
+  {
+    std::optional<CRunning> first;
+    ASSERT_NO_FATAL_FAILURE(StartScanned(first));
+    Key("ctrl+q");
+    ASSERT_EQ(0, first->Wait()) << Log();
+  }
+  const std::string rock = m_root.Write(
+      "rock.xsp", "<smartplaylist type=\"songs\"><name>Rock</name><match>all</match><rule "
+                  "field=\"genre\" operator=\"is\"><value>Rock</value></rule><order "
+                  "direction=\"ascending\">title</order></smartplaylist>");
+
+  CRunning program(Command({"--debug", rock}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PAPlayer::Process - Playback started", 1, 60s)) << Log();
+  EXPECT_TRUE(LogShows(" is " + m_tree + "Painter/Blue/01.mp3", 1, 30s)) << Log();
+  EXPECT_EQ(CountOf(Log(), "skipping unplayable item"), 0u) << Log();
+  ASSERT_TRUE(FindWindow());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
 }
 
 } // namespace
