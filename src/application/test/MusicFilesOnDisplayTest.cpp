@@ -1,8 +1,8 @@
 // The music files of a scanned library in the built program on a display
 // of its own, read from outside: every listed format reaches the library
-// (TrueAudio, FLAC in Ogg with ffprobe's length), covers embedded in the
-// files reach the clients and the full-screen window, and a smart playlist
-// named on the command line plays.
+// (TrueAudio, FLAC in Ogg with ffprobe's length), both kinds of cue sheet
+// leave their rows, covers embedded in the files reach the clients and the
+// full-screen window, and a smart playlist named on the command line plays.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -131,7 +131,7 @@ protected:
   std::string m_tree;
 };
 
-TEST_F(MusicFilesOnDisplayTest, EveryListedFormatReachesTheLibrary)
+TEST_F(MusicFilesOnDisplayTest, EveryListedFormatAndBothKindsOfCueSheetReachTheLibrary)
 {
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartScanned(program));
@@ -146,6 +146,16 @@ TEST_F(MusicFilesOnDisplayTest, EveryListedFormatReachesTheLibrary)
   ASSERT_FALSE(duration.empty()) << Log();
   EXPECT_LE(std::fabs(std::atof(duration.c_str()) - std::atof(probed.c_str())), 0.1)
       << duration << " against " << probed;
+
+  // Each cut file's sheet is stored once, for the file, with its text.
+  EXPECT_EQ(Sql("SELECT strFileName FROM cue ORDER BY strFileName"), "image.flac\nwhole.flac");
+  EXPECT_NE(Sql("SELECT strCuesheet FROM cue WHERE strFileName = 'image.flac'").find("Cue Two"),
+            std::string::npos);
+  EXPECT_NE(Sql("SELECT strCuesheet FROM cue WHERE strFileName = 'whole.flac'").find("In Two"),
+            std::string::npos);
+  EXPECT_EQ(Sql("SELECT strTitle FROM song WHERE strFileName IN ('image.flac', 'whole.flac') "
+                "ORDER BY strTitle"),
+            "Cue One\nCue Two\nIn One\nIn Two");
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
