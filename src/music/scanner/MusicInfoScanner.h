@@ -202,6 +202,9 @@ private:
   // of the folder being stored until its commit.
   std::set<std::pair<int, std::string>> m_artistArtDone;
   std::vector<std::pair<int, std::string>> m_artistArtPending;
+  // Artists this scan asked the scraper about: one the scraper cannot find
+  // stays unscraped, and is not asked again for each of its albums.
+  std::set<int> m_artistsLookedUp;
   int m_flags = 0;
   CThread m_fileCounter;
 };
