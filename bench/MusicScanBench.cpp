@@ -25,18 +25,16 @@
 #include "network/jsonrpc/TCPServer.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/LoopbackListener.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,17 +200,10 @@ struct Listener
 
   explicit Listener(const Tree& tree) : counted(tree.folder.Path("heard"))
   {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    const std::string port = std::to_string(ntohs(address.sin_port));
-    if (!JSONRPC::CTCPServer::StartServer(std::atoi(port.c_str()), false))
+    const int free = testsupport::FreeLoopbackPort();
+    if (!JSONRPC::CTCPServer::StartServer(free, false))
       std::abort();
+    const std::string port = std::to_string(free);
     std::string python = "/usr/bin/python3";
     std::string dash = "-c";
     std::string script = ListeningClient;

@@ -87,12 +87,7 @@ protected:
     for (const char* tool : {"ffprobe", "sqlite3"})
       if (!testsupport::HaveTool(tool))
         GTEST_SKIP() << tool << " is not installed";
-    ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-    m_port = testsupport::FreeLoopbackPort();
-    testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                           "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
-                               "</filesinkfolder></audio><jsonrpc><tcpport>" +
-                               std::to_string(m_port) + "</tcpport></jsonrpc></advancedsettings>");
+    ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", m_port));
     ASSERT_NO_FATAL_FAILURE(MakeMusic(MakeFiles, m_tree));
     MusicSource(m_tree);
     testsupport::WriteFile(UserData() / "keymaps/scan.xml",
@@ -101,18 +96,10 @@ protected:
   }
 
   // The program on Home with the tree scanned into its library.
-  void StartScanned(std::optional<CRunning>& program, const std::vector<std::string>& args = {})
+  void StartScanned(std::optional<CRunning>& program)
   {
-    std::vector<std::string> command = {"--debug"};
-    command.insert(command.end(), args.begin(), args.end());
-    program.emplace(Command(command, m_xvfb.Display()));
-    ASSERT_TRUE(program->Started());
-    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-    ASSERT_TRUE(FindWindow());
-    std::this_thread::sleep_for(2s);
-    Key("F5");
-    ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s))
-        << Log();
+    ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+    ASSERT_NO_FATAL_FAILURE(ScanByKey());
   }
 
   std::string Sql(const std::string& statement) const

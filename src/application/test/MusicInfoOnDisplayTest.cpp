@@ -33,6 +33,18 @@ long DifferingPixels(const std::string& display, const std::string& name)
   return DifferingFromReference(cropped, References / (name + ".png"));
 }
 
+// The cover's orange inside the album dialog's image box.
+bool CoverShows(const CScreen& screen)
+{
+  for (double x = 0.1; x < 0.33; x += 0.01)
+  {
+    const Rgb p = screen.At(x, 0.3);
+    if (p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 80)
+      return true;
+  }
+  return false;
+}
+
 class MusicInfoOnDisplayTest : public PlaybackOnDisplayTest
 {
 protected:
@@ -70,6 +82,27 @@ protected:
     testsupport::WriteFile(UserData() / "guisettings.xml", settings);
   }
 
+  // Harbour's album Tide in the tree: "Low Water" and "High Water".
+  static void Tide(const std::string& tree, int seconds, const std::string& cover = "")
+  {
+    ASSERT_NO_FATAL_FAILURE(TaggedSong(tree + "Harbour/Tide/01.mp3", "Low Water", "Harbour", "Tide",
+                                       1, seconds, cover));
+    ASSERT_NO_FATAL_FAILURE(TaggedSong(tree + "Harbour/Tide/02.mp3", "High Water", "Harbour",
+                                       "Tide", 2, seconds, cover));
+  }
+
+  // "i" on the last of the library's albums (F6 in the test's key map);
+  // its dialog opens.
+  void InfoOnTheLastAlbum()
+  {
+    Key("F6");
+    ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
+    std::this_thread::sleep_for(1s);
+    Key("End");
+    Key("i");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------")) << Log();
+  }
+
   std::string Rows(const std::string& sql) const
   {
     std::string out;
@@ -92,52 +125,11 @@ TEST_F(MusicInfoOnDisplayTest, InformationWithoutAScraper)
   fs::create_directories(Shots);
 
   const std::string tree = m_root.Path("music") + "/";
-  fs::create_directories(tree + "Harbour/Tide");
   const std::string cover = m_root.Path("cover.png");
   ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                      "color=c=0xE08020:s=256x256", "-frames:v", "1", cover},
                                     "", "", false, 60s));
-  for (int track : {1, 2})
-  {
-    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
-                                       "-v",
-                                       "error",
-                                       "-y",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=440:duration=20",
-                                       "-i",
-                                       cover,
-                                       "-map",
-                                       "0",
-                                       "-map",
-                                       "1",
-                                       "-ac",
-                                       "1",
-                                       "-c:a",
-                                       "libmp3lame",
-                                       "-b:a",
-                                       "32k",
-                                       "-c:v",
-                                       "png",
-                                       "-id3v2_version",
-                                       "3",
-                                       "-metadata:s:v",
-                                       "comment=Cover (front)",
-                                       "-metadata",
-                                       track == 1 ? "title=Low Water" : "title=High Water",
-                                       "-metadata",
-                                       "artist=Harbour",
-                                       "-metadata",
-                                       "album_artist=Harbour",
-                                       "-metadata",
-                                       "album=Tide",
-                                       "-metadata",
-                                       "track=" + std::to_string(track),
-                                       tree + "Harbour/Tide/0" + std::to_string(track) + ".mp3"},
-                                      "", "", false, 60s));
-  }
+  ASSERT_NO_FATAL_FAILURE(Tide(tree, 20, cover));
   Write(tree + "Harbour/Tide/album.nfo",
         "<album><title>Tide</title><review>Songs of the sea.</review></album>");
   Write(tree + "Harbour/artist.nfo",
@@ -149,30 +141,12 @@ TEST_F(MusicInfoOnDisplayTest, InformationWithoutAScraper)
                              "</f6><f7>ActivateWindow(musiclibrary,musicdb://artists/,return)</f7>"
                              "</keyboard></global></keymap>");
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(FindWindow());
-  std::this_thread::sleep_for(2s);
-  Key("F5");
-  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_NO_FATAL_FAILURE(ScanByKey());
 
-  Key("F6");
-  ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
-  std::this_thread::sleep_for(1s);
-  Key("End");
-  Key("i");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------")) << Log();
-  const auto coverShows = [](const CScreen& screen) {
-    for (double x = 0.1; x < 0.33; x += 0.01)
-    {
-      const Rgb p = screen.At(x, 0.3);
-      if (p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 80)
-        return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(Shows(coverShows, 20s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(InfoOnTheLastAlbum());
+  EXPECT_TRUE(Shows(CoverShows, 20s)) << Log();
   std::this_thread::sleep_for(1s);
   // The title, the review and the dimmed refresh button.
   long differing = DifferingPixels(m_xvfb.Display(), "album-unscraped");
@@ -214,7 +188,7 @@ TEST_F(MusicInfoOnDisplayTest, InformationWithoutAScraper)
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogAlbumInfo.xml) ------", 3)) << Log();
   Key("ctrl+q");
-  EXPECT_EQ(0, program.Wait()) << Log();
+  EXPECT_EQ(0, program->Wait()) << Log();
 }
 
 TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
@@ -239,36 +213,7 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   // One album of two songs by one artist; the site has its review, its
   // cover and the artist's biography.
   const std::string tree = m_root.Path("music") + "/";
-  fs::create_directories(tree + "Harbour/Tide");
-  for (int track : {1, 2})
-  {
-    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
-                                       "-v",
-                                       "error",
-                                       "-y",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=440:duration=60",
-                                       "-ac",
-                                       "1",
-                                       "-c:a",
-                                       "libmp3lame",
-                                       "-b:a",
-                                       "32k",
-                                       "-metadata",
-                                       track == 1 ? "title=Low Water" : "title=High Water",
-                                       "-metadata",
-                                       "artist=Harbour",
-                                       "-metadata",
-                                       "album_artist=Harbour",
-                                       "-metadata",
-                                       "album=Tide",
-                                       "-metadata",
-                                       "track=" + std::to_string(track),
-                                       tree + "Harbour/Tide/0" + std::to_string(track) + ".mp3"},
-                                      "", "", false, 60s));
-  }
+  ASSERT_NO_FATAL_FAILURE(Tide(tree, 60));
   fs::create_directories(www / "thumb");
   ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                      "color=c=0xE08020:s=256x256", "-frames:v", "1",
@@ -306,29 +251,12 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
   ASSERT_TRUE(FindWindow());
-  std::this_thread::sleep_for(2s);
-  Key("F5");
-  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(ScanByKey());
   ASSERT_EQ(Rows("SELECT strReview FROM album"), "Songs of the sea.\n");
 
   // "i" on the album: its review and cover.
-  Key("F6");
-  ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
-  std::this_thread::sleep_for(1s);
-  Key("End");
-  Key("i");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------")) << Log();
-  const auto coverShows = [](const CScreen& screen) {
-    // The cover's orange inside the image control's box.
-    for (double x = 0.1; x < 0.33; x += 0.01)
-    {
-      const Rgb p = screen.At(x, 0.3);
-      if (p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 80)
-        return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(Shows(coverShows, 20s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(InfoOnTheLastAlbum());
+  EXPECT_TRUE(Shows(CoverShows, 20s)) << Log();
   Capture(m_xvfb.Display(), Shots / "album.png");
 
   // Refresh (right of the text/list button) downloads the album again and

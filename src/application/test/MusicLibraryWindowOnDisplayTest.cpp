@@ -201,32 +201,40 @@ void ClickAt(const std::string& display, const std::string& window, int x, int y
                        "", "", true);
 }
 
+// A Python script that fills the music folder with an album of that many
+// one-minute songs, "Song 1" to "Song n" by "Band", for MakeMusic.
+std::string SongsScript(const std::string& album, int songs)
+{
+  return R"(
+import os, shutil, subprocess, sys
+from mutagen.easyid3 import EasyID3
+tree, album, songs = sys.argv[1], ")" +
+         album + R"(", )" + std::to_string(songs) + R"(
+os.makedirs(os.path.join(tree, album))
+tone = os.path.join(tree, "tone.mp3")
+subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=60", "-ac", "1", "-c:a", "libmp3lame",
+                "-b:a", "32k", tone], check=True)
+for track in range(1, songs + 1):
+    path = os.path.join(tree, album, "%02d.mp3" % track)
+    shutil.copy(tone, path)
+    tags = EasyID3()
+    tags["title"] = "Song %d" % track
+    tags["artist"] = "Band"
+    tags["album"] = album
+    tags["tracknumber"] = str(track)
+    tags.save(path)
+os.remove(tone)
+)";
+}
+
 TEST_F(PlaybackOnDisplayTest, ASongPlaysWithAChosenPlayerAndPartyModeQueuesTheLibrary)
 {
   if (!testsupport::HaveTool("sqlite3"))
     GTEST_SKIP() << "sqlite3 is not installed";
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
   // Twelve songs: the first fill takes ten of them.
-  const std::string make = R"(
-import os, shutil, subprocess, sys
-from mutagen.easyid3 import EasyID3
-tree = sys.argv[1]
-os.makedirs(os.path.join(tree, "Mix"))
-tone = os.path.join(tree, "tone.mp3")
-subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                "sine=frequency=440:duration=60", "-ac", "1", "-c:a", "libmp3lame",
-                "-b:a", "32k", tone], check=True)
-for track in range(1, 13):
-    path = os.path.join(tree, "Mix", "%02d.mp3" % track)
-    shutil.copy(tone, path)
-    tags = EasyID3()
-    tags["title"] = "Song %d" % track
-    tags["artist"] = "Band"
-    tags["album"] = "Mix"
-    tags["tracknumber"] = str(track)
-    tags.save(path)
-os.remove(tone)
-)";
+  const std::string make = SongsScript("Mix", 12);
   std::string tree;
   ASSERT_NO_FATAL_FAILURE(MakeMusic(make, tree));
   MusicSource(tree);
@@ -450,32 +458,9 @@ TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
 {
   if (!testsupport::HaveTool("sqlite3"))
     GTEST_SKIP() << "sqlite3 is not installed";
-  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-  const int port = testsupport::FreeLoopbackPort();
-  testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                         "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
-                             "</filesinkfolder></audio><jsonrpc><tcpport>" + std::to_string(port) +
-                             "</tcpport></jsonrpc></advancedsettings>");
-  const std::string make = R"(
-import os, shutil, subprocess, sys
-from mutagen.easyid3 import EasyID3
-tree = sys.argv[1]
-os.makedirs(os.path.join(tree, "Few"))
-tone = os.path.join(tree, "tone.mp3")
-subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                "sine=frequency=440:duration=60", "-ac", "1", "-c:a", "libmp3lame",
-                "-b:a", "32k", tone], check=True)
-for track in range(1, 8):
-    path = os.path.join(tree, "Few", "%02d.mp3" % track)
-    shutil.copy(tone, path)
-    tags = EasyID3()
-    tags["title"] = "Song %d" % track
-    tags["artist"] = "Band"
-    tags["album"] = "Few"
-    tags["tracknumber"] = str(track)
-    tags.save(path)
-os.remove(tone)
-)";
+  int port = 0;
+  ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", port));
+  const std::string make = SongsScript("Few", 7);
   std::string tree;
   ASSERT_NO_FATAL_FAILURE(MakeMusic(make, tree));
   MusicSource(tree);
@@ -489,8 +474,7 @@ os.remove(tone)
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
-  Key("F5");
-  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(ScanByKey());
   ASSERT_EQ(testsupport::SqliteOutput((UserData() / "Database/ZeZovod56.db").string(),
                                       "SELECT count(*) FROM song"),
             "7");
