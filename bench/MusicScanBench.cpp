@@ -11,6 +11,9 @@
 // scanner thread runs at idle priority, so the plain side runs on a thread
 // of the same priority: on a loaded machine both wait alike. CPU time is
 // the process's outside the bench's own thread, which only waits.
+// Throughout, one JSON-RPC client is connected to the TCP server and hears
+// every notification, as a remote does: a process of its own, so its reads
+// are not the scan's cost, but the server's writes to it are.
 
 #include "BenchMain.h"
 #include "MariaDbRows.h"
@@ -22,17 +25,22 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/scanner/MusicInfoScanner.h"
 #include "music/tags/MusicTagsWiring.h"
+#include "network/jsonrpc/TCPServer.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/LoopbackListener.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
 #include <dirent.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -161,6 +169,80 @@ Tree& TheTree()
 {
   static Tree tree;
   return tree;
+}
+
+// Connects to the port and counts the library updates it hears until the
+// server closes; the count goes to the file.
+const char* const ListeningClient = R"py(
+import socket, sys, time
+end = time.time() + 20
+while True:
+    try:
+        sock = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+        break
+    except ConnectionRefusedError:
+        if time.time() > end:
+            raise
+        time.sleep(0.05)
+open(sys.argv[2] + ".up", "w").close()
+heard, tail, key = 0, b"", b'"AudioLibrary.OnUpdate"'
+while True:
+    data = sock.recv(1 << 16)
+    if not data:
+        break
+    chunk = tail + data
+    heard += chunk.count(key)
+    tail = chunk[-(len(key) - 1):]
+with open(sys.argv[2], "w") as out:
+    out.write(str(heard))
+)py";
+
+// The TCP server with the one client connected.
+struct Listener
+{
+  std::string counted;
+  pid_t client = -1;
+
+  explicit Listener(const Tree& tree) : counted(tree.folder.Path("heard"))
+  {
+    const int free = testsupport::FreeLoopbackPort();
+    if (!JSONRPC::CTCPServer::StartServer(free, false))
+      std::abort();
+    const std::string port = std::to_string(free);
+    std::string python = "/usr/bin/python3";
+    std::string dash = "-c";
+    std::string script = ListeningClient;
+    std::string file = counted;
+    std::string portText = port;
+    char* args[] = {python.data(),   dash.data(), script.data(),
+                    portText.data(), file.data(), nullptr};
+    if (posix_spawn(&client, args[0], nullptr, nullptr, args, environ) != 0)
+      std::abort();
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(counted + ".up"))
+    {
+      if (Clock::now() > limit)
+        std::abort();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The server takes the connection on its own thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
+  // Closes the connection; what the client heard.
+  long Heard()
+  {
+    JSONRPC::CTCPServer::StopServer(true);
+    int status = 0;
+    waitpid(client, &status, 0);
+    return std::atol(testsupport::ReadFile(counted).c_str());
+  }
+};
+
+Listener& TheListener()
+{
+  static Listener listener(TheTree());
+  return listener;
 }
 
 Cost Scan(const Tree& tree)
@@ -457,7 +539,11 @@ void CheckStored()
   db.Close();
 }
 
-void BM_FirstScan(benchmark::State& state)
+long g_heard = 0;
+double g_quietRatio = 0;
+double g_quietCpuRatio = 0;
+
+void FirstScans(benchmark::State& state, double& ratio, double& cpuRatio)
 {
   Tree& tree = TheTree();
   Cost scan;
@@ -471,7 +557,20 @@ void BM_FirstScan(benchmark::State& state)
     scan += Scan(tree);
   }
   CheckStored();
-  Report(state, scan, plain, g_firstRatio, g_firstCpuRatio);
+  Report(state, scan, plain, ratio, cpuRatio);
+}
+
+// Without a client first: what the announcements add shows beside it.
+void BM_FirstScanNoClient(benchmark::State& state)
+{
+  FirstScans(state, g_quietRatio, g_quietCpuRatio);
+}
+BENCHMARK(BM_FirstScanNoClient)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstScan(benchmark::State& state)
+{
+  TheListener();
+  FirstScans(state, g_firstRatio, g_firstCpuRatio);
 }
 BENCHMARK(BM_FirstScan)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -544,9 +643,13 @@ BENCHMARK(BM_FirstScanMariaDb)->Iterations(3)->Unit(benchmark::kMillisecond)->Us
 int main(int argc, char** argv)
 {
   return bench::RunThenSummarise(argc, argv, [] {
-    std::printf("music scan over plain (goals: first <= 1.6, unchanged <= 1.3): first %.2f, "
-                "unchanged %.2f; in CPU time: first %.2f, unchanged %.2f\n",
-                g_firstRatio, g_secondRatio, g_firstCpuRatio, g_secondCpuRatio);
+    g_heard = TheListener().Heard();
+    std::printf("music scan over plain, one TCP client connected (goals: first <= 1.3, "
+                "unchanged <= 1.3): first %.2f, unchanged %.2f; in CPU time: first %.2f, "
+                "unchanged %.2f; the client heard %ld library updates; without a client, "
+                "first %.2f, in CPU time %.2f\n",
+                g_firstRatio, g_secondRatio, g_firstCpuRatio, g_secondCpuRatio, g_heard,
+                g_quietRatio, g_quietCpuRatio);
     bench::PrintMariaDbRow("first music scan of 2,000 files", g_firstOnMariaDb, 0);
   });
 }

@@ -19,6 +19,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "music/thumbs/MusicThumbLoader.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
@@ -221,7 +222,18 @@ void CApplication::OnPlaybackStartedMessage()
     *m_itemCurrentFile = *entry;
   }
   if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())
-    info->SetCurrentItem(*m_itemCurrentFile);
+  {
+    // A song shows its cover while it plays: the library's, the folder's or
+    // the one its file carries.
+    CFileItem current(*m_itemCurrentFile);
+    if (current.IsAudio() && !current.HasVideoInfoTag() && !current.HasArt("thumb"))
+    {
+      current.LoadMusicTag();
+      CMusicThumbLoader loader;
+      loader.LoadItem(&current);
+    }
+    info->SetCurrentItem(current);
+  }
   if (CPartyModeManager::GetInstance().IsEnabled())
     GetServices<ApplicationServices>()->partyModeSongChanged();
   AnnouncePlayer("OnPlay", PlayerData(1));

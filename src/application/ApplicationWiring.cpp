@@ -1065,8 +1065,11 @@ void WireSkinsAndLanguages()
       const auto skin = CurrentSkin();
       return skin != nullptr ? skin->GetStartWindow() : WindowHome;
     };
+    // A profile may still name the playlist editor from before it stopped
+    // counting as a start: Music opens the library then.
     windows.getMusicStartWindow = [] {
-      return CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW);
+      const int stored = CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW);
+      return stored == WindowMusicFiles ? stored : WindowMusicLibrary;
     };
   });
 }

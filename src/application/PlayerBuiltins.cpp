@@ -113,12 +113,7 @@ bool PartyMode(const std::string& control)
     party.Disable();
     return true;
   }
-  if (inner.empty() || TextUtils::EqualsNoCase(inner, "music"))
-    party.Enable(PartyModeContext::Music);
-  else if (TextUtils::EqualsNoCase(inner, "video"))
-    party.Enable(PartyModeContext::Video);
-  else
-    party.Enable(PartyModeContext::Unknown, inner);
+  party.Enable(inner, true);
   return true;
 }
 

@@ -70,6 +70,7 @@ void CCueSheet::Clear()
 bool CCueSheet::ParseTag(const std::string& text)
 {
   Clear();
+  m_text = text;
   std::string file;
   bool inTrack = false;
   std::istringstream in(text);
@@ -178,6 +179,9 @@ bool CCueSheet::GetSong(int position, CSong& song) const
   song.iStartOffset = track.startTime;
   song.iEndOffset = track.endTime;
   song.iDuration = track.endTime > track.startTime ? (track.endTime - track.startTime) / 75 : 0;
+  // The library keeps the sheet with the file, for the replay gain of its
+  // tracks.
+  song.strCueSheet = m_text;
   if (m_albumGain.Valid())
     song.replayGain.Set(ReplayGain::Album, m_albumGain);
   if (track.gain.Valid())

@@ -17,7 +17,8 @@ public:
   bool ParseTag(const std::string& text);
   void GetMediaFiles(std::vector<std::string>& files) const;
   void UpdateMediaFile(const std::string& oldName, const std::string& newName);
-  // The track at that position (from 0) as a song; false outside the list.
+  // The track at that position (from 0) as a song, with the sheet's text
+  // as its cue sheet; false outside the list.
   bool GetSong(int position, CSong& song) const;
   size_t TrackCount() const { return m_tracks.size(); }
 
@@ -35,6 +36,7 @@ private:
 
   void Clear();
 
+  std::string m_text;
   std::string m_artist;
   std::string m_album;
   std::string m_genre;

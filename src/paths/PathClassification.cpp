@@ -345,6 +345,11 @@ bool PathUtils::IsRemote(const std::string& path)
   const CURL url(path);
   if (url.HasArchiveHost() && !url.GetHostName().empty() && url.GetHostName() != path)
     return IsRemote(url.GetHostName());
+  // The program's own listings: what follows "://" is a node, no host, and
+  // opening one never waits for the network.
+  if (url.IsProtocol("musicdb") || url.IsProtocol("videodb") || url.IsProtocol("library") ||
+      url.IsProtocol("sources") || url.IsProtocol("addons") || url.IsProtocol("plugin"))
+    return false;
   return !url.IsLocal();
 }
 

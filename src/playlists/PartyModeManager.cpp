@@ -64,6 +64,8 @@ std::string IdList(const std::vector<int>& ids, const char* separator)
   return list;
 }
 
+constexpr unsigned int ToastMs = 5000;
+
 IProgressDialog* ProgressDialog()
 {
   return GetServices<ProgressJobServices>()->getProgressDialog();
@@ -121,15 +123,28 @@ void CPartyModeManager::CloseProgress()
   m_progressOpen = false;
 }
 
-bool CPartyModeManager::Enable(PartyModeContext context, const std::string& path)
+bool CPartyModeManager::Enable(const std::string& what, bool interactive)
 {
+  if (what.empty() || TextUtils::EqualsNoCase(what, "music"))
+    return Enable(PartyModeContext::Music, "", interactive);
+  if (TextUtils::EqualsNoCase(what, "video"))
+    return Enable(PartyModeContext::Video, "", interactive);
+  return Enable(PartyModeContext::Unknown, what, interactive);
+}
+
+bool CPartyModeManager::Enable(PartyModeContext context, const std::string& path, bool interactive)
+{
+  m_interactive = interactive;
   const auto services = GetServices<PartyModeServices>();
   m_isVideo = context == PartyModeContext::Video;
   const std::string file =
       !path.empty() ? path : GetUserDataItem(m_isVideo ? "PartyMode-Video.xsp" : "PartyMode.xsp");
 
+  // Without a party playlist of the user's the whole library plays: its
+  // absence is no error to log.
   std::string type;
-  const bool loaded = services->loadSmartPlaylist(file, type);
+  const bool loaded = (!path.empty() || XFILE::CFile::Exists(file)) &&
+                      services->loadSmartPlaylist(file, type);
   if (loaded)
   {
     m_type = type;
@@ -203,14 +218,14 @@ bool CPartyModeManager::Enable(PartyModeContext context, const std::string& path
     ids.insert(ids.end(), videoIds.begin(), videoIds.end());
   }
 
-  // The first fill needs a full queue; fewer matches would only fail
-  // later without a word.
-  if (static_cast<int>(ids.size()) < QueueDepth)
+  // A type of neither kind matches nothing, and says so.
+  if (ids.empty())
   {
     CloseProgress();
     ReportError(16031, NoMatches);
     return false;
   }
+  m_queueDepth = std::min(QueueDepth, static_cast<int>(ids.size()));
 
   m_historySize = HistorySize(m_matchingSongs);
   CLog::Log(LOGINFO, "PARTY MODE MANAGER: Matching songs = %i, History size = %i", m_matchingSongs,
@@ -271,14 +286,14 @@ bool CPartyModeManager::FillInitialQueue(Ids ids)
 {
   PLAYLIST::CPlayList& playlist = PLAYLIST::CPlayListPlayer::GetInstance().GetPlaylist(
       PartyPlaylist());
-  const int missing = QueueDepth - playlist.size();
+  const int missing = m_queueDepth - playlist.size();
   if (missing <= 0)
     return true;
-  if (static_cast<int>(ids.size()) < missing)
+  if (ids.empty())
     return false;
 
   Shuffle(ids);
-  ids.resize(static_cast<size_t>(missing));
+  ids.resize(std::min(ids.size(), static_cast<size_t>(missing)));
   std::vector<int> songs;
   std::vector<int> videos;
   for (const auto& [kind, id] : ids)
@@ -291,10 +306,16 @@ bool CPartyModeManager::FillInitialQueue(Ids ids)
   if (!videos.empty())
     services->getMusicVideosByWhere("idMVideo IN (" + IdList(videos, ",") + ")", items);
 
-  m_history = std::move(ids);
+  // The history in the queue's order: once every match is queued, the one
+  // that played first is the one that may come again.
+  m_history.clear();
   items.Randomize();
   for (int i = 0; i < items.Size(); ++i)
-    AddToQueue(items.Get(i));
+  {
+    const std::shared_ptr<CFileItem>& item = items.Get(i);
+    AddToQueue(item);
+    m_history.emplace_back(services->getLibraryId(*item));
+  }
   return true;
 }
 
@@ -370,7 +391,7 @@ void CPartyModeManager::UpdateQueue()
 bool CPartyModeManager::AddRandomSongs()
 {
   const auto services = GetServices<PartyModeServices>();
-  const int missing = QueueDepth -
+  const int missing = m_queueDepth -
                       PLAYLIST::CPlayListPlayer::GetInstance().GetPlaylist(PartyPlaylist()).size();
   int songs = missing;
   int videos = missing;
@@ -506,8 +527,12 @@ void CPartyModeManager::AddUserSongs(const CFileItemList& items, bool play)
 
 void CPartyModeManager::ReportError(int stringId, const std::string& logText)
 {
-  GetServices<DirectoryPromptServices>()->showOK(CVariant(257), CVariant(16030), CVariant(stringId),
-                                                 CVariant(""));
+  if (m_interactive)
+    GetServices<DirectoryPromptServices>()->showOK(CVariant(257), CVariant(16030),
+                                                   CVariant(stringId), CVariant(""));
+  else
+    GetServices<PlaylistPlayerServices>()->queueInfoToast(Localized(16030), Localized(stringId),
+                                                          ToastMs, false, ToastMs);
   CLog::Log(LOGERROR, "PARTY MODE MANAGER: %s", logText.c_str());
   m_enabled = false;
   SendUpdateMessage();

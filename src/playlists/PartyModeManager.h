@@ -28,6 +28,7 @@ enum class PartyModeContext
 class CPartyModeManager
 {
 public:
+  // The queue's depth; a library of fewer matches queues each once.
   static constexpr int QueueDepth = 10;
 
   static CPartyModeManager& GetInstance();
@@ -36,8 +37,12 @@ public:
   CPartyModeManager& operator=(const CPartyModeManager&) = delete;
 
   // path: a smart playlist file; empty for the party file of the profile.
+  // A refusal is the OK dialog, or, for a caller that must not wait on the
+  // user (a remote client), a toast and the false answer.
   bool Enable(PartyModeContext context = PartyModeContext::Unknown,
-              const std::string& path = std::string());
+              const std::string& path = std::string(), bool interactive = true);
+  // "music", "video" (any case) or the path of a smart playlist.
+  bool Enable(const std::string& what, bool interactive);
   bool IsEnabled() const { return m_enabled; }
   bool IsVideo() const { return m_isVideo; }
   void Disable();
@@ -98,4 +103,6 @@ private:
   int m_historySize = 0;
   Ids m_history;
   bool m_progressOpen = false;
+  bool m_interactive = true;
+  int m_queueDepth = QueueDepth;
 };

@@ -67,6 +67,12 @@ struct PartyModeServices
   CServiceSlot<bool(const std::string& where, std::shared_ptr<CFileItem>& item, int& id)>
       getRandomMusicVideo;
   // Filled by: playlists/smart (WireSmartPlaylists).
+  // The (kind, library id) of a song or music video item, as the ids above
+  // name them; (0, -1) for any other item. Empty: (0, -1).
+  CServiceSlot<std::pair<int, int>(const CFileItem& item)> getLibraryId{[](const CFileItem&) {
+    return std::pair<int, int>{0, -1};
+  }};
+  // Filled by: playlists/smart (WireSmartPlaylists).
   // The music videos matching the condition as items. Empty: false.
   CServiceSlot<bool(const std::string& where, CFileItemList& items)> getMusicVideosByWhere;
 };

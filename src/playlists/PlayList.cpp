@@ -5,6 +5,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
 #include "filesystem/util/Util.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -301,7 +302,16 @@ bool CPlayList::ExpandEntry(int position)
     return false;
   const std::shared_ptr<CFileItem> entry = m_items[position];
   std::unique_ptr<CPlayList> playlist(CPlaylistLoaderFactory::Create(*entry));
-  if (!playlist || !playlist->Load(entry->GetPath()))
+  if (playlist == nullptr && PathUtils::HasExtension(entry->GetPath(), ".xsp"))
+  {
+    // A smart playlist is the folder of what it selects, listed through
+    // the directory its kind registered.
+    CFileItemList selected;
+    CUtil::ListFilesRecursively(entry->GetPath(), selected, "", XFILE::LIST_NO_FILE_FOLDERS);
+    playlist = std::make_unique<CPlayList>();
+    playlist->Add(selected);
+  }
+  else if (!playlist || !playlist->Load(entry->GetPath()))
     return false;
 
   const std::string& path = entry->GetPath();

@@ -93,12 +93,7 @@ protected:
     for (const char* tool : {"ffprobe", "sqlite3"})
       if (!testsupport::HaveTool(tool))
         GTEST_SKIP() << tool << " is not installed";
-    ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-    m_port = testsupport::FreeLoopbackPort();
-    testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                           "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
-                               "</filesinkfolder></audio><jsonrpc><tcpport>" +
-                               std::to_string(m_port) + "</tcpport></jsonrpc></advancedsettings>");
+    ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", m_port));
     // A comma and a closing parenthesis, which a command's arguments must
     // keep.
     m_music = m_root.Path("Music, (mine)") + "/";

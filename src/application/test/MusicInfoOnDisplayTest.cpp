@@ -33,6 +33,18 @@ long DifferingPixels(const std::string& display, const std::string& name)
   return DifferingFromReference(cropped, References / (name + ".png"));
 }
 
+// The cover's orange inside the album dialog's image box.
+bool CoverShows(const CScreen& screen)
+{
+  for (double x = 0.1; x < 0.33; x += 0.01)
+  {
+    const Rgb p = screen.At(x, 0.3);
+    if (p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 80)
+      return true;
+  }
+  return false;
+}
+
 class MusicInfoOnDisplayTest : public PlaybackOnDisplayTest
 {
 protected:
@@ -70,6 +82,27 @@ protected:
     testsupport::WriteFile(UserData() / "guisettings.xml", settings);
   }
 
+  // Harbour's album Tide in the tree: "Low Water" and "High Water".
+  static void Tide(const std::string& tree, int seconds, const std::string& cover = "")
+  {
+    ASSERT_NO_FATAL_FAILURE(TaggedSong(tree + "Harbour/Tide/01.mp3", "Low Water", "Harbour", "Tide",
+                                       1, seconds, cover));
+    ASSERT_NO_FATAL_FAILURE(TaggedSong(tree + "Harbour/Tide/02.mp3", "High Water", "Harbour",
+                                       "Tide", 2, seconds, cover));
+  }
+
+  // "i" on the last of the library's albums (F6 in the test's key map);
+  // its dialog opens.
+  void InfoOnTheLastAlbum()
+  {
+    Key("F6");
+    ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
+    std::this_thread::sleep_for(1s);
+    Key("End");
+    Key("i");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------")) << Log();
+  }
+
   std::string Rows(const std::string& sql) const
   {
     std::string out;
@@ -78,6 +111,85 @@ protected:
     return out;
   }
 };
+
+// With no information provider installed, "i" on an album and on an
+// artist opens the dialog on what the library and the NFO files beside the
+// music hold: the tag's title, the embedded cover, the review and the
+// biography; its refresh is disabled, so Right from the text/list button
+// goes on to the thumbnail chooser.
+TEST_F(MusicInfoOnDisplayTest, InformationWithoutAScraper)
+{
+  for (const char* tool : {"sqlite3", "compare", "convert"})
+    if (!testsupport::HaveTool(tool))
+      GTEST_SKIP() << tool << " is not installed";
+  fs::create_directories(Shots);
+
+  const std::string tree = m_root.Path("music") + "/";
+  const std::string cover = m_root.Path("cover.png");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "color=c=0xE08020:s=256x256", "-frames:v", "1", cover},
+                                    "", "", false, 60s));
+  ASSERT_NO_FATAL_FAILURE(Tide(tree, 20, cover));
+  Write(tree + "Harbour/Tide/album.nfo",
+        "<album><title>Tide</title><review>Songs of the sea.</review></album>");
+  Write(tree + "Harbour/artist.nfo",
+        "<artist><name>Harbour</name><biography>Life at sea.</biography></artist>");
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  testsupport::WriteFile(UserData() / "keymaps/library.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
+                             "\")</f5><f6>ActivateWindow(musiclibrary,musicdb://albums/,return)"
+                             "</f6><f7>ActivateWindow(musiclibrary,musicdb://artists/,return)</f7>"
+                             "</keyboard></global></keymap>");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_NO_FATAL_FAILURE(ScanByKey());
+
+  ASSERT_NO_FATAL_FAILURE(InfoOnTheLastAlbum());
+  EXPECT_TRUE(Shows(CoverShows, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  // The title, the review and the dimmed refresh button.
+  long differing = DifferingPixels(m_xvfb.Display(), "album-unscraped");
+  EXPECT_TRUE(differing >= 0 && differing < 400)
+      << (Shots / "album-unscraped-left.png") << " differs in " << differing << " pixels";
+  EXPECT_EQ(Rows("SELECT strAlbum, strReview FROM album"), "Tide|Songs of the sea.\n");
+
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (FileBrowser.xml) ------")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogAlbumInfo.xml) ------")) << Log();
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (DialogAlbumInfo.xml) ------"), 1u);
+
+  // The artist by ctrl+i, and through its menu.
+  Key("F7");
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://artists/)")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("End");
+  Key("ctrl+i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------", 2)) << Log();
+  std::this_thread::sleep_for(2s);
+  differing = DifferingPixels(m_xvfb.Display(), "artist-unscraped");
+  EXPECT_TRUE(differing >= 0 && differing < 400)
+      << (Shots / "artist-unscraped-left.png") << " differs in " << differing << " pixels";
+  EXPECT_EQ(Rows("SELECT strBiography FROM artist WHERE strArtist = 'Harbour'"), "Life at sea.\n");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogAlbumInfo.xml) ------", 2)) << Log();
+  // The menu's "Artist information", after queue, play and favourites.
+  Key("Menu");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  for (int i = 0; i < 3; ++i)
+    Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------", 3)) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogAlbumInfo.xml) ------", 3)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
 
 TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
 {
@@ -101,36 +213,7 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   // One album of two songs by one artist; the site has its review, its
   // cover and the artist's biography.
   const std::string tree = m_root.Path("music") + "/";
-  fs::create_directories(tree + "Harbour/Tide");
-  for (int track : {1, 2})
-  {
-    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
-                                       "-v",
-                                       "error",
-                                       "-y",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=440:duration=60",
-                                       "-ac",
-                                       "1",
-                                       "-c:a",
-                                       "libmp3lame",
-                                       "-b:a",
-                                       "32k",
-                                       "-metadata",
-                                       track == 1 ? "title=Low Water" : "title=High Water",
-                                       "-metadata",
-                                       "artist=Harbour",
-                                       "-metadata",
-                                       "album_artist=Harbour",
-                                       "-metadata",
-                                       "album=Tide",
-                                       "-metadata",
-                                       "track=" + std::to_string(track),
-                                       tree + "Harbour/Tide/0" + std::to_string(track) + ".mp3"},
-                                      "", "", false, 60s));
-  }
+  ASSERT_NO_FATAL_FAILURE(Tide(tree, 60));
   fs::create_directories(www / "thumb");
   ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                      "color=c=0xE08020:s=256x256", "-frames:v", "1",
@@ -168,29 +251,12 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
   ASSERT_TRUE(FindWindow());
-  std::this_thread::sleep_for(2s);
-  Key("F5");
-  ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(ScanByKey());
   ASSERT_EQ(Rows("SELECT strReview FROM album"), "Songs of the sea.\n");
 
   // "i" on the album: its review and cover.
-  Key("F6");
-  ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
-  std::this_thread::sleep_for(1s);
-  Key("End");
-  Key("i");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------")) << Log();
-  const auto coverShows = [](const CScreen& screen) {
-    // The cover's orange inside the image control's box.
-    for (double x = 0.1; x < 0.33; x += 0.01)
-    {
-      const Rgb p = screen.At(x, 0.3);
-      if (p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 80)
-        return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(Shows(coverShows, 20s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(InfoOnTheLastAlbum());
+  EXPECT_TRUE(Shows(CoverShows, 20s)) << Log();
   Capture(m_xvfb.Display(), Shots / "album.png");
 
   // Refresh (right of the text/list button) downloads the album again and

@@ -7,6 +7,7 @@
 // a song's menu plays the song's music video from the video library.
 
 #include "application/ServiceWiring.h"
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "database/Database.h"
 #include "settings/AdvancedSettings.h"
@@ -200,32 +201,40 @@ void ClickAt(const std::string& display, const std::string& window, int x, int y
                        "", "", true);
 }
 
+// A Python script that fills the music folder with an album of that many
+// one-minute songs, "Song 1" to "Song n" by "Band", for MakeMusic.
+std::string SongsScript(const std::string& album, int songs)
+{
+  return R"(
+import os, shutil, subprocess, sys
+from mutagen.easyid3 import EasyID3
+tree, album, songs = sys.argv[1], ")" +
+         album + R"(", )" + std::to_string(songs) + R"(
+os.makedirs(os.path.join(tree, album))
+tone = os.path.join(tree, "tone.mp3")
+subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=60", "-ac", "1", "-c:a", "libmp3lame",
+                "-b:a", "32k", tone], check=True)
+for track in range(1, songs + 1):
+    path = os.path.join(tree, album, "%02d.mp3" % track)
+    shutil.copy(tone, path)
+    tags = EasyID3()
+    tags["title"] = "Song %d" % track
+    tags["artist"] = "Band"
+    tags["album"] = album
+    tags["tracknumber"] = str(track)
+    tags.save(path)
+os.remove(tone)
+)";
+}
+
 TEST_F(PlaybackOnDisplayTest, ASongPlaysWithAChosenPlayerAndPartyModeQueuesTheLibrary)
 {
   if (!testsupport::HaveTool("sqlite3"))
     GTEST_SKIP() << "sqlite3 is not installed";
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
   // Twelve songs: the first fill takes ten of them.
-  const std::string make = R"(
-import os, shutil, subprocess, sys
-from mutagen.easyid3 import EasyID3
-tree = sys.argv[1]
-os.makedirs(os.path.join(tree, "Mix"))
-tone = os.path.join(tree, "tone.mp3")
-subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                "sine=frequency=440:duration=60", "-ac", "1", "-c:a", "libmp3lame",
-                "-b:a", "32k", tone], check=True)
-for track in range(1, 13):
-    path = os.path.join(tree, "Mix", "%02d.mp3" % track)
-    shutil.copy(tone, path)
-    tags = EasyID3()
-    tags["title"] = "Song %d" % track
-    tags["artist"] = "Band"
-    tags["album"] = "Mix"
-    tags["tracknumber"] = str(track)
-    tags.save(path)
-os.remove(tone)
-)";
+  const std::string make = SongsScript("Mix", 12);
   std::string tree;
   ASSERT_NO_FATAL_FAILURE(MakeMusic(make, tree));
   MusicSource(tree);
@@ -383,6 +392,139 @@ tags.save(path)
 
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// The window switch beside the sort buttons, whose entries are Files,
+// Library and Music videos, stepped by a click on its arrows: Files lists
+// the music sources, Library the library's root, Music videos opens the
+// video library's music videos;
+// Back leads to the music window again and on to Home, whose Music opens
+// the library, also after the playlist editor was the last music window
+// shown.
+TEST_F(PlaybackOnDisplayTest, TheWindowSwitchOpensWhatItNamesAndBackLeadsHome)
+{
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/editor.xml",
+                         "<keymap><global><keyboard><f8>ActivateWindow(musicplaylisteditor)</f8>"
+                         "</keyboard></global></keymap>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
+  std::this_thread::sleep_for(1s);
+
+  // The arrows, back and on, at the switch's right end.
+  const auto back = [this] { ClickAt(m_xvfb.Display(), m_window, 1362, 136); };
+  const auto on = [this] { ClickAt(m_xvfb.Display(), m_window, 1389, 136); };
+  back();
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (sources://music/)")) << Log();
+  std::this_thread::sleep_for(1s);
+  on();
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()", 2)) << Log();
+  std::this_thread::sleep_for(1s);
+  on();
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (videodb://musicvideos/)")) << Log();
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (ZeZovodPlaylistEditor.xml) ------"), 0u);
+  std::this_thread::sleep_for(1s);
+
+  Key("BackSpace");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------", 2)) << Log();
+  for (int i = 0; i < 4 && !LogShows("------ Window Init (Home.xml) ------", 2, 3s); ++i)
+    Key("BackSpace");
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 2)) << Log();
+
+  // The editor, then Back: Home's Music is still the library.
+  Key("F8");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylistEditor.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("BackSpace");
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 3)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------", 3)) << Log();
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (ZeZovodPlaylistEditor.xml) ------"), 1u);
+  EXPECT_EQ(ReadFile(UserData() / "guisettings.xml").find("<startwindow>10503</startwindow>"),
+            std::string::npos);
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Party mode over a library of seven songs, without a party playlist of
+// the user's: the party-mode button queues all seven and plays, and the
+// now-playing list marks the song that plays. A remote client's party mode
+// that nothing matches is an error answer with a toast, never a dialog that
+// holds the clients until someone closes it.
+TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  int port = 0;
+  ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", port));
+  const std::string make = SongsScript("Few", 7);
+  std::string tree;
+  ASSERT_NO_FATAL_FAILURE(MakeMusic(make, tree));
+  MusicSource(tree);
+  testsupport::WriteFile(UserData() / "keymaps/scan.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(music," + tree +
+                             ")</f5></keyboard></global></keymap>");
+  const std::string nothing = m_root.Write(
+      "nothing.xsp", "<smartplaylist type=\"songs\"><name>Nothing</name><match>all</match><rule "
+                     "field=\"title\" operator=\"is\"><value>No such song</value></rule>"
+                     "</smartplaylist>");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
+  ASSERT_NO_FATAL_FAILURE(ScanByKey());
+  ASSERT_EQ(testsupport::SqliteOutput((UserData() / "Database/ZeZovod56.db").string(),
+                                      "SELECT count(*) FROM song"),
+            "7");
+
+  ClickAt(m_xvfb.Display(), m_window, 1350, 1048);
+  ASSERT_TRUE(LogShows("PARTY MODE MANAGER: Playing song at 0", 1, 30s)) << Log();
+  EXPECT_EQ(CountOf(Log(), "PARTY MODE MANAGER: Adding randomly selected song at "), 7u) << Log();
+  EXPECT_EQ(CountOf(Log(), "found no matching songs"), 0u) << Log();
+  EXPECT_EQ(CountOf(Log(), "Error loading Smart playlist"), 0u) << Log();
+  EXPECT_TRUE(LogShows(" is " + tree + "Few/", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylist.xml) ------")) << Log();
+
+  // Away from the first entry, which plays: its title is drawn in the
+  // accent colour, the others' in the text colour.
+  std::this_thread::sleep_for(2s);
+  Key("Down");
+  Key("Down");
+  std::this_thread::sleep_for(1s);
+  fs::create_directories("/tmp/shots-musiclibrary");
+  Capture(m_xvfb.Display(), "/tmp/shots-musiclibrary/playing.png");
+  const auto accentIn = [](const CScreen& screen, double y) {
+    for (double x = 0.06; x < 0.3; x += 0.002)
+    {
+      const Rgb p = screen.At(x, y);
+      if (p[0] < 110 && p[1] > 140 && p[1] < 200 && p[2] > 220)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return accentIn(screen, 0.203); }, 20s)) << Log();
+  EXPECT_FALSE(accentIn(m_screen, 0.413));
+
+  // A party mode that matches nothing, asked by a client.
+  const size_t toasts = CountOf(Log(), "------ Window Init (DialogKaiToast.xml) ------");
+  const auto started = std::chrono::steady_clock::now();
+  const CVariant replies = apptest::RunJsonRpcClient(
+      "calls", port,
+      {apptest::Request("Player.Open", R"({"item":{"partymode":")" + nothing + R"("}})"),
+       apptest::Request("JSONRPC.Ping")},
+      m_root / "requests.json");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
+  const CVariant refused = apptest::Json(replies[0].asString());
+  EXPECT_TRUE(refused.isMember("error")) << replies[0].asString();
+  EXPECT_EQ(apptest::Json(replies[1].asString())["result"].asString(), "pong")
+      << replies[1].asString();
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (DialogOK.xml) ------"), 0u) << Log();
+  EXPECT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------", toasts + 1)) << Log();
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
 }
 
 } // namespace

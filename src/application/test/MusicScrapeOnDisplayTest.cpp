@@ -30,6 +30,31 @@ protected:
                    point, document, site);
   }
 
+  // The album's one song, tree/artist/album/01.mp3.
+  static void Song(const std::string& tree, const std::string& artist, const std::string& album)
+  {
+    TaggedSong(tree + artist + "/" + album + "/01.mp3", album + " one", artist, album, 1, 1);
+  }
+
+  // A profile whose library updates download information through the
+  // test's album and artist scrapers reading the site; F5 updates the
+  // tree. Under ASSERT_NO_FATAL_FAILURE.
+  void UseScrapers(const std::string& site, const std::string& tree)
+  {
+    ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+    Install("metadata.albums.harbour", "vrin.metadata.scraper.albums", "albums.xml", site);
+    Install("metadata.artists.harbour", "vrin.metadata.scraper.artists", "artists.xml", site);
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    ASSERT_NO_FATAL_FAILURE(SetMusicLibrary(settings, "downloadinfo", "true"));
+    ASSERT_NO_FATAL_FAILURE(SetMusicLibrary(settings, "albumsscraper", "metadata.albums.harbour"));
+    ASSERT_NO_FATAL_FAILURE(
+        SetMusicLibrary(settings, "artistsscraper", "metadata.artists.harbour"));
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+    testsupport::WriteFile(UserData() / "keymaps/library.xml",
+                           "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
+                               "\")</f5></keyboard></global></keymap>");
+  }
+
   // One setting of the music library group in the program's own file.
   static void SetMusicLibrary(std::string& settings, const std::string& name,
                               const std::string& value)
@@ -53,12 +78,8 @@ TEST_F(MusicScrapeOnDisplayTest, ALibraryUpdateStoresWhatTheScrapersFind)
 
   testsupport::CServerProcess server;
   const std::string www = m_root.Path("www");
-  fs::create_directories(www);
-  ASSERT_TRUE(server.Spawn({"/usr/bin/python3", std::string(ScraperData) + "scrape_server.py", www,
-                            m_root.Path("port"), m_root.Path("requests.log")},
-                           m_root.Path("server.log")));
-  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(m_root / "port"); }, 20s));
-  const std::string site = "http://127.0.0.1:" + ReadFile(m_root / "port");
+  std::string site;
+  ASSERT_NO_FATAL_FAILURE(StartScrapeSite(server, m_root, site));
 
   // Two albums of two artists; the first album's details come slowly, so
   // that the progress bar shows the look-up.
@@ -67,33 +88,7 @@ TEST_F(MusicScrapeOnDisplayTest, ALibraryUpdateStoresWhatTheScrapersFind)
                                                           {"Delta", "Ebb", "/album/"}};
   for (const auto& [artist, album, details] : albums)
   {
-    fs::create_directories(tree + artist + "/" + album);
-    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
-                                       "-v",
-                                       "error",
-                                       "-y",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=440:duration=1",
-                                       "-ac",
-                                       "1",
-                                       "-c:a",
-                                       "libmp3lame",
-                                       "-b:a",
-                                       "32k",
-                                       "-metadata",
-                                       "title=" + album + " one",
-                                       "-metadata",
-                                       "artist=" + artist,
-                                       "-metadata",
-                                       "album_artist=" + artist,
-                                       "-metadata",
-                                       "album=" + album,
-                                       "-metadata",
-                                       "track=1",
-                                       tree + artist + "/" + album + "/01.mp3"},
-                                      "", "", false, 60s));
+    ASSERT_NO_FATAL_FAILURE(Song(tree, artist, album));
     Write(fs::path(www) / "search" / (album + ".xml"),
           "<results><entity><title>" + album + "</title><artist>" + artist +
               "</artist><relevance>0.99</relevance><url>" + site + details + album +
@@ -109,18 +104,7 @@ TEST_F(MusicScrapeOnDisplayTest, ALibraryUpdateStoresWhatTheScrapersFind)
                                                             ".</biography></artist>");
   }
 
-  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-  Install("metadata.albums.harbour", "vrin.metadata.scraper.albums", "albums.xml", site);
-  Install("metadata.artists.harbour", "vrin.metadata.scraper.artists", "artists.xml", site);
-
-  std::string settings = ReadFile(UserData() / "guisettings.xml");
-  ASSERT_NO_FATAL_FAILURE(SetMusicLibrary(settings, "downloadinfo", "true"));
-  ASSERT_NO_FATAL_FAILURE(SetMusicLibrary(settings, "albumsscraper", "metadata.albums.harbour"));
-  ASSERT_NO_FATAL_FAILURE(SetMusicLibrary(settings, "artistsscraper", "metadata.artists.harbour"));
-  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
-  testsupport::WriteFile(UserData() / "keymaps/library.xml",
-                         "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
-                             "\")</f5></keyboard></global></keymap>");
+  ASSERT_NO_FATAL_FAILURE(UseScrapers(site, tree));
   const fs::path database = UserData() / "Database/ZeZovod56.db";
   const auto rows = [&database](const std::string& sql) {
     std::string out;
@@ -148,6 +132,41 @@ TEST_F(MusicScrapeOnDisplayTest, ALibraryUpdateStoresWhatTheScrapersFind)
             "Ebb|Review of Ebb.|Calm\nTide|Review of Tide.|Calm\n");
   EXPECT_EQ(rows("SELECT strArtist, strBiography FROM artist ORDER BY strArtist"),
             "Delta|Life of Delta.\nHarbour|Life of Harbour.\n");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// An artist the scraper cannot find, with three albums it does find: one
+// scan asks for the artist once, not once for each album.
+TEST_F(MusicScrapeOnDisplayTest, AnArtistTheScraperCannotFindIsAskedForOnceAScan)
+{
+  testsupport::CServerProcess server;
+  const std::string www = m_root.Path("www");
+  std::string site;
+  ASSERT_NO_FATAL_FAILURE(StartScrapeSite(server, m_root, site));
+
+  const std::string tree = m_root.Path("music") + "/";
+  for (const std::string album : {"Ash", "Birch", "Cedar"})
+  {
+    ASSERT_NO_FATAL_FAILURE(Song(tree, "Nobody", album));
+    Write(fs::path(www) / "search" / (album + ".xml"),
+          "<results><entity><title>" + album +
+              "</title><artist>Nobody</artist><relevance>0.99</relevance><url>" + site + "/album/" +
+              album + ".xml</url></entity></results>");
+    Write(fs::path(www) / "album" / (album + ".xml"),
+          "<album><title>" + album + "</title><review>Wood.</review></album>");
+  }
+
+  ASSERT_NO_FATAL_FAILURE(UseScrapers(site, tree));
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_NO_FATAL_FAILURE(ScanByKey());
+  const std::string requests = ReadFile(m_root / "requests.log");
+  EXPECT_EQ(CountOf(requests, "GET /album/"), 3u) << requests;
+  EXPECT_EQ(CountOf(requests, "GET /search/artist-Nobody.xml"), 1u) << requests;
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 }

@@ -4,8 +4,10 @@
 // python3 site on 127.0.0.1.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/ServerProcess.h"
 
 #include <string>
+#include <vector>
 
 namespace playbacktest
 {
@@ -37,6 +39,41 @@ inline void InstallScraper(const fs::path& addons, const std::string& id, const 
         "<settings><category label=\"128\"><setting id=\"server\" "
         "type=\"text\" label=\"2\" default=\"" +
             site + "\"/></category></settings>");
+}
+
+// One mono MP3 tone of that length at path (its folder made), tagged by
+// ffmpeg, with the picture as its front cover when one is given; under
+// ASSERT_NO_FATAL_FAILURE.
+inline void TaggedSong(const std::string& path, const std::string& title, const std::string& artist,
+                       const std::string& album, int track, int seconds,
+                       const std::string& cover = "")
+{
+  fs::create_directories(fs::path(path).parent_path());
+  std::vector<std::string> make = {
+      "ffmpeg", "-v",    "error", "-y",
+      "-f",     "lavfi", "-i",    "sine=frequency=440:duration=" + std::to_string(seconds)};
+  if (!cover.empty())
+    make.insert(make.end(), {"-i", cover, "-map", "0", "-map", "1", "-c:v", "png", "-id3v2_version",
+                             "3", "-metadata:s:v", "comment=Cover (front)"});
+  make.insert(make.end(),
+              {"-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k", "-metadata", "title=" + title,
+               "-metadata", "artist=" + artist, "-metadata", "album_artist=" + artist, "-metadata",
+               "album=" + album, "-metadata", "track=" + std::to_string(track), path});
+  ASSERT_EQ(0, testsupport::RunTool(make, "", "", false, 60s)) << path;
+}
+
+// The python3 test site serving www (made here) on a free loopback port,
+// its requests logged to requests.log in root; url gets its address.
+// Under ASSERT_NO_FATAL_FAILURE.
+inline void StartScrapeSite(testsupport::CServerProcess& server,
+                            const testsupport::CTempFolder& root, std::string& url)
+{
+  fs::create_directories(root.Path("www"));
+  ASSERT_TRUE(server.Spawn({"/usr/bin/python3", std::string(ScraperData) + "scrape_server.py",
+                            root.Path("www"), root.Path("port"), root.Path("requests.log")},
+                           root.Path("server.log")));
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(root.Path("port")); }, 20s));
+  url = "http://127.0.0.1:" + ReadFile(root.Path("port"));
 }
 
 } // namespace playbacktest

@@ -500,6 +500,29 @@ protected:
     ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
   }
 
+  // F5 of the test's key map (a library update of its music) pressed on
+  // the started program, and the scan waited for; under
+  // ASSERT_NO_FATAL_FAILURE.
+  void ScanByKey()
+  {
+    std::this_thread::sleep_for(2s);
+    Key("F5");
+    ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s))
+        << Log();
+  }
+
+  // SoundToFile, and JSON-RPC on a free loopback port, which port gets;
+  // under ASSERT_NO_FATAL_FAILURE.
+  void SoundToFileAndJsonRpc(const std::string& name, int& port)
+  {
+    ASSERT_NO_FATAL_FAILURE(SoundToFile(name));
+    port = testsupport::FreeLoopbackPort();
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
+                               "</filesinkfolder></audio><jsonrpc><tcpport>" +
+                               std::to_string(port) + "</tcpport></jsonrpc></advancedsettings>");
+  }
+
   // The test's "music/" folder (tree, with a trailing slash) filled by the
   // Python script, which gets the folder as its argument; under
   // ASSERT_NO_FATAL_FAILURE.

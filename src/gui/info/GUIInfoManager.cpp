@@ -383,6 +383,7 @@ bool CGUIInfoManager::GetMultiInfoBool(const CGUIInfo& info, int context, const 
   {
     case LISTITEM_IS_FOLDER:
     case LISTITEM_IS_SELECTED:
+    case LISTITEM_IS_PLAYING:
     case LISTITEM_PROPERTY:
     {
       std::shared_ptr<CGUIListItem> held;
@@ -398,6 +399,8 @@ bool CGUIInfoManager::GetMultiInfoBool(const CGUIInfo& info, int context, const 
         return target->m_bIsFolder;
       if (info.m_info == LISTITEM_IS_SELECTED)
         return target->IsSelected();
+      if (info.m_info == LISTITEM_IS_PLAYING)
+        return target->IsFileItem() && IsPlayingItem(static_cast<const CFileItem&>(*target));
       return target->GetProperty(info.m_data3).asBoolean();
     }
     case WINDOW_IS_ACTIVE:
@@ -874,8 +877,35 @@ std::string CGUIInfoManager::GetImage(int info, int context, std::string* fallba
   }
   if (info == WEATHER_CONDITIONS_ICON)
     return WeatherLabel(info);
-  // The covers of the players come with the player.
+  // The playing item's cover came with it, or was looked up when it began.
+  if (info == MUSICPLAYER_COVER || info == VIDEOPLAYER_COVER)
+  {
+    PlayerInfoState state;
+    if (!GetServices<GUIInfoPlayerServices>()->playerState(state))
+      return std::string();
+    CScopedLock lock(m_critInfo);
+    return m_currentFile->GetArt("thumb");
+  }
   return std::string();
+}
+
+bool CGUIInfoManager::IsPlayingItem(const CFileItem& item)
+{
+  PlayerInfoState state;
+  if (!GetServices<GUIInfoPlayerServices>()->playerState(state))
+    return false;
+  // A library song is its file: the queue may hold it by its library path
+  // while the player names the file. The tracks a cue sheet cuts from one
+  // file differ in their start.
+  const auto file = [](const CFileItem& of) -> const std::string& {
+    const MUSIC_INFO::CMusicInfoTag* tag = of.GetMusicInfoTag();
+    return tag != nullptr && !tag->GetURL().empty() ? tag->GetURL() : of.GetPath();
+  };
+  CScopedLock lock(m_critInfo);
+  const CFileItem& current = *m_currentFile;
+  return !item.GetPath().empty() &&
+         (item.GetPath() == current.GetPath() || file(item) == file(current)) &&
+         std::max(item.m_startOffset, 0) == std::max(current.m_startOffset, 0);
 }
 
 std::string CGUIInfoManager::LabelFor(int info, int context, const CGUIListItem* item)

@@ -177,6 +177,8 @@ private:
   static bool Split(const std::string& text, std::vector<Segment>& segments);
 
   bool GetMultiInfoBool(const GUIINFO::CGUIInfo& info, int context, const CGUIListItem* item);
+  // The list item is the one playing: its path and start are the current item's.
+  bool IsPlayingItem(const CFileItem& item);
   std::string GetMultiInfoLabel(const GUIINFO::CGUIInfo& info, int context,
                                 const CGUIListItem* item, bool preferImage);
   std::string LabelFor(int info, int context, const CGUIListItem* item);

@@ -309,6 +309,7 @@ constexpr InfoName ListItemLabels[] = {
     {"art", LISTITEM_ART},
     {"isfolder", LISTITEM_IS_FOLDER},
     {"isselected", LISTITEM_IS_SELECTED},
+    {"isplaying", LISTITEM_IS_PLAYING},
 };
 
 // Infos whose parameter is a key, not a further name.

@@ -238,6 +238,7 @@ constexpr int LISTITEM_ART = 35008;
 constexpr int LISTITEM_IS_FOLDER = 35009;
 constexpr int LISTITEM_IS_SELECTED = 35010;
 constexpr int LISTITEM_FILENAME_AND_PATH = 35011;
+constexpr int LISTITEM_IS_PLAYING = 35012;
 constexpr int LISTITEM_END = 35999;
 
 // ---- skin variables, in registration order ----

@@ -103,15 +103,32 @@ bool IsPictureFile(const std::string& path, CItemResultFiller::CGathering& gathe
   return gathering.lastIsPicture;
 }
 
-// The loader of an item's library art.
-std::unique_ptr<CThumbLoader> MakeLoader(const CFileItem& item)
+// The loaders of library art, one of each kind made when an item of that
+// kind first asks: a page may mix songs and music videos.
+class CArtLoaders
 {
-  if (item.HasVideoInfoTag())
-    return std::make_unique<CVideoThumbLoader>();
-  if (item.HasMusicInfoTag())
-    return std::make_unique<CMusicThumbLoader>();
-  return nullptr;
-}
+public:
+  CThumbLoader* For(const CFileItem& item)
+  {
+    if (item.HasVideoInfoTag())
+      return Made<CVideoThumbLoader>(m_video);
+    if (item.HasMusicInfoTag())
+      return Made<CMusicThumbLoader>(m_music);
+    return nullptr;
+  }
+
+private:
+  template<class Loader>
+  static CThumbLoader* Made(std::unique_ptr<CThumbLoader>& loader)
+  {
+    if (loader == nullptr)
+      loader = std::make_unique<Loader>();
+    return loader.get();
+  }
+
+  std::unique_ptr<CThumbLoader> m_video;
+  std::unique_ptr<CThumbLoader> m_music;
+};
 
 bool HasLibraryIds(const CFileItem& item)
 {
@@ -235,13 +252,7 @@ void CItemResultFiller::FillItemListResult(const char* idKey, bool allowFile,
     end = items.Size();
   }
 
-  std::unique_ptr<CThumbLoader> loader;
-  if (end - start > 0)
-  {
-    const std::shared_ptr<CFileItem> first = items.Get(start);
-    if (first)
-      loader = MakeLoader(*first);
-  }
+  CArtLoaders loaders;
   // "file" is taken out once for the page rather than from each item's copy,
   // and the page is looked up once: an empty page adds no member.
   FieldSet fields = RequestedFields(parameters);
@@ -253,7 +264,8 @@ void CItemResultFiller::FillItemListResult(const char* idKey, bool allowFile,
   for (int i = start; i < end; ++i)
   {
     left = fields;
-    CVariant object = FillItemObject(idKey, file, items.Get(i), left, loader.get());
+    const std::shared_ptr<CFileItem> item = items.Get(i);
+    CVariant object = FillItemObject(idKey, file, item, left, item ? loaders.For(*item) : nullptr);
     if (page != nullptr)
       page->push_back(std::move(object));
   }
@@ -305,12 +317,9 @@ CVariant CItemResultFiller::FillItemObject(const char* idKey, bool file,
       }
     }
 
-    std::unique_ptr<CThumbLoader> own;
+    CArtLoaders own;
     if (thumbLoader == nullptr)
-    {
-      own = MakeLoader(*item);
-      thumbLoader = own.get();
-    }
+      thumbLoader = own.For(*item);
     // The const getters: the others make a tag on first use.
     const CFileItem& tagged = *item;
     FillTagFields(tagged.GetPVRChannelInfoTag().get(), item, fields, object, thumbLoader);

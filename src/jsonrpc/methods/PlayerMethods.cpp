@@ -633,14 +633,16 @@ CallStatus PlayerMethods::Open(const std::string& /*method*/, ITransportLayer* /
   }
   if (IsObject(item) && item.isMember("partymode"))
   {
-    OnMainThread([] {
+    // A refusal is the answer, with a toast for whoever watches: a dialog
+    // would hold this and every other client until someone closed it.
+    bool started = false;
+    OnMainThread([&] {
       CPartyModeManager& party = CPartyModeManager::GetInstance();
       if (party.IsEnabled())
         party.Disable();
+      started = party.Enable(item["partymode"].asString(), false);
     });
-    CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr,
-                                 "playercontrol(partymode(" + item["partymode"].asString() + "))");
-    return Acknowledged;
+    return started ? Acknowledged : FailedToExecuteMethod;
   }
   if (IsObject(item) && (item.isMember("channelid") || item.isMember("recordingid")))
     return CPVRMethods::Open(item);
@@ -1033,11 +1035,17 @@ CallStatus PlayerMethods::SetPartymode(const std::string& /*method*/,
     return InvalidParams;
   const CVariant& partymode = parameterObject["partymode"];
   const bool change = partymode.isString() || (partymode.asBoolean() != queue.partyMode);
-  if (change)
-    CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr,
-                                 std::string("playercontrol(partymode(") +
-                                     (video ? "video" : "music") + "))");
-  return Acknowledged;
+  if (!change)
+    return Acknowledged;
+  bool done = true;
+  OnMainThread([&] {
+    CPartyModeManager& party = CPartyModeManager::GetInstance();
+    if (party.IsEnabled())
+      party.Disable();
+    else
+      done = party.Enable(video ? "video" : "music", false);
+  });
+  return done ? Acknowledged : FailedToExecuteMethod;
 }
 
 CallStatus PlayerMethods::SetAudioStream(const std::string& /*method*/,

@@ -111,9 +111,6 @@ CMusicInfoScanner::InfoRet
 CMusicInfoScanner::UpdateDatabaseAlbumInfo(CAlbum& album, const ADDON::ScraperPtr& scraper,
                                            bool allowSelection, CGUIDialogProgress* dialog)
 {
-  if (scraper == nullptr)
-    return InfoError;
-
   CMusicAlbumInfo info;
   InfoRet result = InfoError;
   while (true)
@@ -161,9 +158,6 @@ CMusicInfoScanner::InfoRet
 CMusicInfoScanner::UpdateDatabaseArtistInfo(CArtist& artist, const ADDON::ScraperPtr& scraper,
                                             bool allowSelection, CGUIDialogProgress* dialog)
 {
-  if (scraper == nullptr)
-    return InfoError;
-
   CMusicArtistInfo info;
   InfoRet result = InfoError;
   while (true)
@@ -211,21 +205,20 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadAlbumInfo(const CAlbum& al
                                                                 CMusicAlbumInfo& info,
                                                                 CGUIDialogProgress* dialog)
 {
-  if (scraper == nullptr)
-    return InfoError;
-  if (m_handle != nullptr)
+  if (scraper != nullptr && m_handle != nullptr)
   {
     m_handle->SetTitle(
         TextUtils::Format(Localized(20321).c_str(), Scrapers().scraperName(*scraper).c_str()));
     m_handle->SetText(album.GetAlbumArtistString() + " - " + album.strAlbum);
   }
 
-  Scrapers().clearCache(*scraper);
+  if (scraper != nullptr)
+    Scrapers().clearCache(*scraper);
   auto thread = std::make_unique<CMusicInfoScraper>(scraper);
   bool identified = false;
 
   CScraperUrl url;
-  if (!album.strMusicBrainzAlbumID.empty() &&
+  if (scraper != nullptr && !album.strMusicBrainzAlbumID.empty() &&
       ResolveExternalId(album.strMusicBrainzAlbumID, scraper, url))
   {
     thread->GetAlbums().assign(1, CMusicAlbumInfo("nfo", url));
@@ -253,6 +246,9 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadAlbumInfo(const CAlbum& al
     nfo.GetDetails(info.GetAlbum());
     return InfoAdded;
   }
+  // Without a scraper only a full NFO beside the music informs.
+  if (scraper == nullptr)
+    return InfoError;
 
   if (thread->GetAlbumCount() == 0)
   {
@@ -359,21 +355,20 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadArtistInfo(const CArtist& 
                                                                  CMusicArtistInfo& info,
                                                                  CGUIDialogProgress* dialog)
 {
-  if (scraper == nullptr)
-    return InfoError;
-  if (m_handle != nullptr)
+  if (scraper != nullptr && m_handle != nullptr)
   {
     m_handle->SetTitle(
         TextUtils::Format(Localized(20320).c_str(), Scrapers().scraperName(*scraper).c_str()));
     m_handle->SetText(artist.strArtist);
   }
 
-  Scrapers().clearCache(*scraper);
+  if (scraper != nullptr)
+    Scrapers().clearCache(*scraper);
   auto thread = std::make_unique<CMusicInfoScraper>(scraper);
   bool identified = false;
 
   CScraperUrl url;
-  if (!artist.strMusicBrainzArtistID.empty() &&
+  if (scraper != nullptr && !artist.strMusicBrainzArtistID.empty() &&
       ResolveExternalId(artist.strMusicBrainzArtistID, scraper, url))
   {
     thread->GetArtists().assign(1, CMusicArtistInfo("nfo", url));
@@ -402,6 +397,9 @@ CMusicInfoScanner::InfoRet CMusicInfoScanner::DownloadArtistInfo(const CArtist& 
     nfo.GetDetails(info.GetArtist());
     return InfoAdded;
   }
+  // Without a scraper only a full NFO beside the music informs.
+  if (scraper == nullptr)
+    return InfoError;
 
   if (thread->GetArtistCount() == 0)
   {

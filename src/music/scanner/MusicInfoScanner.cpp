@@ -337,6 +337,7 @@ void CMusicInfoScanner::ScanFiles(unsigned int started)
   m_storedHashes.clear();
   m_artistArtDone.clear();
   m_artistArtPending.clear();
+  m_artistsLookedUp.clear();
   if ((m_flags & ScanRescan) == 0)
   {
     if (m_pathsToScan.size() > MaxHashRoots)
@@ -841,7 +842,8 @@ void CMusicInfoScanner::ScrapeAlbum(CAlbum& album, const ADDON::ScraperPtr& albu
     return;
 
   const auto scrapeArtist = [&](const CArtistCredit& credit) {
-    if (Stopping() || m_database.IsArtistScraped(credit.GetArtistId()))
+    if (Stopping() || !m_artistsLookedUp.insert(credit.GetArtistId()).second ||
+        m_database.IsArtistScraped(credit.GetArtistId()))
       return;
     CArtist artist;
     if (m_database.GetArtist(credit.GetArtistId(), artist, true))

@@ -114,6 +114,8 @@ public:
   // from the scraper, merged into the record and stored. Run on the scan
   // thread without dialogs, or on the GUI thread with the progress dialog
   // (selection lets the user choose among results and correct the names).
+  // Without a scraper only an NFO file with the full details is read; else
+  // the answer is an error.
   InfoRet UpdateDatabaseAlbumInfo(CAlbum& album, const ADDON::ScraperPtr& scraper,
                                   bool allowSelection, CGUIDialogProgress* dialog = nullptr);
   InfoRet UpdateDatabaseArtistInfo(CArtist& artist, const ADDON::ScraperPtr& scraper,
@@ -203,6 +205,9 @@ private:
   // of the folder being stored until its commit.
   std::set<std::pair<int, std::string>> m_artistArtDone;
   std::vector<std::pair<int, std::string>> m_artistArtPending;
+  // Artists this scan asked the scraper about: one the scraper cannot find
+  // stays unscraped, and is not asked again for each of its albums.
+  std::set<int> m_artistsLookedUp;
   int m_flags = 0;
   CThread m_fileCounter;
 };

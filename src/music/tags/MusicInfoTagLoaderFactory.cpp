@@ -44,9 +44,10 @@ std::unique_ptr<IMusicInfoTagLoader> CMusicInfoTagLoaderFactory::CreateLoader(co
   // Audio-decoder add-ons that read tags come first; none is installed
   // while the add-on manager does not start them.
 
+  // "tta" too: the TagLib loader reads it, and the music extensions list it.
   static const std::set<std::string> tagLib = {
-      "aac", "ape", "mac",       "mp3", "wma",  "flac", "m4a", "mp4", "mpc", "mpp", "mp+",
-      "ogg", "oga", "oggstream", "aif", "aiff", "wav",  "mod", "s3m", "it",  "xm",  "wv"};
+      "aac", "ape",       "mac", "mp3",  "wma", "flac", "m4a", "mp4", "mpc", "mpp", "mp+", "ogg",
+      "oga", "oggstream", "aif", "aiff", "wav", "mod",  "s3m", "it",  "xm",  "wv",  "tta"};
   if (tagLib.count(extension) != 0)
     return std::make_unique<CTagLoaderTagLib>();
   if (extension == "cdda")

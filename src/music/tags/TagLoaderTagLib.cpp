@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "music/MusicInfoTag.h"
+#include "music/tags/MusicInfoTagLoaderFFmpeg.h"
 #include "music/tags/TagLibVFSStream.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -945,6 +946,10 @@ bool CTagLoaderTagLib::Load(const std::string& fileName, CMusicInfoTag& tag,
 
   if (const AudioProperties* properties = file->audioProperties())
     tag.SetDuration(properties->lengthInSeconds());
+  // TagLib gives FLAC in Ogg (and some others) no length: the container has
+  // one.
+  if (tag.GetDuration() <= 0)
+    tag.SetDuration(CMusicInfoTagLoaderFFmpeg::ReadDuration(fileName));
 
   ReadState state{tag, art};
   tag.SetURL(fileName);

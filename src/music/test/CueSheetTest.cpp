@@ -166,6 +166,9 @@ TEST(CueSheetTest, ListingsAndItemsMeetTheirSheets)
   EXPECT_EQ("Third", tracks[2]->GetMusicInfoTag()->GetTitle());
   EXPECT_EQ(3, tracks[2]->GetMusicInfoTag()->GetTrackNumber());
   EXPECT_FALSE(tracks[2]->HasCueDocument());
+  // Each track carries its sheet, which the library stores for the file.
+  for (int i = 0; i < tracks.Size(); ++i)
+    EXPECT_EQ(Sheet, tracks[i]->GetMusicInfoTag()->GetCueSheet()) << i;
 
   CFileItem embedded(folder.Path("Some Rip.flac"), false);
   embedded.GetMusicInfoTag()->SetCueSheet(Sheet);
@@ -175,6 +178,7 @@ TEST(CueSheetTest, ListingsAndItemsMeetTheirSheets)
   CFileItemList embeddedTracks;
   ASSERT_TRUE(embedded.LoadTracksFromCueDocument(embeddedTracks));
   EXPECT_EQ(4, embeddedTracks.Size()) << "every track is in the file that embeds the sheet";
+  EXPECT_EQ(Sheet, embeddedTracks[3]->GetMusicInfoTag()->GetCueSheet());
 
   CFileItem plain(folder.Path("plain.flac"), false);
   plain.LoadEmbeddedCue();

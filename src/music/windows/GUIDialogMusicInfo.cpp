@@ -231,7 +231,7 @@ bool CGUIDialogMusicInfo::OnMessage(CGUIMessage& message)
         m_viewReview = !m_viewReview;
         Update();
       }
-      else if (control == ButtonRefresh)
+      else if (control == ButtonRefresh && m_refreshable)
       {
         m_refreshRequested = true;
         Close();
@@ -321,6 +321,7 @@ void CGUIDialogMusicInfo::Update()
   }
 
   send(CanChangeArt() ? GuiMsgEnabled : GuiMsgDisabled, ButtonThumb);
+  send(m_refreshable ? GuiMsgEnabled : GuiMsgDisabled, ButtonRefresh);
 }
 
 void CGUIDialogMusicInfo::AddItemPathToSources(std::vector<CMediaSource>& sources,

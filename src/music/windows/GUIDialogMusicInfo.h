@@ -30,6 +30,9 @@ public:
 
   void SetAlbum(const CAlbum& album, const std::string& path);
   void SetArtist(const CArtist& artist, const std::string& path);
+  // Without an information provider for the record the refresh button is
+  // disabled; set after SetAlbum or SetArtist.
+  void SetRefreshable(bool refreshable) { m_refreshable = refreshable; }
   bool NeedsRefresh() const { return m_refreshRequested; }
   bool HasUpdatedThumb() const { return m_thumbChanged; }
   bool IsArtistMode() const { return m_artistMode; }
@@ -57,6 +60,7 @@ protected:
   std::unique_ptr<CFileItemList> m_albumSongs;
   bool m_viewReview = true;
   bool m_refreshRequested = false;
+  bool m_refreshable = true;
   bool m_thumbChanged = false;
   bool m_artistMode = false;
 };

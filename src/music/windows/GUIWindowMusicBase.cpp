@@ -108,6 +108,24 @@ bool IsArchive(const std::string& path)
   return PathUtils::IsRAR(path) || PathUtils::IsZIP(path);
 }
 
+constexpr int SwitchFiles = 0;
+constexpr int SwitchMusicVideos = 2;
+
+// A listing of the music sources or of a folder in them, rather than of the
+// library's nodes, its playlists or its root.
+bool ListsFiles(const std::string& path)
+{
+  if (path.empty())
+    return false;
+  for (const char* library :
+       {"musicdb://", "library://", "special://", "musicsearch://", "addons://", "plugin://"})
+  {
+    if (TextUtils::StartsWithNoCase(path, library))
+      return false;
+  }
+  return true;
+}
+
 bool IsPlaylistsFolder(const std::string& path)
 {
   return PathUtils::PathEquals(path, PlaylistsFolder);
@@ -149,9 +167,10 @@ bool CGUIWindowMusicBase::OnMessage(CGUIMessage& message)
       m_musicdatabase.Open();
       if (!CGUIMediaWindow::OnMessage(message))
         return false;
-      // The now-playing list is never the window music opens on.
+      // Music opens on the library or its files, never on the now-playing
+      // list or the playlist editor, which have no way on to the library.
       CSettings& settings = CSettings::Get();
-      if (GetID() != WindowMusicPlaylist &&
+      if ((GetID() == WindowMusicFiles || GetID() == WindowMusicLibrary) &&
           settings.GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW) != GetID())
       {
         settings.SetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW, GetID());
@@ -190,15 +209,7 @@ bool CGUIWindowMusicBase::OnMessage(CGUIMessage& message)
       {
         CGUIMessage selected(GuiMsgItemSelected, GetID(), ControlSwitchWindows);
         CGUIWindow::OnMessage(selected);
-        const int target = WindowMusicFiles + selected.GetParam1();
-        if (target != GetID())
-        {
-          CSettings::Get().SetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW, target);
-          CSettings::Get().Save();
-          CGUIWindowManager::GetInstance().ReplaceWindow(target);
-          CGUIMessage focus(GuiMsgSetfocus, target, ControlSwitchWindows);
-          CGUIWindowManager::GetInstance().SendMessage(focus);
-        }
+        OnSwitchWindows(selected.GetParam1());
         return true;
       }
       if (control == ControlPlaylists)
@@ -263,6 +274,35 @@ bool CGUIWindowMusicBase::OnMessage(CGUIMessage& message)
       break;
   }
   return CGUIMediaWindow::OnMessage(message);
+}
+
+// The entries name what they open: the music sources as files, the
+// library, and the video library's music videos. Files and the library
+// are both listings of the library window; the music videos open over it,
+// so that Back comes to it again.
+void CGUIWindowMusicBase::OnSwitchWindows(int entry)
+{
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  if (entry == SwitchMusicVideos)
+  {
+    windows.ActivateWindow(WindowVideoLibrary, std::vector<std::string>{"musicvideos", "return"});
+    return;
+  }
+  const bool files = entry == SwitchFiles;
+  if (files == ListsFiles(m_vecItems->GetPath()))
+    return;
+  const int target = files ? WindowMusicFiles : WindowMusicLibrary;
+  CSettings::Get().SetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW, target);
+  CSettings::Get().Save();
+  const std::string start = files ? "sources://music/" : "";
+  if (GetID() == WindowMusicLibrary)
+  {
+    Update(start, true);
+    return;
+  }
+  windows.ReplaceWindow(WindowMusicLibrary, files ? "files" : "root");
+  CGUIMessage focus(GuiMsgSetfocus, WindowMusicLibrary, ControlSwitchWindows);
+  windows.SendMessage(focus);
 }
 
 bool CGUIWindowMusicBase::OnAction(const CAction& action)
@@ -334,8 +374,7 @@ void CGUIWindowMusicBase::UpdateButtons()
     const std::string text = Localized(label);
     send(GuiMsgLabelAdd, ControlSwitchWindows, entry++, &text);
   }
-  send(GuiMsgItemSelect, ControlSwitchWindows,
-       CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW) - WindowMusicFiles);
+  send(GuiMsgItemSelect, ControlSwitchWindows, ListsFiles(m_vecItems->GetPath()) ? 0 : 1);
 
   send(Music()->canRipCd() ? GuiMsgEnabled : GuiMsgDisabled, ControlRipCd);
 

@@ -68,6 +68,8 @@ protected:
 
   // The buttons offered without an item.
   void GetNonContextButtons(CContextMenuButtons& buttons);
+  // The window switch's entry: files, library or music videos.
+  void OnSwitchWindows(int entry);
   void RetrieveMusicInfo();
   void DoScan(const std::string& path);
   // Appends the playable items below item to queued, once per file and

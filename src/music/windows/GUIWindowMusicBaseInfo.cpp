@@ -49,6 +49,16 @@ bool MayWriteLibrary()
          g_passwordManager.bMasterUser;
 }
 
+// No scraper for the path leaves the information dialog to what the
+// library and an NFO file beside the music hold, without a refresh.
+ADDON::ScraperPtr ScraperFor(CMusicDatabase& database, const std::string& path, int type)
+{
+  ADDON::ScraperPtr scraper;
+  if (!database.GetScraperForPath(path, scraper, type))
+    return nullptr;
+  return scraper;
+}
+
 void CloseProgress(CGUIDialogProgress* progress)
 {
   if (progress != nullptr)
@@ -138,14 +148,18 @@ void CGUIWindowMusicBase::OnItemInfo(const CFileItem& item)
 void CGUIWindowMusicBase::ShowArtistInfo(const CFileItem& item)
 {
   const int idArtist = QueryId(item.GetPath(), "artistid");
-  ADDON::ScraperPtr scraper;
-  if (!m_musicdatabase.GetScraperForPath(item.GetPath(), scraper, ArtistScraperType) || !scraper)
-    return;
+  const ADDON::ScraperPtr scraper = ScraperFor(m_musicdatabase, item.GetPath(), ArtistScraperType);
   CArtist artist;
   if (!m_musicdatabase.GetArtist(idArtist, artist, true))
     return;
   std::string folder;
   m_musicdatabase.GetArtistPath(idArtist, folder);
+  if (scraper == nullptr && !m_musicdatabase.IsArtistScraped(idArtist))
+  {
+    artist.strPath = folder;
+    MUSIC_INFO::CMusicInfoScanner scanner;
+    scanner.UpdateDatabaseArtistInfo(artist, nullptr, false);
+  }
 
   bool refresh = false;
   for (;;)
@@ -171,6 +185,7 @@ void CGUIWindowMusicBase::ShowArtistInfo(const CFileItem& item)
     if (dialog == nullptr)
       return;
     dialog->SetArtist(artist, folder);
+    dialog->SetRefreshable(scraper != nullptr);
     dialog->Open();
     if (dialog->NeedsRefresh())
     {
@@ -188,14 +203,18 @@ void CGUIWindowMusicBase::ShowArtistInfo(const CFileItem& item)
 bool CGUIWindowMusicBase::ShowAlbumInfo(const CFileItem& item)
 {
   const int idAlbum = QueryId(item.GetPath(), "albumid");
-  ADDON::ScraperPtr scraper;
-  if (!m_musicdatabase.GetScraperForPath(item.GetPath(), scraper, AlbumScraperType) || !scraper)
-    return false;
+  const ADDON::ScraperPtr scraper = ScraperFor(m_musicdatabase, item.GetPath(), AlbumScraperType);
   CAlbum album;
   if (!m_musicdatabase.GetAlbum(idAlbum, album, true))
     return false;
   std::string folder;
   m_musicdatabase.GetAlbumPath(idAlbum, folder);
+  if (scraper == nullptr && !m_musicdatabase.IsAlbumScraped(idAlbum))
+  {
+    album.strPath = folder;
+    MUSIC_INFO::CMusicInfoScanner scanner;
+    scanner.UpdateDatabaseAlbumInfo(album, nullptr, false);
+  }
 
   bool refresh = false;
   for (;;)
@@ -221,6 +240,7 @@ bool CGUIWindowMusicBase::ShowAlbumInfo(const CFileItem& item)
     if (dialog == nullptr)
       return true;
     dialog->SetAlbum(album, folder);
+    dialog->SetRefreshable(scraper != nullptr);
     dialog->Open();
     if (dialog->NeedsRefresh())
     {

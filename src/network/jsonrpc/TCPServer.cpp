@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -318,6 +320,10 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
   // A receive that filled the buffer most likely left more behind: the next
   // one is tried at once, and only a receive that finds nothing waits.
   bool morePending = false;
+  // Notifications that came are written together a moment later: a scan
+  // announces thousands in a row, and one send each would cost more than
+  // the scan's own writes.
+  std::optional<std::chrono::steady_clock::time_point> notificationsDue;
   while (!m_stopReaders)
   {
     // A failed send (an announcer's too) marks the client; it goes within
@@ -328,13 +334,34 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
     {
       // Nothing is known to wait: what was answered goes out before the wait.
       client->SendHeldAnswers();
-      pollfd watched{client->m_socket, POLLIN, 0};
-      const int ready = poll(&watched, 1, 1000);
+      int timeoutMs = 1000;
+      // Rounded up: a wait cut short would only spin until the batch is due.
+      if (notificationsDue)
+        timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+            0, std::chrono::ceil<std::chrono::milliseconds>(*notificationsDue -
+                                                            std::chrono::steady_clock::now())
+                   .count()));
+      // While a batch gathers, its wake-up stays unread.
+      const int notifications = notificationsDue ? -1 : client->NotificationFd();
+      pollfd watched[2] = {{client->m_socket, POLLIN, 0}, {notifications, POLLIN, 0}};
+      const int ready = poll(watched, 2, timeoutMs);
       if (ready < 0 && errno == EINTR)
         continue;
       if (ready < 0)
         break;
-      if (ready == 0 || m_stopReaders)
+      if ((watched[1].revents & POLLIN) != 0)
+      {
+        uint64_t wakes = 0;
+        [[maybe_unused]] const ssize_t drained = read(notifications, &wakes, sizeof(wakes));
+        notificationsDue = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(NotificationBatchMs);
+      }
+      if (notificationsDue && std::chrono::steady_clock::now() >= *notificationsDue)
+      {
+        client->SendNotifications();
+        notificationsDue.reset();
+      }
+      if (ready == 0 || m_stopReaders || (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
         continue;
     }
     char buffer[ReceiveSize] = {};
@@ -367,7 +394,8 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
     if (answer.empty())
       client->Receive(this, buffer, static_cast<int>(received), morePending);
   }
-  client->SendHeldAnswers();
+  // What was announced last (the quit) goes before the connection.
+  client->SendNotifications();
   // At a stop the server disconnects what is left itself.
   if (!m_stopReaders)
     Drop(client);
@@ -455,23 +483,88 @@ void CTCPServer::Process()
 void CTCPServer::Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string& sender,
                           const std::string& message, const CVariant& data)
 {
-  const std::string text = AnnouncementToJSON(flag, sender, message, data, Compact());
   std::vector<std::shared_ptr<CTCPClient>> clients;
   {
     CScopedLock lock(m_connectionsLock);
-    clients = m_connections;
+    clients.reserve(m_connections.size());
+    for (const auto& client : m_connections)
+      if ((client->GetAnnouncementFlags() & flag) != 0)
+        clients.push_back(client);
   }
+  if (clients.empty())
+    return;
+  // One text for every client; each client's own thread writes it.
+  const auto text = std::make_shared<const std::string>(
+      AnnouncementToJSON(flag, sender, message, data, Compact()));
   for (const auto& client : clients)
-    if ((client->GetAnnouncementFlags() & flag) != 0)
-      client->Send(text.data(), static_cast<unsigned int>(text.size()));
+    client->QueueNotification(text);
 }
 
 // ------------------------------------------------------------------ client --
+
+CTCPServer::CTCPClient::CTCPClient() : m_notificationFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CTCPServer::CTCPClient::~CTCPClient()
 {
   if (m_socket >= 0)
     close(m_socket);
+  if (m_notificationFd >= 0)
+    close(m_notificationFd);
+}
+
+void CTCPServer::CTCPClient::QueueNotification(const std::shared_ptr<const std::string>& text)
+{
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(m_notificationsLock);
+    if (m_failed)
+      return;
+    if (m_notificationBytes + text->size() > MaxQueuedNotificationBytes)
+    {
+      CLog::Log(LOGINFO,
+                "JSONRPC Server: A client lets %zu bytes of notifications wait, "
+                "dropping it",
+                m_notificationBytes);
+      m_failed = true;
+      m_notifications.clear();
+      m_notificationBytes = 0;
+      wake = true;
+    }
+    else
+    {
+      // Only the first of a run wakes the thread: it takes them all at once.
+      wake = m_notifications.empty();
+      m_notifications.push_back(text);
+      m_notificationBytes += text->size();
+    }
+  }
+  if (wake && m_notificationFd >= 0)
+  {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(m_notificationFd, &one, sizeof(one));
+  }
+}
+
+void CTCPServer::CTCPClient::SendNotifications()
+{
+  CScopedLock lock(m_critSection);
+  TakeNotifications();
+  FlushAnswers();
+}
+
+void CTCPServer::CTCPClient::TakeNotifications()
+{
+  std::vector<std::shared_ptr<const std::string>> queued;
+  {
+    std::lock_guard<std::mutex> lock(m_notificationsLock);
+    if (m_notifications.empty())
+      return;
+    queued.swap(m_notifications);
+    m_notificationBytes = 0;
+  }
+  // As the answers go: framed for a WebSocket, and out with them.
+  for (const auto& text : queued)
+    QueueAnswer(*text);
 }
 
 int CTCPServer::CTCPClient::GetPermissionFlags()
@@ -479,15 +572,15 @@ int CTCPServer::CTCPClient::GetPermissionFlags()
   return OperationPermissionAll;
 }
 
+// Not under the client's lock, which its thread holds while it writes: an
+// announcer asks for the flags of every client.
 int CTCPServer::CTCPClient::GetAnnouncementFlags()
 {
-  CScopedLock lock(m_critSection);
   return m_announcementflags;
 }
 
 bool CTCPServer::CTCPClient::SetAnnouncementFlags(int flags)
 {
-  CScopedLock lock(m_critSection);
   m_announcementflags = flags;
   return true;
 }
@@ -574,7 +667,9 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
       kept = -1;
       const std::string answer = CRpcCore::HandleRequest(m_buffer, host, this);
       {
+        // What was announced before the answer was made goes before it.
         CScopedLock lock(m_critSection);
+        TakeNotifications();
         QueueAnswer(answer);
       }
       m_beginChar = m_endChar = 0;
@@ -652,13 +747,23 @@ void CTCPServer::CTCPClient::TakeFrom(CTCPClient& other)
   m_socket = other.m_socket;
   m_cliaddr = other.m_cliaddr;
   m_addrlen = other.m_addrlen;
-  m_announcementflags = other.m_announcementflags;
+  m_announcementflags = other.m_announcementflags.load();
   m_beginChar = other.m_beginChar;
   m_endChar = other.m_endChar;
   m_beginBrackets = other.m_beginBrackets;
   m_endBrackets = other.m_endBrackets;
   m_buffer = other.m_buffer;
   other.m_socket = -1;
+  // Notifications queued while the handshake was answered are this
+  // connection's.
+  std::vector<std::shared_ptr<const std::string>> queued;
+  {
+    std::lock_guard<std::mutex> theirs(other.m_notificationsLock);
+    queued.swap(other.m_notifications);
+    other.m_notificationBytes = 0;
+  }
+  for (const auto& text : queued)
+    QueueNotification(text);
 }
 
 // --------------------------------------------------------- websocket client --

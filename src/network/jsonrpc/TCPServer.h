@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -38,8 +39,10 @@ public:
   // Connections beyond this are closed at once.
   static constexpr size_t MaxClients = 128;
   // A client that takes no bytes for this long is dropped: it would hold up
-  // the server thread and the announcers.
+  // its own thread, and its notifications would pile up.
   static constexpr int SendTimeoutMs = 3000;
+  // How long a client's notifications gather before they are written.
+  static constexpr int NotificationBatchMs = 10;
 
   static bool StartServer(int port, bool allInterfaces);
   // Stops the thread; with wait the server object goes too.
@@ -58,7 +61,7 @@ public:
   class CTCPClient : public IClient
   {
   public:
-    CTCPClient() = default;
+    CTCPClient();
     ~CTCPClient() override;
     CTCPClient(const CTCPClient&) = delete;
     CTCPClient& operator=(const CTCPClient&) = delete;
@@ -68,6 +71,17 @@ public:
     bool SetAnnouncementFlags(int flags) override;
 
     virtual void Send(const char* data, unsigned int size);
+    // An announcer's notification, queued for the client's own thread to
+    // write: an announcer never waits on a peer. A peer that lets more than
+    // MaxQueuedNotificationBytes wait is dropped, as one that takes no
+    // bytes is.
+    void QueueNotification(const std::shared_ptr<const std::string>& text);
+    // Writes the queued notifications, after the answers held before them.
+    // On the client's own thread.
+    void SendNotifications();
+    // Readable while notifications wait to be written.
+    int NotificationFd() const { return m_notificationFd; }
+    static constexpr size_t MaxQueuedNotificationBytes = 16 * 1024 * 1024;
     virtual void PushBuffer(CTCPServer* host, const char* buffer, int length);
     virtual void Disconnect();
     virtual bool IsNew() const { return m_new; }
@@ -96,13 +110,16 @@ public:
     virtual void QueueAnswer(const std::string& answer);
     void SendRaw(const char* data, size_t size);
     void FlushAnswers();
+    // Moves the queued notifications behind the held answers. Called under
+    // the lock.
+    void TakeNotifications();
     std::string m_answers;
     // Set while a caller above PushBuffer flushes the answers itself.
     int m_holdAnswers = 0;
 
     CCriticalSection m_critSection;
     bool m_new = true;
-    int m_announcementflags = 0x3FF;
+    std::atomic<int> m_announcementflags{0x3FF};
     int m_beginChar = 0;
     int m_endChar = 0;
     char m_beginBrackets = 0;
@@ -111,6 +128,14 @@ public:
     // A send failed or timed out, or the peer sent more than a request may
     // hold: the server drops the client on its next pass.
     std::atomic<bool> m_failed{false};
+
+  private:
+    // Guards the queue only, never held across a send: the announcers take
+    // it while the client's thread may be writing.
+    std::mutex m_notificationsLock;
+    std::vector<std::shared_ptr<const std::string>> m_notifications;
+    size_t m_notificationBytes = 0;
+    int m_notificationFd = -1;
   };
 
   class CWebSocketClient : public CTCPClient

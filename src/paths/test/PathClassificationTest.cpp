@@ -193,6 +193,12 @@ TEST(PathClassification, RemoteUnlessDiscLocalOrLocalArchive)
       {KIND(IsRemote), "zip://%2fm%2fa.zip/x", false},
       {KIND(IsRemote), "zip://smb%3a%2f%2fnas%2fs%2fa.zip/x", true},
       {KIND(IsRemote), "multipath://unknown/", false},
+      {KIND(IsRemote), "musicdb://albums/", false},
+      {KIND(IsRemote), "videodb://movies/titles/", false},
+      {KIND(IsRemote), "library://music/files.xml/", false},
+      {KIND(IsRemote), "sources://music/", false},
+      {KIND(IsRemote), "addons://sources/audio/", false},
+      {KIND(IsRemote), "plugin://plugin.audio.x/", false},
   });
 
   ScopedPathServices services;

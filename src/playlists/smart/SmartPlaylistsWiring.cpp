@@ -7,12 +7,14 @@
 #include "items/FileItemList.h"
 #include "items/MusicDbUrlServices.h"
 #include "items/VideoDbUrlServices.h"
+#include "music/MusicInfoTag.h"
 #include "music/database/MusicDatabase.h"
 #include "music/database/MusicDatabaseServices.h"
 #include "playlists/PartyModeServices.h"
 #include "playlists/smart/SmartPlayList.h"
 #include "playlists/smart/SmartPlaylistDirectory.h"
 #include "playlists/smart/SmartPlaylistServices.h"
+#include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
 
@@ -46,6 +48,11 @@ std::shared_ptr<CFileItem> MusicVideoItem(CVideoDatabase& db, int id)
     return nullptr;
   auto item = std::make_shared<CFileItem>(path, false);
   item->SetLabel(db.GetSingleValue("musicvideo_view", "c00", where));
+  // The library's id, which the party queue's history goes by.
+  CVideoInfoTag& tag = *item->GetVideoInfoTag();
+  tag.m_iDbId = id;
+  tag.m_type = "musicvideo";
+  tag.m_strTitle = item->GetLabel();
   return item;
 }
 
@@ -186,6 +193,13 @@ void WireSmartPlaylists()
       }
       db.Close();
       return item != nullptr;
+    };
+    party.getLibraryId = [](const CFileItem& item) {
+      if (item.HasVideoInfoTag())
+        return std::pair<int, int>{2, item.GetVideoInfoTag()->m_iDbId};
+      if (item.HasMusicInfoTag())
+        return std::pair<int, int>{1, item.GetMusicInfoTag()->GetDatabaseId()};
+      return std::pair<int, int>{0, -1};
     };
     party.getMusicVideosByWhere = [](const std::string& where, CFileItemList& items) {
       CVideoDatabase db;

@@ -294,6 +294,36 @@ TEST_F(MusicInfoDownloadTest, AnArtistIsTakenFromItsNfoOrFromTheFirstOfSeveralHi
             (Rows{{"Tide", "1999"}}));
 }
 
+// With no scraper installed only a full NFO beside the music informs; an
+// album or artist without one is an error, stored and asked of no site.
+TEST_F(MusicInfoDownloadTest, WithoutAScraperOnlyAFullNfoInforms)
+{
+  CMusicInfoScanner scanner;
+  const std::string withNfo = Folder("Sea/Tide");
+  testsupport::WriteFile(withNfo + "album.nfo",
+                         "<album><title>Tide</title><review>From the file.</review></album>");
+  CAlbum tide = StoredAlbum("Tide", "Sea", withNfo);
+  CAlbum bare = StoredAlbum("Bare", "Sea", Folder("Sea/Bare"));
+  const size_t before = m_site.Requests().size();
+  EXPECT_EQ(scanner.UpdateDatabaseAlbumInfo(tide, nullptr, false), CMusicInfoScanner::InfoAdded);
+  EXPECT_EQ(scanner.UpdateDatabaseAlbumInfo(bare, nullptr, false), CMusicInfoScanner::InfoError);
+  EXPECT_EQ(Sql("SELECT strAlbum, ifnull(strReview, ''), lastScraped IS NOT NULL FROM album "
+                "ORDER BY strAlbum"),
+            (Rows{{"Bare", "", "0"}, {"Tide", "From the file.", "1"}}));
+
+  CArtist artist;
+  ASSERT_TRUE(m_db.GetArtist(tide.artistCredits[0].GetArtistId(), artist, true));
+  EXPECT_EQ(scanner.UpdateDatabaseArtistInfo(artist, nullptr, false), CMusicInfoScanner::InfoError);
+  testsupport::WriteFile(Folder("Sea") + "artist.nfo",
+                         "<artist><name>Sea</name><biography>Waves.</biography></artist>");
+  artist.strPath = Folder("Sea");
+  EXPECT_EQ(scanner.UpdateDatabaseArtistInfo(artist, nullptr, false), CMusicInfoScanner::InfoAdded);
+  EXPECT_EQ(
+      Sql("SELECT strBiography FROM artist WHERE idArtist=" + std::to_string(artist.idArtist)),
+      (Rows{{"Waves."}}));
+  EXPECT_EQ(m_site.Requests().substr(before), "");
+}
+
 TEST_F(MusicInfoDownloadTest, NotFoundIsLoggedWithoutThePassword)
 {
   m_site.Page("search/Tide.xml", Results({{"Tide", "Harbour", 0.5f, m_site.Url() + "/x.xml"}}));

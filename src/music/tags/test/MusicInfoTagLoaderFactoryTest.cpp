@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace MUSIC_INFO;
 
 namespace
@@ -71,6 +73,7 @@ TEST_F(MusicInfoTagLoaderFactoryTest, TheLoaderFollowsThePathAndItsExtension)
       {"/music/a.Flac", Kind::TagLib},
       {"/music/a.oggstream", Kind::TagLib},
       {"smb://host/share/a.wv", Kind::TagLib},
+      {"/music/a.tta", Kind::TagLib},
       {"http://example.com/radio.mp3", Kind::None},
       {"musicdb://songs/12.mp3", Kind::Database},
       {"musicdb://albums/3/7.flac", Kind::Database},
@@ -126,6 +129,26 @@ TEST_F(MusicInfoTagLoaderFactoryTest, TheSmallLoadersAnswerHonestly)
   CMusicInfoTag song;
   EXPECT_FALSE(CMusicInfoTagLoaderDatabase().Load("musicdb://songs/12.mp3", song));
   EXPECT_FALSE(song.Loaded());
+}
+
+// FLAC in Ogg as ffmpeg writes it has no length TagLib can read: the
+// container's is taken, to the second ffprobe gives.
+TEST_F(MusicInfoTagLoaderFactoryTest, ALengthTheTagsLackIsTheContainers)
+{
+  const std::string oga = m_root.Path("seven.oga");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=duration=7", "-c:a", "flac", "-f", "ogg", "-metadata",
+                                     "title=Seven", "-y", oga}));
+  std::string probed;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"ffprobe", "-v", "error", "-show_entries",
+                                              "format=duration", "-of", "default=nw=1:nk=1", oga},
+                                             probed));
+  CMusicInfoTag tag;
+  ASSERT_TRUE(CTagLoaderTagLib().Load(oga, tag));
+  EXPECT_EQ("Seven", tag.GetTitle());
+  EXPECT_NEAR(std::atof(probed.c_str()), tag.GetDuration(), 0.5);
+  EXPECT_EQ(7, CMusicInfoTagLoaderFFmpeg::ReadDuration(oga));
+  EXPECT_EQ(0, CMusicInfoTagLoaderFFmpeg::ReadDuration(m_root.Path("missing.oga")));
 }
 
 } // namespace

@@ -678,7 +678,8 @@ TEST_F(GUIWindowMusicPlaylistTest, SavingWritesAnM3UInTheMusicPlaylistsFolder)
 TEST_F(GUIWindowMusicPlaylistTest, TheEditorBuildsAPlaylistApartFromThePlayer)
 {
   AddAlbum("Road", {"music/road/1.mp3", "music/road/2.mp3", "music/road/3.mp3"});
-  // The now-playing list is never the music start window; the editor is.
+  // Neither the now-playing list nor the editor becomes the window Music
+  // opens: neither leads on to the library.
   CSettings::Get().SetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW, WindowMusicLibrary);
   ASSERT_NO_FATAL_FAILURE(Open());
   EXPECT_EQ(WindowMusicLibrary, CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW));
@@ -688,8 +689,7 @@ TEST_F(GUIWindowMusicPlaylistTest, TheEditorBuildsAPlaylistApartFromThePlayer)
                                                     std::vector<std::string>{"newplaylist://"});
   }
   ASSERT_TRUE(m_editor->IsActive());
-  EXPECT_EQ(WindowMusicPlaylistEditor,
-            CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW));
+  EXPECT_EQ(WindowMusicLibrary, CSettings::Get().GetInt(CSettings::SETTING_ZEZOVOD_STARTWINDOW));
   EXPECT_EQ(0, m_editor->Playlist().Size());
   EXPECT_EQ("", m_editor->Loaded());
 

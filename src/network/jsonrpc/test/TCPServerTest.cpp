@@ -211,7 +211,8 @@ TEST_F(TCPServerTest, TheNumberOfClientsIsBounded)
 }
 
 // A client that reads nothing holds up neither the announcer nor the
-// others: its sends time out and it is dropped.
+// others: the announcer only queues (it is done before a send could have
+// timed out once), and the client is dropped.
 TEST_F(TCPServerTest, AStalledReaderIsDropped)
 {
   const int stalled = Connect(m_port);
@@ -221,10 +222,12 @@ TEST_F(TCPServerTest, AStalledReaderIsDropped)
   setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
   CVariant data(std::string(64 * 1024, 'n'));
   const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration announcing{};
   std::thread announcer([&] {
     for (int i = 0; i < 400; ++i)
       ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::Other, "test", "big",
                                                                  data);
+    announcing = std::chrono::steady_clock::now() - start;
   });
   // The other client keeps being answered meanwhile (it reads its share).
   std::atomic<bool> done{false};
@@ -236,14 +239,15 @@ TEST_F(TCPServerTest, AStalledReaderIsDropped)
   done = true;
   reader.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  EXPECT_LT(announcing, std::chrono::milliseconds(JSONRPC::CTCPServer::SendTimeoutMs));
   EXPECT_TRUE(Answers(other));
   close(stalled);
   close(other);
 }
 
-// A request that takes long holds up its own client only: while one
-// client's notifications wait on a peer that reads nothing (until the send
-// time-out drops that peer), another client is answered at once.
+// A client that floods the others with notifications holds up no other
+// client: while a peer that reads nothing lets them pile up (until the
+// server drops that peer), another client is answered at once.
 TEST_F(TCPServerTest, ASlowRequestHoldsUpNoOtherClient)
 {
   const int stalled = Connect(m_port);
@@ -272,6 +276,7 @@ TEST_F(TCPServerTest, ASlowRequestHoldsUpNoOtherClient)
   const std::string notify = R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":2,)"
                              R"("params":{"sender":"test","message":"big","data":")" +
                              std::string(512 * 1024, 'n') + R"("}})";
+  testsupport::CLogCapture log;
   const auto start = std::chrono::steady_clock::now();
   std::atomic<bool> done{false};
   std::thread flood([&] {
@@ -294,10 +299,14 @@ TEST_F(TCPServerTest, ASlowRequestHoldsUpNoOtherClient)
   }
   flood.join();
   drain.join();
-  // The slow client was held up by the send time-out at least once.
-  EXPECT_GE(std::chrono::steady_clock::now() - start,
-            std::chrono::milliseconds(JSONRPC::CTCPServer::SendTimeoutMs - 500));
   EXPECT_LT(longest, 1s);
+  // The peer that took nothing is dropped.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return log.Has("JSONRPC Server: A client takes no data") ||
+               log.Has("bytes of notifications wait, dropping it");
+      },
+      20s));
   close(stalled);
   close(slow);
   close(quick);

@@ -155,14 +155,19 @@ TEST_F(PartyMode, UserInsertsAndThePlayingItemMovesToTheTop)
   EXPECT_EQ(Queue().size(), CPartyModeManager::QueueDepth);
 }
 
-TEST_F(PartyMode, RestrictionsThatCannotFillTheQueueFailVisibly)
+TEST_F(PartyMode, RestrictionsThatMatchNothingFailVisibly)
 {
-  // Movies are no party type; a rule that matches nothing; too few matches
-  // for a first queue. Each leaves party mode off with 16031.
+  // Movies are no party type; a rule that matches nothing. Each leaves
+  // party mode off with 16031: a dialog for the user, a toast and the false
+  // answer for a remote caller, which must not wait on the dialog.
+  std::vector<std::string> toasts;
+  m_player.Update([&toasts](PlaylistPlayerServices& services) {
+    services.queueInfoToast = [&toasts](const std::string&, const std::string& text, unsigned int,
+                                        bool, unsigned int) { toasts.push_back(text); };
+  });
   const std::string playlists[] = {
       R"({"type":"movies"})",
       R"({"type":"musicvideos","rules":{"and":[{"field":"title","operator":"is","value":"nothing"}]}})",
-      R"({"type":"musicvideos","rules":{"and":[{"field":"title","operator":"startswith","value":"Clip 5"}]}})",
   };
   for (const std::string& json : playlists)
   {
@@ -170,6 +175,13 @@ TEST_F(PartyMode, RestrictionsThatCannotFillTheQueueFailVisibly)
     EXPECT_FALSE(Party().Enable(PartyModeContext::Unknown, Playlist(json))) << json;
     EXPECT_FALSE(Party().IsEnabled());
     EXPECT_EQ(m_shown, (std::vector<std::vector<int>>{{257, 16030, 16031}})) << json;
+
+    m_shown.clear();
+    toasts.clear();
+    EXPECT_FALSE(Party().Enable(Playlist(json), false)) << json;
+    EXPECT_FALSE(Party().IsEnabled());
+    EXPECT_TRUE(m_shown.empty()) << json;
+    EXPECT_EQ(toasts.size(), 1u) << json;
   }
 
   // Songs wait for the music library, which does not open yet.
@@ -191,6 +203,32 @@ TEST_F(PartyMode, RestrictionsThatCannotFillTheQueueFailVisibly)
     const int clip = std::atoi(path.substr(path.find("clip") + 4).c_str());
     EXPECT_EQ(clip % 4, 0) << path;
   }
+}
+
+// Fewer matches than the queue is deep: each is queued once, and the mix
+// goes on after every one has played.
+TEST_F(PartyMode, AFewMatchesPlayOnWithoutRepeatsInTheQueue)
+{
+  const std::string few = Playlist(R"({"type":"musicvideos","rules":{"and":[{"field":"title",)"
+                                   R"("operator":"is","value":["Clip 4","Clip 8","Clip 12"]}]}})");
+  ASSERT_TRUE(Party().Enable(PartyModeContext::Unknown, few));
+  EXPECT_EQ(Party().GetMatchingSongs(), 3);
+  EXPECT_TRUE(m_shown.empty());
+  std::vector<std::string> played;
+  for (int step = 0; step < 12; ++step)
+  {
+    ASSERT_EQ(Queue().size(), 3) << step;
+    std::set<std::string> queued;
+    for (int i = 0; i < Queue().size(); ++i)
+      queued.insert(Queue()[i]->GetPath());
+    EXPECT_EQ(queued.size(), 3u) << step;
+    played.push_back(Queue()[0]->GetPath());
+    ASSERT_TRUE(CPlayListPlayer::GetInstance().PlayNext()) << step;
+    Party().OnSongChange();
+    ASSERT_TRUE(Party().IsEnabled()) << step;
+  }
+  EXPECT_EQ(std::set<std::string>(played.begin(), played.end()).size(), 3u);
+  EXPECT_TRUE(m_shown.empty());
 }
 
 TEST_F(PartyMode, PartyFileFromTheProfileElseTheMaster)
