@@ -457,8 +457,17 @@ void CDVDPlayer::Process()
               "CDVDPlayer::Process", start);
     if (start > 0)
     {
-      if (demuxer->SeekTime(start, false))
+      // As a seek does: from the key frame before the point, decoded up to
+      // it with what lies before dropped, so that picture and sound both
+      // start at the point. A key frame after it would skip what the user
+      // has not seen.
+      double startPts = NOPTS_VALUE;
+      if (demuxer->SeekTime(start, true, &startPts))
+      {
         CLog::Log(LOGDEBUG, "%s - starting demuxer from: %d", "CDVDPlayer::Process", start);
+        m_StateInput.lastDts = HasValue(startPts) ? startPts : start * 1000.0;
+        FlushStreams(false, true, true, startPts);
+      }
       else
         CLog::Log(LOGDEBUG, "%s - failed to start demuxing from: %d", "CDVDPlayer::Process", start);
     }
