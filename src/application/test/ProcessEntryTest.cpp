@@ -1764,7 +1764,7 @@ TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryWithAndWithoutNfoFiles)
 
   // The content spinner steps from "None" to movies; the shipped local
   // scraper is the movies' default. Down three times reaches OK.
-  Press(window, {"Return", "Return", "Return"});
+  Press(window, {"Return"});
   Capture(m_xvfb.Display(), m_root / "content-movies.png");
   Press(window, {"Down", "Down", "Down", "Return"});
   ASSERT_TRUE(WaitForLog("VideoInfoScanner: Finished scan.", 60s)) << Log();
