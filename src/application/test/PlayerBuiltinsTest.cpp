@@ -188,6 +188,7 @@ TEST_F(PlayerBuiltinsTest, RemoteCallersMaySteerButNotChooseWhatPlays)
   EXPECT_TRUE(builtins.IsRemoteAllowed("PlayerControl(Stop)"));
   EXPECT_TRUE(builtins.IsRemoteAllowed("Seek(10)"));
   EXPECT_FALSE(builtins.IsRemoteAllowed("PlayMedia(plugin://some.plugin/)"));
+  EXPECT_FALSE(builtins.IsRemoteAllowed("ShowPicture(/pictures/beach.png)"));
 }
 
 } // namespace
