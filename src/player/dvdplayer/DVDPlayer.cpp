@@ -1655,9 +1655,16 @@ void CDVDPlayer::RefreshPlayerState(int interval)
     return;
 
   SPlayerState state = m_StateInput;
-  double lastDts = m_CurrentVideo.lastDts;
+  // A stream that decodes up to the point of an accurate seek or a resume
+  // reads packets from the key frame before it: until it reaches the point
+  // it has played none of them, and the point is where playback stands.
+  const auto position = [](const ActiveStream& current) {
+    return current.id >= 0 && !current.initialised && HasValue(current.startPts) ? current.startPts
+                                                                                 : current.lastDts;
+  };
+  double lastDts = position(m_CurrentVideo);
   if (!HasValue(lastDts))
-    lastDts = m_CurrentAudio.lastDts;
+    lastDts = position(m_CurrentAudio);
   if (!HasValue(lastDts))
     lastDts = m_CurrentVideo.startPts;
   if (!HasValue(lastDts))
