@@ -2015,8 +2015,12 @@ void CDVDPlayer::HandlePlaySpeed()
   {
     // Only a stall while playing calls for a re-sync: while the streams still
     // start (states 3 and 4) the sound has simply not arrived yet, and each
-    // restart flushed the picture back to its next key frame.
-    if (m_caching == CACHING_NONE && audioInUse && m_CurrentAudio.initialised &&
+    // restart flushed the picture back to its next key frame. Nor while the
+    // picture still decodes up to the point of a seek or a resume: the sound
+    // waits for it there, and a restart would play from where it had got to.
+    const bool pictureStarting = videoInUse && !m_CurrentVideo.initialised &&
+                                 HasValue(m_CurrentVideo.startPts);
+    if (m_caching == CACHING_NONE && audioInUse && m_CurrentAudio.initialised && !pictureStarting &&
         m_players.audio->IsStalled() && m_players.audio->GetLevel() == 0)
     {
       CLog::Log(LOGDEBUG, "CDVDPlayer::HandlePlaySpeed - audio stream stalled, triggering re-sync");
