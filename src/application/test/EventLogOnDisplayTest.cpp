@@ -5,13 +5,10 @@
 // that finds nothing about a film adds its event to the open window. The
 // "Show the event log" button of the system settings opens the window too.
 
-#include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
-#include "database/Database.h"
-#include "settings/AdvancedSettings.h"
+#include "application/test/VideoLibraryOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
-#include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -113,17 +110,9 @@ protected:
     testsupport::WriteFile(UserData() / "sources.xml",
                            "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
                                films + "</path></source></video></sources>");
-    WireServices();
-    CAdvancedSettings::GetInstance().Initialize();
-    fs::create_directories(UserData() / "Database");
-    CDbConnectionSettings settings;
-    settings.host = (UserData() / "Database").string();
     CVideoDatabase db;
-    ASSERT_TRUE(db.Update(settings));
-    auto assignment = std::make_shared<PathScraper>();
-    assignment->addonId = "metadata.test.nomatch";
-    assignment->content = ScraperContentMovies;
-    db.SetScraperForPath(films, assignment, ScanSettings());
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    SetMovieScraper(db, films, "metadata.test.nomatch");
     db.Close();
   }
 

@@ -6,15 +6,12 @@
 // library's export in its one-parameter form. What the program did is read
 // from outside: JSON-RPC, the log, the screen, the files it wrote.
 
-#include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
-#include "database/Database.h"
-#include "settings/AdvancedSettings.h"
+#include "application/test/VideoLibraryOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
 #include "video/Bookmark.h"
 #include "video/VideoInfoTag.h"
-#include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -127,17 +124,9 @@ protected:
       if (!fs::exists(m_root / "install/addons" / id))
         fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id,
                                      m_root / "install/addons" / id);
-    WireServices();
-    CAdvancedSettings::GetInstance().Initialize();
-    fs::create_directories(UserData() / "Database");
-    CDbConnectionSettings settings;
-    settings.host = (UserData() / "Database").string();
     CVideoDatabase db;
-    ASSERT_TRUE(db.Update(settings));
-    auto scraper = std::make_shared<PathScraper>();
-    scraper->addonId = "metadata.pemtar.local.movies";
-    scraper->content = ScraperContentMovies;
-    db.SetScraperForPath(m_root.Path("films") + "/", scraper, ScanSettings());
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    SetMovieScraper(db, m_root.Path("films") + "/", "metadata.pemtar.local.movies");
     for (const auto& [file, title] : films)
     {
       CVideoInfoTag tag;
@@ -171,6 +160,16 @@ protected:
     for (int i = 0; i < 6 && !testsupport::Eventually(atRoot, 2s); ++i)
       Key("BackSpace");
     ASSERT_TRUE(atRoot()) << Log();
+  }
+
+  // Home's Pictures, then the "Pictures" source, whose panel steps by Right.
+  void OpenPictures()
+  {
+    ASSERT_TRUE(FocusBy("Down", 103));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (MyPics.xml) ------")) << Log();
+    ASSERT_TRUE(FocusItem("Pictures", "Right"));
+    Key("Return");
   }
 
   // Home's Videos, then the library's Movies and its Titles.
@@ -414,10 +413,8 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesOpenWhatTheyName)
   fs::copy_file(film, m_root / "films/Extras/Making of.mkv");
   ASSERT_NO_FATAL_FAILURE(Library({{film, "Harbour Lights"}}));
   {
-    CDbConnectionSettings settings;
-    settings.host = (UserData() / "Database").string();
     CVideoDatabase db;
-    ASSERT_TRUE(db.Update(settings));
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
     CBookmark resume;
     resume.timeInSeconds = 30.0;
     resume.totalTimeInSeconds = 60.0;
@@ -439,11 +436,7 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesOpenWhatTheyName)
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
 
   // The picture, from the pictures window's context menu.
-  ASSERT_TRUE(FocusBy("Down", 103));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPics.xml) ------")) << Log();
-  ASSERT_TRUE(FocusItem("Pictures", "Right"));
-  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(OpenPictures());
   ASSERT_TRUE(FocusItem("Quadrants.png", "Right"));
   Key("Menu");
   ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
@@ -566,11 +559,7 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  ASSERT_TRUE(FocusBy("Down", 103));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPics.xml) ------")) << Log();
-  ASSERT_TRUE(FocusItem("Pictures", "Right"));
-  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(OpenPictures());
 
   // The quadrants' centres on a 4:3 picture fitted to the 16:9 screen.
   const double xs[] = {0.5 - 0.1875, 0.5 + 0.1875};
