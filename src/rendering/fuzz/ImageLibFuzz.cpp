@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (const char* type : {"", "tga"})
   {
     ImageInfo info;
-    if (!library.LoadImageFromMemory(copy.data(), static_cast<unsigned int>(copy.size()), type,
-                                     64, 64, &info))
+    if (!library.LoadImageFromMemory(copy.data(), static_cast<unsigned int>(copy.size()), type, 64,
+                                     64, &info))
       continue;
     if (info.width == 0 || info.height == 0 || info.width > 64 || info.height > 64 ||
         info.texture == nullptr)
