@@ -5,10 +5,13 @@
 #include "commands/BuiltinsServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "dialogs/GUIDialogYesNo.h"
 #include "input/lib/Action.h"
 #include "jobs/services/RssManager.h"
 #include "music/scanner/MusicLibraryBuiltins.h"
 #include "platform/win32/Win32Util.h"
+#include "settings/MediaSettingsServices.h"
 #include "video/database/VideoDatabase.h"
 #include "video/jobs/VideoLibraryQueue.h"
 
@@ -170,20 +173,55 @@ bool IsTrue(const std::vector<std::string>& parameters, size_t index)
   return parameters.size() > index && TextUtils::EqualsNoCase(parameters[index], "true");
 }
 
-// exportlibrary(video, false, folder): one videodb.xml in the folder;
-// exportlibrary(video, true, images, overwrite, actorthumbs): an NFO beside
-// each item's media. The music forms are the music library's own.
+bool Asked(int text)
+{
+  return CGUIDialogYesNo::ShowAndGetInput(CVariant(647), CVariant(text));
+}
+
+// exportlibrary(video): asks for the form, and for a single file its
+// folder; exportlibrary(video, false, folder): one videodb.xml in the
+// folder; exportlibrary(video, true, images, overwrite, actorthumbs): an
+// NFO beside each item's media. The music forms are the music library's own.
 int ExportLibrary(const std::vector<std::string>& parameters)
 {
   if (TextUtils::EqualsNoCase(parameters[0], "music"))
     return CMusicLibraryBuiltins::ExportLibrary(parameters);
-  if (!TextUtils::EqualsNoCase(parameters[0], "video") || parameters.size() < 3)
+  if (!TextUtils::EqualsNoCase(parameters[0], "video") || parameters.size() == 2)
   {
     CLog::Log(LOGERROR, "ExportLibrary: no export of '%s' in this form", parameters[0].c_str());
     return -1;
   }
-  const bool separate = IsTrue(parameters, 1);
-  if (!separate && parameters[2].empty())
+  bool separate = false;
+  bool images = false;
+  bool actorThumbs = false;
+  bool overwrite = false;
+  std::string folder;
+  if (parameters.size() == 1)
+  {
+    bool cancelled = false;
+    separate = !CGUIDialogYesNo::ShowAndGetInput(CVariant(647), CVariant(20425), cancelled,
+                                                 CVariant(20429), CVariant(20428), 0);
+    if (cancelled)
+      return -1;
+    if (separate)
+    {
+      images = Asked(20427);
+      actorThumbs = images && Asked(20436);
+      overwrite = Asked(20431);
+    }
+    else if (!GetServices<MediaSettingsServices>()->browseForFolder(661, folder))
+      return -1;
+  }
+  else
+  {
+    separate = IsTrue(parameters, 1);
+    images = separate && IsTrue(parameters, 2);
+    overwrite = separate && IsTrue(parameters, 3);
+    actorThumbs = images && IsTrue(parameters, 4);
+    if (!separate)
+      folder = parameters[2];
+  }
+  if (!separate && folder.empty())
   {
     CLog::Log(LOGERROR, "ExportLibrary: no folder to export to");
     return -1;
@@ -192,14 +230,9 @@ int ExportLibrary(const std::vector<std::string>& parameters)
   if (!database.Open())
     return -1;
   if (separate)
-  {
-    const bool images = IsTrue(parameters, 2);
-    database.ExportToXML("", false, images, images && IsTrue(parameters, 4), IsTrue(parameters, 3));
-  }
+    database.ExportToXML("", false, images, actorThumbs, overwrite);
   else
-  {
-    database.ExportToXML(parameters[2], true);
-  }
+    database.ExportToXML(folder, true);
   database.Close();
   return 0;
 }

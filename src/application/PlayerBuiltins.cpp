@@ -3,14 +3,23 @@
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
 #include "application/Autorun.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "dialogs/GUIDialogKaiToast.h"
+#include "filesystem/File.h"
+#include "filesystem/util/Util.h"
 #include "gui/info/GUIInfoManager.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
 #include "playlists/PartyModeManager.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseDirectory.h"
+#include "video/windows/GUIWindowVideoBase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -30,7 +39,47 @@ bool ParseNumber(const std::string& text, double& value)
   return error == std::errc() && stop == end && std::isfinite(value);
 }
 
+std::string Localized(int id)
+{
+  return GetServices<LocalizedStringServices>()->getLocalizedString(static_cast<uint32_t>(id));
+}
+
+// What could not be opened is told on screen too, not only in the log.
+void ToastFailure(int caption, const std::string& path)
+{
+  CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, Localized(caption),
+                                        CUtil::GetTitleFromPath(path));
+}
+
+// A library item's own "videodb://" path stands for its file: the item is
+// read back from the library, with its resume point.
+bool ResolveLibraryItem(CFileItem& item)
+{
+  XFILE::VIDEODATABASEDIRECTORY::CDbNodeQuery query;
+  if (!XFILE::CVideoDatabaseDirectory::GetQueryParams(item.GetPath(), query))
+    return false;
+  CVideoDatabase database;
+  if (!database.Open())
+    return false;
+  CVideoInfoTag tag;
+  bool found = false;
+  if (query.episodeId > 0)
+    found = database.GetEpisodeInfo("", tag, query.episodeId);
+  else if (query.musicVideoId > 0)
+    found = database.GetMusicVideoInfo("", tag, query.musicVideoId);
+  else if (query.movieId > 0)
+    found = database.GetMovieInfo("", tag, query.movieId);
+  database.Close();
+  if (!found || tag.m_strFileNameAndPath.empty())
+    return false;
+  item.SetProperty("original_listitem_url", item.GetPath());
+  item.SetPath(tag.m_strFileNameAndPath);
+  *item.GetVideoInfoTag() = tag;
+  return true;
+}
+
 // "PlayMedia(path[,isdir])": the item goes the way every playback takes.
+// A video with a resume point asks where to start, as the library does.
 int PlayMedia(const std::vector<std::string>& parameters)
 {
   bool folder = false;
@@ -40,12 +89,39 @@ int PlayMedia(const std::vector<std::string>& parameters)
       folder = true;
   }
   CFileItem item(parameters[0], folder);
+  if (!folder && item.IsVideoDb() && !ResolveLibraryItem(item))
+  {
+    CLog::Log(LOGERROR, "PlayMedia: no library item at %s",
+              CGUIInfoManager::LogText(CURL::GetRedacted(parameters[0])).c_str());
+    ToastFailure(16026, parameters[0]);
+    return 1;
+  }
+  if (!folder && item.IsVideo() && !CGUIWindowVideoBase::AskResume(item))
+    return 0;
   if (!CApplication::GetInstance().PlayMedia(item, item.IsAudio() ? 0 : 1))
   {
     CLog::Log(LOGERROR, "PlayMedia could not play media: %s",
               CGUIInfoManager::LogText(CURL::GetRedacted(parameters[0])).c_str());
+    ToastFailure(16026, item.GetPath());
     return 1;
   }
+  return 0;
+}
+
+// "ShowPicture(path)": the picture (or an archive's pictures) in the
+// slideshow.
+int ShowPicture(const std::vector<std::string>& parameters)
+{
+  const std::string& path = parameters[0];
+  if (!XFILE::CFile::Exists(path))
+  {
+    CLog::Log(LOGERROR, "ShowPicture: no picture at %s",
+              CGUIInfoManager::LogText(CURL::GetRedacted(path)).c_str());
+    ToastFailure(14079, path);
+    return 1;
+  }
+  MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgShowPicture, -1, -1, nullptr,
+                                                path);
   return 0;
 }
 
@@ -158,6 +234,7 @@ BuiltinCommandMap CPlayerBuiltins::GetOperations()
   // can lead to a plug-in or a script.
   return {
       {"playmedia", {1, &PlayMedia, false, true}},
+      {"showpicture", {1, &ShowPicture, false, true}},
       {"playdvd", {0, &PlayDvd, true, true}},
       {"playercontrol", {1, &PlayerControl, true, true}},
       {"seek", {1, &Seek, true, true}},

@@ -2,7 +2,8 @@
 
 #include "commands/Builtins.h"
 
-// The player's built-in commands: PlayMedia, PlayDVD, PlayerControl and Seek.
+// The player's built-in commands: PlayMedia, ShowPicture, PlayDVD, PlayerControl
+// and Seek.
 class CPlayerBuiltins
 {
 public:

@@ -1,10 +1,12 @@
 #include "dialogs/GUIDialogFavourites.h"
 
+#include "commands/Builtins.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogFileBrowser.h"
+#include "dialogs/GUIDialogKaiToast.h"
 #include "filesystem/Directory.h"
 #include "filesystem/library/Favourites.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -134,7 +136,17 @@ void CGUIDialogFavourites::OnClick(int item)
     return;
   // Read before closing: the closing clears the list.
   const std::string command = m_favourites->Get(item)->GetPath();
+  const std::string label = m_favourites->Get(item)->GetLabel();
   Close();
+  if (!CBuiltins::GetInstance().HasCommand(command))
+  {
+    CLog::Log(LOGERROR, "CGUIDialogFavourites: the favourite '%s' names no command: %s",
+              label.c_str(), command.c_str());
+    CGUIDialogKaiToast::QueueNotification(
+        CGUIDialogKaiToast::Error, label,
+        GetServices<LocalizedStringServices>()->getLocalizedString(14078));
+    return;
+  }
   CGUIMessage execute(GuiMsgExecute, 0, GetID());
   if (!command.empty())
     execute.SetStringParam(command);

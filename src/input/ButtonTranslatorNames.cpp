@@ -323,7 +323,8 @@ bool CButtonTranslator::TranslateActionString(const std::string& text, int& acti
 
   if (action == ActionNone)
   {
-    CLog::Log(LOGERROR, "Keymapping error: no such action '%s' defined", lower.c_str());
+    // As written: a command's parameters (a path) keep their case.
+    CLog::Log(LOGERROR, "Keymapping error: no such action '%s' defined", text.c_str());
     return false;
   }
   return true;

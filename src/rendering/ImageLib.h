@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // The program's own picture library behind CXImage: PNG through libpng, JPEG
-// and GIF through the program's loaders, EXIF through libexif. Pictures are
-// reduced to fit the size asked for.
+// and GIF through the program's loaders, EXIF through libexif, every other
+// picture FFmpeg reads (BMP, TIFF, TGA, PCX, WebP, ...) through its image
+// decoders. Pictures are reduced to fit the size asked for.
 
 struct ExifInfo
 {
@@ -39,8 +40,9 @@ public:
   bool IsLoaded() const { return true; }
 
   void ReleaseImage(ImageInfo* info);
-  // type: the format's short name ("png", "jpeg"...), a hint only: the
-  // content decides. maxWidth, maxHeight: 0 for no limit.
+  // type: the format's short name ("png", "jpeg"...) or a path, a hint
+  // only: the content decides, and the hint only for a format without a
+  // signature (TGA). maxWidth, maxHeight: 0 for no limit.
   bool LoadImageFromMemory(const uint8_t* buffer, unsigned int size, const char* type,
                            unsigned int maxWidth, unsigned int maxHeight, ImageInfo* info);
   // Encodes B, G, R, A rows as PNG when file ends in ".png", else as JPEG.

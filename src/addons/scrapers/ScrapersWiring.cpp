@@ -120,6 +120,17 @@ void WireScrapers()
     scrapers.scraperContent = [](const ADDON::CScraper& scraper) {
       return static_cast<int>(scraper.Content());
     };
+    scrapers.readsOnlyLocal = [](ADDON::CScraper& scraper) {
+      try
+      {
+        return scraper.IsEmptyScraper();
+      }
+      catch (const ADDON::CScraperError&)
+      {
+        // A scraper that does not load reads nothing at all.
+        return false;
+      }
+    };
     scrapers.scraperName = [](const ADDON::CScraper& scraper) { return scraper.Name(); };
     scrapers.clearCache = [](ADDON::CScraper& scraper) { scraper.ClearCache(); };
     // The show keeps its details: only the pictures the scraper lists are

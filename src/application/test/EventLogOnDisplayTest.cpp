@@ -5,13 +5,10 @@
 // that finds nothing about a film adds its event to the open window. The
 // "Show the event log" button of the system settings opens the window too.
 
-#include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
-#include "database/Database.h"
-#include "settings/AdvancedSettings.h"
+#include "application/test/VideoLibraryOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
-#include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -83,13 +80,28 @@ protected:
     return false;
   }
 
-  // A video source of one film without an NFO file, scanned with the
-  // shipped local-only movie scraper.
+  // A video source of one film without an NFO file, scanned with a movie
+  // scraper whose search never finds anything (the shipped local one names
+  // such a film from its file).
   void FilmWithoutInformation()
   {
-    for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
-      fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id,
-                                   m_root / "install/addons" / id);
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "vrin.metadata",
+                                 m_root / "install/addons/vrin.metadata");
+    const fs::path scraper = m_root / "install/addons/metadata.test.nomatch";
+    fs::create_directories(scraper);
+    testsupport::WriteFile(
+        scraper / "addon.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addon id=\"metadata.test.nomatch\" "
+        "version=\"1.0.0\" name=\"Finds nothing\" provider-name=\"Tester\"><requires><import "
+        "addon=\"vrin.metadata\" version=\"2.1.0\"/></requires><extension "
+        "point=\"vrin.metadata.scraper.movies\" library=\"nomatch.xml\"/><extension "
+        "point=\"vrin.addon.metadata\"><platform>all</platform></extension></addon>");
+    // A search address of nothing: no page is asked for and no title found.
+    testsupport::WriteFile(scraper / "nomatch.xml",
+                           "<scraper framework=\"1.1\" date=\"2026-01-01\"><CreateSearchUrl "
+                           "dest=\"3\"><RegExp input=\"$$1\" output=\"&lt;url&gt;&lt;/url&gt;\" "
+                           "dest=\"3\"><expression noclean=\"1\"/></RegExp></CreateSearchUrl>"
+                           "</scraper>");
     const std::string films = m_root.Path("films") + "/";
     fs::create_directories(films);
     ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
@@ -98,17 +110,9 @@ protected:
     testsupport::WriteFile(UserData() / "sources.xml",
                            "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
                                films + "</path></source></video></sources>");
-    WireServices();
-    CAdvancedSettings::GetInstance().Initialize();
-    fs::create_directories(UserData() / "Database");
-    CDbConnectionSettings settings;
-    settings.host = (UserData() / "Database").string();
     CVideoDatabase db;
-    ASSERT_TRUE(db.Update(settings));
-    auto scraper = std::make_shared<PathScraper>();
-    scraper->addonId = "metadata.pemtar.local.movies";
-    scraper->content = ScraperContentMovies;
-    db.SetScraperForPath(films, scraper, ScanSettings());
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    SetMovieScraper(db, films, "metadata.test.nomatch");
     db.Close();
   }
 

@@ -6,6 +6,8 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
+#include "database/DatabaseManager.h"
+#include "database/test/DatabaseTestSupport.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoManager.h"
@@ -16,6 +18,9 @@
 #include "testsupport/ScriptedPlayer.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +174,32 @@ TEST_F(PlayerBuiltinsTest, PlayMediaPlaysAndTheControlsSteerThePlayer)
   EXPECT_FALSE(App().GetAppPlayer().IsPlaying());
 }
 
+// A library item's own videodb:// path, as older favourites hold it, plays
+// the file the library knows for it.
+TEST_F(PlayerBuiltinsTest, PlayMediaOfALibraryPathPlaysTheItemsFile)
+{
+  testsupport::CTempFolder folder{"pemtar-playmedia-library"};
+  dbtest::CScopedDatabaseFolder databases{folder};
+  // The scoped table starts empty: the library wires its own.
+  WireVideoDatabase();
+  CDatabaseManager::GetInstance().Initialize(false);
+  int id = -1;
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Kept Film";
+    id = db.SetDetailsForMovie("/media/Kept Film.mkv", tag, {});
+    db.Close();
+  }
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(0, CBuiltins::GetInstance().Execute("PlayMedia(videodb://movies/titles/" +
+                                                std::to_string(id) + ")"));
+  ASSERT_NE(nullptr, m_player);
+  EXPECT_EQ(std::vector<std::string>{"/media/Kept Film.mkv"}, m_player->opened);
+  CDatabaseManager::GetInstance().Deinitialize();
+}
+
 TEST_F(PlayerBuiltinsTest, MalformedParametersAreRefused)
 {
   testsupport::CLogCapture log;
@@ -188,6 +219,7 @@ TEST_F(PlayerBuiltinsTest, RemoteCallersMaySteerButNotChooseWhatPlays)
   EXPECT_TRUE(builtins.IsRemoteAllowed("PlayerControl(Stop)"));
   EXPECT_TRUE(builtins.IsRemoteAllowed("Seek(10)"));
   EXPECT_FALSE(builtins.IsRemoteAllowed("PlayMedia(plugin://some.plugin/)"));
+  EXPECT_FALSE(builtins.IsRemoteAllowed("ShowPicture(/pictures/beach.png)"));
 }
 
 } // namespace

@@ -1850,10 +1850,11 @@ TEST_F(ProcessOnDisplayTest, ReturnConfirmsAPathTypedForANewSource)
 }
 
 // A new user's way to a film library: a source added from the Files
-// entry, its content set to movies with the shipped local scraper, the scan
-// it offers accepted, and the titles of the NFO files beside the films shown
-// under Movies.
-TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryFromTheNfoFiles)
+// entry, its content set to movies with the shipped local scraper, and the
+// films listed under Movies: the one with an NFO beside it by the NFO's
+// title, the others by the titles and years of their file names. A folder
+// that had no content is scanned at once, without a question to answer.
+TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryWithAndWithoutNfoFiles)
 {
   if (!ShippedSkin())
     GTEST_SKIP() << "the build has not assembled the shipped skin";
@@ -1867,16 +1868,12 @@ TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryFromTheNfoFiles)
       fs::create_directory_symlink(entry.path(),
                                    m_root / "install/addons" / entry.path().filename());
   fs::create_directories(m_root / "films");
-  const std::vector<std::pair<std::string, std::string>> films = {
-      {"harbour-2019", "The Quiet Harbour"}, {"orchard", "An Orchard in Winter"}};
-  for (const auto& [name, title] : films)
-  {
+  for (const char* name : {"Big Blue Sky (2019)", "Night Train (2021)", "orchard"})
     ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
                                        "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4",
-                                       "-y", m_root.Path("films/" + name + ".mkv")}));
-    testsupport::WriteFile(m_root / ("films/" + name + ".nfo"),
-                           "<movie><title>" + title + "</title><year>2019</year></movie>\n");
-  }
+                                       "-y", m_root.Path(std::string("films/") + name + ".mkv")}));
+  testsupport::WriteFile(m_root / "films/orchard.nfo",
+                         "<movie><title>An Orchard in Winter</title><year>2018</year></movie>\n");
   const std::string typed = m_root.Path("films") + "/";
   CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "new-library");
   ASSERT_TRUE(program.Started());
@@ -1888,24 +1885,19 @@ TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryFromTheNfoFiles)
   Press(window, {"Down", "Down", "Return"});
   ASSERT_TRUE(WaitForLog("------ Window Init (DialogContentSettings.xml) ------")) << Log();
 
-  // The content spinner moves from "None" to movies; the only movie
-  // scraper is chosen for it. Down twice reaches OK.
-  // The content spinner steps from "None" to movies on each press; the
-  // shipped local scraper is the movies' default. Down three times
-  // reaches OK, and the scan the yes/no box offers is accepted.
-  Press(window, {"Return", "Return", "Return"});
+  // The content spinner steps from "None" to movies; the shipped local
+  // scraper is the movies' default. Down three times reaches OK.
+  Press(window, {"Return"});
   Capture(m_xvfb.Display(), m_root / "content-movies.png");
   Press(window, {"Down", "Down", "Down", "Return"});
-  ASSERT_TRUE(WaitForLog("------ Window Init (DialogYesNo.xml) ------")) << Log();
-  Press(window, {"Right", "Return"});
   ASSERT_TRUE(WaitForLog("VideoInfoScanner: Finished scan.", 60s)) << Log();
-  ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogProgress.xml) ------")) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("------ Window Init (DialogYesNo.xml) ------")) << Log();
 
   const std::string database = (UserFolder() / "userdata/Database/ZeVozora100.db").string();
   std::string titles;
   ASSERT_EQ(0, testsupport::RunToolForOutput(
-                   {"sqlite3", database, "SELECT c00 FROM movie ORDER BY c00"}, titles));
-  EXPECT_EQ("An Orchard in Winter\nThe Quiet Harbour\n", titles) << Log();
+                   {"sqlite3", database, "SELECT c00, c07 FROM movie ORDER BY c00"}, titles));
+  EXPECT_EQ("An Orchard in Winter|2018\nBig Blue Sky|2019\nNight Train|2021\n", titles) << Log();
   std::string scraper;
   ASSERT_EQ(0, testsupport::RunToolForOutput(
                    {"sqlite3", database,
@@ -1921,6 +1913,9 @@ TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryFromTheNfoFiles)
   std::this_thread::sleep_for(1s);
   const CScreen movies = Capture(m_xvfb.Display(), m_root / "movies.png");
   EXPECT_GT(movies.width, 0);
+  fs::create_directories("/tmp/shots-videos-new-user");
+  fs::copy_file(m_root / "movies.png", "/tmp/shots-videos-new-user/movies-named.png",
+                fs::copy_options::overwrite_existing);
 
   Press(window, {"ctrl+q"});
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();

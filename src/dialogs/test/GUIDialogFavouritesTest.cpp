@@ -2,17 +2,22 @@
 // the file is read back with xmllint after each change.
 
 #include "dialogs/GUIDialogFavourites.h"
+#include "core/FrameClock.h"
 #include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogFileBrowser.h"
+#include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/test/PlaceDialogsFixture.h"
 #include "filesystem/library/FavouritesDirectory.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/lib/IMsgTargetCallback.h"
 #include "items/FileItem.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ScopedBuiltins.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,10 +72,14 @@ protected:
     manager.Add(new CGUIDialogFavourites());
     manager.Add(new CGUIDialogContextMenu());
     manager.AddMsgTarget(&m_executed);
+    // The application's command, which the favourites here name.
+    m_commands = std::make_unique<testsupport::CScopedBuiltins>(BuiltinCommandMap{
+        {"activatewindow", {1, [](const std::vector<std::string>&) { return 0; }}}});
   }
   void TearDown() override
   {
     PlaceTest::TearDown();
+    m_commands.reset();
     CSpecialPaths::SetVrinPath(m_savedVrin);
     CSpecialPaths::SetProfilePath(m_savedProfile);
   }
@@ -131,6 +140,7 @@ protected:
 
   testsupport::CTempFolder m_tree{"pemtar-favourites-dialog"};
   std::string m_savedVrin, m_savedProfile;
+  std::unique_ptr<testsupport::CScopedBuiltins> m_commands;
   CExecuteRecorder m_executed;
 };
 
@@ -211,6 +221,27 @@ TEST_F(FavouritesDialogTest, RunningClosesTheDialogBeforeTheCommandRuns)
   EXPECT_FALSE(m_executed.openAtRun);
   EXPECT_EQ(1, m_executed.count);
   EXPECT_EQ("ActivateWindow(10002,\"/srv/a b/\",return)", m_executed.command);
+}
+
+// A favourite whose text names no command is not handed on to fail in the
+// log: it is told (in a toast, which the running program's test reads).
+TEST_F(FavouritesDialogTest, AFavouriteThatNamesNoCommandSaysSo)
+{
+  m_tree.Write("profile/favourites.xml",
+               "<favourites><favourite name=\"Odd\">NoSuchThing(x)</favourite></favourites>");
+  testsupport::CLogCapture log;
+  OnList([&](CGUIWindow& w) { Act(w, 0, ActionSelectItem); });
+  Run();
+  EXPECT_EQ(0, m_executed.count);
+  EXPECT_TRUE(log.Has("the favourite 'Odd' names no command: NoSuchThing(x)")) << log.Text();
+  // The toast is queued for the program's toast dialog, which takes it.
+  WriteWindow("DialogKaiToast.xml", R"(<controls>
+      <control type="label" id="401"><width>400</width><height>40</height></control>
+    </controls>)");
+  CFrameClock::AdvanceFrameClock(false, true, 0.0f, CFrameClock::GetFrameTime() + 100000);
+  CGUIDialogKaiToast toasts;
+  CScopedLock lock(CGraphicContext::GetInstance());
+  EXPECT_TRUE(toasts.DoWork());
 }
 
 TEST_F(FavouritesDialogTest, ARenameKeepsTheCommandAndTheSameNameSavesAgain)

@@ -12,6 +12,7 @@
 #include "filesystem/util/Util.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/VideoTagServices.h"
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
 
@@ -209,6 +210,14 @@ std::string CFavourites::MakeExecuteString(const CFileItem& item, const std::str
     return "RunScript(" + Quoted(path.substr(9)) + ")";
   if (url.IsProtocol("androidapp") && path.size() > 26)
     return "StartAndroidActivity(" + Quoted(path.substr(26)) + ")";
+  // A library film's own path names a listing, not a file to play.
+  if (url.IsProtocol("videodb") && item.HasVideoInfoTag())
+  {
+    const VideoTagItemFields fields = GetServices<VideoTagServices>()->itemFields(
+        *item.GetVideoInfoTag());
+    if (fields.fileNameAndPath != nullptr && !fields.fileNameAndPath->empty())
+      return "PlayMedia(" + Quoted(*fields.fileNameAndPath) + ")";
+  }
   if (item.IsPicture())
     return "ShowPicture(" + Quoted(path) + ")";
   return "PlayMedia(" + Quoted(path) + ")";

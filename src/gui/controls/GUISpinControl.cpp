@@ -450,7 +450,11 @@ bool CGUISpinControl::HitTest(const CPoint& point) const
 
 bool CGUISpinControl::OnMouseOver(const CPoint& point)
 {
-  const int select = Inside(m_imgspinDownFocus, point) ? SPIN_BUTTON_DOWN : SPIN_BUTTON_UP;
+  // Only a pointer on an arrow chooses it: one that merely rests on the
+  // label leaves the direction of the keys as it was.
+  const bool onDown = Inside(m_imgspinDownFocus, point);
+  const bool onUp = Inside(m_imgspinUpFocus, point);
+  const int select = onDown ? SPIN_BUTTON_DOWN : onUp ? SPIN_BUTTON_UP : m_iSelect;
   if (select != m_iSelect)
   {
     m_iSelect = select;

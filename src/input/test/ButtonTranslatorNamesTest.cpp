@@ -102,12 +102,15 @@ TEST(KeymapNamesTest, ActionTextsAndBuiltinCommands)
     }
   }
 
-  // Not in the registry, a command text is an unknown action, said once.
+  // Not in the registry, a command text is an unknown action, said once
+  // as written: its parameters (a path) keep their case.
   testsupport::CLogCapture log;
   int id = -1;
-  EXPECT_FALSE(Translator::TranslateActionString("ActivateWindow(Home)", id));
+  EXPECT_FALSE(Translator::TranslateActionString("ShowPicture(\"/Photos/Beach.PNG\")", id));
   EXPECT_EQ(0, id);
-  EXPECT_EQ(1u, log.Count("Keymapping error: no such action 'activatewindow(home)' defined"));
+  EXPECT_EQ(1u, log.Count("Keymapping error: no such action 'ShowPicture(\"/Photos/Beach.PNG\")' "
+                          "defined"))
+      << log.Text();
 }
 
 TEST(KeymapNamesTest, WindowNamesAreNormalisedBeforeTheLookUp)

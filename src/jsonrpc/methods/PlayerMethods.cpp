@@ -1,6 +1,7 @@
 #include "jsonrpc/methods/PlayerMethods.h"
 
 #include "application/lib/AppMessage.h"
+#include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -27,8 +28,10 @@
 #include "pvr/epg/EpgInfoTag.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace JSONRPC
 {
@@ -802,6 +805,30 @@ CallStatus PlayerMethods::SetSpeed(const std::string& /*method*/, ITransportLaye
   return SpeedResult(type, result);
 }
 
+namespace
+{
+
+// The player publishes its new position a moment after the seek (a step
+// waits for the seek handler first): until then the position it reports
+// runs on from where it was. Bounded, and never on the main thread, which
+// carries a step out.
+void WaitForTheSeek(double before, int speed, std::chrono::steady_clock::time_point asked)
+{
+  if (GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread())
+    return;
+  const auto services = Services();
+  const auto deadline = asked + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < deadline)
+  {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - asked;
+    if (std::fabs(services->time() - (before + elapsed.count() * speed)) > 1.0)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+} // namespace
+
 CallStatus PlayerMethods::Seek(const std::string& /*method*/, ITransportLayer* /*transport*/,
                                IClient* /*client*/, const CVariant& parameterObject,
                                CVariant& result)
@@ -813,6 +840,9 @@ CallStatus PlayerMethods::Seek(const std::string& /*method*/, ITransportLayer* /
   if (!services->state().canSeek)
     return FailedToExecuteMethod;
 
+  const double before = services->time();
+  const int speed = services->state().playSpeed;
+  const auto asked = std::chrono::steady_clock::now();
   const CVariant& value = parameterObject["value"];
   if (IsValueOfType(value, Number) || (IsObject(value) && value.isMember("percentage")))
   {
@@ -842,6 +872,7 @@ CallStatus PlayerMethods::Seek(const std::string& /*method*/, ITransportLayer* /
     return InvalidParams;
   else
     services->seekTime(SecondsFromTimeObject(value.isMember("time") ? value["time"] : value));
+  WaitForTheSeek(before, speed, asked);
 
   result = CVariant(CVariant::VariantTypeObject);
   for (const char* name : {"percentage", "time", "totaltime"})

@@ -457,8 +457,17 @@ void CDVDPlayer::Process()
               "CDVDPlayer::Process", start);
     if (start > 0)
     {
-      if (demuxer->SeekTime(start, false))
+      // As a seek does: from the key frame before the point, decoded up to
+      // it with what lies before dropped, so that picture and sound both
+      // start at the point. A key frame after it would skip what the user
+      // has not seen.
+      double startPts = NOPTS_VALUE;
+      if (demuxer->SeekTime(start, true, &startPts))
+      {
         CLog::Log(LOGDEBUG, "%s - starting demuxer from: %d", "CDVDPlayer::Process", start);
+        m_StateInput.lastDts = HasValue(startPts) ? startPts : start * 1000.0;
+        FlushStreams(false, true, true, startPts);
+      }
       else
         CLog::Log(LOGDEBUG, "%s - failed to start demuxing from: %d", "CDVDPlayer::Process", start);
     }
@@ -1646,9 +1655,16 @@ void CDVDPlayer::RefreshPlayerState(int interval)
     return;
 
   SPlayerState state = m_StateInput;
-  double lastDts = m_CurrentVideo.lastDts;
+  // A stream that decodes up to the point of an accurate seek or a resume
+  // reads packets from the key frame before it: until it reaches the point
+  // it has played none of them, and the point is where playback stands.
+  const auto position = [](const ActiveStream& current) {
+    return current.id >= 0 && !current.initialised && HasValue(current.startPts) ? current.startPts
+                                                                                 : current.lastDts;
+  };
+  double lastDts = position(m_CurrentVideo);
   if (!HasValue(lastDts))
-    lastDts = m_CurrentAudio.lastDts;
+    lastDts = position(m_CurrentAudio);
   if (!HasValue(lastDts))
     lastDts = m_CurrentVideo.startPts;
   if (!HasValue(lastDts))
@@ -1999,8 +2015,12 @@ void CDVDPlayer::HandlePlaySpeed()
   {
     // Only a stall while playing calls for a re-sync: while the streams still
     // start (states 3 and 4) the sound has simply not arrived yet, and each
-    // restart flushed the picture back to its next key frame.
-    if (m_caching == CACHING_NONE && audioInUse && m_CurrentAudio.initialised &&
+    // restart flushed the picture back to its next key frame. Nor while the
+    // picture still decodes up to the point of a seek or a resume: the sound
+    // waits for it there, and a restart would play from where it had got to.
+    const bool pictureStarting = videoInUse && !m_CurrentVideo.initialised &&
+                                 HasValue(m_CurrentVideo.startPts);
+    if (m_caching == CACHING_NONE && audioInUse && m_CurrentAudio.initialised && !pictureStarting &&
         m_players.audio->IsStalled() && m_players.audio->GetLevel() == 0)
     {
       CLog::Log(LOGDEBUG, "CDVDPlayer::HandlePlaySpeed - audio stream stalled, triggering re-sync");

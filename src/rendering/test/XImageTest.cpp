@@ -84,6 +84,82 @@ TEST_F(XImageTest, LargePicturesAreReducedToTheLimitAndJpegKeepsItsOrientation)
   EXPECT_EQ(fallback.Width(), 16u);
 }
 
+// The picture types without a loader of their own decode through FFmpeg's
+// image decoders with the colours ImageMagick reads from the same file.
+TEST_F(XImageTest, OtherTypesDecodeWithTheirColoursAndOrientation)
+{
+  // Four colours in a row over a grey row, so that order and flips show.
+  const std::vector<std::string> draw = {
+      "-size",     "4x2",   "xc:gray50",       "-fill",     "red",      "-draw", "point 0,0",
+      "-fill",     "lime",  "-draw",           "point 1,0", "-fill",    "blue",  "-draw",
+      "point 2,0", "-fill", "rgb(200,150,50)", "-draw",     "point 3,0"};
+  struct Case
+  {
+    const char* file;
+    std::vector<std::string> options;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"p.bmp", {"-type", "TrueColor"}, "image/bmp"},
+      {"p.tiff", {}, "image/tiff"},
+      {"p.tga", {}, "image/tga"},
+      {"q.tga", {"-orient", "TopLeft"}, "/some/folder/q.tga"},
+      {"p.pcx", {"-type", "TrueColor"}, "image/x-pcx"},
+      {"p.webp", {"-define", "webp:lossless=true"}, "image/webp"},
+      {"p.ppm", {}, "image/x-portable-pixmap"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args = draw;
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string encoded = Make(args, c.file);
+    // ImageMagick keeps a TGA's rows as stored, bottom row first unless its
+    // origin says otherwise; as shown, they are turned upright.
+    std::string expected;
+    ASSERT_EQ(
+        testsupport::RunToolForOutput(
+            {"convert", m_temp.Path(c.file), "-auto-orient", "-depth", "8", "bgra:-"}, expected),
+        0);
+    CXImage loader(c.type);
+    ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(encoded),
+                                           static_cast<unsigned int>(encoded.size()), 0, 0));
+    ASSERT_EQ(loader.Width(), 4u);
+    ASSERT_EQ(loader.Height(), 2u);
+    EXPECT_FALSE(loader.hasAlpha());
+    std::vector<uint8_t> pixels(4 * 2 * 4, 0);
+    ASSERT_TRUE(loader.Decode(pixels.data(), 4, 2, 16, FMT_A8R8G8B8));
+    ASSERT_EQ(expected.size(), pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+      EXPECT_NEAR(pixels[i], static_cast<uint8_t>(expected[i]), 8) << "byte " << i;
+  }
+
+  // Alpha that is used, and a TIFF's orientation tag.
+  std::string tga = Make({"-size", "2x2", "xc:rgba(0,0,255,0.5)"}, "alpha.tga");
+  CXImage alpha("image/tga");
+  ASSERT_TRUE(alpha.LoadImageFromMemory(Bytes(tga), static_cast<unsigned int>(tga.size()), 0, 0));
+  EXPECT_TRUE(alpha.hasAlpha());
+  std::string tiff = Make({"-size", "6x3", "xc:red", "-orient", "RightTop"}, "turned.tiff");
+  CXImage turned("image/tiff");
+  ASSERT_TRUE(
+      turned.LoadImageFromMemory(Bytes(tiff), static_cast<unsigned int>(tiff.size()), 0, 0));
+  EXPECT_EQ(turned.Orientation(), 6u);
+  EXPECT_EQ(turned.Width(), 6u);
+
+  // What is neither a picture nor a TGA by name is refused, also when the
+  // bytes would pass for a sound.
+  testsupport::CLogCapture log;
+  for (const char* type : {"image/tga", "image/bmp"})
+  {
+    std::string junk(64, '\xFF');
+    junk.replace(0, 3, "ID3");
+    CXImage refused(type);
+    EXPECT_FALSE(
+        refused.LoadImageFromMemory(Bytes(junk), static_cast<unsigned int>(junk.size()), 0, 0))
+        << type;
+  }
+}
+
 TEST_F(XImageTest, FailuresAndThumbnails)
 {
   testsupport::CLogCapture log;

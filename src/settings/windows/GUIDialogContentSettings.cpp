@@ -438,6 +438,11 @@ void CGUIDialogContentSettings::FillContentTypes()
   }
   CGUIMessage message(GuiMsgSetLabels, GetID(), ControlContentType, m_content, 0, &labels);
   CGUIDialogSettingsManualBase::OnMessage(message);
+  // Return steps to the next kind in the spinner's order, whatever arrow a
+  // previous use or the pointer left selected.
+  CGUIMessage forward(GuiMsgItemSelect, GetID(), ControlContentType, m_content,
+                      CGUISpinControl::SPIN_BUTTON_UP);
+  CGUIDialogSettingsManualBase::OnMessage(forward);
 }
 
 void CGUIDialogContentSettings::LoadScrapers(int content)

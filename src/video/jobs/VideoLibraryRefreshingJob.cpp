@@ -145,8 +145,11 @@ bool CVideoLibraryRefreshingJob::RunOnDatabase(CVideoDatabase& db)
       scraper = initialScraper;
     }
 
-    // An episode's details always come through the scanner.
-    if ((tvShows && !folder) || hasDetails || (!needsRefresh && !url.m_url.empty()))
+    // An episode's details always come through the scanner, and so do an
+    // item's whose scraper has no search: the scanner names it from what
+    // lies beside it.
+    if ((tvShows && !folder) || hasDetails || (!needsRefresh && !url.m_url.empty()) ||
+        VIDEO::detail::ReadsOnlyLocal(*scraper))
       break;
 
     SetTitle(VIDEO::detail::Formatted(197, VIDEO::detail::NameOf(scraper)));

@@ -7,17 +7,20 @@
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/util/Util.h"
 #include "gui/LocalizeStrings.h"
 #include "items/FileItem.h"
 #include "jobs/ProgressJob.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "video/VideoInfoTag.h"
 #include "video/scanner/VideoInfoScanner.h"
 #include "video/scanner/VideoScraperServices.h"
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,28 @@ inline std::string LookupTitle(const CFileItem& item, bool useFolderNames)
   if (!folder)
     PathUtils::RemoveExtension(name);
   return CURL::Decode(name);
+}
+
+// A scraper without a search of its own finds nothing to search for: the
+// item is named from what lies beside it instead.
+inline bool ReadsOnlyLocal(ADDON::CScraper& scraper)
+{
+  return GetServices<VideoScraperServices>()->readsOnlyLocal(scraper);
+}
+
+// The title and year the clean-string and date-time rules read from the
+// item's name (its folder's, with folder names); the tag is reset first.
+inline void NameFromFile(CFileItem& item, bool useFolderNames)
+{
+  std::string title;
+  std::string titleAndYear;
+  std::string year;
+  CUtil::CleanString(LookupTitle(item, useFolderNames), title, titleAndYear, year, false, true);
+  CVideoInfoTag& tag = *item.GetVideoInfoTag();
+  tag.Reset();
+  tag.SetTitle(title);
+  if (!year.empty())
+    tag.m_iYear = std::atoi(year.c_str());
 }
 
 inline const char* NfoWord(NfoResult result)

@@ -453,6 +453,23 @@ InfoResult CVideoInfoScanner::OnProcessSeriesFolder(EpisodeList& records,
       }
     }
 
+    if (scraper != nullptr && ReadsOnlyLocal(*scraper))
+    {
+      // No guide to look up: the episode goes by the numbers or the date
+      // its name gave, and by that name.
+      NameFromFile(item, false);
+      CVideoInfoTag& tag = *item.GetVideoInfoTag();
+      if (!record.strTitle.empty())
+        tag.SetTitle(record.strTitle);
+      tag.SetSeason(record.iSeason);
+      tag.SetEpisode(record.iEpisode);
+      if (record.cDate.IsValid())
+        tag.SetFirstAired(record.cDate);
+      if (StoreVideo(item, ScraperContentTvShows, record.isFolder, useLocal, &show) < 0)
+        return InfoError;
+      continue;
+    }
+
     if (!haveGuide && !show.GetEpisodeGuide().empty())
     {
       CScraperUrl guideUrl;

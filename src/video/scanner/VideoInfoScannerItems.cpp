@@ -66,6 +66,12 @@ InfoResult CVideoInfoScanner::RetrieveFileInfo(CFileItem& item, bool useFolderNa
   }
   if (nfo == NfoUrl || nfo == NfoCombined)
     url = &nfoUrl;
+  if ((url == nullptr || url->m_url.empty()) && ReadsOnlyLocal(*scraper))
+  {
+    NameFromFile(item, useFolderNames);
+    return StoreVideo(item, ContentOf(scraper), useFolderNames, useLocal) < 0 ? InfoError
+                                                                              : InfoAdded;
+  }
 
   CScraperUrl found;
   if (const InfoResult chosen = ChooseScraperUrl(item, useFolderNames, scraper, url, found,
@@ -130,6 +136,16 @@ InfoResult CVideoInfoScanner::RetrieveTvShowInfo(CFileItem& item, bool useFolder
   }
   if (nfo == NfoUrl || nfo == NfoCombined)
     url = &nfoUrl;
+  if ((url == nullptr || url->m_url.empty()) && ReadsOnlyLocal(*scraper))
+  {
+    NameFromFile(item, useFolderNames);
+    const long id = StoreVideo(item, ContentOf(scraper), false, useLocal);
+    if (id < 0)
+      return InfoError;
+    if (fetchEpisodes)
+      storeHash(RetrieveEpisodesInfo(item, static_cast<int>(id), scraper, useLocal, progress));
+    return InfoAdded;
+  }
 
   CScraperUrl found;
   if (const InfoResult chosen = ChooseScraperUrl(item, useFolderNames, scraper, url, found,

@@ -77,6 +77,10 @@ struct VideoScraperServices
   CServiceSlot<int(const ADDON::CScraper& scraper)> scraperContent{
       [](const ADDON::CScraper&) { return 5; }};
   // Filled by: addons/scrapers (WireScrapers).
+  // Whether the scraper has no search of its own and so only reads what
+  // lies beside the media (NFO files, names, pictures). Empty: false.
+  CServiceSlot<bool(ADDON::CScraper& scraper)> readsOnlyLocal;
+  // Filled by: addons/scrapers (WireScrapers).
   // The scraper's display name. Empty: "".
   CServiceSlot<std::string(const ADDON::CScraper& scraper)> scraperName;
   // Filled by: addons/scrapers (WireScrapers).

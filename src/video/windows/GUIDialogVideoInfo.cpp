@@ -223,6 +223,8 @@ void CGUIDialogVideoInfo::RefreshControls()
 
   SetControlEnabled(ButtonResume, tag.GetResumePoint().timeInSeconds > 0.0);
   SetControlEnabled(ButtonPlay, true);
+  // Without a trailer the button would only close the dialog.
+  SetControlEnabled(ButtonTrailer, !tag.m_strTrailer.empty());
 
   if (auto* image = dynamic_cast<CGUIImage*>(GetControl(ControlImage)))
   {

@@ -1152,7 +1152,14 @@ void CGUIWindowVideoBase::OnAssignContent(const std::string& path)
   if (settings.exclude || (!scraper && oldScraper))
     OnUnAssignContent(path, 20375, 20372);
   else if (scraper && id(scraper) != id(oldScraper))
-    scan = OnUnAssignContent(path, 20442, 20443);
+  {
+    // A folder that had no content holds nothing of the library's to
+    // clear: it is scanned at once, without asking.
+    if (oldScraper == nullptr || oldScraper->content == ScraperContentNone)
+      scan = scraper->content != ScraperContentNone;
+    else
+      scan = OnUnAssignContent(path, 20442, 20443);
+  }
 
   db.SetScraperForPath(path, scraper, settings);
   db.Close();

@@ -58,7 +58,7 @@ protected:
     testsupport::CLogCapture log;
     VIDEO::CVideoInfoScanner scanner;
     scanner.Start(path, false);
-    m_scanLog = log.Text();
+    m_scanLog += log.Text();
   }
   std::string m_scanLog;
 
@@ -147,8 +147,9 @@ TEST_F(ScraperScanTest, EpisodesComeFromTheShowsGuide)
 }
 
 // The local scrapers the program ships fill a library from the NFO files
-// beside the films and ask the network nothing.
-TEST_F(ScraperScanTest, TheShippedLocalScrapersReadOnlyNfoFiles)
+// beside the media and, without one, from the media's names and the
+// pictures beside them; they ask the network nothing.
+TEST_F(ScraperScanTest, TheShippedLocalScrapersReadNfoFilesAndNames)
 {
   for (const char* id : {"vrin.metadata", "metadata.pemtar.local.movies",
                          "metadata.pemtar.local.tvshows", "metadata.pemtar.local.musicvideos"})
@@ -170,14 +171,37 @@ TEST_F(ScraperScanTest, TheShippedLocalScrapersReadOnlyNfoFiles)
   File(m_tree / "films/Amber.Harbour.2001.mkv", "video");
   File(m_tree / "films/Amber.Harbour.2001.nfo",
        "<movie><title>Amber Harbour</title><year>2001</year><plot>From the NFO.</plot></movie>");
+  File(m_tree / "films/Big Blue Sky (2019).mkv", "video");
+  File(m_tree / "films/Night Train (2021).mkv", "video");
+  File(m_tree / "films/Night Train (2021)-poster.jpg", "picture");
   File(m_tree / "films/Unknown.Film.mkv", "video");
-  const std::string source = m_tree.Path("films") + "/";
-  AddSource(source, "metadata.pemtar.local.movies", ScraperContentMovies);
+  File(m_tree / "shows/Harbour Watch/Harbour.Watch.S01E02.mkv", "video");
+  File(m_tree / "shows/Harbour Watch/Harbour.Watch.S02E01.mkv", "video");
+  File(m_tree / "clips/Quiet Song (2018).mkv", "video");
+  const std::string films = m_tree.Path("films") + "/";
+  const std::string shows = m_tree.Path("shows") + "/";
+  const std::string clips = m_tree.Path("clips") + "/";
+  AddSource(films, "metadata.pemtar.local.movies", ScraperContentMovies);
+  AddSource(shows, "metadata.pemtar.local.tvshows", ScraperContentTvShows);
+  AddSource(clips, "metadata.pemtar.local.musicvideos", ScraperContentMusicVideos);
 
-  Scan(source);
+  for (const std::string& source : {films, shows, clips})
+    Scan(source);
 
-  EXPECT_EQ(Sql("SELECT c00, c01 FROM movie"), (Rows{{"Amber Harbour", "From the NFO."}}))
+  EXPECT_EQ(Sql("SELECT c00, c01, c07 FROM movie ORDER BY c00"),
+            (Rows{{"Amber Harbour", "From the NFO.", "2001"},
+                  {"Big Blue Sky", "", "2019"},
+                  {"Night Train", "", "2021"},
+                  {"Unknown Film", "", "0"}}))
       << m_scanLog;
+  EXPECT_EQ(Sql("SELECT art.type, art.url FROM art JOIN movie ON art.media_id = movie.idMovie "
+                "WHERE art.media_type = 'movie' AND movie.c00 = 'Night Train'"),
+            (Rows{{"poster", m_tree.Path("films/Night Train (2021)-poster.jpg")}}));
+  EXPECT_EQ(Sql("SELECT c00 FROM tvshow"), (Rows{{"Harbour Watch"}})) << m_scanLog;
+  EXPECT_EQ(Sql("SELECT c12, c13 FROM episode ORDER BY c12, c13"), (Rows{{"1", "2"}, {"2", "1"}}))
+      << m_scanLog;
+  EXPECT_EQ(Sql("SELECT c00, c07 FROM musicvideo"), (Rows{{"Quiet Song", "2018"}})) << m_scanLog;
+  EXPECT_EQ(m_scanLog.find("No information found"), std::string::npos) << m_scanLog;
   EXPECT_EQ(Requests(), "");
 }
 

@@ -223,6 +223,14 @@ TEST_F(GUISpinControlTest, ArrowsFollowFocusAndClicks)
   EXPECT_TRUE(spin->OnAction(CAction(2)));
   EXPECT_EQ(CGUISpinControl::SPIN_BUTTON_UP, spin->GetSelectedButton());
   EXPECT_EQ("up-focus", spin->GetDrawnArrows().first->GetFileName());
+  // A pointer resting on the label keeps the arrow the keys chose; one on
+  // an arrow chooses it.
+  spin->OnMouseOver(CPoint(90, 15));
+  EXPECT_EQ(CGUISpinControl::SPIN_BUTTON_UP, spin->GetSelectedButton());
+  spin->OnMouseOver(CPoint(104, 15));
+  EXPECT_EQ(CGUISpinControl::SPIN_BUTTON_DOWN, spin->GetSelectedButton());
+  spin->OnMouseOver(CPoint(120, 15));
+  EXPECT_EQ(CGUISpinControl::SPIN_BUTTON_UP, spin->GetSelectedButton());
   spin->SetFocus(false);
   spin->SetEnabled(false);
   EXPECT_EQ("up-disabled", spin->GetDrawnArrows().first->GetFileName());

@@ -9,6 +9,7 @@
 #include "gui/controls/GUIBaseContainer.h"
 #include "gui/controls/GUISpinControl.h"
 #include "gui/lib/WindowIDs.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
@@ -337,6 +338,26 @@ TEST_F(ContentSettingsTest, ContentNoneDropsTheScraperAndKeepsOnlyExclude)
   EXPECT_TRUE(settings.exclude);
   EXPECT_TRUE(settings.parentName);
   EXPECT_EQ(settings.recurse, 3);
+}
+
+// Return on the content spinner steps to the next kind in the spinner's
+// order, one a press, from "None" on to movies.
+TEST_F(ContentSettingsTest, SelectStepsTheContentInTheSpinnersOrder)
+{
+  ADDON::ScraperPtr scraper;
+  ScanSettings settings;
+  std::vector<int> shown;
+  EXPECT_TRUE(Run(scraper, settings, 5, [&] {
+    for (int i = 0; i < 4; ++i)
+    {
+      {
+        CScopedLock lock(CGraphicContext::GetInstance());
+        m_dialog->GetControl(20)->OnAction(CAction(ActionSelectItem));
+      }
+      shown.push_back(ShownContent());
+    }
+  }));
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 5}), shown);
 }
 
 TEST_F(ContentSettingsTest, TheListStartsWithTheDefaultAndEndsWithGetMore)

@@ -666,29 +666,48 @@ TEST_F(GUIWindowVideoBaseContentTest, AssigningContentAsksAndRescans)
   const std::string content = "SELECT strContent, strScraper, exclude FROM path WHERE strPath = '" +
                               folder + "'";
 
-  // A first scraper: "no" keeps the library, sets the scraper, no scan.
+  // A first scraper: the folder had no content to clear, so it is scanned
+  // at once, without a question; the library keeps what it had.
   chosen = Films();
+  Assign(folder, 10);
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ((std::vector<std::string>{folder + " all"}), scans);
+  EXPECT_EQ(Sql(content), (Rows{{"movies", "metadata.films", "0"}}));
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"1"}}));
+
+  // Other content on a folder that had some: "no" keeps the library and
+  // the new scraper, no scan.
+  scans.clear();
+  chosen = Films();
+  chosen->content = ScraperContentMusicVideos;
   Assign(folder, 10);
   EXPECT_EQ((std::vector<std::string>{"#20443"}), questions);
   ExpectEnglishTexts(questions);
   EXPECT_TRUE(scans.empty());
-  EXPECT_EQ(Sql(content), (Rows{{"movies", "metadata.films", "0"}}));
+  EXPECT_EQ(Sql(content), (Rows{{"musicvideos", "metadata.films", "0"}}));
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"1"}}));
 
-  // Removing it: "yes" removes the folder's library content.
-  chosen = nullptr;
-  Assign(folder, 11);
-  EXPECT_EQ((std::vector<std::string>{"#20372"}), questions);
-  ExpectEnglishTexts(questions);
-  EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"0"}}));
-  EXPECT_TRUE(scans.empty());
-
-  // A scraper again: "yes" clears the old content and scans everything.
+  // Back to movies: "yes" clears the old content and scans everything.
   chosen = Films();
   Assign(folder, 11);
   EXPECT_EQ((std::vector<std::string>{"#20443"}), questions);
   EXPECT_EQ((std::vector<std::string>{folder + " all"}), scans);
   EXPECT_EQ(Sql(content), (Rows{{"movies", "metadata.films", "0"}}));
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"0"}}));
+
+  // Removing it asks whether to remove the folder's library content.
+  scans.clear();
+  chosen = nullptr;
+  Assign(folder, 11);
+  EXPECT_EQ((std::vector<std::string>{"#20372"}), questions);
+  ExpectEnglishTexts(questions);
+  EXPECT_TRUE(scans.empty());
+
+  // A scraper again on the folder that now has none: scanned at once.
+  chosen = Films();
+  Assign(folder, 10);
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ((std::vector<std::string>{folder + " all"}), scans);
 
   // The scan entry of the folder now queues its scan.
   scans.clear();
@@ -719,7 +738,8 @@ TEST_F(GUIWindowVideoBaseContentTest, ANewSourceLeadsIntoItsContent)
   chosen = Films();
   Assign(folder, 10,
          [](const std::string& path) { GetServices<DialogsServices>()->assignVideoContent(path); });
-  EXPECT_EQ((std::vector<std::string>{"#20443"}), questions);
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ((std::vector<std::string>{folder + " all"}), scans);
   EXPECT_EQ(Sql("SELECT strContent, strScraper FROM path WHERE strPath = '" + folder + "'"),
             (Rows{{"movies", "metadata.films"}}));
 }

@@ -349,6 +349,11 @@ TEST_F(VideoInfoDialogTest, PlotOrCastAndTheArtistsOfAMusicVideo)
   Open(movie);
   EXPECT_EQ(PlotText(), "#20370");
   EXPECT_FALSE(Enabled(9));
+  EXPECT_FALSE(Enabled(11)) << "no trailer to play";
+  CloseDialog();
+  movie.GetVideoInfoTag()->SetTrailer("/films/alpha-trailer.mkv");
+  Open(movie);
+  EXPECT_TRUE(Enabled(11));
   CloseDialog();
   CFileItem show("videodb://tvshows/titles/1/", true);
   show.GetVideoInfoTag()->m_type = "tvshow";

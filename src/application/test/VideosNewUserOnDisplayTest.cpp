@@ -1,0 +1,648 @@
+// Videos, pictures and favourites as a new user meets them in the built
+// program on a display of its own, driven by the shipped key map: a film
+// resumed where it stopped, the video library's keys and its information
+// dialog, favourites of a picture, a library film and a folder opened from
+// Home, pictures of the default types shown with their colours, and the
+// library's export in its one-parameter form. What the program did is read
+// from outside: JSON-RPC, the log, the screen, the files it wrote.
+
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "application/test/VideoLibraryOnDisplay.h"
+#include "testsupport/JsonRpcPort.h"
+#include "video/Bookmark.h"
+#include "video/VideoInfoTag.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-videos-new-user";
+
+double Seconds(const CVariant& time)
+{
+  return time["hours"].asInteger() * 3600.0 + time["minutes"].asInteger() * 60.0 +
+         static_cast<double>(time["seconds"].asInteger()) +
+         time["milliseconds"].asInteger() / 1000.0;
+}
+
+class VideosNewUserOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+    fs::create_directories(Shots);
+    fs::create_directories(m_root / "films");
+  }
+
+  std::vector<std::string> Labels(const std::vector<std::string>& infos)
+  {
+    return apptest::InfoLabels(m_port, infos, m_root.Path("requests.json"));
+  }
+  std::string Label(const std::string& info) { return Labels({info}).front(); }
+
+  CVariant Call(const std::string& method, const std::string& params = "{}")
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port,
+        {R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}"},
+        m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString());
+  }
+
+  bool Boolean(const std::string& condition)
+  {
+    const CVariant reply = Call("VRIN.GetInfoBooleans", R"({"booleans":[")" + condition + R"("]})");
+    return reply["result"][condition].asBoolean();
+  }
+
+  double PlayingTime()
+  {
+    return Seconds(
+        Call("Player.GetProperties", R"({"playerid":1,"properties":["time"]})")["result"]["time"]);
+  }
+
+  bool Playing()
+  {
+    const CVariant players = Call("Player.GetActivePlayers")["result"];
+    return players.isArray() && players.size() > 0;
+  }
+
+  // A film of a moving test picture with a tone, key frames every ten
+  // seconds.
+  std::string MovingFilm(const std::string& name, int seconds)
+  {
+    const std::string film = m_root.Path("films/" + name);
+    EXPECT_EQ(0, testsupport::RunTool(
+                     {"ffmpeg",
+                      "-v",
+                      "error",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "testsrc2=s=320x240:r=25:d=" + std::to_string(seconds),
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "sine=frequency=500:sample_rate=48000:duration=" + std::to_string(seconds),
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "ultrafast",
+                      "-g",
+                      "250",
+                      "-pix_fmt",
+                      "yuv420p",
+                      "-c:a",
+                      "aac",
+                      "-shortest",
+                      "-y",
+                      film},
+                     "", "", false, 120s));
+    return film;
+  }
+
+  // The profile's video database with the films as movies, the folder as
+  // a source whose content is movies by the shipped local scraper.
+  void Library(const std::vector<std::pair<std::string, std::string>>& films)
+  {
+    for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
+      if (!fs::exists(m_root / "install/addons" / id))
+        fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id,
+                                     m_root / "install/addons" / id);
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    SetMovieScraper(db, m_root.Path("films") + "/", "metadata.pemtar.local.movies");
+    for (const auto& [file, title] : films)
+    {
+      CVideoInfoTag tag;
+      tag.m_strTitle = title;
+      ASSERT_LT(0, db.SetDetailsForMovie(file, tag, {}));
+    }
+    db.Close();
+  }
+
+  void Sources(const std::string& kind, const std::string& name, const std::string& folder)
+  {
+    m_sources += "<" + kind + "><source><name>" + name + "</name><path pathversion=\"1\">" +
+                 folder + "</path></source></" + kind + ">";
+    testsupport::WriteFile(UserData() / "sources.xml", "<sources>" + m_sources + "</sources>");
+  }
+
+  // Home's Videos at the library's root. The window comes back where it was
+  // left, so Backspace climbs to the root first.
+  void OpenVideos()
+  {
+    ASSERT_TRUE(FocusBy("Up", 101));
+    const size_t inits = Times("------ Window Init (MyVideoNav.xml) ------");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", inits + 1)) << Log();
+    // Only the root lists no parent folder first.
+    const auto atRoot = [&] {
+      const std::vector<std::string> shown = Labels(
+          {"System.CurrentWindow", "Container.ListItemAbsolute(0).Label"});
+      return shown[0] == "videos" && !shown[1].empty() && shown[1] != "..";
+    };
+    for (int i = 0; i < 6 && !testsupport::Eventually(atRoot, 2s); ++i)
+      Key("BackSpace");
+    ASSERT_TRUE(atRoot()) << Log();
+  }
+
+  // Home's Pictures, then the "Pictures" source, whose panel steps by Right.
+  void OpenPictures()
+  {
+    ASSERT_TRUE(FocusBy("Down", 103));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (MyPics.xml) ------")) << Log();
+    ASSERT_TRUE(FocusItem("Pictures", "Right"));
+    Key("Return");
+  }
+
+  // Home's Videos, then the library's Movies and its Titles.
+  void OpenMovieTitles()
+  {
+    ASSERT_NO_FATAL_FAILURE(OpenVideos());
+    ASSERT_TRUE(FocusItem("Movies"));
+    Key("Return");
+    ASSERT_TRUE(FocusItem("Titles"));
+    const size_t listed = Times("GetDirectory (library://video/movies/titles.xml/)");
+    Key("Return");
+    ASSERT_TRUE(LogShows("GetDirectory (library://video/movies/titles.xml/)", listed + 1)) << Log();
+  }
+
+  // The entry of the open context menu that has the label, chosen by keys.
+  bool ChooseFromMenu(const std::string& label)
+  {
+    // The menu's buttons are made as it opens.
+    std::this_thread::sleep_for(500ms);
+    int index = -1;
+    testsupport::Eventually(
+        [&] {
+          for (int i = 0; i < 16 && index < 0; ++i)
+            if (Label("Control.GetLabel(" + std::to_string(1001 + i) + ")") == label)
+              index = i;
+          return index >= 0;
+        },
+        10s);
+    if (index < 0 || !FocusBy("Down", 1001 + index))
+      return false;
+    Key("Return");
+    return true;
+  }
+
+  size_t Times(const std::string& text) const { return CountOf(Log(), text); }
+
+  // Presses the key until the control has the focus, at most twelve times.
+  testing::AssertionResult FocusBy(const std::string& key, int control)
+  {
+    const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
+    for (int i = 0; i < 12; ++i)
+    {
+      if (testsupport::Eventually([&] { return Boolean(focused); }, 1s))
+        return testing::AssertionSuccess();
+      Key(key);
+    }
+    return testing::AssertionFailure()
+           << "no focus on " << control << " in "
+           << testing::PrintToString(Labels({"System.CurrentWindow", "System.CurrentControl"}));
+  }
+
+  // Presses the key (Down in a list, Right in the pictures' panel) from
+  // the top of the listing until the focused item has the label.
+  testing::AssertionResult FocusItem(const std::string& label, const std::string& key = "Down")
+  {
+    Key("Home");
+    for (int i = 0; i < 12; ++i)
+    {
+      if (testsupport::Eventually([&] { return Label("Container.ListItem.Label") == label; }, 1s))
+        return testing::AssertionSuccess();
+      Key(key);
+    }
+    std::vector<std::string> listed = {"System.CurrentWindow", "Container.FolderPath"};
+    for (int i = 0; i < 6; ++i)
+      listed.push_back("Container.ListItemAbsolute(" + std::to_string(i) + ").Label");
+    return testing::AssertionFailure()
+           << label << " not among " << testing::PrintToString(Labels(listed));
+  }
+
+  // Home's Videos, then its Files entry and the source's listing.
+  void OpenSource(const std::string& source)
+  {
+    ASSERT_NO_FATAL_FAILURE(OpenVideos());
+    ASSERT_TRUE(FocusItem("Files"));
+    Key("Return");
+    ASSERT_TRUE(FocusItem(source));
+    Key("Return");
+    ASSERT_TRUE(LogShows("GetDirectory (" + m_root.Path("films") + "/)")) << Log();
+  }
+
+  // Four quadrants of colours: red, lime, blue and an orange.
+  std::string Quadrants(const std::string& name)
+  {
+    const std::string file = m_root.Path("pictures/" + name);
+    fs::create_directories(m_root / "pictures");
+    EXPECT_EQ(0,
+              testsupport::RunTool({"convert", "-size", "320x240", "xc:red", "-fill", "lime",
+                                    "-draw", "rectangle 160,0 319,119", "-fill", "blue", "-draw",
+                                    "rectangle 0,120 159,239", "-fill", "rgb(230,140,40)", "-draw",
+                                    "rectangle 160,120 319,239", "-type", "TrueColor", file}));
+    return file;
+  }
+
+  // ImageMagick's colour of the picture at a point given as fractions.
+  static Rgb Decoded(const std::string& file, double x, double y)
+  {
+    std::string out;
+    testsupport::RunToolForOutput({"convert", file, "-auto-orient", "-crop",
+                                   "1x1+" + std::to_string(static_cast<int>(x * 320)) + "+" +
+                                       std::to_string(static_cast<int>(y * 240)),
+                                   "-depth", "8", "rgb:-"},
+                                  out);
+    if (out.size() < 3)
+      return {0, 0, 0};
+    return {static_cast<unsigned char>(out[0]), static_cast<unsigned char>(out[1]),
+            static_cast<unsigned char>(out[2])};
+  }
+
+  int m_port = 0;
+  std::string m_sources;
+};
+
+// A film stopped at 3:41 starts again there when the user chooses to
+// resume it in the library: at the point, not at the next key frame, and
+// moving at once. Player.Seek answers with where the seek went.
+TEST_F(VideosNewUserOnDisplayTest, AFilmResumesWhereItStoppedAndMovesAtOnce)
+{
+  const std::string film = MovingFilm("Resumed Film.mkv", 400);
+  ASSERT_NO_FATAL_FAILURE(Library({{film, "Resumed Film"}}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  // The first viewing, stopped at 3:41.
+  Call("Player.Open", R"({"item":{"file":")" + film + R"("}})");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 1.0; }, 60s))
+      << Log();
+  const CVariant seek = Call(
+      "Player.Seek", R"({"playerid":1,"value":{"time":{"minutes":3,"seconds":41}}})")["result"];
+  EXPECT_NEAR(Seconds(seek["time"]), 221.0, 1.5) << apptest::Compact(seek);
+  EXPECT_NEAR(seek["percentage"].asDouble(), 221.0 / 400.0 * 100.0, 0.5);
+  std::this_thread::sleep_for(1s);
+  Key("x");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
+  const std::string database = (UserData() / "Database/ZeVozora100.db").string();
+  std::string saved;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        saved.clear();
+        testsupport::RunToolForOutput(
+            {"sqlite3", database, "SELECT timeInSeconds FROM bookmark WHERE type = 1"}, saved,
+            true);
+        return !saved.empty();
+      },
+      20s));
+  const double point = std::stod(saved);
+  ASSERT_NEAR(point, 222.0, 2.0);
+
+  // Played again from the library: the resume entry is the menu's first.
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Resumed Film"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  char resume[32];
+  std::snprintf(resume, sizeof(resume), "Resume from %02d:%02d", static_cast<int>(point) / 60,
+                static_cast<int>(point) % 60);
+  EXPECT_EQ(resume, Label("Control.GetLabel(1001)"));
+  const size_t duplicates = Times("OutputPacket duplicate");
+  Key("Return");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 0.0; }, 30s))
+      << Log();
+  const double started = PlayingTime();
+  EXPECT_GE(started, point - 1.0) << Log();
+  EXPECT_LE(started, point + 2.0) << Log();
+  // The picture moves: two screens a second apart differ in the film.
+  std::this_thread::sleep_for(1s);
+  const CScreen first = Capture(m_xvfb.Display(), Shots / "resumed-1.png");
+  std::this_thread::sleep_for(1s);
+  const CScreen second = Capture(m_xvfb.Display(), Shots / "resumed-2.png");
+  ASSERT_EQ(first.rgb.size(), second.rgb.size());
+  EXPECT_NE(first.rgb, second.rgb);
+  EXPECT_NEAR(PlayingTime(), started + 2.0, 1.5) << Log();
+  // The sound does not wait for the picture behind silence it fills in.
+  EXPECT_LE(Times("OutputPacket duplicate"), duplicates + 2) << Log();
+
+  Key("x");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The library window's plain letters open what a living-room user expects,
+// on a film the library does not know yet: "a" looks it up once and shows
+// its information (named from its file, without a search to answer), "i"
+// shows it again with no trailer to play, "c" opens the context menu, and
+// "x" stops playback with the information over the picture.
+TEST_F(VideosNewUserOnDisplayTest, TheLibrarysKeysOpenTheirDialogs)
+{
+  MovingFilm("Quiet Lake (2020).mkv", 30);
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  Sources("video", "Films", m_root.Path("films") + "/");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenSource("Films"));
+  ASSERT_TRUE(FocusItem("Quiet Lake (2020).mkv")) << Label("Container.ListItem.Label");
+
+  const std::string info = "------ Window Init (DialogVideoInfo.xml) ------";
+  Key("a");
+  ASSERT_TRUE(LogShows(info, 1, 60s)) << Log();
+  EXPECT_EQ(0u, Times("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.IsEnabled(8)"); }, 10s));
+  EXPECT_FALSE(Boolean("Control.IsEnabled(11)")) << "no trailer to play";
+  std::string row;
+  testsupport::RunToolForOutput(
+      {"sqlite3", (UserData() / "Database/ZeVozora100.db").string(), "SELECT c00, c07 FROM movie"},
+      row);
+  EXPECT_EQ("Quiet Lake|2020\n", row) << Log();
+  Capture(m_xvfb.Display(), Shots / "information.png");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogVideoInfo.xml) ------")) << Log();
+
+  Key("i");
+  ASSERT_TRUE(LogShows(info, 2)) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogVideoInfo.xml) ------", 2)) << Log();
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  Capture(m_xvfb.Display(), Shots / "context-menu.png");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------")) << Log();
+
+  Key("Return");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing(); }, 30s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------")) << Log();
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogFullScreenInfo.xml) ------")) << Log();
+  Key("x");
+  EXPECT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Each kind of favourite the context menus add opens what it names from
+// Home's Favourites: a picture in the slideshow, a library film its file
+// from its resume point, a folder its window. One that cannot run says so.
+TEST_F(VideosNewUserOnDisplayTest, FavouritesOpenWhatTheyName)
+{
+  const std::string film = MovingFilm("Harbour Lights.mkv", 60);
+  fs::create_directories(m_root / "films/Extras");
+  fs::copy_file(film, m_root / "films/Extras/Making of.mkv");
+  ASSERT_NO_FATAL_FAILURE(Library({{film, "Harbour Lights"}}));
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    CBookmark resume;
+    resume.timeInSeconds = 30.0;
+    resume.totalTimeInSeconds = 60.0;
+    resume.type = CBookmark::RESUME;
+    db.AddBookMarkToFile(film, resume, CBookmark::RESUME);
+    db.Close();
+  }
+  const std::string picture = Quadrants("Quadrants.png");
+  Sources("video", "Films", m_root.Path("films") + "/");
+  Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
+  // What an older program, or a hand, left in the file.
+  testsupport::WriteFile(UserData() / "favourites.xml",
+                         "<favourites><favourite name=\"Gone picture\">ShowPicture(&quot;" +
+                             m_root.Path("pictures/Gone.png") +
+                             "&quot;)</favourite><favourite name=\"Odd\">NoSuchThing(x)"
+                             "</favourite></favourites>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  // The picture, from the pictures window's context menu.
+  ASSERT_NO_FATAL_FAILURE(OpenPictures());
+  ASSERT_TRUE(FocusItem("Quadrants.png", "Right"));
+  Key("Menu");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  ASSERT_TRUE(ChooseFromMenu("Add to favourites"));
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------")) << Log();
+  Key("Escape");
+
+  // The film, from the library's titles.
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Harbour Lights"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  ASSERT_TRUE(ChooseFromMenu("Add to favourites"));
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------", 2)) << Log();
+
+  // A folder in the source, from its context menu.
+  Key("Escape");
+  ASSERT_NO_FATAL_FAILURE(OpenSource("Films"));
+  ASSERT_TRUE(FocusItem("Extras"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 3)) << Log();
+  ASSERT_TRUE(ChooseFromMenu("Add to favourites"));
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------", 3)) << Log();
+  // The choice is carried out once the menu has closed.
+  std::string stored;
+  testsupport::Eventually(
+      [&] {
+        stored = ReadFile(UserData() / "favourites.xml");
+        return stored.find("films/Extras/") != std::string::npos;
+      },
+      10s);
+  EXPECT_NE(std::string::npos, stored.find("ShowPicture(&quot;" + picture + "&quot;)")) << stored;
+  EXPECT_NE(std::string::npos, stored.find("PlayMedia(&quot;" + film + "&quot;)")) << stored;
+  EXPECT_NE(std::string::npos, stored.find(m_root.Path("films/Extras") + "/&quot;,return)"))
+      << stored << Log();
+  Key("Escape");
+
+  // Home's Favourites lists them in that order after the two kept ones.
+  const auto open = [&](const std::string& name) {
+    ASSERT_TRUE(FocusBy("Down", 107));
+    const size_t shown = Times("------ Window Init (DialogFavourites.xml) ------");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogFavourites.xml) ------", shown + 1)) << Log();
+    bool found = false;
+    for (int i = 0; i < 8 && !found; ++i)
+    {
+      found = testsupport::Eventually(
+          [&] { return Label("Container(450).ListItem.Label") == name; }, 1s);
+      if (!found)
+        Key("Down");
+    }
+    ASSERT_TRUE(found) << name;
+    Key("Return");
+    // The dialog holds the keys until it has gone.
+    ASSERT_TRUE(LogShows("------ Window Deinit (DialogFavourites.xml) ------", shown + 1)) << Log();
+  };
+  ASSERT_NO_FATAL_FAILURE(open("Quadrants.png"));
+  ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------")) << Log();
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        return ColourOf(screen.At(0.4, 0.3)) == "red" && ColourOf(screen.At(0.4, 0.7)) == "blue";
+      },
+      20s))
+      << Log();
+  fs::copy_file(m_root / "shot.png", Shots / "favourite-picture.png",
+                fs::copy_options::overwrite_existing);
+  Key("Escape");
+
+  ASSERT_NO_FATAL_FAILURE(open("Harbour Lights"));
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 4)) << Log();
+  EXPECT_EQ("Resume from 00:30", Label("Control.GetLabel(1001)"));
+  Key("Return");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 0.0; }, 30s))
+      << Log();
+  // From the resume point, once the picture has been decoded up to it.
+  std::vector<double> read;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        read.push_back(PlayingTime());
+        return read.back() >= 29.5 && read.back() <= 33.0;
+      },
+      10s))
+      << testing::PrintToString(read);
+  EXPECT_EQ(film, Call("Player.GetItem",
+                       R"({"playerid":1,"properties":["file"]})")["result"]["item"]["file"]
+                      .asString());
+  Key("x");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
+
+  ASSERT_NO_FATAL_FAILURE(open("Extras"));
+  ASSERT_TRUE(LogShows("GetDirectory (" + m_root.Path("films/Extras") + "/)")) << Log();
+  EXPECT_EQ("videos", Label("System.CurrentWindow"));
+  Key("Escape");
+
+  // The two kept ones cannot run; each says so with a toast.
+  ASSERT_NO_FATAL_FAILURE(open("Gone picture"));
+  EXPECT_TRUE(ShowsAToast(10s)) << Log();
+  EXPECT_TRUE(LogShows("ShowPicture: no picture at")) << Log();
+  std::this_thread::sleep_for(6s);
+  ASSERT_NO_FATAL_FAILURE(open("Odd"));
+  EXPECT_TRUE(ShowsAToast(10s)) << Log();
+  EXPECT_TRUE(LogShows("names no command: NoSuchThing(x)")) << Log();
+  fs::copy_file(m_root / "shot.png", Shots / "favourite-broken.png",
+                fs::copy_options::overwrite_existing);
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The same picture as PNG, BMP, TIFF, TGA and PCX, chosen in the pictures
+// window, is shown in the slideshow with its colours.
+TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
+{
+  const std::string png = Quadrants("q.png");
+  // The TGA says its rows run from the top, as the PNG's do.
+  for (const char* type : {"bmp", "tiff", "tga", "pcx"})
+    ASSERT_EQ(0, testsupport::RunTool({"convert", png, "-type", "TrueColor", "-orient", "TopLeft",
+                                       m_root.Path(std::string("pictures/q.") + type)}));
+  Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenPictures());
+
+  // The quadrants' centres on a 4:3 picture fitted to the 16:9 screen.
+  const double xs[] = {0.5 - 0.1875, 0.5 + 0.1875};
+  const double ys[] = {0.25, 0.75};
+  int shows = 0;
+  for (const char* type : {"bmp", "pcx", "png", "tga", "tiff"})
+  {
+    SCOPED_TRACE(type);
+    const std::string name = std::string("q.") + type;
+    ASSERT_TRUE(FocusItem(name, "Right"));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
+    const std::string file = m_root.Path("pictures/" + name);
+    EXPECT_TRUE(Shows(
+        [&](const CScreen& screen) {
+          for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+            {
+              const Rgb shown = screen.At(xs[i], ys[j]);
+              const Rgb decoded = Decoded(file, i ? 0.75 : 0.25, j ? 0.75 : 0.25);
+              for (int c = 0; c < 3; ++c)
+                if (std::abs(shown[c] - decoded[c]) > 8)
+                  return false;
+            }
+          return true;
+        },
+        20s))
+        << Log();
+    fs::copy_file(m_root / "shot.png", Shots / ("picture-" + std::string(type) + ".png"),
+                  fs::copy_options::overwrite_existing);
+    Key("Escape");
+    ASSERT_TRUE(LogShows("------ Window Deinit (SlideShow.xml) ------", shows)) << Log();
+  }
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The settings' "Export library" runs ExportLibrary(video): asked for one
+// file, and the folder through the file browser, it writes the library's
+// films into the videodb.xml of a dated folder there.
+TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({{m_root.Path("films/One.mkv"), "First Film"},
+                                   {m_root.Path("films/Two.mkv"), "Second Film"}}));
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/export.xml",
+                         "<keymap><global><keyboard><f5>ExportLibrary(video)</f5></keyboard>"
+                         "</global></keymap>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  EXPECT_EQ("Export the library to one file, or to separate files beside the videos?",
+            Label("Control.GetLabel(9)"));
+  Capture(m_xvfb.Display(), Shots / "export-question.png");
+  // "One file" is the yes button, right of the default.
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
+  ASSERT_TRUE(FocusItem("Home folder")) << Label("Container.ListItem.Label");
+  Key("Return");
+  std::this_thread::sleep_for(1s);
+  Key("Right");
+  Key("Return");
+  const fs::path home = m_root / "home/.local/share/Mivo";
+  std::string exported;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        for (const auto& entry : fs::directory_iterator(home))
+          if (entry.path().filename().string().starts_with("vrin_videodb_") &&
+              fs::exists(entry.path() / "videodb.xml"))
+            exported = ReadFile(entry.path() / "videodb.xml");
+        return !exported.empty();
+      },
+      30s))
+      << Log();
+  EXPECT_NE(std::string::npos, exported.find("<title>First Film</title>")) << exported;
+  EXPECT_NE(std::string::npos, exported.find("<title>Second Film</title>")) << exported;
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+} // namespace
