@@ -1,7 +1,10 @@
-// The add-on dialogs in the built program on a display of its own, as a
-// user meets them from the add-on browser: the information dialog of every
-// add-on opens with a harmless action focused and drawn so, whatever the
-// dialog closed with before.
+// The add-on browser and dialogs in the built program on a display of its
+// own, as a user meets them: the information dialog of every add-on opens
+// with a harmless action focused and drawn so, whatever the dialog closed
+// with before, and shows the add-on's description; the browser's toggles
+// are drawn on and off differently; a package installed from a zip file
+// ends with a toast naming the add-on and its version, and the next
+// package's file browser starts in the folder of the last one.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -57,6 +60,27 @@ protected:
                                "</extension></addon>");
     testsupport::WriteFile(UserAddons() / id / "main.py",
                            "open('" + m_root.Path("ran") + "', 'w').write('ran')\n");
+  }
+
+  // A package of a script add-on in the folder, made by python3's zipfile.
+  void Package(const fs::path& folder, const std::string& id, const std::string& name,
+               const std::string& version, const std::string& description)
+  {
+    fs::create_directories(folder);
+    const std::string descriptor =
+        "<addon id=\"" + id + "\" version=\"" + version + "\" name=\"" + name +
+        "\" provider-name=\"Tester\"><extension point=\"vrin.python.script\" "
+        "library=\"main.py\"/><extension point=\"vrin.addon.metadata\"><platform>all"
+        "</platform><summary>Packed</summary><description>" +
+        description + "</description></extension></addon>";
+    m_root.Write("descriptor.xml", descriptor);
+    ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", "-c",
+                                       "import sys, zipfile\n"
+                                       "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                       "  z.write(sys.argv[2], sys.argv[3] + '/addon.xml')\n"
+                                       "  z.writestr(sys.argv[3] + '/main.py', 'pass\\n')\n",
+                                       (folder / (id + "-" + version + ".zip")).string(),
+                                       m_root.Path("descriptor.xml"), id}));
   }
 
   void Start()
@@ -173,6 +197,38 @@ protected:
     return p[2] > 200 && p[0] < 120;
   }
 
+  // The pixels of the box (fractions of the screen) that differ between
+  // two screens by more than a little in some colour.
+  static int Differing(const CScreen& a, const CScreen& b, double left, double top, double right,
+                       double bottom)
+  {
+    int differing = 0;
+    for (double y = top; y < bottom; y += 1.0 / 720)
+      for (double x = left; x < right; x += 1.0 / 1280)
+      {
+        const Rgb p = a.At(x, y);
+        const Rgb q = b.At(x, y);
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(p[c] - q[c]) > 40)
+          {
+            ++differing;
+            break;
+          }
+      }
+    return differing;
+  }
+
+  bool Focus(int control)
+  {
+    return testsupport::Eventually(
+        [&] {
+          return Call("VRIN.GetInfoBooleans",
+                      "{\"booleans\":[\"" + HasFocus(control) + "\"]}")["result"][HasFocus(control)]
+              .asBoolean();
+        },
+        3s);
+  }
+
   int m_port = 0;
   std::optional<CRunning> m_program;
 };
@@ -223,3 +279,83 @@ TEST_F(AddonDialogsOnDisplayTest, InformationDialogsOpenOnAHarmlessAction)
 }
 
 } // namespace
+
+TEST_F(AddonDialogsOnDisplayTest, TogglesShowTheirStateAndZipInstallsSayWhatCame)
+{
+  const fs::path packages = m_root / "packages";
+  ASSERT_NO_FATAL_FAILURE(
+      Package(packages, "script.test.zipped", "Zipped", "2.3.4", "Paints seven purple elephants"));
+  ASSERT_NO_FATAL_FAILURE(Package(packages, "script.test.second", "Second", "1.0.1", "Another"));
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><files><source><name>Packages</name><path pathversion=\"1\">" +
+                             packages.string() + "/</path></source></files></sources>");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenTheBrowser());
+
+  // The notifications toggle (control 6 at 532, 104, 300 x 64 of 1920 x
+  // 1080), focused and not, off and on.
+  const auto toggle = [&](const CScreen& a, const CScreen& b) {
+    return Differing(a, b, 532.0 / 1920, 104.0 / 1080, 832.0 / 1920, 168.0 / 1080);
+  };
+  const auto shot = [&](const std::string& name) {
+    std::this_thread::sleep_for(700ms);
+    return Capture(m_xvfb.Display(), Shots / (name + ".png"));
+  };
+  // Left leads from the listing to the row of buttons.
+  Key("Left");
+  for (int i = 0; i < 4 && !Focus(6); ++i)
+    Key("Right");
+  ASSERT_TRUE(Focus(6));
+  const CScreen offFocused = shot("toggle-off-focused");
+  Key("Return");
+  const CScreen onFocused = shot("toggle-on-focused");
+  // Its neighbour on the left takes the focus away from it.
+  Key("Left");
+  ASSERT_TRUE(Focus(5));
+  const CScreen on = shot("toggle-on");
+  Key("Right");
+  ASSERT_TRUE(Focus(6));
+  Key("Return");
+  Key("Left");
+  ASSERT_TRUE(Focus(5));
+  const CScreen off = shot("toggle-off");
+  EXPECT_GT(toggle(offFocused, onFocused), 100);
+  EXPECT_GT(toggle(off, on), 100);
+
+  // Install from zip: the file browser over the "files" sources, the
+  // package chosen, and the toast that says what came.
+  const auto chooseFromZip = [&] {
+    Key("Down");
+    Key("Home");
+    ASSERT_TRUE(FocusItem("Path", "addons://install/")) << Label("Container.ListItem.Path");
+    const size_t before = CountOf(Log(), "------ Window Init (FileBrowser.xml) ------");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------", before + 1)) << Log();
+    std::this_thread::sleep_for(1s);
+  };
+  ASSERT_NO_FATAL_FAILURE(chooseFromZip());
+  ASSERT_TRUE(FocusItem("Label", "Packages")) << Label("Container.ListItem.Label");
+  Key("Return");
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(FocusItem("Label", "script.test.zipped-2.3.4.zip"))
+      << Label("Container.ListItem.Label");
+  Key("Return");
+  EXPECT_TRUE(CaptionReads("Zipped 2.3.4", 30s)) << Log();
+  EXPECT_TRUE(fs::exists(UserAddons() / "script.test.zipped/addon.xml"));
+
+  // The next choice starts in the same folder, on the package chosen last.
+  ASSERT_NO_FATAL_FAILURE(chooseFromZip());
+  EXPECT_EQ("script.test.zipped-2.3.4.zip", Label("Container.ListItem.Label"));
+  ASSERT_TRUE(FocusItem("Label", "script.test.second-1.0.1.zip"))
+      << Label("Container.ListItem.Label");
+  Key("Return");
+  EXPECT_TRUE(CaptionReads("Second 1.0.1", 30s)) << Log();
+  EXPECT_TRUE(fs::exists(UserAddons() / "script.test.second/addon.xml"));
+
+  // The installed add-on's information shows its description (a text box
+  // at 208, 420, 1504 x 440 of 1920 x 1080).
+  std::this_thread::sleep_for(5s);
+  ASSERT_NO_FATAL_FAILURE(FocusAddon("script.test.zipped"));
+  OpenInfo("description");
+  EXPECT_TRUE(ScreenReads("1003x293+139+280", "Paints seven purple elephants", 20s, 6));
+}
