@@ -1,6 +1,6 @@
-// Screens of the built program that report on the program itself, on a
-// display of its own: system information's total uptime, kept across runs
-// in the settings file.
+// Screens of the built program as a user meets them, on a display of its
+// own: system information's total uptime, kept across runs in the settings
+// file; the dimming screensaver, which dims to the level set for it.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -90,6 +90,35 @@ TEST_F(SystemScreensOnDisplayTest, TheTotalUptimeIsKeptAcrossRuns)
   ASSERT_NO_FATAL_FAILURE(Quit());
   EXPECT_NE(std::string::npos,
             ReadFile(UserData() / "guisettings.xml").find("<systemtotaluptime>95<"));
+}
+
+// Home's focused entry (Videos) in the skin's accent, dimmed by the
+// screensaver after the shortest idle time to the level the user set: half
+// of it is left.
+TEST_F(SystemScreensOnDisplayTest, TheDimScreensaverDimsToItsLevel)
+{
+  // The shipped screensaver as an installation has it.
+  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "screensaver.vrin.builtin.dim",
+                               m_root / "install/addons/screensaver.vrin.builtin.dim");
+  ASSERT_NO_FATAL_FAILURE(
+      SetUserSettings(UserData(), {{"mode", "screensaver.vrin.builtin.dim"}, {"time", "1"}}));
+  const fs::path own = UserData() / "addon_data/screensaver.vrin.builtin.dim";
+  fs::create_directories(own);
+  testsupport::WriteFile(own / "settings.xml",
+                         "<settings><setting id=\"level\" value=\"50\"/></settings>");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto entry = [](const CScreen& screen) { return screen.At(0.2, 0.217); };
+  ASSERT_TRUE(Shows([&](const CScreen& screen) { return entry(screen)[2] > 200; }, 20s)) << Log();
+  const Rgb bright = entry(m_screen);
+  Capture(m_xvfb.Display(), "/tmp/shots-dim-before.png");
+  // One minute of no input, and the second the fade takes.
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return entry(screen)[2] < bright[2] - 60; }, 90s))
+      << Log();
+  std::this_thread::sleep_for(2s);
+  const Rgb dimmed = entry(Capture(m_xvfb.Display(), "/tmp/shots-dim-after.png"));
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(bright[c] / 2.0, dimmed[c], 12.0) << "colour " << c << ": " << bright[c];
+  ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
 } // namespace
