@@ -1521,6 +1521,7 @@ bool CApplication::Stop(int exitCode)
 
 bool CApplication::Cleanup()
 {
+  m_cleanedUp = true;
   const auto services = GetServices<ApplicationServices>();
   try
   {

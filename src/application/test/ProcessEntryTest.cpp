@@ -1196,7 +1196,7 @@ TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
       at = log.find(line, at);
       ASSERT_NE(std::string::npos, at) << line << "\n" << log;
     }
-    // Stop runs the clean-up once, the end of the main loop a second time.
+    // The stop runs the clean-up; the end of the main loop does not again.
     const size_t saving = log.find("Saving settings");
     const size_t stopped = log.find("NOTICE: stopped\r\n");
     const size_t done = log.find("application stopped...");
@@ -1205,7 +1205,7 @@ TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
     ASSERT_NE(std::string::npos, done) << log;
     EXPECT_LT(saving, stopped);
     EXPECT_LT(stopped, done);
-    EXPECT_EQ(2u, CountOf(log.substr(stopped), "NOTICE: destroy\r\n")) << log;
+    EXPECT_EQ(1u, CountOf(log.substr(stopped), "NOTICE: destroy\r\n")) << log;
     EXPECT_TRUE(fs::exists(UserFolder() / "userdata/guisettings.xml"));
 
     for (const char* folder :

@@ -242,6 +242,22 @@ TEST_F(ScriptWindowXMLOnDisplayTest, ItemsAddedAfterShowAreDrawnWithoutAKey)
   EXPECT_EQ(0, m_program->Wait()) << Log();
 }
 
+// A script's window still shown when the program quits: the quit frees its
+// pictures with the rest, and logs each of its stop steps once.
+TEST_F(ScriptWindowXMLOnDisplayTest, QuittingOverAScriptsWindowFreesItsPictures)
+{
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(m_program));
+  Key("F5");
+  ASSERT_EQ(20, Json("ready")["size"].asInteger()) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("ctrl+q");
+  ASSERT_EQ(0, m_program->Wait()) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(0u, CountOf(log, "Having to cleanup texture")) << log;
+  for (const char* step : {"NOTICE: destroy", "NOTICE: unload sections", "NOTICE: stop all"})
+    EXPECT_EQ(1u, CountOf(log, step)) << step;
+}
+
 // The list operations give up the interpreter before they wait for the GUI:
 // the main thread that stops the script may hold the GUI while it takes the
 // interpreter.
