@@ -6,10 +6,7 @@
 // ends with a toast naming the add-on and its version, and the next
 // package's file browser starts in the folder of the last one.
 
-#include "application/test/FileTvOnDisplay.h"
-#include "application/test/JsonRpcClientRun.h"
-#include "application/test/PlaybackOnDisplay.h"
-#include "testsupport/JsonRpcPort.h"
+#include "application/test/AddonBrowserOnDisplay.h"
 
 #include <algorithm>
 #include <optional>
@@ -34,15 +31,14 @@ constexpr int ButtonEnable = 7;
 constexpr int ButtonUninstall = 6;
 const std::vector<int> ButtonRow = {12, 7, 9, 8, 10, 6, 13};
 
-class AddonDialogsOnDisplayTest : public PlaybackOnDisplayTest
+class AddonDialogsOnDisplayTest : public AddonBrowserOnDisplayTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    AddonBrowserOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
     fs::create_directories(Shots);
   }
 
@@ -85,11 +81,8 @@ protected:
 
   void Start()
   {
-    m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
-    ASSERT_TRUE(m_program->Started());
-    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_NO_FATAL_FAILURE(StartOnHome(m_program));
     ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-    ASSERT_TRUE(FindWindow());
   }
 
   CVariant Call(const std::string& method, const std::string& params = "{}")
@@ -97,10 +90,6 @@ protected:
     const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, {Request(method, params)},
                                                        m_root.Path("requests.json"));
     return apptest::Json(replies[0u].asString());
-  }
-  std::string Label(const std::string& info)
-  {
-    return apptest::InfoLabels(m_port, {info}, m_root.Path("requests.json")).front();
   }
   // The button of the row that has the focus, 0 for none.
   int FocusedControl()
@@ -117,28 +106,6 @@ protected:
   static std::string HasFocus(int button)
   {
     return "Control.HasFocus(" + std::to_string(button) + ")";
-  }
-
-  // Moves down the listing until the focused item's info is the value.
-  bool FocusItem(const std::string& info, const std::string& value)
-  {
-    for (int i = 0; i < 30; ++i)
-    {
-      if (Label("Container.ListItem." + info) == value)
-        return true;
-      Key("Down");
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
-  }
-
-  // Return on the focused folder lists the path.
-  bool Enter(const std::string& path)
-  {
-    const std::string listed = "CGUIMediaWindow::GetDirectory (" + path + ")";
-    const size_t before = CountOf(Log(), listed);
-    Key("Return");
-    return LogShows(listed, before + 1);
   }
 
   // Home's sixth entry, Add-ons, on the browser's root.
@@ -170,7 +137,7 @@ protected:
     ASSERT_TRUE(FocusItem("Path", "addons://user/all/")) << Label("Container.ListItem.Path");
     ASSERT_TRUE(Enter("addons://user/all/")) << Log();
     std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(FocusItem("Property(Addon.ID)", id)) << Label("Container.ListItem.Label");
+    ASSERT_TRUE(FocusItem("Property(Addon.ID)", id, 30)) << Label("Container.ListItem.Label");
   }
 
   // Return on the focused add-on opens its information dialog; the focus
@@ -229,7 +196,6 @@ protected:
         3s);
   }
 
-  int m_port = 0;
   std::optional<CRunning> m_program;
 };
 
@@ -341,6 +307,7 @@ TEST_F(AddonDialogsOnDisplayTest, TogglesShowTheirStateAndZipInstallsSayWhatCame
       << Label("Container.ListItem.Label");
   Key("Return");
   EXPECT_TRUE(CaptionReads("Zipped 2.3.4", 30s)) << Log();
+  Capture(m_xvfb.Display(), Shots / "installed.png");
   EXPECT_TRUE(fs::exists(UserAddons() / "script.test.zipped/addon.xml"));
 
   // The next choice starts in the same folder, on the package chosen last.

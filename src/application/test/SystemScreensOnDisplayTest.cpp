@@ -32,11 +32,8 @@ protected:
 
   void Start()
   {
-    m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
-    ASSERT_TRUE(m_program->Started());
-    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_NO_FATAL_FAILURE(StartOnHome(m_program));
     ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-    ASSERT_TRUE(FindWindow());
   }
 
   void Quit()

@@ -70,6 +70,22 @@ protected:
     return testsupport::Eventually([&] { return Status(extra) == status; }, 20s);
   }
 
+  // From Home: Settings, Services, Web server, the focus on its toggle.
+  void OpenWebServerSettings()
+  {
+    for (int i = 0; i < 8; ++i)
+      Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
+    for (int i = 0; i < 7; ++i)
+      Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
+    Key("Down");
+    Key("Down");
+    Key("Right");
+  }
+
   int m_port = 0;
 };
 
@@ -91,20 +107,9 @@ TEST_F(WebServerOnDisplayTest, TheSettingsStartAndStopTheServer)
   EXPECT_EQ(200, Status({"-u", "vrin:secret"}));
   EXPECT_EQ(std::string::npos, Log().find("secret"));
 
-  // Home, Settings, Services, Web server, the toggle.
   ASSERT_TRUE(FindWindow());
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 30s)) << Log();
-  for (int i = 0; i < 8; ++i)
-    Key("Down");
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
-  for (int i = 0; i < 7; ++i)
-    Key("Down");
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
-  Key("Down");
-  Key("Down");
-  Key("Right");
+  ASSERT_NO_FATAL_FAILURE(OpenWebServerSettings());
   Key("Return");
   ASSERT_TRUE(LogShows("WebServer: Stopped the webserver", 1, 20s)) << Log();
   EXPECT_TRUE(Answers(0));
@@ -127,18 +132,8 @@ TEST_F(WebServerOnDisplayTest, ThePortIsSetBeforeTheServerWhichAsksWithoutAPassw
   ASSERT_TRUE(FindWindow());
   std::this_thread::sleep_for(2s);
 
-  // Home, Settings, Services, Web server; the port row under the toggle.
-  for (int i = 0; i < 8; ++i)
-    Key("Down");
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
-  for (int i = 0; i < 7; ++i)
-    Key("Down");
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
-  Key("Down");
-  Key("Down");
-  Key("Right");
+  // The port row under the toggle.
+  ASSERT_NO_FATAL_FAILURE(OpenWebServerSettings());
   Key("Down");
   for (const char digit : std::to_string(m_port))
     Key(std::string(1, digit));
