@@ -587,6 +587,7 @@ bool CApplication::Create()
   components.langInfo = &CLangInfo::GetInstance();
   components.langInfoHandler = &CLangInfo::GetInstance();
   components.applicationSubSettings = &m_appVolume;
+  components.sysInfo = &g_sysinfo;
   components.application = this;
   components.applicationHandler = this;
   components.rssManager = &CRssManager::GetInstance();
@@ -1520,6 +1521,7 @@ bool CApplication::Stop(int exitCode)
 
 bool CApplication::Cleanup()
 {
+  m_cleanedUp = true;
   const auto services = GetServices<ApplicationServices>();
   try
   {

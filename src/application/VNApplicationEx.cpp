@@ -36,6 +36,7 @@ void Guarded(const char* stepName, Step&& step)
 bool CVNApplicationEx::Create()
 {
   m_bStop = false;
+  m_cleanedUp = false;
   m_AppFocused = true;
   m_ExitCode = 0;
   if (!Initialize())
@@ -76,8 +77,12 @@ int CVNApplicationEx::Run()
     });
   }
 
-  CLog::Log(LOGNOTICE, "destroy");
-  Cleanup();
+  // The stop request cleans up as it stops; once is enough.
+  if (!m_cleanedUp)
+  {
+    CLog::Log(LOGNOTICE, "destroy");
+    Cleanup();
+  }
   CLog::Log(LOGNOTICE, "application stopped...");
   return m_ExitCode;
 }

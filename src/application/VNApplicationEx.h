@@ -31,6 +31,8 @@ public:
   static constexpr unsigned int MinimumIdlePassMs = 15;
 
   std::atomic<bool> m_bStop{false};
+  // Set by the derived class's Cleanup when it has run.
+  std::atomic<bool> m_cleanedUp{false};
   std::atomic<int> m_ExitCode{0};
   std::atomic<bool> m_AppFocused{true};
   std::atomic<bool> m_renderGUI{false};

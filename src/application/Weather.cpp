@@ -234,6 +234,9 @@ std::string CWeatherJob::LocalizeText(const std::string& text) const
 
 std::string CWeatherJob::Temperature(const std::string& text) const
 {
+  // A value the add-on did not report stays empty rather than becoming 0.
+  if (text.find_first_of("0123456789") == std::string::npos)
+    return "";
   const CTemperature celsius = CTemperature::CreateFromCelsius(
       static_cast<double>(LeadingInteger(text)));
   return TextUtils::Format("%.0f", celsius.To(CLangInfo::GetInstance().GetTemperatureUnit()));
@@ -256,21 +259,28 @@ void CWeatherJob::ReadWindowProperties()
   m_info.currentUVIndex = LocalizeText(WindowProperty(*window, "Current.UVIndex"));
 
   const CLangInfo& region = CLangInfo::GetInstance();
-  const CSpeed wind = CSpeed::CreateFromKilometresPerHour(
-      LeadingInteger(WindowProperty(*window, "Current.Wind")));
+  const std::string windText = WindowProperty(*window, "Current.Wind");
+  const CSpeed wind = CSpeed::CreateFromKilometresPerHour(LeadingInteger(windText));
   const double converted = wind.To(region.GetSpeedUnit());
   const int speed = converted >= 2147483647.0    ? 2147483647
                     : converted <= -2147483647.0 ? -2147483647
                                                  : static_cast<int>(converted);
   const std::string speedUnit = region.GetSpeedUnitString();
   const std::string direction = WindowProperty(*window, "Current.WindDirection");
-  if (direction == "CALM")
+  // Neither speed nor direction reported: no wind to tell of.
+  if (direction.empty() && windText.find_first_of("0123456789") == std::string::npos)
+  {
+    m_info.currentWind.clear();
+    window->SetProperty("Current.WindSpeed", "");
+  }
+  else if (direction == "CALM")
     m_info.currentWind = Localized(StringCalm);
   else
     // The add-on's words fill the language file's format: only as texts.
     m_info.currentWind = CLocalizedFormat::Format(
         StringWindFormat, {LocalizeWord(direction), static_cast<int64_t>(speed), speedUnit});
-  window->SetProperty("Current.WindSpeed", TextUtils::Format("%i %s", speed, speedUnit.c_str()));
+  if (!m_info.currentWind.empty())
+    window->SetProperty("Current.WindSpeed", TextUtils::Format("%i %s", speed, speedUnit.c_str()));
 
   m_info.currentDewPoint = Temperature(WindowProperty(*window, "Current.DewPoint"));
   const std::string humidity = WindowProperty(*window, "Current.Humidity");

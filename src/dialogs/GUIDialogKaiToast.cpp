@@ -4,6 +4,7 @@
 #include "core/FrameClock.h"
 #include "core/MainLoopWake.h"
 #include "core/SystemClock.h"
+#include "gui/Animation.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -132,6 +133,13 @@ void CGUIDialogKaiToast::ProcessToasts()
   if (dialog == nullptr)
     return;
   CScopedLock lock(CGraphicContext::GetInstance());
+  // A toast given to a dialog that is fading out would go with it: the next
+  // one waits until the fade is over.
+  if (dialog->IsDialogRunning() && dialog->IsAnimating(AnimTypeWindowClose))
+  {
+    VrinThreads::CMainLoopWake::PassBy(VrinThreads::SystemClockMillis() + 20);
+    return;
+  }
   if (dialog->DoWork() && !dialog->IsDialogRunning())
     dialog->Open();
 }

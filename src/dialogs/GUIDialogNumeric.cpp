@@ -370,6 +370,11 @@ void CGUIDialogNumeric::OnNumber(unsigned int digit)
 
     case InputPassword:
     case InputNumber:
+      // The value the dialog opened with is replaced by the first digit,
+      // not extended: "8080" and a typed "27080" make 27080.
+      if (m_replaceNumber)
+        m_number.clear();
+      m_replaceNumber = false;
       m_number += static_cast<char>('0' + digit);
       break;
 
@@ -455,6 +460,7 @@ void CGUIDialogNumeric::OnBackSpace()
   {
     case InputPassword:
     case InputNumber:
+      m_replaceNumber = false;
       if (!m_number.empty())
         m_number.pop_back();
       break;
@@ -567,6 +573,7 @@ void CGUIDialogNumeric::SetModeCommon(int mode)
   m_lastblock = 0;
   // A half-typed block of the value before would take the next digit.
   m_dirty = false;
+  m_replaceNumber = false;
 }
 
 void CGUIDialogNumeric::SetMode(int mode, const SystemTime& initial)
@@ -625,7 +632,10 @@ void CGUIDialogNumeric::SetMode(int mode, const std::string& initial)
     }
   }
   else if (mode == InputNumber || mode == InputPassword)
+  {
     m_number = initial;
+    m_replaceNumber = mode == InputNumber && !initial.empty();
+  }
 }
 
 void CGUIDialogNumeric::SetHeading(const std::string& heading)

@@ -89,4 +89,6 @@ private:
   unsigned int m_lastblock = 0;
   bool m_dirty = false;
   std::string m_number;
+  // The number is still the one given: a digit starts a new one.
+  bool m_replaceNumber = false;
 };

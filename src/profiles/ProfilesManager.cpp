@@ -34,6 +34,7 @@
 #include <memory>
 
 #include <tinyxml.h>
+#include <unistd.h>
 
 namespace
 {
@@ -228,6 +229,38 @@ void CProfilesManager::OnSettingsSaved() const
 void CProfilesManager::OnSettingsCleared()
 {
   Clear();
+}
+
+bool CProfilesManager::CanLoadSettings(size_t index, std::string& reason) const
+{
+  std::string folder;
+  {
+    CScopedLock lock(m_critical);
+    if (index >= m_profiles.size())
+    {
+      reason = "There is no such profile";
+      return false;
+    }
+    folder = index == 0 ? GetUserDataFolder()
+                        : PathUtils::AddFileToFolder(GetUserDataFolder(),
+                                                     m_profiles[index].getDirectory());
+  }
+  const std::filesystem::path local = CSpecialPaths::TranslatePath(folder);
+  // Only local folders are looked at; the load itself decides on others.
+  if (local.string().find("://") != std::string::npos)
+    return true;
+  std::error_code error;
+  const std::filesystem::path file = local / "guisettings.xml";
+  if (!std::filesystem::is_directory(local, error))
+    reason = "The profile's folder is missing";
+  else if (std::filesystem::is_directory(file, error))
+    reason = "The profile's settings file is a folder";
+  else if (access(local.c_str(), W_OK) != 0 &&
+           (!std::filesystem::is_regular_file(file, error) || access(file.c_str(), R_OK) != 0))
+    reason = "The profile's settings can be neither read nor written";
+  else
+    return true;
+  return false;
 }
 
 bool CProfilesManager::LoadProfile(size_t index)

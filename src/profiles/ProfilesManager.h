@@ -37,6 +37,10 @@ public:
   void Clear();
 
   bool LoadProfile(size_t index);
+  // Whether the profile's settings can be read or, failing that, written
+  // afresh, as loading it needs; when not, the reason, for the user or a
+  // client that asked for the profile. Any thread.
+  bool CanLoadSettings(size_t index, std::string& reason) const;
   void LoadMasterProfileForLogin();
   bool DeleteProfile(size_t index);
   void CreateProfileFolders();

@@ -415,6 +415,7 @@ bool CPythonInvoker::ExecuteScript(const std::string& script,
     CScopedLock lock(m_lock);
     m_threadState = state;
     m_interpreter = interpreter;
+    m_runningInterpreter = interpreter;
     stopping = m_stopRequested;
   }
   Enter(state);
@@ -526,6 +527,7 @@ bool CPythonInvoker::ExecuteScript(const std::string& script,
     CScopedLock lock(m_lock);
     m_threadState = nullptr;
     m_interpreter = nullptr;
+    m_runningInterpreter = nullptr;
   }
   WaitForInterpreterUsers();
 
@@ -589,6 +591,11 @@ void CPythonInvoker::WaitForInterpreterUsers()
   m_usersGone.wait(lock, [this] { return m_users == 0; });
 }
 
+const void* CPythonInvoker::Interpreter() const
+{
+  return m_runningInterpreter;
+}
+
 bool CPythonInvoker::StopScript(bool /*abort*/)
 {
   PyInterpreterState* interpreter = nullptr;
@@ -611,8 +618,8 @@ bool CPythonInvoker::StopScript(bool /*abort*/)
   const char* name = m_sourceFile.c_str();
   {
     CForeignThreadState hold(interpreter);
-    if (GetAddon())
-      OnAbortRequested();
+    // Every script's abort waits end at its stop, not only an add-on's.
+    OnAbortRequested();
     SetAbortRequested();
   }
   LeaveInterpreterUse();

@@ -5,6 +5,7 @@
 #include "scripting/LanguageInvoker.h"
 #include "scripting/ScriptModules.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -24,6 +25,9 @@ public:
 
   bool Execute(const std::string& script, const std::vector<std::string>& arguments) override;
   bool IsStopping() const override;
+  // The script's interpreter while it runs (a PyInterpreterState*), else
+  // null.
+  const void* Interpreter() const;
   void OnExecutionFailed() override;
   void OnExecutionFinalized() override;
 
@@ -71,6 +75,9 @@ private:
   mutable CCriticalSection m_lock;
   _ts* m_threadState = nullptr;
   _is* m_interpreter = nullptr;
+  // The same, read without the lock by the stopper, which holds the
+  // interpreter when it asks.
+  std::atomic<const void*> m_runningInterpreter{nullptr};
   bool m_stopRequested = false;
   bool m_killed = false;
   bool m_prepared = false;

@@ -235,9 +235,17 @@ void VNPython::RelayAbortRequest(ILanguageInvoker* invoker)
 {
   if (!invoker || !m_initialized)
     return;
+  // An add-on's stop reaches all of its monitors; a plain script's only its
+  // own, never every other script's.
   const std::string addonId = invoker->GetAddon() ? invoker->GetAddon()->id : std::string();
+  const auto* python = dynamic_cast<const CPythonInvoker*>(invoker);
+  const void* interpreter = python != nullptr ? python->Interpreter() : nullptr;
   m_monitors.ForEach(
-      [&](IScriptMonitor* monitor) { return addonId.empty() || monitor->AddonId() == addonId; },
+      [&](IScriptMonitor* monitor) {
+        if (!addonId.empty())
+          return monitor->AddonId() == addonId;
+        return interpreter != nullptr && monitor->Interpreter() == interpreter;
+      },
       [](IScriptMonitor* monitor) { monitor->NotifyAbortRequested(); });
 }
 

@@ -30,6 +30,9 @@ class IScriptMonitor
 public:
   virtual ~IScriptMonitor() = default;
   virtual std::string AddonId() const = 0;
+  // The interpreter the monitor was made in: a script without an add-on
+  // hears only its own stop.
+  virtual const void* Interpreter() const { return nullptr; }
   virtual void NotifySettingsChanged() {}
   virtual void NotifyScreensaverActivated() {}
   virtual void NotifyScreensaverDeactivated() {}

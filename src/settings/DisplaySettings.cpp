@@ -133,15 +133,16 @@ bool CDisplaySettings::Load(const TiXmlNode* settings)
     CScopedLock lock(m_critical);
     m_calibrations.clear();
 
+    // A file without the section still holds the user's other settings:
+    // refusing it would replace all of them with defaults. The calibrations
+    // start from none, as in a new file.
     const TiXmlElement* section = settings->FirstChildElement("resolutions");
     if (section == nullptr)
-    {
-      CLog::Log(LOGERROR, "CDisplaySettings: settings file doesn't contain <resolutions>");
-      return false;
-    }
+      CLog::Log(LOGWARNING, "CDisplaySettings: settings file doesn't contain <resolutions>");
 
-    for (const TiXmlElement* element = section->FirstChildElement("resolution"); element != nullptr;
-         element = element->NextSiblingElement("resolution"))
+    for (const TiXmlElement* element = section != nullptr ? section->FirstChildElement("resolution")
+                                                          : nullptr;
+         element != nullptr; element = element->NextSiblingElement("resolution"))
     {
       CDisplayResolution calibration(0.0f, 0, 0);
       XmlHelpers::GetString(element, "description", calibration.mode);

@@ -216,16 +216,20 @@ void CGUIWindowWeather::UpdateButtons()
   refresh.SetLabel(184);
   CGUIWindow::OnMessage(refresh);
 
-  const std::string unit = weather->getTemperatureUnit();
+  // A value the add-on did not report shows empty, without its unit.
+  const std::string unitText = weather->getTemperatureUnit();
+  const auto unit = [&unitText](const std::string& value) {
+    return value.empty() ? value : value + unitText;
+  };
   setLabel(ControlLabelLocation, weather->getWeatherLocation(weather->getWeatherArea()));
   setLabel(ControlLabelUpdated, weather->getWeatherUpdateTime());
   setImage(ControlImageCurrentIcon, weather->getWeatherInfo(InfoConditionIcon));
   setLabel(InfoCondition, weather->getWeatherInfo(InfoCondition));
-  setLabel(InfoTemperature, weather->getWeatherInfo(InfoTemperature) + unit);
-  setLabel(InfoFeelsLike, weather->getWeatherInfo(InfoFeelsLike) + unit);
+  setLabel(InfoTemperature, unit(weather->getWeatherInfo(InfoTemperature)));
+  setLabel(InfoFeelsLike, unit(weather->getWeatherInfo(InfoFeelsLike)));
   setLabel(InfoUVIndex, weather->getWeatherInfo(InfoUVIndex));
   setLabel(InfoWind, weather->getWeatherInfo(InfoWind));
-  setLabel(InfoDewPoint, weather->getWeatherInfo(InfoDewPoint) + unit);
+  setLabel(InfoDewPoint, unit(weather->getWeatherInfo(InfoDewPoint)));
   setLabel(InfoHumidity, weather->getWeatherInfo(InfoHumidity));
   for (int i = 0; i < 6; ++i)
   {
@@ -239,8 +243,8 @@ void CGUIWindowWeather::UpdateButtons()
     const WeatherForecastDay forecast = weather->getWeatherForecast(day);
     const int base = ControlDayBase + 10 * day;
     setLabel(base, forecast.day);
-    setLabel(base + 1, forecast.high + unit);
-    setLabel(base + 2, forecast.low + unit);
+    setLabel(base + 1, unit(forecast.high));
+    setLabel(base + 2, unit(forecast.low));
     setLabel(base + 3, forecast.outlook);
     setImage(base + 4, forecast.icon);
   }

@@ -199,6 +199,10 @@ bool CAddonDllBase::LoadDll()
   m_pDll = MakeDll(file);
   if (!m_pDll->Load())
   {
+    // The private copy goes with the failed load: left behind, the copies
+    // of failed loads would take every name there is.
+    if (m_bChild)
+      XFILE::CFile::Delete(file);
     m_pDll.reset();
     CAddonStatusHandler::Report(ID(), ADDON_STATUS_UNKNOWN, "Can't load Dll");
     return false;

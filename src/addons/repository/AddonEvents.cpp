@@ -1,6 +1,7 @@
 #include "addons/repository/AddonEvents.h"
 
 #include "addons/AddonLifecycleServices.h"
+#include "addons/AddonVersion.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "dialogs/GUIDialogKaiToast.h"
@@ -22,8 +23,10 @@ void AddManagementEvent(const AddonPtr& addon, int textId, bool notify)
     lifecycle->addManagementEvent(addon, textId);
   else
     CLog::Log(LOGINFO, "Event: %s: %s", addon->Name().c_str(), Localized(textId).c_str());
+  // The toast names the version too: an install or an update is of one.
   if (notify)
-    CGUIDialogKaiToast::QueueNotification(addon->Icon(), CGUIDialogKaiToast::Info, addon->Name(),
+    CGUIDialogKaiToast::QueueNotification(addon->Icon(), CGUIDialogKaiToast::Info,
+                                          addon->Name() + " " + addon->Version().asString(),
                                           Localized(textId), 5000, false);
 }
 

@@ -269,8 +269,11 @@ bool CAddonInstallJob::DoWork()
   AddonPtr installed;
   if (manager.GetAddon(id, installed, ADDON_UNKNOWN, false))
   {
+    // The setting is about updates; an add-on the user installs always
+    // says that it came.
     const bool notify = !IsModal() &&
-                        CSettings::Get().GetBool(CSettings::SETTING_GENERAL_ADDONNOTIFICATIONS);
+                        (!m_update ||
+                         CSettings::Get().GetBool(CSettings::SETTING_GENERAL_ADDONNOTIFICATIONS));
     AddManagementEvent(installed, m_update ? 24065 : 24064, notify);
   }
   OnPostInstall(m_addon, m_update, IsModal());

@@ -186,6 +186,28 @@ void CGUIDialogAddonInfo::OnInitWindow()
   RefreshControls();
   CGUIDialog::OnInitWindow();
   m_changelog = false;
+  // The focus the dialog last closed with may have been another add-on's
+  // uninstall: every opening starts on the first harmless action.
+  if (const int first = FirstHarmlessControl(); first != 0)
+    SendMessage(GuiMsgSetfocus, first);
+}
+
+int CGUIDialogAddonInfo::FirstHarmlessControl() const
+{
+  // The enable button counts while it enables, the install button while
+  // it installs: disabling and uninstalling are never the first stop.
+  const bool enabled = m_item->GetProperty("Addon.Enabled").asBoolean();
+  const int harmless[] = {ControlLaunch,    enabled ? 0 : ControlEnable,
+                          ControlSettings,  m_localAddon == nullptr ? ControlInstall : 0,
+                          ControlChangelog, ControlUpdate,
+                          ControlAutoUpdate};
+  for (const int control : harmless)
+  {
+    const CGUIControl* found = control != 0 ? GetControl(control) : nullptr;
+    if (found != nullptr && found->CanFocus())
+      return control;
+  }
+  return 0;
 }
 
 bool CGUIDialogAddonInfo::IsDefaultSelectable() const

@@ -54,6 +54,9 @@ private:
   void ToggleAutoUpdate();
   bool WarnAboutDependents(int heading, int line);
   bool IsDefaultSelectable() const;
+  // Launch, enable, settings and the other actions that destroy nothing, in
+  // that order: the first of them that can take the focus; 0 for none.
+  int FirstHarmlessControl() const;
   // The DSP add-on while audio is processed, or the skin in use: removing
   // or disabling either would pull it from under the running program.
   bool RefusedWhileInUse();

@@ -179,9 +179,12 @@ bool CGUIWindowAddonBrowser::OnClick(int index)
       sources = *files;
     CMediaManager::GetInstance().GetLocalDrives(sources);
     CMediaManager::GetInstance().GetNetworkLocations(sources);
-    std::string path;
+    std::string path = m_lastPackage;
     if (CGUIDialogFileBrowser::ShowAndGetFile(sources, "*.zip", Localized(24041), path))
+    {
+      m_lastPackage = path;
       CAddonInstaller::GetInstance().InstallFromArchive(path);
+    }
     return true;
   }
   if (!item->m_bIsFolder)

@@ -49,4 +49,7 @@ private:
   void ShowRepositoryUpdateTime();
   static void ShowInstallProgress(CFileItem& item);
   void SendToSelf(int message, int control, int param1 = 0);
+
+  // The package chosen last: the next choice starts in its folder.
+  std::string m_lastPackage;
 };

@@ -5,9 +5,7 @@
 // root offers the downloading folder only while an install runs, and a
 // downloading item answered with yes stops its install.
 
-#include "application/test/JsonRpcClientRun.h"
-#include "application/test/PlaybackOnDisplay.h"
-#include "testsupport/JsonRpcPort.h"
+#include "application/test/AddonBrowserOnDisplay.h"
 #include "testsupport/LoopbackListener.h"
 
 #include <gtest/gtest.h>
@@ -83,27 +81,17 @@ os.rename(portfile + '.part', portfile)
 server.serve_forever()
 )";
 
-class AddonInstallOnDisplayTest : public PlaybackOnDisplayTest
+class AddonInstallOnDisplayTest : public AddonBrowserOnDisplayTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    AddonBrowserOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
     fs::create_directories(Shots);
   }
 
-  std::string Label(const std::string& info)
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoLabels","params":{"labels":[")" + info +
-         "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][info].asString();
-  }
   bool Bool(const std::string& condition)
   {
     const CVariant replies = apptest::RunJsonRpcClient(
@@ -117,19 +105,6 @@ protected:
                std::chrono::milliseconds limit = 20s)
   {
     return testsupport::Eventually([&] { return Label(info) == value; }, limit);
-  }
-
-  // Moves down the listing until the focused item's info is the value.
-  bool FocusItem(const std::string& info, const std::string& value)
-  {
-    for (int i = 0; i < 12; ++i)
-    {
-      if (Label("Container.ListItem." + info) == value)
-        return true;
-      Key("Down");
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
   }
 
   // Only the root listing has no parent item.
@@ -153,15 +128,6 @@ protected:
       Key("BackSpace");
     }
     return false;
-  }
-
-  // Return on the focused folder lists the path.
-  bool Enter(const std::string& path)
-  {
-    const std::string listed = "CGUIMediaWindow::GetDirectory (" + path + ")";
-    const size_t before = CountOf(Log(), listed);
-    Key("Return");
-    return LogShows(listed, before + 1);
   }
 
   bool RootShowsDownloading()
@@ -252,7 +218,6 @@ protected:
     EXPECT_FALSE(RootShowsDownloading());
   }
 
-  int m_port = 0;
   std::optional<CRunning> m_server;
   std::optional<CRunning> m_program;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,33 @@ TEST_F(PlaybackProcessTest, ADecoderAddonPlaysItsSongIntoTheFileSink)
   EXPECT_EQ(0, testsupport::RunTool(
                    {"/usr/bin/python3", m_root.Path("compare.py"), song, longest.string()}))
       << longest;
+}
+
+// A decoder whose library does not load: each file it is asked for makes a
+// private copy of the library, which goes with the failed load, so that the
+// names for copies never run out.
+TEST_F(PlaybackProcessTest, ADecoderWhoseLibraryFailsToLoadLeavesNoCopies)
+{
+  m_root.Write("broken.so", "not a library");
+  InstallAddon(m_root.Path("home"), "audiodecoder.broken", m_root.Path("broken.so"),
+               "<extension point=\"mivo.audiodecoder\" extension=\".tone\" name=\"tone\" "
+               "tags=\"true\" tracks=\"true\"");
+  const std::string song = ToneSong(m_root);
+  std::vector<std::string> args = {"--debug", "--test"};
+  for (int i = 0; i < 10; ++i)
+  {
+    const std::string copy = m_root.Path("song" + std::to_string(i) + ".tone");
+    fs::copy_file(song, copy);
+    args.push_back(copy);
+  }
+  testsupport::RunTool(Command(args), "", "", true, std::chrono::seconds(120));
+  const std::string log = Log();
+  EXPECT_GE(CountOf(log, "ADDON: Dll Initializing - audiodecoder.broken"), 10u) << log;
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_root.Path("")))
+    if (entry.path().filename().string().starts_with("audiodecoder.broken-"))
+      left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
 }
 
 class BinaryAddonsOnDisplayTest : public PlaybackOnDisplayTest

@@ -511,11 +511,13 @@ TEST_F(JsonRpcPlayerOnDisplayTest, AClientPlaysAFilmASongAndPictures)
   EXPECT_EQ(-32100, ErrorOf("Player.Zoom", R"({"playerid":1,"zoom":"in"})"));
   EXPECT_EQ(-32100, ErrorOf("Playlist.Insert",
                             R"({"playlistid":2,"position":0,"item":{"file":"/x.png"}})"));
-  // A song added to the running show answers "OK" and adds nothing: its
-  // picture data cannot be read.
-  EXPECT_EQ(
-      "OK",
-      Result("Playlist.Add", R"({"playlistid":2,"item":{"file":")" + song + R"("}})").asString());
+  // A song added to the running show adds nothing, since its picture data
+  // cannot be read, and says so.
+  const CVariant refused = Call("Playlist.Add",
+                                R"({"playlistid":2,"item":{"file":")" + song + R"("}})");
+  EXPECT_EQ(-32602, refused["error"]["code"].asInteger()) << Compact(refused);
+  EXPECT_EQ("None of the items is a picture whose details could be read",
+            refused["error"]["data"]["message"].asString());
   EXPECT_EQ(4, Result("Playlist.GetProperties", R"({"playlistid":2,"properties":["size"]})")["size"]
                    .asInteger());
   // A photograph with camera data, made after its folder was listed, joins

@@ -189,7 +189,13 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientSwitchesProfiles)
       "<profile><id>1</id><name>Kids</name><directory>profiles/kids/</directory></profile>"
       "<profile><id>2</id><name>Locked</name><directory>profiles/locked/</directory>"
       "<lockmode>1</lockmode><lockcode>" +
-          digest + "</lockcode></profile></profiles>");
+          digest +
+          "</lockcode></profile>"
+          "<profile><id>3</id><name>Gone</name><directory>profiles/gone/</directory></profile>"
+          "<profile><id>4</id><name>Odd</name><directory>profiles/odd/</directory></profile>"
+          "</profiles>");
+  // Gone's folder is missing; Odd's settings file is a folder.
+  fs::create_directories(UserData() / "profiles/odd/guisettings.xml");
   // Each profile reads its own advanced settings: the same port for all.
   for (const char* folder : {"profiles/kids", "profiles/locked"})
   {
@@ -210,7 +216,7 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientSwitchesProfiles)
 
   const CVariant listed = Call("Profiles.GetProfiles",
                                R"({"properties":["lockmode","thumbnail"],"limits":{"end":2}})");
-  EXPECT_EQ(3, listed["result"]["limits"]["total"].asInteger()) << Compact(listed);
+  EXPECT_EQ(5, listed["result"]["limits"]["total"].asInteger()) << Compact(listed);
   EXPECT_EQ(2u, listed["result"]["profiles"].size()) << Compact(listed);
   EXPECT_EQ("Master user", Call("Profiles.GetCurrentProfile")["result"]["label"].asString());
 
@@ -232,6 +238,19 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientSwitchesProfiles)
   });
   for (const CVariant& reply : refused)
     EXPECT_EQ(-32602, Code(reply)) << Compact(reply);
+  // Profiles that cannot load answer why, and the program stays where it
+  // is, without a failed switch.
+  for (const auto& [name, reason] : {std::pair{"Gone", "The profile's folder is missing"},
+                                     std::pair{"Odd", "The profile's settings file is a folder"}})
+  {
+    const CVariant reply = Call("Profiles.LoadProfile",
+                                R"({"profile":")" + std::string(name) + R"("})");
+    EXPECT_EQ(-32602, Code(reply)) << Compact(reply);
+    EXPECT_EQ(reason, reply["error"]["data"]["message"].asString()) << Compact(reply);
+  }
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ("Kids", Call("Profiles.GetCurrentProfile")["result"]["label"].asString());
+  EXPECT_EQ(std::string::npos, Log().find("unable to load settings")) << Log();
   EXPECT_EQ("OK", Call("Profiles.LoadProfile", R"({"profile":"Locked","password":{"value":")" +
                                                    lowered + R"(","encryption":"md5"}})")["result"]
                       .asString());

@@ -9,9 +9,11 @@
 #include "network/services/NetworkServices.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/YesNoAnswers.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace apptest
 {
@@ -29,16 +31,23 @@ protected:
     ASSERT_TRUE(CSettings::Get().Initialize());
     CSettings::Get().SetLoaded();
     WireServices();
+    // A server switched on without a password asks first: yes.
+    m_answers.answer = testsupport::CYesNoAnswers::Yes;
+    m_mainThread.emplace();
   }
 
   void TearDown() override
   {
+    m_mainThread.reset();
     CNetworkServices::NetworkMessage(1);
     NETWORK::DeleteNetwork();
     CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
     SpecialRootsTest::TearDown();
   }
+
+  testsupport::CYesNoAnswers& m_answers = testsupport::CYesNoAnswers::Registered();
+  std::optional<testsupport::CScopedMainThread> m_mainThread;
 };
 
 } // namespace apptest

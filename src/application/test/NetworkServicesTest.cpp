@@ -61,7 +61,16 @@ TEST_F(NetworkServicesTest, SettingChangesReachTheServerAtOnce)
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, port));
   EXPECT_EQ(0, Status(port));
 
+  // Without a password the switch asks first: "no" keeps the server off.
+  const int asked = m_answers.asked;
+  m_answers.answer = testsupport::CYesNoAnswers::No;
+  EXPECT_FALSE(settings.SetBool(CSettings::SETTING_SERVICES_WEBSERVER, true));
+  EXPECT_FALSE(settings.GetBool(CSettings::SETTING_SERVICES_WEBSERVER));
+  EXPECT_EQ(0, Status(port));
+  EXPECT_EQ(asked + 1, m_answers.asked);
+  m_answers.answer = testsupport::CYesNoAnswers::Yes;
   ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_WEBSERVER, true));
+  EXPECT_EQ(asked + 2, m_answers.asked);
   EXPECT_EQ(port, CNetworkServices::GetInstance().WebServerPort());
   EXPECT_EQ(Served, Status(port));
 
@@ -86,6 +95,8 @@ TEST_F(NetworkServicesTest, SettingChangesReachTheServerAtOnce)
   ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_WEBSERVER, false));
   EXPECT_EQ(0, Status(moved));
   EXPECT_EQ(0, CNetworkServices::GetInstance().WebServerPort());
+  // Only the switch asked: the credentials and the port changed silently.
+  EXPECT_EQ(asked + 2, m_answers.asked);
 }
 
 // The network messages bring the server up from the settings and down

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -592,6 +593,56 @@ protected:
           return false;
         },
         limit);
+  }
+
+  // Whether the box of the screen ("WxH+X+Y" of 1280x720) reads `expected`:
+  // inverted and enlarged, read by tesseract as one line (psm 7) or a block
+  // (psm 6). Spaces do not count: what is drawn behind splits words where it
+  // crosses them. Shots are taken in bursts and read after, since reading
+  // one can take longer than a toast stays on a busy machine.
+  bool ScreenReads(const std::string& box, const std::string& expected,
+                   std::chrono::milliseconds limit, int psm = 7)
+  {
+    const auto squeezed = [](std::string text) {
+      std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+      return text;
+    };
+    std::string read;
+    int taken = 0;
+    const bool seen = testsupport::Eventually(
+        [&] {
+          std::vector<fs::path> shots;
+          for (int i = 0; i < 8; ++i)
+          {
+            std::this_thread::sleep_for(250ms);
+            shots.push_back(m_root / ("read" + std::to_string(taken++) + ".png"));
+            testsupport::RunTool({"/usr/bin/import", "-display", m_xvfb.Display(), "-window",
+                                  "root", "-crop", box, "+repage", "-colorspace", "Gray", "-negate",
+                                  "-resize", "300%", shots.back().string()},
+                                 "", "", true);
+          }
+          for (const fs::path& shot : shots)
+          {
+            read.clear();
+            testsupport::RunToolForOutput({"/usr/bin/env", "OMP_THREAD_LIMIT=1",
+                                           "/usr/bin/tesseract", shot.string(), "-", "--psm",
+                                           std::to_string(psm), "quiet"},
+                                          read, true);
+            if (squeezed(read).find(squeezed(expected)) != std::string::npos)
+              return true;
+          }
+          return false;
+        },
+        limit);
+    if (!seen)
+      ADD_FAILURE() << "the screen read \"" << read << "\", not \"" << expected << "\"";
+    return seen;
+  }
+
+  // Whether a toast's caption (near the top right) reads `expected`.
+  bool CaptionReads(const std::string& expected, std::chrono::milliseconds limit)
+  {
+    return ScreenReads("380x40+875+40", expected, limit);
   }
 
   std::string Centre() const { return ColourOf(m_screen.At(0.5, 0.4)); }

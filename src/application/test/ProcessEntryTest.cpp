@@ -799,6 +799,45 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
   }
 }
 
+// A settings file that parses keeps what it holds when a section the
+// program writes is missing: the section gets its defaults with one WARNING
+// naming it, and nothing is set aside.
+TEST_F(ProcessEntryTest, ASettingsFileWithoutASectionKeepsItsSettings)
+{
+  ASSERT_NO_FATAL_FAILURE(StartAndStop("first"));
+  const fs::path file = UserFolder() / "userdata/guisettings.xml";
+  std::string settings = ReadFile(file);
+  // A section is an empty element or one with its end tag.
+  const auto cut = [&settings](const std::string& name) {
+    const size_t from = settings.find("<" + name);
+    ASSERT_NE(std::string::npos, from) << name;
+    const std::string empty = "<" + name + " />";
+    const std::string end = "</" + name + ">";
+    const size_t to = settings.compare(from, empty.size(), empty) == 0
+                          ? from + empty.size()
+                          : settings.find(end, from) + end.size();
+    settings.erase(from, to - from);
+  };
+  ASSERT_NO_FATAL_FAILURE(cut("resolutions"));
+  ASSERT_NO_FATAL_FAILURE(cut("viewstates"));
+  const size_t port = settings.find("<webserverport");
+  ASSERT_NE(std::string::npos, port) << settings;
+  settings.replace(port, settings.find("</webserverport>", port) - port, "<webserverport>8089");
+  testsupport::WriteFile(file, settings);
+
+  ASSERT_NO_FATAL_FAILURE(StartAndStop("second"));
+  const std::string log = Log();
+  EXPECT_EQ(1u, CountOf(log, "WARNING: CDisplaySettings: settings file doesn't contain "
+                             "<resolutions>"))
+      << log;
+  EXPECT_EQ(1u, CountOf(log, "WARNING: CViewStateSettings: no <viewstates> tag found")) << log;
+  EXPECT_EQ(std::string::npos, log.find("creating new default settings")) << log;
+  EXPECT_NE(std::string::npos, ReadFile(file).find("<webserverport>8089</webserverport>"));
+  for (const auto& entry : fs::directory_iterator(UserFolder() / "userdata"))
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find("unreadable"))
+        << entry.path();
+}
+
 // Every start leaves the JSON-RPC service description to the first request,
 // which builds it once, without a refused text, every method with its
 // handler.
@@ -877,8 +916,9 @@ TEST_F(ProcessEntryTest, TheTcpPortServesAndHearsTheQuit)
       << heard;
 }
 
-// A settings file cut short is set aside whole: none of its values (here
-// debug logging and extra logging) reaches the start or the new file.
+// A settings file cut short, so that it no longer parses, is set aside
+// whole: none of its values (here debug logging and extra logging) reaches
+// the start or the new file. (One that still parses keeps its values.)
 TEST_F(ProcessEntryTest, ACutShortSettingsFileIsSetAsideUnapplied)
 {
   const std::string values = "<settings>\n  <debug>\n    <showloginfo>true</showloginfo>\n"
@@ -889,7 +929,7 @@ TEST_F(ProcessEntryTest, ACutShortSettingsFileIsSetAsideUnapplied)
     std::string text;
   } cases[] = {
       {"cut inside an element", values + "  <lookandfeel>\n    <sk"},
-      {"cut after the values", values + "</settings>\n"},
+      {"cut before the end tag", values},
   };
   for (const auto& c : cases)
   {
@@ -1279,7 +1319,7 @@ TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
       at = log.find(line, at);
       ASSERT_NE(std::string::npos, at) << line << "\n" << log;
     }
-    // Stop runs the clean-up once, the end of the main loop a second time.
+    // The stop runs the clean-up; the end of the main loop does not again.
     const size_t saving = log.find("Saving settings");
     const size_t stopped = log.find("NOTICE: stopped\r\n");
     const size_t done = log.find("application stopped...");
@@ -1288,7 +1328,7 @@ TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
     ASSERT_NE(std::string::npos, done) << log;
     EXPECT_LT(saving, stopped);
     EXPECT_LT(stopped, done);
-    EXPECT_EQ(2u, CountOf(log.substr(stopped), "NOTICE: destroy\r\n")) << log;
+    EXPECT_EQ(1u, CountOf(log.substr(stopped), "NOTICE: destroy\r\n")) << log;
     EXPECT_TRUE(fs::exists(UserFolder() / "userdata/guisettings.xml"));
 
     for (const char* folder :

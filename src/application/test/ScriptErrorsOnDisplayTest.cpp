@@ -5,59 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 using namespace playbacktest;
 
 namespace
 {
 
-class ScriptErrorsOnDisplayTest : public PlaybackOnDisplayTest
-{
-protected:
-  // Whether the toast's caption reads `expected`: the caption row of the
-  // screen (1280x720) inverted and enlarged, read by tesseract. Spaces do
-  // not count: the clock behind the toast splits words where its digits
-  // cross them. A toast stays five seconds and reading a shot can take
-  // longer on a busy machine, so shots are taken in bursts and read after.
-  bool CaptionReads(const std::string& expected, std::chrono::milliseconds limit)
-  {
-    const auto squeezed = [](std::string text) {
-      std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
-      return text;
-    };
-    std::string read;
-    int taken = 0;
-    const bool seen = testsupport::Eventually(
-        [&] {
-          std::vector<fs::path> shots;
-          for (int i = 0; i < 8; ++i)
-          {
-            std::this_thread::sleep_for(250ms);
-            shots.push_back(m_root / ("caption" + std::to_string(taken++) + ".png"));
-            testsupport::RunTool({"/usr/bin/import", "-display", m_xvfb.Display(), "-window",
-                                  "root", "-crop", "380x40+875+40", "+repage", "-colorspace",
-                                  "Gray", "-negate", "-resize", "300%", shots.back().string()},
-                                 "", "", true);
-          }
-          for (const fs::path& shot : shots)
-          {
-            read.clear();
-            testsupport::RunToolForOutput({"/usr/bin/env", "OMP_THREAD_LIMIT=1",
-                                           "/usr/bin/tesseract", shot.string(), "-", "--psm", "7",
-                                           "quiet"},
-                                          read, true);
-            if (squeezed(read).find(squeezed(expected)) != std::string::npos)
-              return true;
-          }
-          return false;
-        },
-        limit);
-    if (!seen)
-      ADD_FAILURE() << "the caption read \"" << read << "\", not \"" << expected << "\"";
-    return seen;
-  }
-};
+using ScriptErrorsOnDisplayTest = PlaybackOnDisplayTest;
 
 TEST_F(ScriptErrorsOnDisplayTest, AFailingAutoexecIsReportedAndToasted)
 {

@@ -43,6 +43,10 @@ protected:
                                       std::pair{"f7", "churn.py"}, std::pair{"f10", "order.py"}})
       keys += "<" + std::string(key) + ">RunScript(" + (Script() / script).string() + "," +
               Work().string() + "," + Script().string() + ")</" + key + ">";
+    // The window filled after show, from an empty list and from three items.
+    for (const auto& [key, before] : {std::pair{"f11", "0"}, std::pair{"f12", "3"}})
+      keys += "<" + std::string(key) + ">RunScript(" + (Script() / "grow.py").string() + "," +
+              Work().string() + "," + Script().string() + "," + before + ")</" + key + ">";
     keys += "<f7 mod=\"ctrl\">StopScript(" + (Script() / "churn.py").string() +
             ")</f7><f8>SendClick(3)</f8><f9>SendClick(4)</f9>";
     keys += "</keyboard></global></keymap>";
@@ -207,6 +211,51 @@ TEST_F(ScriptWindowXMLOnDisplayTest, TheListOperationsAndTheFileLookUp)
   EXPECT_EQ(1, cases["dialogClosed"][1].asInteger());
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait()) << Log();
+}
+
+// Items a script adds while its window is on screen are drawn at once, with
+// no key pressed: rows of 30 pixels (720p) from the top, lime or the
+// focused one blue, black below the last.
+TEST_F(ScriptWindowXMLOnDisplayTest, ItemsAddedAfterShowAreDrawnWithoutAKey)
+{
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(m_program));
+  const auto row = [](const CScreen& screen, int index) {
+    return ColourOf(screen.At(200.0 / 1280, (index * 30.0 + 13.0) / 720));
+  };
+  for (const auto& [key, before] : {std::pair{"F11", 0}, std::pair{"F12", 3}})
+  {
+    for (const char* file : {"shown", "added", "done"})
+      fs::remove(Work() / file);
+    Key(key);
+    const CVariant added = Json("added");
+    ASSERT_EQ(before + 10, added["size"].asInteger()) << Log();
+    std::this_thread::sleep_for(200ms);
+    const CScreen screen = Capture(m_xvfb.Display(),
+                                   Shots() / ("grown-" + std::to_string(before) + ".png"));
+    const std::string last = row(screen, before + 9);
+    EXPECT_TRUE(last == "lime" || last == "blue") << before << " before: the last row is " << last;
+    EXPECT_EQ("other", row(screen, before + 10)) << before << " before";
+    testsupport::WriteFile(Work() / "done", "1");
+    EXPECT_TRUE(LogShows("grow.py): script successfully run", before == 0 ? 1 : 2, 30s)) << Log();
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait()) << Log();
+}
+
+// A script's window still shown when the program quits: the quit frees its
+// pictures with the rest, and logs each of its stop steps once.
+TEST_F(ScriptWindowXMLOnDisplayTest, QuittingOverAScriptsWindowFreesItsPictures)
+{
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(m_program));
+  Key("F5");
+  ASSERT_EQ(20, Json("ready")["size"].asInteger()) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("ctrl+q");
+  ASSERT_EQ(0, m_program->Wait()) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(0u, CountOf(log, "Having to cleanup texture")) << log;
+  for (const char* step : {"NOTICE: destroy", "NOTICE: unload sections", "NOTICE: stop all"})
+    EXPECT_EQ(1u, CountOf(log, step)) << step;
 }
 
 // The list operations give up the interpreter before they wait for the GUI:

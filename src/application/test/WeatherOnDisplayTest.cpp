@@ -190,6 +190,30 @@ TEST_F(WeatherOnDisplayTest, TheConditionsComeInTheUsersLanguage)
   Quit();
 }
 
+// What the add-on did not report stays empty: no "0°C" for a day it left
+// out or for the felt temperature, no wind of 0.
+TEST_F(WeatherOnDisplayTest, ValuesTheAddOnDidNotReportAreEmpty)
+{
+  InstallAddon("weather.partial", Data / "partial.py");
+  ASSERT_NO_FATAL_FAILURE(SetSetting("weather", "addon", "weather.partial"));
+  ASSERT_NO_FATAL_FAILURE(SetSetting("locale", "temperatureunit", "c"));
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(m_program));
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyWeather.xml) ------")) << Log();
+  const CVariant shown = Labels(
+      [](const CVariant& labels) { return labels["Control.GetLabel(23)"].asString() == "20°C"; });
+  // Day 0's high and low (controls 32, 33), day 3's (62, 63), the felt
+  // temperature (24) and the wind (26).
+  EXPECT_EQ("20°C", shown["Control.GetLabel(32)"].asString());
+  EXPECT_EQ("10°C", shown["Control.GetLabel(33)"].asString());
+  for (const char* empty : {"Control.GetLabel(62)", "Control.GetLabel(63)", "Control.GetLabel(24)",
+                            "Control.GetLabel(26)", "Window(Weather).Property(Day3.HighTemp)"})
+    EXPECT_EQ("", shown[empty].asString()) << empty;
+  std::this_thread::sleep_for(2s);
+  Capture(m_xvfb.Display(), Shots() / "partial.png");
+  Quit();
+}
+
 TEST_F(WeatherOnDisplayTest, AnAddOnThatDoesNotEndIsStoppedAndLeavesTheLabelsEmpty)
 {
   InstallAddon("weather.hung", Data / "hung.py");

@@ -90,13 +90,14 @@ TEST_F(WeatherJobTest, TheAddOnsRawTextsBecomeTheUsersUnitsAndWords)
        "0 km/h",
        "",
        "resource://resource.images.weathericons.default/na.png"},
-      // Only the exact word is the calm; any other case is a direction.
+      // Only the exact word is the calm; any other case is a direction. No
+      // temperature reported: none shown.
       {CTemperature::UnitCelsius,
        CSpeed::UnitKilometresPerHour,
        {{"Current.Wind", "12 km/h"},
         {"Current.WindDirection", "calm"},
         {"Current.OutlookIcon", "/srv/icons/sun.png"}},
-       "0",
+       "",
        "From calm at 12 km/h",
        "12 km/h",
        "",

@@ -70,6 +70,22 @@ protected:
     return testsupport::Eventually([&] { return Status(extra) == status; }, 20s);
   }
 
+  // From Home: Settings, Services, Web server, the focus on its toggle.
+  void OpenWebServerSettings()
+  {
+    for (int i = 0; i < 8; ++i)
+      Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
+    for (int i = 0; i < 7; ++i)
+      Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
+    Key("Down");
+    Key("Down");
+    Key("Right");
+  }
+
   int m_port = 0;
 };
 
@@ -91,26 +107,60 @@ TEST_F(WebServerOnDisplayTest, TheSettingsStartAndStopTheServer)
   EXPECT_EQ(200, Status({"-u", "vrin:secret"}));
   EXPECT_EQ(std::string::npos, Log().find("secret"));
 
-  // Home, Settings, Services, Web server, the toggle.
   ASSERT_TRUE(FindWindow());
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 30s)) << Log();
-  for (int i = 0; i < 8; ++i)
-    Key("Down");
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
-  for (int i = 0; i < 7; ++i)
-    Key("Down");
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
-  Key("Down");
-  Key("Down");
-  Key("Right");
+  ASSERT_NO_FATAL_FAILURE(OpenWebServerSettings());
   Key("Return");
   ASSERT_TRUE(LogShows("WebServer: Stopped the webserver", 1, 20s)) << Log();
   EXPECT_TRUE(Answers(0));
   Key("Return");
   ASSERT_TRUE(LogShows("WebServer: Started the webserver", 2, 20s)) << Log();
   EXPECT_EQ(200, Status({"-u", "vrin:secret"}));
+}
+
+// With the server off, the port is typed into its row, replacing the old
+// value; switching the server on without a password asks first: "No"
+// keeps it off, "Yes" starts it on the port typed.
+TEST_F(WebServerOnDisplayTest, ThePortIsSetBeforeTheServerWhichAsksWithoutAPassword)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(false, "", ""));
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserverport", "8080"}}));
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  std::this_thread::sleep_for(2s);
+
+  // The port row under the toggle.
+  ASSERT_NO_FATAL_FAILURE(OpenWebServerSettings());
+  Key("Down");
+  for (const char digit : std::to_string(m_port))
+    Key(std::string(1, digit));
+  std::this_thread::sleep_for(500ms);
+  Capture(m_xvfb.Display(), "/tmp/shots-webserver-port.png");
+  Key("Up");
+
+  const std::string question = "------ Window Init (DialogYesNo.xml) ------";
+  Key("Return");
+  ASSERT_TRUE(LogShows(question, 1, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), "/tmp/shots-webserver-question.png");
+  Key("Return"); // "No" has the focus.
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogYesNo.xml) ------", 1, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(0, Status());
+  EXPECT_EQ(std::string::npos, Log().find("WebServer: Started the webserver"));
+  EXPECT_EQ(1u, CountOf(Log(), question));
+
+  Key("Return");
+  ASSERT_TRUE(LogShows(question, 2, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 20s)) << Log();
+  EXPECT_TRUE(Answers(200));
+  EXPECT_EQ(2u, CountOf(Log(), question));
 }
 
 // Without a network interface (a namespace of its own) nothing listens, and

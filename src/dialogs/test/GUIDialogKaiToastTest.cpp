@@ -109,6 +109,32 @@ TEST_F(ToastTest, AQueuedToastReplacesTheShownOneAfterItsMessageTime)
   EXPECT_EQ(std::vector<std::string>{"first"}, sounds);
 }
 
+TEST_F(ToastTest, AToastQueuedWhileTheLastOneFadesOutIsShown)
+{
+  WriteWindow("DialogKaiToast.xml",
+              R"(<animation effect="fade" start="100" end="0" time="400">WindowClose</animation>
+      <controls>
+        <control type="label" id="401"><width>400</width><height>40</height></control>
+      </controls>)");
+  m_toast->FreeResources(true);
+  // A fade ends after a frame is drawn.
+  m_frames.onFrame = [frame = m_frames.onFrame](int count) {
+    CGUIWindowManager::GetInstance().AfterRender();
+    frame(count);
+  };
+  CGUIDialogKaiToast::QueueNotification("first", "one");
+  ASSERT_TRUE(RunUntil([this] { return m_toast->IsAnimating(AnimTypeWindowClose); }));
+  CGUIDialogKaiToast::QueueNotification("second", "two");
+  RunOut();
+  // The second is shown its whole time once the first has gone, not only
+  // for what was left of the fade.
+  std::vector<std::string> captions;
+  for (const Shown& each : shown)
+    captions.push_back(each.caption);
+  ASSERT_EQ((std::vector<std::string>{"first", "second", ""}), captions);
+  EXPECT_GT(shown[2].since - shown[1].since, 1500u);
+}
+
 TEST_F(ToastTest, TheTypeChoosesTheDefaultIconAndAnImageWins)
 {
   struct Case

@@ -247,6 +247,16 @@ TEST_F(NumericTest, EntryPointsHandBackTheEnteredValues)
       Drive([&] { return CGUIDialogNumeric::ShowAndGetIPAddress(address, "IP"); }, "10>002"));
   EXPECT_EQ("10.0.0.2", address);
 
+  // A number given to the dialog is replaced by what is typed, not
+  // extended; a backspace first edits the number given.
+  for (const auto& [keys, entered] :
+       {std::pair{"27080", "27080"}, std::pair{"b1", "8081"}, std::pair{"", "8080"}})
+  {
+    std::string port = "8080";
+    EXPECT_TRUE(Drive([&] { return CGUIDialogNumeric::ShowAndGetNumber(port, "Port"); }, keys));
+    EXPECT_EQ(entered, port) << keys;
+  }
+
   // Cancel leaves each value as it was.
   std::string number = "42";
   EXPECT_FALSE(Drive([&] { return CGUIDialogNumeric::ShowAndGetNumber(number, "N"); }, "7", "x"));

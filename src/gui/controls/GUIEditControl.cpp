@@ -167,6 +167,7 @@ bool CGUIEditControl::OnAction(const CAction& action)
 
 bool CGUIEditControl::Backspace()
 {
+  m_replaceOnType = false;
   if (m_cursorPos > 0)
   {
     if (!ClearMD5())
@@ -181,6 +182,7 @@ bool CGUIEditControl::Backspace()
 
 bool CGUIEditControl::MoveCursor(int step)
 {
+  m_replaceOnType = false;
   if ((step < 0 && m_cursorPos == 0) || (step > 0 && m_cursorPos >= m_text2.size()))
     return false;
   m_cursorPos += step;
@@ -190,6 +192,7 @@ bool CGUIEditControl::MoveCursor(int step)
 
 bool CGUIEditControl::DeleteAtCursor()
 {
+  m_replaceOnType = false;
   if (m_cursorPos >= m_text2.size())
     return false;
   if (!ClearMD5())
@@ -232,10 +235,12 @@ bool CGUIEditControl::OnTypingAction(const CAction& action)
     switch (id & 0xFF)
     {
       case KeyHome:
+        m_replaceOnType = false;
         m_cursorPos = 0;
         UpdateText(false);
         return true;
       case KeyEnd:
+        m_replaceOnType = false;
         m_cursorPos = static_cast<unsigned int>(m_text2.size());
         UpdateText(false);
         return true;
@@ -308,6 +313,12 @@ bool CGUIEditControl::OnTypingAction(const CAction& action)
 
 void CGUIEditControl::InsertAtCursor(const std::wstring& text)
 {
+  if (m_replaceOnType)
+  {
+    m_text2.clear();
+    m_cursorPos = 0;
+  }
+  m_replaceOnType = false;
   m_text2.insert(m_cursorPos, text);
   m_cursorPos += static_cast<unsigned int>(text.size());
 }
@@ -430,6 +441,7 @@ void CGUIEditControl::OnClick()
     return;
   ClearMD5();
   m_edit.clear();
+  m_replaceOnType = false;
   m_text2 = ToWide(value);
   m_cursorPos = static_cast<unsigned int>(m_text2.size());
   UpdateText();
@@ -505,6 +517,8 @@ CGUILabel::LabelColorState CGUIEditControl::GetLabelState()
 void CGUIEditControl::SetFocus(bool focus)
 {
   m_smsTimer.Stop();
+  if (focus != HasFocus())
+    m_replaceOnType = focus && m_inputType == INPUT_TYPE_NUMBER;
   CGUIControl::SetFocus(focus);
   SetInvalid();
 }

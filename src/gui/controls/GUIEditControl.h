@@ -97,6 +97,9 @@ private:
   float m_textWidth = 0.0f;
   CRect m_clipRect;
   unsigned int m_cursorPos = 0;
+  // A number field just focused: what is typed first replaces its value,
+  // as a numeric pad's entry does.
+  bool m_replaceOnType = false;
   int m_cursorBlink = 0;
   int m_inputHeading = 0;
   INPUT_TYPE m_inputType = INPUT_TYPE_TEXT;

@@ -586,7 +586,11 @@ std::string CGUIInfoManager::WeatherLabel(int info)
     case WEATHER_CONDITIONS:
       return weather->weatherInfo(22);
     case WEATHER_TEMPERATURE:
-      return weather->weatherInfo(23) + weather->temperatureUnit();
+    {
+      // Not reported: empty, not the unit alone.
+      const std::string temperature = weather->weatherInfo(23);
+      return temperature.empty() ? temperature : temperature + weather->temperatureUnit();
+    }
     case WEATHER_LOCATION:
       return weather->weatherInfo(10);
     case WEATHER_CONDITIONS_ICON:

@@ -3,6 +3,8 @@
 #include "core/LocalizedStringServices.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
+#include "core/VRINTinyXML.h"
+#include "core/XmlHelpers.h"
 #include "gui/lib/GUIInfoLabels.h"
 #include "jobs/services/CPUInfo.h"
 #include "jobs/services/SysInfoServices.h"
@@ -500,6 +502,30 @@ std::string CSysInfo::GetSystemUpTime(bool countTotal) const
 void CSysInfo::SetTotalUptime(int minutes)
 {
   m_totalUptime = std::max(minutes, 0);
+}
+
+bool CSysInfo::Load(const TiXmlNode* settings)
+{
+  if (settings == nullptr)
+    return false;
+  int minutes = 0;
+  if (const TiXmlNode* general = settings->FirstChild("general");
+      general != nullptr && XmlHelpers::GetInt(general, "systemtotaluptime", minutes))
+    SetTotalUptime(minutes);
+  return true;
+}
+
+bool CSysInfo::Save(TiXmlNode* settings) const
+{
+  if (settings == nullptr)
+    return false;
+  TiXmlNode* general = settings->FirstChild("general");
+  if (general == nullptr)
+    general = settings->InsertEndChild(TiXmlElement("general"));
+  if (general == nullptr)
+    return false;
+  XmlHelpers::SetInt(general, "systemtotaluptime", m_totalUptime);
+  return true;
 }
 
 CJob* CSysInfo::GetJob() const

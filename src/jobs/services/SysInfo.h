@@ -4,6 +4,7 @@
 #include "jobs/InfoLoader.h"
 #include "jobs/Job.h"
 #include "jobs/services/SystemRoots.h"
+#include "settings/lib/ISubSettings.h"
 
 #include <atomic>
 #include <optional>
@@ -43,7 +44,7 @@ private:
 // Information texts for the system-information pages and info labels, and
 // the identity strings for logs and protocols. Texts that change come from a
 // job at most every 15 s; identity strings are computed once.
-class CSysInfo : public CInfoLoader
+class CSysInfo : public CInfoLoader, public ISubSettings
 {
 public:
   // The CPU description must outlive the object and its jobs.
@@ -92,6 +93,10 @@ public:
   // "systemtotaluptime" of "general"); a negative count becomes 0.
   void SetTotalUptime(int minutes);
   int GetTotalUptime() const { return m_totalUptime; }
+  // The total in the settings file, read at its load and written at each
+  // save; a file without it leaves the total as it is.
+  bool Load(const TiXmlNode* settings) override;
+  bool Save(TiXmlNode* settings) const override;
 
   // The kernel's facts from the machine name that uname reports.
   static int BitnessOfMachine(const std::string& machine);

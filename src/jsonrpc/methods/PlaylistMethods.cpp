@@ -187,7 +187,7 @@ bool PlaylistMethods::ItemsForPlaylist(int playlist, const CVariant& item, CFile
 
 CallStatus PlaylistMethods::Add(const std::string& /*method*/, ITransportLayer* /*transport*/,
                                 IClient* /*client*/, const CVariant& parameterObject,
-                                CVariant& /*result*/)
+                                CVariant& result)
 {
   int playlist = PlaylistId(parameterObject);
   if (playlist == PicturePlaylist && !WithSlideshow([](CGUIWindowSlideShow&) {}))
@@ -217,6 +217,13 @@ CallStatus PlaylistMethods::Add(const std::string& /*method*/, ITransportLayer* 
       if (CPictureInfoTag* own = items.Get(i)->GetPictureInfoTag())
         *own = tag;
       readable.push_back(items.Get(i));
+    }
+    // Nothing added is not an answer of "OK".
+    if (readable.empty())
+    {
+      result["method"] = "Playlist.Add";
+      result["message"] = "None of the items is a picture whose details could be read";
+      return InvalidParams;
     }
     WithSlideshow([&readable](CGUIWindowSlideShow& slideshow) {
       for (const auto& item : readable)

@@ -116,7 +116,7 @@ CallStatus ProfilesMethods::GetCurrentProfile(const std::string& /*method*/,
 
 CallStatus ProfilesMethods::LoadProfile(const std::string& /*method*/,
                                         ITransportLayer* /*transport*/, IClient* /*client*/,
-                                        const CVariant& parameterObject, CVariant& /*result*/)
+                                        const CVariant& parameterObject, CVariant& result)
 {
   const int index = CProfilesManager::GetInstance().GetProfileIndex(
       parameterObject["profile"].asString());
@@ -137,6 +137,16 @@ CallStatus ProfilesMethods::LoadProfile(const std::string& /*method*/,
     // The same answer whatever part of the password was wrong.
     if (!opened && !PasswordOpens(profile.getLockCode(), parameterObject["password"]))
       return InvalidParams;
+  }
+  // The switch runs later on the main thread and stops the server this
+  // answer goes out on, so it cannot be waited for: what would make it fail
+  // is looked at first, and said.
+  std::string reason;
+  if (!CProfilesManager::GetInstance().CanLoadSettings(static_cast<size_t>(index), reason))
+  {
+    result["method"] = "Profiles.LoadProfile";
+    result["message"] = reason;
+    return InvalidParams;
   }
   MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgSwitchProfile, index, -1);
   return Acknowledged;

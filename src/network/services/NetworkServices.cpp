@@ -30,6 +30,9 @@ using namespace MIVO::MESSAGING;
 
 namespace
 {
+// The question before the web server goes on without a password.
+constexpr int WebServerWithoutPassword = 39760;
+
 bool HasNetworkInterface()
 {
   const auto network = NETWORK::GetNetwork();
@@ -145,6 +148,13 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
   if (id == CSettings::SETTING_SERVICES_WEBSERVER ||
       id == CSettings::SETTING_SERVICES_WEBSERVERPORT)
   {
+    // Without a password anyone on the network may control the program:
+    // switching the server on asks first. A "no" keeps it off.
+    if (id == CSettings::SETTING_SERVICES_WEBSERVER && on && !IsWebServerRunning() &&
+        CSettings::Get().GetString(CSettings::SETTING_SERVICES_WEBSERVERPASSWORD).empty() &&
+        HELPERS::ShowYesNoDialogText(CVariant(39337), CVariant(WebServerWithoutPassword)) !=
+            HELPERS::DialogResponse::YES)
+      return false;
     if (IsWebServerRunning() && !StopWebServer())
       return false;
     if (Setting(CSettings::SETTING_SERVICES_WEBSERVER) && !StartWebServer())

@@ -282,8 +282,12 @@ private:
 class CMonitorListener : public IScriptMonitor
 {
 public:
-  explicit CMonitorListener(VRINAddon::vrin::Monitor* monitor) : m_monitor(monitor) {}
+  // Made on the script's thread with its interpreter's lock held.
+  explicit CMonitorListener(VRINAddon::vrin::Monitor* monitor)
+      : m_monitor(monitor), m_interpreter(PyInterpreterState_Get())
+  {}
   std::string AddonId() const override { return m_monitor->AddonId(); }
+  const void* Interpreter() const override { return m_interpreter; }
   void NotifySettingsChanged() override { m_monitor->NotifySettingsChanged(); }
   void NotifyScreensaverActivated() override { m_monitor->NotifyScreensaverActivated(); }
   void NotifyScreensaverDeactivated() override { m_monitor->NotifyScreensaverDeactivated(); }
@@ -322,6 +326,7 @@ public:
 
 private:
   VRINAddon::vrin::Monitor* m_monitor;
+  const void* m_interpreter;
 };
 
 std::mutex& ListenersLock()

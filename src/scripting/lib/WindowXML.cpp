@@ -3,6 +3,7 @@
 #include "addons/AddonProps.h"
 #include "addons/kinds/SkinInfo.h"
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
@@ -396,6 +397,9 @@ void WindowXML::Rebind()
 {
   m_xmlInterceptor->Views().SetItems(m_xmlInterceptor->Items());
   m_xmlInterceptor->ShowButtons();
+  // Changed on the script's thread: an idle main loop would draw the list
+  // only at its next event.
+  VrinThreads::CMainLoopWake::Wake();
 }
 
 void WindowXML::addItem(StringOrListItem item, int position)
@@ -448,6 +452,7 @@ void WindowXML::setCurrentListPosition(int position)
   CGuiLockWithBlockingCall lock(Hook());
   GuiWindowOrThrow();
   m_xmlInterceptor->Views().SetSelectedItem(position);
+  VrinThreads::CMainLoopWake::Wake();
 }
 
 ListItem* WindowXML::getListItem(int position)

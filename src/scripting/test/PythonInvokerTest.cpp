@@ -556,6 +556,17 @@ TEST_F(ScriptRunTest, EventsReachTheListenersThatWantThem)
          engine.RemoveMonitorListener(&b);
        },
        {"b:settings", "a:abort"}},
+      {"a plain script's stop reaches no other script's monitors",
+       [&](CHeard& heard) {
+         CMonitorProbe a("a", heard), plain("", heard);
+         engine.AddMonitorListener(&a);
+         engine.AddMonitorListener(&plain);
+         CAddonPythonInvoker invoker(&engine);
+         engine.RelayAbortRequest(&invoker);
+         engine.RemoveMonitorListener(&a);
+         engine.RemoveMonitorListener(&plain);
+       },
+       {}},
       {"a music scan: its two entries, then the notification",
        [&](CHeard& heard) {
          CMonitorProbe m("m", heard);

@@ -300,11 +300,12 @@ TEST_F(DisplaySettingsTest, CalibrationsLoadBoundedAndSaveBack)
       << text;
   EXPECT_EQ(text.find("1280x720", text.find("1280x720") + 1), std::string::npos) << text;
 
-  // Without the section: reported, and the list is empty.
+  // Without the section: reported, and the list is empty; the rest of the
+  // file still loads.
   CVRINTinyXML empty;
   empty.Parse("<settings/>");
   CaptureLog();
-  EXPECT_FALSE(display.Load(empty.RootElement()));
+  EXPECT_TRUE(display.Load(empty.RootElement()));
   EXPECT_NE(LogText().find("CDisplaySettings: settings file doesn't contain <resolutions>"),
             std::string::npos);
   CVRINTinyXML none;

@@ -2,6 +2,7 @@
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/DisplaySettings.h"
 #include "settings/MediaSettings.h"
 #include "settings/MediaSettingsServices.h"
 #include "settings/SettingUtils.h"
@@ -314,6 +315,37 @@ TEST_F(SettingsTest, UnreadableFileIsSetAsideAndDefaultsWritten)
     }
     EXPECT_EQ(kept, 1) << '"' << content << '"';
   }
+}
+
+TEST_F(SettingsTest, AFileWithoutTheCalibrationsKeepsEverySetting)
+{
+  SettingsComponents components;
+  CDisplaySettings::AddToComponents(components);
+  CSettings::SetComponents(components);
+  {
+    auto settings = Started();
+    ASSERT_TRUE(settings->SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, 8089));
+    ASSERT_TRUE(settings->Save());
+    settings->Uninitialize();
+  }
+  // No calibration was made: the section is an empty element.
+  std::string file = Read("master/guisettings.xml");
+  const size_t from = file.find("<resolutions />");
+  ASSERT_NE(from, std::string::npos) << file;
+  file.erase(from, std::string("<resolutions />").size());
+  Write("master/guisettings.xml", file);
+
+  CaptureLog();
+  auto settings = Started();
+  EXPECT_EQ(settings->GetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT), 8089);
+  const std::string log = LogText();
+  EXPECT_EQ(testsupport::CountOf(
+                log, "WARNING: CDisplaySettings: settings file doesn't contain <resolutions>"),
+            1u)
+      << log;
+  EXPECT_EQ(log.find("creating new default settings"), std::string::npos) << log;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("master")))
+    EXPECT_EQ(entry.path().filename(), "guisettings.xml") << "set aside: " << entry.path();
 }
 
 TEST_F(SettingsTest, RefusedSaveLeavesTheFile)

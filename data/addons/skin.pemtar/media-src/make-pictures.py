@@ -42,6 +42,16 @@ def rounded_frame(size, radius, fill_alpha, line_alpha, line):
     return finish(image, size, size)
 
 
+def switched_on(size, radius, fill_alpha, line_alpha, line, mark):
+    """A toggle's frame when it is on: a bar down its left edge, inside the
+    part the skin's border keeps unstretched across, in the mark's colour
+    (white where the frame is faint, black where the tint fills it)."""
+    image = rounded_frame(size, radius, fill_alpha, line_alpha, line)
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle((4, 9, 9, size - 10), 2, fill=mark)
+    return image
+
+
 def background():
     """Deep blue ground, lighter towards the upper left, with two soft bands."""
     width, height = 960, 540
@@ -729,6 +739,8 @@ def main():
         "pointer.png": pointer(),
         "button-focus.png": rounded_frame(48, 12, 255, 255, 2),
         "button-nofocus.png": rounded_frame(48, 12, 20, 36, 2),
+        "button-on-focus.png": switched_on(48, 12, 255, 255, 2, (0, 0, 0, 255)),
+        "button-on-nofocus.png": switched_on(48, 12, 20, 36, 2, WHITE),
         "panel.png": rounded_frame(48, 16, 255, 0, 1),
         "white.png": Image.new("RGBA", (8, 8), WHITE),
         "spin-up.png": chevron(True),

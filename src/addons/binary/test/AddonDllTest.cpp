@@ -209,6 +209,29 @@ TEST_F(AddonDllTest, ChildrenLoadPrivateCopiesThatGoWithThem)
   EXPECT_FALSE(third->IsDllLoaded());
 }
 
+TEST_F(AddonDllTest, AChildWhoseLibraryFailsToLoadLeavesNoCopy)
+{
+  // A file that is no library, and a library without one of its exports.
+  const std::filesystem::path garbage = Temp().parent_path() / "garbage.so";
+  std::ofstream(garbage) << "not a library";
+  for (const auto& [id, library] :
+       {std::pair{"screensaver.garbage", garbage.string()},
+        std::pair{"screensaver.lacking", std::string(PEMTAR_TEST_BINARY_ADDON_NOEXPORT)}})
+  {
+    Install(id, library);
+    auto parent = Make(id);
+    ASSERT_NE(nullptr, parent) << id;
+    for (int i = 0; i < 10; ++i)
+    {
+      auto child = std::dynamic_pointer_cast<CTestAddon>(parent->Clone());
+      EXPECT_EQ(ADDON_STATUS_PERMANENT_FAILURE, child->Start()) << id;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(Temp()))
+      EXPECT_EQ(std::string::npos, entry.path().filename().string().find(id))
+          << entry.path() << " left by " << id;
+  }
+}
+
 TEST_F(AddonDllTest, SettingsTravelAsTheirTypeSays)
 {
   const std::filesystem::path folder = Install("screensaver.types", PEMTAR_TEST_BINARY_ADDON);

@@ -198,6 +198,40 @@ TEST_F(GUIEditControlTest, TypingEditsAtTheCursor)
   }
 }
 
+// A number field just focused takes what is typed in place of its value;
+// once the cursor moves or a character goes, typing edits the value.
+TEST_F(GUIEditControlTest, ANumberFieldTypedIntoAfterFocusStartsAfresh)
+{
+  const struct
+  {
+    const char* name;
+    std::vector<CAction> actions;
+    std::string text;
+  } cases[] = {
+      {"typed", {Char('2'), Char('7')}, "27"},
+      {"backspace first", {Key(0x08), Char('1')}, "8081"},
+      {"cursor moved first", {Key(0x88), Char('1')}, "18080"},
+  };
+  for (const auto& c : cases)
+  {
+    auto edit = Edit();
+    edit->SetFocus(false);
+    edit->SetInputType(CGUIEditControl::INPUT_TYPE_NUMBER, 0);
+    edit->SetLabel2("8080");
+    edit->SetFocus(true);
+    for (const CAction& action : c.actions)
+      edit->OnAction(action);
+    EXPECT_EQ(c.text, Text(*edit)) << c.name;
+  }
+  // A text field keeps its value and types on at the cursor.
+  auto text = Edit();
+  text->SetFocus(false);
+  text->SetLabel2("ab");
+  text->SetFocus(true);
+  text->OnAction(Char('c'));
+  EXPECT_EQ("abc", Text(*text));
+}
+
 TEST_F(GUIEditControlTest, NavigationLeavesAtTheEdgesAndReturnTells)
 {
   // At an edge the move is the control base's: the focus may leave.

@@ -2,6 +2,7 @@
 #include "core/FrameClock.h"
 #include "core/LocalizedStringServices.h"
 #include "core/SystemClock.h"
+#include "core/VRINTinyXML.h"
 #include "gui/lib/GUIInfoLabels.h"
 #include "jobs/services/CPUInfo.h"
 #include "jobs/services/SysInfoServices.h"
@@ -81,6 +82,43 @@ TEST_F(SysInfoTest, UpTimeInMinutesHoursAndDays)
   }
   info.SetTotalUptime(-20);
   EXPECT_EQ(0, info.GetTotalUptime());
+}
+
+TEST_F(SysInfoTest, TheTotalUptimeTravelsWithTheSettingsFile)
+{
+  const struct
+  {
+    const char* file;
+    int total; // after the load, from 7
+  } cases[] = {
+      {"<settings><general><systemtotaluptime>95</systemtotaluptime></general></settings>", 95},
+      {"<settings><general><systemtotaluptime>-3</systemtotaluptime></general></settings>", 0},
+      {"<settings><general/></settings>", 7},
+      {"<settings/>", 7},
+  };
+  for (const auto& c : cases)
+  {
+    CSysInfo info;
+    info.SetTotalUptime(7);
+    CVRINTinyXML document;
+    ASSERT_TRUE(document.Parse(c.file, std::string()));
+    EXPECT_TRUE(info.Load(document.RootElement()));
+    EXPECT_EQ(c.total, info.GetTotalUptime()) << c.file;
+  }
+
+  // Saved into the file's "general", which others write to as well.
+  CSysInfo info;
+  info.SetTotalUptime(1234);
+  CVRINTinyXML saved;
+  ASSERT_TRUE(saved.Parse("<settings><general><settinglevel>1</settinglevel></general></settings>",
+                          std::string()));
+  ASSERT_TRUE(info.Save(saved.RootElement()));
+  TiXmlPrinter printer;
+  printer.SetStreamPrinting();
+  saved.Accept(&printer);
+  EXPECT_EQ("<settings><general><settinglevel>1</settinglevel><systemtotaluptime>1234"
+            "</systemtotaluptime></general></settings>",
+            std::string(printer.CStr()));
 }
 
 TEST_F(SysInfoTest, FirmwarePlaceholdersReadAsEmpty)

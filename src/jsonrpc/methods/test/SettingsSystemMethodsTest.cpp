@@ -468,14 +468,21 @@ TEST_F(SettingsSystemMethodsTest, ProfilesListedAndLoaded)
         "</profile><profile><id>1</id><name>Kids</name><directory>profiles/kids/</directory>"
         "</profile><profile><id>2</id><name>Locked</name><directory>profiles/locked/</directory>"
         "<lockmode>1</lockmode><lockcode>" +
-            digest + "</lockcode></profile></profiles>");
+            digest +
+            "</lockcode></profile><profile><id>3</id><name>Gone</name>"
+            "<directory>profiles/gone/</directory></profile><profile><id>4</id><name>Odd</name>"
+            "<directory>profiles/odd/</directory></profile></profiles>");
+  // The folders of the profiles that load; Gone's is missing, and Odd's
+  // settings file is a folder.
+  for (const char* folder : {"kids", "locked", "odd/guisettings.xml"})
+    std::filesystem::create_directories(Path(std::string("master/profiles/") + folder));
   CProfilesManager& profiles = CProfilesManager::GetInstance();
   ASSERT_TRUE(profiles.Load(Path("master/profiles.xml")));
 
   const CVariant listed = Call(
       "Profiles.GetProfiles",
       R"({"properties":["lockmode","thumbnail"],"limits":{"start":1,"end":3}})");
-  EXPECT_EQ(R"({"end":3,"start":1,"total":3})", Compact(listed["result"]["limits"]));
+  EXPECT_EQ(R"({"end":3,"start":1,"total":5})", Compact(listed["result"]["limits"]));
   EXPECT_EQ(R"([{"label":"Kids","lockmode":0,"thumbnail":""},)"
             R"({"label":"Locked","lockmode":1,"thumbnail":""}])",
             Compact(listed["result"]["profiles"]));
@@ -490,6 +497,7 @@ TEST_F(SettingsSystemMethodsTest, ProfilesListedAndLoaded)
   {
     std::string params;
     int loads; // the index posted, or -1 for refused
+    std::string reason = "";
   } loads[] = {
       {R"({"profile":"KIDS"})", 1},
       {R"({"profile":"nobody"})", -1},
@@ -499,6 +507,8 @@ TEST_F(SettingsSystemMethodsTest, ProfilesListedAndLoaded)
       {R"({"profile":"locked","password":{"value":")" + lowered + R"(","encryption":"md5"}})", 2},
       {R"({"profile":"locked","password":{"value":")" + digest + R"(","encryption":"none"}})", -1},
       {R"({"profile":"locked","password":{"value":"open sesame"}})", -1},
+      {R"({"profile":"Gone"})", -1, "The profile's folder is missing"},
+      {R"({"profile":"Odd"})", -1, "The profile's settings file is a folder"},
   };
   for (const auto& l : loads)
   {
@@ -508,6 +518,9 @@ TEST_F(SettingsSystemMethodsTest, ProfilesListedAndLoaded)
     {
       EXPECT_EQ(-32602, Code(reply)) << Compact(reply);
       EXPECT_TRUE(m_posts.Take().empty());
+      // A profile that exists but cannot load says why; the others say
+      // nothing more.
+      EXPECT_EQ(l.reason, reply["error"]["data"]["message"].asString());
       continue;
     }
     EXPECT_EQ("OK", reply["result"].asString()) << Compact(reply);

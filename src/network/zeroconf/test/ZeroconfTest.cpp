@@ -144,6 +144,8 @@ TEST_F(ZeroconfTest, TheWebServerIsAnnouncedAndWithdrawn)
   ASSERT_TRUE(settings.SetString(CSettings::SETTING_SERVICES_DEVICENAME, "Living Room"));
   const int port = testsupport::FreeLoopbackPort();
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, port));
+  // With a password the server goes on without asking.
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_SERVICES_WEBSERVERPASSWORD, "secret"));
   ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_ZEROCONF, true));
   CNetworkServices::GetInstance().Start();
   ASSERT_TRUE(CZeroconf::GetInstance()->IsStarted());

@@ -7,7 +7,6 @@
 #include "network/upnp/player/UPnPPlayer.h"
 #include "application/Application.h"
 #include "application/lib/ApplicationMessenger.h"
-#include "application/lib/IMessageTarget.h"
 #include "core/FrameClock.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
@@ -21,6 +20,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/UPnPServerServices.h"
+#include "testsupport/YesNoAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -101,22 +101,6 @@ std::string ReadAll(const std::string& path)
   text << in.rdbuf();
   return text.str();
 }
-
-// The window manager's part for the yes/no question: it answers no and
-// counts the questions. Receivers stay registered as long as the messenger.
-class CQuestionTarget : public MIVO::MESSAGING::IMessageTarget
-{
-public:
-  int GetMessageMask() override { return MIVO::MESSAGING::AppMsgMaskWindowManager; }
-  void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
-  {
-    if (message->dwMessage != MIVO::MESSAGING::AppMsgYesNoDialog)
-      return;
-    ++asked;
-    message->SetResult(2);
-  }
-  std::atomic<int> asked{0};
-};
 
 class UPnPPlayerTest : public settingstest::SpecialRootsTest
 {
@@ -267,11 +251,9 @@ TEST_F(UPnPPlayerTest, PlaysOnTheRendererAndFollowsIt)
   })) << player->GetTime();
 
   // The stop question answered no: closing leaves the renderer playing.
-  static CQuestionTarget question;
-  static bool registered = false;
-  if (!registered)
-    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&question);
-  registered = true;
+  testsupport::CYesNoAnswers& question = testsupport::CYesNoAnswers::Registered();
+  question.answer = testsupport::CYesNoAnswers::Cancelled;
+  question.asked = 0;
   std::atomic<bool> handled{false};
   std::thread asker([&] {
     EXPECT_FALSE(player->OnAction(CAction(ActionStop)));
