@@ -886,7 +886,16 @@ std::string CMusicDatabase::DateAddedText(const std::string& fullPath)
     date = CFileUtils::GetModificationDate(fullPath, rule == 2);
   if (!date.IsValid())
     date = CDateTime::GetCurrentDateTime();
-  return date.GetAsDBDateTime();
+  // The songs of a folder mostly share their file's time: its text, which
+  // costs twice the stat that read it, is made once for them.
+  thread_local CDateTime lastDate;
+  thread_local std::string lastText;
+  if (lastText.empty() || !(date == lastDate))
+  {
+    lastDate = date;
+    lastText = date.GetAsDBDateTime();
+  }
+  return lastText;
 }
 
 void CMusicDatabase::UpdateFileDateAdded(int idSong, const std::string& fullPath)
