@@ -1,15 +1,15 @@
 // The music scanner's first scan of 2,000 tagged files in 200 folders, and
 // its second scan of the unchanged tree, through MUSIC_INFO::CMusicInfoScanner
 // against a plain program in the same run: readdir and fstatat over the
-// tree, TagLib's FileRef for each file's tags and length, and the plain
-// SQLite C API writing the same rows (folders with their hashes, albums,
-// artists, genres, songs and their links) into a copy of an empty library,
-// so into the same tables and indexes, in one transaction per folder; and
-// the same first scan with both libraries on a private MariaDB server, the
-// plain side through the MariaDB C client into tables made like the
-// library's. Each first scan checks that both sides stored the same rows.
-// For the second scan the same walk with stat() and one MD5 per folder over
-// the bytes the listing hash takes. The ratios
+// tree, TagLib's FileRef for each file's tags (an MP3's ID3v2 tag) and
+// length, and the plain SQLite C API writing the same rows (folders with
+// their hashes, albums, artists, genres, songs and their links) into a copy
+// of an empty library, so into the same tables and indexes, in one
+// transaction per folder; and the same first scan with both libraries on a
+// private MariaDB server, the plain side through the MariaDB C client into
+// tables made like the library's. Each first scan checks that both sides
+// stored the same rows. For the second scan the same walk with stat() and
+// one MD5 per folder over the bytes the listing hash takes. The ratios
 // are scanner time over plain time, in wall time and in CPU time. The
 // scanner thread runs at idle priority, so the plain side runs on a thread
 // of the same priority: on a loaded machine both wait alike. CPU time is
@@ -61,6 +61,8 @@
 #include <benchmark/benchmark.h>
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 
 namespace
@@ -639,7 +641,12 @@ void PlainWalk(const Tree& tree, Store& store)
       TagLib::FileRef ref((dir + file.name).c_str());
       if (ref.isNull() || ref.tag() == nullptr)
         continue;
+      // An MP3's ID3v2 tag itself: the file's union of tags asks its first
+      // tag twice for each field.
       const TagLib::Tag* tag = ref.tag();
+      if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(ref.file());
+          mp3 != nullptr && mp3->hasID3v2Tag())
+        tag = mp3->ID3v2Tag();
       PlainSong song;
       song.title = Text(tag->title());
       song.artist = Text(tag->artist());
