@@ -482,15 +482,11 @@ public:
   }
   void AlbumArtist(int64_t artist, int64_t album, const std::string& name)
   {
-    m_db->Exec("INSERT INTO album_artist (idArtist, idAlbum, strArtist, strJoinPhrase, "
-               "boolFeatured, iOrder) VALUES (" +
-               std::to_string(artist) + "," + std::to_string(album) + "," + m_db->Quoted(name) +
-               ",'',0,0)");
+    Credit("album_artist", "idAlbum", artist, album, name);
   }
   void AlbumGenre(int64_t genre, int64_t album)
   {
-    m_db->Exec("INSERT INTO album_genre (idGenre, idAlbum, iOrder) VALUES (" +
-               std::to_string(genre) + "," + std::to_string(album) + ",0)");
+    GenreLink("album_genre", "idAlbum", genre, album);
   }
   int64_t Song(int64_t album, int64_t path, const PlainSong& song)
   {
@@ -506,16 +502,9 @@ public:
   }
   void SongArtist(int64_t artist, int64_t song, const std::string& name)
   {
-    m_db->Exec("INSERT INTO song_artist (idArtist, idSong, strArtist, strJoinPhrase, "
-               "boolFeatured, iOrder) VALUES (" +
-               std::to_string(artist) + "," + std::to_string(song) + "," + m_db->Quoted(name) +
-               ",'',0,0)");
+    Credit("song_artist", "idSong", artist, song, name);
   }
-  void SongGenre(int64_t genre, int64_t song)
-  {
-    m_db->Exec("INSERT INTO song_genre (idGenre, idSong, iOrder) VALUES (" + std::to_string(genre) +
-               "," + std::to_string(song) + ",0)");
-  }
+  void SongGenre(int64_t genre, int64_t song) { GenreLink("song_genre", "idSong", genre, song); }
 
 private:
   int64_t Insert(const std::string& sql)
@@ -532,6 +521,19 @@ private:
       return found.front();
     return Insert(std::string("INSERT INTO ") + table + " (" + column + ") VALUES (" +
                   m_db->Quoted(text) + ")");
+  }
+  void Credit(const char* table, const char* idColumn, int64_t artist, int64_t id,
+              const std::string& name)
+  {
+    m_db->Exec(std::string("INSERT INTO ") + table + " (idArtist, " + idColumn +
+               ", strArtist, strJoinPhrase, boolFeatured, iOrder) VALUES (" +
+               std::to_string(artist) + "," + std::to_string(id) + "," + m_db->Quoted(name) +
+               ",'',0,0)");
+  }
+  void GenreLink(const char* table, const char* idColumn, int64_t genre, int64_t id)
+  {
+    m_db->Exec(std::string("INSERT INTO ") + table + " (idGenre, " + idColumn +
+               ", iOrder) VALUES (" + std::to_string(genre) + "," + std::to_string(id) + ",0)");
   }
 
   std::unique_ptr<bench::CMariaDbConnection> m_db;
@@ -551,21 +553,10 @@ struct PlainEntry
 std::vector<PlainEntry> PlainListing(const std::string& dir)
 {
   std::vector<PlainEntry> entries;
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr)
-    return entries;
-  while (const dirent* entry = readdir(listing))
-  {
-    if (entry->d_name[0] == '.')
-      continue;
-    struct stat st
-    {};
-    if (fstatat(dirfd(listing), entry->d_name, &st, 0) != 0)
-      continue;
+  bench::EachEntry(dir, [&entries](const char* name, const struct stat& st) {
     const bool folder = S_ISDIR(st.st_mode);
-    entries.push_back({entry->d_name, folder, folder ? 0 : st.st_size, st.st_mtime});
-  }
-  closedir(listing);
+    entries.push_back({name, folder, folder ? 0 : st.st_size, st.st_mtime});
+  });
   std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
     if (a.folder != b.folder)
       return a.folder;
@@ -586,7 +577,7 @@ std::string PlainListingHash(const std::string& dir, const std::vector<PlainEntr
     const std::string path = dir + entry.name + (entry.folder ? "/" : "");
     md5.Append(path.data(), path.size());
     bench::AppendInt64(md5, entry.size);
-    bench::AppendInt64(md5, (static_cast<int64_t>(entry.modified) + 11644473600LL) * 10000000LL);
+    bench::AppendInt64(md5, bench::FileTime(entry.modified));
   }
   std::string hash = md5.GetDigest();
   for (char& digit : hash)
