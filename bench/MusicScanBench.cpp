@@ -1,12 +1,15 @@
 // The music scanner's first scan of 2,000 tagged files in 200 folders, and
 // its second scan of the unchanged tree, through MUSIC_INFO::CMusicInfoScanner
-// against a plain program in the same run: readdir over the tree, TagLib's
-// FileRef for each file's tags, and the plain SQLite C API inserting the
-// same rows (folder, album, artist, song and their links) in one
-// transaction per folder, and the same first scan with both libraries on a
-// private MariaDB server, the plain side through the MariaDB C client; for
-// the second scan the same walk with stat()
-// and one MD5 per folder over the bytes the listing hash takes. The ratios
+// against a plain program in the same run: readdir and fstatat over the
+// tree, TagLib's FileRef for each file's tags (an MP3's ID3v2 tag) and
+// length, and the plain SQLite C API writing the same rows (folders with
+// their hashes, albums, artists, genres, songs and their links) into a copy
+// of an empty library, so into the same tables and indexes, in one
+// transaction per folder; and the same first scan with both libraries on a
+// private MariaDB server, the plain side through the MariaDB C client into
+// tables made like the library's. Each first scan checks that both sides
+// stored the same rows. For the second scan the same walk with stat() and
+// one MD5 per folder over the bytes the listing hash takes. The ratios
 // are scanner time over plain time, in wall time and in CPU time. The
 // scanner thread runs at idle priority, so the plain side runs on a thread
 // of the same priority: on a loaded machine both wait alike. CPU time is
@@ -42,9 +45,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -52,7 +59,10 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 
 namespace
@@ -268,8 +278,24 @@ void Exec(sqlite3* db, const std::string& sql)
     std::abort();
 }
 
-// The plain side's rows in a file through the SQLite C API, each statement
-// compiled once.
+// What a song's rows take from its file and its folder's listing.
+struct PlainSong
+{
+  std::string title;
+  std::string artist;
+  std::string album;
+  std::string genre;
+  std::string comment;
+  std::string fileName;
+  std::string added;
+  int track = 0;
+  int year = 0;
+  int duration = 0;
+};
+
+// The plain side's rows in a copy of an empty library, so that it writes
+// the library's own tables, indexes and pages, through the SQLite C API
+// with each statement compiled once.
 class PlainSqlite
 {
 public:
@@ -277,29 +303,35 @@ public:
   {
     if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
       std::abort();
-    Exec(m_db, "CREATE TABLE path (idPath integer primary key, strPath text, strHash text);"
-               "CREATE TABLE album (idAlbum integer primary key, strAlbum text);"
-               "CREATE TABLE artist (idArtist integer primary key, strArtist text);"
-               "CREATE TABLE song (idSong integer primary key, idAlbum integer, idPath integer, "
-               "strTitle text, iTrack integer, strFileName text);"
-               "CREATE TABLE song_artist (idArtist integer, idSong integer);"
-               "CREATE TABLE album_artist (idArtist integer, idAlbum integer);"
-               "CREATE INDEX ixArtist ON artist(strArtist); CREATE INDEX ixAlbum ON "
-               "album(strAlbum);");
+    // As the library's connection is set.
+    Exec(m_db, "PRAGMA cache_size=4096; PRAGMA synchronous=NORMAL");
+    Prepare("INSERT INTO path (strPath, strHash) VALUES (?,?)", m_addPath);
     Prepare("SELECT idArtist FROM artist WHERE strArtist=?", m_findArtist);
     Prepare("INSERT INTO artist (strArtist) VALUES (?)", m_addArtist);
-    Prepare("SELECT idAlbum FROM album WHERE strAlbum=?", m_findAlbum);
-    Prepare("INSERT INTO album (strAlbum) VALUES (?)", m_addAlbum);
-    Prepare("INSERT INTO path (strPath) VALUES (?)", m_addPath);
-    Prepare("INSERT INTO song (idAlbum, idPath, strTitle, iTrack, strFileName) VALUES (?,?,?,?,?)",
+    Prepare("SELECT idGenre FROM genre WHERE strGenre=?", m_findGenre);
+    Prepare("INSERT INTO genre (strGenre) VALUES (?)", m_addGenre);
+    Prepare("SELECT idAlbum FROM album WHERE strAlbum=? AND strArtists=?", m_findAlbum);
+    Prepare("INSERT INTO album (strAlbum, strArtists, strGenres, iYear, bCompilation, "
+            "strReleaseType) VALUES (?,?,?,?,0,'album')",
+            m_addAlbum);
+    Prepare("INSERT INTO album_artist (idArtist, idAlbum, strArtist, strJoinPhrase, boolFeatured, "
+            "iOrder) VALUES (?,?,?,'',0,0)",
+            m_addAlbumArtist);
+    Prepare("INSERT INTO album_genre (idGenre, idAlbum, iOrder) VALUES (?,?,0)", m_addAlbumGenre);
+    Prepare("INSERT INTO song (idAlbum, idPath, strArtists, strGenres, strTitle, iTrack, "
+            "iDuration, iYear, strFileName, iTimesPlayed, iStartOffset, iEndOffset, rating, "
+            "comment, mood, dateAdded) VALUES (?,?,?,?,?,?,?,?,?,0,0,0,'0',?,'',?)",
             m_addSong);
-    Prepare("INSERT INTO song_artist VALUES (?,?)", m_addLink);
-    Prepare("INSERT INTO album_artist VALUES (?,?)", m_addAlbumLink);
+    Prepare("INSERT INTO song_artist (idArtist, idSong, strArtist, strJoinPhrase, boolFeatured, "
+            "iOrder) VALUES (?,?,?,'',0,0)",
+            m_addSongArtist);
+    Prepare("INSERT INTO song_genre (idGenre, idSong, iOrder) VALUES (?,?,0)", m_addSongGenre);
   }
   ~PlainSqlite()
   {
-    for (sqlite3_stmt* statement : {m_findArtist, m_addArtist, m_findAlbum, m_addAlbum, m_addPath,
-                                    m_addSong, m_addLink, m_addAlbumLink})
+    for (sqlite3_stmt* statement :
+         {m_addPath, m_findArtist, m_addArtist, m_findGenre, m_addGenre, m_findAlbum, m_addAlbum,
+          m_addAlbumArtist, m_addAlbumGenre, m_addSong, m_addSongArtist, m_addSongGenre})
       sqlite3_finalize(statement);
     sqlite3_close(m_db);
   }
@@ -308,71 +340,111 @@ public:
 
   void Begin() { Exec(m_db, "BEGIN"); }
   void Commit() { Exec(m_db, "COMMIT"); }
-  int64_t Path(const std::string& dir)
+  int64_t Path(const std::string& dir, const std::string& hash)
   {
-    sqlite3_bind_text(m_addPath, 1, dir.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(m_addPath);
-    sqlite3_reset(m_addPath);
-    return sqlite3_last_insert_rowid(m_db);
+    return Insert(m_addPath, {dir, hash});
   }
-  int64_t Artist(const std::string& name) { return IdOf(m_findArtist, m_addArtist, name); }
-  int64_t Album(const std::string& name) { return IdOf(m_findAlbum, m_addAlbum, name); }
-  void AlbumArtist(int64_t artist, int64_t album) { Link(m_addAlbumLink, artist, album); }
-  int64_t Song(int64_t album, int64_t path, const std::string& title, int track,
-               const std::string& name)
+  int64_t Artist(const std::string& name) { return IdOf(m_findArtist, m_addArtist, {name}); }
+  int64_t Genre(const std::string& name) { return IdOf(m_findGenre, m_addGenre, {name}); }
+  int64_t FindAlbum(const std::string& title, const std::string& artist)
   {
-    sqlite3_bind_int64(m_addSong, 1, album);
-    sqlite3_bind_int64(m_addSong, 2, path);
-    sqlite3_bind_text(m_addSong, 3, title.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(m_addSong, 4, track);
-    sqlite3_bind_text(m_addSong, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(m_addSong);
-    sqlite3_reset(m_addSong);
-    return sqlite3_last_insert_rowid(m_db);
+    return Find(m_findAlbum, {title, artist});
   }
-  void SongArtist(int64_t artist, int64_t song) { Link(m_addLink, artist, song); }
+  int64_t Album(const PlainSong& song)
+  {
+    return Insert(m_addAlbum, {song.album, song.artist, song.genre, song.year});
+  }
+  void AlbumArtist(int64_t artist, int64_t album, const std::string& name)
+  {
+    Insert(m_addAlbumArtist, {artist, album, name});
+  }
+  void AlbumGenre(int64_t genre, int64_t album) { Insert(m_addAlbumGenre, {genre, album}); }
+  int64_t Song(int64_t album, int64_t path, const PlainSong& song)
+  {
+    return Insert(m_addSong, {album, path, song.artist, song.genre, song.title, song.track,
+                              song.duration, song.year, song.fileName, song.comment, song.added});
+  }
+  void SongArtist(int64_t artist, int64_t song, const std::string& name)
+  {
+    Insert(m_addSongArtist, {artist, song, name});
+  }
+  void SongGenre(int64_t genre, int64_t song) { Insert(m_addSongGenre, {genre, song}); }
 
 private:
+  // A text or a number for a statement's next '?'.
+  struct Value
+  {
+    Value(const std::string& text) : text(&text) {}
+    Value(int64_t number) : number(number) {}
+    Value(int number) : number(number) {}
+    const std::string* text = nullptr;
+    int64_t number = 0;
+  };
+
   void Prepare(const char* sql, sqlite3_stmt*& statement)
   {
     if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
       std::abort();
   }
-  int64_t IdOf(sqlite3_stmt* find, sqlite3_stmt* insert, const std::string& text)
+  static void Bind(sqlite3_stmt* statement, std::initializer_list<Value> values)
   {
-    sqlite3_bind_text(find, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-    int64_t id = -1;
-    if (sqlite3_step(find) == SQLITE_ROW)
-      id = sqlite3_column_int64(find, 0);
-    sqlite3_reset(find);
-    if (id >= 0)
-      return id;
-    sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
+    int index = 0;
+    for (const Value& value : values)
+    {
+      ++index;
+      if (value.text != nullptr)
+        sqlite3_bind_text(statement, index, value.text->c_str(),
+                          static_cast<int>(value.text->size()), SQLITE_STATIC);
+      else
+        sqlite3_bind_int64(statement, index, value.number);
+    }
+  }
+  int64_t Insert(sqlite3_stmt* statement, std::initializer_list<Value> values)
+  {
+    Bind(statement, values);
+    if (sqlite3_step(statement) != SQLITE_DONE)
+      std::abort();
+    sqlite3_reset(statement);
     return sqlite3_last_insert_rowid(m_db);
   }
-  static void Link(sqlite3_stmt* statement, int64_t first, int64_t second)
+  static int64_t Find(sqlite3_stmt* statement, std::initializer_list<Value> values)
   {
-    sqlite3_bind_int64(statement, 1, first);
-    sqlite3_bind_int64(statement, 2, second);
-    sqlite3_step(statement);
+    Bind(statement, values);
+    int64_t id = -1;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+      id = sqlite3_column_int64(statement, 0);
     sqlite3_reset(statement);
+    return id;
+  }
+  int64_t IdOf(sqlite3_stmt* find, sqlite3_stmt* insert, std::initializer_list<Value> values)
+  {
+    const int64_t id = Find(find, values);
+    return id >= 0 ? id : Insert(insert, values);
   }
 
   sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_addPath = nullptr;
   sqlite3_stmt* m_findArtist = nullptr;
   sqlite3_stmt* m_addArtist = nullptr;
+  sqlite3_stmt* m_findGenre = nullptr;
+  sqlite3_stmt* m_addGenre = nullptr;
   sqlite3_stmt* m_findAlbum = nullptr;
   sqlite3_stmt* m_addAlbum = nullptr;
-  sqlite3_stmt* m_addPath = nullptr;
+  sqlite3_stmt* m_addAlbumArtist = nullptr;
+  sqlite3_stmt* m_addAlbumGenre = nullptr;
   sqlite3_stmt* m_addSong = nullptr;
-  sqlite3_stmt* m_addLink = nullptr;
-  sqlite3_stmt* m_addAlbumLink = nullptr;
+  sqlite3_stmt* m_addSongArtist = nullptr;
+  sqlite3_stmt* m_addSongGenre = nullptr;
 };
 
-// The same rows in a fresh database of the run's MariaDB server through
-// the plain C client, the same statements as text.
+// The tables a first scan of the tree writes.
+const char* const PlainMariaDbTables[] = {"path",  "artist",       "genre",
+                                          "album", "album_artist", "album_genre",
+                                          "song",  "song_artist",  "song_genre"};
+
+// The same rows in a fresh database of the run's MariaDB server, its tables
+// made like the library's, through the plain C client with the statements
+// as text.
 class PlainMariaDb
 {
 public:
@@ -381,45 +453,58 @@ public:
     bench::MariaDbServer()->Query("DROP DATABASE IF EXISTS plain_music");
     bench::MariaDbServer()->Query("CREATE DATABASE plain_music CHARACTER SET utf8");
     m_db = std::make_unique<bench::CMariaDbConnection>("plain_music");
-    for (const char* table :
-         {"CREATE TABLE path (idPath integer primary key auto_increment, strPath text, strHash "
-          "text)",
-          "CREATE TABLE album (idAlbum integer primary key auto_increment, strAlbum text)",
-          "CREATE TABLE artist (idArtist integer primary key auto_increment, strArtist text)",
-          "CREATE TABLE song (idSong integer primary key auto_increment, idAlbum integer, idPath "
-          "integer, strTitle text, iTrack integer, strFileName text)",
-          "CREATE TABLE song_artist (idArtist integer, idSong integer)",
-          "CREATE TABLE album_artist (idArtist integer, idAlbum integer)",
-          "CREATE INDEX ixArtist ON artist(strArtist(255))",
-          "CREATE INDEX ixAlbum ON album(strAlbum(255))"})
-      m_db->Exec(table);
+    for (const char* table : PlainMariaDbTables)
+      m_db->Exec(std::string("CREATE TABLE ") + table + " LIKE ZeZovod56." + table);
   }
 
   void Begin() { m_db->Exec("START TRANSACTION"); }
   void Commit() { m_db->Exec("COMMIT"); }
-  int64_t Path(const std::string& dir)
+  int64_t Path(const std::string& dir, const std::string& hash)
   {
-    return Insert("INSERT INTO path (strPath) VALUES (" + m_db->Quoted(dir) + ")");
+    return Insert("INSERT INTO path (strPath, strHash) VALUES (" + m_db->Quoted(dir) + "," +
+                  m_db->Quoted(hash) + ")");
   }
   int64_t Artist(const std::string& name) { return IdOf("artist", "idArtist", "strArtist", name); }
-  int64_t Album(const std::string& name) { return IdOf("album", "idAlbum", "strAlbum", name); }
-  void AlbumArtist(int64_t artist, int64_t album)
+  int64_t Genre(const std::string& name) { return IdOf("genre", "idGenre", "strGenre", name); }
+  int64_t FindAlbum(const std::string& title, const std::string& artist)
   {
-    m_db->Exec("INSERT INTO album_artist VALUES (" + std::to_string(artist) + "," +
-               std::to_string(album) + ")");
+    const std::vector<int> found = bench::RowIdsAsText(
+        m_db->Handle(), "SELECT idAlbum FROM album WHERE strAlbum=" + m_db->Quoted(title) +
+                            " AND strArtists=" + m_db->Quoted(artist));
+    return found.empty() ? -1 : found.front();
   }
-  int64_t Song(int64_t album, int64_t path, const std::string& title, int track,
-               const std::string& name)
+  int64_t Album(const PlainSong& song)
   {
-    return Insert("INSERT INTO song (idAlbum, idPath, strTitle, iTrack, strFileName) VALUES (" +
-                  std::to_string(album) + "," + std::to_string(path) + "," + m_db->Quoted(title) +
-                  "," + std::to_string(track) + "," + m_db->Quoted(name) + ")");
+    return Insert("INSERT INTO album (strAlbum, strArtists, strGenres, iYear, bCompilation, "
+                  "strReleaseType) VALUES (" +
+                  m_db->Quoted(song.album) + "," + m_db->Quoted(song.artist) + "," +
+                  m_db->Quoted(song.genre) + "," + std::to_string(song.year) + ",0,'album')");
   }
-  void SongArtist(int64_t artist, int64_t song)
+  void AlbumArtist(int64_t artist, int64_t album, const std::string& name)
   {
-    m_db->Exec("INSERT INTO song_artist VALUES (" + std::to_string(artist) + "," +
-               std::to_string(song) + ")");
+    Credit("album_artist", "idAlbum", artist, album, name);
   }
+  void AlbumGenre(int64_t genre, int64_t album)
+  {
+    GenreLink("album_genre", "idAlbum", genre, album);
+  }
+  int64_t Song(int64_t album, int64_t path, const PlainSong& song)
+  {
+    return Insert("INSERT INTO song (idAlbum, idPath, strArtists, strGenres, strTitle, iTrack, "
+                  "iDuration, iYear, strFileName, iTimesPlayed, iStartOffset, iEndOffset, rating, "
+                  "comment, mood, dateAdded) VALUES (" +
+                  std::to_string(album) + "," + std::to_string(path) + "," +
+                  m_db->Quoted(song.artist) + "," + m_db->Quoted(song.genre) + "," +
+                  m_db->Quoted(song.title) + "," + std::to_string(song.track) + "," +
+                  std::to_string(song.duration) + "," + std::to_string(song.year) + "," +
+                  m_db->Quoted(song.fileName) + ",0,0,0,'0'," + m_db->Quoted(song.comment) +
+                  ",''," + m_db->Quoted(song.added) + ")");
+  }
+  void SongArtist(int64_t artist, int64_t song, const std::string& name)
+  {
+    Credit("song_artist", "idSong", artist, song, name);
+  }
+  void SongGenre(int64_t genre, int64_t song) { GenreLink("song_genre", "idSong", genre, song); }
 
 private:
   int64_t Insert(const std::string& sql)
@@ -437,49 +522,162 @@ private:
     return Insert(std::string("INSERT INTO ") + table + " (" + column + ") VALUES (" +
                   m_db->Quoted(text) + ")");
   }
+  void Credit(const char* table, const char* idColumn, int64_t artist, int64_t id,
+              const std::string& name)
+  {
+    m_db->Exec(std::string("INSERT INTO ") + table + " (idArtist, " + idColumn +
+               ", strArtist, strJoinPhrase, boolFeatured, iOrder) VALUES (" +
+               std::to_string(artist) + "," + std::to_string(id) + "," + m_db->Quoted(name) +
+               ",'',0,0)");
+  }
+  void GenreLink(const char* table, const char* idColumn, int64_t genre, int64_t id)
+  {
+    m_db->Exec(std::string("INSERT INTO ") + table + " (idGenre, " + idColumn +
+               ", iOrder) VALUES (" + std::to_string(genre) + "," + std::to_string(id) + ",0)");
+  }
 
   std::unique_ptr<bench::CMariaDbConnection> m_db;
 };
 
-// The plain first scan into a store: readdir over the tree, TagLib's
-// FileRef for each file's tags, one transaction per folder.
+// One entry of a folder with what its stat gave.
+struct PlainEntry
+{
+  std::string name;
+  bool folder = false;
+  int64_t size = 0;
+  time_t modified = 0;
+};
+
+// A folder's entries in the order the scanner takes them: folders first,
+// then names with their digits compared as numbers.
+std::vector<PlainEntry> PlainListing(const std::string& dir)
+{
+  std::vector<PlainEntry> entries;
+  bench::EachEntry(dir, [&entries](const char* name, const struct stat& st) {
+    const bool folder = S_ISDIR(st.st_mode);
+    entries.push_back({name, folder, folder ? 0 : st.st_size, st.st_mtime});
+  });
+  std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
+    if (a.folder != b.folder)
+      return a.folder;
+    return strverscmp(a.name.c_str(), b.name.c_str()) < 0;
+  });
+  return entries;
+}
+
+// The folder's hash as the scanner stores it: MD5 over each entry's path,
+// size and file time, in upper-case hex.
+std::string PlainListingHash(const std::string& dir, const std::vector<PlainEntry>& entries)
+{
+  if (entries.empty())
+    return std::string();
+  CMD5 md5;
+  for (const PlainEntry& entry : entries)
+  {
+    const std::string path = dir + entry.name + (entry.folder ? "/" : "");
+    md5.Append(path.data(), path.size());
+    bench::AppendInt64(md5, entry.size);
+    bench::AppendInt64(md5, bench::FileTime(entry.modified));
+  }
+  std::string hash = md5.GetDigest();
+  for (char& digit : hash)
+    digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
+  return hash;
+}
+
+// The file's time as the library's date added: local, to the second.
+std::string PlainDate(time_t time)
+{
+  tm local{};
+  localtime_r(&time, &local);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string Text(const TagLib::String& text)
+{
+  return text.to8Bit(true);
+}
+
+// The plain first scan into a store: the tree's folders listed with
+// readdir and fstatat, TagLib's FileRef for each file's tags and length,
+// one transaction per folder (the top folder's own for its row), each name
+// looked up once for the songs of a folder that share it.
 template<typename Store>
 void PlainWalk(const Tree& tree, Store& store)
 {
-  DIR* top = opendir(tree.media.c_str());
-  while (const dirent* folder = readdir(top))
+  const std::vector<PlainEntry> folders = PlainListing(tree.media);
+  store.Begin();
+  store.Path(tree.media, PlainListingHash(tree.media, folders));
+  store.Commit();
+  for (const PlainEntry& folder : folders)
   {
-    if (folder->d_name[0] == '.')
+    if (!folder.folder)
       continue;
-    const std::string dir = tree.media + folder->d_name + "/";
+    const std::string dir = tree.media + folder.name + "/";
+    const std::vector<PlainEntry> files = PlainListing(dir);
     store.Begin();
-    const int64_t path = store.Path(dir);
-    DIR* listing = opendir(dir.c_str());
-    int64_t linkedAlbum = -1;
-    while (const dirent* entry = readdir(listing))
+    const int64_t path = store.Path(dir, PlainListingHash(dir, files));
+    std::string artistName;
+    std::string genreName;
+    std::string albumKey;
+    int64_t artist = -1;
+    int64_t genre = -1;
+    int64_t album = -1;
+    for (const PlainEntry& file : files)
     {
-      if (entry->d_name[0] == '.')
+      if (file.folder)
         continue;
-      const std::string name = entry->d_name;
-      TagLib::FileRef ref((dir + name).c_str());
+      TagLib::FileRef ref((dir + file.name).c_str());
       if (ref.isNull() || ref.tag() == nullptr)
         continue;
+      // An MP3's ID3v2 tag itself: the file's union of tags asks its first
+      // tag twice for each field.
       const TagLib::Tag* tag = ref.tag();
-      const int64_t artist = store.Artist(tag->artist().to8Bit(true));
-      const int64_t album = store.Album(tag->album().to8Bit(true));
-      if (album != linkedAlbum)
+      if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(ref.file());
+          mp3 != nullptr && mp3->hasID3v2Tag())
+        tag = mp3->ID3v2Tag();
+      PlainSong song;
+      song.title = Text(tag->title());
+      song.artist = Text(tag->artist());
+      song.album = Text(tag->album());
+      song.genre = Text(tag->genre());
+      song.comment = Text(tag->comment());
+      song.track = static_cast<int>(tag->track());
+      song.year = static_cast<int>(tag->year());
+      if (const TagLib::AudioProperties* properties = ref.audioProperties())
+        song.duration = properties->lengthInSeconds();
+      song.fileName = file.name;
+      song.added = PlainDate(file.modified);
+      if (artist < 0 || song.artist != artistName)
       {
-        store.AlbumArtist(artist, album);
-        linkedAlbum = album;
+        artistName = song.artist;
+        artist = store.Artist(artistName);
       }
-      const int64_t song = store.Song(album, path, tag->title().to8Bit(true),
-                                      static_cast<int>(tag->track()), name);
-      store.SongArtist(artist, song);
+      if (genre < 0 || song.genre != genreName)
+      {
+        genreName = song.genre;
+        genre = store.Genre(genreName);
+      }
+      const std::string key = song.album + '\0' + song.artist;
+      if (album < 0 || key != albumKey)
+      {
+        albumKey = key;
+        album = store.FindAlbum(song.album, song.artist);
+        if (album < 0)
+        {
+          album = store.Album(song);
+          store.AlbumArtist(artist, album, song.artist);
+          store.AlbumGenre(genre, album);
+        }
+      }
+      const int64_t id = store.Song(album, path, song);
+      store.SongArtist(artist, id, song.artist);
+      store.SongGenre(genre, id);
     }
-    closedir(listing);
     store.Commit();
   }
-  closedir(top);
 }
 
 void PlainFirstRun(const Tree& tree)
@@ -488,9 +686,24 @@ void PlainFirstRun(const Tree& tree)
   PlainWalk(tree, store);
 }
 
+// An empty library, made once as the program makes it, that each plain
+// run starts from.
+const std::string& EmptyLibrary()
+{
+  static const std::string empty = [] {
+    const std::string file = TheTree().folder.Path("empty.db");
+    FreshLibrary();
+    std::filesystem::copy_file(TheTree().folder.Path("ZeZovod56.db"), file);
+    return file;
+  }();
+  return empty;
+}
+
 Cost PlainFirst(const Tree& tree)
 {
-  std::filesystem::remove(tree.folder.Path("plain.db"));
+  const std::string plain = tree.folder.Path("plain.db");
+  std::filesystem::remove(plain);
+  std::filesystem::copy_file(EmptyLibrary(), plain);
   return MeasureIdle([&] { PlainFirstRun(tree); });
 }
 
@@ -539,6 +752,52 @@ void CheckStored()
   db.Close();
 }
 
+long RowCount(sqlite3* db, const std::string& sql)
+{
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK ||
+      sqlite3_step(statement) != SQLITE_ROW)
+    std::abort();
+  const long count = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  return count;
+}
+
+// Both sides stored the same rows in every table of the library, ids
+// included: the comparison is of the same work.
+void CheckSameRows(const Tree& tree)
+{
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(tree.folder.Path("plain.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK)
+    std::abort();
+  Exec(db, "ATTACH DATABASE '" + tree.folder.Path("ZeZovod56.db") + "' AS library");
+  std::vector<std::string> tables;
+  sqlite3_stmt* listing = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM library.sqlite_master WHERE type='table'", -1,
+                         &listing, nullptr) != SQLITE_OK)
+    std::abort();
+  while (sqlite3_step(listing) == SQLITE_ROW)
+    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(listing, 0)));
+  sqlite3_finalize(listing);
+  for (const std::string& table : tables)
+  {
+    const std::string ours = "library." + table;
+    const std::string plain = "main." + table;
+    const long count = RowCount(db, "SELECT COUNT(*) FROM " + ours);
+    if (count != RowCount(db, "SELECT COUNT(*) FROM " + plain) ||
+        RowCount(db, "SELECT COUNT(*) FROM (SELECT * FROM " + ours + " EXCEPT SELECT * FROM " +
+                         plain + ")") != 0 ||
+        RowCount(db, "SELECT COUNT(*) FROM (SELECT * FROM " + plain + " EXCEPT SELECT * FROM " +
+                         ours + ")") != 0)
+    {
+      std::fprintf(stderr, "the plain side's %s rows are not the scan's\n", table.c_str());
+      std::abort();
+    }
+  }
+  sqlite3_close(db);
+}
+
 long g_heard = 0;
 double g_quietRatio = 0;
 double g_quietCpuRatio = 0;
@@ -557,6 +816,7 @@ void FirstScans(benchmark::State& state, double& ratio, double& cpuRatio)
     scan += Scan(tree);
   }
   CheckStored();
+  CheckSameRows(tree);
   Report(state, scan, plain, ratio, cpuRatio);
 }
 
@@ -602,6 +862,26 @@ void FreshMariaDbLibrary()
   CDatabaseManager::GetInstance().Initialize(false);
 }
 
+void CheckSameMariaDbRows()
+{
+  const bench::CMariaDbConnection db("plain_music");
+  for (const char* table : PlainMariaDbTables)
+  {
+    const std::string ours = std::string("ZeZovod56.") + table;
+    const std::string plain = std::string("plain_music.") + table;
+    const auto count = [&db](const std::string& sql) {
+      return bench::RowIdsAsText(db.Handle(), "SELECT COUNT(*) FROM " + sql).front();
+    };
+    if (count(ours) != count(plain) ||
+        count("(SELECT * FROM " + ours + " EXCEPT SELECT * FROM " + plain + ") AS d") != 0 ||
+        count("(SELECT * FROM " + plain + " EXCEPT SELECT * FROM " + ours + ") AS d") != 0)
+    {
+      std::fprintf(stderr, "the plain side's %s rows on MariaDB are not the scan's\n", table);
+      std::abort();
+    }
+  }
+}
+
 void BM_FirstScanMariaDb(benchmark::State& state)
 {
   if (bench::MariaDbServer() == nullptr)
@@ -613,6 +893,8 @@ void BM_FirstScanMariaDb(benchmark::State& state)
   CDbConnectionSettings& music = CAdvancedSettings::GetInstance().databaseMusic;
   const CDbConnectionSettings local = music;
   music = bench::MariaDbSettings();
+  // The plain side's tables are made like the library's.
+  FreshMariaDbLibrary();
   Cost scan;
   Cost plain;
   for (auto _ : state)
@@ -628,6 +910,7 @@ void BM_FirstScanMariaDb(benchmark::State& state)
     scan += Scan(tree);
   }
   CheckStored();
+  CheckSameMariaDbRows();
   double ratio = 0;
   double cpuRatio = 0;
   Report(state, scan, plain, ratio, cpuRatio);

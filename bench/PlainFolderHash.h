@@ -7,6 +7,7 @@
 #include "core/MD5.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include <dirent.h>
@@ -23,29 +24,44 @@ inline void AppendInt64(CMD5& md5, int64_t value)
   md5.Append(bytes, sizeof(bytes));
 }
 
-// dir ends in a slash.
-inline size_t PlainFolderHash(const std::string& dir)
+// A file time as 100 ns steps since 1601, as the scanners hash it.
+inline int64_t FileTime(time_t time)
+{
+  return (static_cast<int64_t>(time) + 11644473600LL) * 10000000LL;
+}
+
+// Calls each(name, stat) for the folder's entries but the hidden ones, in
+// readdir's order; false when the folder cannot be listed.
+template<typename Each>
+bool EachEntry(const std::string& dir, Each each)
 {
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr)
-    return 0;
-  CMD5 md5;
+    return false;
   while (const dirent* entry = readdir(listing))
   {
     if (entry->d_name[0] == '.')
       continue;
     struct stat st
     {};
-    if (fstatat(dirfd(listing), entry->d_name, &st, 0) != 0)
-      continue;
-    const std::string path = dir + entry->d_name;
-    md5.Append(path.data(), path.size());
-    AppendInt64(md5, st.st_size);
-    // File times as 100 ns steps since 1601, as the scanners hash them.
-    AppendInt64(md5, (static_cast<int64_t>(st.st_mtime) + 11644473600LL) * 10000000LL);
+    if (fstatat(dirfd(listing), entry->d_name, &st, 0) == 0)
+      each(entry->d_name, st);
   }
   closedir(listing);
-  return md5.GetDigest().size();
+  return true;
+}
+
+// dir ends in a slash.
+inline size_t PlainFolderHash(const std::string& dir)
+{
+  CMD5 md5;
+  const bool listed = EachEntry(dir, [&](const char* name, const struct stat& st) {
+    const std::string path = dir + name;
+    md5.Append(path.data(), path.size());
+    AppendInt64(md5, st.st_size);
+    AppendInt64(md5, FileTime(st.st_mtime));
+  });
+  return listed ? md5.GetDigest().size() : 0;
 }
 
 } // namespace bench

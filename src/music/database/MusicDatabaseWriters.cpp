@@ -139,8 +139,9 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
       }
       m_dataset->Close();
 
+      // The plus keeps SQLite off the MusicBrainz id's index (see AddAlbum).
       sql = PrepareSQL("SELECT * FROM artist WHERE strArtist LIKE '%s' ESCAPE '!' AND "
-                       "strMusicBrainzArtistID IS NULL",
+                       "+strMusicBrainzArtistID IS NULL",
                        CDatabase::EscapeLike(name).c_str());
       m_dataset->Query(sql);
       if (m_dataset->GetRowCount() > 0)
@@ -223,13 +224,17 @@ int CMusicDatabase::AddAlbum(const std::string& title, const std::string& musicB
     const std::string type = CAlbum::ReleaseTypeToString(releaseType);
     const int isCompilation = compilation ? 1 : 0;
     // The patterns as text: bound LIKE patterns make SQLite compile the
-    // statement again for every value.
+    // statement again for every value. The plus keeps SQLite off the
+    // MusicBrainz id's unique index, which it takes to give one row for
+    // NULL: it holds every album without an id, and each would be read
+    // through a look-up of its row, which costs more than reading the
+    // table; the rows found and their order are the same.
     if (!musicBrainzAlbumId.empty())
       sql = PrepareSQL("SELECT idAlbum FROM album WHERE strMusicBrainzAlbumID = '%s'",
                        musicBrainzAlbumId.c_str());
     else
       sql = PrepareSQL("SELECT idAlbum FROM album WHERE strArtists LIKE '%s' ESCAPE '!' AND "
-                       "strAlbum LIKE '%s' ESCAPE '!' AND strMusicBrainzAlbumID IS NULL",
+                       "strAlbum LIKE '%s' ESCAPE '!' AND +strMusicBrainzAlbumID IS NULL",
                        CDatabase::EscapeLike(artist).c_str(), CDatabase::EscapeLike(title).c_str());
     m_dataset->Query(sql);
 
@@ -886,7 +891,16 @@ std::string CMusicDatabase::DateAddedText(const std::string& fullPath)
     date = CFileUtils::GetModificationDate(fullPath, rule == 2);
   if (!date.IsValid())
     date = CDateTime::GetCurrentDateTime();
-  return date.GetAsDBDateTime();
+  // The songs of a folder mostly share their file's time: its text, which
+  // costs twice the stat that read it, is made once for them.
+  thread_local CDateTime lastDate;
+  thread_local std::string lastText;
+  if (lastText.empty() || !(date == lastDate))
+  {
+    lastDate = date;
+    lastText = date.GetAsDBDateTime();
+  }
+  return lastText;
 }
 
 void CMusicDatabase::UpdateFileDateAdded(int idSong, const std::string& fullPath)
