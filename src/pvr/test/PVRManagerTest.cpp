@@ -259,6 +259,10 @@ TEST_F(PVRManagerTest, EveryStateChangeIsOneNoticeAndAStopStoppedDoesNothing)
 TEST_F(PVRManagerTest, WithoutAClientTheManagerWaitsUntilStopped)
 {
   ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().DisableAddon("pvr.pemtar.filetv"));
+  // Disabling the last back-end switched live TV off; the user switches it
+  // on again without one.
+  EXPECT_FALSE(CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED));
+  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
   // The clients tell the user that no back-end is enabled; a stand-in main
   // thread carries their messages out.
   std::atomic<bool> done{false};
