@@ -408,6 +408,60 @@ TEST_F(FileTvDataTest, GuideFieldsAndFaultyProgrammes)
   EXPECT_NE(std::string::npos, log.find("lies past what a guide time holds; skipped")) << log;
 }
 
+// Without a lineup, the folder's .ts files are the channels: numbered in
+// name order, named by the service a file announces, else by the file.
+TEST_F(FileTvDataTest, AFolderWithoutALineupHasAChannelPerFile)
+{
+  if (!testsupport::HaveTool("ffmpeg"))
+    GTEST_SKIP() << "ffmpeg is not installed";
+  std::filesystem::remove(m_source / "lineup.xml");
+  const auto make = [&](const std::string& name, const std::vector<std::string>& extra) {
+    std::vector<std::string> command = {
+        "ffmpeg", "-v",        "error", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2",
+        "-c:v",   "mpeg2video"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    for (const char* arg : {"-f", "mpegts", "-y"})
+      command.push_back(arg);
+    command.push_back((m_source / name).string());
+    ASSERT_EQ(0, testsupport::RunTool(command, "", "", false, 60s));
+  };
+  ASSERT_NO_FATAL_FAILURE(make("zeta.ts", {"-metadata", "service_name=Zed One"}));
+  ASSERT_NO_FATAL_FAILURE(make("alpha.TS", {"-metadata", "service_name= "}));
+  ASSERT_NO_FATAL_FAILURE(make(".hidden.ts", {}));
+  std::ofstream(m_source / "notes.txt") << "not a channel";
+  std::filesystem::create_directories(m_source / "folder.ts");
+  std::ofstream(m_source / "guide.xml")
+      << R"(<tv><channel id="alpha"><display-name>Alpha From Guide</display-name></channel>)"
+         R"(<programme start="20270105100000 +0000" stop="20270105110000 +0000" )"
+         R"(channel="alpha"><title>First</title></programme></tv>)";
+
+  auto client = Started();
+  ASSERT_TRUE(client && client->IsReady());
+  pvrtest::CListCollector tv, radio;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannels(tv, false));
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannels(radio, true));
+  EXPECT_TRUE(radio.channels.empty());
+  ASSERT_EQ(2u, tv.channels.size());
+  EXPECT_EQ("Alpha From Guide", PVR::RecordText(tv.channels[0].strChannelName));
+  EXPECT_EQ(1u, tv.channels[0].iChannelNumber);
+  EXPECT_EQ("Zed One", PVR::RecordText(tv.channels[1].strChannelName));
+  EXPECT_EQ(2u, tv.channels[1].iChannelNumber);
+  // The guide finds a file's channel by the file's name.
+  pvrtest::CListCollector guide;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetEPGForChannel(tv.channels[0], guide, 0, 0));
+  ASSERT_EQ(1u, guide.broadcasts.size());
+  EXPECT_EQ("First", guide.broadcasts[0].title);
+  // A file plays as the back-end's own stream.
+  EXPECT_EQ("", PVR::RecordText(tv.channels[1].strStreamURL));
+
+  // An empty folder has no channels to offer, and says so.
+  for (const char* name : {"zeta.ts", "alpha.TS"})
+    std::filesystem::remove(m_source / name);
+  m_log.TakeText();
+  EXPECT_EQ(PVR_RESULT_FAILED, client->StartChannelScan());
+  EXPECT_NE(std::string::npos, m_log.TakeText().find("has neither a lineup.xml nor .ts files"));
+}
+
 TEST_F(FileTvDataTest, RecordingsTrashAndTimers)
 {
   const std::filesystem::path recordings = m_source / "recordings";

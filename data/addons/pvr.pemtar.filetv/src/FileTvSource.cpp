@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <stdio.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,7 +212,10 @@ bool WriteAtomically(const std::string& path, const std::string& text)
 bool CSource::Load(const std::string& folder)
 {
   std::vector<Channel> channels;
-  if (!ReadLineup(folder + "/lineup.xml", channels))
+  const std::string lineup = folder + "/lineup.xml";
+  const bool read = ::access(lineup.c_str(), F_OK) == 0 ? ReadLineup(lineup, channels)
+                                                        : ReadFolder(folder, channels);
+  if (!read)
   {
     m_folder = folder;
     m_channels.clear();
@@ -219,6 +223,9 @@ bool CSource::Load(const std::string& folder)
   }
   m_folder = folder;
   ReadGuideChannels(channels);
+  for (Channel& channel : channels)
+    if (channel.name.empty())
+      channel.name = channel.xmltvId;
   m_channels = std::move(channels);
   return true;
 }
@@ -281,6 +288,46 @@ bool CSource::ReadLineup(const std::string& path, std::vector<Channel>& channels
   return true;
 }
 
+bool CSource::ReadFolder(const std::string& folder, std::vector<Channel>& channels) const
+{
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr)
+  {
+    Log(LogError, "cannot read the source folder " + folder);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir))
+  {
+    const std::string name = entry->d_name;
+    struct stat info
+    {};
+    if (name.size() > 3 && name[0] != '.' &&
+        ::strcasecmp(name.c_str() + name.size() - 3, ".ts") == 0 &&
+        ::stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      names.push_back(name);
+  }
+  ::closedir(dir);
+  if (names.empty())
+  {
+    Log(LogError, "the source " + folder + " has neither a lineup.xml nor .ts files");
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names)
+  {
+    Channel channel;
+    channel.xmltvId = name.substr(0, name.size() - 3);
+    channel.uid = ChannelUid(channel.xmltvId);
+    channel.number = static_cast<uint32_t>(channels.size() + 1);
+    channel.file = folder + "/" + name;
+    if (m_namer)
+      channel.name = Trim(m_namer(channel.file));
+    channels.push_back(std::move(channel));
+  }
+  return true;
+}
+
 // The <channel> elements come before the programmes: read until the first.
 void CSource::ReadGuideChannels(std::vector<Channel>& channels) const
 {
@@ -319,9 +366,6 @@ void CSource::ReadGuideChannels(std::vector<Channel>& channels) const
     }
     status = xmlTextReaderRead(reader.get());
   }
-  for (Channel& channel : channels)
-    if (channel.name.empty())
-      channel.name = channel.xmltvId;
 }
 
 const Channel* CSource::Find(uint32_t uid) const

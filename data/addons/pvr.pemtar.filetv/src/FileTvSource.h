@@ -18,6 +18,9 @@ namespace filetv
 using Logger = std::function<void(int level, const std::string& text)>;
 constexpr int LogDebug = 0;
 constexpr int LogError = 3;
+// The name a transport stream file gives its service; empty when it names
+// none.
+using ServiceNamer = std::function<std::string(const std::string& file)>;
 
 struct Channel
 {
@@ -53,9 +56,13 @@ uint32_t ChannelUid(const std::string& xmltvId);
 class CSource
 {
 public:
-  explicit CSource(Logger log) : m_log(std::move(log)) {}
+  explicit CSource(Logger log, ServiceNamer namer = nullptr)
+      : m_log(std::move(log)), m_namer(std::move(namer))
+  {}
 
-  // Reads lineup.xml and the channels of guide.xml; false without a lineup.
+  // Reads lineup.xml and the channels of guide.xml. Without a lineup.xml,
+  // each .ts file of the folder is a TV channel, numbered in name order.
+  // False when there is neither, or the lineup cannot be read.
   bool Load(const std::string& folder);
   void Clear()
   {
@@ -98,6 +105,7 @@ public:
 private:
   void Log(int level, const std::string& text) const { m_log(level, text); }
   bool ReadLineup(const std::string& path, std::vector<Channel>& channels) const;
+  bool ReadFolder(const std::string& folder, std::vector<Channel>& channels) const;
   void ReadGuideChannels(std::vector<Channel>& channels) const;
   // Every channel's programmes of guide.xml, read again only when the file
   // changed: a guide asked for channel by channel is read once, not once a
@@ -110,6 +118,7 @@ private:
   std::string RecordingsFolder(bool deleted) const;
 
   Logger m_log;
+  ServiceNamer m_namer;
   std::string m_folder;
   mutable std::string m_guideStamp;
   mutable std::map<std::string, std::vector<Programme>> m_programmes;
