@@ -3262,7 +3262,9 @@ void CDVDPlayer::SwitchChannel(CDVDMsg& message)
   if (!switched)
     return;
   CLog::Log(LOGDEBUG, "CDVDPlayer::SwitchChannel - switched, reopening the demuxer");
-  FlushStreams(true, false, true, NOPTS_VALUE);
+  // The old channel's queued packets are dropped, not played out: waiting
+  // behind them would hold the new channel's first picture for seconds.
+  FlushStreams(false, true, true, NOPTS_VALUE);
   m_CurrentAudio.demuxStream = nullptr;
   m_CurrentVideo.demuxStream = nullptr;
   m_CurrentSubtitle.demuxStream = nullptr;
