@@ -2,7 +2,8 @@
 // channels of one plain colour and one tone each (green 440 Hz, blue 880 Hz,
 // red 1320 Hz), so that the screen's centre and the sink's sound tell them
 // apart: a switch goes from the old picture straight to the new one, with
-// nothing in between and no ERROR.
+// nothing in between and no ERROR; a burst of presses ends on one channel
+// that the picture, the sound and the client's report all name.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
@@ -161,6 +162,37 @@ TEST_F(LiveTvZapOnDisplayTest, ASwitchGoesFromTheOldPictureStraightToTheNewOne)
   EXPECT_EQ(errors, CountOf(Log(), "ERROR")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+TEST_F(LiveTvZapOnDisplayTest, QuickPressesEndOnOneChannelThatEverythingNames)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(PlayGreen(program));
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", m_window}, "", "",
+                       true);
+  std::vector<std::string> burst = {"env", display, "xdotool", "key", "--delay", "100"};
+  for (int i = 0; i < 20; ++i)
+    burst.push_back("Page_Up");
+  testsupport::RunTool(burst, "", "", true, 60s);
+  // Twenty steps from green over three channels end two on: red.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ("red", CentreColour());
+  EXPECT_EQ("red", PlayingLabel());
+  EXPECT_EQ("red", Label("Player.Title"));
+  // And it stays there.
+  const std::vector<std::string> after = ColoursFor(3s);
+  EXPECT_EQ(std::vector<std::string>{"red"}, after);
+  EXPECT_EQ(CountOf(Log(), "PVRManager - PVR::CPVRManager::CloseStream - closing the live stream") +
+                1,
+            CountOf(Log(), "opening live stream for channel"))
+      << Log();
+  Key("ctrl+q");
+  ASSERT_EQ(0, program->Wait(90s)) << Log();
+  // The last seconds heard are the red channel's tone.
+  const CRecording sound = LongestRecording();
+  ASSERT_GT(sound.Seconds(), 4.0);
+  EXPECT_NEAR(1320.0, sound.Frequency(sound.Seconds() - 2.0, sound.Seconds() - 0.5), 40.0);
 }
 
 } // namespace

@@ -3248,17 +3248,30 @@ void CDVDPlayer::SwitchChannel(CDVDMsg& message)
   if (channel == nullptr)
     return;
   bool switched = false;
-  if (message.IsType(CDVDMsg::PLAYER_CHANNEL_UP))
-    switched = channel->NextChannel(false);
-  else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_DOWN))
-    switched = channel->PrevChannel(false);
+  if (message.IsType(CDVDMsg::PLAYER_CHANNEL_UP) || message.IsType(CDVDMsg::PLAYER_CHANNEL_DOWN))
+  {
+    // Presses that came meanwhile make one switch: stepping through every
+    // channel on the way would keep the screen behind the keys for seconds.
+    int steps = message.IsType(CDVDMsg::PLAYER_CHANNEL_UP) ? 1 : -1;
+    steps += m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_UP) -
+             m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_DOWN);
+    m_messenger.Flush(CDVDMsg::PLAYER_CHANNEL_UP);
+    m_messenger.Flush(CDVDMsg::PLAYER_CHANNEL_DOWN);
+    if (steps == 0)
+      return;
+    switched = channel->StepChannels(steps);
+  }
   else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_UP))
     channel->NextChannel(true);
   else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_DOWN))
     channel->PrevChannel(true);
   else
+  {
+    if (m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_NUMBER) > 0)
+      return;
     switched = channel->SelectChannelByNumber(
         static_cast<unsigned int>(static_cast<int>(static_cast<CDVDMsgInt&>(message))));
+  }
   if (!switched)
     return;
   CLog::Log(LOGDEBUG, "CDVDPlayer::SwitchChannel - switched, reopening the demuxer");

@@ -41,6 +41,7 @@ public:
   bool NextChannel(bool preview = false) override;
   bool PrevChannel(bool preview = false) override;
   bool SelectChannelByNumber(unsigned int channel) override;
+  bool StepChannels(int steps) override;
   bool UpdateItem(CFileItem& item) override;
   bool CanRecord() override;
   bool IsRecording() override;

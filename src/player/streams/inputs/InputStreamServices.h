@@ -38,9 +38,10 @@ struct InputStreamServices
   // Clients: pauses or resumes the playing client's stream. Empty: nothing.
   CServiceSlot<void(bool pause)> pauseStream;
   // Filled by: pvr (WirePVR).
-  // Channel groups: the path of the channel after (up) or before the
-  // playing one in the selected group of its kind. Empty: "" (none).
-  CServiceSlot<std::string(bool up)> channelPathUpDown;
+  // Channel groups: the path of the channel that many steps after
+  // (positive) or before the playing one in the selected group of its kind,
+  // once its parental lock passes. Empty: "" (none).
+  CServiceSlot<std::string(int steps)> channelPathAfter;
   // Filled by: pvr (WirePVR).
   // Channel groups: the path and database id of that channel number in the
   // selected group. Empty: nullopt (none).
