@@ -184,6 +184,13 @@ void WirePVRPlayback()
         return "";
       return member->Path();
     };
+    input.channelPath = [](const std::shared_ptr<PVR::CPVRChannel>& channel)
+        -> std::optional<std::pair<std::string, unsigned int>> {
+      PVR::CPVRManager* manager = Started();
+      if (manager == nullptr || channel == nullptr || !manager->CheckParentalLock(channel))
+        return std::nullopt;
+      return std::make_pair(channel->Path(), static_cast<unsigned int>(channel->ChannelID()));
+    };
     input.channelByNumber =
         [](unsigned int number) -> std::optional<std::pair<std::string, unsigned int>> {
       PVR::CPVRManager* manager = Started();
@@ -457,6 +464,13 @@ void WirePVRGUIInfo()
     player.showChannelInfo = [](int seconds) {
       if (PVR::CPVRManager* manager = PVR::CPVRManager::Existing())
         manager->ShowInfoOverlay(seconds);
+    };
+    player.previewChannelSwitch = [](const std::shared_ptr<PVR::CPVRChannel>& channel) {
+      PVR::CPVRManager* manager = Started();
+      return manager != nullptr && channel != nullptr &&
+             (manager->IsPlayingTV() || manager->IsPlayingRadio()) &&
+             !manager->IsPlayingChannel(channel) && manager->CheckParentalLock(channel) &&
+             manager->PerformChannelSwitch(channel, true);
     };
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {

@@ -3,7 +3,8 @@
 // red 1320 Hz), so that the screen's centre and the sink's sound tell them
 // apart: a switch goes from the old picture straight to the new one, with
 // nothing in between and no ERROR; a burst of presses ends on one channel
-// that the picture, the sound and the client's report all name.
+// that the picture, the sound and the client's report all name; a client's
+// Player.Open of another channel switches the running stream.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
@@ -193,6 +194,35 @@ TEST_F(LiveTvZapOnDisplayTest, QuickPressesEndOnOneChannelThatEverythingNames)
   const CRecording sound = LongestRecording();
   ASSERT_GT(sound.Seconds(), 4.0);
   EXPECT_NEAR(1320.0, sound.Frequency(sound.Seconds() - 2.0, sound.Seconds() - 0.5), 40.0);
+}
+
+TEST_F(LiveTvZapOnDisplayTest, AClientsOpenOfAnotherChannelSwitchesTheStream)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(PlayGreen(program));
+  const int blue = ChannelId("blue");
+  ASSERT_GT(blue, 0);
+  const size_t opened = CountOf(Log(), "opening live stream for channel");
+  EXPECT_EQ("OK",
+            Call("Player.Open", R"({"item":{"channelid":)" + std::to_string(blue) + "}}")["result"]
+                .asString());
+  EXPECT_TRUE(testsupport::Eventually([&] { return CentreColour() == "blue"; }, 10s))
+      << CentreColour();
+  // The client's report follows within the live-TV information's second.
+  EXPECT_TRUE(testsupport::Eventually([&] { return PlayingLabel() == "blue"; }, 2s))
+      << PlayingLabel();
+  // The same stream switched: no second player, no stop.
+  EXPECT_EQ(1u, CountOf(Log(), "------ Window Init (VideoFullScreen.xml) ------"));
+  EXPECT_EQ(opened + 1, CountOf(Log(), "opening live stream for channel"));
+  // The channel that plays already stays as it is.
+  EXPECT_EQ("OK",
+            Call("Player.Open", R"({"item":{"channelid":)" + std::to_string(blue) + "}}")["result"]
+                .asString());
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(opened + 1, CountOf(Log(), "opening live stream for channel"));
+  EXPECT_EQ("blue", CentreColour());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
 } // namespace

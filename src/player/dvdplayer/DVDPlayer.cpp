@@ -1378,7 +1378,8 @@ void CDVDPlayer::HandleMessages()
              message->IsType(CDVDMsg::PLAYER_CHANNEL_DOWN) ||
              message->IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_UP) ||
              message->IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_DOWN) ||
-             message->IsType(CDVDMsg::PLAYER_CHANNEL_NUMBER))
+             message->IsType(CDVDMsg::PLAYER_CHANNEL_NUMBER) ||
+             message->IsType(CDVDMsg::PLAYER_CHANNEL_SWITCH))
     {
       SwitchChannel(*message);
     }
@@ -3239,6 +3240,15 @@ bool CDVDPlayer::OnAction(const CAction& action)
   return false;
 }
 
+bool CDVDPlayer::SwitchChannel(const std::shared_ptr<PVR::CPVRChannel>& channel)
+{
+  if (!GetServices<DVDPlayerServices>()->previewChannelSwitch(channel))
+    return false;
+  // The player's state is refreshed on its own thread, with the switch.
+  m_messenger.Put(new CDVDMsgChannel(CDVDMsg::PLAYER_CHANNEL_SWITCH, channel), 0);
+  return true;
+}
+
 // The input switches (or reopens) its stream; the new channel's streams
 // come through a new demuxer, the decoders start over. A preview changes
 // only what the channel info shows.
@@ -3265,6 +3275,13 @@ void CDVDPlayer::SwitchChannel(CDVDMsg& message)
     channel->NextChannel(true);
   else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_DOWN))
     channel->PrevChannel(true);
+  else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_SWITCH))
+  {
+    // Only the last of several switches queued is carried out.
+    if (m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_SWITCH) > 0)
+      return;
+    switched = channel->SelectChannel(static_cast<CDVDMsgChannel&>(message).m_value);
+  }
   else
   {
     if (m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_NUMBER) > 0)

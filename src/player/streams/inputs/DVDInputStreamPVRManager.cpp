@@ -199,6 +199,16 @@ bool CDVDInputStreamPVRManager::StepChannels(int steps)
   return up ? m_liveTV->NextChannel(false) : m_liveTV->PrevChannel(false);
 }
 
+bool CDVDInputStreamPVRManager::SelectChannel(const std::shared_ptr<PVR::CPVRChannel>& channel)
+{
+  const auto found = GetServices<InputStreamServices>()->channelPath(channel);
+  if (!found)
+    return false;
+  if (!ClientHandlesInputStream())
+    return Reopen(found->first);
+  return m_liveTV != nullptr && m_liveTV->SelectChannelById(found->second);
+}
+
 bool CDVDInputStreamPVRManager::SelectChannelByNumber(unsigned int channel)
 {
   const auto found = GetServices<InputStreamServices>()->channelByNumber(channel);

@@ -2,8 +2,15 @@
 
 #include "core/ServiceStore.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+
+namespace PVR
+{
+class CPVRChannel;
+}
 
 // Two-letter codes, or empty.
 struct DvdLanguages
@@ -42,6 +49,12 @@ struct InputStreamServices
   // (positive) or before the playing one in the selected group of its kind,
   // once its parental lock passes. Empty: "" (none).
   CServiceSlot<std::string(int steps)> channelPathAfter;
+  // Filled by: pvr (WirePVR).
+  // Channel groups: the path and database id of the channel, once its
+  // parental lock passes. Empty: nullopt (none).
+  CServiceSlot<std::optional<std::pair<std::string, unsigned int>>(
+      const std::shared_ptr<PVR::CPVRChannel>& channel)>
+      channelPath;
   // Filled by: pvr (WirePVR).
   // Channel groups: the path and database id of that channel number in the
   // selected group. Empty: nullopt (none).

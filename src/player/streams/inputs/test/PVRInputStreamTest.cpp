@@ -40,6 +40,7 @@ struct Fake
   int channelUpDowns = 0;
   int previews = 0;
   int steps = 0;
+  bool channelKnown = false;
   unsigned int switchedTo = 0;
   bool handlesInput = false;
 };
@@ -108,6 +109,12 @@ protected:
       s.channelPathAfter = [&f](int steps) {
         f.steps = steps;
         return steps > 0 ? Channel2 : std::string();
+      };
+      s.channelPath = [&f](const std::shared_ptr<PVR::CPVRChannel>&)
+          -> std::optional<std::pair<std::string, unsigned int>> {
+        if (!f.channelKnown)
+          return std::nullopt;
+        return std::make_pair(Channel2, 43u);
       };
       s.channelByNumber =
           [](unsigned int number) -> std::optional<std::pair<std::string, unsigned int>> {
@@ -260,7 +267,7 @@ TEST_F(PVRInputStreamTest, ChannelSwitches)
 
 // Several steps switch once: a reopen three channels on, or, where the
 // client switches itself, the channels on the way only previewed.
-TEST_F(PVRInputStreamTest, StepsSwitchOnce)
+TEST_F(PVRInputStreamTest, StepsAndChannelsSwitchOnce)
 {
   auto stream = Create(Channel2);
   ASSERT_TRUE(stream->Open(Channel2.c_str(), "", false));
@@ -276,6 +283,17 @@ TEST_F(PVRInputStreamTest, StepsSwitchOnce)
   EXPECT_TRUE(stream->StepChannels(-3));
   EXPECT_EQ(3, m_fake.channelUpDowns);
   EXPECT_EQ(2, m_fake.previews);
+
+  // A channel of its own: the client switches to its id, or the stream
+  // reopens on its path.
+  EXPECT_FALSE(stream->SelectChannel(nullptr));
+  m_fake.channelKnown = true;
+  EXPECT_TRUE(stream->SelectChannel(nullptr));
+  EXPECT_EQ(43u, m_fake.switchedTo);
+  m_fake.handlesInput = false;
+  const size_t before = m_fake.opened.size();
+  EXPECT_TRUE(stream->SelectChannel(nullptr));
+  EXPECT_EQ(before + 1, m_fake.opened.size());
 }
 
 } // namespace
