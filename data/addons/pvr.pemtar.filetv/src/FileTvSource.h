@@ -18,6 +18,7 @@ namespace filetv
 using Logger = std::function<void(int level, const std::string& text)>;
 constexpr int LogDebug = 0;
 constexpr int LogError = 3;
+constexpr int LogWarning = 4;
 // The name a transport stream file gives its service; empty when it names
 // none.
 using ServiceNamer = std::function<std::string(const std::string& file)>;
@@ -48,7 +49,7 @@ struct Programme
 };
 
 // "YYYYMMDDhhmmss +HHMM" (seconds, the offset optional) as seconds since
-// 1970 in UTC; false for anything else.
+// 1970 in UTC; false for anything else, a day the month lacks included.
 bool ParseXmltvTime(const std::string& text, int64_t& seconds);
 // A stable id of an XMLTV channel id, never 0, below 2^31.
 uint32_t ChannelUid(const std::string& xmltvId);
@@ -68,6 +69,8 @@ public:
   {
     m_folder.clear();
     m_channels.clear();
+    m_programmes.clear();
+    m_guideStamp.clear();
   }
   const std::string& Folder() const { return m_folder; }
   const std::vector<Channel>& Channels() const { return m_channels; }
