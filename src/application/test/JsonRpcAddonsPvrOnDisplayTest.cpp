@@ -230,7 +230,7 @@ TEST_F(JsonRpcAddonsPvrOnDisplayTest, AddonsAreListedSwitchedAndRunWithTheirArgu
   EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("", Disabled());
-  EXPECT_EQ("Installed", browserStatus("on"));
+  EXPECT_EQ("Enabled", browserStatus("on"));
   EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("script.off", Disabled());
