@@ -954,6 +954,19 @@ TEST_F(PVRManagerTest, ALocalRecordingKeepsTheMachineUpWithoutAsking)
   NETWORK::DeleteNetwork();
 }
 
+// No timer and no daily wake-up: nothing is due, so nothing holds the
+// machine up (nor asks the user about a wake-up that is off).
+TEST_F(PVRManagerTest, NothingDueLetsTheMachinePowerDown)
+{
+  NETWORK::CreateNetwork();
+  Client("pvr.second", "list=1\nhost=127.0.0.1\n");
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.second"));
+  StartManager();
+  EXPECT_FALSE(Manager().NextEventWithinIdleTime());
+  EXPECT_TRUE(Manager().MayPowerDown(false));
+  NETWORK::DeleteNetwork();
+}
+
 // ---- database reset ----
 
 TEST_F(PVRManagerTest, AResetEmptiesTheStoresThroughTheDatabaseAndStartsAgain)
