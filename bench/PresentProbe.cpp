@@ -4,6 +4,10 @@
 // time this probe spent) and a hash of the picture. Pictures are read back
 // only for PEMTAR_PRESENT_READ_MS milliseconds (default 8000) from the first
 // swap, so that idle measurements pay nothing for them; later swaps get hash 0.
+// With PEMTAR_PRESENT_CENTRE set, each swap notes instead the colour of the
+// picture's centre as six hexadecimal digits (RGB) and the real time of the
+// swap, for as long as it runs: one pixel tells which of a few plainly
+// coloured pictures was shown, and when.
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
@@ -31,6 +35,7 @@ struct Probe
   std::FILE* out = nullptr;
   std::int64_t readUntil = 0;
   std::int64_t spent = 0;
+  bool centre = false;
   std::vector<unsigned char> pixels;
 
   Probe()
@@ -39,6 +44,22 @@ struct Probe
       out = std::fopen(path, "w");
     const char* ms = std::getenv("PEMTAR_PRESENT_READ_MS");
     readUntil = NowNs() + (ms != nullptr ? std::atoll(ms) : 8000) * 1000000;
+    centre = std::getenv("PEMTAR_PRESENT_CENTRE") != nullptr;
+  }
+
+  std::uint64_t Centre(EGLDisplay display, EGLSurface surface)
+  {
+    EGLint width = 0;
+    EGLint height = 0;
+    eglQuerySurface(display, surface, EGL_WIDTH, &width);
+    eglQuerySurface(display, surface, EGL_HEIGHT, &height);
+    unsigned char rgba[4] = {};
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    return (static_cast<std::uint64_t>(rgba[0]) << 16) | (rgba[1] << 8) | rgba[2];
   }
 
   std::uint64_t Hash(EGLDisplay display, EGLSurface surface)
@@ -77,13 +98,18 @@ extern "C" EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface)
   static const auto real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "eglSwapBuffers"));
   Probe& probe = TheProbe();
   const std::int64_t start = NowNs();
-  const std::uint64_t hash = start < probe.readUntil ? probe.Hash(display, surface) : 0;
+  const std::uint64_t hash = probe.centre              ? probe.Centre(display, surface)
+                             : start < probe.readUntil ? probe.Hash(display, surface)
+                                                       : 0;
   probe.spent += NowNs() - start;
   const EGLBoolean result = real(display, surface);
   if (probe.out != nullptr)
   {
     const std::int64_t before = NowNs();
-    std::fprintf(probe.out, "%lld %llx\n", static_cast<long long>(before - probe.spent),
+    // A centre colour is timed against the clock of whoever asked for the
+    // picture: the real time of the swap.
+    const std::int64_t at = probe.centre ? before : before - probe.spent;
+    std::fprintf(probe.out, "%lld %llx\n", static_cast<long long>(at),
                  static_cast<unsigned long long>(hash));
     std::fflush(probe.out);
     probe.spent += NowNs() - before;

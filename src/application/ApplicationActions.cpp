@@ -117,7 +117,10 @@ bool CApplication::NotifyActionListeners(const CAction& action) const
 
 bool CApplication::IsPowerDownBlocked(const std::string& command) const
 {
-  return CBuiltins::GetInstance().IsPowerDownCommand(command) &&
+  // Quitting ends the recordings of a back-end inside the program just as
+  // powering down does, so it asks the same.
+  const CBuiltins& builtins = CBuiltins::GetInstance();
+  return (builtins.IsPowerDownCommand(command) || builtins.IsQuitCommand(command)) &&
          !GetServices<ApplicationServices>()->canPowerDown();
 }
 

@@ -80,6 +80,16 @@ bool CBuiltins::IsPowerDownCommand(const std::string& text) const
   return false;
 }
 
+bool CBuiltins::IsQuitCommand(const std::string& text) const
+{
+  std::string name;
+  std::vector<std::string> parameters;
+  CUtil::SplitExecFunction(text, name, parameters);
+  name = Lower(name);
+  return name == "quit" ||
+         (name == "shutdown" && GetServices<BuiltinsServices>()->getShutdownState() == 0);
+}
+
 bool CBuiltins::IsRemoteAllowed(const std::string& text) const
 {
   std::string name;

@@ -43,6 +43,9 @@ public:
   // The command powers the machine down or restarts it ("shutdown" only
   // while the shutdown state powers down, hibernates or suspends).
   bool IsPowerDownCommand(const std::string& text) const;
+  // The command ends the program ("shutdown" only while the shutdown state
+  // quits).
+  bool IsQuitCommand(const std::string& text) const;
   // Registered and allowed for remote callers.
   bool IsRemoteAllowed(const std::string& text) const;
 

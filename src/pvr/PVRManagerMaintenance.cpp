@@ -245,6 +245,9 @@ bool CPVRManager::NextEventWithinIdleTime() const
   if (timers == nullptr)
     return false;
   const CDateTime next = timers->NextWakeupTime();
+  // Nothing to wake up for is never due.
+  if (!next.IsValid())
+    return false;
   const int64_t idle = static_cast<int64_t>(CSettings::Get().GetInt(
                            CSettings::SETTING_PVRPOWERMANAGEMENT_BACKENDIDLETIME)) *
                        60;

@@ -34,6 +34,7 @@
 #include "windows/TopWindowsServices.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -165,21 +166,30 @@ void WirePVRPlayback()
       if (const auto clients = StartedClients())
         clients->PauseStream(pause);
     };
-    input.channelPathUpDown = [](bool up) -> std::string {
+    input.channelPathAfter = [](int steps) -> std::string {
       PVR::CPVRManager* manager = Started();
       const auto playing = manager != nullptr ? manager->GetCurrentChannel() : nullptr;
       const auto group = playing != nullptr ? manager->GetPlayingGroup(playing->IsRadio())
                                             : nullptr;
-      const auto member = group != nullptr
-                              ? group->ChannelOf(PVR::CPVRChannelGroup::KeyOf(*playing))
-                              : nullptr;
-      if (member == nullptr)
+      auto member = group != nullptr ? group->ChannelOf(PVR::CPVRChannelGroup::KeyOf(*playing))
+                                     : nullptr;
+      for (int i = 0; member != nullptr && i < std::abs(steps); ++i)
+      {
+        const auto next = steps > 0 ? group->ChannelAfter(member) : group->ChannelBefore(member);
+        member = next != nullptr && next->HasPVRChannelInfoTag()
+                     ? group->ChannelOf(PVR::CPVRChannelGroup::KeyOf(*next->GetPVRChannelInfoTag()))
+                     : nullptr;
+      }
+      if (member == nullptr || steps == 0 || !manager->CheckParentalLock(member))
         return "";
-      const auto next = up ? group->ChannelAfter(member) : group->ChannelBefore(member);
-      if (next == nullptr || !next->HasPVRChannelInfoTag() ||
-          !manager->CheckParentalLock(next->GetPVRChannelInfoTag()))
-        return "";
-      return next->GetPVRChannelInfoTag()->Path();
+      return member->Path();
+    };
+    input.channelPath = [](const std::shared_ptr<PVR::CPVRChannel>& channel)
+        -> std::optional<std::pair<std::string, unsigned int>> {
+      PVR::CPVRManager* manager = Started();
+      if (manager == nullptr || channel == nullptr || !manager->CheckParentalLock(channel))
+        return std::nullopt;
+      return std::make_pair(channel->Path(), static_cast<unsigned int>(channel->ChannelID()));
     };
     input.channelByNumber =
         [](unsigned int number) -> std::optional<std::pair<std::string, unsigned int>> {
@@ -454,6 +464,13 @@ void WirePVRGUIInfo()
     player.showChannelInfo = [](int seconds) {
       if (PVR::CPVRManager* manager = PVR::CPVRManager::Existing())
         manager->ShowInfoOverlay(seconds);
+    };
+    player.previewChannelSwitch = [](const std::shared_ptr<PVR::CPVRChannel>& channel) {
+      PVR::CPVRManager* manager = Started();
+      return manager != nullptr && channel != nullptr &&
+             (manager->IsPlayingTV() || manager->IsPlayingRadio()) &&
+             !manager->IsPlayingChannel(channel) && manager->CheckParentalLock(channel) &&
+             manager->PerformChannelSwitch(channel, true);
     };
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {

@@ -167,6 +167,10 @@ void CAddonCallbacksAddon::AddOnLog(void* addonData, const int32_t loglevel, con
       case 3:
         level = LOGERROR;
         break;
+      // Beyond the first four: a fault the add-on handled itself.
+      case 4:
+        level = LOGWARNING;
+        break;
       default:
         break;
     }

@@ -471,7 +471,17 @@ void CGUIDialogAddonInfo::SwitchEnabled(bool enable)
     return;
   ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
   if (enable)
+  {
+    // A live-TV back-end is of use only with live TV on: enabling it while
+    // live TV is off switches both on, once the user agrees.
+    if (m_localAddon->Type() == ADDON::ADDON_PVRCLIENT &&
+        !CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED) &&
+        !CGUIDialogYesNo::ShowAndGetInput(
+            CVariant{m_localAddon->Name()},
+            CVariant{TextUtils::Format(Localized(19347).c_str(), m_localAddon->Name().c_str())}))
+      return;
     manager.EnableAddon(m_localAddon->ID());
+  }
   else
   {
     if (WarnAboutDependents(24075, 24091))

@@ -4,7 +4,7 @@
 // program stops the thread on quitting; a start with the back-end disabled
 // keeps what was stored.
 
-#include "application/test/PlaybackOnDisplay.h"
+#include "application/test/FileTvOnDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +84,65 @@ TEST_F(PlaybackOnDisplayTest, TheGuideIsFetchedStoredAndKept)
     EXPECT_EQ(0, program.Wait()) << Log();
   }
   EXPECT_EQ("239\n", Sql(epg, count));
+}
+
+// A channel the back-end no longer lists takes its guide with it: after a
+// restart the update pass deletes the guide that lost its channel, its
+// rows in Epg11.db too.
+TEST_F(PlaybackOnDisplayTest, AChannelTakenOutOfTheLineupTakesItsGuideAlong)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
+    GTEST_SKIP() << "the build has not assembled File TV";
+  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
+                               m_root / "install/addons/pvr.pemtar.filetv");
+  fs::create_directories(m_root / "tv");
+  ASSERT_EQ(0,
+            testsupport::RunTool({"/usr/bin/python3", PEMTAR_PVR_GUIDE_SCRIPT, m_root.Path("tv")}));
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                    std::chrono::seconds(60)));
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", (UserData() / "Database/Addons20.db").string(),
+                                     "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
+  fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
+  testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
+                         "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
+                             "\"/></settings>");
+  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                         "<advancedsettings><epg><updatecheckinterval>5</updatecheckinterval>"
+                         "</epg></advancedsettings>");
+  const fs::path epg = UserData() / "Database/Epg11.db";
+  const std::string charlie = "SELECT COUNT(*) FROM epgtags JOIN epg ON epgtags.idEpg = "
+                              "epg.idEpg WHERE epg.sName = 'Charlie'";
+  {
+    CRunning program(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(FindWindow());
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return Sql(epg, "SELECT COUNT(*) FROM epgtags") == "239\n"; }, 150s))
+        << Log();
+    EXPECT_NE("0\n", Sql(epg, charlie));
+    Key("ctrl+q");
+    EXPECT_EQ(0, program.Wait()) << Log();
+  }
+
+  // Charlie leaves the lineup.
+  std::string lineup = ReadFile(m_root / "tv/lineup.xml");
+  const size_t at = lineup.find("<channel id=\"c.tv\"");
+  ASSERT_NE(std::string::npos, at) << lineup;
+  lineup.erase(at, lineup.find("/>", at) + 2 - at);
+  testsupport::WriteFile(m_root / "tv/lineup.xml", lineup);
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 60s))
+      << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Sql(epg, charlie) == "0\n"; }, 60s))
+      << Sql(epg, charlie) << Log();
+  EXPECT_EQ("0\n", Sql(epg, "SELECT COUNT(*) FROM epg WHERE sName = 'Charlie'"));
+  EXPECT_EQ("3\n", Sql(epg, "SELECT COUNT(*) FROM epg"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
 }
 
 } // namespace

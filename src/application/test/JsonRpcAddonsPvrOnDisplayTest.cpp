@@ -230,7 +230,7 @@ TEST_F(JsonRpcAddonsPvrOnDisplayTest, AddonsAreListedSwitchedAndRunWithTheirArgu
   EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("", Disabled());
-  EXPECT_EQ("Installed", browserStatus("on"));
+  EXPECT_EQ("Enabled", browserStatus("on"));
   EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("script.off", Disabled());
@@ -644,6 +644,45 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
       60s))
       << Log();
   expectNotStarted();
+
+  ExpectRepliesFitTheirSchemas();
+  ASSERT_NO_FATAL_FAILURE(Stop());
+}
+
+// The parental lock from a client: what needs a PIN typed on the screen
+// answers an error at once and changes nothing; the lock's other settings
+// change as any other.
+TEST_F(JsonRpcPvrOnDisplayTest, ParentalSettingsThatNeedAPinAnswerAClientAtOnce)
+{
+  ASSERT_NO_FATAL_FAILURE(Folder());
+  ASSERT_NO_FATAL_FAILURE(LiveTv(true));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto timed = [&](const std::string& method, const std::string& params) {
+    const auto start = std::chrono::steady_clock::now();
+    const CVariant reply = Call(method, params);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << method << " " << params;
+    return reply;
+  };
+  const auto value = [&](const std::string& setting) {
+    return Result("Settings.GetSettingValue", R"({"setting":")" + setting + R"("})")["value"];
+  };
+
+  // Switching the lock on asks for a new PIN; a PIN's digest is what the
+  // number pad makes of the digits, not a client's text.
+  EXPECT_EQ(-32100, timed("Settings.SetSettingValue",
+                          R"({"setting":"pvrparental.enabled","value":true})")["error"]["code"]
+                        .asInteger());
+  EXPECT_EQ(-32100, timed("Settings.SetSettingValue",
+                          R"({"setting":"pvrparental.pin","value":"1234"})")["error"]["code"]
+                        .asInteger());
+  EXPECT_FALSE(value("pvrparental.enabled").asBoolean());
+  EXPECT_EQ("", value("pvrparental.pin").asString());
+  EXPECT_FALSE(LogShows("------ Window Init (DialogNumeric.xml) ------", 1, 2s)) << Log();
+  EXPECT_TRUE(LogShows("asks for a PIN on the screen", 2, 1s)) << Log();
+  EXPECT_TRUE(timed("Settings.SetSettingValue",
+                    R"({"setting":"pvrparental.duration","value":60})")["result"]
+                  .asBoolean());
+  EXPECT_EQ(60, value("pvrparental.duration").asInteger());
 
   ExpectRepliesFitTheirSchemas();
   ASSERT_NO_FATAL_FAILURE(Stop());

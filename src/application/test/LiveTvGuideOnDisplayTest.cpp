@@ -4,9 +4,10 @@
 // the arrow keys move between programmes and Select on the running
 // programme of channel 3 plays that channel full screen; over the playback
 // the channels OSD switches to channel 1 and the guide OSD lists its
-// programmes. The play key starts live TV, and the playing item carries the
-// running programme, which the info key shows. A programme recorded from the guide offers to delete
-// its timer in the guide's menu.
+// programmes with their times, and the info key opens one. The play key
+// starts live TV, and the playing item carries the running programme, which
+// the info key shows. A programme recorded from the guide offers to delete
+// its timer in the guide's menu; a new timer's dialog has its own texts.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -345,6 +346,103 @@ TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnc
   const fs::path next = title("info-next");
   // Only the title line, not the running clock below it.
   EXPECT_GT(DifferingFromReference(next, now), 500) << now << " and " << next;
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait(90s)) << Log();
+}
+
+// Over channel 1 the guide OSD draws each programme's times beside its
+// title and the info key opens the entry's details; a new timer's dialog
+// has its heading and calls its switch what it is.
+TEST_F(LiveTvGuideOnDisplayTest, TheGuideOsdAndTheTimerDialogDrawTheirOwnTexts)
+{
+  const fs::path shots = "/tmp/shots-tvguide";
+  fs::create_directories(shots);
+  fs::create_directories(m_root / "tv");
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c1.ts"), 60));
+  const time_t now = std::time(nullptr);
+  const time_t start = now - now % 1800 - 3600;
+  m_root.Write(
+      "tv/lineup.xml",
+      "<lineup><channel id=\"c1\" name=\"Channel 1\" number=\"1\" file=\"c1.ts\"/></lineup>");
+  m_root.Write("tv/guide.xml",
+               "<tv><programme start=\"" + XmltvTime(start) + "\" stop=\"" +
+                   XmltvTime(start + 9000) +
+                   "\" channel=\"c1\"><title>Morning Quiz</title><desc>Six rounds</desc>"
+                   "</programme><programme start=\"" +
+                   XmltvTime(start + 9000) + "\" stop=\"" + XmltvTime(start + 12600) +
+                   "\" channel=\"c1\"><title>Evening Film</title></programme></tv>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/tv.xml",
+                         "<keymap><global><keyboard><f5>ActivateWindow(TVTimers)</f5>"
+                         "</keyboard></global></keymap>");
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const auto label = [&](const std::string& info) { return Label(info); };
+
+  CRunning program(Command({"--debug", "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
+                                           std::to_string(FileTvChannelUid("c1")) + ".pvr"},
+                           m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  // The guide is read once the channel plays.
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return label("VideoPlayer.Title") == "Morning Quiz"; }, 60s))
+      << label("VideoPlayer.Title");
+
+  Key("e");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRGuideOSD.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return label("Control.GetLabel(11)") == "Morning Quiz"; }, 20s))
+      << label("Control.GetLabel(11)");
+  const std::string times = label("Container(11).ListItem.Property(time)");
+  EXPECT_NE(std::string::npos, times.find(" - ")) << times;
+  std::string shown;
+  const auto drawn = [&](const std::string& name, const std::string& text, int left, int top,
+                         int width, int height, bool onAccent = false) {
+    std::string squeezed = text;
+    std::erase_if(squeezed, [](unsigned char c) { return std::isspace(c) != 0; });
+    return testsupport::Eventually(
+        [&] {
+          const fs::path shot = shots / (name + ".png");
+          Capture(m_xvfb.Display(), shot);
+          shown = TextIn(shot, left, top, width, height, onAccent);
+          return shown.find(squeezed) != std::string::npos;
+        },
+        20s);
+  };
+  // The focused first row of the OSD's list (852x76 at 120,192).
+  EXPECT_TRUE(drawn("guide-osd-times", "Morning Quiz", 120, 192, 852, 76, true)) << shown;
+  EXPECT_TRUE(drawn("guide-osd-times", times, 120, 192, 852, 76, true)) << shown;
+
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRInfo.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return label("ListItem.Property(title)") == "Morning Quiz"; }, 20s))
+      << label("ListItem.Property(title)");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRInfo.xml) ------", 1, 30s)) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRGuideOSD.xml) ------", 1, 30s)) << Log();
+
+  // The timers window's first entry adds a timer.
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRTimers.xml) ------", 1, 30s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPVRTimerSettings.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return label("Control.GetLabel(2)") == "New timer"; }, 20s))
+      << label("Control.GetLabel(2)");
+  // The heading (1504x64 at 208,114) and the rows (1072x640 at 640,200).
+  EXPECT_TRUE(drawn("timer-heading", "New timer", 208, 114, 1504, 64)) << shown;
+  EXPECT_TRUE(drawn("timer-rows", "Enabled", 640, 200, 1072, 300)) << shown;
+  EXPECT_EQ(std::string::npos, shown.find("Installed")) << shown;
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRTimerSettings.xml) ------", 1, 30s))
+      << Log();
 
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait(90s)) << Log();

@@ -158,7 +158,7 @@ TEST_F(PVRMaintenanceOnDisplayTest, ClearingTheDataEmptiesTheStoresAndLiveTvCome
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
-TEST_F(PVRMaintenanceOnDisplayTest, ThePowerMenuAsksBeforeShuttingDownARecording)
+TEST_F(PVRMaintenanceOnDisplayTest, ShuttingDownOrQuittingAsksBeforeEndingARecording)
 {
   // Recording on channel 1 since a minute ago: index, channel, start, end,
   // type, state, title.
@@ -192,7 +192,25 @@ TEST_F(PVRMaintenanceOnDisplayTest, ThePowerMenuAsksBeforeShuttingDownARecording
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(Bool("PVR.IsRecording"));
   EXPECT_TRUE(m_logind.Actions().empty());
+
+  // Quitting ends the back-end's recording as well: the same question; no
+  // keeps the program, yes quits it.
   Key("ctrl+q");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2, 20s)) << Log();
+  EXPECT_TRUE(LabelIs("Control.GetLabel(9)",
+                      "\"Evening News\" on Channel 1 is being recorded. Power down anyway?"))
+      << Label("Control.GetLabel(9)");
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), Shots / "quit-asks.png");
+  Key("Return");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Bool("Window.IsActive(yesnodialog)"); }, 20s));
+  EXPECT_FALSE(program->Wait(2s).has_value());
+  EXPECT_TRUE(Bool("PVR.IsRecording"));
+  Key("ctrl+q");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 3, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(MoveTo(11, "Right"));
+  Key("Return");
   EXPECT_EQ(0, program->Wait()) << Log();
   EXPECT_TRUE(m_logind.Actions().empty());
 }

@@ -260,6 +260,38 @@ inline long DifferingFromReference(const fs::path& picture, const fs::path& refe
   }
 }
 
+// The text tesseract reads in a box of a screenshot given in the skin's
+// 1920x1080 coordinates, without white space: light text on the dark
+// panels reads best inverted, in grey and enlarged. White text on the
+// accent's blue (a focused row) stands out only in the red channel.
+inline std::string TextIn(const fs::path& shot, int left, int top, int width, int height,
+                          bool onAccent = false)
+{
+  std::string size;
+  testsupport::RunToolForOutput({"/usr/bin/identify", "-format", "%w %h", shot.string()}, size,
+                                true);
+  int w = 1920, h = 1080;
+  std::sscanf(size.c_str(), "%d %d", &w, &h);
+  const auto x = [&](int v) { return std::to_string(v * w / 1920); };
+  const auto y = [&](int v) { return std::to_string(v * h / 1080); };
+  const fs::path crop = fs::path(shot).replace_extension(".text.png");
+  std::vector<std::string> convert = {"/usr/bin/convert", shot.string(), "-crop",
+                                      x(width) + "x" + y(height) + "+" + x(left) + "+" + y(top),
+                                      "+repage"};
+  if (onAccent)
+    convert.insert(convert.end(), {"-channel", "R", "-separate", "+channel"});
+  else
+    convert.insert(convert.end(), {"-colorspace", "Gray"});
+  convert.insert(convert.end(), {"-negate", "-resize", "300%", crop.string()});
+  testsupport::RunTool(convert, "", "", true);
+  std::string read;
+  testsupport::RunToolForOutput({"/usr/bin/env", "OMP_THREAD_LIMIT=1", "/usr/bin/tesseract",
+                                 crop.string(), "-", "--psm", "6", "quiet"},
+                                read, true);
+  std::erase_if(read, [](unsigned char c) { return std::isspace(c) != 0; });
+  return read;
+}
+
 // The name of the film's colour a pixel shows, or "other".
 inline std::string ColourOf(const Rgb& p)
 {

@@ -132,7 +132,11 @@ TEST_F(BuiltinsTest, PowerDownCommandsFollowTheShutdownState)
         [state](BuiltinsServices& table) { table.getShutdownState = [state] { return state; }; });
     EXPECT_EQ(CBuiltins::GetInstance().IsPowerDownCommand("ShutDown"), state >= 1 && state <= 3)
         << state;
+    // State 0 is "quit": it ends the program as the quit command does.
+    EXPECT_EQ(CBuiltins::GetInstance().IsQuitCommand("ShutDown"), state == 0) << state;
   }
+  EXPECT_TRUE(CBuiltins::GetInstance().IsQuitCommand("Quit"));
+  EXPECT_FALSE(CBuiltins::GetInstance().IsQuitCommand("reboot"));
 }
 
 TEST_F(BuiltinsTest, WindowCommandsRunWhereTheGuiThreadSays)

@@ -74,6 +74,10 @@ public:
   virtual std::shared_ptr<CFileItem> GetCurrentListItem(int offset = 0);
   virtual int GetViewContainerID() const { return 0; }
   virtual bool CanBeActivated() const { return true; }
+  // Told when an activation was refused because CanBeActivated said no, so
+  // that a window can tell the user why. GUI thread, GUI lock held; it must
+  // not wait for a dialog (the activation may come from a client's call).
+  virtual void OnActivationRefused() {}
   virtual bool IsActive() const;
   virtual void ResetControlStates();
   virtual void OnDeinitWindow(int nextWindowID);

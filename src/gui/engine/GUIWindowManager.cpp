@@ -540,7 +540,11 @@ void CGUIWindowManager::ActivateWindow_Internal(int id, const std::vector<std::s
     return;
   }
   if (!window->CanBeActivated())
+  {
+    CLog::Log(LOGINFO, "Activating window ID %d refused: it cannot be opened now", id);
+    window->OnActivationRefused();
     return;
+  }
 
   if (window->IsDialog())
   {

@@ -468,8 +468,12 @@ CallStatus CPVRMethods::Open(const CVariant& item)
     if ((channel->IsRadio() && services->playingRadioChannel()) ||
         (!channel->IsRadio() && services->playingTvChannel()))
     {
-      services->switchChannel(channel);
-      return Acknowledged;
+      if (manager->IsPlayingChannel(channel))
+        return Acknowledged;
+      // A locked channel starts anew instead: its PIN is then asked on the
+      // GUI thread, not while this answer waits.
+      if (!manager->HasParentalLock(channel) && services->switchChannel(channel))
+        return Acknowledged;
     }
     play = CPVRChannelGroup::ChannelItem(channel);
   }

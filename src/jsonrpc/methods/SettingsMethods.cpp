@@ -2,6 +2,7 @@
 
 #include "addons/AddonType.h"
 #include "core/LocalizedStringServices.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "jsonrpc/lib/IClient.h"
@@ -207,6 +208,20 @@ CSetting* VisibleSetting(const CVariant& parameterObject)
 bool MayChangeSettings(IClient* client)
 {
   return client != nullptr && (client->GetPermissionFlags() & UpdateData) == UpdateData;
+}
+
+// A change that asks for a PIN typed on the screen: a client sees no
+// dialog, so it is refused instead of left waiting on one. A PIN setting
+// holds the digest the number pad makes of the digits, never a client's
+// text; the parental lock switched on without a PIN asks for a new one.
+bool NeedsPinOnScreen(const CSetting& setting, const CVariant& value)
+{
+  const ISettingControl* control = setting.GetControl();
+  if (control != nullptr && control->GetFormat() == "md5")
+    return true;
+  return setting.GetId() == CSettings::SETTING_PVRPARENTAL_ENABLED &&
+         value.type() == CVariant::VariantTypeBoolean && value.asBoolean() &&
+         CSettings::Get().GetString(CSettings::SETTING_PVRPARENTAL_PIN).empty();
 }
 
 } // namespace
@@ -536,6 +551,14 @@ CallStatus SettingsMethods::SetSettingValue(const std::string& /*method*/,
   if (setting == nullptr)
     return InvalidParams;
   const CVariant value = parameterObject["value"];
+  if (NeedsPinOnScreen(*setting, value))
+  {
+    CLog::Log(LOGWARNING,
+              "JSONRPC: Settings.SetSettingValue - %s asks for a PIN on the screen; a client "
+              "cannot set it",
+              setting->GetId().c_str());
+    return FailedToExecuteMethod;
+  }
   std::function<bool()> change;
   switch (setting->GetType())
   {

@@ -1387,7 +1387,8 @@ void CDVDPlayer::HandleMessages()
              message->IsType(CDVDMsg::PLAYER_CHANNEL_DOWN) ||
              message->IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_UP) ||
              message->IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_DOWN) ||
-             message->IsType(CDVDMsg::PLAYER_CHANNEL_NUMBER))
+             message->IsType(CDVDMsg::PLAYER_CHANNEL_NUMBER) ||
+             message->IsType(CDVDMsg::PLAYER_CHANNEL_SWITCH))
     {
       SwitchChannel(*message);
     }
@@ -3259,6 +3260,15 @@ bool CDVDPlayer::OnAction(const CAction& action)
   return false;
 }
 
+bool CDVDPlayer::SwitchChannel(const std::shared_ptr<PVR::CPVRChannel>& channel)
+{
+  if (!GetServices<DVDPlayerServices>()->previewChannelSwitch(channel))
+    return false;
+  // The player's state is refreshed on its own thread, with the switch.
+  m_messenger.Put(new CDVDMsgChannel(CDVDMsg::PLAYER_CHANNEL_SWITCH, channel), 0);
+  return true;
+}
+
 // The input switches (or reopens) its stream; the new channel's streams
 // come through a new demuxer, the decoders start over. A preview changes
 // only what the channel info shows.
@@ -3268,21 +3278,43 @@ void CDVDPlayer::SwitchChannel(CDVDMsg& message)
   if (channel == nullptr)
     return;
   bool switched = false;
-  if (message.IsType(CDVDMsg::PLAYER_CHANNEL_UP))
-    switched = channel->NextChannel(false);
-  else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_DOWN))
-    switched = channel->PrevChannel(false);
+  if (message.IsType(CDVDMsg::PLAYER_CHANNEL_UP) || message.IsType(CDVDMsg::PLAYER_CHANNEL_DOWN))
+  {
+    // Presses that came meanwhile make one switch: stepping through every
+    // channel on the way would keep the screen behind the keys for seconds.
+    int steps = message.IsType(CDVDMsg::PLAYER_CHANNEL_UP) ? 1 : -1;
+    steps += m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_UP) -
+             m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_DOWN);
+    m_messenger.Flush(CDVDMsg::PLAYER_CHANNEL_UP);
+    m_messenger.Flush(CDVDMsg::PLAYER_CHANNEL_DOWN);
+    if (steps == 0)
+      return;
+    switched = channel->StepChannels(steps);
+  }
   else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_UP))
     channel->NextChannel(true);
   else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_PREVIEW_DOWN))
     channel->PrevChannel(true);
+  else if (message.IsType(CDVDMsg::PLAYER_CHANNEL_SWITCH))
+  {
+    // Only the last of several switches queued is carried out.
+    if (m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_SWITCH) > 0)
+      return;
+    switched = channel->SelectChannel(static_cast<CDVDMsgChannel&>(message).m_value);
+  }
   else
+  {
+    if (m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_NUMBER) > 0)
+      return;
     switched = channel->SelectChannelByNumber(
         static_cast<unsigned int>(static_cast<int>(static_cast<CDVDMsgInt&>(message))));
+  }
   if (!switched)
     return;
   CLog::Log(LOGDEBUG, "CDVDPlayer::SwitchChannel - switched, reopening the demuxer");
-  FlushStreams(true, false, true, NOPTS_VALUE);
+  // The old channel's queued packets are dropped, not played out: waiting
+  // behind them would hold the new channel's first picture for seconds.
+  FlushStreams(false, true, true, NOPTS_VALUE);
   m_CurrentAudio.demuxStream = nullptr;
   m_CurrentVideo.demuxStream = nullptr;
   m_CurrentSubtitle.demuxStream = nullptr;

@@ -189,6 +189,10 @@ public:
   bool OnAction(const CAction& action) override;
   std::string GetPlayerState() override;
   bool SetPlayerState(const std::string& state) override;
+  // Live TV of the same kind plays another channel: the manager takes the
+  // channel (after its parental lock) and the stream follows on the player
+  // thread. False, and nothing changes, otherwise.
+  bool SwitchChannel(const std::shared_ptr<PVR::CPVRChannel>& channel) override;
 
   int OnDVDNavResult(void* data, int message) override;
   virtual bool BuffersLiveTV();

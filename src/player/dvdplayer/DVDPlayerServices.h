@@ -3,6 +3,7 @@
 #include "core/ServiceStore.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ class CDVDOverlayContainer;
 class CEvent;
 struct BlurayOverlayGroup;
 struct StreamPlayerSet;
+
+namespace PVR
+{
+class CPVRChannel;
+}
 
 // What the demux player reaches of subsystems not built yet.
 struct DVDPlayerServices
@@ -47,6 +53,12 @@ struct DVDPlayerServices
   // Shows the playing channel's information for that many seconds. Empty:
   // nothing shows.
   CServiceSlot<void(int seconds)> showChannelInfo;
+  // Filled by: pvr (WirePVR).
+  // Before a switch to the channel: true when live TV plays another channel,
+  // the channel's parental lock passes (asking for the PIN, so the GUI
+  // thread) and the manager takes it as the playing item ahead of its
+  // stream. Empty: false (the player does not switch).
+  CServiceSlot<bool(const std::shared_ptr<PVR::CPVRChannel>& channel)> previewChannelSwitch;
   // Filled by: application (WireApplication).
   // The current item is a stack: seeks it by that many seconds from the
   // application's time (this player may be replaced meanwhile) and true.

@@ -163,7 +163,10 @@ void YUVBuffer::StartDecode()
 
 void YUVBuffer::FinishDecode()
 {
-  if (m_locked && m_chromaPending)
+  // Every fill pairs its own chroma: a buffer filled again without being
+  // shown in between (its picture dropped by a flush) would otherwise show
+  // the new picture's brightness in the old one's colours.
+  if (m_locked && m_pairedChroma)
     PairChroma();
 }
 

@@ -140,7 +140,7 @@ bool CDVDPlayerAudio::SErrorWindow::Expired() const
 
 CDVDPlayerAudio::CDVDPlayerAudio(CDVDClock* clock, CDVDMessageQueue& parent, IAE* (*engine)())
     : CThread("DVDPlayerAudio"), m_clock(clock), m_parent(parent),
-      m_dvdAudio(m_bStop, engine != nullptr ? engine : &CAEEngineAccess::GetEngine),
+      m_dvdAudio(m_outputAbort, engine != nullptr ? engine : &CAEEngineAccess::GetEngine),
       m_infoPts(NOPTS_VALUE)
 {
   m_messageQueue.SetDataLimit(DataLimit);
@@ -151,6 +151,7 @@ CDVDPlayerAudio::CDVDPlayerAudio(CDVDClock* clock, CDVDMessageQueue& parent, IAE
 
 CDVDPlayerAudio::~CDVDPlayerAudio()
 {
+  m_outputAbort = true;
   StopThread();
   m_decode.Release();
   DeleteCodec(m_codec);
@@ -256,6 +257,7 @@ void CDVDPlayerAudio::CloseStream(bool waitForBuffers)
     drain = true;
   }
 
+  m_outputAbort = true;
   m_messageQueue.Abort();
   CLog::Log(LOGNOTICE, "Waiting for audio thread to exit");
   StopThread();
@@ -289,6 +291,7 @@ void CDVDPlayerAudio::SetSpeed(int speed)
 
 void CDVDPlayerAudio::Flush()
 {
+  m_outputAbort = true;
   m_messageQueue.Flush(CDVDMsg::DEMUXER_DATA);
   m_messageQueue.Put(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 1);
 }
@@ -468,6 +471,9 @@ int CDVDPlayerAudio::DecodeFrame(DecodedAudioFrame& frame)
 
   while (!m_bStop)
   {
+    // A flush drops what is left of the packet.
+    if (m_outputAbort)
+      m_decode.Release();
     while (m_decode.size > 0)
     {
       if (m_codec == nullptr)
@@ -544,6 +550,7 @@ int CDVDPlayerAudio::DecodeFrame(DecodedAudioFrame& frame)
       return DecodeTimeout;
     if (ret < 0)
       return DecodeAbort;
+    m_outputAbort = m_bStop.load();
 
     HandleMessage(message);
     message->Release();

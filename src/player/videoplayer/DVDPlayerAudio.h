@@ -71,7 +71,11 @@ public:
   bool OpenStream(const CDVDStreamHints& hints);
   void CloseStream(bool waitForBuffers) override;
   void SendMessage(CDVDMsg* message, int priority) override;
-  void FlushMessages() override { m_messageQueue.Flush(CDVDMsg::DEMUXER_DATA); }
+  void FlushMessages() override
+  {
+    m_outputAbort = true;
+    m_messageQueue.Flush(CDVDMsg::DEMUXER_DATA);
+  }
   bool IsInited() const override { return m_messageQueue.IsInited(); }
   bool AcceptsData() const override { return m_messageQueue.FillLevel() < 100; }
   bool IsStalled() const override { return m_stalled; }
@@ -153,6 +157,11 @@ private:
   CDVDClock* m_clock;
   CDVDMessageQueue& m_parent;
   CDVDMessageQueue m_messageQueue{"audio"};
+  // Set by a flush (and the stop) from other threads: the frame being
+  // handed to the engine, and the rest of its packet, give way at once, so
+  // the flush's purge and synchronise are answered without waiting for the
+  // engine to play them out. Cleared with the next message taken.
+  std::atomic<bool> m_outputAbort{false};
   CDVDStreamHints m_hints;
   CDVDAudioCodec* m_codec = nullptr;
   CDVDAudio m_dvdAudio;

@@ -10,8 +10,10 @@
 #include "gui/LocalizeStrings.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/AddonCallbacksPVR.h"
+#include "pvr/addons/PVRClients.h"
 #include "pvr/addons/PVRListTarget.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -334,6 +336,47 @@ bool CPVRClient::CanInstall()
     return true;
   manager->FlagOutdated(ID());
   return false;
+}
+
+void CPVRClient::OnEnabled()
+{
+  CSettings& settings = CSettings::Get();
+  if (!settings.GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
+  {
+    // The setting's change starts the manager, which finds this back-end.
+    CLog::Log(LOGNOTICE, "PVR - %s - back-end '%s' enabled: switching live TV on",
+              "PVR::CPVRClient::OnEnabled", ID().c_str());
+    settings.SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
+    return;
+  }
+  CPVRManager& manager = CPVRManager::GetInstance();
+  if (manager.RestartsOnAddonChange())
+    manager.Start(true);
+  else if (const std::shared_ptr<CPVRClients> clients = manager.ClientsRef())
+    // Still starting: the clients' next pass creates it once they list it.
+    clients->UpdateAddons();
+}
+
+void CPVRClient::OnDisabled()
+{
+  ADDON::VECADDONS enabled;
+  ADDON::CAddonMgr::GetInstance().GetAddons(ADDON::ADDON_PVRCLIENT, enabled, true);
+  CSettings& settings = CSettings::Get();
+  if (enabled.empty())
+  {
+    // Without a back-end live TV only waits: it is off until one is
+    // enabled again, and the TV and radio windows say how.
+    if (settings.GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
+    {
+      CLog::Log(LOGNOTICE, "PVR - %s - the last back-end '%s' disabled: switching live TV off",
+                "PVR::CPVRClient::OnDisabled", ID().c_str());
+      settings.SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, false);
+    }
+    return;
+  }
+  CPVRManager* manager = CPVRManager::Existing();
+  if (manager != nullptr && manager->IsStarted() && manager->RestartsOnAddonChange())
+    manager->Start(true);
 }
 
 bool CPVRClient::CheckAPIVersion()

@@ -69,6 +69,11 @@ public:
   // Refused while live TV uses the add-on; the manager then installs the
   // update itself once nothing does.
   bool CanInstall() override;
+  // Enabling a back-end switches live TV on when it is off, else the
+  // manager starts again with it; disabling the last one switches live TV
+  // off. Called on the thread that changed the add-on.
+  void OnEnabled() override;
+  void OnDisabled() override;
 
   bool IsReady() const { return m_bReadyToUse; }
   int GetID() const { return m_iClientId; }

@@ -637,15 +637,17 @@ bool CEpgContainer::UpdateEPG(bool onlyPending)
       if (const auto channel = groups != nullptr ? groups->GetChannelByEpgId(id) : nullptr)
         guide->SetChannel(channel);
     }
+    // A guide of the back-ends whose channel is gone is of no use: it goes,
+    // whether or not a fetch was due for it (a due one would fail).
+    if (!guide->IsValid())
+    {
+      invalid.push_back(guide);
+      continue;
+    }
     // The container lock is not held here: the back-end may take its time.
     if ((!onlyPending || guide->HasPendingUpdate()) &&
         guide->Update(start, end, updateTime, onlyPending))
-    {
       ++updated;
-      continue;
-    }
-    if (!guide->IsValid())
-      invalid.push_back(guide);
   }
   for (const GuideRef& guide : invalid)
     DeleteEpg(*guide, true);

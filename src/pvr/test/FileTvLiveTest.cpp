@@ -13,6 +13,7 @@
 #include "pvr/test/PVRListCollector.h"
 #include "testsupport/ToolRunner.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,40 @@ TEST_F(FileTvLiveTest, AChannelFileIsReadNoFasterThanItsClockAndAShortOneEnds)
     ADDON::CAddonMgr::GetInstance().DeInit();
     fs::remove_all(fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv");
   }
+}
+
+// Quick switches while the player reads on another thread: each switch ends
+// the read that waits for the old channel's time, and once the last one
+// returns the stream is that channel's, from its start.
+TEST_F(FileTvLiveTest, QuickSwitchesWhileReadingLeaveTheLastChannelFromItsStart)
+{
+  const std::string one = FileText(Channel("c1", 20));
+  Channel("c2", 20);
+  auto client = Started({});
+  const auto first = ChannelOf(*client, "One");
+  const auto second = ChannelOf(*client, "Two");
+  ASSERT_TRUE(client->OpenStream(first)) << m_log.Text();
+
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    char buffer[32 * 1024];
+    while (!stop)
+      client->ReadStream(buffer, sizeof(buffer));
+  });
+  // The reader runs ahead of the clock, and waits there.
+  std::this_thread::sleep_for(500ms);
+  for (int i = 1; i <= 20; ++i)
+  {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client->SwitchChannel(i % 2 == 0 ? first : second)) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << i;
+    std::this_thread::sleep_for(20ms);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_TRUE(client->SwitchChannel(first));
+  EXPECT_EQ(one.substr(0, 188 * 200), ReadAll(*client, 188 * 200).substr(0, 188 * 200));
+  client->CloseStream();
 }
 
 TEST_F(FileTvLiveTest, APauseTimeShiftsIntoAFileOfTheProfileThatGoesOnClose)

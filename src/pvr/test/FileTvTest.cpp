@@ -360,10 +360,9 @@ TEST_F(FileTvDataTest, TheGuideEqualsTheXmltvListing)
 TEST_F(FileTvDataTest, GuideFieldsAndFaultyProgrammes)
 {
   std::ofstream(m_source / "guide.xml") << R"(<?xml version="1.0"?>
-<!DOCTYPE tv [<!ENTITY secret SYSTEM "file:///etc/passwd">]>
 <tv><channel id="a.tv"><display-name>A One</display-name></channel>
 <programme start="20270105100000 +0000" stop="20270105110000 +0000" channel="a.tv">
-  <title>Full</title><sub-title>Part &amp; two</sub-title><desc>Plot &secret;</desc>
+  <title>Full</title><sub-title>Part &amp; two</sub-title><desc>Plot</desc>
   <credits><director>Dee</director><actor>Ann</actor><actor>Bob</actor><writer>Wu</writer></credits>
   <date>1999</date><category>Drama</category><category>Crime</category>
   <episode-num system="xmltv_ns">2.4/10.0/1</episode-num>
@@ -399,13 +398,152 @@ TEST_F(FileTvDataTest, GuideFieldsAndFaultyProgrammes)
   m_log.TakeText();
   ASSERT_EQ(PVR_RESULT_OK, client->GetEPGForChannel(channel, fields, 0, 0));
   ASSERT_EQ(1u, fields.seen.size());
-  // The entity is never expanded: its text stays out.
   EXPECT_EQ("Full|Part & two|Plot|Ann, Bob|Dee|Wu|Drama / Crime|256|1999|3.5.1|"
             "http://127.0.0.1:9/p.png|1577836800|12|6",
             fields.seen[0]);
   const std::string log = m_log.TakeText();
-  EXPECT_NE(std::string::npos, log.find("with start 'garbage' has no valid times; skipped")) << log;
-  EXPECT_NE(std::string::npos, log.find("lies past what a guide time holds; skipped")) << log;
+  const std::string guide = (m_source / "guide.xml").string();
+  EXPECT_NE(std::string::npos, log.find("WARNING: AddOnLog: File TV: the programme 'Broken' of "
+                                        "'a.tv' at line 12 of " +
+                                        guide +
+                                        " with start 'garbage' and stop '' has no valid times; "
+                                        "skipped"))
+      << log;
+  EXPECT_NE(std::string::npos,
+            log.find("the programme 'Too late' of 'a.tv' at line 13 of " + guide +
+                     " at '20400101000000 +0000' lies past what a guide time "
+                     "holds; skipped"))
+      << log;
+}
+
+// Without a lineup, the folder's .ts files are the channels: numbered in
+// name order, named by the service a file announces, else by the file.
+TEST_F(FileTvDataTest, AFolderWithoutALineupHasAChannelPerFile)
+{
+  if (!testsupport::HaveTool("ffmpeg"))
+    GTEST_SKIP() << "ffmpeg is not installed";
+  std::filesystem::remove(m_source / "lineup.xml");
+  const auto make = [&](const std::string& name, const std::vector<std::string>& extra) {
+    std::vector<std::string> command = {
+        "ffmpeg", "-v",        "error", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2",
+        "-c:v",   "mpeg2video"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    for (const char* arg : {"-f", "mpegts", "-y"})
+      command.push_back(arg);
+    command.push_back((m_source / name).string());
+    ASSERT_EQ(0, testsupport::RunTool(command, "", "", false, 60s));
+  };
+  ASSERT_NO_FATAL_FAILURE(make("zeta.ts", {"-metadata", "service_name=Zed One"}));
+  ASSERT_NO_FATAL_FAILURE(make("alpha.TS", {"-metadata", "service_name= "}));
+  ASSERT_NO_FATAL_FAILURE(make(".hidden.ts", {}));
+  std::ofstream(m_source / "notes.txt") << "not a channel";
+  std::filesystem::create_directories(m_source / "folder.ts");
+  std::ofstream(m_source / "guide.xml")
+      << R"(<tv><channel id="alpha"><display-name>Alpha From Guide</display-name></channel>)"
+         R"(<programme start="20270105100000 +0000" stop="20270105110000 +0000" )"
+         R"(channel="alpha"><title>First</title></programme></tv>)";
+
+  auto client = Started();
+  ASSERT_TRUE(client && client->IsReady());
+  pvrtest::CListCollector tv, radio;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannels(tv, false));
+  ASSERT_EQ(PVR_RESULT_OK, client->GetChannels(radio, true));
+  EXPECT_TRUE(radio.channels.empty());
+  ASSERT_EQ(2u, tv.channels.size());
+  EXPECT_EQ("Alpha From Guide", PVR::RecordText(tv.channels[0].strChannelName));
+  EXPECT_EQ(1u, tv.channels[0].iChannelNumber);
+  EXPECT_EQ("Zed One", PVR::RecordText(tv.channels[1].strChannelName));
+  EXPECT_EQ(2u, tv.channels[1].iChannelNumber);
+  // The guide finds a file's channel by the file's name.
+  pvrtest::CListCollector guide;
+  ASSERT_EQ(PVR_RESULT_OK, client->GetEPGForChannel(tv.channels[0], guide, 0, 0));
+  ASSERT_EQ(1u, guide.broadcasts.size());
+  EXPECT_EQ("First", guide.broadcasts[0].title);
+  // A file plays as the back-end's own stream.
+  EXPECT_EQ("", PVR::RecordText(tv.channels[1].strStreamURL));
+
+  // An empty folder has no channels to offer, and says so.
+  for (const char* name : {"zeta.ts", "alpha.TS"})
+    std::filesystem::remove(m_source / name);
+  m_log.TakeText();
+  EXPECT_EQ(PVR_RESULT_FAILED, client->StartChannelScan());
+  EXPECT_NE(std::string::npos, m_log.TakeText().find("has neither a lineup.xml nor .ts files"));
+}
+
+// A guide file that does not read to its end changes nothing: the last good
+// guide stays whole, and one warning names the file and its line; entities
+// are never expanded.
+TEST_F(FileTvDataTest, AGuideThatBreaksOffKeepsTheLastGoodOne)
+{
+  const std::filesystem::path file = m_source / "guide.xml";
+  const auto write = [&](const std::string& text) {
+    const std::filesystem::path fresh = m_source / "guide.xml.new";
+    std::ofstream(fresh, std::ios::binary) << text;
+    std::filesystem::rename(fresh, file);
+  };
+  const auto programme = [](const char* channel, const char* title) {
+    return std::string(R"(<programme start="20270105100000 +0000" stop="20270105110000 +0000" )") +
+           "channel=\"" + channel + "\"><title>" + title + "</title></programme>\n";
+  };
+  const std::string good = "<?xml version=\"1.0\"?>\n<tv>\n" + programme("a.tv", "Alpha old") +
+                           programme("b.tv", "Bee old") + "</tv>\n";
+  write(good);
+  auto client = Started();
+  ASSERT_TRUE(client && client->IsReady());
+  const PVR_CHANNEL_INFO alpha = ChannelOf(*client, "a.tv", false);
+  const PVR_CHANNEL_INFO bee = ChannelOf(*client, "b.tv", false);
+  const auto titles = [&](const PVR_CHANNEL_INFO& channel) {
+    pvrtest::CListCollector received;
+    EXPECT_EQ(PVR_RESULT_OK, client->GetEPGForChannel(channel, received, 0, 0));
+    std::vector<std::string> seen;
+    for (const auto& broadcast : received.broadcasts)
+      seen.push_back(broadcast.title);
+    return seen;
+  };
+  ASSERT_EQ(std::vector<std::string>{"Alpha old"}, titles(alpha));
+
+  struct Case
+  {
+    const char* what;
+    std::string text;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"entities before the programmes",
+       "<?xml version=\"1.0\"?>\n"
+       "<!DOCTYPE tv [\n"
+       "<!ENTITY secret SYSTEM \"file:///etc/passwd\">\n"
+       "<!ENTITY a \"aaaaaaaaaa\">\n"
+       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+       "]>\n<tv>\n"
+       "<programme start=\"&c; +0000\" channel=\"a.tv\"><title>&secret;</title></programme>\n" +
+           programme("b.tv", "Bee new") + "</tv>\n",
+       "declares entities, which are not read"},
+      {"a bad byte after good programmes",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n" + programme("a.tv", "Red new") +
+           programme("b.tv", "Bee new") +
+           "<programme start=\"20270105110000 +0000\" channel=\"a.tv\"><title>\xff</title>"
+           "</programme>\n</tv>\n",
+       "does not read to its end (line 5)"},
+  };
+  for (const Case& c : cases)
+  {
+    m_log.TakeText();
+    write(c.text);
+    EXPECT_EQ(std::vector<std::string>{"Alpha old"}, titles(alpha)) << c.what;
+    EXPECT_EQ(std::vector<std::string>{"Bee old"}, titles(bee)) << c.what;
+    const std::string log = m_log.TakeText();
+    const std::string warning = "WARNING: AddOnLog: File TV: the guide " + file.string() + " " +
+                                c.fault + "; the last good guide is kept";
+    EXPECT_EQ(1u, testsupport::CountOf(log, warning)) << c.what << "\n" << log;
+    EXPECT_EQ(std::string::npos, log.find("root:")) << c.what;
+  }
+
+  // The next good file is taken whole.
+  write("<tv>" + programme("a.tv", "Alpha new") + "</tv>");
+  EXPECT_EQ(std::vector<std::string>{"Alpha new"}, titles(alpha));
+  EXPECT_TRUE(titles(bee).empty());
 }
 
 TEST_F(FileTvDataTest, RecordingsTrashAndTimers)

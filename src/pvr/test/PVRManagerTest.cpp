@@ -259,6 +259,10 @@ TEST_F(PVRManagerTest, EveryStateChangeIsOneNoticeAndAStopStoppedDoesNothing)
 TEST_F(PVRManagerTest, WithoutAClientTheManagerWaitsUntilStopped)
 {
   ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().DisableAddon("pvr.pemtar.filetv"));
+  // Disabling the last back-end switched live TV off; the user switches it
+  // on again without one.
+  EXPECT_FALSE(CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED));
+  CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
   // The clients tell the user that no back-end is enabled; a stand-in main
   // thread carries their messages out.
   std::atomic<bool> done{false};
@@ -947,6 +951,19 @@ TEST_F(PVRManagerTest, ALocalRecordingKeepsTheMachineUpWithoutAsking)
   EXPECT_FALSE(Manager().LocalBackendsIdle(cause));
   ASSERT_NE(nullptr, cause);
   EXPECT_EQ("Recording 1", cause->Title());
+  NETWORK::DeleteNetwork();
+}
+
+// No timer and no daily wake-up: nothing is due, so nothing holds the
+// machine up (nor asks the user about a wake-up that is off).
+TEST_F(PVRManagerTest, NothingDueLetsTheMachinePowerDown)
+{
+  NETWORK::CreateNetwork();
+  Client("pvr.second", "list=1\nhost=127.0.0.1\n");
+  ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.second"));
+  StartManager();
+  EXPECT_FALSE(Manager().NextEventWithinIdleTime());
+  EXPECT_TRUE(Manager().MayPowerDown(false));
   NETWORK::DeleteNetwork();
 }
 

@@ -11,6 +11,7 @@
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/windows/GUIWindowPVRBase.h"
+#include "pvr/windows/PVRGuideLinks.h"
 
 namespace PVR
 {
@@ -38,6 +39,9 @@ void CGUIDialogPVRGuideOSD::OnInitWindow()
     m_viewControl.Clear();
     m_entries->Clear();
     manager->GetCurrentEpg(*m_entries);
+    // Each entry shows its times beside its title.
+    for (int i = 0; i < m_entries->Size(); ++i)
+      SetInfoProperties(*m_entries->Get(i));
     m_viewControl.SetItems(*m_entries);
   }
   CGUIDialog::OnInitWindow();
@@ -59,7 +63,8 @@ void CGUIDialogPVRGuideOSD::OnInitWindow()
 bool CGUIDialogPVRGuideOSD::OnMessage(CGUIMessage& message)
 {
   if (message.GetMessage() == GuiMsgClicked && m_viewControl.HasControl(message.GetSenderId()) &&
-      (message.GetParam1() == ActionSelectItem || message.GetParam1() == ActionMouseLeftClick))
+      (message.GetParam1() == ActionSelectItem || message.GetParam1() == ActionMouseLeftClick ||
+       message.GetParam1() == ActionShowInfo || message.GetParam1() == ActionMouseRightClick))
   {
     ShowGuideEntryInfo(m_viewControl.GetSelectedItem());
     return true;

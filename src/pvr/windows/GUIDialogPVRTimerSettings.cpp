@@ -278,6 +278,7 @@ void CGUIDialogPVRTimerSettings::CollectTypes(const std::vector<CPVRTimerTypePtr
 void CGUIDialogPVRTimerSettings::PrepareView()
 {
   CGUIDialogSettingsManualBase::PrepareView();
+  SetHeadingText(CVariant{m_new ? 19056 : 19348});
   RefreshTimeButtons();
 }
 

@@ -1,5 +1,8 @@
 #include "pvr/windows/GUIWindowPVRBase.h"
 
+#include "addons/AddonMgr.h"
+#include "addons/AddonRecords.h"
+#include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "audio/dsp/ActiveAEDSP.h"
@@ -8,8 +11,12 @@
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
+#include "core/TextUtils.h"
+#include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogYesNo.h"
+#include "filesystem/addons/AddonsDirectory.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -25,6 +32,7 @@
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/EpgInfoTag.h"
 #include "settings/Settings.h"
+#include "windows/MediaWindowServices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +54,43 @@ constexpr int ButtonRecordWithSettings = 78;
 constexpr int ButtonFindSimilar = 88;
 constexpr int ButtonMenuHooks = 95;
 constexpr int ButtonAudioDsp = 108;
+
+// Shown after a TV or radio window was refused because live TV is off: with
+// a back-end enabled, the live-TV settings switch it on; without one, the
+// back-end's add-on information (the list of them when there are several)
+// enables it, which switches live TV on with it.
+void OfferToSwitchOnLiveTv(void*)
+{
+  if (CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
+    return;
+  ADDON::CAddonMgr& addons = ADDON::CAddonMgr::GetInstance();
+  ADDON::VECADDONS enabled, disabled;
+  addons.GetAddons(ADDON::ADDON_PVRCLIENT, enabled, true);
+  addons.GetAddons(ADDON::ADDON_PVRCLIENT, disabled, false);
+  const auto localized = GetServices<LocalizedStringServices>();
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  if (!enabled.empty())
+  {
+    if (CGUIDialogYesNo::ShowAndGetInput(CVariant{39234}, CVariant{19344}))
+      windows.ActivateWindow(WindowSettingsMyPvr);
+  }
+  else if (disabled.size() == 1)
+  {
+    const ADDON::AddonPtr& backEnd = disabled.front();
+    const std::string question = TextUtils::Format(
+        localized->getLocalizedString(19345).c_str(), backEnd->Name().c_str());
+    if (CGUIDialogYesNo::ShowAndGetInput(CVariant{39234}, CVariant{question}))
+      GetServices<MediaWindowServices>()->showAddonInfo(*XFILE::CAddonsDirectory::MakeAddonItem(
+          AddonRecordOf(backEnd), "addons://disabled/vrin.pvrclient/" + backEnd->ID()));
+  }
+  else if (!disabled.empty())
+  {
+    if (CGUIDialogYesNo::ShowAndGetInput(CVariant{39234}, CVariant{19346}))
+      windows.ActivateWindow(WindowAddonBrowser, "addons://disabled/vrin.pvrclient");
+  }
+  else
+    CGUIDialogOK::ShowAndGetInput(CVariant{19271}, CVariant{19272});
+}
 
 bool ManagerReady()
 {
@@ -277,6 +322,16 @@ bool CGUIWindowPVRBase::OnBackAction()
 bool CGUIWindowPVRBase::CanBeActivated() const
 {
   return CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED);
+}
+
+void CGUIWindowPVRBase::OnActivationRefused()
+{
+  CLog::Log(LOGINFO, "%s - live TV is switched off; offering to switch it on",
+            "PVR::CGUIWindowPVRBase::OnActivationRefused");
+  // Posted: the refused activation returns first, so a client that asked
+  // for the window does not wait for the question.
+  static MIVO::MESSAGING::AppMessageCallback offer{&OfferToSwitchOnLiveTv, nullptr};
+  MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1, &offer);
 }
 
 void CGUIWindowPVRBase::SetInvalid()

@@ -36,6 +36,8 @@ public:
   void SetInvalid() override;
   bool OnBackAction() override;
   bool CanBeActivated() const override;
+  // Live TV is off: says so and offers what switches it on.
+  void OnActivationRefused() override;
   void OnDeinitWindow(int nextWindowID) override;
   void OnInitWindow() override;
   void Notify(const Observable& observable, const ObservableMessage msg) override;

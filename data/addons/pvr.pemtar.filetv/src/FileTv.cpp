@@ -1,9 +1,11 @@
 // File TV: a live-TV back-end over a folder (or an http://127.0.0.1:PORT/
-// base) holding guide.xml, lineup.xml and recordings/. From a folder it
+// base) holding guide.xml, lineup.xml and recordings/; without a lineup.xml
+// each .ts file of the folder is a channel. From a folder it
 // serves the lineup's channels and groups, the guide of a channel, the
 // recordings with their trash, timers kept in its profile folder, and the
 // channels' streams (FileTvLive.cpp); an address source answers "not
 // implemented" for now.
+#include "FileTvDemux.h"
 #include "FileTvLive.h"
 #include "FileTvRecorded.h"
 #include "FileTvRecorder.h"
@@ -51,7 +53,7 @@ void Log(int level, const std::string& text)
     g_lib->AddOnLog(g_root, level, text.c_str());
 }
 
-filetv::CSource g_files(Log);
+filetv::CSource g_files(Log, filetv::ServiceNameOf);
 
 PVR_RESULT NotYet()
 {

@@ -36,6 +36,26 @@ double ToMicroseconds(int64_t value, AVRational base)
 
 } // namespace
 
+std::string ServiceNameOf(const std::string& file)
+{
+  AVFormatContext* format = nullptr;
+  AVDictionary* options = nullptr;
+  // The service description comes at the start: a few packets do.
+  av_dict_set(&options, "probesize", "262144", 0);
+  const int opened = avformat_open_input(&format, file.c_str(), av_find_input_format("mpegts"),
+                                         &options);
+  av_dict_free(&options);
+  if (opened < 0)
+    return "";
+  std::string name;
+  for (unsigned int i = 0; i < format->nb_programs && name.empty(); ++i)
+    if (const AVDictionaryEntry* entry = av_dict_get(format->programs[i]->metadata, "service_name",
+                                                     nullptr, 0))
+      name = entry->value;
+  avformat_close_input(&format);
+  return name;
+}
+
 void CDemuxer::KeepLibrariesLoaded()
 {
   // Libraries behind libavformat make objects as they load; unloaded with

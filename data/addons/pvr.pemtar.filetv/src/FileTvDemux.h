@@ -6,6 +6,7 @@
 #include "FileTvRds.h"
 #include "FileTvStream.h"
 
+#include <string>
 #include <vector>
 
 struct AVFormatContext;
@@ -59,5 +60,9 @@ private:
   double m_startUs = 0;
   bool m_haveStart = false;
 };
+
+// The service name a transport stream file announces (its first program's
+// "service_name"); empty when it announces none or cannot be read.
+std::string ServiceNameOf(const std::string& file);
 
 } // namespace filetv

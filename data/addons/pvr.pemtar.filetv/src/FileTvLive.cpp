@@ -24,6 +24,9 @@ bool g_demux = false;
 AllocatePacket g_allocate;
 CLiveStream g_stream;
 CDemuxer g_demuxer;
+// Held by each use of the demuxer, and by what replaces or closes it: a
+// switch never frees the demuxer under a read of the player's.
+std::mutex g_demuxLock;
 
 DemuxPacket* Allocate(int size)
 {
@@ -42,6 +45,9 @@ bool OpenChannel(const PVR_CHANNEL_INFO* record)
   options.paced = g_paced;
   options.bufferFile = g_profile + "/timeshift.ts";
   options.bufferSeconds = g_timeshiftMinutes * 60.0;
+  // A read of the channel before, waiting for its time, ends now.
+  g_stream.Interrupt();
+  std::lock_guard<std::mutex> demux(g_demuxLock);
   g_demuxer.Close();
   bool opened = g_stream.Open(channel->file, options);
   if (opened && g_demux)
@@ -94,6 +100,8 @@ void AddCapabilities(PVR_CAPABILITIES& capabilities)
 void Stop()
 {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
+  g_stream.Interrupt();
+  std::lock_guard<std::mutex> demux(g_demuxLock);
   g_demuxer.Close();
   g_stream.Close();
 }
@@ -108,8 +116,9 @@ void Release()
   g_log = nullptr;
 }
 
-// The read is not under the lock: a pause or a signal query may come while
-// it waits for real time.
+// The reads are not under the back-end's lock: a pause or a signal query
+// may come while one waits for real time. The stream and the demuxer keep
+// their own readers apart from a switch.
 void Fill(PVRClient* t)
 {
   t->OpenLiveStream = [](const PVR_CHANNEL_INFO* channel) {
@@ -145,6 +154,7 @@ void Fill(PVRClient* t)
   // first time stamp; the buffer's clock counts from 0 at the first byte.
   t->SeekTime = [](int32_t time, bool backwards, double* startpts) {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::mutex> demux(g_demuxLock);
     double reached = 0;
     if (!g_stream.SeekTime(time / 1000.0 - g_demuxer.StartUs() / 1e6, backwards, reached))
       return false;
@@ -167,11 +177,21 @@ void Fill(PVRClient* t)
   t->GetStreamProperties = [](PVRStreamProperties* properties) {
     if (properties == nullptr)
       return PVR_RESULT_INVALID_PARAMETERS;
+    std::lock_guard<std::mutex> demux(g_demuxLock);
     return g_demuxer.Properties(*properties) ? PVR_RESULT_OK : PVR_RESULT_FAILED;
   };
-  t->DemuxRead = []() -> DemuxPacket* { return g_demuxer.Read(); };
-  t->DemuxFlush = [] { g_demuxer.Flush(); };
-  t->DemuxReset = [] { g_demuxer.Flush(); };
+  t->DemuxRead = []() -> DemuxPacket* {
+    std::lock_guard<std::mutex> demux(g_demuxLock);
+    return g_demuxer.Read();
+  };
+  t->DemuxFlush = [] {
+    std::lock_guard<std::mutex> demux(g_demuxLock);
+    g_demuxer.Flush();
+  };
+  t->DemuxReset = [] {
+    std::lock_guard<std::mutex> demux(g_demuxLock);
+    g_demuxer.Flush();
+  };
   t->DemuxAbort = [] {};
 }
 

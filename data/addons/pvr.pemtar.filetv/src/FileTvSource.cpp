@@ -1,11 +1,13 @@
 #include "FileTvSource.h"
 
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
 #include <dirent.h>
 #include <stdio.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,21 @@ struct ReaderFree
   void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
 };
 using Reader = std::unique_ptr<xmlTextReader, ReaderFree>;
+
+// A document type that declares entities: their text would reach the guide
+// through attributes, which the parser expands whatever the options, so
+// such a file is not read at all.
+bool DeclaresEntities(xmlTextReader* reader)
+{
+  if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_DOCUMENT_TYPE)
+    return false;
+  const xmlDoc* doc = xmlTextReaderCurrentDoc(reader);
+  const xmlDtd* dtd = doc != nullptr ? doc->intSubset : nullptr;
+  return dtd != nullptr && ((dtd->entities != nullptr &&
+                             xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0) ||
+                            (dtd->pentities != nullptr &&
+                             xmlHashSize(static_cast<xmlHashTablePtr>(dtd->pentities)) > 0));
+}
 
 bool Is(const xmlNode* node, const char* name)
 {
@@ -154,7 +171,12 @@ bool ParseXmltvTime(const std::string& text, int64_t& seconds)
   const auto field = [&](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
   const int year = field(0, 4), month = field(4, 2), day = field(6, 2);
   const int hour = field(8, 2), minute = field(10, 2), second = digits == 14 ? field(12, 2) : 0;
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+  static constexpr int daysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > daysIn[month - 1] || hour > 23 || minute > 59 ||
+      second > 60)
+    return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month == 2 && day == 29 && !leap)
     return false;
   int64_t offset = 0;
   const std::string rest = Trim(text.substr(digits));
@@ -211,7 +233,16 @@ bool WriteAtomically(const std::string& path, const std::string& text)
 bool CSource::Load(const std::string& folder)
 {
   std::vector<Channel> channels;
-  if (!ReadLineup(folder + "/lineup.xml", channels))
+  const std::string lineup = folder + "/lineup.xml";
+  const bool read = ::access(lineup.c_str(), F_OK) == 0 ? ReadLineup(lineup, channels)
+                                                        : ReadFolder(folder, channels);
+  if (folder != m_folder)
+  {
+    // Another source: its guide is not the last one's.
+    m_programmes.clear();
+    m_guideStamp.clear();
+  }
+  if (!read)
   {
     m_folder = folder;
     m_channels.clear();
@@ -219,6 +250,9 @@ bool CSource::Load(const std::string& folder)
   }
   m_folder = folder;
   ReadGuideChannels(channels);
+  for (Channel& channel : channels)
+    if (channel.name.empty())
+      channel.name = channel.xmltvId;
   m_channels = std::move(channels);
   return true;
 }
@@ -281,6 +315,46 @@ bool CSource::ReadLineup(const std::string& path, std::vector<Channel>& channels
   return true;
 }
 
+bool CSource::ReadFolder(const std::string& folder, std::vector<Channel>& channels) const
+{
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr)
+  {
+    Log(LogError, "cannot read the source folder " + folder);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir))
+  {
+    const std::string name = entry->d_name;
+    struct stat info
+    {};
+    if (name.size() > 3 && name[0] != '.' &&
+        ::strcasecmp(name.c_str() + name.size() - 3, ".ts") == 0 &&
+        ::stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      names.push_back(name);
+  }
+  ::closedir(dir);
+  if (names.empty())
+  {
+    Log(LogError, "the source " + folder + " has neither a lineup.xml nor .ts files");
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names)
+  {
+    Channel channel;
+    channel.xmltvId = name.substr(0, name.size() - 3);
+    channel.uid = ChannelUid(channel.xmltvId);
+    channel.number = static_cast<uint32_t>(channels.size() + 1);
+    channel.file = folder + "/" + name;
+    if (m_namer)
+      channel.name = Trim(m_namer(channel.file));
+    channels.push_back(std::move(channel));
+  }
+  return true;
+}
+
 // The <channel> elements come before the programmes: read until the first.
 void CSource::ReadGuideChannels(std::vector<Channel>& channels) const
 {
@@ -294,6 +368,8 @@ void CSource::ReadGuideChannels(std::vector<Channel>& channels) const
   int status = xmlTextReaderRead(reader.get());
   while (status == 1)
   {
+    if (DeclaresEntities(reader.get()))
+      break;
     const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()));
     if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT && name != nullptr)
     {
@@ -319,9 +395,6 @@ void CSource::ReadGuideChannels(std::vector<Channel>& channels) const
     }
     status = xmlTextReaderRead(reader.get());
   }
-  for (Channel& channel : channels)
-    if (channel.name.empty())
-      channel.name = channel.xmltvId;
 }
 
 const Channel* CSource::Find(uint32_t uid) const
@@ -358,16 +431,24 @@ std::vector<std::string> CSource::Groups(bool radio) const
 
 void CSource::ReadProgrammes(const std::string& path) const
 {
-  m_programmes.clear();
+  // Built aside: a file that does not read to its end changes nothing, so
+  // the last good guide stays whole.
+  std::map<std::string, std::vector<Programme>> programmes;
   Reader reader(xmlReaderForFile(path.c_str(), nullptr, ParseOptions));
   if (!reader)
   {
-    Log(LogError, "cannot read the guide " + path);
+    Log(LogWarning, "cannot read the guide " + path + "; the last good guide is kept");
     return;
   }
   int status = xmlTextReaderRead(reader.get());
   while (status == 1)
   {
+    if (DeclaresEntities(reader.get()))
+    {
+      Log(LogWarning, "the guide " + path +
+                          " declares entities, which are not read; the last good guide is kept");
+      return;
+    }
     const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()));
     if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT || name == nullptr ||
         std::strcmp(name, "programme") != 0)
@@ -389,20 +470,29 @@ void CSource::ReadProgrammes(const std::string& path) const
     Programme programme;
     const std::string startText = node != nullptr ? Attribute(node, "start") : "";
     const std::string stopText = node != nullptr ? Attribute(node, "stop") : "";
-    if (node == nullptr || !ParseXmltvTime(startText, programme.start) ||
+    if (node == nullptr)
+      break;
+    const auto skip = [&](const std::string& why) {
+      std::string title;
+      for (const xmlNode* child = node->children; child != nullptr && title.empty();
+           child = child->next)
+        if (Is(child, "title"))
+          title = Trim(Text(child));
+      Log(LogWarning, "the programme '" + title + "' of '" + channel.xmltvId + "' at line " +
+                          std::to_string(xmlGetLineNo(node)) + " of " + path + " " + why +
+                          "; skipped");
+      status = xmlTextReaderNext(reader.get());
+    };
+    if (!ParseXmltvTime(startText, programme.start) ||
         (!stopText.empty() && !ParseXmltvTime(stopText, programme.stop)))
     {
-      Log(LogError, "a programme of '" + channel.xmltvId + "' with start '" + startText +
-                        "' has no valid times; skipped");
-      status = xmlTextReaderNext(reader.get());
+      skip("with start '" + startText + "' and stop '" + stopText + "' has no valid times");
       continue;
     }
     if (programme.start > std::numeric_limits<int32_t>::max() ||
         programme.stop > std::numeric_limits<int32_t>::max() || programme.start < 0)
     {
-      Log(LogError, "a programme of '" + channel.xmltvId + "' at '" + startText +
-                        "' lies past what a guide time holds; skipped");
-      status = xmlTextReaderNext(reader.get());
+      skip("at '" + startText + "' lies past what a guide time holds");
       continue;
     }
     std::vector<std::string> categories, actors, directors, writers;
@@ -471,11 +561,17 @@ void CSource::ReadProgrammes(const std::string& path) const
     programme.cast = Join(actors, ", ");
     programme.director = Join(directors, ", ");
     programme.writer = Join(writers, ", ");
-    m_programmes[channel.xmltvId].push_back(std::move(programme));
+    programmes[channel.xmltvId].push_back(std::move(programme));
     status = xmlTextReaderNext(reader.get());
   }
-  if (status < 0)
-    Log(LogError, "the guide " + path + " is not well-formed; read up to the fault");
+  if (status != 0)
+  {
+    Log(LogWarning, "the guide " + path + " does not read to its end (line " +
+                        std::to_string(xmlTextReaderGetParserLineNumber(reader.get())) +
+                        "); the last good guide is kept");
+    return;
+  }
+  m_programmes = std::move(programmes);
 }
 
 const std::vector<Programme>& CSource::ProgrammesOf(const std::string& xmltvId) const
@@ -490,11 +586,12 @@ const std::vector<Programme>& CSource::ProgrammesOf(const std::string& xmltvId) 
                                       std::to_string(info.st_mtim.tv_nsec) + ":" +
                                       std::to_string(info.st_ino)
                                 : std::string();
-  if (stamp.empty() || stamp != m_guideStamp)
-  {
+  if (stamp.empty())
+    // No guide file: no guide.
+    m_programmes.clear();
+  else if (stamp != m_guideStamp)
     ReadProgrammes(path);
-    m_guideStamp = stamp;
-  }
+  m_guideStamp = stamp;
   const auto found = m_programmes.find(xmltvId);
   return found != m_programmes.end() ? found->second : none;
 }

@@ -18,6 +18,10 @@ namespace filetv
 using Logger = std::function<void(int level, const std::string& text)>;
 constexpr int LogDebug = 0;
 constexpr int LogError = 3;
+constexpr int LogWarning = 4;
+// The name a transport stream file gives its service; empty when it names
+// none.
+using ServiceNamer = std::function<std::string(const std::string& file)>;
 
 struct Channel
 {
@@ -45,7 +49,7 @@ struct Programme
 };
 
 // "YYYYMMDDhhmmss +HHMM" (seconds, the offset optional) as seconds since
-// 1970 in UTC; false for anything else.
+// 1970 in UTC; false for anything else, a day the month lacks included.
 bool ParseXmltvTime(const std::string& text, int64_t& seconds);
 // A stable id of an XMLTV channel id, never 0, below 2^31.
 uint32_t ChannelUid(const std::string& xmltvId);
@@ -53,14 +57,20 @@ uint32_t ChannelUid(const std::string& xmltvId);
 class CSource
 {
 public:
-  explicit CSource(Logger log) : m_log(std::move(log)) {}
+  explicit CSource(Logger log, ServiceNamer namer = nullptr)
+      : m_log(std::move(log)), m_namer(std::move(namer))
+  {}
 
-  // Reads lineup.xml and the channels of guide.xml; false without a lineup.
+  // Reads lineup.xml and the channels of guide.xml. Without a lineup.xml,
+  // each .ts file of the folder is a TV channel, numbered in name order.
+  // False when there is neither, or the lineup cannot be read.
   bool Load(const std::string& folder);
   void Clear()
   {
     m_folder.clear();
     m_channels.clear();
+    m_programmes.clear();
+    m_guideStamp.clear();
   }
   const std::string& Folder() const { return m_folder; }
   const std::vector<Channel>& Channels() const { return m_channels; }
@@ -98,6 +108,7 @@ public:
 private:
   void Log(int level, const std::string& text) const { m_log(level, text); }
   bool ReadLineup(const std::string& path, std::vector<Channel>& channels) const;
+  bool ReadFolder(const std::string& folder, std::vector<Channel>& channels) const;
   void ReadGuideChannels(std::vector<Channel>& channels) const;
   // Every channel's programmes of guide.xml, read again only when the file
   // changed: a guide asked for channel by channel is read once, not once a
@@ -110,6 +121,7 @@ private:
   std::string RecordingsFolder(bool deleted) const;
 
   Logger m_log;
+  ServiceNamer m_namer;
   std::string m_folder;
   mutable std::string m_guideStamp;
   mutable std::map<std::string, std::vector<Programme>> m_programmes;

@@ -95,10 +95,14 @@ void CPcrClock::Packet(const unsigned char* p)
 
 bool CLiveStream::Open(const std::string& file, const Options& options)
 {
-  Close();
-  m_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (m_fd < 0)
+  Interrupt();
+  std::lock_guard<std::mutex> reader(m_readerLock);
+  CloseLocked();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
     return false;
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_fd = fd;
   m_options = options;
   m_clock.Reset();
   m_readerClock.Reset();
@@ -108,18 +112,33 @@ bool CLiveStream::Open(const std::string& file, const Options& options)
   m_paused = m_stop = m_timeshifting = false;
   m_bufferFrom = m_bufferSize = 0;
   m_bufferStartSeconds = 0;
+  m_open = true;
   return true;
 }
 
-void CLiveStream::Close()
+void CLiveStream::Interrupt()
 {
   {
     std::lock_guard<std::mutex> lock(m_lock);
     m_stop = true;
   }
   m_wake.notify_all();
+}
+
+void CLiveStream::Close()
+{
+  Interrupt();
+  std::lock_guard<std::mutex> reader(m_readerLock);
+  CloseLocked();
+}
+
+// The reader lock held, stopped: no read runs and none starts.
+void CLiveStream::CloseLocked()
+{
   if (m_buffering.joinable())
     m_buffering.join();
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_open = false;
   if (m_bufferFd >= 0)
   {
     ::close(m_bufferFd);
@@ -135,40 +154,57 @@ void CLiveStream::Close()
 // Sleeps until real time has reached the live side's clock, less the lead.
 void CLiveStream::Pace()
 {
+  std::unique_lock<std::mutex> lock(m_lock);
   if (!m_options.paced)
     return;
   const double ahead = m_clock.Seconds() - m_options.lead -
                        static_cast<double>(NowNs() - m_startNs) / 1e9;
   if (ahead > 0)
-  {
-    std::unique_lock<std::mutex> lock(m_lock);
     m_wake.wait_for(lock, std::chrono::duration<double>(ahead), [this] { return m_stop; });
-  }
 }
 
+// The live side: the reader while live, the buffering thread while time
+// shifted; never both.
 int32_t CLiveStream::ReadSource(unsigned char* buffer, uint32_t size)
 {
-  const ssize_t got = ::pread(m_fd, buffer, size, m_sourcePosition);
+  int64_t at = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_stop)
+      return -1;
+    at = m_sourcePosition;
+  }
+  const ssize_t got = ::pread(m_fd, buffer, size, at);
   if (got <= 0)
     return got == 0 ? 0 : -1;
-  m_sourcePosition += got;
-  // Unpaced (measurements only) the clock is not followed.
-  if (m_options.paced)
-    m_clock.Feed(buffer, static_cast<size_t>(got));
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_sourcePosition = at + got;
+    // Unpaced (measurements only) the clock is not followed.
+    if (m_options.paced)
+      m_clock.Feed(buffer, static_cast<size_t>(got));
+  }
   Pace();
   return static_cast<int32_t>(got);
 }
 
 int32_t CLiveStream::Read(unsigned char* buffer, uint32_t size)
 {
-  if (m_fd < 0)
-    return -1;
+  std::lock_guard<std::mutex> reader(m_readerLock);
+  return ReadLocked(buffer, size);
+}
+
+int32_t CLiveStream::ReadLocked(unsigned char* buffer, uint32_t size)
+{
   std::unique_lock<std::mutex> lock(m_lock);
+  if (m_fd < 0 || m_stop)
+    return -1;
   if (!m_timeshifting)
   {
     lock.unlock();
     // Live, the reader is where the live side is: one clock for both.
     const int32_t got = ReadSource(buffer, size);
+    lock.lock();
     m_readerPosition = m_sourcePosition;
     return got;
   }
@@ -184,7 +220,7 @@ int32_t CLiveStream::Read(unsigned char* buffer, uint32_t size)
     lock.unlock();
     if (m_buffering.joinable())
       m_buffering.join();
-    return Read(buffer, size);
+    return ReadLocked(buffer, size);
   }
   const ssize_t got = ::pread(m_bufferFd, buffer,
                               static_cast<size_t>(std::min<int64_t>(available, size)),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -62,10 +63,17 @@ public:
   CLiveStream(const CLiveStream&) = delete;
   CLiveStream& operator=(const CLiveStream&) = delete;
 
+  // Open and Close wait for a read in progress, which they end early: a
+  // switch never mixes the channel before into the new one, and no read
+  // goes on pacing itself by the old channel's clock.
   bool Open(const std::string& file, const Options& options);
   void Close();
-  bool IsOpen() const { return m_fd >= 0; }
-  // 0 at the end of the file (or of a truncated one), -1 on an error.
+  bool IsOpen() const { return m_open.load(); }
+  // Ends a read in progress (and every read until the next Open) at once,
+  // without waiting for it: -1.
+  void Interrupt();
+  // 0 at the end of the file (or of a truncated one), -1 on an error or
+  // once interrupted.
   int32_t Read(unsigned char* buffer, uint32_t size);
   // Paused, the broadcast goes on into the time-shift file.
   void Pause(bool paused);
@@ -80,10 +88,16 @@ public:
   bool SeekTime(double seconds, bool backwards, double& reached);
 
 private:
+  void CloseLocked();
+  int32_t ReadLocked(unsigned char* buffer, uint32_t size);
   void Pace();
   void Buffer();
   int32_t ReadSource(unsigned char* buffer, uint32_t size);
 
+  // Held by a read from start to end, and by Open and Close: one reader
+  // at a time, and none while the stream changes under it.
+  std::mutex m_readerLock;
+  std::atomic<bool> m_open{false};
   int m_fd = -1;
   Options m_options;
   // The live side's clock and the reader's.

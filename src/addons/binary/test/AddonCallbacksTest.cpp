@@ -168,6 +168,7 @@ TEST_F(AddonCallbacksTest, LogNotesStringsAndNullHandles)
   const char* lines[] = {
       "ERROR: AddOnLog: screensaver.calls: an error line %s %d",
       "DEBUG: AddOnLog: screensaver.calls: a debug line",
+      "WARNING: AddOnLog: screensaver.calls: a warning line",
       "CAddonCallbacksAddon - ADDON::CAddonCallbacksAddon::AddOnLog - called with a null pointer",
       "CAddonCallbacks - ADDON::CAddonCallbacks::GUILib_RegisterMe - called with a null pointer",
       "CAddonCallbacksAddon - ADDON::CAddonCallbacksAddon::QueueNotification - screensaver.calls "

@@ -99,6 +99,7 @@ static void Callbacks(AddonCB* root)
 
   lib->AddOnLog(h, 3, "an error line %s %d");
   lib->AddOnLog(h, 7, "a debug line");
+  lib->AddOnLog(h, 4, "a warning line");
   lib->AddOnLog(NULL, 1, "no handle");
   lib->QueueNotification(h, 0, "note info");
   lib->QueueNotification(h, 1, "note warning");

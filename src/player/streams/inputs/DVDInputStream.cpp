@@ -1,5 +1,7 @@
 #include "player/streams/inputs/DVDInputStream.h"
 
+#include <cstdlib>
+
 #include "items/FileItem.h"
 
 CDVDInputStream::CDVDInputStream(int streamType)
@@ -23,6 +25,16 @@ void CDVDInputStream::Close()
 {
   m_strFileName.clear();
   m_item->Reset();
+}
+
+bool CDVDInputStream::IChannel::StepChannels(int steps)
+{
+  for (int i = 0; i < std::abs(steps); ++i)
+  {
+    if (!(steps > 0 ? NextChannel(false) : PrevChannel(false)))
+      return false;
+  }
+  return true;
 }
 
 bool CDVDInputStream::IChannel::SelectChannel(const std::shared_ptr<PVR::CPVRChannel>& channel)

@@ -107,6 +107,9 @@ public:
     virtual bool NextChannel(bool preview = false) = 0;
     virtual bool PrevChannel(bool preview = false) = 0;
     virtual bool SelectChannelByNumber(unsigned int channel) = 0;
+    // That many channels on (negative: back) at once, never stopping at
+    // the ones on the way; the default steps one at a time.
+    virtual bool StepChannels(int steps);
     virtual bool SelectChannel(const std::shared_ptr<PVR::CPVRChannel>& channel);
     virtual std::shared_ptr<PVR::CPVRChannel> GetSelectedChannel();
     virtual bool UpdateItem(CFileItem& item) = 0;

@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 CDVDInputStreamPVRManager::CDVDInputStreamPVRManager(IDVDPlayer* player)
     : CDVDInputStream(INPUT_TYPE_PVRMANAGER), m_player(player)
@@ -163,26 +164,49 @@ bool CDVDInputStreamPVRManager::Reopen(const std::string& path)
 
 bool CDVDInputStreamPVRManager::NextChannel(bool preview)
 {
-  if (!preview && !ClientHandlesInputStream())
-  {
-    const std::string path = GetServices<InputStreamServices>()->channelPathUpDown(true);
-    if (path.empty())
-      return false;
-    return Reopen(path);
-  }
-  return m_liveTV != nullptr && m_liveTV->NextChannel(preview);
+  if (!preview)
+    return StepChannels(1);
+  return m_liveTV != nullptr && m_liveTV->NextChannel(true);
 }
 
 bool CDVDInputStreamPVRManager::PrevChannel(bool preview)
 {
-  if (!preview && !ClientHandlesInputStream())
+  if (!preview)
+    return StepChannels(-1);
+  return m_liveTV != nullptr && m_liveTV->PrevChannel(true);
+}
+
+bool CDVDInputStreamPVRManager::StepChannels(int steps)
+{
+  if (steps == 0)
+    return false;
+  if (!ClientHandlesInputStream())
   {
-    const std::string path = GetServices<InputStreamServices>()->channelPathUpDown(false);
+    const std::string path = GetServices<InputStreamServices>()->channelPathAfter(steps);
     if (path.empty())
       return false;
     return Reopen(path);
   }
-  return m_liveTV != nullptr && m_liveTV->PrevChannel(preview);
+  if (m_liveTV == nullptr)
+    return false;
+  // The channels on the way are only previewed: the client switches once.
+  const bool up = steps > 0;
+  for (int i = 1; i < std::abs(steps); ++i)
+  {
+    if (!(up ? m_liveTV->NextChannel(true) : m_liveTV->PrevChannel(true)))
+      return false;
+  }
+  return up ? m_liveTV->NextChannel(false) : m_liveTV->PrevChannel(false);
+}
+
+bool CDVDInputStreamPVRManager::SelectChannel(const std::shared_ptr<PVR::CPVRChannel>& channel)
+{
+  const auto found = GetServices<InputStreamServices>()->channelPath(channel);
+  if (!found)
+    return false;
+  if (!ClientHandlesInputStream())
+    return Reopen(found->first);
+  return m_liveTV != nullptr && m_liveTV->SelectChannelById(found->second);
 }
 
 bool CDVDInputStreamPVRManager::SelectChannelByNumber(unsigned int channel)

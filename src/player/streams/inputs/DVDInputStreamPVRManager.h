@@ -41,6 +41,8 @@ public:
   bool NextChannel(bool preview = false) override;
   bool PrevChannel(bool preview = false) override;
   bool SelectChannelByNumber(unsigned int channel) override;
+  bool StepChannels(int steps) override;
+  bool SelectChannel(const std::shared_ptr<PVR::CPVRChannel>& channel) override;
   bool UpdateItem(CFileItem& item) override;
   bool CanRecord() override;
   bool IsRecording() override;

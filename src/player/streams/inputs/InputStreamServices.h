@@ -2,8 +2,15 @@
 
 #include "core/ServiceStore.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+
+namespace PVR
+{
+class CPVRChannel;
+}
 
 // Two-letter codes, or empty.
 struct DvdLanguages
@@ -38,9 +45,16 @@ struct InputStreamServices
   // Clients: pauses or resumes the playing client's stream. Empty: nothing.
   CServiceSlot<void(bool pause)> pauseStream;
   // Filled by: pvr (WirePVR).
-  // Channel groups: the path of the channel after (up) or before the
-  // playing one in the selected group of its kind. Empty: "" (none).
-  CServiceSlot<std::string(bool up)> channelPathUpDown;
+  // Channel groups: the path of the channel that many steps after
+  // (positive) or before the playing one in the selected group of its kind,
+  // once its parental lock passes. Empty: "" (none).
+  CServiceSlot<std::string(int steps)> channelPathAfter;
+  // Filled by: pvr (WirePVR).
+  // Channel groups: the path and database id of the channel, once its
+  // parental lock passes. Empty: nullopt (none).
+  CServiceSlot<std::optional<std::pair<std::string, unsigned int>>(
+      const std::shared_ptr<PVR::CPVRChannel>& channel)>
+      channelPath;
   // Filled by: pvr (WirePVR).
   // Channel groups: the path and database id of that channel number in the
   // selected group. Empty: nullopt (none).

@@ -38,6 +38,9 @@ struct Fake
   size_t clientPosition = 0;
   std::vector<std::string> opened;
   int channelUpDowns = 0;
+  int previews = 0;
+  int steps = 0;
+  bool channelKnown = false;
   unsigned int switchedTo = 0;
   bool handlesInput = false;
 };
@@ -91,8 +94,9 @@ protected:
       s.getTotalTime = [] { return 3600000; };
       s.getStartTime = [] { return 1234; };
       s.canSeekStream = [] { return true; };
-      s.channelUpDown = [&f](bool, bool) {
+      s.channelUpDown = [&f](bool, bool preview) {
         ++f.channelUpDowns;
+        f.previews += preview ? 1 : 0;
         return true;
       };
       s.channelSwitchById = [&f](unsigned int id) {
@@ -102,7 +106,16 @@ protected:
     });
     m_inputs.Update([&f](InputStreamServices& s) {
       s.clientHandlesInputStream = [&f] { return f.handlesInput; };
-      s.channelPathUpDown = [](bool up) { return up ? Channel2 : std::string(); };
+      s.channelPathAfter = [&f](int steps) {
+        f.steps = steps;
+        return steps > 0 ? Channel2 : std::string();
+      };
+      s.channelPath = [&f](const std::shared_ptr<PVR::CPVRChannel>&)
+          -> std::optional<std::pair<std::string, unsigned int>> {
+        if (!f.channelKnown)
+          return std::nullopt;
+        return std::make_pair(Channel2, 43u);
+      };
       s.channelByNumber =
           [](unsigned int number) -> std::optional<std::pair<std::string, unsigned int>> {
         if (number != 2)
@@ -250,6 +263,37 @@ TEST_F(PVRInputStreamTest, ChannelSwitches)
   const size_t opens = m_fake.opened.size();
   EXPECT_TRUE(stream->SelectChannelByNumber(2));
   EXPECT_EQ(m_fake.opened.size(), opens + 1);
+}
+
+// Several steps switch once: a reopen three channels on, or, where the
+// client switches itself, the channels on the way only previewed.
+TEST_F(PVRInputStreamTest, StepsAndChannelsSwitchOnce)
+{
+  auto stream = Create(Channel2);
+  ASSERT_TRUE(stream->Open(Channel2.c_str(), "", false));
+  const size_t opens = m_fake.opened.size();
+  EXPECT_TRUE(stream->StepChannels(3));
+  EXPECT_EQ(3, m_fake.steps);
+  EXPECT_EQ(opens + 1, m_fake.opened.size());
+  EXPECT_FALSE(stream->StepChannels(-2));
+  EXPECT_FALSE(stream->StepChannels(0));
+  EXPECT_EQ(0, m_fake.channelUpDowns);
+
+  m_fake.handlesInput = true;
+  EXPECT_TRUE(stream->StepChannels(-3));
+  EXPECT_EQ(3, m_fake.channelUpDowns);
+  EXPECT_EQ(2, m_fake.previews);
+
+  // A channel of its own: the client switches to its id, or the stream
+  // reopens on its path.
+  EXPECT_FALSE(stream->SelectChannel(nullptr));
+  m_fake.channelKnown = true;
+  EXPECT_TRUE(stream->SelectChannel(nullptr));
+  EXPECT_EQ(43u, m_fake.switchedTo);
+  m_fake.handlesInput = false;
+  const size_t before = m_fake.opened.size();
+  EXPECT_TRUE(stream->SelectChannel(nullptr));
+  EXPECT_EQ(before + 1, m_fake.opened.size());
 }
 
 } // namespace

@@ -1,0 +1,228 @@
+// Zapping in the built program over the shipped File TV back-end, three
+// channels of one plain colour and one tone each (green 440 Hz, blue 880 Hz,
+// red 1320 Hz), so that the screen's centre and the sink's sound tell them
+// apart: a switch goes from the old picture straight to the new one, with
+// nothing in between and no ERROR; a burst of presses ends on one channel
+// that the picture, the sound and the client's report all name; a client's
+// Player.Open of another channel switches the running stream.
+
+#include "application/test/FileTvOnDisplay.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+class LiveTvZapOnDisplayTest : public CFileTvOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    SetUpFileTv({"sqlite3", "ffmpeg"});
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    fs::create_directories(m_root / "tv");
+    // In name order: a green, b blue, c red; each named by its colour.
+    for (const auto& [file, colour, name, tone] :
+         {std::tuple{"a", "lime", "green", 440}, std::tuple{"b", "blue", "blue", 880},
+          std::tuple{"c", "red", "red", 1320}})
+    {
+      ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                         "-v",
+                                         "error",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         std::string("color=c=") + colour + ":s=640x360:r=25:d=120",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "sine=frequency=" + std::to_string(tone) +
+                                             ":sample_rate=48000:duration=120",
+                                         "-c:v",
+                                         "mpeg2video",
+                                         "-b:v",
+                                         "1500k",
+                                         "-g",
+                                         "12",
+                                         "-c:a",
+                                         "mp2",
+                                         "-metadata",
+                                         std::string("service_name=") + name,
+                                         "-f",
+                                         "mpegts",
+                                         "-y",
+                                         m_root.Path("tv/" + std::string(file) + ".ts")},
+                                        "", "", false, 120s));
+    }
+    ASSERT_NO_FATAL_FAILURE(SoundToFile("zap.wav"));
+    ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+    m_port = testsupport::FreeLoopbackPort();
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
+                               "</filesinkfolder></audio><jsonrpc><tcpport>" +
+                               std::to_string(m_port) + "</tcpport></jsonrpc></advancedsettings>");
+  }
+
+  // The program playing the green channel full screen, as a client starts it.
+  void PlayGreen(std::optional<CRunning>& program)
+  {
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+      fs::remove(entry.path());
+    ASSERT_NO_FATAL_FAILURE(Launch(program));
+    const int green = ChannelId("green");
+    ASSERT_GT(green, 0) << Log();
+    EXPECT_EQ("OK", Call("Player.Open",
+                         R"({"item":{"channelid":)" + std::to_string(green) + "}}")["result"]
+                        .asString());
+    ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
+    ASSERT_TRUE(testsupport::Eventually([&] { return CentreColour() == "lime"; }, 30s))
+        << CentreColour();
+    std::this_thread::sleep_for(3s);
+  }
+
+  // The colour at the centre of the screen, read as one pixel.
+  std::string CentreColour() const
+  {
+    std::string rgb;
+    testsupport::RunToolForOutput({"env", "DISPLAY=" + m_xvfb.Display(), "/usr/bin/import",
+                                   "-window", "root", "-crop", "1x1+640+360", "-depth", "8",
+                                   "rgb:-"},
+                                  rgb, true);
+    if (rgb.size() < 3)
+      return "none";
+    return ColourOf({static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[1]),
+                     static_cast<unsigned char>(rgb[2])});
+  }
+
+  // The centre's colours for that long, each change once, in turn.
+  std::vector<std::string> ColoursFor(std::chrono::milliseconds span) const
+  {
+    std::vector<std::string> seen;
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end)
+    {
+      const std::string colour = CentreColour();
+      if (seen.empty() || seen.back() != colour)
+        seen.push_back(colour);
+    }
+    return seen;
+  }
+
+  // What a client is told plays: the channel's name.
+  std::string PlayingLabel()
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port,
+        {apptest::Request("Player.GetItem", R"({"playerid":1,"properties":["channel"]})")},
+        m_root.Path("requests.json"));
+    const std::string reply = replies[0u].asString();
+    const std::string channel = apptest::Json(reply)["result"]["item"]["channel"].asString();
+    return channel.empty() ? reply : channel;
+  }
+
+  CVariant Call(const std::string& method, const std::string& params)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port, {apptest::Request(method, params)}, m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString());
+  }
+
+  int ChannelId(const std::string& label)
+  {
+    const CVariant list = Call("PVR.GetChannels",
+                               R"({"channelgroupid":"alltv"})")["result"]["channels"];
+    for (unsigned i = 0; i < list.size(); ++i)
+      if (list[i]["label"].asString() == label)
+        return static_cast<int>(list[i]["channelid"].asInteger());
+    return -1;
+  }
+};
+
+TEST_F(LiveTvZapOnDisplayTest, ASwitchGoesFromTheOldPictureStraightToTheNewOne)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(PlayGreen(program));
+  const size_t errors = CountOf(Log(), "ERROR");
+  for (const auto& [before, after] : {std::pair{"lime", "blue"}, std::pair{"blue", "red"}})
+  {
+    Key("Page_Up");
+    // Nothing between the two: no blend of the old picture into the new.
+    const std::vector<std::string> seen = ColoursFor(4s);
+    EXPECT_EQ(after, seen.back()) << testing::PrintToString(seen);
+    EXPECT_TRUE(seen.size() == 1 || (seen.size() == 2 && seen.front() == before))
+        << testing::PrintToString(seen);
+    EXPECT_TRUE(LabelIs("Player.Title", after)) << Label("Player.Title");
+  }
+  EXPECT_EQ(errors, CountOf(Log(), "ERROR")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+TEST_F(LiveTvZapOnDisplayTest, QuickPressesEndOnOneChannelThatEverythingNames)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(PlayGreen(program));
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", m_window}, "", "",
+                       true);
+  std::vector<std::string> burst = {"env", display, "xdotool", "key", "--delay", "100"};
+  for (int i = 0; i < 20; ++i)
+    burst.push_back("Page_Up");
+  testsupport::RunTool(burst, "", "", true, 60s);
+  // Twenty steps from green over three channels end two on: red.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ("red", CentreColour());
+  EXPECT_EQ("red", PlayingLabel());
+  EXPECT_EQ("red", Label("Player.Title"));
+  // And it stays there.
+  const std::vector<std::string> after = ColoursFor(3s);
+  EXPECT_EQ(std::vector<std::string>{"red"}, after);
+  EXPECT_EQ(CountOf(Log(), "PVRManager - PVR::CPVRManager::CloseStream - closing the live stream") +
+                1,
+            CountOf(Log(), "opening live stream for channel"))
+      << Log();
+  Key("ctrl+q");
+  ASSERT_EQ(0, program->Wait(90s)) << Log();
+  // The last seconds heard are the red channel's tone.
+  const CRecording sound = LongestRecording();
+  ASSERT_GT(sound.Seconds(), 4.0);
+  EXPECT_NEAR(1320.0, sound.Frequency(sound.Seconds() - 2.0, sound.Seconds() - 0.5), 40.0);
+}
+
+TEST_F(LiveTvZapOnDisplayTest, AClientsOpenOfAnotherChannelSwitchesTheStream)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(PlayGreen(program));
+  const int blue = ChannelId("blue");
+  ASSERT_GT(blue, 0);
+  const size_t opened = CountOf(Log(), "opening live stream for channel");
+  EXPECT_EQ("OK",
+            Call("Player.Open", R"({"item":{"channelid":)" + std::to_string(blue) + "}}")["result"]
+                .asString());
+  EXPECT_TRUE(testsupport::Eventually([&] { return CentreColour() == "blue"; }, 10s))
+      << CentreColour();
+  // The client's report follows within the live-TV information's second.
+  EXPECT_TRUE(testsupport::Eventually([&] { return PlayingLabel() == "blue"; }, 2s))
+      << PlayingLabel();
+  // The same stream switched: no second player, no stop.
+  EXPECT_EQ(1u, CountOf(Log(), "------ Window Init (VideoFullScreen.xml) ------"));
+  EXPECT_EQ(opened + 1, CountOf(Log(), "opening live stream for channel"));
+  // The channel that plays already stays as it is.
+  EXPECT_EQ("OK",
+            Call("Player.Open", R"({"item":{"channelid":)" + std::to_string(blue) + "}}")["result"]
+                .asString());
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(opened + 1, CountOf(Log(), "opening live stream for channel"));
+  EXPECT_EQ("blue", CentreColour());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+} // namespace
