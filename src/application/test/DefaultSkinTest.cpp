@@ -3256,7 +3256,8 @@ TEST_F(DefaultSkinDialogsTest, RealKeysSetWhatASourceHolds)
                        EXPECT_EQ(0, spinner());
                        EXPECT_EQ("Content (Movies)", dialog->GetControl(20)->GetDescription())
                            << "the spinner says what it chooses";
-                       Keys({"Right", "Return"});
+                       // Return steps forward whichever arrow was last chosen.
+                       Keys({"Return"});
                      }});
   m_steps.push_back({WindowDialogContentSettings, [&] {
                        EXPECT_EQ(1, spinner()) << "the kind is TV shows";

@@ -260,7 +260,7 @@ TEST_F(AddonDialogTest, SelectYesNoAndTheKeyboardThatIsNotOpen)
 
 TEST_F(AddonDialogTest, NumbersAndTheBoxesThatOnlyShow)
 {
-  // A number typed after the one handed in, cut to the buffer and ended.
+  // A number typed replaces the one handed in, cut to the buffer and ended.
   char number[4] = "7";
   EXPECT_TRUE(Run([&] { return m_gui->Dialog_Numeric_ShowAndGetNumber(number, 4, "Channel", 0); },
                   {{m_numeric, [] {
@@ -268,7 +268,7 @@ TEST_F(AddonDialogTest, NumbersAndTheBoxesThatOnlyShow)
                         Act(WindowDialogNumeric, ActionNumber0 + digit);
                       Act(WindowDialogNumeric, ActionEnter);
                     }}}));
-  EXPECT_STREQ("712", number);
+  EXPECT_STREQ("123", number);
   char kept[8] = "55";
   EXPECT_FALSE(Run([&] { return m_gui->Dialog_Numeric_ShowAndGetNumber(kept, 8, "Channel", 0); },
                    {{m_numeric, [] {
