@@ -77,8 +77,8 @@ void OfferToSwitchOnLiveTv(void*)
   else if (disabled.size() == 1)
   {
     const ADDON::AddonPtr& backEnd = disabled.front();
-    const std::string question = TextUtils::Format(
-        localized->getLocalizedString(19345).c_str(), backEnd->Name().c_str());
+    const std::string question = TextUtils::Format(localized->getLocalizedString(19345).c_str(),
+                                                   backEnd->Name().c_str());
     if (CGUIDialogYesNo::ShowAndGetInput(CVariant{39234}, CVariant{question}))
       GetServices<MediaWindowServices>()->showAddonInfo(*XFILE::CAddonsDirectory::MakeAddonItem(
           AddonRecordOf(backEnd), "addons://disabled/vrin.pvrclient/" + backEnd->ID()));
