@@ -52,8 +52,10 @@ bool DeclaresEntities(xmlTextReader* reader)
 {
   if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_DOCUMENT_TYPE)
     return false;
-  const xmlDoc* doc = xmlTextReaderCurrentDoc(reader);
-  const xmlDtd* dtd = doc != nullptr ? doc->intSubset : nullptr;
+  // The current node, not the current document: taking the document would
+  // leave it to us to free.
+  const xmlNode* node = xmlTextReaderCurrentNode(reader);
+  const xmlDtd* dtd = node != nullptr && node->doc != nullptr ? node->doc->intSubset : nullptr;
   return dtd != nullptr && ((dtd->entities != nullptr &&
                              xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0) ||
                             (dtd->pentities != nullptr &&
