@@ -300,6 +300,15 @@ bool CGUIDialogAddonInfo::OnMessage(CGUIMessage& message)
         CJobManager::GetInstance().CancelJob(job);
       break;
     }
+    case GuiMsgNotifyAll:
+      // Another part of the program may have enabled or disabled the add-on
+      // shown (live TV disables a back-end that has no settings yet).
+      if (message.GetParam1() == GuiMsgUpdate && IsActive() && m_item != nullptr)
+      {
+        AssignItem(m_item);
+        RefreshControls();
+      }
+      break;
     case GuiMsgClicked:
     {
       switch (message.GetSenderId())

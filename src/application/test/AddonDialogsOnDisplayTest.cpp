@@ -226,21 +226,31 @@ TEST_F(AddonDialogsOnDisplayTest, InformationDialogsOpenOnAHarmlessAction)
   EXPECT_TRUE(fs::exists(UserAddons() / "script.test.hello/addon.xml"));
 
   // File TV ships disabled and cannot be launched: it opens on Enable, and
-  // Return enables it.
+  // Return enables it once the question of switching live TV on with it is
+  // answered yes. Its folder is not set yet, so live TV disables it again
+  // and a toast says why.
   ASSERT_NO_FATAL_FAILURE(FocusAddon("pvr.pemtar.filetv"));
   EXPECT_EQ(ButtonEnable, OpenInfo("filetv"));
   EXPECT_TRUE(DrawnFocused(ButtonEnable));
   Key("Return");
-  EXPECT_TRUE(testsupport::Eventually(
-      [&] {
-        return Call(
-                   "Addons.GetAddonDetails",
-                   R"({"addonid":"pvr.pemtar.filetv","properties":["enabled"]})")["result"]["addon"]
-                                                                                 ["enabled"]
-                                                                                     .asBoolean();
-      },
-      20s));
-  EXPECT_EQ(0u, CountOf(Log(), "------ Window Init (DialogYesNo.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  Key("Right");
+  Key("Return");
+  EXPECT_TRUE(LogShows("back-end 'pvr.pemtar.filetv' enabled: switching live TV on")) << Log();
+  EXPECT_TRUE(LogShows("disabling add-on 'File TV'")) << Log();
+  EXPECT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------")) << Log();
+  const auto enabled = [&] {
+    return Call("Addons.GetAddonDetails",
+                R"({"addonid":"pvr.pemtar.filetv","properties":["enabled"]})")["result"]["addon"]
+                                                                              ["enabled"]
+                                                                                  .asBoolean();
+  };
+  EXPECT_TRUE(testsupport::Eventually([&] { return !enabled(); }, 20s)) << Log();
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return Label("Control.GetLabel(7)") == "Activate"; }, 20s))
+      << "the dialog shows it disabled again: " << Label("Control.GetLabel(7)");
+  Capture(m_xvfb.Display(), Shots / "filetv-needs-settings.png");
+  EXPECT_EQ(1u, CountOf(Log(), "------ Window Init (DialogYesNo.xml) ------")) << Log();
   EXPECT_TRUE(fs::exists(m_root / "install/addons/pvr.pemtar.filetv/addon.xml"));
 }
 

@@ -206,7 +206,15 @@ TEST_F(PVRSearchOnDisplayTest, SearchesTheGuideShowsDetailsAndRecords)
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogPVRInfo.xml) ------", 2, 30s)) << Log();
 
+  // While the timer records, quit asks first; yes quits.
   Key("ctrl+q");
+  if (!program.Wait(5s))
+  {
+    ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 20s)) << Log();
+    Key("Right");
+    ASSERT_TRUE(testsupport::Eventually([&] { return Focused(11); }, 20s));
+    Key("Return");
+  }
   ASSERT_EQ(0, program.Wait(90s)) << Log();
 }
 

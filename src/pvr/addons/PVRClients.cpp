@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "filesystem/protocols/ZeroconfDirectoryServices.h"
@@ -281,16 +282,26 @@ bool CPVRClients::UpdateAddons()
   for (const ADDON::AddonPtr& addon : addons)
   {
     bool disable = RegisterClient(addon) < 0;
+    bool unset = false;
     if (!disable)
     {
       ClientRef client = AsClient(addon);
-      disable = client && client->NeedsConfiguration() && client->HasSettings() &&
-                !client->HasUserSettings();
+      unset = client && client->NeedsConfiguration() && client->HasSettings() &&
+              !client->HasUserSettings();
+      disable = unset;
     }
     if (disable)
     {
       CLog::Log(LOGDEBUG, "%s - disabling add-on '%s'", function, addon->Name().c_str());
+      // Otherwise the user's enable would undo itself without a word.
+      if (unset)
+        CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Warning, addon->Name(),
+                                              CLocalizeStrings::GetApplicationStrings().Get(19255),
+                                              8000);
       manager.DisableAddon(addon->ID());
+      if (unset)
+        CGUIWindowManager::GetInstance().SendThreadMessage(
+            CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUpdate));
       if (usable > 0)
         --usable;
     }
