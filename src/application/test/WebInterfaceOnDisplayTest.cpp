@@ -61,6 +61,8 @@ protected:
     // A copy: the runtime writes its bytecode beside the scripts.
     fs::copy(fs::path(PEMTAR_TEST_DATA) / "webinterface.wsgitest",
              m_root / "install/addons/webinterface.wsgitest", fs::copy_options::recursive);
+    fs::create_directory_symlink(fs::path(PEMTAR_TEST_DATA) / "webinterface.folders",
+                                 m_root / "install/addons/webinterface.folders");
     ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
                                       std::chrono::seconds(60)));
     m_port = testsupport::FreeLoopbackPort();
@@ -453,6 +455,31 @@ TEST_F(WebInterfaceOnDisplayTest, AWsgiAddonAnswersAsTheReferenceServerDoes)
 
 // The default page in a browser: its script asks for the JSON-RPC version
 // and draws the first favourite's thumbnail, fetched through /image/.
+// A web interface with folders, as the default interface and under its own
+// id: a folder redirects once to its slash form, which serves its index.
+TEST_F(WebInterfaceOnDisplayTest, AWebInterfacesFoldersOpenOnTheirIndex)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure("", "webinterface.folders"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  for (const std::string& base : {std::string(), std::string("/addons/webinterface.folders")})
+  {
+    EXPECT_EQ("the start page", Fetch(base + "/").body) << base;
+    for (const auto& [folder, page] :
+         {std::pair<std::string, std::string>{"/remote", "the remote's page"},
+          {"/remote/keys", "the keys' page"}})
+    {
+      const std::string path = base + folder;
+      const CAnswer redirect = Fetch(path);
+      EXPECT_EQ(302, redirect.status) << path;
+      EXPECT_EQ(path + "/", redirect.Header("location")) << path;
+      const CAnswer index = Fetch(path + "/");
+      EXPECT_EQ(200, index.status) << path;
+      EXPECT_EQ(page, index.body) << path;
+    }
+  }
+}
+
 TEST_F(WebInterfaceOnDisplayTest, TheDefaultPageShowsTheVersionAndAThumbnail)
 {
   if (!testsupport::HaveTool("chromium"))
