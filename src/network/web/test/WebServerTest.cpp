@@ -309,6 +309,16 @@ TEST_F(WebServerTest, MediaFilesAnswerConditionsAndRanges)
   EXPECT_EQ(size, head.Header("content-length"));
   EXPECT_TRUE(head.body.empty());
 
+  // Files fetched one after another keep their connection, as from any
+  // server: curl counts the connections each fetch made.
+  std::string connects;
+  const std::string url = "http://127.0.0.1:" + std::to_string(m_port) + song;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"curl", "-s", "-o", "/dev/null", "-o", "/dev/null",
+                                              "-o", "/dev/null", "-w", "%{num_connects} ", url, url,
+                                              url + "?again"},
+                                             connects));
+  EXPECT_EQ("1 0 0 ", connects);
+
   const struct
   {
     const char* file;
