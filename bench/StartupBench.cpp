@@ -397,8 +397,9 @@ double ResidentMegabytes(pid_t pid)
 }
 
 // What a process costs while it waits: over a span, its processor use, the
-// wake-ups (voluntary context switches) of its main thread and of all its
-// threads together and, at the end, its resident memory.
+// wake-ups of its main thread and of all its threads together (voluntary
+// and involuntary context switches: a thread that runs at all is counted)
+// and, at the end, its resident memory.
 struct Idle
 {
   double cpuPercent = -1.0;
@@ -408,7 +409,7 @@ struct Idle
   double seconds = 0.0;
 };
 
-// Voluntary context switches of each thread, by thread id, with its name.
+// Context switches of each thread, by thread id, with its name.
 struct ThreadSwitches
 {
   std::string name;
@@ -430,9 +431,11 @@ std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
         thread.name = line.substr(line.find_first_not_of(" \t", 5));
       else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
       {
-        thread.switches = std::stod(line.substr(24));
+        thread.switches += std::stod(line.substr(24));
         counted = true;
       }
+      else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        thread.switches += std::stod(line.substr(27));
     }
     if (counted)
       threads[task.path().filename().string()] = thread;
@@ -462,7 +465,11 @@ Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
 {
   Idle idle;
   const double cpu = ProcessCpuSeconds(pid);
-  const double switches = StatusValue(pid, "voluntary_ctxt_switches");
+  const auto mainSwitches = [pid] {
+    return StatusValue(pid, "voluntary_ctxt_switches") +
+           StatusValue(pid, "nonvoluntary_ctxt_switches");
+  };
+  const double switches = mainSwitches();
   const auto threads = ThreadSwitchCounts(pid);
   const auto start = Clock::now();
   std::this_thread::sleep_for(span);
@@ -470,7 +477,7 @@ Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
   if (cpu < 0 || switches < 0)
     return idle;
   idle.cpuPercent = 100.0 * (ProcessCpuSeconds(pid) - cpu) / idle.seconds;
-  idle.wakeupsPerSecond = (StatusValue(pid, "voluntary_ctxt_switches") - switches) / idle.seconds;
+  idle.wakeupsPerSecond = (mainSwitches() - switches) / idle.seconds;
   idle.allWakeupsPerSecond = AllWakeupsPerSecond(threads, pid, idle.seconds);
   idle.rssMegabytes = ResidentMegabytes(pid);
   return idle;
@@ -518,7 +525,7 @@ void SleepUntilSecondOfMinute(int second)
 // Home settled, nothing animating, against the bare program waiting for
 // events after its frame, each process over the same span (goals: at most
 // 0.2 % of a core, no main-thread wake-up but the next timer due, at most
-// 5 wake-ups a second over all threads, at most 50 MB resident above the
+// 1 wake-up a second over all threads, at most 50 MB resident above the
 // bare program), and the frames Home presented then. The short span sees no
 // clock change; the minute span is a whole
 // minute with the clock's turn in its middle, so it holds what the clock
@@ -577,6 +584,7 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
     state.counters["frames_presented"] = static_cast<double>(frames);
     state.counters["bare_cpu_percent"] = bare.cpuPercent;
     state.counters["bare_wakeups_per_s"] = bare.wakeupsPerSecond;
+    state.counters["bare_all_threads_wakeups_per_s"] = bare.allWakeupsPerSecond;
     state.counters["bare_rss_mb"] = bare.rssMegabytes;
     state.counters["rss_over_bare_mb"] = home.rssMegabytes - bare.rssMegabytes;
   }

@@ -19,6 +19,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "music/MusicInfoTag.h"
 #include "music/thumbs/MusicThumbLoader.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayList.h"
@@ -55,6 +56,34 @@ CVariant PlayerData(int speed)
   return data;
 }
 
+// The item part of a player notification: the path and label, the type,
+// and for an item of a library its id, as clients look it up again.
+CVariant NotificationItem(const CFileItem& item)
+{
+  CVariant data(CVariant::VariantTypeObject);
+  data["file"] = item.GetPath();
+  data["label"] = item.GetLabel();
+  data["type"] = item.IsVideo() ? "movie" : (item.IsAudio() ? "song" : "unknown");
+  if (item.HasVideoInfoTag())
+  {
+    const CVideoInfoTag& tag = *item.GetVideoInfoTag();
+    const std::string& type = tag.m_type.Text();
+    if (type == "movie" || type == "episode" || type == "musicvideo")
+    {
+      data["type"] = type;
+      if (tag.m_iDbId > 0)
+        data["id"] = tag.m_iDbId;
+      return data;
+    }
+  }
+  if (item.HasMusicInfoTag() && item.GetMusicInfoTag()->GetDatabaseId() > 0)
+  {
+    data["type"] = "song";
+    data["id"] = item.GetMusicInfoTag()->GetDatabaseId();
+  }
+  return data;
+}
+
 void QueueGuiMessage(int id)
 {
   CGUIMessage message(id, 0, 0);
@@ -67,9 +96,7 @@ void CApplication::AnnouncePlayer(const std::string& message, const CVariant& da
 {
   CVariant withItem(data);
   const CFileItem& item = *m_itemCurrentFile;
-  withItem["item"]["file"] = item.GetPath();
-  withItem["item"]["label"] = item.GetLabel();
-  withItem["item"]["type"] = item.IsVideo() ? "movie" : (item.IsAudio() ? "song" : "unknown");
+  withItem["item"] = NotificationItem(item);
   // Outside a playlist the playlist id is -1, which names no player a
   // client could ask about: name the one the item plays in.
   CVariant& player = withItem["player"];

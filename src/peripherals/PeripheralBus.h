@@ -39,6 +39,10 @@ public:
 class CPeripheralBus : protected CThread
 {
 public:
+  // A bus that udev tells of its devices' coming and going rescans on its
+  // own only this seldom.
+  static constexpr unsigned HotPlugRescanIntervalMs = 60000;
+
   CPeripheralBus(const char* threadName, IPeripheralBusOwner& owner, PeripheralBusType type);
   ~CPeripheralBus() override;
 

@@ -4,9 +4,6 @@
 #include "platform/win32/UsbDevices.h"
 
 #include <algorithm>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace PERIPHERALS
@@ -103,69 +100,35 @@ CPeripheralBusUSB::CPeripheralBusUSB(IPeripheralBusOwner& owner,
       m_scan(source ? std::move(source) : OpenUdevUsbSource(), [this](int vendorId, int productId) {
         return GetNumberOfPeripheralsWithId(vendorId, productId);
       })
-{}
+{
+  // The monitor tells of every change; the timed rescan is only a fallback.
+  if (m_scan.Source() != nullptr && m_scan.Source()->MonitorFd() >= 0)
+    SetRescanInterval(HotPlugRescanIntervalMs);
+}
 
 CPeripheralBusUSB::~CPeripheralBusUSB()
 {
-  StopWatching();
+  m_watcher.Stop();
   StopBusThread();
 }
 
 bool CPeripheralBusUSB::Initialise()
 {
   const bool started = CPeripheralBus::Initialise();
-  if (started && !m_watcher.joinable() && m_scan.Source() != nullptr &&
-      m_scan.Source()->MonitorFd() >= 0)
-  {
-    m_stopWatching = false;
-    m_stopFd = eventfd(0, EFD_CLOEXEC);
-    m_watcher = std::thread([this] { WatchHotPlug(); });
-  }
+  if (started && m_scan.Source() != nullptr)
+    m_watcher.Start(*m_scan.Source(), [this] { TriggerDeviceScan(); });
   return started;
 }
 
 void CPeripheralBusUSB::Clear()
 {
-  StopWatching();
+  m_watcher.Stop();
   CPeripheralBus::Clear();
 }
 
 bool CPeripheralBusUSB::PerformDeviceScan(DeviceScanResults& results)
 {
   return m_scan.PerformDeviceScan(results);
-}
-
-void CPeripheralBusUSB::WatchHotPlug()
-{
-  // Asleep until a device event or the stop: an idle program must not wake
-  // several times a second to look for one. Without the stop's descriptor a
-  // short poll sees the stop.
-  pollfd ready[2] = {{m_scan.Source()->MonitorFd(), POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-  const int count = m_stopFd >= 0 ? 2 : 1;
-  const int timeoutMs = m_stopFd >= 0 ? -1 : 200;
-  while (!m_stopWatching)
-  {
-    if (poll(ready, count, timeoutMs) > 0 && (ready[0].revents & POLLIN) &&
-        m_scan.Source()->ReceiveChanges())
-      TriggerDeviceScan();
-  }
-}
-
-void CPeripheralBusUSB::StopWatching()
-{
-  m_stopWatching = true;
-  if (m_stopFd >= 0)
-  {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(m_stopFd, &one, sizeof(one));
-  }
-  if (m_watcher.joinable())
-    m_watcher.join();
-  if (m_stopFd >= 0)
-  {
-    close(m_stopFd);
-    m_stopFd = -1;
-  }
 }
 
 } // namespace PERIPHERALS

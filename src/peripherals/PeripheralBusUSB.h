@@ -1,10 +1,8 @@
 #pragma once
 
+#include "peripherals/HotPlugWatcher.h"
 #include "peripherals/PeripheralBus.h"
 #include "peripherals/PeripheralTypes.h"
-
-#include <atomic>
-#include <thread>
 
 #include <functional>
 #include <memory>
@@ -41,8 +39,9 @@ private:
   std::function<int(int, int)> m_registeredWithId;
 };
 
-// The USB bus: rescans every few seconds, and at once when udev's monitor
-// reports a USB device coming or going.
+// The USB bus: rescans at once when udev's monitor reports a USB device
+// coming or going, and otherwise once a minute; without a monitor every few
+// seconds.
 class CPeripheralBusUSB : public CPeripheralBus
 {
 public:
@@ -57,14 +56,8 @@ protected:
   bool PerformDeviceScan(DeviceScanResults& results) override;
 
 private:
-  void WatchHotPlug();
-  void StopWatching();
-
   CUsbDeviceScan m_scan;
-  std::thread m_watcher;
-  std::atomic<bool> m_stopWatching{false};
-  // Written by StopWatching to wake the watcher's poll.
-  int m_stopFd = -1;
+  CHotPlugWatcher m_watcher;
 };
 
 } // namespace PERIPHERALS

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,6 +53,13 @@ struct AppMessage
   std::vector<std::string> params;
   std::shared_ptr<CEvent> waitEvent;
   std::shared_ptr<int> result;
+  // AppMsgCallback's work when the message owns it (its sender may be gone
+  // before it ends); the payload then stays empty.
+  std::function<void()> work;
+  // Set, and the waiting sender released, when the main thread, still
+  // carrying this message out, runs its queues again: the message waits in
+  // a modal loop (a dialog it opened waits for the user).
+  std::shared_ptr<std::atomic<bool>> releasedWhenModal;
 };
 
 // The payload of AppMsgCallback: the main thread calls callback(userptr).

@@ -149,6 +149,22 @@ int CAppMessenger::SendMsg(uint32_t messageId, int param1, int param2, void* pay
       AppMessage(messageId, param1, param2, payload, std::move(strParam), std::move(params)), true);
 }
 
+CAppMessenger::RunOutcome CAppMessenger::RunUntilModal(std::function<void()> work)
+{
+  const auto ran = std::make_shared<std::atomic<bool>>(false);
+  const auto modal = std::make_shared<std::atomic<bool>>(false);
+  AppMessage message(AppMsgCallback);
+  message.work = [work = std::move(work), ran] {
+    *ran = true;
+    work();
+  };
+  message.releasedWhenModal = modal;
+  SendMsg(std::move(message), true);
+  if (*modal)
+    return RunOutcome::WaitsModal;
+  return *ran ? RunOutcome::Ended : RunOutcome::NotRun;
+}
+
 void CAppMessenger::PostMsg(uint32_t messageId)
 {
   SendMsg(AppMessage(messageId), false);
@@ -200,8 +216,21 @@ void CAppMessenger::ProcessMessages()
   Drain(m_vecMessages);
 }
 
+void CAppMessenger::ReleaseModalSenders()
+{
+  for (AppMessage* running : m_running)
+  {
+    if (running->releasedWhenModal && !running->releasedWhenModal->exchange(true) &&
+        running->waitEvent)
+      running->waitEvent->Set();
+  }
+}
+
 void CAppMessenger::Drain(std::deque<AppMessage*>& queue)
 {
+  // Drained while a message is still being carried out: that message waits
+  // in a modal loop.
+  ReleaseModalSenders();
   std::unique_lock<CCriticalSection> lock(*m_critSection);
   while (!queue.empty())
   {
@@ -210,7 +239,9 @@ void CAppMessenger::Drain(std::deque<AppMessage*>& queue)
     const std::shared_ptr<CEvent> event = message->waitEvent;
     lock.unlock();
 
+    m_running.push_back(message);
     ProcessMessage(message);
+    m_running.pop_back();
     // Signalled only after the receiver has written its answer.
     if (event)
       event->Set();
@@ -227,6 +258,11 @@ void CAppMessenger::ProcessMessage(AppMessage* message)
 
   if (message->dwMessage == AppMsgCallback)
   {
+    if (message->work)
+    {
+      message->work();
+      return;
+    }
     const auto* record = static_cast<const AppMessageCallback*>(message->lpVoid);
     if (record && record->callback)
       record->callback(record->userptr);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,6 +100,21 @@ public:
   int SendMsg(uint32_t messageId, int param1, int param2, void* payload, std::string strParam,
               std::vector<std::string> params);
 
+  // How a run until modal went: the application is stopping and the work
+  // never ran; it ran to its end; it waits in a modal loop and goes on.
+  enum class RunOutcome
+  {
+    NotRun,
+    Ended,
+    WaitsModal,
+  };
+  // Runs the work on the main thread and waits until it has ended, or until
+  // it waits in a modal loop (the main thread, still inside the work,
+  // carries out queued messages again: a dialog the work opened waits for
+  // the user), never until that loop ends. The work owns what it uses: it
+  // may go on after the call returns. From the main thread it runs at once.
+  RunOutcome RunUntilModal(std::function<void()> work);
+
   void PostMsg(uint32_t messageId);
   void PostMsg(uint32_t messageId, int param1, int param2 = -1, void* payload = nullptr);
   // param2 and the payload are not carried: -1 and none.
@@ -127,7 +143,13 @@ private:
   void Drain(std::deque<AppMessage*>& queue);
   void Discard(const AppMessage& message);
 
+  // Main thread: releases the senders of the messages being carried out
+  // that wait only until their message goes modal.
+  void ReleaseModalSenders();
+
   std::deque<AppMessage*> m_vecMessages;
+  // Main thread only: the messages being carried out, outermost first.
+  std::vector<AppMessage*> m_running;
   std::deque<AppMessage*> m_vecWindowMessages;
   std::map<int, IMessageTarget*> m_mapTargets;
   std::unique_ptr<CCriticalSection> m_critSection;

@@ -18,6 +18,16 @@ using namespace playbacktest;
 namespace
 {
 
+// A Pulse-Eight adapter as udev shows it (umockdev's description form): the
+// program asks libcec for adapters only while such a device is there.
+constexpr const char* PulseEightAdapter = R"(P: /devices/pci0000:00/usb1/1-3
+E: SUBSYSTEM=usb
+E: DEVTYPE=usb_device
+A: idVendor=2548
+A: idProduct=1001
+A: bcdDevice=0200
+)";
+
 class CecOnDisplayTest : public PlaybackOnDisplayTest
 {
 protected:
@@ -26,6 +36,12 @@ protected:
     PlaybackOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
+    if (testsupport::RunTool(
+            {"/usr/bin/python3", "-c", "import gi; gi.require_version('UMockdev', '1.0')"}, "", "",
+            true) != 0)
+      GTEST_SKIP() << "umockdev's GObject bindings are not installed";
+    fs::create_directories(m_root / "control");
+    m_root.Write("devices.umockdev", PulseEightAdapter);
     fs::create_symlink(PEMTAR_CEC_STANDIN, m_root / "install/system/libcec.so.6");
     m_server = std::make_unique<CCecStandInServer>(m_root.Path("cec.sock"));
     ASSERT_TRUE(m_server->IsValid());
@@ -39,11 +55,16 @@ protected:
 
   void TearDown() override { m_server.reset(); }
 
-  // The program told where the stand-in's other end listens.
+  // The program told where the stand-in's other end listens, over a udev
+  // testbed that shows the adapter's USB device.
   void StartWithAdapter(std::optional<CRunning>& program)
   {
-    std::vector<std::string> command = Command({"--debug"}, m_xvfb.Display());
-    command.insert(command.begin() + 2, "PEMTAR_CEC_STANDIN_SOCKET=" + m_root.Path("cec.sock"));
+    std::vector<std::string> command = {
+        "/usr/bin/python3", PEMTAR_SOURCE_DIR "/src/application/test/UsbTestbed.py",
+        m_root.Path("control"), m_root.Path("devices.umockdev"), "--"};
+    std::vector<std::string> started = Command({"--debug"}, m_xvfb.Display());
+    started.insert(started.begin() + 2, "PEMTAR_CEC_STANDIN_SOCKET=" + m_root.Path("cec.sock"));
+    command.insert(command.end(), started.begin(), started.end());
     program.emplace(command);
     ASSERT_TRUE(program->Started());
     ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 using namespace playbacktest;
@@ -49,6 +50,40 @@ for word in sys.argv[2:]:
     elif parts[0] == "bye":
         send(2, b"")
     time.sleep(0.15)
+)";
+
+// Presses one button of a greeted remote at a time and prints, a line a
+// press, how many milliseconds passed between its datagram and the input
+// manager's line for it in the log (-1: none came while it was held).
+// Arguments: port, log file, then <name>:<held ms> words, sent two seconds
+// apart. The log writes a line that repeats the one before it only as a
+// count, later: the presses must alternate.
+constexpr const char* Presser = R"(
+import socket, struct, sys, time
+port, log = int(sys.argv[1]), sys.argv[2]
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+def send(flags, name):
+    payload = struct.pack(">HHH", 0, flags, 0) + b"KB\0" + name.encode() + b"\0"
+    s.sendto(struct.pack(">4sBBHIIHI10s", b"VRIN", 2, 0, 3, 1, 1, len(payload), 0,
+                         b"\0" * 10) + payload, ("127.0.0.1", port))
+def keys(offset):
+    with open(log, "rb") as f:
+        f.seek(offset)
+        return f.read().count(b"CInputManager::OnKey:")
+for word in sys.argv[3:]:
+    name, held = word.split(":")
+    time.sleep(2)
+    with open(log, "rb") as f:
+        offset = f.seek(0, 2)
+    start = time.monotonic()
+    send(0x0001 | 0x0002, name)
+    latency = -1
+    while time.monotonic() - start < int(held) / 1000:
+        if latency < 0 and keys(offset) > 0:
+            latency = (time.monotonic() - start) * 1000
+        time.sleep(0.001)
+    send(0x0001, name)
+    print("%d" % latency, flush=True)
 )";
 
 class EventServerOnDisplayTest : public PlaybackOnDisplayTest
@@ -162,6 +197,68 @@ TEST_F(EventServerOnDisplayTest, ARemotesKeysGreetingAndCommandsReachTheGui)
   EXPECT_EQ(1U, CountOf(Log(), "------ Window Init (Settings.xml) ------"));
 
   ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+}
+
+TEST_F(EventServerOnDisplayTest, ButtonsActAtOnceOnAStillHome)
+{
+  m_rpcPort = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  m_port = Port();
+  ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port)))
+      << Log();
+  ASSERT_EQ(
+      0, testsupport::RunTool({"convert", "-size", "16x16", "xc:#2050e0", m_root.Path("icon.png")},
+                              "", "", true));
+  ASSERT_NO_FATAL_FAILURE(Send({"helo:Sofa remote:" + m_root.Path("icon.png")}));
+  ASSERT_TRUE(LogShows("ES: Incoming connection from Sofa remote")) << Log();
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogKaiToast.xml) ------", 1, 30s)) << Log();
+  const std::string before = Label("System.CurrentControl");
+
+  // Nothing moves on Home now, so the loop sleeps before each press (two
+  // seconds apart): each acts within 50 ms, as a key would, and the first
+  // moves the focus. A press held past the repeat delay (750 ms) repeats
+  // while it is held.
+  m_root.Write("presser.py", Presser);
+  const auto press = [&](const std::vector<std::string>& words) {
+    std::vector<std::string> command = {"/usr/bin/python3", m_root.Path("presser.py"),
+                                        std::to_string(m_port),
+                                        m_root.Path("home/.local/share/Mivo/pemtar.log")};
+    command.insert(command.end(), words.begin(), words.end());
+    EXPECT_EQ(0, testsupport::RunTool(command, "", m_root.Path("presses.txt"), false, 60s));
+    std::istringstream lines(ReadFile(m_root / "presses.txt"));
+    std::vector<int> latencies;
+    for (int latency = 0; lines >> latency;)
+      latencies.push_back(latency);
+    EXPECT_EQ(words.size(), latencies.size());
+    return latencies;
+  };
+  std::vector<int> latencies = press({"down:300"});
+  EXPECT_NE(before, Label("System.CurrentControl"));
+  for (const int latency : press({"up:300", "down:300", "up:1500"}))
+    latencies.push_back(latency);
+  for (size_t i = 0; i < latencies.size(); ++i)
+  {
+    EXPECT_GE(latencies[i], 0) << "press " << i << " never acted";
+    EXPECT_LE(latencies[i], 50) << "press " << i;
+  }
+  // The held press's line, and the count of its repeats once another line
+  // follows.
+  Label("System.CurrentControl");
+  const std::string pressed = "CInputManager::OnKey: up (0xf080) pressed, action is Up";
+  // The line after the press's, once it is whole.
+  const auto next = [&] {
+    const std::string log = Log();
+    const size_t last = log.rfind(pressed);
+    const size_t from = last == std::string::npos ? last : log.find('\n', last);
+    const size_t to = from == std::string::npos ? from : log.find('\n', from + 1);
+    return to == std::string::npos ? std::string() : log.substr(from + 1, to - from - 1);
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] { return !next().empty(); }, 10s)) << Log();
+  const std::string line = next();
+  const size_t repeats = line.find("Previous line repeats ");
+  ASSERT_NE(std::string::npos, repeats) << line;
+  EXPECT_GE(std::atoi(line.c_str() + repeats + 22), 2) << line;
 }
 
 TEST_F(EventServerOnDisplayTest, ANewPortRestartsTheServerAndTurningItOffAsks)

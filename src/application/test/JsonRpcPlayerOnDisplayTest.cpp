@@ -12,6 +12,8 @@
 #include "music/database/MusicDatabase.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LoopbackListener.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
 
 #include <cstdlib>
 #include <set>
@@ -626,6 +628,70 @@ TEST_F(JsonRpcPlayerOnDisplayTest, ASmartPlaylistPlaysTheSongsItSelects)
       << Log();
   EXPECT_EQ("OK", Result("Player.Stop", R"({"playerid":0})").asString());
   EXPECT_TRUE(PlayersBecome("[]")) << Log();
+}
+
+// A film and a song of the libraries, opened by a client: Player.OnPlay
+// names each by its type and library id, the id Player.GetItem gives.
+TEST_F(JsonRpcPlayerOnDisplayTest, PlayNotificationsNameTheLibraryItem)
+{
+  const std::string film = Clip("Gamma.mkv", "blue");
+  const std::string song = m_root.Path("Tune.flac");
+  Tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+        "sine=frequency=440:sample_rate=44100:duration=30", "-y", song});
+  {
+    CAdvancedSettings::GetInstance().Initialize();
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    CVideoDatabase videos;
+    ASSERT_TRUE(videos.Update(settings));
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Gamma";
+    ASSERT_GT(videos.SetDetailsForMovie(film, tag, {}), 0);
+    videos.Close();
+    CAlbum album;
+    album.strAlbum = "Blue";
+    album.artistCredits = {CArtistCredit("Singer", "", "")};
+    CSong track;
+    track.strFileName = song;
+    track.strTitle = "Tune";
+    track.artistCredits = album.artistCredits;
+    album.songs.push_back(track);
+    CMusicDatabase music;
+    ASSERT_TRUE(music.Update(settings));
+    ASSERT_TRUE(music.AddAlbum(album));
+    music.Close();
+  }
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const struct
+  {
+    const char* open;
+    int player;
+    const char* type;
+  } cases[] = {{R"({"item":{"movieid":1}})", 1, "movie"}, {R"({"item":{"songid":1}})", 0, "song"}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.type);
+    m_notifications.clear();
+    EXPECT_EQ("OK", Result("Player.Open", c.open).asString());
+    ASSERT_TRUE(PlayersBecome(R"([{"playerid":)" + std::to_string(c.player) + R"(,"type":")" +
+                              (c.player == 0 ? "audio" : "video") + R"("}])"))
+        << Log();
+    const CVariant playing = Result("Player.GetItem",
+                                    R"({"playerid":)" + std::to_string(c.player) + "}")["item"];
+    EXPECT_EQ(c.type, playing["type"].asString()) << Compact(playing);
+    CVariant heard;
+    for (const CVariant& notification : m_notifications)
+      if (notification["name"].asString() == "Player.OnPlay")
+        heard = notification["data"]["item"];
+    EXPECT_EQ(c.type, heard["type"].asString()) << Compact(heard);
+    EXPECT_EQ(playing["id"].asInteger(), heard["id"].asInteger()) << Compact(heard);
+    EXPECT_GT(heard["id"].asInteger(), 0) << Compact(heard);
+    EXPECT_EQ("OK",
+              Result("Player.Stop", R"({"playerid":)" + std::to_string(c.player) + "}").asString());
+    EXPECT_TRUE(PlayersBecome("[]")) << Log();
+  }
+  ExpectRepliesAndNotificationsFitTheirSchemas();
 }
 
 TEST_F(JsonRpcPlayerOnDisplayTest, AClientFillsAndPlaysTheVideoPlaylist)

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -288,4 +289,64 @@ TEST_F(UPnPServerOnDisplayTest, AGUPnPControlPointBrowsesSearchesAndHearsAChange
     EXPECT_EQ("404", traced(root + key, trace));
     EXPECT_EQ(trace.find("Alpha.mkv"), std::string::npos) << trace;
   }
+}
+
+// A shared video source holds a film, a link to a folder beside it and a
+// link to a film there: a control point sees the film only, the linked
+// folder answers no Browse, and a library film that lies behind the folder
+// link is not served, while one outside every source still is.
+TEST_F(UPnPServerOnDisplayTest, ALinkOutOfASharedSourceIsNeitherListedNorServed)
+{
+  fs::create_directories(m_root / "films");
+  fs::create_directories(m_root / "private");
+  m_root.Write("films/inside.mkv", std::string(4096, 'i'));
+  m_root.Write("private/secret.mkv", std::string(65161, 's'));
+  m_root.Write("Alpha.mkv", std::string(4096, 'a'));
+  fs::create_directory_symlink("../private", m_root / "films/away");
+  fs::create_symlink("../private/secret.mkv", m_root / "films/secret.mkv");
+  const std::string films = m_root.Path("films") + "/";
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
+                             films + "</path></source></video></sources>");
+  {
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Update(settings));
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Gamma";
+    ASSERT_GT(db.SetDetailsForMovie(films + "away/secret.mkv", tag, {}), 0);
+  }
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Browse("0").size() == 2; }, 60s)) << Log();
+
+  const auto listed = Browse(films);
+  ASSERT_EQ(1U, listed.size()) << SoapBrowse(films);
+  EXPECT_EQ(films + "inside.mkv", listed[0].first);
+  for (const std::string& id : {films + "away/", m_root.Path("private") + "/"})
+  {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(Browse(id).empty());
+    EXPECT_TRUE(SoapBrowse(id).starts_with("error\t701")) << SoapBrowse(id);
+  }
+
+  std::map<std::string, std::string> urls;
+  for (const std::vector<std::string>& fields :
+       apptest::TabSplitLines(SoapBrowse("videodb://movies/titles/")))
+  {
+    if (fields.size() > 13 && fields[0] == "object")
+      urls[fields[4]] = fields[13];
+  }
+  const auto status = [](const std::string& url) {
+    std::string code;
+    testsupport::RunToolForOutput(
+        {"curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}", url}, code);
+    return code;
+  };
+  ASSERT_EQ(3U, urls.size());
+  EXPECT_EQ("200", status(urls["Alpha"]));
+  EXPECT_EQ("404", status(urls["Gamma"])) << Log();
 }

@@ -15,7 +15,14 @@ import subprocess
 import sys
 import time
 
-import gi
+# The testbed's own udev calls (those that announce a device) must see the
+# testbed too: the script runs under umockdev's preload, as its wrapper
+# would start it.
+if "libumockdev-preload" not in os.environ.get("LD_PRELOAD", ""):
+    os.execve(sys.executable, [sys.executable] + sys.argv,
+              dict(os.environ, LD_PRELOAD="libumockdev-preload.so.0"))
+
+import gi  # noqa: E402
 
 gi.require_version("UMockdev", "1.0")
 from gi.repository import UMockdev  # noqa: E402

@@ -61,6 +61,8 @@ protected:
     // A copy: the runtime writes its bytecode beside the scripts.
     fs::copy(fs::path(PEMTAR_TEST_DATA) / "webinterface.wsgitest",
              m_root / "install/addons/webinterface.wsgitest", fs::copy_options::recursive);
+    fs::create_directory_symlink(fs::path(PEMTAR_TEST_DATA) / "webinterface.folders",
+                                 m_root / "install/addons/webinterface.folders");
     ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
                                       std::chrono::seconds(60)));
     m_port = testsupport::FreeLoopbackPort();
@@ -295,6 +297,47 @@ TEST_F(WebInterfaceOnDisplayTest, JsonRpcIsAnsweredOverHttp)
   EXPECT_EQ(200, Fetch("/jsonrpc?request=" + request, {"-u", "vrin:secret"}).status);
 }
 
+// A dialog opened by a client waits for the user, not the client: the
+// request is answered within a second while the dialog stays on screen, and
+// the program answers meanwhile.
+TEST_F(WebInterfaceOnDisplayTest, ADialogOpenedByAClientIsAnsweredAtOnce)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto post = [&](const std::string& body, std::string& reply) {
+    const std::string out = m_root.Path("reply.json");
+    const std::string timing = m_root.Path("timing.txt");
+    fs::remove(out);
+    testsupport::RunTool({"curl", "-s", "--max-time", "30", "-o", out, "-w", "%{time_total}", "-H",
+                          "Content-Type: application/json", "-d", body, Url("/jsonrpc")},
+                         "", timing, true, 60s);
+    reply = ReadFile(out);
+    return std::atof(ReadFile(timing).c_str());
+  };
+  const auto active = [&] {
+    std::string reply;
+    post(R"x({"jsonrpc":"2.0","method":"VRIN.GetInfoBooleans","id":3,)x"
+         R"x("params":{"booleans":["Window.IsActive(yesnodialog)"]}})x",
+         reply);
+    return reply.find(R"x("Window.IsActive(yesnodialog)":true)x") != std::string::npos;
+  };
+
+  std::string reply;
+  const double seconds = post(
+      R"({"jsonrpc":"2.0","method":"GUI.ActivateWindow","id":1,"params":{"window":"yesnodialog"}})",
+      reply);
+  EXPECT_EQ(R"({"id":1,"jsonrpc":"2.0","result":"OK"})", reply.substr(0, reply.find('\n')));
+  EXPECT_LT(seconds, 1.0);
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  EXPECT_TRUE(active());
+  EXPECT_LT(post(Ping, reply), 1.0);
+  EXPECT_EQ(Pong, reply.substr(0, reply.find('\n')));
+
+  // Back closes it as a key would.
+  post(R"({"jsonrpc":"2.0","method":"Input.Back","id":2})", reply);
+  EXPECT_TRUE(testsupport::Eventually([&] { return !active(); }, 10s)) << Log();
+}
+
 // Artwork of the texture cache scaled on the fly: sides bounded, the cached
 // copy's date for conditional requests, ranges split as multipart.
 TEST_F(WebInterfaceOnDisplayTest, ScaledArtworkComesFromTheCache)
@@ -449,6 +492,31 @@ TEST_F(WebInterfaceOnDisplayTest, AWsgiAddonAnswersAsTheReferenceServerDoes)
   ASSERT_TRUE(m_program->Started());
   ASSERT_TRUE(testsupport::Eventually([&] { return Fetch("/").status == 301; }, 60s));
   EXPECT_EQ("/addons/webinterface.wsgitest/", Fetch("/").Header("location"));
+}
+
+// A web interface with folders, as the default interface and under its own
+// id: a folder redirects once to its slash form, which serves its index.
+TEST_F(WebInterfaceOnDisplayTest, AWebInterfacesFoldersOpenOnTheirIndex)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure("", "webinterface.folders"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  for (const std::string& base : {std::string(), std::string("/addons/webinterface.folders")})
+  {
+    EXPECT_EQ("the start page", Fetch(base + "/").body) << base;
+    for (const auto& [folder, page] :
+         {std::pair<std::string, std::string>{"/remote", "the remote's page"},
+          {"/remote/keys", "the keys' page"}})
+    {
+      const std::string path = base + folder;
+      const CAnswer redirect = Fetch(path);
+      EXPECT_EQ(302, redirect.status) << path;
+      EXPECT_EQ(path + "/", redirect.Header("location")) << path;
+      const CAnswer index = Fetch(path + "/");
+      EXPECT_EQ(200, index.status) << path;
+      EXPECT_EQ(page, index.body) << path;
+    }
+  }
 }
 
 } // namespace

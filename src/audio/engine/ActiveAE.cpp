@@ -42,6 +42,7 @@ namespace
 constexpr float MaxCachedSeconds = 0.4f;
 constexpr float MaxWaterLevel = 0.2f;
 constexpr unsigned int InfiniteWait = 0xFFFFFFFF;
+constexpr unsigned int IdleTickMs = 5000;
 
 template<class T>
 T Payload(const Actor::Message* msg)
@@ -788,7 +789,11 @@ void CActiveAE::Process()
 
   while (!m_bStop)
   {
-    const unsigned int timeout = m_waitTimeout;
+    unsigned int timeout = m_waitTimeout;
+    // The idle tick converts sounds and frees retired buffer pools: with
+    // none, an idle program must not wake for it, and a message comes first.
+    if (m_state == ENGINE_IDLE && timeout == IdleTickMs && !HasIdleWork())
+      timeout = InfiniteWait;
     const unsigned int start = VrinThreads::SystemClockMillis();
 
     Actor::Message* msg = nullptr;
@@ -1005,7 +1010,7 @@ void CActiveAE::StateMachine(int signal, Actor::Protocol* port, Actor::Message* 
           if (!m_drainPending)
           {
             ResampleSounds();
-            m_waitTimeout = 5000;
+            m_waitTimeout = IdleTickMs;
             return;
           }
           if (m_drainTimer.IsTimePast())
@@ -2095,6 +2100,15 @@ void CActiveAE::FreeSoundRequest(CActiveAESound* sound)
     m_soundForced = false;
   m_sounds.erase(known);
   delete sound;
+}
+
+bool CActiveAE::HasIdleWork() const
+{
+  if (!m_discardBufferPools.empty())
+    return true;
+  return SoundsMayPlay() &&
+         std::any_of(m_sounds.begin(), m_sounds.end(),
+                     [](CActiveAESound* sound) { return !sound->IsConverted(); });
 }
 
 void CActiveAE::ResampleSounds()

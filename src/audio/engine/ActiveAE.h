@@ -287,6 +287,8 @@ protected:
 
   // Interface sounds.
   bool SoundsMayPlay() const;
+  // Whether the idle tick has sounds to convert or pools to free.
+  bool HasIdleWork() const;
   void PlaySoundRequest(CActiveAESound* sound);
   void StopSoundRequest(CActiveAESound* sound);
   void FreeSoundRequest(CActiveAESound* sound);

@@ -2,6 +2,8 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
+#include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "core/Util.h"
 #include "gui/engine/GUIAudioManager.h"
@@ -25,6 +27,8 @@ namespace
 {
 constexpr uint32_t PeripheralsMsgToggleState = 0x4000001;
 constexpr uint32_t PeripheralsMsgStandby = 0x4000003;
+// How often a held stick acts while nothing is drawn: about a frame.
+constexpr unsigned int HeldAxisPassMs = 15;
 
 bool IsMouseAction(int id)
 {
@@ -299,6 +303,9 @@ bool CInputManager::ProcessEventServer(int windowId, float frameTime)
   for (const auto& [axis, value] : m_eventAxes)
     handled |= ProcessJoystickEvent(windowId, axis.first, static_cast<int>(axis.second),
                                     CButtonTranslator::JoystickAxis, value);
+  // A held stick acts on every pass: the loop must not sleep meanwhile.
+  if (!m_eventAxes.empty())
+    VrinThreads::CMainLoopWake::PassBy(VrinThreads::SystemClockMillis() + HeldAxisPassMs);
 
   float x = 0.0f;
   float y = 0.0f;

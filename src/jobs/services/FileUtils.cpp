@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
@@ -155,16 +156,13 @@ bool CFileUtils::RenameFile(const std::string& path)
   return renamed;
 }
 
-bool CFileUtils::RemoteAccessAllowed(const std::string& path)
+namespace
 {
-  std::string realPath = PathUtils::GetRealPath(path);
-  // A file inside an archive is as visible as the archive itself. The archive
-  // path is part of the URL, so every step is shorter and the loop ends.
-  for (CURL url(realPath); IsInsideArchive(url); url = CURL(realPath))
-    realPath = url.GetHostName();
-  if (ClimbsOut(realPath))
-    return false;
-
+// The path as written lies where remote clients may go. `roots` gets the
+// folders that admitted it (the playlists folder, the source's paths), for
+// the check of where it really lies.
+bool AllowedAsWritten(const std::string& realPath, std::vector<std::string>* roots)
+{
   for (const char* root : RemoteRoots)
   {
     if (TextUtils::StartsWithNoCase(realPath, root))
@@ -179,16 +177,125 @@ bool CFileUtils::RemoteAccessAllowed(const std::string& path)
   if (!playlists.empty() && TextUtils::StartsWithNoCase(realPath, playlists.c_str()) &&
       (realPath.size() == playlists.size() || realPath[playlists.size()] == '/' ||
        realPath[playlists.size()] == '\\'))
+  {
+    if (roots != nullptr)
+      roots->push_back(playlists);
     return true;
+  }
 
   for (const char* type : SharedSourceTypes)
   {
     CMediaSource source;
     if (files->getMatchingSource(type, realPath, source) &&
         source.hasLock != CMediaSource::LockStateLocked && source.allowSharing)
+    {
+      if (roots != nullptr)
+      {
+        roots->push_back(source.path);
+        roots->insert(roots->end(), source.paths.begin(), source.paths.end());
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+// The local file a path names, without a final separator: an archive lies
+// where its file does, a "file://" URL names its path. False for a path that
+// is not local; special paths are the program's own places and stay as they
+// are, but a source's root may be one (`translate`).
+bool LocalForm(const std::string& path, bool translate, std::string& local)
+{
+  local = translate ? ::GetServices<PathServices>()->translatePath(path) : path;
+  for (CURL url(local); (url.IsProtocol("zip") || url.IsProtocol("rar") || url.IsProtocol("apk")) &&
+                        !url.GetHostName().empty();
+       url = CURL(local))
+    local = url.GetHostName();
+  if (TextUtils::StartsWithNoCase(local, "file://"))
+    local = "/" + CURL(local).GetFileName();
+  if (local.empty() || local[0] != '/')
+    return false;
+  local = std::filesystem::path(local).lexically_normal().string();
+  PathUtils::RemoveSlashAtEnd(local);
+  if (local.empty())
+    local = "/";
+  return true;
+}
+
+// Where a local file really lies: its links resolved as far as it exists.
+// Empty when that cannot be told.
+std::string Resolved(const std::string& local)
+{
+  std::error_code error;
+  std::string resolved = std::filesystem::weakly_canonical(local, error).string();
+  if (error)
+    return std::string();
+  PathUtils::RemoveSlashAtEnd(resolved);
+  return resolved.empty() ? "/" : resolved;
+}
+
+bool IsWithin(const std::string& path, const std::string& root)
+{
+  if (root.empty() || path.compare(0, root.size(), root) != 0)
+    return false;
+  return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
+}
+
+// A path admitted as written also really lies there: a link on the way
+// (a folder or file linked from inside a shared source) leads nowhere else.
+bool StaysWhereAdmitted(const std::string& realPath, const std::vector<std::string>& roots)
+{
+  std::string local;
+  if (!LocalForm(realPath, false, local))
+    return true;
+  const std::string resolved = Resolved(local);
+  if (resolved.empty())
+    return false;
+  if (resolved == local)
+    return true;
+  // Another place remote clients may see, or the admitting root's own place
+  // (a source may itself be a link).
+  if (AllowedAsWritten(resolved, nullptr))
+    return true;
+  for (const std::string& root : roots)
+  {
+    std::string rootLocal;
+    if (!LocalForm(root, true, rootLocal))
+      continue;
+    const std::string resolvedRoot = Resolved(rootLocal);
+    if (!resolvedRoot.empty() && IsWithin(resolved, resolvedRoot))
       return true;
   }
   return false;
+}
+
+// The path with the lexical real-path rules, and a file inside an archive
+// as the archive itself: a member is as visible as the archive. The archive
+// path is part of the URL, so every step is shorter and the loop ends.
+std::string ArchiveFreeRealPath(const std::string& path)
+{
+  std::string realPath = PathUtils::GetRealPath(path);
+  for (CURL url(realPath); IsInsideArchive(url); url = CURL(realPath))
+    realPath = url.GetHostName();
+  return realPath;
+}
+} // namespace
+
+bool CFileUtils::RemoteAccessAllowed(const std::string& path)
+{
+  const std::string realPath = ArchiveFreeRealPath(path);
+  if (ClimbsOut(realPath))
+    return false;
+  std::vector<std::string> roots;
+  return AllowedAsWritten(realPath, &roots) && StaysWhereAdmitted(realPath, roots);
+}
+
+bool CFileUtils::LeavesThroughLink(const std::string& path)
+{
+  const std::string realPath = ArchiveFreeRealPath(path);
+  std::vector<std::string> roots;
+  return !ClimbsOut(realPath) && AllowedAsWritten(realPath, &roots) &&
+         !StaysWhereAdmitted(realPath, roots);
 }
 
 CDateTime CFileUtils::GetModificationDate(const std::string& path, bool useLatestDate)

@@ -41,8 +41,12 @@ public:
   // Whether a typed name names one file or folder inside its parent: a
   // separator or a dot folder would carry it into another folder.
   static bool IsSingleName(const std::string& name);
-  // Whether a path may be handed to remote clients.
+  // Whether a path may be handed to remote clients: it lies where they may
+  // go, as written and, for a local path, where its links lead.
   static bool RemoteAccessAllowed(const std::string& path);
+  // Whether a path that lies where remote clients may go, as written, leads
+  // through a link to a place they may not.
+  static bool LeavesThroughLink(const std::string& path);
   // Local time; invalid when the date cannot be determined.
   static CDateTime GetModificationDate(const std::string& path, bool useLatestDate);
 };

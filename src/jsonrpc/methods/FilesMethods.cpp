@@ -106,55 +106,6 @@ bool HasDotDot(const std::string& path)
   return false;
 }
 
-bool IsArchive(const CURL& url)
-{
-  return (url.IsProtocol("zip") || url.IsProtocol("rar") || url.IsProtocol("apk")) &&
-         !url.GetHostName().empty();
-}
-
-bool Within(const std::string& path, const std::string& root)
-{
-  if (root.empty() || path.compare(0, root.size(), root) != 0)
-    return false;
-  return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
-}
-
-// Where a local path really lies, links resolved as far as it exists.
-std::string Resolved(const std::string& path)
-{
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-  return error ? std::string() : real.string();
-}
-
-// Whether the real place of a local path lies inside the real place of a
-// shared source: a link inside a source may not lead out of it.
-bool InsideASource(const std::string& resolved)
-{
-  for (const char* type : {"programs", "files", "video", "music", "pictures"})
-  {
-    const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources(type);
-    if (sources == nullptr)
-      continue;
-    for (const CMediaSource& source : *sources)
-    {
-      if (source.hasLock == CMediaSource::LockStateLocked || !source.allowSharing)
-        continue;
-      std::vector<std::string> roots = source.paths;
-      roots.push_back(source.path);
-      for (const std::string& root : roots)
-      {
-        const std::string local = CSpecialPaths::TranslatePath(root);
-        if (local.empty() || local[0] != '/')
-          continue;
-        if (Within(resolved, Resolved(local)))
-          return true;
-      }
-    }
-  }
-  return false;
-}
-
 struct Gathering
 {
   std::set<std::pair<dev_t, ino_t>> visited;
@@ -231,22 +182,9 @@ bool Collect(const CVariant& parameters, CFileItemList& list, Gathering& gatheri
 
 bool FilesMethods::IsRemotePathAllowed(const std::string& path)
 {
-  if (path.empty() || HasDotDot(path) || HasDotDot(CURL::Decode(path)) ||
-      !CFileUtils::RemoteAccessAllowed(path))
-    return false;
-  // The archive that holds a member is where the member lies.
-  std::string local = path;
-  for (CURL url(local); IsArchive(url); url = CURL(local))
-    local = url.GetHostName();
-  if (TextUtils::StartsWithNoCase(local, "file://"))
-    local = "/" + CURL(local).GetFileName();
-  if (local.empty() || local[0] != '/')
-    return true;
-  // Where it really lies must be open to clients too: by the same rules, or
-  // inside where a shared source really lies (a source may be a link).
-  const std::string resolved = Resolved(local);
-  return !resolved.empty() &&
-         (CFileUtils::RemoteAccessAllowed(resolved) || InsideASource(resolved));
+  // Where a local path really lies counts too: the file rules resolve it.
+  return !path.empty() && !HasDotDot(path) && !HasDotDot(CURL::Decode(path)) &&
+         CFileUtils::RemoteAccessAllowed(path);
 }
 
 CallStatus FilesMethods::GetSources(const std::string& /*method*/, ITransportLayer* /*transport*/,

@@ -18,6 +18,9 @@
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
 
+#include <atomic>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace JSONRPC
@@ -137,8 +140,20 @@ CallStatus GUIMethods::ActivateWindow(const std::string& /*method*/, ITransportL
                                       IClient* /*client*/, const CVariant& parameterObject,
                                       CVariant& /*result*/)
 {
-  CBuiltins::GetInstance().Execute(ActivateWindowCommand(parameterObject));
-  return Acknowledged;
+  // A dialog waits for the user: the answer goes when it shows.
+  const std::string command = ActivateWindowCommand(parameterObject);
+  const auto result = std::make_shared<std::atomic<int>>(-1);
+  switch (
+      StartOnMainThread([command, result] { *result = CBuiltins::GetInstance().Execute(command); }))
+  {
+    case StartOutcome::WaitsForUser:
+      return Acknowledged;
+    case StartOutcome::Ended:
+      return *result == 0 ? Acknowledged : FailedToExecuteMethod;
+    case StartOutcome::NotRun:
+      break;
+  }
+  return FailedToExecuteMethod;
 }
 
 CallStatus GUIMethods::ShowNotification(const std::string& /*method*/,

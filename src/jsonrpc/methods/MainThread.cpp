@@ -5,6 +5,7 @@
 #include "application/lib/MessengerServices.h"
 
 #include <cassert>
+#include <utility>
 
 namespace JSONRPC
 {
@@ -28,6 +29,23 @@ bool RunOnMainThread(const std::function<void()>& work)
   // A stopping application queues nothing and the send returns at once.
   MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1, &record);
   return call.ran;
+}
+
+StartOutcome StartOnMainThread(std::function<void()> work)
+{
+  assert(!GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread() &&
+         "a waiting handler must not run on the main thread");
+  using Outcome = MIVO::MESSAGING::CAppMessenger::RunOutcome;
+  switch (MIVO::MESSAGING::CAppMessenger::Get().RunUntilModal(std::move(work)))
+  {
+    case Outcome::Ended:
+      return StartOutcome::Ended;
+    case Outcome::WaitsModal:
+      return StartOutcome::WaitsForUser;
+    case Outcome::NotRun:
+      break;
+  }
+  return StartOutcome::NotRun;
 }
 
 } // namespace JSONRPC

@@ -11,4 +11,18 @@ namespace JSONRPC
 // main thread itself: a handler runs on its transport's thread.
 bool RunOnMainThread(const std::function<void()>& work);
 
+// Starts the work on the main thread and waits until it has ended, or until
+// it waits in a modal loop: a method whose work opens a dialog (or asks for
+// a PIN, or refuses with a message box) answers once that is on screen,
+// never when the user closes it. The work owns what it uses (copies, shared
+// state): it may go on after the call returns. NotRun: the application is
+// stopping and the work never ran.
+enum class StartOutcome
+{
+  NotRun,
+  Ended,
+  WaitsForUser,
+};
+StartOutcome StartOnMainThread(std::function<void()> work);
+
 } // namespace JSONRPC

@@ -1,6 +1,7 @@
 #include "network/eventserver/EventClient.h"
 
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
 #include "core/SystemClock.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "filesystem/File.h"
@@ -527,6 +528,14 @@ bool CEventClient::RepeatDue(uint32_t& nextRepeat) const
   return false;
 }
 
+void CEventClient::PassByRepeat(uint32_t nextRepeat) const
+{
+  const uint32_t now = EventClock::Millis();
+  const uint32_t wait = static_cast<int32_t>(nextRepeat - now) > 0 ? nextRepeat - now : 0;
+  // RepeatDue wants the clock past the repeat time.
+  VrinThreads::CMainLoopWake::PassBy(VrinThreads::SystemClockMillis() + wait + 1);
+}
+
 uint32_t CEventClient::TakeButton(std::string& joystickName, bool& isAxis, float& amount)
 {
   if (m_currentButton.active)
@@ -539,6 +548,9 @@ uint32_t CEventClient::TakeButton(std::string& joystickName, bool& isAxis, float
       m_currentButton.active = false;
     else if (!RepeatDue(m_currentButton.nextRepeat))
       code = 0;
+    // A held button acts again at its repeat, also on a still screen.
+    if (m_currentButton.active)
+      PassByRepeat(m_currentButton.nextRepeat);
     return code;
   }
   if (m_buttonQueue.empty())
@@ -559,6 +571,8 @@ uint32_t CEventClient::TakeButton(std::string& joystickName, bool& isAxis, float
       const bool due = RepeatDue(event.nextRepeat);
       if (!event.axis && !due)
         code = 0;
+      // A held axis acts on every pass, a held button at its repeat.
+      PassByRepeat(event.axis ? EventClock::Millis() + HeldAxisPassMs : event.nextRepeat);
       kept.push_back(std::move(event));
     }
     if (code != 0)

@@ -75,6 +75,8 @@ public:
   static constexpr uint32_t MaxParts = 256;
   static constexpr size_t MaxDeviceName = 128;
   static constexpr size_t MaxText = 4096;
+  // How often a held axis acts while nothing is drawn: about a frame.
+  static constexpr uint32_t HeldAxisPassMs = 15;
 
   explicit CEventClient(const sockaddr_in& address);
   virtual ~CEventClient();
@@ -110,6 +112,8 @@ public:
   uint16_t ClientPort() const { return m_port; }
 
 private:
+  // Asks the main loop, sleeping or not, to pass by the repeat time.
+  void PassByRepeat(uint32_t nextRepeat) const;
   std::string WriteIcon(const std::string& base, const uint8_t* data, size_t size);
 
   std::string m_deviceName;

@@ -2,6 +2,7 @@
 
 #include "commands/Builtins.h"
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIAudioManager.h"
 #include "input/ButtonTranslator.h"
@@ -188,6 +189,9 @@ void CEventServer::HandleDatagram(const sockaddr_in& sender, const uint8_t* data
     client = m_clients.emplace(key, std::make_unique<CEventClient>(sender)).first;
   }
   client->second->AddPacket(packet);
+  // The main loop may sleep for long with nothing to draw; what the packet
+  // brought (a button, the pointer, an action) is taken on its next pass.
+  VrinThreads::CMainLoopWake::Wake();
 }
 
 void CEventServer::ExpireClients()

@@ -69,6 +69,10 @@ bool CHTTPWebinterfaceHandler::ResolveAddon(const std::string& urlPath, ADDON::A
   if (addon->Type() != ADDON::ADDON_WEB_INTERFACE)
     filePath = PathUtils::AddFileToFolder(filePath, "htdocs/");
   filePath = PathUtils::AddFileToFolder(filePath, relative);
+  // The URL's final slash says "the folder": lost here, a folder would be
+  // redirected to its slash form again and again.
+  if (!relative.empty() && TextUtils::EndsWith(urlPath, "/"))
+    PathUtils::AddSlashAtEnd(filePath);
   return IsPathInside(filePath, addon->Path());
 }
 

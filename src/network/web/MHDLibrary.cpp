@@ -35,6 +35,8 @@ MHD_FORWARD(struct MHD_Response*, MHD_create_response_from_callback, nullptr,
             (uint64_t size, size_t block_size, MHD_ContentReaderCallback crc, void* crc_cls,
              MHD_ContentReaderFreeCallback crfc),
             (size, block_size, crc, crc_cls, crfc))
+MHD_FORWARD(struct MHD_Response*, MHD_create_response_from_fd_at_offset64, nullptr,
+            (uint64_t size, int fd, uint64_t offset), (size, fd, offset))
 MHD_FORWARD_VOID(MHD_destroy_response, (struct MHD_Response * response), (response))
 MHD_FORWARD(enum MHD_Result, MHD_add_response_header, MHD_NO,
             (struct MHD_Response * response, const char* header, const char* content),

@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "network/web/HTTPRequestHandler.h"
 #include "paths/HttpRanges.h"
 #include "paths/MimeTypes.h"
@@ -17,15 +18,19 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <microhttpd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr unsigned int ConnectionLimit = 512;
-constexpr size_t FileBlockSize = 2048;
+// Blocks of files the file layer reads (archives, shares): plain files go
+// through sendfile.
+constexpr size_t FileBlockSize = 64 * 1024;
 constexpr size_t PostBufferSize = 2048;
 constexpr int CacheOneYear = 31536000;
 // A logged URL is cut here; the log stays readable and bounded.
@@ -293,28 +298,54 @@ void FreeFileContent(void* cls)
   delete static_cast<FileReadContext*>(cls);
 }
 
+// A plain file of a local disk, opened for the library to send itself
+// (sendfile): its descriptor and length. -1 for what the file layer must
+// read: archive members, shares, cached pictures, devices and pipes.
+int OpenPlainFile(const std::string& path, uint64_t& length)
+{
+  const std::string local = PathUtils::IsSpecial(path) ? CSpecialPaths::TranslatePath(path) : path;
+  if (local.empty() || local[0] != '/')
+    return -1;
+  const int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+  {
+    close(fd);
+    return -1;
+  }
+  length = static_cast<uint64_t>(info.st_size);
+  return fd;
+}
+
 MHD_Response* CreateFileResponse(IHTTPRequestHandler& handler, const ConnectionContext& context,
                                  MHD_Connection* connection)
 {
   const std::string path = handler.ResponseFilePath();
-  auto file = std::make_shared<XFILE::CFile>();
-  if (!file->Open(path, ReadNoCache))
-  {
-    CLog::Log(LOGERROR, "WebServer: Failed to open %s", CURL::GetRedacted(path).c_str());
+  auto read = std::make_unique<FileReadContext>();
+  int fd = OpenPlainFile(path, read->fileLength);
+  const auto openThroughFileLayer = [&read, &path] {
+    read->file = std::make_shared<XFILE::CFile>();
+    if (!read->file->Open(path, ReadNoCache))
+    {
+      CLog::Log(LOGERROR, "WebServer: Failed to open %s", CURL::GetRedacted(path).c_str());
+      return false;
+    }
+    const int64_t length = read->file->GetLength();
+    read->fileLength = length > 0 ? static_cast<uint64_t>(length) : 0;
+    return true;
+  };
+  if (fd < 0 && !openThroughFileLayer())
     return nullptr;
-  }
-  const int64_t length = file->GetLength();
-  const uint64_t fileLength = length > 0 ? static_cast<uint64_t>(length) : 0;
+  const uint64_t fileLength = read->fileLength;
   std::string contentType = handler.ResponseDetails().contentType;
   if (contentType.empty())
     contentType = MimeTypeOf(path);
 
   // A HEAD answer is made as the GET one: the library sends its length and
   // never asks the reader for the body.
-  auto read = std::make_unique<FileReadContext>();
-  read->file = file;
   read->contentType = contentType;
-  read->fileLength = fileLength;
   if (handler.IsRanged())
   {
     read->ranges = handler.Request().ranges;
@@ -358,16 +389,35 @@ MHD_Response* CreateFileResponse(IHTTPRequestHandler& handler, const ConnectionC
   }
   read->ranges.GetFirstPosition(read->position);
 
-  FileReadContext* raw = read.get();
-  MHD_Response* response = MHD_create_response_from_callback(
-      bodyLength, FileBlockSize, &ReadFileContent, raw, &FreeFileContent);
+  MHD_Response* response = nullptr;
+  if (fd >= 0 && read->rangeCount == 1)
+  {
+    // One stretch of a plain file: the kernel copies it to the socket.
+    response = MHD_create_response_from_fd_at_offset64(bodyLength, fd, read->position);
+    if (response == nullptr)
+      close(fd);
+  }
+  else
+  {
+    // The parts of several ranges are written between their headers.
+    if (fd >= 0)
+    {
+      close(fd);
+      if (!openThroughFileLayer())
+        return nullptr;
+    }
+    FileReadContext* raw = read.get();
+    response = MHD_create_response_from_callback(bodyLength, FileBlockSize, &ReadFileContent, raw,
+                                                 &FreeFileContent);
+    if (response != nullptr)
+      read.release();
+  }
   if (response == nullptr)
   {
     CLog::Log(LOGERROR, "CWebServer: failed to create a HTTP response for %s to be filled from %s",
               LoggableUrl(context.fullUrl).c_str(), CURL::GetRedacted(path).c_str());
     return nullptr;
   }
-  read.release();
   if (ranged)
     MHD_add_response_header(
         response, MHD_HTTP_HEADER_CONTENT_RANGE,
@@ -718,11 +768,17 @@ MHD_Result AnswerToConnection(void* cls, MHD_Connection* connection, const char*
   if (!server->CheckCredentials(CWebServer::HeaderValue(connection, "Authorization")))
     return SendUnauthorized(connection);
 
+  if (isNew && request.method != WebMethod::Post)
+  {
+    // Answered on the next call, once the whole request is in: an answer
+    // queued before that makes the library close the connection after it,
+    // and every request would pay for a new one.
+    *conCls = context.release();
+    return MHD_YES;
+  }
+
   if (isNew)
   {
-    CHttpRanges ranges;
-    CWebServer::ParseRangeHeader(connection, ranges, UINT64_MAX);
-
     std::unique_ptr<IHTTPRequestHandler> handler = FindHandler(request);
     if (handler == nullptr)
     {
@@ -730,45 +786,27 @@ MHD_Result AnswerToConnection(void* cls, MHD_Connection* connection, const char*
                 request.path.c_str());
       return SendErrorPage(connection, MHD_HTTP_NOT_FOUND, request.method);
     }
+    const unsigned int limit = CAdvancedSettings::GetInstance().webServerMaxPostSize;
+    const std::string length = CWebServer::HeaderValue(connection, "Content-Length");
+    if (limit != 0 && !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > limit)
+      return SendErrorPage(connection, MHD_HTTP_CONTENT_TOO_LARGE, request.method);
 
-    if (request.method == WebMethod::Get)
+    context->handler = std::move(handler);
+    const std::string type = CWebServer::HeaderValue(connection, "Content-Type");
+    if (TextUtils::EqualsNoCase(type, MHD_HTTP_POST_ENCODING_FORM_URLENCODED) ||
+        TextUtils::EqualsNoCase(type, MHD_HTTP_POST_ENCODING_MULTIPART_FORMDATA))
     {
-      if (handler->IsCacheable())
+      context->formParser = MHD_create_post_processor(connection, PostBufferSize, &HandlePostField,
+                                                      context.get());
+      if (context->formParser == nullptr)
       {
-        MHD_Result result = MHD_NO;
-        if (ApplyConditions(handler, connection, ranges, result))
-          return result;
-        handler->SetRanged(!ranges.IsEmpty());
+        CLog::Log(LOGERROR, "CWebServer: unable to create HTTP POST processor for %s",
+                  request.path.c_str());
+        return SendErrorPage(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, request.method);
       }
-      return HandleRequest(std::move(handler), *context, connection);
     }
-
-    if (request.method == WebMethod::Post)
-    {
-      const unsigned int limit = CAdvancedSettings::GetInstance().webServerMaxPostSize;
-      const std::string length = CWebServer::HeaderValue(connection, "Content-Length");
-      if (limit != 0 && !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > limit)
-        return SendErrorPage(connection, MHD_HTTP_CONTENT_TOO_LARGE, request.method);
-
-      context->handler = std::move(handler);
-      const std::string type = CWebServer::HeaderValue(connection, "Content-Type");
-      if (TextUtils::EqualsNoCase(type, MHD_HTTP_POST_ENCODING_FORM_URLENCODED) ||
-          TextUtils::EqualsNoCase(type, MHD_HTTP_POST_ENCODING_MULTIPART_FORMDATA))
-      {
-        context->formParser = MHD_create_post_processor(connection, PostBufferSize,
-                                                        &HandlePostField, context.get());
-        if (context->formParser == nullptr)
-        {
-          CLog::Log(LOGERROR, "CWebServer: unable to create HTTP POST processor for %s",
-                    request.path.c_str());
-          return SendErrorPage(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, request.method);
-        }
-      }
-      *conCls = context.release();
-      return MHD_YES;
-    }
-
-    return HandleRequest(std::move(handler), *context, connection);
+    *conCls = context.release();
+    return MHD_YES;
   }
 
   if (request.method == WebMethod::Post)
@@ -811,9 +849,29 @@ MHD_Result AnswerToConnection(void* cls, MHD_Connection* connection, const char*
     return HandleRequest(std::move(context->handler), *context, connection);
   }
 
+  // A body no handler of these methods reads is let go by before the answer.
+  if (*uploadDataSize != 0)
+  {
+    *uploadDataSize = 0;
+    *conCls = context.release();
+    return MHD_YES;
+  }
+  CHttpRanges ranges;
+  CWebServer::ParseRangeHeader(connection, ranges, UINT64_MAX);
   std::unique_ptr<IHTTPRequestHandler> handler = FindHandler(request);
   if (handler == nullptr)
+  {
+    CLog::Log(LOGERROR, "CWebServer: couldn't find any request handler for %s",
+              request.path.c_str());
     return SendErrorPage(connection, MHD_HTTP_NOT_FOUND, request.method);
+  }
+  if (request.method == WebMethod::Get && handler->IsCacheable())
+  {
+    MHD_Result result = MHD_NO;
+    if (ApplyConditions(handler, connection, ranges, result))
+      return result;
+    handler->SetRanged(!ranges.IsEmpty());
+  }
   return HandleRequest(std::move(handler), *context, connection);
 }
 

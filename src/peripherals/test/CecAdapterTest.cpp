@@ -1,4 +1,5 @@
 #include "PeripheralFolders.h"
+#include "PluggedDevices.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
@@ -148,15 +149,23 @@ protected:
     return list;
   }
 
-  void Start()
+  // The bus over the test's USB devices, a Pulse-Eight adapter among them
+  // unless `adapter` is false.
+  void Start(bool adapter = true)
   {
-    m_manager = std::make_unique<CPeripherals>([](IPeripheralBusOwner& owner) {
+    m_manager = std::make_unique<CPeripherals>([this, adapter](IPeripheralBusOwner& owner) {
+      auto devices = std::make_unique<CPluggedDevices>();
+      m_devices = devices.get();
+      if (adapter)
+        m_devices->Set({PulseEight()}, false);
       std::vector<std::unique_ptr<CPeripheralBus>> buses;
-      buses.push_back(std::make_unique<CPeripheralBusCEC>(owner));
+      buses.push_back(std::make_unique<CPeripheralBusCEC>(owner, "/dev", 5000, std::move(devices)));
       return buses;
     });
     m_manager->Initialise();
   }
+
+  static UsbDeviceRecord PulseEight() { return Usb("1-2", "2548", "1001"); }
 
   std::vector<CPeripheralCecAdapter*> Adapters() const
   {
@@ -190,6 +199,7 @@ protected:
   testsupport::CScopedServices<PeripheralsServices> m_services;
   testsupport::CScopedServices<LocalizedStringServices> m_strings;
   std::unique_ptr<CCecStandInServer> m_server;
+  CPluggedDevices* m_devices = nullptr;
   std::unique_ptr<CPeripherals> m_manager;
   std::mutex m_lock;
   std::vector<std::string> m_toasts;
@@ -357,8 +367,12 @@ TEST_F(CecAdapterTest, TimedRescansAskLibCecOnlyOnceADeviceNodeComesOrGoes)
   const std::filesystem::path nodes = m_folder / "dev";
   std::filesystem::create_directories(nodes);
   m_manager = std::make_unique<CPeripherals>([&nodes](IPeripheralBusOwner& owner) {
+    // Without udev's monitor the bus rescans on its interval.
+    auto devices = std::make_unique<CPluggedDevices>(false);
+    devices->Set({PulseEight()}, false);
     std::vector<std::unique_ptr<CPeripheralBus>> buses;
-    buses.push_back(std::make_unique<CPeripheralBusCEC>(owner, nodes.string(), 20));
+    buses.push_back(
+        std::make_unique<CPeripheralBusCEC>(owner, nodes.string(), 20, std::move(devices)));
     return buses;
   });
   m_manager->Initialise();
@@ -378,6 +392,29 @@ TEST_F(CecAdapterTest, TimedRescansAskLibCecOnlyOnceADeviceNodeComesOrGoes)
   // An asked-for scan always asks libcec.
   m_manager->TriggerDeviceScan();
   EXPECT_TRUE(m_server->WaitFor("call DetectAdapters", detections + 2));
+}
+
+// Without a device that can be an adapter libcec is not asked at all (its
+// client would wake a few times a second); a Pulse-Eight plugged in starts
+// it and finds the adapter, its removal ends both, and a second plugging
+// starts them again.
+TEST_F(CecAdapterTest, LibCecRunsOnlyWhileAnAdapterIsPlugged)
+{
+  Start(false);
+  ASSERT_NE(nullptr, m_manager->GetBusByType(PERIPHERAL_BUS_CEC));
+  EXPECT_TRUE(Adapters().empty());
+  EXPECT_EQ(0u, m_server->Count("init"));
+
+  m_devices->Set({PulseEight()}, true);
+  ASSERT_TRUE(Eventually([this] { return Adapters().size() == 1; })) << m_server->Count("init");
+  const size_t clients = m_server->Count("init");
+  EXPECT_GE(clients, 1u);
+
+  m_devices->Set({}, true);
+  EXPECT_TRUE(Eventually([this] { return Adapters().empty(); }));
+  m_devices->Set({PulseEight()}, true);
+  ASSERT_TRUE(Eventually([this] { return Adapters().size() == 1; }));
+  EXPECT_GT(m_server->Count("init"), clients);
 }
 
 TEST_F(CecAdapterTest, PortThatNeverOpensToastsOnceAndStopsAtOnce)

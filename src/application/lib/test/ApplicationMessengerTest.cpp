@@ -9,6 +9,8 @@
 #include "testsupport/ScopedServices.h"
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -448,6 +450,52 @@ TEST_F(ApplicationMessengerTest, CallbackRunsOnMainThread)
   worker.join();
   EXPECT_TRUE(data.ran);
   EXPECT_EQ(std::this_thread::get_id(), data.ranOn);
+}
+
+// A run until modal answers when its work ends, or as soon as the work runs
+// a modal loop of its own (the main thread drains the queues again inside
+// it), while the work goes on; a stopping application runs nothing.
+TEST_F(ApplicationMessengerTest, RunUntilModalAnswersWhenTheWorkWaitsForTheUser)
+{
+  using Outcome = CAppMessenger::RunOutcome;
+  std::atomic<int> outcome{-1};
+  std::thread quick([&] { outcome = static_cast<int>(Messenger().RunUntilModal([] {})); });
+  EXPECT_TRUE(DrainUntil([&] { return outcome.load() >= 0; }));
+  quick.join();
+  EXPECT_EQ(static_cast<int>(Outcome::Ended), outcome.load());
+
+  // The work's own loop: it drains until told to close, as a dialog does.
+  const auto closed = std::make_shared<std::atomic<bool>>(false);
+  const auto ended = std::make_shared<std::atomic<bool>>(false);
+  outcome = -1;
+  std::thread modal([&] {
+    outcome = static_cast<int>(Messenger().RunUntilModal([closed, ended] {
+      while (!*closed)
+      {
+        Messenger().ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      *ended = true;
+    }));
+  });
+  std::thread closer([&] {
+    // The sender is back while the work still loops: then the loop ends.
+    EXPECT_TRUE(testsupport::Eventually([&] { return outcome.load() >= 0; }));
+    EXPECT_FALSE(ended->load());
+    *closed = true;
+  });
+  EXPECT_TRUE(DrainUntil([&] { return ended->load(); }));
+  modal.join();
+  closer.join();
+  EXPECT_EQ(static_cast<int>(Outcome::WaitsModal), outcome.load());
+
+  g_stopping = true;
+  const auto ran = std::make_shared<std::atomic<bool>>(false);
+  std::thread stopping(
+      [&] { outcome = static_cast<int>(Messenger().RunUntilModal([ran] { *ran = true; })); });
+  stopping.join();
+  EXPECT_EQ(static_cast<int>(Outcome::NotRun), outcome.load());
+  EXPECT_FALSE(ran->load());
 }
 
 TEST_F(ApplicationMessengerTest, DelayedMessagePostsUnlessStopped)

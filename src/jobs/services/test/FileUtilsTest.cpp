@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +226,51 @@ TEST_F(FileUtilsTest, RemoteAccessAllowed)
   EXPECT_FALSE(CFileUtils::RemoteAccessAllowed("/media/shared/film.mkv"));
   EXPECT_FALSE(CFileUtils::RemoteAccessAllowed("/data/playlists/party.m3u"));
   EXPECT_TRUE(CFileUtils::RemoteAccessAllowed("library://music/"));
+}
+
+// Links inside shared places: one out of them is refused, one into another
+// shared place or inside a source that is itself a link is not.
+TEST_F(FileUtilsTest, RemoteAccessFollowsLinksToWhereTheyLead)
+{
+  namespace fs = std::filesystem;
+  m_tree.Write("outside/secret.mkv", "s");
+  m_tree.Write("shared/film.mkv", "f");
+  m_tree.Write("other/clip.mkv", "c");
+  m_tree.Write("real/inside.mkv", "i");
+  fs::create_directory_symlink("../outside", m_tree.Path("shared/away"));
+  fs::create_symlink("../outside/secret.mkv", m_tree.Path("shared/secret.mkv"));
+  fs::create_directory_symlink("../other", m_tree.Path("shared/other"));
+  fs::create_directory_symlink("real", m_tree.Path("linked"));
+  fs::create_directory_symlink("../real", m_tree.Path("real/self"));
+  g_sources = {
+      {"video", m_tree.Folder("shared"), CMediaSource::LockStateNone, true},
+      {"music", m_tree.Folder("other"), CMediaSource::LockStateNone, true},
+      {"pictures", m_tree.Folder("linked"), CMediaSource::LockStateNone, true},
+  };
+  const auto inZip = [](const std::string& archive, const std::string& file) {
+    return PathUtils::CreateArchivePath("zip", CURL(archive), file).Get();
+  };
+
+  static const struct
+  {
+    std::string path;
+    bool allowed;
+    bool leaves;
+  } cases[] = {
+      {"shared/film.mkv", true, false},         {"shared/away/", false, true},
+      {"shared/away/secret.mkv", false, true},  {"shared/secret.mkv", false, true},
+      {"shared/away/missing.mkv", false, true}, {"shared/other/clip.mkv", true, false},
+      {"linked/inside.mkv", true, false},       {"linked/self/inside.mkv", true, false},
+      {"outside/secret.mkv", false, false},
+  };
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(c.allowed, CFileUtils::RemoteAccessAllowed(m_tree.Path(c.path))) << c.path;
+    EXPECT_EQ(c.leaves, CFileUtils::LeavesThroughLink(m_tree.Path(c.path))) << c.path;
+  }
+  EXPECT_FALSE(CFileUtils::RemoteAccessAllowed(inZip(m_tree.Path("shared/away/a.zip"), "f.txt")));
+  EXPECT_TRUE(CFileUtils::RemoteAccessAllowed(inZip(m_tree.Path("shared/a.zip"), "f.txt")));
+  EXPECT_FALSE(CFileUtils::LeavesThroughLink("musicdb://albums/1/"));
 }
 
 CDateTime LocalDate(time_t time)

@@ -364,6 +364,13 @@ int CUPnPServer::BuildResponse(PLT_Action& action, CFileItemList& items, const s
         items.Remove(i);
     }
   }
+  // A link inside a shared folder that leads out of the shared places is
+  // not listed: its target is no client's to see.
+  for (int i = items.Size() - 1; i >= 0; --i)
+  {
+    if (CFileUtils::LeavesThroughLink(items[i]->GetPath()))
+      items.Remove(i);
+  }
   const uint64_t cap = static_cast<uint64_t>(PageCap());
   const uint64_t count = requestedCount != 0 && requestedCount <= cap ? requestedCount : cap;
   const uint64_t size = static_cast<uint64_t>(items.Size());
@@ -1019,6 +1026,15 @@ int CUPnPServer::ServeFile(const PLT_HttpRequestContext& request, PLT_HttpRespon
     return NPT_SUCCESS;
   }
   CLog::Log(LOGDEBUG, "Received request to serve '%s' = '%s'", key.c_str(), path.c_str());
+  // Whoever listed it, a file whose path leads through a link out of the
+  // shared places is not served.
+  if (CFileUtils::LeavesThroughLink(path))
+  {
+    CLog::Log(LOGDEBUG, "UPnP: not serving '%s': it lies outside the shared places", path.c_str());
+    response.status = 404;
+    response.reason = "File Not Found";
+    return NPT_SUCCESS;
+  }
   const std::string rootUrl = "http://" + request.localAddress + ":" +
                               std::to_string(request.localPort) + "/";
   if (StartsWithNoCase(path, "stack://"))

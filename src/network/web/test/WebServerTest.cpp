@@ -147,6 +147,8 @@ protected:
           "<extension point=\"vrin.addon.metadata\"><platform>all</platform></extension>"
           "</addon>");
     Write("home/addons/webinterface.tricky/start.html", "tricky start");
+    Write("home/addons/webinterface.tricky/sub/start.html", "sub start");
+    Write("home/addons/webinterface.tricky/sub/deeper/start.html", "deeper start");
     ADDON::CAddonMgr::GetInstance().DeInit();
     ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
   }
@@ -307,6 +309,16 @@ TEST_F(WebServerTest, MediaFilesAnswerConditionsAndRanges)
   EXPECT_EQ(size, head.Header("content-length"));
   EXPECT_TRUE(head.body.empty());
 
+  // Files fetched one after another keep their connection, as from any
+  // server: curl counts the connections each fetch made.
+  std::string connects;
+  const std::string url = "http://127.0.0.1:" + std::to_string(m_port) + song;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"curl", "-s", "-o", "/dev/null", "-o", "/dev/null",
+                                              "-o", "/dev/null", "-w", "%{num_connects} ", url, url,
+                                              url + "?again"},
+                                             connects));
+  EXPECT_EQ("1 0 0 ", connects);
+
   const struct
   {
     const char* file;
@@ -423,6 +435,12 @@ TEST_F(WebServerTest, WebInterfacesServeTheirFolders)
       {"/js", 302, "", "/js/"},
       {"/addons/webinterface.default/js", 302, "", "/addons/webinterface.default/js/"},
       {"/addons/webinterface.tricky/", 200, "tricky start", ""},
+      // A folder redirects once, to its slash form, which serves its entry.
+      {"/addons/webinterface.tricky/sub", 302, "", "/addons/webinterface.tricky/sub/"},
+      {"/addons/webinterface.tricky/sub/", 200, "sub start", ""},
+      {"/addons/webinterface.tricky/sub/deeper", 302, "",
+       "/addons/webinterface.tricky/sub/deeper/"},
+      {"/addons/webinterface.tricky/sub/deeper/", 200, "deeper start", ""},
       {"/addons/plugin.pages/page.txt", 200, "a page of the plug-in", ""},
       {"/addons/plugin.pages/", 404, notFound, ""},
       {"/addons/webinterface.default/../../../outside/passwd.txt", 404, notFound, ""},
