@@ -5,45 +5,55 @@
 // in a folder of its own. It serves a guest share and a share for one user,
 // whose password database entry the helper makes (and whose Unix account it
 // adds when missing, which needs root: without root there is no server).
-// One server per test process (Shared), gone with the object.
+// One server per test process (Shared), gone with the object. Given a
+// SambaHost it is instead a server of a Windows network: nmbd beside smbd,
+// at the standard ports, in a network namespace of its own.
 
 #include "testsupport/ServerProcess.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace testsupport
 {
 
+// Where a server of a Windows network runs, and what it is there.
+struct SambaHost
+{
+  // The network namespace (as nsenter --net= takes it) and the address of
+  // the server's one link in it, besides loopback.
+  std::string netns;
+  std::string address;
+  std::string workgroup;
+  std::string name;
+  // Wins the workgroup's browse election at once.
+  bool master = false;
+  // Lists its shares only to a user who logs in.
+  bool loginForShares = false;
+};
+
 class CSambaServer
 {
 public:
-  CSambaServer() : m_folder("pemtar-samba")
+  CSambaServer() : m_folder("pemtar-samba") { Prepare(); }
+  explicit CSambaServer(SambaHost host) : m_folder("pemtar-samba"), m_host(std::move(host))
   {
-    if (!m_folder.IsValid() || geteuid() != 0 || !EnsureUnixUser(User()))
-      return;
-    for (const char* sub :
-         {"guest", "user", "private", "state", "lock", "pid", "cache", "ncalrpc", "log"})
-      std::filesystem::create_directories(m_folder / sub);
-    if (!AddUser())
-      return;
-    for (int attempt = 0; attempt < 3 && !m_ready; ++attempt)
-    {
-      m_port = FreeLoopbackPort();
-      WriteConfig();
-      m_ready = Start();
-    }
+    Prepare();
   }
 
   ~CSambaServer()
   {
     m_process.Stop();
+    m_nmbd.Stop();
     StopHelpers();
   }
 
@@ -57,7 +67,7 @@ public:
   }
 
   bool Running() const { return m_ready; }
-  std::string Host() const { return "127.0.0.1"; }
+  std::string Host() const { return InNetwork() ? m_host.address : "127.0.0.1"; }
   int Port() const { return m_port; }
   std::string User() const { return "pemtar-smb"; }
   std::string Password() const { return "share-secret-1"; }
@@ -66,17 +76,23 @@ public:
   // Where the shares keep their files.
   std::filesystem::path GuestFolder() const { return m_folder / "guest"; }
   std::filesystem::path UserFolder() const { return m_folder / "user"; }
-  // "smb://127.0.0.1:PORT/" followed by path.
+  // "smb://127.0.0.1:PORT/" followed by path; in a network "smb://NAME/".
   std::string Url(const std::string& path = "") const
   {
+    if (InNetwork())
+      return "smb://" + m_host.name + "/" + path;
     return "smb://" + Host() + ":" + std::to_string(m_port) + "/" + path;
   }
-  std::string ErrorLog() const { return ReadFile(m_folder / "smbd.out"); }
+  std::string ErrorLog() const
+  {
+    return ReadFile(m_folder / "smbd.out") + ReadFile(m_folder / "nmbd.out");
+  }
 
   // Stops the server; Start brings it back on the same port.
   void Stop()
   {
     m_process.Stop();
+    m_nmbd.Stop();
     StopHelpers();
     m_ready = false;
   }
@@ -84,18 +100,19 @@ public:
   void Kill()
   {
     m_process.Kill();
+    m_nmbd.Kill();
     StopHelpers();
     m_ready = false;
   }
   bool Start()
   {
-    if (!m_process.Spawn({Smbd(), "--foreground", "--no-process-group", "--debug-stdout",
-                          "--debuglevel=1", "--configfile=" + Config()},
-                         m_folder.Path("smbd.out")))
+    if (!Spawn(m_process, Smbd(), "smbd.out") ||
+        (InNetwork() && !Spawn(m_nmbd, "/usr/sbin/nmbd", "nmbd.out")))
       return false;
-    m_ready = m_process.WaitForPort(m_port);
+    m_ready = m_process.WaitForPort(m_port, std::chrono::seconds(30), Host()) &&
+              (!InNetwork() || WaitForName());
     if (!m_ready)
-      m_process.Stop();
+      Stop();
     return m_ready;
   }
 
@@ -115,6 +132,59 @@ public:
   }
 
 private:
+  bool InNetwork() const { return !m_host.netns.empty(); }
+
+  void Prepare()
+  {
+    if (!m_folder.IsValid() || geteuid() != 0 || !EnsureUnixUser(User()))
+      return;
+    for (const char* sub :
+         {"guest", "user", "private", "state", "lock", "pid", "cache", "ncalrpc", "log"})
+      std::filesystem::create_directories(m_folder / sub);
+    if (!AddUser())
+      return;
+    if (InNetwork())
+    {
+      // smbd reads the browse list as the guest who asks for it.
+      std::filesystem::permissions(m_folder.Root(), std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::group_exec |
+                                                        std::filesystem::perms::others_read |
+                                                        std::filesystem::perms::others_exec);
+    }
+    // The browse lists and name look-ups know no port but the standard one.
+    for (int attempt = 0; attempt < (InNetwork() ? 1 : 3) && !m_ready; ++attempt)
+    {
+      m_port = InNetwork() ? 445 : FreeLoopbackPort();
+      WriteConfig();
+      m_ready = Start();
+    }
+  }
+
+  // nmbd answers for the server's name once it registered it on its link.
+  bool WaitForName() const
+  {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+      if (RunTool({"/usr/bin/nsenter", "--net=" + m_host.netns, "nmblookup",
+                   "--configfile=" + Config(), "-U", m_host.address, m_host.name}) == 0)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  bool Spawn(CServerProcess& process, const std::string& daemon, const std::string& log) const
+  {
+    std::vector<std::string> args = {
+        daemon,           "--foreground",   "--no-process-group",
+        "--debug-stdout", "--debuglevel=1", "--configfile=" + Config()};
+    if (InNetwork())
+      args.insert(args.begin(), {"/usr/bin/nsenter", "--net=" + m_host.netns});
+    return process.Spawn(args, m_folder.Path(log));
+  }
+
   // smbd starts its RPC helpers on demand, and they make sessions of their
   // own: they would outlive the server. They are known by its configuration.
   void StopHelpers() const
@@ -141,13 +211,7 @@ private:
   {
     const std::string root = m_folder.Folder();
     const std::string owner = CurrentUserName();
-    WriteFile(Config(), "[global]\n"
-                        "  interfaces = lo\n"
-                        "  bind interfaces only = yes\n"
-                        "  smb ports = " +
-                            std::to_string(m_port) +
-                            "\n"
-                            "  disable netbios = yes\n"
+    WriteFile(Config(), "[global]\n" + NetworkConfig() +
                             "  server role = standalone server\n"
                             "  map to guest = Bad User\n"
                             "  passdb backend = tdbsam:" +
@@ -186,6 +250,24 @@ private:
                             owner + "\n");
   }
 
+  std::string NetworkConfig() const
+  {
+    if (!InNetwork())
+      return "  interfaces = lo\n  bind interfaces only = yes\n  smb ports = " +
+             std::to_string(m_port) + "\n  disable netbios = yes\n";
+    std::string config = "  interfaces = " + m_host.address +
+                         "/24\n  bind interfaces only = yes\n  workgroup = " + m_host.workgroup +
+                         "\n  netbios name = " + m_host.name +
+                         "\n"
+                         // The browse lists travel over SMB1 only.
+                         "  server min protocol = NT1\n";
+    config += m_host.master ? "  local master = yes\n  preferred master = yes\n  os level = 65\n"
+                            : "  local master = no\n";
+    if (m_host.loginForShares)
+      config += "  restrict anonymous = 2\n";
+    return config;
+  }
+
   bool AddUser() const
   {
     WriteConfigStub();
@@ -206,7 +288,9 @@ private:
   }
 
   CTempFolder m_folder;
+  SambaHost m_host;
   CServerProcess m_process;
+  CServerProcess m_nmbd;
   int m_port = 0;
   bool m_ready = false;
 };

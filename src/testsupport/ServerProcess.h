@@ -41,19 +41,25 @@ inline std::vector<pid_t> ProcessIds()
   return ids;
 }
 
-inline bool LoopbackPortAccepts(int port)
+inline bool PortAccepts(const std::string& host, int port)
 {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
+    return false;
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0)
     return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
   const bool connected = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
                          0;
   close(s);
   return connected;
+}
+
+inline bool LoopbackPortAccepts(int port)
+{
+  return PortAccepts("127.0.0.1", port);
 }
 
 inline std::string CurrentUserName()
@@ -140,7 +146,8 @@ public:
 
   // True once the port accepts, false when the process ended first or the
   // time ran out.
-  bool WaitForPort(int port, std::chrono::seconds limit = std::chrono::seconds(30))
+  bool WaitForPort(int port, std::chrono::seconds limit = std::chrono::seconds(30),
+                   const std::string& host = "127.0.0.1")
   {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline)
@@ -151,7 +158,7 @@ public:
         m_pid = -1;
         return false;
       }
-      if (LoopbackPortAccepts(port))
+      if (PortAccepts(host, port))
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

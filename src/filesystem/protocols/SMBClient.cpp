@@ -42,6 +42,14 @@ std::string Text(const char* text)
   return text != nullptr ? text : "";
 }
 
+void Anonymous(SMBCCTX* /*context*/, const char* /*server*/, const char* /*share*/,
+               char* /*workgroup*/, int /*workgroupLength*/, char* userName, int userNameLength,
+               char* password, int passwordLength)
+{
+  CopyOut("", userName, userNameLength);
+  CopyOut("", password, passwordLength);
+}
+
 void Authenticate(SMBCCTX* context, const char* server, const char* share, char* workgroup,
                   int workgroupLength, char* userName, int userNameLength, char* password,
                   int passwordLength)
@@ -371,15 +379,99 @@ void CSMBClient::Close()
   if (m_context != nullptr)
     smbc_free_context(AsContext(m_context), 1);
   m_context = nullptr;
+  if (m_browseContext != nullptr)
+    smbc_free_context(AsContext(m_browseContext), 1);
+  m_browseContext = nullptr;
   ++m_generation;
   m_connections.clear();
   m_servers.clear();
+  m_workgroups.clear();
+}
+
+bool CSMBClient::IsWorkgroup(const std::string& name) const
+{
+  CScopedLock lock(m_lock);
+  return m_workgroups.count(Lower(name)) > 0;
+}
+
+bool CSMBClient::EnsureBrowseContext()
+{
+  if (m_browseContext != nullptr)
+    return true;
+  SMBCCTX* context = smbc_new_context();
+  if (context == nullptr)
+  {
+    CLog::Log(LOGERROR, "CSMBClient: can't create the SMB browsing context");
+    return false;
+  }
+  smbc_setDebug(context, 0);
+  smbc_setOptionDebugToStderr(context, 1);
+  // Browsing is anonymous: no credentials reach a browse master, and its
+  // connections stay out of the credential-keyed cache of the other
+  // context.
+  smbc_setFunctionAuthDataWithContext(context, &Anonymous);
+  if (smbc_init_context(context) == nullptr)
+  {
+    CLog::Log(LOGERROR, "CSMBClient: can't initialise the SMB browsing context (%s)",
+              std::strerror(errno));
+    smbc_free_context(context, 1);
+    return false;
+  }
+  m_browseContext = context;
+  return true;
+}
+
+int CSMBClient::Browse(const std::string& workgroup, std::vector<SMBEntry>& entries)
+{
+  entries.clear();
+  const std::string path = workgroup.empty() ? "smb://" : "smb://" + EncodePart(workgroup) + "/";
+  CCall call(*this, CURL(path));
+  if (!EnsureBrowseContext())
+    return EIO;
+  SMBCCTX* context = AsContext(m_browseContext);
+  // The browse lists travel only over SMB1 (NetServerEnum2 through the
+  // LANMAN pipe): the connections made for them, and only they, may use it.
+  // The setting is the library's, for every context: it is put back at once,
+  // under the client's lock that every call takes.
+  smbc_setOptionProtocols(context, "NT1", "NT1");
+  SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, path.c_str());
+  int error = dir == nullptr ? LastError() : 0;
+  while (dir != nullptr)
+  {
+    errno = 0;
+    const smbc_dirent* dirent = smbc_getFunctionReaddir(context)(context, dir);
+    if (dirent == nullptr)
+    {
+      if (errno != 0 && errno != ENOENT)
+        error = errno;
+      break;
+    }
+    SMBEntry entry;
+    entry.name = dirent->name;
+    entry.type = TypeOf(dirent->smbc_type);
+    entries.push_back(std::move(entry));
+  }
+  if (dir != nullptr)
+    smbc_getFunctionClosedir(context)(context, dir);
+  smbc_setOptionProtocols(context, "default", "default");
+  if (workgroup.empty() && error == 0)
+  {
+    m_workgroups.clear();
+    for (const SMBEntry& entry : entries)
+    {
+      if (entry.type == SMBEntry::Type::Workgroup)
+        m_workgroups.insert(Lower(entry.name));
+    }
+  }
+  return error;
 }
 
 int CSMBClient::List(const CURL& url, std::vector<SMBEntry>& entries)
 {
+  if (url.GetHostName().empty())
+    return Browse("", entries);
   entries.clear();
-  std::string path = url.GetHostName().empty() ? "smb:/" : ToClientPath(url);
+  std::string path = ToClientPath(url);
   if (path.empty())
     return EINVAL;
   path += "/";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -59,7 +60,8 @@ struct SMBFileHandle
 // fills: the server is asked for them on a connection to the host, port and
 // share of the call under way, and they are handed out only when they were
 // added for exactly that host, port and share (a server's own credentials
-// serve its share list, IPC$). Anything else logs in anonymously.
+// serve its share list, IPC$). Anything else logs in anonymously. Browsing
+// the network (Browse) has a context of its own that never logs in.
 class CSMBClient
 {
 public:
@@ -77,9 +79,14 @@ public:
   void Close();
 
   // The entries of a folder, a share or a server (its shares); "." and ".."
-  // are left out. A URL without host lists the network's workgroups and
-  // servers.
+  // are left out. A URL without host lists the network's workgroups (as
+  // Browse does).
   int List(const CURL& url, std::vector<SMBEntry>& entries);
+  // The network's workgroups, or the servers of one (NetBIOS browsing, which
+  // the browse masters answer over SMB1 only), anonymously.
+  int Browse(const std::string& workgroup, std::vector<SMBEntry>& entries);
+  // Whether the last listing of the network named this workgroup.
+  bool IsWorkgroup(const std::string& name) const;
   int Stat(const CURL& url, struct stat& st);
   int MakeFolder(const CURL& url);
   int RemoveFolder(const CURL& url);
@@ -133,13 +140,19 @@ private:
 
   // Creates the context on first use; false (with a log line) when that fails.
   bool EnsureContext();
+  bool EnsureBrowseContext();
   bool IsCurrent(const SMBFileHandle& handle) const;
   static std::string ConnectionKey(const std::string& host, int port, const std::string& share);
 
   mutable CCriticalSection m_lock;
   void* m_context = nullptr;
+  // Browsing's own, without the credentials and the server cache of the
+  // other.
+  void* m_browseContext = nullptr;
   uint64_t m_generation = 1;
   std::map<std::string, Credentials> m_connections;
+  // Lower case.
+  std::set<std::string> m_workgroups;
   // The host and port of the call under way, for the credential and server
   // cache callbacks.
   std::string m_callHost;

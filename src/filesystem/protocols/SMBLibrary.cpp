@@ -24,6 +24,8 @@ SMB_FORWARD(void*, smbc_getOptionUserData, nullptr, (SMBCCTX * c), (c))
 SMB_FORWARD_VOID(smbc_setOptionUserData, (SMBCCTX * c, void* data), (c, data))
 SMB_FORWARD_VOID(smbc_setOptionNoAutoAnonymousLogin, (SMBCCTX * c, smbc_bool b), (c, b))
 SMB_FORWARD_VOID(smbc_setOptionDebugToStderr, (SMBCCTX * c, smbc_bool b), (c, b))
+SMB_FORWARD(smbc_bool, smbc_setOptionProtocols, false,
+            (SMBCCTX * c, const char* minProto, const char* maxProto), (c, minProto, maxProto))
 SMB_FORWARD_VOID(smbc_setDebug, (SMBCCTX * c, int debug), (c, debug))
 SMB_FORWARD_VOID(smbc_setFunctionAuthDataWithContext,
                  (SMBCCTX * c, smbc_get_auth_data_with_context_fn fn), (c, fn))

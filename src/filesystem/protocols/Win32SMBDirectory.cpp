@@ -44,10 +44,11 @@ CFileItemPtr FolderItem(const std::string& prefix, const std::string& name)
 }
 
 // Only disk shares; administrative ones (a final '$') come hidden.
-bool localGetShares(const CURL& server, const std::string& prefix, CFileItemList& items)
+bool localGetShares(const CURL& server, const std::string& prefix, CFileItemList& items, int& error)
 {
   std::vector<SMBEntry> entries;
-  if (CSMBClient::Get().List(server, entries) != 0)
+  error = CSMBClient::Get().List(server, entries);
+  if (error != 0)
     return false;
   CFileItemList shares;
   for (const SMBEntry& entry : entries)
@@ -65,52 +66,41 @@ bool localGetShares(const CURL& server, const std::string& prefix, CFileItemList
   return true;
 }
 
-// The servers of the workgroups (and of the workgroups' servers listing
-// further workgroups), as one flat list.
-bool localGetNetworkResources(const CURL* base, const std::string& prefix, CFileItemList& items,
-                              int depth)
+// The network's workgroups, or a workgroup's servers (and whatever server a
+// browse master lists beside them). Each opens as smb://NAME/: libsmbclient
+// tells a workgroup from a server by its NetBIOS name. False when nothing of
+// the kind answered.
+bool localGetNetworkResources(const std::string& workgroup, CFileItemList& items)
 {
-  const CURL root("smb://");
   std::vector<SMBEntry> entries;
-  const int error = CSMBClient::Get().List(base != nullptr ? *base : root, entries);
+  const int error = CSMBClient::Get().Browse(workgroup, entries);
   if (error != 0)
   {
-    if (base == nullptr)
+    if (workgroup.empty())
       CLog::LogFunction(LOGNOTICE, ResourcesFunction,
                         "Can't open network enumeration for network root. Error: %d", error);
     else
       CLog::LogFunction(LOGNOTICE, ResourcesFunction,
-                        "Can't open network enumeration for \"%s\". Error: %d",
-                        base->GetHostName().c_str(), error);
+                        "Can't open network enumeration for \"%s\". Error: %d", workgroup.c_str(),
+                        error);
     return false;
   }
+  CFileItemList found;
   for (const SMBEntry& entry : entries)
   {
-    if (entry.type == SMBEntry::Type::Server)
-    {
-      if (entry.name.empty())
-      {
-        CLog::LogFunction(LOGERROR, ResourcesFunction, "Skipping server with empty remote name");
-        continue;
-      }
-      items.Add(FolderItem(prefix, entry.name));
-      continue;
-    }
-    if (entry.type != SMBEntry::Type::Workgroup)
+    if (entry.type != SMBEntry::Type::Workgroup && entry.type != SMBEntry::Type::Server)
       continue;
     if (entry.name.empty())
     {
-      CLog::Log(LOGERROR, "%s: Skipping container with empty remote name", ResourcesFunction);
+      CLog::LogFunction(LOGERROR, ResourcesFunction, "Skipping server with empty remote name");
       continue;
     }
-    // Workgroups hold servers, never further workgroups; the bound keeps a
-    // confused browse master from sending the walk round in circles.
-    CURL container("smb://" + CURL::Encode(entry.name) + "/");
-    container.SetHostName(entry.name);
-    if (depth > 0 || !localGetNetworkResources(&container, prefix, items, depth + 1))
-      CLog::LogFunction(LOGNOTICE, ResourcesFunction, "Can't get servers from \"%s\", skipping",
-                        entry.name.c_str());
+    found.Add(FolderItem("smb://", entry.name));
   }
+  // A server answers a browse with its shares: it is no workgroup.
+  if (!workgroup.empty() && found.IsEmpty())
+    return false;
+  items.Append(found);
   return true;
 }
 
@@ -282,13 +272,23 @@ bool CWin32SMBDirectory::GetNetworkResources(const CURL& url, CFileItemList& ite
 {
   if (url.GetHostName().empty())
   {
-    // Browsing the network needs its broadcasts (and SMB1 browse masters);
-    // without them the network simply shows no servers.
-    if (!localGetNetworkResources(nullptr, url.Get(), items, 0))
+    // Without a browse master answering, the network shows no workgroups.
+    if (!localGetNetworkResources("", items))
       items.Clear();
     return true;
   }
-  return localGetShares(url, WithSlash(url.Get()), items);
+  // A workgroup has no port and no login of its own.
+  const bool mayBeWorkgroup = !url.HasPort() && url.GetUserName().empty() &&
+                              url.GetPassWord().empty();
+  if (mayBeWorkgroup && CSMBClient::Get().IsWorkgroup(url.GetHostName()))
+    return localGetNetworkResources(url.GetHostName(), items);
+  int error = 0;
+  if (localGetShares(url, WithSlash(url.Get()), items, error))
+    return true;
+  // A workgroup not met in the network's listing (a saved source): a server
+  // that refused the login is asked for one instead.
+  return mayBeWorkgroup && !IsLoginError(error) &&
+         localGetNetworkResources(url.GetHostName(), items);
 }
 
 bool CWin32SMBDirectory::GetDirectory(const CURL& url, CFileItemList& items)
