@@ -139,7 +139,7 @@ private:
     if (!m_folder.IsValid() || geteuid() != 0 || !EnsureUnixUser(User()))
       return;
     for (const char* sub :
-         {"guest", "user", "private", "state", "lock", "pid", "cache", "ncalrpc", "log"})
+         {"guest", "user", "private", "state", "lock", "pid", "cache", "ncalrpc", "nmbd", "log"})
       std::filesystem::create_directories(m_folder / sub);
     if (!AddUser())
       return;
@@ -216,10 +216,11 @@ private:
                             "  map to guest = Bad User\n"
                             "  passdb backend = tdbsam:" +
                             root + "private/passdb.tdb\n  private dir = " + root +
-                            "private\n  state directory = " + root +
-                            "state\n  lock directory = " + root +
-                            "lock\n  pid directory = " + root + "pid\n  cache directory = " + root +
-                            "cache\n  ncalrpc dir = " + root + "ncalrpc\n  log file = " + root +
+                            "private\n  state directory = " + root + "state\n  lock directory = " +
+                            root + "lock\n  pid directory = " + root +
+                            "pid\n  cache directory = " + root + "cache\n  ncalrpc dir = " + root +
+                            // nmbd's packet socket, else one path for every server.
+                            "ncalrpc\n  nmbd:socket dir = " + root + "nmbd\n  log file = " + root +
                             "log/log.%m\n"
                             "  load printers = no\n"
                             "  printing = bsd\n"
