@@ -327,6 +327,15 @@ int CVRINRenderManager::WaitForBuffer(const std::atomic<bool>& stop, int timeout
     {
       const CDeadline deadline(timeoutMs);
       bool success = !m_free.empty();
+      const bool waiting = !success;
+      if (waiting)
+      {
+        // After a discard the buffers wait for the GUI thread's FrameMove;
+        // a GUI thread in FrameWait would otherwise sleep through its whole
+        // time-out, with no frame coming to wake it.
+        ++m_bufferWaiters;
+        m_presentEvent.NotifyAll();
+      }
       while (!success)
       {
         const unsigned slice = timeoutMs < 0 ? 50u
@@ -337,6 +346,8 @@ int CVRINRenderManager::WaitForBuffer(const std::atomic<bool>& stop, int timeout
         else if (deadline.Passed() || stop)
           break;
       }
+      if (waiting)
+        --m_bufferWaiters;
       if (!success)
       {
         if (timeoutMs != 0 && !stop)
@@ -891,7 +902,8 @@ void CVRINRenderManager::FrameWait(int ms)
 {
   CScopedLock lock(m_presentLock);
   const CDeadline deadline(ms);
-  while (m_presentStep == PresentStepIdle && !deadline.Passed())
+  while (m_presentStep == PresentStepIdle && !(m_bufferWaiters > 0 && !m_discard.empty()) &&
+         !deadline.Passed())
     m_presentEvent.Wait(m_presentLock, deadline.Remaining());
 }
 

@@ -131,6 +131,8 @@ public:
   void FrameMove();
   void Render(bool clear, unsigned int flags, unsigned int alpha, bool gui = true);
   void FrameFinish();
+  // Waits for a frame to present; ends early when the player waits for a
+  // buffer that only this thread's FrameMove can free.
   void FrameWait(int ms);
   bool HasFrame();
   void UpdateResolution();
@@ -187,6 +189,8 @@ private:
   bool m_reconfigured = false;
   std::atomic<bool> m_renderGui{true};
   int m_bufferWaitTimeouts = 0;
+  // Player threads in WaitForBuffer, under m_presentLock.
+  int m_bufferWaiters = 0;
   std::atomic<double> m_displayLatency{0.0};
   int m_queueSize = 2;
   std::atomic<int> m_lateFramesSkipped{0};
