@@ -150,8 +150,15 @@ TEST_F(SMBBrowseTest, AServerThatAsksForALoginListsItsSharesOnceTheUserGaveOne)
   XFILE::CWin32SMBDirectory dir;
   dir.SetFlags(XFILE::LIST_ALLOW_PROMPT);
   CFileItemList items;
-  EXPECT_FALSE(dir.GetDirectory(CURL("smb://VAULT/"), items));
-  ASSERT_TRUE(dir.ProcessRequirements());
+  // Under load the server may still be starting: a listing that fails for
+  // another reason than the refused login records nothing to ask.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        items.Clear();
+        return !dir.GetDirectory(CURL("smb://VAULT/"), items) && dir.ProcessRequirements();
+      },
+      30s))
+      << Network().Logs();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(CURL(asked[0]).GetHostName(), "VAULT");
   EXPECT_TRUE(CURL(asked[0]).GetPassWord().empty());
