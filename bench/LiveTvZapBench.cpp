@@ -12,6 +12,7 @@
 
 #if defined(PEMTAR_PRESENT_PROBE) && defined(PEMTAR_BINARY)
 
+#include "ProgramSpawn.h"
 #include "core/JsonParser.h"
 #include "core/Variant.h"
 #include "testsupport/LoopbackListener.h"
@@ -163,35 +164,6 @@ int MakeChannel(const fs::path& file, const char* colour, int tone)
       "", "", false, 300s);
 }
 
-std::string ProgramPath()
-{
-  if (const char* path = std::getenv("PEMTAR_BINARY"))
-    return path;
-  return PEMTAR_BINARY;
-}
-
-pid_t Spawn(const std::vector<std::string>& env, const fs::path& out)
-{
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string path = ProgramPath();
-  char* argv[] = {path.data(), nullptr};
-  std::vector<std::string> copy = env;
-  std::vector<char*> envp;
-  for (std::string& entry : copy)
-    envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0)
-    pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 double Median(std::vector<double> values)
 {
   if (values.empty())
@@ -227,7 +199,8 @@ void BM_ZapAgainstAFreshStart(benchmark::State& state)
   fs::create_directories(root.Root() / "run");
   fs::permissions(root.Root() / "run", fs::perms::owner_all, fs::perm_options::replace);
   const fs::path presents = root.Root() / "program.presents";
-  const pid_t pid = Spawn(
+  const pid_t pid = bench::Spawn(
+      {bench::ProgramPath()},
       {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin", "HOME=" + (root.Root() / "home").string(),
        "XDG_RUNTIME_DIR=" + (root.Root() / "run").string(),
        std::string("LD_PRELOAD=") + PEMTAR_PRESENT_PROBE, "PEMTAR_PRESENT_LOG=" + presents.string(),

@@ -13,6 +13,7 @@
 
 #if defined(PEMTAR_BINARY)
 
+#include "ProgramSpawn.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/Xvfb.h"
@@ -36,13 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-
-std::string ProgramPath()
-{
-  if (const char* path = std::getenv("PEMTAR_BINARY"))
-    return path;
-  return PEMTAR_BINARY;
-}
 
 struct SRun
 {
@@ -174,7 +168,7 @@ void BM_PresentedPlaybackAgainstMpvAndFFplay(benchmark::State& state)
 
     // The drop counts are logged at INFO, which the debug log holds; its
     // writing is counted in the program's CPU.
-    const SRun ours = RunPlayer({ProgramPath(), "--debug", "--test", film}, env,
+    const SRun ours = RunPlayer({bench::ProgramPath(), "--debug", "--test", film}, env,
                                 folder / "pemtar.out");
     std::string log;
     for (const auto& entry : fs::recursive_directory_iterator(home))

@@ -12,6 +12,7 @@
 // Built for real where the build has the probe and the bare program.
 #if defined(PEMTAR_PRESENT_PROBE) && defined(PEMTAR_BARE_PROGRAM) && defined(PEMTAR_BINARY)
 
+#include "ProgramSpawn.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/Xvfb.h"
 
@@ -41,37 +42,6 @@ namespace
 
 // The size both sides open their full-screen window at.
 constexpr const char* kScreen = "1920x1080x24";
-
-std::string ProgramPath()
-{
-  if (const char* path = std::getenv("PEMTAR_BINARY"))
-    return path;
-  return PEMTAR_BINARY;
-}
-
-pid_t Spawn(const std::string& program, const std::string& argument,
-            const std::vector<std::string>& env, const fs::path& out)
-{
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string path = program;
-  std::string first = argument;
-  char* argv[] = {path.data(), first.empty() ? nullptr : first.data(), nullptr};
-  std::vector<std::string> copy = env;
-  std::vector<char*> envp;
-  for (std::string& entry : copy)
-    envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0)
-    pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
 
 void End(pid_t pid, int signal)
 {
@@ -171,7 +141,10 @@ CProbedProgram StartProbedProcess(const std::string& binary, const std::string& 
   // The probe is loaded before a sanitized program's runtime.
   all.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
   program.startNs = MonotonicNs();
-  program.pid = Spawn(binary, argument, all, root / (name + ".out"));
+  std::vector<std::string> args = {binary};
+  if (!argument.empty())
+    args.push_back(argument);
+  program.pid = bench::Spawn(args, all, root / (name + ".out"));
   return program;
 }
 
@@ -182,7 +155,7 @@ CProbedProgram StartProbed(const testsupport::CXvfb& xvfb, const fs::path& root,
   const fs::path home = root / ("home-" + name);
   fs::create_directories(root / "run");
   fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
-  return StartProbedProcess(ProgramPath(), {},
+  return StartProbedProcess(bench::ProgramPath(), {},
                             {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin",
                              "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (root / "run").string()},
                             root, name);

@@ -19,35 +19,36 @@ namespace playbacktest
 {
 
 // The lavfi pictures with a tone of that many seconds, MPEG-2 video and
-// MP2 sound in MPEG-TS; the exit code of ffmpeg.
+// MP2 sound in MPEG-TS, announcing the service name when one is given; the
+// exit code of ffmpeg.
 inline int MpegTsOf(const std::string& file, const std::string& pictures, int seconds,
-                    const std::string& bitrate = "1500k")
+                    const std::string& bitrate = "1500k", int tone = 440,
+                    const std::string& service = "")
 {
-  return testsupport::RunTool(
-      {"ffmpeg",
-       "-v",
-       "error",
-       "-f",
-       "lavfi",
-       "-i",
-       pictures,
-       "-f",
-       "lavfi",
-       "-i",
-       "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds),
-       "-c:v",
-       "mpeg2video",
-       "-b:v",
-       bitrate,
-       "-g",
-       "12",
-       "-c:a",
-       "mp2",
-       "-f",
-       "mpegts",
-       "-y",
-       file},
-      "", "", false, 120s);
+  std::vector<std::string> args = {"ffmpeg",
+                                   "-v",
+                                   "error",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   pictures,
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=" + std::to_string(tone) +
+                                       ":sample_rate=48000:duration=" + std::to_string(seconds),
+                                   "-c:v",
+                                   "mpeg2video",
+                                   "-b:v",
+                                   bitrate,
+                                   "-g",
+                                   "12",
+                                   "-c:a",
+                                   "mp2"};
+  if (!service.empty())
+    args.insert(args.end(), {"-metadata", "service_name=" + service});
+  args.insert(args.end(), {"-f", "mpegts", "-y", file});
+  return testsupport::RunTool(args, "", "", false, 120s);
 }
 
 // Test pictures and a tone.

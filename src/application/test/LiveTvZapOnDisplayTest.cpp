@@ -33,33 +33,9 @@ protected:
          {std::tuple{"a", "lime", "green", 440}, std::tuple{"b", "blue", "blue", 880},
           std::tuple{"c", "red", "red", 1320}})
     {
-      ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
-                                         "-v",
-                                         "error",
-                                         "-f",
-                                         "lavfi",
-                                         "-i",
-                                         std::string("color=c=") + colour + ":s=640x360:r=25:d=120",
-                                         "-f",
-                                         "lavfi",
-                                         "-i",
-                                         "sine=frequency=" + std::to_string(tone) +
-                                             ":sample_rate=48000:duration=120",
-                                         "-c:v",
-                                         "mpeg2video",
-                                         "-b:v",
-                                         "1500k",
-                                         "-g",
-                                         "12",
-                                         "-c:a",
-                                         "mp2",
-                                         "-metadata",
-                                         std::string("service_name=") + name,
-                                         "-f",
-                                         "mpegts",
-                                         "-y",
-                                         m_root.Path("tv/" + std::string(file) + ".ts")},
-                                        "", "", false, 120s));
+      ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/" + std::string(file) + ".ts"),
+                            std::string("color=c=") + colour + ":s=640x360:r=25:d=120", 120,
+                            "1500k", tone, name));
     }
     ASSERT_NO_FATAL_FAILURE(SoundToFile("zap.wav"));
     ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
