@@ -25,26 +25,14 @@ TEST_F(PlaybackOnDisplayTest, TheGuideIsFetchedStoredAndKept)
     GTEST_SKIP() << "sqlite3 or xmltv-util is not installed";
   if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
     GTEST_SKIP() << "the build has not assembled File TV";
-  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
-                               m_root / "install/addons/pvr.pemtar.filetv");
   fs::create_directories(m_root / "tv");
   ASSERT_EQ(0,
             testsupport::RunTool({"/usr/bin/python3", PEMTAR_PVR_GUIDE_SCRIPT, m_root.Path("tv")}));
-
-  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
-                                    std::chrono::seconds(60)));
+  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                       Command({"--test", m_root.Path("none.mkv")}),
+                                       m_root.Path("tv")));
+  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
   const fs::path addons = UserData() / "Database/Addons20.db";
-  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", addons.string(),
-                                     "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
-  fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
-  testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
-                         "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
-                             "\"/></settings>");
-  std::string settings = ReadFile(UserData() / "guisettings.xml");
-  const size_t at = settings.find("<enabled", settings.find("<pvrmanager>"));
-  ASSERT_NE(std::string::npos, at) << settings;
-  settings.replace(at, settings.find("</enabled>", at) + 10 - at, "<enabled>true</enabled>");
-  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
   testsupport::WriteFile(UserData() / "advancedsettings.xml",
                          "<advancedsettings><epg><updatecheckinterval>5</updatecheckinterval>"
                          "</epg></advancedsettings>");
@@ -95,19 +83,12 @@ TEST_F(PlaybackOnDisplayTest, AChannelTakenOutOfTheLineupTakesItsGuideAlong)
     GTEST_SKIP() << "sqlite3 is not installed";
   if (!fs::exists(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv"))
     GTEST_SKIP() << "the build has not assembled File TV";
-  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
-                               m_root / "install/addons/pvr.pemtar.filetv");
   fs::create_directories(m_root / "tv");
   ASSERT_EQ(0,
             testsupport::RunTool({"/usr/bin/python3", PEMTAR_PVR_GUIDE_SCRIPT, m_root.Path("tv")}));
-  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
-                                    std::chrono::seconds(60)));
-  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", (UserData() / "Database/Addons20.db").string(),
-                                     "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
-  fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
-  testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
-                         "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
-                             "\"/></settings>");
+  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                       Command({"--test", m_root.Path("none.mkv")}),
+                                       m_root.Path("tv")));
   ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
   testsupport::WriteFile(UserData() / "advancedsettings.xml",
                          "<advancedsettings><epg><updatecheckinterval>5</updatecheckinterval>"

@@ -108,6 +108,13 @@ inline uint32_t FileTvChannelUid(const std::string& id)
   return hash == 0 ? 1 : hash;
 }
 
+// The path that plays a lineup channel from the back-end's "All channels".
+inline std::string FileTvChannelPath(const std::string& id, bool radio = false)
+{
+  return std::string("pvr://channels/") + (radio ? "radio" : "tv") +
+         "/All channels/pvr.pemtar.filetv_" + std::to_string(FileTvChannelUid(id)) + ".pvr";
+}
+
 // Live TV on or off in the user's settings file.
 inline void SetLiveTv(const fs::path& userData, bool on)
 {

@@ -41,6 +41,15 @@ protected:
                            "</keyboard></global></keymap>");
     m_port = testsupport::GiveJsonRpcAFreePort(UserData());
   }
+
+  // The started program shows its channel full screen and answers JSON-RPC.
+  void AwaitFullScreen(const CRunning& program)
+  {
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
+    ASSERT_TRUE(FindWindow());
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  }
 };
 
 TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
@@ -223,8 +232,7 @@ TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunning
   m_root.Write("tv/lineup.xml", lineup + "</lineup>");
   m_root.Write("tv/guide.xml", guide + "</tv>");
   ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
-  const std::string second = "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
-                             std::to_string(FileTvChannelUid("c2")) + ".pvr";
+  const std::string second = FileTvChannelPath("c2");
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/tv.xml",
                          "<keymap><global><keyboard><f6>playpvrtv</f6><f7>PlayMedia(&quot;" +
@@ -294,13 +302,8 @@ TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnc
                    "\" channel=\"c1\"><title>Evening Film</title></programme></tv>");
   const auto label = [&](const std::string& info) { return Label(info); };
 
-  CRunning program(Command({"--debug", "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
-                                           std::to_string(FileTvChannelUid("c1")) + ".pvr"},
-                           m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  CRunning program(Command({"--debug", FileTvChannelPath("c1")}, m_xvfb.Display()));
+  ASSERT_NO_FATAL_FAILURE(AwaitFullScreen(program));
   ASSERT_LT(std::time(nullptr), change - 15) << "started too late to see the change";
   EXPECT_TRUE(
       testsupport::Eventually([&] { return label("VideoPlayer.Title") == "Morning Quiz"; }, 30s))
@@ -380,13 +383,8 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideOsdAndTheTimerDialogDrawTheirOwnTexts)
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
   const auto label = [&](const std::string& info) { return Label(info); };
 
-  CRunning program(Command({"--debug", "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
-                                           std::to_string(FileTvChannelUid("c1")) + ".pvr"},
-                           m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  CRunning program(Command({"--debug", FileTvChannelPath("c1")}, m_xvfb.Display()));
+  ASSERT_NO_FATAL_FAILURE(AwaitFullScreen(program));
   // The guide is read once the channel plays.
   ASSERT_TRUE(
       testsupport::Eventually([&] { return label("VideoPlayer.Title") == "Morning Quiz"; }, 60s))

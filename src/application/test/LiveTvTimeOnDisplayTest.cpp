@@ -48,9 +48,7 @@ protected:
   // Under ASSERT_NO_FATAL_FAILURE.
   void PlayChannel(std::optional<CRunning>& program)
   {
-    program.emplace(Command({"--debug", "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
-                                            std::to_string(FileTvChannelUid("c1")) + ".pvr"},
-                            m_xvfb.Display()));
+    program.emplace(Command({"--debug", FileTvChannelPath("c1")}, m_xvfb.Display()));
     ASSERT_TRUE(program->Started());
     ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
     ASSERT_TRUE(FindWindow());

@@ -190,9 +190,7 @@ TEST_F(RecordingsOnDisplayTest, TheRecordKeyStartsAndStopsAnInstantRecording)
                          "<keymap><FullscreenVideo><keyboard><f6>Record</f6></keyboard>"
                          "</FullscreenVideo></keymap>");
 
-  CRunning program(Command({"--debug", "pvr://channels/tv/All channels/pvr.pemtar.filetv_" +
-                                           std::to_string(FileTvChannelUid("c1")) + ".pvr"},
-                           m_xvfb.Display()));
+  CRunning program(Command({"--debug", FileTvChannelPath("c1")}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 90s)) << Log();
   ASSERT_TRUE(FindWindow());
