@@ -13,6 +13,7 @@
 #include "pvr/test/PVRListCollector.h"
 #include "testsupport/ToolRunner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -98,13 +99,23 @@ protected:
     return nullptr;
   }
 
-  static std::string ReadAll(PVR::CPVRClient& client, size_t limit = SIZE_MAX)
+  // What the stream gives up to its end or the limit; `longest` is the
+  // longest that one read took.
+  static std::string ReadAll(PVR::CPVRClient& client, size_t limit = SIZE_MAX,
+                             std::chrono::steady_clock::duration* longest = nullptr)
   {
     std::string bytes;
     char buffer[64 * 1024];
-    for (int got; bytes.size() < limit && (got = client.ReadStream(buffer, sizeof(buffer))) > 0;)
+    for (;;)
+    {
+      const auto started = std::chrono::steady_clock::now();
+      const int got = bytes.size() < limit ? client.ReadStream(buffer, sizeof(buffer)) : 0;
+      if (longest != nullptr)
+        *longest = std::max(*longest, std::chrono::steady_clock::now() - started);
+      if (got <= 0)
+        return bytes;
       bytes.append(buffer, static_cast<size_t>(got));
-    return bytes;
+    }
   }
 
   fs::path m_source;
@@ -131,11 +142,15 @@ TEST_F(FileTvLiveTest, AChannelFileIsReadNoFasterThanItsClockAndAShortOneEnds)
     auto client = Started({{"pacing", c.pacing}});
     ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "One"))) << m_log.Text();
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(file, ReadAll(*client)) << c.pacing;
+    std::chrono::steady_clock::duration longest{};
+    EXPECT_EQ(file, ReadAll(*client, SIZE_MAX, &longest)) << c.pacing;
     const auto took = std::chrono::steady_clock::now() - started;
     // Five seconds of broadcast, the first two of them at once.
     EXPECT_EQ(c.paced, took > 2500ms) << c.pacing;
     EXPECT_LT(took, 10s);
+    // A large read waits no more than a moment: a player reading it acts
+    // on its keys between reads.
+    EXPECT_LT(longest, 250ms) << c.pacing;
 
     ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "Two")));
     EXPECT_EQ(188u * 40 + 100, ReadAll(*client).size());

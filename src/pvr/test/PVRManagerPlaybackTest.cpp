@@ -449,14 +449,16 @@ TEST_F(PVRManagerPlaybackTest, APausedChannelShiftsAndTheTimeShiftLabelsFollowIt
     live = live || end == clock(t, false);
   EXPECT_TRUE(live) << end;
 
-  // Played on from the buffer: the playing time moves on towards live.
+  // Played on from the buffer, some two seconds of the five it holds, as a
+  // player takes it: the playing time moves on towards live.
   GetServices<InputStreamServices>()->pauseStream(false);
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] {
-        pvr->readStream(buffer, sizeof(buffer));
-        return label(1241) != paused;
-      },
-      20s));
+  for (size_t taken = 0; taken < 192 * 1024;)
+  {
+    const int got = pvr->readStream(buffer, sizeof(buffer));
+    ASSERT_LT(0, got);
+    taken += static_cast<size_t>(got);
+  }
+  ASSERT_TRUE(testsupport::Eventually([&] { return label(1241) != paused; }, 20s));
   const int progress = number(1242);
   EXPECT_TRUE(progress > 0 && progress < 100) << progress;
   EXPECT_TRUE(info->boolInfo(1112));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace filetv
 {
@@ -19,6 +20,8 @@ constexpr size_t PacketSize = 188;
 constexpr double PcrHz = 27000000.0;
 // A jump of more than this many seconds is a new clock, not a gap.
 constexpr double MaxStep = 5.0;
+// Seconds of broadcast a paced read may hold past the lead.
+constexpr double ReadAhead = 0.02;
 
 int64_t NowNs()
 {
@@ -35,6 +38,15 @@ void CPcrClock::Reset()
   m_haveBase = false;
   m_base = m_last = 0;
   m_offset = m_seconds = 0;
+  m_bytes = m_clockBytes = 0;
+  m_bytesPerSecond = 0;
+}
+
+double CPcrClock::Reached() const
+{
+  if (m_bytesPerSecond <= 0)
+    return m_seconds;
+  return m_seconds + static_cast<double>(m_bytes - m_clockBytes) / m_bytesPerSecond;
 }
 
 void CPcrClock::StartAt(double seconds)
@@ -45,6 +57,12 @@ void CPcrClock::StartAt(double seconds)
 
 void CPcrClock::Feed(const unsigned char* data, size_t size)
 {
+  FeedUntil(data, size, std::numeric_limits<double>::infinity());
+}
+
+size_t CPcrClock::FeedUntil(const unsigned char* data, size_t size, double until)
+{
+  const size_t total = size;
   if (m_partialSize > 0)
   {
     const size_t take = std::min(PacketSize - m_partialSize, size);
@@ -53,22 +71,28 @@ void CPcrClock::Feed(const unsigned char* data, size_t size)
     data += take;
     size -= take;
     if (m_partialSize < PacketSize)
-      return;
+      return total;
     Packet(m_partial);
     m_partialSize = 0;
+    if (Reached() > until)
+      return total - size;
   }
   while (size >= PacketSize)
   {
     Packet(data);
     data += PacketSize;
     size -= PacketSize;
+    if (Reached() > until)
+      return total - size;
   }
   std::memcpy(m_partial, data, size);
   m_partialSize = size;
+  return total;
 }
 
 void CPcrClock::Packet(const unsigned char* p)
 {
+  m_bytes += PacketSize;
   // Sync byte, an adaptation field of at least 7 bytes with the PCR flag.
   if (p[0] != 0x47 || (p[3] & 0x20) == 0 || p[4] < 7 || (p[5] & 0x10) == 0)
     return;
@@ -80,6 +104,7 @@ void CPcrClock::Packet(const unsigned char* p)
   {
     m_haveBase = true;
     m_base = m_last = pcr;
+    m_clockBytes = m_bytes;
     return;
   }
   const double step = static_cast<double>(pcr - m_last) / PcrHz;
@@ -89,6 +114,9 @@ void CPcrClock::Packet(const unsigned char* p)
     m_offset = m_seconds;
     m_base = pcr;
   }
+  else if (step > 0)
+    m_bytesPerSecond = static_cast<double>(m_bytes - m_clockBytes) / step;
+  m_clockBytes = m_bytes;
   m_last = pcr;
   m_seconds = m_offset + static_cast<double>(pcr - m_base) / PcrHz;
 }
@@ -157,7 +185,7 @@ void CLiveStream::Pace()
   std::unique_lock<std::mutex> lock(m_lock);
   if (!m_options.paced)
     return;
-  const double ahead = m_clock.Seconds() - m_options.lead -
+  const double ahead = m_clock.Reached() - m_options.lead -
                        static_cast<double>(NowNs() - m_startNs) / 1e9;
   if (ahead > 0)
     m_wake.wait_for(lock, std::chrono::duration<double>(ahead), [this] { return m_stop; });
@@ -174,15 +202,19 @@ int32_t CLiveStream::ReadSource(unsigned char* buffer, uint32_t size)
       return -1;
     at = m_sourcePosition;
   }
-  const ssize_t got = ::pread(m_fd, buffer, size, at);
+  ssize_t got = ::pread(m_fd, buffer, size, at);
   if (got <= 0)
     return got == 0 ? 0 : -1;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_sourcePosition = at + got;
-    // Unpaced (measurements only) the clock is not followed.
+    // Unpaced (measurements only) the clock is not followed. Paced, a read
+    // ends a moment past real time: the reader waits no longer than that
+    // for its next chance to act (a player between reads sees its keys).
     if (m_options.paced)
-      m_clock.Feed(buffer, static_cast<size_t>(got));
+      got = static_cast<ssize_t>(m_clock.FeedUntil(
+          buffer, static_cast<size_t>(got),
+          m_options.lead + ReadAhead + static_cast<double>(NowNs() - m_startNs) / 1e9));
+    m_sourcePosition = at + got;
   }
   Pace();
   return static_cast<int32_t>(got);

@@ -28,7 +28,14 @@ public:
   void StartAt(double seconds);
   // Looks at whole packets only; a partial one is kept for the next call.
   void Feed(const unsigned char* data, size_t size);
+  // Feed, ending with the packet that reaches past `until`: the bytes
+  // looked at.
+  size_t FeedUntil(const unsigned char* data, size_t size, double until);
+  // At the last clock value seen.
   double Seconds() const { return m_seconds; }
+  // At the last packet seen: a stream's bytes come at an even rate between
+  // two clock values, taken here as the rate between the last two.
+  double Reached() const;
 
 private:
   void Packet(const unsigned char* packet);
@@ -40,6 +47,9 @@ private:
   int64_t m_last = 0;
   double m_offset = 0;
   double m_seconds = 0;
+  int64_t m_bytes = 0;
+  int64_t m_clockBytes = 0;
+  double m_bytesPerSecond = 0;
 };
 
 class CLiveStream
