@@ -228,6 +228,16 @@ void Protocol::PurgeOut(int signal)
   outMessages = std::move(kept);
 }
 
+bool Protocol::HasOutMessage(int signal)
+{
+  CScopedLock lock(criticalSection);
+  std::queue<Message*> queued = outMessages;
+  for (; !queued.empty(); queued.pop())
+    if (queued.front()->signal == signal)
+      return true;
+  return false;
+}
+
 void Protocol::DeferOut(bool value)
 {
   CScopedLock lock(criticalSection);

@@ -85,6 +85,8 @@ public:
   void Purge();
   // Releases the queued out messages of one signal, deferred or not.
   void PurgeOut(int signal);
+  // Whether an out message of the signal is queued, deferred or not.
+  bool HasOutMessage(int signal);
   void DeferOut(bool value);
   void DeferIn(bool value);
 

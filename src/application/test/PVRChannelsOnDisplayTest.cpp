@@ -111,6 +111,9 @@ TEST_F(PVRChannelsOnDisplayTest, HomeListsPlaysRecordsAndSwitchesGroups)
   // A run that registers the back-end, which starts disabled.
   ASSERT_EQ(0,
             testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+  // The file sink makes a file that is not there: not the one of that run.
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+    fs::remove(entry.path());
   ASSERT_EQ(0, testsupport::RunTool({"sqlite3", (UserData() / "Database/Addons20.db").string(),
                                      "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
   fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
@@ -202,9 +205,11 @@ TEST_F(PVRChannelsOnDisplayTest, HomeListsPlaysRecordsAndSwitchesGroups)
   EXPECT_TRUE(LabelIs("Container.NumItems", "2"));
   Capture(m_xvfb.Display(), Shots / "news.png");
 
-  // Home, Radio: the radio channel plays.
+  // Home, Radio: the radio channel plays. The sound so far moves aside; the
+  // engine goes on writing into it when the radio's sound needs no other
+  // sink format, else it opens the sink again with a new file.
   for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
-    fs::remove(entry.path());
+    fs::rename(entry.path(), entry.path().string() + ".tv");
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 2, 30s)) << Log();
   ASSERT_TRUE(MoveTo(105));
@@ -217,11 +222,15 @@ TEST_F(PVRChannelsOnDisplayTest, HomeListsPlaysRecordsAndSwitchesGroups)
   std::this_thread::sleep_for(4s);
   Key("ctrl+q");
   ASSERT_EQ(0, program.Wait(90s)) << Log();
-  const CRecording sound = LongestRecording();
+  // The radio channel's tone at the end of the file written last.
+  fs::path last;
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+    if (last.empty() || fs::last_write_time(entry.path()) > fs::last_write_time(last))
+      last = entry.path();
+  ASSERT_FALSE(last.empty());
+  const CRecording sound = ReadRecording(last);
   ASSERT_GT(sound.Seconds(), 2.0);
-  // The radio channel's tone, away from the switch at the start.
-  const double middle = sound.Seconds() / 2;
-  EXPECT_NEAR(660.0, sound.Frequency(middle - 0.5, middle + 0.5), 30.0);
+  EXPECT_NEAR(660.0, sound.Frequency(sound.Seconds() - 2.0, sound.Seconds() - 1.0), 30.0);
 }
 
 } // namespace

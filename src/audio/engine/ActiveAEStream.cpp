@@ -117,10 +117,16 @@ unsigned int CActiveAEStream::AddData(const uint8_t* const* data, unsigned int o
       msg->Release();
       return copied;
     }
-    if (!m_inMsgEvent.WaitMSec(200))
+    if (m_addAborted.exchange(false) || !m_inMsgEvent.WaitMSec(200) || m_addAborted.exchange(false))
       return copied;
   }
   return copied;
+}
+
+void CActiveAEStream::AbortAddData()
+{
+  m_addAborted = true;
+  m_inMsgEvent.Set();
 }
 
 double CActiveAEStream::GetDelay()

@@ -33,6 +33,7 @@ public:
   unsigned int GetSpace() override;
   unsigned int AddData(const uint8_t* const* data, unsigned int offset, unsigned int frames,
                        double pts = 0.0) override;
+  void AbortAddData() override;
   double GetDelay() override;
   int64_t GetPlayingMs() override;
   bool IsBuffering() override;
@@ -94,6 +95,7 @@ public:
   std::unique_ptr<CActiveAEBufferPool> m_inputBuffers;
   std::unique_ptr<CActiveAEDataProtocol> m_streamPort;
   CEvent m_inMsgEvent;
+  std::atomic<bool> m_addAborted{false};
   CCriticalSection* m_statsLock = nullptr;
 
   // Engine thread only.

@@ -13,6 +13,9 @@ public:
   virtual unsigned int GetSpace() = 0;
   virtual unsigned int AddData(const uint8_t* const* data, unsigned int offset, unsigned int frames,
                                double pts = 0.0) = 0;
+  // From another thread: an AddData that waits for room returns now with
+  // what it took.
+  virtual void AbortAddData() = 0;
   virtual double GetDelay() = 0;
   virtual int64_t GetPlayingMs() = 0;
   virtual bool IsBuffering() = 0;

@@ -6,6 +6,8 @@
 #include "audio/streams/AESampleBuffer.h"
 #include "audio/streams/AEUtil.h"
 #include "audio/streams/IAEResample.h"
+#include "core/Deadline.h"
+#include "core/Event.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "settings/Settings.h"
@@ -102,6 +104,29 @@ void CActiveAESink::SleepOnThread(unsigned int milliseconds)
     Sleep(milliseconds);
   else
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool CActiveAESink::WaitForRoom(unsigned int milliseconds)
+{
+  const auto cut = [this] {
+    return m_bStop || m_controlPort.HasOutMessage(CSinkControlProtocol::FLUSH);
+  };
+  if (CThread::GetCurrentThread() != this)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return cut();
+  }
+  // Any message wakes the wait; the loop reads the ports before it waits,
+  // so what this takes of the event is not missed there.
+  CEventGroup wake{&m_StopEvent, &m_outMsgEvent};
+  const CDeadline until(milliseconds);
+  while (!cut())
+  {
+    if (until.IsTimePast())
+      return false;
+    wake.Wait(until.MillisLeft());
+  }
+  return true;
 }
 
 void CActiveAESink::Process()
@@ -612,13 +637,12 @@ unsigned int CActiveAESink::OutputSamples(AESampleBuffer* samples)
     const unsigned int written = m_sink->AddPackets(buffer, chunk, total - frames);
     if (written == 0)
     {
-      SleepOnThread(period * 500 / std::max(1u, m_sinkFormat.m_sampleRate));
-      // A stop cuts the wait short: the samples go back unplayed, but no
-      // sink has failed.
-      const bool stopping = m_bStop;
-      if (stopping || ++retry >= 5)
+      // A stop, or a flush the engine waits for, cuts the wait for room
+      // short: the samples go back unplayed, but no sink has failed.
+      const bool cut = WaitForRoom(period * 500 / std::max(1u, m_sinkFormat.m_sampleRate));
+      if (cut || ++retry >= 5)
       {
-        if (!stopping)
+        if (!cut)
         {
           m_stateError = true;
           CLog::Log(LOGERROR, "CActiveAESink::OutputSamples - failed");

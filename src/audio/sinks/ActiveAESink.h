@@ -130,6 +130,9 @@ protected:
   void ReturnBuffers();
   void CloseSink(bool drain);
   void SleepOnThread(unsigned int milliseconds);
+  // Waits that long for room in the device; true when a stop, or a flush
+  // the engine waits for, ends the wait first.
+  bool WaitForRoom(unsigned int milliseconds);
 
   CEvent m_outMsgEvent;
   CEvent* m_inMsgEvent;

@@ -38,9 +38,17 @@ void CDVDAudio::FreeStream()
 {
   if (!m_stream)
     return;
+  CScopedLock life(m_streamLife);
   if (IAE* engine = m_engine())
     engine->FreeStream(m_stream);
   m_stream = nullptr;
+}
+
+void CDVDAudio::AbortAdd()
+{
+  CScopedLock life(m_streamLife);
+  if (m_stream)
+    m_stream->AbortAddData();
 }
 
 bool CDVDAudio::Create(const DecodedAudioFrame& frame, int codecId, bool needResampling)
@@ -61,8 +69,13 @@ bool CDVDAudio::Create(const DecodedAudioFrame& frame, int codecId, bool needRes
     IAE* engine = m_engine();
     if (!engine)
       return false;
-    m_stream = engine->MakeStream(static_cast<AEDataFormat>(frame.dataFormat), frame.sampleRate,
-                                  frame.encodedSampleRate, frame.channelLayout, options);
+    IAEStream* stream = engine->MakeStream(static_cast<AEDataFormat>(frame.dataFormat),
+                                           frame.sampleRate, frame.encodedSampleRate,
+                                           frame.channelLayout, options);
+    {
+      CScopedLock life(m_streamLife);
+      m_stream = stream;
+    }
     if (!m_stream)
       return false;
 

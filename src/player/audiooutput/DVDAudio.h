@@ -45,6 +45,9 @@ public:
   void Destroy();
   // Frames accepted.
   int32_t AddPacketsRenderer(const DecodedAudioFrame& frame);
+  // From any thread: an add waiting for room in the engine returns now with
+  // what it took (a flush should not wait behind the old sound).
+  void AbortAdd();
   // Lets the stream play out.
   void Finish();
   void Pause();
@@ -69,6 +72,8 @@ private:
   double m_playingPts;
   double m_timeOfPts = 0.0;
   CCriticalSection m_section;
+  // The stream's life alone: an abort comes while an add holds the section.
+  CCriticalSection m_streamLife;
   int32_t m_sampleRate = 0;
   int32_t m_bitsPerSample = 0;
   double m_secondsPerByte = 0.0;

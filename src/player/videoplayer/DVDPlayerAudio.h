@@ -75,6 +75,7 @@ public:
   {
     m_outputAbort = true;
     m_messageQueue.Flush(CDVDMsg::DEMUXER_DATA);
+    m_dvdAudio.AbortAdd();
   }
   bool IsInited() const override { return m_messageQueue.IsInited(); }
   bool AcceptsData() const override { return m_messageQueue.FillLevel() < 100; }

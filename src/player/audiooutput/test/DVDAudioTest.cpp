@@ -32,6 +32,7 @@ public:
   double delayPerFrame = 0.0;
 
   unsigned int GetSpace() override { return 0; }
+  void AbortAddData() override {}
   unsigned int AddData(const uint8_t* const*, unsigned int offset, unsigned int frames,
                        double) override
   {
