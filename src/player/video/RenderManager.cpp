@@ -319,8 +319,22 @@ bool CVRINRenderManager::IsConfigured() const
   return m_renderer != nullptr && !m_rendererPreInitPending && m_renderer->IsConfigured();
 }
 
+void CVRINRenderManager::WakeBufferWait()
+{
+  CScopedLock lock(m_presentLock);
+  m_presentEvent.NotifyAll();
+}
+
 int CVRINRenderManager::WaitForBuffer(const std::atomic<bool>& stop, int timeoutMs)
 {
+  {
+    // Buffers discarded by a flush are not shown again: the first picture
+    // after it need not wait for the GUI thread's next frame to free them.
+    SSharedHeld held(m_sharedSection);
+    CScopedLock lock(m_presentLock);
+    if (m_free.empty() && m_renderer != nullptr)
+      ReleaseDiscarded();
+  }
   {
     CScopedLock lock(m_presentLock);
     if (m_renderGui)
@@ -661,6 +675,12 @@ void CVRINRenderManager::FrameMove()
     m_presentStep = PresentStepFrame;
     m_presentEvent.NotifyAll();
   }
+  ReleaseDiscarded();
+  m_renderGui = true;
+}
+
+void CVRINRenderManager::ReleaseDiscarded()
+{
   for (auto it = m_discard.begin(); it != m_discard.end();)
   {
     if (m_renderer->NeedBufferForRef(*it) && m_renderGui)
@@ -673,7 +693,6 @@ void CVRINRenderManager::FrameMove()
     m_free.push_back(*it);
     it = m_discard.erase(it);
   }
-  m_renderGui = true;
 }
 
 void CVRINRenderManager::PrepareNextRender()
@@ -825,6 +844,19 @@ void CVRINRenderManager::FrameFinish()
   if (CGraphicContext::GetInstance().IsFullScreenVideo())
   {
     CScopedExit exit(CGraphicContext::GetInstance());
+    {
+      // A flush makes the frame shown due at once: the next one, of what
+      // comes after the flush, is not held behind this one's time.
+      CScopedLock lock(m_presentLock);
+      for (;;)
+      {
+        timestamp = m_slots[m_presentSource].timestamp;
+        const double leftMs = (timestamp - Now()) * 1000.0 - 2.0;
+        if (leftMs < 1.0)
+          break;
+        m_presentEvent.Wait(m_presentLock, static_cast<unsigned>(leftMs));
+      }
+    }
     WaitPresentTime(timestamp);
   }
   m_frameFinishClock = Now();

@@ -101,6 +101,8 @@ public:
                  unsigned int extendedFormat, unsigned int orientation, int buffers = 0);
   CRendererCaps GetRenderInfo();
   int WaitForBuffer(const std::atomic<bool>& stop, int timeoutMs);
+  // From any thread: a wait for a buffer looks at its stop flag now.
+  void WakeBufferWait();
   int AddVideoPicture(DecodedPicture& picture);
   // The overlay belongs to the picture queued next; nothing without a free
   // buffer. Takes a reference to the record.
@@ -171,6 +173,8 @@ public:
 private:
   void LockExclusiveReleasingGui();
   void PrepareNextRender();
+  // Under m_presentLock, a renderer there.
+  void ReleaseDiscarded();
   void PresentSingle(bool clear, unsigned int alpha);
   void PresentFields(bool clear, unsigned int flags, unsigned int alpha);
   void PresentBlend(bool clear, unsigned int alpha);

@@ -217,6 +217,14 @@ void CDVDPlayerVideo::StopThread(bool wait)
   CThread::StopThread(wait);
 }
 
+void CDVDPlayerVideo::FlushMessages()
+{
+  m_outputAbort = true;
+  m_messageQueue.Flush(CDVDMsg::DEMUXER_DATA);
+  // A picture waiting for a buffer is dropped now, not when one frees.
+  Renderer().WakeBufferWait();
+}
+
 void CDVDPlayerVideo::Flush()
 {
   m_outputAbort = true;

@@ -48,11 +48,7 @@ public:
   bool OpenStream(const CDVDStreamHints& hints);
   void CloseStream(bool waitForBuffers) override;
   void SendMessage(CDVDMsg* message, int priority) override;
-  void FlushMessages() override
-  {
-    m_outputAbort = true;
-    m_messageQueue.Flush(CDVDMsg::DEMUXER_DATA);
-  }
+  void FlushMessages() override;
   void StopThread(bool wait = true) override;
   bool IsInited() const override { return m_messageQueue.IsInited(); }
   bool AcceptsData() const override { return m_messageQueue.FillLevel() < 100; }
