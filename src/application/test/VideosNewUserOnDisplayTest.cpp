@@ -580,8 +580,10 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesOpenWhatTheyName)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
-// The same picture as PNG, BMP, TIFF, TGA and PCX, chosen in the pictures
-// window, is shown in the slideshow with its colours.
+// The same picture as PNG, BMP, TIFF, TGA, PCX and WebP, chosen in the
+// pictures window, is shown in the slideshow with its colours. The WebP has
+// its thumbnail, and a client's Player.Open of it shows it in the slideshow
+// too.
 TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
 {
   const std::string png = Quadrants("q.png");
@@ -589,6 +591,8 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
   for (const char* type : {"bmp", "tiff", "tga", "pcx"})
     ASSERT_EQ(0, testsupport::RunTool({"convert", png, "-type", "TrueColor", "-orient", "TopLeft",
                                        m_root.Path(std::string("pictures/q.") + type)}));
+  const std::string webp = m_root.Path("pictures/q.webp");
+  ASSERT_EQ(0, testsupport::RunTool({"convert", png, "-define", "webp:lossless=true", webp}));
   Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
@@ -598,16 +602,8 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
   // The quadrants' centres on a 4:3 picture fitted to the 16:9 screen.
   const double xs[] = {0.5 - 0.1875, 0.5 + 0.1875};
   const double ys[] = {0.25, 0.75};
-  int shows = 0;
-  for (const char* type : {"bmp", "pcx", "png", "tga", "tiff"})
-  {
-    SCOPED_TRACE(type);
-    const std::string name = std::string("q.") + type;
-    ASSERT_TRUE(FocusItem(name, "Right"));
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
-    const std::string file = m_root.Path("pictures/" + name);
-    EXPECT_TRUE(Shows(
+  const auto showsItsColours = [&](const std::string& file) {
+    return Shows(
         [&](const CScreen& screen) {
           for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j)
@@ -620,13 +616,28 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
             }
           return true;
         },
-        20s))
-        << Log();
-    fs::copy_file(m_root / "shot.png", Shots / ("picture-" + std::string(type) + ".png"),
+        20s);
+  };
+  int shows = 0;
+  for (const char* name : {"q.bmp", "q.pcx", "q.png", "q.tga", "q.tiff", "q.webp"})
+  {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(FocusPanelItem(name));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
+    EXPECT_TRUE(showsItsColours(m_root.Path(std::string("pictures/") + name))) << Log();
+    fs::copy_file(m_root / "shot.png", Shots / ("picture-" + std::string(name) + ".png"),
                   fs::copy_options::overwrite_existing);
     Key("Escape");
     ASSERT_TRUE(LogShows("------ Window Deinit (SlideShow.xml) ------", shows)) << Log();
   }
+  EXPECT_TRUE(LogShows("Caching image '" + webp + "'")) << Log();
+
+  const CVariant opened = Call("Player.Open", R"({"item":{"file":")" + webp + R"("}})");
+  EXPECT_EQ("OK", opened["result"].asString()) << opened.asString();
+  ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
+  EXPECT_TRUE(showsItsColours(webp)) << Log();
+  Key("Escape");
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
