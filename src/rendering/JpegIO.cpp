@@ -28,14 +28,10 @@ struct ErrorManager
 [[noreturn]] void ErrorExit(j_common_ptr cinfo)
 {
   ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  const int code = err->pub.msg_code;
-  const char* text = (code >= 0 && code <= err->pub.last_jpeg_message &&
-                      err->pub.jpeg_message_table)
-                         ? err->pub.jpeg_message_table[code]
-                         : "";
-  char message[JMSG_LENGTH_MAX + 32];
-  snprintf(message, sizeof(message), "Error %i: %s", code, text != nullptr ? text : "");
-  CLog::Log(LOGWARNING, "JpegIO: %s", message);
+  // The library fills its message's parameters in.
+  char text[JMSG_LENGTH_MAX] = {};
+  err->pub.format_message(cinfo, text);
+  CLog::Log(LOGWARNING, "JpegIO: Error %i: %s", err->pub.msg_code, text);
   longjmp(err->setjmpBuffer, 1);
 }
 

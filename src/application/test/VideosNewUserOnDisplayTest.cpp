@@ -580,10 +580,11 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesOpenWhatTheyName)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
-// The same picture as PNG, BMP, TIFF, TGA, PCX and WebP, chosen in the
-// pictures window, is shown in the slideshow with its colours. The WebP has
-// its thumbnail, and a client's Player.Open of it shows it in the slideshow
-// too.
+// The same picture as PNG, BMP, TIFF, TGA, PCX and WebP, and a PNG named
+// .jpg, chosen in the pictures window, is shown in the slideshow with its
+// colours; libjpeg's complaint about the .jpg is logged with its values
+// filled in. The WebP has its thumbnail, and a client's Player.Open of it
+// shows it in the slideshow too.
 TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
 {
   const std::string png = Quadrants("q.png");
@@ -593,6 +594,7 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
                                        m_root.Path(std::string("pictures/q.") + type)}));
   const std::string webp = m_root.Path("pictures/q.webp");
   ASSERT_EQ(0, testsupport::RunTool({"convert", png, "-define", "webp:lossless=true", webp}));
+  fs::copy_file(png, m_root / "pictures/r.jpg");
   Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
@@ -619,7 +621,7 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
         20s);
   };
   int shows = 0;
-  for (const char* name : {"q.bmp", "q.pcx", "q.png", "q.tga", "q.tiff", "q.webp"})
+  for (const char* name : {"q.bmp", "q.pcx", "q.png", "q.tga", "q.tiff", "q.webp", "r.jpg"})
   {
     SCOPED_TRACE(name);
     ASSERT_TRUE(FocusPanelItem(name));
@@ -632,6 +634,7 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
     ASSERT_TRUE(LogShows("------ Window Deinit (SlideShow.xml) ------", shows)) << Log();
   }
   EXPECT_TRUE(LogShows("Caching image '" + webp + "'")) << Log();
+  EXPECT_TRUE(LogShows("JpegIO: Error 53: Not a JPEG file: starts with 0x89 0x50")) << Log();
 
   const CVariant opened = Call("Player.Open", R"({"item":{"file":")" + webp + R"("}})");
   EXPECT_EQ("OK", opened["result"].asString()) << opened.asString();

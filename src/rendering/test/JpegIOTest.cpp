@@ -274,6 +274,11 @@ TEST_F(JpegIOTest, DecodeKeepsToTheDestination)
   EXPECT_FALSE(
       broken.LoadImageFromMemory(Bytes(garbage), static_cast<unsigned int>(garbage.size()), 0, 0));
   EXPECT_TRUE(log.Has("JpegIO: Error "));
+  // The library's message with its values filled in.
+  std::string png = "\x89PNG\r\n\x1a\n";
+  EXPECT_FALSE(
+      CJpegIO().LoadImageFromMemory(Bytes(png), static_cast<unsigned int>(png.size()), 0, 0));
+  EXPECT_TRUE(log.Has("Not a JPEG file: starts with 0x89 0x50")) << log.Text();
   EXPECT_FALSE(CJpegIO().LoadImageFromMemory(nullptr, 10, 0, 0));
   EXPECT_FALSE(CJpegIO().LoadImageFromMemory(Bytes(jpeg), 0, 0, 0));
 }
