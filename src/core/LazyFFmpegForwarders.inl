@@ -2,7 +2,7 @@
 
 // libavutil/avutil.h, libavutil/channel_layout.h, libavutil/crc.h, libavutil/dict.h,
 // libavutil/display.h, libavutil/frame.h, libavutil/mem.h, libavutil/opt.h, libavutil/samplefmt.h,
-// libavutil/mathematics.h
+// libavutil/mathematics.h, libavutil/imgutils.h, libavutil/pixdesc.h
 LAZY_FORWARD(Util(), enum AVChannel, av_channel_layout_channel_from_index, AV_CHAN_NONE,
              (const AVChannelLayout* channel_layout, unsigned int idx), (channel_layout, idx))
 LAZY_FORWARD(Util(), int, av_channel_layout_copy, AVERROR(ENOSYS),
@@ -44,8 +44,13 @@ LAZY_FORWARD_VOID(Util(), av_free, (void* ptr), (ptr))
 LAZY_FORWARD_VOID(Util(), av_freep, (void* ptr), (ptr))
 LAZY_FORWARD(Util(), int, av_get_bytes_per_sample, 0, (enum AVSampleFormat sample_fmt),
              (sample_fmt))
+LAZY_FORWARD(Util(), int, av_image_get_buffer_size, AVERROR(ENOSYS),
+             (enum AVPixelFormat pix_fmt, int width, int height, int align),
+             (pix_fmt, width, height, align))
 LAZY_FORWARD_VOID(Util(), av_log_default_callback,
                   (void* avcl, int level, const char* fmt, va_list vl), (avcl, level, fmt, vl))
+LAZY_FORWARD(Util(), const AVPixFmtDescriptor*, av_pix_fmt_desc_get, nullptr,
+             (enum AVPixelFormat pix_fmt), (pix_fmt))
 LAZY_FORWARD(Util(), void*, av_malloc, nullptr, (size_t size), (size))
 LAZY_FORWARD(Util(), void*, av_mallocz, nullptr, (size_t size), (size))
 LAZY_FORWARD_VOID(Util(), av_max_alloc, (size_t max), (max))

@@ -49,14 +49,16 @@ size_t SkipSubBlocks(const uint8_t* data, size_t size, size_t position)
 // that together pass a few times the limit, refuse the file before giflib
 // allocates for them. The walk reads the blocks as giflib does; malformed
 // structure is left for giflib to report.
-bool ImagesWithinLimit(const uint8_t* data, size_t size, uint64_t limit)
+bool ImagesWithinLimit(const uint8_t* data, size_t size, uint64_t limit, uint64_t& rasters,
+                       uint64_t& images)
 {
+  rasters = 0;
+  images = 0;
   if (size < 13)
     return true;
   size_t position = 13;
   if ((data[10] & 0x80) != 0)
     position += 3 * (size_t{2} << (data[10] & 7));
-  uint64_t rasters = 0;
   while (position < size)
   {
     const uint8_t block = data[position++];
@@ -77,6 +79,7 @@ bool ImagesWithinLimit(const uint8_t* data, size_t size, uint64_t limit)
     const uint64_t width = data[position + 4] | data[position + 5] << 8;
     const uint64_t height = data[position + 6] | data[position + 7] << 8;
     rasters += width * height;
+    ++images;
     if (width * height * 4 > limit || rasters > 4 * limit)
       return false;
     const uint8_t flags = data[position + 8];
@@ -183,6 +186,14 @@ bool Gif::LoadGifMetaData(GifFileType* gif)
     return false;
   }
 
+  // giflib keeps every raster, the frames are built on a template canvas.
+  const uint64_t frames = std::min(m_images * screenBytes, MemoryLimit);
+  m_share = CDecodeBudget::Take(m_rasterBytes + screenBytes + frames,
+                                static_cast<uint64_t>(std::max(gif->SWidth, 0)),
+                                static_cast<uint64_t>(std::max(gif->SHeight, 0)));
+  if (!m_share)
+    return false;
+
   if (m_dll->DGifSlurp(gif) == GIF_ERROR)
   {
     PrettyPrintError("Gif::LoadGif(): Could not read file " + MemOrFile(), gif->Error);
@@ -256,7 +267,8 @@ bool Gif::LoadGifMetaData(const std::string& file)
       static_cast<ssize_t>(m_fileData.size()))
     return false;
   m_gifFile->Close();
-  if (!ImagesWithinLimit(m_fileData.data(), m_fileData.size(), MemoryLimit))
+  if (!ImagesWithinLimit(m_fileData.data(), m_fileData.size(), MemoryLimit, m_rasterBytes,
+                         m_images))
   {
     CLog::Log(LOGERROR, "Gif::LoadGif(): Image too large. File %s", MemOrFile().c_str());
     return false;
@@ -323,7 +335,7 @@ bool Gif::LoadImageFromMemory(unsigned char* buffer, unsigned int bufSize, unsig
 {
   if (!m_dll->IsLoaded() || buffer == nullptr || bufSize == 0 || width == 0 || height == 0)
     return false;
-  if (!ImagesWithinLimit(buffer, bufSize, MemoryLimit))
+  if (!ImagesWithinLimit(buffer, bufSize, MemoryLimit, m_rasterBytes, m_images))
   {
     CLog::Log(LOGERROR, "Gif::LoadGif(): Image too large. File %s", MemOrFile().c_str());
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rendering/DecodeBudget.h"
 #include "rendering/IImage.h"
 
 #include <cstdint>
@@ -108,4 +109,9 @@ private:
   std::unique_ptr<XFILE::CFile> m_gifFile;
   MemoryReader m_memory;
   std::vector<uint8_t> m_fileData;
+  // What giflib will read, from the walk over the file's blocks.
+  uint64_t m_rasterBytes = 0;
+  uint64_t m_images = 0;
+  // Held while the rasters and frames are.
+  CDecodeBudget::CShare m_share;
 };

@@ -5,7 +5,9 @@
 // The program's own picture library behind CXImage: PNG through libpng, JPEG
 // and GIF through the program's loaders, EXIF through libexif, every other
 // picture FFmpeg reads (BMP, TIFF, TGA, PCX, WebP, ...) through its image
-// decoders. Pictures are reduced to fit the size asked for.
+// decoders. Pictures are reduced to fit the size asked for as they are
+// decoded (PNG row by row, FFmpeg's pictures while they are converted), and
+// what a decoder holds beside that is taken from CDecodeBudget first.
 
 struct ExifInfo
 {

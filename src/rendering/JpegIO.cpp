@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "rendering/D3DResource.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/DecodeBudget.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/lib/TextureFormat.h"
 #include "settings/AdvancedSettings.h"
@@ -27,14 +28,10 @@ struct ErrorManager
 [[noreturn]] void ErrorExit(j_common_ptr cinfo)
 {
   ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  const int code = err->pub.msg_code;
-  const char* text = (code >= 0 && code <= err->pub.last_jpeg_message &&
-                      err->pub.jpeg_message_table)
-                         ? err->pub.jpeg_message_table[code]
-                         : "";
-  char message[JMSG_LENGTH_MAX + 32];
-  snprintf(message, sizeof(message), "Error %i: %s", code, text != nullptr ? text : "");
-  CLog::Log(LOGWARNING, "JpegIO: %s", message);
+  // The library fills its message's parameters in.
+  char text[JMSG_LENGTH_MAX] = {};
+  err->pub.format_message(cinfo, text);
+  CLog::Log(LOGWARNING, "JpegIO: Error %i: %s", err->pub.msg_code, text);
   longjmp(err->setjmpBuffer, 1);
 }
 
@@ -150,6 +147,26 @@ uint32_t Read32(const unsigned char* p, bool motorola)
 {
   return motorola ? uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]
                   : uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+}
+
+// What the library holds while it decodes a picture: every coefficient of
+// the whole picture (a block of 64 two-byte values per 8 × 8 pixels of each
+// component) when it comes in several scans, a few rows of blocks otherwise.
+uint64_t LibraryBytes(const jpeg_decompress_struct& cinfo)
+{
+  const bool whole = jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo));
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+  {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    const uint64_t wide = component.width_in_blocks + component.h_samp_factor;
+    const uint64_t rows = whole ? component.height_in_blocks + component.v_samp_factor
+                                : uint64_t{4} * component.v_samp_factor;
+    blocks += wide * rows;
+  }
+  // The rows of samples it works on, and its tables.
+  const uint64_t rest = uint64_t{cinfo.image_width} * cinfo.num_components * 64 + (4 << 20);
+  return blocks * sizeof(JBLOCK) + rest;
 }
 
 // Runs work on a decompressor reading the bytes, the library's errors
@@ -303,12 +320,19 @@ bool CJpegIO::Decode(unsigned char* pixels, unsigned int width, unsigned int hei
   const unsigned int columns = std::min(width, m_width);
   const unsigned int rows = std::min(height, m_height);
   std::vector<unsigned char> row(static_cast<size_t>(m_width) * 3);
+  CDecodeBudget::CShare share;
 
   return Decompress(m_inputBuff, m_inputBuffSize, [&](jpeg_decompress_struct& cinfo) {
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
     cinfo.scale_num = m_scaleNum;
     cinfo.scale_denom = 8;
+    const uint64_t bytes = LibraryBytes(cinfo);
+    share = CDecodeBudget::Take(bytes, cinfo.image_width, cinfo.image_height);
+    if (!share)
+      return false;
+    // The library fails rather than pass its share.
+    cinfo.mem->max_memory_to_use = static_cast<long>(bytes);
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_width != m_width || cinfo.output_height != m_height ||
         cinfo.output_components != 3)

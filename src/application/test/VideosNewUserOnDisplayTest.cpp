@@ -2,14 +2,17 @@
 // program on a display of its own, driven by the shipped key map: a film
 // resumed where it stopped, the video library's keys and its information
 // dialog, favourites of a picture, a library film and a folder opened from
-// Home, pictures of the default types shown with their colours, and the
+// Home, pictures of the default types shown with their colours, a folder
+// of pictures that ask for huge ones within the memory limit, and the
 // library's export in its one-parameter form. What the program did is read
-// from outside: JSON-RPC, the log, the screen, the files it wrote.
+// from outside: JSON-RPC, the log, the screen, the files it wrote, the
+// program's peak memory.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/VideoLibraryOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
+#include "testsupport/PictureBombs.h"
 #include "video/Bookmark.h"
 #include "video/VideoInfoTag.h"
 
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -237,6 +241,36 @@ protected:
       listed.push_back("Container.ListItemAbsolute(" + std::to_string(i) + ").Label");
     return testing::AssertionFailure()
            << label << " not among " << testing::PrintToString(Labels(listed));
+  }
+
+  // An item of the pictures' panel, six a row (1728 of the skin's pixels,
+  // 288 an item): reached by rows, then columns, from the first.
+  testing::AssertionResult FocusPanelItem(const std::string& label)
+  {
+    std::vector<std::string> infos;
+    for (int i = 0; i < 24; ++i)
+      infos.push_back("Container.ListItemAbsolute(" + std::to_string(i) + ").Label");
+    std::vector<std::string> listed;
+    size_t index = 0;
+    if (!testsupport::Eventually(
+            [&] {
+              listed = Labels(infos);
+              index = static_cast<size_t>(std::find(listed.begin(), listed.end(), label) -
+                                          listed.begin());
+              return index < listed.size();
+            },
+            20s))
+      return testing::AssertionFailure()
+             << label << " not among " << testing::PrintToString(listed);
+    Key("Home");
+    for (size_t i = 0; i < index / 6; ++i)
+      Key("Down");
+    for (size_t i = 0; i < index % 6; ++i)
+      Key("Right");
+    if (testsupport::Eventually([&] { return Label("Container.ListItem.Label") == label; }, 10s))
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "the focus is on " << Label("Container.ListItem.Label") << ", not on " << label;
   }
 
   // Home's Videos, then its Files entry and the source's listing.
@@ -546,8 +580,11 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesOpenWhatTheyName)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
-// The same picture as PNG, BMP, TIFF, TGA and PCX, chosen in the pictures
-// window, is shown in the slideshow with its colours.
+// The same picture as PNG, BMP, TIFF, TGA, PCX and WebP, and a PNG named
+// .jpg, chosen in the pictures window, is shown in the slideshow with its
+// colours; libjpeg's complaint about the .jpg is logged with its values
+// filled in. The WebP has its thumbnail, and a client's Player.Open of it
+// shows it in the slideshow too.
 TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
 {
   const std::string png = Quadrants("q.png");
@@ -555,6 +592,9 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
   for (const char* type : {"bmp", "tiff", "tga", "pcx"})
     ASSERT_EQ(0, testsupport::RunTool({"convert", png, "-type", "TrueColor", "-orient", "TopLeft",
                                        m_root.Path(std::string("pictures/q.") + type)}));
+  const std::string webp = m_root.Path("pictures/q.webp");
+  ASSERT_EQ(0, testsupport::RunTool({"convert", png, "-define", "webp:lossless=true", webp}));
+  fs::copy_file(png, m_root / "pictures/r.jpg");
   Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
@@ -564,16 +604,8 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
   // The quadrants' centres on a 4:3 picture fitted to the 16:9 screen.
   const double xs[] = {0.5 - 0.1875, 0.5 + 0.1875};
   const double ys[] = {0.25, 0.75};
-  int shows = 0;
-  for (const char* type : {"bmp", "pcx", "png", "tga", "tiff"})
-  {
-    SCOPED_TRACE(type);
-    const std::string name = std::string("q.") + type;
-    ASSERT_TRUE(FocusItem(name, "Right"));
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
-    const std::string file = m_root.Path("pictures/" + name);
-    EXPECT_TRUE(Shows(
+  const auto showsItsColours = [&](const std::string& file) {
+    return Shows(
         [&](const CScreen& screen) {
           for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j)
@@ -586,13 +618,116 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
             }
           return true;
         },
-        20s))
-        << Log();
-    fs::copy_file(m_root / "shot.png", Shots / ("picture-" + std::string(type) + ".png"),
+        20s);
+  };
+  int shows = 0;
+  for (const char* name : {"q.bmp", "q.pcx", "q.png", "q.tga", "q.tiff", "q.webp", "r.jpg"})
+  {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(FocusPanelItem(name));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
+    EXPECT_TRUE(showsItsColours(m_root.Path(std::string("pictures/") + name))) << Log();
+    fs::copy_file(m_root / "shot.png", Shots / ("picture-" + std::string(name) + ".png"),
                   fs::copy_options::overwrite_existing);
     Key("Escape");
     ASSERT_TRUE(LogShows("------ Window Deinit (SlideShow.xml) ------", shows)) << Log();
   }
+  EXPECT_TRUE(LogShows("Caching image '" + webp + "'")) << Log();
+  EXPECT_TRUE(LogShows("JpegIO: Error 53: Not a JPEG file: starts with 0x89 0x50")) << Log();
+
+  const CVariant opened = Call("Player.Open", R"({"item":{"file":")" + webp + R"("}})");
+  EXPECT_EQ("OK", opened["result"].asString()) << opened.asString();
+  ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
+  EXPECT_TRUE(showsItsColours(webp)) << Log();
+  Key("Escape");
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A folder of pictures whose few bytes ask for huge ones: browsing it (its
+// thumbnails) and opening each full screen keeps the program's peak memory
+// under 1.5 GB. Each is shown, or refused with the slideshow's message.
+TEST_F(VideosNewUserOnDisplayTest, PixelBombsAreShownOrRefusedWithinTheMemoryLimit)
+{
+  struct Bomb
+  {
+    const char* name;
+    std::string bytes;
+    const char* colour; // null when refused
+  };
+  const Bomb bombs[] = {
+      {"a.bmp", testsupport::RunLengthBmp(16000, 16000, {255, 0, 0}), "red"},
+      {"b.bmp", testsupport::RunLengthBmp(16000, 16000, {0, 255, 0}), "lime"},
+      {"c.bmp", testsupport::RunLengthBmp(16000, 16000, {0, 0, 255}), "blue"},
+      {"d.png", testsupport::OneColourPng(16000, 16000, {255, 255, 0}, false), "yellow"},
+      // Decoded whole: four bytes a pixel.
+      {"e.png", testsupport::OneColourPng(16000, 16000, {255, 255, 0}, true), nullptr},
+      {"f.webp", testsupport::OneColourWebp(15000, 15000, {255, 255, 0, 0}), nullptr},
+  };
+  fs::create_directories(m_root / "pictures");
+  for (const Bomb& bomb : bombs)
+    testsupport::WriteFile(m_root / "pictures" / bomb.name, bomb.bytes);
+  Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
+  std::optional<CRunning> program;
+  {
+    // The sanitizer's quarantine would keep every freed picture resident.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::optional<std::string> previous = asan != nullptr ? std::optional<std::string>(asan)
+                                                                : std::nullopt;
+    setenv("ASAN_OPTIONS", (previous ? *previous + ":" : "").append("quarantine_size_mb=0").c_str(),
+           1);
+    StartOnHome(program);
+    if (previous)
+      setenv("ASAN_OPTIONS", previous->c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
+  }
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  const auto peakMegabytes = [&] {
+    std::ifstream status("/proc/" + std::to_string(program->Pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmHWM:", 0) == 0)
+        return std::atol(line.c_str() + 6) / 1024;
+    return -1L;
+  };
+  const long limit = 1500 * 1000 * 1000L / (1024 * 1024);
+
+  ASSERT_NO_FATAL_FAILURE(OpenPictures());
+  for (const Bomb& bomb : bombs)
+  {
+    if (bomb.colour == nullptr)
+      continue;
+    EXPECT_TRUE(LogShows("Caching image '" + m_root.Path("pictures/") + bomb.name + "'", 1, 120s))
+        << bomb.name << Log();
+  }
+  EXPECT_TRUE(LogShows("a 16000 x 16000 picture needs 977 MB", 1, 120s)) << Log();
+  EXPECT_TRUE(LogShows("a 15000 x 15000 picture needs", 1, 120s)) << Log();
+  EXPECT_LT(peakMegabytes(), limit) << "while making thumbnails";
+
+  int shows = 0;
+  for (const Bomb& bomb : bombs)
+  {
+    SCOPED_TRACE(bomb.name);
+    ASSERT_TRUE(FocusPanelItem(bomb.name));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
+    if (bomb.colour != nullptr)
+    {
+      EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == bomb.colour; }, 120s)) << Log();
+    }
+    else
+    {
+      EXPECT_TRUE(ScreenReads("800x80+240+320", "This picture could not be loaded", 60s)) << Log();
+    }
+    Capture(m_xvfb.Display(), Shots / ("bomb-" + std::string(bomb.name) + ".png"));
+    Key("Escape");
+    ASSERT_TRUE(LogShows("------ Window Deinit (SlideShow.xml) ------", shows)) << Log();
+  }
+  EXPECT_LT(peakMegabytes(), limit) << "after showing each";
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();

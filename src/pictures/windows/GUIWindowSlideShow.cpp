@@ -350,6 +350,16 @@ int CGUIWindowSlideShow::MaxTextureSize() const
   return size > 0 ? size : DefaultMaxTextureSize;
 }
 
+int CGUIWindowSlideShow::PictureSize() const
+{
+  // Twice the screen keeps the first zoom steps sharp; a picture decoded at
+  // the device's limit instead costs hundreds of megabytes a slot.
+  const CGraphicContext& context = CGraphicContext::GetInstance();
+  const int screen = std::max(context.GetWidth(), context.GetHeight());
+  const int limit = MaxTextureSize();
+  return screen > 0 ? std::min(limit, 2 * screen) : limit;
+}
+
 void CGUIWindowSlideShow::Process(unsigned int currentTime, CDirtyRegionList& regions)
 {
   const auto player = GetServices<PlaylistPlayerServices>();
@@ -444,7 +454,7 @@ void CGUIWindowSlideShow::Process(unsigned int currentTime, CDirtyRegionList& re
   CScopedLock lock(m_slideLock);
   CSlidePicture& current = m_pictureSlots[m_shownSlot];
   CSlidePicture& other = m_pictureSlots[1 - m_shownSlot];
-  const int maxSize = MaxTextureSize();
+  const int maxSize = PictureSize();
 
   if (!current.IsLoaded() && !m_picLoader->IsLoading())
   {

@@ -127,6 +127,8 @@ private:
   void StopLoader();
   void ResetZoomAndRotation();
   int MaxTextureSize() const;
+  // The largest side a slide's picture is decoded at.
+  int PictureSize() const;
   bool CurrentIsVideo() const;
   bool SlideIsVideo(int slide) const;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -273,8 +274,47 @@ TEST_F(JpegIOTest, DecodeKeepsToTheDestination)
   EXPECT_FALSE(
       broken.LoadImageFromMemory(Bytes(garbage), static_cast<unsigned int>(garbage.size()), 0, 0));
   EXPECT_TRUE(log.Has("JpegIO: Error "));
+  // The library's message with its values filled in.
+  std::string png = "\x89PNG\r\n\x1a\n";
+  EXPECT_FALSE(
+      CJpegIO().LoadImageFromMemory(Bytes(png), static_cast<unsigned int>(png.size()), 0, 0));
+  EXPECT_TRUE(log.Has("Not a JPEG file: starts with 0x89 0x50")) << log.Text();
   EXPECT_FALSE(CJpegIO().LoadImageFromMemory(nullptr, 10, 0, 0));
   EXPECT_FALSE(CJpegIO().LoadImageFromMemory(Bytes(jpeg), 0, 0, 0));
+}
+
+// A picture in several scans keeps every coefficient of the whole picture
+// while it decodes, whatever the scale: one whose coefficients would not fit
+// in what decodes may hold is refused before they are allocated, and the
+// same picture in one scan decodes.
+TEST_F(JpegIOTest, AProgressivePictureTooLargeToHoldIsRefused)
+{
+  if (!testsupport::HaveTool("cjpeg"))
+    GTEST_SKIP() << "cjpeg is missing";
+  // 12000 x 12000 of black in colour, its colours at half the size each
+  // way: 432 MB of coefficients.
+  const std::string header = "P6\n12000 12000\n255\n";
+  const std::string ppm = s_temp->Path("black.ppm");
+  testsupport::WriteFile(ppm, header);
+  std::filesystem::resize_file(ppm, header.size() + uint64_t{12000} * 12000 * 3);
+  for (const bool progressive : {true, false})
+  {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const std::string file = s_temp->Path(progressive ? "scans.jpg" : "baseline.jpg");
+    std::vector<std::string> command = {"cjpeg", "-outfile", file, ppm};
+    if (progressive)
+      command.insert(command.begin() + 1, "-progressive");
+    ASSERT_EQ(testsupport::RunTool(command), 0);
+    std::string jpeg = testsupport::ReadFile(file);
+    testsupport::CLogCapture log;
+    CJpegIO loader;
+    ASSERT_TRUE(
+        loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 64, 64));
+    ASSERT_EQ(loader.Width(), 1500u) << "an eighth";
+    std::vector<unsigned char> rows(1500 * 1500 * 3);
+    EXPECT_EQ(loader.Decode(rows.data(), 1500, 1500, 1500 * 3, FMT_RGB8), !progressive);
+    EXPECT_EQ(log.Has("a 12000 x 12000 picture needs"), progressive) << log.Text();
+  }
 }
 
 TEST_F(JpegIOTest, ThumbnailsAreJpegsThatDecodeBack)

@@ -1,12 +1,15 @@
 #include "rendering/XImage.h"
 
+#include "rendering/DecodeBudget.h"
 #include "rendering/lib/TextureFormat.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/PictureBombs.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,56 @@ TEST_F(XImageTest, OtherTypesDecodeWithTheirColoursAndOrientation)
     EXPECT_FALSE(
         refused.LoadImageFromMemory(Bytes(junk), static_cast<unsigned int>(junk.size()), 0, 0))
         << type;
+  }
+}
+
+// A few bytes that ask for a huge picture: decoded at the size wished for,
+// the decoder's own picture within what decodes may hold, or refused.
+TEST_F(XImageTest, PixelBombsAreReducedAsTheyDecodeOrRefused)
+{
+  struct Case
+  {
+    const char* name;
+    std::string file;
+    unsigned int width;
+    std::array<int, 3> bgr; // none when refused
+  };
+  const std::array<int, 3> none = {-1, -1, -1};
+  const Case cases[] = {
+      // One byte a pixel in the decoder: 256 MB.
+      {"run-length bmp", testsupport::RunLengthBmp(16000, 16000, {255, 0, 0}), 16000, {0, 0, 255}},
+      // Row by row.
+      {"png", testsupport::OneColourPng(16000, 16000, {0, 255, 0}, false), 16000, {0, 255, 0}},
+      // Whole at four bytes a pixel: 977 MB.
+      {"interlaced png", testsupport::OneColourPng(16000, 16000, {0, 255, 0}, true), 0, none},
+      {"webp", testsupport::OneColourWebp(8000, 8000, {255, 0, 0, 255}), 8000, {255, 0, 0}},
+      {"large webp", testsupport::OneColourWebp(15000, 15000, {255, 0, 0, 255}), 0, none},
+      // The strip is inflated beside the picture: twice 256 MB.
+      {"deflated tiff", testsupport::DeflatedGreyTiff(16000, 16000), 0, none},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    testsupport::CLogCapture log;
+    std::string file = c.file;
+    CXImage loader("image/unknown");
+    const bool loaded = loader.LoadImageFromMemory(Bytes(file),
+                                                   static_cast<unsigned int>(file.size()), 64, 64);
+    EXPECT_EQ(CDecodeBudget::Held(), 0u);
+    ASSERT_EQ(loaded, c.bgr != none) << log.Text();
+    if (!loaded)
+    {
+      EXPECT_TRUE(log.Has("picture needs")) << log.Text();
+      continue;
+    }
+    EXPECT_EQ(loader.Width(), 64u);
+    EXPECT_EQ(loader.Height(), 64u);
+    EXPECT_EQ(loader.originalWidth(), c.width);
+    std::vector<uint8_t> pixels(64 * 64 * 4, 0);
+    ASSERT_TRUE(loader.Decode(pixels.data(), 64, 64, 64 * 4, FMT_A8R8G8B8));
+    for (const size_t at : {size_t{0}, size_t{(32 * 64 + 32) * 4}, pixels.size() - 4})
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(pixels[at + i], c.bgr[i], 2) << at;
   }
 }
 
