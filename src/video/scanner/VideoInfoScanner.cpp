@@ -55,6 +55,8 @@ const std::vector<std::string>& CVideoInfoScanner::Excludes(ScraperContent conte
 
 void CVideoInfoScanner::Start(const std::string& directory, bool scanAll)
 {
+  if (m_stop)
+    return;
   m_scanAll = scanAll;
   m_pathsToScan.clear();
   m_pathsToClean.clear();
@@ -93,7 +95,6 @@ void CVideoInfoScanner::Stop()
 
 void CVideoInfoScanner::Process()
 {
-  m_stop = false;
   auto& announcer = ANNOUNCEMENT::CAnnouncementManager::GetInstance();
   try
   {
