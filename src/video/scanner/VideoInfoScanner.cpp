@@ -108,9 +108,8 @@ void CVideoInfoScanner::Process()
 
     if (m_clean && m_pathsToScan.empty())
     {
+      // The clean marks the bar it is lent finished; the strip then frees it.
       GetServices<VideoScannerServices>()->cleanLibrary(std::set<int>(), m_handle);
-      if (m_handle != nullptr)
-        m_handle->MarkFinished();
       m_handle = nullptr;
       m_running = false;
       return;
@@ -144,7 +143,10 @@ void CVideoInfoScanner::Process()
     if (!cancelled)
     {
       if (m_clean)
+      {
         GetServices<VideoScannerServices>()->cleanLibrary(m_pathsToClean, m_handle);
+        m_handle = nullptr;
+      }
       else
       {
         if (m_handle != nullptr)
