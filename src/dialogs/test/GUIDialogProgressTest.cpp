@@ -189,6 +189,23 @@ TEST_F(ProgressTest, TheStripShowsEachLiveHandleInTurnAndClosesWhenAllFinished)
   EXPECT_FALSE(m_bars->IsDialogRunning());
 }
 
+// The windows go at quit while a worker still holds its bar: the bar stays
+// the worker's to write and to finish, and its finish frees it.
+TEST_F(ProgressTest, ABarInUseOutlivesTheStripUntilItsOwnerFinishesIt)
+{
+  Frames(1);
+  CGUIDialogProgressBarHandle* held = m_bars->GetHandle("Scanning");
+  CGUIDialogProgressBarHandle* done = m_bars->GetHandle("Copying");
+  done->SetFinished();
+  CGUIWindowManager::GetInstance().DestroyWindows();
+  m_bars = nullptr;
+  held->SetText("still going");
+  held->SetPercentage(50.0f);
+  EXPECT_EQ("still going", held->GetText());
+  EXPECT_FALSE(held->IsFinished());
+  held->MarkFinished();
+}
+
 // Holds until released, may then ask the main thread something; tells when
 // it was destroyed.
 class CHeldWork : public IRunnable
