@@ -932,8 +932,12 @@ void CApplication::StopBackgroundWork()
   // cancelled with the other jobs.
   if (!CSaveFileStateQueue::GetInstance().WaitUntilIdle())
     CLog::Log(LOGWARNING, "CApplication::Stop: file state saves still queued are dropped");
-  CJobManager::GetInstance().CancelJobs();
+  // Every worker that reports to a window's progress bar has ended before
+  // the windows go: the music scanner is waited for, and the manager asks
+  // its running jobs (the video library's, the add-on installs, the rips) to
+  // end and waits for them.
   GetServices<ApplicationServices>()->stopLibraryJobs();
+  CJobManager::GetInstance().CancelJobs();
 }
 
 bool CApplication::FinishStartupWork()

@@ -296,7 +296,9 @@ struct ApplicationServices
   // "OnQuit" with the exit code, to every listener (the JSON-RPC clients).
   CServiceSlot<void(int exitCode)> announceQuit;
   // Filled by: application (WireApplication).
-  // Stops a running music scan and cancels the video library's jobs.
+  // Stops a running music scan and waits for the scanner's threads, and
+  // cancels the video library's jobs (a running one is asked to end; the
+  // stop of the job manager waits for it).
   CServiceSlot<void()> stopLibraryJobs;
   // Filled by: application (WireApplicationJsonRpc).
   // Later announcements reach nobody.

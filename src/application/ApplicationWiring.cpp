@@ -1773,9 +1773,9 @@ void WireLibraryScans()
   });
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.stopLibraryJobs = [] {
-      const auto scans = GetServices<LibraryScanServices>();
-      if (scans->isMusicScanning())
-        scans->stopMusicScan();
+      // Not only while it says it scans: its thread still reports to its
+      // progress bar after that.
+      GetServices<LibraryScanServices>()->stopMusicScanAndWait();
       CVideoLibraryQueue* queue = CVideoLibraryQueue::Created();
       if (queue != nullptr && queue->HasPendingWork())
         queue->CancelAll();

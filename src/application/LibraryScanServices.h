@@ -30,6 +30,10 @@ struct LibraryScanServices
   // Closes the scanner's progress display when it shows one, then asks the
   // scanner to stop.
   CServiceSlot<void()> stopMusicScan;
+  // Filled by: application (WireMusicScans).
+  // Asks the scanner to stop and returns once its threads have ended, a
+  // scan's last report to its progress bar included; for the quit.
+  CServiceSlot<void()> stopMusicScanAndWait;
 
   // ---- video library queue ----
   // Filled by: application (WireApplication).

@@ -51,6 +51,10 @@ void WireMusicScans()
       if (MUSIC_INFO::CMusicInfoScanner* scanner = Scanner())
         scanner->StopScan(false);
     };
+    scans.stopMusicScanAndWait = [] {
+      if (MUSIC_INFO::CMusicInfoScanner* scanner = Scanner())
+        scanner->StopScan(true);
+    };
   });
   CServiceStore<MediaSettingsServices>::Update([](MediaSettingsServices& media) {
     media.isMusicScanning = &Scanning;

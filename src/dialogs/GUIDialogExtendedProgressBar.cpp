@@ -23,6 +23,19 @@ void CGUIDialogProgressBarHandle::SetText(const std::string& text)
   m_strText = text;
 }
 
+void CGUIDialogProgressBarHandle::SetFinished()
+{
+  if (m_state.exchange(Finished) == Orphaned)
+    delete this;
+}
+
+void CGUIDialogProgressBarHandle::Release()
+{
+  State expected = Live;
+  if (!m_state.compare_exchange_strong(expected, Orphaned))
+    delete this;
+}
+
 std::string CGUIDialogProgressBarHandle::GetTitle() const
 {
   CScopedLock lock(m_critSection);
@@ -45,7 +58,7 @@ CGUIDialogExtendedProgressBar::CGUIDialogExtendedProgressBar()
 CGUIDialogExtendedProgressBar::~CGUIDialogExtendedProgressBar()
 {
   for (CGUIDialogProgressBarHandle* handle : m_handles)
-    delete handle;
+    handle->Release();
 }
 
 CGUIDialogProgressBarHandle* CGUIDialogExtendedProgressBar::GetHandle(const std::string& strTitle)

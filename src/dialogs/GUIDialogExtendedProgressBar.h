@@ -9,7 +9,9 @@
 #include <vector>
 
 // One background task's line in the progress strip. Its owner writes it
-// until SetFinished; after that the dialog deletes it.
+// until SetFinished; after that the dialog deletes it. A dialog destroyed
+// first leaves a handle still in use to its owner, whose SetFinished then
+// deletes it: an owner that outlives the windows never writes freed memory.
 class CGUIDialogProgressBarHandle : public IProgressBarHandle
 {
 public:
@@ -23,15 +25,25 @@ public:
   std::string GetTitle() const;
   std::string GetText() const;
   float GetPercentage() const { return m_fPercentage; }
-  void SetFinished() { m_bFinished = true; }
-  bool IsFinished() const { return m_bFinished; }
+  void SetFinished();
+  bool IsFinished() const { return m_state.load() == Finished; }
+  // From the dialog's destructor: deletes a finished handle, leaves one in
+  // use to its owner.
+  void Release();
 
 private:
+  enum State
+  {
+    Live,
+    Finished,
+    Orphaned, // its dialog is gone
+  };
+
   mutable CCriticalSection m_critSection;
   std::atomic<float> m_fPercentage{0.0f};
   std::string m_strTitle;
   std::string m_strText;
-  std::atomic<bool> m_bFinished{false};
+  std::atomic<State> m_state{Live};
 };
 
 // The modeless strip (window 10151) that rotates every 2000 ms through the

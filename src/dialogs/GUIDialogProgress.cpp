@@ -166,6 +166,11 @@ void CGUIDialogProgress::AdvanceProgress(int nSteps)
     SetPercentage(m_iCurrent * 100 / m_iMax);
 }
 
+bool CGUIDialogProgress::IsCanceled() const
+{
+  return m_iCanceled || GetServices<MIVO::MESSAGING::MessengerServices>()->isStopping();
+}
+
 bool CGUIDialogProgress::IsAborted() const
 {
   return m_active && m_iCanceled;

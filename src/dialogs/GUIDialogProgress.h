@@ -29,7 +29,9 @@ public:
   int GetPercentage() const { return m_percentage; }
   void ShowProgressBar(bool bOnOff);
   void SetCanCancel(bool bCanCancel);
-  bool IsCanceled() const { return m_iCanceled; }
+  // Also while the program stops: a quit ends the work behind the dialog as
+  // the user's cancel does, so that the stop need not wait for all of it.
+  bool IsCanceled() const;
 
   void SetProgressMaximum(int iMax);
   void AdvanceProgress(int nSteps);

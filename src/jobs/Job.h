@@ -35,6 +35,12 @@ public:
   // Called from DoWork to report progress; true asks the job to stop. A job
   // run on its creator's thread, outside any manager, is never stopped here.
   virtual bool ShouldCancel(unsigned int progress, unsigned int total);
+  // Called on another thread when the manager cancels the job while it runs
+  // (CancelJob, or the stop of every job): a job whose work does not poll
+  // ShouldCancel often, or waits on something else, ends it here. It must
+  // return soon and not wait for the job's thread; the job is not freed
+  // while it runs.
+  virtual void Cancel() {}
 
 private:
   friend class CJobManager;

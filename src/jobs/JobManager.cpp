@@ -227,6 +227,11 @@ void CJobManager::OnJobComplete(bool success, CJob* job)
   it = FindProcessing(job);
   if (it != m_processing.end())
     m_processing.erase(it);
+  const auto cancelling = [this, job] {
+    return std::find(m_cancelling.begin(), m_cancelling.end(), job) != m_cancelling.end();
+  };
+  while (cancelling())
+    m_changed.Wait(m_section, 20);
   lock.Leave();
   delete job;
   // What the job found shows on the next pass, even with nothing else to draw.
@@ -264,8 +269,21 @@ void CJobManager::CancelJob(unsigned int jobID)
   }
   const auto it = std::find_if(m_processing.begin(), m_processing.end(),
                                [jobID](const JobWorkItem& item) { return item.m_id == jobID; });
-  if (it != m_processing.end())
-    it->m_callback = nullptr;
+  if (it == m_processing.end())
+    return;
+  it->m_callback = nullptr;
+  AskToEnd(it->m_job);
+}
+
+void CJobManager::AskToEnd(CJob* job)
+{
+  m_cancelling.push_back(job);
+  {
+    CScopedExit unlocked(m_section);
+    job->Cancel();
+  }
+  m_cancelling.erase(std::find(m_cancelling.begin(), m_cancelling.end(), job));
+  m_changed.NotifyAll();
 }
 
 void CJobManager::CancelJobs()
@@ -281,11 +299,13 @@ void CJobManager::CancelJobs()
       aborted.emplace_back(item, true);
     queue.clear();
   }
+  std::vector<CJob*> running;
   for (JobWorkItem& item : m_processing)
   {
     if (item.m_callback)
       aborted.emplace_back(item, false);
     item.m_callback = nullptr;
+    running.push_back(item.m_job);
   }
   for (const auto& [item, owned] : aborted)
   {
@@ -301,6 +321,11 @@ void CJobManager::CancelJobs()
     if (owned)
       delete item.m_job;
   }
+  // A job that ended meanwhile is no longer among the running; no job starts
+  // any more.
+  for (CJob* job : running)
+    if (FindProcessing(job) != m_processing.end())
+      AskToEnd(job);
 
   // Each worker finishes its job, finds the manager stopped and ends. Waiting
   // until the last one is destroyed, not merely off the list, lets the caller

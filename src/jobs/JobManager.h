@@ -35,10 +35,11 @@ public:
   // The job's id, never 0; 0 once the manager has been stopped, and then the
   // job stays the caller's.
   unsigned int AddJob(CJob* job, IJobCallback* callback, JobPriority priority = JobPriority::Low);
-  // A queued job is deleted at once; a running one runs on, unheard, and its
-  // ShouldCancel answers true.
+  // A queued job is deleted at once; a running one is asked to end (its
+  // Cancel), runs on unheard, and its ShouldCancel answers true.
   void CancelJob(unsigned int jobID);
-  // Stops the manager for good and returns once every worker has ended.
+  // Stops the manager for good, asks every running job to end and returns
+  // once every worker has ended.
   void CancelJobs();
 
   void PauseJobs();
@@ -93,6 +94,9 @@ private:
   std::vector<JobWorkItem>::iterator FindProcessing(const CJob* job);
   void BeginCallback(const IJobCallback* callback);
   void EndCallback(const IJobCallback* callback);
+  // Under the lock, for a running job: its Cancel, called with the lock
+  // released; the job's completion frees it only after the call.
+  void AskToEnd(CJob* job);
 
   const unsigned int m_idleTimeout;
   unsigned int m_jobCounter = 0;
@@ -101,9 +105,10 @@ private:
   std::vector<CJobWorker*> m_workers;
   int m_workersAlive = 0;
   std::vector<RunningCallback> m_runningCallbacks;
+  std::vector<const CJob*> m_cancelling; // jobs whose Cancel runs
   bool m_pauseJobs = false;
   bool m_running = true;
   mutable CCriticalSection m_section;
-  CConditionVariable m_changed; // a worker or a callback call has ended
+  CConditionVariable m_changed; // a worker, a callback or a Cancel call has ended
   CEvent m_jobEvent; // auto-reset; idle workers wait on it
 };

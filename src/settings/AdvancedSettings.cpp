@@ -171,6 +171,7 @@ const IntEntry kIntEntries[] = {
     {"epg", "retryinterruptedupdateinterval", &A::epgRetryInterruptedUpdateInterval, 30, false, 0,
      0},
     {"epg", "updateemptytagsinterval", &A::epgUpdateEmptyTagsInterval, 60, false, 0, 0},
+    {"epg", "persistinterval", &A::epgPersistInterval, 60, false, 0, 0},
     {"edl", "maxcommbreaklength", &A::edlMaxCommBreakLength, 250, true, 0, 600},
     {"edl", "mincommbreaklength", &A::edlMinCommBreakLength, 90, true, 0, 300},
     {"edl", "maxcommbreakgap", &A::edlMaxCommBreakGap, 120, true, 0, 300},

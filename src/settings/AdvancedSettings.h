@@ -274,6 +274,8 @@ public:
   int epgActiveTagCheckInterval = 0;
   int epgRetryInterruptedUpdateInterval = 0;
   int epgUpdateEmptyTagsInterval = 0;
+  // Seconds between the guide's writes of everything it holds.
+  int epgPersistInterval = 0;
   bool epgDisplayUpdatePopup = false;
   bool epgDisplayIncrementalUpdatePopup = false;
   bool edlMergeShortCommBreaks = false;

@@ -13,25 +13,6 @@ using namespace playbacktest;
 namespace
 {
 
-constexpr int kSector = 2352;
-
-// Sets the value of one setting in the program's settings file: the
-// element named after the setting's last part inside its section's group.
-void SetSetting(const fs::path& file, const std::string& group, const std::string& name,
-                const std::string& value)
-{
-  std::string settings = ReadFile(file);
-  const size_t section = settings.find("<" + group + ">");
-  ASSERT_NE(section, std::string::npos) << settings;
-  const size_t at = settings.find("<" + name, section);
-  ASSERT_NE(at, std::string::npos) << settings;
-  const size_t tagEnd = settings.find('>', at);
-  const bool empty = settings[tagEnd - 1] == '/';
-  const size_t end = empty ? tagEnd + 1 : settings.find("</" + name + ">", at) + name.size() + 3;
-  settings.replace(at, end - at, "<" + name + ">" + value + "</" + name + ">");
-  testsupport::WriteFile(file, settings);
-}
-
 TEST_F(PlaybackOnDisplayTest, TheRipButtonRipsTheDiscIntoTheScannedLibrary)
 {
   for (const char* tool : {"sqlite3", "sox"})
@@ -39,34 +20,10 @@ TEST_F(PlaybackOnDisplayTest, TheRipButtonRipsTheDiscIntoTheScannedLibrary)
       GTEST_SKIP() << tool << " is not installed";
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
 
-  // Three tones with CD-Text, one .bin.
-  std::string bin;
-  std::string cue = "PERFORMER \"The Band\"\nTITLE \"The Album\"\nFILE \"album.bin\" BINARY\n";
-  int lsn = 0;
-  for (int track = 1; track <= 3; ++track)
-  {
-    const std::string raw = m_root.Path("t" + std::to_string(track) + ".raw");
-    ASSERT_EQ(testsupport::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e",
-                                    "signed-integer", "-t", "raw", raw, "synth", "40", "sine",
-                                    std::to_string(220 * track)},
-                                   "", "", true),
-              0);
-    std::string audio = ReadFile(raw);
-    audio.resize((audio.size() + kSector - 1) / kSector * kSector, '\0');
-    char msf[16];
-    std::snprintf(msf, sizeof(msf), "%02d:%02d:%02d", lsn / 75 / 60, lsn / 75 % 60, lsn % 75);
-    cue += "  TRACK 0" + std::to_string(track) + " AUDIO\n    TITLE \"Song " +
-           std::to_string(track) + "\"\n    PERFORMER \"Singer " + std::to_string(track) +
-           "\"\n    INDEX 01 " + msf + "\n";
-    lsn += static_cast<int>(audio.size() / kSector);
-    bin += audio;
-  }
-  m_root.Write("disc/album.bin", bin);
-  const std::string image = m_root.Write("disc/album.cue", cue);
-
-  // A music source already in the library: one song at its top.
   const std::string tree = m_root.Path("music") + "/";
-  fs::create_directories(tree);
+  std::string image;
+  ASSERT_NO_FATAL_FAILURE(AudioCdToRip(m_root, UserData(), tree, 40, image));
+  // A music source already in the library: one song at its top.
   ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
                                      "sine=frequency=440:duration=5", "-ac", "1", "-c:a",
                                      "libmp3lame", "-b:a", "32k", "-metadata", "title=Existing",
@@ -81,15 +38,6 @@ TEST_F(PlaybackOnDisplayTest, TheRipButtonRipsTheDiscIntoTheScannedLibrary)
   testsupport::WriteFile(UserData() / "keymaps/library.xml",
                          "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
                              "\")</f5><f6>SetFocus(11)</f6></keyboard></global></keymap>");
-  const fs::path settings = UserData() / "guisettings.xml";
-  ASSERT_NO_FATAL_FAILURE(SetSetting(settings, "audiocds", "recordingpath", tree));
-  ASSERT_NO_FATAL_FAILURE(SetSetting(settings, "audiocds", "encoder", "audioencoder.pemtar.flac"));
-  // No CDDB server here: CD-Text names the tracks.
-  ASSERT_NO_FATAL_FAILURE(SetSetting(settings, "audiocds", "usecddb", "false"));
-  const fs::path addons = UserData().parent_path() / "addons";
-  fs::create_directories(addons);
-  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "audioencoder.pemtar.flac",
-                               addons / "audioencoder.pemtar.flac");
 
   std::vector<std::string> command = Command({"--debug"}, m_xvfb.Display());
   command.insert(std::find(command.begin(), command.end(), std::string(PEMTAR_BINARY)),

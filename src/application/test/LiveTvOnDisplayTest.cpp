@@ -160,6 +160,38 @@ protected:
     return apptest::InfoLabels(port, {info}, m_root.Path("requests.json"))[0];
   }
 
+  // The longest sound file while the sink still writes it: its header comes
+  // at the end, so its float samples are read with the rate and channels
+  // the engine logged for the sink it opened last.
+  CRecording RecordingSoFar() const
+  {
+    CRecording longest;
+    const std::string log = Log();
+    const auto logged = [&log](const std::string& name) -> unsigned {
+      const size_t at = log.rfind(name);
+      return at == std::string::npos
+                 ? 0u
+                 : static_cast<unsigned>(std::atoi(log.c_str() + at + name.size()));
+    };
+    const unsigned rate = logged("  Sample Rate   : ");
+    const unsigned channels = logged("  Channel Count : ");
+    const size_t format = log.rfind("  Sample Format : ");
+    if (rate == 0 || channels == 0 || format == std::string::npos ||
+        log.compare(format + 18, 12, "AE_FMT_FLOAT") != 0)
+      return longest;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+    {
+      const std::string wav = ReadFile(entry.path());
+      if (wav.size() < 44 || (wav.size() - 44) / (4 * channels) <= longest.left.size())
+        continue;
+      longest.rate = rate;
+      longest.left.resize((wav.size() - 44) / (4 * channels));
+      for (size_t i = 0; i < longest.left.size(); ++i)
+        std::memcpy(&longest.left[i], wav.data() + 44 + i * 4 * channels, 4);
+    }
+    return longest;
+  }
+
   std::string ChannelPath(const std::string& id) const
   {
     return "pvr://channels/tv/All channels/pvr.pemtar.filetv_" + std::to_string(ChannelUid(id)) +
@@ -323,21 +355,25 @@ TEST_F(LiveTvOnDisplayTest, ChannelsDemuxedByTheBackEndPlayAndSwitchAlike)
   ASSERT_TRUE(FindWindow());
   ASSERT_TRUE(Shows(Pattern, 30s)) << Log();
   // The player took the back-end's packets, not bytes for its own demuxer.
-  EXPECT_TRUE(LogShows("CDVDDemuxPVRClient::RequestStreams(): added/updated stream", 1, 5s))
+  EXPECT_TRUE(LogShows("CDVDDemuxPVRClient::RequestStreams(): added/updated stream", 1, 30s))
       << Log();
-  std::this_thread::sleep_for(3s);
+  // Each channel's tone is waited for in the sound file, not for a time: a
+  // busy machine plays it late.
+  const auto heard = [&](const std::vector<int>& tones) {
+    return testsupport::Eventually([&] { return HeldTones(RecordingSoFar()) == tones; }, 60s);
+  };
+  ASSERT_TRUE(heard({440})) << ::testing::PrintToString(HeldTones(RecordingSoFar()));
   // A pause keeps the broadcast in the back-end's time-shift file; play
   // goes on from there.
   const fs::path shift = UserData() / "addon_data/pvr.pemtar.filetv/timeshift.ts";
   Key("space");
-  EXPECT_TRUE(testsupport::Eventually([&] { return fs::exists(shift); }, 10s)) << Log();
-  std::this_thread::sleep_for(3s);
+  EXPECT_TRUE(testsupport::Eventually([&] { return fs::exists(shift); }, 30s)) << Log();
+  std::this_thread::sleep_for(1s);
   Key("space");
-  std::this_thread::sleep_for(3s);
   ASSERT_TRUE(Shows(Pattern, 20s)) << Log();
   Key("Page_Up");
   ASSERT_TRUE(Shows(Bars, 30s)) << Log();
-  std::this_thread::sleep_for(3s);
+  EXPECT_TRUE(heard({440, 880})) << ::testing::PrintToString(HeldTones(RecordingSoFar()));
   Key("ctrl+q");
   ASSERT_EQ(0, program.Wait(90s)) << Log();
   EXPECT_FALSE(fs::exists(shift)) << "removed with the stream";

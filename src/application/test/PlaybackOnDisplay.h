@@ -184,6 +184,70 @@ inline void SetUserSettings(const fs::path& userData,
   testsupport::WriteFile(userData / "guisettings.xml", settings);
 }
 
+// One value of the user's settings file, looked for inside its group's
+// element, for a name that other groups use too; under
+// ASSERT_NO_FATAL_FAILURE.
+inline void SetGroupSetting(const fs::path& userData, const std::string& group,
+                            const std::string& name, const std::string& value)
+{
+  const fs::path file = userData / "guisettings.xml";
+  std::string settings = ReadFile(file);
+  const size_t section = settings.find("<" + group + ">");
+  ASSERT_NE(section, std::string::npos) << group;
+  const size_t at = std::min(settings.find("<" + name + " ", section),
+                             settings.find("<" + name + ">", section));
+  ASSERT_NE(at, std::string::npos) << name;
+  const size_t tagEnd = settings.find('>', at);
+  const bool empty = settings[tagEnd - 1] == '/';
+  const size_t end = empty ? tagEnd + 1 : settings.find("</" + name + ">", at) + name.size() + 3;
+  settings.replace(at, end - at, "<" + name + ">" + value + "</" + name + ">");
+  testsupport::WriteFile(file, settings);
+}
+
+// An audio CD's BIN/CUE image in root's "disc" folder, standing in for the
+// drive: three tones of that many seconds with CD-Text ("The Band", "The
+// Album", "Song N" by "Singer N"); image gets the cue sheet's path. The
+// profile rips into tree with the built FLAC encoder and without a CDDB
+// server. Under ASSERT_NO_FATAL_FAILURE.
+inline void AudioCdToRip(const testsupport::CTempFolder& root, const fs::path& userData,
+                         const std::string& tree, int seconds, std::string& image)
+{
+  constexpr int sector = 2352;
+  std::string bin;
+  std::string cue = "PERFORMER \"The Band\"\nTITLE \"The Album\"\nFILE \"album.bin\" BINARY\n";
+  int lsn = 0;
+  for (int track = 1; track <= 3; ++track)
+  {
+    const std::string raw = root.Path("t" + std::to_string(track) + ".raw");
+    ASSERT_EQ(0,
+              testsupport::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e",
+                                    "signed-integer", "-t", "raw", raw, "synth",
+                                    std::to_string(seconds), "sine", std::to_string(220 * track)},
+                                   "", "", true));
+    std::string audio = ReadFile(raw);
+    audio.resize((audio.size() + sector - 1) / sector * sector, '\0');
+    char msf[16];
+    std::snprintf(msf, sizeof(msf), "%02d:%02d:%02d", lsn / 75 / 60, lsn / 75 % 60, lsn % 75);
+    cue += "  TRACK 0" + std::to_string(track) + " AUDIO\n    TITLE \"Song " +
+           std::to_string(track) + "\"\n    PERFORMER \"Singer " + std::to_string(track) +
+           "\"\n    INDEX 01 " + msf + "\n";
+    lsn += static_cast<int>(audio.size() / sector);
+    bin += audio;
+  }
+  root.Write("disc/album.bin", bin);
+  image = root.Write("disc/album.cue", cue);
+  fs::create_directories(tree);
+  ASSERT_NO_FATAL_FAILURE(SetGroupSetting(userData, "audiocds", "recordingpath", tree));
+  ASSERT_NO_FATAL_FAILURE(
+      SetGroupSetting(userData, "audiocds", "encoder", "audioencoder.pemtar.flac"));
+  // No CDDB server here: CD-Text names the tracks.
+  ASSERT_NO_FATAL_FAILURE(SetGroupSetting(userData, "audiocds", "usecddb", "false"));
+  const fs::path addons = userData.parent_path() / "addons";
+  fs::create_directories(addons);
+  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "audioencoder.pemtar.flac",
+                               addons / "audioencoder.pemtar.flac");
+}
+
 using Rgb = std::array<int, 3>;
 
 // The display's screen as RGB rows.

@@ -2,6 +2,7 @@
 // controls, driven by frames on a test clock.
 
 #include "dialogs/GUIDialogProgress.h"
+#include "application/lib/MessengerServices.h"
 #include "core/Event.h"
 #include "core/Thread.h"
 #include "dialogs/GUIDialogBusy.h"
@@ -10,6 +11,7 @@
 #include "dialogs/GUIDialogYesNo.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "gui/controls/GUIProgressControl.h"
+#include "testsupport/ScopedServices.h"
 
 #include <atomic>
 #include <chrono>
@@ -187,6 +189,39 @@ TEST_F(ProgressTest, TheStripShowsEachLiveHandleInTurnAndClosesWhenAllFinished)
   b->SetFinished();
   Frames(2);
   EXPECT_FALSE(m_bars->IsDialogRunning());
+}
+
+// The windows go at quit while a worker still holds its bar: the bar stays
+// the worker's to write and to finish, and its finish frees it.
+TEST_F(ProgressTest, ABarInUseOutlivesTheStripUntilItsOwnerFinishesIt)
+{
+  Frames(1);
+  CGUIDialogProgressBarHandle* held = m_bars->GetHandle("Scanning");
+  CGUIDialogProgressBarHandle* done = m_bars->GetHandle("Copying");
+  done->SetFinished();
+  CGUIWindowManager::GetInstance().DestroyWindows();
+  m_bars = nullptr;
+  held->SetText("still going");
+  held->SetPercentage(50.0f);
+  EXPECT_EQ("still going", held->GetText());
+  EXPECT_FALSE(held->IsFinished());
+  held->MarkFinished();
+}
+
+// A quit cancels the work behind the progress box as the user's cancel does.
+TEST_F(ProgressTest, TheBoxIsCancelledWhileTheProgramStops)
+{
+  bool stopping = false;
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger(
+      *CServiceStore<MIVO::MESSAGING::MessengerServices>::Get());
+  messenger.Update([&](MIVO::MESSAGING::MessengerServices& table) {
+    table.isStopping = [&] { return stopping; };
+  });
+  m_progress->Open();
+  EXPECT_FALSE(m_progress->IsCanceled());
+  stopping = true;
+  EXPECT_TRUE(m_progress->IsCanceled());
+  m_progress->Close();
 }
 
 // Holds until released, may then ask the main thread something; tells when

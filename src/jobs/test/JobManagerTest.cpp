@@ -236,6 +236,62 @@ TEST(JobManagerTest, CancelledJobsAreDeletedAndUnheard)
   EXPECT_EQ(0u, callback.Count());
 }
 
+// A job that waits on something of its own until its Cancel wakes it. The
+// Cancel goes on touching the job after the wake, which the sanitizer sees
+// if the manager freed the job meanwhile.
+class WakeableJob : public CJob
+{
+public:
+  WakeableJob(CEvent& started, std::atomic<int>& cancels, std::atomic<int>& destroyed)
+      : m_started(started), m_cancels(cancels), m_destroyed(destroyed)
+  {}
+  ~WakeableJob() override { ++m_destroyed; }
+  bool DoWork() override
+  {
+    m_started.Set();
+    return m_wake.WaitMSec(120000);
+  }
+  void Cancel() override
+  {
+    m_wake.Set();
+    std::this_thread::sleep_for(50ms);
+    m_calls.fetch_add(1);
+    ++m_cancels;
+  }
+
+private:
+  CEvent m_wake{true, false};
+  CEvent& m_started;
+  std::atomic<int> m_calls{0};
+  std::atomic<int>& m_cancels;
+  std::atomic<int>& m_destroyed;
+};
+
+TEST(JobManagerTest, CancellingARunningJobAsksItToEnd)
+{
+  for (const bool all : {false, true})
+  {
+    SCOPED_TRACE(all ? "CancelJobs" : "CancelJob");
+    CJobManager manager;
+    CEvent started(true, false);
+    std::atomic<int> cancels{0};
+    std::atomic<int> destroyed{0};
+    RecordingCallback callback;
+    const unsigned int id = manager.AddJob(new WakeableJob(started, cancels, destroyed), &callback);
+    ASSERT_TRUE(started.WaitMSec(20000));
+    auto cancel = std::async(std::launch::async, [&] {
+      if (all)
+        manager.CancelJobs();
+      else
+        manager.CancelJob(id);
+    });
+    ASSERT_EQ(std::future_status::ready, cancel.wait_for(60s));
+    ASSERT_TRUE(Eventually([&] { return destroyed == 1; }, 60s));
+    EXPECT_EQ(1, cancels.load());
+    EXPECT_EQ(0u, callback.Count());
+  }
+}
+
 TEST(JobManagerTest, ThrowingJobsAndCallbacksAreLoggedAndSurvived)
 {
   testsupport::CLogCapture log;

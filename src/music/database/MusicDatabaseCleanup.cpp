@@ -2,6 +2,7 @@
 // more; and whether a folder lies inside the scanned library.
 #include "commands/AnnouncementManager.h"
 #include "core/Log.h"
+#include "core/Observer.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "database/Dataset.h"
@@ -231,6 +232,9 @@ bool CMusicDatabase::CleanupSongs()
         m_dataset->Next();
       }
       m_dataset->Close();
+      // A quit ends the clean between pages; the caller undoes it.
+      if (VrinCore::IsApplicationStopping())
+        return false;
       last = ids.back();
       const std::string list = IdList(ids);
       CLog::Log(LOGDEBUG, "Checking songs from song ID list: %s", list.c_str());

@@ -267,6 +267,8 @@ void CMusicInfoScanner::StopScan(bool wait)
     m_database.Interrupt();
   m_fileCounter.StopThread(false);
   StopThread(wait);
+  if (wait)
+    m_fileCounter.StopThread(true);
 }
 
 void CMusicInfoScanner::Process()

@@ -569,7 +569,7 @@ void CEpgContainer::Process()
     }
     if (persistTables)
       StoreGuides();
-    if (now - lastSave > 60)
+    if (now - lastSave > Advanced().epgPersistInterval)
     {
       PersistAll();
       lastSave = now;

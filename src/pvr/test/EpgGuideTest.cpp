@@ -91,6 +91,8 @@ protected:
     ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().EnableAddon("pvr.pemtar.filetv"));
     CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, true);
     CAdvancedSettings::GetInstance().epgUpdateCheckInterval = 5;
+    // The guide writes on each turn of its thread rather than once a minute.
+    CAdvancedSettings::GetInstance().epgPersistInterval = 0;
   }
 
   void TearDown() override
@@ -232,7 +234,7 @@ TEST_F(EpgGuideTest, TheFirstPassStoresTheGuideAndLaterPassesItsChanges)
   StartManager();
   const std::vector<Broadcast> expected = Expected();
   ASSERT_GT(expected.size(), 200u);
-  // Writes come at most once a minute, so the rows arrive within about one.
+  // The guide's writes come each second here (its write interval).
   EXPECT_TRUE(testsupport::Eventually([&] { return Stored().size() == expected.size(); }, 150s))
       << Stored().size() << " of " << expected.size() << "\n"
       << m_log.Text();

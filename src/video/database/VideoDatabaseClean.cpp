@@ -2,6 +2,7 @@
 #include "commands/AnnouncementManager.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "core/Observer.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -269,8 +270,9 @@ void CVideoDatabase::CleanDatabase(IProgressBarHandle* progressBar, const std::s
         progress->ShowProgressBar(true);
       }
     }
+    // A quit ends the clean as the user's cancel does: undone, not half done.
     const auto checkCancel = [&progress] {
-      if (progress != nullptr && progress->IsCanceled())
+      if (VrinCore::IsApplicationStopping() || (progress != nullptr && progress->IsCanceled()))
         throw CleanCancelled();
     };
 

@@ -26,6 +26,13 @@ public:
   // Only a scan can be stopped while it runs.
   virtual bool IsCancellable() const { return false; }
   virtual bool RequestCancel() { return false; }
+  // The manager's cancel of the running job (the queue's, or the stop of
+  // every job at quit) stops what can be stopped.
+  void Cancel() override
+  {
+    if (IsCancellable())
+      RequestCancel();
+  }
 
 protected:
   CVideoLibraryJob() = default;

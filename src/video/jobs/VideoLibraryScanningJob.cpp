@@ -20,8 +20,8 @@ bool CVideoLibraryScanningJob::operator==(const CJob* job) const
 
 bool CVideoLibraryScanningJob::RequestCancel()
 {
-  if (m_scanner.IsScanning())
-    m_scanner.Stop();
+  // Also before the scan has begun: the scanner keeps the stop.
+  m_scanner.Stop();
   return true;
 }
 

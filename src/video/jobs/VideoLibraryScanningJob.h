@@ -18,7 +18,8 @@ public:
   bool operator==(const CJob* job) const override;
 
   bool IsCancellable() const override { return true; }
-  // Any thread: stops a running scanner; true whether or not one ran.
+  // Any thread: stops the scan, also one not begun yet; true whether or not
+  // one ran.
   bool RequestCancel() override;
 
   const std::string& GetDirectory() const { return m_directory; }

@@ -55,6 +55,8 @@ const std::vector<std::string>& CVideoInfoScanner::Excludes(ScraperContent conte
 
 void CVideoInfoScanner::Start(const std::string& directory, bool scanAll)
 {
+  if (m_stop)
+    return;
   m_scanAll = scanAll;
   m_pathsToScan.clear();
   m_pathsToClean.clear();
@@ -93,7 +95,6 @@ void CVideoInfoScanner::Stop()
 
 void CVideoInfoScanner::Process()
 {
-  m_stop = false;
   auto& announcer = ANNOUNCEMENT::CAnnouncementManager::GetInstance();
   try
   {
@@ -107,9 +108,8 @@ void CVideoInfoScanner::Process()
 
     if (m_clean && m_pathsToScan.empty())
     {
+      // The clean marks the bar it is lent finished; the strip then frees it.
       GetServices<VideoScannerServices>()->cleanLibrary(std::set<int>(), m_handle);
-      if (m_handle != nullptr)
-        m_handle->MarkFinished();
       m_handle = nullptr;
       m_running = false;
       return;
@@ -143,7 +143,10 @@ void CVideoInfoScanner::Process()
     if (!cancelled)
     {
       if (m_clean)
+      {
         GetServices<VideoScannerServices>()->cleanLibrary(m_pathsToClean, m_handle);
+        m_handle = nullptr;
+      }
       else
       {
         if (m_handle != nullptr)

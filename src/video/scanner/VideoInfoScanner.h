@@ -60,7 +60,8 @@ public:
   // An empty directory scans every path the library knows; scanAll also
   // takes the paths marked no-update. Returns when the run has ended.
   void Start(const std::string& directory, bool scanAll);
-  // Any thread: ends the run at its next test.
+  // Any thread: ends the run at its next test. The stop holds for good: one
+  // that comes before Start ends that run before it begins.
   void Stop();
   bool IsScanning() const { return m_running.load(); }
   // Set before Start: a progress bar, unless updates run in the background.

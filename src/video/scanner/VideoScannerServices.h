@@ -16,8 +16,8 @@ struct VideoScannerServices
 {
   // Filled by: video/jobs (WireVideoJobs).
   // Cleans the library synchronously of what is gone below the path ids
-  // (empty: every path), showing its progress on the bar when there is one.
-  // Empty: nothing is cleaned.
+  // (empty: every path), showing its progress on the bar when there is one
+  // and marking the bar finished at its end. Empty: nothing is cleaned.
   CServiceSlot<void(const std::set<int>& pathIds, IProgressBarHandle* progress)> cleanLibrary;
   // Filled by: video/scanner (WireVideoScanner).
   // Forgets the GUI info manager's cached library-content flags after a
