@@ -4,7 +4,8 @@
 // of the times printed:
 // - a 100 MB file, once a round: goal at most 1.25x nginx's time;
 // - a 10 KB file, 500 times a round on one kept-alive connection, as a page
-//   fetches its files: goal at most 1.3x;
+//   fetches its files: goal at most 1.3x; beside it the bare libmicrohttpd
+//   daemon below, on a kept connection too;
 // - the same 500 times, each on a connection of its own (curl's single
 //   fetch): a figure without a goal, beside the bare libmicrohttpd daemon with
 //   the server's flags serving the file the same way, since a thread of the
@@ -55,6 +56,7 @@ struct CResult
 {
   double big = 0.0;
   double smallKept = 0.0;
+  double bareKept = 0.0;
   double smallFresh = 0.0;
   double bareFresh = 0.0;
   std::string skipped;
@@ -195,6 +197,7 @@ void BM_WebServerFiles(benchmark::State& state)
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   std::vector<double> big;
   std::vector<double> kept;
+  std::vector<double> bareKept;
   std::vector<double> fresh;
   std::vector<double> bareFresh;
   for (auto _ : state)
@@ -210,8 +213,9 @@ void BM_WebServerFiles(benchmark::State& state)
       const double oursFresh = Fetch(curl, ours + (media / "small.bin").string(), SmallSize,
                                      SmallFetches, true);
       const double bareSmallFresh = Fetch(curl, bareSmall, SmallSize, SmallFetches, true);
-      if (std::min(
-              {nginxBig, oursBig, nginxKept, oursKept, nginxFresh, oursFresh, bareSmallFresh}) <= 0)
+      const double bareSmallKept = Fetch(curl, bareSmall, SmallSize, SmallFetches, false);
+      if (std::min({nginxBig, oursBig, nginxKept, oursKept, nginxFresh, oursFresh, bareSmallFresh,
+                    bareSmallKept}) <= 0)
       {
         g_result.skipped = "a fetch fell short";
         state.SkipWithError(g_result.skipped.c_str());
@@ -219,13 +223,14 @@ void BM_WebServerFiles(benchmark::State& state)
       }
       big.push_back(oursBig / nginxBig);
       kept.push_back(oursKept / nginxKept);
+      bareKept.push_back(bareSmallKept / nginxKept);
       fresh.push_back(oursFresh / nginxFresh);
       bareFresh.push_back(bareSmallFresh / nginxFresh);
       std::fprintf(stderr,
-                   "  round %d: 100 MB %.3f s / %.3f s; 10 KB x%d kept alive %.3f s / %.3f s, "
-                   "new connections %.3f s / %.3f s (bare library %.3f s)\n",
-                   round + 1, oursBig, nginxBig, SmallFetches, oursKept, nginxKept, oursFresh,
-                   nginxFresh, bareSmallFresh);
+                   "  round %d: 100 MB %.3f s / %.3f s; 10 KB x%d kept alive %.3f s / %.3f s "
+                   "(bare library %.3f s), new connections %.3f s / %.3f s (bare library %.3f s)\n",
+                   round + 1, oursBig, nginxBig, SmallFetches, oursKept, nginxKept, bareSmallKept,
+                   oursFresh, nginxFresh, bareSmallFresh);
     }
   }
   curl_easy_cleanup(curl);
@@ -237,10 +242,12 @@ void BM_WebServerFiles(benchmark::State& state)
     return;
   g_result.big = Median(big);
   g_result.smallKept = Median(kept);
+  g_result.bareKept = Median(bareKept);
   g_result.smallFresh = Median(fresh);
   g_result.bareFresh = Median(bareFresh);
   state.counters["big/nginx"] = g_result.big;
   state.counters["small_kept/nginx"] = g_result.smallKept;
+  state.counters["bare_kept/nginx"] = g_result.bareKept;
   state.counters["small_fresh/nginx"] = g_result.smallFresh;
   state.counters["bare_fresh/nginx"] = g_result.bareFresh;
 }
@@ -258,8 +265,8 @@ int main(int argc, char** argv)
     }
     std::printf("Web server, 100 MB from /vfs: %.2f x nginx's time (goal <= 1.25)\n", g_result.big);
     std::printf("Web server, 10 KB from /vfs, kept-alive connection: %.2f x nginx's time "
-                "(goal <= 1.3)\n",
-                g_result.smallKept);
+                "(goal <= 1.3; the bare library with the same flags: %.2f x)\n",
+                g_result.smallKept, g_result.bareKept);
     std::printf("Web server, 10 KB from /vfs, a connection each: %.2f x nginx's time (the bare "
                 "library with the same flags: %.2f x)\n",
                 g_result.smallFresh, g_result.bareFresh);

@@ -8,9 +8,119 @@
 #include "pictures/lib/TextureCache.h"
 #include "settings/MediaSourceSettings.h"
 
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <vector>
+
 namespace
 {
 constexpr size_t VfsPrefixLength = 5;
+
+struct CSharedRoot
+{
+  std::string path;
+  // With a separator at its end.
+  std::string resolved;
+  // A local root resolved to its end, or a URL. A local root that does not
+  // exist yet is resolved again each time, as it may appear behind a link.
+  bool kept = false;
+};
+
+using SharedRootList = std::vector<CSharedRoot>;
+
+std::mutex g_rootsLock;
+std::shared_ptr<const SharedRootList> g_roots;
+
+std::string Resolved(const std::string& path, bool* whole)
+{
+  std::string resolved = CHTTPFileHandler::ResolvedPath(path, whole);
+  PathUtils::AddSlashAtEnd(resolved);
+  return resolved;
+}
+
+// Each path of the shared, unlocked video, music and picture sources.
+template<class Visit>
+void ForEachSharedPath(const Visit& visit)
+{
+  static const std::string types[] = {"video", "music", "pictures"};
+  for (const std::string& type : types)
+  {
+    const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources(type);
+    if (sources == nullptr)
+      continue;
+    for (const CMediaSource& source : *sources)
+    {
+      if (source.hasLock == CMediaSource::LockStateLocked || !source.allowSharing)
+        continue;
+      if (source.paths.empty())
+        visit(source.path);
+      for (const std::string& path : source.paths)
+        visit(path);
+    }
+  }
+}
+
+// The shared paths with their real paths, worked out once and kept while
+// the shared paths stay the same.
+std::shared_ptr<const SharedRootList> SharedRoots()
+{
+  std::shared_ptr<const SharedRootList> kept;
+  {
+    std::lock_guard<std::mutex> lock(g_rootsLock);
+    kept = g_roots;
+  }
+  if (kept != nullptr)
+  {
+    size_t index = 0;
+    bool same = true;
+    ForEachSharedPath([&](const std::string& path) {
+      same = same && index < kept->size() && (*kept)[index].path == path;
+      ++index;
+    });
+    if (same && index == kept->size())
+      return kept;
+  }
+  auto fresh = std::make_shared<SharedRootList>();
+  ForEachSharedPath([&fresh](const std::string& path) {
+    bool whole = false;
+    CSharedRoot root{path, Resolved(path, &whole), false};
+    root.kept = whole || root.resolved.find("://") != std::string::npos;
+    fresh->push_back(std::move(root));
+  });
+  std::lock_guard<std::mutex> lock(g_rootsLock);
+  g_roots = fresh;
+  return fresh;
+}
+
+bool IsInSharedRoot(const std::string& resolvedFile)
+{
+  for (const CSharedRoot& root : *SharedRoots())
+  {
+    if (root.path.empty())
+      continue;
+    if (root.kept ? CHTTPFileHandler::IsResolvedInside(resolvedFile, root.resolved)
+                  : CHTTPFileHandler::IsResolvedInside(resolvedFile, Resolved(root.path, nullptr)))
+      return true;
+  }
+  return false;
+}
+
+// A local path as HasUnsafePieces lets it through is already canonical.
+// One that opens is judged by the real path of what opened, and stays open
+// for the answer.
+int StatusOfLocalFile(const std::string& file, int& fd, struct stat& info)
+{
+  std::string real;
+  fd = CHTTPFileHandler::OpenPlainFile(file, info, &real);
+  if (fd >= 0)
+    return IsInSharedRoot(real) ? 200 : 401;
+  bool exists = false;
+  const std::string resolved = CHTTPFileHandler::ResolvedPath(file, &exists);
+  if (!exists)
+    return 404;
+  return IsInSharedRoot(resolved) ? 200 : 401;
+}
 
 // An image:// address is served when the texture cache already holds it or
 // its inner path passes the source rule; otherwise it would read any file.
@@ -33,6 +143,8 @@ CHTTPVfsHandler::CHTTPVfsHandler(const WebRequest& request) : CHTTPFileHandler(r
 {
   std::string file;
   int status = 404;
+  struct stat info = {};
+  int fd = -1;
   if (request.path.size() < VfsPrefixLength + 1)
   {
     status = 400;
@@ -44,12 +156,17 @@ CHTTPVfsHandler::CHTTPVfsHandler(const WebRequest& request) : CHTTPFileHandler(r
       status = 400;
     else if (PathUtils::IsProtocol(file, "image"))
       status = IsServableImage(file) && XFILE::CFile::Exists(file, true) ? 200 : 404;
+    else if (file[0] == '/')
+      status = StatusOfLocalFile(file, fd, info);
     else if (!XFILE::CFile::Exists(file, true))
       status = 404;
     else
       status = IsInMediaSource(file) ? 200 : 401;
   }
-  SetFile(file, status);
+  if (fd >= 0)
+    SetFile(file, status, fd, info);
+  else
+    SetFile(file, status);
 }
 
 bool CHTTPVfsHandler::Accepts(const WebRequest& request) const
@@ -65,25 +182,5 @@ bool CHTTPVfsHandler::IsInMediaSource(const std::string& path)
     real = CURL(real).GetHostName();
   if (PathUtils::IsInArchive(real))
     return false;
-
-  for (const char* type : {"video", "music", "pictures"})
-  {
-    const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources(type);
-    if (sources == nullptr)
-      continue;
-    for (const CMediaSource& source : *sources)
-    {
-      if (source.hasLock == CMediaSource::LockStateLocked || !source.allowSharing)
-        continue;
-      std::vector<std::string> paths = source.paths;
-      if (paths.empty())
-        paths.push_back(source.path);
-      for (const std::string& sourcePath : paths)
-      {
-        if (IsPathInside(real, sourcePath))
-          return true;
-      }
-    }
-  }
-  return false;
+  return IsInSharedRoot(ResolvedPath(real));
 }
