@@ -1,16 +1,73 @@
 #include "network/web/HTTPImageHandler.h"
 
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/protocols/ImageFile.h"
+#include "music/database/MusicDatabase.h"
 #include "network/web/HTTPVfsHandler.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
-#include "pictures/lib/TextureCache.h"
+#include "pictures/lib/ImageUrlUtils.h"
+#include "video/database/VideoDatabase.h"
+
+#include <vector>
 
 namespace
 {
 constexpr size_t ImagePrefixLength = 7;
+// A logged address is cut here.
+constexpr size_t LoggedLength = 512;
+
+std::string Loggable(const std::string& address)
+{
+  std::string text = CURL::GetRedacted(address);
+  if (text.size() > LoggedLength)
+    text = text.substr(0, LoggedLength) + "...";
+  return text;
 }
+
+// The file an address stands for: the wrapped path of an image:// address
+// (the picture, or the film or song it is taken from), else the address.
+std::string OriginalOf(const std::string& address)
+{
+  if (!PathUtils::IsProtocol(address, "image"))
+    return address;
+  return CURL(address).GetHostName();
+}
+
+bool HasArt(CDatabase& database, const std::vector<std::string>& urls)
+{
+  if (!database.Open())
+    return false;
+  bool found = false;
+  for (const std::string& url : urls)
+  {
+    found = !database
+                 .GetSingleValue(
+                     database.PrepareSQL("SELECT art_id FROM art WHERE url='%s'", url.c_str()))
+                 .empty();
+    if (found)
+      break;
+  }
+  database.Close();
+  return found;
+}
+
+// Whether the video or the music library keeps the address as the art of
+// one of its items, as written or as the path it wraps.
+bool IsLibraryArt(const std::string& address)
+{
+  std::vector<std::string> urls = {address};
+  const std::string unwrapped = CImageUrlUtils::UnwrapImageURL(address);
+  if (unwrapped != address)
+    urls.push_back(unwrapped);
+  CVideoDatabase videos;
+  if (HasArt(videos, urls))
+    return true;
+  CMusicDatabase music;
+  return HasArt(music, urls);
+}
+} // namespace
 
 CHTTPImageHandler::CHTTPImageHandler(const WebRequest& request) : CHTTPFileHandler(request)
 {
@@ -27,15 +84,20 @@ CHTTPImageHandler::CHTTPImageHandler(const WebRequest& request) : CHTTPFileHandl
 
 bool CHTTPImageHandler::IsServable(const std::string& address)
 {
-  if (CTextureCache* cache = CTextureCache::GetIfExists())
-  {
-    bool needsRecaching = false;
-    if (!cache->CheckCachedImage(address, false, needsRecaching).empty())
-      return true;
-  }
-  const std::string inner = CURL(address).GetHostName();
-  return !inner.empty() && !PathUtils::IsProtocol(inner, "image") &&
-         CHTTPVfsHandler::IsInMediaSource(inner);
+  const std::string original = OriginalOf(address);
+  const char* reason = nullptr;
+  if (original.empty())
+    reason = "it names no file";
+  else if (PathUtils::IsProtocol(original, "image"))
+    reason = "an image inside an image";
+  else if (!CURL::IsFullPath(original))
+    reason = "a relative path";
+  else if (CHTTPVfsHandler::IsInMediaSource(original) || IsLibraryArt(address))
+    return true;
+  else
+    reason = "outside every shared source and no library item's art";
+  CLog::Log(LOGDEBUG, "CHTTPImageHandler: not serving %s: %s", Loggable(address).c_str(), reason);
+  return false;
 }
 
 bool CHTTPImageHandler::Accepts(const WebRequest& request) const

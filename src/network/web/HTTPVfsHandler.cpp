@@ -3,9 +3,9 @@
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
 #include "items/MediaSource.h"
+#include "network/web/HTTPImageHandler.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
-#include "pictures/lib/TextureCache.h"
 #include "settings/MediaSourceSettings.h"
 
 #include <memory>
@@ -121,22 +121,6 @@ int StatusOfLocalFile(const std::string& file, int& fd, struct stat& info)
     return 404;
   return IsInSharedRoot(resolved) ? 200 : 401;
 }
-
-// An image:// address is served when the texture cache already holds it or
-// its inner path passes the source rule; otherwise it would read any file.
-bool IsServableImage(const std::string& path)
-{
-  if (CTextureCache* cache = CTextureCache::GetIfExists())
-  {
-    bool needsRecaching = false;
-    if (!cache->CheckCachedImage(path, false, needsRecaching).empty())
-      return true;
-  }
-  const CURL url(path);
-  const std::string inner = url.GetHostName();
-  return !inner.empty() && !PathUtils::IsProtocol(inner, "image") &&
-         CHTTPVfsHandler::IsInMediaSource(inner);
-}
 } // namespace
 
 CHTTPVfsHandler::CHTTPVfsHandler(const WebRequest& request) : CHTTPFileHandler(request)
@@ -155,7 +139,7 @@ CHTTPVfsHandler::CHTTPVfsHandler(const WebRequest& request) : CHTTPFileHandler(r
     if (HasUnsafePieces(file, request.fullUrl))
       status = 400;
     else if (PathUtils::IsProtocol(file, "image"))
-      status = IsServableImage(file) && XFILE::CFile::Exists(file, true) ? 200 : 404;
+      status = CHTTPImageHandler::IsServable(file) && XFILE::CFile::Exists(file, true) ? 200 : 404;
     else if (file[0] == '/')
       status = StatusOfLocalFile(file, fd, info);
     else if (!XFILE::CFile::Exists(file, true))
