@@ -2,12 +2,13 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "filesystem/protocols/ImageFile.h"
+#include "filesystem/File.h"
 #include "music/database/MusicDatabase.h"
 #include "network/web/HTTPVfsHandler.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "pictures/lib/ImageUrlUtils.h"
+#include "pictures/lib/TextureCache.h"
 #include "video/database/VideoDatabase.h"
 
 #include <vector>
@@ -67,19 +68,27 @@ bool IsLibraryArt(const std::string& address)
   CMusicDatabase music;
   return HasArt(music, urls);
 }
+
+bool IsCopy(const std::string& path)
+{
+  return !path.empty() && XFILE::CFile::Exists(path, false);
+}
 } // namespace
 
 CHTTPImageHandler::CHTTPImageHandler(const WebRequest& request) : CHTTPFileHandler(request)
 {
-  std::string image;
-  int status = 400;
-  if (request.path.size() > ImagePrefixLength)
+  if (request.path.size() <= ImagePrefixLength)
   {
-    image = request.path.substr(ImagePrefixLength);
-    XFILE::CImageFile imageFile;
-    status = IsServable(image) && imageFile.Exists(CURL(image)) ? 200 : 404;
+    SetFile("", 400);
+    return;
   }
-  SetFile(image, status);
+  const std::string address = request.path.substr(ImagePrefixLength);
+  const std::string copy = ServableCopy(address);
+  // The copy is what goes out, so its own name gives the type.
+  if (copy.empty())
+    SetFile(address, 404);
+  else
+    SetFile(copy, 200);
 }
 
 bool CHTTPImageHandler::IsServable(const std::string& address)
@@ -98,6 +107,22 @@ bool CHTTPImageHandler::IsServable(const std::string& address)
     reason = "outside every shared source and no library item's art";
   CLog::Log(LOGDEBUG, "CHTTPImageHandler: not serving %s: %s", Loggable(address).c_str(), reason);
   return false;
+}
+
+std::string CHTTPImageHandler::ServableCopy(const std::string& address)
+{
+  CTextureCache* cache = CTextureCache::GetIfExists();
+  if (cache == nullptr || !IsServable(address))
+    return {};
+  bool needsRecaching = false;
+  std::string copy = cache->CheckCachedImage(address, false, needsRecaching);
+  if (!IsCopy(copy))
+    copy = cache->CacheImage(address);
+  if (IsCopy(copy))
+    return copy;
+  CLog::Log(LOGDEBUG, "CHTTPImageHandler: no picture could be made of %s",
+            Loggable(address).c_str());
+  return {};
 }
 
 bool CHTTPImageHandler::Accepts(const WebRequest& request) const

@@ -25,4 +25,7 @@ public:
   // it is cached does not count, nor does anything outside. A refusal is
   // logged at debug level with its reason.
   static bool IsServable(const std::string& address);
+  // The texture cache's copy of a servable image, made now when there is
+  // none; "" when it is not servable or cannot be made.
+  static std::string ServableCopy(const std::string& address);
 };

@@ -139,7 +139,13 @@ CHTTPVfsHandler::CHTTPVfsHandler(const WebRequest& request) : CHTTPFileHandler(r
     if (HasUnsafePieces(file, request.fullUrl))
       status = 400;
     else if (PathUtils::IsProtocol(file, "image"))
-      status = CHTTPImageHandler::IsServable(file) && XFILE::CFile::Exists(file, true) ? 200 : 404;
+    {
+      // The texture cache's copy, by the rules of "/image/".
+      const std::string copy = CHTTPImageHandler::ServableCopy(file);
+      status = copy.empty() ? 404 : 200;
+      if (!copy.empty())
+        file = copy;
+    }
     else if (file[0] == '/')
       status = StatusOfLocalFile(file, fd, info);
     else if (!XFILE::CFile::Exists(file, true))

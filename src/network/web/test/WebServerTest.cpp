@@ -472,8 +472,8 @@ TEST_F(WebServerTest, WebInterfacesServeTheirFolders)
 }
 
 // "/image/" answers with the texture cache's copy of a picture of a shared
-// source; a picture outside the sources is refused whether it is cached or
-// not, as is any other path of the disk.
+// source, typed as the copy is; a picture outside the sources is refused
+// whether it is cached or not, as is any other path of the disk.
 TEST_F(WebServerTest, ImagesComeFromTheTextureCache)
 {
   if (!testsupport::HaveTool("convert"))
@@ -536,6 +536,7 @@ TEST_F(WebServerTest, ImagesComeFromTheTextureCache)
   {
     const Answer answer = Get(path);
     EXPECT_EQ(testsupport::ReadFile(CSpecialPaths::TranslatePath(copy)), answer.body) << path;
+    EXPECT_EQ("image/jpeg", answer.Header("content-type")) << path;
   }
   CTextureCache::GetInstance().Deinitialize();
   CDatabaseManager::GetInstance().Deinitialize();
