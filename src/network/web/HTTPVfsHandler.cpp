@@ -108,7 +108,8 @@ bool IsInSharedRoot(const std::string& resolvedFile)
 
 // A local path as HasUnsafePieces lets it through is already canonical.
 // One that opens is judged by the real path of what opened, and stays open
-// for the answer.
+// for the answer. Outside the sources the answer is the same whether a
+// file is there or not.
 int StatusOfLocalFile(const std::string& file, int& fd, struct stat& info)
 {
   std::string real;
@@ -117,9 +118,9 @@ int StatusOfLocalFile(const std::string& file, int& fd, struct stat& info)
     return IsInSharedRoot(real) ? 200 : 401;
   bool exists = false;
   const std::string resolved = CHTTPFileHandler::ResolvedPath(file, &exists);
-  if (!exists)
-    return 404;
-  return IsInSharedRoot(resolved) ? 200 : 401;
+  if (!IsInSharedRoot(resolved))
+    return 401;
+  return exists ? 200 : 404;
 }
 } // namespace
 
@@ -148,10 +149,10 @@ CHTTPVfsHandler::CHTTPVfsHandler(const WebRequest& request) : CHTTPFileHandler(r
     }
     else if (file[0] == '/')
       status = StatusOfLocalFile(file, fd, info);
-    else if (!XFILE::CFile::Exists(file, true))
-      status = 404;
+    else if (!IsInMediaSource(file))
+      status = 401;
     else
-      status = IsInMediaSource(file) ? 200 : 401;
+      status = XFILE::CFile::Exists(file, true) ? 200 : 404;
   }
   if (fd >= 0)
     SetFile(file, status, fd, info);

@@ -368,8 +368,9 @@ TEST_F(WebServerTest, TwoRangesComeAsAMultipartBody)
   EXPECT_EQ(m_song.substr(200, 100), testsupport::ReadFile(m_client / "part1"));
 }
 
-// Only files of shared, unlocked sources are served, and a request path
-// that could climb out of its folder is refused before any look-up.
+// Only files of shared, unlocked sources are served, a path outside them
+// refused alike whether it exists or not, and a request path that could
+// climb out of its folder is refused before any look-up.
 TEST_F(WebServerTest, VfsServesOnlyWhatTheSourcesShare)
 {
   const std::string music = Path("media/music");
@@ -383,6 +384,7 @@ TEST_F(WebServerTest, VfsServesOnlyWhatTheSourcesShare)
       {DownloadPath(music + "/song.mp3"), 200, m_song},
       {"/vfs/" + CURL::Encode(zip), 200, "inside the archive"},
       {"/vfs/" + Path("media/outside/passwd.txt"), 401, ""},
+      {"/vfs/" + Path("media/outside/missing.txt"), 401, ""},
       {"/vfs/" + Path("media/music-private/secret.mp3"), 401, ""},
       {"/vfs/" + Path("media/shared-off/off.txt"), 401, ""},
       {"/vfs/" + Path("media/locked/locked.txt"), 401, ""},
