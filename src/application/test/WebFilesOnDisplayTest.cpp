@@ -1,7 +1,7 @@
 // What the running program's web server hands out of its pictures, with a
 // password set: only art of its sources and its library, each with the type
-// of what goes out; nothing else of the disk, however the path is written,
-// whether it exists or not.
+// of what goes out, frames of films cut when asked for; nothing else of
+// the disk, however the path is written, whether it exists or not.
 
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -193,6 +193,11 @@ protected:
     return CImageUrlUtils::GetWrappedImageURL(m_root.Path(name));
   }
 
+  std::string FrameOf(const std::string& title) const
+  {
+    return CImageUrlUtils::GetWrappedImageURL(Film(title), "video");
+  }
+
   std::optional<CRunning> m_program;
   int m_port = 0;
 };
@@ -323,4 +328,49 @@ TEST_F(WebFilesOnDisplayTest, OnlyTheArtOfTheSourcesAndTheLibraryIsServed)
   for (const std::string& outside : {Wrapped("Elsewhere/private.jpg"), thumbnail,
                                      CImageUrlUtils::GetWrappedImageURL("/etc/passwd")})
     EXPECT_EQ(Compact(missing), Compact(prepare(outside))) << outside;
+}
+
+// Films whose art is a frame of the film: the phone's scaled request gets
+// a picture, cut once from the film and then taken from the texture cache,
+// unscaled too.
+TEST_F(WebFilesOnDisplayTest, EveryFilmWithAFrameShowsIt)
+{
+  const std::vector<std::pair<std::string, std::string>> films = {
+      {"Alpha", "red"}, {"Beta", "lime"}, {"Gamma", "blue"}};
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> library;
+  for (const auto& [title, colour] : films)
+  {
+    ASSERT_NO_FATAL_FAILURE(MakeFilm(title, colour));
+    library.push_back({title, {{"thumb", FrameOf(title)}}});
+  }
+  ASSERT_NO_FATAL_FAILURE(Library(library));
+  Sources({{"video", {"Videos"}}});
+  // Only the web server cuts frames here, so they can be counted.
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"extractthumb", "false"}}));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const CVariant movies = Rpc("VideoLibrary.GetMovies", R"({"properties":["art"]})");
+  ASSERT_EQ(3u, movies["result"]["movies"].size()) << Compact(movies);
+  for (auto it = movies["result"]["movies"].arrayBegin();
+       it != movies["result"]["movies"].arrayEnd(); ++it)
+  {
+    const std::string frame = (*it)["art"]["thumb"].asString();
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(0u, frame.rfind("image://video@", 0));
+    for (int round = 0; round < 2; ++round)
+    {
+      const webtest::Answer scaled = Get(ImagePath(frame) + "?width=112");
+      EXPECT_EQ(200, scaled.status) << Log();
+      EXPECT_EQ("image/jpeg", scaled.Header("content-type"));
+      const auto [type, width] = Described(scaled.body);
+      EXPECT_EQ("image/jpeg", type);
+      // The scaler keeps the frame's shape, within a pixel.
+      EXPECT_NEAR(112, width, 1);
+    }
+    const webtest::Answer whole = Get(ImagePath(frame));
+    EXPECT_EQ(200, whole.status);
+    EXPECT_EQ("image/jpeg", whole.Header("content-type"));
+  }
+  // One frame cut a film, however often it was asked for.
+  EXPECT_EQ(films.size(), CountOf(Log(), "CDVDFileInfo::ExtractThumb - seeking to pos")) << Log();
 }

@@ -9,8 +9,12 @@
 #include "paths/URL.h"
 #include "pictures/lib/ImageUrlUtils.h"
 #include "pictures/lib/TextureCache.h"
+#include "pictures/lib/TextureDetails.h"
+#include "player/dvdplayer/DVDFileInfo.h"
+#include "settings/AdvancedSettings.h"
 #include "video/database/VideoDatabase.h"
 
+#include <mutex>
 #include <vector>
 
 namespace
@@ -18,6 +22,8 @@ namespace
 constexpr size_t ImagePrefixLength = 7;
 // A logged address is cut here.
 constexpr size_t LoggedLength = 512;
+
+std::mutex g_framesLock;
 
 std::string Loggable(const std::string& address)
 {
@@ -34,6 +40,11 @@ std::string OriginalOf(const std::string& address)
   if (!PathUtils::IsProtocol(address, "image"))
     return address;
   return CURL(address).GetHostName();
+}
+
+bool IsFrameOfFilm(const std::string& address)
+{
+  return PathUtils::IsProtocol(address, "image") && CURL(address).GetUserName() == "video";
 }
 
 bool HasArt(CDatabase& database, const std::vector<std::string>& urls)
@@ -72,6 +83,30 @@ bool IsLibraryArt(const std::string& address)
 bool IsCopy(const std::string& path)
 {
   return !path.empty() && XFILE::CFile::Exists(path, false);
+}
+
+// A film's frame, cut once into the texture cache under the address its
+// library art and thumbnail loader use.
+std::string CacheFrame(CTextureCache& cache, const std::string& address)
+{
+  const std::string film = CURL(address).GetHostName();
+  const std::string target = CImageUrlUtils::GetWrappedImageURL(film, "video");
+  // One at a time: a page asks for its films' frames all at once, and two
+  // requests for one film cut one frame.
+  std::lock_guard<std::mutex> lock(g_framesLock);
+  bool needsRecaching = false;
+  const std::string cached = cache.CheckCachedImage(target, false, needsRecaching);
+  if (IsCopy(cached))
+    return cached;
+  if (PathUtils::IsInternetStream(film))
+    return {};
+  CTextureDetails details;
+  details.file = CTextureCache::GetCacheFile(target) + ".jpg";
+  details.width = details.height = CAdvancedSettings::GetInstance().imageRes / 2;
+  if (!CDVDFileInfo::ExtractThumb(film, details.file, nullptr) ||
+      !cache.AddCachedTexture(target, details))
+    return {};
+  return CTextureCache::GetCachedPath(details.file);
 }
 } // namespace
 
@@ -117,7 +152,7 @@ std::string CHTTPImageHandler::ServableCopy(const std::string& address)
   bool needsRecaching = false;
   std::string copy = cache->CheckCachedImage(address, false, needsRecaching);
   if (!IsCopy(copy))
-    copy = cache->CacheImage(address);
+    copy = IsFrameOfFilm(address) ? CacheFrame(*cache, address) : cache->CacheImage(address);
   if (IsCopy(copy))
     return copy;
   CLog::Log(LOGDEBUG, "CHTTPImageHandler: no picture could be made of %s",

@@ -26,6 +26,7 @@ public:
   // logged at debug level with its reason.
   static bool IsServable(const std::string& address);
   // The texture cache's copy of a servable image, made now when there is
-  // none; "" when it is not servable or cannot be made.
+  // none (a film's frame is cut from the film); "" when it is not servable
+  // or cannot be made.
   static std::string ServableCopy(const std::string& address);
 };
