@@ -4,6 +4,7 @@
 // the disk, however the path is written, whether it exists or not.
 
 #include "application/ServiceWiring.h"
+#include "application/test/HeadlessBrowser.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "network/web/test/WebClient.h"
@@ -332,7 +333,7 @@ TEST_F(WebFilesOnDisplayTest, OnlyTheArtOfTheSourcesAndTheLibraryIsServed)
 
 // Films whose art is a frame of the film: the phone's scaled request gets
 // a picture, cut once from the film and then taken from the texture cache,
-// unscaled too.
+// unscaled too; the page shows it in every film's row.
 TEST_F(WebFilesOnDisplayTest, EveryFilmWithAFrameShowsIt)
 {
   const std::vector<std::pair<std::string, std::string>> films = {
@@ -373,4 +374,19 @@ TEST_F(WebFilesOnDisplayTest, EveryFilmWithAFrameShowsIt)
   }
   // One frame cut a film, however often it was asked for.
   EXPECT_EQ(films.size(), CountOf(Log(), "CDVDFileInfo::ExtractThumb - seeking to pos")) << Log();
+
+  if (!testsupport::HaveTool("chromium"))
+    GTEST_SKIP() << "chromium is not installed; the page is not looked at";
+  apptest::CHeadlessBrowser browser;
+  ASSERT_EQ("", browser.Start(m_root / "browser", 390, 844, true));
+  browser.TypeAtPrompts({{"vrin", "secret"}});
+  ASSERT_TRUE(browser.Open("http://127.0.0.1:" + std::to_string(m_port) + "/"));
+  ASSERT_TRUE(browser.WaitFor("!!document.querySelector('[data-view=video]')"));
+  browser.Evaluate("document.querySelector('[data-view=video]').click()");
+  EXPECT_TRUE(browser.WaitFor(
+      "(() => { const rows = [...document.querySelectorAll('#view-video .item .art')];"
+      " return rows.length === 3 && rows.every(a => a.querySelector('img')?.complete &&"
+      " a.querySelector('img').naturalWidth > 0); })()"))
+      << browser.Text("document.body.innerText");
+  browser.Screenshot("/tmp/shots-webfiles-frames.png");
 }
