@@ -8,9 +8,13 @@
 #include "paths/URL.h"
 #include "settings/MediaSourceSettings.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -25,9 +29,23 @@ struct CSharedRoot
   // A local root resolved to its end, or a URL. A local root that does not
   // exist yet is resolved again each time, as it may appear behind a link.
   bool kept = false;
+  // A kept local folder, open: files are opened beneath it.
+  int fd = -1;
 };
 
-using SharedRootList = std::vector<CSharedRoot>;
+struct CSharedRootList : std::vector<CSharedRoot>
+{
+  CSharedRootList() = default;
+  CSharedRootList(const CSharedRootList&) = delete;
+  CSharedRootList& operator=(const CSharedRootList&) = delete;
+  ~CSharedRootList()
+  {
+    for (const CSharedRoot& root : *this)
+      if (root.fd >= 0)
+        close(root.fd);
+  }
+};
+using SharedRootList = CSharedRootList;
 
 std::mutex g_rootsLock;
 std::shared_ptr<const SharedRootList> g_roots;
@@ -84,8 +102,10 @@ std::shared_ptr<const SharedRootList> SharedRoots()
   auto fresh = std::make_shared<SharedRootList>();
   ForEachSharedPath([&fresh](const std::string& path) {
     bool whole = false;
-    CSharedRoot root{path, Resolved(path, &whole), false};
+    CSharedRoot root{path, Resolved(path, &whole), false, -1};
     root.kept = whole || root.resolved.find("://") != std::string::npos;
+    if (whole)
+      root.fd = open(root.resolved.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     fresh->push_back(std::move(root));
   });
   std::lock_guard<std::mutex> lock(g_rootsLock);
@@ -106,12 +126,48 @@ bool IsInSharedRoot(const std::string& resolvedFile)
   return false;
 }
 
+// The plain file a path names below a root it is written under, opened by
+// the kernel only if every link on the way stays beneath the root; -1
+// otherwise (missing, leading elsewhere, or no such root).
+int OpenBeneathRoot(const SharedRootList& roots, const std::string& file, struct stat& info)
+{
+  for (const CSharedRoot& root : roots)
+  {
+    if (root.fd < 0)
+      continue;
+    size_t below = 0;
+    for (const std::string* prefix : {&root.resolved, &root.path})
+    {
+      if (PathUtils::HasSlashAtEnd(*prefix) && file.size() > prefix->size() &&
+          file.compare(0, prefix->size(), *prefix) == 0)
+        below = prefix->size();
+    }
+    if (below == 0)
+      continue;
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const int fd = static_cast<int>(
+        syscall(SYS_openat2, root.fd, file.c_str() + below, &how, sizeof(how)));
+    if (fd < 0)
+      continue;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+      return fd;
+    close(fd);
+  }
+  return -1;
+}
+
 // A local path as HasUnsafePieces lets it through is already canonical.
-// One that opens is judged by the real path of what opened, and stays open
-// for the answer. Outside the sources the answer is the same whether a
-// file is there or not.
+// One that opens is judged by where it lies, and stays open for the
+// answer: beneath the root it is written under, else by the real path of
+// what opened. Outside the sources the answer is the same whether a file
+// is there or not.
 int StatusOfLocalFile(const std::string& file, int& fd, struct stat& info)
 {
+  fd = OpenBeneathRoot(*SharedRoots(), file, info);
+  if (fd >= 0)
+    return 200;
   std::string real;
   fd = CHTTPFileHandler::OpenPlainFile(file, info, &real);
   if (fd >= 0)

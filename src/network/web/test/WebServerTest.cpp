@@ -106,6 +106,9 @@ protected:
     Tool({"touch", "-d", "2022-01-01 10:00:00 UTC", Path("media/music/song.mp3")});
     std::filesystem::create_symlink(Path("media/outside/passwd.txt"),
                                     Path("media/music/escape.txt"));
+    std::filesystem::create_symlink("song.mp3", Path("media/music/alias.mp3"));
+    std::filesystem::create_symlink("../outside/passwd.txt", Path("media/music/climb.txt"));
+    std::filesystem::create_symlink(Path("media/video/clips.zip"), Path("media/music/other.zip"));
     m_songSize = std::filesystem::file_size(Path("media/music/song.mp3"));
     m_song = testsupport::ReadFile(Path("media/music/song.mp3"));
   }
@@ -389,6 +392,9 @@ TEST_F(WebServerTest, VfsServesOnlyWhatTheSourcesShare)
       {"/vfs/" + Path("media/shared-off/off.txt"), 401, ""},
       {"/vfs/" + Path("media/locked/locked.txt"), 401, ""},
       {"/vfs/" + music + "/escape.txt", 401, ""},
+      {"/vfs/" + music + "/climb.txt", 401, ""},
+      {"/vfs/" + music + "/alias.mp3", 200, m_song},
+      {"/vfs/" + music + "/other.zip", 200, testsupport::ReadFile(Path("media/video/clips.zip"))},
       {"/vfs/" + music + "/missing.mp3", 404,
        "<html><head><title>File not found</title></head><body>File not found</body></html>"},
       {"/vfs/", 500, ""},
