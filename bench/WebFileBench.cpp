@@ -4,8 +4,8 @@
 // of the times printed:
 // - a 100 MB file, once a round: goal at most 1.25x nginx's time;
 // - a 10 KB file, 500 times a round on one kept-alive connection, as a page
-//   fetches its files: goal at most 1.3x; beside it the bare libmicrohttpd
-//   daemon below, on a kept connection too;
+//   fetches its files, the two servers and the bare libmicrohttpd daemon
+//   below taken in turn 50 fetches at a time: goal at most 1.3x;
 // - the same 500 times, each on a connection of its own (curl's single
 //   fetch): a figure without a goal, beside the bare libmicrohttpd daemon with
 //   the server's flags serving the file the same way, since a thread of the
@@ -49,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Rounds = 5;
 constexpr int SmallFetches = 500;
+// Kept-alive fetches are taken in turn, this many of each server at a time.
+constexpr int KeptSlice = 50;
 constexpr size_t BigSize = size_t(100) << 20;
 constexpr size_t SmallSize = 10 * 1024;
 
@@ -90,6 +92,27 @@ double Fetch(CURL_HANDLE* curl, const std::string& url, size_t size, int times, 
       return -1.0;
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds for `times` fetches of each URL on kept-alive connections, the
+// servers taken in turn in slices so that a burst of load elsewhere falls
+// on each alike; -1 for a server whose fetch fell short.
+std::vector<double> FetchKeptInTurn(CURL_HANDLE* curl, const std::vector<std::string>& urls,
+                                    size_t size, int times)
+{
+  std::vector<double> seconds(urls.size(), 0.0);
+  for (int done = 0; done < times; done += KeptSlice)
+  {
+    for (size_t i = 0; i < urls.size(); ++i)
+    {
+      const double slice = Fetch(curl, urls[i], size, std::min(KeptSlice, times - done), false);
+      if (slice < 0 || seconds[i] < 0)
+        seconds[i] = -1.0;
+      else
+        seconds[i] += slice;
+    }
+  }
+  return seconds;
 }
 
 double Median(std::vector<double> values)
@@ -206,14 +229,16 @@ void BM_WebServerFiles(benchmark::State& state)
     {
       const double nginxBig = Fetch(curl, nginx.Url("big.bin"), BigSize, 1, true);
       const double oursBig = Fetch(curl, ours + (media / "big.bin").string(), BigSize, 1, true);
-      const double nginxKept = Fetch(curl, nginx.Url("small.bin"), SmallSize, SmallFetches, false);
-      const double oursKept = Fetch(curl, ours + (media / "small.bin").string(), SmallSize,
-                                    SmallFetches, false);
+      const std::vector<double> keptTimes = FetchKeptInTurn(
+          curl, {nginx.Url("small.bin"), ours + (media / "small.bin").string(), bareSmall},
+          SmallSize, SmallFetches);
+      const double nginxKept = keptTimes[0];
+      const double oursKept = keptTimes[1];
+      const double bareSmallKept = keptTimes[2];
       const double nginxFresh = Fetch(curl, nginx.Url("small.bin"), SmallSize, SmallFetches, true);
       const double oursFresh = Fetch(curl, ours + (media / "small.bin").string(), SmallSize,
                                      SmallFetches, true);
       const double bareSmallFresh = Fetch(curl, bareSmall, SmallSize, SmallFetches, true);
-      const double bareSmallKept = Fetch(curl, bareSmall, SmallSize, SmallFetches, false);
       if (std::min({nginxBig, oursBig, nginxKept, oursKept, nginxFresh, oursFresh, bareSmallFresh,
                     bareSmallKept}) <= 0)
       {
