@@ -4,7 +4,8 @@
 // of the times printed:
 // - a 100 MB file, once a round: goal at most 1.25x nginx's time;
 // - a 10 KB file, 500 times a round on one kept-alive connection, as a page
-//   fetches its files: goal at most 1.3x;
+//   fetches its files, the two servers and the bare libmicrohttpd daemon
+//   below taken in turn 50 fetches at a time: goal at most 1.3x;
 // - the same 500 times, each on a connection of its own (curl's single
 //   fetch): a figure without a goal, beside the bare libmicrohttpd daemon with
 //   the server's flags serving the file the same way, since a thread of the
@@ -48,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Rounds = 5;
 constexpr int SmallFetches = 500;
+// Kept-alive fetches are taken in turn, this many of each server at a time.
+constexpr int KeptSlice = 50;
 constexpr size_t BigSize = size_t(100) << 20;
 constexpr size_t SmallSize = 10 * 1024;
 
@@ -55,6 +58,7 @@ struct CResult
 {
   double big = 0.0;
   double smallKept = 0.0;
+  double bareKept = 0.0;
   double smallFresh = 0.0;
   double bareFresh = 0.0;
   std::string skipped;
@@ -88,6 +92,27 @@ double Fetch(CURL_HANDLE* curl, const std::string& url, size_t size, int times, 
       return -1.0;
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds for `times` fetches of each URL on kept-alive connections, the
+// servers taken in turn in slices so that a burst of load elsewhere falls
+// on each alike; -1 for a server whose fetch fell short.
+std::vector<double> FetchKeptInTurn(CURL_HANDLE* curl, const std::vector<std::string>& urls,
+                                    size_t size, int times)
+{
+  std::vector<double> seconds(urls.size(), 0.0);
+  for (int done = 0; done < times; done += KeptSlice)
+  {
+    for (size_t i = 0; i < urls.size(); ++i)
+    {
+      const double slice = Fetch(curl, urls[i], size, std::min(KeptSlice, times - done), false);
+      if (slice < 0 || seconds[i] < 0)
+        seconds[i] = -1.0;
+      else
+        seconds[i] += slice;
+    }
+  }
+  return seconds;
 }
 
 double Median(std::vector<double> values)
@@ -195,6 +220,7 @@ void BM_WebServerFiles(benchmark::State& state)
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   std::vector<double> big;
   std::vector<double> kept;
+  std::vector<double> bareKept;
   std::vector<double> fresh;
   std::vector<double> bareFresh;
   for (auto _ : state)
@@ -203,15 +229,18 @@ void BM_WebServerFiles(benchmark::State& state)
     {
       const double nginxBig = Fetch(curl, nginx.Url("big.bin"), BigSize, 1, true);
       const double oursBig = Fetch(curl, ours + (media / "big.bin").string(), BigSize, 1, true);
-      const double nginxKept = Fetch(curl, nginx.Url("small.bin"), SmallSize, SmallFetches, false);
-      const double oursKept = Fetch(curl, ours + (media / "small.bin").string(), SmallSize,
-                                    SmallFetches, false);
+      const std::vector<double> keptTimes = FetchKeptInTurn(
+          curl, {nginx.Url("small.bin"), ours + (media / "small.bin").string(), bareSmall},
+          SmallSize, SmallFetches);
+      const double nginxKept = keptTimes[0];
+      const double oursKept = keptTimes[1];
+      const double bareSmallKept = keptTimes[2];
       const double nginxFresh = Fetch(curl, nginx.Url("small.bin"), SmallSize, SmallFetches, true);
       const double oursFresh = Fetch(curl, ours + (media / "small.bin").string(), SmallSize,
                                      SmallFetches, true);
       const double bareSmallFresh = Fetch(curl, bareSmall, SmallSize, SmallFetches, true);
-      if (std::min(
-              {nginxBig, oursBig, nginxKept, oursKept, nginxFresh, oursFresh, bareSmallFresh}) <= 0)
+      if (std::min({nginxBig, oursBig, nginxKept, oursKept, nginxFresh, oursFresh, bareSmallFresh,
+                    bareSmallKept}) <= 0)
       {
         g_result.skipped = "a fetch fell short";
         state.SkipWithError(g_result.skipped.c_str());
@@ -219,13 +248,14 @@ void BM_WebServerFiles(benchmark::State& state)
       }
       big.push_back(oursBig / nginxBig);
       kept.push_back(oursKept / nginxKept);
+      bareKept.push_back(bareSmallKept / nginxKept);
       fresh.push_back(oursFresh / nginxFresh);
       bareFresh.push_back(bareSmallFresh / nginxFresh);
       std::fprintf(stderr,
-                   "  round %d: 100 MB %.3f s / %.3f s; 10 KB x%d kept alive %.3f s / %.3f s, "
-                   "new connections %.3f s / %.3f s (bare library %.3f s)\n",
-                   round + 1, oursBig, nginxBig, SmallFetches, oursKept, nginxKept, oursFresh,
-                   nginxFresh, bareSmallFresh);
+                   "  round %d: 100 MB %.3f s / %.3f s; 10 KB x%d kept alive %.3f s / %.3f s "
+                   "(bare library %.3f s), new connections %.3f s / %.3f s (bare library %.3f s)\n",
+                   round + 1, oursBig, nginxBig, SmallFetches, oursKept, nginxKept, bareSmallKept,
+                   oursFresh, nginxFresh, bareSmallFresh);
     }
   }
   curl_easy_cleanup(curl);
@@ -237,10 +267,12 @@ void BM_WebServerFiles(benchmark::State& state)
     return;
   g_result.big = Median(big);
   g_result.smallKept = Median(kept);
+  g_result.bareKept = Median(bareKept);
   g_result.smallFresh = Median(fresh);
   g_result.bareFresh = Median(bareFresh);
   state.counters["big/nginx"] = g_result.big;
   state.counters["small_kept/nginx"] = g_result.smallKept;
+  state.counters["bare_kept/nginx"] = g_result.bareKept;
   state.counters["small_fresh/nginx"] = g_result.smallFresh;
   state.counters["bare_fresh/nginx"] = g_result.bareFresh;
 }
@@ -258,8 +290,8 @@ int main(int argc, char** argv)
     }
     std::printf("Web server, 100 MB from /vfs: %.2f x nginx's time (goal <= 1.25)\n", g_result.big);
     std::printf("Web server, 10 KB from /vfs, kept-alive connection: %.2f x nginx's time "
-                "(goal <= 1.3)\n",
-                g_result.smallKept);
+                "(goal <= 1.3; the bare library with the same flags: %.2f x)\n",
+                g_result.smallKept, g_result.bareKept);
     std::printf("Web server, 10 KB from /vfs, a connection each: %.2f x nginx's time (the bare "
                 "library with the same flags: %.2f x)\n",
                 g_result.smallFresh, g_result.bareFresh);

@@ -16,6 +16,7 @@
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/VideoLibraryMethods.h"
+#include "network/web/HTTPImageHandler.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
@@ -289,11 +290,13 @@ CallStatus FilesMethods::PrepareDownload(const std::string& /*method*/, ITranspo
   std::string protocol;
   CVariant& details = result["details"];
   // Files are fetched from the sources only; pictures through the image
-  // handler, which keeps to its own rules.
+  // handler, by its rules, before anything is asked of the file: what lies
+  // outside answers alike whether it exists or not.
   const bool image = TextUtils::StartsWith(path, "image://") ||
                      (TextUtils::StartsWith(path, "special://") &&
                       TextUtils::EndsWith(path, ".tbn"));
-  if (transport == nullptr || (!image && !IsRemotePathAllowed(path)) ||
+  if (transport == nullptr || (image && !CHTTPImageHandler::IsServable(path)) ||
+      (!image && !IsRemotePathAllowed(path)) ||
       !transport->PrepareDownload(path.c_str(), details, protocol))
     return InvalidParams;
   result["protocol"] = protocol;

@@ -1,41 +1,163 @@
 #include "network/web/HTTPImageHandler.h"
 
+#include "core/Log.h"
 #include "core/TextUtils.h"
-#include "filesystem/protocols/ImageFile.h"
+#include "filesystem/File.h"
+#include "music/database/MusicDatabase.h"
 #include "network/web/HTTPVfsHandler.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "pictures/lib/ImageUrlUtils.h"
 #include "pictures/lib/TextureCache.h"
+#include "pictures/lib/TextureDetails.h"
+#include "player/dvdplayer/DVDFileInfo.h"
+#include "settings/AdvancedSettings.h"
+#include "video/database/VideoDatabase.h"
+
+#include <mutex>
+#include <vector>
 
 namespace
 {
 constexpr size_t ImagePrefixLength = 7;
+// A logged address is cut here.
+constexpr size_t LoggedLength = 512;
+
+std::mutex g_framesLock;
+
+std::string Loggable(const std::string& address)
+{
+  std::string text = CURL::GetRedacted(address);
+  if (text.size() > LoggedLength)
+    text = text.substr(0, LoggedLength) + "...";
+  return text;
 }
+
+// The file an address stands for: the wrapped path of an image:// address
+// (the picture, or the film or song it is taken from), else the address.
+std::string OriginalOf(const std::string& address)
+{
+  if (!PathUtils::IsProtocol(address, "image"))
+    return address;
+  return CURL(address).GetHostName();
+}
+
+bool IsFrameOfFilm(const std::string& address)
+{
+  return PathUtils::IsProtocol(address, "image") && CURL(address).GetUserName() == "video";
+}
+
+bool HasArt(CDatabase& database, const std::vector<std::string>& urls)
+{
+  if (!database.Open())
+    return false;
+  bool found = false;
+  for (const std::string& url : urls)
+  {
+    found = !database
+                 .GetSingleValue(
+                     database.PrepareSQL("SELECT art_id FROM art WHERE url='%s'", url.c_str()))
+                 .empty();
+    if (found)
+      break;
+  }
+  database.Close();
+  return found;
+}
+
+// Whether the video or the music library keeps the address as the art of
+// one of its items, as written or as the path it wraps.
+bool IsLibraryArt(const std::string& address)
+{
+  std::vector<std::string> urls = {address};
+  const std::string unwrapped = CImageUrlUtils::UnwrapImageURL(address);
+  if (unwrapped != address)
+    urls.push_back(unwrapped);
+  CVideoDatabase videos;
+  if (HasArt(videos, urls))
+    return true;
+  CMusicDatabase music;
+  return HasArt(music, urls);
+}
+
+bool IsCopy(const std::string& path)
+{
+  return !path.empty() && XFILE::CFile::Exists(path, false);
+}
+
+// A film's frame, cut once into the texture cache under the address its
+// library art and thumbnail loader use.
+std::string CacheFrame(CTextureCache& cache, const std::string& address)
+{
+  const std::string film = CURL(address).GetHostName();
+  const std::string target = CImageUrlUtils::GetWrappedImageURL(film, "video");
+  // One at a time: a page asks for its films' frames all at once, and two
+  // requests for one film cut one frame.
+  std::lock_guard<std::mutex> lock(g_framesLock);
+  bool needsRecaching = false;
+  const std::string cached = cache.CheckCachedImage(target, false, needsRecaching);
+  if (IsCopy(cached))
+    return cached;
+  if (PathUtils::IsInternetStream(film))
+    return {};
+  CTextureDetails details;
+  details.file = CTextureCache::GetCacheFile(target) + ".jpg";
+  details.width = details.height = CAdvancedSettings::GetInstance().imageRes / 2;
+  if (!CDVDFileInfo::ExtractThumb(film, details.file, nullptr) ||
+      !cache.AddCachedTexture(target, details))
+    return {};
+  return CTextureCache::GetCachedPath(details.file);
+}
+} // namespace
 
 CHTTPImageHandler::CHTTPImageHandler(const WebRequest& request) : CHTTPFileHandler(request)
 {
-  std::string image;
-  int status = 400;
-  if (request.path.size() > ImagePrefixLength)
+  if (request.path.size() <= ImagePrefixLength)
   {
-    image = request.path.substr(ImagePrefixLength);
-    XFILE::CImageFile imageFile;
-    status = IsServable(image) && imageFile.Exists(CURL(image)) ? 200 : 404;
+    SetFile("", 400);
+    return;
   }
-  SetFile(image, status);
+  const std::string address = request.path.substr(ImagePrefixLength);
+  const std::string copy = ServableCopy(address);
+  // The copy is what goes out, so its own name gives the type.
+  if (copy.empty())
+    SetFile(address, 404);
+  else
+    SetFile(copy, 200);
 }
 
 bool CHTTPImageHandler::IsServable(const std::string& address)
 {
-  if (CTextureCache* cache = CTextureCache::GetIfExists())
-  {
-    bool needsRecaching = false;
-    if (!cache->CheckCachedImage(address, false, needsRecaching).empty())
-      return true;
-  }
-  const std::string inner = CURL(address).GetHostName();
-  return !inner.empty() && !PathUtils::IsProtocol(inner, "image") &&
-         CHTTPVfsHandler::IsInMediaSource(inner);
+  const std::string original = OriginalOf(address);
+  const char* reason = nullptr;
+  if (original.empty())
+    reason = "it names no file";
+  else if (PathUtils::IsProtocol(original, "image"))
+    reason = "an image inside an image";
+  else if (!CURL::IsFullPath(original))
+    reason = "a relative path";
+  else if (CHTTPVfsHandler::IsInMediaSource(original) || IsLibraryArt(address))
+    return true;
+  else
+    reason = "outside every shared source and no library item's art";
+  CLog::Log(LOGDEBUG, "CHTTPImageHandler: not serving %s: %s", Loggable(address).c_str(), reason);
+  return false;
+}
+
+std::string CHTTPImageHandler::ServableCopy(const std::string& address)
+{
+  CTextureCache* cache = CTextureCache::GetIfExists();
+  if (cache == nullptr || !IsServable(address))
+    return {};
+  bool needsRecaching = false;
+  std::string copy = cache->CheckCachedImage(address, false, needsRecaching);
+  if (!IsCopy(copy))
+    copy = IsFrameOfFilm(address) ? CacheFrame(*cache, address) : cache->CacheImage(address);
+  if (IsCopy(copy))
+    return copy;
+  CLog::Log(LOGDEBUG, "CHTTPImageHandler: no picture could be made of %s",
+            Loggable(address).c_str());
+  return {};
 }
 
 bool CHTTPImageHandler::Accepts(const WebRequest& request) const

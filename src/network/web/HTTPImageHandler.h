@@ -19,8 +19,14 @@ public:
   int Priority() const override { return 5; }
   bool Accepts(const WebRequest& request) const override;
 
-  // What "/image/" may serve of an image:// address: what the texture cache
-  // holds, or a picture inside a shared media source; never any file of
-  // the disk.
+  // What "/image/" may serve: an image whose original (the picture, or the
+  // film or song it is taken from) lies inside a shared media source once
+  // its real path is worked out, or that is a library item's art. Whether
+  // it is cached does not count, nor does anything outside. A refusal is
+  // logged at debug level with its reason.
   static bool IsServable(const std::string& address);
+  // The texture cache's copy of a servable image, made now when there is
+  // none (a film's frame is cut from the film); "" when it is not servable
+  // or cannot be made.
+  static std::string ServableCopy(const std::string& address);
 };

@@ -1,14 +1,13 @@
 #include "network/web/HTTPImageTransformationHandler.h"
 
 #include "core/TextUtils.h"
-#include "filesystem/protocols/ImageFile.h"
+#include "filesystem/File.h"
 #include "network/web/HTTPImageHandler.h"
-#include "network/web/HTTPVfsHandler.h"
 #include "network/web/WebServer.h"
 #include "paths/MimeTypes.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
-#include "pictures/lib/TextureCache.h"
+#include "pictures/lib/ImageUrlUtils.h"
 #include "pictures/lib/TextureCacheJob.h"
 
 #include <map>
@@ -65,21 +64,26 @@ CHTTPImageTransformationHandler::CHTTPImageTransformationHandler(const WebReques
     options.push_back("scaling_algorithm=" + CURL::Encode(algorithm->second));
   m_options = TextUtils::Join(options, "&");
 
-  XFILE::CImageFile imageFile;
-  const CURL url(m_imagePath);
-  if (!CHTTPImageHandler::IsServable(m_imagePath) || !imageFile.Exists(url))
+  const std::string copy = CHTTPImageHandler::ServableCopy(m_imagePath);
+  if (copy.empty())
   {
     m_response.status = 404;
     return;
   }
+  // A plain picture is scaled from itself; a film's frame, a song's cover
+  // and the like from the copy, as the cache never reads their originals as
+  // pictures.
+  const CURL url(m_imagePath);
+  const bool fromCopy = !PathUtils::IsProtocol(m_imagePath, "image") || !url.GetUserName().empty();
+  m_picture = fromCopy ? copy : url.GetHostName();
   m_response.type = ResponseBufferCopied;
   m_response.status = 200;
-  std::string extension = PathUtils::GetExtension(url.GetHostName());
+  std::string extension = PathUtils::GetExtension(m_picture);
   TextUtils::ToLower(extension);
   if (!extension.empty())
     m_response.contentType = CMimeTypes::GetMimeType(extension);
   struct stat info = {};
-  if (imageFile.Stat(url, &info) == 0 && info.st_mtime > 0)
+  if (XFILE::CFile::Stat(copy, &info) == 0 && info.st_mtime > 0)
     m_lastModified.SetFromUTCDateTime(info.st_mtime);
 }
 
@@ -113,7 +117,7 @@ bool CHTTPImageTransformationHandler::Serve()
     m_response.type = ResponseBufferShared;
     return true;
   }
-  const std::string picture = m_options.empty() ? m_imagePath : m_imagePath + "?" + m_options;
+  const std::string picture = CImageUrlUtils::GetWrappedImageURL(m_picture, "", m_options);
   if (!CTextureCacheJob::ResizeTexture(picture, m_result) || m_result.empty())
   {
     m_response.type = ResponseError;

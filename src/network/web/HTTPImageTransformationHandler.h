@@ -39,6 +39,8 @@ public:
 
 private:
   std::string m_imagePath;
+  // The picture the scaled one is made of.
+  std::string m_picture;
   CDateTime m_lastModified;
   std::string m_options;
   std::vector<uint8_t> m_result;

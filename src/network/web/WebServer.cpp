@@ -6,7 +6,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/File.h"
-#include "filesystem/protocols/SpecialProtocol.h"
+#include "network/web/HTTPFileHandler.h"
 #include "network/web/HTTPRequestHandler.h"
 #include "paths/HttpRanges.h"
 #include "paths/MimeTypes.h"
@@ -18,7 +18,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <microhttpd.h>
 #include <sys/socket.h>
@@ -303,19 +302,10 @@ void FreeFileContent(void* cls)
 // read: archive members, shares, cached pictures, devices and pipes.
 int OpenPlainFile(const std::string& path, uint64_t& length)
 {
-  const std::string local = PathUtils::IsSpecial(path) ? CSpecialPaths::TranslatePath(path) : path;
-  if (local.empty() || local[0] != '/')
-    return -1;
-  const int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return -1;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-  {
-    close(fd);
-    return -1;
-  }
-  length = static_cast<uint64_t>(info.st_size);
+  const int fd = CHTTPFileHandler::OpenPlainFile(path, info);
+  if (fd >= 0)
+    length = static_cast<uint64_t>(info.st_size);
   return fd;
 }
 

@@ -134,18 +134,14 @@
     return "/image/" + encodeURIComponent(address) + (width ? "?width=" + width : "");
   }
 
-  // A frame the server would have to cut from the film itself is left out:
-  // a page of episodes would cost it a page of decodes.
-  function isFrameOfFilm(image) {
-    return image.indexOf("image://video@") === 0;
-  }
-
+  // A frame of the film ("image://video@...") counts as any picture: the
+  // server cuts it once and keeps it.
   function bestArt(item) {
     var art = item.art || {};
     var candidates = [art.poster, art.thumb, art["tvshow.poster"], art["album.thumb"],
                       item.thumbnail];
     return candidates.find(function (image) {
-      return image && !isFrameOfFilm(image);
+      return !!image;
     }) || "";
   }
 

@@ -106,6 +106,9 @@ protected:
     Tool({"touch", "-d", "2022-01-01 10:00:00 UTC", Path("media/music/song.mp3")});
     std::filesystem::create_symlink(Path("media/outside/passwd.txt"),
                                     Path("media/music/escape.txt"));
+    std::filesystem::create_symlink("song.mp3", Path("media/music/alias.mp3"));
+    std::filesystem::create_symlink("../outside/passwd.txt", Path("media/music/climb.txt"));
+    std::filesystem::create_symlink(Path("media/video/clips.zip"), Path("media/music/other.zip"));
     m_songSize = std::filesystem::file_size(Path("media/music/song.mp3"));
     m_song = testsupport::ReadFile(Path("media/music/song.mp3"));
   }
@@ -368,8 +371,9 @@ TEST_F(WebServerTest, TwoRangesComeAsAMultipartBody)
   EXPECT_EQ(m_song.substr(200, 100), testsupport::ReadFile(m_client / "part1"));
 }
 
-// Only files of shared, unlocked sources are served, and a request path
-// that could climb out of its folder is refused before any look-up.
+// Only files of shared, unlocked sources are served, a path outside them
+// refused alike whether it exists or not, and a request path that could
+// climb out of its folder is refused before any look-up.
 TEST_F(WebServerTest, VfsServesOnlyWhatTheSourcesShare)
 {
   const std::string music = Path("media/music");
@@ -383,10 +387,14 @@ TEST_F(WebServerTest, VfsServesOnlyWhatTheSourcesShare)
       {DownloadPath(music + "/song.mp3"), 200, m_song},
       {"/vfs/" + CURL::Encode(zip), 200, "inside the archive"},
       {"/vfs/" + Path("media/outside/passwd.txt"), 401, ""},
+      {"/vfs/" + Path("media/outside/missing.txt"), 401, ""},
       {"/vfs/" + Path("media/music-private/secret.mp3"), 401, ""},
       {"/vfs/" + Path("media/shared-off/off.txt"), 401, ""},
       {"/vfs/" + Path("media/locked/locked.txt"), 401, ""},
       {"/vfs/" + music + "/escape.txt", 401, ""},
+      {"/vfs/" + music + "/climb.txt", 401, ""},
+      {"/vfs/" + music + "/alias.mp3", 200, m_song},
+      {"/vfs/" + music + "/other.zip", 200, testsupport::ReadFile(Path("media/video/clips.zip"))},
       {"/vfs/" + music + "/missing.mp3", 404,
        "<html><head><title>File not found</title></head><body>File not found</body></html>"},
       {"/vfs/", 500, ""},
@@ -471,8 +479,9 @@ TEST_F(WebServerTest, WebInterfacesServeTheirFolders)
   }
 }
 
-// "/image/" answers with the texture cache's copy of a picture, and with
-// 404 for one that is not there or is neither cached nor in a source.
+// "/image/" answers with the texture cache's copy of a picture of a shared
+// source, typed as the copy is; a picture outside the sources is refused
+// whether it is cached or not, as is any other path of the disk.
 TEST_F(WebServerTest, ImagesComeFromTheTextureCache)
 {
   if (!testsupport::HaveTool("convert"))
@@ -482,36 +491,60 @@ TEST_F(WebServerTest, ImagesComeFromTheTextureCache)
   WirePictures();
   CDatabaseManager::GetInstance().Initialize(false);
   CTextureCache::GetInstance().Initialize();
-  const std::string picture = Path("media/pictures/red.jpg");
-  std::filesystem::create_directories(Path("media/pictures"));
+  const std::string picture = Path("media/music/red.jpg");
   ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "64x48", "xc:#ff0000", picture}));
+  const std::string shown = Path("media/pictures/shown.jpg");
+  std::filesystem::create_directories(Path("media/pictures"));
+  ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "64x48", "xc:#00ff00", shown}));
+  // Cached as the screen caches what it shows, though outside every source.
   CTextureDetails details;
-  ASSERT_TRUE(CTextureCache::GetInstance().CacheImage(picture, details));
-  const std::string copy = CSpecialPaths::TranslatePath(CTextureCache::GetCachedPath(details.file));
-  ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
+  ASSERT_TRUE(CTextureCache::GetInstance().CacheImage(shown, details));
   // A picture of the disk that is neither cached nor in a media source.
   const std::string elsewhere = Path("media/pictures/blue.jpg");
   ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "64x48", "xc:#0000ff", elsewhere}));
+  std::filesystem::create_symlink(elsewhere, Path("media/music/linked.jpg"));
 
+  const std::string notFound =
+      "<html><head><title>File not found</title></head><body>File not found</body></html>";
+  const auto image = [](const std::string& path) {
+    return "/image/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(path));
+  };
   const struct
   {
     std::string path;
     int status;
-    std::string body;
   } cases[] = {
-      {"/image/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(picture)), 200,
-       testsupport::ReadFile(copy)},
-      {"/image/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(Path("media/none.jpg"))), 404,
-       "<html><head><title>File not found</title></head><body>File not found</body></html>"},
-      {"/image/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(elsewhere)), 404,
-       "<html><head><title>File not found</title></head><body>File not found</body></html>"},
-      {"/image/", 500, ""},
+      {image(picture), 200},
+      {image(Path("media/none.jpg")), 404},
+      {image(Path("media/music/none.jpg")), 404},
+      {image(elsewhere), 404},
+      {image(shown), 404},
+      {image(Path("media/music/linked.jpg")), 404},
+      {image(Path("media/music/../pictures/blue.jpg")), 404},
+      {"/image/" + CURL::Encode(shown), 404},
+      {"/image/../../../../../../../../" + Path("media/pictures/blue.jpg"), 404},
+      {"/image/special://temp/../../../../../../../" + Path("media/pictures/blue.jpg"), 404},
+      {"/image/" + CURL::Encode(image("../../../../../../../etc/passwd")), 404},
+      {"/vfs/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(shown)), 404},
+      {"/image/", 500},
   };
   for (const auto& c : cases)
   {
     const Answer answer = Get(c.path);
     EXPECT_EQ(c.status, answer.status) << c.path;
-    EXPECT_EQ(c.body, answer.body) << c.path;
+    if (c.status == 404)
+    {
+      EXPECT_EQ(notFound, answer.body) << c.path;
+    }
+  }
+  ASSERT_TRUE(CTextureCache::GetInstance().CacheImage(picture, details));
+  const std::string copy = CTextureCache::GetCachedPath(details.file);
+  for (const std::string& path :
+       {image(picture), "/vfs/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(picture))})
+  {
+    const Answer answer = Get(path);
+    EXPECT_EQ(testsupport::ReadFile(CSpecialPaths::TranslatePath(copy)), answer.body) << path;
+    EXPECT_EQ("image/jpeg", answer.Header("content-type")) << path;
   }
   CTextureCache::GetInstance().Deinitialize();
   CDatabaseManager::GetInstance().Deinitialize();
