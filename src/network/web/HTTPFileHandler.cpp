@@ -60,7 +60,12 @@ int CHTTPFileHandler::OpenPlainFile(const std::string& path, struct stat& info, 
   const std::string local = PathUtils::IsSpecial(path) ? CSpecialPaths::TranslatePath(path) : path;
   if (local.empty() || local[0] != '/')
     return -1;
-  const int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  // A client names the path: a FIFO or a device is never opened (opening one
+  // can block or act), and one put in the file's place meanwhile is not
+  // waited on.
+  if (stat(local.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return -1;
+  const int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0)
     return -1;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))

@@ -145,7 +145,7 @@ int OpenBeneathRoot(const SharedRootList& roots, const std::string& file, struct
     if (below == 0)
       continue;
     open_how how{};
-    how.flags = O_RDONLY | O_CLOEXEC;
+    how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const int fd = static_cast<int>(
         syscall(SYS_openat2, root.fd, file.c_str() + below, &how, sizeof(how)));

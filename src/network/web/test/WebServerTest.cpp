@@ -33,6 +33,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -98,6 +99,9 @@ protected:
     Write("media/shared-off/off.txt", "not shared");
     Write("media/locked/locked.txt", "locked");
     Write("media/outside/passwd.txt", "root:x:0:0");
+    // Opening a FIFO for reading waits for a writer: a request for one must
+    // never open it.
+    ASSERT_EQ(0, mkfifo(Path("media/outside/pipe.txt").c_str(), 0600));
     Write("media/video/inner.txt", "inside the archive");
     Tool({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
           "-q:a", "9", Path("media/music/song.mp3")});
@@ -388,6 +392,7 @@ TEST_F(WebServerTest, VfsServesOnlyWhatTheSourcesShare)
       {"/vfs/" + CURL::Encode(zip), 200, "inside the archive"},
       {"/vfs/" + Path("media/outside/passwd.txt"), 401, ""},
       {"/vfs/" + Path("media/outside/missing.txt"), 401, ""},
+      {"/vfs/" + Path("media/outside/pipe.txt"), 401, ""},
       {"/vfs/" + Path("media/music-private/secret.mp3"), 401, ""},
       {"/vfs/" + Path("media/shared-off/off.txt"), 401, ""},
       {"/vfs/" + Path("media/locked/locked.txt"), 401, ""},
