@@ -42,6 +42,11 @@ const char PageFileNotFound[] =
 const char PageNotSupported[] =
     "<html><head><title>Not Supported</title></head><body>The method you are trying to use is "
     "not supported by this server</body></html>";
+// What a browser shows when its user gives up at the login box.
+const char PageUnauthorized[] =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Wrong user name or "
+    "password</title></head><body><h1>Wrong user name or password</h1><p>The media center did "
+    "not accept the user name or password. Reload the page to sign in again.</p></body></html>";
 
 std::vector<IHTTPRequestHandler*> g_handlers;
 
@@ -157,12 +162,14 @@ MHD_Result SendErrorPage(MHD_Connection* connection, int status, WebMethod metho
 
 MHD_Result SendUnauthorized(MHD_Connection* connection)
 {
-  MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+  MHD_Response* response = MHD_create_response_from_buffer(
+      sizeof(PageUnauthorized) - 1, const_cast<char*>(PageUnauthorized), MHD_RESPMEM_PERSISTENT);
   if (response == nullptr)
   {
     CLog::Log(LOGERROR, "CWebServer: unable to create HTTP Unauthorized response");
     return MHD_NO;
   }
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
   const bool realm = MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE,
                                              "Basic realm=VRIN");
   const bool close = MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");

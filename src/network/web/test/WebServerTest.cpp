@@ -196,7 +196,8 @@ std::string Base64(const std::string& text)
 } // namespace
 
 // Basic credentials: an empty password lets everyone in; otherwise only the
-// exact scheme word and credentials do, and a refusal names the realm.
+// exact scheme word and credentials do, and a refusal names the realm in a
+// page that says why.
 TEST_F(WebServerTest, BasicCredentialsDecideWhoIsServed)
 {
   const struct
@@ -235,7 +236,8 @@ TEST_F(WebServerTest, BasicCredentialsDecideWhoIsServed)
     {
       EXPECT_EQ("Basic realm=VRIN", answer.Header("www-authenticate"));
       EXPECT_EQ("close", answer.Header("connection"));
-      EXPECT_TRUE(answer.body.empty());
+      EXPECT_EQ("text/html; charset=utf-8", answer.Header("content-type"));
+      EXPECT_NE(std::string::npos, answer.body.find("Wrong user name or password")) << answer.body;
     }
   }
 }
