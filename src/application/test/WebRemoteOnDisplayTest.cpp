@@ -232,7 +232,7 @@ protected:
 
   std::string Shown(const std::string& selector)
   {
-    return m_browser.Text("document.querySelector('" + selector + "').textContent");
+    return m_browser.Text("document.querySelector('" + selector + "')?.textContent ?? ''");
   }
 
   bool Shows(const std::string& selector, const std::string& text,
@@ -244,6 +244,12 @@ protected:
   void Click(const std::string& selector)
   {
     m_browser.Evaluate("document.querySelector(\"" + selector + "\").click()");
+  }
+
+  // A finger's tap, once the element is there and nothing lies over it.
+  bool Tap(const std::string& selector)
+  {
+    return Soon([&] { return m_browser.Tap(selector); });
   }
 
   // The rows of the list in the view, as their titles.
@@ -455,34 +461,42 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
 }
 
 // The password changed on the television: the page says the credentials are
-// wrong instead of asking again and again, and signs in again on a reload.
+// wrong, with no login box of the browser's over it, and signs in again on
+// a reload; a user who gives up at the login box reads why.
 TEST_F(WebRemoteOnDisplayTest, AWrongPasswordIsSaidPlainly)
 {
   ASSERT_NO_FATAL_FAILURE(Configure("secret"));
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(OpenRemote({{"vrin", "secret"}}));
+  ASSERT_EQ("", m_browser.Start(m_root / "browser", 390, 844, true));
+  ASSERT_TRUE(m_browser.Open(Url("/")));
+  EXPECT_TRUE(m_browser.WaitFor("document.title === 'Wrong user name or password' && "
+                                "document.body.innerText.includes('Reload the page')"))
+      << Page();
   EXPECT_EQ(1, m_browser.Prompts());
+  Shot("login-given-up");
+
+  m_browser.TypeAtPrompts({{"vrin", "secret"}});
+  ASSERT_TRUE(m_browser.Open(Url("/")));
+  ASSERT_TRUE(Shows("#t-volume-value", "100")) << Page();
+  EXPECT_EQ(2, m_browser.Prompts());
 
   ASSERT_TRUE(Rpc("Settings.SetSettingValue",
                   R"({"setting":"services.webserverpassword","value":"changed"})")
                   .asBoolean());
   m_password = "changed";
-  // The old password typed once more, then the prompt given up.
-  m_browser.TypeAtPrompts({{"vrin", "secret"}});
   EXPECT_TRUE(
       Shows("#notice-text", "Wrong user name or password. Reload the page to sign in again."))
       << Shown("#notice-text");
-  EXPECT_EQ(3, m_browser.Prompts());
   Shot("wrong-password");
-  // No more asking behind the user's back.
-  std::this_thread::sleep_for(3s);
-  EXPECT_EQ(3, m_browser.Prompts());
+  // The page's own calls never brought up the browser's login box.
+  EXPECT_EQ(2, m_browser.Prompts());
 
   m_browser.TypeAtPrompts({{"vrin", "changed"}});
-  Click("#notice-reload");
+  ASSERT_TRUE(Tap("#notice-reload"));
   EXPECT_TRUE(m_browser.WaitFor("document.querySelector('#notice').hidden &&"
                                 "document.querySelector('#t-volume-value').textContent === '100'"))
       << Page() << " prompts " << m_browser.Prompts();
+  EXPECT_EQ(3, m_browser.Prompts());
   EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto& report) {
               return IsNetwork(report) && report.text.find("401") != std::string::npos;
             }));

@@ -160,6 +160,17 @@ MHD_Result SendErrorPage(MHD_Connection* connection, int status, WebMethod metho
   return result;
 }
 
+// Whether a refusal asks the client for credentials. A browser asks its
+// user with a login box of its own over the page for every challenge, also
+// for the page's own calls and pictures, which the page answers itself
+// with its notice; so only a page being opened is challenged, and every
+// client that is not a browser's page.
+bool ChallengesForCredentials(MHD_Connection* connection)
+{
+  const std::string mode = CWebServer::HeaderValue(connection, "Sec-Fetch-Mode");
+  return mode.empty() || mode == "navigate" || mode == "nested-navigate";
+}
+
 MHD_Result SendUnauthorized(MHD_Connection* connection)
 {
   MHD_Response* response = MHD_create_response_from_buffer(
@@ -170,7 +181,8 @@ MHD_Result SendUnauthorized(MHD_Connection* connection)
     return MHD_NO;
   }
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
-  const bool realm = MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE,
+  const bool realm = ChallengesForCredentials(connection) &&
+                     MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE,
                                              "Basic realm=VRIN");
   const bool close = MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
   if (!realm && !close)
