@@ -252,6 +252,18 @@ protected:
     return Soon([&] { return m_browser.Tap(selector); });
   }
 
+  // Whether the queue marks only the entry at the position (from 1) as
+  // playing, with only that entry's Remove disabled.
+  bool MarksPlaying(int position)
+  {
+    return m_browser.WaitFor(
+        "[...document.querySelectorAll('#view-queue .item')].every((e, i) => "
+        "e.classList.contains('current') === (i === " +
+        std::to_string(position - 1) +
+        ") && e.querySelector(\".tool[aria-label='Remove']\").disabled === (i === " +
+        std::to_string(position - 1) + "))");
+  }
+
   // The rows of the list in the view, as their titles.
   std::vector<std::string> Rows(const std::string& view)
   {
@@ -432,6 +444,12 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
   Click("#t-next");
   EXPECT_TRUE(Soon([&] { return playing() == "First Light 3"; }, 30s));
   EXPECT_TRUE(Shows("#mini-title", "First Light 3 \u2013 Alpha \u2013 First Light"));
+  // The mark follows the player, and the entry that plays cannot go.
+  EXPECT_TRUE(MarksPlaying(2)) << Page();
+  ASSERT_TRUE(Tap("#view-queue .item:nth-child(4) .main"));
+  EXPECT_TRUE(Soon([&] { return playing() == "Second Sun 1"; }, 30s));
+  EXPECT_TRUE(MarksPlaying(4)) << Page();
+  Shot("queue-marked");
   Click("#t-stop");
   EXPECT_TRUE(Soon([&] {
     const CVariant players = Rpc("Player.GetActivePlayers");

@@ -330,7 +330,9 @@
       this.load(quiet);
       return;
     }
-    var json = JSON.stringify([top.start, result]);
+    // A level may draw from more than its answer (the queue marks the entry
+    // that plays): that state is part of what was shown.
+    var json = JSON.stringify([top.start, result, level.state ? level.state() : null]);
     if (quiet && json === this.shownJson)
       return;
     this.shownJson = json;
@@ -450,6 +452,7 @@
                 properties: ["title", "artist", "album", "showtitle", "duration", "art",
                              "thumbnail"] },
       key: "items",
+      state: function () { return player.id === playlistid ? player.position : -1; },
       row: function (entry, position, total) {
         var playingHere = player.id === playlistid && player.position === position;
         var detail = entry.showtitle || [joined(entry.artist), entry.album].filter(Boolean)
@@ -585,12 +588,13 @@
   var changingVolume = false;
 
   function drawNothing() {
-    // The entry that played is no longer marked.
-    if (player.id !== null && shownView === "queue")
-      queueBrowser.load(true);
+    var played = player.id !== null;
     player.id = null;
     player.position = -1;
     player.itemJson = "";
+    // The entry that played is no longer marked.
+    if (played && shownView === "queue")
+      queueBrowser.load(true);
     $("np-title").textContent = "Nothing is playing";
     $("np-detail").textContent = "";
     $("mini-title").textContent = "";
@@ -607,9 +611,9 @@
   }
 
   function drawPlaying(id, item, props) {
+    var moved = player.id !== id || player.position !== props.position;
     player.id = id;
     player.speed = props.speed;
-    var moved = player.position !== props.position;
     player.position = props.position;
     var title = item.title || item.label || "";
     var detail;
