@@ -478,32 +478,14 @@ double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& root,
   return percent;
 }
 
-int SecondOfMinute()
-{
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<int>(now.tv_sec % 60);
-}
-
-// Sleeps until the wall clock is `second` seconds into a minute.
-void SleepUntilSecondOfMinute(int second)
-{
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const long long intoMinuteMs = (now.tv_sec % 60) * 1000LL + now.tv_nsec / 1000000;
-  const long long waitMs = (second * 1000LL - intoMinuteMs + 60000LL) % 60000LL;
-  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-}
-
 // Home settled, nothing animating, against the bare program waiting for
 // events after its frame, each process over the same span (goals: at most
 // 0.2 % of a core, no main-thread wake-up but the next timer due, at most
 // 1 wake-up a second over all threads, at most 50 MB resident above the
-// bare program), and the frames Home presented then. The short span sees no
-// clock change; the minute span is a whole
-// minute with the clock's turn in its middle, so it holds what the clock
-// label costs.
-void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool acrossMinute)
+// bare program), and the frames Home presented then. Two minutes, wherever
+// they start, hold two turns of the clock's minute and every poller that
+// runs once a minute.
+void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span)
 {
   testsupport::CXvfb xvfb(kScreen);
   testsupport::CTempFolder root("pemtar-idle-bench");
@@ -536,10 +518,6 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
                                    kReadMs * 1000000LL;
     while (MonotonicNs() < readEndNs + 500000000LL)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (acrossMinute)
-      SleepUntilSecondOfMinute(30);
-    else if (SecondOfMinute() + span.count() >= 59)
-      SleepUntilSecondOfMinute(1);
     const std::size_t framesBefore = ReadPresents(program.presents, 0).size();
     const Idle home = MeasureIdle(program.pid, span);
     const std::size_t frames = ReadPresents(program.presents, 0).size() - framesBefore;
@@ -565,15 +543,9 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
 
 void BM_HomeIdle(benchmark::State& state)
 {
-  MeasureHomeIdle(state, std::chrono::seconds(30), false);
+  MeasureHomeIdle(state, std::chrono::seconds(120));
 }
 BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HomeIdleMinute(benchmark::State& state)
-{
-  MeasureHomeIdle(state, std::chrono::seconds(60), true);
-}
-BENCHMARK(BM_HomeIdleMinute)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Home with the screensaver due after a minute: 10 s of Home before it is
 // due, then 10 s once the dim has faded in, each against the bare program
