@@ -378,6 +378,7 @@ struct Idle
   double cpuPercent = -1.0;
   double wakeupsPerSecond = -1.0;
   double allWakeupsPerSecond = -1.0;
+  double allVoluntaryPerSecond = -1.0;
   double rssMegabytes = -1.0;
   double seconds = 0.0;
 };
@@ -387,6 +388,9 @@ struct ThreadSwitches
 {
   std::string name;
   double switches = 0.0;
+  // Those where the thread went to sleep itself: on a loaded machine the
+  // others are mostly other processes taking its core.
+  double voluntary = 0.0;
 };
 
 std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
@@ -404,7 +408,8 @@ std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
         thread.name = line.substr(line.find_first_not_of(" \t", 5));
       else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
       {
-        thread.switches += std::stod(line.substr(24));
+        thread.voluntary = std::stod(line.substr(24));
+        thread.switches += thread.voluntary;
         counted = true;
       }
       else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
@@ -416,21 +421,27 @@ std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
   return threads;
 }
 
-// The sum over every thread alive at the end; each thread that woke is
-// printed, so that a goal missed names its threads.
+// The sum over every thread alive at the end, and that of the voluntary
+// switches; each thread that woke is printed, so that a goal missed names
+// its threads.
 double AllWakeupsPerSecond(const std::map<std::string, ThreadSwitches>& before, pid_t pid,
-                           double seconds)
+                           double seconds, double& voluntaryPerSecond)
 {
   double total = 0.0;
+  double voluntary = 0.0;
   for (const auto& [tid, thread] : ThreadSwitchCounts(pid))
   {
     const auto earlier = before.find(tid);
-    const double woke = thread.switches -
-                        (earlier == before.end() ? 0.0 : earlier->second.switches);
+    const bool old = earlier != before.end();
+    const double woke = thread.switches - (old ? earlier->second.switches : 0.0);
+    const double slept = thread.voluntary - (old ? earlier->second.voluntary : 0.0);
     total += woke;
+    voluntary += slept;
     if (woke > 0)
-      std::fprintf(stderr, "  idle wake-ups/s %-16s %6.2f\n", thread.name.c_str(), woke / seconds);
+      std::fprintf(stderr, "  idle wake-ups/s %-16s %6.2f (%.2f voluntary)\n", thread.name.c_str(),
+                   woke / seconds, slept / seconds);
   }
+  voluntaryPerSecond = voluntary / seconds;
   return total / seconds;
 }
 
@@ -451,7 +462,8 @@ Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
     return idle;
   idle.cpuPercent = 100.0 * (ProcessCpuSeconds(pid) - cpu) / idle.seconds;
   idle.wakeupsPerSecond = (mainSwitches() - switches) / idle.seconds;
-  idle.allWakeupsPerSecond = AllWakeupsPerSecond(threads, pid, idle.seconds);
+  idle.allWakeupsPerSecond = AllWakeupsPerSecond(threads, pid, idle.seconds,
+                                                 idle.allVoluntaryPerSecond);
   idle.rssMegabytes = ResidentMegabytes(pid);
   return idle;
 }
@@ -531,6 +543,7 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span)
     state.counters["cpu_percent_of_core"] = home.cpuPercent;
     state.counters["wakeups_per_s"] = home.wakeupsPerSecond;
     state.counters["all_threads_wakeups_per_s"] = home.allWakeupsPerSecond;
+    state.counters["all_threads_voluntary_per_s"] = home.allVoluntaryPerSecond;
     state.counters["rss_mb"] = home.rssMegabytes;
     state.counters["frames_presented"] = static_cast<double>(frames);
     state.counters["bare_cpu_percent"] = bare.cpuPercent;
