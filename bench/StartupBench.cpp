@@ -378,6 +378,7 @@ struct Idle
   double cpuPercent = -1.0;
   double wakeupsPerSecond = -1.0;
   double allWakeupsPerSecond = -1.0;
+  double allVoluntaryPerSecond = -1.0;
   double rssMegabytes = -1.0;
   double seconds = 0.0;
 };
@@ -387,6 +388,9 @@ struct ThreadSwitches
 {
   std::string name;
   double switches = 0.0;
+  // Those where the thread went to sleep itself: on a loaded machine the
+  // others are mostly other processes taking its core.
+  double voluntary = 0.0;
 };
 
 std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
@@ -404,7 +408,8 @@ std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
         thread.name = line.substr(line.find_first_not_of(" \t", 5));
       else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
       {
-        thread.switches += std::stod(line.substr(24));
+        thread.voluntary = std::stod(line.substr(24));
+        thread.switches += thread.voluntary;
         counted = true;
       }
       else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
@@ -416,21 +421,27 @@ std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
   return threads;
 }
 
-// The sum over every thread alive at the end; each thread that woke is
-// printed, so that a goal missed names its threads.
+// The sum over every thread alive at the end, and that of the voluntary
+// switches; each thread that woke is printed, so that a goal missed names
+// its threads.
 double AllWakeupsPerSecond(const std::map<std::string, ThreadSwitches>& before, pid_t pid,
-                           double seconds)
+                           double seconds, double& voluntaryPerSecond)
 {
   double total = 0.0;
+  double voluntary = 0.0;
   for (const auto& [tid, thread] : ThreadSwitchCounts(pid))
   {
     const auto earlier = before.find(tid);
-    const double woke = thread.switches -
-                        (earlier == before.end() ? 0.0 : earlier->second.switches);
+    const bool old = earlier != before.end();
+    const double woke = thread.switches - (old ? earlier->second.switches : 0.0);
+    const double slept = thread.voluntary - (old ? earlier->second.voluntary : 0.0);
     total += woke;
+    voluntary += slept;
     if (woke > 0)
-      std::fprintf(stderr, "  idle wake-ups/s %-16s %6.2f\n", thread.name.c_str(), woke / seconds);
+      std::fprintf(stderr, "  idle wake-ups/s %-16s %6.2f (%.2f voluntary)\n", thread.name.c_str(),
+                   woke / seconds, slept / seconds);
   }
+  voluntaryPerSecond = voluntary / seconds;
   return total / seconds;
 }
 
@@ -451,7 +462,8 @@ Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
     return idle;
   idle.cpuPercent = 100.0 * (ProcessCpuSeconds(pid) - cpu) / idle.seconds;
   idle.wakeupsPerSecond = (mainSwitches() - switches) / idle.seconds;
-  idle.allWakeupsPerSecond = AllWakeupsPerSecond(threads, pid, idle.seconds);
+  idle.allWakeupsPerSecond = AllWakeupsPerSecond(threads, pid, idle.seconds,
+                                                 idle.allVoluntaryPerSecond);
   idle.rssMegabytes = ResidentMegabytes(pid);
   return idle;
 }
@@ -478,32 +490,14 @@ double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& root,
   return percent;
 }
 
-int SecondOfMinute()
-{
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<int>(now.tv_sec % 60);
-}
-
-// Sleeps until the wall clock is `second` seconds into a minute.
-void SleepUntilSecondOfMinute(int second)
-{
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const long long intoMinuteMs = (now.tv_sec % 60) * 1000LL + now.tv_nsec / 1000000;
-  const long long waitMs = (second * 1000LL - intoMinuteMs + 60000LL) % 60000LL;
-  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-}
-
 // Home settled, nothing animating, against the bare program waiting for
 // events after its frame, each process over the same span (goals: at most
 // 0.2 % of a core, no main-thread wake-up but the next timer due, at most
 // 1 wake-up a second over all threads, at most 50 MB resident above the
-// bare program), and the frames Home presented then. The short span sees no
-// clock change; the minute span is a whole
-// minute with the clock's turn in its middle, so it holds what the clock
-// label costs.
-void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool acrossMinute)
+// bare program), and the frames Home presented then. Two minutes, wherever
+// they start, hold two turns of the clock's minute and every poller that
+// runs once a minute.
+void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span)
 {
   testsupport::CXvfb xvfb(kScreen);
   testsupport::CTempFolder root("pemtar-idle-bench");
@@ -536,10 +530,6 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
                                    kReadMs * 1000000LL;
     while (MonotonicNs() < readEndNs + 500000000LL)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (acrossMinute)
-      SleepUntilSecondOfMinute(30);
-    else if (SecondOfMinute() + span.count() >= 59)
-      SleepUntilSecondOfMinute(1);
     const std::size_t framesBefore = ReadPresents(program.presents, 0).size();
     const Idle home = MeasureIdle(program.pid, span);
     const std::size_t frames = ReadPresents(program.presents, 0).size() - framesBefore;
@@ -553,6 +543,7 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
     state.counters["cpu_percent_of_core"] = home.cpuPercent;
     state.counters["wakeups_per_s"] = home.wakeupsPerSecond;
     state.counters["all_threads_wakeups_per_s"] = home.allWakeupsPerSecond;
+    state.counters["all_threads_voluntary_per_s"] = home.allVoluntaryPerSecond;
     state.counters["rss_mb"] = home.rssMegabytes;
     state.counters["frames_presented"] = static_cast<double>(frames);
     state.counters["bare_cpu_percent"] = bare.cpuPercent;
@@ -565,15 +556,9 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool ac
 
 void BM_HomeIdle(benchmark::State& state)
 {
-  MeasureHomeIdle(state, std::chrono::seconds(30), false);
+  MeasureHomeIdle(state, std::chrono::seconds(120));
 }
 BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HomeIdleMinute(benchmark::State& state)
-{
-  MeasureHomeIdle(state, std::chrono::seconds(60), true);
-}
-BENCHMARK(BM_HomeIdleMinute)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Home with the screensaver due after a minute: 10 s of Home before it is
 // due, then 10 s once the dim has faded in, each against the bare program

@@ -145,6 +145,14 @@ public:
     metrics["mobile"] = mobile;
     if (!Call("Emulation.setDeviceMetricsOverride", metrics).isMember("result"))
       return "refused: Emulation.setDeviceMetricsOverride";
+    if (mobile)
+    {
+      CVariant touch(CVariant::VariantTypeObject);
+      touch["enabled"] = true;
+      touch["maxTouchPoints"] = 5;
+      if (!Call("Emulation.setTouchEmulationEnabled", touch).isMember("result"))
+        return "refused: Emulation.setTouchEmulationEnabled";
+    }
     return "";
   }
 
@@ -258,6 +266,41 @@ public:
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return true;
+  }
+
+  // A finger's tap on the middle of the first element the selector finds,
+  // scrolled into view; false when there is none or another element lies
+  // over that point.
+  bool Tap(const std::string& selector)
+  {
+    const CVariant point = Evaluate(
+        "(() => { const e = document.querySelector(" +
+        CJsonWriter::Write(CVariant(selector), true) +
+        "); if (!e) return null; e.scrollIntoView({block: 'center', inline: 'center'});"
+        " const r = e.getBoundingClientRect(); const x = r.left + r.width / 2,"
+        " y = r.top + r.height / 2; const hit = document.elementFromPoint(x, y);"
+        " return hit && (hit === e || e.contains(hit)) ? [x, y] : null; })()");
+    if (!point.isArray() || point.size() != 2)
+      return false;
+    CVariant finger(CVariant::VariantTypeObject);
+    finger["x"] = point[0].asDouble();
+    finger["y"] = point[1].asDouble();
+    CVariant down(CVariant::VariantTypeObject);
+    down["type"] = "touchStart";
+    down["touchPoints"].push_back(finger);
+    CVariant up(CVariant::VariantTypeObject);
+    up["type"] = "touchEnd";
+    up["touchPoints"] = CVariant(CVariant::VariantTypeArray);
+    return Call("Input.dispatchTouchEvent", down).isMember("result") &&
+           Call("Input.dispatchTouchEvent", up).isMember("result");
+  }
+
+  // Text typed into the element that has the focus.
+  bool Type(const std::string& text)
+  {
+    CVariant insert(CVariant::VariantTypeObject);
+    insert["text"] = text;
+    return Call("Input.insertText", insert).isMember("result");
   }
 
   bool Screenshot(const std::filesystem::path& file)

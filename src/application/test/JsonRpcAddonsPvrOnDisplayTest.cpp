@@ -542,6 +542,21 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
       << Compact(guide) << Log();
   EXPECT_EQ(m_titles, Strings(guide["broadcasts"], "title"));
   EXPECT_EQ("News", guide["broadcasts"][0]["genre"].asString());
+  // The channel carries what runs on it now and what comes next.
+  char utc[32];
+  const std::time_t asked = std::time(nullptr);
+  std::tm parts{};
+  std::strftime(utc, sizeof(utc), "%Y-%m-%d %H:%M:%S", gmtime_r(&asked, &parts));
+  size_t running = 0;
+  while (running + 1 < guide["broadcasts"].size() &&
+         guide["broadcasts"][running]["endtime"].asString() <= utc)
+    ++running;
+  const CVariant onChannel = Result(
+      "PVR.GetChannelDetails",
+      R"({"channelid":)" + std::to_string(one) +
+          R"(,"properties":["broadcastnow","broadcastnext"]})")["channeldetails"];
+  EXPECT_EQ(m_titles[running], onChannel["broadcastnow"]["title"].asString()) << Compact(onChannel);
+  EXPECT_EQ(m_titles[running + 1], onChannel["broadcastnext"]["title"].asString());
   const CVariant paged = Result("PVR.GetBroadcasts",
                                 R"({"channelid":)" + std::to_string(one) +
                                     R"(,"properties":["title"],"limits":{"start":1,"end":3}})");

@@ -5,6 +5,7 @@
 // over JSON-RPC to curl.
 
 #include "application/ServiceWiring.h"
+#include "application/test/FileTvOnDisplay.h"
 #include "application/test/HeadlessBrowser.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -15,6 +16,7 @@
 #include "video/database/VideoDatabase.h"
 
 #include <csignal>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -232,7 +234,7 @@ protected:
 
   std::string Shown(const std::string& selector)
   {
-    return m_browser.Text("document.querySelector('" + selector + "').textContent");
+    return m_browser.Text("document.querySelector('" + selector + "')?.textContent ?? ''");
   }
 
   bool Shows(const std::string& selector, const std::string& text,
@@ -244,6 +246,24 @@ protected:
   void Click(const std::string& selector)
   {
     m_browser.Evaluate("document.querySelector(\"" + selector + "\").click()");
+  }
+
+  // A finger's tap, once the element is there and nothing lies over it.
+  bool Tap(const std::string& selector)
+  {
+    return Soon([&] { return m_browser.Tap(selector); });
+  }
+
+  // Whether the queue marks only the entry at the position (from 1) as
+  // playing, with only that entry's Remove disabled.
+  bool MarksPlaying(int position)
+  {
+    return m_browser.WaitFor(
+        "[...document.querySelectorAll('#view-queue .item')].every((e, i) => "
+        "e.classList.contains('current') === (i === " +
+        std::to_string(position - 1) +
+        ") && e.querySelector(\".tool[aria-label='Remove']\").disabled === (i === " +
+        std::to_string(position - 1) + "))");
   }
 
   // The rows of the list in the view, as their titles.
@@ -298,6 +318,26 @@ protected:
 bool IsNetwork(const apptest::CHeadlessBrowser::CReport& report)
 {
   return report.source == "network";
+}
+
+// The titles of a list in a JSON-RPC answer.
+std::vector<std::string> Titles(const CVariant& list, const char* field = "title")
+{
+  std::vector<std::string> titles;
+  for (auto it = list.arrayBegin(); it != list.arrayEnd(); ++it)
+    titles.push_back((*it)[field].asString());
+  return titles;
+}
+
+// Whether the element's whole text lies inside it and inside the screen:
+// not cut, not hidden past its end, wrapped where it is long.
+std::string ReadInFull(const std::string& selector)
+{
+  return "(() => { const e = document.querySelector(\"" + selector +
+         "\"); if (!e) return false; const r = document.createRange(); r.selectNodeContents(e);"
+         " const text = r.getBoundingClientRect(), box = e.getBoundingClientRect();"
+         " return e.scrollWidth <= e.clientWidth && text.right <= box.right + 1 &&"
+         " text.bottom <= box.bottom + 1 && box.right <= innerWidth; })()";
 }
 
 } // namespace
@@ -426,6 +466,12 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
   Click("#t-next");
   EXPECT_TRUE(Soon([&] { return playing() == "First Light 3"; }, 30s));
   EXPECT_TRUE(Shows("#mini-title", "First Light 3 \u2013 Alpha \u2013 First Light"));
+  // The mark follows the player, and the entry that plays cannot go.
+  EXPECT_TRUE(MarksPlaying(2)) << Page();
+  ASSERT_TRUE(Tap("#view-queue .item:nth-child(4) .main"));
+  EXPECT_TRUE(Soon([&] { return playing() == "Second Sun 1"; }, 30s));
+  EXPECT_TRUE(MarksPlaying(4)) << Page();
+  Shot("queue-marked");
   Click("#t-stop");
   EXPECT_TRUE(Soon([&] {
     const CVariant players = Rpc("Player.GetActivePlayers");
@@ -455,35 +501,223 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
 }
 
 // The password changed on the television: the page says the credentials are
-// wrong instead of asking again and again, and signs in again on a reload.
+// wrong, with no login box of the browser's over it, and signs in again on
+// a reload; a user who gives up at the login box reads why.
 TEST_F(WebRemoteOnDisplayTest, AWrongPasswordIsSaidPlainly)
 {
   ASSERT_NO_FATAL_FAILURE(Configure("secret"));
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(OpenRemote({{"vrin", "secret"}}));
+  ASSERT_EQ("", m_browser.Start(m_root / "browser", 390, 844, true));
+  ASSERT_TRUE(m_browser.Open(Url("/")));
+  EXPECT_TRUE(m_browser.WaitFor("document.title === 'Wrong user name or password' && "
+                                "document.body.innerText.includes('Reload the page')"))
+      << Page();
   EXPECT_EQ(1, m_browser.Prompts());
+  Shot("login-given-up");
+
+  m_browser.TypeAtPrompts({{"vrin", "secret"}});
+  ASSERT_TRUE(m_browser.Open(Url("/")));
+  ASSERT_TRUE(Shows("#t-volume-value", "100")) << Page();
+  EXPECT_EQ(2, m_browser.Prompts());
 
   ASSERT_TRUE(Rpc("Settings.SetSettingValue",
                   R"({"setting":"services.webserverpassword","value":"changed"})")
                   .asBoolean());
   m_password = "changed";
-  // The old password typed once more, then the prompt given up.
-  m_browser.TypeAtPrompts({{"vrin", "secret"}});
   EXPECT_TRUE(
       Shows("#notice-text", "Wrong user name or password. Reload the page to sign in again."))
       << Shown("#notice-text");
-  EXPECT_EQ(3, m_browser.Prompts());
   Shot("wrong-password");
-  // No more asking behind the user's back.
-  std::this_thread::sleep_for(3s);
-  EXPECT_EQ(3, m_browser.Prompts());
+  // The page's own calls never brought up the browser's login box.
+  EXPECT_EQ(2, m_browser.Prompts());
 
   m_browser.TypeAtPrompts({{"vrin", "changed"}});
-  Click("#notice-reload");
+  ASSERT_TRUE(Tap("#notice-reload"));
   EXPECT_TRUE(m_browser.WaitFor("document.querySelector('#notice').hidden &&"
                                 "document.querySelector('#t-volume-value').textContent === '100'"))
       << Page() << " prompts " << m_browser.Prompts();
+  EXPECT_EQ(3, m_browser.Prompts());
   EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto& report) {
               return IsNetwork(report) && report.text.find("401") != std::string::npos;
             }));
+}
+
+// A long evening on the phone: live TV's channels with what is on now, a
+// channel played on a tap, its guide opened at what is on and played from
+// there, a radio channel; then the libraries searched, a song played from
+// the results and a show opened. The program's own answers are the oracle.
+TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
+{
+  const std::string longNews = "The Evening News with the Whole Day's Stories Told at Length, "
+                               "Then the Weather for Every Valley";
+  fs::create_directories(m_root / "tv");
+  const time_t now = std::time(nullptr);
+  std::string guide = "<tv>";
+  // Each channel: an hour that has been, two hours on now, an hour after.
+  const auto programme = [&](const std::string& channel, time_t from, time_t to,
+                             const std::string& title) {
+    guide += "<programme start=\"" + XmltvTime(from) + "\" stop=\"" + XmltvTime(to) +
+             "\" channel=\"" + channel + "\"><title>" + title + "</title></programme>";
+  };
+  for (const char* id : {"c1", "c2"})
+  {
+    const bool news = std::string(id) == "c1";
+    ASSERT_EQ(0, MpegTsOf(m_root.Path(std::string("tv/") + id + ".ts"),
+                          "testsrc2=s=320x180:r=25:d=60", 60, "500k"));
+    programme(id, now - 7200, now - 3600, news ? "Morning Headlines" : "Warm-up");
+    programme(id, now - 3600, now + 3600, news ? longNews : "The Match");
+    programme(id, now + 3600, now + 7200, news ? "Late Headlines" : "Highlights");
+  }
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=frequency=660:sample_rate=48000:duration=60", "-c:a",
+                                     "mp2", "-f", "mpegts", "-y", m_root.Path("tv/r1.ts")},
+                                    "", "", false, 60s));
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"News 24\" number=\"1\" file=\"c1.ts\"/>"
+               "<channel id=\"c2\" name=\"Sport\" number=\"2\" file=\"c2.ts\"/>"
+               "<channel id=\"r1\" name=\"Radio One\" number=\"1\" file=\"r1.ts\" "
+               "radio=\"true\"/></lineup>");
+  m_root.Write("tv/guide.xml", guide + "</tv>");
+  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                       Command({"--test", m_root.Path("none.mkv")}),
+                                       m_root.Path("tv")));
+  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ScanMusic());
+  const auto channels = [&](const char* group) {
+    return Rpc("PVR.GetChannels", std::string(R"({"channelgroupid":")") + group +
+                                      R"(","properties":["channel","broadcastnow"]})")["channels"];
+  };
+  ASSERT_TRUE(Soon([&] { return channels("alltv").size() == 2; }, 90s)) << Log();
+  ASSERT_TRUE(Soon(
+      [&] { return channels("alltv")[0]["broadcastnow"]["title"].asString() == longNews; }, 90s))
+      << Compact(channels("alltv"));
+  const CVariant tv = channels("alltv");
+  const auto playingItem = [&] {
+    const CVariant players = Rpc("Player.GetActivePlayers");
+    if (!players.isArray() || players.empty())
+      return CVariant();
+    return Rpc("Player.GetItem", R"({"playerid":)" +
+                                     std::to_string(players[0]["playerid"].asInteger()) +
+                                     R"(,"properties":["title"]})")["item"];
+  };
+  const auto plays = [&](const CVariant& channel) {
+    return Soon(
+        [&] {
+          const CVariant item = playingItem();
+          return item["type"].asString() == "channel" &&
+                 item["id"].asInteger() == channel["channelid"].asInteger();
+        },
+        60s);
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenRemote({}));
+
+  // The channels, each with what is on now, read in full.
+  ASSERT_TRUE(Tap("[data-view=tv]"));
+  ASSERT_TRUE(Soon([&] { return Rows("tv") == Titles(tv, "channel"); })) << Page();
+  EXPECT_EQ(std::vector<std::string>({"News 24", "Sport"}), Rows("tv"));
+  EXPECT_NE(std::string::npos, Shown("#view-tv .item:first-child .detail").find("Now: " + longNews))
+      << Shown("#view-tv .item:first-child .detail");
+  EXPECT_TRUE(m_browser.WaitFor(ReadInFull("#view-tv .item:first-child .detail")));
+  Shot("tv");
+  ASSERT_TRUE(Tap("#view-tv .item:nth-child(2) .main"));
+  EXPECT_TRUE(plays(tv[1])) << Compact(playingItem()) << Log();
+  EXPECT_TRUE(m_browser.WaitFor(
+      "document.querySelector('#view-tv .item:nth-child(2)').classList.contains('current')"));
+
+  // The first channel's guide opens at what is on, and plays from there.
+  ASSERT_TRUE(Tap("#view-tv .item:first-child .link"));
+  const CVariant broadcasts = Rpc(
+      "PVR.GetBroadcasts", R"({"channelid":)" + std::to_string(tv[0]["channelid"].asInteger()) +
+                               R"(,"properties":["title"]})")["broadcasts"];
+  ASSERT_TRUE(Soon([&] { return Rows("tv") == Titles(broadcasts); })) << Page();
+  EXPECT_EQ(std::vector<std::string>({"Morning Headlines", longNews, "Late Headlines"}),
+            Rows("tv"));
+  EXPECT_TRUE(m_browser.WaitFor(
+      "document.querySelector('#view-tv .item:nth-child(2)').classList.contains('current')"));
+  EXPECT_TRUE(m_browser.WaitFor(ReadInFull("#view-tv .item:nth-child(2) .title")));
+  Shot("guide");
+  ASSERT_TRUE(Tap("#view-tv .item:nth-child(2) .main"));
+  EXPECT_TRUE(plays(tv[0])) << Compact(playingItem()) << Log();
+
+  // The radio's channels, one played.
+  ASSERT_TRUE(Tap("#view-tv [data-root=radio]"));
+  ASSERT_TRUE(Soon([&] { return Rows("tv") == std::vector<std::string>{"Radio One"}; })) << Page();
+  ASSERT_TRUE(Tap("#view-tv .item:first-child .main"));
+  EXPECT_TRUE(plays(channels("allradio")[0])) << Compact(playingItem()) << Log();
+  Shot("radio");
+
+  // The libraries searched: each kind found by its name, the results as
+  // the program lists them.
+  const std::string longTitle = "Movie 12: The Long Journey of a Title That Runs Across the "
+                                "Whole Width of a Phone and Further Still";
+  const CVariant movie = Rpc("VideoLibrary.GetMovies",
+                             R"({"filter":{"field":"title","operator":"is","value":"Movie 12"}})");
+  ASSERT_EQ(1u, movie["movies"].size()) << Compact(movie);
+  ASSERT_EQ("OK", Rpc("VideoLibrary.SetMovieDetails",
+                      R"({"movieid":)" + std::to_string(movie["movies"][0]["movieid"].asInteger()) +
+                          R"(,"title":")" + longTitle + R"("})")
+                      .asString());
+  ASSERT_TRUE(Tap("[data-view=search]"));
+  const auto search = [&](const std::string& text) {
+    m_browser.Evaluate("document.querySelector('#search-text').value = ''");
+    ASSERT_TRUE(Tap("#search-text"));
+    ASSERT_TRUE(m_browser.Type(text));
+    ASSERT_TRUE(Tap("#search-form button"));
+    ASSERT_TRUE(Shows("#view-search h2", "Found for \u201c" + text + "\u201d")) << Page();
+  };
+  const auto sections = [&] {
+    const CVariant found = m_browser.Evaluate(
+        "[...document.querySelectorAll('#view-search .section')].map(s => s.textContent)");
+    std::vector<std::string> out;
+    for (auto it = found.arrayBegin(); it != found.arrayEnd(); ++it)
+      out.push_back(it->asString());
+    return out;
+  };
+  const struct
+  {
+    std::string text;
+    std::vector<std::string> sections;
+    std::vector<std::string> rows;
+  } searches[] = {
+      {"Light",
+       {"Albums", "Songs"},
+       {"First Light", "First Light 1", "First Light 2", "First Light 3"}},
+      {"Journey", {"Films"}, {longTitle}},
+      {"show", {"TV shows"}, {"The Show"}},
+      {"Alpha", {"Artists"}, {"Alpha"}},
+      {"Nowhere", {}, {}},
+  };
+  for (const auto& c : searches)
+  {
+    SCOPED_TRACE(c.text);
+    ASSERT_NO_FATAL_FAILURE(search(c.text));
+    EXPECT_TRUE(Soon([&] { return Rows("search") == c.rows; })) << Page();
+    EXPECT_EQ(c.sections, sections());
+  }
+  // The program finds the same.
+  EXPECT_EQ(std::vector<std::string>{"First Light"},
+            Titles(Rpc("AudioLibrary.GetAlbums", R"({"filter":{"field":"album","operator":)"
+                                                 R"("contains","value":"Light"}})")["albums"],
+                   "label"));
+  EXPECT_TRUE(Shows("#view-search .empty", "Nothing in the libraries goes by that name."));
+
+  ASSERT_NO_FATAL_FAILURE(search("Journey"));
+  EXPECT_TRUE(m_browser.WaitFor(ReadInFull("#view-search .item .title"))) << Page();
+  Shot("search-long-title");
+  ASSERT_NO_FATAL_FAILURE(search("Light"));
+  ASSERT_TRUE(Tap("#view-search .item:nth-child(5) .play"));
+  EXPECT_TRUE(Soon([&] { return playingItem()["title"].asString() == "First Light 2"; }, 30s))
+      << Page();
+  ASSERT_NO_FATAL_FAILURE(search("show"));
+  ASSERT_TRUE(Tap("#view-search .item:nth-child(2) .main"));
+  EXPECT_TRUE(Soon([&] {
+    return Rows("search") == std::vector<std::string>{"Pilot 1", "Pilot 2"};
+  })) << Page();
+  ASSERT_TRUE(Tap("#view-search .back"));
+  EXPECT_TRUE(Soon([&] { return Rows("search") == std::vector<std::string>{"The Show"}; }));
+  Shot("search");
+
+  EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto&) { return false; }));
 }

@@ -135,7 +135,9 @@ void CActiveAESink::Process()
   Actor::Protocol* port = nullptr;
 
   m_state = UNCONFIGURED;
-  m_waitTimeout = 1000;
+  // Nothing is due without a device: the thread sleeps until it is asked
+  // for something, and so in every state whose time-out has no work.
+  m_waitTimeout = CDeadline::Infinite;
   m_selfTrigger = false;
   m_appFocused = true;
   if (m_bStop)
@@ -279,7 +281,7 @@ void CActiveAESink::StateMachine(int signal, Actor::Protocol* port, Actor::Messa
       case UNCONFIGURED:
         if (timer)
         {
-          m_waitTimeout = 1000;
+          m_waitTimeout = CDeadline::Infinite;
           return;
         }
         if (data && signal == CSinkDataProtocol::SAMPLE)
@@ -371,7 +373,7 @@ void CActiveAESink::StateMachine(int signal, Actor::Protocol* port, Actor::Messa
         }
         if (timer)
         {
-          m_waitTimeout = 10000;
+          m_waitTimeout = CDeadline::Infinite;
           return;
         }
         break;
@@ -389,7 +391,7 @@ void CActiveAESink::StateMachine(int signal, Actor::Protocol* port, Actor::Messa
         {
           CloseSink(false);
           m_state = SUSPENDED;
-          m_waitTimeout = 10000;
+          m_waitTimeout = CDeadline::Infinite;
           return;
         }
         break;

@@ -113,6 +113,9 @@ public:
 
   // The state the thread is in, for the engine's diagnostics.
   int GetState() const { return m_state.load(); }
+  // How long the thread waits for its next message (CDeadline::Infinite:
+  // until one comes).
+  unsigned int GetWaitTimeout() const { return m_waitTimeout.load(); }
 
   CSinkControlProtocol m_controlPort;
   CSinkDataProtocol m_dataPort;
@@ -138,7 +141,7 @@ protected:
   CEvent* m_inMsgEvent;
   std::atomic<int> m_state{UNCONFIGURED};
   bool m_selfTrigger = false;
-  unsigned int m_waitTimeout = 1000;
+  std::atomic<unsigned int> m_waitTimeout{1000};
   bool m_stateError = false;
   unsigned int m_silenceTimeout = 0;
   bool m_appFocused = true;

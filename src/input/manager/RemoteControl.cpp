@@ -104,16 +104,22 @@ bool CRemoteControl::HasSocket() const
 void CRemoteControl::Process()
 {
   CEventGroup events{&m_wake, &m_StopEvent};
-  for (int attempt = 0; !m_bStop && attempt <= 60; ++attempt)
+  // A service started with the program answers within the first few
+  // tries; after those, a try a minute keeps an idle program asleep where
+  // no receiver runs, over the same five minutes.
+  for (int attempt = 0; !m_bStop && attempt <= FastRetries + SlowRetries; ++attempt)
   {
+    m_attempts = attempt + 1;
     if (Connect(attempt == 0))
       return;
     if (attempt == 0)
       CLog::Log(LOGINFO,
                 "CRemoteControl::Process - failed to connect to irss, will keep retrying "
-                "every %d seconds",
+                "every %d seconds, then every minute",
                 5);
-    if (events.Wait(m_retryMs) == &m_StopEvent)
+    if (attempt == FastRetries + SlowRetries)
+      break;
+    if (events.Wait(attempt < FastRetries ? m_retryMs : m_slowRetryMs) == &m_StopEvent)
       break;
   }
 }

@@ -4,6 +4,7 @@
 #include "core/Event.h"
 #include "core/Thread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,9 +37,17 @@ public:
   // long between frames.
   bool HasSocket() const;
 
-  // The service's port and the pause between attempts (tests shorten both).
+  // Tries after the first: this many a short pause apart, then these a
+  // long pause apart.
+  static constexpr int FastRetries = 3;
+  static constexpr int SlowRetries = 5;
+
+  // The service's port and the pauses between attempts (tests shorten them).
   void SetPort(uint16_t port) { m_port = port; }
   void SetRetryIntervalMs(unsigned milliseconds) { m_retryMs = milliseconds; }
+  void SetSlowRetryIntervalMs(unsigned milliseconds) { m_slowRetryMs = milliseconds; }
+  // The attempts of the current or last connect thread.
+  int Attempts() const { return m_attempts; }
 
 protected:
   void Process() override;
@@ -62,6 +71,8 @@ private:
 
   uint16_t m_port = DefaultPort;
   unsigned m_retryMs = 5000;
+  unsigned m_slowRetryMs = 60000;
+  std::atomic<int> m_attempts{0};
 
   // The connect thread hands its socket and the connecting state over under
   // this lock; everything else runs on the GUI thread.

@@ -23,6 +23,7 @@
 #include "pvr/timers/PVRTimers.h"
 #include "settings/AdvancedSettings.h"
 
+#include <utility>
 #include <vector>
 
 using namespace PVR;
@@ -122,6 +123,32 @@ void GenresAsText(const CVariant& parameterObject, CVariant& result, const char*
     GenreAsText(*it);
 }
 
+// What runs on the channels now and next, as the description gives a
+// broadcast: labelled with its title, its genres as text.
+void ChannelBroadcasts(CVariant& result, const char* member)
+{
+  if (!result.isMember(member))
+    return;
+  CVariant& channels = result[member];
+  const auto shape = [](CVariant& channel) {
+    for (const char* which : {"broadcastnow", "broadcastnext"})
+    {
+      if (!channel.isMember(which))
+        continue;
+      CVariant& broadcast = channel[which];
+      broadcast["label"] = std::as_const(broadcast)["title"];
+      GenreAsText(broadcast);
+    }
+  };
+  if (!channels.isArray())
+  {
+    shape(channels);
+    return;
+  }
+  for (auto it = channels.arrayBegin(); it != channels.arrayEnd(); ++it)
+    shape(*it);
+}
+
 bool Sorted(const CVariant& parameterObject)
 {
   int sortBy = SortByNone;
@@ -179,6 +206,7 @@ void CPVRMethods::WriteChannelGroup(const ChannelGroupRef& group, const CVariant
   // The page its "limits" reports, not every member.
   CItemResultFiller::FillItemListResult("channelid", false, "channels", members,
                                         parameterObject["channels"], object, true);
+  ChannelBroadcasts(object, "channels");
   out = object;
 }
 
@@ -249,6 +277,7 @@ CallStatus CPVRMethods::GetChannels(const std::string& /*method*/, ITransportLay
     return InvalidParams;
   CItemResultFiller::FillItemListResult("channelid", false, "channels", channels, parameterObject,
                                         result, true);
+  ChannelBroadcasts(result, "channels");
   return Success;
 }
 
@@ -263,6 +292,7 @@ CallStatus CPVRMethods::GetChannelDetails(const std::string& /*method*/,
   CItemResultFiller::FillItemResult("channelid", false, "channeldetails",
                                     CPVRChannelGroup::ChannelItem(channel), parameterObject,
                                     parameterObject["properties"], result, false);
+  ChannelBroadcasts(result, "channeldetails");
   return Success;
 }
 

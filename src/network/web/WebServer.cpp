@@ -41,6 +41,11 @@ const char PageFileNotFound[] =
 const char PageNotSupported[] =
     "<html><head><title>Not Supported</title></head><body>The method you are trying to use is "
     "not supported by this server</body></html>";
+// What a browser shows when its user gives up at the login box.
+const char PageUnauthorized[] =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Wrong user name or "
+    "password</title></head><body><h1>Wrong user name or password</h1><p>The media center did "
+    "not accept the user name or password. Reload the page to sign in again.</p></body></html>";
 
 std::vector<IHTTPRequestHandler*> g_handlers;
 
@@ -154,15 +159,29 @@ MHD_Result SendErrorPage(MHD_Connection* connection, int status, WebMethod metho
   return result;
 }
 
+// Whether a refusal asks the client for credentials. A browser asks its
+// user with a login box of its own over the page for every challenge, also
+// for the page's own calls and pictures, which the page answers itself
+// with its notice; so only a page being opened is challenged, and every
+// client that is not a browser's page.
+bool ChallengesForCredentials(MHD_Connection* connection)
+{
+  const std::string mode = CWebServer::HeaderValue(connection, "Sec-Fetch-Mode");
+  return mode.empty() || mode == "navigate" || mode == "nested-navigate";
+}
+
 MHD_Result SendUnauthorized(MHD_Connection* connection)
 {
-  MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+  MHD_Response* response = MHD_create_response_from_buffer(
+      sizeof(PageUnauthorized) - 1, const_cast<char*>(PageUnauthorized), MHD_RESPMEM_PERSISTENT);
   if (response == nullptr)
   {
     CLog::Log(LOGERROR, "CWebServer: unable to create HTTP Unauthorized response");
     return MHD_NO;
   }
-  const bool realm = MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE,
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
+  const bool realm = ChallengesForCredentials(connection) &&
+                     MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE,
                                              "Basic realm=VRIN");
   const bool close = MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
   if (!realm && !close)

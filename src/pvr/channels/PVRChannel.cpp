@@ -128,6 +128,55 @@ bool CPVRChannel::operator==(const CPVRChannel& right) const
 
 void CPVRChannel::Serialize(CVariant& value) const
 {
+  SerializeOwn(value);
+  CVariant now;
+  CVariant next;
+  SerializeBroadcasts(&now, &next);
+  if (!now.isNull())
+  {
+    // What runs now also writes itself into the channel's own members.
+    for (auto it = now.memberBegin(); it != now.memberEnd(); ++it)
+      if (!value.isMember(it->first))
+        value[it->first] = it->second;
+    value["broadcastnow"] = std::move(now);
+  }
+  if (!next.isNull())
+    value["broadcastnext"] = std::move(next);
+}
+
+void CPVRChannel::SerializeFields(const std::set<std::string>& fields, CVariant& value) const
+{
+  SerializeOwn(value);
+  // A list of channels asks the guides only for what it wants.
+  CVariant now;
+  CVariant next;
+  SerializeBroadcasts(fields.count("broadcastnow") > 0 ? &now : nullptr,
+                      fields.count("broadcastnext") > 0 ? &next : nullptr);
+  if (!now.isNull())
+    value["broadcastnow"] = std::move(now);
+  if (!next.isNull())
+    value["broadcastnext"] = std::move(next);
+}
+
+void CPVRChannel::SerializeBroadcasts(CVariant* now, CVariant* next) const
+{
+  if (now == nullptr && next == nullptr)
+    return;
+  // Not under the channel's lock: the guide takes its own, and its
+  // broadcasts ask for their channel.
+  const std::shared_ptr<EPG::CEpg> guide = GetEPG();
+  if (guide == nullptr)
+    return;
+  if (now != nullptr)
+    if (const EPG::BroadcastRef broadcast = guide->BroadcastNow())
+      broadcast->Serialize(*now);
+  if (next != nullptr)
+    if (const EPG::BroadcastRef broadcast = guide->BroadcastNext())
+      broadcast->Serialize(*next);
+}
+
+void CPVRChannel::SerializeOwn(CVariant& value) const
+{
   CScopedLock lock(m_critSection);
   value["channelid"] = static_cast<long long>(m_iChannelId);
   value["channeltype"] = m_bIsRadio ? "radio" : "tv";

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 struct PVR_CHANNEL_INFO;
@@ -38,7 +39,11 @@ public:
   bool operator==(const CPVRChannel& right) const;
   bool operator!=(const CPVRChannel& right) const { return !(*this == right); }
 
+  // The channel's members, and the guide's broadcasts running now
+  // ("broadcastnow", also merged into the channel's members) and next
+  // ("broadcastnext") where it has them.
   void Serialize(CVariant& value) const override;
+  void SerializeFields(const std::set<std::string>& fields, CVariant& value) const override;
   void ToSortable(SortItem& sortable, Field field) const override;
 
   int ChannelID() const;
@@ -107,6 +112,9 @@ public:
   void MarkChanged();
 
 private:
+  void SerializeOwn(CVariant& value) const;
+  void SerializeBroadcasts(CVariant* now, CVariant* next) const;
+
   friend class CPVRDatabase;
 
   mutable CCriticalSection m_critSection;

@@ -268,6 +268,118 @@
     };
   }
 
+  // The five kinds a search looks through, each by its own name field.
+  function searchLevel(text) {
+    var kinds = [
+      { heading: "Films", level: moviesLevel(), field: "title" },
+      { heading: "TV shows", level: showsLevel(), field: "title" },
+      { heading: "Artists", level: artistsLevel(), field: "artist" },
+      { heading: "Albums", level: albumsLevel(null), field: "album" },
+      { heading: "Songs", level: songsLevel(null), field: "title" }
+    ];
+    return {
+      title: "Found for \u201c" + text + "\u201d",
+      unpaged: true,
+      emptyText: "Nothing in the libraries goes by that name.",
+      fetch: async function () {
+        var answers = await Rpc.batch(kinds.map(function (kind) {
+          return [kind.level.method, Object.assign({}, kind.level.params, {
+            filter: { field: kind.field, operator: "contains", value: text },
+            limits: { start: 0, end: PageSize }
+          })];
+        }), 15000);
+        var items = [];
+        answers.forEach(function (answer, k) {
+          if (answer instanceof Rpc.RpcError)
+            throw answer;
+          var found = (answer && answer[kinds[k].level.key]) || [];
+          var total = answer && answer.limits ? answer.limits.total : found.length;
+          found.forEach(function (item, i) {
+            items.push({ kind: k, item: item, first: i === 0, total: total });
+          });
+        });
+        return { items: items, total: items.length };
+      },
+      row: function (entry) {
+        var kind = kinds[entry.kind];
+        var row = kind.level.row(entry.item);
+        if (entry.first)
+          row.section = entry.total > PageSize
+                            ? kind.heading + " (the first " + PageSize + " of " + entry.total + ")"
+                            : kind.heading;
+        return row;
+      }
+    };
+  }
+
+  // The guide's times are the server's UTC, shown in the phone's own time.
+  function guideTime(text) {
+    var date = new Date(String(text || "").replace(" ", "T") + "Z");
+    return isNaN(date.getTime()) ? null : date;
+  }
+
+  function airTimes(broadcast) {
+    var start = guideTime(broadcast.starttime);
+    var end = guideTime(broadcast.endtime);
+    if (!start || !end)
+      return "";
+    var hours = { hour: "2-digit", minute: "2-digit" };
+    return start.toLocaleDateString([], { weekday: "short" }) + " " +
+           start.toLocaleTimeString([], hours) + "\u2013" + end.toLocaleTimeString([], hours);
+  }
+
+  function playChannel(channel) {
+    act("Player.Open", { item: { channelid: channel.channelid } },
+        "Playing " + (channel.channel || channel.label));
+  }
+
+  function channelsLevel(radio) {
+    return {
+      title: radio ? "Radio" : "TV",
+      method: "PVR.GetChannels",
+      params: { channelgroupid: radio ? "allradio" : "alltv",
+                properties: ["channel", "thumbnail", "broadcastnow"] },
+      key: "channels",
+      emptyText: "No channels.",
+      failedText: "No channels: live TV is switched off on the media center, or it has no " +
+                  "back-end.",
+      state: function () { return player.channelId; },
+      row: function (c) {
+        var now = c.broadcastnow;
+        var name = c.channel || c.label;
+        return { title: name,
+                 detail: now && now.title ? "Now: " + now.title + ", " + airTimes(now) : "",
+                 art: c.thumbnail, current: player.channelId === c.channelid,
+                 activate: function () { playChannel(c); },
+                 links: [{ text: "Guide", open: function () { return guideLevel(c); } }] };
+      }
+    };
+  }
+
+  function guideLevel(channel) {
+    var fields = ["title", "starttime", "endtime", "isactive"];
+    return {
+      title: (channel.channel || channel.label) + ": guide",
+      method: "PVR.GetBroadcasts",
+      params: { channelid: channel.channelid, properties: fields },
+      key: "broadcasts",
+      emptyText: "No guide for this channel.",
+      // It opens at what is on now; the pages before hold what has been.
+      startAt: async function () {
+        var all = await Rpc.call("PVR.GetBroadcasts",
+                                 { channelid: channel.channelid, properties: ["wasactive"] },
+                                 15000);
+        var entries = (all && all.broadcasts) || [];
+        var next = entries.findIndex(function (b) { return !b.wasactive; });
+        return next < 0 ? Math.max(0, entries.length - 1) : next;
+      },
+      row: function (b) {
+        return { title: b.title || b.label, detail: airTimes(b), art: false, current: b.isactive,
+                 activate: b.isactive ? function () { playChannel(channel); } : undefined };
+      }
+    };
+  }
+
   // ---- A browser: a stack of levels, one page of one level shown ---------
 
   function Browser(container) {
@@ -296,41 +408,60 @@
     return this.stack[this.stack.length - 1];
   };
 
+  // One page of a level: a listing method paged by the server, or the
+  // level's own fetch; its items and how many there are in all.
+  async function fetchPage(level, start) {
+    if (level.fetch)
+      return level.fetch();
+    var params = Object.assign({}, level.params,
+                               { limits: { start: start, end: start + PageSize } });
+    var result = await Rpc.call(level.method, params, 15000);
+    var items = (result && result[level.key]) || [];
+    return { items: items, total: result && result.limits ? result.limits.total : items.length };
+  }
+
   // Asks for the shown page; quiet: only redraws when the page changed.
   Browser.prototype.load = async function (quiet) {
     var top = this.top();
     if (!top || connection === "denied")
       return;
     var level = top.level;
-    var params = Object.assign({}, level.params,
-                               { limits: { start: top.start, end: top.start + PageSize } });
-    var result;
+    var page;
     try {
-      result = await Rpc.call(level.method, params, 15000);
+      // A level may open on another page than its first (a guide at what
+      // is on now).
+      if (level.startAt && !top.placed) {
+        var at = await level.startAt();
+        top.placed = true;
+        top.start = Math.floor(at / PageSize) * PageSize;
+      }
+      page = await fetchPage(level, top.start);
       answered();
     } catch (e) {
-      failed(e, "Listing " + level.title);
-      if (!quiet) {
+      // A refusal the level explains itself is no news for the notice.
+      if (!(level.failedText && e && e.kind === "rpc"))
+        failed(e, "Listing " + level.title);
+      if (!quiet && top === this.top()) {
         this.shownJson = "";
-        this.draw(top, [], 0, "Could not list this.");
+        this.draw(top, [], 0, level.failedText || "Could not list this.");
       }
       return;
     }
     if (top !== this.top())
       return;
-    var items = (result && result[level.key]) || [];
-    var total = result && result.limits ? result.limits.total : items.length;
     // Past the end (items removed meanwhile): back to the last page.
-    if (items.length === 0 && total > 0 && top.start >= total) {
-      top.start = Math.max(0, Math.floor((total - 1) / PageSize) * PageSize);
+    if (page.items.length === 0 && page.total > 0 && top.start >= page.total) {
+      top.start = Math.max(0, Math.floor((page.total - 1) / PageSize) * PageSize);
       this.load(quiet);
       return;
     }
-    var json = JSON.stringify([top.start, result]);
+    // A level may draw from more than its answer (the queue marks the entry
+    // that plays): that state is part of what was shown.
+    var json = JSON.stringify([top.start, page, level.state ? level.state() : null]);
     if (quiet && json === this.shownJson)
       return;
     this.shownJson = json;
-    this.draw(top, items, total, "Nothing here yet.");
+    this.draw(top, page.items, page.total, level.emptyText || "Nothing here yet.");
   };
 
   Browser.prototype.draw = function (top, items, total, emptyText) {
@@ -348,7 +479,10 @@
     var list = element("ul", "items");
     list.dataset.level = level.key;
     items.forEach(function (item, i) {
-      list.appendChild(self.rowFor(level, item, top.start + i, total));
+      var row = level.row(item, top.start + i, total);
+      if (row.section)
+        list.appendChild(element("li", "section", row.section));
+      list.appendChild(self.rowFor(row));
     });
     if (items.length === 0)
       list.appendChild(element("li", "empty", emptyText));
@@ -372,7 +506,7 @@
                             : top.start + 1 + "\u2013" + Math.min(total, top.start + items.length) +
                                   " of " + total;
     pager.append(earlier, element("span", "range", range), later);
-    pager.hidden = total <= PageSize;
+    pager.hidden = level.unpaged || total <= PageSize;
 
     this.container.replaceChildren(head, list, pager);
   };
@@ -389,12 +523,13 @@
     return b;
   }
 
-  Browser.prototype.rowFor = function (level, item, position, total) {
+  Browser.prototype.rowFor = function (row) {
     var self = this;
-    var row = level.row(item, position, total);
     var li = element("li", "item");
-    var art = element("span", "art");
-    fillArt(art, row.art, row.title, ThumbWidth);
+    // A row without pictures (false) has no box for one.
+    var art = row.art === false ? null : element("span", "art");
+    if (art)
+      fillArt(art, row.art, row.title, ThumbWidth);
     var text = element("span", "text");
     text.append(element("span", "title", row.title), element("span", "detail", row.detail));
     var main = element(row.open || row.activate ? "button" : "div", "main");
@@ -407,7 +542,9 @@
           row.activate();
       });
     }
-    main.append(art, text);
+    if (art)
+      main.append(art);
+    main.append(text);
     li.appendChild(main);
     if (row.current)
       li.classList.add("current");
@@ -423,6 +560,9 @@
         if (done !== undefined)
           passingNotice("Queued \u201c" + row.title + "\u201d.", "back");
       }));
+    (row.links || []).forEach(function (link) {
+      actions.appendChild(button(link.text, "link", function () { self.push(link.open()); }));
+    });
     (row.tools || []).forEach(function (tool) {
       var b = button("", "tool", tool.run, tool.label);
       b.appendChild(icon(tool.icon));
@@ -446,6 +586,7 @@
                 properties: ["title", "artist", "album", "showtitle", "duration", "art",
                              "thumbnail"] },
       key: "items",
+      state: function () { return player.id === playlistid ? player.position : -1; },
       row: function (entry, position, total) {
         var playingHere = player.id === playlistid && player.position === position;
         var detail = entry.showtitle || [joined(entry.artist), entry.album].filter(Boolean)
@@ -497,11 +638,17 @@
   var videoBrowser = new Browser(document.querySelector("#view-video .browser"));
   var musicBrowser = new Browser(document.querySelector("#view-music .browser"));
   var queueBrowser = new Browser(document.querySelector("#view-queue .browser"));
+  var tvBrowser = new Browser(document.querySelector("#view-tv .browser"));
+  var searchBrowser = new Browser(document.querySelector("#view-search .browser"));
+  var browsers = { video: videoBrowser, music: musicBrowser, queue: queueBrowser, tv: tvBrowser,
+                   search: searchBrowser };
   var shownView = "playing";
 
   var roots = {
     movies: moviesLevel, tvshows: showsLevel, artists: artistsLevel, albums: albumsLevel,
-    songs: function () { return songsLevel(null); }
+    songs: function () { return songsLevel(null); },
+    tv: function () { return channelsLevel(false); },
+    radio: function () { return channelsLevel(true); }
   };
 
   function press(group, chosen) {
@@ -522,6 +669,10 @@
       videoBrowser.root(moviesLevel());
     if (name === "music" && musicBrowser.stack.length === 0)
       musicBrowser.root(albumsLevel(null));
+    if (name === "tv" && tvBrowser.stack.length === 0)
+      tvBrowser.root(channelsLevel(false));
+    if (name === "search" && searchBrowser.stack.length === 0)
+      $("search-text").focus();
     if (name === "queue") {
       if (!queueChosen && player.id !== null)
         chooseQueue(player.id);
@@ -538,25 +689,27 @@
   }
 
   function reloadShownList() {
-    if (shownView === "video")
-      videoBrowser.load(true);
-    else if (shownView === "music")
-      musicBrowser.load(true);
-    else if (shownView === "queue")
-      queueBrowser.load(true);
+    if (browsers[shownView])
+      browsers[shownView].load(true);
   }
 
   document.querySelectorAll(".tabs button").forEach(function (b) {
     b.addEventListener("click", function () { showView(b.dataset.view); });
   });
-  document.querySelectorAll("#view-video .choices button, #view-music .choices button")
-      .forEach(function (b) {
-        b.addEventListener("click", function () {
-          press(b.parentNode, b);
-          var browser = b.closest("#view-video") ? videoBrowser : musicBrowser;
-          browser.root(roots[b.dataset.root]());
-        });
-      });
+  document.querySelectorAll("[data-root]").forEach(function (b) {
+    b.addEventListener("click", function () {
+      press(b.parentNode, b);
+      browsers[b.closest(".view").id.replace("view-", "")].root(roots[b.dataset.root]());
+    });
+  });
+  $("search-form").addEventListener("submit", function (event) {
+    event.preventDefault();
+    var text = $("search-text").value.trim();
+    if (!text)
+      return;
+    $("search-text").blur();
+    searchBrowser.root(searchLevel(text));
+  });
   document.querySelectorAll("#view-queue .choices button").forEach(function (b) {
     b.addEventListener("click", function () {
       queueChosen = true;
@@ -576,17 +729,19 @@
 
   // ---- Now playing and the transport -------------------------------------
 
-  var player = { id: null, speed: 0, position: -1, itemJson: "" };
+  var player = { id: null, speed: 0, position: -1, itemJson: "", channelId: null };
   var seeking = false;
   var changingVolume = false;
 
   function drawNothing() {
-    // The entry that played is no longer marked.
-    if (player.id !== null && shownView === "queue")
-      queueBrowser.load(true);
+    var played = player.id !== null;
     player.id = null;
     player.position = -1;
     player.itemJson = "";
+    player.channelId = null;
+    // The entry that played is no longer marked.
+    if (played && (shownView === "queue" || shownView === "tv"))
+      reloadShownList();
     $("np-title").textContent = "Nothing is playing";
     $("np-detail").textContent = "";
     $("mini-title").textContent = "";
@@ -603,13 +758,18 @@
   }
 
   function drawPlaying(id, item, props) {
+    var moved = player.id !== id || player.position !== props.position;
+    var channelId = item.type === "channel" ? item.id : null;
+    var zapped = channelId !== player.channelId;
     player.id = id;
     player.speed = props.speed;
-    var moved = player.position !== props.position;
     player.position = props.position;
+    player.channelId = channelId;
     var title = item.title || item.label || "";
     var detail;
-    if (item.showtitle)
+    if (item.type === "channel")
+      detail = item.channel && item.channel !== title ? item.channel : "";
+    else if (item.showtitle)
       detail = item.showtitle + (item.season > 0 ? ", season " + item.season + ", episode " +
                                                        item.episode : "");
     else
@@ -636,8 +796,8 @@
     document.querySelectorAll(".transport .buttons button").forEach(function (b) {
       b.disabled = false;
     });
-    if (moved && shownView === "queue")
-      queueBrowser.load(true);
+    if ((moved && shownView === "queue") || (zapped && shownView === "tv"))
+      reloadShownList();
   }
 
   function drawVolume(app) {
@@ -653,7 +813,7 @@
   }
 
   var ItemFields = ["title", "artist", "album", "showtitle", "season", "episode", "year",
-                    "thumbnail", "art"];
+                    "thumbnail", "art", "channel"];
   var PlayerFields = ["speed", "time", "totaltime", "percentage", "position", "canseek"];
 
   async function pollOnce() {
@@ -685,16 +845,16 @@
     drawPlaying(id, item, props);
   }
 
-  var QueueEveryPolls = 5;
+  var ListEveryPolls = 5;
   var polls = 0;
 
   async function poll() {
     try {
       await pollOnce();
       // The queue may change elsewhere too, from the television or another
-      // remote.
-      if (shownView === "queue" && ++polls % QueueEveryPolls === 0)
-        await queueBrowser.load(true);
+      // remote, and what is on now moves on.
+      if ((shownView === "queue" || shownView === "tv") && ++polls % ListEveryPolls === 0)
+        await browsers[shownView].load(true);
     } catch (e) {
       failed(e, "Asking what plays");
     }

@@ -111,6 +111,16 @@ protected:
     return m_sink.GetState() == state;
   }
 
+  // Whether the thread comes to wait for its next message without end:
+  // with nothing due, an idle program's sink never wakes by itself.
+  bool SleepsUntilAsked(int timeoutMs = 2000)
+  {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_sink.GetWaitTimeout() != CDeadline::Infinite && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return m_sink.GetWaitTimeout() == CDeadline::Infinite;
+  }
+
   CEvent m_inEvent;
   CActiveAESink m_sink{&m_inEvent};
   CEngineStats m_stats;
@@ -230,6 +240,7 @@ TEST_F(SinkThreadTest, FallsBackToTheNullSinkAndWithoutOneConsumesInRealTime)
   EXPECT_EQ(answer->signal, CSinkDataProtocol::ACC);
   answer->Release();
   EXPECT_EQ(m_sink.GetState(), CActiveAESink::UNCONFIGURED);
+  EXPECT_TRUE(SleepsUntilAsked());
 }
 
 TEST_F(SinkThreadTest, SilenceDrainCloseAndReopen)
@@ -257,6 +268,7 @@ TEST_F(SinkThreadTest, SilenceDrainCloseAndReopen)
   // opens it again.
   Post(CSinkControlProtocol::APPFOCUSED, false);
   EXPECT_TRUE(WaitForState(CActiveAESink::SUSPENDED, 2000));
+  EXPECT_TRUE(SleepsUntilAsked());
   Send(pool.Next(sent));
   ASSERT_EQ(Returned(3), 3);
   EXPECT_NE(m_sink.GetState(), CActiveAESink::SUSPENDED);

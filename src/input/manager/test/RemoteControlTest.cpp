@@ -217,19 +217,30 @@ protected:
 TEST_F(RemoteControlTest, WithoutServiceOnlyTheFirstAttemptLogsAndDisconnectEndsTheWait)
 {
   m_client.SetRetryIntervalMs(10);
+  m_client.SetSlowRetryIntervalMs(10);
   m_client.Initialize();
   ASSERT_TRUE(testsupport::Eventually([&] { return m_log.Has("will keep retrying every 5"); }));
-  // Several more attempts pass in the time below.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Every attempt is made, and then the thread ends.
+  ASSERT_TRUE(testsupport::Eventually([&] { return m_client.WaitForThreadExit(0); }));
+  EXPECT_EQ(1 + CRemoteControl::FastRetries + CRemoteControl::SlowRetries, m_client.Attempts());
   EXPECT_EQ(m_log.Count("CRemoteControl::Connect - connecting to: 127.0.0.1:"), 1u);
   EXPECT_EQ(m_log.Count("CRemoteControl::Connect - failed to connect"), 1u);
   EXPECT_EQ(m_log.Count("will keep retrying"), 1u);
 
-  // At the real interval, a disconnect does not wait it out.
+  // After the first few, an idle program is not woken for the next try
+  // before the long pause.
+  m_client.SetSlowRetryIntervalMs(3600 * 1000);
+  m_client.Initialize();
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return m_client.Attempts() == 1 + CRemoteControl::FastRetries; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(1 + CRemoteControl::FastRetries, m_client.Attempts());
   m_client.Disconnect();
+
+  // At the real interval, a disconnect does not wait it out.
   m_client.SetRetryIntervalMs(5000);
   m_client.Initialize();
-  ASSERT_TRUE(testsupport::Eventually([&] { return m_log.Count("will keep retrying") == 2; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return m_log.Count("will keep retrying") == 3; }));
   const auto start = std::chrono::steady_clock::now();
   m_client.Disconnect();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));

@@ -203,7 +203,9 @@ std::string Base64(const std::string& text)
 } // namespace
 
 // Basic credentials: an empty password lets everyone in; otherwise only the
-// exact scheme word and credentials do, and a refusal names the realm.
+// exact scheme word and credentials do. A refusal is a page saying why, and
+// names the realm to every client but a browser page's own requests (its
+// calls and pictures), over which a browser would open its login box.
 TEST_F(WebServerTest, BasicCredentialsDecideWhoIsServed)
 {
   const struct
@@ -211,38 +213,52 @@ TEST_F(WebServerTest, BasicCredentialsDecideWhoIsServed)
     const char* password;
     bool python;
     std::string authorization;
+    const char* fetchMode;
     int status;
+    bool challenged;
   } cases[] = {
-      {"", false, "", 200},
-      {"", true, "Basic bm9ib2R5Om5vdGhpbmc=", 200},
-      {"secret", false, "", 401},
-      {"secret", false, "Basic " + Base64("vrin:wrong"), 401},
-      {"secret", true, "basic " + Base64("vrin:secret"), 401},
-      {"secret", true, "Basic  " + Base64("vrin:secret"), 401},
-      {"secret", true, "Basic " + Base64("vrin:secre"), 401},
-      {"secret", false, "Basic " + Base64("vrin:secret"), 200},
-      {"secret", true, "Basic " + Base64("vrin:secret"), 200},
+      {"", false, "", "", 200, false},
+      {"", true, "Basic bm9ib2R5Om5vdGhpbmc=", "", 200, false},
+      {"secret", false, "", "", 401, true},
+      {"secret", false, "Basic " + Base64("vrin:wrong"), "", 401, true},
+      {"secret", true, "basic " + Base64("vrin:secret"), "", 401, true},
+      {"secret", true, "Basic  " + Base64("vrin:secret"), "", 401, true},
+      {"secret", true, "Basic " + Base64("vrin:secre"), "", 401, true},
+      {"secret", false, "Basic " + Base64("vrin:secret"), "", 200, false},
+      {"secret", true, "Basic " + Base64("vrin:secret"), "", 200, false},
+      {"secret", false, "Basic " + Base64("vrin:wrong"), "navigate", 401, true},
+      {"secret", false, "Basic " + Base64("vrin:wrong"), "cors", 401, false},
+      {"secret", false, "", "no-cors", 401, false},
+      {"secret", true, "Basic " + Base64("vrin:wrong"), "same-origin", 401, false},
+      {"secret", false, "Basic " + Base64("vrin:secret"), "cors", 200, false},
   };
   for (const auto& c : cases)
   {
     m_server.SetCredentials("vrin", c.password);
+    std::map<std::string, std::string> headers;
+    if (!c.authorization.empty())
+      headers["Authorization"] = c.authorization;
+    if (*c.fetchMode != '\0')
+      headers["Sec-Fetch-Mode"] = c.fetchMode;
     Answer answer;
     if (c.python)
-      answer = webtest::Python(m_client, m_port, "/",
-                               c.authorization.empty() ? std::map<std::string, std::string>{}
-                                                       : std::map<std::string, std::string>{
-                                                             {"Authorization", c.authorization}});
+      answer = webtest::Python(m_client, m_port, "/", headers);
     else
-      answer = Get("/", c.authorization.empty()
-                            ? std::vector<std::string>{}
-                            : std::vector<std::string>{"-H", "Authorization: " + c.authorization});
-    SCOPED_TRACE(c.authorization + " with password \"" + c.password + "\"");
+    {
+      std::vector<std::string> extra;
+      for (const auto& [name, value] : headers)
+        extra.insert(extra.end(), {"-H", name + ": " + value});
+      answer = Get("/", extra);
+    }
+    SCOPED_TRACE(c.authorization + " with password \"" + c.password + "\", fetch mode " +
+                 c.fetchMode);
     EXPECT_EQ(c.status, answer.status);
+    EXPECT_EQ(c.challenged ? "Basic realm=VRIN" : "", answer.Header("www-authenticate"));
     if (c.status == 401)
     {
-      EXPECT_EQ("Basic realm=VRIN", answer.Header("www-authenticate"));
       EXPECT_EQ("close", answer.Header("connection"));
-      EXPECT_TRUE(answer.body.empty());
+      EXPECT_EQ("text/html; charset=utf-8", answer.Header("content-type"));
+      EXPECT_NE(std::string::npos, answer.body.find("Wrong user name or password")) << answer.body;
     }
   }
 }
