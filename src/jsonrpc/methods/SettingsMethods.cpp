@@ -149,12 +149,34 @@ bool FillAddonDetails(const CSettingAddon* setting, CVariant& out)
   return true;
 }
 
+// A password (or a PIN's digest): its text is typed on a hidden edit.
+bool IsSecret(const CSetting& setting)
+{
+  if (setting.GetType() != SettingTypeString)
+    return false;
+  const auto* edit = dynamic_cast<const CSettingControlEdit*>(setting.GetControl());
+  return edit != nullptr && edit->IsHidden();
+}
+
+// What a client reads of a string setting: a secret's text never leaves the
+// program, only whether one is set.
+void PutStringValue(const CSettingString& setting, CVariant& out)
+{
+  if (!IsSecret(setting))
+  {
+    out["value"] = setting.GetValue();
+    return;
+  }
+  out["value"] = "";
+  out["isset"] = !setting.GetValue().empty();
+}
+
 bool FillStringDetails(CSettingString* setting, CVariant& out)
 {
   if (setting == nullptr)
     return false;
-  out["value"] = setting->GetValue();
-  out["default"] = setting->GetDefault();
+  PutStringValue(*setting, out);
+  out["default"] = IsSecret(*setting) ? std::string() : setting->GetDefault();
   out["allowempty"] = setting->AllowEmpty();
   if (setting->GetOptionsType() == SettingOptionsTypeDynamic)
   {
@@ -529,8 +551,8 @@ CallStatus SettingsMethods::GetSettingValue(const std::string& /*method*/,
       value = static_cast<CSettingNumber*>(setting)->GetValue();
       break;
     case SettingTypeString:
-      value = static_cast<CSettingString*>(setting)->GetValue();
-      break;
+      PutStringValue(*static_cast<CSettingString*>(setting), result);
+      return Success;
     case SettingTypeList:
       FillVariantList(CSettings::Get().GetList(setting->GetId()), value);
       break;

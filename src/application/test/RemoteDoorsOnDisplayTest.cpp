@@ -1,0 +1,185 @@
+// The built program's doors seen from outside: curl on the web server,
+// python3 on the JSON-RPC TCP port and its WebSocket.
+
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+constexpr const char* WebPassword = "web-Secret-71";
+constexpr const char* ProxyPassword = "proxy-Secret-72";
+
+struct CReply
+{
+  int status = 0;
+  std::string body;
+};
+
+class RemoteDoorsOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    for (const char* tool : {"curl", "/usr/bin/python3"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    // The first start writes the user's settings file.
+    ASSERT_EQ(
+        0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+    m_tcp = testsupport::GiveJsonRpcAFreePort(UserData());
+    m_web = testsupport::FreeLoopbackPort();
+  }
+
+  void Configure(const std::string& password)
+  {
+    ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
+                                                         {"webserverport", std::to_string(m_web)},
+                                                         {"webserverusername", "vrin"},
+                                                         {"webserverpassword", password},
+                                                         {"httpproxypassword", ProxyPassword}}));
+    m_password = password;
+  }
+
+  void Start()
+  {
+    m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(m_program->Started());
+    ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_tcp)) << Log();
+    ASSERT_TRUE(FindWindow());
+  }
+
+  // A request to the web server's /jsonrpc: curl's arguments before the
+  // address; the status (0: no answer) and the body.
+  CReply Http(const std::vector<std::string>& arguments, int port = 0,
+              const std::string& query = "") const
+  {
+    const std::string body = m_root.Path("http-body");
+    fs::remove(body);
+    std::vector<std::string> command = {"curl", "-s",           "-o",         body,
+                                        "-w",   "%{http_code}", "--max-time", "15"};
+    if (!m_password.empty())
+      command.insert(command.end(), {"-u", "vrin:" + m_password});
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back("http://127.0.0.1:" + std::to_string(port != 0 ? port : m_web) + "/jsonrpc" +
+                      query);
+    std::string status;
+    testsupport::RunToolForOutput(command, status, true);
+    return {std::atoi(status.c_str()), fs::exists(body) ? ReadFile(body) : ""};
+  }
+
+  // A POST of JSON, the way the program's own pages send a call.
+  CVariant Post(const std::string& request, int port = 0) const
+  {
+    return apptest::Json(Http({"-H", "Content-Type: application/json", "-d", request}, port).body);
+  }
+
+  CVariant Tcp(const std::string& request)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient("calls", m_tcp, {request},
+                                                       m_root.Path("tcp.json"));
+    return apptest::Json(replies[0u].asString());
+  }
+
+  CVariant WebSocket(const std::string& request)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient("wscalls", m_tcp, {request},
+                                                       m_root.Path("ws.json"));
+    return apptest::Json(replies["replies"][0u].asString());
+  }
+
+  static std::string Set(const std::string& setting, const std::string& value)
+  {
+    return apptest::Request("Settings.SetSettingValue",
+                            R"({"setting":")" + setting + R"(","value":)" + value + "}");
+  }
+
+  static std::string Query(const std::string& text)
+  {
+    std::string out;
+    for (const unsigned char c : text)
+    {
+      if (std::isalnum(c))
+        out += static_cast<char>(c);
+      else
+      {
+        static const char* hex = "0123456789ABCDEF";
+        out += {'%', hex[c >> 4], hex[c & 15]};
+      }
+    }
+    return out;
+  }
+
+  std::optional<CRunning> m_program;
+  int m_tcp = 0;
+  int m_web = 0;
+  std::string m_password;
+};
+
+} // namespace
+
+// Whatever door asks, a password comes back as an empty text and a flag
+// that one is set; setting one still works.
+TEST_F(RemoteDoorsOnDisplayTest, PasswordsNeverLeaveTheProgram)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const std::string everything = apptest::Request("Settings.GetSettings", R"({"level":"expert"})");
+  const auto value = [](const std::string& setting) {
+    return apptest::Request("Settings.GetSettingValue", R"({"setting":")" + setting + "\"}");
+  };
+  const struct
+  {
+    const char* door;
+    std::function<CVariant(const std::string&)> call;
+  } doors[] = {
+      {"http", [&](const std::string& request) { return Post(request); }},
+      {"tcp", [&](const std::string& request) { return Tcp(request); }},
+      {"websocket", [&](const std::string& request) { return WebSocket(request); }},
+  };
+  for (const auto& door : doors)
+  {
+    SCOPED_TRACE(door.door);
+    for (const char* setting : {"services.webserverpassword", "network.httpproxypassword"})
+    {
+      const CVariant read = door.call(value(setting));
+      EXPECT_EQ("", read["result"]["value"].asString()) << setting;
+      EXPECT_TRUE(read["result"]["isset"].asBoolean()) << setting;
+    }
+    EXPECT_EQ("vrin", door.call(value("services.webserverusername"))["result"]["value"].asString());
+    const std::string all = apptest::Compact(door.call(everything));
+    EXPECT_NE(std::string::npos, all.find("services.webserverpassword")) << all.substr(0, 300);
+    EXPECT_EQ(std::string::npos, all.find(WebPassword));
+    EXPECT_EQ(std::string::npos, all.find(ProxyPassword));
+  }
+  // A page may read settings as a script (JSONP): no secret either.
+  const CReply script = Http(
+      {}, 0, "?request=" + Query(value("services.webserverpassword")) + "&jsonp=cb");
+  EXPECT_EQ(200, script.status);
+  EXPECT_EQ(std::string::npos, script.body.find(WebPassword)) << script.body;
+  EXPECT_NE(std::string::npos, script.body.find(R"("isset":true)")) << script.body;
+
+  // A new proxy password is taken, and kept as secret as the old one.
+  EXPECT_TRUE(Tcp(Set("network.httpproxypassword", "\"proxy-Other-73\""))["result"].asBoolean());
+  const CVariant changed = Tcp(value("network.httpproxypassword"));
+  EXPECT_EQ("", changed["result"]["value"].asString());
+  EXPECT_TRUE(changed["result"]["isset"].asBoolean());
+  EXPECT_TRUE(Tcp(Set("network.httpproxypassword", "\"\""))["result"].asBoolean());
+  EXPECT_FALSE(Tcp(value("network.httpproxypassword"))["result"]["isset"].asBoolean());
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
