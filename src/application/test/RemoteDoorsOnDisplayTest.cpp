@@ -183,3 +183,49 @@ TEST_F(RemoteDoorsOnDisplayTest, PasswordsNeverLeaveTheProgram)
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait(90s)) << Log();
 }
+
+// The settings that say who may come in are refused over the doors that ask
+// for no password; over HTTP with the password they change, and the screen
+// says so.
+TEST_F(RemoteDoorsOnDisplayTest, TheDoorSettingsChangeOnlyWithThePassword)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const std::string refusals[] = {
+      Set("services.webserverpassword", "\"\""),
+      Set("services.webserverusername", "\"other\""),
+      Set("services.webserver", "false"),
+      Set("services.esallinterfaces", "true"),
+      Set("services.esenabled", "false"),
+      Set("services.useairplaypassword", "false"),
+      apptest::Request("Settings.ResetSettingValue", R"({"setting":"services.webserverpassword"})"),
+  };
+  for (const std::string& request : refusals)
+  {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(-32099, Tcp(request)["error"]["code"].asInteger());
+    EXPECT_EQ(-32099, WebSocket(request)["error"]["code"].asInteger());
+  }
+  EXPECT_TRUE(LogShows("JSONRPC: Settings.SetSettingValue - services.webserverpassword guards "
+                       "remote access"))
+      << Log();
+  // Nothing changed: the web server still wants its password.
+  const std::string saved = m_password;
+  m_password.clear();
+  EXPECT_EQ(401, Http({"-d", apptest::Request("JSONRPC.Ping")}).status);
+  m_password = saved;
+  EXPECT_EQ("pong", Post(apptest::Request("JSONRPC.Ping"))["result"].asString());
+  EXPECT_EQ(0U, CountOf(Log(), "JSONRPC: a client changed"));
+
+  // With the password: changed, logged, and shown on the screen.
+  EXPECT_TRUE(Post(Set("services.esallinterfaces", "true"))["result"].asBoolean());
+  EXPECT_TRUE(LogShows("JSONRPC: a client changed services.esallinterfaces, which guards remote "
+                       "access"))
+      << Log();
+  EXPECT_TRUE(LogShows("ES: Starting UDP Event server on 0.0.0.0")) << Log();
+  // The caption's start: Home's clock is drawn over the rest of it.
+  EXPECT_TRUE(ScreenReads("195x40+875+40", "Changed by a", 20s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}

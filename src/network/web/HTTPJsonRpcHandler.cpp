@@ -18,9 +18,15 @@ namespace
 class CHTTPClient : public JSONRPC::IClient
 {
 public:
+  explicit CHTTPClient(bool authenticated) : m_authenticated(authenticated) {}
   int GetPermissionFlags() override { return JSONRPC::OperationPermissionAll; }
   int GetAnnouncementFlags() override { return 0; }
   bool SetAnnouncementFlags(int /*flags*/) override { return false; }
+  // It got here with the web server's password.
+  bool IsAuthenticated() override { return m_authenticated; }
+
+private:
+  const bool m_authenticated;
 };
 
 bool IsJsonType(const std::string& type)
@@ -51,7 +57,8 @@ bool CHTTPJsonRpcHandler::AppendPostData(const char* data, size_t size)
 
 bool CHTTPJsonRpcHandler::Serve()
 {
-  CHTTPClient client;
+  CHTTPClient client(m_request.webServer != nullptr &&
+                     m_request.webServer->AuthenticationRequired());
   std::map<std::string, std::string> arguments;
   CWebServer::QueryArguments(m_request.connection, arguments);
   const auto argument = [&arguments](const char* name) {

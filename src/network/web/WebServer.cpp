@@ -972,6 +972,12 @@ void CWebServer::SetCredentials(const std::string& userName, const std::string& 
   m_authenticationRequired = !password.empty();
 }
 
+bool CWebServer::AuthenticationRequired() const
+{
+  CScopedLock lock(m_critSection);
+  return m_authenticationRequired;
+}
+
 bool CWebServer::CheckCredentials(const std::string& authorization) const
 {
   CScopedLock lock(m_critSection);

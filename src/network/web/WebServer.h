@@ -60,6 +60,8 @@ public:
 
   // For the library's callbacks.
   bool CheckCredentials(const std::string& authorization) const;
+  // A password is set: every request that was let in carried it.
+  bool AuthenticationRequired() const;
 
 private:
   MHD_Daemon* StartDaemon(bool ipv6, int port);
