@@ -229,3 +229,45 @@ TEST_F(RemoteDoorsOnDisplayTest, TheDoorSettingsChangeOnlyWithThePassword)
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait(90s)) << Log();
 }
+
+// A browser's page can make a GET or a form's POST to the program without
+// asking first: those only read. A write wants a POST of JSON.
+TEST_F(RemoteDoorsOnDisplayTest, OnlyAPostOfJsonWrites)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string mute = apptest::Request("Application.SetMute", R"({"mute":true})");
+  const std::string muted = apptest::Request("Application.GetProperties",
+                                             R"({"properties":["muted"]})");
+  const struct
+  {
+    const char* what;
+    std::vector<std::string> curl;
+    std::string query;
+    std::string body; // the answer, or what it holds
+  } cases[] = {
+      {"a GET of a write", {}, "?request=" + Query(mute), R"("code":-32099)"},
+      {"JSONP of a write", {}, "?request=" + Query(mute) + "&jsonp=cb", R"("code":-32099)"},
+      {"JSONP of a read",
+       {},
+       "?request=" + Query(muted) + "&jsonp=cb",
+       R"(cb({"id":1,"jsonrpc":"2.0","result":{"muted":false}});)"},
+      {"a POST with no type", {"-H", "Content-Type:", "-d", mute}, "", R"("code":-32099)"},
+      {"a POST of JSON for JSONP",
+       {"-H", "Content-Type: application/json", "-d", mute},
+       "?jsonp=cb",
+       R"("code":-32099)"},
+  };
+  for (const auto& c : cases)
+  {
+    const CReply reply = Http(c.curl, 0, c.query);
+    EXPECT_EQ(200, reply.status) << c.what;
+    EXPECT_NE(std::string::npos, reply.body.find(c.body)) << c.what << ": " << reply.body;
+  }
+  EXPECT_EQ(415, Http({"-d", mute}).status) << "a form's type";
+  EXPECT_FALSE(Post(muted)["result"]["muted"].asBoolean());
+  EXPECT_TRUE(Post(mute)["result"].asBoolean());
+  EXPECT_TRUE(Post(muted)["result"]["muted"].asBoolean());
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
