@@ -271,3 +271,44 @@ TEST_F(RemoteDoorsOnDisplayTest, OnlyAPostOfJsonWrites)
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait(90s)) << Log();
 }
+
+// A page that opens a WebSocket must come from this machine, by its own
+// name or address, on the server's port or the web interface's; a name
+// rebound to this machine's address is another site, whatever Host says.
+TEST_F(RemoteDoorsOnDisplayTest, AWebSocketPageMustBeTheProgramsOwn)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string tcp = std::to_string(m_tcp);
+  const std::string web = std::to_string(m_web);
+  const struct
+  {
+    std::string host;
+    std::string origin;
+    const char* status;
+  } cases[] = {
+      {"rebound.example:" + tcp, "http://rebound.example:" + tcp, "HTTP/1.1 403"},
+      {"rebound.example:" + tcp, "http://rebound.example:" + web, "HTTP/1.1 403"},
+      {"127.0.0.1:" + tcp, "http://127.0.0.1.rebound.example:" + tcp, "HTTP/1.1 403"},
+      {"rebound.example:" + tcp, "http://127.0.0.1:" + tcp, "HTTP/1.1 101"},
+      {"127.0.0.1:" + tcp, "http://localhost:" + web, "HTTP/1.1 101"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.host + " " + c.origin);
+    const std::string handshake = "GET /jsonrpc HTTP/1.1\r\nHost: " + c.host +
+                                  "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                  "Sec-WebSocket-Version: 13\r\nOrigin: " +
+                                  c.origin + "\r\n\r\n";
+    std::string out;
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3",
+         std::string(PEMTAR_SOURCE_DIR) + "/src/application/test/JsonRpcTcpClient.py", "raw", tcp,
+         apptest::Hex(handshake)},
+        out);
+    EXPECT_EQ(c.status, apptest::Json(out).asString().substr(0, 12)) << out;
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
