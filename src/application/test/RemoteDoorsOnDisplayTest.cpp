@@ -312,3 +312,35 @@ TEST_F(RemoteDoorsOnDisplayTest, AWebSocketPageMustBeTheProgramsOwn)
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait(90s)) << Log();
 }
+
+// The web server's port and switch, changed by a request that came through
+// it: the request is answered, the server comes back on its new port or
+// goes, the program answers on, and the stop signal still ends it.
+TEST_F(RemoteDoorsOnDisplayTest, TheWebServerChangedThroughItselfAnswersAndFollows)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const int moved = testsupport::FreeLoopbackPort();
+  const CVariant portSet = Post(Set("services.webserverport", std::to_string(moved)));
+  EXPECT_TRUE(portSet["result"].asBoolean()) << apptest::Compact(portSet) << m_program->Stacks();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Post(apptest::Request("JSONRPC.Ping"), moved)["result"].asString() == "pong"; },
+      60s))
+      << Log() << m_program->Stacks();
+  EXPECT_EQ(0, Http({"-d", apptest::Request("JSONRPC.Ping")}).status) << "the old port";
+
+  const CVariant off = Post(Set("services.webserver", "false"), moved);
+  EXPECT_TRUE(off["result"].asBoolean()) << apptest::Compact(off) << m_program->Stacks();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return Http({"-d", apptest::Request("JSONRPC.Ping")}, moved).status == 0;
+      },
+      60s))
+      << Log();
+  EXPECT_TRUE(LogShows("JSONRPC: a client changed services.webserver, which guards")) << Log();
+  EXPECT_EQ("pong", Tcp(apptest::Request("JSONRPC.Ping"))["result"].asString())
+      << m_program->Stacks();
+
+  ASSERT_EQ(0, kill(m_program->Pid(), SIGTERM));
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log() << m_program->Stacks();
+}
