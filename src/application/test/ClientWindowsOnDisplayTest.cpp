@@ -1,6 +1,6 @@
 // Windows a JSON-RPC client opens on the built program: every one it may
-// name leaves the screen to Back, and the dialogs that wait for their owner
-// stay shut.
+// name leaves the screen to Back, the dialogs that wait for their owner
+// stay shut, and no window lists a folder outside the media sources.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -152,6 +152,58 @@ TEST_F(ClientWindowsOnDisplayTest, EveryWindowAClientNamesLeavesWithBack)
       EXPECT_TRUE(answer.isMember("error")) << name << " " << apptest::Compact(answer);
     }
   }
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// A client opens a window on a source, a library or a list of add-ons, but
+// never on a folder outside them: nothing of it is listed.
+TEST_F(ClientWindowsOnDisplayTest, AWindowOpensOnlyWhereTheSourcesReach)
+{
+  const fs::path shared = m_root / "shared";
+  fs::create_directories(shared);
+  testsupport::WriteFile(shared / "holiday.mkv", "");
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video><source><name>Shared</name><path pathversion=\"1\">" +
+                             shared.string() + "/</path></source></video></sources>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  const auto items = [&] {
+    std::vector<std::string> labels;
+    for (int i = 0; i < 8; ++i)
+      labels.push_back("Container.ListItemAbsolute(" + std::to_string(i) + ").Label");
+    std::string listed;
+    for (const std::string& label : apptest::InfoLabels(m_port, labels, m_root.Path("l.json")))
+      listed += label + "|";
+    return listed;
+  };
+  for (const std::string& outside : std::vector<std::string>{
+           "/etc/", "file:///etc/", "special://profile/", "/etc/../etc/", shared.string() + "/../"})
+  {
+    SCOPED_TRACE(outside);
+    const CVariant refused = Call("GUI.ActivateWindow",
+                                  R"({"window":"videos","parameters":[")" + outside + R"("]})");
+    EXPECT_EQ(-32602, refused["error"]["code"].asInteger()) << apptest::Compact(refused);
+    EXPECT_EQ("videos does not open on " + outside + ": it lies outside the media sources",
+              refused["error"]["data"]["message"].asString());
+    EXPECT_TRUE(Bool("Window.IsActive(home)"));
+    const std::string listed = items();
+    EXPECT_EQ(std::string::npos, listed.find("passwd")) << listed;
+    EXPECT_EQ(std::string::npos, listed.find("guisettings")) << listed;
+  }
+
+  // Inside the source it lists, and so do the library's own places.
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"videos","parameters":[")" +
+                                                 shared.string() + R"(/"]})")["result"]
+                      .asString());
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return items().find("holiday") != std::string::npos; }, 30s))
+      << items() << Log();
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow",
+                       R"({"window":"addonbrowser","parameters":["addons://user/all/"]})")["result"]
+                      .asString());
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
 }

@@ -15,10 +15,14 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
+#include "items/FileItemList.h"
+#include "jsonrpc/methods/FilesMethods.h"
 #include "jsonrpc/methods/MainThread.h"
 #include "jsonrpc/methods/RemoteControlServices.h"
+#include "paths/URL.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
+#include "windows/GUIMediaWindow.h"
 
 #include <algorithm>
 #include <chrono>
@@ -107,6 +111,35 @@ std::string Refusal(const CGUIWindow& window)
   if (!CGUIInfoManager::GetInstance().EvaluateBool("Player.HasMedia"))
     return " opens only while something plays";
   return "";
+}
+
+// Folders that list no file: add-ons, sources, library nodes, live TV,
+// events, the play queues, and a Windows network above its shares.
+bool ListsNoFiles(const std::string& path)
+{
+  for (const char* root : {"addons://", "sources://", "library://", "pvr://", "events://",
+                           "musicsearch://", "playlistmusic://", "playlistvideo://"})
+  {
+    if (TextUtils::StartsWithNoCase(path, root))
+      return true;
+  }
+  const CURL url(path);
+  return url.IsProtocol("smb") && url.GetFileName().empty();
+}
+
+// A parameter is a folder, not a word the window knows (a start folder's
+// name, "return").
+bool NamesAPath(const std::string& text)
+{
+  return text.find("://") != std::string::npos || text.find('/') != std::string::npos ||
+         text.find('\\') != std::string::npos || text == "." || text == "..";
+}
+
+// What a client may have a window list: the sources' roots (an empty
+// path), what the file methods let it see, and folders of no files.
+bool MayListForAClient(const std::string& path)
+{
+  return path.empty() || ListsNoFiles(path) || FilesMethods::IsRemotePathAllowed(path);
 }
 
 // The window asked for is the one on the screen now, or the screen changed
@@ -267,6 +300,14 @@ CallStatus GUIMethods::ActivateWindow(const std::string& /*method*/, ITransportL
 {
   const std::string name = parameterObject["window"].asString();
   const int id = CButtonTranslator::TranslateWindow(name);
+  const CVariant& parameters = parameterObject["parameters"];
+  for (auto it = parameters.arrayBegin(); it != parameters.arrayEnd(); ++it)
+  {
+    if (it->isString() && NamesAPath(it->asString()) && !MayListForAClient(it->asString()))
+      return Refused(result, name + " does not open on " + it->asString() +
+                                 ": it lies outside the media sources");
+  }
+
   // A dialog waits for the user: the answer goes when it shows.
   const std::string command = ActivateWindowCommand(parameterObject);
   WaitForClosingDialogs();
@@ -280,7 +321,18 @@ CallStatus GUIMethods::ActivateWindow(const std::string& /*method*/, ITransportL
     {
       const int before = windows.GetActiveWindow();
       outcome->executed = CBuiltins::GetInstance().Execute(command, "a JSON-RPC client");
-      outcome->opened = Opened(windows, id, before);
+      const auto* media = dynamic_cast<const CGUIMediaWindow*>(
+          windows.GetWindow(windows.GetActiveWindow()));
+      if (media != nullptr && (window == nullptr || !window->IsDialog()) &&
+          !MayListForAClient(media->CurrentDirectory().GetPath()))
+      {
+        // Named by a word the window took for a folder: it goes at once,
+        // before anything else on this thread reads its list.
+        windows.PreviousWindow();
+        outcome->refused = " does not open there: it lies outside the media sources";
+      }
+      else
+        outcome->opened = Opened(windows, id, before);
     }
     outcome->ended = true;
   });
