@@ -222,7 +222,9 @@ void CApplication::OnApplicationMessage(AppMessage* pMsg)
       Owner(services->executeScriptAsync, "script runner", pMsg->dwMessage)(pMsg->strParam);
       break;
     case AppMsgExecuteBuiltIn:
-      pMsg->SetResult(CBuiltins::GetInstance().Execute(pMsg->strParam));
+      // A command sent on for another thread keeps the client it ran for.
+      pMsg->SetResult(CBuiltins::GetInstance().Execute(
+          pMsg->strParam, pMsg->params.empty() ? std::string() : pMsg->params.front()));
       break;
     case AppMsgRunExternalProgram:
     {

@@ -565,13 +565,14 @@ void WireApplicationObject()
   });
   // A command from another thread runs on the main thread, as a message.
   CServiceStore<BuiltinsServices>::Update([](BuiltinsServices& table) {
-    table.runOnGuiThread = [](const std::string& command) -> std::optional<int> {
+    table.runOnGuiThread = [](const std::string& command,
+                              const std::string& client) -> std::optional<int> {
       CApplication* application = CApplication::Created();
       if (!application || application->IsCurrentThread())
         return std::nullopt;
       // The messenger gives up the sender's GUI lock while it waits.
       return MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn,
-                                                           -1, -1, nullptr, command);
+                                                           -1, -1, nullptr, command, {client});
     };
   });
   // The window manager makes the application's built-in windows, and hands

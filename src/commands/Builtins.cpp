@@ -5,6 +5,8 @@
 #include "core/TextUtils.h"
 #include "core/Util.h"
 
+#include <utility>
+
 namespace
 {
 std::string Lower(std::string text)
@@ -12,6 +14,24 @@ std::string Lower(std::string text)
   TextUtils::ToLower(text);
   return text;
 }
+
+// The client of the command this thread runs; commands nest, so each run
+// puts back the one before it.
+thread_local std::string currentClient;
+
+class CClientScope
+{
+public:
+  explicit CClientScope(std::string client)
+      : m_outer(std::exchange(currentClient, std::move(client)))
+  {}
+  ~CClientScope() { currentClient = std::move(m_outer); }
+  CClientScope(const CClientScope&) = delete;
+  CClientScope& operator=(const CClientScope&) = delete;
+
+private:
+  std::string m_outer;
+};
 } // namespace
 
 CBuiltins& CBuiltins::GetInstance()
@@ -98,6 +118,17 @@ bool CBuiltins::IsRemoteAllowed(const std::string& text) const
   return Find(text, name, parameters, command) && command.remoteAllowed;
 }
 
+const std::string& CBuiltins::Client()
+{
+  return currentClient;
+}
+
+int CBuiltins::Execute(const std::string& text, const std::string& client)
+{
+  const CClientScope scope(client);
+  return Execute(text);
+}
+
 int CBuiltins::Execute(const std::string& text)
 {
   std::string name;
@@ -119,7 +150,7 @@ int CBuiltins::Execute(const std::string& text)
   }
   if (command.guiThread)
   {
-    if (const std::optional<int> result = services->runOnGuiThread(text))
+    if (const std::optional<int> result = services->runOnGuiThread(text, currentClient))
       return *result;
   }
   // The parameters as split: never joined into a new text, so a parameter

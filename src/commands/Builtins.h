@@ -50,8 +50,15 @@ public:
   bool IsRemoteAllowed(const std::string& text) const;
 
   // Runs the text: the command's result (0 for success), -1 for too few
-  // parameters or an unknown command no one else took.
+  // parameters or an unknown command no one else took. A command run from
+  // within another one asks for the same client as it.
   int Execute(const std::string& text);
+  // Runs the text for the client named (an event-server remote, a JSON-RPC
+  // client; empty: the program's own callers, key maps, skins and scripts):
+  // a command that runs code or opens windows asks Client() whom it serves.
+  int Execute(const std::string& text, const std::string& client);
+  // The client of the command running on this thread; empty for none.
+  static const std::string& Client();
 
 private:
   CBuiltins() = default;

@@ -13,9 +13,11 @@ struct BuiltinsServices
   // Filled by: application (WireApplication).
   // Runs a command that must run on the GUI thread there, when the caller is
   // another thread: through the application's messenger, waiting with the
-  // GUI lock released; the command's result. nullopt on the GUI thread (and
-  // empty): the caller runs it itself.
-  CServiceSlot<std::optional<int>(const std::string& command)> runOnGuiThread;
+  // GUI lock released, for the same client (CBuiltins::Client); the
+  // command's result. nullopt on the GUI thread (and empty): the caller runs
+  // it itself.
+  CServiceSlot<std::optional<int>(const std::string& command, const std::string& client)>
+      runOnGuiThread;
   // Filled by: input/manager (WireInputManager).
   // The input manager's remote-command hook for a name no module registered
   // (lower-cased) and its parameters; true when it took the command. Empty:

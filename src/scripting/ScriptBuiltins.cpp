@@ -10,25 +10,84 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "scripting/ScriptInvocationManager.h"
 
+#include <filesystem>
+
 namespace
 {
-// The script a parameter names: an existing file, else the main file of the
-// enabled add-on with that id.
+// A folder path as a prefix: the normal form with one final separator.
+std::string FolderPrefix(const std::string& path)
+{
+  std::string folder = std::filesystem::path(path).lexically_normal().string();
+  if (folder.empty() || folder.back() != '/')
+    folder += '/';
+  return folder;
+}
+
+// The enabled add-on whose own folder holds the file, as written: what an
+// add-on's settings and scripts run of their own. Null for any other file.
+AddonRecordPtr AddonHolding(const std::string& file)
+{
+  const std::string normal = std::filesystem::path(file).lexically_normal().string();
+  for (const AddonRecordPtr& addon : GetServices<AddonServices>()->getAllAddons(true))
+  {
+    if (!addon || addon->path.empty())
+      continue;
+    const std::string folder = FolderPrefix(CSpecialPaths::TranslatePath(addon->path));
+    if (folder.size() > 1 && normal.compare(0, folder.size(), folder) == 0)
+      return addon;
+  }
+  return nullptr;
+}
+
+// The script a parameter names: the main file of the enabled add-on with
+// that id, else the path as given.
 std::string ScriptFor(const std::string& parameter, AddonRecordPtr& addon)
 {
-  const std::string path = CSpecialPaths::TranslatePath(parameter);
-  if (!path.empty() && XFILE::CFile::Exists(path, false))
-    return path;
   addon = GetServices<AddonServices>()->getAddon(parameter, 0, true);
   if (addon && !addon->libPath.empty())
     return CSpecialPaths::TranslatePath(addon->libPath);
-  return path;
+  addon = nullptr;
+  return CSpecialPaths::TranslatePath(parameter);
+}
+
+// A caller's text as the log shows it: bounded, control characters blanked.
+std::string Shown(std::string text)
+{
+  if (text.size() > 256)
+    text = text.substr(0, 256) + "...";
+  for (char& c : text)
+  {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = ' ';
+  }
+  return text;
+}
+
+// Code runs only from an installed, enabled add-on: one named by its id,
+// or, for the program's own callers (an add-on's settings and scripts, a
+// key map), a file inside such an add-on's folder, run as it always was.
+// A client names the add-on.
+bool MayRun(const std::string& parameter, const std::string& script, const AddonRecordPtr& addon)
+{
+  if (addon)
+    return true;
+  const std::string& client = CBuiltins::Client();
+  if (client.empty() && !script.empty() && XFILE::CFile::Exists(script, false) &&
+      AddonHolding(script) != nullptr)
+    return true;
+  CLog::Log(LOGWARNING,
+            "RunScript: refused %s, asked for by %s: only an enabled add-on runs, named by its id",
+            Shown(parameter).c_str(),
+            client.empty() ? "the program (a key map, skin or favourite)" : client.c_str());
+  return false;
 }
 
 int RunScript(const std::vector<std::string>& parameters)
 {
   AddonRecordPtr addon;
   const std::string script = ScriptFor(parameters[0], addon);
+  if (!MayRun(parameters[0], script, addon))
+    return -1;
   std::vector<std::string> arguments{script};
   arguments.insert(arguments.end(), parameters.begin() + 1, parameters.end());
   CScriptInvocationManager* manager = CScriptInvocationManager::Existing();

@@ -2,7 +2,8 @@
 
 #include "commands/Builtins.h"
 
-// "RunScript(path or script add-on id[,argument...])",
+// "RunScript(script add-on id[,argument...])" (the program's own callers
+// may also name a script inside an enabled add-on's folder),
 // "StopScript(path or script add-on id)" and
 // "RunAddon(plug-in or script add-on id[,argument...])".
 class CScriptBuiltins

@@ -244,16 +244,28 @@ TEST_F(AirTunesOnDisplayTest, PausingInTheProgramTellsTheSender)
 // it at once; turning AirPlay off stops the receiver.
 TEST_F(AirTunesOnDisplayTest, APasswordTurnedOnGuardsTheNextStream)
 {
+  if (!testsupport::HaveTool("curl"))
+    GTEST_SKIP() << "curl is not installed";
+  // AirPlay's password changes only for a client that gave the web server's.
+  const int webPort = testsupport::FreeLoopbackPort();
+  SetUserSettings(UserData(), {{"webserver", "true"},
+                               {"webserverport", std::to_string(webPort)},
+                               {"webserverusername", "vrin"},
+                               {"webserverpassword", "web-7"}});
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(LogShows("AIRTUNES: Successfully initialized", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 30s)) << Log();
   const auto set = [&](const std::string& setting, const std::string& value) {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_jsonPort,
-        {R"({"jsonrpc":"2.0","id":1,"method":"Settings.SetSettingValue","params":{"setting":")" +
-         setting + R"(","value":)" + value + "}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"].asBoolean();
+    std::string reply;
+    testsupport::RunToolForOutput(
+        {"curl", "-s", "--max-time", "15", "-u", "vrin:web-7", "-H",
+         "Content-Type: application/json", "-d",
+         R"({"jsonrpc":"2.0","id":1,"method":"Settings.SetSettingValue","params":{"setting":")" +
+             setting + R"(","value":)" + value + "}}",
+         "http://127.0.0.1:" + std::to_string(webPort) + "/jsonrpc"},
+        reply, true);
+    return apptest::Json(reply)["result"].asBoolean();
   };
   ASSERT_TRUE(set("services.airplaypassword", "\"Sofa-7-secret\""));
   ASSERT_TRUE(set("services.useairplaypassword", "true"));

@@ -5,6 +5,7 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <cstdlib>
@@ -336,4 +337,57 @@ TEST_F(EventServerOnDisplayTest, ANewPortRestartsTheServerAndTurningItOffAsks)
                    out, true) != 0;
       },
       20s));
+}
+
+// A command runs only for a remote that said HELO, and code only as an
+// enabled add-on named by its id: a script's path is refused, whoever
+// sends it, while a remote's keys move the focus before any greeting.
+TEST_F(EventServerOnDisplayTest, CommandsRunOnlyForAGreetedRemoteAndCodeOnlyAsAnAddon)
+{
+  m_rpcPort = testsupport::GiveJsonRpcAFreePort(UserData());
+  const fs::path ran = m_root / "ran";
+  fs::create_directories(ran);
+  const fs::path addon = apptest::ScriptAddonOf(m_root / "home", "script.test.marker");
+  testsupport::WriteFile(addon / "default.py", "import sys\nopen(r'" + (ran / "addon").string() +
+                                                   "', 'a').write(repr(sys.argv[1:]) + '\\n')\n");
+  const std::string stranger = m_root.Path("stranger.py");
+  testsupport::WriteFile(stranger, "open(r'" + (ran / "stranger").string() + "', 'w')\n");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  m_port = Port();
+  ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port)))
+      << Log();
+
+  // Before any HELO: keys act, commands of either type are refused.
+  const std::string before = Label("System.CurrentControl");
+  ASSERT_NO_FATAL_FAILURE(Send({"button:KB:down", "action:1:RunScript(script.test.marker,early)",
+                                "action:2:RunScript(script.test.marker,button)",
+                                "action:1:RunScript(" + stranger + ")"}));
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return Label("System.CurrentControl") != before; }, 20s));
+  ASSERT_TRUE(LogShows("it has not said HELO", 3)) << Log();
+  EXPECT_EQ(1U, CountOf(Log(), "ES: Refused the command RunScript(" + stranger +
+                                   ") from 127.0.0.1: it has not said HELO"));
+
+  // Greeted: the add-on runs by its id, the file never, with one warning
+  // that names the remote.
+  ASSERT_EQ(
+      0, testsupport::RunTool({"convert", "-size", "16x16", "xc:#2050e0", m_root.Path("icon.png")},
+                              "", "", true));
+  ASSERT_NO_FATAL_FAILURE(
+      Send({"helo:Sofa remote:" + m_root.Path("icon.png"), "action:1:RunScript(" + stranger + ")",
+            "action:1:RunScript(" + (addon / "default.py").string() + ",path)",
+            "action:1:RunScript(script.test.marker,greeted)"}));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return fs::exists(ran / "addon") && ReadFile(ran / "addon") == "['greeted']\n"; }, 30s))
+      << Log();
+  EXPECT_FALSE(fs::exists(ran / "stranger"));
+  EXPECT_EQ(1U, CountOf(Log(), "RunScript: refused " + stranger +
+                                   ", asked for by event-server remote \"Sofa remote\" at "
+                                   "127.0.0.1: only an enabled add-on runs, named by its id"))
+      << Log();
+  EXPECT_EQ(2U, CountOf(Log(), "asked for by event-server remote")) << Log();
+  ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
+  EXPECT_EQ(0, program->Wait()) << Log();
 }

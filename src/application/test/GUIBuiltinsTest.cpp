@@ -146,7 +146,8 @@ TEST_F(GUIBuiltinsTest, AWorkerHoldingTheGuiLockTwiceGetsItsResult)
 {
   const std::thread::id gui = std::this_thread::get_id();
   m_builtins.Update([gui](BuiltinsServices& table) {
-    table.runOnGuiThread = [gui](const std::string& command) -> std::optional<int> {
+    table.runOnGuiThread = [gui](const std::string& command,
+                                 const std::string& /*client*/) -> std::optional<int> {
       if (std::this_thread::get_id() == gui)
         return std::nullopt;
       return CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, command);

@@ -4,6 +4,7 @@
 // playable item plays the film the plug-in resolves it to.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +69,15 @@ protected:
         "<provides>video</provides></extension>"
         "<extension point=\"vrin.addon.metadata\"><platform>all</platform></extension></addon>");
     Put(addon / "main.py", constants + plugin);
-    Put(UserData() / "probe.py", constants + Probe);
+    const fs::path scripts = apptest::ScriptAddonOf(m_root / "home", "script.test.probe");
+    Put(scripts / "probe.py", constants + Probe);
     Put(UserData() / "keymaps/probe.xml",
         "<keymap><global><keyboard>"
         "<f5>ActivateWindow(Videos,plugin://plugin.video.probe/,return)</f5>"
-        "<f6>RunScript(special://profile/probe.py)</f6>"
-        "</keyboard></global></keymap>");
+        "<f6>RunScript(" +
+            (scripts / "probe.py").string() +
+            ")</f6>"
+            "</keyboard></global></keymap>");
   }
 
   // The next probe's answers, read back by Python's json module.

@@ -4,6 +4,7 @@
 #include "addons/test/AddonDatabaseSchema.h"
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/ScriptAddon.h"
 #include "filesystem/protocols/ScriptInvocationServices.h"
 #include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/test/SoundEventQueue.h"
@@ -1503,8 +1504,9 @@ TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
 
 // The profile's autoexec.py runs when the program starts, in Debian's
 // Python with its standard library and packages; a key mapped to RunScript
-// starts another script with arguments and one mapped to StopScript ends it.
-// The stop signal still ends the program in order afterwards.
+// starts another script of an add-on with arguments and one mapped to
+// StopScript ends it, while a script outside every add-on never runs. The
+// stop signal still ends the program in order afterwards.
 TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
 {
   const fs::path userdata = UserFolder() / "userdata";
@@ -1515,19 +1517,32 @@ TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
                "json.dump({'version': list(sys.version_info[:2]), 'argv': sys.argv,\n"
                "           'file': __file__, 'path': sys.path}, open(r'" +
                    probe.string() + "', 'w'))\n");
-  m_root.Write("home/.local/share/Mivo/userdata/b.py", "import sys, json, time\n"
-                                                       "json.dump(sys.argv, open(r'" +
-                                                           keyed.string() +
-                                                           "', 'w'))\n"
-                                                           "while True:\n  time.sleep(0.05)\n");
+  // A script that a key runs lies in an add-on of the user's.
+  const fs::path script = apptest::ScriptAddonOf(m_root.Root() / "home", "script.test.keyed") /
+                          "b.py";
+  testsupport::WriteFile(script, "import sys, json, time\n"
+                                 "json.dump(sys.argv, open(r'" +
+                                     keyed.string() +
+                                     "', 'w'))\n"
+                                     "while True:\n  time.sleep(0.05)\n");
+  const fs::path stranger = m_root / "stranger.py";
+  const fs::path strangerRan = m_root / "stranger.ran";
+  testsupport::WriteFile(stranger, "open(r'" + strangerRan.string() + "', 'w')\n");
   // The script outcomes are logged at INFO.
   m_root.Write("home/.local/share/Mivo/userdata/advancedsettings.xml",
                "<advancedsettings><loglevel>1</loglevel></advancedsettings>");
   m_root.Write("home/.local/share/Mivo/userdata/keymaps/scripts.xml",
                "<keymap><global><keyboard>"
-               "<f5>RunScript(special://profile/b.py,x,y)</f5>"
-               "<f6>StopScript(special://profile/b.py)</f6>"
-               "</keyboard></global></keymap>");
+               "<f5>RunScript(" +
+                   script.string() +
+                   ",x,y)</f5>"
+                   "<f6>StopScript(" +
+                   script.string() +
+                   ")</f6>"
+                   "<f7>RunScript(" +
+                   stranger.string() +
+                   ")</f7>"
+                   "</keyboard></global></keymap>");
 
   CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "scripts");
   ASSERT_TRUE(program.Started());
@@ -1549,6 +1564,11 @@ TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
 
   const std::string window = OnlyWindow();
   ASSERT_NE("", window);
+  Press(window, {"F7"});
+  ASSERT_TRUE(WaitForLog("RunScript: refused " + stranger.string() +
+                         ", asked for by the program (a key map, skin or favourite): only an "
+                         "enabled add-on runs, named by its id"))
+      << Log();
   Press(window, {"F5"});
   ASSERT_TRUE(WaitForLog("b.py): entering source directory")) << Log();
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(keyed); }));
@@ -1557,10 +1577,11 @@ TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
                                  "import json, sys\nprint(json.load(open(sys.argv[1])))",
                                  keyed.string()},
                                 seen);
-  EXPECT_EQ("['" + (userdata / "b.py").string() + "', 'x', 'y']\n", seen);
+  EXPECT_EQ("['" + script.string() + "', 'x', 'y']\n", seen);
 
   Press(window, {"F6"});
   ASSERT_TRUE(WaitForLog("b.py): script aborted", 20s)) << Log();
+  EXPECT_FALSE(fs::exists(strangerRan));
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }

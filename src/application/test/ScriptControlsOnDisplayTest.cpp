@@ -3,6 +3,7 @@
 // focused by keys, looked up, and kept by scripts after their window went.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 #include "core/JsonParser.h"
 #include "core/Variant.h"
 
@@ -31,8 +32,9 @@ protected:
         {"f5", "drawn.py"},   {"f6", "edit.py"},    {"f7", "focus.py"},
         {"f8", "objects.py"}, {"f9", "outlive.py"},
     };
+    const fs::path addon = apptest::ScriptAddonOf(m_root / "home", "script.test.controls", Data);
     for (const auto& [key, script] : scripts)
-      keys += "<" + std::string(key) + ">RunScript(" + (Data / script).string() + "," +
+      keys += "<" + std::string(key) + ">RunScript(" + (addon / script).string() + "," +
               Work().string() + ")</" + key + ">";
     keys += "</keyboard></global></keymap>";
     fs::create_directories(UserData() / "keymaps");

@@ -3,6 +3,7 @@
 // and the script writes what it got back.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 #include "core/JsonParser.h"
 #include "core/Variant.h"
 
@@ -69,9 +70,12 @@ protected:
     fs::create_directories(Work());
     fs::create_directories(UserData());
     fs::create_directories(Shots());
+    // Scripts it starts lie in an add-on of the user's: only such run.
+    const fs::path scripts = apptest::ScriptAddonOf(m_root / "home", "script.test.dialogs");
     testsupport::WriteFile(UserData() / "autoexec.py",
-                           "WORK = r'" + Work().string() + "'\nOUT = r'" + Out() + "'\n" +
-                               Prologue + body + "\nrunning[0] = False\nsave()\n");
+                           "WORK = r'" + Work().string() + "'\nOUT = r'" + Out() +
+                               "'\nSCRIPTS = r'" + scripts.string() + "'\n" + Prologue + body +
+                               "\nrunning[0] = False\nsave()\n");
     m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
     ASSERT_TRUE(m_program->Started());
     ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
@@ -494,7 +498,7 @@ out['bgDropOpen'] = until(strip, 10)
 del b3
 out['bgDropped'] = until(lambda: not strip(), 10)
 
-second = os.path.join(WORK, 'second.py')
+second = os.path.join(SCRIPTS, 'second.py')
 open(second, 'w').write(
     'import json, vringui\n'
     'answer = vringui.Dialog().yesno("Second script", "Asked at the same time")\n'

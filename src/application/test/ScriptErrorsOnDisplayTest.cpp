@@ -2,6 +2,7 @@
 // the one report form and the error toast shows on screen.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,13 @@ TEST_F(ScriptErrorsOnDisplayTest, AFailingAutoexecIsReportedAndToasted)
 {
   fs::create_directories(UserData() / "keymaps");
   // Any other script's toast has the general caption.
-  testsupport::WriteFile(UserData() / "b.py", "raise ValueError('y')\n");
-  testsupport::WriteFile(UserData() / "keymaps/scripts.xml",
-                         "<keymap><global><keyboard>"
-                         "<f5>RunScript(special://profile/b.py)</f5>"
-                         "</keyboard></global></keymap>");
+  const fs::path addon = apptest::ScriptAddonOf(m_root / "home", "script.test.fails");
+  testsupport::WriteFile(addon / "b.py", "raise ValueError('y')\n");
+  testsupport::WriteFile(UserData() / "keymaps/scripts.xml", "<keymap><global><keyboard>"
+                                                             "<f5>RunScript(" +
+                                                                 (addon / "b.py").string() +
+                                                                 ")</f5>"
+                                                                 "</keyboard></global></keymap>");
   testsupport::WriteFile(UserData() / "autoexec.py", "def fail():\n"
                                                      "    raise ValueError('x')\n"
                                                      "fail()\n");

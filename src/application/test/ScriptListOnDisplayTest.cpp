@@ -3,6 +3,7 @@
 // the wrappers scripts get of the program's own controls.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 #include "core/JsonParser.h"
 #include "core/Variant.h"
 
@@ -29,8 +30,9 @@ protected:
     std::string keys = "<keymap><global><keyboard>";
     const std::pair<const char*, const char*> scripts[] = {
         {"f5", "buttons.py"}, {"f6", "cases.py"}, {"f7", "churn.py"}};
+    const fs::path addon = apptest::ScriptAddonOf(m_root / "home", "script.test.lists", Data);
     for (const auto& [key, script] : scripts)
-      keys += "<" + std::string(key) + ">RunScript(" + (Data / script).string() + "," +
+      keys += "<" + std::string(key) + ">RunScript(" + (addon / script).string() + "," +
               Work().string() + ")</" + key + ">";
     keys += "</keyboard></global></keymap>";
     fs::create_directories(UserData() / "keymaps");

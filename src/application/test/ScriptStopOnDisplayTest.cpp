@@ -4,6 +4,7 @@
 // limit.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +50,22 @@ int LongestTermination(const std::string& log)
 TEST_F(ScriptStopOnDisplayTest, AbortWaitsOfPlainScriptsEndAtTheirStopAndAtQuit)
 {
   fs::create_directories(UserData() / "keymaps");
+  const fs::path addon = apptest::ScriptAddonOf(m_root / "home", "script.test.waiters");
   for (const char* name : {"first", "second"})
     testsupport::WriteFile(
-        UserData() / (std::string(name) + ".py"),
+        addon / (std::string(name) + ".py"),
         Waiter(m_root / (std::string(name) + ".ready"), m_root / (std::string(name) + ".result")));
-  testsupport::WriteFile(UserData() / "keymaps/scripts.xml",
-                         "<keymap><global><keyboard>"
-                         "<f5>RunScript(special://profile/first.py)</f5>"
-                         "<f6>RunScript(special://profile/second.py)</f6>"
-                         "<f5 mod=\"ctrl\">StopScript(special://profile/first.py)</f5>"
-                         "</keyboard></global></keymap>");
+  testsupport::WriteFile(UserData() / "keymaps/scripts.xml", "<keymap><global><keyboard>"
+                                                             "<f5>RunScript(" +
+                                                                 (addon / "first.py").string() +
+                                                                 ")</f5>"
+                                                                 "<f6>RunScript(" +
+                                                                 (addon / "second.py").string() +
+                                                                 ")</f6>"
+                                                                 "<f5 mod=\"ctrl\">StopScript(" +
+                                                                 (addon / "first.py").string() +
+                                                                 ")</f5>"
+                                                                 "</keyboard></global></keymap>");
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   std::this_thread::sleep_for(2s);

@@ -4,6 +4,7 @@
 // clicks, and the list operations' cases.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 #include "core/JsonParser.h"
 #include "core/Variant.h"
 
@@ -27,8 +28,11 @@ protected:
     if (IsSkipped())
       return;
     fs::create_directories(Work());
-    // The script's folder with its skin, and the images its file names.
+    // The script's folder with its skin, and the images its file names: an
+    // add-on of the user's, as a script that runs must be.
+    fs::create_directories(Script().parent_path());
     fs::copy(Data, Script(), fs::copy_options::recursive);
+    apptest::ScriptAddonOf(m_root / "home", Script().filename().string());
     fs::create_directories(Script() / "resources/skins/Default/media");
     for (const char* colour : {"red", "blue", "lime"})
       ASSERT_EQ(0,
@@ -56,7 +60,7 @@ protected:
   }
 
   fs::path Work() const { return m_root / "work"; }
-  fs::path Script() const { return m_root / "script.probe"; }
+  fs::path Script() const { return m_root / "home/.local/share/Mivo/addons/script.probe"; }
   static fs::path Shots() { return "/tmp/shots-pywindowxml"; }
 
   // A file the script writes (renamed into place); with a count, once it

@@ -3,6 +3,7 @@
 // script or by the program's end.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 #include "core/JsonParser.h"
 #include "core/Variant.h"
 
@@ -24,6 +25,7 @@ protected:
     if (IsSkipped())
       return;
     fs::create_directories(Work());
+    apptest::ScriptAddonOf(m_root / "home", "script.test.windows", Data);
     // Keys start the scripts, each with the work folder and its own
     // arguments; ctrl+f12 asks the waiting one to stop.
     std::string keys = "<keymap><global><keyboard>";
@@ -43,7 +45,7 @@ protected:
         {"f6", "ctrl", Run("loop.py", ",dialog")},
         {"f7", "ctrl", Run("slow.py")},
         {"f8", "ctrl", Run("nested.py")},
-        {"f12", "ctrl", "StopScript(" + (Data / "modal.py").string() + ")"},
+        {"f12", "ctrl", "StopScript(" + (Scripts() / "modal.py").string() + ")"},
     };
     for (const auto& each : scripts)
       keys += "<" + std::string(each.key) +
@@ -56,9 +58,10 @@ protected:
   }
 
   fs::path Work() const { return m_root / "work"; }
+  fs::path Scripts() const { return m_root / "home/.local/share/Mivo/addons/script.test.windows"; }
   std::string Run(const char* script, const std::string& arguments = "") const
   {
-    return "RunScript(" + (Data / script).string() + "," + Work().string() + arguments + ")";
+    return "RunScript(" + (Scripts() / script).string() + "," + Work().string() + arguments + ")";
   }
   static fs::path Shots() { return "/tmp/shots-pywindow"; }
 

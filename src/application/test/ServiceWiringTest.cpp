@@ -646,7 +646,7 @@ TEST(ServiceWiring, BuiltinSlotsAnswerFromTheRegistry)
   }
 
   const auto builtins = GetServices<BuiltinsServices>();
-  EXPECT_EQ(builtins->runOnGuiThread("Quit"), std::nullopt);
+  EXPECT_EQ(builtins->runOnGuiThread("Quit", ""), std::nullopt);
   EXPECT_EQ(builtins->getShutdownState(), 0) << "no settings yet";
 }
 

@@ -8,6 +8,7 @@
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/VideoLibraryOnDisplay.h"
 #include "core/TextUtils.h"
 #include "database/Database.h"
 #include "items/FileItem.h"
@@ -198,6 +199,35 @@ protected:
   std::string Sql(const std::string& statement)
   {
     return testsupport::SqliteOutput((UserData() / "Database/ZeVozora100.db").string(), statement);
+  }
+
+  // How many movies the videodb.xml under the folder holds, once it is
+  // whole; empty before.
+  static std::string ExportedMovies(const std::string& folder)
+  {
+    std::string xml;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.path().filename() == "videodb.xml")
+        xml = entry.path().string();
+    std::string movies;
+    if (xml.empty() || testsupport::RunTool({"xmllint", "--noout", xml}, "", "", true) != 0 ||
+        testsupport::RunToolForOutput({"xmllint", "--xpath", "count(/videodb/movie)", xml}, movies,
+                                      true) != 0)
+      return "";
+    while (!movies.empty() && movies.back() == '\n')
+      movies.pop_back();
+    return movies;
+  }
+
+  // Not kept for the schema check: the description types these answers as
+  // texts.
+  bool Bool(const std::string& condition)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port,
+        {apptest::Request("VRIN.GetInfoBooleans", R"({"booleans":[")" + condition + "\"]}")},
+        m_root.Path("bool.json"));
+    return Json(replies[0u].asString())["result"][condition].asBoolean();
   }
 
   bool Heard(const std::string& method) const
@@ -409,18 +439,14 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
        Request("VideoLibrary.Export", R"({"options":{"images":true,"actorthumbs":true}})")});
   EXPECT_EQ("OK", exported[0]["result"].asString()) << Compact(exported[0]);
   EXPECT_EQ("OK", exported[1]["result"].asString()) << Compact(exported[1]);
-  std::string xml;
-  for (const auto& entry : fs::recursive_directory_iterator(exports))
-    if (entry.path().filename() == "videodb.xml")
-      xml = entry.path().string();
-  ASSERT_FALSE(xml.empty()) << Log();
-  EXPECT_EQ(0, testsupport::RunTool({"xmllint", "--noout", xml}));
-  std::string movies;
-  testsupport::RunToolForOutput({"xmllint", "--xpath", "count(/videodb/movie)", xml}, movies);
-  while (!movies.empty() && movies.back() == '\n')
-    movies.pop_back();
-  EXPECT_EQ(Sql("SELECT count(*) FROM movie"), movies);
-  EXPECT_TRUE(fs::exists(m_videos + "movies/m12.nfo")) << Log();
+  // Answered once they started: the files follow, and the progress goes.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return ExportedMovies(exports) == Sql("SELECT count(*) FROM movie") &&
+               fs::exists(m_videos + "movies/m12.nfo") && !Bool("System.HasModalDialog");
+      },
+      60s))
+      << Log();
   // Nothing the export wrote is named after the climbing actor outside the
   // item's actors folder.
   for (const auto& entry : fs::recursive_directory_iterator(m_root.Path("")))
@@ -463,4 +489,45 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   apptest::ExpectRepliesFitTheirSchemas(introspect["result"], m_replies, m_root.Path("run.json"));
   Steps({Request("Application.Quit")});
   EXPECT_EQ(0, program->Wait(60s)) << Log();
+}
+
+// A clean that asks on the screen answers its client once it has started,
+// not when the user answers; an export asked for meanwhile is answered and
+// done while the question still stands, and Back takes the question away.
+TEST_F(VideoLibraryRpcOnDisplayTest, MaintenanceAnswersWhileTheScreenAsks)
+{
+  ASSERT_NO_FATAL_FAILURE(WriteLibrary());
+  {
+    // The source's content is set and the films are its, as a scan leaves
+    // them; then its folder goes: the clean asks whether to keep them.
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    SetMovieScraper(db, m_videos, "metadata.pemtar.local.movies");
+    db.Close();
+  }
+  Sql("UPDATE movie SET c23 = (SELECT idPath FROM path WHERE strPath = '" + m_videos + "')");
+  const std::string moved = m_root.Path("moved");
+  fs::rename(m_videos, moved);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  EXPECT_EQ("OK", Result("VideoLibrary.Clean", R"({"showdialogs":true})").asString());
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(yesnodialog)"); }, 60s))
+      << Log();
+
+  const std::string exports = m_root.Path("exports") + "/";
+  fs::create_directories(exports);
+  EXPECT_EQ("OK",
+            Result("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(exports) + R"("}})")
+                .asString());
+  EXPECT_TRUE(testsupport::Eventually([&] { return ExportedMovies(exports) == "120"; }, 60s))
+      << Log();
+  EXPECT_TRUE(Bool("Window.IsActive(yesnodialog)"));
+
+  EXPECT_EQ("OK", Result("Input.Back").asString());
+  EXPECT_TRUE(testsupport::Eventually([&] { return !Bool("System.HasModalDialog"); }, 60s))
+      << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
 }

@@ -4,6 +4,7 @@
 // language.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/ScriptAddon.h"
 #include "core/JsonParser.h"
 #include "core/Variant.h"
 
@@ -30,11 +31,13 @@ protected:
     ASSERT_NO_FATAL_FAILURE(SetSetting("weather", "addon", "weather.probe"));
     InstallAddon("weather.probe", Data / "default.py");
     fs::create_directories(UserData() / "keymaps");
-    testsupport::WriteFile(UserData() / "keymaps/weather.xml",
-                           "<keymap><global><keyboard><f5>ActivateWindow(Weather)</f5><f6>"
-                           "RunScript(" +
-                               (Data / "labels.py").string() + "," + Work().string() +
-                               ")</f6></keyboard></global></keymap>");
+    testsupport::WriteFile(
+        UserData() / "keymaps/weather.xml",
+        "<keymap><global><keyboard><f5>ActivateWindow(Weather)</f5><f6>"
+        "RunScript(" +
+            (apptest::ScriptAddonOf(m_root / "home", "script.test.labels", Data) / "labels.py")
+                .string() +
+            "," + Work().string() + ")</f6></keyboard></global></keymap>");
   }
 
   fs::path Work() const { return m_root / "work"; }

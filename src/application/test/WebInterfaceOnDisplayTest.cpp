@@ -299,7 +299,8 @@ TEST_F(WebInterfaceOnDisplayTest, JsonRpcIsAnsweredOverHttp)
 
 // A dialog opened by a client waits for the user, not the client: the
 // request is answered within a second while the dialog stays on screen, and
-// the program answers meanwhile.
+// the program answers meanwhile. A dialog that only asks for whoever opens
+// it is not opened for a client at all.
 TEST_F(WebInterfaceOnDisplayTest, ADialogOpenedByAClientIsAnsweredAtOnce)
 {
   ASSERT_NO_FATAL_FAILURE(Configure(""));
@@ -314,28 +315,36 @@ TEST_F(WebInterfaceOnDisplayTest, ADialogOpenedByAClientIsAnsweredAtOnce)
     reply = ReadFile(out);
     return std::atof(ReadFile(timing).c_str());
   };
-  const auto active = [&] {
+  const auto active = [&](const std::string& window) {
     std::string reply;
     post(R"x({"jsonrpc":"2.0","method":"VRIN.GetInfoBooleans","id":3,)x"
-         R"x("params":{"booleans":["Window.IsActive(yesnodialog)"]}})x",
+         R"x("params":{"booleans":["Window.IsActive()x" +
+             window + R"x()"]}})x",
          reply);
-    return reply.find(R"x("Window.IsActive(yesnodialog)":true)x") != std::string::npos;
+    return reply.find(R"x("Window.IsActive()x" + window + R"x()":true)x") != std::string::npos;
   };
 
   std::string reply;
-  const double seconds = post(
+  post(
       R"({"jsonrpc":"2.0","method":"GUI.ActivateWindow","id":1,"params":{"window":"yesnodialog"}})",
+      reply);
+  EXPECT_NE(std::string::npos, reply.find(R"("message":"yesnodialog does not open on its own")"))
+      << reply;
+  EXPECT_FALSE(active("yesnodialog"));
+
+  const double seconds = post(
+      R"({"jsonrpc":"2.0","method":"GUI.ActivateWindow","id":1,"params":{"window":"shutdownmenu"}})",
       reply);
   EXPECT_EQ(R"({"id":1,"jsonrpc":"2.0","result":"OK"})", reply.substr(0, reply.find('\n')));
   EXPECT_LT(seconds, 1.0);
-  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
-  EXPECT_TRUE(active());
+  ASSERT_TRUE(LogShows("------ Window Init (DialogButtonMenu.xml) ------")) << Log();
+  EXPECT_TRUE(active("shutdownmenu"));
   EXPECT_LT(post(Ping, reply), 1.0);
   EXPECT_EQ(Pong, reply.substr(0, reply.find('\n')));
 
   // Back closes it as a key would.
   post(R"({"jsonrpc":"2.0","method":"Input.Back","id":2})", reply);
-  EXPECT_TRUE(testsupport::Eventually([&] { return !active(); }, 10s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return !active("shutdownmenu"); }, 10s)) << Log();
 }
 
 // Artwork of the texture cache scaled on the fly: sides bounded, the cached

@@ -34,12 +34,14 @@ protected:
   {
     m_runs.push_back(parameters);
     m_threads.push_back(std::this_thread::get_id());
+    m_clients.push_back(CBuiltins::Client());
     return 0;
   }
 
   BuiltinCommandMap m_commands;
   std::vector<std::vector<std::string>> m_runs;
   std::vector<std::thread::id> m_threads;
+  std::vector<std::string> m_clients;
   testsupport::CScopedServices<BuiltinsServices> m_services;
 };
 
@@ -148,18 +150,37 @@ TEST_F(BuiltinsTest, WindowCommandsRunWhereTheGuiThreadSays)
 
   std::vector<std::string> sent;
   m_services.Update([&](BuiltinsServices& table) {
-    table.runOnGuiThread = [&](const std::string& text) -> std::optional<int> {
-      sent.push_back(text);
+    table.runOnGuiThread = [&](const std::string& text,
+                               const std::string& client) -> std::optional<int> {
+      sent.push_back(text + " for " + client);
       return 5;
     };
   });
-  EXPECT_EQ(CBuiltins::GetInstance().Execute("Test.Window(there)"), 5);
-  EXPECT_EQ(sent, std::vector<std::string>{"Test.Window(there)"});
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("Test.Window(there)", "a remote"), 5);
+  EXPECT_EQ(sent, std::vector<std::string>{"Test.Window(there) for a remote"});
   EXPECT_EQ(m_runs.size(), 1u) << "the GUI thread ran it, not the caller";
 
   // Commands that need no window never go there.
   EXPECT_EQ(CBuiltins::GetInstance().Execute("test.record(a)"), 0);
   EXPECT_EQ(sent.size(), 1u);
+}
+
+// A command learns the client it runs for, and so does one it runs in turn;
+// afterwards the thread serves nobody again.
+TEST_F(BuiltinsTest, ACommandKnowsTheClientItRunsFor)
+{
+  const BuiltinCommandMap nesting = {{"test.nest", {0, [](const std::vector<std::string>&) {
+                                                      return CBuiltins::GetInstance().Execute(
+                                                          "test.record(inner)");
+                                                    }}}};
+  CBuiltins::GetInstance().RegisterCommands(nesting);
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.record(own)"), 0);
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.record(theirs)", "remote \"Sofa\""), 0);
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.nest", "phone"), 0);
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.record(own again)"), 0);
+  CBuiltins::GetInstance().UnregisterCommands(nesting);
+  EXPECT_EQ(m_clients, (std::vector<std::string>{"", "remote \"Sofa\"", "phone", ""}));
+  EXPECT_EQ(CBuiltins::Client(), "");
 }
 
 } // namespace

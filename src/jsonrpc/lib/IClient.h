@@ -14,6 +14,10 @@ public:
   virtual int GetAnnouncementFlags() = 0;
   // False when the client cannot take new flags.
   virtual bool SetAnnouncementFlags(int flags) = 0;
+  // Whether the client proved who it is: a request that carried the web
+  // server's password, or the program's own scripts. A client of a door
+  // that asks for nothing (TCP, WebSocket) has not.
+  virtual bool IsAuthenticated() { return false; }
 };
 
 } // namespace JSONRPC

@@ -8,19 +8,28 @@
 #include "core/Variant.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
+#include "items/FileItemList.h"
+#include "jsonrpc/methods/FilesMethods.h"
 #include "jsonrpc/methods/MainThread.h"
 #include "jsonrpc/methods/RemoteControlServices.h"
+#include "paths/URL.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
+#include "windows/GUIMediaWindow.h"
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace JSONRPC
@@ -54,6 +63,155 @@ void SendToApplication(const CAction& action)
 {
   MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgGuiAction, WindowInvalid, -1,
                                                 new CAction(action));
+}
+
+// Dialogs a client may open with no one asking through them: each has its
+// own work and closes on Back. The others (questions, lists to pick from,
+// progress, keyboards, the information and settings of one item) exist for
+// a caller that waits on them, and without one would hold the screen.
+constexpr int StandAloneDialogs[] = {
+    WindowDialogFavourites,      WindowDialogShutdownMenu,      WindowDialogAudioDspManager,
+    WindowDialogPvrGroupManager, WindowDialogPvrChannelManager,
+};
+// Those of what plays: with nothing playing they have nothing to show.
+constexpr int PlaybackDialogs[] = {
+    WindowDialogPlayerControls,
+    WindowMusicOsd,
+    WindowVideoOsd,
+    WindowDialogVisPresetList,
+    WindowDialogVideoOsdSettings,
+    WindowDialogAudioOsdSettings,
+    WindowDialogVideoBookmarks,
+    WindowDialogSubtitles,
+    WindowDialogAudioDspOsdSettings,
+    WindowDialogOsdTeletext,
+    WindowDialogPvrOsdChannels,
+    WindowDialogPvrOsdGuide,
+    WindowDialogPvrRadioRdsInfo,
+};
+
+template<size_t N>
+bool Holds(const int (&ids)[N], int id)
+{
+  return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+// Why a client may not open the window: empty when it may.
+std::string Refusal(const CGUIWindow& window)
+{
+  const int id = window.GetID();
+  // The login screen has no way back but a profile; the start-up window is
+  // the program's own first step.
+  if (id == WindowLoginScreen || id == WindowStartup)
+    return " opens only for the program itself";
+  if (!window.IsDialog() || Holds(StandAloneDialogs, id))
+    return "";
+  if (!Holds(PlaybackDialogs, id))
+    return " does not open on its own";
+  if (!CGUIInfoManager::GetInstance().EvaluateBool("Player.HasMedia"))
+    return " opens only while something plays";
+  return "";
+}
+
+// Folders that list no file: add-ons, sources, library nodes, live TV,
+// events, the play queues, and a Windows network above its shares.
+bool ListsNoFiles(const std::string& path)
+{
+  for (const char* root : {"addons://", "sources://", "library://", "pvr://", "events://",
+                           "musicsearch://", "playlistmusic://", "playlistvideo://"})
+  {
+    if (TextUtils::StartsWithNoCase(path, root))
+      return true;
+  }
+  const CURL url(path);
+  return url.IsProtocol("smb") && url.GetFileName().empty();
+}
+
+// A parameter is a folder, not a word the window knows (a start folder's
+// name, "return").
+bool NamesAPath(const std::string& text)
+{
+  return text.find("://") != std::string::npos || text.find('/') != std::string::npos ||
+         text.find('\\') != std::string::npos || text == "." || text == "..";
+}
+
+// What a client may have a window list: the sources' roots (an empty
+// path), what the file methods let it see, and folders of no files.
+bool MayListForAClient(const std::string& path)
+{
+  return path.empty() || ListsNoFiles(path) || FilesMethods::IsRemotePathAllowed(path);
+}
+
+// The window asked for is the one on the screen now, or the screen changed
+// (a name opens the window it stands for, "music" the music window last
+// used); the start window is whichever is the start window.
+bool Opened(const CGUIWindowManager& windows, int id, int before)
+{
+  const CGUIWindow* window = windows.GetWindow(id);
+  if (window != nullptr && window->IsDialog())
+    return window->IsDialogRunning();
+  const int active = windows.GetActiveWindow();
+  return active == id || active != before || (id == WindowStartWindow && active != WindowInvalid);
+}
+
+// What GUI.ActivateWindow learns on the main thread; read there too, until
+// the work has ended.
+struct CActivation
+{
+  int executed = -1;
+  bool opened = false;
+  // Why a client may not open it; empty when it may.
+  std::string refused;
+  bool ended = false;
+};
+
+// A modal dialog fading out takes the keys meant for what opens after it:
+// a window waits until it has gone, so that a client's next key reaches
+// what it opened.
+void WaitForClosingDialogs()
+{
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until)
+  {
+    bool closing = false;
+    if (!RunOnMainThread([&] {
+          const CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+          closing = windows.GetTopMostModalDialogID(false) != windows.GetTopMostModalDialogID(true);
+        }))
+      return;
+    if (!closing)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// The work waits for the user: once the dialog asked for is the one on top
+// (while it opens it may show another, a busy one while it reads), or the
+// work has ended, what it learnt. False when the program stops or it never
+// came up.
+bool WaitUntilUp(int id, const std::shared_ptr<CActivation>& outcome, CActivation& seen)
+{
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until)
+  {
+    bool up = false;
+    if (!RunOnMainThread([&] {
+          seen = *outcome;
+          up = seen.ended || CGUIWindowManager::GetInstance().GetTopMostModalDialogID() == id;
+        }))
+      return false;
+    if (up)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+CallStatus Refused(CVariant& result, const std::string& message)
+{
+  result["method"] = "GUI.ActivateWindow";
+  result["message"] = message;
+  return InvalidParams;
 }
 
 } // namespace
@@ -138,22 +296,63 @@ std::string GUIMethods::ActivateWindowCommand(const CVariant& parameterObject)
 
 CallStatus GUIMethods::ActivateWindow(const std::string& /*method*/, ITransportLayer* /*transport*/,
                                       IClient* /*client*/, const CVariant& parameterObject,
-                                      CVariant& /*result*/)
+                                      CVariant& result)
 {
+  const std::string name = parameterObject["window"].asString();
+  const int id = CButtonTranslator::TranslateWindow(name);
+  const CVariant& parameters = parameterObject["parameters"];
+  for (auto it = parameters.arrayBegin(); it != parameters.arrayEnd(); ++it)
+  {
+    if (it->isString() && NamesAPath(it->asString()) && !MayListForAClient(it->asString()))
+      return Refused(result, name + " does not open on " + it->asString() +
+                                 ": it lies outside the media sources");
+  }
+
   // A dialog waits for the user: the answer goes when it shows.
   const std::string command = ActivateWindowCommand(parameterObject);
-  const auto result = std::make_shared<std::atomic<int>>(-1);
-  switch (
-      StartOnMainThread([command, result] { *result = CBuiltins::GetInstance().Execute(command); }))
+  WaitForClosingDialogs();
+  const auto outcome = std::make_shared<CActivation>();
+  const StartOutcome started = StartOnMainThread([command, id, outcome] {
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+    const CGUIWindow* window = windows.GetWindow(id);
+    if (window != nullptr)
+      outcome->refused = Refusal(*window);
+    if (outcome->refused.empty())
+    {
+      const int before = windows.GetActiveWindow();
+      outcome->executed = CBuiltins::GetInstance().Execute(command, "a JSON-RPC client");
+      const auto* media = dynamic_cast<const CGUIMediaWindow*>(
+          windows.GetWindow(windows.GetActiveWindow()));
+      if (media != nullptr && (window == nullptr || !window->IsDialog()) &&
+          !MayListForAClient(media->CurrentDirectory().GetPath()))
+      {
+        // Named by a word the window took for a folder: it goes at once,
+        // before anything else on this thread reads its list.
+        windows.PreviousWindow();
+        outcome->refused = " does not open there: it lies outside the media sources";
+      }
+      else
+        outcome->opened = Opened(windows, id, before);
+    }
+    outcome->ended = true;
+  });
+  CActivation seen;
+  switch (started)
   {
-    case StartOutcome::WaitsForUser:
-      return Acknowledged;
-    case StartOutcome::Ended:
-      return *result == 0 ? Acknowledged : FailedToExecuteMethod;
     case StartOutcome::NotRun:
+      return FailedToExecuteMethod;
+    case StartOutcome::Ended:
+      seen = *outcome;
+      break;
+    case StartOutcome::WaitsForUser:
+      // The client's next key is the dialog's.
+      if (!WaitUntilUp(id, outcome, seen) || !seen.ended)
+        return Acknowledged;
       break;
   }
-  return FailedToExecuteMethod;
+  if (!seen.refused.empty())
+    return Refused(result, name + seen.refused);
+  return seen.executed == 0 && seen.opened ? Acknowledged : FailedToExecuteMethod;
 }
 
 CallStatus GUIMethods::ShowNotification(const std::string& /*method*/,

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "dialogs/GUIDialogKaiToast.h"
 #include "jsonrpc/lib/IClient.h"
 #include "jsonrpc/methods/MainThread.h"
 #include "settings/SettingUtils.h"
@@ -149,12 +150,34 @@ bool FillAddonDetails(const CSettingAddon* setting, CVariant& out)
   return true;
 }
 
+// A password (or a PIN's digest): its text is typed on a hidden edit.
+bool IsSecret(const CSetting& setting)
+{
+  if (setting.GetType() != SettingTypeString)
+    return false;
+  const auto* edit = dynamic_cast<const CSettingControlEdit*>(setting.GetControl());
+  return edit != nullptr && edit->IsHidden();
+}
+
+// What a client reads of a string setting: a secret's text never leaves the
+// program, only whether one is set.
+void PutStringValue(const CSettingString& setting, CVariant& out)
+{
+  if (!IsSecret(setting))
+  {
+    out["value"] = setting.GetValue();
+    return;
+  }
+  out["value"] = "";
+  out["isset"] = !setting.GetValue().empty();
+}
+
 bool FillStringDetails(CSettingString* setting, CVariant& out)
 {
   if (setting == nullptr)
     return false;
-  out["value"] = setting->GetValue();
-  out["default"] = setting->GetDefault();
+  PutStringValue(*setting, out);
+  out["default"] = IsSecret(*setting) ? std::string() : setting->GetDefault();
   out["allowempty"] = setting->AllowEmpty();
   if (setting->GetOptionsType() == SettingOptionsTypeDynamic)
   {
@@ -222,6 +245,62 @@ bool NeedsPinOnScreen(const CSetting& setting, const CVariant& value)
   return setting.GetId() == CSettings::SETTING_PVRPARENTAL_ENABLED &&
          value.type() == CVariant::VariantTypeBoolean && value.asBoolean() &&
          CSettings::Get().GetString(CSettings::SETTING_PVRPARENTAL_PIN).empty();
+}
+
+// The settings that say who reaches the program from outside, with the
+// heading their notice names them under: from a door that asks for no
+// password they would open the one that does.
+struct AccessSetting
+{
+  const char* id;
+  int area;
+};
+constexpr AccessSetting AccessSettings[] = {
+    {CSettings::SETTING_SERVICES_WEBSERVER, 39337},
+    {CSettings::SETTING_SERVICES_WEBSERVERUSERNAME, 39337},
+    {CSettings::SETTING_SERVICES_WEBSERVERPASSWORD, 39337},
+    {CSettings::SETTING_SERVICES_ESENABLED, 39343},
+    {CSettings::SETTING_SERVICES_ESALLINTERFACES, 39343},
+    {CSettings::SETTING_SERVICES_USEAIRPLAYPASSWORD, 39352},
+    {CSettings::SETTING_SERVICES_AIRPLAYPASSWORD, 39352},
+};
+// "Changed by a client"
+constexpr int ChangedByAClient = 39761;
+
+const AccessSetting* AccessSettingOf(const CSetting& setting)
+{
+  for (const AccessSetting& access : AccessSettings)
+  {
+    if (setting.GetId() == access.id)
+      return &access;
+  }
+  return nullptr;
+}
+
+// Such a setting changes on the screen, or for a client that proved who it
+// is (the web server's password); never over the open doors.
+bool MayChange(const CSetting& setting, IClient* client, const char* method)
+{
+  if (AccessSettingOf(setting) == nullptr || client->IsAuthenticated())
+    return true;
+  CLog::Log(LOGWARNING,
+            "JSONRPC: %s - %s guards remote access: it changes on the screen, or over HTTP with "
+            "the web server's password",
+            method, setting.GetId().c_str());
+  return false;
+}
+
+// A change of who reaches the program is seen on the screen.
+void TellTheScreen(const CSetting& setting)
+{
+  const AccessSetting* access = AccessSettingOf(setting);
+  if (access == nullptr)
+    return;
+  CLog::Log(LOGNOTICE, "JSONRPC: a client changed %s, which guards remote access",
+            setting.GetId().c_str());
+  CGUIDialogKaiToast::QueueNotification(
+      CGUIDialogKaiToast::Warning, Localized(ChangedByAClient),
+      Localized(access->area) + ": " + Localized(setting.GetLabel()), 8000, true, 1000);
 }
 
 } // namespace
@@ -529,8 +608,8 @@ CallStatus SettingsMethods::GetSettingValue(const std::string& /*method*/,
       value = static_cast<CSettingNumber*>(setting)->GetValue();
       break;
     case SettingTypeString:
-      value = static_cast<CSettingString*>(setting)->GetValue();
-      break;
+      PutStringValue(*static_cast<CSettingString*>(setting), result);
+      return Success;
     case SettingTypeList:
       FillVariantList(CSettings::Get().GetList(setting->GetId()), value);
       break;
@@ -550,6 +629,8 @@ CallStatus SettingsMethods::SetSettingValue(const std::string& /*method*/,
   CSetting* setting = VisibleSetting(parameterObject);
   if (setting == nullptr)
     return InvalidParams;
+  if (!MayChange(*setting, client, "Settings.SetSettingValue"))
+    return BadClientPermission;
   const CVariant value = parameterObject["value"];
   if (NeedsPinOnScreen(*setting, value))
   {
@@ -613,6 +694,8 @@ CallStatus SettingsMethods::SetSettingValue(const std::string& /*method*/,
   bool changed = false;
   if (!RunOnMainThread([&] { changed = change(); }))
     return FailedToExecuteMethod;
+  if (changed)
+    TellTheScreen(*setting);
   result = changed;
   return Success;
 }
@@ -626,6 +709,8 @@ CallStatus SettingsMethods::ResetSettingValue(const std::string& /*method*/,
   CSetting* setting = VisibleSetting(parameterObject);
   if (setting == nullptr)
     return InvalidParams;
+  if (!MayChange(*setting, client, "Settings.ResetSettingValue"))
+    return BadClientPermission;
   switch (setting->GetType())
   {
     case SettingTypeBool:
@@ -633,8 +718,10 @@ CallStatus SettingsMethods::ResetSettingValue(const std::string& /*method*/,
     case SettingTypeNumber:
     case SettingTypeString:
     case SettingTypeList:
-      return RunOnMainThread([setting] { setting->Reset(); }) ? Acknowledged
-                                                              : FailedToExecuteMethod;
+      if (!RunOnMainThread([setting] { setting->Reset(); }))
+        return FailedToExecuteMethod;
+      TellTheScreen(*setting);
+      return Acknowledged;
     default:
       return InvalidParams;
   }

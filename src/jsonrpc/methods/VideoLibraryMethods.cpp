@@ -1,5 +1,6 @@
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 
+#include "commands/Builtins.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -11,6 +12,7 @@
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
+#include "jsonrpc/methods/MainThread.h"
 #include "paths/PathUtils.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
@@ -122,6 +124,17 @@ CallStatus AnswerDetails(bool found, const CVideoInfoTag& tag, const char* idKey
   CItemResultFiller::FillItemResult(idKey, allowFile, detailsKey, item, parameters,
                                     parameters["properties"], result, false);
   return Success;
+}
+
+// Export and clean may ask the user and then work for long under a progress
+// dialog on the screen: the call answers once the work has started there,
+// never when the user has finished with it.
+CallStatus StartMaintenance(const std::string& command)
+{
+  if (StartOnMainThread([command] { CBuiltins::GetInstance().Execute(command); }) ==
+      StartOutcome::NotRun)
+    return FailedToExecuteMethod;
+  return Acknowledged;
 }
 
 } // namespace
@@ -782,14 +795,14 @@ CallStatus VideoLibraryMethods::Export(const std::string& /*method*/,
                                        ITransportLayer* /*transport*/, IClient* /*client*/,
                                        const CVariant& parameterObject, CVariant& /*result*/)
 {
-  return SendBuiltIn(ExportCommand(parameterObject));
+  return StartMaintenance(ExportCommand(parameterObject));
 }
 
 CallStatus VideoLibraryMethods::Clean(const std::string& /*method*/, ITransportLayer* /*transport*/,
                                       IClient* /*client*/, const CVariant& parameterObject,
                                       CVariant& /*result*/)
 {
-  return SendBuiltIn(CleanCommand(parameterObject));
+  return StartMaintenance(CleanCommand(parameterObject));
 }
 
 } // namespace JSONRPC

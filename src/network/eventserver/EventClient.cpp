@@ -1,5 +1,6 @@
 #include "network/eventserver/EventClient.h"
 
+#include "commands/Builtins.h"
 #include "core/Log.h"
 #include "core/MainLoopWake.h"
 #include "core/SystemClock.h"
@@ -253,6 +254,11 @@ std::string CEventClient::Address() const
   char text[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &m_address.sin_addr, text, sizeof(text));
   return text;
+}
+
+std::string CEventClient::Description() const
+{
+  return "event-server remote \"" + Clean(m_deviceName, MaxDeviceName) + "\" at " + Address();
 }
 
 void CEventClient::ReloadRepeatDelays()
@@ -657,7 +663,16 @@ bool CEventClient::HandleAction(CEventPacket& packet)
               Clean(text, MaxText).c_str());
     return false;
   }
-  m_actions.push_back({text, type});
+  // A command (an action name that is one too) may run code or open any
+  // window: it comes only from a remote that said who it is, never from
+  // whatever sent one datagram.
+  if (!m_greeted && (type == ActionBuiltin || CBuiltins::GetInstance().HasCommand(text)))
+  {
+    CLog::Log(LOGWARNING, "ES: Refused the command %s from %s: it has not said HELO",
+              Clean(text, MaxText).c_str(), Address().c_str());
+    return false;
+  }
+  m_actions.push_back({text, type, {}});
   return true;
 }
 
@@ -667,6 +682,7 @@ bool CEventClient::TakeAction(QueuedAction& action)
     return false;
   action = std::move(m_actions.front());
   m_actions.pop_front();
+  action.client = Description();
   return true;
 }
 

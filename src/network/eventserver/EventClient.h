@@ -61,6 +61,8 @@ struct QueuedAction
 {
   std::string text;
   int type = 0;
+  // The remote that sent it, as the log names it.
+  std::string client;
 };
 
 // The server's record of one remote: it joins messages sent in several
@@ -107,6 +109,8 @@ public:
 
   const std::string& Name() const { return m_deviceName; }
   std::string Address() const;
+  // The remote as the log and the commands it sends name it.
+  std::string Description() const;
   int64_t LastContact() const { return m_lastContact; }
   bool Greeted() const { return m_greeted; }
   uint16_t ClientPort() const { return m_port; }

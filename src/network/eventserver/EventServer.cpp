@@ -231,18 +231,18 @@ bool CEventServer::RunPendingAction()
     if (!found)
       return false;
   }
-  if (action.type == ActionBuiltin)
-  {
-    CBuiltins::GetInstance().Execute(action.text);
-  }
-  else
-  {
-    int id = 0;
+  int id = ActionBuiltinFunction;
+  if (action.type != ActionBuiltin)
     CButtonTranslator::TranslateActionString(action.text, id);
-    const CAction built(id, 1.0f, 0.0f, action.text);
-    CGUIAudioManager::GetInstance().PlayActionSound(built);
-    GetServices<InputManagerServices>()->onAction(built);
+  // A command runs for the remote that sent it, whichever way it came.
+  if (id == ActionBuiltinFunction)
+  {
+    CBuiltins::GetInstance().Execute(action.text, action.client);
+    return true;
   }
+  const CAction built(id, 1.0f, 0.0f, action.text);
+  CGUIAudioManager::GetInstance().PlayActionSound(built);
+  GetServices<InputManagerServices>()->onAction(built);
   return true;
 }
 

@@ -83,14 +83,25 @@ int LoopbackIPv4Socket(int port)
   return fd;
 }
 
-// The program's own web interface may open a WebSocket here: its pages come
-// from the web server's port.
-std::vector<int> TrustedOriginPorts()
+// The ports a page that opens a WebSocket here may come from: this server's
+// own (the port the connection reached), and the web server's, whose web
+// interface is the program's own.
+std::vector<int> TrustedOriginPorts(int connection)
 {
+  std::vector<int> ports;
+  sockaddr_storage local{};
+  socklen_t size = sizeof(local);
+  if (getsockname(connection, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+  {
+    if (local.ss_family == AF_INET)
+      ports.push_back(ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port));
+    else if (local.ss_family == AF_INET6)
+      ports.push_back(ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port));
+  }
   const CSettings& settings = CSettings::Get();
-  if (!settings.GetBool(CSettings::SETTING_SERVICES_WEBSERVER))
-    return {};
-  return {settings.GetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT)};
+  if (settings.GetBool(CSettings::SETTING_SERVICES_WEBSERVER))
+    ports.push_back(settings.GetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT));
+  return ports;
 }
 
 int SocketFamily(int fd)
@@ -377,8 +388,8 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
     std::string answer;
     if (client->IsNew())
     {
-      CWebSocket* websocket = CWebSocket::CreateFromHandshake(buffer, static_cast<size_t>(received),
-                                                              answer, TrustedOriginPorts());
+      CWebSocket* websocket = CWebSocket::CreateFromHandshake(
+          buffer, static_cast<size_t>(received), answer, TrustedOriginPorts(client->m_socket));
       if (!answer.empty())
         client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
       if (websocket != nullptr)

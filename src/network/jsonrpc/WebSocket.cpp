@@ -6,10 +6,14 @@
 #include "paths/HttpResponseWriter.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <nettle/sha1.h>
 #include <strings.h>
+#include <unistd.h>
 
 namespace
 {
@@ -78,6 +82,48 @@ Authority OriginAuthority(const std::string& origin)
   if (path != std::string::npos)
     rest.resize(path);
   return SplitAuthority(rest, name == "https" ? 443 : 80);
+}
+
+bool IsOwnAddress(int family, const void* address)
+{
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) != 0)
+    return false;
+  bool own = false;
+  for (const ifaddrs* entry = interfaces; entry != nullptr && !own; entry = entry->ifa_next)
+  {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != family)
+      continue;
+    if (family == AF_INET)
+      own = std::memcmp(&reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, address,
+                        sizeof(in_addr)) == 0;
+    else
+      own = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr)->sin6_addr, address,
+                        sizeof(in6_addr)) == 0;
+  }
+  freeifaddrs(interfaces);
+  return own;
+}
+
+// The host (lower-cased) names this machine: "localhost", its host name, a
+// loopback address or an address of one of its interfaces. Any other name
+// is another site's, whatever address it resolves to now.
+bool NamesThisMachine(std::string host)
+{
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  if (host.empty())
+    return false;
+  if (host == "localhost")
+    return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+    return (ntohl(v4.s_addr) >> 24) == 127 || IsOwnAddress(AF_INET, &v4);
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1)
+    return IN6_IS_ADDR_LOOPBACK(&v6) || IsOwnAddress(AF_INET6, &v6);
+  char name[256] = {};
+  return gethostname(name, sizeof(name) - 1) == 0 && host == Lower(name);
 }
 
 } // namespace
@@ -400,14 +446,15 @@ bool CWebSocket::CheckHandshake(const char* data, size_t length, const char* tag
     return false;
   }
   // Any page a browser shows could otherwise drive the program from the
-  // user's own machine; clients that send no Origin are not browsers.
+  // user's own machine; clients that send no Origin are not browsers. The
+  // page must be the program's own, by a name of this machine and on one of
+  // its ports. The Host header says nothing: a foreign name rebound to this
+  // machine's address sends its own name there.
   const char* origin = parser.GetValue("origin");
   const Authority from = origin != nullptr ? OriginAuthority(origin) : Authority{};
-  const Authority to = SplitAuthority(host, 80);
-  const bool trusted = origin == nullptr || (from.host == to.host &&
-                                             (from.port == to.port ||
-                                              std::find(m_originPorts.begin(), m_originPorts.end(),
-                                                        from.port) != m_originPorts.end()));
+  const bool trusted = origin == nullptr || (NamesThisMachine(from.host) &&
+                                             std::find(m_originPorts.begin(), m_originPorts.end(),
+                                                       from.port) != m_originPorts.end());
   if (!trusted)
   {
     CLog::Log(LOGINFO, "WebSocket [%s]: refused the origin \"%s\"", tag, origin);

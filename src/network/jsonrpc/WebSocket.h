@@ -126,8 +126,8 @@ public:
 
   // An upgrade request to a WebSocket of its version, with the HTTP answer
   // to send (may be set when none is given). A browser's page is let in
-  // from the request's own host and port, or from that host on one of
-  // originPorts (the program's own web interface).
+  // only from a name or address of this machine on one of originPorts (the
+  // server's own, the program's web interface).
   static CWebSocket* CreateFromHandshake(const char* data, size_t length, std::string& response,
                                          const std::vector<int>& originPorts = {});
 

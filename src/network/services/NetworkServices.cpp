@@ -99,6 +99,7 @@ CNetworkServices::CNetworkServices()
 
 CNetworkServices::~CNetworkServices()
 {
+  JoinWebServerRestart();
   // The connection threads use the handlers going below.
   if (m_webserver->IsStarted())
     m_webserver->Stop();
@@ -155,8 +156,18 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
         HELPERS::ShowYesNoDialogText(CVariant(39337), CVariant(WebServerWithoutPassword)) !=
             HELPERS::DialogResponse::YES)
       return false;
-    if (IsWebServerRunning() && !StopWebServer())
-      return false;
+    bool restarting = false;
+    {
+      std::lock_guard<std::mutex> lock(m_restartLock);
+      restarting = m_restartRunning;
+    }
+    // A server that runs, or is being restarted, may be answering the very
+    // request that asks for this.
+    if (IsWebServerRunning() || restarting)
+    {
+      RestartWebServer();
+      return true;
+    }
     if (Setting(CSettings::SETTING_SERVICES_WEBSERVER) && !StartWebServer())
       return Refuse(33101, 33100);
     return true;
@@ -347,6 +358,7 @@ void CNetworkServices::Stop(bool wait)
   const auto slots = GetServices<NetworkServicesServices>();
   if (wait)
   {
+    JoinWebServerRestart();
     slots->releaseUPnP(true);
     if (IsZeroconfRunning())
     {
@@ -363,10 +375,51 @@ void CNetworkServices::Stop(bool wait)
     slots->stopAirTunesServer(wait);
 }
 
+void CNetworkServices::RestartWebServer()
+{
+  std::lock_guard<std::mutex> lock(m_restartLock);
+  m_restartAgain = true;
+  // A restart under way takes the latest settings on its next round.
+  if (m_restartRunning)
+    return;
+  if (m_restart.joinable())
+    m_restart.join();
+  m_restartRunning = true;
+  m_restart = std::thread([this] {
+    for (;;)
+    {
+      {
+        std::lock_guard<std::mutex> round(m_restartLock);
+        if (!m_restartAgain)
+        {
+          m_restartRunning = false;
+          return;
+        }
+        m_restartAgain = false;
+      }
+      StopWebServer();
+      if (Setting(CSettings::SETTING_SERVICES_WEBSERVER) && !StartWebServer())
+        WarningToast(33101);
+    }
+  });
+}
+
+void CNetworkServices::JoinWebServerRestart()
+{
+  std::thread restart;
+  {
+    std::lock_guard<std::mutex> lock(m_restartLock);
+    restart = std::move(m_restart);
+  }
+  if (restart.joinable())
+    restart.join();
+}
+
 bool CNetworkServices::StartWebServer()
 {
   if (!HasNetworkInterface() || !Setting(CSettings::SETTING_SERVICES_WEBSERVER))
     return false;
+  std::lock_guard<std::mutex> lock(m_webServerLock);
   const int port = CSettings::Get().GetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT);
   if (port < 1 || port > 65535)
   {
@@ -393,6 +446,7 @@ bool CNetworkServices::IsWebServerRunning() const
 
 bool CNetworkServices::StopWebServer()
 {
+  std::lock_guard<std::mutex> lock(m_webServerLock);
   if (!IsWebServerRunning())
     return true;
   if (!m_webserver->Stop() || IsWebServerRunning())

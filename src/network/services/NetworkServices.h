@@ -2,7 +2,10 @@
 
 #include "settings/lib/ISettingCallback.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class CHTTPImageHandler;
 class CHTTPImageTransformationHandler;
@@ -91,6 +94,12 @@ public:
 private:
   CNetworkServices();
 
+  // Stops the running web server and starts it again as the settings say,
+  // on a thread of its own: the stop waits for the requests being answered,
+  // and the one that changed the setting waits for the main thread.
+  void RestartWebServer();
+  void JoinWebServerRestart();
+
   std::unique_ptr<CWebServer> m_webserver;
   std::unique_ptr<CHTTPImageTransformationHandler> m_httpImageTransformationHandler;
   std::unique_ptr<CHTTPJsonRpcHandler> m_httpJsonRpcHandler;
@@ -99,5 +108,11 @@ private:
   std::unique_ptr<CHTTPVfsHandler> m_httpVfsHandler;
   std::unique_ptr<CHTTPWebinterfaceAddonsHandler> m_httpWebinterfaceAddonsHandler;
   std::unique_ptr<CHTTPWebinterfaceHandler> m_httpWebinterfaceHandler;
-  int m_webServerPort = 0;
+  std::atomic<int> m_webServerPort{0};
+  // Start and stop of the web server, from the main thread or the restart.
+  std::mutex m_webServerLock;
+  std::mutex m_restartLock;
+  std::thread m_restart;
+  bool m_restartRunning = false;
+  bool m_restartAgain = false;
 };

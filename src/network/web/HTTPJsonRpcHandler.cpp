@@ -13,14 +13,27 @@
 
 namespace
 {
-// Every HTTP request is a client of its own: all permissions, and no
-// notifications, which an HTTP answer cannot carry.
+// Every HTTP request is a client of its own, with no notifications, which
+// an HTTP answer cannot carry. A page in a browser can make a GET (a link,
+// an image, a script tag) and a POST of a form's types without asking
+// first: those only read; a POST of JSON, which a foreign page cannot send
+// unasked, may do everything.
 class CHTTPClient : public JSONRPC::IClient
 {
 public:
-  int GetPermissionFlags() override { return JSONRPC::OperationPermissionAll; }
+  CHTTPClient(bool mayWrite, bool authenticated)
+      : m_permissions(mayWrite ? JSONRPC::OperationPermissionAll : JSONRPC::ReadData),
+        m_authenticated(authenticated)
+  {}
+  int GetPermissionFlags() override { return m_permissions; }
   int GetAnnouncementFlags() override { return 0; }
   bool SetAnnouncementFlags(int /*flags*/) override { return false; }
+  // It got here with the web server's password.
+  bool IsAuthenticated() override { return m_authenticated; }
+
+private:
+  const int m_permissions;
+  const bool m_authenticated;
 };
 
 bool IsJsonType(const std::string& type)
@@ -51,7 +64,6 @@ bool CHTTPJsonRpcHandler::AppendPostData(const char* data, size_t size)
 
 bool CHTTPJsonRpcHandler::Serve()
 {
-  CHTTPClient client;
   std::map<std::string, std::string> arguments;
   CWebServer::QueryArguments(m_request.connection, arguments);
   const auto argument = [&arguments](const char* name) {
@@ -60,10 +72,12 @@ bool CHTTPJsonRpcHandler::Serve()
   };
 
   bool isRequest = false;
+  bool json = false;
   if (m_request.method == WebMethod::Post)
   {
     const std::string type = CWebServer::HeaderValue(m_request.connection, "Content-Type");
-    if (!type.empty() && !IsJsonType(type))
+    json = IsJsonType(type);
+    if (!type.empty() && !json)
     {
       m_response.type = ResponseError;
       m_response.status = 415;
@@ -93,6 +107,9 @@ bool CHTTPJsonRpcHandler::Serve()
     return true;
   }
 
+  // A JSONP answer is a script any page may load: it only ever reads.
+  CHTTPClient client(json && callback.empty(), m_request.webServer != nullptr &&
+                                                   m_request.webServer->AuthenticationRequired());
   auto* transport = static_cast<JSONRPC::ITransportLayer*>(m_request.webServer);
   if (isRequest)
   {
@@ -108,8 +125,11 @@ bool CHTTPJsonRpcHandler::Serve()
   }
   else
   {
+    // The whole description, as a POST of JSON may call it: reading it runs
+    // nothing.
+    CHTTPClient reader(true, false);
     CVariant description;
-    JSONRPC::CRpcCore::BuiltDescription().BuildIntrospection(description, transport, &client, true,
+    JSONRPC::CRpcCore::BuiltDescription().BuildIntrospection(description, transport, &reader, true,
                                                              false, true, "", "", true);
     m_responseData = CJsonWriter::Write(description, false);
   }

@@ -15,6 +15,7 @@
 #include "settings/AdvancedSettings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -712,9 +713,11 @@ void* LogRequest(void* cls, const char* uri, MHD_Connection* /*connection*/)
 
 // A request that ends without reaching its answer (the peer went away in the
 // middle of a body) leaves its context here.
-void RequestCompleted(void* /*cls*/, MHD_Connection* /*connection*/, void** conCls,
+void RequestCompleted(void* cls, MHD_Connection* /*connection*/, void** conCls,
                       MHD_RequestTerminationCode /*code*/)
 {
+  if (cls != nullptr)
+    static_cast<CWebServer*>(cls)->RequestEnded();
   if (conCls == nullptr)
     return;
   delete static_cast<ConnectionContext*>(*conCls);
@@ -773,6 +776,9 @@ MHD_Result AnswerToConnection(void* cls, MHD_Connection* connection, const char*
 
   const bool isNew = context->isNew;
   context->isNew = false;
+  // From here on the library reports the request's end.
+  if (isNew)
+    server->RequestStarted();
 
   if (!server->CheckCredentials(CWebServer::HeaderValue(connection, "Authorization")))
     return SendUnauthorized(connection);
@@ -936,7 +942,7 @@ MHD_Daemon* CWebServer::StartDaemon(bool ipv6, int port)
       MHD_OPTION_EXTERNAL_LOGGER, &LogLibraryMessage, nullptr, MHD_OPTION_CONNECTION_LIMIT,
       ConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
       perIp, MHD_OPTION_URI_LOG_CALLBACK, &LogRequest, this, MHD_OPTION_NOTIFY_COMPLETED,
-      &RequestCompleted, nullptr, MHD_OPTION_THREAD_STACK_SIZE, m_threadStackSize, MHD_OPTION_END);
+      &RequestCompleted, this, MHD_OPTION_THREAD_STACK_SIZE, m_threadStackSize, MHD_OPTION_END);
 }
 
 bool CWebServer::Start(int port, const std::string& userName, const std::string& password)
@@ -962,6 +968,12 @@ bool CWebServer::Stop()
     CLog::Log(LOGNOTICE, "WebServer: Stopped failed because its not running");
     return true;
   }
+  {
+    // The library would cut the answers still on their way.
+    std::unique_lock<std::mutex> lock(m_requestsLock);
+    m_requestsEnded.wait_for(lock, std::chrono::seconds(StopGraceSeconds),
+                             [this] { return m_requests == 0; });
+  }
   if (m_daemonIPv6 != nullptr)
     MHD_stop_daemon(m_daemonIPv6);
   if (m_daemonIPv4 != nullptr)
@@ -979,6 +991,29 @@ void CWebServer::SetCredentials(const std::string& userName, const std::string& 
   CScopedLock lock(m_critSection);
   m_credentials = Base64Codec::Encode(plain.data(), static_cast<unsigned>(plain.size()));
   m_authenticationRequired = !password.empty();
+}
+
+void CWebServer::RequestStarted()
+{
+  std::lock_guard<std::mutex> lock(m_requestsLock);
+  ++m_requests;
+}
+
+void CWebServer::RequestEnded()
+{
+  {
+    std::lock_guard<std::mutex> lock(m_requestsLock);
+    // The library also reports requests that never reached their handler.
+    if (m_requests > 0)
+      --m_requests;
+  }
+  m_requestsEnded.notify_all();
+}
+
+bool CWebServer::AuthenticationRequired() const
+{
+  CScopedLock lock(m_critSection);
+  return m_authenticationRequired;
 }
 
 bool CWebServer::CheckCredentials(const std::string& authorization) const

@@ -3,8 +3,11 @@
 #include "core/CriticalSection.h"
 #include "jsonrpc/lib/ITransportLayer.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,8 +33,11 @@ public:
 
   // Sets the credentials, then starts unless running; true when running.
   bool Start(int port, const std::string& userName, const std::string& password);
-  // True when not running afterwards.
+  // True when not running afterwards. The requests being answered get their
+  // answers first, for up to StopGraceSeconds: never call it on a thread
+  // that one of them waits for.
   bool Stop();
+  static constexpr int StopGraceSeconds = 5;
   bool IsStarted() const { return m_running; }
   // An empty password lets every request in, whatever the user name.
   void SetCredentials(const std::string& userName, const std::string& password);
@@ -60,15 +66,23 @@ public:
 
   // For the library's callbacks.
   bool CheckCredentials(const std::string& authorization) const;
+  // A password is set: every request that was let in carried it.
+  bool AuthenticationRequired() const;
+  // A request reached its handler, and its answer is sent or given up.
+  void RequestStarted();
+  void RequestEnded();
 
 private:
   MHD_Daemon* StartDaemon(bool ipv6, int port);
 
   MHD_Daemon* m_daemonIPv6 = nullptr;
   MHD_Daemon* m_daemonIPv4 = nullptr;
-  bool m_running = false;
+  std::atomic<bool> m_running{false};
   bool m_authenticationRequired = false;
   size_t m_threadStackSize = 0;
   std::string m_credentials;
   mutable CCriticalSection m_critSection;
+  std::mutex m_requestsLock;
+  std::condition_variable m_requestsEnded;
+  int m_requests = 0;
 };

@@ -24,5 +24,7 @@ public:
     int GetPermissionFlags() override { return Permissions; }
     int GetAnnouncementFlags() override { return 0; }
     bool SetAnnouncementFlags(int flags) override;
+    // An installed add-on's code, run by the program itself.
+    bool IsAuthenticated() override { return true; }
   };
 };

@@ -316,8 +316,9 @@ TEST_F(SettingsSystemMethodsTest, ValuesReadChangedAndReset)
       {"rpctest.tags", "[3,4]", "true", "[3,4]"},
       {"rpctest.tags", "[1,9]", "false", "[3,4]"},
       {"rpctest.tags", "3", "-32602", "[3,4]"},
-      {"rpctest.secret", "\"hunter2-secret\"", "true", "\"hunter2-secret\""},
-      {"rpctest.secret", "7", "-32602", "\"hunter2-secret\""},
+      // A password is taken, but never read back.
+      {"rpctest.secret", "\"hunter2-secret\"", "true", "\"\""},
+      {"rpctest.secret", "7", "-32602", "\"\""},
       {"rpctest.run", "true", "-32602", ""},
       {"rpctest.shy", "true", "-32602", ""},
       {"no.such.setting", "true", "-32602", ""},
@@ -338,6 +339,13 @@ TEST_F(SettingsSystemMethodsTest, ValuesReadChangedAndReset)
       EXPECT_EQ(Compact(Json(c.after)), Compact(read["result"]["value"]));
   }
   EXPECT_EQ(10, CSettings::Get().GetInt("lookandfeel.skinzoom"));
+  EXPECT_EQ("hunter2-secret", CSettings::Get().GetString("rpctest.secret"));
+  EXPECT_TRUE(Call("Settings.GetSettingValue", R"({"setting":"rpctest.secret"})")["result"]["isset"]
+                  .asBoolean());
+  const std::string listed = Compact(
+      Call("Settings.GetSettings", R"({"filter":{"section":"RPCtest","category":"values"}})"));
+  EXPECT_EQ(std::string::npos, listed.find("hunter2")) << listed;
+  EXPECT_NE(std::string::npos, listed.find(R"("isset":true)")) << listed;
 
   // A client that may read but not change data.
   JSONRPC::CLocalTransport reader(JSONRPC::Response, JSONRPC::ReadData);

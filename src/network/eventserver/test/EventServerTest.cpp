@@ -5,6 +5,7 @@
 #include "network/eventserver/EventServer.h"
 
 #include "EventDatagram.h"
+#include "commands/Builtins.h"
 #include "input/ButtonTranslator.h"
 #include "network/eventserver/EventClient.h"
 #include "network/eventserver/EventPacket.h"
@@ -335,16 +336,39 @@ TEST_F(EventClientTest, PeerTextIsBoundedAndActionsQueue)
   EXPECT_TRUE(message(PT_LOG, log));
   EXPECT_TRUE(m_log.Has("bell  and newline"));
 
-  std::vector<uint8_t> action = {ActionBuiltin};
-  estest::PutText(action, "ActivateWindow(videos)");
-  EXPECT_TRUE(message(PT_ACTION, action));
-  std::vector<uint8_t> refused = {3};
-  estest::PutText(refused, "Nothing");
-  EXPECT_FALSE(message(PT_ACTION, refused));
+  // A command, given as one or as an action name that is one, comes only
+  // from a remote that said HELO; a plain action name from any.
+  const BuiltinCommandMap commands = {
+      {"test.command", {0, [](const std::vector<std::string>&) { return 0; }}}};
+  CBuiltins::GetInstance().RegisterCommands(commands);
+  const auto action = [](uint8_t type, const std::string& text) {
+    std::vector<uint8_t> payload = {type};
+    estest::PutText(payload, text);
+    return payload;
+  };
+  EXPECT_FALSE(message(PT_ACTION, action(ActionBuiltin, "ActivateWindow(videos)")));
+  EXPECT_FALSE(message(PT_ACTION, action(ActionButton, "Test.Command")));
+  EXPECT_TRUE(message(PT_ACTION, action(ActionButton, "select")));
+  EXPECT_TRUE(m_log.Has("ES: Refused the command ActivateWindow(videos) from 127.0.0.1: it has "
+                        "not said HELO"));
+  EXPECT_TRUE(m_log.Has("ES: Refused the command Test.Command from 127.0.0.1"));
+  std::vector<uint8_t> helo;
+  estest::PutText(helo, "Sofa\n remote");
+  helo.push_back(0);
+  estest::Put16(helo, 9777);
+  EXPECT_TRUE(message(PT_HELO, helo));
+  EXPECT_TRUE(message(PT_ACTION, action(ActionBuiltin, "ActivateWindow(videos)")));
+  EXPECT_TRUE(message(PT_ACTION, action(ActionButton, "Test.Command")));
+  CBuiltins::GetInstance().UnregisterCommands(commands);
+  EXPECT_FALSE(message(PT_ACTION, action(3, "Nothing")));
   EXPECT_TRUE(m_log.Has("ES: Failed - ActionType: 3 ActionString: Nothing"));
   EVENTCLIENT::QueuedAction queued;
-  ASSERT_TRUE(m_client->TakeAction(queued));
-  EXPECT_EQ("ActivateWindow(videos)", queued.text);
+  for (const char* text : {"select", "ActivateWindow(videos)", "Test.Command"})
+  {
+    ASSERT_TRUE(m_client->TakeAction(queued));
+    EXPECT_EQ(text, queued.text);
+    EXPECT_EQ("event-server remote \"Sofa  remote\" at 127.0.0.1", queued.client);
+  }
   EXPECT_FALSE(m_client->TakeAction(queued));
 
   // A pointer moves only when it is absolute.

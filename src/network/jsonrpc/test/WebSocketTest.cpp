@@ -5,8 +5,10 @@
 #include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -153,7 +155,8 @@ TEST(WebSocketTest, TheUpgradeAnswers)
        "HTTP/1.1 101", chosen, ""},
       {Request("8", SampleKey, "Sec-WebSocket-Protocol: org.pemtar.jsonrpc\r\n"), 8, "HTTP/1.1 101",
        chosen, ""},
-      // A browser's page from the same host and port, and from elsewhere.
+      // A browser's page of this machine on the server's port, and one from
+      // elsewhere.
       {Request("13", SampleKey, "Origin: http://127.0.0.1:9090\r\n"), 13, "HTTP/1.1 101", accept,
        ""},
       {Request("13", SampleKey, "Origin: http://evil.example:8000\r\n"), 0, "HTTP/1.1 403", "",
@@ -171,7 +174,7 @@ TEST(WebSocketTest, TheUpgradeAnswers)
     SCOPED_TRACE(c.request);
     std::string answer;
     const std::unique_ptr<CWebSocket> websocket(
-        CWebSocket::CreateFromHandshake(c.request.data(), c.request.size(), answer));
+        CWebSocket::CreateFromHandshake(c.request.data(), c.request.size(), answer, {9090}));
     EXPECT_EQ(websocket ? websocket->GetVersion() : 0, c.version);
     if (websocket)
     {
@@ -190,10 +193,15 @@ TEST(WebSocketTest, TheUpgradeAnswers)
   EXPECT_TRUE(log.Has("WebSocket [RFC6455]: invalid HTTP method received (GET expected)"));
 }
 
-// A browser's page may open a WebSocket from the host and port it asks,
-// or from the program's own web interface on that host; no other page.
+// A browser's page may open a WebSocket only when it is the program's own:
+// served by a name or address of this machine, from the server's port or
+// its web interface's. The Host header the page sends proves nothing: a
+// foreign name rebound to this machine's address sends its own.
 TEST(WebSocketTest, OriginsOfOtherPagesAreRefused)
 {
+  char name[256] = {};
+  ASSERT_EQ(0, gethostname(name, sizeof(name) - 1));
+  const std::string hostName = name;
   const struct
   {
     std::string host;
@@ -203,13 +211,18 @@ TEST(WebSocketTest, OriginsOfOtherPagesAreRefused)
       {"127.0.0.1:9090", "http://127.0.0.1:8080", true},
       {"127.0.0.1:9090", "http://127.0.0.1:8123", false},
       {"127.0.0.1:9090", "http://127.0.0.1", false},
-      {"127.0.0.1:9090", "http://localhost:8080", false},
+      {"127.0.0.1:9090", "http://localhost:8080", true},
       {"127.0.0.1:9090", "null", false},
-      {"127.0.0.1", "http://127.0.0.1", true},
+      {"127.0.0.1", "http://127.0.0.1:9090", true},
       {"media.lan", "https://media.lan:443", false},
       {"LocalHost:9090", "HTTP://localhost:9090/page", true},
       {"[::1]:9090", "http://[::1]:9090", true},
       {"[::1]:9090", "http://[::1]:9091", false},
+      {"rebound.example:9090", "http://rebound.example:9090", false},
+      {"rebound.example:9090", "http://127.0.0.1:9090", true},
+      {"127.0.0.1:9090", "http://127.0.0.1.rebound.example:9090", false},
+      {"127.0.0.1:9090", "http://localhost.rebound.example:9090", false},
+      {"192.0.2.7:9090", "http://" + hostName + ":8080", true},
   };
   for (const auto& c : cases)
   {
@@ -221,7 +234,7 @@ TEST(WebSocketTest, OriginsOfOtherPagesAreRefused)
                                 "\r\nSec-WebSocket-Version: 13\r\nOrigin: " + c.origin + "\r\n\r\n";
     std::string answer;
     const std::unique_ptr<CWebSocket> websocket(
-        CWebSocket::CreateFromHandshake(request.data(), request.size(), answer, {8080}));
+        CWebSocket::CreateFromHandshake(request.data(), request.size(), answer, {9090, 8080}));
     EXPECT_EQ(websocket != nullptr, c.upgraded);
     EXPECT_EQ(answer.substr(0, 12), c.upgraded ? "HTTP/1.1 101" : "HTTP/1.1 403") << answer;
   }

@@ -1,0 +1,346 @@
+// The built program's doors seen from outside: curl on the web server,
+// python3 on the JSON-RPC TCP port and its WebSocket.
+
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+constexpr const char* WebPassword = "web-Secret-71";
+constexpr const char* ProxyPassword = "proxy-Secret-72";
+
+struct CReply
+{
+  int status = 0;
+  std::string body;
+};
+
+class RemoteDoorsOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    for (const char* tool : {"curl", "/usr/bin/python3"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    // The first start writes the user's settings file.
+    ASSERT_EQ(
+        0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+    m_tcp = testsupport::GiveJsonRpcAFreePort(UserData());
+    m_web = testsupport::FreeLoopbackPort();
+  }
+
+  void Configure(const std::string& password)
+  {
+    ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
+                                                         {"webserverport", std::to_string(m_web)},
+                                                         {"webserverusername", "vrin"},
+                                                         {"webserverpassword", password},
+                                                         {"httpproxypassword", ProxyPassword}}));
+    m_password = password;
+  }
+
+  void Start()
+  {
+    m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(m_program->Started());
+    ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_tcp)) << Log();
+    ASSERT_TRUE(FindWindow());
+  }
+
+  // A request to the web server's /jsonrpc: curl's arguments before the
+  // address; the status (0: no answer) and the body.
+  CReply Http(const std::vector<std::string>& arguments, int port = 0,
+              const std::string& query = "") const
+  {
+    const std::string body = m_root.Path("http-body");
+    fs::remove(body);
+    std::vector<std::string> command = {"curl", "-s",           "-o",         body,
+                                        "-w",   "%{http_code}", "--max-time", "15"};
+    if (!m_password.empty())
+      command.insert(command.end(), {"-u", "vrin:" + m_password});
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back("http://127.0.0.1:" + std::to_string(port != 0 ? port : m_web) + "/jsonrpc" +
+                      query);
+    std::string status;
+    testsupport::RunToolForOutput(command, status, true);
+    return {std::atoi(status.c_str()), fs::exists(body) ? ReadFile(body) : ""};
+  }
+
+  // A POST of JSON, the way the program's own pages send a call.
+  CVariant Post(const std::string& request, int port = 0) const
+  {
+    return apptest::Json(Http({"-H", "Content-Type: application/json", "-d", request}, port).body);
+  }
+
+  CVariant Tcp(const std::string& request)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient("calls", m_tcp, {request},
+                                                       m_root.Path("tcp.json"));
+    return apptest::Json(replies[0u].asString());
+  }
+
+  CVariant WebSocket(const std::string& request)
+  {
+    const CVariant replies = apptest::RunJsonRpcClient("wscalls", m_tcp, {request},
+                                                       m_root.Path("ws.json"));
+    return apptest::Json(replies["replies"][0u].asString());
+  }
+
+  static std::string Set(const std::string& setting, const std::string& value)
+  {
+    return apptest::Request("Settings.SetSettingValue",
+                            R"({"setting":")" + setting + R"(","value":)" + value + "}");
+  }
+
+  static std::string Query(const std::string& text)
+  {
+    std::string out;
+    for (const unsigned char c : text)
+    {
+      if (std::isalnum(c))
+        out += static_cast<char>(c);
+      else
+      {
+        static const char* hex = "0123456789ABCDEF";
+        out += {'%', hex[c >> 4], hex[c & 15]};
+      }
+    }
+    return out;
+  }
+
+  std::optional<CRunning> m_program;
+  int m_tcp = 0;
+  int m_web = 0;
+  std::string m_password;
+};
+
+} // namespace
+
+// Whatever door asks, a password comes back as an empty text and a flag
+// that one is set; setting one still works.
+TEST_F(RemoteDoorsOnDisplayTest, PasswordsNeverLeaveTheProgram)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const std::string everything = apptest::Request("Settings.GetSettings", R"({"level":"expert"})");
+  const auto value = [](const std::string& setting) {
+    return apptest::Request("Settings.GetSettingValue", R"({"setting":")" + setting + "\"}");
+  };
+  const struct
+  {
+    const char* door;
+    std::function<CVariant(const std::string&)> call;
+  } doors[] = {
+      {"http", [&](const std::string& request) { return Post(request); }},
+      {"tcp", [&](const std::string& request) { return Tcp(request); }},
+      {"websocket", [&](const std::string& request) { return WebSocket(request); }},
+  };
+  for (const auto& door : doors)
+  {
+    SCOPED_TRACE(door.door);
+    for (const char* setting : {"services.webserverpassword", "network.httpproxypassword"})
+    {
+      const CVariant read = door.call(value(setting));
+      EXPECT_EQ("", read["result"]["value"].asString()) << setting;
+      EXPECT_TRUE(read["result"]["isset"].asBoolean()) << setting;
+    }
+    EXPECT_EQ("vrin", door.call(value("services.webserverusername"))["result"]["value"].asString());
+    const std::string all = apptest::Compact(door.call(everything));
+    EXPECT_NE(std::string::npos, all.find("services.webserverpassword")) << all.substr(0, 300);
+    EXPECT_EQ(std::string::npos, all.find(WebPassword));
+    EXPECT_EQ(std::string::npos, all.find(ProxyPassword));
+  }
+  // A page may read settings as a script (JSONP): no secret either.
+  const CReply script = Http(
+      {}, 0, "?request=" + Query(value("services.webserverpassword")) + "&jsonp=cb");
+  EXPECT_EQ(200, script.status);
+  EXPECT_EQ(std::string::npos, script.body.find(WebPassword)) << script.body;
+  EXPECT_NE(std::string::npos, script.body.find(R"("isset":true)")) << script.body;
+
+  // A new proxy password is taken, and kept as secret as the old one.
+  EXPECT_TRUE(Tcp(Set("network.httpproxypassword", "\"proxy-Other-73\""))["result"].asBoolean());
+  const CVariant changed = Tcp(value("network.httpproxypassword"));
+  EXPECT_EQ("", changed["result"]["value"].asString());
+  EXPECT_TRUE(changed["result"]["isset"].asBoolean());
+  EXPECT_TRUE(Tcp(Set("network.httpproxypassword", "\"\""))["result"].asBoolean());
+  EXPECT_FALSE(Tcp(value("network.httpproxypassword"))["result"]["isset"].asBoolean());
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
+
+// The settings that say who may come in are refused over the doors that ask
+// for no password; over HTTP with the password they change, and the screen
+// says so.
+TEST_F(RemoteDoorsOnDisplayTest, TheDoorSettingsChangeOnlyWithThePassword)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const std::string refusals[] = {
+      Set("services.webserverpassword", "\"\""),
+      Set("services.webserverusername", "\"other\""),
+      Set("services.webserver", "false"),
+      Set("services.esallinterfaces", "true"),
+      Set("services.esenabled", "false"),
+      Set("services.useairplaypassword", "false"),
+      apptest::Request("Settings.ResetSettingValue", R"({"setting":"services.webserverpassword"})"),
+  };
+  for (const std::string& request : refusals)
+  {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(-32099, Tcp(request)["error"]["code"].asInteger());
+    EXPECT_EQ(-32099, WebSocket(request)["error"]["code"].asInteger());
+  }
+  EXPECT_TRUE(LogShows("JSONRPC: Settings.SetSettingValue - services.webserverpassword guards "
+                       "remote access"))
+      << Log();
+  // Nothing changed: the web server still wants its password.
+  const std::string saved = m_password;
+  m_password.clear();
+  EXPECT_EQ(401, Http({"-d", apptest::Request("JSONRPC.Ping")}).status);
+  m_password = saved;
+  EXPECT_EQ("pong", Post(apptest::Request("JSONRPC.Ping"))["result"].asString());
+  EXPECT_EQ(0U, CountOf(Log(), "JSONRPC: a client changed"));
+
+  // With the password: changed, logged, and shown on the screen.
+  EXPECT_TRUE(Post(Set("services.esallinterfaces", "true"))["result"].asBoolean());
+  EXPECT_TRUE(LogShows("JSONRPC: a client changed services.esallinterfaces, which guards remote "
+                       "access"))
+      << Log();
+  EXPECT_TRUE(LogShows("ES: Starting UDP Event server on 0.0.0.0")) << Log();
+  // The caption's start: Home's clock is drawn over the rest of it.
+  EXPECT_TRUE(ScreenReads("195x40+875+40", "Changed by a", 20s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
+
+// A browser's page can make a GET or a form's POST to the program without
+// asking first: those only read. A write wants a POST of JSON.
+TEST_F(RemoteDoorsOnDisplayTest, OnlyAPostOfJsonWrites)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string mute = apptest::Request("Application.SetMute", R"({"mute":true})");
+  const std::string muted = apptest::Request("Application.GetProperties",
+                                             R"({"properties":["muted"]})");
+  const struct
+  {
+    const char* what;
+    std::vector<std::string> curl;
+    std::string query;
+    std::string body; // the answer, or what it holds
+  } cases[] = {
+      {"a GET of a write", {}, "?request=" + Query(mute), R"("code":-32099)"},
+      {"JSONP of a write", {}, "?request=" + Query(mute) + "&jsonp=cb", R"("code":-32099)"},
+      {"JSONP of a read",
+       {},
+       "?request=" + Query(muted) + "&jsonp=cb",
+       R"(cb({"id":1,"jsonrpc":"2.0","result":{"muted":false}});)"},
+      {"a POST with no type", {"-H", "Content-Type:", "-d", mute}, "", R"("code":-32099)"},
+      {"a POST of JSON for JSONP",
+       {"-H", "Content-Type: application/json", "-d", mute},
+       "?jsonp=cb",
+       R"("code":-32099)"},
+  };
+  for (const auto& c : cases)
+  {
+    const CReply reply = Http(c.curl, 0, c.query);
+    EXPECT_EQ(200, reply.status) << c.what;
+    EXPECT_NE(std::string::npos, reply.body.find(c.body)) << c.what << ": " << reply.body;
+  }
+  EXPECT_EQ(415, Http({"-d", mute}).status) << "a form's type";
+  EXPECT_FALSE(Post(muted)["result"]["muted"].asBoolean());
+  EXPECT_TRUE(Post(mute)["result"].asBoolean());
+  EXPECT_TRUE(Post(muted)["result"]["muted"].asBoolean());
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
+
+// A page that opens a WebSocket must come from this machine, by its own
+// name or address, on the server's port or the web interface's; a name
+// rebound to this machine's address is another site, whatever Host says.
+TEST_F(RemoteDoorsOnDisplayTest, AWebSocketPageMustBeTheProgramsOwn)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string tcp = std::to_string(m_tcp);
+  const std::string web = std::to_string(m_web);
+  const struct
+  {
+    std::string host;
+    std::string origin;
+    const char* status;
+  } cases[] = {
+      {"rebound.example:" + tcp, "http://rebound.example:" + tcp, "HTTP/1.1 403"},
+      {"rebound.example:" + tcp, "http://rebound.example:" + web, "HTTP/1.1 403"},
+      {"127.0.0.1:" + tcp, "http://127.0.0.1.rebound.example:" + tcp, "HTTP/1.1 403"},
+      {"rebound.example:" + tcp, "http://127.0.0.1:" + tcp, "HTTP/1.1 101"},
+      {"127.0.0.1:" + tcp, "http://localhost:" + web, "HTTP/1.1 101"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.host + " " + c.origin);
+    const std::string handshake = "GET /jsonrpc HTTP/1.1\r\nHost: " + c.host +
+                                  "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                  "Sec-WebSocket-Version: 13\r\nOrigin: " +
+                                  c.origin + "\r\n\r\n";
+    std::string out;
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3",
+         std::string(PEMTAR_SOURCE_DIR) + "/src/application/test/JsonRpcTcpClient.py", "raw", tcp,
+         apptest::Hex(handshake)},
+        out);
+    EXPECT_EQ(c.status, apptest::Json(out).asString().substr(0, 12)) << out;
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
+
+// The web server's port and switch, changed by a request that came through
+// it: the request is answered, the server comes back on its new port or
+// goes, the program answers on, and the stop signal still ends it.
+TEST_F(RemoteDoorsOnDisplayTest, TheWebServerChangedThroughItselfAnswersAndFollows)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const int moved = testsupport::FreeLoopbackPort();
+  const CVariant portSet = Post(Set("services.webserverport", std::to_string(moved)));
+  EXPECT_TRUE(portSet["result"].asBoolean()) << apptest::Compact(portSet) << m_program->Stacks();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Post(apptest::Request("JSONRPC.Ping"), moved)["result"].asString() == "pong"; },
+      60s))
+      << Log() << m_program->Stacks();
+  EXPECT_EQ(0, Http({"-d", apptest::Request("JSONRPC.Ping")}).status) << "the old port";
+
+  const CVariant off = Post(Set("services.webserver", "false"), moved);
+  EXPECT_TRUE(off["result"].asBoolean()) << apptest::Compact(off) << m_program->Stacks();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return Http({"-d", apptest::Request("JSONRPC.Ping")}, moved).status == 0;
+      },
+      60s))
+      << Log();
+  EXPECT_TRUE(LogShows("JSONRPC: a client changed services.webserver, which guards")) << Log();
+  EXPECT_EQ("pong", Tcp(apptest::Request("JSONRPC.Ping"))["result"].asString())
+      << m_program->Stacks();
+
+  ASSERT_EQ(0, kill(m_program->Pid(), SIGTERM));
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log() << m_program->Stacks();
+}
