@@ -1,6 +1,7 @@
 #include "database/Database.h"
 
 #include "core/Log.h"
+#include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "database/Dataset.h"
@@ -111,14 +112,29 @@ bool CDatabase::Open(const CDbConnectionSettings& settings)
     ++m_openCount;
     return true;
   }
-  if (!CDatabaseManager::GetInstance().CanOpen(GetBaseDBName()))
+  m_failure.clear();
+  CDatabaseManager& manager = CDatabaseManager::GetInstance();
+  if (!manager.CanOpen(GetBaseDBName()))
+  {
+    m_failure = manager.FailureOf(GetBaseDBName());
     return false;
+  }
 
   CDbConnectionSettings dbSettings = settings;
   InitSettings(dbSettings);
   if (RefusesIncompleteMysql(dbSettings))
     return false;
   return Connect(VersionedName(dbSettings.name, GetSchemaVersion()), dbSettings, false);
+}
+
+bool CDatabase::Fail(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  m_failure = TextUtils::FormatV(format, args);
+  va_end(args);
+  CLog::Log(LOGERROR, "%s", m_failure.c_str());
+  return false;
 }
 
 void CDatabase::Interrupt()
@@ -176,16 +192,15 @@ void CDatabase::InitSettings(CDbConnectionSettings& settings)
     settings.name = GetBaseDBName();
 }
 
-bool CDatabase::RefusesIncompleteMysql(const CDbConnectionSettings& settings) const
+bool CDatabase::RefusesIncompleteMysql(const CDbConnectionSettings& settings)
 {
   // No login is built in: without the settings' own there is nothing to
   // connect with.
   if (settings.type != "mysql" || !m_sqlite)
     return false;
-  CLog::Log(LOGERROR,
-            "CDatabase: not connecting %s to MySQL: the database settings give no host, user or "
-            "password",
-            GetBaseDBName());
+  Fail("CDatabase: not connecting %s to MySQL: the database settings give no host, user or "
+       "password",
+       GetBaseDBName());
   return true;
 }
 
@@ -226,7 +241,15 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
   m_insertDataset = m_connection->CreateDataset();
 
   if (m_connection->Connect(create) != 1)
+  {
+    // Gone with it: a caller that did not look at the answer finds the
+    // database not open, rather than statements that cannot be formatted.
+    m_failure = m_connection->GetErrorMessage();
+    m_insertDataset.reset();
+    m_dataset.reset();
+    m_connection.reset();
     return false;
+  }
 
   try
   {
@@ -274,6 +297,7 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
   catch (const dbiplus::DbErrors& error)
   {
     CLog::Log(LOGERROR, "%s failed with '%s'", "CDatabase::Connect", error.GetMsg().c_str());
+    m_failure = error.GetMsg();
     m_openCount = 1;
     Close();
     return false;
@@ -295,6 +319,7 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
 
 bool CDatabase::Update(const CDbConnectionSettings& settings)
 {
+  m_failure.clear();
   // Whatever the layer raises ends this database's update, not the start-up.
   try
   {
@@ -302,11 +327,11 @@ bool CDatabase::Update(const CDbConnectionSettings& settings)
   }
   catch (const dbiplus::DbErrors& error)
   {
-    CLog::Log(LOGERROR, "%s failed with '%s'", "CDatabase::Update", error.GetMsg().c_str());
+    Fail("%s failed with '%s'", "CDatabase::Update", error.GetMsg().c_str());
   }
   catch (...)
   {
-    CLog::Log(LOGERROR, "%s failed", "CDatabase::Update");
+    Fail("%s failed", "CDatabase::Update");
   }
   Close();
   return false;
@@ -337,24 +362,17 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
     if (version < GetMinSchemaVersion())
     {
       if (upgradeFailed)
-      {
-        CLog::Log(LOGERROR, "CDatabase::Update: no version of %s could be brought to version %i",
-                  dbSettings.name.c_str(), GetSchemaVersion());
-        return false;
-      }
+        return Fail("CDatabase::Update: no version of %s could be brought to version %i",
+                    dbSettings.name.c_str(), GetSchemaVersion());
       if (unfinishedCopy)
-      {
-        CLog::Log(LOGERROR,
-                  "CDatabase::Update: %s holds an unfinished upgrade and no older version is "
-                  "left to copy again; it is kept",
-                  latest.c_str());
-        return false;
-      }
+        return Fail("CDatabase::Update: %s holds an unfinished upgrade and no older version is "
+                    "left to copy again; it is kept",
+                    latest.c_str());
       if (Connect(latest, dbSettings, true))
         return true;
+      const std::string reason = m_failure;
       Close();
-      CLog::Log(LOGERROR, "Unable to create new database");
-      return false;
+      return Fail("Unable to create new database %s: %s", latest.c_str(), reason.c_str());
     }
 
     const std::string candidate = VersionedName(dbSettings.name, version);
@@ -389,15 +407,15 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
       if (latestTaken)
       {
         Close();
-        CLog::Log(LOGERROR, "CDatabase::Update: %s is kept; not copying version %i over it",
-                  latest.c_str(), version);
-        return false;
+        return Fail("CDatabase::Update: %s is kept; not copying version %i over it", latest.c_str(),
+                    version);
       }
       if (unfinishedCopy)
       {
         Close();
         if (!DropDatabase(latest, dbSettings) || !Connect(candidate, dbSettings, false))
-          return false;
+          return Fail("CDatabase::Update: %s could not be made again from %s", latest.c_str(),
+                      candidate.c_str());
         unfinishedCopy = false;
       }
       CLog::Log(LOGNOTICE, "Old database found - updating from version %i to %i", version,
@@ -409,18 +427,14 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
       }
       catch (...)
       {
-        CLog::Log(LOGERROR, "Unable to copy old database %s to new version %s", candidate.c_str(),
-                  latest.c_str());
         copiedOk = false;
       }
       Close();
       if (!copiedOk)
-        return false;
+        return Fail("Unable to copy old database %s to new version %s", candidate.c_str(),
+                    latest.c_str());
       if (!Connect(latest, dbSettings, false))
-      {
-        CLog::Log(LOGERROR, "Unable to open freshly copied database %s", latest.c_str());
-        return false;
-      }
+        return Fail("Unable to open freshly copied database %s", latest.c_str());
       copied = true;
     }
 
@@ -431,8 +445,7 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
     }
     catch (const dbiplus::DbErrors& error)
     {
-      CLog::Log(LOGERROR, "%s failed with '%s'", "CDatabase::UpdateVersion",
-                error.GetMsg().c_str());
+      Fail("%s failed with '%s'", "CDatabase::UpdateVersion", error.GetMsg().c_str());
     }
     if (updated)
       return true;
@@ -593,14 +606,21 @@ bool CDatabase::CreateDatabase()
     CreateTables();
     CreateAnalytics();
   }
+  catch (const dbiplus::DbErrors& error)
+  {
+    Fail("%s unable to create database: %s", "CDatabase::CreateDatabase", error.GetMsg().c_str());
+    RollbackTransaction();
+    return false;
+  }
   catch (...)
   {
-    CLog::Log(LOGERROR, "%s unable to create database:%i", "CDatabase::CreateDatabase", errno);
+    Fail("%s unable to create database:%i", "CDatabase::CreateDatabase", errno);
     RollbackTransaction();
     return false;
   }
   if (!CommitTransaction())
   {
+    m_failure = LastError();
     RollbackTransaction();
     return false;
   }

@@ -66,6 +66,9 @@ public:
   // copies the newest older one to the current name and upgrades the copy,
   // or creates the database. True leaves it open.
   bool Update(const CDbConnectionSettings& settings);
+  // Why the last Update or Open failed, as the log said it; empty after
+  // one that succeeded.
+  const std::string& FailureReason() const { return m_failure; }
 
   int GetDBVersion();
 
@@ -181,7 +184,7 @@ protected:
   void InitSettings(CDbConnectionSettings& settings);
   // True, with a log line, for MySQL settings that InitSettings found
   // incomplete.
-  bool RefusesIncompleteMysql(const CDbConnectionSettings& settings) const;
+  bool RefusesIncompleteMysql(const CDbConnectionSettings& settings);
   bool Connect(const std::string& name, const CDbConnectionSettings& settings, bool create);
   bool UpdateVersion(const std::string& name);
   void SetVersion();
@@ -200,9 +203,12 @@ private:
   bool UpdateOnce(const CDbConnectionSettings& settings);
   // The open MySQL database holds an older version than its name says.
   bool IsUnfinishedCopy();
+  // Logs the reason as an error and keeps it for FailureReason; false.
+  bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Opens the database of that name and drops it; closed afterwards.
   bool DropDatabase(const std::string& name, const CDbConnectionSettings& settings);
 
+  std::string m_failure;
   bool m_insertBatching = false;
   bool m_commitLost = false;
   unsigned m_openCount = 0;

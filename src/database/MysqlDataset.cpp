@@ -408,7 +408,10 @@ int MysqlDatabase::ConnectOnce(bool create)
     {
       const int result = RunOnce("CREATE DATABASE `" + m_database + "`" + Utf8Schema);
       if (result != 0)
+      {
+        m_error = m_serverError;
         throw DbErrors("Can't create new database: '%s' (%d)", m_database.c_str(), result);
+      }
     }
     if (schema != nullptr || mysql_select_db(m_handle, m_database.c_str()) == 0)
     {
@@ -419,6 +422,7 @@ int MysqlDatabase::ConnectOnce(bool create)
 
   const unsigned error = mysql_errno(m_handle);
   const std::string message = mysql_error(m_handle);
+  m_error = message;
   // Once: a server that lists the schema but cannot select it would
   // otherwise be asked again without end.
   if (error == ER_BAD_DB_ERROR && create && !m_creating)

@@ -357,11 +357,13 @@ TEST_F(Database, OpensOnlyUpdatedDatabasesAndCountsNestedOpens)
 
   CMovieDatabase db("Textures", 13);
   EXPECT_FALSE(db.Open()) << "not updated in this run";
+  EXPECT_EQ("it was not opened at start-up", db.FailureReason());
   {
     CMovieDatabase updater("Textures", 13);
     manager.UpdateDatabase(updater);
   }
   ASSERT_TRUE(db.Open());
+  EXPECT_EQ("", db.FailureReason());
   ASSERT_TRUE(db.Open());
   db.Close();
   EXPECT_TRUE(db.IsOpen()) << "two opens, one close";
@@ -370,6 +372,18 @@ TEST_F(Database, OpensOnlyUpdatedDatabasesAndCountsNestedOpens)
   EXPECT_FALSE(db.IsOpen());
   db.Close();
   EXPECT_EQ(db.GetSingleValue("version", "idVersion"), "") << "closed";
+
+  // A database whose update failed is refused with the update's reason.
+  {
+    CMovieDatabase updater("Broken", 2);
+    updater.failCreate = true;
+    manager.UpdateDatabase(updater);
+  }
+  CMovieDatabase broken("Broken", 2);
+  EXPECT_FALSE(broken.Open());
+  EXPECT_EQ(0u, broken.FailureReason().find("Unable to create new database Broken2: "
+                                            "CDatabase::CreateDatabase unable to create database"))
+      << broken.FailureReason();
   manager.Deinitialize();
 }
 
