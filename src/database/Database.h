@@ -14,6 +14,7 @@ namespace dbiplus
 {
 class Database;
 class Dataset;
+class MysqlDatabase;
 class SqlArgument;
 } // namespace dbiplus
 
@@ -64,7 +65,9 @@ public:
 
   // Start-up only (the database manager): opens the newest version, or
   // copies the newest older one to the current name and upgrades the copy,
-  // or creates the database. True leaves it open.
+  // or creates the database. True leaves it open. On a server the programs
+  // sharing it take turns (a lock of the server's named after the
+  // database), so that one makes what the others then open.
   bool Update(const CDbConnectionSettings& settings);
   // Why the last Update or Open failed, as the log said it; empty after
   // one that succeeded.
@@ -201,8 +204,22 @@ private:
   // The file or schema name of a version: base plus digits, none for 0.
   static std::string VersionedName(const std::string& base, int version);
   bool UpdateOnce(const CDbConnectionSettings& settings);
-  // The open MySQL database holds an older version than its name says.
-  bool IsUnfinishedCopy();
+  // The search from the newest version down; `server`, a session of the
+  // MySQL server holding the update's lock, tells which versions exist.
+  bool UpdateVersions(const CDbConnectionSettings& settings, dbiplus::MysqlDatabase* server);
+  enum class StoredVersion
+  {
+    Current,
+    // An older version than its name says: a copy whose upgrade did not
+    // finish.
+    Older,
+    // No version row: a creation that did not finish.
+    Unfinished,
+  };
+  // What the open MySQL database of the current name holds.
+  StoredVersion ReadStoredVersion();
+  static void Configure(dbiplus::Database& connection, const CDbConnectionSettings& settings,
+                        const std::string& name);
   // Logs the reason as an error and keeps it for FailureReason; false.
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Opens the database of that name and drops it; closed afterwards.

@@ -345,7 +345,19 @@ int MysqlDatabase::NoteServerError()
 
 int MysqlDatabase::Connect(bool create)
 {
-  if (m_host.empty() || m_database.empty())
+  if (m_database.empty())
+    return 0;
+  return OpenSession(create, true);
+}
+
+int MysqlDatabase::ConnectToServer()
+{
+  return OpenSession(false, false);
+}
+
+int MysqlDatabase::OpenSession(bool create, bool chooseSchema)
+{
+  if (m_host.empty())
     return 0;
   if (m_password.empty())
   {
@@ -358,7 +370,7 @@ int MysqlDatabase::Connect(bool create)
   }
   try
   {
-    return ConnectOnce(create);
+    return ConnectOnce(create, chooseSchema);
   }
   catch (...)
   {
@@ -368,9 +380,10 @@ int MysqlDatabase::Connect(bool create)
   return 0;
 }
 
-int MysqlDatabase::ConnectOnce(bool create)
+int MysqlDatabase::ConnectOnce(bool create, bool chooseSchema)
 {
   Disconnect();
+  m_createdSchema = false;
   if (m_handle == nullptr)
   {
     m_handle = mysql_init(nullptr);
@@ -398,22 +411,24 @@ int MysqlDatabase::ConnectOnce(bool create)
   const unsigned long flags = m_compression ? CLIENT_COMPRESS : 0;
   // A schema that may have to be made first is chosen once it exists; any
   // other is chosen in the handshake rather than by a statement after it.
-  const char* schema = create ? nullptr : m_database.c_str();
+  const char* schema = create || !chooseSchema ? nullptr : m_database.c_str();
   if (mysql_real_connect(m_handle, m_host.c_str(), m_login.c_str(), m_password.c_str(), schema,
                          static_cast<unsigned int>(port), nullptr, flags) != nullptr)
   {
     ConfigureSession();
 
-    if (create && !Exists())
+    if (create && !SchemaExists(m_database))
     {
+      // Made by another program since it was looked for: chosen as it is.
       const int result = RunOnce("CREATE DATABASE `" + m_database + "`" + Utf8Schema);
-      if (result != 0)
+      if (result != 0 && result != ER_DB_CREATE_EXISTS)
       {
         m_error = m_serverError;
         throw DbErrors("Can't create new database: '%s' (%d)", m_database.c_str(), result);
       }
+      m_createdSchema = result == 0;
     }
-    if (schema != nullptr || mysql_select_db(m_handle, m_database.c_str()) == 0)
+    if (schema != nullptr || !chooseSchema || mysql_select_db(m_handle, m_database.c_str()) == 0)
     {
       m_active = true;
       return 1;
@@ -755,7 +770,7 @@ int MysqlDatabase::DropExtras()
   return 1;
 }
 
-bool MysqlDatabase::Exists()
+bool MysqlDatabase::SchemaExists(const std::string& name)
 {
   Settle();
   if (m_handle == nullptr || mysql_ping(m_handle) != 0)
@@ -763,29 +778,61 @@ bool MysqlDatabase::Exists()
     CLog::Log(LOGERROR, "Not connected to database, test of existence is not possible.");
     return false;
   }
-
-  bool listed = false;
+  const Result databases(mysql_list_dbs(m_handle, name.c_str()));
+  if (!databases)
   {
-    const Result databases(mysql_list_dbs(m_handle, m_database.c_str()));
-    if (!databases)
-    {
-      CLog::Log(LOGERROR, "Database is not present, does the user has CREATE DATABASE permission");
-      return false;
-    }
-    // The name is a LIKE pattern to the server: '_' matches any character.
-    while (const MYSQL_ROW row = mysql_fetch_row(databases.get()))
-    {
-      if (row[0] != nullptr && m_database == row[0])
-        listed = true;
-    }
-  }
-  if (!listed)
+    CLog::Log(LOGERROR, "Database is not present, does the user has CREATE DATABASE permission");
     return false;
+  }
+  // The name is a LIKE pattern to the server: '_' matches any character.
+  while (const MYSQL_ROW row = mysql_fetch_row(databases.get()))
+  {
+    if (row[0] != nullptr && name == row[0])
+      return true;
+  }
+  return false;
+}
 
+bool MysqlDatabase::Exists()
+{
+  if (!SchemaExists(m_database))
+    return false;
   const Result tables(mysql_list_tables(m_handle, nullptr));
   if (!tables)
     return true;
   return mysql_num_rows(tables.get()) > 0;
+}
+
+bool MysqlDatabase::GetLock(const std::string& name)
+{
+  // In turns of a few seconds rather than one endless wait, so that a
+  // session the server dropped meanwhile is noticed.
+  const std::string statement = Prepare("SELECT GET_LOCK('%s', 5)", name.c_str());
+  while (true)
+  {
+    if (statement.empty() || QueryWithReconnect(statement) != 0)
+    {
+      m_error = m_serverError;
+      return false;
+    }
+    const Result answer(mysql_store_result(m_handle));
+    const MYSQL_ROW row = answer ? mysql_fetch_row(answer.get()) : nullptr;
+    // NULL: the wait ended by an error; 0: another session still holds it.
+    if (row == nullptr || row[0] == nullptr)
+    {
+      m_error = "the server refused the lock " + name;
+      return false;
+    }
+    if (std::strcmp(row[0], "1") == 0)
+      return true;
+    CLog::Log(LOGDEBUG, "MysqlDatabase: waiting for the lock %s", name.c_str());
+  }
+}
+
+void MysqlDatabase::ReleaseLock(const std::string& name)
+{
+  if (m_handle != nullptr)
+    RunOnce(Prepare("SELECT RELEASE_LOCK('%s')", name.c_str()));
 }
 
 void MysqlDatabase::StartTransaction()

@@ -313,9 +313,10 @@ TEST_F(Database, ConnectionSettingsChooseTheEngine)
       {"mysql", "db.lan", "user", "", false,
        "Essential mysql database information is missing. Require at least host, user and pass "
        "defined."},
-      // Nothing listens there: every version is looked for, none found.
+      // Nothing listens there: the update ends before any version is looked for.
       {"mysql", "127.0.0.1", "user", "secret", false,
-       "Unable to open database: Addons20 [2002](Can't connect to server on '127.0.0.1'"},
+       "CDatabase::Update: the server of Addons cannot be reached: Can't connect to server on "
+       "'127.0.0.1'"},
   };
   // A loopback port held but not listening refuses every connection.
   const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
