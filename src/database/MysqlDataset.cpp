@@ -1,5 +1,6 @@
 #include "database/MysqlDataset.h"
 
+#include "core/CriticalSection.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "database/DatabaseServices.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,25 @@ size_t FindNoCase(const std::string& text, const std::string& part, size_t from 
       return at;
   }
   return std::string::npos;
+}
+
+// The client could not reach the server, or lost it: an outage, not a
+// fault of the statement or the library.
+bool Unreachable(unsigned code)
+{
+  switch (code)
+  {
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+    case CR_UNKNOWN_HOST:
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case ER_SERVER_SHUTDOWN:
+      return true;
+    default:
+      return false;
+  }
 }
 
 const char* ErrorText(int code)
@@ -415,6 +436,7 @@ int MysqlDatabase::ConnectOnce(bool create, bool chooseSchema)
   if (mysql_real_connect(m_handle, m_host.c_str(), m_login.c_str(), m_password.c_str(), schema,
                          static_cast<unsigned int>(port), nullptr, flags) != nullptr)
   {
+    NoteReached(true, "");
     ConfigureSession();
 
     if (create && !SchemaExists(m_database))
@@ -438,6 +460,11 @@ int MysqlDatabase::ConnectOnce(bool create, bool chooseSchema)
   const unsigned error = mysql_errno(m_handle);
   const std::string message = mysql_error(m_handle);
   m_error = message;
+  if (Unreachable(error))
+  {
+    NoteReached(false, message);
+    return 0;
+  }
   // Once: a server that lists the schema but cannot select it would
   // otherwise be asked again without end.
   if (error == ER_BAD_DB_ERROR && create && !m_creating)
@@ -451,6 +478,28 @@ int MysqlDatabase::ConnectOnce(bool create, bool chooseSchema)
   CLog::Log(LOGERROR, "Unable to open database: %s [%d](%s)", m_database.c_str(),
             static_cast<int>(error), message.c_str());
   return 0;
+}
+
+void MysqlDatabase::NoteReached(bool reached, const std::string& reason)
+{
+  // Per server and process: every library call of an outage fails alike,
+  // and saying so each time would bury the log.
+  static CCriticalSection section;
+  static std::set<std::string> unreachable;
+  const std::string server = m_host + ":" + m_port;
+  CScopedLock lock(section);
+  if (reached)
+  {
+    if (unreachable.erase(server) > 0)
+      CLog::Log(LOGNOTICE, "MysqlDatabase: the server %s answers again", server.c_str());
+    return;
+  }
+  if (unreachable.insert(server).second)
+    CLog::Log(LOGWARNING, "MysqlDatabase: the server %s cannot be reached: %s", server.c_str(),
+              reason.c_str());
+  else
+    CLog::Log(LOGDEBUG, "MysqlDatabase: the server %s is still out of reach: %s", server.c_str(),
+              reason.c_str());
 }
 
 void MysqlDatabase::ConfigureSession()

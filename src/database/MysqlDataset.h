@@ -119,6 +119,8 @@ private:
   // `create`), or none.
   int OpenSession(bool create, bool chooseSchema);
   int ConnectOnce(bool create, bool chooseSchema);
+  // Says once that the server cannot be reached, and once that it is back.
+  void NoteReached(bool reached, const std::string& reason);
   void ConfigureSession();
   // mysql_real_query without reconnection; the result sets it leaves are
   // discarded. The error number, 0 for success.

@@ -783,7 +783,9 @@ TEST(MysqlConnect, UnansweredConnectEndsAtTheTimeout)
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   EXPECT_LT(waited, std::chrono::seconds(5));
-  EXPECT_TRUE(log.Has("Unable to open database: silent [2013]"));
+  EXPECT_TRUE(log.Has("WARNING: MysqlDatabase: the server 127.0.0.1:" + db.GetPort() +
+                      " cannot be reached: Lost connection"))
+      << log.Text();
   close(listener);
 }
 
