@@ -220,12 +220,12 @@ struct Edit
 
 // Loads, applies, writes in one transaction (a failed step leaves the item
 // as it was), then play state and resume point for playable items.
-CallStatus RunEdit(const Edit& edit, const CVariant& parameterObject)
+CallStatus RunEdit(const Edit& edit, const CVariant& parameterObject, CVariant& result)
 {
   const int id = Int(parameterObject[edit.idKey]);
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   CVideoInfoTag details;
   int showId = -1;
   if (!edit.load(database, id, details, showId) || details.m_iDbId <= 0)
@@ -371,55 +371,51 @@ const Edit MusicVideoEdit = {"musicvideoid",
 
 CallStatus VideoLibraryMethods::SetMovieDetails(const std::string& /*method*/,
                                                 ITransportLayer* /*transport*/, IClient* /*client*/,
-                                                const CVariant& parameterObject,
-                                                CVariant& /*result*/)
+                                                const CVariant& parameterObject, CVariant& result)
 {
-  return RunEdit(MovieEdit, parameterObject);
+  return RunEdit(MovieEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetMovieSetDetails(const std::string& /*method*/,
                                                    ITransportLayer* /*transport*/,
                                                    IClient* /*client*/,
                                                    const CVariant& parameterObject,
-                                                   CVariant& /*result*/)
+                                                   CVariant& result)
 {
-  return RunEdit(SetEdit, parameterObject);
+  return RunEdit(SetEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetTVShowDetails(const std::string& /*method*/,
                                                  ITransportLayer* /*transport*/,
                                                  IClient* /*client*/,
-                                                 const CVariant& parameterObject,
-                                                 CVariant& /*result*/)
+                                                 const CVariant& parameterObject, CVariant& result)
 {
-  return RunEdit(ShowEdit, parameterObject);
+  return RunEdit(ShowEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetSeasonDetails(const std::string& /*method*/,
                                                  ITransportLayer* /*transport*/,
                                                  IClient* /*client*/,
-                                                 const CVariant& parameterObject,
-                                                 CVariant& /*result*/)
+                                                 const CVariant& parameterObject, CVariant& result)
 {
-  return RunEdit(SeasonEdit, parameterObject);
+  return RunEdit(SeasonEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetEpisodeDetails(const std::string& /*method*/,
                                                   ITransportLayer* /*transport*/,
                                                   IClient* /*client*/,
-                                                  const CVariant& parameterObject,
-                                                  CVariant& /*result*/)
+                                                  const CVariant& parameterObject, CVariant& result)
 {
-  return RunEdit(EpisodeEdit, parameterObject);
+  return RunEdit(EpisodeEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetMusicVideoDetails(const std::string& /*method*/,
                                                      ITransportLayer* /*transport*/,
                                                      IClient* /*client*/,
                                                      const CVariant& parameterObject,
-                                                     CVariant& /*result*/)
+                                                     CVariant& result)
 {
-  return RunEdit(MusicVideoEdit, parameterObject);
+  return RunEdit(MusicVideoEdit, parameterObject, result);
 }
 
 } // namespace JSONRPC

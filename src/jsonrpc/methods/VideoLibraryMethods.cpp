@@ -203,7 +203,7 @@ CallStatus VideoLibraryMethods::GetMovies(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   SortRequest sorting;
   if (!ReadSortRequest(parameterObject, sorting))
     return InvalidParams;
@@ -228,10 +228,11 @@ CallStatus VideoLibraryMethods::GetMovies(const std::string& /*method*/,
                         "movies", url))
     return InvalidParams;
 
+  // The parameters were checked: a listing that fails is the library's.
   CFileItemList items;
   if (!database.GetMoviesNav(url.ToString(), items, genreId, year, -1, -1, -1, -1,
                              setId > 0 ? setId : -1, -1, sorting))
-    return InvalidParams;
+    return InternalError;
   return AnswerMovieList(items, parameterObject, result, database, false);
 }
 
@@ -241,7 +242,7 @@ CallStatus VideoLibraryMethods::GetMovieDetails(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   CVideoInfoTag tag;
   const bool found = database.GetMovieInfo("", tag, Int(parameterObject["movieid"]));
   return AnswerDetails(found, tag, "movieid", true, "moviedetails", parameterObject, result);
@@ -253,8 +254,9 @@ CallStatus VideoLibraryMethods::GetMovieSets(const std::string& /*method*/,
 {
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetSetsByWhere("videodb://movies/sets/", CDatabase::Filter(), items, false))
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetSetsByWhere("videodb://movies/sets/", CDatabase::Filter(), items, false))
     return InternalError;
   CItemResultFiller::FillItemListResult("setid", false, "sets", items, parameterObject, result,
                                         items.Size(), true);
@@ -269,7 +271,7 @@ CallStatus VideoLibraryMethods::GetMovieSetDetails(const std::string& /*method*/
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   const int id = Int(parameterObject["setid"]);
   std::shared_ptr<CFileItem> set;
   if (!FindSet(database, id, set))
@@ -293,7 +295,7 @@ CallStatus VideoLibraryMethods::GetTVShows(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   SortRequest sorting;
   if (!ReadSortRequest(parameterObject, sorting))
     return InvalidParams;
@@ -316,7 +318,7 @@ CallStatus VideoLibraryMethods::GetTVShows(const std::string& /*method*/,
 
   CFileItemList items;
   if (!database.GetTvShowsNav(url.ToString(), items, genreId, year, -1, -1, -1, -1, sorting))
-    return InvalidParams;
+    return InternalError;
   std::set<std::string> found;
   if (AudioLibraryMethods::SelectExtraFields({"cast", "tag"}, parameterObject["properties"], found))
   {
@@ -338,7 +340,7 @@ CallStatus VideoLibraryMethods::GetTVShowDetails(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   auto item = std::make_shared<CFileItem>();
   CVideoInfoTag tag;
   const bool found = database.GetTvShowInfo("", tag, Int(parameterObject["tvshowid"]), item.get());
@@ -354,7 +356,7 @@ CallStatus VideoLibraryMethods::GetSeasons(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   const int show = Int(parameterObject["tvshowid"]);
   CFileItemList items;
   if (!database.GetSeasonsNav(TextUtils::Format("videodb://tvshows/titles/%i/", show), items, -1,
@@ -372,7 +374,7 @@ CallStatus VideoLibraryMethods::GetSeasonDetails(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   std::shared_ptr<CFileItem> season;
   if (!FindSeason(database, Int(parameterObject["seasonid"]), season))
     return InvalidParams;
@@ -388,7 +390,7 @@ CallStatus VideoLibraryMethods::GetEpisodes(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   SortRequest sorting;
   if (!ReadSortRequest(parameterObject, sorting))
     return InvalidParams;
@@ -418,7 +420,7 @@ CallStatus VideoLibraryMethods::GetEpisodes(const std::string& /*method*/,
 
   CFileItemList items;
   if (!database.GetEpisodesByWhere(url.ToString(), CDatabase::Filter(), items, false, sorting))
-    return InvalidParams;
+    return InternalError;
   return AnswerEpisodeList(items, parameterObject, result, database, false);
 }
 
@@ -429,7 +431,7 @@ CallStatus VideoLibraryMethods::GetEpisodeDetails(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   const int id = Int(parameterObject["episodeid"]);
   CVideoInfoTag tag;
   const bool found = database.GetEpisodeInfo("", tag, id);
@@ -450,7 +452,7 @@ CallStatus VideoLibraryMethods::GetMusicVideos(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   SortRequest sorting;
   if (!ReadSortRequest(parameterObject, sorting))
     return InvalidParams;
@@ -487,7 +489,7 @@ CallStatus VideoLibraryMethods::GetMusicVideoDetails(const std::string& /*method
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   CVideoInfoTag tag;
   const bool found = database.GetMusicVideoInfo("", tag, Int(parameterObject["musicvideoid"]));
   return AnswerDetails(found, tag, "musicvideoid", true, "musicvideodetails", parameterObject,
@@ -502,8 +504,9 @@ CallStatus VideoLibraryMethods::GetRecentlyAddedMovies(const std::string& /*meth
 {
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetRecentlyAddedMoviesNav("videodb://recentlyaddedmovies/", items, 0))
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetRecentlyAddedMoviesNav("videodb://recentlyaddedmovies/", items, 0))
     return InternalError;
   return AnswerMovieList(items, parameterObject, result, database, true);
 }
@@ -516,8 +519,9 @@ CallStatus VideoLibraryMethods::GetRecentlyAddedEpisodes(const std::string& /*me
 {
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetRecentlyAddedEpisodesNav("videodb://recentlyaddedepisodes/", items, 0))
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetRecentlyAddedEpisodesNav("videodb://recentlyaddedepisodes/", items, 0))
     return InternalError;
   return AnswerEpisodeList(items, parameterObject, result, database, true);
 }
@@ -530,8 +534,9 @@ CallStatus VideoLibraryMethods::GetRecentlyAddedMusicVideos(const std::string& /
 {
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetRecentlyAddedMusicVideosNav("videodb://recentlyaddedmusicvideos/", items, 0))
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetRecentlyAddedMusicVideosNav("videodb://recentlyaddedmusicvideos/", items, 0))
     return InternalError;
   return AnswerMusicVideoList(items, parameterObject, result, database, true);
 }
@@ -561,8 +566,9 @@ CallStatus VideoLibraryMethods::GetGenres(const std::string& /*method*/,
   }
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetNavCommon("videodb://" + (media.empty() ? "" : media + "/") + "genres/", items,
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetNavCommon("videodb://" + (media.empty() ? "" : media + "/") + "genres/", items,
                              "genre", content, CDatabase::Filter(), false))
     return InternalError;
   // So that "title" can be asked for.
@@ -654,11 +660,12 @@ namespace
 {
 
 template<typename Read>
-CallStatus QueueRefresh(const CVariant& parameterObject, Read read, bool refreshAll = false)
+CallStatus QueueRefresh(const CVariant& parameterObject, CVariant& result, Read read,
+                        bool refreshAll = false)
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   std::shared_ptr<CFileItem> item;
   if (!read(database, item))
     return InvalidParams;
@@ -686,38 +693,37 @@ auto ReadItem(const CVariant& id, Get get)
 
 CallStatus VideoLibraryMethods::RefreshMovie(const std::string& /*method*/,
                                              ITransportLayer* /*transport*/, IClient* /*client*/,
-                                             const CVariant& parameterObject, CVariant& /*result*/)
+                                             const CVariant& parameterObject, CVariant& result)
 {
-  return QueueRefresh(parameterObject,
+  return QueueRefresh(parameterObject, result,
                       ReadItem(parameterObject["movieid"], &CVideoDatabase::GetMovieInfo));
 }
 
 CallStatus VideoLibraryMethods::RefreshEpisode(const std::string& /*method*/,
                                                ITransportLayer* /*transport*/, IClient* /*client*/,
-                                               const CVariant& parameterObject,
-                                               CVariant& /*result*/)
+                                               const CVariant& parameterObject, CVariant& result)
 {
-  return QueueRefresh(parameterObject,
+  return QueueRefresh(parameterObject, result,
                       ReadItem(parameterObject["episodeid"], &CVideoDatabase::GetEpisodeInfo));
 }
 
 CallStatus VideoLibraryMethods::RefreshMusicVideo(const std::string& /*method*/,
                                                   ITransportLayer* /*transport*/,
                                                   IClient* /*client*/,
-                                                  const CVariant& parameterObject,
-                                                  CVariant& /*result*/)
+                                                  const CVariant& parameterObject, CVariant& result)
 {
-  return QueueRefresh(parameterObject, ReadItem(parameterObject["musicvideoid"],
-                                                &CVideoDatabase::GetMusicVideoInfo));
+  return QueueRefresh(
+      parameterObject, result,
+      ReadItem(parameterObject["musicvideoid"], &CVideoDatabase::GetMusicVideoInfo));
 }
 
 CallStatus VideoLibraryMethods::RefreshTVShow(const std::string& /*method*/,
                                               ITransportLayer* /*transport*/, IClient* /*client*/,
-                                              const CVariant& parameterObject, CVariant& /*result*/)
+                                              const CVariant& parameterObject, CVariant& result)
 {
   const int id = Int(parameterObject["tvshowid"]);
   return QueueRefresh(
-      parameterObject,
+      parameterObject, result,
       [id](CVideoDatabase& database, std::shared_ptr<CFileItem>& item) {
         item = std::make_shared<CFileItem>();
         CVideoInfoTag tag;
@@ -731,11 +737,11 @@ CallStatus VideoLibraryMethods::RefreshTVShow(const std::string& /*method*/,
 
 CallStatus VideoLibraryMethods::RemoveVideo(const std::string& /*method*/,
                                             ITransportLayer* /*transport*/, IClient* /*client*/,
-                                            const CVariant& parameterObject, CVariant& /*result*/)
+                                            const CVariant& parameterObject, CVariant& result)
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   const CVariant& p = parameterObject;
   if (p.isMember("movieid"))
     database.DeleteMovie(Int(p["movieid"]), false);
@@ -773,8 +779,13 @@ std::string VideoLibraryMethods::CleanCommand(const CVariant& parameterObject)
 
 CallStatus VideoLibraryMethods::Scan(const std::string& /*method*/, ITransportLayer* /*transport*/,
                                      IClient* /*client*/, const CVariant& parameterObject,
-                                     CVariant& /*result*/)
+                                     CVariant& result)
 {
+  // Without its library a scan would store nothing and still say it ended.
+  CVideoDatabase database;
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  database.Close();
   return SendBuiltIn(ScanCommand(parameterObject));
 }
 
