@@ -169,8 +169,9 @@ void ApplyResume(CVideoDatabase& database, const CVideoInfoTag& details, const C
   if (resume.isNull())
     return;
   const std::string& file = details.m_strFileNameAndPath;
-  const int position = Int(resume["position"]);
-  if (position == 0)
+  // Seconds as the type gives them, a number: half a second is a point.
+  const double position = resume["position"].asDouble();
+  if (position == 0.0)
   {
     const int idFile = database.GetFileId(file);
     if (idFile >= 0)
@@ -180,8 +181,9 @@ void ApplyResume(CVideoDatabase& database, const CVideoInfoTag& details, const C
   CBookmark bookmark;
   bookmark.timeInSeconds = position;
   CBookmark stored;
-  if (Int(resume["total"]) > 0)
-    bookmark.totalTimeInSeconds = Int(resume["total"]);
+  const double total = resume["total"].asDouble();
+  if (total > 0.0)
+    bookmark.totalTimeInSeconds = total;
   else if (database.GetResumeBookMark(file, stored))
     bookmark.totalTimeInSeconds = stored.totalTimeInSeconds;
   else

@@ -98,11 +98,35 @@ void AddArt(CFileItemList& items, const CVariant& parameters, CVideoDatabase& da
   }
 }
 
+// A resume point as stored when the request names it: the views give whole
+// seconds, and a client's 7.5 s would come back as 7 s, half a second as
+// none. A listed item without a point has no bookmark to read.
+bool WantsResume(const CVariant& parameters)
+{
+  std::set<std::string> found;
+  return AudioLibraryMethods::SelectExtraFields({"resume"}, parameters["properties"], found);
+}
+
+void ReadStoredResume(CVideoInfoTag& tag, const CVariant& parameters, CVideoDatabase& database)
+{
+  if (WantsResume(parameters))
+    database.GetResumePoint(tag);
+}
+
 CallStatus AnswerList(CFileItemList& items, const CVariant& parameters, CVariant& result,
                       CVideoDatabase& database, bool sortAndLimit, const char* idKey,
                       const char* listKey)
 {
   AddArt(items, parameters, database);
+  if (WantsResume(parameters))
+  {
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      CFileItem& item = *items.Get(i);
+      if (item.HasVideoInfoTag() && item.GetVideoInfoTag()->HasResumePointBlock())
+        database.GetResumePoint(*item.GetVideoInfoTag());
+    }
+  }
   const int count = sortAndLimit ? items.Size() : ListTotal(items);
   CItemResultFiller::FillItemListResult(idKey, true, listKey, items, parameters, result, count,
                                         sortAndLimit);
@@ -245,6 +269,7 @@ CallStatus VideoLibraryMethods::GetMovieDetails(const std::string& /*method*/,
     return LibraryNotOpen("video", database, result);
   CVideoInfoTag tag;
   const bool found = database.GetMovieInfo("", tag, Int(parameterObject["movieid"]));
+  ReadStoredResume(tag, parameterObject, database);
   return AnswerDetails(found, tag, "movieid", true, "moviedetails", parameterObject, result);
 }
 
@@ -437,6 +462,7 @@ CallStatus VideoLibraryMethods::GetEpisodeDetails(const std::string& /*method*/,
   const bool found = database.GetEpisodeInfo("", tag, id);
   if (!found || tag.m_iDbId <= 0)
     return InvalidParams;
+  ReadStoredResume(tag, parameterObject, database);
   int show = tag.GetShowId();
   if (show < 1)
     show = database.GetTvShowForEpisode(id);
@@ -492,6 +518,7 @@ CallStatus VideoLibraryMethods::GetMusicVideoDetails(const std::string& /*method
     return LibraryNotOpen("video", database, result);
   CVideoInfoTag tag;
   const bool found = database.GetMusicVideoInfo("", tag, Int(parameterObject["musicvideoid"]));
+  ReadStoredResume(tag, parameterObject, database);
   return AnswerDetails(found, tag, "musicvideoid", true, "musicvideodetails", parameterObject,
                        result);
 }
