@@ -1,6 +1,7 @@
 #include "database/Database.h"
 
 #include "core/Log.h"
+#include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "database/Dataset.h"
@@ -111,14 +112,44 @@ bool CDatabase::Open(const CDbConnectionSettings& settings)
     ++m_openCount;
     return true;
   }
-  if (!CDatabaseManager::GetInstance().CanOpen(GetBaseDBName()))
+  m_failure.clear();
+  CDatabaseManager& manager = CDatabaseManager::GetInstance();
+  if (!manager.CanOpen(GetBaseDBName()))
+  {
+    m_failure = manager.FailureOf(GetBaseDBName());
     return false;
+  }
 
   CDbConnectionSettings dbSettings = settings;
   InitSettings(dbSettings);
   if (RefusesIncompleteMysql(dbSettings))
     return false;
   return Connect(VersionedName(dbSettings.name, GetSchemaVersion()), dbSettings, false);
+}
+
+void CDatabase::Configure(dbiplus::Database& connection, const CDbConnectionSettings& settings,
+                          const std::string& name)
+{
+  connection.SetHost(settings.host);
+  if (!settings.port.empty())
+    connection.SetPort(settings.port);
+  if (!settings.user.empty())
+    connection.SetLogin(settings.user);
+  if (!settings.pass.empty())
+    connection.SetPassword(settings.pass);
+  connection.SetDatabaseName(name);
+  connection.SetSslConfiguration(settings.key, settings.cert, settings.ca, settings.capath,
+                                 settings.ciphers, settings.compression);
+}
+
+bool CDatabase::Fail(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  m_failure = TextUtils::FormatV(format, args);
+  va_end(args);
+  CLog::Log(LOGERROR, "%s", m_failure.c_str());
+  return false;
 }
 
 void CDatabase::Interrupt()
@@ -176,16 +207,15 @@ void CDatabase::InitSettings(CDbConnectionSettings& settings)
     settings.name = GetBaseDBName();
 }
 
-bool CDatabase::RefusesIncompleteMysql(const CDbConnectionSettings& settings) const
+bool CDatabase::RefusesIncompleteMysql(const CDbConnectionSettings& settings)
 {
   // No login is built in: without the settings' own there is nothing to
   // connect with.
   if (settings.type != "mysql" || !m_sqlite)
     return false;
-  CLog::Log(LOGERROR,
-            "CDatabase: not connecting %s to MySQL: the database settings give no host, user or "
-            "password",
-            GetBaseDBName());
+  Fail("CDatabase: not connecting %s to MySQL: the database settings give no host, user or "
+       "password",
+       GetBaseDBName());
   return true;
 }
 
@@ -210,23 +240,21 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
   m_insertDataset.reset();
   m_dataset.reset();
   m_connection = std::move(connection);
-
-  m_connection->SetHost(settings.host);
-  if (!settings.port.empty())
-    m_connection->SetPort(settings.port);
-  if (!settings.user.empty())
-    m_connection->SetLogin(settings.user);
-  if (!settings.pass.empty())
-    m_connection->SetPassword(settings.pass);
-  m_connection->SetDatabaseName(name);
-  m_connection->SetSslConfiguration(settings.key, settings.cert, settings.ca, settings.capath,
-                                    settings.ciphers, settings.compression);
+  Configure(*m_connection, settings, name);
 
   m_dataset = m_connection->CreateDataset();
   m_insertDataset = m_connection->CreateDataset();
 
   if (m_connection->Connect(create) != 1)
+  {
+    // Gone with it: a caller that did not look at the answer finds the
+    // database not open, rather than statements that cannot be formatted.
+    m_failure = m_connection->GetErrorMessage();
+    m_insertDataset.reset();
+    m_dataset.reset();
+    m_connection.reset();
     return false;
+  }
 
   try
   {
@@ -255,8 +283,11 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
       if (!CreateDatabase())
       {
         // Left behind, the half-made file would pass for a database of the
-        // current version.
-        m_connection->Drop();
+        // current version. On a server only the session that made the
+        // schema removes it: one made by another program, or by hand, is
+        // not this one's to drop.
+        if (m_sqlite || static_cast<dbiplus::MysqlDatabase&>(*m_connection).CreatedSchema())
+          m_connection->Drop();
         m_openCount = 1;
         Close();
         return false;
@@ -274,6 +305,7 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
   catch (const dbiplus::DbErrors& error)
   {
     CLog::Log(LOGERROR, "%s failed with '%s'", "CDatabase::Connect", error.GetMsg().c_str());
+    m_failure = error.GetMsg();
     m_openCount = 1;
     Close();
     return false;
@@ -295,6 +327,7 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
 
 bool CDatabase::Update(const CDbConnectionSettings& settings)
 {
+  m_failure.clear();
   // Whatever the layer raises ends this database's update, not the start-up.
   try
   {
@@ -302,11 +335,11 @@ bool CDatabase::Update(const CDbConnectionSettings& settings)
   }
   catch (const dbiplus::DbErrors& error)
   {
-    CLog::Log(LOGERROR, "%s failed with '%s'", "CDatabase::Update", error.GetMsg().c_str());
+    Fail("%s failed with '%s'", "CDatabase::Update", error.GetMsg().c_str());
   }
   catch (...)
   {
-    CLog::Log(LOGERROR, "%s failed", "CDatabase::Update");
+    Fail("%s failed", "CDatabase::Update");
   }
   Close();
   return false;
@@ -318,7 +351,31 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
   InitSettings(dbSettings);
   if (RefusesIncompleteMysql(dbSettings))
     return false;
+  if (m_sqlite)
+    return UpdateVersions(dbSettings, nullptr);
 
+  // Programs that share a server and start together would each find the
+  // library missing, or half made by another, and make it over the other's:
+  // making, copying and upgrading it is one program's act at a time. The
+  // others wait for the lock, then open what the first one made.
+  dbiplus::MysqlDatabase server;
+  Configure(server, dbSettings, std::string());
+  if (server.ConnectToServer() != 1)
+    return Fail("CDatabase::Update: the server of %s cannot be reached: %s",
+                dbSettings.name.c_str(), server.GetErrorMessage().c_str());
+  // The server takes lock names of up to 64 characters.
+  const std::string lock = dbSettings.name.substr(0, 64);
+  if (!server.GetLock(lock))
+    return Fail("CDatabase::Update: the server did not lock %s for its update: %s",
+                dbSettings.name.c_str(), server.GetErrorMessage().c_str());
+  const bool updated = UpdateVersions(dbSettings, &server);
+  server.ReleaseLock(lock);
+  return updated;
+}
+
+bool CDatabase::UpdateVersions(const CDbConnectionSettings& dbSettings,
+                               dbiplus::MysqlDatabase* server)
+{
   int version = GetSchemaVersion();
   const std::string latest = VersionedName(dbSettings.name, version);
   // An upgrade failed in this run: creating a new database would hide the
@@ -337,27 +394,26 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
     if (version < GetMinSchemaVersion())
     {
       if (upgradeFailed)
-      {
-        CLog::Log(LOGERROR, "CDatabase::Update: no version of %s could be brought to version %i",
-                  dbSettings.name.c_str(), GetSchemaVersion());
-        return false;
-      }
+        return Fail("CDatabase::Update: no version of %s could be brought to version %i",
+                    dbSettings.name.c_str(), GetSchemaVersion());
       if (unfinishedCopy)
-      {
-        CLog::Log(LOGERROR,
-                  "CDatabase::Update: %s holds an unfinished upgrade and no older version is "
-                  "left to copy again; it is kept",
-                  latest.c_str());
-        return false;
-      }
+        return Fail("CDatabase::Update: %s holds an unfinished upgrade and no older version is "
+                    "left to copy again; it is kept",
+                    latest.c_str());
       if (Connect(latest, dbSettings, true))
         return true;
+      const std::string reason = m_failure;
       Close();
-      CLog::Log(LOGERROR, "Unable to create new database");
-      return false;
+      return Fail("Unable to create new database %s: %s", latest.c_str(), reason.c_str());
     }
 
     const std::string candidate = VersionedName(dbSettings.name, version);
+    // A version the server does not hold is no failure: most are absent.
+    if (server != nullptr && !server->SchemaExists(candidate))
+    {
+      --version;
+      continue;
+    }
     if (!Connect(candidate, dbSettings, false))
     {
       --version;
@@ -371,16 +427,34 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
       continue;
     }
 
-    if (!m_sqlite && version == GetSchemaVersion() && IsUnfinishedCopy())
+    if (!m_sqlite && version == GetSchemaVersion())
     {
-      CLog::Log(LOGWARNING,
-                "CDatabase::Update: %s holds an upgrade that did not finish; it is made again "
-                "from the older version",
-                latest.c_str());
-      unfinishedCopy = true;
-      Close();
-      --version;
-      continue;
+      const StoredVersion stored = ReadStoredVersion();
+      if (stored == StoredVersion::Unfinished)
+      {
+        // Its rows were never used: the version row is the creation's last.
+        CLog::Log(LOGWARNING,
+                  "CDatabase::Update: %s holds a creation that did not finish; it is made again",
+                  latest.c_str());
+        Close();
+        if (!DropDatabase(latest, dbSettings))
+          return Fail("CDatabase::Update: %s holds a creation that did not finish and could not "
+                      "be removed",
+                      latest.c_str());
+        --version;
+        continue;
+      }
+      if (stored == StoredVersion::Older)
+      {
+        CLog::Log(LOGWARNING,
+                  "CDatabase::Update: %s holds an upgrade that did not finish; it is made again "
+                  "from the older version",
+                  latest.c_str());
+        unfinishedCopy = true;
+        Close();
+        --version;
+        continue;
+      }
     }
 
     bool copied = false;
@@ -389,15 +463,15 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
       if (latestTaken)
       {
         Close();
-        CLog::Log(LOGERROR, "CDatabase::Update: %s is kept; not copying version %i over it",
-                  latest.c_str(), version);
-        return false;
+        return Fail("CDatabase::Update: %s is kept; not copying version %i over it", latest.c_str(),
+                    version);
       }
       if (unfinishedCopy)
       {
         Close();
         if (!DropDatabase(latest, dbSettings) || !Connect(candidate, dbSettings, false))
-          return false;
+          return Fail("CDatabase::Update: %s could not be made again from %s", latest.c_str(),
+                      candidate.c_str());
         unfinishedCopy = false;
       }
       CLog::Log(LOGNOTICE, "Old database found - updating from version %i to %i", version,
@@ -409,18 +483,14 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
       }
       catch (...)
       {
-        CLog::Log(LOGERROR, "Unable to copy old database %s to new version %s", candidate.c_str(),
-                  latest.c_str());
         copiedOk = false;
       }
       Close();
       if (!copiedOk)
-        return false;
+        return Fail("Unable to copy old database %s to new version %s", candidate.c_str(),
+                    latest.c_str());
       if (!Connect(latest, dbSettings, false))
-      {
-        CLog::Log(LOGERROR, "Unable to open freshly copied database %s", latest.c_str());
-        return false;
-      }
+        return Fail("Unable to open freshly copied database %s", latest.c_str());
       copied = true;
     }
 
@@ -431,8 +501,7 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
     }
     catch (const dbiplus::DbErrors& error)
     {
-      CLog::Log(LOGERROR, "%s failed with '%s'", "CDatabase::UpdateVersion",
-                error.GetMsg().c_str());
+      Fail("%s failed with '%s'", "CDatabase::UpdateVersion", error.GetMsg().c_str());
     }
     if (updated)
       return true;
@@ -462,19 +531,26 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
   }
 }
 
-bool CDatabase::IsUnfinishedCopy()
+CDatabase::StoredVersion CDatabase::ReadStoredVersion()
 {
-  // Only a copy holds an older version under the current name: a database
-  // made under it starts at the current version.
   try
   {
-    return GetDBVersion() < GetSchemaVersion();
+    m_dataset->Query("SELECT idVersion FROM version\n");
+    const bool none = m_dataset->GetRowCount() == 0;
+    const int version = none ? 0 : m_dataset->FieldValueByName("idVersion").GetAsInt();
+    m_dataset->Close();
+    // The creation writes the row last; only a copy holds an older version
+    // under the current name, as a database made under it starts at the
+    // current one.
+    if (none)
+      return StoredVersion::Unfinished;
+    return version < GetSchemaVersion() ? StoredVersion::Older : StoredVersion::Current;
   }
   catch (const dbiplus::DbErrors&)
   {
     // Without a version table it is no database of ours: left alone.
   }
-  return false;
+  return StoredVersion::Current;
 }
 
 bool CDatabase::DropDatabase(const std::string& name, const CDbConnectionSettings& settings)
@@ -588,19 +664,28 @@ bool CDatabase::CreateDatabase()
       m_dataset->Exec("PRAGMA default_cache_size=4096\n");
     CLog::Log(LOGINFO, "creating version table");
     m_dataset->Exec("CREATE TABLE version (idVersion integer, iCompressCount integer)\n");
-    m_dataset->Exec(PrepareSQL("INSERT INTO version (idVersion,iCompressCount) values(%i,0)\n",
-                               GetSchemaVersion()));
     CreateTables();
     CreateAnalytics();
+    // Last: on a server each table commits as it is made, and a version
+    // table without its row marks a creation that did not finish.
+    m_dataset->Exec(PrepareSQL("INSERT INTO version (idVersion,iCompressCount) values(%i,0)\n",
+                               GetSchemaVersion()));
+  }
+  catch (const dbiplus::DbErrors& error)
+  {
+    Fail("%s unable to create database: %s", "CDatabase::CreateDatabase", error.GetMsg().c_str());
+    RollbackTransaction();
+    return false;
   }
   catch (...)
   {
-    CLog::Log(LOGERROR, "%s unable to create database:%i", "CDatabase::CreateDatabase", errno);
+    Fail("%s unable to create database:%i", "CDatabase::CreateDatabase", errno);
     RollbackTransaction();
     return false;
   }
   if (!CommitTransaction())
   {
+    m_failure = LastError();
     RollbackTransaction();
     return false;
   }

@@ -14,6 +14,7 @@ namespace dbiplus
 {
 class Database;
 class Dataset;
+class MysqlDatabase;
 class SqlArgument;
 } // namespace dbiplus
 
@@ -64,8 +65,13 @@ public:
 
   // Start-up only (the database manager): opens the newest version, or
   // copies the newest older one to the current name and upgrades the copy,
-  // or creates the database. True leaves it open.
+  // or creates the database. True leaves it open. On a server the programs
+  // sharing it take turns (a lock of the server's named after the
+  // database), so that one makes what the others then open.
   bool Update(const CDbConnectionSettings& settings);
+  // Why the last Update or Open failed, as the log said it; empty after
+  // one that succeeded.
+  const std::string& FailureReason() const { return m_failure; }
 
   int GetDBVersion();
 
@@ -181,7 +187,7 @@ protected:
   void InitSettings(CDbConnectionSettings& settings);
   // True, with a log line, for MySQL settings that InitSettings found
   // incomplete.
-  bool RefusesIncompleteMysql(const CDbConnectionSettings& settings) const;
+  bool RefusesIncompleteMysql(const CDbConnectionSettings& settings);
   bool Connect(const std::string& name, const CDbConnectionSettings& settings, bool create);
   bool UpdateVersion(const std::string& name);
   void SetVersion();
@@ -198,11 +204,28 @@ private:
   // The file or schema name of a version: base plus digits, none for 0.
   static std::string VersionedName(const std::string& base, int version);
   bool UpdateOnce(const CDbConnectionSettings& settings);
-  // The open MySQL database holds an older version than its name says.
-  bool IsUnfinishedCopy();
+  // The search from the newest version down; `server`, a session of the
+  // MySQL server holding the update's lock, tells which versions exist.
+  bool UpdateVersions(const CDbConnectionSettings& settings, dbiplus::MysqlDatabase* server);
+  enum class StoredVersion
+  {
+    Current,
+    // An older version than its name says: a copy whose upgrade did not
+    // finish.
+    Older,
+    // No version row: a creation that did not finish.
+    Unfinished,
+  };
+  // What the open MySQL database of the current name holds.
+  StoredVersion ReadStoredVersion();
+  static void Configure(dbiplus::Database& connection, const CDbConnectionSettings& settings,
+                        const std::string& name);
+  // Logs the reason as an error and keeps it for FailureReason; false.
+  bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Opens the database of that name and drops it; closed afterwards.
   bool DropDatabase(const std::string& name, const CDbConnectionSettings& settings);
 
+  std::string m_failure;
   bool m_insertBatching = false;
   bool m_commitLost = false;
   unsigned m_openCount = 0;

@@ -77,10 +77,27 @@ bool CDatabaseManager::CanOpen(const std::string& name)
   return it != m_status.end() && it->second == Ready;
 }
 
+std::string CDatabaseManager::FailureOf(const std::string& name)
+{
+  CScopedLock lock(m_section);
+  const auto it = m_status.find(name);
+  if (it == m_status.end())
+    return "it was not opened at start-up";
+  if (it->second == Updating)
+    return "it is still being created or upgraded";
+  if (it->second == Failed)
+  {
+    const std::string& failure = m_failures[name];
+    return failure.empty() ? std::string("its update failed") : failure;
+  }
+  return std::string();
+}
+
 void CDatabaseManager::Deinitialize()
 {
   CScopedLock lock(m_section);
   m_status.clear();
+  m_failures.clear();
 }
 
 void CDatabaseManager::UpdateDatabase(CDatabase& database, const CDbConnectionSettings* settings)
@@ -90,11 +107,12 @@ void CDatabaseManager::UpdateDatabase(CDatabase& database, const CDbConnectionSe
   // Outside the lock: an upgrade can take long, and CanOpen must answer
   // meanwhile.
   const bool updated = database.Update(settings != nullptr ? *settings : CDbConnectionSettings());
-  SetStatus(name, updated ? Ready : Failed);
+  SetStatus(name, updated ? Ready : Failed, updated ? "" : database.FailureReason());
 }
 
-void CDatabaseManager::SetStatus(const std::string& name, Status status)
+void CDatabaseManager::SetStatus(const std::string& name, Status status, const std::string& failure)
 {
   CScopedLock lock(m_section);
   m_status[name] = status;
+  m_failures[name] = failure;
 }

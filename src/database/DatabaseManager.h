@@ -27,6 +27,10 @@ public:
   // True only once this base name's update succeeded in this run. Any
   // thread; never waits for an update.
   bool CanOpen(const std::string& name);
+  // Why this base name cannot be opened, in words for the user: the reason
+  // its update failed, or that it is still being updated; empty when it
+  // can be opened. Any thread.
+  std::string FailureOf(const std::string& name);
   void Deinitialize();
   // Creates or upgrades one database and records the outcome; without
   // settings, the default connection.
@@ -42,8 +46,9 @@ private:
 
   CDatabaseManager() = default;
 
-  void SetStatus(const std::string& name, Status status);
+  void SetStatus(const std::string& name, Status status, const std::string& failure = "");
 
   std::map<std::string, Status> m_status;
+  std::map<std::string, std::string> m_failures;
   CCriticalSection m_section;
 };

@@ -1,5 +1,6 @@
 #include "database/MysqlDataset.h"
 
+#include "core/CriticalSection.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "database/DatabaseServices.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,25 @@ size_t FindNoCase(const std::string& text, const std::string& part, size_t from 
       return at;
   }
   return std::string::npos;
+}
+
+// The client could not reach the server, or lost it: an outage, not a
+// fault of the statement or the library.
+bool Unreachable(unsigned code)
+{
+  switch (code)
+  {
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+    case CR_UNKNOWN_HOST:
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case ER_SERVER_SHUTDOWN:
+      return true;
+    default:
+      return false;
+  }
 }
 
 const char* ErrorText(int code)
@@ -345,7 +366,19 @@ int MysqlDatabase::NoteServerError()
 
 int MysqlDatabase::Connect(bool create)
 {
-  if (m_host.empty() || m_database.empty())
+  if (m_database.empty())
+    return 0;
+  return OpenSession(create, true);
+}
+
+int MysqlDatabase::ConnectToServer()
+{
+  return OpenSession(false, false);
+}
+
+int MysqlDatabase::OpenSession(bool create, bool chooseSchema)
+{
+  if (m_host.empty())
     return 0;
   if (m_password.empty())
   {
@@ -358,7 +391,7 @@ int MysqlDatabase::Connect(bool create)
   }
   try
   {
-    return ConnectOnce(create);
+    return ConnectOnce(create, chooseSchema);
   }
   catch (...)
   {
@@ -368,9 +401,10 @@ int MysqlDatabase::Connect(bool create)
   return 0;
 }
 
-int MysqlDatabase::ConnectOnce(bool create)
+int MysqlDatabase::ConnectOnce(bool create, bool chooseSchema)
 {
   Disconnect();
+  m_createdSchema = false;
   if (m_handle == nullptr)
   {
     m_handle = mysql_init(nullptr);
@@ -398,19 +432,25 @@ int MysqlDatabase::ConnectOnce(bool create)
   const unsigned long flags = m_compression ? CLIENT_COMPRESS : 0;
   // A schema that may have to be made first is chosen once it exists; any
   // other is chosen in the handshake rather than by a statement after it.
-  const char* schema = create ? nullptr : m_database.c_str();
+  const char* schema = create || !chooseSchema ? nullptr : m_database.c_str();
   if (mysql_real_connect(m_handle, m_host.c_str(), m_login.c_str(), m_password.c_str(), schema,
                          static_cast<unsigned int>(port), nullptr, flags) != nullptr)
   {
+    NoteReached(true, "");
     ConfigureSession();
 
-    if (create && !Exists())
+    if (create && !SchemaExists(m_database))
     {
+      // Made by another program since it was looked for: chosen as it is.
       const int result = RunOnce("CREATE DATABASE `" + m_database + "`" + Utf8Schema);
-      if (result != 0)
+      if (result != 0 && result != ER_DB_CREATE_EXISTS)
+      {
+        m_error = m_serverError;
         throw DbErrors("Can't create new database: '%s' (%d)", m_database.c_str(), result);
+      }
+      m_createdSchema = result == 0;
     }
-    if (schema != nullptr || mysql_select_db(m_handle, m_database.c_str()) == 0)
+    if (schema != nullptr || !chooseSchema || mysql_select_db(m_handle, m_database.c_str()) == 0)
     {
       m_active = true;
       return 1;
@@ -419,6 +459,12 @@ int MysqlDatabase::ConnectOnce(bool create)
 
   const unsigned error = mysql_errno(m_handle);
   const std::string message = mysql_error(m_handle);
+  m_error = message;
+  if (Unreachable(error))
+  {
+    NoteReached(false, message);
+    return 0;
+  }
   // Once: a server that lists the schema but cannot select it would
   // otherwise be asked again without end.
   if (error == ER_BAD_DB_ERROR && create && !m_creating)
@@ -432,6 +478,28 @@ int MysqlDatabase::ConnectOnce(bool create)
   CLog::Log(LOGERROR, "Unable to open database: %s [%d](%s)", m_database.c_str(),
             static_cast<int>(error), message.c_str());
   return 0;
+}
+
+void MysqlDatabase::NoteReached(bool reached, const std::string& reason)
+{
+  // Per server and process: every library call of an outage fails alike,
+  // and saying so each time would bury the log.
+  static CCriticalSection section;
+  static std::set<std::string> unreachable;
+  const std::string server = m_host + ":" + m_port;
+  CScopedLock lock(section);
+  if (reached)
+  {
+    if (unreachable.erase(server) > 0)
+      CLog::Log(LOGNOTICE, "MysqlDatabase: the server %s answers again", server.c_str());
+    return;
+  }
+  if (unreachable.insert(server).second)
+    CLog::Log(LOGWARNING, "MysqlDatabase: the server %s cannot be reached: %s", server.c_str(),
+              reason.c_str());
+  else
+    CLog::Log(LOGDEBUG, "MysqlDatabase: the server %s is still out of reach: %s", server.c_str(),
+              reason.c_str());
 }
 
 void MysqlDatabase::ConfigureSession()
@@ -751,7 +819,7 @@ int MysqlDatabase::DropExtras()
   return 1;
 }
 
-bool MysqlDatabase::Exists()
+bool MysqlDatabase::SchemaExists(const std::string& name)
 {
   Settle();
   if (m_handle == nullptr || mysql_ping(m_handle) != 0)
@@ -759,29 +827,61 @@ bool MysqlDatabase::Exists()
     CLog::Log(LOGERROR, "Not connected to database, test of existence is not possible.");
     return false;
   }
-
-  bool listed = false;
+  const Result databases(mysql_list_dbs(m_handle, name.c_str()));
+  if (!databases)
   {
-    const Result databases(mysql_list_dbs(m_handle, m_database.c_str()));
-    if (!databases)
-    {
-      CLog::Log(LOGERROR, "Database is not present, does the user has CREATE DATABASE permission");
-      return false;
-    }
-    // The name is a LIKE pattern to the server: '_' matches any character.
-    while (const MYSQL_ROW row = mysql_fetch_row(databases.get()))
-    {
-      if (row[0] != nullptr && m_database == row[0])
-        listed = true;
-    }
-  }
-  if (!listed)
+    CLog::Log(LOGERROR, "Database is not present, does the user has CREATE DATABASE permission");
     return false;
+  }
+  // The name is a LIKE pattern to the server: '_' matches any character.
+  while (const MYSQL_ROW row = mysql_fetch_row(databases.get()))
+  {
+    if (row[0] != nullptr && name == row[0])
+      return true;
+  }
+  return false;
+}
 
+bool MysqlDatabase::Exists()
+{
+  if (!SchemaExists(m_database))
+    return false;
   const Result tables(mysql_list_tables(m_handle, nullptr));
   if (!tables)
     return true;
   return mysql_num_rows(tables.get()) > 0;
+}
+
+bool MysqlDatabase::GetLock(const std::string& name)
+{
+  // In turns of a few seconds rather than one endless wait, so that a
+  // session the server dropped meanwhile is noticed.
+  const std::string statement = Prepare("SELECT GET_LOCK('%s', 5)", name.c_str());
+  while (true)
+  {
+    if (statement.empty() || QueryWithReconnect(statement) != 0)
+    {
+      m_error = m_serverError;
+      return false;
+    }
+    const Result answer(mysql_store_result(m_handle));
+    const MYSQL_ROW row = answer ? mysql_fetch_row(answer.get()) : nullptr;
+    // NULL: the wait ended by an error; 0: another session still holds it.
+    if (row == nullptr || row[0] == nullptr)
+    {
+      m_error = "the server refused the lock " + name;
+      return false;
+    }
+    if (std::strcmp(row[0], "1") == 0)
+      return true;
+    CLog::Log(LOGDEBUG, "MysqlDatabase: waiting for the lock %s", name.c_str());
+  }
+}
+
+void MysqlDatabase::ReleaseLock(const std::string& name)
+{
+  if (m_handle != nullptr)
+    RunOnce(Prepare("SELECT RELEASE_LOCK('%s')", name.c_str()));
 }
 
 void MysqlDatabase::StartTransaction()

@@ -43,7 +43,22 @@ public:
   // fails part way removes what it made.
   int CopyDatabase(const std::string& newName) override;
   int DropExtras() override;
+  // The schema is there and holds tables: one without tables is new.
   bool Exists() override;
+  // The server lists the schema of that name, with tables or none.
+  bool SchemaExists(const std::string& name);
+  // Whether the last Connect(true) made the schema: only then is a failed
+  // creation this session's own to remove.
+  bool CreatedSchema() const { return m_createdSchema; }
+  // A session that chooses no schema, for work on the server as a whole
+  // (locks, the list of schemas); 1 connected, 0 not.
+  int ConnectToServer();
+  // The server's lock of that name (GET_LOCK), held by this session until
+  // ReleaseLock or its end, so that programs sharing the server take turns
+  // at what it guards. Waits for it as long as another session holds it;
+  // false when the session failed.
+  bool GetLock(const std::string& name);
+  void ReleaseLock(const std::string& name);
   // Raises when the session cannot leave auto commit: statements must not
   // run as if they were in a transaction; or when the transaction's lock
   // (SetTransactionLock) could not be had, which leaves it lost.
@@ -100,7 +115,12 @@ public:
   void EndStream(const StreamedRows* rows);
 
 private:
-  int ConnectOnce(bool create);
+  // Connect and ConnectToServer: with the schema chosen (made first when
+  // `create`), or none.
+  int OpenSession(bool create, bool chooseSchema);
+  int ConnectOnce(bool create, bool chooseSchema);
+  // Says once that the server cannot be reached, and once that it is back.
+  void NoteReached(bool reached, const std::string& reason);
   void ConfigureSession();
   // mysql_real_query without reconnection; the result sets it leaves are
   // discarded. The error number, 0 for success.
@@ -114,6 +134,7 @@ private:
   int m_lastResult = 0;
   // Set while a connect creates the schema, so that it tries only once.
   bool m_creating = false;
+  bool m_createdSchema = false;
   std::chrono::seconds m_connectTimeout = DefaultConnectTimeout;
   StreamedRows* m_stream = nullptr;
   int m_serverErrorCode = 0;

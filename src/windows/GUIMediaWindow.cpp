@@ -1475,6 +1475,28 @@ void CGUIMediaWindow::ShowSourceErrorDialog(const CFileItem& item)
   CGUIDialogOK::ShowAndGetInput(CVariant(220), CVariant(text));
 }
 
+void CGUIMediaWindow::ShowLibraryNotOpen(int heading, int text, const std::string& reason)
+{
+  CLog::Log(LOGINFO, "CGUIMediaWindow: telling the user the library could not be opened");
+  // Posted: the activation returns first, so a client that asked for the
+  // window does not wait for the dialog.
+  struct Message
+  {
+    MIVO::MESSAGING::AppMessageCallback record;
+    int heading;
+    std::string text;
+  };
+  auto* message = new Message{
+      {}, heading, CLocalizedFormat::Format(static_cast<uint32_t>(text), {reason})};
+  message->record.callback = [](void* data) {
+    const std::unique_ptr<Message> own(static_cast<Message*>(data));
+    CGUIDialogOK::ShowAndGetInput(CVariant(own->heading), CVariant(own->text));
+  };
+  message->record.userptr = message;
+  MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1,
+                                                &message->record);
+}
+
 bool CGUIMediaWindow::OnSelect(int item)
 {
   return OnClick(item);

@@ -95,6 +95,9 @@ protected:
 
   void ClearItemLists();
   void ShowSourceErrorDialog(const CFileItem& item);
+  // Says on screen that the window's library could not be opened: the
+  // localized text's "%s" is the reason, under the heading.
+  static void ShowLibraryNotOpen(int heading, int text, const std::string& reason);
   void GetHistoryKey(const CFileItem& item, std::string& key) const;
   void RebuildHistoryForPath(const std::string& dir);
   void ApplySortToView();

@@ -42,12 +42,14 @@ struct CCopy
   testsupport::CTempFolder& root;
   int port = 0;
   std::optional<CRunning> program;
-  size_t started = 0;
 
   std::string Log() const { return ReadFile(root / "home/.local/share/Mivo/pemtar.log"); }
-  // What the copy logged once it was running: a first start logs an ERROR
-  // for each older library version it looks for on the server.
-  std::string LogSinceStart() const { return Log().substr(std::min(started, Log().size())); }
+  // What the log holds since `from` bytes.
+  std::string LogSince(size_t from) const
+  {
+    const std::string log = Log();
+    return log.substr(std::min(from, log.size()));
+  }
   size_t Count(const std::string& text) const { return testsupport::CountOf(Log(), text); }
 };
 
@@ -62,9 +64,12 @@ protected:
     if (!testsupport::HaveTool("mariadbd") && !fs::exists("/usr/sbin/mariadbd"))
       GTEST_SKIP() << "no MariaDB server installed";
     ASSERT_TRUE(m_server.Running()) << m_server.ErrorLog();
-    ASSERT_TRUE(m_second.IsValid());
-    ASSERT_NO_FATAL_FAILURE(InstallProgram(m_second));
-    for (CCopy* copy : {&m_a, &m_b})
+    for (const testsupport::CTempFolder* home : {&m_second, &m_third, &m_fourth})
+    {
+      ASSERT_TRUE(home->IsValid());
+      ASSERT_NO_FATAL_FAILURE(InstallProgram(*home));
+    }
+    for (CCopy* copy : {&m_a, &m_b, &m_c, &m_d})
       ASSERT_NO_FATAL_FAILURE(Profile(*copy));
     ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
                                        "color=c=blue:s=64x48:d=1", "-c:v", "libx264", "-preset",
@@ -82,22 +87,88 @@ protected:
     // A port free now is free again a moment later: the copies' must differ.
     do
       copy.port = testsupport::FreeLoopbackPort();
-    while (copy.port == m_a.port && &copy != &m_a);
-    std::string server;
-    for (const char* element : {"videodatabase", "musicdatabase"})
-      server += std::string("<") + element + "><type>mysql</type><host>" + m_server.Host() +
-                "</host><port>" + m_server.Port() + "</port><user>" + m_server.User() +
-                "</user><pass>" + m_server.Password() + "</pass></" + element + ">";
-    fs::create_directories(UserDataUnder(copy.root));
+    while (std::count(m_ports.begin(), m_ports.end(), copy.port) > 0);
+    m_ports.push_back(copy.port);
+    Settings(copy);
     fs::create_directories(copy.root / "home/.local/share/Mivo/addons/metadata.films.test");
-    testsupport::WriteFile(UserDataUnder(copy.root) / "advancedsettings.xml",
-                           "<advancedsettings><jsonrpc><tcpport>" + std::to_string(copy.port) +
-                               "</tcpport></jsonrpc>" + server + "</advancedsettings>");
     testsupport::WriteFile(copy.root /
                                "home/.local/share/Mivo/addons/metadata.films.test/addon.xml",
                            "<addon id=\"metadata.films.test\" name=\"Films\" version=\"1.0.0\">"
                            "<extension point=\"vrin.metadata.scraper.movies\" library=\"s.xml\"/>" +
                                testsupport::MetadataExtension() + "</addon>");
+  }
+
+  // Both libraries on the server under the names of the prefix (the
+  // default ones without), with the test's account unless another is given.
+  void Settings(CCopy& copy, const std::string& prefix = "", const std::string& user = "",
+                const std::string& password = "")
+  {
+    std::string server;
+    for (const char* element : {"videodatabase", "musicdatabase"})
+    {
+      server += std::string("<") + element + "><type>mysql</type><host>" + m_server.Host() +
+                "</host><port>" + m_server.Port() + "</port><user>" +
+                (user.empty() ? m_server.User() : user) + "</user><pass>" +
+                (password.empty() ? m_server.Password() : password) + "</pass>";
+      if (!prefix.empty())
+        server += "<name>" + prefix + (element[0] == 'v' ? "V" : "M") + "</name>";
+      server += std::string("</") + element + ">";
+    }
+    fs::create_directories(UserDataUnder(copy.root));
+    testsupport::WriteFile(UserDataUnder(copy.root) / "advancedsettings.xml",
+                           "<advancedsettings><jsonrpc><tcpport>" + std::to_string(copy.port) +
+                               "</tcpport></jsonrpc>" + server + "</advancedsettings>");
+  }
+  static std::string MusicOf(const std::string& prefix)
+  {
+    return prefix.empty() ? MusicLibrary : prefix + "M56";
+  }
+  static std::string VideoOf(const std::string& prefix)
+  {
+    return prefix.empty() ? VideoLibrary : prefix + "V100";
+  }
+
+  // The copy started, on the test's display or off screen, without waiting.
+  void Spawn(CCopy& copy, bool onDisplay = true)
+  {
+    copy.program.emplace(
+        ProgramCommand(copy.root, {"--debug"}, onDisplay ? m_xvfb.Display() : std::string()));
+    ASSERT_TRUE(copy.program->Started());
+  }
+
+  // Once the copy has opened its libraries (or given up on them) and takes
+  // JSON-RPC calls.
+  void WaitUntilOpened(CCopy& copy)
+  {
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(20ms);
+          return copy.Count("CDatabaseManager::Initialize, updating databases... DONE") > 0;
+        },
+        120s))
+        << copy.Log() << copy.program->Stacks();
+    ASSERT_TRUE(apptest::JsonRpcPortListening(copy.port)) << copy.Log();
+  }
+
+  // One call's reply, parsed.
+  CVariant Call(const CCopy& copy, const std::string& method, const std::string& params = "{}")
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", copy.port, {apptest::Request(method, params)}, m_root / "call.json");
+    return apptest::Json(replies[0u].asString());
+  }
+
+  // The titles a copy lists, in title order.
+  std::string MovieTitles(const CCopy& copy)
+  {
+    const CVariant reply = Call(copy, "VideoLibrary.GetMovies", R"({"sort":{"method":"title"}})");
+    std::string titles;
+    const CVariant& movies = reply["result"]["movies"];
+    for (unsigned i = 0; i < movies.size(); ++i)
+      titles += movies[i]["label"].asString() + "\n";
+    if (!reply.isMember("result"))
+      titles = apptest::Compact(reply);
+    return titles;
   }
 
   void Start(CCopy& copy)
@@ -108,7 +179,6 @@ protected:
         [&] { return copy.Count("------ Window Init (Home.xml) ------") > 0; }, 90s))
         << copy.Log();
     ASSERT_TRUE(apptest::JsonRpcPortListening(copy.port)) << copy.Log();
-    copy.started = copy.Log().size();
   }
 
   void Stop(CCopy& copy)
@@ -138,13 +208,14 @@ protected:
     return folder;
   }
 
-  // A folder of ten films with full NFO files, "Film <n> <tag>", filed on
-  // the server as a movie source.
-  std::string Films(const std::string& tag)
+  // A folder of films (ten unless said) with full NFO files, "Film <n>
+  // <tag>", filed in the video library on the server as a movie source.
+  std::string Films(const std::string& tag, const std::string& library = VideoLibrary,
+                    int count = Items)
   {
     const std::string folder = m_root.Path("films/" + tag) + "/";
     fs::create_directories(folder);
-    for (int i = 1; i <= Items; ++i)
+    for (int i = 1; i <= count; ++i)
     {
       const std::string name = folder + "film" + std::to_string(i);
       fs::copy_file(m_root.Path("clip.mkv"), name + ".mkv");
@@ -154,7 +225,7 @@ protected:
     Server("INSERT INTO path (strPath, strContent, strScraper, scanRecursive, useFolderNames, "
            "strSettings, noUpdate, exclude) VALUES ('" +
                folder + "', 'movies', 'metadata.films.test', 0, 0, '', 0, 0)",
-           VideoLibrary);
+           library);
     return folder;
   }
 
@@ -230,8 +301,13 @@ protected:
 
   testsupport::CMariaDbServer m_server;
   testsupport::CTempFolder m_second{"pemtar-shared"};
+  testsupport::CTempFolder m_third{"pemtar-shared"};
+  testsupport::CTempFolder m_fourth{"pemtar-shared"};
   CCopy m_a{m_root};
   CCopy m_b{m_second};
+  CCopy m_c{m_third};
+  CCopy m_d{m_fourth};
+  std::vector<int> m_ports;
 };
 
 // Both copies scan one folder of ten films and ten songs at once, five
@@ -293,7 +369,324 @@ TEST_F(SharedLibraryOnDisplayTest, TwoCopiesScanningAtOnceStoreEachItemOnce)
       << rescan;
   EXPECT_EQ(std::string::npos, rescan.find("Rescanning dir")) << rescan;
   for (const CCopy* copy : {&m_a, &m_b})
-    EXPECT_EQ(std::string::npos, copy->LogSinceStart().find(" ERROR: ")) << copy->LogSinceStart();
+    EXPECT_EQ(std::string::npos, copy->Log().find(" ERROR: ")) << copy->Log();
+  Stop(m_a);
+  Stop(m_b);
+}
+
+// Four copies started together on an empty server, twenty rounds over
+// libraries of new names: the first to take the server's lock makes each
+// library and the others open it, so a film one copy scans is listed by the
+// other three, each answers the music library, and no log holds an ERROR
+// (a first start looks for every older version, which is no error).
+TEST_F(SharedLibraryOnDisplayTest, CopiesStartedTogetherAllOpenOneLibrary)
+{
+  const std::vector<CCopy*> copies = {&m_a, &m_b, &m_c, &m_d};
+  for (int round = 1; round <= 20; ++round)
+  {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string prefix = "R" + std::to_string(round);
+    for (CCopy* copy : copies)
+      Settings(*copy, prefix);
+    // Back to back: the starts lie well within 20 ms of each other.
+    for (CCopy* copy : copies)
+      ASSERT_NO_FATAL_FAILURE(Spawn(*copy));
+    for (CCopy* copy : copies)
+      ASSERT_NO_FATAL_FAILURE(WaitUntilOpened(*copy));
+
+    CCopy& scanner = *copies[static_cast<size_t>(round) % copies.size()];
+    const std::string films = Films(prefix, VideoOf(prefix), 1);
+    const CVariant scan = Call(scanner, "VideoLibrary.Scan",
+                               R"({"directory":")" + films + R"(","showdialogs":false})");
+    ASSERT_EQ("OK", scan["result"].asString()) << apptest::Compact(scan);
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(20ms);
+          return scanner.Count(VideoScanEnd) > 0;
+        },
+        120s))
+        << scanner.Log();
+    std::vector<std::thread> lists;
+    for (size_t i = 0; i < copies.size(); ++i)
+      lists.emplace_back([&, i] {
+        const CVariant replies = apptest::RunJsonRpcClient(
+            "calls", copies[i]->port,
+            {apptest::Request("VideoLibrary.GetMovies"), apptest::Request("AudioLibrary.GetSongs")},
+            m_root / ("list" + std::to_string(i) + ".json"));
+        const CVariant movies = apptest::Json(replies[0u].asString());
+        EXPECT_EQ(1u, movies["result"]["movies"].size()) << replies[0u].asString();
+        EXPECT_EQ("Film 1 " + prefix, movies["result"]["movies"][0u]["label"].asString());
+        EXPECT_EQ(0,
+                  apptest::Json(replies[1u].asString())["result"]["limits"]["total"].asInteger(-1))
+            << replies[1u].asString();
+      });
+    for (std::thread& list : lists)
+      list.join();
+
+    for (CCopy* copy : copies)
+      kill(copy->program->Pid(), SIGTERM);
+    for (CCopy* copy : copies)
+    {
+      EXPECT_EQ(0, copy->program->Wait(60s)) << copy->Log();
+      EXPECT_EQ(std::string::npos, copy->Log().find(" ERROR: ")) << copy->Log();
+      copy->program.reset();
+    }
+    EXPECT_EQ(MusicOf(prefix) + "\n" + VideoOf(prefix) + "\n",
+              m_server.Query("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE "
+                             "SCHEMA_NAME LIKE '" +
+                             prefix + "M%' OR SCHEMA_NAME LIKE '" + prefix +
+                             "V%' ORDER BY SCHEMA_NAME"));
+    EXPECT_EQ("56\n", Server("SELECT idVersion FROM version", MusicOf(prefix)));
+    if (HasFailure())
+      break;
+  }
+}
+
+// A copy whose account may not make the libraries, beside one whose account
+// made them: its library calls answer that the library could not be opened
+// and why (the server's words), a scan is refused rather than reported
+// done, and each library window says so once on screen.
+TEST_F(SharedLibraryOnDisplayTest, ALibraryThatCouldNotOpenSaysSo)
+{
+  ASSERT_EQ("1\n", m_server.Query("CREATE USER 'guest'@'127.0.0.1' IDENTIFIED BY 'guest-pass'; "
+                                  "SELECT 1"));
+  ASSERT_NO_FATAL_FAILURE(Spawn(m_b, false));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilOpened(m_b));
+  Settings(m_a, "", "guest", "guest-pass");
+  ASSERT_NO_FATAL_FAILURE(Spawn(m_a));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilOpened(m_a));
+
+  struct Case
+  {
+    const char* method;
+    const char* params;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"AudioLibrary.GetSongs", "{}", "The music library could not be opened: "},
+      {"AudioLibrary.Scan", R"({"showdialogs":false})", "The music library could not be opened: "},
+      {"VideoLibrary.GetMovies", R"({"limits":{"start":0,"end":5}})",
+       "The video library could not be opened: "},
+      {"VideoLibrary.Scan", R"({"showdialogs":false})", "The video library could not be opened: "},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.method);
+    const CVariant reply = Call(m_a, c.method, c.params);
+    EXPECT_EQ(-32603, reply["error"]["code"].asInteger()) << apptest::Compact(reply);
+    const std::string said = reply["error"]["data"]["message"].asString();
+    EXPECT_EQ(0u, said.find(c.says)) << said;
+    EXPECT_NE(std::string::npos, said.find("Access denied for user 'guest'")) << said;
+  }
+  EXPECT_EQ(0u, m_a.Count(MusicScanEnd) + m_a.Count(VideoScanEnd)) << m_a.Log();
+  EXPECT_EQ(0, Call(m_b, "AudioLibrary.GetSongs")["result"]["limits"]["total"].asInteger(-1));
+
+  // Home's Music, by its keys, and a client's Videos.
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------")) << Log();
+  EXPECT_TRUE(ScreenReads("629x192+325+256", "The music library could not be opened", 30s, 6));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogOK.xml) ------")) << Log();
+  EXPECT_EQ("OK", Call(m_a, "GUI.ActivateWindow", R"({"window":"videos"})")["result"].asString());
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", 2)) << Log();
+  EXPECT_TRUE(ScreenReads("629x192+325+256", "The video library could not be opened", 30s, 6));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogOK.xml) ------", 2)) << Log();
+  EXPECT_EQ(2u, CountOf(Log(), "------ Window Init (DialogOK.xml) ------")) << "one each";
+  Stop(m_a);
+  Stop(m_b);
+}
+
+// A resume point one copy sets over JSON-RPC keeps its fraction for the
+// other: 7.5 s stays 7.5 s, and half a second is a point, not a clear.
+TEST_F(SharedLibraryOnDisplayTest, AResumePointKeepsItsFraction)
+{
+  ASSERT_NO_FATAL_FAILURE(Start(m_a));
+  ASSERT_NO_FATAL_FAILURE(Start(m_b));
+  const std::string films = Films("p", VideoLibrary, 1);
+  ASSERT_EQ("OK", Call(m_a, "VideoLibrary.Scan",
+                       R"({"directory":")" + films + R"(","showdialogs":false})")["result"]
+                      .asString());
+  ASSERT_TRUE(testsupport::Eventually([&] { return m_a.Count(VideoScanEnd) > 0; }, 120s))
+      << m_a.Log();
+  const std::string id = Server("SELECT idMovie FROM movie", VideoLibrary);
+  ASSERT_FALSE(id.empty());
+  for (const char* position : {"7.5", "0.5"})
+  {
+    SCOPED_TRACE(position);
+    const CVariant set = Call(m_a, "VideoLibrary.SetMovieDetails",
+                              R"({"movieid":)" + id.substr(0, id.size() - 1) +
+                                  R"(,"resume":{"position":)" + position + R"(,"total":60}})");
+    ASSERT_EQ("OK", set["result"].asString()) << apptest::Compact(set);
+    const CVariant read = Call(m_b, "VideoLibrary.GetMovieDetails",
+                               R"({"movieid":)" + id.substr(0, id.size() - 1) +
+                                   R"(,"properties":["resume"]})");
+    const CVariant& resume = read["result"]["moviedetails"]["resume"];
+    EXPECT_EQ(std::stod(position), resume["position"].asDouble()) << apptest::Compact(read);
+    EXPECT_EQ(60.0, resume["total"].asDouble());
+    EXPECT_EQ(std::string(position) + "\t60\n",
+              Server("SELECT timeInSeconds, totalTimeInSeconds FROM bookmark WHERE type=1",
+                     VideoLibrary));
+  }
+  for (const CCopy* copy : {&m_a, &m_b})
+    EXPECT_EQ(std::string::npos, copy->Log().find(" ERROR: ")) << copy->Log();
+  Stop(m_a);
+  Stop(m_b);
+}
+
+// A page of each library listed without a sort, on the copy that did not
+// scan: the server cuts the page and counts the whole, and neither copy
+// logs an ERROR.
+TEST_F(SharedLibraryOnDisplayTest, APagedListingOnTheServerLogsNoError)
+{
+  if (!testsupport::HaveTool("python3"))
+    GTEST_SKIP() << "python3 is not installed";
+  ASSERT_NO_FATAL_FAILURE(Start(m_a));
+  ASSERT_NO_FATAL_FAILURE(Start(m_b));
+  ScanAtOnce({&m_a}, {VideoScan(Films("g")), MusicScan(Songs("g"))});
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return m_a.Count(MusicScanEnd) > 0 && m_a.Count(VideoScanEnd) > 0; }, 120s))
+      << m_a.Log();
+  struct Case
+  {
+    const char* method;
+    const char* list;
+  };
+  const Case cases[] = {
+      {"VideoLibrary.GetMovies", "movies"},
+      {"AudioLibrary.GetSongs", "songs"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.method);
+    const CVariant reply = Call(m_b, c.method, R"({"limits":{"start":2,"end":5}})");
+    EXPECT_EQ(3u, reply["result"][c.list].size()) << apptest::Compact(reply);
+    EXPECT_EQ(Items, reply["result"]["limits"]["total"].asInteger()) << apptest::Compact(reply);
+  }
+  for (const CCopy* copy : {&m_a, &m_b})
+    EXPECT_EQ(std::string::npos, copy->Log().find(" ERROR: ")) << copy->Log();
+  Stop(m_a);
+  Stop(m_b);
+}
+
+// Films whose files were taken away, cleaned from the library by one copy,
+// then put back with their times (the folder's too): the other copy's
+// next scan reads the folder again rather than taking it for unchanged.
+TEST_F(SharedLibraryOnDisplayTest, FilesPutBackAfterACleanAreScannedAgain)
+{
+  // A clean keeps the items of folders outside the video sources, as of a
+  // disk unplugged.
+  for (const CCopy* copy : {&m_a, &m_b})
+    testsupport::WriteFile(UserDataUnder(copy->root) / "sources.xml",
+                           "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
+                               m_root.Path("films/c") + "/</path></source></video></sources>");
+  ASSERT_NO_FATAL_FAILURE(Start(m_a));
+  ASSERT_NO_FATAL_FAILURE(Start(m_b));
+  const std::string films = Films("c", VideoLibrary, 2);
+  const fs::path away = m_root / "away";
+  fs::create_directories(away);
+  // The folder's time as a copy kept with its times brings it back.
+  const fs::file_time_type kept = fs::last_write_time(films) - 1h;
+  const auto keepTime = [&] { fs::last_write_time(films, kept); };
+  const auto scan = [&](size_t times) {
+    keepTime();
+    EXPECT_EQ("OK", Call(m_a, "VideoLibrary.Scan",
+                         R"({"directory":")" + films + R"(","showdialogs":false})")["result"]
+                        .asString());
+    ASSERT_TRUE(testsupport::Eventually([&] { return m_a.Count(VideoScanEnd) >= times; }, 120s))
+        << m_a.Log();
+  };
+  ASSERT_NO_FATAL_FAILURE(scan(1));
+  EXPECT_EQ("Film 1 c\nFilm 2 c\n", MovieTitles(m_b));
+
+  for (const fs::directory_entry& entry : fs::directory_iterator(films))
+    fs::rename(entry.path(), away / entry.path().filename());
+  keepTime();
+  EXPECT_EQ("OK", Call(m_b, "VideoLibrary.Clean", R"({"showdialogs":false})")["result"].asString());
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return m_b.Count("Cleaning videodatabase done") > 0; }, 120s))
+      << m_b.Log();
+  EXPECT_EQ("", MovieTitles(m_a));
+
+  for (const fs::directory_entry& entry : fs::directory_iterator(away))
+    fs::rename(entry.path(), fs::path(films) / entry.path().filename());
+  ASSERT_NO_FATAL_FAILURE(scan(2));
+  EXPECT_EQ("Film 1 c\nFilm 2 c\n", MovieTitles(m_b));
+  EXPECT_EQ(0u, m_a.Count("Skipping dir '" + films + "' due to no change")) << m_a.Log();
+  EXPECT_EQ(2u, m_a.Count("Scanning dir '" + films + "' as not in the database")) << m_a.Log();
+  Stop(m_a);
+  Stop(m_b);
+}
+
+// A first start on an empty server logs no ERROR for the older versions it
+// looks for; a server outage meanwhile is one WARNING when calls find it
+// gone and one NOTICE when it answers again, however many calls fail
+// between, each answered with the reason. (The film is filed by the
+// server's client: a scan's end starts work of its own on Home.)
+TEST_F(SharedLibraryOnDisplayTest, AnOutageIsSaidOnceEachWay)
+{
+  ASSERT_NO_FATAL_FAILURE(Start(m_a));
+  ASSERT_NO_FATAL_FAILURE(Start(m_b));
+  const std::string folder = m_root.Path("films/o") + "/";
+  fs::create_directories(folder);
+  fs::copy_file(m_root.Path("clip.mkv"), folder + "film1.mkv");
+  ASSERT_EQ("", Server("INSERT INTO path (strPath) VALUES ('" + folder +
+                           "'); INSERT INTO files (idPath, strFilename) SELECT idPath, "
+                           "'film1.mkv' FROM path; INSERT INTO movie (idFile, c00) SELECT idFile, "
+                           "'Film 1 o' FROM files",
+                       VideoLibrary));
+  // The outage comes once Home's first listings of the libraries are done
+  // and no session of either copy is left on the server: work it cut short
+  // would fail, and rightly say so.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        std::this_thread::sleep_for(20ms);
+        return m_a.Count("CRecentlyAddedJob::UpdateTotal()") > 0 &&
+               m_b.Count("CRecentlyAddedJob::UpdateTotal()") > 0 &&
+               m_server.Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '" +
+                              m_server.User() + "'") == "0\n";
+      },
+      60s));
+  for (const CCopy* copy : {&m_a, &m_b})
+  {
+    EXPECT_EQ(std::string::npos, copy->Log().find(" ERROR: ")) << copy->Log();
+    EXPECT_EQ(0u, copy->Count("Unknown database")) << copy->Log();
+  }
+
+  const size_t before[] = {m_a.Log().size(), m_b.Log().size()};
+  m_server.Stop();
+  for (int call = 0; call < 5; ++call)
+  {
+    for (CCopy* copy : {&m_a, &m_b})
+    {
+      const CVariant reply = Call(*copy, "VideoLibrary.GetMovies");
+      EXPECT_NE(std::string::npos, reply["error"]["data"]["message"].asString().find(
+                                       "The video library could not be opened: "))
+          << apptest::Compact(reply);
+    }
+  }
+  ASSERT_TRUE(m_server.Start()) << m_server.ErrorLog();
+  for (CCopy* copy : {&m_a, &m_b})
+    EXPECT_EQ("Film 1 o\n", MovieTitles(*copy));
+
+  const CCopy* copies[] = {&m_a, &m_b};
+  for (size_t i = 0; i < 2; ++i)
+  {
+    const std::string outage = copies[i]->LogSince(before[i]);
+    EXPECT_EQ(1u, testsupport::CountOf(outage, " WARNING: ")) << outage;
+    EXPECT_EQ(1u, testsupport::CountOf(outage, "WARNING: MysqlDatabase: the server 127.0.0.1:" +
+                                                   m_server.Port() + " cannot be reached"))
+        << outage;
+    EXPECT_EQ(1u, testsupport::CountOf(outage, "NOTICE: MysqlDatabase: the server 127.0.0.1:" +
+                                                   m_server.Port() + " answers again"))
+        << outage;
+    EXPECT_EQ(std::string::npos, outage.find(" ERROR: ")) << outage;
+  }
   Stop(m_a);
   Stop(m_b);
 }

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,6 +232,90 @@ TEST_F(DatabaseOnMysql, UnfinishedUpgradeIsMadeAgain)
                       "again; it is kept"));
   EXPECT_EQ(Server().Query("SELECT idVersion FROM version", "Cut99"), "93\n");
   DropAll("Cut");
+}
+
+// Programs that share the server start at once on an empty one, round
+// after round: each update waits its turn, the first makes the library and
+// the others open what it made. None drops it or refuses it, and the older
+// versions looked for and missing are no error.
+TEST_F(DatabaseOnMysql, UpdatesStartedTogetherAllOpenOneLibrary)
+{
+  constexpr int programs = 4;
+  for (int round = 1; round <= 10; ++round)
+  {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string base = "Together" + std::to_string(round) + "_";
+    DropAll(base);
+    testsupport::CLogCapture log;
+    std::vector<std::unique_ptr<CMovieDatabase>> dbs;
+    for (int i = 0; i < programs; ++i)
+      dbs.push_back(std::make_unique<CMovieDatabase>(base, 99, 75));
+    std::atomic<int> waiting{programs};
+    std::array<bool, programs> updated{};
+    std::vector<std::thread> starts;
+    for (int i = 0; i < programs; ++i)
+      starts.emplace_back([&, i] {
+        for (--waiting; waiting > 0;)
+          std::this_thread::yield();
+        updated[i] = dbs[i]->Update(dbtest::MysqlOn(Server()));
+      });
+    for (std::thread& start : starts)
+      start.join();
+
+    for (int i = 0; i < programs; ++i)
+      EXPECT_TRUE(updated[i]) << i;
+    EXPECT_EQ(Databases(base), base + "99\n");
+    EXPECT_EQ(Server().Query("SELECT idVersion FROM version", base + "99"), "99\n");
+    EXPECT_EQ(Analytics(base + "99"), "delete_movie\nix_movie_title\nmovie_view\n");
+    ASSERT_TRUE(dbs[0]->ExecuteQuery("INSERT INTO movie (title, path) VALUES ('Alien', '/a')"));
+    for (int i = 1; i < programs; ++i)
+      EXPECT_EQ(dbs[i]->GetSingleValue("SELECT title FROM movie"), "Alien") << i;
+    EXPECT_EQ(log.Count("creating version table"), 1u);
+    EXPECT_FALSE(log.Has(" ERROR: ")) << log.Text();
+    for (auto& db : dbs)
+      db->Close();
+    DropAll(base);
+  }
+}
+
+// What the current name may hold when the update takes its turn: a schema
+// made by hand without tables is filled, not refused; a creation cut off
+// before its version row is made again; a creation that fails in a schema
+// this program did not make leaves the schema where it was.
+TEST_F(DatabaseOnMysql, TheCurrentNameIsFilledMadeAgainOrKept)
+{
+  struct Case
+  {
+    const char* what;
+    const char* onServer;
+    bool failCreate;
+    bool updated;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"an empty schema", "CREATE DATABASE Held5", false, true, "creating version table"},
+      {"a creation cut off",
+       "CREATE DATABASE Held5; CREATE TABLE Held5.version (idVersion integer, iCompressCount "
+       "integer); CREATE TABLE Held5.movie (idMovie integer)",
+       false, true, "Held5 holds a creation that did not finish; it is made again"},
+      {"an empty schema that cannot be filled", "CREATE DATABASE Held5", true, false,
+       "Unable to create new database Held5"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    DropAll("Held");
+    ASSERT_EQ(Server().Query(std::string(c.onServer) + "; SELECT 1"), "1\n");
+    testsupport::CLogCapture log;
+    CMovieDatabase db("Held", 5);
+    db.failCreate = c.failCreate;
+    EXPECT_EQ(db.Update(dbtest::MysqlOn(Server())), c.updated);
+    EXPECT_TRUE(log.Has(c.logged)) << log.Text();
+    db.Close();
+    EXPECT_EQ(Databases("Held"), "Held5\n") << "the schema stays";
+    EXPECT_EQ(Server().Query("SELECT idVersion FROM version", "Held5"), c.updated ? "5\n" : "");
+    DropAll("Held");
+  }
 }
 
 TEST_F(DatabaseOnMysql, RefusesSettingsWithoutCredentials)

@@ -313,9 +313,10 @@ TEST_F(Database, ConnectionSettingsChooseTheEngine)
       {"mysql", "db.lan", "user", "", false,
        "Essential mysql database information is missing. Require at least host, user and pass "
        "defined."},
-      // Nothing listens there: every version is looked for, none found.
+      // Nothing listens there: the update ends before any version is looked for.
       {"mysql", "127.0.0.1", "user", "secret", false,
-       "Unable to open database: Addons20 [2002](Can't connect to server on '127.0.0.1'"},
+       "CDatabase::Update: the server of Addons cannot be reached: Can't connect to server on "
+       "'127.0.0.1'"},
   };
   // A loopback port held but not listening refuses every connection.
   const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -357,11 +358,13 @@ TEST_F(Database, OpensOnlyUpdatedDatabasesAndCountsNestedOpens)
 
   CMovieDatabase db("Textures", 13);
   EXPECT_FALSE(db.Open()) << "not updated in this run";
+  EXPECT_EQ("it was not opened at start-up", db.FailureReason());
   {
     CMovieDatabase updater("Textures", 13);
     manager.UpdateDatabase(updater);
   }
   ASSERT_TRUE(db.Open());
+  EXPECT_EQ("", db.FailureReason());
   ASSERT_TRUE(db.Open());
   db.Close();
   EXPECT_TRUE(db.IsOpen()) << "two opens, one close";
@@ -370,6 +373,18 @@ TEST_F(Database, OpensOnlyUpdatedDatabasesAndCountsNestedOpens)
   EXPECT_FALSE(db.IsOpen());
   db.Close();
   EXPECT_EQ(db.GetSingleValue("version", "idVersion"), "") << "closed";
+
+  // A database whose update failed is refused with the update's reason.
+  {
+    CMovieDatabase updater("Broken", 2);
+    updater.failCreate = true;
+    manager.UpdateDatabase(updater);
+  }
+  CMovieDatabase broken("Broken", 2);
+  EXPECT_FALSE(broken.Open());
+  EXPECT_EQ(0u, broken.FailureReason().find("Unable to create new database Broken2: "
+                                            "CDatabase::CreateDatabase unable to create database"))
+      << broken.FailureReason();
   manager.Deinitialize();
 }
 

@@ -6,12 +6,16 @@
 #include "DatabaseTestSupport.h"
 #include "database/MysqlDataset.h"
 #include "settings/AdvancedSettings.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/MariaDbServer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace dbtest
 {
@@ -100,6 +104,64 @@ protected:
   std::string m_name;
   dbiplus::MysqlDatabase m_db;
   std::unique_ptr<dbiplus::Dataset> m_ds;
+};
+
+// Another program's session that deadlocks a writer of the library on the
+// server: it holds the gap where a folder's path row goes, behind 300 rows
+// of its own so that the server undoes the writer's lighter transaction,
+// and once the writer's insert of that row waits for the gap, asks for the
+// version row the writer's transaction holds.
+class CDeadlockingSession
+{
+public:
+  explicit CDeadlockingSession(const std::string& schema)
+  {
+    Configure(m_client, MysqlServer(), schema);
+    EXPECT_EQ(1, m_client.Connect(false));
+    m_ds = m_client.CreateDataset();
+    m_ds->Exec("CREATE TABLE heavy (a integer)");
+  }
+  ~CDeadlockingSession() { Join(); }
+  CDeadlockingSession(const CDeadlockingSession&) = delete;
+  CDeadlockingSession& operator=(const CDeadlockingSession&) = delete;
+
+  // Returns once the gap is held; the rest runs on a thread of its own.
+  void HoldTheGapOf(const std::string& folder)
+  {
+    m_thread = std::thread([this, folder] {
+      m_client.StartTransaction();
+      std::string many = "INSERT INTO heavy VALUES (0)";
+      for (int i = 1; i < 300; ++i)
+        many += ", (" + std::to_string(i) + ")";
+      m_ds->Exec(many);
+      m_ds->Query(m_client.Prepare("SELECT idPath FROM path WHERE strPath='%s' FOR UPDATE",
+                                   folder.c_str()));
+      m_held = true;
+      // Once the writer waits for the gap (its insert stays listed), the
+      // session asks for its lock.
+      EXPECT_TRUE(testsupport::Eventually(
+          [] {
+            return MysqlServer().Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                       "WHERE INFO LIKE 'insert into path%'") == "1\n";
+          },
+          std::chrono::seconds(20)));
+      m_ds->Query("SELECT idVersion FROM version FOR UPDATE");
+      m_client.CommitTransaction();
+    });
+    while (!m_held)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  void Join()
+  {
+    if (m_thread.joinable())
+      m_thread.join();
+  }
+
+private:
+  dbiplus::MysqlDatabase m_client;
+  std::unique_ptr<dbiplus::Dataset> m_ds;
+  std::atomic<bool> m_held{false};
+  std::thread m_thread;
 };
 
 } // namespace dbtest

@@ -74,10 +74,16 @@ TEST(MysqlConnect, CreatesUtf8DatabasesAndChecksCredentials)
   EXPECT_EQ(server.Query("SHOW DATABASES LIKE 'connect_test'"), "") << "not created";
 
   ASSERT_EQ(db.Connect(true), 1);
+  EXPECT_TRUE(db.CreatedSchema());
   EXPECT_EQ(db.GetConnectionState(), 1);
   EXPECT_NE(server.Query("SHOW CREATE DATABASE connect_test").find("CHARACTER SET utf8mb3"),
             std::string::npos);
   EXPECT_FALSE(db.Exists()) << "no table yet";
+  EXPECT_TRUE(db.SchemaExists("connect_test"));
+  // Another program's schema without its tables yet is chosen, not made
+  // again (which the server would refuse).
+  ASSERT_EQ(db.Connect(true), 1);
+  EXPECT_FALSE(db.CreatedSchema());
   db.CreateDataset()->Exec("CREATE TABLE t (a integer)");
   EXPECT_TRUE(db.Exists());
   EXPECT_EQ(db.Connect(true), 1) << "an existing database is opened as it is";
@@ -777,7 +783,9 @@ TEST(MysqlConnect, UnansweredConnectEndsAtTheTimeout)
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   EXPECT_LT(waited, std::chrono::seconds(5));
-  EXPECT_TRUE(log.Has("Unable to open database: silent [2013]"));
+  EXPECT_TRUE(log.Has("WARNING: MysqlDatabase: the server 127.0.0.1:" + db.GetPort() +
+                      " cannot be reached: Lost connection"))
+      << log.Text();
   close(listener);
 }
 

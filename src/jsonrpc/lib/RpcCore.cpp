@@ -378,7 +378,10 @@ void CRpcCore::BuildResponse(CallStatus status, const CVariant& request, const C
   CVariant& error = response["error"];
   error["code"] = static_cast<int64_t>(code);
   error["message"] = message;
-  if (code == InvalidParams && !result.isNull())
+  // Other errors carry data only where the handler said why, as a call of
+  // a library that did not open does.
+  if (!result.isNull() &&
+      (code == InvalidParams || (IsObject(result) && result.isMember("message"))))
     error["data"] = result;
 }
 

@@ -363,7 +363,9 @@ CallStatus AudioLibraryMethods::GetArtists(const std::string& /*method*/,
 {
   CMusicDatabase database;
   CMusicDbUrl url;
-  if (!database.Open() || !url.FromString(ArtistsBase))
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  if (!url.FromString(ArtistsBase))
     return InternalError;
 
   int genreId = -1;
@@ -413,7 +415,9 @@ CallStatus AudioLibraryMethods::GetArtistDetails(const std::string& /*method*/,
 {
   CMusicDatabase database;
   CMusicDbUrl url;
-  if (!database.Open() || !url.FromString(ArtistsBase))
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  if (!url.FromString(ArtistsBase))
     return InternalError;
   url.AddOption("artistid", Int(parameterObject["artistid"]));
 
@@ -434,7 +438,9 @@ CallStatus AudioLibraryMethods::GetAlbums(const std::string& /*method*/,
 {
   CMusicDatabase database;
   CMusicDbUrl url;
-  if (!database.Open() || !url.FromString(AlbumsBase))
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  if (!url.FromString(AlbumsBase))
     return InternalError;
   if (parameterObject["includesingles"].asBoolean())
     url.AddOption("show_singles", true);
@@ -475,7 +481,7 @@ CallStatus AudioLibraryMethods::GetAlbumDetails(const std::string& /*method*/,
 {
   CMusicDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("music", database, result);
   const int id = Int(parameterObject["albumid"]);
   CAlbum album;
   if (!database.GetAlbum(id, album, false))
@@ -501,7 +507,9 @@ CallStatus AudioLibraryMethods::GetSongs(const std::string& /*method*/,
 {
   CMusicDatabase database;
   CMusicDbUrl url;
-  if (!database.Open() || !url.FromString(SongsBase))
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  if (!url.FromString(SongsBase))
     return InternalError;
   if (!parameterObject["includesingles"].asBoolean(true))
     url.AddOption("singles", false);
@@ -532,7 +540,7 @@ CallStatus AudioLibraryMethods::GetSongDetails(const std::string& /*method*/,
 {
   CMusicDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("music", database, result);
   CSong song;
   if (!database.GetSong(Int(parameterObject["songid"]), song))
     return InvalidParams;
@@ -590,7 +598,9 @@ CallStatus AudioLibraryMethods::GetRecentlyAddedAlbums(const std::string& /*meth
 {
   CMusicDatabase database;
   VECALBUMS albums;
-  if (!database.Open() || !database.GetRecentlyAddedAlbums(albums, 0))
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  if (!database.GetRecentlyAddedAlbums(albums, 0))
     return InternalError;
   return AlbumList(albums, "musicdb://recentlyaddedalbums/%li/", parameterObject, database, result);
 }
@@ -603,7 +613,9 @@ CallStatus AudioLibraryMethods::GetRecentlyPlayedAlbums(const std::string& /*met
 {
   CMusicDatabase database;
   VECALBUMS albums;
-  if (!database.Open() || !database.GetRecentlyPlayedAlbums(albums))
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  if (!database.GetRecentlyPlayedAlbums(albums))
     return InternalError;
   return AlbumList(albums, "musicdb://recentlyplayedalbums/%li/", parameterObject, database,
                    result);
@@ -618,8 +630,9 @@ CallStatus AudioLibraryMethods::GetRecentlyAddedSongs(const std::string& /*metho
   CMusicDatabase database;
   const int count = std::max(0, Int(parameterObject["albumlimit"]));
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetRecentlyAddedAlbumSongs(SongsBase, items, static_cast<unsigned>(count)))
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  if (!database.GetRecentlyAddedAlbumSongs(SongsBase, items, static_cast<unsigned>(count)))
     return InternalError;
   return SongList(items, parameterObject, database, result);
 }
@@ -632,7 +645,9 @@ CallStatus AudioLibraryMethods::GetRecentlyPlayedSongs(const std::string& /*meth
 {
   CMusicDatabase database;
   CFileItemList items;
-  if (!database.Open() || !database.GetRecentlyPlayedAlbumSongs(SongsBase, items))
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  if (!database.GetRecentlyPlayedAlbumSongs(SongsBase, items))
     return InternalError;
   return SongList(items, parameterObject, database, result);
 }
@@ -643,8 +658,9 @@ CallStatus AudioLibraryMethods::GetGenres(const std::string& /*method*/,
 {
   CMusicDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetGenresNav("musicdb://genres/", items, CDatabase::Filter(), false))
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  if (!database.GetGenresNav("musicdb://genres/", items, CDatabase::Filter(), false))
     return InternalError;
   // So that "title" can be asked for.
   for (int i = 0; i < items.Size(); ++i)
@@ -659,13 +675,12 @@ CallStatus AudioLibraryMethods::GetGenres(const std::string& /*method*/,
 CallStatus AudioLibraryMethods::SetArtistDetails(const std::string& /*method*/,
                                                  ITransportLayer* /*transport*/,
                                                  IClient* /*client*/,
-                                                 const CVariant& parameterObject,
-                                                 CVariant& /*result*/)
+                                                 const CVariant& parameterObject, CVariant& result)
 {
   const int id = Int(parameterObject["artistid"]);
   CMusicDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("music", database, result);
   CArtist artist;
   if (!database.GetArtist(id, artist, true) || artist.idArtist <= 0)
     return InvalidParams;
@@ -691,13 +706,12 @@ CallStatus AudioLibraryMethods::SetArtistDetails(const std::string& /*method*/,
 
 CallStatus AudioLibraryMethods::SetAlbumDetails(const std::string& /*method*/,
                                                 ITransportLayer* /*transport*/, IClient* /*client*/,
-                                                const CVariant& parameterObject,
-                                                CVariant& /*result*/)
+                                                const CVariant& parameterObject, CVariant& result)
 {
   const int id = Int(parameterObject["albumid"]);
   CMusicDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("music", database, result);
   CAlbum album;
   if (!database.GetAlbum(id, album, true) || album.idAlbum <= 0)
     return InvalidParams;
@@ -723,13 +737,12 @@ CallStatus AudioLibraryMethods::SetAlbumDetails(const std::string& /*method*/,
 
 CallStatus AudioLibraryMethods::SetSongDetails(const std::string& /*method*/,
                                                ITransportLayer* /*transport*/, IClient* /*client*/,
-                                               const CVariant& parameterObject,
-                                               CVariant& /*result*/)
+                                               const CVariant& parameterObject, CVariant& result)
 {
   const int id = Int(parameterObject["songid"]);
   CMusicDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("music", database, result);
   CSong song;
   if (!database.GetSong(id, song) || song.idSong != id)
     return InvalidParams;
@@ -792,8 +805,13 @@ std::string AudioLibraryMethods::CleanCommand(const CVariant& parameterObject)
 
 CallStatus AudioLibraryMethods::Scan(const std::string& /*method*/, ITransportLayer* /*transport*/,
                                      IClient* /*client*/, const CVariant& parameterObject,
-                                     CVariant& /*result*/)
+                                     CVariant& result)
 {
+  // Without its library a scan would store nothing and still say it ended.
+  CMusicDatabase database;
+  if (!database.Open())
+    return LibraryNotOpen("music", database, result);
+  database.Close();
   return SendBuiltIn(ScanCommand(parameterObject));
 }
 

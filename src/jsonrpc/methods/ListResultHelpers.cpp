@@ -3,6 +3,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "database/Database.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
@@ -211,6 +212,17 @@ std::string ListResultHelpers::CleanCommand(const char* library, const CVariant&
 {
   return TextUtils::Format("cleanlibrary(%s, %s)", library,
                            BoolWord(parameterObject["showdialogs"].asBoolean(true)));
+}
+
+CallStatus ListResultHelpers::LibraryNotOpen(const char* library, const CDatabase& database,
+                                             CVariant& result)
+{
+  std::string message = std::string("The ") + library + " library could not be opened";
+  if (!database.FailureReason().empty())
+    message += ": " + database.FailureReason();
+  result = CVariant(CVariant::VariantTypeObject);
+  result["message"] = message;
+  return InternalError;
 }
 
 } // namespace JSONRPC

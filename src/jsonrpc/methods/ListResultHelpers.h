@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class CDatabase;
 class CDbUrl;
 class CFileItemList;
 class CVariant;
@@ -63,6 +64,9 @@ const char* BoolWord(bool value);
 // the directory quoted as one argument.
 std::string ScanCommand(const char* library, const CVariant& parameterObject);
 std::string CleanCommand(const char* library, const CVariant& parameterObject);
+// The answer to a call of a library ("music", "video") whose database did
+// not open: InternalError, its data saying so with the database's reason.
+CallStatus LibraryNotOpen(const char* library, const CDatabase& database, CVariant& result);
 
 } // namespace ListResultHelpers
 

@@ -169,8 +169,9 @@ void ApplyResume(CVideoDatabase& database, const CVideoInfoTag& details, const C
   if (resume.isNull())
     return;
   const std::string& file = details.m_strFileNameAndPath;
-  const int position = Int(resume["position"]);
-  if (position == 0)
+  // Seconds as the type gives them, a number: half a second is a point.
+  const double position = resume["position"].asDouble();
+  if (position == 0.0)
   {
     const int idFile = database.GetFileId(file);
     if (idFile >= 0)
@@ -180,8 +181,9 @@ void ApplyResume(CVideoDatabase& database, const CVideoInfoTag& details, const C
   CBookmark bookmark;
   bookmark.timeInSeconds = position;
   CBookmark stored;
-  if (Int(resume["total"]) > 0)
-    bookmark.totalTimeInSeconds = Int(resume["total"]);
+  const double total = resume["total"].asDouble();
+  if (total > 0.0)
+    bookmark.totalTimeInSeconds = total;
   else if (database.GetResumeBookMark(file, stored))
     bookmark.totalTimeInSeconds = stored.totalTimeInSeconds;
   else
@@ -220,12 +222,12 @@ struct Edit
 
 // Loads, applies, writes in one transaction (a failed step leaves the item
 // as it was), then play state and resume point for playable items.
-CallStatus RunEdit(const Edit& edit, const CVariant& parameterObject)
+CallStatus RunEdit(const Edit& edit, const CVariant& parameterObject, CVariant& result)
 {
   const int id = Int(parameterObject[edit.idKey]);
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   CVideoInfoTag details;
   int showId = -1;
   if (!edit.load(database, id, details, showId) || details.m_iDbId <= 0)
@@ -371,55 +373,51 @@ const Edit MusicVideoEdit = {"musicvideoid",
 
 CallStatus VideoLibraryMethods::SetMovieDetails(const std::string& /*method*/,
                                                 ITransportLayer* /*transport*/, IClient* /*client*/,
-                                                const CVariant& parameterObject,
-                                                CVariant& /*result*/)
+                                                const CVariant& parameterObject, CVariant& result)
 {
-  return RunEdit(MovieEdit, parameterObject);
+  return RunEdit(MovieEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetMovieSetDetails(const std::string& /*method*/,
                                                    ITransportLayer* /*transport*/,
                                                    IClient* /*client*/,
                                                    const CVariant& parameterObject,
-                                                   CVariant& /*result*/)
+                                                   CVariant& result)
 {
-  return RunEdit(SetEdit, parameterObject);
+  return RunEdit(SetEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetTVShowDetails(const std::string& /*method*/,
                                                  ITransportLayer* /*transport*/,
                                                  IClient* /*client*/,
-                                                 const CVariant& parameterObject,
-                                                 CVariant& /*result*/)
+                                                 const CVariant& parameterObject, CVariant& result)
 {
-  return RunEdit(ShowEdit, parameterObject);
+  return RunEdit(ShowEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetSeasonDetails(const std::string& /*method*/,
                                                  ITransportLayer* /*transport*/,
                                                  IClient* /*client*/,
-                                                 const CVariant& parameterObject,
-                                                 CVariant& /*result*/)
+                                                 const CVariant& parameterObject, CVariant& result)
 {
-  return RunEdit(SeasonEdit, parameterObject);
+  return RunEdit(SeasonEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetEpisodeDetails(const std::string& /*method*/,
                                                   ITransportLayer* /*transport*/,
                                                   IClient* /*client*/,
-                                                  const CVariant& parameterObject,
-                                                  CVariant& /*result*/)
+                                                  const CVariant& parameterObject, CVariant& result)
 {
-  return RunEdit(EpisodeEdit, parameterObject);
+  return RunEdit(EpisodeEdit, parameterObject, result);
 }
 
 CallStatus VideoLibraryMethods::SetMusicVideoDetails(const std::string& /*method*/,
                                                      ITransportLayer* /*transport*/,
                                                      IClient* /*client*/,
                                                      const CVariant& parameterObject,
-                                                     CVariant& /*result*/)
+                                                     CVariant& result)
 {
-  return RunEdit(MusicVideoEdit, parameterObject);
+  return RunEdit(MusicVideoEdit, parameterObject, result);
 }
 
 } // namespace JSONRPC

@@ -100,11 +100,35 @@ void AddArt(CFileItemList& items, const CVariant& parameters, CVideoDatabase& da
   }
 }
 
+// A resume point as stored when the request names it: the views give whole
+// seconds, and a client's 7.5 s would come back as 7 s, half a second as
+// none. A listed item without a point has no bookmark to read.
+bool WantsResume(const CVariant& parameters)
+{
+  std::set<std::string> found;
+  return AudioLibraryMethods::SelectExtraFields({"resume"}, parameters["properties"], found);
+}
+
+void ReadStoredResume(CVideoInfoTag& tag, const CVariant& parameters, CVideoDatabase& database)
+{
+  if (WantsResume(parameters))
+    database.GetResumePoint(tag);
+}
+
 CallStatus AnswerList(CFileItemList& items, const CVariant& parameters, CVariant& result,
                       CVideoDatabase& database, bool sortAndLimit, const char* idKey,
                       const char* listKey)
 {
   AddArt(items, parameters, database);
+  if (WantsResume(parameters))
+  {
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      CFileItem& item = *items.Get(i);
+      if (item.HasVideoInfoTag() && item.GetVideoInfoTag()->HasResumePointBlock())
+        database.GetResumePoint(*item.GetVideoInfoTag());
+    }
+  }
   const int count = sortAndLimit ? items.Size() : ListTotal(items);
   CItemResultFiller::FillItemListResult(idKey, true, listKey, items, parameters, result, count,
                                         sortAndLimit);
@@ -216,7 +240,7 @@ CallStatus VideoLibraryMethods::GetMovies(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   SortRequest sorting;
   if (!ReadSortRequest(parameterObject, sorting))
     return InvalidParams;
@@ -241,10 +265,11 @@ CallStatus VideoLibraryMethods::GetMovies(const std::string& /*method*/,
                         "movies", url))
     return InvalidParams;
 
+  // The parameters were checked: a listing that fails is the library's.
   CFileItemList items;
   if (!database.GetMoviesNav(url.ToString(), items, genreId, year, -1, -1, -1, -1,
                              setId > 0 ? setId : -1, -1, sorting))
-    return InvalidParams;
+    return InternalError;
   return AnswerMovieList(items, parameterObject, result, database, false);
 }
 
@@ -254,9 +279,10 @@ CallStatus VideoLibraryMethods::GetMovieDetails(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   CVideoInfoTag tag;
   const bool found = database.GetMovieInfo("", tag, Int(parameterObject["movieid"]));
+  ReadStoredResume(tag, parameterObject, database);
   return AnswerDetails(found, tag, "movieid", true, "moviedetails", parameterObject, result);
 }
 
@@ -266,8 +292,9 @@ CallStatus VideoLibraryMethods::GetMovieSets(const std::string& /*method*/,
 {
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetSetsByWhere("videodb://movies/sets/", CDatabase::Filter(), items, false))
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetSetsByWhere("videodb://movies/sets/", CDatabase::Filter(), items, false))
     return InternalError;
   CItemResultFiller::FillItemListResult("setid", false, "sets", items, parameterObject, result,
                                         items.Size(), true);
@@ -282,7 +309,7 @@ CallStatus VideoLibraryMethods::GetMovieSetDetails(const std::string& /*method*/
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   const int id = Int(parameterObject["setid"]);
   std::shared_ptr<CFileItem> set;
   if (!FindSet(database, id, set))
@@ -306,7 +333,7 @@ CallStatus VideoLibraryMethods::GetTVShows(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   SortRequest sorting;
   if (!ReadSortRequest(parameterObject, sorting))
     return InvalidParams;
@@ -329,7 +356,7 @@ CallStatus VideoLibraryMethods::GetTVShows(const std::string& /*method*/,
 
   CFileItemList items;
   if (!database.GetTvShowsNav(url.ToString(), items, genreId, year, -1, -1, -1, -1, sorting))
-    return InvalidParams;
+    return InternalError;
   std::set<std::string> found;
   if (AudioLibraryMethods::SelectExtraFields({"cast", "tag"}, parameterObject["properties"], found))
   {
@@ -351,7 +378,7 @@ CallStatus VideoLibraryMethods::GetTVShowDetails(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   auto item = std::make_shared<CFileItem>();
   CVideoInfoTag tag;
   const bool found = database.GetTvShowInfo("", tag, Int(parameterObject["tvshowid"]), item.get());
@@ -367,7 +394,7 @@ CallStatus VideoLibraryMethods::GetSeasons(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   const int show = Int(parameterObject["tvshowid"]);
   CFileItemList items;
   if (!database.GetSeasonsNav(TextUtils::Format("videodb://tvshows/titles/%i/", show), items, -1,
@@ -385,7 +412,7 @@ CallStatus VideoLibraryMethods::GetSeasonDetails(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   std::shared_ptr<CFileItem> season;
   if (!FindSeason(database, Int(parameterObject["seasonid"]), season))
     return InvalidParams;
@@ -401,7 +428,7 @@ CallStatus VideoLibraryMethods::GetEpisodes(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   SortRequest sorting;
   if (!ReadSortRequest(parameterObject, sorting))
     return InvalidParams;
@@ -431,7 +458,7 @@ CallStatus VideoLibraryMethods::GetEpisodes(const std::string& /*method*/,
 
   CFileItemList items;
   if (!database.GetEpisodesByWhere(url.ToString(), CDatabase::Filter(), items, false, sorting))
-    return InvalidParams;
+    return InternalError;
   return AnswerEpisodeList(items, parameterObject, result, database, false);
 }
 
@@ -442,12 +469,13 @@ CallStatus VideoLibraryMethods::GetEpisodeDetails(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   const int id = Int(parameterObject["episodeid"]);
   CVideoInfoTag tag;
   const bool found = database.GetEpisodeInfo("", tag, id);
   if (!found || tag.m_iDbId <= 0)
     return InvalidParams;
+  ReadStoredResume(tag, parameterObject, database);
   int show = tag.GetShowId();
   if (show < 1)
     show = database.GetTvShowForEpisode(id);
@@ -463,7 +491,7 @@ CallStatus VideoLibraryMethods::GetMusicVideos(const std::string& /*method*/,
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   SortRequest sorting;
   if (!ReadSortRequest(parameterObject, sorting))
     return InvalidParams;
@@ -500,9 +528,10 @@ CallStatus VideoLibraryMethods::GetMusicVideoDetails(const std::string& /*method
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   CVideoInfoTag tag;
   const bool found = database.GetMusicVideoInfo("", tag, Int(parameterObject["musicvideoid"]));
+  ReadStoredResume(tag, parameterObject, database);
   return AnswerDetails(found, tag, "musicvideoid", true, "musicvideodetails", parameterObject,
                        result);
 }
@@ -515,8 +544,9 @@ CallStatus VideoLibraryMethods::GetRecentlyAddedMovies(const std::string& /*meth
 {
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetRecentlyAddedMoviesNav("videodb://recentlyaddedmovies/", items, 0))
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetRecentlyAddedMoviesNav("videodb://recentlyaddedmovies/", items, 0))
     return InternalError;
   return AnswerMovieList(items, parameterObject, result, database, true);
 }
@@ -529,8 +559,9 @@ CallStatus VideoLibraryMethods::GetRecentlyAddedEpisodes(const std::string& /*me
 {
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetRecentlyAddedEpisodesNav("videodb://recentlyaddedepisodes/", items, 0))
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetRecentlyAddedEpisodesNav("videodb://recentlyaddedepisodes/", items, 0))
     return InternalError;
   return AnswerEpisodeList(items, parameterObject, result, database, true);
 }
@@ -543,8 +574,9 @@ CallStatus VideoLibraryMethods::GetRecentlyAddedMusicVideos(const std::string& /
 {
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetRecentlyAddedMusicVideosNav("videodb://recentlyaddedmusicvideos/", items, 0))
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetRecentlyAddedMusicVideosNav("videodb://recentlyaddedmusicvideos/", items, 0))
     return InternalError;
   return AnswerMusicVideoList(items, parameterObject, result, database, true);
 }
@@ -574,8 +606,9 @@ CallStatus VideoLibraryMethods::GetGenres(const std::string& /*method*/,
   }
   CVideoDatabase database;
   CFileItemList items;
-  if (!database.Open() ||
-      !database.GetNavCommon("videodb://" + (media.empty() ? "" : media + "/") + "genres/", items,
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  if (!database.GetNavCommon("videodb://" + (media.empty() ? "" : media + "/") + "genres/", items,
                              "genre", content, CDatabase::Filter(), false))
     return InternalError;
   // So that "title" can be asked for.
@@ -667,11 +700,12 @@ namespace
 {
 
 template<typename Read>
-CallStatus QueueRefresh(const CVariant& parameterObject, Read read, bool refreshAll = false)
+CallStatus QueueRefresh(const CVariant& parameterObject, CVariant& result, Read read,
+                        bool refreshAll = false)
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   std::shared_ptr<CFileItem> item;
   if (!read(database, item))
     return InvalidParams;
@@ -699,38 +733,37 @@ auto ReadItem(const CVariant& id, Get get)
 
 CallStatus VideoLibraryMethods::RefreshMovie(const std::string& /*method*/,
                                              ITransportLayer* /*transport*/, IClient* /*client*/,
-                                             const CVariant& parameterObject, CVariant& /*result*/)
+                                             const CVariant& parameterObject, CVariant& result)
 {
-  return QueueRefresh(parameterObject,
+  return QueueRefresh(parameterObject, result,
                       ReadItem(parameterObject["movieid"], &CVideoDatabase::GetMovieInfo));
 }
 
 CallStatus VideoLibraryMethods::RefreshEpisode(const std::string& /*method*/,
                                                ITransportLayer* /*transport*/, IClient* /*client*/,
-                                               const CVariant& parameterObject,
-                                               CVariant& /*result*/)
+                                               const CVariant& parameterObject, CVariant& result)
 {
-  return QueueRefresh(parameterObject,
+  return QueueRefresh(parameterObject, result,
                       ReadItem(parameterObject["episodeid"], &CVideoDatabase::GetEpisodeInfo));
 }
 
 CallStatus VideoLibraryMethods::RefreshMusicVideo(const std::string& /*method*/,
                                                   ITransportLayer* /*transport*/,
                                                   IClient* /*client*/,
-                                                  const CVariant& parameterObject,
-                                                  CVariant& /*result*/)
+                                                  const CVariant& parameterObject, CVariant& result)
 {
-  return QueueRefresh(parameterObject, ReadItem(parameterObject["musicvideoid"],
-                                                &CVideoDatabase::GetMusicVideoInfo));
+  return QueueRefresh(
+      parameterObject, result,
+      ReadItem(parameterObject["musicvideoid"], &CVideoDatabase::GetMusicVideoInfo));
 }
 
 CallStatus VideoLibraryMethods::RefreshTVShow(const std::string& /*method*/,
                                               ITransportLayer* /*transport*/, IClient* /*client*/,
-                                              const CVariant& parameterObject, CVariant& /*result*/)
+                                              const CVariant& parameterObject, CVariant& result)
 {
   const int id = Int(parameterObject["tvshowid"]);
   return QueueRefresh(
-      parameterObject,
+      parameterObject, result,
       [id](CVideoDatabase& database, std::shared_ptr<CFileItem>& item) {
         item = std::make_shared<CFileItem>();
         CVideoInfoTag tag;
@@ -744,11 +777,11 @@ CallStatus VideoLibraryMethods::RefreshTVShow(const std::string& /*method*/,
 
 CallStatus VideoLibraryMethods::RemoveVideo(const std::string& /*method*/,
                                             ITransportLayer* /*transport*/, IClient* /*client*/,
-                                            const CVariant& parameterObject, CVariant& /*result*/)
+                                            const CVariant& parameterObject, CVariant& result)
 {
   CVideoDatabase database;
   if (!database.Open())
-    return InternalError;
+    return LibraryNotOpen("video", database, result);
   const CVariant& p = parameterObject;
   if (p.isMember("movieid"))
     database.DeleteMovie(Int(p["movieid"]), false);
@@ -786,8 +819,13 @@ std::string VideoLibraryMethods::CleanCommand(const CVariant& parameterObject)
 
 CallStatus VideoLibraryMethods::Scan(const std::string& /*method*/, ITransportLayer* /*transport*/,
                                      IClient* /*client*/, const CVariant& parameterObject,
-                                     CVariant& /*result*/)
+                                     CVariant& result)
 {
+  // Without its library a scan would store nothing and still say it ended.
+  CVideoDatabase database;
+  if (!database.Open())
+    return LibraryNotOpen("video", database, result);
+  database.Close();
   return SendBuiltIn(ScanCommand(parameterObject));
 }
 

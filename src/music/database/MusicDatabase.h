@@ -434,8 +434,9 @@ private:
                const char* operation, int id);
   int IdOfOnlyRow(const std::string& sql, const char* column);
   // Unsorted requests with a window cut it in SQL: total from the count
-  // statement, the LIMIT appended to the clauses. `none` for a window that
-  // holds no rows. True when the window went into SQL.
+  // statement (none, and total left, where the caller counted already), the
+  // LIMIT appended to the clauses. `none` for a window that holds no rows.
+  // True when the window went into SQL.
   bool SqlWindow(const Filter& filter, const SortRequest& sorting, const std::string& countSql,
                  std::string& clauses, int& total, bool& none);
   // The rows of the open query in the order the request sorts them; false

@@ -171,7 +171,8 @@ bool CMusicDatabase::SqlWindow(const Filter& filter, const SortRequest& sorting,
     none = true;
     return true;
   }
-  total = static_cast<int>(std::strtol(GetSingleValue(countSql + clauses).c_str(), nullptr, 10));
+  if (!countSql.empty())
+    total = static_cast<int>(std::strtol(GetSingleValue(countSql + clauses).c_str(), nullptr, 10));
   clauses += DatabaseUtils::BuildLimitClause(sorting.limitEnd, sorting.limitStart);
   return true;
 }

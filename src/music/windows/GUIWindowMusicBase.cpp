@@ -164,7 +164,8 @@ bool CGUIWindowMusicBase::OnMessage(CGUIMessage& message)
     {
       m_dlgProgress = dynamic_cast<CGUIDialogProgress*>(
           CGUIWindowManager::GetInstance().GetWindow(WindowDialogProgress));
-      m_musicdatabase.Open();
+      if (!m_musicdatabase.Open() && GetID() == WindowMusicLibrary)
+        ShowLibraryNotOpen(2, 306, m_musicdatabase.FailureReason());
       if (!CGUIMediaWindow::OnMessage(message))
         return false;
       // Music opens on the library or its files, never on the now-playing

@@ -639,6 +639,31 @@ private:
   // The play state of the first row of the query goes to the file of path.
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);
+  // The writers' bodies, each its own transaction.
+  int StoreMovie(const std::string& path, const CVideoInfoTag& details,
+                 const std::map<std::string, std::string>& artwork, int idMovie);
+  int StoreMovieUpdate(int idMovie, const CVideoInfoTag& details,
+                       const std::map<std::string, std::string>& artwork,
+                       const std::set<std::string>& updatedDetails);
+  int StoreMovieSet(const CVideoInfoTag& details, const std::map<std::string, std::string>& artwork,
+                    int idSet);
+  int StoreTvShow(const std::vector<std::pair<std::string, std::string>>& paths,
+                  const CVideoInfoTag& details, const std::map<std::string, std::string>& artwork,
+                  const std::map<int, std::map<std::string, std::string>>& seasonArt);
+  bool StoreTvShowUpdate(int idShow, const CVideoInfoTag& details,
+                         const std::map<std::string, std::string>& artwork,
+                         const std::map<int, std::map<std::string, std::string>>& seasonArt);
+  int StoreSeason(const CVideoInfoTag& details, const std::map<std::string, std::string>& artwork,
+                  int idShow, int idSeason);
+  int StoreEpisode(const std::string& path, const CVideoInfoTag& details,
+                   const std::map<std::string, std::string>& artwork, int idShow, int idEpisode);
+  int StoreMusicVideo(const std::string& path, const CVideoInfoTag& details,
+                      const std::map<std::string, std::string>& artwork, int idMVideo);
+  // Runs a writer again from its start when the server undid its
+  // transaction (a deadlock), up to CDatabase::TransactionAttempts times in
+  // all, as the music library's writers are; within an outer transaction
+  // its owner does. The writer's result, below 0 for a failure.
+  int Retried(const char* writer, const std::function<int()>& write);
 
   template<typename Make>
   void Search(const char* name, const std::string& query, const std::string& lockedQuery,
@@ -681,6 +706,9 @@ private:
 
   int m_transactionDepth = 0;
   bool m_transactionFailed = false;
+  // The server undid the last transaction that ended (a deadlock): its
+  // work may be run again.
+  bool m_lastTransactionLost = false;
   std::string m_lastPath;
   int m_lastPathId = -1;
 

@@ -346,9 +346,29 @@ void CVideoDatabase::CleanDatabase(IProgressBarHandle* progressBar, const std::s
       if (!ExecuteQuery(statement))
         throw std::runtime_error("clean statement failed");
     };
+    std::vector<int> foldersLosingItems;
     if (!filesToDelete.empty())
     {
       StripLastComma(filesToDelete);
+      // A folder that lost items forgets its hash (once the path table is
+      // cleaned, which keeps folders by their hashes as before): the same
+      // files put back with their times, or within the second, would else
+      // pass for the unchanged folder and never be scanned again. A show's
+      // hash covers its episodes' folders.
+      std::string folders = "SELECT DISTINCT idPath FROM files WHERE idFile IN (" + filesToDelete +
+                            ")";
+      if (!episodeIds.empty())
+        folders += " UNION SELECT tvshowlinkpath.idPath FROM tvshowlinkpath JOIN episode ON "
+                   "episode.idShow = tvshowlinkpath.idShow WHERE episode.idEpisode IN (" +
+                   JoinIds(episodeIds) + ")";
+      if (!m_dataset->Query(folders))
+        throw std::runtime_error("clean query failed");
+      while (!m_dataset->IsEof())
+      {
+        foldersLosingItems.push_back(m_dataset->FieldValueByIndex(0).GetAsInt());
+        m_dataset->Next();
+      }
+      m_dataset->Close();
       CLog::Log(LOGDEBUG, "%s: Cleaning files table", kCleanName);
       execute("DELETE FROM files WHERE idFile IN (" + filesToDelete + ")");
     }
@@ -430,6 +450,9 @@ void CVideoDatabase::CleanDatabase(IProgressBarHandle* progressBar, const std::s
         "episode.c%02d = path.idPath) AND NOT EXISTS (SELECT 1 FROM musicvideo WHERE "
         "musicvideo.c%02d = path.idPath)",
         23, 19, 14));
+
+    if (!foldersLosingItems.empty())
+      execute("UPDATE path SET strHash = '' WHERE idPath IN (" + JoinIds(foldersLosingItems) + ")");
 
     static const std::pair<const char*, const char*> kNames[] = {
         {"%s: Cleaning genre table",

@@ -273,7 +273,29 @@ void CVideoDatabase::BeginTransaction()
   {
     ForgetPathId();
     m_transactionFailed = false;
+    m_lastTransactionLost = false;
     CDatabase::BeginTransaction();
+  }
+}
+
+int CVideoDatabase::Retried(const char* writer, const std::function<int()>& write)
+{
+  if (m_transactionDepth > 0)
+    return write();
+  for (int attempt = 1;; ++attempt)
+  {
+    const int result = write();
+    if (result >= 0 || !m_lastTransactionLost)
+      return result;
+    if (attempt == TransactionAttempts)
+    {
+      CLog::Log(LOGERROR, "%s - not stored after %i attempts: %s", writer, attempt,
+                LastError().c_str());
+      return result;
+    }
+    CLog::Log(LOGWARNING, "%s - the server undid the transaction, storing again: %s", writer,
+              LastError().c_str());
+    WaitBeforeAttempt(attempt);
   }
 }
 
@@ -290,6 +312,7 @@ bool CVideoDatabase::CommitTransaction()
   m_transactionFailed = false;
   if (failed)
   {
+    m_lastTransactionLost = TransactionLost();
     CDatabase::RollbackTransaction();
     return false;
   }
@@ -301,7 +324,10 @@ bool CVideoDatabase::CommitTransaction()
                                             "4 * EXISTS (SELECT 1 FROM musicvideo)")
                                  .c_str());
   if (!CDatabase::CommitTransaction())
+  {
+    m_lastTransactionLost = TransactionLost();
     return false;
+  }
   const auto services = GetServices<VideoDatabaseServices>();
   services->setLibraryFlag(2, (held & 1) != 0);
   services->setLibraryFlag(4, (held & 2) != 0);
@@ -321,6 +347,7 @@ void CVideoDatabase::RollbackTransaction()
   }
   m_transactionDepth = 0;
   m_transactionFailed = false;
+  m_lastTransactionLost = TransactionLost();
   CDatabase::RollbackTransaction();
 }
 

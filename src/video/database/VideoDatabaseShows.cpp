@@ -63,6 +63,15 @@ int CVideoDatabase::SetDetailsForTvShow(
     const std::map<std::string, std::string>& artwork,
     const std::map<int, std::map<std::string, std::string>>& seasonArt)
 {
+  return Retried("CVideoDatabase::SetDetailsForTvShow",
+                 [&] { return StoreTvShow(paths, details, artwork, seasonArt); });
+}
+
+int CVideoDatabase::StoreTvShow(const std::vector<std::pair<std::string, std::string>>& paths,
+                                const CVideoInfoTag& details,
+                                const std::map<std::string, std::string>& artwork,
+                                const std::map<int, std::map<std::string, std::string>>& seasonArt)
+{
   if (!IsOpen())
     return -1;
   // The show is looked for and added in one transaction: programs that
@@ -105,6 +114,15 @@ int CVideoDatabase::SetDetailsForTvShow(
 }
 
 bool CVideoDatabase::UpdateDetailsForTvShow(
+    int idShow, const CVideoInfoTag& details, const std::map<std::string, std::string>& artwork,
+    const std::map<int, std::map<std::string, std::string>>& seasonArt)
+{
+  return Retried("CVideoDatabase::UpdateDetailsForTvShow", [&] {
+           return StoreTvShowUpdate(idShow, details, artwork, seasonArt) ? 1 : -1;
+         }) > 0;
+}
+
+bool CVideoDatabase::StoreTvShowUpdate(
     int idShow, const CVideoInfoTag& details, const std::map<std::string, std::string>& artwork,
     const std::map<int, std::map<std::string, std::string>>& seasonArt)
 {
@@ -176,6 +194,14 @@ int CVideoDatabase::SetDetailsForSeason(const CVideoInfoTag& details,
                                         const std::map<std::string, std::string>& artwork,
                                         int idShow, int idSeason)
 {
+  return Retried("CVideoDatabase::SetDetailsForSeason",
+                 [&] { return StoreSeason(details, artwork, idShow, idSeason); });
+}
+
+int CVideoDatabase::StoreSeason(const CVideoInfoTag& details,
+                                const std::map<std::string, std::string>& artwork, int idShow,
+                                int idSeason)
+{
   if (idShow < 0 || details.GetSeason() < -1)
     return -1;
   try
@@ -213,6 +239,14 @@ int CVideoDatabase::SetDetailsForSeason(const CVideoInfoTag& details,
 int CVideoDatabase::SetDetailsForEpisode(const std::string& path, const CVideoInfoTag& details,
                                          const std::map<std::string, std::string>& artwork,
                                          int idShow, int idEpisode)
+{
+  return Retried("CVideoDatabase::SetDetailsForEpisode",
+                 [&] { return StoreEpisode(path, details, artwork, idShow, idEpisode); });
+}
+
+int CVideoDatabase::StoreEpisode(const std::string& path, const CVideoInfoTag& details,
+                                 const std::map<std::string, std::string>& artwork, int idShow,
+                                 int idEpisode)
 {
   try
   {
@@ -275,6 +309,13 @@ int CVideoDatabase::SetDetailsForEpisode(const std::string& path, const CVideoIn
 int CVideoDatabase::SetDetailsForMusicVideo(const std::string& path, const CVideoInfoTag& details,
                                             const std::map<std::string, std::string>& artwork,
                                             int idMVideo)
+{
+  return Retried("CVideoDatabase::SetDetailsForMusicVideo",
+                 [&] { return StoreMusicVideo(path, details, artwork, idMVideo); });
+}
+
+int CVideoDatabase::StoreMusicVideo(const std::string& path, const CVideoInfoTag& details,
+                                    const std::map<std::string, std::string>& artwork, int idMVideo)
 {
   try
   {

@@ -329,6 +329,13 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
                                        const std::map<std::string, std::string>& artwork,
                                        int idMovie)
 {
+  return Retried("CVideoDatabase::SetDetailsForMovie",
+                 [&] { return StoreMovie(path, details, artwork, idMovie); });
+}
+
+int CVideoDatabase::StoreMovie(const std::string& path, const CVideoInfoTag& details,
+                               const std::map<std::string, std::string>& artwork, int idMovie)
+{
   try
   {
     if (!IsOpen())
@@ -407,6 +414,14 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
 int CVideoDatabase::UpdateDetailsForMovie(int idMovie, const CVideoInfoTag& details,
                                           const std::map<std::string, std::string>& artwork,
                                           const std::set<std::string>& updatedDetails)
+{
+  return Retried("CVideoDatabase::UpdateDetailsForMovie",
+                 [&] { return StoreMovieUpdate(idMovie, details, artwork, updatedDetails); });
+}
+
+int CVideoDatabase::StoreMovieUpdate(int idMovie, const CVideoInfoTag& details,
+                                     const std::map<std::string, std::string>& artwork,
+                                     const std::set<std::string>& updatedDetails)
 {
   if (idMovie < 0)
     return idMovie;
@@ -494,6 +509,13 @@ int CVideoDatabase::UpdateDetailsForMovie(int idMovie, const CVideoInfoTag& deta
 int CVideoDatabase::SetDetailsForMovieSet(const CVideoInfoTag& details,
                                           const std::map<std::string, std::string>& artwork,
                                           int idSet)
+{
+  return Retried("CVideoDatabase::SetDetailsForMovieSet",
+                 [&] { return StoreMovieSet(details, artwork, idSet); });
+}
+
+int CVideoDatabase::StoreMovieSet(const CVideoInfoTag& details,
+                                  const std::map<std::string, std::string>& artwork, int idSet)
 {
   if (details.m_strTitle.empty())
     return -1;

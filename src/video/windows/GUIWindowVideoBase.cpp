@@ -194,7 +194,8 @@ bool CGUIWindowVideoBase::OnMessage(CGUIMessage& message)
   switch (message.GetMessage())
   {
     case GuiMsgWindowInit:
-      m_database.Open();
+      if (!m_database.Open() && GetID() == WindowVideoLibrary)
+        ShowLibraryNotOpen(3, 307, m_database.FailureReason());
       m_progressDialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogProgress>(
           WindowDialogProgress);
       break;

@@ -510,6 +510,32 @@ TEST_F(AudioLibraryMethodsTest, AFailedWriteLeavesTheRecordAsItWas)
                       .asString());
 }
 
+// Calls of a library that is not open say so, and why, as the error's
+// data; a scan is refused rather than acknowledged and never run.
+TEST_F(AudioLibraryMethodsTest, ALibraryThatIsNotOpenIsSaidSo)
+{
+  CDatabaseManager::GetInstance().Deinitialize();
+  const std::pair<const char*, const char*> calls[] = {
+      {"AudioLibrary.GetSongs", R"({"limits":{"start":0,"end":2}})"},
+      {"AudioLibrary.GetAlbumDetails", R"({"albumid":1})"},
+      {"AudioLibrary.SetSongDetails", R"({"songid":1,"title":"Renamed"})"},
+      {"AudioLibrary.Scan", R"({"showdialogs":false})"},
+      {"VideoLibrary.GetMovies", "{}"},
+      {"VideoLibrary.SetMovieDetails", R"({"movieid":1,"title":"Renamed"})"},
+      {"VideoLibrary.Scan", R"({"showdialogs":false})"},
+  };
+  for (const auto& [method, params] : calls)
+  {
+    SCOPED_TRACE(method);
+    const CVariant reply = Call(method, params);
+    EXPECT_EQ(-32603, ErrorCode(reply)) << Compact(reply);
+    const std::string library = std::string(method).starts_with("Audio") ? "music" : "video";
+    EXPECT_EQ("The " + library + " library could not be opened: it was not opened at start-up",
+              reply["error"]["data"]["message"].asString())
+        << Compact(reply);
+  }
+}
+
 // The job methods' command texts: a client's path stays one argument
 // whatever it holds.
 TEST_F(AudioLibraryMethodsTest, JobCommandsKeepPathsWhole)

@@ -477,10 +477,38 @@ TEST_F(VideoLibraryMethodsTest, EditsWriteOnlyWhatIsGiven)
   call(R"(,"playcount":0,"lastplayed":"")");
   EXPECT_EQ("|", Sql("SELECT playCount, lastPlayed FROM files WHERE idFile = " + file));
 
-  call(R"(,"resume":{"position":300})");
-  EXPECT_EQ("300.0|0.0", Sql("SELECT timeInSeconds, totalTimeInSeconds FROM bookmark WHERE "
-                             "type=1 AND idFile = " +
-                             file));
+  // Positions are numbers: their fractions stay, stored and read back, and
+  // only 0 clears.
+  struct Resume
+  {
+    const char* given;
+    double position;
+    const char* stored;
+  };
+  const Resume resumes[] = {
+      {R"({"position":300})", 300.0, "300.0|0.0"},
+      {R"({"position":7.5,"total":60})", 7.5, "7.5|60.0"},
+      {R"({"position":0.5,"total":60})", 0.5, "0.5|60.0"},
+  };
+  for (const Resume& r : resumes)
+  {
+    SCOPED_TRACE(r.given);
+    call(std::string(R"(,"resume":)") + r.given);
+    EXPECT_EQ(r.stored, Sql("SELECT timeInSeconds, totalTimeInSeconds FROM bookmark WHERE type=1 "
+                            "AND idFile = " +
+                            file));
+    const CVariant details = Call("VideoLibrary.GetMovieDetails",
+                                  R"({"movieid":)" + id + R"(,"properties":["resume"]})");
+    EXPECT_EQ(r.position, details["result"]["moviedetails"]["resume"]["position"].asDouble())
+        << Compact(details);
+    const CVariant listed = Call("VideoLibrary.GetMovies", R"({"properties":["resume"]})");
+    const CVariant& movies = listed["result"]["movies"];
+    double listedPosition = -1.0;
+    for (unsigned i = 0; i < movies.size(); ++i)
+      if (std::to_string(movies[i]["movieid"].asInteger()) == id)
+        listedPosition = movies[i]["resume"]["position"].asDouble();
+    EXPECT_EQ(r.position, listedPosition) << Compact(listed);
+  }
   call(R"(,"resume":{"position":0})");
   EXPECT_EQ("0", Sql("SELECT count(*) FROM bookmark WHERE idFile = " + file));
 

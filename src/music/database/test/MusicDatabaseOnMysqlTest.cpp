@@ -12,17 +12,12 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
-#include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -140,11 +135,7 @@ TEST_F(MusicDatabaseOnMysql, ADeadlockedAlbumIsStoredWholeOnTheNextAttempt)
 {
   CMusicDatabase db;
   ASSERT_TRUE(db.Update(m_settings));
-  dbiplus::MysqlDatabase client;
-  dbtest::Configure(client, dbtest::MysqlServer(), m_schema);
-  ASSERT_EQ(1, client.Connect(false));
-  const std::unique_ptr<dbiplus::Dataset> clientDs = client.CreateDataset();
-  clientDs->Exec("CREATE TABLE heavy (a integer)");
+  dbtest::CDeadlockingSession other(m_schema);
 
   const std::string folder = "/music/Night Ferry/";
   CAlbum album;
@@ -156,31 +147,9 @@ TEST_F(MusicDatabaseOnMysql, ADeadlockedAlbumIsStoredWholeOnTheNextAttempt)
                                                    {CArtistCredit("Harbour", "", "")}));
 
   testsupport::CLogCapture log;
-  std::atomic<bool> held{false};
-  std::thread holder([&] {
-    client.StartTransaction();
-    std::string many = "INSERT INTO heavy VALUES (0)";
-    for (int i = 1; i < 300; ++i)
-      many += ", (" + std::to_string(i) + ")";
-    clientDs->Exec(many);
-    clientDs->Query(
-        client.Prepare("SELECT idPath FROM path WHERE strPath='%s' FOR UPDATE", folder.c_str()));
-    held = true;
-    // Once the writer waits for the gap (its insert stays listed), the
-    // client asks for its lock.
-    EXPECT_TRUE(testsupport::Eventually(
-        [&] {
-          return dbtest::MysqlServer().Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                             "WHERE INFO LIKE 'insert into path%'") == "1\n";
-        },
-        std::chrono::seconds(20)));
-    clientDs->Query("SELECT idVersion FROM version FOR UPDATE");
-    client.CommitTransaction();
-  });
-  while (!held)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  other.HoldTheGapOf(folder);
   EXPECT_TRUE(db.AddAlbum(album));
-  holder.join();
+  other.Join();
 
   EXPECT_TRUE(log.Has("Deadlock found")) << log.Text();
   EXPECT_EQ("1\n", Query("SELECT COUNT(*) FROM album WHERE strAlbum='Night Ferry'"));

@@ -211,15 +211,31 @@ TEST_F(MusicSongsByWhereTest, FullSongsCarryEveryCredit)
     EXPECT_EQ(i + 1, items.Get(i)->m_iprogramCount);
 
   // The red album's three songs hold four artist rows; a window of two
-  // songs gives two items with all their credits.
-  SortRequest window;
-  window.limitStart = 0;
-  window.limitEnd = 2;
-  CFileItemList red;
-  ASSERT_TRUE(Db().GetSongsFullByWhere("musicdb://albums/" + std::to_string(m_lib.red) + "/",
-                                       CDatabase::Filter(), red, window));
-  EXPECT_EQ(2, red.Size());
-  EXPECT_EQ(3, red.GetProperty("total").asInteger());
+  // songs gives two items with all their credits. A window counts the
+  // whole with the listing's own count, without and with a condition, and
+  // logs no error.
+  struct Window
+  {
+    std::string base;
+    int total;
+  };
+  const Window windows[] = {
+      {"musicdb://albums/" + std::to_string(m_lib.red) + "/", 3},
+      {"musicdb://songs/", 14},
+  };
+  for (const Window& w : windows)
+  {
+    SCOPED_TRACE(w.base);
+    testsupport::CLogCapture log;
+    SortRequest window;
+    window.limitStart = 0;
+    window.limitEnd = 2;
+    CFileItemList page;
+    ASSERT_TRUE(Db().GetSongsFullByWhere(w.base, CDatabase::Filter(), page, window));
+    EXPECT_EQ(2, page.Size());
+    EXPECT_EQ(w.total, page.GetProperty("total").asInteger());
+    EXPECT_FALSE(log.Has(" ERROR: ")) << log.Text();
+  }
 }
 
 // An unsorted listing makes each song as its row is read, a sorted one from

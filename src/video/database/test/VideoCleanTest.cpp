@@ -173,6 +173,7 @@ protected:
 TEST_F(VideoCleanTest, SilentRunRemovesWhatIsGoneAndKeepsUnreachableSources)
 {
   FillLibrary();
+  ASSERT_EQ("", Run("UPDATE path SET strHash = 'h' || idPath WHERE idPath IN (1, 2, 3)"));
   CCleanListener listener;
   m_db.CleanDatabase(nullptr, {}, false);
 
@@ -181,6 +182,9 @@ TEST_F(VideoCleanTest, SilentRunRemovesWhatIsGoneAndKeepsUnreachableSources)
   EXPECT_EQ("1,3,5,6,7", Ids("SELECT idMovie FROM movie ORDER BY idMovie"));
   EXPECT_EQ("1,3,5,7", Ids("SELECT idFile FROM files ORDER BY idFile"));
   EXPECT_EQ("1,2,3", Ids("SELECT idPath FROM path ORDER BY idPath"));
+  // The folder that lost items forgets its hash, so that the same files put
+  // back are scanned again; the others keep theirs.
+  EXPECT_EQ("1:,2:h2,3:h3", Ids("SELECT idPath || ':' || strHash FROM path ORDER BY idPath"));
   EXPECT_EQ("", Ids("SELECT idShow FROM tvshow"));
   EXPECT_EQ("", Ids("SELECT idEpisode FROM episode"));
   EXPECT_EQ("Kept", Ids("SELECT name FROM genre"));

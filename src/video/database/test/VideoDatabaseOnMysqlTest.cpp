@@ -5,6 +5,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
+#include "testsupport/LogCapture.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseWiring.h"
@@ -147,6 +148,38 @@ std::string IdLines(const CFileItemList& items)
   for (int i = 0; i < items.Size(); ++i)
     lines += std::to_string(items.Get(i)->GetVideoInfoTag()->m_iDbId) + "\n";
   return lines;
+}
+
+// Another session holds the gap where the film's folder goes, then asks for
+// the version row the writer's transaction holds while that waits for the
+// gap: the server undoes the writer's transaction, and the writer stores
+// the film again, whole and once.
+TEST_F(VideoDatabaseOnMysql, ADeadlockedFilmIsStoredWholeOnTheNextAttempt)
+{
+  CVideoDatabase db;
+  ASSERT_TRUE(db.Update(m_settings));
+  dbtest::CDeadlockingSession other(m_schema);
+
+  const std::string folder = "/films/Night Ferry/";
+  CVideoInfoTag movie = videotest::FilledTag();
+  movie.m_strTitle = "Night Ferry";
+  testsupport::CLogCapture log;
+  other.HoldTheGapOf(folder);
+  const int id = db.SetDetailsForMovie(folder + "film.mkv", movie, {});
+  other.Join();
+
+  EXPECT_GT(id, 0);
+  EXPECT_TRUE(log.Has("Deadlock found")) << log.Text();
+  EXPECT_TRUE(log.Has("CVideoDatabase::SetDetailsForMovie - the server undid the transaction, "
+                      "storing again"))
+      << log.Text();
+  EXPECT_EQ("1\n", Query("SELECT COUNT(*) FROM path WHERE strPath='" + folder + "'"));
+  EXPECT_EQ("Night Ferry\t1\n", Query("SELECT c00, COUNT(*) FROM movie GROUP BY c00"));
+  EXPECT_EQ("0\n", Query("SELECT COUNT(*) FROM movie WHERE idFile NOT IN (SELECT idFile FROM "
+                         "files) OR idFile IN (SELECT idFile FROM files WHERE idPath NOT IN "
+                         "(SELECT idPath FROM path))"));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM genre_link"), std::to_string(movie.m_genre.size()) + "\n");
+  db.Close();
 }
 
 TEST_F(VideoDatabaseOnMysql, ListsByUrlPagedAndSorted)
