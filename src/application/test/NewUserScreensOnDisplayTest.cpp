@@ -1,0 +1,157 @@
+// What the screens show and where the keys lead, as a new user meets them
+// in the built program on a display of its own with the shipped skin and
+// key map: the buttons above every view, the library's details of a film
+// and an album, a pause sign, the context and information keys, picture
+// information, the focus in the music library and the small texts. The
+// screen is read by tesseract, the window and focus over JSON-RPC.
+
+#include "application/test/MusicScraperOnDisplay.h"
+#include "application/test/NewUserOnDisplay.h"
+#include "testsupport/AdvancedSettingsFile.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-new-user-screens";
+
+class NewUserScreensOnDisplayTest : public NewUserOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    NewUserOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (!testsupport::HaveTool("tesseract"))
+      GTEST_SKIP() << "tesseract is not installed";
+    fs::create_directories(Shots);
+  }
+
+  // Harbour's album Tide of 2004, jazz: "Low Water" (65 s) and "High
+  // Water" (7 s) in the music folder, the profile's F5 scanning it and F6
+  // listing the albums.
+  void Tide()
+  {
+    const std::string tree = m_root.Path("music") + "/";
+    ASSERT_NO_FATAL_FAILURE(TaggedSong(tree + "Harbour/Tide/01.mp3", "Low Water", "Harbour", "Tide",
+                                       1, 65, "", {"date=2004", "genre=Jazz"}));
+    ASSERT_NO_FATAL_FAILURE(TaggedSong(tree + "Harbour/Tide/02.mp3", "High Water", "Harbour",
+                                       "Tide", 2, 7, "", {"date=2004", "genre=Jazz"}));
+    MusicSource(tree);
+    fs::create_directories(UserData() / "keymaps");
+    testsupport::WriteFile(UserData() / "keymaps/library.xml",
+                           "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
+                               "\")</f5><f6>ActivateWindow(musiclibrary,musicdb://albums/,"
+                               "return)</f6></keyboard></global></keymap>");
+  }
+
+  // The centre of the screen shows the pause sign: two white bars with
+  // the dark square between them.
+  static bool PauseSignShows(const CScreen& screen)
+  {
+    const auto white = [](const Rgb& p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
+    const auto dark = [](const Rgb& p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
+    return white(screen.At(930.0 / 1920, 0.5)) && white(screen.At(990.0 / 1920, 0.5)) &&
+           dark(screen.At(0.5, 0.5)) && dark(screen.At(880.0 / 1920, 0.5));
+  }
+
+  // A script add-on of the user's that is also a program add-on.
+  void ProgramScript()
+  {
+    const fs::path folder = m_root / "home/.local/share/Mivo/addons/script.hello";
+    fs::create_directories(folder);
+    testsupport::WriteFile(folder / "addon.xml",
+                           "<addon id=\"script.hello\" version=\"1.2.0\" name=\"Hello\" "
+                           "provider-name=\"Tester\"><extension point=\"vrin.python.script\" "
+                           "library=\"main.py\"><provides>executable</provides></extension>"
+                           "<extension point=\"vrin.addon.metadata\"><platform>all</platform>"
+                           "<summary>Says hello</summary></extension></addon>");
+    testsupport::WriteFile(folder / "main.py", "pass\n");
+  }
+
+  // The listing's items: path and label of each, read over JSON-RPC.
+  std::vector<std::string> Listed(const std::string& info)
+  {
+    std::vector<std::string> infos;
+    for (int i = 0; i < 30; ++i)
+      infos.push_back("Container.ListItemAbsolute(" + std::to_string(i) + ")." + info);
+    std::vector<std::string> listed = Labels(infos);
+    listed.erase(std::remove(listed.begin(), listed.end(), ""), listed.end());
+    return listed;
+  }
+
+  // The text a toast's description reads.
+  bool ToastSays(const std::string& text) { return ScreenReads("360x60+880+80", text, 20s, 6); }
+
+  // Pictures of one colour each, named in order ("01.png" or "01.jpg").
+  void Pictures(int count, const std::string& type = "png")
+  {
+    fs::create_directories(m_root / "pictures");
+    for (int i = 1; i <= count; ++i)
+    {
+      char name[32];
+      std::snprintf(name, sizeof(name), "pictures/%02d.%s", i, type.c_str());
+      ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "64x48",
+                                         "xc:rgb(" + std::to_string(i * 20) + ",90,140)",
+                                         m_root.Path(name)}));
+    }
+    Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
+  }
+
+  // The id of the window's view on screen, 0 when none shows.
+  int ShownView()
+  {
+    for (int view : {50, 51, 52, 55})
+      if (Boolean("Control.IsVisible(" + std::to_string(view) + ")"))
+        return view;
+    return 0;
+  }
+
+  // The shot's text in the box (the skin's 1920x1080 coordinates), read
+  // until it holds the expected text.
+  bool Reads(const std::string& expected, int left, int top, int width, int height,
+             const std::string& name, bool onAccent = false)
+  {
+    std::string read;
+    const bool seen = testsupport::Eventually(
+        [&] {
+          Capture(m_xvfb.Display(), Shots / (name + ".png"));
+          read = TextIn(Shots / (name + ".png"), left, top, width, height, onAccent);
+          return read.find(expected) != std::string::npos;
+        },
+        20s);
+    if (!seen)
+      ADD_FAILURE() << name << " read \"" << read << "\", not \"" << expected << "\"";
+    return seen;
+  }
+};
+
+// The weather window's Refresh with no weather service set says so.
+TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FocusBy("Down", 108));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyWeather.xml) ------")) << Log();
+  ASSERT_TRUE(FocusBy("Up", 2));
+  Key("Return");
+  EXPECT_TRUE(ToastSays("Noweatherserviceisset")) << Log();
+  EXPECT_TRUE(LogShows("no weather service is set")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+} // namespace
