@@ -429,9 +429,10 @@ TEST_F(VideosNewUserOnDisplayTest, EveryDefaultPictureTypeIsShownWithItsColours)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
-// The settings' "Export library" runs ExportLibrary(video): asked for one
-// file, and the folder through the file browser, it writes the library's
-// films into the videodb.xml of a dated folder there.
+// The settings' "Export library" runs ExportLibrary(video): the default
+// answer is one file, the folder browser opens in the user's home folder,
+// and its OK writes the library's films into the videodb.xml of a dated
+// folder there, which a toast names ("~/vrin_videodb_<date>").
 TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
 {
   ASSERT_NO_FATAL_FAILURE(Library({{m_root.Path("films/One.mkv"), "First Film"},
@@ -448,29 +449,38 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   EXPECT_EQ("Export the library to one file, or to separate files beside the videos?",
             Label("Control.GetLabel(9)"));
   Capture(m_xvfb.Display(), Shots / "export-question.png");
-  // "One file" is the yes button, right of the default.
-  Key("Right");
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
-  ASSERT_TRUE(FocusItem("Home folder")) << Label("Container.ListItem.Label");
-  Key("Return");
-  std::this_thread::sleep_for(1s);
+  const fs::path home = m_root / "home";
+  std::this_thread::sleep_for(2s);
+  Capture(m_xvfb.Display(), Shots / "export-browser.png");
+  EXPECT_EQ(home.string(), Label("Control.GetLabel(412)"));
   Key("Right");
   Key("Return");
-  const fs::path home = m_root / "home/.local/share/Mivo";
+  // The toast stays a few seconds: read before anything else.
+  const std::string dated = "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate();
+  EXPECT_TRUE(ScreenReads("360x60+880+80", "Exportedto~/vrin_videodb", 20s, 6));
+  fs::copy_file(m_root / "read0.png", Shots / "export-done.png",
+                fs::copy_options::overwrite_existing);
   std::string exported;
+  fs::path file;
   EXPECT_TRUE(testsupport::Eventually(
       [&] {
         for (const auto& entry : fs::directory_iterator(home))
           if (entry.path().filename().string().starts_with("vrin_videodb_") &&
               fs::exists(entry.path() / "videodb.xml"))
-            exported = ReadFile(entry.path() / "videodb.xml");
+          {
+            file = entry.path() / "videodb.xml";
+            exported = ReadFile(file);
+          }
         return !exported.empty();
       },
       30s))
       << Log();
   EXPECT_NE(std::string::npos, exported.find("<title>First Film</title>")) << exported;
   EXPECT_NE(std::string::npos, exported.find("<title>Second Film</title>")) << exported;
+  EXPECT_TRUE(LogShows("Library export: written to " + file.string())) << Log();
+  EXPECT_EQ(dated, file.parent_path().filename().string());
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
