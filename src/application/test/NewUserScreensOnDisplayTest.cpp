@@ -154,4 +154,55 @@ TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// In the pictures window "c" opens the focused picture's context menu and
+// "i" its information: its own place in the folder, whatever slide a
+// slideshow ended on, and only the settings its file holds.
+TEST_F(NewUserScreensOnDisplayTest, APicturesInformationIsItsOwn)
+{
+  ASSERT_NO_FATAL_FAILURE(Pictures(5, "jpg"));
+  ASSERT_EQ(0, testsupport::RunTool({"exiftool", "-q", "-overwrite_original", "-Make=Canon",
+                                     m_root.Path("pictures/04.jpg")}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenPictures());
+  ASSERT_TRUE(LogShows("GetDirectory (" + m_root.Path("pictures") + "/)")) << Log();
+  // A slideshow that ends on the last picture.
+  ASSERT_TRUE(FocusItem("05.jpg", "Right"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------")) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label("Slideshow.SlideIndex") == "5/5"; }, 20s));
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (SlideShow.xml) ------")) << Log();
+
+  ASSERT_TRUE(FocusItem("04.jpg", "Right"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------")) << Log();
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogPictureInfo.xml) ------")) << Log();
+  std::vector<std::string> rows;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        rows.clear();
+        for (const std::string& name : Listed("Label"))
+          rows.push_back(name);
+        return std::find(rows.begin(), rows.end(), "Camera make") != rows.end();
+      },
+      10s))
+      << testing::PrintToString(rows);
+  for (const char* absent : {"Exposure mode", "Flash used", "White balance"})
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), absent), rows.end())
+        << absent << " in " << testing::PrintToString(rows);
+  const std::vector<std::string> values = Listed("Label2");
+  EXPECT_EQ(std::find(values.begin(), values.end(), "Illegal charset used."), values.end())
+      << testing::PrintToString(values);
+  EXPECT_TRUE(Reads("Slide4/5", 288, 224, 1344, 704, "picture-information"));
+  EXPECT_TRUE(Reads("CameramakeCanon", 288, 224, 1344, 704, "picture-information"));
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 } // namespace
