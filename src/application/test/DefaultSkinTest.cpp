@@ -2177,7 +2177,9 @@ TEST_F(DefaultSkinScreenTest, AVideoQueueIsBuiltAndReordered)
     return FramesUntil([&] { return playlist.GetFocusedControlID() == control; });
   };
   EXPECT_TRUE(focusAfter("Left", 2)) << playlist.GetFocusedControlID();
-  EXPECT_TRUE(focusAfter("Down", 20)) << playlist.GetFocusedControlID();
+  EXPECT_TRUE(focusAfter("Up", 20)) << playlist.GetFocusedControlID();
+  EXPECT_TRUE(focusAfter("Up", 50)) << playlist.GetFocusedControlID();
+  EXPECT_TRUE(focusAfter("Left", 2)) << playlist.GetFocusedControlID();
   EXPECT_TRUE(focusAfter("Down", 50)) << playlist.GetFocusedControlID();
 }
 

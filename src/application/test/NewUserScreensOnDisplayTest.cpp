@@ -137,6 +137,51 @@ protected:
   }
 };
 
+// Up from the first row of each of the pictures window's views, the one
+// it switches to by itself first, reaches its row of buttons; from there
+// Slideshow starts.
+TEST_F(NewUserScreensOnDisplayTest, UpFromEveryPicturesViewReachesItsButtons)
+{
+  ASSERT_NO_FATAL_FAILURE(Pictures(14));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenPictures());
+  ASSERT_TRUE(LogShows("GetDirectory (" + m_root.Path("pictures") + "/)")) << Log();
+
+  std::vector<int> seen;
+  for (int round = 0; round < 4; ++round)
+  {
+    int view = 0;
+    ASSERT_TRUE(testsupport::Eventually([&] { return (view = ShownView()) != 0; }, 10s));
+    SCOPED_TRACE(view);
+    seen.push_back(view);
+    ASSERT_TRUE(FocusBy("Down", view));
+    Key("Home");
+    // The folder's first item is its parent.
+    ASSERT_TRUE(
+        testsupport::Eventually([&] { return Label("Container.ListItem.Label") == ".."; }, 10s));
+    Capture(m_xvfb.Display(), Shots / ("pictures-view-" + std::to_string(view) + ".png"));
+    Key("Up");
+    EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(2)"); }, 10s))
+        << Label("System.CurrentControl");
+    // The view button steps to the next view.
+    ASSERT_TRUE(FocusBy("Up", 2));
+    Key("Return");
+    ASSERT_TRUE(
+        testsupport::Eventually([&] { return ShownView() != view && ShownView() != 0; }, 10s));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ((std::vector<int>{50, 51, 52, 55}), seen);
+
+  ASSERT_TRUE(FocusBy("Right", 6));
+  Key("Return");
+  EXPECT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------")) << Log();
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // The weather window's Refresh with no weather service set says so.
 TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
 {
