@@ -182,6 +182,82 @@ TEST_F(NewUserScreensOnDisplayTest, UpFromEveryPicturesViewReachesItsButtons)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// A film's year stands beside its title in the library's list, and its
+// information shows what the library holds of it; the context menu's entry
+// for it names what it opens.
+TEST_F(NewUserScreensOnDisplayTest, AFilmShowsWhatTheLibraryHoldsOfIt)
+{
+  // No picture to measure: the library's runtime is the film's length.
+  const std::string film = m_root.Write("films/Big Blue Sky.mkv", "");
+  CVideoInfoTag tag;
+  tag.m_strTitle = "Big Blue Sky";
+  tag.m_iYear = 2019;
+  tag.SetGenre({"Drama", "Mystery"});
+  tag.SetDirector({"Ann Example"});
+  tag.m_duration = 98 * 60;
+  tag.m_fRating = 7.4f;
+  CastEntry actor;
+  actor.name = "Bo Player";
+  tag.EditCastEntries().push_back(actor);
+  ASSERT_NO_FATAL_FAILURE(TaggedLibrary({{film, tag}}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Big Blue Sky"));
+  EXPECT_TRUE(Reads("BigBlueSky(2019)", 96, 250, 1200, 76, "film-list", true));
+  EXPECT_TRUE(Reads("1item", 1224, 20, 600, 80, "film-list"));
+
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogVideoInfo.xml) ------")) << Log();
+  for (const char* row : {"Year:2019", "Genre:Drama/Mystery", "Director:AnnExample",
+                          "Duration:98min", "Rating:7.4", "Cast:BoPlayer"})
+    EXPECT_TRUE(Reads(row, 696, 200, 1056, 264, "film-information"));
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogVideoInfo.xml) ------")) << Log();
+
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  EXPECT_TRUE(Reads("Movieinformation", 0, 0, 1920, 1080, "film-menu"));
+  ASSERT_TRUE(ChooseFromMenu("Movie information"));
+  EXPECT_TRUE(LogShows("------ Window Init (DialogVideoInfo.xml) ------", 2)) << Log();
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// An album's information shows its artist, year and genre, and its songs
+// with their numbers and lengths; in the music library "c" opens the
+// focused album's context menu and "i" its information.
+TEST_F(NewUserScreensOnDisplayTest, AnAlbumShowsWhatItsTagsHold)
+{
+  ASSERT_NO_FATAL_FAILURE(Tide());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(ScanByKey());
+  Key("F6");
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
+  ASSERT_TRUE(FocusItem("Tide"));
+
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------")) << Log();
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------")) << Log();
+  for (const char* row : {"Artist:Harbour", "Year:2004", "Genre:Jazz"})
+    EXPECT_TRUE(Reads(row, 696, 200, 1056, 132, "album-information"));
+  // Its first button shows the songs instead of the review.
+  ASSERT_TRUE(FocusBy("Left", 5));
+  Key("Return");
+  EXPECT_TRUE(Reads("01.LowWater01:05", 696, 344, 1056, 72, "album-songs"));
+  EXPECT_TRUE(Reads("02.HighWater00:07", 696, 416, 1056, 72, "album-songs"));
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // The weather window's Refresh with no weather service set says so.
 TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
 {
