@@ -258,6 +258,50 @@ TEST_F(NewUserScreensOnDisplayTest, AnAlbumShowsWhatItsTagsHold)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// Pause puts a sign over a paused film and over full-screen music, whose
+// song details, gone a second after the window opened, show again while
+// the song is paused.
+TEST_F(NewUserScreensOnDisplayTest, PauseShowsASignAndTheSongsDetails)
+{
+  const std::string film = ColourFilm("films/red.mkv", {"red"}, 60);
+  ASSERT_NO_FATAL_FAILURE(Tide());
+  testsupport::AddToAdvancedSettings(UserData(), "<songinfoduration>",
+                                     "<songinfoduration>1</songinfoduration>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(CentreIs("red")) << Log();
+  // Playing, not still waiting for the film to fill its cache.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Boolean("Player.Playing") && !Boolean("Player.Caching"); }, 30s));
+  EXPECT_TRUE(Shows([](const CScreen& screen) { return !PauseSignShows(screen); }, 20s));
+  Key("space");
+  EXPECT_TRUE(Shows(PauseSignShows, 20s)) << Log();
+  fs::copy_file(m_root / "shot.png", Shots / "paused-film.png",
+                fs::copy_options::overwrite_existing);
+  Key("space");
+  EXPECT_TRUE(Shows([](const CScreen& screen) { return !PauseSignShows(screen); }, 20s));
+  Key("x");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
+
+  Call("Player.Open", R"({"item":{"file":")" + m_root.Path("music/Harbour/Tide/01.mp3") + R"("}})");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing(); }, 30s)) << Log();
+  Key("Tab");
+  ASSERT_TRUE(LogShows("------ Window Init (MusicVisualisation.xml) ------")) << Log();
+  // The details go after their second.
+  EXPECT_TRUE(testsupport::Eventually([&] { return !Boolean("Player.ShowInfo"); }, 20s));
+  Capture(m_xvfb.Display(), Shots / "music-playing.png");
+  EXPECT_EQ(std::string::npos,
+            TextIn(Shots / "music-playing.png", 320, 850, 1200, 70).find("LowWater"));
+  Key("space");
+  EXPECT_TRUE(Shows(PauseSignShows, 20s)) << Log();
+  EXPECT_TRUE(Reads("LowWater", 320, 850, 1200, 70, "paused-song"));
+  EXPECT_TRUE(Reads("Harbour", 320, 930, 1200, 60, "paused-song"));
+  Key("x");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // The weather window's Refresh with no weather service set says so.
 TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
 {
