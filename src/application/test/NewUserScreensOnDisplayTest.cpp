@@ -302,6 +302,90 @@ TEST_F(NewUserScreensOnDisplayTest, PauseShowsASignAndTheSongsDetails)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// The add-on browser tells what it shows: the last update check by name,
+// each toggle its state, add-ons of one name their kind; a script that is
+// a program add-on is listed once; "i" and "c" open an add-on's
+// information and context menu, and its uninstall question names it and
+// says that its settings are kept.
+TEST_F(NewUserScreensOnDisplayTest, TheAddonBrowserSaysWhatItShows)
+{
+  ASSERT_NO_FATAL_FAILURE(ProgramScript());
+  for (const char* id : {"metadata.pemtar.local.movies", "metadata.pemtar.local.tvshows",
+                         "metadata.pemtar.local.musicvideos", "vrin.metadata"})
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, m_root / "install/addons" / id);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FocusBy("Down", 106));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------")) << Log();
+  EXPECT_TRUE(Reads("Lastupdatecheck:Never", 1024, 20, 800, 80, "addons-root"));
+  EXPECT_TRUE(Reads("Notifications:off", 532, 104, 380, 64, "addons-root"));
+  EXPECT_TRUE(Reads("Otherlanguages:shown", 928, 104, 420, 64, "addons-root"));
+  EXPECT_TRUE(Reads("Brokenadd-ons:hidden", 1364, 104, 460, 64, "addons-root"));
+  // Up from the first row reaches the buttons; a toggle's text follows it.
+  ASSERT_TRUE(FocusItem("My add-ons"));
+  Key("Up");
+  ASSERT_TRUE(FocusBy("Right", 6));
+  Key("Return");
+  EXPECT_TRUE(Reads("Notifications:on", 532, 104, 380, 64, "addons-toggled", true));
+  Key("Return");
+  EXPECT_TRUE(Reads("Notifications:off", 532, 104, 380, 64, "addons-toggled", true));
+
+  ASSERT_TRUE(FocusBy("Down", 50));
+  ASSERT_TRUE(FocusItem("My add-ons"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (addons://user/)")) << Log();
+  std::vector<std::string> kinds;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        kinds = Listed("Path");
+        return std::find(kinds.begin(), kinds.end(), "addons://user/vrin.addon.executable/") !=
+               kinds.end();
+      },
+      20s))
+      << testing::PrintToString(kinds);
+  EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "addons://user/vrin.python.script/"), kinds.end())
+      << "the program add-on is no plain script too: " << testing::PrintToString(kinds);
+  ASSERT_TRUE(FocusItem("All"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (addons://user/all/)")) << Log();
+  std::vector<std::string> names;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        names = Listed("Label");
+        return std::count(names.begin(), names.end(), "Local information only") == 3;
+      },
+      20s))
+      << testing::PrintToString(names);
+  for (const char* kind : {"Movieinformation", "TVinformation", "Musicvideoinformation"})
+    EXPECT_TRUE(Reads(kind, 1232, 180, 464, 836, "addons-all"));
+
+  ASSERT_TRUE(FocusItem("Hello"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------")) << Log();
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAddonInfo.xml) ------")) << Log();
+  ASSERT_TRUE(FocusBy("Right", 6));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return Label("Control.GetLabel(9)") ==
+               "Uninstall Hello? Its settings are kept for a later install.";
+      },
+      10s))
+      << Label("Control.GetLabel(9)");
+  EXPECT_TRUE(Reads("UninstallHello?Itssettingsarekept", 0, 0, 1920, 1080, "addons-uninstall"));
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogYesNo.xml) ------")) << Log();
+  EXPECT_TRUE(fs::exists(m_root / "home/.local/share/Mivo/addons/script.hello/addon.xml"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // The weather window's Refresh with no weather service set says so.
 TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
 {
