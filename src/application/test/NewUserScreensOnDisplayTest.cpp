@@ -454,4 +454,84 @@ TEST_F(NewUserScreensOnDisplayTest, APicturesInformationIsItsOwn)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// The music library's focus walks as the screen shows it: Up from the
+// list's first row reaches the buttons above it and Down from them the
+// list; the list's last row leads down to the buttons below it; only the
+// focused control looks focused. In the smart playlist editor Right and
+// Left move between the controls at once and Return steps a spinner
+// forward. No listing of the playlists logs a WARNING.
+TEST_F(NewUserScreensOnDisplayTest, TheMusicLibrarysFocusWalksAsItShows)
+{
+  ASSERT_NO_FATAL_FAILURE(Tide());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(ScanByKey());
+  Key("F6");
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
+  ASSERT_TRUE(FocusItem("Tide"));
+  Call("Playlist.Add", R"({"playlistid":0,"item":{"albumid":1}})");
+  // The accent of a focused row, on the list's second row ("Tide").
+  const auto rowMarked = [](const CScreen& screen) {
+    const Rgb p = screen.At(0.5, 293.0 / 1080);
+    return p[2] > 200 && p[0] < 120;
+  };
+  EXPECT_TRUE(Shows(rowMarked, 10s));
+
+  ASSERT_TRUE(FocusItem(".."));
+  Key("Up");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(2)"); }, 10s))
+      << Label("System.CurrentControl");
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return !rowMarked(screen); }, 10s))
+      << "the list's row stays marked while a button has the focus";
+  ASSERT_TRUE(FocusBy("Right", 3));
+  Key("Down");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(50)"); }, 10s))
+      << Label("System.CurrentControl");
+  Key("End");
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Label("Container.ListItem.Label") == "Tide"; }, 10s));
+  Key("Down");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(8)"); }, 10s))
+      << Label("System.CurrentControl");
+  Key("Up");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(50)"); }, 10s))
+      << Label("System.CurrentControl");
+
+  const size_t warnings = CountOf(Log(), "WARNING");
+  Key("Down");
+  ASSERT_TRUE(FocusBy("Right", 7));
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (special://musicplaylists/)")) << Log();
+  ASSERT_TRUE(FocusItem("New smart playlist..."));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (SmartPlaylistEditor.xml) ------")) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(22)"); }, 10s));
+  const std::string type = Label("Control.GetLabel(22)");
+  Key("Right");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(12)"); }, 10s))
+      << "one Right from the type reaches the name";
+  Key("Left");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(22)"); }, 10s));
+  EXPECT_EQ(type, Label("Control.GetLabel(22)"));
+  Key("Right");
+  Key("Left");
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label("Control.GetLabel(22)") != type; }, 10s));
+  Capture(m_xvfb.Display(), Shots / "playlist-editor.png");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (SmartPlaylistEditor.xml) ------")) << Log();
+  Key("ctrl+l");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylist.xml) ------")) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label("Container.NumItems") == "2"; }, 10s));
+  std::this_thread::sleep_for(2s);
+  const std::string log = Log();
+  std::string lines;
+  for (size_t at = log.find("WARNING"); at != std::string::npos; at = log.find("WARNING", at + 1))
+    lines += log.substr(at, log.find('\n', at) - at) + "\n";
+  EXPECT_EQ(warnings, CountOf(log, "WARNING")) << lines;
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 } // namespace
