@@ -56,6 +56,19 @@ protected:
                                "return)</f6></keyboard></global></keymap>");
   }
 
+  // The program on Home with its library scanned, on Tide in the albums'
+  // listing; under ASSERT_NO_FATAL_FAILURE.
+  void OnTideInTheAlbums(std::optional<CRunning>& program)
+  {
+    ASSERT_NO_FATAL_FAILURE(Tide());
+    ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+    ASSERT_NO_FATAL_FAILURE(ScanByKey());
+    Key("F6");
+    ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
+    ASSERT_TRUE(FocusItem("Tide"));
+  }
+
   // The centre of the screen shows the pause sign: two white bars with
   // the dark square between them.
   static bool PauseSignShows(const CScreen& screen)
@@ -231,14 +244,8 @@ TEST_F(NewUserScreensOnDisplayTest, AFilmShowsWhatTheLibraryHoldsOfIt)
 // focused album's context menu and "i" its information.
 TEST_F(NewUserScreensOnDisplayTest, AnAlbumShowsWhatItsTagsHold)
 {
-  ASSERT_NO_FATAL_FAILURE(Tide());
   std::optional<CRunning> program;
-  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  ASSERT_NO_FATAL_FAILURE(ScanByKey());
-  Key("F6");
-  ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
-  ASSERT_TRUE(FocusItem("Tide"));
+  ASSERT_NO_FATAL_FAILURE(OnTideInTheAlbums(program));
 
   Key("c");
   ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
@@ -462,14 +469,8 @@ TEST_F(NewUserScreensOnDisplayTest, APicturesInformationIsItsOwn)
 // forward. No listing of the playlists logs a WARNING.
 TEST_F(NewUserScreensOnDisplayTest, TheMusicLibrarysFocusWalksAsItShows)
 {
-  ASSERT_NO_FATAL_FAILURE(Tide());
   std::optional<CRunning> program;
-  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  ASSERT_NO_FATAL_FAILURE(ScanByKey());
-  Key("F6");
-  ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
-  ASSERT_TRUE(FocusItem("Tide"));
+  ASSERT_NO_FATAL_FAILURE(OnTideInTheAlbums(program));
   Call("Playlist.Add", R"({"playlistid":0,"item":{"albumid":1}})");
   // The accent of a focused row, on the list's second row ("Tide").
   const auto rowMarked = [](const CScreen& screen) {
