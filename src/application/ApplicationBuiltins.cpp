@@ -3,15 +3,17 @@
 #include "application/Application.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/BuiltinsServices.h"
+#include "core/DateTime.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogYesNo.h"
+#include "dialogs/LibraryExportDialogs.h"
 #include "input/lib/Action.h"
 #include "jobs/services/RssManager.h"
 #include "music/scanner/MusicLibraryBuiltins.h"
+#include "paths/PathUtils.h"
 #include "platform/win32/Win32Util.h"
-#include "settings/MediaSettingsServices.h"
 #include "video/database/VideoDatabase.h"
 #include "video/jobs/VideoLibraryQueue.h"
 
@@ -196,20 +198,20 @@ int ExportLibrary(const std::vector<std::string>& parameters)
   bool actorThumbs = false;
   bool overwrite = false;
   std::string folder;
-  if (parameters.size() == 1)
+  const bool asked = parameters.size() == 1;
+  if (asked)
   {
-    bool cancelled = false;
-    separate = !CGUIDialogYesNo::ShowAndGetInput(CVariant(647), CVariant(20425), cancelled,
-                                                 CVariant(20429), CVariant(20428), 0);
-    if (cancelled)
+    bool singleFile = true;
+    if (!LIBRARY_EXPORT::AskSingleFile(647, 20425, singleFile))
       return -1;
+    separate = !singleFile;
     if (separate)
     {
       images = Asked(20427);
       actorThumbs = images && Asked(20436);
       overwrite = Asked(20431);
     }
-    else if (!GetServices<MediaSettingsServices>()->browseForFolder(661, folder))
+    else if (!LIBRARY_EXPORT::BrowseFolder(folder))
       return -1;
   }
   else
@@ -234,6 +236,15 @@ int ExportLibrary(const std::vector<std::string>& parameters)
   else
     database.ExportToXML(folder, true);
   database.Close();
+  // The user who chose is told where it went; a client's call is answered.
+  if (asked && separate)
+    LIBRARY_EXPORT::TellWrittenBesideMedia(647);
+  else if (asked)
+  {
+    const std::string written = PathUtils::AddFileToFolder(
+        folder, "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate());
+    LIBRARY_EXPORT::TellWritten(647, PathUtils::AddFileToFolder(written, "videodb.xml"), written);
+  }
   return 0;
 }
 

@@ -254,6 +254,11 @@ bool CPictureInfoTag::Load(const std::string& path)
   m_isLoaded = false;
   if (path.empty())
     return false;
+  // The reader leaves the fields of tags the file lacks as they are; for
+  // these a zero names a setting, so they start as absent.
+  m_exifInfo.FlashUsed = -1;
+  m_exifInfo.Whitebalance = -1;
+  m_exifInfo.ExposureMode = -1;
   if (process_jpeg(path.c_str(), &m_exifInfo, &m_iptcInfo))
     m_isLoaded = true;
   ConvertDateTime();
@@ -516,6 +521,8 @@ std::string CPictureInfoTag::GetInfo(int info) const
     case 933:
       return FlashText(exif.FlashUsed);
     case 934:
+      if (exif.Whitebalance < 0)
+        return "";
       return exif.Whitebalance == 0 ? "Auto" : "Manual";
     case 935:
       switch (exif.LightSource)
@@ -563,6 +570,9 @@ std::string CPictureInfoTag::GetInfo(int info) const
     case 943:
       return OrientationText(exif.Orientation);
     case WideCommentInfo:
+      // A file without the comment shows no row for it.
+      if (exif.WideComment[0] == '\0' && exif.WideComment[1] == '\0')
+        return "";
       if (exif.WideCommentCharset == ExifCharsetUnicode)
         return Utf16FieldToUtf8(exif.WideComment, sizeof(exif.WideComment));
       return "Illegal charset used.";

@@ -93,6 +93,14 @@ std::string CThumbLoader::GetTBNFile(const CFileItem& item)
   return PathUtils::ReplaceExtension(path, ".tbn");
 }
 
+bool CThumbLoader::IsOwnListing(const CFileItem& item)
+{
+  for (const char* listing : {"playlistmusic", "playlistvideo", "newplaylist", "newsmartplaylist"})
+    if (PathUtils::IsProtocol(item.GetPath(), listing))
+      return true;
+  return false;
+}
+
 CProgramThumbLoader::~CProgramThumbLoader()
 {
   StopThread();
@@ -133,7 +141,8 @@ bool CProgramThumbLoader::FillThumb(CFileItem& item)
 
 std::string CProgramThumbLoader::GetLocalThumb(const CFileItem& item)
 {
-  if (item.GetPath().empty() || CURL(item.GetPath()).GetProtocol() == "addons")
+  if (item.GetPath().empty() || CURL(item.GetPath()).GetProtocol() == "addons" ||
+      IsOwnListing(item))
     return "";
   const std::string candidate = item.m_bIsFolder ? GetFolderThumb(item) : GetTBNFile(item);
   return XFILE::CFile::Exists(candidate) ? candidate : "";

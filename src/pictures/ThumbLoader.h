@@ -33,6 +33,9 @@ public:
                                     const std::string& fileName = "folder.jpg");
   // The item's path with the extension ".tbn" (a folder without its slash).
   static std::string GetTBNFile(const CFileItem& item);
+  // The play queues and the new-playlist entries are the program's own
+  // listings: no folder of theirs can hold a picture.
+  static bool IsOwnListing(const CFileItem& item);
 
 protected:
   void OnLoaderStart() override;
@@ -60,6 +63,6 @@ public:
   virtual bool FillThumb(CFileItem& item);
 
   // "folder.jpg" of a folder or the ".tbn" of a file, when it exists; never
-  // for "addons://" paths.
+  // for "addons://" paths and the program's own listings.
   static std::string GetLocalThumb(const CFileItem& item);
 };

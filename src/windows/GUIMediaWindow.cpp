@@ -708,8 +708,7 @@ void CGUIMediaWindow::UpdateButtons()
   }
 
   CGUIMessage count(GuiMsgLabelSet, GetID(), ControlLabelFiles);
-  count.SetLabel(CLocalizedFormat::Format(
-      std::string("%i %s"), {static_cast<int64_t>(m_vecItems->GetObjectCount()), Localized(127)}));
+  count.SetLabel(CLocalizedFormat::ItemCount(m_vecItems->GetObjectCount()));
   OnMessage(count);
 
   CGUIMessage filter(GuiMsgLabel2Set, GetID(), ControlFilter);

@@ -41,6 +41,7 @@
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "windows/FileManagerServices.h"
+#include "windows/LocalizedFormat.h"
 #include "windows/MediaWindowServices.h"
 
 #include <algorithm>
@@ -558,7 +559,7 @@ void CGUIWindowFileManager::UpdateCountLabels()
     }
     CGUIMessage label(GuiMsgLabelSet, GetID(), ControlCountLeft + pane);
     if (marked == 0)
-      label.SetLabel(TextUtils::Format("%i %s", count, Localized(127).c_str()));
+      label.SetLabel(CLocalizedFormat::ItemCount(count));
     else
       label.SetLabel(TextUtils::Format("%i/%i %s (%s)", marked, count, Localized(127).c_str(),
                                        TextUtils::SizeToString(markedSize).c_str()));

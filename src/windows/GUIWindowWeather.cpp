@@ -1,11 +1,16 @@
 #include "windows/GUIWindowWeather.h"
 
+#include "addons/AddonMgr.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "core/ServiceStore.h"
 #include "core/TextUtils.h"
+#include "dialogs/GUIDialogKaiToast.h"
 #include "gui/controls/GUISpinControl.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "paths/PathUtils.h"
+#include "settings/Settings.h"
 #include "windows/TopWindowsServices.h"
 
 #include <cstdlib>
@@ -32,6 +37,24 @@ constexpr int InfoUVIndex = 25;
 constexpr int InfoWind = 26;
 constexpr int InfoDewPoint = 27;
 constexpr int InfoHumidity = 28;
+
+// The weather add-on of the settings is installed: without one a refresh
+// has nothing to run.
+bool HasWeatherService()
+{
+  const std::string id = CSettings::Get().GetString(CSettings::SETTING_WEATHER_ADDON);
+  ADDON::AddonPtr addon;
+  return !id.empty() &&
+         ADDON::CAddonMgr::GetInstance().GetAddon(id, addon, ADDON::ADDON_SCRIPT_WEATHER, true);
+}
+
+void SayNoWeatherService()
+{
+  const auto strings = GetServices<LocalizedStringServices>();
+  CLog::Log(LOGINFO, "CGUIWindowWeather: no weather service is set, nothing to refresh");
+  CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Warning, strings->getLocalizedString(8),
+                                        strings->getLocalizedString(39882));
+}
 
 const char* const DayFields[] = {"Title",   "HighTemp",    "LowTemp",
                                  "Outlook", "OutlookIcon", "FanartCode"};
@@ -77,7 +100,10 @@ bool CGUIWindowWeather::OnMessage(CGUIMessage& message)
     case GuiMsgClicked:
       if (message.GetSenderId() == ControlButtonRefresh)
       {
-        Weather()->refreshWeather();
+        if (HasWeatherService())
+          Weather()->refreshWeather();
+        else
+          SayNoWeatherService();
       }
       else if (message.GetSenderId() == ControlSelectLocation)
       {

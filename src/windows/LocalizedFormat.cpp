@@ -166,3 +166,11 @@ std::string CLocalizedFormat::Format(uint32_t stringId, const std::vector<Argume
 {
   return Format(GetServices<LocalizedStringServices>()->getLocalizedString(stringId), arguments);
 }
+
+std::string CLocalizedFormat::ItemCount(int64_t count)
+{
+  if (count == 1)
+    return Format(39880, {count});
+  return Format(std::string("%i %s"),
+                {count, GetServices<LocalizedStringServices>()->getLocalizedString(127)});
+}

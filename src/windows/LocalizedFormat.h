@@ -18,4 +18,6 @@ public:
   static std::string Format(const std::string& format, const std::vector<Argument>& arguments);
   // The localized string of that id used as the format.
   static std::string Format(uint32_t stringId, const std::vector<Argument>& arguments);
+  // "1 item", "3 items": a listing's count of items.
+  static std::string ItemCount(int64_t count);
 };

@@ -467,7 +467,10 @@ void CGUIDialogAddonInfo::StartUninstall()
   if (m_localAddon == nullptr || !g_passwordManager.CheckMenuLock(WindowAddonBrowser) ||
       WarnAboutDependents(24037, 24047))
     return;
-  if (!CGUIDialogYesNo::ShowAndGetInput(CVariant(24037), CVariant(750)))
+  // Names the add-on and says what stays: its settings outlive it.
+  if (!CGUIDialogYesNo::ShowAndGetInput(
+          CVariant{m_localAddon->Name()},
+          CVariant{TextUtils::Format(Localized(39881).c_str(), m_localAddon->Name().c_str())}))
     return;
   CJobManager::GetInstance().AddJob(new CAddonUnInstallJob(m_localAddon),
                                     &CAddonInstaller::GetInstance(), JobPriority::Low);

@@ -30,9 +30,11 @@ protected:
     return apptest::InfoLabels(m_port, {info}, m_root.Path("requests.json")).front();
   }
 
-  // Moves down the listing until the focused item's info is the value.
+  // Moves down the listing from its first item until the focused item's
+  // info is the value: the last row leads on to the button below the list.
   bool FocusItem(const std::string& info, const std::string& value, int most = 12)
   {
+    Key("Home");
     for (int i = 0; i < most; ++i)
     {
       if (Label("Container.ListItem." + info) == value)

@@ -2171,13 +2171,16 @@ TEST_F(DefaultSkinScreenTest, AVideoQueueIsBuiltAndReordered)
   EXPECT_LE(d.off, static_cast<int>(half.size() / 1000)) << "pixels off";
 
   // Shuffle, save and the rest are reached from the entries with keys alone:
-  // left to the view-as button, down to the playlist's row, down back.
+  // left to the view-as button, up round to the playlist's row below the
+  // list, up back to the list; down from the top row reaches the list.
   const auto focusAfter = [this, &playlist](const char* key, int control) {
     EXPECT_EQ(testsupport::RunTool({"xdotool", "key", key}), 0);
     return FramesUntil([&] { return playlist.GetFocusedControlID() == control; });
   };
   EXPECT_TRUE(focusAfter("Left", 2)) << playlist.GetFocusedControlID();
-  EXPECT_TRUE(focusAfter("Down", 20)) << playlist.GetFocusedControlID();
+  EXPECT_TRUE(focusAfter("Up", 20)) << playlist.GetFocusedControlID();
+  EXPECT_TRUE(focusAfter("Up", 50)) << playlist.GetFocusedControlID();
+  EXPECT_TRUE(focusAfter("Left", 2)) << playlist.GetFocusedControlID();
   EXPECT_TRUE(focusAfter("Down", 50)) << playlist.GetFocusedControlID();
 }
 
@@ -5002,14 +5005,14 @@ TEST_F(DefaultSkinScreenTest, AMusicVideosArtistShowsItsMusicLibraryThumbnail)
   for (int i = 0; i < 12; ++i)
     frame = Frame();
   ASSERT_TRUE(WritePng("skin-videoinfo-musicvideo.png", 1920, 1080, frame));
-  // The first row's picture (cast list at 696,208, picture at 8,4, 60 x 80)
+  // The first row's picture (cast list at 696,480, picture at 8,4, 60 x 80)
   // is the library's red; the second row's is not.
   const auto pixel = [&frame](int x, int y) { return frame[static_cast<size_t>(y) * 1920 + x]; };
   const auto isRed = [](uint32_t p) {
     return ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
   };
-  EXPECT_TRUE(isRed(pixel(734, 252))) << std::hex << pixel(734, 252);
-  EXPECT_FALSE(isRed(pixel(734, 252 + 88))) << std::hex << pixel(734, 340);
+  EXPECT_TRUE(isRed(pixel(734, 524))) << std::hex << pixel(734, 524);
+  EXPECT_FALSE(isRed(pixel(734, 524 + 88))) << std::hex << pixel(734, 612);
   {
     CScopedLock lock(CGraphicContext::GetInstance());
     info->Close(true);

@@ -191,9 +191,9 @@ TEST_F(MusicExportOnDisplayTest, AClientExportsTheScrapedLibraryToOneFile)
   EXPECT_EQ(0, program.Wait()) << Log();
 }
 
-// Export library asks one file or separate files ("One file" is the second
-// button), then the folder: the browser's home folder, taken with its OK
-// button.
+// Export library asks one file or separate files ("One file" is the
+// default), then the folder: the browser opens in the user's home folder,
+// taken with its OK button; a toast says where the file went.
 TEST_F(MusicExportOnDisplayTest, TheSettingsExportTheLibraryToOneFileInAChosenFolder)
 {
   ASSERT_NO_FATAL_FAILURE(AddScrapedAlbum());
@@ -202,13 +202,14 @@ TEST_F(MusicExportOnDisplayTest, TheSettingsExportTheLibraryToOneFileInAChosenFo
 
   ASSERT_NO_FATAL_FAILURE(PressMusicLibrarySetting(9));
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
+  std::this_thread::sleep_for(1s);
   Key("Right");
   Key("Return");
-  ASSERT_NO_FATAL_FAILURE(EnterTheHomeFolder());
-  Key("Right");
-  Key("Return");
+  EXPECT_TRUE(ScreenReads("360x60+880+80", "Exportedto~/musicdb.xml", 20s, 6));
 
-  const fs::path file = HomeFolder() / "musicdb.xml";
+  const fs::path file = m_root / "home/musicdb.xml";
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(file); }, 30s)) << Log();
   EXPECT_EQ(0, testsupport::RunTool({"xmllint", "--noout", file.string()}));
   EXPECT_EQ(ExportedAlbum(file.string()), "Blue|Fine|Calm|4");

@@ -121,13 +121,14 @@ with open(os.path.join(tree, "mix.m3u"), "w") as mix:
       [&] { return ReadFile(UserData() / "sources.xml").find(tree) != std::string::npos; }, 10s))
       << ReadFile(UserData() / "sources.xml") << Log();
 
-  // Into the new source, then from the list left to the view button, down
-  // to the search field and right to "Scan", which scans this folder.
+  // Into the new source, then from the list left to the view button, up
+  // round to the search field below the list and right to "Scan", which
+  // scans this folder.
   Key("Home");
   Key("Down");
   Key("Return");
   ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + tree + ")")) << Log();
-  for (const char* key : {"Left", "Down", "Right", "Right", "Return"})
+  for (const char* key : {"Left", "Up", "Right", "Right", "Return"})
     Key(key);
   ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Starting scan", 1, 20s)) << Log();
   ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
@@ -180,7 +181,7 @@ with open(os.path.join(tree, "mix.m3u"), "w") as mix:
 
   // Typing in the search field: one search, two seconds after the last key.
   Key("Left");
-  Key("Down");
+  Key("Up");
   testsupport::RunTool(
       {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "150", "abb"}, "", "",
       true);

@@ -107,14 +107,14 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
     std::this_thread::sleep_for(3s);
     EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "nowplaying"));
 
-    // The second entry moves up; then from the view button down to
-    // shuffle, right to repeat, and left back to save.
+    // The second entry moves up; then from the view button up round to
+    // shuffle below the list, right to repeat, and left back to save.
     Key("Down");
     Key("ctrl+Up");
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "moved"));
     Key("Left");
-    Key("Down");
+    Key("Up");
     Key("Return");
     for (int i = 0; i < 6; ++i)
       Key("Right");
@@ -160,7 +160,7 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
   Key("Down");
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
-  for (const char* key : {"Left", "Down", "Right", "Return"})
+  for (const char* key : {"Left", "Up", "Right", "Return"})
     Key(key);
   ASSERT_TRUE(LogShows("GetDirectory (special://musicplaylists/)")) << Log();
   // Down leads from the button into the list, where the saved file

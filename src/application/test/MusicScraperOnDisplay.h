@@ -42,11 +42,11 @@ inline void InstallScraper(const fs::path& addons, const std::string& id, const 
 }
 
 // One mono MP3 tone of that length at path (its folder made), tagged by
-// ffmpeg, with the picture as its front cover when one is given; under
-// ASSERT_NO_FATAL_FAILURE.
+// ffmpeg (moreTags: further "name=value" tags), with the picture as its
+// front cover when one is given; under ASSERT_NO_FATAL_FAILURE.
 inline void TaggedSong(const std::string& path, const std::string& title, const std::string& artist,
                        const std::string& album, int track, int seconds,
-                       const std::string& cover = "")
+                       const std::string& cover = "", const std::vector<std::string>& moreTags = {})
 {
   fs::create_directories(fs::path(path).parent_path());
   std::vector<std::string> make = {
@@ -58,7 +58,10 @@ inline void TaggedSong(const std::string& path, const std::string& title, const 
   make.insert(make.end(),
               {"-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k", "-metadata", "title=" + title,
                "-metadata", "artist=" + artist, "-metadata", "album_artist=" + artist, "-metadata",
-               "album=" + album, "-metadata", "track=" + std::to_string(track), path});
+               "album=" + album, "-metadata", "track=" + std::to_string(track)});
+  for (const std::string& tag : moreTags)
+    make.insert(make.end(), {"-metadata", tag});
+  make.push_back(path);
   ASSERT_EQ(0, testsupport::RunTool(make, "", "", false, 60s)) << path;
 }
 

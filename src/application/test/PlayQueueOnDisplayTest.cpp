@@ -55,7 +55,7 @@ TEST_F(PlaybackOnDisplayTest, AListingResortedWhileItPlaysReordersTheQueue)
   ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
   // Files (the last entry), the source, then past ".." and alpha to bravo;
   // each listing loads before the next key.
-  for (const char* step : {"Up", "Return", "Down", "Return", "Down", "Down", "Return"})
+  for (const char* step : {"End", "Return", "Down", "Return", "Down", "Down", "Return"})
   {
     std::this_thread::sleep_for(1s);
     Key(step);

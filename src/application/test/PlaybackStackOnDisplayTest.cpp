@@ -46,7 +46,7 @@ protected:
     ASSERT_TRUE(FindWindow());
     Key("Return");
     ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
-    for (const char* step : {"Up", "Return", "Down", "Return"})
+    for (const char* step : {"End", "Return", "Down", "Return"})
     {
       std::this_thread::sleep_for(1s);
       Key(step);

@@ -8,13 +8,10 @@
 // from outside: JSON-RPC, the log, the screen, the files it wrote, the
 // program's peak memory.
 
-#include "application/test/JsonRpcClientRun.h"
-#include "application/test/PlaybackOnDisplay.h"
-#include "application/test/VideoLibraryOnDisplay.h"
-#include "testsupport/JsonRpcPort.h"
+#include "application/test/NewUserOnDisplay.h"
+#include "core/DateTime.h"
 #include "testsupport/PictureBombs.h"
 #include "video/Bookmark.h"
-#include "video/VideoInfoTag.h"
 
 #include <gtest/gtest.h>
 
@@ -40,50 +37,21 @@ double Seconds(const CVariant& time)
          time["milliseconds"].asInteger() / 1000.0;
 }
 
-class VideosNewUserOnDisplayTest : public PlaybackOnDisplayTest
+class VideosNewUserOnDisplayTest : public NewUserOnDisplayTest
 {
 protected:
   void SetUp() override
   {
-    PlaybackOnDisplayTest::SetUp();
+    NewUserOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    m_port = testsupport::GiveJsonRpcAFreePort(UserData());
     fs::create_directories(Shots);
-    fs::create_directories(m_root / "films");
-  }
-
-  std::vector<std::string> Labels(const std::vector<std::string>& infos)
-  {
-    return apptest::InfoLabels(m_port, infos, m_root.Path("requests.json"));
-  }
-  std::string Label(const std::string& info) { return Labels({info}).front(); }
-
-  CVariant Call(const std::string& method, const std::string& params = "{}")
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" + params + "}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString());
-  }
-
-  bool Boolean(const std::string& condition)
-  {
-    const CVariant reply = Call("VRIN.GetInfoBooleans", R"({"booleans":[")" + condition + R"("]})");
-    return reply["result"][condition].asBoolean();
   }
 
   double PlayingTime()
   {
     return Seconds(
         Call("Player.GetProperties", R"({"playerid":1,"properties":["time"]})")["result"]["time"]);
-  }
-
-  bool Playing()
-  {
-    const CVariant players = Call("Player.GetActivePlayers")["result"];
-    return players.isArray() && players.size() > 0;
   }
 
   // A film of a moving test picture with a tone, key frames every ten
@@ -120,127 +88,17 @@ protected:
     return film;
   }
 
-  // The profile's video database with the films as movies, the folder as
-  // a source whose content is movies by the shipped local scraper.
-  void Library(const std::vector<std::pair<std::string, std::string>>& films)
+  // Four quadrants of colours: red, lime, blue and an orange.
+  std::string Quadrants(const std::string& name)
   {
-    for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
-      if (!fs::exists(m_root / "install/addons" / id))
-        fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id,
-                                     m_root / "install/addons" / id);
-    CVideoDatabase db;
-    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
-    SetMovieScraper(db, m_root.Path("films") + "/", "metadata.pemtar.local.movies");
-    for (const auto& [file, title] : films)
-    {
-      CVideoInfoTag tag;
-      tag.m_strTitle = title;
-      ASSERT_LT(0, db.SetDetailsForMovie(file, tag, {}));
-    }
-    db.Close();
-  }
-
-  void Sources(const std::string& kind, const std::string& name, const std::string& folder)
-  {
-    m_sources += "<" + kind + "><source><name>" + name + "</name><path pathversion=\"1\">" +
-                 folder + "</path></source></" + kind + ">";
-    testsupport::WriteFile(UserData() / "sources.xml", "<sources>" + m_sources + "</sources>");
-  }
-
-  // Home's Videos at the library's root. The window comes back where it was
-  // left, so Backspace climbs to the root first.
-  void OpenVideos()
-  {
-    ASSERT_TRUE(FocusBy("Up", 101));
-    const size_t inits = Times("------ Window Init (MyVideoNav.xml) ------");
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", inits + 1)) << Log();
-    // Only the root lists no parent folder first.
-    const auto atRoot = [&] {
-      const std::vector<std::string> shown = Labels(
-          {"System.CurrentWindow", "Container.ListItemAbsolute(0).Label"});
-      return shown[0] == "videos" && !shown[1].empty() && shown[1] != "..";
-    };
-    for (int i = 0; i < 6 && !testsupport::Eventually(atRoot, 2s); ++i)
-      Key("BackSpace");
-    ASSERT_TRUE(atRoot()) << Log();
-  }
-
-  // Home's Pictures, then the "Pictures" source, whose panel steps by Right.
-  void OpenPictures()
-  {
-    ASSERT_TRUE(FocusBy("Down", 103));
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (MyPics.xml) ------")) << Log();
-    ASSERT_TRUE(FocusItem("Pictures", "Right"));
-    Key("Return");
-  }
-
-  // Home's Videos, then the library's Movies and its Titles.
-  void OpenMovieTitles()
-  {
-    ASSERT_NO_FATAL_FAILURE(OpenVideos());
-    ASSERT_TRUE(FocusItem("Movies"));
-    Key("Return");
-    ASSERT_TRUE(FocusItem("Titles"));
-    const size_t listed = Times("GetDirectory (library://video/movies/titles.xml/)");
-    Key("Return");
-    ASSERT_TRUE(LogShows("GetDirectory (library://video/movies/titles.xml/)", listed + 1)) << Log();
-  }
-
-  // The entry of the open context menu that has the label, chosen by keys.
-  bool ChooseFromMenu(const std::string& label)
-  {
-    // The menu's buttons are made as it opens.
-    std::this_thread::sleep_for(500ms);
-    int index = -1;
-    testsupport::Eventually(
-        [&] {
-          for (int i = 0; i < 16 && index < 0; ++i)
-            if (Label("Control.GetLabel(" + std::to_string(1001 + i) + ")") == label)
-              index = i;
-          return index >= 0;
-        },
-        10s);
-    if (index < 0 || !FocusBy("Down", 1001 + index))
-      return false;
-    Key("Return");
-    return true;
-  }
-
-  size_t Times(const std::string& text) const { return CountOf(Log(), text); }
-
-  // Presses the key until the control has the focus, at most twelve times.
-  testing::AssertionResult FocusBy(const std::string& key, int control)
-  {
-    const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
-    for (int i = 0; i < 12; ++i)
-    {
-      if (testsupport::Eventually([&] { return Boolean(focused); }, 1s))
-        return testing::AssertionSuccess();
-      Key(key);
-    }
-    return testing::AssertionFailure()
-           << "no focus on " << control << " in "
-           << testing::PrintToString(Labels({"System.CurrentWindow", "System.CurrentControl"}));
-  }
-
-  // Presses the key (Down in a list, Right in the pictures' panel) from
-  // the top of the listing until the focused item has the label.
-  testing::AssertionResult FocusItem(const std::string& label, const std::string& key = "Down")
-  {
-    Key("Home");
-    for (int i = 0; i < 12; ++i)
-    {
-      if (testsupport::Eventually([&] { return Label("Container.ListItem.Label") == label; }, 1s))
-        return testing::AssertionSuccess();
-      Key(key);
-    }
-    std::vector<std::string> listed = {"System.CurrentWindow", "Container.FolderPath"};
-    for (int i = 0; i < 6; ++i)
-      listed.push_back("Container.ListItemAbsolute(" + std::to_string(i) + ").Label");
-    return testing::AssertionFailure()
-           << label << " not among " << testing::PrintToString(Labels(listed));
+    const std::string file = m_root.Path("pictures/" + name);
+    fs::create_directories(m_root / "pictures");
+    EXPECT_EQ(0,
+              testsupport::RunTool({"convert", "-size", "320x240", "xc:red", "-fill", "lime",
+                                    "-draw", "rectangle 160,0 319,119", "-fill", "blue", "-draw",
+                                    "rectangle 0,120 159,239", "-fill", "rgb(230,140,40)", "-draw",
+                                    "rectangle 160,120 319,239", "-type", "TrueColor", file}));
+    return file;
   }
 
   // An item of the pictures' panel, six a row (1728 of the skin's pixels,
@@ -273,30 +131,6 @@ protected:
            << "the focus is on " << Label("Container.ListItem.Label") << ", not on " << label;
   }
 
-  // Home's Videos, then its Files entry and the source's listing.
-  void OpenSource(const std::string& source)
-  {
-    ASSERT_NO_FATAL_FAILURE(OpenVideos());
-    ASSERT_TRUE(FocusItem("Files"));
-    Key("Return");
-    ASSERT_TRUE(FocusItem(source));
-    Key("Return");
-    ASSERT_TRUE(LogShows("GetDirectory (" + m_root.Path("films") + "/)")) << Log();
-  }
-
-  // Four quadrants of colours: red, lime, blue and an orange.
-  std::string Quadrants(const std::string& name)
-  {
-    const std::string file = m_root.Path("pictures/" + name);
-    fs::create_directories(m_root / "pictures");
-    EXPECT_EQ(0,
-              testsupport::RunTool({"convert", "-size", "320x240", "xc:red", "-fill", "lime",
-                                    "-draw", "rectangle 160,0 319,119", "-fill", "blue", "-draw",
-                                    "rectangle 0,120 159,239", "-fill", "rgb(230,140,40)", "-draw",
-                                    "rectangle 160,120 319,239", "-type", "TrueColor", file}));
-    return file;
-  }
-
   // ImageMagick's colour of the picture at a point given as fractions.
   static Rgb Decoded(const std::string& file, double x, double y)
   {
@@ -311,9 +145,6 @@ protected:
     return {static_cast<unsigned char>(out[0]), static_cast<unsigned char>(out[1]),
             static_cast<unsigned char>(out[2])};
   }
-
-  int m_port = 0;
-  std::string m_sources;
 };
 
 // A film stopped at 3:41 starts again there when the user chooses to
@@ -733,9 +564,10 @@ TEST_F(VideosNewUserOnDisplayTest, PixelBombsAreShownOrRefusedWithinTheMemoryLim
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
-// The settings' "Export library" runs ExportLibrary(video): asked for one
-// file, and the folder through the file browser, it writes the library's
-// films into the videodb.xml of a dated folder there.
+// The settings' "Export library" runs ExportLibrary(video): the default
+// answer is one file, the folder browser opens in the user's home folder,
+// and its OK writes the library's films into the videodb.xml of a dated
+// folder there, which a toast names ("~/vrin_videodb_<date>").
 TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
 {
   ASSERT_NO_FATAL_FAILURE(Library({{m_root.Path("films/One.mkv"), "First Film"},
@@ -752,29 +584,38 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   EXPECT_EQ("Export the library to one file, or to separate files beside the videos?",
             Label("Control.GetLabel(9)"));
   Capture(m_xvfb.Display(), Shots / "export-question.png");
-  // "One file" is the yes button, right of the default.
-  Key("Right");
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
-  ASSERT_TRUE(FocusItem("Home folder")) << Label("Container.ListItem.Label");
-  Key("Return");
-  std::this_thread::sleep_for(1s);
+  const fs::path home = m_root / "home";
+  std::this_thread::sleep_for(2s);
+  Capture(m_xvfb.Display(), Shots / "export-browser.png");
+  EXPECT_EQ(home.string(), Label("Control.GetLabel(412)"));
   Key("Right");
   Key("Return");
-  const fs::path home = m_root / "home/.local/share/Mivo";
+  // The toast stays a few seconds: read before anything else.
+  const std::string dated = "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate();
+  EXPECT_TRUE(ScreenReads("360x60+880+80", "Exportedto~/vrin_videodb", 20s, 6));
+  fs::copy_file(m_root / "read0.png", Shots / "export-done.png",
+                fs::copy_options::overwrite_existing);
   std::string exported;
+  fs::path file;
   EXPECT_TRUE(testsupport::Eventually(
       [&] {
         for (const auto& entry : fs::directory_iterator(home))
           if (entry.path().filename().string().starts_with("vrin_videodb_") &&
               fs::exists(entry.path() / "videodb.xml"))
-            exported = ReadFile(entry.path() / "videodb.xml");
+          {
+            file = entry.path() / "videodb.xml";
+            exported = ReadFile(file);
+          }
         return !exported.empty();
       },
       30s))
       << Log();
   EXPECT_NE(std::string::npos, exported.find("<title>First Film</title>")) << exported;
   EXPECT_NE(std::string::npos, exported.find("<title>Second Film</title>")) << exported;
+  EXPECT_TRUE(LogShows("Library export: written to " + file.string())) << Log();
+  EXPECT_EQ(dated, file.parent_path().filename().string());
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();

@@ -93,6 +93,18 @@ CSmartPlaylistRule& RuleAt(CSmartPlaylist& playlist, size_t index)
   return static_cast<CSmartPlaylistRule&>(*playlist.GetRuleCombination().m_rules[index]);
 }
 
+// The spinner's forward arrow is selected whenever it is filled, whatever
+// a key left selected before: Right moves on to the next control at once
+// and Return steps the value forward, as in the content dialog.
+void SelectForwardArrow(CGUIWindow& editor, int control)
+{
+  CGUIMessage current(GuiMsgItemSelected, editor.GetID(), control);
+  editor.OnMessage(current);
+  CGUIMessage forward(GuiMsgItemSelect, editor.GetID(), control, current.GetParam1(),
+                      CGUISpinControl::SPIN_BUTTON_UP);
+  editor.OnMessage(forward);
+}
+
 CGUIDialogSmartPlaylistEditor* Editor()
 {
   return CGUIWindowManager::GetInstance().GetWindow<CGUIDialogSmartPlaylistEditor>(
@@ -527,6 +539,8 @@ void CGUIDialogSmartPlaylistEditor::UpdateButtons()
   CGUIMessage groupMessage(GuiMsgSetLabels, GetID(), ControlGroupBy, static_cast<int>(current), 0,
                            &groupLabels);
   OnMessage(groupMessage);
+  for (int spinner : {ControlOrderField, ControlGroupBy})
+    SelectForwardArrow(*this, spinner);
 
   SendMessage(m_playlist.IsGroupMixed() ? GuiMsgSetSelected : GuiMsgSetDeselected,
               ControlGroupMixed);
@@ -610,6 +624,8 @@ void CGUIDialogSmartPlaylistEditor::OnInitWindow()
   CGUIMessage typeMessage(GuiMsgSetLabels, GetID(), ControlPlaylistType, current, 0, &types);
   OnMessage(typeMessage);
   m_playlist.SetType(ConvertType(current));
+  for (int spinner : {ControlPlaylistType, ControlMatch, ControlLimit})
+    SelectForwardArrow(*this, spinner);
 
   UpdateButtons();
 

@@ -36,6 +36,11 @@ constexpr int LastListedType = 31;
 const std::set<int> DependencyTypes = {29, 30, 31, 32};
 const std::set<int> InfoProviderTypes = {9, 10, 11, 12, 13};
 const std::set<int> LookAndFeelTypes = {1, 2, 14, 22, 23, 24};
+// A script that provides plug-in content (video, music, pictures,
+// programs) is listed under that content, not also among the plain
+// scripts.
+constexpr int ScriptType = 5;
+const std::set<int> ContentTypes = {25, 26, 27, 28};
 
 std::string Localized(uint32_t id)
 {
@@ -85,6 +90,15 @@ bool IsOrphan(const AddonRecord& addon, const AddonRecords& installed)
   return std::none_of(installed.begin(), installed.end(), [&addon](const AddonRecordPtr& other) {
     return other->dependencies.count(addon.id) > 0;
   });
+}
+
+bool ListedUnder(const AddonRecord& addon, int type)
+{
+  if (!addon.IsType(type))
+    return false;
+  return type != ScriptType ||
+         std::none_of(ContentTypes.begin(), ContentTypes.end(),
+                      [&addon](int content) { return addon.IsType(content); });
 }
 
 bool HasMainTypeIn(const AddonRecords& addons, const std::set<int>& types)
@@ -154,7 +168,7 @@ void GenerateTypeListing(const CURL& path, const std::set<int>& types, const Add
   {
     const bool present = std::any_of(
         addons.begin(), addons.end(),
-        [type](const AddonRecordPtr& addon) { return addon->IsType(type); });
+        [type](const AddonRecordPtr& addon) { return ListedUnder(*addon, type); });
     if (!present)
       continue;
     auto item = std::make_shared<CFileItem>(WithFileName(path, manager->translateType(type, false)),
@@ -218,7 +232,7 @@ void GenerateCategoryListing(const CURL& path, const AddonRecords& addons, CFile
   const std::string name = TypeName(type);
   items.SetProperty("addoncategory", CVariant(name));
   const AddonRecords ofType = Filtered(
-      addons, [type](const AddonRecordPtr& addon) { return addon->IsType(type); });
+      addons, [type](const AddonRecordPtr& addon) { return ListedUnder(*addon, type); });
   CAddonsDirectory::ListAddons(path, ofType, items, name);
 }
 

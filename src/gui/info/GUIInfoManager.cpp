@@ -30,6 +30,7 @@
 #include "jobs/services/SysInfoServices.h"
 #include "music/MusicInfoTag.h"
 #include "paths/PathUtils.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "settings/SkinSettings.h"
 #include "video/VideoInfoTag.h"
@@ -95,6 +96,80 @@ bool ReadLabelInt(const std::string& text, int& value)
     return false;
   value = static_cast<int>(number);
   return true;
+}
+
+template<typename Names>
+std::string JoinNames(const Names& names, const std::string& separator)
+{
+  std::string joined;
+  for (const std::string& name : names)
+    joined += (joined.empty() ? "" : separator) + name;
+  return joined;
+}
+
+// What the item's video tag, else its music tag, holds for a list-item
+// info; "" for an item without one, or a value the tag does not have.
+std::string TagValue(const CFileItem& file, int info)
+{
+  const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  if (const CVideoInfoTag* video = file.GetVideoInfoTag())
+  {
+    switch (info)
+    {
+      case LISTITEM_YEAR:
+        return video->m_iYear > 0 ? std::to_string(video->m_iYear) : std::string();
+      case LISTITEM_GENRE:
+        return JoinNames(video->m_genre, advanced.videoItemSeparator);
+      case LISTITEM_DIRECTOR:
+        return JoinNames(video->m_director, advanced.videoItemSeparator);
+      case LISTITEM_DURATION:
+      {
+        const int seconds = video->GetDuration();
+        if (seconds <= 0)
+          return std::string();
+        const std::string format = GetServices<LocalizedStringServices>()->getLocalizedString(
+            14044);
+        return TextUtils::Format(format.c_str(), (seconds + 59) / 60);
+      }
+      case LISTITEM_RATING:
+        return video->m_fRating > 0.0f ? TextUtils::Format("%.1f", video->m_fRating)
+                                       : std::string();
+      case LISTITEM_CAST:
+      {
+        std::vector<std::string> names;
+        for (const auto& member : video->GetCastEntries())
+          names.push_back(member.name);
+        return JoinNames(names, ", ");
+      }
+      default:
+        return std::string();
+    }
+  }
+  const MUSIC_INFO::CMusicInfoTag* music = file.GetMusicInfoTag();
+  if (music == nullptr)
+    return std::string();
+  switch (info)
+  {
+    case LISTITEM_YEAR:
+      return music->GetYear() > 0 ? std::to_string(music->GetYear()) : std::string();
+    case LISTITEM_GENRE:
+      return JoinNames(music->GetGenre(), advanced.musicItemSeparator);
+    case LISTITEM_DURATION:
+      return music->GetDuration() > 0
+                 ? TextUtils::SecondsToTimeString(music->GetDuration(), TimeFormat::Automatic)
+                 : std::string();
+    case LISTITEM_ARTIST:
+      // An artist's own record names no artist beside itself.
+      if (music->GetType() == "artist")
+        return std::string();
+      return !music->GetArtistString().empty() ? music->GetArtistString()
+                                               : music->GetAlbumArtistString();
+    case LISTITEM_TRACKNUMBER:
+      return music->GetTrackNumber() > 0 ? TextUtils::Format("%02i", music->GetTrackNumber())
+                                         : std::string();
+    default:
+      return std::string();
+  }
 }
 
 } // namespace
@@ -857,6 +932,15 @@ std::string CGUIInfoManager::ListItemValue(const CGUIListItem& item, int info,
       return file != nullptr ? PathUtils::GetFileName(file->GetPath()) : std::string();
     case LISTITEM_FILENAME_AND_PATH:
       return file != nullptr ? file->GetPath() : std::string();
+    case LISTITEM_YEAR:
+    case LISTITEM_GENRE:
+    case LISTITEM_DIRECTOR:
+    case LISTITEM_DURATION:
+    case LISTITEM_RATING:
+    case LISTITEM_CAST:
+    case LISTITEM_ARTIST:
+    case LISTITEM_TRACKNUMBER:
+      return file != nullptr ? TagValue(*file, info) : std::string();
   }
   return std::string();
 }

@@ -310,6 +310,14 @@ constexpr InfoName ListItemLabels[] = {
     {"isfolder", LISTITEM_IS_FOLDER},
     {"isselected", LISTITEM_IS_SELECTED},
     {"isplaying", LISTITEM_IS_PLAYING},
+    {"year", LISTITEM_YEAR},
+    {"genre", LISTITEM_GENRE},
+    {"director", LISTITEM_DIRECTOR},
+    {"duration", LISTITEM_DURATION},
+    {"rating", LISTITEM_RATING},
+    {"cast", LISTITEM_CAST},
+    {"artist", LISTITEM_ARTIST},
+    {"tracknumber", LISTITEM_TRACKNUMBER},
 };
 
 // Infos whose parameter is a key, not a further name.

@@ -239,6 +239,15 @@ constexpr int LISTITEM_IS_FOLDER = 35009;
 constexpr int LISTITEM_IS_SELECTED = 35010;
 constexpr int LISTITEM_FILENAME_AND_PATH = 35011;
 constexpr int LISTITEM_IS_PLAYING = 35012;
+// What the item's video or music tag holds.
+constexpr int LISTITEM_YEAR = 35013;
+constexpr int LISTITEM_GENRE = 35014;
+constexpr int LISTITEM_DIRECTOR = 35015;
+constexpr int LISTITEM_DURATION = 35016;
+constexpr int LISTITEM_RATING = 35017;
+constexpr int LISTITEM_CAST = 35018;
+constexpr int LISTITEM_ARTIST = 35019;
+constexpr int LISTITEM_TRACKNUMBER = 35020;
 constexpr int LISTITEM_END = 35999;
 
 // ---- skin variables, in registration order ----

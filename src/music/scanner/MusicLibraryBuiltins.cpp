@@ -7,9 +7,9 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogYesNo.h"
+#include "dialogs/LibraryExportDialogs.h"
 #include "music/database/MusicDatabase.h"
 #include "paths/PathUtils.h"
-#include "settings/MediaSettingsServices.h"
 
 #include <string>
 #include <vector>
@@ -53,10 +53,7 @@ int CMusicLibraryBuiltins::ExportLibrary(const std::vector<std::string>& paramet
   }
   else
   {
-    bool cancelled = false;
-    singleFile = CGUIDialogYesNo::ShowAndGetInput(CVariant(20196), CVariant(20426), cancelled,
-                                                  CVariant(20429), CVariant(20428), 0);
-    if (cancelled)
+    if (!LIBRARY_EXPORT::AskSingleFile(20196, 20426, singleFile))
       return -1;
     if (!singleFile)
     {
@@ -65,8 +62,8 @@ int CMusicLibraryBuiltins::ExportLibrary(const std::vector<std::string>& paramet
     }
   }
 
-  if (singleFile && folder.empty() &&
-      !GetServices<MediaSettingsServices>()->browseForFolder(661, folder))
+  const bool asked = parameters.size() == 1;
+  if (singleFile && folder.empty() && !LIBRARY_EXPORT::BrowseFolder(folder))
     return -1;
   if (singleFile && folder.empty())
   {
@@ -77,9 +74,14 @@ int CMusicLibraryBuiltins::ExportLibrary(const std::vector<std::string>& paramet
   CMusicDatabase db;
   if (!db.Open())
     return -1;
-  db.ExportToXML(singleFile ? PathUtils::AddFileToFolder(folder, "musicdb.xml") : std::string(),
-                 singleFile, images, overwrite);
+  const std::string file = singleFile ? PathUtils::AddFileToFolder(folder, "musicdb.xml") : "";
+  db.ExportToXML(file, singleFile, images, overwrite);
   db.Close();
+  // The user who chose is told where it went; a client's call is answered.
+  if (asked && singleFile)
+    LIBRARY_EXPORT::TellWritten(20196, file, file);
+  else if (asked)
+    LIBRARY_EXPORT::TellWrittenBesideMedia(20196);
   return 0;
 }
 

@@ -232,7 +232,8 @@ std::string CMusicThumbLoader::FindLocalThumb(const CFileItem& item, bool folder
                                               bool checkRemote)
 {
   const std::string& path = item.GetPath();
-  if (path.empty() || item.IsInternetStream() || item.IsMusicDb() || item.IsParentFolder())
+  if (path.empty() || item.IsInternetStream() || item.IsMusicDb() || item.IsParentFolder() ||
+      IsOwnListing(item))
     return std::string();
   if (!checkRemote && PathUtils::IsRemote(path) &&
       !CSettings::Get().GetBool(CSettings::SETTING_MUSICFILES_FINDREMOTETHUMBS))

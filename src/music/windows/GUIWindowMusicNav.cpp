@@ -422,8 +422,7 @@ void CGUIWindowMusicNav::UpdateButtons()
       msg.SetLabel(*label);
     CGUIWindow::OnMessage(msg);
   };
-  const std::string countText = CLocalizedFormat::Format(
-      "%i %s", {static_cast<int64_t>(count), Localized(127)});
+  const std::string countText = CLocalizedFormat::ItemCount(count);
   send(GuiMsgLabelSet, ControlItemCount, &countText);
 
   const std::string& path = m_vecItems->GetPath();

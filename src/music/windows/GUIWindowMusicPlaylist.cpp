@@ -32,6 +32,7 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "windows/GUIViewState.h"
+#include "windows/LocalizedFormat.h"
 #include "windows/MediaWindowServices.h"
 
 #include <cstdio>
@@ -364,7 +365,7 @@ void CGUIWindowMusicPlayList::UpdateButtons()
   int count = m_vecItems->Size();
   if (count > 0 && m_vecItems->Get(0)->IsParentFolder())
     --count;
-  const std::string items = std::to_string(count) + " " + Localized(127);
+  const std::string items = CLocalizedFormat::ItemCount(count);
   send(GuiMsgLabelSet, ControlLabelCount, &items);
 }
 

@@ -23,6 +23,7 @@
 #include "playlists/PlayListM3U.h"
 #include "playlists/PlaylistFileDirectory.h"
 #include "settings/Settings.h"
+#include "windows/LocalizedFormat.h"
 #include "windows/MediaWindowServices.h"
 
 #include <vector>
@@ -206,7 +207,7 @@ void CGUIWindowMusicPlaylistEditor::UpdateButtons()
   if (count > 0 && m_vecItems->Get(0)->IsParentFolder())
     --count;
   CGUIMessage label(GuiMsgLabelSet, GetID(), ControlLabelFiles);
-  label.SetLabel(std::to_string(count) + " " + Localized(127));
+  label.SetLabel(CLocalizedFormat::ItemCount(count));
   OnMessage(label);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,37 @@ TEST_F(ExifReaderTest, FilesWithoutExifAnswerFalse)
     CPictureInfoTag tag;
     EXPECT_FALSE(tag.Load(path));
     EXPECT_EQ("", tag.GetInfo(922));
+  }
+}
+
+// The exposure mode, flash, white balance and wide comment rows are the
+// file's own: a picture without those tags shows none of them, one with
+// them its values.
+TEST_F(ExifReaderTest, SettingsTheFileLacksAreNotShown)
+{
+  struct Case
+  {
+    std::vector<std::string> tags;
+    const char* exposureMode;
+    const char* flash;
+    const char* whiteBalance;
+  } cases[] = {
+      {{"-Make=Canon"}, "", "", ""},
+      {{"-ExposureMode=0", "-EXIF:Flash=0", "-WhiteBalance=0"}, "Automatic", "No", "Auto"},
+      {{"-ExposureMode=1", "-EXIF:Flash=25", "-WhiteBalance=1"}, "Manual", "Yes (Auto)", "Manual"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.tags.front());
+    const std::string path = m_folder.Path("settings.jpg");
+    ASSERT_TRUE(MakeJpeg(path));
+    ASSERT_TRUE(Tag(path, c.tags));
+    CPictureInfoTag tag;
+    ASSERT_TRUE(tag.Load(path));
+    EXPECT_EQ(c.exposureMode, tag.GetInfo(932));
+    EXPECT_EQ(c.flash, tag.GetInfo(933));
+    EXPECT_EQ(c.whiteBalance, tag.GetInfo(934));
+    EXPECT_EQ("", tag.GetInfo(944)) << "no wide comment in the file";
   }
 }
 

@@ -155,6 +155,8 @@ TEST(PictureInfoTagTest, FormattedLabels)
   EXPECT_EQ("Infinite", tag->GetInfo(928));
   exif.Orientation = 6;
   EXPECT_EQ("Right Top", tag->GetInfo(943));
+  EXPECT_EQ("", tag->GetInfo(944)) << "no wide comment";
+  exif.WideComment[0] = 'x';
   EXPECT_EQ("Illegal charset used.", tag->GetInfo(944));
   // 16-bit comments, with a character outside the basic plane.
   const char16_t wide[] = u"caf\u00e9 \U0001F600";

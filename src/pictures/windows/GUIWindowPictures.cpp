@@ -511,7 +511,20 @@ void CGUIWindowPictures::OnItemInfo(int index)
   CGUIWindow* dialog = CGUIWindowManager::GetInstance().GetWindow(WindowDialogPictureInfo);
   if (dialog == nullptr)
     return;
-  CSlideshowInfo::SetCurrentSlide(*item);
+  // Its place among the pictures of the folder, as a slideshow of it
+  // would count them.
+  int position = 0;
+  int count = 0;
+  for (int i = 0; i < m_vecItems->Size(); ++i)
+  {
+    const auto& other = m_vecItems->Get(i);
+    if (other->m_bIsFolder || !other->IsPicture())
+      continue;
+    ++count;
+    if (i == index)
+      position = count;
+  }
+  CSlideshowInfo::SetCurrentSlide(*item, position, count);
   CGUIWindowManager::GetInstance().ActivateWindow(WindowDialogPictureInfo, "");
 }
 

@@ -571,7 +571,8 @@ void CGUIWindowSlideShow::Process(unsigned int currentTime, CDirtyRegionList& re
   }
 
   if (m_pictureSlots[m_shownSlot].IsLoaded())
-    CSlideshowInfo::SetCurrentSlide(*m_slideItems->Get(m_shownSlide));
+    CSlideshowInfo::SetCurrentSlide(*m_slideItems->Get(m_shownSlide), m_shownSlide + 1,
+                                    m_slideItems->Size());
 
   RenderPause();
   CGUIWindow::Process(currentTime, regions);

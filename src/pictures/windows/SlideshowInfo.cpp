@@ -33,6 +33,14 @@ std::unique_ptr<CFileItem>& Slide()
   return slide;
 }
 
+// "n/m" of the current slide; the slideshow's own count would speak of
+// another listing once the slideshow has closed.
+std::string& SlideIndex()
+{
+  static std::string index;
+  return index;
+}
+
 CGUIWindowSlideShow* Slideshow()
 {
   return CGUIWindowManager::GetInstance().GetWindow<CGUIWindowSlideShow>(WindowSlideshow);
@@ -40,9 +48,12 @@ CGUIWindowSlideShow* Slideshow()
 
 } // namespace
 
-void CSlideshowInfo::SetCurrentSlide(const CFileItem& item)
+void CSlideshowInfo::SetCurrentSlide(const CFileItem& item, int position, int count)
 {
   std::lock_guard lock(Lock());
+  SlideIndex() = count > 0 && position > 0 && position <= count
+                     ? std::to_string(position) + "/" + std::to_string(count)
+                     : std::string();
   auto& slide = Slide();
   if (slide && slide->GetPath() == item.GetPath())
     return;
@@ -59,6 +70,7 @@ void CSlideshowInfo::ResetCurrentSlide()
 {
   std::lock_guard lock(Lock());
   Slide().reset();
+  SlideIndex().clear();
 }
 
 std::string CSlideshowInfo::CurrentSlidePath()
@@ -69,7 +81,7 @@ std::string CSlideshowInfo::CurrentSlidePath()
 
 std::string CSlideshowInfo::GetLabel(int info)
 {
-  std::unique_lock lock(Lock());
+  std::lock_guard lock(Lock());
   const auto& slide = Slide();
   if (!slide)
     return std::string();
@@ -85,14 +97,7 @@ std::string CSlideshowInfo::GetLabel(int info)
       return slide->m_dateTime.IsValid() ? slide->m_dateTime.GetAsLocalizedDateTime()
                                          : std::string();
     case LabelIndex:
-    {
-      lock.unlock();
-      const CGUIWindowSlideShow* slideshow = Slideshow();
-      if (slideshow == nullptr || slideshow->NumSlides() == 0)
-        return std::string();
-      return std::to_string(slideshow->CurrentSlideIndex() + 1) + "/" +
-             std::to_string(slideshow->NumSlides());
-    }
+      return SlideIndex();
     default:
       break;
   }

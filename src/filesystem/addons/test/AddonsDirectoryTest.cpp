@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -267,6 +268,28 @@ TEST_F(AddonsDirectoryTest, UserAddonsByCategoryAndType)
   EXPECT_EQ(all.Size(), 12) << "every installed add-on of no dependency type";
   for (int i = 0; i < all.Size(); ++i)
     EXPECT_EQ(all[i]->m_bIsFolder, false);
+}
+
+// A script that provides programs is listed under the program add-ons
+// alone, not also among the plain scripts, which keep theirs.
+TEST_F(AddonsDirectoryTest, AProgramScriptIsListedOnce)
+{
+  AddonRecord program = Record("script.program.u", 5);
+  program.otherTypes = {28};
+  m_addons.Add(program);
+
+  CFileItemList root;
+  ASSERT_TRUE(List("addons://user/", root));
+  const std::vector<std::string> folders = Paths(root);
+  EXPECT_NE(std::find(folders.begin(), folders.end(), "addons://user/vrin.addon.executable/"),
+            folders.end());
+  CFileItemList programs;
+  ASSERT_TRUE(List("addons://user/vrin.addon.executable", programs));
+  EXPECT_EQ(Paths(programs), (std::vector<std::string>{"addons://user/script.program.u"}));
+  CFileItemList scripts;
+  ASSERT_TRUE(List("addons://user/vrin.python.script", scripts));
+  EXPECT_EQ(Paths(scripts), (std::vector<std::string>{"addons://user/script.image.s",
+                                                      "addons://user/script.video.t"}));
 }
 
 TEST_F(AddonsDirectoryTest, NoUserAddonsGiveAnEmptyList)

@@ -2,6 +2,7 @@
 #include "application/lib/AppMessage.h"
 #include "core/DateTime.h"
 #include "core/DateTimeServices.h"
+#include "core/LocalizedStringServices.h"
 #include "core/LogLevels.h"
 #include "core/MainLoopWake.h"
 #include "core/Observer.h"
@@ -18,6 +19,9 @@
 #include "gui/lib/GUIInfoLabels.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
+#include "music/MusicInfoTag.h"
+#include "music/MusicWiring.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/SkinSettings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -486,6 +490,83 @@ TEST_F(GUIInfoManagerTest, ListItemInfosReadTheItem)
   };
   for (const auto& test : tests)
     EXPECT_EQ(test.value, Evaluate(test.expression, &item)) << test.expression;
+}
+
+// A film, a song, an album and an artist of the libraries answer what
+// their tags hold; a value the tag lacks is empty.
+TEST_F(GUIInfoManagerTest, ListItemInfosReadTheItemsTag)
+{
+  WireVideo();
+  WireMusic();
+  CAdvancedSettings::GetInstance().Initialize();
+  LocalizedStringServices strings;
+  strings.getLocalizedString = [](uint32_t id) {
+    return id == 14044 ? std::string("%i min") : std::string();
+  };
+  testsupport::CScopedServices<LocalizedStringServices> stringScope(strings);
+  CFileItem film("/media/films/Heat.mkv", false);
+  CVideoInfoTag& movie = *film.GetVideoInfoTag();
+  movie.m_iYear = 1995;
+  movie.SetGenre({"Crime", "Drama"});
+  movie.SetDirector({"Michael Mann"});
+  movie.m_duration = 170 * 60 + 20;
+  movie.m_fRating = 8.25f;
+  for (const char* name : {"Al Pacino", "Robert De Niro"})
+  {
+    CastEntry member;
+    member.name = name;
+    movie.EditCastEntries().push_back(member);
+  }
+  CFileItem bare("/media/films/Bare.mkv", false);
+  bare.GetVideoInfoTag()->m_strTitle = "Bare";
+
+  CFileItem song("/music/a/02.flac", false);
+  MUSIC_INFO::CMusicInfoTag& track = *song.GetMusicInfoTag();
+  track.SetTrackNumber(2);
+  track.SetDuration(3 * 60 + 7);
+  track.SetArtist("Ann Example");
+  track.SetYear(2001);
+  track.SetGenre("Jazz");
+  CFileItem album("musicdb://albums/1/", true);
+  album.GetMusicInfoTag()->SetAlbumArtist("Ann Example");
+  album.GetMusicInfoTag()->SetDatabaseId(1, "album");
+  CFileItem artist("musicdb://artists/1/", true);
+  artist.GetMusicInfoTag()->SetArtist("Ann Example");
+  artist.GetMusicInfoTag()->SetDatabaseId(1, "artist");
+
+  const struct
+  {
+    const CFileItem* item;
+    const char* name;
+    const char* label;
+  } cases[] = {
+      {&film, "ListItem.Year", "1995"},
+      {&film, "ListItem.Genre", "Crime / Drama"},
+      {&film, "ListItem.Director", "Michael Mann"},
+      {&film, "ListItem.Duration", "171 min"},
+      {&film, "ListItem.Rating", "8.2"},
+      {&film, "ListItem.Cast", "Al Pacino, Robert De Niro"},
+      {&film, "ListItem.TrackNumber", ""},
+      {&bare, "ListItem.Year", ""},
+      {&bare, "ListItem.Duration", ""},
+      {&bare, "ListItem.Rating", ""},
+      {&bare, "ListItem.Cast", ""},
+      {&song, "ListItem.TrackNumber", "02"},
+      {&song, "ListItem.Duration", "03:07"},
+      {&song, "ListItem.Artist", "Ann Example"},
+      {&song, "ListItem.Year", "2001"},
+      {&song, "ListItem.Genre", "Jazz"},
+      {&album, "ListItem.Artist", "Ann Example"},
+      {&album, "ListItem.Year", ""},
+      {&artist, "ListItem.Artist", ""},
+  };
+  for (const auto& test : cases)
+  {
+    const int id = m_manager.TranslateSingleString(test.name);
+    ASSERT_NE(0, id) << test.name;
+    EXPECT_EQ(test.label, m_manager.GetItemLabel(*test.item, id))
+        << test.name << " of " << test.item->GetPath();
+  }
 }
 
 TEST_F(GUIInfoManagerTest, ItemLabelsOfALayoutMixItemAndGlobalInfos)

@@ -16,6 +16,7 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -163,6 +164,26 @@ TEST_F(MusicThumbLoaderTest, ItemsGetTheirArt)
   // A thumbnail found beside the files is remembered for the path.
   EXPECT_EQ(Textures(m_files.Path("Loose/track.mp3")), (Rows{{"thumb", folderJpg}}));
   EXPECT_TRUE(Textures("nfs://127.0.0.1/export/song.mp3").empty());
+}
+
+// The play queue and the new-playlist entries of the playlists' listing
+// are no folders: neither the music nor the program art loader looks for
+// a picture under them, and nothing is logged for them.
+TEST_F(MusicThumbLoaderTest, ListingsOfTheProgramHaveNoLocalThumb)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
+  for (const char* path :
+       {"playlistmusic://", "playlistvideo://", "newplaylist://", "newsmartplaylist://music"})
+  {
+    CFileItem item(path, true);
+    EXPECT_EQ("", CMusicThumbLoader::FindLocalThumb(item, true, true)) << path;
+    EXPECT_EQ("", CProgramThumbLoader::GetLocalThumb(item)) << path;
+    CMusicThumbLoader loader;
+    loader.LoadItem(&item);
+    EXPECT_FALSE(item.HasArt("thumb")) << path;
+  }
+  EXPECT_FALSE(log.Has("unsupported protocol")) << log.Text();
 }
 
 TEST_F(MusicThumbLoaderTest, AnEmbeddedPictureIsReadThroughTheTagLoader)
