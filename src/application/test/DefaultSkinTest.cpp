@@ -2392,6 +2392,19 @@ TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
 
 TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
 {
+  // A profile of its own, so that the libraries the menu opens can open
+  // their databases (one that cannot says so in a dialog).
+  testsupport::CTempFolder profile{"pemtar-menu-profile"};
+  fs::create_directories(profile.Path("Database"));
+  CAdvancedSettings::GetInstance().Initialize();
+  const CShippedSettingsProfile settings(m_vrin.Root(), profile.Folder());
+  ASSERT_TRUE(settings.Loaded());
+  CDatabaseManager::GetInstance().Initialize(false);
+  struct CRestore
+  {
+    ~CRestore() { CDatabaseManager::GetInstance().Deinitialize(); }
+  } restore;
+
   Open(1280, 720);
   for (int i = 0; i < 3; ++i)
     Frame();
