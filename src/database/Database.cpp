@@ -359,7 +359,9 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
   // making, copying and upgrading it is one program's act at a time. The
   // others wait for the lock, then open what the first one made.
   dbiplus::MysqlDatabase server;
-  Configure(server, dbSettings, std::string());
+  // The session chooses no schema; the name says what it is for (a host
+  // woken on access logs it).
+  Configure(server, dbSettings, dbSettings.name);
   if (server.ConnectToServer() != 1)
     return Fail("CDatabase::Update: the server of %s cannot be reached: %s",
                 dbSettings.name.c_str(), server.GetErrorMessage().c_str());

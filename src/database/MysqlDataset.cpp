@@ -378,6 +378,7 @@ int MysqlDatabase::ConnectToServer()
 
 int MysqlDatabase::OpenSession(bool create, bool chooseSchema)
 {
+  m_serverSession = !chooseSchema;
   if (m_host.empty())
     return 0;
   if (m_password.empty())
@@ -643,7 +644,11 @@ int MysqlDatabase::QueryWithReconnect(const std::string& statement)
     CLog::Log(LOGINFO, "MYSQL server has gone. Will try %d more attempt(s) to reconnect.",
               attemptsLeft);
     m_active = false;
-    Connect(true);
+    // A session of the server alone never makes the schema it is named for.
+    if (m_serverSession)
+      ConnectToServer();
+    else
+      Connect(true);
   }
 }
 

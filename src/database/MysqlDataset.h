@@ -135,6 +135,7 @@ private:
   // Set while a connect creates the schema, so that it tries only once.
   bool m_creating = false;
   bool m_createdSchema = false;
+  bool m_serverSession = false;
   std::chrono::seconds m_connectTimeout = DefaultConnectTimeout;
   StreamedRows* m_stream = nullptr;
   int m_serverErrorCode = 0;
