@@ -5,6 +5,7 @@
 #include "addons/windows/GUIDialogAddonSettings.h"
 #include "application/LangInfo.h"
 #include "core/DateTime.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/POUtils.h"
@@ -23,7 +24,6 @@
 #include "scripting/ScriptInvocationManager.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
-#include "windows/LocalizedFormat.h"
 
 #include <cctype>
 #include <chrono>

@@ -2,6 +2,7 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -44,7 +45,6 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "windows/GUIViewState.h"
-#include "windows/LocalizedFormat.h"
 #include "windows/MediaWindowServices.h"
 
 #include <chrono>

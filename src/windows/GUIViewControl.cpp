@@ -1,5 +1,6 @@
 #include "windows/GUIViewControl.h"
 
+#include "core/LocalizedFormat.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/controls/GUISpinControl.h"
 #include "gui/controls/IGUIContainer.h"
@@ -7,7 +8,6 @@
 #include "gui/lib/GUIMessage.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
-#include "windows/LocalizedFormat.h"
 
 namespace
 {

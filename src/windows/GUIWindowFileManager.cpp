@@ -1,6 +1,7 @@
 #include "windows/GUIWindowFileManager.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -41,7 +42,6 @@
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "windows/FileManagerServices.h"
-#include "windows/LocalizedFormat.h"
 #include "windows/MediaWindowServices.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -17,7 +18,6 @@
 #include "profiles/ProfilesManager.h"
 #include "settings/Settings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
-#include "windows/LocalizedFormat.h"
 #include "windows/TopWindowsServices.h"
 
 namespace

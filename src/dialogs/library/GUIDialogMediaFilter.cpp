@@ -2,6 +2,7 @@
 
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
+#include "core/LocalizedFormat.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -21,7 +22,6 @@
 #include "settings/lib/SettingSection.h"
 #include "settings/windows/GUIControlSettings.h"
 #include "video/database/VideoDatabase.h"
-#include "windows/LocalizedFormat.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #include "dialogs/library/GUIDialogSmartPlaylistEditor.h"
 
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -21,7 +22,6 @@
 #include "playlists/PartyModeManager.h"
 #include "playlists/smart/SmartPlayListRule.h"
 #include "settings/Settings.h"
-#include "windows/LocalizedFormat.h"
 
 #include <array>
 

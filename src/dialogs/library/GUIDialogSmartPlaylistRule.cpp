@@ -1,5 +1,6 @@
 #include "dialogs/library/GUIDialogSmartPlaylistRule.h"
 
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "dialogs/GUIDialogFileBrowser.h"
 #include "dialogs/GUIDialogSelect.h"
@@ -17,7 +18,6 @@
 #include "playlists/smart/SmartPlayList.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
-#include "windows/LocalizedFormat.h"
 
 #include <vector>
 

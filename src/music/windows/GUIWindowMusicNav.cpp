@@ -2,6 +2,7 @@
 
 #include "addons/scrapers/Scraper.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -35,7 +36,6 @@
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "windows/GUIViewState.h"
-#include "windows/LocalizedFormat.h"
 
 #include <algorithm>
 #include <memory>

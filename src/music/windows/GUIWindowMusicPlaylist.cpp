@@ -1,5 +1,6 @@
 #include "music/windows/GUIWindowMusicPlaylist.h"
 
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -32,7 +33,6 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "windows/GUIViewState.h"
-#include "windows/LocalizedFormat.h"
 #include "windows/MediaWindowServices.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "music/windows/GUIWindowMusicPlaylistEditor.h"
 
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/Util.h"
@@ -23,7 +24,6 @@
 #include "playlists/PlayListM3U.h"
 #include "playlists/PlaylistFileDirectory.h"
 #include "settings/Settings.h"
-#include "windows/LocalizedFormat.h"
 #include "windows/MediaWindowServices.h"
 
 #include <vector>

@@ -1,6 +1,7 @@
 #include "video/windows/GUIDialogAudioSubtitleSettings.h"
 
 #include "core/LanguageCodes.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -23,7 +24,6 @@
 #include "settings/lib/SettingsManager.h"
 #include "video/database/VideoDatabase.h"
 #include "video/windows/PlaybackSettingsServices.h"
-#include "windows/LocalizedFormat.h"
 
 #include <algorithm>
 #include <cmath>

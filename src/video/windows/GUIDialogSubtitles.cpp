@@ -1,6 +1,7 @@
 #include "video/windows/GUIDialogSubtitles.h"
 
 #include "core/LanguageCodes.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -23,7 +24,6 @@
 #include "settings/Settings.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/VideoWindowsServices.h"
-#include "windows/LocalizedFormat.h"
 
 #include <atomic>
 #include <utility>

@@ -1,6 +1,7 @@
 #include "video/windows/GUIDialogVideoBookmarks.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -27,7 +28,6 @@
 #include "settings/Settings.h"
 #include "video/database/VideoDatabase.h"
 #include "video/windows/VideoWindowsServices.h"
-#include "windows/LocalizedFormat.h"
 
 #include <algorithm>
 #include <cmath>

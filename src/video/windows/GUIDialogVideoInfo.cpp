@@ -1,6 +1,7 @@
 #include "video/windows/GUIDialogVideoInfo.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "core/LocalizedFormat.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogOK.h"
@@ -26,7 +27,6 @@
 #include "video/windows/VideoInfoHelpers.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/GUIMediaWindow.h"
-#include "windows/LocalizedFormat.h"
 
 #include <algorithm>
 #include <functional>

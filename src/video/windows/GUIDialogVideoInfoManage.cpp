@@ -1,5 +1,6 @@
 // The manage menu of a library item: titles, watched state, links to
 // shows, bookmarks, deletion, and the set, tag and artwork operations.
+#include "core/LocalizedFormat.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogOK.h"
@@ -26,7 +27,6 @@
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/VideoInfoHelpers.h"
 #include "video/windows/VideoWindowsServices.h"
-#include "windows/LocalizedFormat.h"
 #include "windows/MediaWindowServices.h"
 
 #include <algorithm>

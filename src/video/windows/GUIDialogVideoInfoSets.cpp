@@ -1,4 +1,5 @@
 // Movie sets and tags: their members chosen in the select dialog.
+#include "core/LocalizedFormat.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogSelect.h"
@@ -13,7 +14,6 @@
 #include "video/database/VideoDatabase.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/VideoInfoHelpers.h"
-#include "windows/LocalizedFormat.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "video/windows/GUIWindowFullScreen.h"
 
 #include "core/FrameClock.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
@@ -29,7 +30,6 @@
 #include "settings/Settings.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/VideoWindowsServices.h"
-#include "windows/LocalizedFormat.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "video/windows/GUIWindowVideoBase.h"
 
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -41,7 +42,6 @@
 #include "video/jobs/VideoLibraryQueue.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/GUIViewState.h"
-#include "windows/LocalizedFormat.h"
 #include "windows/MediaWindowServices.h"
 
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "video/windows/GUIWindowVideoNav.h"
 
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -22,7 +23,6 @@
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDbNode.h"
-#include "windows/LocalizedFormat.h"
 
 #include <climits>
 #include <map>

@@ -1,4 +1,5 @@
 // The library window's messages, clicks, context menu and item operations.
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -37,7 +38,6 @@
 #include "video/windows/GUIWindowVideoNav.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/GUIViewState.h"
-#include "windows/LocalizedFormat.h"
 
 #include <memory>
 

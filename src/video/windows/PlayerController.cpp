@@ -1,6 +1,7 @@
 #include "video/windows/PlayerController.h"
 
 #include "core/LanguageCodes.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "dialogs/GUIDialogKaiToast.h"
@@ -17,7 +18,6 @@
 #include "video/windows/GUIDialogAudioSubtitleSettings.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/VideoWindowsServices.h"
-#include "windows/LocalizedFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "audio/dsp/ActiveAEDSPMode.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
 #include "audio/dsp/windows/AudioDSPWindowsServices.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/Variant.h"
@@ -23,7 +24,6 @@
 #include "settings/lib/SettingsManager.h"
 #include "settings/windows/GUIControlSettings.h"
 #include "video/windows/PlaybackSettingsServices.h"
-#include "windows/LocalizedFormat.h"
 
 #include <charconv>
 #include <cmath>
