@@ -1,7 +1,7 @@
 #include "dialogs/GUIDialogSelect.h"
 
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
-#include "core/TextUtils.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
@@ -196,9 +196,7 @@ void CGUIDialogSelect::OnInitWindow()
   }
 
   CGUIMessage count(GuiMsgLabelSet, GetID(), ControlNumberOfItems);
-  count.SetLabel(
-      TextUtils::Format("%i %s", m_vecList->Size(),
-                        GetServices<LocalizedStringServices>()->getLocalizedString(127).c_str()));
+  count.SetLabel(CLocalizedFormat::ItemCount(m_vecList->Size()));
   OnMessage(count);
 
   if (m_multiSelection)
