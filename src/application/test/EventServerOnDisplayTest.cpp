@@ -148,6 +148,21 @@ protected:
     return false;
   }
 
+  // The program on Home, its event server heard and "Sofa remote" greeted.
+  void StartGreeted(std::optional<CRunning>& program)
+  {
+    m_rpcPort = testsupport::GiveJsonRpcAFreePort(UserData());
+    ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+    m_port = Port();
+    ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port)))
+        << Log();
+    ASSERT_EQ(
+        0, testsupport::RunTool(
+               {"convert", "-size", "16x16", "xc:#2050e0", m_root.Path("icon.png")}, "", "", true));
+    ASSERT_NO_FATAL_FAILURE(Send({"helo:Sofa remote:" + m_root.Path("icon.png")}));
+    ASSERT_TRUE(LogShows("ES: Incoming connection from Sofa remote", 1, 20s)) << Log();
+  }
+
   int m_port = 0;
   int m_rpcPort = 0;
 };
@@ -202,17 +217,8 @@ TEST_F(EventServerOnDisplayTest, ARemotesKeysGreetingAndCommandsReachTheGui)
 
 TEST_F(EventServerOnDisplayTest, ButtonsActAtOnceOnAStillHome)
 {
-  m_rpcPort = testsupport::GiveJsonRpcAFreePort(UserData());
   std::optional<CRunning> program;
-  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
-  m_port = Port();
-  ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port)))
-      << Log();
-  ASSERT_EQ(
-      0, testsupport::RunTool({"convert", "-size", "16x16", "xc:#2050e0", m_root.Path("icon.png")},
-                              "", "", true));
-  ASSERT_NO_FATAL_FAILURE(Send({"helo:Sofa remote:" + m_root.Path("icon.png")}));
-  ASSERT_TRUE(LogShows("ES: Incoming connection from Sofa remote")) << Log();
+  ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogKaiToast.xml) ------", 1, 30s)) << Log();
   const std::string before = Label("System.CurrentControl");
 
