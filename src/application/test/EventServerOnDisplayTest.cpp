@@ -397,3 +397,49 @@ TEST_F(EventServerOnDisplayTest, CommandsRunOnlyForAGreetedRemoteAndCodeOnlyAsAn
   ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   EXPECT_EQ(0, program->Wait()) << Log();
 }
+
+// A greeted remote's commands open what stands alone and nothing else:
+// never a dialog that only answers whoever waits on it, nor a window on a
+// folder outside the sources, whichever action type carries the command;
+// each refusal names the remote, and after its Back the screen is Home
+// with no dialog on it.
+TEST_F(EventServerOnDisplayTest, AGreetedRemoteOpensOnlyWhatStandsAlone)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
+
+  const struct
+  {
+    const char* action;
+    const char* refusal;
+    const char* opens;
+  } cases[] = {
+      {"action:1:ActivateWindow(progressdialog)",
+       "ActivateWindow: progressdialog does not open on its own", nullptr},
+      {"action:2:ActivateWindow(busydialog)", "ActivateWindow: busydialog does not open on its own",
+       nullptr},
+      {"action:1:ReplaceWindow(10100)", "ReplaceWindow: 10100 does not open on its own", nullptr},
+      {"action:1:ActivateWindow(videos,/etc/)",
+       "ActivateWindow: videos does not open on /etc/: it lies outside the media sources", nullptr},
+      {"action:1:ActivateWindow(favourites)", nullptr, "Window.IsActive(favourites)"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.action);
+    ASSERT_NO_FATAL_FAILURE(Send({c.action}));
+    if (c.refusal != nullptr)
+      EXPECT_TRUE(LogShows(std::string("WARNING: ") + c.refusal +
+                               ", asked for by event-server remote \"Sofa remote\" at 127.0.0.1",
+                           1, 20s))
+          << Log();
+    else
+      EXPECT_TRUE(testsupport::Eventually([&] { return Bool(c.opens); }, 20s)) << Log();
+    ASSERT_NO_FATAL_FAILURE(Send({"button:R1:back"}));
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return Bool("Window.IsActive(home)") && !Bool("System.HasModalDialog"); }, 20s))
+        << Label("System.CurrentWindow") << Log();
+  }
+  ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
+  EXPECT_EQ(0, program->Wait()) << Log();
+}

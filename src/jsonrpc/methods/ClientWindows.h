@@ -13,6 +13,8 @@ namespace JSONRPC
 class CClientWindows
 {
 public:
+  // The result of an activation that Withdraw took back.
+  static constexpr int Withdrawn = 2;
   // The refusal Withdraw gives, after the window's name.
   static constexpr const char* OutsideTheSources =
       " does not open there: it lies outside the media sources";

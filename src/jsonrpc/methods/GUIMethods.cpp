@@ -231,12 +231,14 @@ CallStatus GUIMethods::ActivateWindow(const std::string& /*method*/, ITransportL
   WaitForClosingDialogs();
   const auto outcome = std::make_shared<CActivation>();
   const StartOutcome started = StartOnMainThread([command, id, parameters, outcome] {
+    // The built-in holds a client to the same rule; asked first, the answer
+    // can say why.
     outcome->refused = CClientWindows::Refusal(id, parameters);
     if (outcome->refused.empty())
     {
       const int before = CGUIWindowManager::GetInstance().GetActiveWindow();
       outcome->executed = CBuiltins::GetInstance().Execute(command, "a JSON-RPC client");
-      if (CClientWindows::Withdraw(id))
+      if (outcome->executed == CClientWindows::Withdrawn)
         outcome->refused = CClientWindows::OutsideTheSources;
       else
         outcome->opened = Opened(CGUIWindowManager::GetInstance(), id, before);
