@@ -1,6 +1,7 @@
 #include "jsonrpc/methods/ListResultHelpers.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "commands/Builtins.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -9,6 +10,7 @@
 #include "items/DbUrl.h"
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
+#include "jsonrpc/methods/MainThread.h"
 #include "playlists/smart/SmartPlayList.h"
 
 #include <algorithm>
@@ -191,6 +193,14 @@ CallStatus ListResultHelpers::SendBuiltIn(const std::string& command)
 {
   MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
                                                 nullptr, command);
+  return Acknowledged;
+}
+
+CallStatus ListResultHelpers::StartMaintenance(const std::string& command)
+{
+  if (StartOnMainThread([command] { CBuiltins::GetInstance().Execute(command); }) ==
+      StartOutcome::NotRun)
+    return FailedToExecuteMethod;
   return Acknowledged;
 }
 
