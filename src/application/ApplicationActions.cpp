@@ -393,7 +393,9 @@ bool CApplication::ActionSteps::BuiltinFunction(CApplication& app, Context& c)
     return false;
   if (!app.IsPowerDownBlocked(c.action.GetName()))
   {
-    CBuiltins::GetInstance().Execute(c.action.GetName());
+    // A key map's command is the program's own, even pressed in a dialog
+    // a remote's command opened and waits on.
+    CBuiltins::GetInstance().Execute(c.action.GetName(), std::string());
     app.m_navigationTimer.Start();
   }
   return true;

@@ -12,6 +12,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
+#include "jsonrpc/methods/ClientWindows.h"
 
 #include <charconv>
 #include <memory>
@@ -40,18 +41,42 @@ int WindowId(const std::string& text)
   return CButtonTranslator::TranslateWindow(text);
 }
 
+void Refuse(const char* command, const std::string& refusal, const std::string& client)
+{
+  CLog::Log(LOGWARNING, "%s: %s, asked for by %s", command, CBuiltins::Shown(refusal).c_str(),
+            client.c_str());
+}
+
 int Activate(const std::vector<std::string>& parameters, bool replace)
 {
+  const char* command = replace ? "ReplaceWindow" : "ActivateWindow";
   const int id = WindowId(parameters[0]);
   if (id == WindowInvalid)
   {
-    CLog::Log(LOGERROR, "%s called with invalid destination window: %s",
-              replace ? "ReplaceWindow" : "ActivateWindow", parameters[0].c_str());
+    CLog::Log(LOGERROR, "%s called with invalid destination window: %s", command,
+              parameters[0].c_str());
     return -1;
   }
   // The rest is the window's own: a path, "return", and what it knows.
   const std::vector<std::string> rest(parameters.begin() + 1, parameters.end());
+  // A remote's window follows the clients' rule, whichever door it came by:
+  // a dialog no one waits on would hold the screen.
+  const std::string client = CBuiltins::Client();
+  if (!client.empty())
+  {
+    const std::string refusal = JSONRPC::CClientWindows::Refusal(id, rest);
+    if (!refusal.empty())
+    {
+      Refuse(command, parameters[0] + refusal, client);
+      return -1;
+    }
+  }
   CGUIWindowManager::GetInstance().ActivateWindow(id, rest, replace);
+  if (!client.empty() && JSONRPC::CClientWindows::Withdraw(id))
+  {
+    Refuse(command, parameters[0] + JSONRPC::CClientWindows::OutsideTheSources, client);
+    return JSONRPC::CClientWindows::Withdrawn;
+  }
   return 0;
 }
 
@@ -198,7 +223,9 @@ public:
     const std::string& command = message.GetStringParam();
     if (!CBuiltins::GetInstance().IsKnownCommand(command))
       return false;
-    return CBuiltins::GetInstance().Execute(command) == 0;
+    // A skin's or the favourites' command is the program's own, even in a
+    // dialog a remote's command opened and waits on.
+    return CBuiltins::GetInstance().Execute(command, std::string()) == 0;
   }
 };
 

@@ -123,6 +123,18 @@ const std::string& CBuiltins::Client()
   return currentClient;
 }
 
+std::string CBuiltins::Shown(std::string text)
+{
+  if (text.size() > 256)
+    text = text.substr(0, 256) + "...";
+  for (char& c : text)
+  {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = ' ';
+  }
+  return text;
+}
+
 int CBuiltins::Execute(const std::string& text, const std::string& client)
 {
   const CClientScope scope(client);

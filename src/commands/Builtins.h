@@ -59,6 +59,8 @@ public:
   int Execute(const std::string& text, const std::string& client);
   // The client of the command running on this thread; empty for none.
   static const std::string& Client();
+  // A caller's text as the log shows it: bounded, control characters blanked.
+  static std::string Shown(std::string text);
 
 private:
   CBuiltins() = default;

@@ -50,19 +50,6 @@ std::string ScriptFor(const std::string& parameter, AddonRecordPtr& addon)
   return CSpecialPaths::TranslatePath(parameter);
 }
 
-// A caller's text as the log shows it: bounded, control characters blanked.
-std::string Shown(std::string text)
-{
-  if (text.size() > 256)
-    text = text.substr(0, 256) + "...";
-  for (char& c : text)
-  {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      c = ' ';
-  }
-  return text;
-}
-
 // Code runs only from an installed, enabled add-on: one named by its id,
 // or, for the program's own callers (an add-on's settings and scripts, a
 // key map), a file inside such an add-on's folder, run as it always was.
@@ -77,7 +64,7 @@ bool MayRun(const std::string& parameter, const std::string& script, const Addon
     return true;
   CLog::Log(LOGWARNING,
             "RunScript: refused %s, asked for by %s: only an enabled add-on runs, named by its id",
-            Shown(parameter).c_str(),
+            CBuiltins::Shown(parameter).c_str(),
             client.empty() ? "the program (a key map, skin or favourite)" : client.c_str());
   return false;
 }

@@ -115,7 +115,6 @@ TEST_F(ClientWindowsOnDisplayTest, EveryWindowAClientNamesLeavesWithBack)
                                     "", m_root.Path("walked.json"), false, 900s))
       << Log();
   const std::string out = ReadFile(m_root / "walked.json");
-  testsupport::WriteFile("/tmp/doorlocks-walked.json", out);
   const CVariant report = apptest::Json(out);
   ASSERT_EQ(names.size(), report.size()) << out;
 

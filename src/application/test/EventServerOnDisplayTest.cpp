@@ -148,6 +148,21 @@ protected:
     return false;
   }
 
+  // The program on Home, its event server heard and "Sofa remote" greeted.
+  void StartGreeted(std::optional<CRunning>& program)
+  {
+    m_rpcPort = testsupport::GiveJsonRpcAFreePort(UserData());
+    ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+    m_port = Port();
+    ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port)))
+        << Log();
+    ASSERT_EQ(
+        0, testsupport::RunTool(
+               {"convert", "-size", "16x16", "xc:#2050e0", m_root.Path("icon.png")}, "", "", true));
+    ASSERT_NO_FATAL_FAILURE(Send({"helo:Sofa remote:" + m_root.Path("icon.png")}));
+    ASSERT_TRUE(LogShows("ES: Incoming connection from Sofa remote", 1, 20s)) << Log();
+  }
+
   int m_port = 0;
   int m_rpcPort = 0;
 };
@@ -202,17 +217,8 @@ TEST_F(EventServerOnDisplayTest, ARemotesKeysGreetingAndCommandsReachTheGui)
 
 TEST_F(EventServerOnDisplayTest, ButtonsActAtOnceOnAStillHome)
 {
-  m_rpcPort = testsupport::GiveJsonRpcAFreePort(UserData());
   std::optional<CRunning> program;
-  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
-  m_port = Port();
-  ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port)))
-      << Log();
-  ASSERT_EQ(
-      0, testsupport::RunTool({"convert", "-size", "16x16", "xc:#2050e0", m_root.Path("icon.png")},
-                              "", "", true));
-  ASSERT_NO_FATAL_FAILURE(Send({"helo:Sofa remote:" + m_root.Path("icon.png")}));
-  ASSERT_TRUE(LogShows("ES: Incoming connection from Sofa remote")) << Log();
+  ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogKaiToast.xml) ------", 1, 30s)) << Log();
   const std::string before = Label("System.CurrentControl");
 
@@ -387,6 +393,52 @@ TEST_F(EventServerOnDisplayTest, CommandsRunOnlyForAGreetedRemoteAndCodeOnlyAsAn
                                    "127.0.0.1: only an enabled add-on runs, named by its id"))
       << Log();
   EXPECT_EQ(2U, CountOf(Log(), "asked for by event-server remote")) << Log();
+  ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A greeted remote's commands open what stands alone and nothing else:
+// never a dialog that only answers whoever waits on it, nor a window on a
+// folder outside the sources, whichever action type carries the command;
+// each refusal names the remote, and after its Back the screen is Home
+// with no dialog on it.
+TEST_F(EventServerOnDisplayTest, AGreetedRemoteOpensOnlyWhatStandsAlone)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
+
+  const struct
+  {
+    const char* action;
+    const char* refusal;
+    const char* opens;
+  } cases[] = {
+      {"action:1:ActivateWindow(progressdialog)",
+       "ActivateWindow: progressdialog does not open on its own", nullptr},
+      {"action:2:ActivateWindow(busydialog)", "ActivateWindow: busydialog does not open on its own",
+       nullptr},
+      {"action:1:ReplaceWindow(10100)", "ReplaceWindow: 10100 does not open on its own", nullptr},
+      {"action:1:ActivateWindow(videos,/etc/)",
+       "ActivateWindow: videos does not open on /etc/: it lies outside the media sources", nullptr},
+      {"action:1:ActivateWindow(favourites)", nullptr, "Window.IsActive(favourites)"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.action);
+    ASSERT_NO_FATAL_FAILURE(Send({c.action}));
+    if (c.refusal != nullptr)
+      EXPECT_TRUE(LogShows(std::string("WARNING: ") + c.refusal +
+                               ", asked for by event-server remote \"Sofa remote\" at 127.0.0.1",
+                           1, 20s))
+          << Log();
+    else
+      EXPECT_TRUE(testsupport::Eventually([&] { return Bool(c.opens); }, 20s)) << Log();
+    ASSERT_NO_FATAL_FAILURE(Send({"button:R1:back"}));
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return Bool("Window.IsActive(home)") && !Bool("System.HasModalDialog"); }, 20s))
+        << Label("System.CurrentWindow") << Log();
+  }
   ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
   ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   EXPECT_EQ(0, program->Wait()) << Log();

@@ -142,6 +142,38 @@ TEST_F(GUIBuiltinsTest, ActionsFocusClicksAndPropertiesReachTheWindow)
   EXPECT_EQ(m_manager.GetActiveWindow(), 10035);
 }
 
+// A remote's command opens a window but no dialog that waits for an owner,
+// and says so naming the remote; the program's own commands open it, a
+// skin's among them while a remote's command waits on what it opened.
+TEST_F(GUIBuiltinsTest, ARemoteOpensNoDialogThatWaitsForAnOwner)
+{
+  const std::string remote = "event-server remote \"Sofa\" at 127.0.0.1";
+  CGUIDialog* progress = m_manager.GetWindow<CGUIDialog>(10101);
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("ActivateWindow(10101)", remote), -1);
+  EXPECT_FALSE(progress->IsDialogRunning());
+  EXPECT_TRUE(m_log.Has("WARNING: ActivateWindow: 10101 does not open on its own, asked for by "
+                        "event-server remote \"Sofa\" at 127.0.0.1"));
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("ReplaceWindow(10100)", remote), -1);
+  EXPECT_TRUE(m_log.Has("ReplaceWindow: 10100 does not open on its own"));
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("ActivateWindow(10035)", remote), 0);
+  EXPECT_EQ(m_manager.GetActiveWindow(), 10035);
+
+  // The remote's command waits while a skin's control runs its own.
+  const BuiltinCommandMap waits = {
+      {"test.waits", {0, [](const std::vector<std::string>&) {
+                        CGUIMessage click(GuiMsgExecute, 0, 0);
+                        click.SetStringParam("ActivateWindow(10101)");
+                        return CGUIBuiltins::ExecuteListener().OnMessage(click) ? 0 : -1;
+                      }}}};
+  CBuiltins::GetInstance().RegisterCommands(waits);
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("Test.Waits", remote), 0);
+  CBuiltins::GetInstance().UnregisterCommands(waits);
+  EXPECT_TRUE(progress->IsDialogRunning());
+  progress->Close(true);
+  EXPECT_EQ(Run("ActivateWindow(10100)"), 0) << "the program's own";
+  EXPECT_TRUE(m_manager.GetWindow<CGUIDialog>(10100)->IsDialogRunning());
+}
+
 TEST_F(GUIBuiltinsTest, AWorkerHoldingTheGuiLockTwiceGetsItsResult)
 {
   const std::thread::id gui = std::this_thread::get_id();

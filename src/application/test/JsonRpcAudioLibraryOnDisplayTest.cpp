@@ -67,6 +67,55 @@ while time.time() < end:
 print(json.dumps({"replies": replies, "notifications": heard}))
 )";
 
+// Asks for a clean with its dialogs while a web server (argv 2) holds every
+// request for a song's file until the answer to the clean has come; prints
+// the answer and the notifications in the order they arrived, up to the
+// clean's end.
+const char* const HeldCleanClient = R"(
+import json, socket, sys, threading, time
+rpc, web = int(sys.argv[1]), int(sys.argv[2])
+answered = threading.Event()
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("127.0.0.1", web))
+listener.listen(16)
+def hold(conn):
+    answered.wait()
+    try:
+        conn.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+    except OSError:
+        pass
+    conn.close()
+def serve():
+    while True:
+        conn, _ = listener.accept()
+        threading.Thread(target=hold, args=(conn,), daemon=True).start()
+threading.Thread(target=serve, daemon=True).start()
+sock = socket.create_connection(("127.0.0.1", rpc), timeout=10)
+sock.settimeout(0.5)
+sock.sendall(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "AudioLibrary.Clean",
+                         "params": {"showdialogs": True}}).encode())
+decoder, data, order, end = json.JSONDecoder(), "", [], time.time() + 300
+while time.time() < end and "AudioLibrary.OnCleanFinished" not in order:
+    try:
+        data += sock.recv(65536).decode("utf-8", "replace")
+    except socket.timeout:
+        continue
+    while True:
+        data = data.lstrip()
+        try:
+            value, at = decoder.raw_decode(data)
+        except ValueError:
+            break
+        data = data[at:]
+        if value.get("id") == 1:
+            order.append("answer " + json.dumps(value.get("result")))
+            answered.set()
+        elif "method" in value:
+            order.append(value["method"])
+print(json.dumps(order))
+)";
+
 struct Track
 {
   std::string folder;
@@ -393,6 +442,63 @@ TEST_F(JsonRpcAudioLibraryOnDisplayTest, AClientScansQueriesEditsAndCleansTheLib
       << Log();
 
   ExpectRepliesFitTheirSchemas();
+  Steps({{Request("Application.Quit"), ""}});
+  EXPECT_EQ(0, program.Wait(60s)) << Log();
+}
+
+// Export and clean answer once their work has started on the screen: an
+// export whose files could not all be written answers while its message
+// waits for the user, and a clean answers while it waits on the songs'
+// server, before it ends.
+TEST_F(JsonRpcAudioLibraryOnDisplayTest, MaintenanceAnswersWhileTheScreenAsks)
+{
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Steps({{Request("AudioLibrary.Scan", R"({"directory":")" + m_music + R"(","showdialogs":false})"),
+          "AudioLibrary.OnScanFinished"}});
+  ASSERT_EQ("40", Sql("SELECT count(*) FROM song")) << Log();
+  const auto shows = [&](const std::string& condition) {
+    return Result("VRIN.GetInfoBooleans", R"({"booleans":[")" + condition + "\"]}")[condition]
+        .asBoolean();
+  };
+
+  // Exported beside the songs, the albums as a scraper leaves them: one
+  // album's NFO cannot be written.
+  Sql("UPDATE album SET lastScraped = '2001-01-01 00:00:00'");
+  fs::create_directories(m_music + "Alpha/First/album.nfo");
+  EXPECT_EQ(
+      "OK",
+      Result("AudioLibrary.Export", R"({"options":{"images":false,"overwrite":true}})").asString());
+  EXPECT_TRUE(testsupport::Eventually([&] { return shows("Window.IsActive(okdialog)"); }, 60s))
+      << Log();
+  EXPECT_TRUE(fs::exists(m_music + "Beta/Third/album.nfo")) << Log();
+  EXPECT_EQ("OK", Result("Input.Back").asString());
+  EXPECT_TRUE(testsupport::Eventually([&] { return !shows("System.HasModalDialog"); }, 60s))
+      << Log();
+
+  // One album's songs on a server that answers no file before the clean's
+  // answer has come.
+  const int web = testsupport::FreeLoopbackPort();
+  Sql("UPDATE path SET strPath = 'http://127.0.0.1:" + std::to_string(web) +
+      "/first/' WHERE strPath LIKE '%/Alpha/First/'");
+  m_root.Write("held.py", HeldCleanClient);
+  const std::string printed = m_root.Path("held.out");
+  ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("held.py"),
+                                     std::to_string(m_port), std::to_string(web)},
+                                    "", printed, false, 600s));
+  const CVariant order = Json(ReadFile(printed));
+  std::vector<std::string> seen;
+  for (auto it = order.arrayBegin(); it != order.arrayEnd(); ++it)
+    seen.push_back(it->asString());
+  const auto at = [&](const std::string& text) {
+    return std::find(seen.begin(), seen.end(), text) - seen.begin();
+  };
+  EXPECT_LT(at("AudioLibrary.OnCleanFinished"), static_cast<long>(seen.size())) << Compact(order);
+  EXPECT_LT(at("answer \"OK\""), at("AudioLibrary.OnCleanFinished")) << Compact(order);
+  EXPECT_TRUE(testsupport::Eventually([&] { return !shows("System.HasModalDialog"); }, 60s))
+      << Log();
   Steps({{Request("Application.Quit"), ""}});
   EXPECT_EQ(0, program.Wait(60s)) << Log();
 }

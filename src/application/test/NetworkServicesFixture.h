@@ -5,6 +5,7 @@
 // LoadNetworkServices returns.
 
 #include "application/ServiceWiring.h"
+#include "core/Observer.h"
 #include "network/NetworkInstance.h"
 #include "network/services/NetworkServices.h"
 #include "settings/Settings.h"
@@ -39,7 +40,11 @@ protected:
   void TearDown() override
   {
     m_mainThread.reset();
+    // As at the program's end: the web server is gone when the stop returns,
+    // before the settings go.
+    VrinCore::SetApplicationStopping(true);
     CNetworkServices::NetworkMessage(1);
+    VrinCore::SetApplicationStopping(false);
     NETWORK::DeleteNetwork();
     CSettings::Get().Uninitialize();
     CSettings::SetComponents({});

@@ -5,8 +5,10 @@
 #include "network/services/NetworkServices.h"
 #include "NetworkServicesFixture.h"
 #include "application/ApplicationServices.h"
+#include "core/Observer.h"
 #include "settings/lib/Setting.h"
 #include "settings/windows/SettingsWindowsServices.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/ServerProcess.h"
 #include "testsupport/ToolRunner.h"
 
@@ -34,6 +36,13 @@ int Status(int port, const std::vector<std::string>& extra = {})
   std::string out;
   testsupport::RunToolForOutput(args, out, true);
   return std::atoi(out.c_str());
+}
+
+// The status comes to the port: a stop or restart of a running server
+// goes on a thread of its own.
+bool Becomes(int port, int status)
+{
+  return testsupport::Eventually([&] { return Status(port) == status; });
 }
 
 class NetworkServicesTest : public apptest::NetworkServicesFixture
@@ -89,12 +98,13 @@ TEST_F(NetworkServicesTest, SettingChangesReachTheServerAtOnce)
 
   const int moved = testsupport::FreeLoopbackPort();
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, moved));
+  EXPECT_TRUE(Becomes(moved, Served));
   EXPECT_EQ(0, Status(port));
-  EXPECT_EQ(Served, Status(moved));
 
   ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_WEBSERVER, false));
-  EXPECT_EQ(0, Status(moved));
-  EXPECT_EQ(0, CNetworkServices::GetInstance().WebServerPort());
+  EXPECT_TRUE(Becomes(moved, 0));
+  EXPECT_TRUE(
+      testsupport::Eventually([] { return CNetworkServices::GetInstance().WebServerPort() == 0; }));
   // Only the switch asked: the credentials and the port changed silently.
   EXPECT_EQ(asked + 2, m_answers.asked);
 }
@@ -108,13 +118,13 @@ TEST_F(NetworkServicesTest, NetworkMessagesStartAndStopTheServer)
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, port));
   ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_WEBSERVER, true));
   CNetworkServices::NetworkMessage(1);
-  EXPECT_EQ(0, Status(port));
+  EXPECT_TRUE(Becomes(port, 0));
   CNetworkServices::NetworkMessage(0);
-  EXPECT_EQ(Served, Status(port));
+  EXPECT_TRUE(Becomes(port, Served));
   CNetworkServices::NetworkMessage(7);
   EXPECT_EQ(Served, Status(port));
   CNetworkServices::NetworkMessage(1);
-  EXPECT_EQ(0, Status(port));
+  EXPECT_TRUE(Becomes(port, 0));
 }
 
 // The application's own steps: its stop and the two halves of a profile
@@ -129,18 +139,21 @@ TEST_F(NetworkServicesTest, TheApplicationsStepsFollowAProfileSwitch)
 
   const auto app = GetServices<ApplicationServices>();
   app->controlNetworkServices(false);
-  EXPECT_EQ(0, Status(first));
+  EXPECT_TRUE(Becomes(first, 0));
   const int second = testsupport::FreeLoopbackPort();
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, second));
   app->controlNetworkServices(true);
+  EXPECT_TRUE(Becomes(second, Served));
   EXPECT_EQ(0, Status(first));
-  EXPECT_EQ(Served, Status(second));
 
   GetServices<SettingsWindowsServices>()->stopNetworkServices();
-  EXPECT_EQ(0, Status(second));
+  EXPECT_TRUE(Becomes(second, 0));
   app->controlNetworkServices(true);
-  EXPECT_EQ(Served, Status(second));
+  EXPECT_TRUE(Becomes(second, Served));
+  // At the program's end the stop is done when it returns.
+  VrinCore::SetApplicationStopping(true);
   app->stopNetworkServices();
+  VrinCore::SetApplicationStopping(false);
   EXPECT_EQ(0, Status(second));
 }
 

@@ -3,11 +3,17 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "core/Base64Codec.h"
 #include "testsupport/JsonRpcPort.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <functional>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace playbacktest;
@@ -340,6 +346,75 @@ TEST_F(RemoteDoorsOnDisplayTest, TheWebServerChangedThroughItselfAnswersAndFollo
   EXPECT_TRUE(LogShows("JSONRPC: a client changed services.webserver, which guards")) << Log();
   EXPECT_EQ("pong", Tcp(apptest::Request("JSONRPC.Ping"))["result"].asString())
       << m_program->Stacks();
+
+  ASSERT_EQ(0, kill(m_program->Pid(), SIGTERM));
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log() << m_program->Stacks();
+}
+
+// A profile switch takes the network services down and up while both doors
+// answer requests that wait for the main thread, and the web server one
+// whose body is still on its way: the program answers on, the doors come
+// back for the new profile, and the stop signal still ends it.
+TEST_F(RemoteDoorsOnDisplayTest, AProfileSwitchUnderWaitingRequestsAnswersOn)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  testsupport::WriteFile(
+      UserData() / "profiles.xml",
+      "<profiles><lastloaded>0</lastloaded><useloginscreen>false</useloginscreen>"
+      "<profile><id>0</id><name>Master user</name><directory>special://masterprofile/"
+      "</directory></profile>"
+      "<profile><id>1</id><name>Kids</name><directory>profiles/kids/</directory></profile>"
+      "</profiles>");
+  // The kids have the same doors.
+  fs::create_directories(UserData() / "profiles/kids");
+  for (const char* file : {"advancedsettings.xml", "guisettings.xml"})
+    fs::copy_file(UserData() / file, UserData() / "profiles/kids" / file);
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(m_web));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, connect(held, reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+  const std::string user = std::string("vrin:") + WebPassword;
+  const std::string head = "POST /jsonrpc HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " +
+                           Base64Codec::Encode(user.data(), static_cast<unsigned>(user.size())) +
+                           "\r\nContent-Type: application/json\r\nContent-Length: 64\r\n\r\n{";
+  ASSERT_EQ(static_cast<ssize_t>(head.size()), send(held, head.data(), head.size(), MSG_NOSIGNAL));
+  ASSERT_TRUE(LogShows("webserver: request received for /jsonrpc", 1, 20s)) << Log();
+
+  // The switch, and behind it a call that waits for the main thread, on one
+  // TCP connection; then the same over HTTP while the switch goes on. Each
+  // is answered, or cut when the switch outlasts its door's stop, but never
+  // left hanging.
+  const std::string current = apptest::Request("GUI.GetProperties",
+                                               R"({"properties":["currentwindow"]})");
+  std::thread tcp([&] {
+    apptest::RunJsonRpcClient(
+        "calls", m_tcp,
+        {apptest::Request("Profiles.LoadProfile", R"({"profile":"Kids"})"), current},
+        m_root.Path("switch.json"));
+  });
+  EXPECT_TRUE(LogShows("Signaling network services to stop", 1, 60s)) << Log();
+  Http({"-H", "Content-Type: application/json", "-d", current, "--max-time", "120"});
+  close(held);
+  tcp.join();
+
+  ASSERT_TRUE(
+      LogShows("special://profile/ is mapped to: special://masterprofile/profiles/kids/", 1, 60s))
+      << Log() << m_program->Stacks();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return Tcp(apptest::Request("Profiles.GetCurrentProfile"))["result"]["label"].asString() ==
+               "Kids";
+      },
+      60s))
+      << Log() << m_program->Stacks();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Post(apptest::Request("JSONRPC.Ping"))["result"].asString() == "pong"; }, 60s))
+      << Log() << m_program->Stacks();
 
   ASSERT_EQ(0, kill(m_program->Pid(), SIGTERM));
   EXPECT_EQ(0, m_program->Wait(90s)) << Log() << m_program->Stacks();

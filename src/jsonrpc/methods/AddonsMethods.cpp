@@ -227,10 +227,13 @@ CallStatus AddonsMethods::ExecuteAddon(const std::string& /*method*/,
   const std::string command = RunAddonCommand(parameterObject["addonid"].asString(),
                                               parameterObject["params"]);
   using namespace MIVO::MESSAGING;
+  // Run for the client: a window the add-on opens follows the clients' rule.
   if (parameterObject["wait"].asBoolean())
-    CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, command);
+    CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, command,
+                                 {"a JSON-RPC client"});
   else
-    CAppMessenger::Get().PostMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, command);
+    CAppMessenger::Get().PostMsg(
+        AppMessage(AppMsgExecuteBuiltIn, -1, -1, nullptr, command, {"a JSON-RPC client"}));
   return Acknowledged;
 }
 

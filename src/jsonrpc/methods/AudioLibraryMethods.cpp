@@ -819,14 +819,14 @@ CallStatus AudioLibraryMethods::Export(const std::string& /*method*/,
                                        ITransportLayer* /*transport*/, IClient* /*client*/,
                                        const CVariant& parameterObject, CVariant& /*result*/)
 {
-  return SendBuiltIn(ExportCommand(parameterObject));
+  return StartMaintenance(ExportCommand(parameterObject));
 }
 
 CallStatus AudioLibraryMethods::Clean(const std::string& /*method*/, ITransportLayer* /*transport*/,
                                       IClient* /*client*/, const CVariant& parameterObject,
                                       CVariant& /*result*/)
 {
-  return SendBuiltIn(CleanCommand(parameterObject));
+  return StartMaintenance(CleanCommand(parameterObject));
 }
 
 } // namespace JSONRPC

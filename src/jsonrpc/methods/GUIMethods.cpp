@@ -15,18 +15,13 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
-#include "items/FileItemList.h"
-#include "jsonrpc/methods/FilesMethods.h"
+#include "jsonrpc/methods/ClientWindows.h"
 #include "jsonrpc/methods/MainThread.h"
 #include "jsonrpc/methods/RemoteControlServices.h"
-#include "paths/URL.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
-#include "windows/GUIMediaWindow.h"
 
-#include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -63,83 +58,6 @@ void SendToApplication(const CAction& action)
 {
   MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgGuiAction, WindowInvalid, -1,
                                                 new CAction(action));
-}
-
-// Dialogs a client may open with no one asking through them: each has its
-// own work and closes on Back. The others (questions, lists to pick from,
-// progress, keyboards, the information and settings of one item) exist for
-// a caller that waits on them, and without one would hold the screen.
-constexpr int StandAloneDialogs[] = {
-    WindowDialogFavourites,      WindowDialogShutdownMenu,      WindowDialogAudioDspManager,
-    WindowDialogPvrGroupManager, WindowDialogPvrChannelManager,
-};
-// Those of what plays: with nothing playing they have nothing to show.
-constexpr int PlaybackDialogs[] = {
-    WindowDialogPlayerControls,
-    WindowMusicOsd,
-    WindowVideoOsd,
-    WindowDialogVisPresetList,
-    WindowDialogVideoOsdSettings,
-    WindowDialogAudioOsdSettings,
-    WindowDialogVideoBookmarks,
-    WindowDialogSubtitles,
-    WindowDialogAudioDspOsdSettings,
-    WindowDialogOsdTeletext,
-    WindowDialogPvrOsdChannels,
-    WindowDialogPvrOsdGuide,
-    WindowDialogPvrRadioRdsInfo,
-};
-
-template<size_t N>
-bool Holds(const int (&ids)[N], int id)
-{
-  return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
-}
-
-// Why a client may not open the window: empty when it may.
-std::string Refusal(const CGUIWindow& window)
-{
-  const int id = window.GetID();
-  // The login screen has no way back but a profile; the start-up window is
-  // the program's own first step.
-  if (id == WindowLoginScreen || id == WindowStartup)
-    return " opens only for the program itself";
-  if (!window.IsDialog() || Holds(StandAloneDialogs, id))
-    return "";
-  if (!Holds(PlaybackDialogs, id))
-    return " does not open on its own";
-  if (!CGUIInfoManager::GetInstance().EvaluateBool("Player.HasMedia"))
-    return " opens only while something plays";
-  return "";
-}
-
-// Folders that list no file: add-ons, sources, library nodes, live TV,
-// events, the play queues, and a Windows network above its shares.
-bool ListsNoFiles(const std::string& path)
-{
-  for (const char* root : {"addons://", "sources://", "library://", "pvr://", "events://",
-                           "musicsearch://", "playlistmusic://", "playlistvideo://"})
-  {
-    if (TextUtils::StartsWithNoCase(path, root))
-      return true;
-  }
-  const CURL url(path);
-  return url.IsProtocol("smb") && url.GetFileName().empty();
-}
-
-// A parameter is a folder, not a word the window knows (a start folder's
-// name, "return").
-bool NamesAPath(const std::string& text)
-{
-  return text.find("://") != std::string::npos || text.find('/') != std::string::npos ||
-         text.find('\\') != std::string::npos || text == "." || text == "..";
-}
-
-// What a client may have a window list: the sources' roots (an empty
-// path), what the file methods let it see, and folders of no files.
-bool MayListForAClient(const std::string& path)
-{
-  return path.empty() || ListsNoFiles(path) || FilesMethods::IsRemotePathAllowed(path);
 }
 
 // The window asked for is the one on the screen now, or the screen changed
@@ -300,39 +218,30 @@ CallStatus GUIMethods::ActivateWindow(const std::string& /*method*/, ITransportL
 {
   const std::string name = parameterObject["window"].asString();
   const int id = CButtonTranslator::TranslateWindow(name);
-  const CVariant& parameters = parameterObject["parameters"];
-  for (auto it = parameters.arrayBegin(); it != parameters.arrayEnd(); ++it)
+  std::vector<std::string> parameters;
+  const CVariant& given = parameterObject["parameters"];
+  for (auto it = given.arrayBegin(); it != given.arrayEnd(); ++it)
   {
-    if (it->isString() && NamesAPath(it->asString()) && !MayListForAClient(it->asString()))
-      return Refused(result, name + " does not open on " + it->asString() +
-                                 ": it lies outside the media sources");
+    if (it->isString() && !it->asString().empty())
+      parameters.push_back(it->asString());
   }
 
   // A dialog waits for the user: the answer goes when it shows.
   const std::string command = ActivateWindowCommand(parameterObject);
   WaitForClosingDialogs();
   const auto outcome = std::make_shared<CActivation>();
-  const StartOutcome started = StartOnMainThread([command, id, outcome] {
-    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
-    const CGUIWindow* window = windows.GetWindow(id);
-    if (window != nullptr)
-      outcome->refused = Refusal(*window);
+  const StartOutcome started = StartOnMainThread([command, id, parameters, outcome] {
+    // The built-in holds a client to the same rule; asked first, the answer
+    // can say why.
+    outcome->refused = CClientWindows::Refusal(id, parameters);
     if (outcome->refused.empty())
     {
-      const int before = windows.GetActiveWindow();
+      const int before = CGUIWindowManager::GetInstance().GetActiveWindow();
       outcome->executed = CBuiltins::GetInstance().Execute(command, "a JSON-RPC client");
-      const auto* media = dynamic_cast<const CGUIMediaWindow*>(
-          windows.GetWindow(windows.GetActiveWindow()));
-      if (media != nullptr && (window == nullptr || !window->IsDialog()) &&
-          !MayListForAClient(media->CurrentDirectory().GetPath()))
-      {
-        // Named by a word the window took for a folder: it goes at once,
-        // before anything else on this thread reads its list.
-        windows.PreviousWindow();
-        outcome->refused = " does not open there: it lies outside the media sources";
-      }
+      if (outcome->executed == CClientWindows::Withdrawn)
+        outcome->refused = CClientWindows::OutsideTheSources;
       else
-        outcome->opened = Opened(windows, id, before);
+        outcome->opened = Opened(CGUIWindowManager::GetInstance(), id, before);
     }
     outcome->ended = true;
   });

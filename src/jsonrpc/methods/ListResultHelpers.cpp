@@ -1,6 +1,7 @@
 #include "jsonrpc/methods/ListResultHelpers.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "commands/Builtins.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "database/Database.h"
@@ -10,6 +11,7 @@
 #include "items/DbUrl.h"
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
+#include "jsonrpc/methods/MainThread.h"
 #include "playlists/smart/SmartPlayList.h"
 
 #include <algorithm>
@@ -192,6 +194,14 @@ CallStatus ListResultHelpers::SendBuiltIn(const std::string& command)
 {
   MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
                                                 nullptr, command);
+  return Acknowledged;
+}
+
+CallStatus ListResultHelpers::StartMaintenance(const std::string& command)
+{
+  if (StartOnMainThread([command] { CBuiltins::GetInstance().Execute(command); }) ==
+      StartOutcome::NotRun)
+    return FailedToExecuteMethod;
   return Acknowledged;
 }
 

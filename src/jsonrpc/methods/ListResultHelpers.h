@@ -59,6 +59,11 @@ int ListTotal(const CFileItemList& items);
 // Runs the built-in command on the application thread and waits for it;
 // what the command starts runs on.
 CallStatus SendBuiltIn(const std::string& command);
+// Runs a library's export or clean command on the application thread: it
+// may ask the user and then work for long under a progress dialog, so the
+// call answers once the work has started there or waits for the user,
+// never when the user has finished with it.
+CallStatus StartMaintenance(const std::string& command);
 const char* BoolWord(bool value);
 // The built-in commands of a library's Scan and Clean ("music", "video"),
 // the directory quoted as one argument.

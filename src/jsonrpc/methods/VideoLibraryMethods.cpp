@@ -1,6 +1,5 @@
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 
-#include "commands/Builtins.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -12,7 +11,6 @@
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
-#include "jsonrpc/methods/MainThread.h"
 #include "paths/PathUtils.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
@@ -148,17 +146,6 @@ CallStatus AnswerDetails(bool found, const CVideoInfoTag& tag, const char* idKey
   CItemResultFiller::FillItemResult(idKey, allowFile, detailsKey, item, parameters,
                                     parameters["properties"], result, false);
   return Success;
-}
-
-// Export and clean may ask the user and then work for long under a progress
-// dialog on the screen: the call answers once the work has started there,
-// never when the user has finished with it.
-CallStatus StartMaintenance(const std::string& command)
-{
-  if (StartOnMainThread([command] { CBuiltins::GetInstance().Execute(command); }) ==
-      StartOutcome::NotRun)
-    return FailedToExecuteMethod;
-  return Acknowledged;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
 #include "core/Log.h"
+#include "core/Observer.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
@@ -25,6 +26,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 using namespace MIVO::MESSAGING;
 
@@ -99,7 +101,7 @@ CNetworkServices::CNetworkServices()
 
 CNetworkServices::~CNetworkServices()
 {
-  JoinWebServerRestart();
+  JoinDoorChanges();
   // The connection threads use the handlers going below.
   if (m_webserver->IsStarted())
     m_webserver->Stop();
@@ -156,16 +158,11 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
         HELPERS::ShowYesNoDialogText(CVariant(39337), CVariant(WebServerWithoutPassword)) !=
             HELPERS::DialogResponse::YES)
       return false;
-    bool restarting = false;
-    {
-      std::lock_guard<std::mutex> lock(m_restartLock);
-      restarting = m_restartRunning;
-    }
-    // A server that runs, or is being restarted, may be answering the very
+    // A server that runs, or is being changed, may be answering the very
     // request that asks for this.
-    if (IsWebServerRunning() || restarting)
+    if (IsWebServerRunning() || DoorChanging(WebDoor))
     {
-      RestartWebServer();
+      ChangeDoor(WebDoor, true);
       return true;
     }
     if (Setting(CSettings::SETTING_SERVICES_WEBSERVER) && !StartWebServer())
@@ -333,8 +330,15 @@ bool CNetworkServices::OnSettingUpdate(CSetting*& setting, const char* /*oldSett
 void CNetworkServices::Start()
 {
   StartZeroconf();
-  if (Setting(CSettings::SETTING_SERVICES_WEBSERVER) && !StartWebServer())
-    WarningToast(33101);
+  // A stop still under way (the network went down a moment ago) starts it
+  // again once done, as its next round.
+  if (Setting(CSettings::SETTING_SERVICES_WEBSERVER))
+  {
+    if (DoorChanging(WebDoor))
+      ChangeDoor(WebDoor, true);
+    else if (!StartWebServer())
+      WarningToast(33101);
+  }
   StartUPnPClient();
   StartUPnPServer();
   StartUPnPController();
@@ -358,14 +362,14 @@ void CNetworkServices::Stop(bool wait)
   const auto slots = GetServices<NetworkServicesServices>();
   if (wait)
   {
-    JoinWebServerRestart();
     slots->releaseUPnP(true);
     if (IsZeroconfRunning())
     {
       CLog::Log(LOGNOTICE, "stopping zeroconf publishing");
       slots->stopZeroconf();
     }
-    StopWebServer();
+    // Never here: a request being answered may wait for this thread.
+    ChangeDoor(WebDoor, false);
     StopRss();
   }
   StopEventServer(wait, false);
@@ -373,46 +377,77 @@ void CNetworkServices::Stop(bool wait)
   StopAirPlayServer(wait);
   if (IsAirTunesServerRunning())
     slots->stopAirTunesServer(wait);
+  // At the program's end nothing waits for the main thread any more, and
+  // the servers go before what their handlers use.
+  if (wait && VrinCore::IsApplicationStopping())
+    JoinDoorChanges();
 }
 
-void CNetworkServices::RestartWebServer()
+void CNetworkServices::ChangeDoor(Door door, bool start)
 {
-  std::lock_guard<std::mutex> lock(m_restartLock);
-  m_restartAgain = true;
-  // A restart under way takes the latest settings on its next round.
-  if (m_restartRunning)
+  std::lock_guard<std::mutex> lock(m_changeLock);
+  m_changeAsked[door] = true;
+  m_changeStarts[door] = start;
+  if (m_changeRunning)
     return;
-  if (m_restart.joinable())
-    m_restart.join();
-  m_restartRunning = true;
-  m_restart = std::thread([this] {
+  if (m_change.joinable())
+    m_change.join();
+  m_changeRunning = true;
+  m_change = std::thread([this] {
     for (;;)
     {
+      bool starts[Doors] = {};
       {
-        std::lock_guard<std::mutex> round(m_restartLock);
-        if (!m_restartAgain)
+        std::lock_guard<std::mutex> round(m_changeLock);
+        bool any = false;
+        for (int d = 0; d < Doors; ++d)
         {
-          m_restartRunning = false;
+          m_changing[d] = std::exchange(m_changeAsked[d], false);
+          starts[d] = m_changeStarts[d];
+          any = any || m_changing[d];
+        }
+        if (!any)
+        {
+          m_changeRunning = false;
           return;
         }
-        m_restartAgain = false;
       }
-      StopWebServer();
-      if (Setting(CSettings::SETTING_SERVICES_WEBSERVER) && !StartWebServer())
-        WarningToast(33101);
+      if (m_changing[WebDoor])
+      {
+        StopWebServer();
+        if (starts[WebDoor] && Setting(CSettings::SETTING_SERVICES_WEBSERVER) && !StartWebServer())
+          WarningToast(33101);
+      }
+      if (m_changing[JsonRpcDoor])
+      {
+        // With wait the server object goes too, one stopped before included:
+        // a start would wait for its readers here.
+        const auto slots = GetServices<NetworkServicesServices>();
+        slots->stopJsonRpcServer(true);
+        slots->removeService("servers.jsonrpc-tcp");
+        if (starts[JsonRpcDoor] && Setting(CSettings::SETTING_SERVICES_ESENABLED) &&
+            !StartJsonRpcNow())
+          WarningToast(33103);
+      }
     }
   });
 }
 
-void CNetworkServices::JoinWebServerRestart()
+bool CNetworkServices::DoorChanging(Door door)
 {
-  std::thread restart;
+  std::lock_guard<std::mutex> lock(m_changeLock);
+  return m_changeAsked[door] || (m_changeRunning && m_changing[door]);
+}
+
+void CNetworkServices::JoinDoorChanges()
+{
+  std::thread change;
   {
-    std::lock_guard<std::mutex> lock(m_restartLock);
-    restart = std::move(m_restart);
+    std::lock_guard<std::mutex> lock(m_changeLock);
+    change = std::move(m_change);
   }
-  if (restart.joinable())
-    restart.join();
+  if (change.joinable())
+    change.join();
 }
 
 bool CNetworkServices::StartWebServer()
@@ -536,8 +571,20 @@ bool CNetworkServices::StartJSONRPCServer()
 {
   if (!Setting(CSettings::SETTING_SERVICES_ESENABLED))
     return false;
+  // A stop under way goes first: the start is its next round. Asked before
+  // the server itself, which answers only once that stop is done.
+  if (DoorChanging(JsonRpcDoor))
+  {
+    ChangeDoor(JsonRpcDoor, true);
+    return true;
+  }
   if (IsJSONRPCServerRunning())
     return true;
+  return StartJsonRpcNow();
+}
+
+bool CNetworkServices::StartJsonRpcNow()
+{
   const auto port = static_cast<int>(CAdvancedSettings::GetInstance().jsonTcpPort);
   const auto slots = GetServices<NetworkServicesServices>();
   if (!slots->startJsonRpcServer(port, Setting(CSettings::SETTING_SERVICES_ESALLINTERFACES)))
@@ -551,13 +598,11 @@ bool CNetworkServices::IsJSONRPCServerRunning()
   return GetServices<NetworkServicesServices>()->isJsonRpcServerRunning();
 }
 
-bool CNetworkServices::StopJSONRPCServer(bool wait)
+bool CNetworkServices::StopJSONRPCServer(bool /*wait*/)
 {
-  if (!IsJSONRPCServerRunning())
-    return true;
-  const auto slots = GetServices<NetworkServicesServices>();
-  slots->stopJsonRpcServer(wait);
-  slots->removeService("servers.jsonrpc-tcp");
+  // Never on the caller's thread: its readers may be answering requests
+  // that wait for the main thread. A stopped server is taken away there too.
+  ChangeDoor(JsonRpcDoor, false);
   return true;
 }
 

@@ -94,11 +94,23 @@ public:
 private:
   CNetworkServices();
 
-  // Stops the running web server and starts it again as the settings say,
-  // on a thread of its own: the stop waits for the requests being answered,
-  // and the one that changed the setting waits for the main thread.
-  void RestartWebServer();
-  void JoinWebServerRestart();
+  // The servers whose stop waits for the requests being answered, any of
+  // which may wait for the main thread (the one that changed a setting
+  // does): their stops and restarts go on a thread of their own.
+  enum Door
+  {
+    WebDoor,
+    JsonRpcDoor,
+    Doors,
+  };
+  // Stops the door's server and, with start, starts it again as the
+  // settings say, on that thread. A change under way takes the latest wish
+  // on its next round.
+  void ChangeDoor(Door door, bool start);
+  // A change of the door is asked for or under way.
+  bool DoorChanging(Door door);
+  void JoinDoorChanges();
+  bool StartJsonRpcNow();
 
   std::unique_ptr<CWebServer> m_webserver;
   std::unique_ptr<CHTTPImageTransformationHandler> m_httpImageTransformationHandler;
@@ -109,10 +121,14 @@ private:
   std::unique_ptr<CHTTPWebinterfaceAddonsHandler> m_httpWebinterfaceAddonsHandler;
   std::unique_ptr<CHTTPWebinterfaceHandler> m_httpWebinterfaceHandler;
   std::atomic<int> m_webServerPort{0};
-  // Start and stop of the web server, from the main thread or the restart.
+  // Start and stop of the web server, from the main thread or the changes.
   std::mutex m_webServerLock;
-  std::mutex m_restartLock;
-  std::thread m_restart;
-  bool m_restartRunning = false;
-  bool m_restartAgain = false;
+  std::mutex m_changeLock;
+  std::thread m_change;
+  bool m_changeRunning = false;
+  // Per door: a change is asked for, whether it starts the server again,
+  // and whether the round under way changes it.
+  bool m_changeAsked[Doors] = {};
+  bool m_changeStarts[Doors] = {};
+  bool m_changing[Doors] = {};
 };
