@@ -116,7 +116,7 @@ bool CPeripheralBusUSB::Initialise()
 {
   const bool started = CPeripheralBus::Initialise();
   if (started && m_scan.Source() != nullptr)
-    m_watcher.Start(*m_scan.Source(), [this] { TriggerDeviceScan(); });
+    m_watcher.Start(m_scan.Source(), [this] { TriggerDeviceScan(); });
   return started;
 }
 
