@@ -101,9 +101,9 @@ CPeripheralBusUSB::CPeripheralBusUSB(IPeripheralBusOwner& owner,
         return GetNumberOfPeripheralsWithId(vendorId, productId);
       })
 {
-  // The monitor tells of every change; the timed rescan is only a fallback.
+  // The monitor tells of every change: no timed rescan.
   if (m_scan.Source() != nullptr && m_scan.Source()->MonitorFd() >= 0)
-    SetRescanInterval(HotPlugRescanIntervalMs);
+    SetRescanInterval(RescanOnlyWhenWoken);
 }
 
 CPeripheralBusUSB::~CPeripheralBusUSB()
