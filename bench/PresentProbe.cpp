@@ -1,6 +1,7 @@
 // Preloaded into the program by the start-up benchmarks: every frame it
 // presents is noted in the file named by PEMTAR_PRESENT_LOG, one line per
-// swap with the time just after it (CLOCK_MONOTONIC, nanoseconds, less the
+// swap, or per part of a frame put into the window as an image, with the
+// time just after it (CLOCK_MONOTONIC, nanoseconds, less the
 // time this probe spent) and a hash of the picture. Pictures are read back
 // only for PEMTAR_PRESENT_READ_MS milliseconds (default 8000) from the first
 // swap, so that idle measurements pay nothing for them; later swaps get hash 0.
@@ -11,6 +12,7 @@
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
+#include <X11/Xlib.h>
 
 #include <dlfcn.h>
 
@@ -90,19 +92,18 @@ Probe& TheProbe()
   return probe;
 }
 
-} // namespace
-
-extern "C" EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface)
+// Notes a present made by `present`, the picture read from the surface
+// before it.
+template<typename Present>
+auto Noted(EGLDisplay display, EGLSurface surface, Present&& present)
 {
-  using Swap = EGLBoolean (*)(EGLDisplay, EGLSurface);
-  static const auto real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "eglSwapBuffers"));
   Probe& probe = TheProbe();
   const std::int64_t start = NowNs();
   const std::uint64_t hash = probe.centre              ? probe.Centre(display, surface)
                              : start < probe.readUntil ? probe.Hash(display, surface)
                                                        : 0;
   probe.spent += NowNs() - start;
-  const EGLBoolean result = real(display, surface);
+  const auto result = present();
   if (probe.out != nullptr)
   {
     const std::int64_t before = NowNs();
@@ -115,4 +116,26 @@ extern "C" EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface)
     probe.spent += NowNs() - before;
   }
   return result;
+}
+
+} // namespace
+
+extern "C" EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface)
+{
+  using Swap = EGLBoolean (*)(EGLDisplay, EGLSurface);
+  static const auto real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "eglSwapBuffers"));
+  return Noted(display, surface, [&] { return real(display, surface); });
+}
+
+// The program puts the part of a frame that changed into its window itself
+// where the driver would send the whole frame at a swap.
+extern "C" int XPutImage(Display* x, Drawable drawable, GC gc, XImage* image, int sourceX,
+                         int sourceY, int x0, int y0, unsigned int width, unsigned int height)
+{
+  using Put = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int,
+                      unsigned int);
+  static const auto real = reinterpret_cast<Put>(dlsym(RTLD_NEXT, "XPutImage"));
+  return Noted(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), [&] {
+    return real(x, drawable, gc, image, sourceX, sourceY, x0, y0, width, height);
+  });
 }

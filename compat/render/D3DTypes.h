@@ -33,6 +33,23 @@ constexpr bool FAILED(HRESULT hr)
 constexpr unsigned int DXGI_PRESENT_TEST = 0x1;
 constexpr unsigned int DXGI_PRESENT_RESTART = 0x4;
 
+// A rectangle of pixels from the top-left corner, right and bottom excluded.
+struct RECT
+{
+  long left = 0;
+  long top = 0;
+  long right = 0;
+  long bottom = 0;
+};
+
+// What a frame changed, for Present1: no dirty rectangles means the whole
+// back buffer. The rest of the back buffer holds what the last frame did.
+struct DXGI_PRESENT_PARAMETERS
+{
+  unsigned int DirtyRectsCount = 0;
+  const RECT* pDirtyRects = nullptr;
+};
+
 enum DXGI_FORMAT : unsigned int
 {
   DXGI_FORMAT_UNKNOWN = 0,

@@ -6,9 +6,11 @@
 #include <EGL/eglext.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +66,18 @@ bool EglHasExtension(EGLDisplay display, const char* name)
     if (word == name)
       return true;
   return false;
+}
+
+// Mesa's software driver puts every swapped frame into the window as one
+// image over the X connection: 8 MB a frame at 1920 x 1080, whatever changed.
+bool SendsWholeFramesOverX(EGLDisplay display)
+{
+  using DriverName = const char* (*)(EGLDisplay);
+  const auto name = reinterpret_cast<DriverName>(eglGetProcAddress("eglGetDisplayDriverName"));
+  const char* driver = name != nullptr && EglHasExtension(display, "EGL_MESA_query_driver")
+                           ? name(display)
+                           : nullptr;
+  return driver != nullptr && std::string_view(driver) == "swrast";
 }
 
 EGLDisplay PlatformDisplay(EGLenum platform, void* native)
@@ -145,6 +159,8 @@ struct PreparedEGL
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLConfig config = nullptr;
   EGLContext context = EGL_NO_CONTEXT;
+  // The X connection the display draws on.
+  Display* x = nullptr;
   // In the context; 0 when it could not be made there.
   GLuint copyProgram = 0;
   GLuint copyArray = 0;
@@ -237,9 +253,22 @@ struct CGLESDevice::Impl
   EGLSurface surface = EGL_NO_SURFACE;
   // The window's surface keeps its pixels across presents.
   bool keepsFrames = false;
+  // The X connection EGL draws into the window on, and the window there: a
+  // part of a frame put through it reaches the server after the frames
+  // swapped before it.
+  Display* x = nullptr;
+  XID xWindow = 0;
+  GC xGc = nullptr;
+  Visual* xVisual = nullptr;
+  // -1 until the first part is due, then whether parts are put at all: the
+  // driver sends whole frames over the connection and the window takes
+  // 8-bit red, green and blue in 32-bit pixels, as the back buffer reads.
+  int putsParts = -1;
 
   ~Impl()
   {
+    if (x != nullptr && xGc != nullptr)
+      XFreeGC(x, xGc);
     if (display == EGL_NO_DISPLAY)
       return;
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -282,10 +311,20 @@ void CGLESDevice::PrepareWindowDisplay()
   // system's connection stays with the thread that makes the window.
   prepared.display = std::async(std::launch::async, [] {
     PreparedEGL made;
-    const EGLDisplay display = PlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY);
+    // A connection of Xlib's rather than EGL's own default one, so that the
+    // device can put parts of frames through it (Xlib locks its displays
+    // for threads).
+    Display* x = XOpenDisplay(nullptr);
+    const EGLDisplay display = x != nullptr ? PlatformDisplay(EGL_PLATFORM_X11_KHR, x)
+                                            : EGL_NO_DISPLAY;
     if (display == EGL_NO_DISPLAY || !AcquireDisplay(display))
+    {
+      if (x != nullptr)
+        XCloseDisplay(x);
       return made;
+    }
     made.display = display;
+    made.x = x;
     // The driver's context (its rasteriser threads and state) is made here
     // too, in the first configuration, the one a window usually takes.
     EGLint count = 0;
@@ -337,10 +376,15 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     {
       prepared = TakePreparedDisplay();
       impl->display = prepared.display;
+      impl->x = prepared.x;
       // Freed with the device if it is not made.
       impl->context = prepared.context;
       if (impl->display == EGL_NO_DISPLAY)
+      {
         impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
+        impl->x = info.info.x11.display;
+      }
+      impl->xWindow = info.info.x11.window;
       nativeWindow = reinterpret_cast<void*>(info.info.x11.window);
     }
   }
@@ -559,6 +603,7 @@ unsigned int CGLESDevice::FormatSupport(DXGI_FORMAT format) const
 
 void CGLESDevice::ReleaseBackBuffer()
 {
+  m_wholeFrameShown = false;
   if (m_backFramebuffer)
     glDeleteFramebuffers(1, &m_backFramebuffer);
   if (m_backTexture)
@@ -637,6 +682,12 @@ bool CGLESDevice::ResizeBuffers(unsigned int width, unsigned int height)
 
 HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
 {
+  return Present1(syncInterval, flags, {});
+}
+
+HRESULT CGLESDevice::Present1(unsigned int syncInterval, unsigned int flags,
+                              const DXGI_PRESENT_PARAMETERS& parameters)
+{
   if (m_injected != S_OK)
     return m_injected;
   if (!IsCurrentThread() && !MakeCurrent())
@@ -660,10 +711,15 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
     eglSwapInterval(m_impl->display, static_cast<EGLint>(syncInterval));
     m_swapInterval = static_cast<int>(syncInterval);
   }
+  RECT part;
+  if (PartToPresent(parameters, part) && PutPart(part))
+    return S_OK;
+  bool sameSize = m_drawsIntoWindow;
   if (!m_drawsIntoWindow)
-    CopyToWindow();
+    sameSize = CopyToWindow();
   if (!eglSwapBuffers(m_impl->display, m_impl->surface))
   {
+    m_wholeFrameShown = false;
     const EGLint error = eglGetError();
     if (error == EGL_CONTEXT_LOST)
       return DXGI_ERROR_DEVICE_REMOVED;
@@ -671,10 +727,93 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
       return DXGI_ERROR_INVALID_CALL;
     return E_FAIL;
   }
+  // A stretched frame has no part at the back buffer's places.
+  m_wholeFrameShown = sameSize;
   return S_OK;
 }
 
-void CGLESDevice::CopyToWindow()
+bool CGLESDevice::PartToPresent(const DXGI_PRESENT_PARAMETERS& parameters, RECT& part) const
+{
+  if (!m_wholeFrameShown || parameters.DirtyRectsCount == 0 || parameters.pDirtyRects == nullptr)
+    return false;
+  const long width = static_cast<long>(m_backWidth);
+  const long height = static_cast<long>(m_backHeight);
+  part = {width, height, 0, 0};
+  for (unsigned int i = 0; i < parameters.DirtyRectsCount; ++i)
+  {
+    const RECT& rect = parameters.pDirtyRects[i];
+    const RECT clipped = {std::max(rect.left, 0L), std::max(rect.top, 0L),
+                          std::min(rect.right, width), std::min(rect.bottom, height)};
+    if (clipped.left >= clipped.right || clipped.top >= clipped.bottom)
+      continue;
+    part = {std::min(part.left, clipped.left), std::min(part.top, clipped.top),
+            std::max(part.right, clipped.right), std::max(part.bottom, clipped.bottom)};
+  }
+  if (part.left >= part.right || part.top >= part.bottom)
+    return false;
+  // Beyond half of the frame a whole one costs about the same.
+  return 2 * (part.right - part.left) * (part.bottom - part.top) <= width * height;
+}
+
+bool CGLESDevice::PutPart(const RECT& part)
+{
+  Impl& impl = *m_impl;
+  if (impl.putsParts < 0)
+  {
+    impl.putsParts = 0;
+    XWindowAttributes attributes;
+    if (impl.x != nullptr && impl.xWindow != 0 && SendsWholeFramesOverX(impl.display) &&
+        XGetWindowAttributes(impl.x, impl.xWindow, &attributes) != 0 && attributes.depth == 24 &&
+        attributes.visual != nullptr &&
+        (attributes.visual->c_class == TrueColor || attributes.visual->c_class == DirectColor) &&
+        attributes.visual->red_mask == 0xFF0000 && attributes.visual->green_mask == 0xFF00 &&
+        attributes.visual->blue_mask == 0xFF)
+    {
+      impl.xVisual = attributes.visual;
+      impl.xGc = XCreateGC(impl.x, impl.xWindow, 0, nullptr);
+      impl.putsParts = impl.xGc != nullptr ? 1 : 0;
+    }
+  }
+  if (impl.putsParts == 0)
+    return false;
+
+  const int width = static_cast<int>(part.right - part.left);
+  const int height = static_cast<int>(part.bottom - part.top);
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  // 0xAARRGGBB in the host's order: the window's 32-bit pixels.
+  std::vector<std::uint32_t> pixels = ReadPixels(m_drawsIntoWindow ? 0 : m_backFramebuffer,
+                                                 m_backHeight, static_cast<int>(part.left),
+                                                 static_cast<int>(part.top), width, height);
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  XImage image{};
+  image.width = width;
+  image.height = height;
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(pixels.data());
+  image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = image.byte_order;
+  image.bitmap_pad = 32;
+  image.depth = 24;
+  image.bytes_per_line = width * 4;
+  image.bits_per_pixel = 32;
+  image.red_mask = impl.xVisual->red_mask;
+  image.green_mask = impl.xVisual->green_mask;
+  image.blue_mask = impl.xVisual->blue_mask;
+  if (XInitImage(&image) == 0)
+  {
+    impl.putsParts = 0;
+    return false;
+  }
+  XPutImage(impl.x, impl.xWindow, impl.xGc, &image, 0, 0, static_cast<int>(part.left),
+            static_cast<int>(part.top), static_cast<unsigned int>(width),
+            static_cast<unsigned int>(height));
+  XFlush(impl.x);
+  return true;
+}
+
+bool CGLESDevice::CopyToWindow()
 {
   const auto [surfaceWidth, surfaceHeight] = m_impl->SurfaceSize();
   GLint drawFramebuffer = 0;
@@ -695,6 +834,7 @@ void CGLESDevice::CopyToWindow()
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
   if (scissor)
     glEnable(GL_SCISSOR_TEST);
+  return sameSize;
 }
 
 unsigned int CGLESDevice::CompileStage(unsigned int stage, const std::string& source,

@@ -92,6 +92,13 @@ public:
   // answered: S_OK, DXGI_STATUS_OCCLUDED (window hidden or minimised) or
   // DXGI_ERROR_DEVICE_REMOVED (context lost).
   HRESULT Present(unsigned int syncInterval, unsigned int flags);
+  // Present with what the frame changed. Where the driver would send the
+  // whole picture to the X server at every swap (Mesa's software driver),
+  // a frame that changed less than half of it sends only the box around
+  // its dirty rectangles; elsewhere, and while the window is not known to
+  // show a whole frame of the buffers' size, the whole back buffer goes.
+  HRESULT Present1(unsigned int syncInterval, unsigned int flags,
+                   const DXGI_PRESENT_PARAMETERS& parameters);
 
   // Full-screen state of the presentation: whether the window covers an
   // output exclusively, and which. A headless device keeps the state only.
@@ -130,11 +137,17 @@ private:
   bool InitGL();
   void ReleaseBackBuffer();
   // Puts the back buffer into the window's surface, stretched when the sizes
-  // differ.
-  void CopyToWindow();
+  // differ; true when they are the same.
+  bool CopyToWindow();
   // Draws the back buffer into the window's surface of the same size; false
   // when the program for it cannot be made.
   bool CopyBackBufferToWindow();
+  // The box around the dirty rectangles when only it needs to reach the
+  // window; false when the whole frame must.
+  bool PartToPresent(const DXGI_PRESENT_PARAMETERS& parameters, RECT& part) const;
+  // Puts that part of the back buffer into the window through the X
+  // connection EGL draws on; false when it cannot.
+  bool PutPart(const RECT& part);
 
   std::unique_ptr<Impl> m_impl;
   std::string m_renderer;
@@ -155,6 +168,9 @@ private:
   unsigned int m_copyProgram = 0;
   unsigned int m_copyArray = 0;
   bool m_copyFailed = false;
+  // The window shows a whole frame of the back buffer's size: parts of the
+  // next frames may be put over it.
+  bool m_wholeFrameShown = false;
   bool m_headlessFullScreen = false;
   int m_headlessOutput = 0;
   DXGI_MODE_DESC m_targetMode;

@@ -1285,15 +1285,20 @@ void CApplication::Render()
     if (elapsed < frameMs)
       std::this_thread::sleep_for(std::chrono::milliseconds(frameMs - elapsed));
   };
+  // Only what the windows drew changed, unless a video is drawn over them
+  // (the window manager's own pass) or nothing was drawn.
+  const CDirtyRegionList& presented = rendered && !m_pPlayer->IsPlayingVideo()
+                                          ? CGUIWindowManager::GetInstance().GetRenderedRegions()
+                                          : CSplash::NoDirtyRegions();
   if (pacing.limitFrames)
   {
     sleepUntil(pacing.frameTimeMs);
     if (flip)
-      context.Flip(CSplash::NoDirtyRegions());
+      context.Flip(presented);
   }
   else if (flip)
   {
-    context.Flip(CSplash::NoDirtyRegions());
+    context.Flip(presented);
   }
   else if (!m_bPresentFrame)
   {

@@ -221,7 +221,8 @@ void CPeripheralBus::Process()
     m_timedRescan = false;
     if (!scanned || m_bStop)
       break;
-    timed = !m_trigger.WaitMSec(m_rescanIntervalMs);
+    timed = !(m_rescanIntervalMs == RescanOnlyWhenWoken ? m_trigger.Wait()
+                                                        : m_trigger.WaitMSec(m_rescanIntervalMs));
     m_trigger.Reset();
   }
   std::lock_guard lock(m_lock);

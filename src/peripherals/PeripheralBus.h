@@ -39,8 +39,11 @@ public:
 class CPeripheralBus : protected CThread
 {
 public:
-  // A bus that udev tells of its devices' coming and going rescans on its
-  // own only this seldom.
+  // The rescan interval of a bus that is told of every coming and going of
+  // its devices: it rescans only when woken.
+  static constexpr unsigned RescanOnlyWhenWoken = 0;
+  // A bus told of only some of its devices' changes rescans on its own this
+  // seldom.
   static constexpr unsigned HotPlugRescanIntervalMs = 60000;
 
   CPeripheralBus(const char* threadName, IPeripheralBusOwner& owner, PeripheralBusType type);

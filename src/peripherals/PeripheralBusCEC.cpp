@@ -68,14 +68,21 @@ struct CPeripheralBusCEC::LibCec
 
 CPeripheralBusCEC::CPeripheralBusCEC(IPeripheralBusOwner& owner, std::string deviceFolder,
                                      unsigned rescanIntervalMs,
-                                     std::unique_ptr<IUsbDeviceSource> devices)
+                                     std::unique_ptr<IUsbDeviceSource> devices, bool watchFolder)
     : CPeripheralBus("PeripBusCEC", owner, PERIPHERAL_BUS_CEC),
       m_libCec(std::make_unique<LibCec>()), m_deviceFolder(std::move(deviceFolder)),
       m_devices(devices ? std::move(devices) : OpenUdevUsbSource())
 {
-  // The monitor tells of every change; the timed rescan is only a fallback.
+  // Every adapter libcec finds is a node of the device folder (a
+  // Pulse-Eight's serial port too) but the Raspberry Pi's, which never goes:
+  // with the folder watched no timed rescan is needed. Else udev's monitor
+  // tells of USB adapters, and nodes of the kernel's own come to light only
+  // at a timed rescan.
   const bool monitored = m_devices != nullptr && m_devices->MonitorFd() >= 0;
-  SetRescanInterval(monitored ? HotPlugRescanIntervalMs : rescanIntervalMs);
+  if (watchFolder && m_watcher.WatchFolder(m_deviceFolder))
+    SetRescanInterval(RescanOnlyWhenWoken);
+  else
+    SetRescanInterval(monitored ? HotPlugRescanIntervalMs : rescanIntervalMs);
   m_libCec->configuration.Clear();
   m_libCec->dll = std::make_unique<DllLibCEC>();
   if (!m_libCec->dll->Load() || !m_libCec->dll->IsLoaded())
@@ -98,8 +105,8 @@ CPeripheralBusCEC::~CPeripheralBusCEC()
 bool CPeripheralBusCEC::Initialise()
 {
   const bool started = CPeripheralBus::Initialise();
-  if (started && m_devices != nullptr)
-    m_watcher.Start(*m_devices, [this] { TriggerDeviceScan(); });
+  if (started)
+    m_watcher.Start(m_devices.get(), [this] { TriggerDeviceScan(); });
   return started;
 }
 

@@ -21,13 +21,16 @@ class DllLibCEC;
 class CPeripheralBusCEC : public CPeripheralBus
 {
 public:
-  // Adapters are device nodes in `deviceFolder`: a timed rescan asks libcec
-  // again only once a node came or went there. `devices`: null opens udev's;
-  // with its monitor a device's coming or going rescans at once and timed
+  // Adapters are device nodes in `deviceFolder`: a node's coming or going
+  // rescans at once while the folder is watched (`watchFolder`), and then
+  // nothing else does. Unwatched, a timed rescan asks libcec again only once
+  // a node came or went there. `devices`: null opens udev's; with its
+  // monitor a USB device's coming or going rescans at once and timed
   // rescans come once a minute, else every `rescanIntervalMs`.
   explicit CPeripheralBusCEC(IPeripheralBusOwner& owner, std::string deviceFolder = "/dev",
                              unsigned rescanIntervalMs = 5000,
-                             std::unique_ptr<IUsbDeviceSource> devices = nullptr);
+                             std::unique_ptr<IUsbDeviceSource> devices = nullptr,
+                             bool watchFolder = true);
   ~CPeripheralBusCEC() override;
 
   bool Initialise() override;

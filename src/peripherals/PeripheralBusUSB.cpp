@@ -101,9 +101,9 @@ CPeripheralBusUSB::CPeripheralBusUSB(IPeripheralBusOwner& owner,
         return GetNumberOfPeripheralsWithId(vendorId, productId);
       })
 {
-  // The monitor tells of every change; the timed rescan is only a fallback.
+  // The monitor tells of every change: no timed rescan.
   if (m_scan.Source() != nullptr && m_scan.Source()->MonitorFd() >= 0)
-    SetRescanInterval(HotPlugRescanIntervalMs);
+    SetRescanInterval(RescanOnlyWhenWoken);
 }
 
 CPeripheralBusUSB::~CPeripheralBusUSB()
@@ -116,7 +116,7 @@ bool CPeripheralBusUSB::Initialise()
 {
   const bool started = CPeripheralBus::Initialise();
   if (started && m_scan.Source() != nullptr)
-    m_watcher.Start(*m_scan.Source(), [this] { TriggerDeviceScan(); });
+    m_watcher.Start(m_scan.Source(), [this] { TriggerDeviceScan(); });
   return started;
 }
 

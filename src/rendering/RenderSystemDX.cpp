@@ -1253,7 +1253,7 @@ bool CRenderSystemDX::PresentRender(const CDirtyRegionList& dirty)
   return PresentRenderImpl(dirty);
 }
 
-bool CRenderSystemDX::PresentRenderImpl(const CDirtyRegionList&)
+bool CRenderSystemDX::PresentRenderImpl(const CDirtyRegionList& dirty)
 {
   const char* prefix = "CRenderSystemDX::PresentRenderImpl";
   if (!m_bRenderCreated || !m_impl->m_device)
@@ -1301,7 +1301,20 @@ bool CRenderSystemDX::PresentRenderImpl(const CDirtyRegionList&)
   FinishCommandList(true);
 
   ProcessRenderThreadCalls();
-  HRESULT hr = m_impl->m_device->Present(m_bVSync ? 1 : 0, 0);
+  // What the frame drew, in back-buffer pixels, so that the present can
+  // send only that; a stereo frame goes whole.
+  std::vector<RECT> rects;
+  if (m_stereoMode == RenderStereoModeOff)
+  {
+    for (const CDirtyRegion& region : dirty)
+      rects.push_back(
+          {static_cast<long>(std::floor(region.x1)), static_cast<long>(std::floor(region.y1)),
+           static_cast<long>(std::ceil(region.x2)), static_cast<long>(std::ceil(region.y2))});
+  }
+  DXGI_PRESENT_PARAMETERS parameters;
+  parameters.DirtyRectsCount = static_cast<unsigned int>(rects.size());
+  parameters.pDirtyRects = rects.data();
+  HRESULT hr = m_impl->m_device->Present1(m_bVSync ? 1 : 0, 0, parameters);
   if (hr == DXGI_ERROR_DEVICE_REMOVED)
   {
     CLog::Log(LOGDEBUG, "%s - device removed", prefix);

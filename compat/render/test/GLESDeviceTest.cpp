@@ -1,12 +1,18 @@
 #include "compat/render/GLESDevice.h"
 
 #include "compat/render/GLES.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/Xvfb.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
+
+// After gtest: Xlib's macros (Bool, None) would rename its names.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -181,18 +187,41 @@ TEST(GLESDeviceTest, TwoDevicesLiveSideBySide)
   EXPECT_EQ(0xFF00FF00u, first->ReadPixels(first->BackBufferFramebuffer(), 4, 0, 0, 1, 1)[0]);
 }
 
-TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
+// An X server of its own, SDL's video on it and a shown window of 320 x 200,
+// with the EGL display initialised meanwhile on its own connection to the
+// server, as the device takes it. Gone in the reverse order.
+struct CXvfbWindow
 {
   testsupport::CXvfb xvfb;
-  if (!xvfb.Running())
+  bool video = false;
+  SDL_Window* window = nullptr;
+
+  bool Open()
+  {
+    xvfb.Export();
+    video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!video)
+      return false;
+    CGLESDevice::PrepareWindowDisplay();
+    window = SDL_CreateWindow("render", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
+    return window != nullptr;
+  }
+  ~CXvfbWindow()
+  {
+    if (window != nullptr)
+      SDL_DestroyWindow(window);
+    if (video)
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
+{
+  CXvfbWindow x;
+  if (!x.xvfb.Running())
     GTEST_SKIP() << "Xvfb did not start";
-  xvfb.Export();
-  ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
-  // The device takes the EGL display initialised meanwhile on its own
-  // connection to the X server.
-  CGLESDevice::PrepareWindowDisplay();
-  SDL_Window* window = SDL_CreateWindow("render", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
-  ASSERT_NE(nullptr, window) << SDL_GetError();
+  ASSERT_TRUE(x.Open()) << SDL_GetError();
+  SDL_Window* window = x.window;
   {
     std::string error;
     auto device = CGLESDevice::Create(window, error);
@@ -298,8 +327,118 @@ TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
     SDL_PumpEvents();
     EXPECT_EQ(DXGI_STATUS_OCCLUDED, device->Present(0, DXGI_PRESENT_TEST));
   }
-  SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// What the X server shows of a window at a point, as 0xRRGGBB.
+std::uint32_t Shown(SDL_Window* window, int x, int y)
+{
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return 0xDEAD;
+  XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes,
+                            ZPixmap);
+  if (image == nullptr)
+    return 0xDEAD;
+  const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+  XDestroyImage(image);
+  return pixel;
+}
+
+// Mesa's software driver sends a whole frame to the X server at every swap;
+// a present of what changed sends only the box around it, which the server
+// then shows over the last frame. Past half of the frame, or before the
+// window shows a whole frame of the buffers, the whole frame goes.
+TEST(GLESDeviceTest, APresentOfWhatChangedSendsOnlyThatPart)
+{
+  CXvfbWindow x;
+  if (!x.xvfb.Running())
+    GTEST_SKIP() << "Xvfb did not start";
+  ASSERT_TRUE(x.Open()) << SDL_GetError();
+  SDL_Window* window = x.window;
+  {
+    std::string error;
+    auto device = CGLESDevice::Create(window, error);
+    ASSERT_TRUE(device) << error;
+    ASSERT_TRUE(device->ResizeBuffers(320, 200));
+    ASSERT_TRUE(device->DrawsIntoWindow());
+
+    struct Rect
+    {
+      int x, y, w, h;
+    };
+    struct Point
+    {
+      int x, y;
+      std::uint32_t rgb;
+    };
+    const struct Step
+    {
+      const char* what;
+      bool resize;
+      std::vector<std::pair<Rect, std::uint32_t>> drawn;
+      std::vector<RECT> presented;
+      std::vector<Point> shown;
+    } steps[] = {
+        {"the first frame goes whole",
+         false,
+         {{{0, 0, 320, 200}, 0xFF0000}},
+         {{0, 0, 8, 8}},
+         {{4, 4, 0xFF0000}, {230, 120, 0xFF0000}, {319, 199, 0xFF0000}}},
+        // What the frame drew but did not name stays unsent.
+        {"a part",
+         false,
+         {{{10, 10, 30, 20}, 0x00FF00}, {{200, 100, 60, 50}, 0x0000FF}},
+         {{10, 10, 40, 30}},
+         {{20, 20, 0x00FF00}, {39, 29, 0x00FF00}, {230, 120, 0xFF0000}}},
+        {"a part over the edge",
+         false,
+         {{{300, 180, 20, 20}, 0xFFFFFF}},
+         {{300, 180, 340, 240}, {-5, -5, 0, 0}},
+         {{310, 190, 0xFFFFFF}, {319, 199, 0xFFFFFF}, {230, 120, 0xFF0000}}},
+        {"more than half",
+         false,
+         {{{0, 0, 320, 200}, 0xFFFF00}},
+         {{0, 0, 320, 120}},
+         {{230, 150, 0xFFFF00}, {310, 190, 0xFFFF00}, {20, 20, 0xFFFF00}}},
+        {"new buffers go whole",
+         true,
+         {{{0, 0, 320, 200}, 0x00FFFF}},
+         {{0, 0, 8, 8}},
+         {{4, 4, 0x00FFFF}, {230, 120, 0x00FFFF}}},
+        {"two parts, one box",
+         false,
+         {{{0, 0, 10, 10}, 0xFF00FF}, {{100, 100, 10, 10}, 0xFF00FF}, {{200, 20, 10, 10}, 0}},
+         {{0, 0, 10, 10}, {100, 100, 110, 110}},
+         {{5, 5, 0xFF00FF}, {105, 105, 0xFF00FF}, {205, 25, 0x00FFFF}}},
+    };
+    for (const Step& step : steps)
+    {
+      SCOPED_TRACE(step.what);
+      if (step.resize)
+      {
+        ASSERT_TRUE(device->ResizeBuffers(320, 200));
+      }
+      for (const auto& [rect, rgb] : step.drawn)
+        ClearRect(device->BackBufferFramebuffer(), 200, rect.x, rect.y, rect.w, rect.h,
+                  static_cast<float>(rgb >> 16) / 255.0f,
+                  static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>(rgb & 0xFF) / 255.0f);
+      DXGI_PRESENT_PARAMETERS parameters;
+      parameters.DirtyRectsCount = static_cast<unsigned int>(step.presented.size());
+      parameters.pDirtyRects = step.presented.data();
+      ASSERT_EQ(S_OK, device->Present1(0, 0, parameters));
+      // The first point is in what was sent: once it shows, all of it does.
+      const Point& first = step.shown.front();
+      EXPECT_TRUE(testsupport::Eventually([&] {
+        return Shown(window, first.x, first.y) == first.rgb;
+      })) << std::hex
+          << Shown(window, first.x, first.y);
+      for (const Point& point : step.shown)
+        EXPECT_EQ(point.rgb, Shown(window, point.x, point.y))
+            << std::hex << point.x << "," << point.y;
+    }
+  }
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "audio/dsp/windows/AudioDSPWindowsServices.h"
 #include "commands/Builtins.h"
 #include "compat/joystick/Joysticks.h"
+#include "core/DateTimeServices.h"
 #include "core/FrameClock.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -1571,6 +1572,44 @@ TEST_P(DefaultSkinDirtyModeTest, AChangeDrawnOnceLeavesWhatAWholeFrameDraws)
     const Pixels whole = Frame();
     ASSERT_EQ(partial.size(), whole.size());
     EXPECT_EQ(0, differing(partial, whole));
+  }
+}
+
+// The clock's turn (a longer format stands for one) changes its own
+// region alone, and that is what the frame hands on to be presented.
+TEST_F(DefaultSkinScreenTest, TheClockTurningPresentsOnlyTheClock)
+{
+  // The program's default.
+  CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = 3;
+  Open(1280, 720);
+  Frame();
+  for (int i = 0; i < 30; ++i)
+    Frame(false);
+  std::string format = "HH:mm";
+  testsupport::CScopedServices<DateTimeServices> region;
+  region.Update([&format](DateTimeServices& formats) {
+    formats.getTimeFormat = [&format] { return format; };
+    formats.getDateFormat = [](bool) { return std::string("DD/MM/YYYY"); };
+  });
+  CGUIInfoManager::GetInstance().ResetCache();
+  for (int i = 0; i < 5; ++i)
+    Frame(false);
+  const CRect before = ScreenRect(91);
+  format = "HH:mm:mm";
+  CGUIInfoManager::GetInstance().ResetCache();
+  Frame(false);
+  ASSERT_TRUE(m_drawn);
+  CRect clock = before;
+  clock.Union(ScreenRect(91));
+  EXPECT_GT(clock.Width(), before.Width()) << "the longer text widens the label";
+  const CDirtyRegionList& regions = CGUIWindowManager::GetInstance().GetRenderedRegions();
+  ASSERT_FALSE(regions.empty());
+  for (const CDirtyRegion& changed : regions)
+  {
+    EXPECT_GE(changed.x1, clock.x1 - 1.0f);
+    EXPECT_GE(changed.y1, clock.y1 - 1.0f);
+    EXPECT_LE(changed.x2, clock.x2 + 1.0f);
+    EXPECT_LE(changed.y2, clock.y2 + 1.0f);
   }
 }
 

@@ -1,13 +1,16 @@
 // Screens of the built program as a user meets them, on a display of its
 // own: system information's total uptime, kept across runs in the settings
-// file; the dimming screensaver, which dims to the level set for it.
+// file; the dimming screensaver, which dims to the level set for it; Home's
+// clock, which turns on the screen each minute.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/SettledScreen.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -115,6 +118,36 @@ TEST_F(SystemScreensOnDisplayTest, TheDimScreensaverDimsToItsLevel)
   const Rgb dimmed = entry(Capture(m_xvfb.Display(), "/tmp/shots-dim-after.png"));
   for (int c = 0; c < 3; ++c)
     EXPECT_NEAR(bright[c] / 2.0, dimmed[c], 12.0) << "colour " << c << ": " << bright[c];
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// An idle Home presents only the clock's region at the turn of the minute:
+// the new time reaches the screen and nothing else there changes.
+TEST_F(SystemScreensOnDisplayTest, TheClockTurnsOnTheScreenEachMinute)
+{
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const CScreen settled = SettledScreen(m_xvfb.Display(), m_root.Path("scratch.png"),
+                                        m_root.Path("settled.png"));
+  ASSERT_GT(settled.width, 0);
+  const std::string before = Label("System.Time");
+  // The clock's corner, as Difference leaves it out.
+  const auto clockChanged = [&settled](const CScreen& screen) {
+    if (screen.rgb.size() != settled.rgb.size())
+      return false;
+    for (int y = 0; y < screen.height * 18 / 100; ++y)
+      for (int x = screen.width * 68 / 100; x < screen.width; ++x)
+      {
+        const size_t i = (static_cast<size_t>(y) * screen.width + x) * 3;
+        for (size_t c = 0; c < 3; ++c)
+          if (std::abs(static_cast<unsigned char>(screen.rgb[i + c]) -
+                       static_cast<unsigned char>(settled.rgb[i + c])) > 48)
+            return true;
+      }
+    return false;
+  };
+  ASSERT_TRUE(Shows(clockChanged, 90s)) << before << "\n" << Log();
+  EXPECT_NE(before, Label("System.Time"));
+  EXPECT_LT(Difference(m_screen, settled), 0.0005);
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 

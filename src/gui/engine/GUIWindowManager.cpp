@@ -1004,6 +1004,7 @@ bool CGUIWindowManager::Render()
   const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
 
   bool drawn = false;
+  m_renderedRegions.clear();
   if (advanced.guiVisualizeDirtyRegions || advanced.guiAlgorithmDirtyRegions == 0)
   {
     RenderPass();
@@ -1015,6 +1016,10 @@ bool CGUIWindowManager::Render()
     {
       RenderPass();
       drawn = true;
+      // The pass draws again what lies outside the marked regions as it was.
+      for (const CDirtyRegion& region : m_tracker.GetMarkedRegions())
+        if (region.Area() > 0.0f)
+          m_renderedRegions.push_back(region);
     }
   }
   else
@@ -1025,6 +1030,7 @@ bool CGUIWindowManager::Render()
         continue;
       context.SetScissors(region);
       RenderPass();
+      m_renderedRegions.push_back(region);
       drawn = true;
     }
     context.ResetScissors();

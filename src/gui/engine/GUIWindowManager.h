@@ -113,6 +113,9 @@ public:
   void Process(unsigned int currentTime);
   void FrameMove();
   bool Render();
+  // The screen regions the last Render changed, for a present that sends
+  // only those; empty when the whole screen must go.
+  const CDirtyRegionList& GetRenderedRegions() const { return m_renderedRegions; }
   void RenderEx() const;
   void AfterRender();
   void MarkDirty();
@@ -146,6 +149,7 @@ private:
   int m_nested = 0;
   bool m_initialized = false;
   CDirtyRegionTracker m_tracker;
+  CDirtyRegionList m_renderedRegions;
   mutable int m_lastLookupId = 9999;
   mutable CGUIWindow* m_lastLookup = nullptr;
   // Windows() as last made; empty when the registrations changed since.

@@ -362,36 +362,58 @@ TEST_F(CecAdapterTest, LibCecTooOldDropsTheFeature)
   EXPECT_EQ(1u, Copy(m_errors).size());
 }
 
+// A node coming or going is what asks libcec again: at once while the
+// device folder is watched, and then nothing else scans at all; unwatched,
+// at the next timed rescan.
 TEST_F(CecAdapterTest, TimedRescansAskLibCecOnlyOnceADeviceNodeComesOrGoes)
 {
-  const std::filesystem::path nodes = m_folder / "dev";
-  std::filesystem::create_directories(nodes);
-  m_manager = std::make_unique<CPeripherals>([&nodes](IPeripheralBusOwner& owner) {
-    // Without udev's monitor the bus rescans on its interval.
-    auto devices = std::make_unique<CPluggedDevices>(false);
-    devices->Set({PulseEight()}, false);
-    std::vector<std::unique_ptr<CPeripheralBus>> buses;
-    buses.push_back(
-        std::make_unique<CPeripheralBusCEC>(owner, nodes.string(), 20, std::move(devices)));
-    return buses;
-  });
-  m_manager->Initialise();
-  ASSERT_EQ(1u, Adapters().size());
-  const size_t detections = m_server->Count("call DetectAdapters");
-  EXPECT_EQ(1u, detections);
-  // Some fifteen timed rescans with no node made or removed.
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(detections, m_server->Count("call DetectAdapters"));
+  for (const bool watched : {false, true})
+  {
+    SCOPED_TRACE(watched ? "watched" : "timed");
+    const std::filesystem::path nodes = m_folder / (watched ? "watched" : "dev");
+    std::filesystem::create_directories(nodes);
+    CPluggedDevices* plugged = nullptr;
+    m_manager = std::make_unique<CPeripherals>([&](IPeripheralBusOwner& owner) {
+      // Without udev's monitor.
+      auto devices = std::make_unique<CPluggedDevices>(false);
+      devices->Set({PulseEight()}, false);
+      plugged = devices.get();
+      std::vector<std::unique_ptr<CPeripheralBus>> buses;
+      buses.push_back(std::make_unique<CPeripheralBusCEC>(owner, nodes.string(), 20,
+                                                          std::move(devices), watched));
+      return buses;
+    });
+    m_manager->Initialise();
+    ASSERT_EQ(1u, Adapters().size());
+    const size_t detections = m_server->Count("call DetectAdapters");
+    EXPECT_GE(detections, 1u);
+    // The bus thread's own first scan follows the one made at the start.
+    ASSERT_TRUE(Eventually([&] { return plugged->scans >= 2; }));
+    const int scans = plugged->scans;
+    if (watched)
+    {
+      // No rescan at all while no node is made or removed.
+      std::this_thread::sleep_for(300ms);
+      EXPECT_EQ(scans, plugged->scans);
+    }
+    else
+    {
+      // Timed rescans that do not ask libcec.
+      EXPECT_TRUE(Eventually([&] { return plugged->scans >= scans + 5; }));
+    }
+    EXPECT_EQ(detections, m_server->Count("call DetectAdapters"));
 
-  // A node appears: the next timed rescan asks libcec, once.
-  testsupport::WriteFile(nodes / "ttyACM1", "");
-  ASSERT_TRUE(m_server->WaitFor("call DetectAdapters", detections + 1));
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(1u, Adapters().size());
-  EXPECT_EQ(detections + 1, m_server->Count("call DetectAdapters"));
-  // An asked-for scan always asks libcec.
-  m_manager->TriggerDeviceScan();
-  EXPECT_TRUE(m_server->WaitFor("call DetectAdapters", detections + 2));
+    // A node appears: libcec is asked, once.
+    testsupport::WriteFile(nodes / "ttyACM1", "");
+    ASSERT_TRUE(m_server->WaitFor("call DetectAdapters", detections + 1));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(1u, Adapters().size());
+    EXPECT_EQ(detections + 1, m_server->Count("call DetectAdapters"));
+    // An asked-for scan always asks libcec.
+    m_manager->TriggerDeviceScan();
+    EXPECT_TRUE(m_server->WaitFor("call DetectAdapters", detections + 2));
+    m_manager.reset();
+  }
 }
 
 // Without a device that can be an adapter libcec is not asked at all (its

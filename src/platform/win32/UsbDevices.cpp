@@ -128,9 +128,15 @@ std::unique_ptr<IUsbDeviceSource> OpenUdevUsbSource()
   udev* context = udev_new();
   if (context == nullptr)
     return nullptr;
-  // Events after udev's rules have run; without a monitor the bus still
-  // rescans on its interval.
-  udev_monitor* monitor = udev_monitor_new_from_netlink(context, "udev");
+  // Events after udev's rules have run; where no udev daemon runs (a
+  // container) none would ever come, and the kernel's own events tell the
+  // same comings and goings. Without a monitor the bus still rescans on its
+  // interval.
+  udev_queue* queue = udev_queue_new(context);
+  const bool daemon = queue != nullptr && udev_queue_get_udev_is_active(queue) != 0;
+  if (queue != nullptr)
+    udev_queue_unref(queue);
+  udev_monitor* monitor = udev_monitor_new_from_netlink(context, daemon ? "udev" : "kernel");
   if (monitor != nullptr &&
       (udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", nullptr) < 0 ||
        udev_monitor_enable_receiving(monitor) < 0))

@@ -525,6 +525,8 @@ TEST_F(GUIWindowManagerTest, FramesDrawOnlyWhatChanged)
   EXPECT_TRUE(m_manager.Render());
   ASSERT_EQ(control->scissors.size(), 1u);
   EXPECT_EQ(control->scissors[0], CRect(0, 0, 50, 50)) << "one pass over the union";
+  // What the frame drew is what it presents.
+  EXPECT_EQ(m_manager.GetRenderedRegions(), CDirtyRegionList{CDirtyRegion(0, 0, 50, 50)});
 
   CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = 3;
   m_manager.Initialize();
@@ -538,6 +540,16 @@ TEST_F(GUIWindowManagerTest, FramesDrawOnlyWhatChanged)
   m_manager.Process(0);
   EXPECT_FALSE(m_manager.Render()) << "an idle frame draws nothing";
   EXPECT_TRUE(control->scissors.empty());
+  // A frame drawn whole presents only what changed.
+  m_manager.MarkDirty(CRect(0, 0, 8, 8));
+  EXPECT_TRUE(m_manager.Render());
+  EXPECT_EQ(control->scissors.size(), 1u) << "one pass";
+  EXPECT_EQ(m_manager.GetRenderedRegions(), CDirtyRegionList{CDirtyRegion(0, 0, 8, 8)});
+
+  // Drawn whole always: the whole frame goes.
+  CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = 0;
+  EXPECT_TRUE(m_manager.Render());
+  EXPECT_TRUE(m_manager.GetRenderedRegions().empty());
 }
 
 } // namespace
