@@ -14,6 +14,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FileCacheWiring.h"
 #include "testsupport/FtpTestServers.h"
 #include "testsupport/HttpTestServers.h"
@@ -41,6 +42,7 @@ using testsupport::CLogCapture;
 using testsupport::CountOf;
 using XFILE::CCurlFile;
 using XFILE::CFile;
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -466,7 +468,7 @@ TEST_F(CurlFileTest, ACancelledReconnectIsMadeByTheNextRead)
 // Through the file cache, as the player reads, against a server that stalls
 // after 24,000 bytes and never answers a reconnect: once the reader has been
 // told of the failure no connection is opened for it, and Close aborts what
-// is in flight instead of waiting for it.
+// is in flight instead of waiting for libcurl to give it up.
 TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
 {
   using Clock = std::chrono::steady_clock;
@@ -474,10 +476,11 @@ TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
   testsupport::CScopedFileCache cache;
-  // libcurl gives the stall up at about 13 s (its speed is an average over
-  // 5 s), after the cache's reader has stopped waiting at 10 s and within the
-  // pause below.
-  m_curl.Update([](CurlServices& curl) { curl.getLowSpeedTime = [] { return 8; }; });
+  // Well after the cache's reader stops waiting (10 s): the read fails by
+  // the reader's time-out, not by libcurl's. A Close that waited on the
+  // stalled transfer would take at least this.
+  constexpr int LowSpeedSeconds = 40;
+  m_curl.Update([](CurlServices& curl) { curl.getLowSpeedTime = [] { return LowSpeedSeconds; }; });
   // Blocks that end where the data does: a read that spans the end would
   // return what it has and only the next one the failure.
   std::vector<char> buffer(1000);
@@ -493,13 +496,13 @@ TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
       total += static_cast<size_t>(n);
     EXPECT_EQ(n, -1);
     EXPECT_EQ(total, 24000u);
-    const int seen = Count("/stalled/a");
-    EXPECT_EQ(seen, 1);
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    EXPECT_EQ(Count("/stalled/a"), seen) << "a connection after the failure";
+    EXPECT_EQ(Count("/stalled/a"), 1);
+    // A source still reading would give the stall up during a waiting
+    // Close and connect again: both show once Close has returned.
     const auto closing = Clock::now();
     file.Close();
-    EXPECT_LE(since(closing), 1.0);
+    EXPECT_LT(since(closing), LowSpeedSeconds);
+    EXPECT_EQ(Count("/stalled/a"), 1) << "a connection after the failure";
   }
   {
     SCOPED_TRACE("stopped while a retry is made");
@@ -508,14 +511,11 @@ TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
                           XFILE::FILE_OPEN_NO_BUFFER | XFILE::FILE_OPEN_AUDIO_VIDEO));
     ASSERT_GT(file.Read(buffer.data(), buffer.size()), 0);
     // The first connection broke off; the second hangs unanswered.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Count("/dropped/a") < 2 && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(Count("/dropped/a"), 2);
+    ASSERT_TRUE(testsupport::Eventually([] { return Count("/dropped/a") >= 2; }, 60s));
     const auto closing = Clock::now();
     file.Close();
-    EXPECT_LE(since(closing), 1.0);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(since(closing), LowSpeedSeconds);
+    // The cache's thread has ended with Close: no connection can follow.
     EXPECT_EQ(Count("/dropped/a"), 2);
   }
 }
