@@ -1,5 +1,6 @@
 #include "filesystem/CurlFile.h"
 
+#include "core/Event.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "filesystem/CurlServices.h"
@@ -13,6 +14,7 @@
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jobs/JobManager.h"
 #include "paths/URL.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileCacheWiring.h"
@@ -25,10 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -517,6 +521,105 @@ TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
     EXPECT_LT(since(closing), LowSpeedSeconds);
     // The cache's thread has ended with Close: no connection can follow.
     EXPECT_EQ(Count("/dropped/a"), 2);
+  }
+}
+
+namespace
+{
+
+// A job whose work is one transfer, the job's result in failed; ended is
+// set as the manager frees it.
+class CTransferJob : public CJob
+{
+public:
+  CTransferJob(std::function<bool()> transfer, std::atomic<bool>& failed, CEvent& ended)
+      : m_transfer(std::move(transfer)), m_failed(failed), m_ended(ended)
+  {}
+  ~CTransferJob() override { m_ended.Set(); }
+  bool DoWork() override
+  {
+    m_failed = m_transfer();
+    return !m_failed;
+  }
+
+private:
+  std::function<bool()> m_transfer;
+  std::atomic<bool>& m_failed;
+  CEvent& m_ended;
+};
+
+} // namespace
+
+// A transfer made for a job fails as soon as the job's manager cancels it,
+// whatever it waits on: an answer that never comes (to an open, or to a
+// status look-up inside a single call of libcurl's) or the rest of a body,
+// read straight or through the file cache, which stops waiting for it too.
+// libcurl alone would wait ten minutes for each.
+TEST_F(CurlFileTest, AJobsTransfersEndAtItsCancel)
+{
+  m_curl.Update([](CurlServices& curl) {
+    curl.getLowSpeedTime = [] { return 600; };
+    curl.getConnectTimeout = [] { return 600; };
+  });
+  testsupport::CScopedFileCache cache;
+  std::atomic<size_t> got{0};
+  // True when the transfer failed.
+  const auto read = [&got](const std::string& url, uint32_t flags) {
+    CFile file;
+    if (!file.Open(url, flags))
+      return true;
+    std::vector<char> buffer(1000);
+    ssize_t n = 0;
+    while ((n = file.Read(buffer.data(), buffer.size())) > 0)
+      got += static_cast<size_t>(n);
+    return n < 0;
+  };
+  const auto cached = [&read](const std::string& url) { return read(url, 0); };
+  const auto straight = [&read](const std::string& url) {
+    return read(url, XFILE::FILE_OPEN_NO_CACHE);
+  };
+  const auto stat = [](const std::string& url) {
+    struct stat st = {};
+    return CFile::Stat(url, &st) != 0;
+  };
+  struct Case
+  {
+    const char* what;
+    const char* path;
+    std::function<bool(const std::string&)> transfer;
+    // What arrives before the transfer waits.
+    size_t before;
+    // The stop of every job, as the program's stop; else the job's own.
+    bool all;
+  };
+  const Case cases[] = {
+      {"an open never answered", "hold/open", cached, 0, false},
+      {"a body that stops, read through the cache", "stalled/cached", cached, 24000, true},
+      {"a body that stops, read straight", "stalled/straight", straight, 24000, false},
+      {"a look-up never answered", "hold/stat", stat, 0, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    CLogCapture log;
+    got = 0;
+    CJobManager manager;
+    std::atomic<bool> failed{false};
+    CEvent ended(true, false);
+    const std::string url = TheServers().handlers.Url(c.path);
+    const unsigned int id = manager.AddJob(
+        new CTransferJob([&c, url] { return c.transfer(url); }, failed, ended), nullptr);
+    ASSERT_NE(0u, id);
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return Count("/" + std::string(c.path)) >= 1 && got == c.before; }, 60s));
+    if (c.all)
+      manager.CancelJobs();
+    else
+      manager.CancelJob(id);
+    EXPECT_TRUE(ended.WaitMSec(60000));
+    EXPECT_TRUE(failed.load());
+    // The cancel ended it, not the cache's own wait of 10 s.
+    EXPECT_FALSE(log.Has("timeout waiting for data")) << log.Text();
   }
 }
 
