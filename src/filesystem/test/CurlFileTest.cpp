@@ -437,17 +437,18 @@ TEST_F(CurlFileTest, CutBodiesResumeUntilTheRetriesRunOut)
 TEST_F(CurlFileTest, ACancelledReconnectIsMadeByTheNextRead)
 {
   using Clock = std::chrono::steady_clock;
-  // After the first drop one reconnect brings only a header, then 1 s of
-  // pause before the next.
-  const std::string path = "/stall/1/cancel";
+  // After the first drop two reconnects bring only a header; the third
+  // retry comes after a pause of 2 s, logged as it begins.
+  m_curl.Update([](CurlServices& curl) { curl.getRetries = [] { return 3; }; });
+  constexpr double PauseSeconds = 2.0;
+  const std::string path = "/stall/2/cancel";
+  CLogCapture log;
   CCurlFile file;
   ASSERT_TRUE(file.Open(CURL(TheServers().handlers.Url(path.substr(1)))));
   Clock::time_point cancelled;
   std::thread canceller([&] {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Count(path) < 2 && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testsupport::Eventually(
+        [&] { return log.Count("CCurlFile::FillBuffer - Reconnect, (re)try") == 3; }, 60s);
     cancelled = Clock::now();
     file.Cancel();
   });
@@ -459,14 +460,15 @@ TEST_F(CurlFileTest, ACancelledReconnectIsMadeByTheNextRead)
   const auto failed = Clock::now();
   canceller.join();
   EXPECT_EQ(n, -1);
-  EXPECT_LE(std::chrono::duration<double>(failed - cancelled).count(), 0.5);
-  EXPECT_EQ(Count(path), 2);
+  // A pause that slept on would end the read about when it ends.
+  EXPECT_LT(std::chrono::duration<double>(failed - cancelled).count(), PauseSeconds / 2);
+  EXPECT_EQ(Count(path), 3);
 
   file.Reset();
   got += ReadAllOf(file, &n);
   EXPECT_EQ(n, 0);
   EXPECT_TRUE(got == HandlerBody(0, HandlerSize)) << got.size();
-  EXPECT_EQ(Count(path), 3);
+  EXPECT_EQ(Count(path), 4);
 }
 
 // Through the file cache, as the player reads, against a server that stalls
