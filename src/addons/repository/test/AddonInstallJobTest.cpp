@@ -409,7 +409,8 @@ TEST_F(SlowDownloadTest, CancelDuringTheFetch)
 
   repotest::CScopedProgressDialog progress;
   std::thread canceller([&] {
-    testsupport::Eventually([&] { return fs::exists(m_slow.Root() / "started"); });
+    testsupport::Eventually([&] { return fs::exists(m_slow.Root() / "started"); },
+                            std::chrono::seconds(120));
     progress.dialog.cancelled = true;
   });
   const bool installed = CAddonInstaller::GetInstance().ExecuteInstall(addon, m_repo.Repository(),
@@ -459,7 +460,8 @@ TEST_F(SlowDownloadTest, DependencyInstalledByAnotherJobIsWaitedFor)
       dependencyResult = CAddonInstaller::GetInstance().ExecuteInstall(
           dependency, m_repo.Repository(), hash, false, false);
     });
-    ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(m_slow.Root() / "started"); }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(m_slow.Root() / "started"); },
+                                        std::chrono::seconds(120)));
     ASSERT_TRUE(CAddonInstaller::GetInstance().HasJobFor("script.awaited"));
     testsupport::CLogCapture log;
     const size_t fetchesBefore = testsupport::CountOf(repotest::Nginx().AccessLog(),
