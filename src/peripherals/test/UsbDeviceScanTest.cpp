@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <poll.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -214,4 +215,52 @@ TEST(UsbDeviceScan, UdevTestbedGivesTheDescribedDevices)
   ASSERT_TRUE(results.GetDeviceOnLocation("/sys/devices/pci0000:00/usb1/1-2", found));
   EXPECT_EQ(PERIPHERAL_UNKNOWN, found.type);
   EXPECT_EQ(0x0719, found.productId);
+}
+
+// The kernel tells of a removal before the device leaves sysfs: a device
+// announced gone is gone from the scan made on the event, though sysfs still
+// lists it. The test runs itself again over the testbed script, which
+// announces the removal and leaves the device.
+TEST(UsbDeviceScan, ADeviceAnnouncedGoneIsGoneWhileSysfsStillListsIt)
+{
+  const char* control = std::getenv("PEMTAR_USB_CONTROL");
+  if (control == nullptr)
+  {
+    testsupport::CTempFolder folder("pemtar-usb");
+    const std::string description = folder.Write("devices.umockdev", TestbedDevices);
+    std::filesystem::create_directories(folder / "control");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        "/usr/bin/python3 " PEMTAR_SOURCE_DIR "/src/application/test/UsbTestbed.py " +
+        folder.Path("control") + " " + description +
+        " -- env -i PEMTAR_USB_CONTROL=" + folder.Path("control") +
+        " ASAN_OPTIONS=detect_leaks=0 " + self +
+        " --gtest_filter=UsbDeviceScan.ADeviceAnnouncedGoneIsGoneWhileSysfsStillListsIt > " +
+        folder.Path("out.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(0, status) << testsupport::ReadFile(folder / "out.txt");
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(folder / "out.txt").find("[  PASSED  ] 1"));
+    return;
+  }
+
+  std::unique_ptr<IUsbDeviceSource> source = OpenUdevUsbSource();
+  ASSERT_NE(nullptr, source);
+  ASSERT_GE(source->MonitorFd(), 0);
+  std::vector<UsbDeviceRecord> devices;
+  ASSERT_TRUE(source->Enumerate(devices));
+  ASSERT_EQ(2u, devices.size());
+
+  // Whole before the testbed sees it.
+  const std::filesystem::path folder(control);
+  testsupport::WriteFile(folder / "1.part", "/sys/devices/pci0000:00/usb1/1-2\n");
+  std::filesystem::rename(folder / "1.part", folder / "1.announce");
+  pollfd ready{source->MonitorFd(), POLLIN, 0};
+  // A bound for a hang only.
+  ASSERT_EQ(1, poll(&ready, 1, 120000));
+  ASSERT_TRUE(source->ReceiveChanges());
+  EXPECT_TRUE(std::filesystem::exists("/sys/devices/pci0000:00/usb1/1-2/idVendor"));
+  devices.clear();
+  ASSERT_TRUE(source->Enumerate(devices));
+  ASSERT_EQ(1u, devices.size());
+  EXPECT_EQ("/sys/devices/pci0000:00/usb1/1-1", devices[0].sysPath);
 }
