@@ -148,6 +148,20 @@ TEST(UsbDeviceScan, UdevReportsThePresentDevices)
 
 namespace
 {
+// Runs the current test again after the words given (a wrapper and the
+// environment it needs), its output in the folder; the run must pass.
+void PassesAgain(const std::string& before, const testsupport::CTempFolder& folder)
+{
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string command = before + " " +
+                              std::filesystem::read_symlink("/proc/self/exe").string() +
+                              " --gtest_filter=" + test->test_suite_name() + "." + test->name() +
+                              " > " + folder.Path("out.txt") + " 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(0, status) << testsupport::ReadFile(folder / "out.txt");
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(folder / "out.txt").find("[  PASSED  ] 1"));
+}
+
 constexpr const char* TestbedDevices = R"(P: /devices/pci0000:00/usb1/1-1/1-1:1.0
 E: SUBSYSTEM=usb
 E: DEVTYPE=usb_interface
@@ -178,16 +192,10 @@ TEST(UsbDeviceScan, UdevTestbedGivesTheDescribedDevices)
   {
     testsupport::CTempFolder folder("pemtar-usb");
     const std::string description = folder.Write("devices.umockdev", TestbedDevices);
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "PEMTAR_USB_TESTBED=1 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 "
-        "umockdev-run -d " +
-        description + " -- " + self +
-        " --gtest_filter=UsbDeviceScan.UdevTestbedGivesTheDescribedDevices > " +
-        folder.Path("out.txt") + " 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(0, status) << testsupport::ReadFile(folder / "out.txt");
-    EXPECT_NE(std::string::npos, testsupport::ReadFile(folder / "out.txt").find("[  PASSED  ] 1"));
+    PassesAgain("PEMTAR_USB_TESTBED=1 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 "
+                "umockdev-run -d " +
+                    description + " --",
+                folder);
     return;
   }
 
@@ -229,17 +237,10 @@ TEST(UsbDeviceScan, ADeviceAnnouncedGoneIsGoneWhileSysfsStillListsIt)
     testsupport::CTempFolder folder("pemtar-usb");
     const std::string description = folder.Write("devices.umockdev", TestbedDevices);
     std::filesystem::create_directories(folder / "control");
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "/usr/bin/python3 " PEMTAR_SOURCE_DIR "/src/application/test/UsbTestbed.py " +
-        folder.Path("control") + " " + description +
-        " -- env -i PEMTAR_USB_CONTROL=" + folder.Path("control") +
-        " ASAN_OPTIONS=detect_leaks=0 " + self +
-        " --gtest_filter=UsbDeviceScan.ADeviceAnnouncedGoneIsGoneWhileSysfsStillListsIt > " +
-        folder.Path("out.txt") + " 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(0, status) << testsupport::ReadFile(folder / "out.txt");
-    EXPECT_NE(std::string::npos, testsupport::ReadFile(folder / "out.txt").find("[  PASSED  ] 1"));
+    PassesAgain("/usr/bin/python3 " PEMTAR_SOURCE_DIR "/src/application/test/UsbTestbed.py " +
+                    folder.Path("control") + " " + description + " -- env -i PEMTAR_USB_CONTROL=" +
+                    folder.Path("control") + " ASAN_OPTIONS=detect_leaks=0",
+                folder);
     return;
   }
 
