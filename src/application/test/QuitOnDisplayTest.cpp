@@ -10,6 +10,7 @@
 #include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/VideoLibraryOnDisplay.h"
+#include "testsupport/AdvancedSettingsFile.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/StalledServer.h"
 
@@ -399,12 +400,8 @@ for i in range(count):
             "<platform>all</platform></extension></addon>");
     // libcurl alone would hold the package's request for ten minutes: only
     // the quit's stop of the install ends it.
-    const fs::path advanced = UserData() / "advancedsettings.xml";
-    std::string settings = ReadFile(advanced);
-    const size_t end = settings.rfind("</advancedsettings>");
-    ASSERT_NE(std::string::npos, end);
-    settings.insert(end, "<network><curllowspeedtime>600</curllowspeedtime></network>");
-    testsupport::WriteFile(advanced, settings);
+    testsupport::AddToAdvancedSettings(
+        UserData(), "<network>", "<network><curllowspeedtime>600</curllowspeedtime></network>");
     // Each start checks the repository again, and so offers the update.
     m_everyStart = [this] {
       const std::string db = Database("Addons");
