@@ -189,25 +189,11 @@ protected:
     return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
   }
   // Presses the key until the control has the focus; false after ten presses.
-  // Each press waits for the focus to move (to another control or another
-  // item of the same list); one that a window still opening drops is pressed
-  // again.
   bool MoveTo(int control, const std::string& key = "Down")
   {
     const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
-    const auto where = [&] {
-      return apptest::InfoLabels(m_port, {"System.CurrentControlId", "System.CurrentControl"},
-                                 m_root.Path("requests.json"));
-    };
-    for (int i = 0; i < 10; ++i)
-    {
-      if (Bool(focused))
-        return true;
-      const std::vector<std::string> before = where();
-      Key(key);
-      testsupport::Eventually([&] { return where() != before; }, 10s);
-    }
-    return Bool(focused);
+    return apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Key(key); }, [&] { return Bool(focused); });
   }
 
   int m_port = 0;
