@@ -113,13 +113,9 @@ protected:
   bool FocusByRight(int control, int most)
   {
     const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
-    for (int i = 0; i <= 2 * most && !Bool(focused); ++i)
-    {
-      const std::string before = Label("System.CurrentControlId");
-      Key("Right");
-      testsupport::Eventually([&] { return Label("System.CurrentControlId") != before; }, 5s);
-    }
-    return Bool(focused);
+    return apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Key("Right"); }, [&] { return Bool(focused); },
+        2 * most + 1);
   }
 
   // The listing's item shows the info's value.
