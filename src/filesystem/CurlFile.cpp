@@ -7,6 +7,7 @@
 #include "core/Variant.h"
 #include "filesystem/CurlServices.h"
 #include "filesystem/DllLibCurlGlobal.h"
+#include "jobs/Job.h"
 #include "paths/HttpHeader.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
@@ -137,10 +138,17 @@ int DebugCallback(CURL_HANDLE*, curl_infotype info, char* output, size_t size, v
   return 0;
 }
 
-// Aborts a GET once its body begins: the header is all Stat wants.
-int AbortOnBody(void*, curl_off_t, curl_off_t now, curl_off_t, curl_off_t)
+// Ends the transfer of a job that its manager cancelled, also one waiting
+// inside a single call of libcurl's on a server that sends nothing.
+int EndWhenJobCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-  return now > 0 ? 1 : 0;
+  return CJob::CancelledOnThisThread() ? 1 : 0;
+}
+
+// Aborts a GET once its body begins: the header is all Stat wants.
+int AbortOnBody(void* data, curl_off_t total, curl_off_t now, curl_off_t upTotal, curl_off_t up)
+{
+  return now > 0 ? 1 : EndWhenJobCancelled(data, total, now, upTotal, up);
 }
 
 size_t DiscardBody(char*, size_t size, size_t count, void*)
@@ -167,6 +175,8 @@ public:
   int Connect(unsigned int size);
   void Disconnect();
   bool FillBuffer(unsigned int want);
+  // The file's Cancel, or the cancel of the job reading on this thread.
+  bool Cancelled() const { return m_cancelled || CJob::CancelledOnThisThread(); }
   ssize_t Read(void* buffer, size_t size);
   bool ReadString(char* line, int length);
   bool Seek(int64_t pos);
@@ -434,7 +444,7 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
   {
     if (Buffered() >= want || m_buffer.GetMaxWriteSize() == 0)
       return true;
-    if (m_cancelled)
+    if (Cancelled())
     {
       m_failed = m_cutByCancel = true;
       return false;
@@ -577,11 +587,11 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
     }
     CLog::Log(LOGNOTICE, "CCurlFile::FillBuffer - Reconnect, (re)try %i", retry);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
-    while (!m_cancelled && std::chrono::steady_clock::now() < until)
+    while (!Cancelled() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(CancelSliceMs));
     // A cancelled reader is not reconnected for; its next read is.
     m_reconnectPending = true;
-    if (m_cancelled)
+    if (Cancelled())
     {
       m_failed = m_cutByCancel = true;
       return false;
@@ -604,7 +614,7 @@ ssize_t CCurlFile::CReadState::Read(void* buffer, size_t size)
     // While the transfer delivers at once the block takes more: a fast
     // stream costs a read per block, not one per delivery of libcurl's.
     while (filled && m_stillRunning && m_targetFilled > 0 && m_targetFilled < m_targetRoom &&
-           !m_cancelled)
+           !Cancelled())
     {
       const size_t before = m_targetFilled;
       if (curl_multi_perform(m_multiHandle, &m_stillRunning) != CURLM_OK ||
@@ -924,6 +934,8 @@ void CCurlFile::ApplyCommonOptions(CReadState* state)
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_callback);
   curl_easy_setopt(h, CURLOPT_READDATA, state);
   curl_easy_setopt(h, CURLOPT_READFUNCTION, read_callback);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, EndWhenJobCancelled);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
   if (!m_username.empty() && !m_password.empty())
     curl_easy_setopt(h, CURLOPT_USERPWD, (m_username + ":" + m_password).c_str());
@@ -1586,7 +1598,8 @@ int CCurlFile::Stat(const CURL& url, struct stat* buffer)
     result = curl_easy_perform(h);
   }
 
-  if (result != CURLE_OK && result != CURLE_ABORTED_BY_CALLBACK)
+  // The body's abort is the look-up's end; a cancelled job's is a failure.
+  if (result != CURLE_OK && (result != CURLE_ABORTED_BY_CALLBACK || CJob::CancelledOnThisThread()))
   {
     release();
     errno = ENOENT;

@@ -21,7 +21,8 @@ namespace XFILE
 // caller's thread through a read state that reconnects at the position after
 // transient failures; seeks reconnect with a resume offset, keeping a second
 // connection for readers that alternate between two places. One thread at a
-// time; Cancel may come from another.
+// time; Cancel may come from another. A transfer made for a job fails as soon
+// as the job's manager cancels it.
 class CCurlFile : public IFile
 {
 public:

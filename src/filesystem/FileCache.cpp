@@ -5,6 +5,7 @@
 #include "filesystem/CacheStrategy.h"
 #include "filesystem/CircularCache.h"
 #include "filesystem/FileCacheServices.h"
+#include "jobs/Job.h"
 #include "paths/URL.h"
 
 #include <algorithm>
@@ -23,12 +24,28 @@ constexpr unsigned MinimumChunk = 65536;
 constexpr uint32_t DefaultReadRate = 1048576;
 constexpr size_t MaxReadSize = 0x7FFFFFFF;
 constexpr uint32_t DataWait = 10000;
+// A reader's wait for data is cut into these, so that a reader whose job has
+// been cancelled stops waiting soon.
+constexpr uint32_t DataWaitSlice = 100;
 // The longest the thread waits for the reader before it looks again.
 constexpr unsigned ReaderWait = 100;
 // The most the thread reads from the source at once, for a consumer of large
 // blocks, and how many of the consumer's blocks that may span.
 constexpr uint64_t MaximumChunk = 4 * 1024 * 1024;
 constexpr uint64_t ReadAheadBlocks = 32;
+
+// Bytes readable once at least minimum are there, input ended, DataWait ran
+// out or the reader's job was cancelled (CacheResult::TimedOut for both).
+int64_t AwaitData(CCacheStrategy& cache, uint32_t minimum)
+{
+  for (uint32_t waited = 0;; waited += DataWaitSlice)
+  {
+    const int64_t r = cache.AwaitData(minimum, std::min(DataWaitSlice, DataWait - waited));
+    if (r != CacheResult::TimedOut || waited + DataWaitSlice >= DataWait ||
+        CJob::CancelledOnThisThread())
+      return r;
+  }
+}
 
 // The fill rate over the time the thread was not waiting for room.
 class CRateMeter
@@ -486,7 +503,7 @@ ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
     }
     if (n != CacheResult::WouldBlock)
       break;
-    const int64_t r = m_pCache->AwaitData(1, DataWait);
+    const int64_t r = AwaitData(*m_pCache, 1);
     if (r > 0)
       continue;
     n = r;
@@ -495,7 +512,10 @@ ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
 
   if (n == CacheResult::TimedOut)
   {
-    CLog::Log(LOGWARNING, "%s - timeout waiting for data", "XFILE::CFileCache::Read");
+    if (CJob::CancelledOnThisThread())
+      CLog::Log(LOGDEBUG, "%s - the reader's job was cancelled", "XFILE::CFileCache::Read");
+    else
+      CLog::Log(LOGWARNING, "%s - timeout waiting for data", "XFILE::CFileCache::Read");
     HoldSource();
     return -1;
   }
@@ -579,7 +599,7 @@ int64_t CFileCache::Seek(int64_t iFilePosition, int iWhence)
     CLog::Log(LOGDEBUG, "%s - waiting for position %lld.", "XFILE::CFileCache::Seek",
               static_cast<long long>(target));
     const int64_t needed = target - m_seekPos;
-    const int64_t r = m_pCache->AwaitData(static_cast<uint32_t>(needed), DataWait);
+    const int64_t r = AwaitData(*m_pCache, static_cast<uint32_t>(needed));
     if (r < needed)
     {
       CLog::Log(LOGWARNING, "%s - failed to get remaining data", "XFILE::CFileCache::Seek");

@@ -47,8 +47,9 @@ public:
   bool Exists(const CURL& url) override;
   int Stat(const CURL& url, struct stat* buffer) override;
   // -1 also for a failed source once the data cached before the failure is
-  // read, and for a source that sent nothing for 10 s; that source is then
-  // not read (nor reconnected) until the next Read or Seek.
+  // read, and for a source that sent nothing for 10 s or while the reader's
+  // job is cancelled; that source is then not read (nor reconnected) until
+  // the next Read or Seek.
   ssize_t Read(void* lpBuf, size_t uiBufSize) override;
   // A failed seek answers -1 and keeps the position.
   int64_t Seek(int64_t iFilePosition, int iWhence = SEEK_SET) override;

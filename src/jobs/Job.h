@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 class CJobManager;
 
 // How urgently a job wants a worker. A job of priority p starts only while
@@ -42,8 +44,15 @@ public:
   // while it runs.
   virtual void Cancel() {}
 
+  // Whether the manager has cancelled the job whose work or completion runs
+  // on the calling thread: what the job calls and cannot reach (a transfer
+  // of the file layer) ends on it. False on a thread that runs no job.
+  static bool CancelledOnThisThread();
+
 private:
   friend class CJobManager;
+  // Set by the manager before it calls Cancel; read by any thread.
+  std::atomic<bool> m_cancelled{false};
   // Written by the manager under its lock when a worker takes the job; read
   // afterwards only by the job's own thread.
   CJobManager* m_jobManager = nullptr;

@@ -15,6 +15,9 @@ constexpr int PriorityIndex(JobPriority priority)
   return std::clamp(static_cast<int>(priority), static_cast<int>(JobPriority::LowPausable),
                     static_cast<int>(JobPriority::High));
 }
+
+// The job a worker runs, from its DoWork until just before it is freed.
+thread_local const CJob* t_job = nullptr;
 } // namespace
 
 // One thread of the pool. It deletes itself when its thread ends; its
@@ -41,6 +44,7 @@ void CJobWorker::Process()
   while (CJob* job = m_jobManager->GetNextJob(this))
   {
     bool success = false;
+    t_job = job;
     try
     {
       success = job->DoWork();
@@ -50,6 +54,7 @@ void CJobWorker::Process()
       CLog::Log(LOGERROR, "%s error processing job %s", "CJobWorker::Process", job->GetType());
     }
     m_jobManager->OnJobComplete(success, job);
+    t_job = nullptr;
   }
 }
 
@@ -58,6 +63,11 @@ bool CJob::ShouldCancel(unsigned int progress, unsigned int total)
   if (!m_jobManager)
     return false;
   return m_jobManager->OnJobProgress(progress, total, this);
+}
+
+bool CJob::CancelledOnThisThread()
+{
+  return t_job != nullptr && t_job->m_cancelled;
 }
 
 CJobManager& CJobManager::GetInstance()
@@ -233,6 +243,8 @@ void CJobManager::OnJobComplete(bool success, CJob* job)
   while (cancelling())
     m_changed.Wait(m_section, 20);
   lock.Leave();
+  if (t_job == job)
+    t_job = nullptr;
   delete job;
   // What the job found shows on the next pass, even with nothing else to draw.
   VrinThreads::CMainLoopWake::Wake();
@@ -278,6 +290,7 @@ void CJobManager::CancelJob(unsigned int jobID)
 void CJobManager::AskToEnd(CJob* job)
 {
   m_cancelling.push_back(job);
+  job->m_cancelled = true;
   {
     CScopedExit unlocked(m_section);
     job->Cancel();

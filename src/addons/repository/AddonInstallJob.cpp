@@ -287,6 +287,8 @@ bool CAddonInstallJob::FetchPackage(const std::string& source, const std::string
   if (ShouldCancel(0, 1))
     return false;
   SetText(Localized(24078));
+  CLog::Log(LOGDEBUG, "CAddonInstallJob[%s]: downloading %s", m_addon->ID().c_str(),
+            CURL::GetRedacted(source).c_str());
 
   // What the server announces is checked before anything is written; the
   // copy's result is checked again by the caller.
@@ -471,6 +473,14 @@ bool CAddonInstallJob::RemoveAddonFolder(const std::string& folder)
 void CAddonInstallJob::ReportFailure(const std::string& addonId, const std::string& fileName,
                                      const std::string& message)
 {
+  // A stop that was asked for (the user's, or the program's at quit) is no
+  // failure to tell of.
+  if (CancelledOnThisThread())
+  {
+    CLog::Log(LOGINFO, "CAddonInstallJob[%s]: stopped", addonId.c_str());
+    MarkFinished();
+    return;
+  }
   AddonPtr record;
   {
     CAddonDatabase database;

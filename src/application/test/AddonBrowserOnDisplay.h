@@ -34,15 +34,19 @@ protected:
   // info is the value: the last row leads on to the button below the list.
   bool FocusItem(const std::string& info, const std::string& value, int most = 12)
   {
+    // Home moves nothing when the first item has the focus already.
+    const std::vector<std::string> before = apptest::FocusPlace(m_port,
+                                                                m_root.Path("requests.json"));
     Key("Home");
-    for (int i = 0; i < most; ++i)
-    {
-      if (Label("Container.ListItem." + info) == value)
-        return true;
-      Key("Down");
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
+    testsupport::Eventually(
+        [&] {
+          return Label("Container.CurrentItem") == "1" ||
+                 apptest::FocusPlace(m_port, m_root.Path("requests.json")) != before;
+        },
+        10s);
+    return apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Key("Down"); },
+        [&] { return Label("Container.ListItem." + info) == value; }, most);
   }
 
   // Return on the focused folder lists the path.

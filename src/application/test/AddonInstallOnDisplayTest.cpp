@@ -107,6 +107,23 @@ protected:
     return testsupport::Eventually([&] { return Label(info) == value; }, limit);
   }
 
+  // Right until the control has the focus, which most presses reach. Each
+  // press waits for the focus to move; one that a dialog still opening
+  // drops is pressed again.
+  bool FocusByRight(int control, int most)
+  {
+    const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
+    return apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Key("Right"); }, [&] { return Bool(focused); },
+        2 * most + 1);
+  }
+
+  // The listing's item shows the info's value.
+  bool Shows(int item, const std::string& info, const std::string& value)
+  {
+    return LabelIs("Container.ListItemAbsolute(" + std::to_string(item) + ")." + info, value);
+  }
+
   // Only the root listing has no parent item.
   bool AtRoot(std::chrono::milliseconds limit = 2s)
   {
@@ -147,11 +164,12 @@ protected:
         << Label("Container.NumItems") << " " << Label("System.CurrentControlId");
     // With one repository its categories show at once.
     ASSERT_TRUE(Enter("addons://repos/")) << Log();
-    std::this_thread::sleep_for(1s);
+    // The repository's listing has a parent item, unlike the root.
+    ASSERT_TRUE(Shows(0, "Label", "..")) << Log();
     ASSERT_TRUE(FocusItem("Label", "Video add-ons"))
         << Label("Container.ListItem.Label") << " " << Label("Container.NumItems") << Log();
     ASSERT_TRUE(Enter("addons://repository.test/vrin.addon.video/")) << Log();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Shows(1, "Property(Addon.ID)", "plugin.video.alpha")) << Log();
     ASSERT_TRUE(FocusItem("Property(Addon.ID)", id)) << Label("Container.ListItem.Label");
   }
 
@@ -160,9 +178,7 @@ protected:
   {
     Key("Return");
     ASSERT_TRUE(LogShows("------ Window Init (DialogAddonInfo.xml) ------", opened)) << Log();
-    std::this_thread::sleep_for(1s);
-    for (int i = 0; i < 4 && !Bool("Control.HasFocus(6)"); ++i)
-      Key("Right");
+    ASSERT_TRUE(FocusByRight(6, 4)) << Label("System.CurrentControlId");
     Capture(m_xvfb.Display(), Shots / ("info-" + std::to_string(opened) + ".png"));
     ASSERT_TRUE(Bool("Control.HasFocus(6)")) << Label("System.CurrentControlId");
     Key("Return");
@@ -207,7 +223,8 @@ protected:
     ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
     ASSERT_TRUE(FindWindow());
     ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-    std::this_thread::sleep_for(2s);
+    // The repository is checked at the start, in the background.
+    ASSERT_TRUE(LogShows("CRepositoryUpdater: done.", 1, 60s)) << Log();
 
     // Home's sixth entry is Add-ons.
     for (int i = 0; i < 5; ++i)
@@ -287,13 +304,11 @@ TEST_F(AddonInstallOnDisplayTest, InstallsFromTheRepositoryShowingProgressAndCan
   Key("Return");
   // The downloading folder is the window's own listing, with its parent item.
   ASSERT_TRUE(LabelIs("Container.ListItemAbsolute(0).Label", "..")) << Log();
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(Shows(1, "Property(Addon.ID)", "plugin.video.beta")) << Log();
   ASSERT_TRUE(FocusItem("Property(Addon.ID)", "plugin.video.beta"));
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
-  std::this_thread::sleep_for(1s);
-  for (int i = 0; i < 2 && !Bool("Control.HasFocus(11)"); ++i)
-    Key("Right");
+  ASSERT_TRUE(FocusByRight(11, 2)) << Label("System.CurrentControlId");
   Capture(m_xvfb.Display(), Shots / "cancel.png");
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogYesNo.xml) ------")) << Log();

@@ -70,14 +70,9 @@ protected:
   // times.
   bool FocusBy(const std::string& key, const std::string& label)
   {
-    for (int i = 0; i < 10; ++i)
-    {
-      if (testsupport::Eventually([&] { return Labels({"System.CurrentControl"})[0] == label; },
-                                  1s))
-        return true;
-      Key(key);
-    }
-    return false;
+    return apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Key(key); },
+        [&] { return Labels({"System.CurrentControl"})[0] == label; });
   }
 
   // A video source of one film without an NFO file, scanned with a movie

@@ -138,14 +138,9 @@ protected:
   // (a toggle's label ends with its state), at most ten times.
   bool FocusBy(const std::string& key, const std::string& label)
   {
-    for (int i = 0; i < 10; ++i)
-    {
-      if (testsupport::Eventually([&] { return Label("System.CurrentControl").starts_with(label); },
-                                  1s))
-        return true;
-      Key(key);
-    }
-    return false;
+    return apptest::PressUntil(
+        m_rpcPort, m_root.Path("requests.json"), [&] { Key(key); },
+        [&] { return Label("System.CurrentControl").starts_with(label); });
   }
 
   // The program on Home, its event server heard and "Sofa remote" greeted.

@@ -192,14 +192,8 @@ protected:
   bool MoveTo(int control, const std::string& key = "Down")
   {
     const std::string focused = "Control.HasFocus(" + std::to_string(control) + ")";
-    for (int i = 0; i < 10; ++i)
-    {
-      if (Bool(focused))
-        return true;
-      Key(key);
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
+    return apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Key(key); }, [&] { return Bool(focused); });
   }
 
   int m_port = 0;

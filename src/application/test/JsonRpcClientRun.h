@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,33 @@ inline std::vector<std::string> InfoLabels(int port, const std::vector<std::stri
   for (const std::string& info : infos)
     labels.push_back(result[info].asString());
   return labels;
+}
+
+// Where the focus is: the focused control and the item focused in it.
+inline std::vector<std::string> FocusPlace(int port, const std::filesystem::path& listFile)
+{
+  return InfoLabels(
+      port, {"System.CurrentControlId", "System.CurrentControl", "Container.ListItem.Label"},
+      listFile);
+}
+
+// Presses until `reached` holds; false after `most` presses. Each press
+// waits for the focus to move; one that a window still opening drops is
+// pressed again.
+inline bool PressUntil(int port, const std::filesystem::path& listFile,
+                       const std::function<void()>& press, const std::function<bool()>& reached,
+                       int most = 10)
+{
+  for (int i = 0; i < most; ++i)
+  {
+    if (reached())
+      return true;
+    const std::vector<std::string> before = FocusPlace(port, listFile);
+    press();
+    testsupport::Eventually([&] { return FocusPlace(port, listFile) != before; },
+                            std::chrono::seconds(10));
+  }
+  return reached();
 }
 
 // Whether the program's TCP port takes a connection yet.

@@ -419,34 +419,40 @@ TEST_F(JsonRpcRemoteOnDisplayTest, ANewProfilesNameTypedByAClient)
 
 TEST_F(JsonRpcRemoteOnDisplayTest, AKeyFromAClientFirstWakesTheScreensaver)
 {
-  // The program's own settings from a first start, with the screensaver
-  // due after a minute.
-  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
-                                    std::chrono::seconds(60)));
-  std::string settings = ReadFile(UserData() / "guisettings.xml");
-  const size_t section = settings.find("<screensaver>");
-  const size_t at = settings.find("<time", section);
-  ASSERT_NE(std::string::npos, section) << settings;
-  const size_t end = settings.find("</time>", at);
-  ASSERT_NE(std::string::npos, end) << settings;
-  settings.replace(at, end - at, "<time>1");
-  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
-
   std::optional<CRunning> program;
   program.emplace(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program->Started());
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
   ASSERT_TRUE(Listening()) << Log();
-  const CScreen home = Settled("screensaver-home");
   const auto focused = [&] {
     return Call("GUI.GetProperties",
                 R"({"properties":["currentcontrol"]})")["result"]["currentcontrol"]["label"]
         .asString();
   };
-  const std::string first = focused();
+  // The client's keys, each waited for as it moves the focus.
+  const auto moveTo = [&](const std::string& method, const std::string& label) {
+    return apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Call(method); },
+        [&] { return focused() == label; });
+  };
+  // The screensaver's own preview, in its settings: the idle time is
+  // counted in whole minutes.
+  EXPECT_EQ("OK",
+            Call("GUI.ActivateWindow", R"({"window":"appearancesettings"})")["result"].asString());
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------")) << Log();
+  ASSERT_TRUE(moveTo("Input.Down", "Screensaver")) << focused();
+  EXPECT_EQ("OK", Call("Input.Right")["result"].asString());
+  const std::string preview = "Preview the screensaver";
+  ASSERT_TRUE(moveTo("Input.Down", preview)) << focused();
+  const CScreen settings = Settled("screensaver-settings");
+  const int window = Call("GUI.GetProperties",
+                          R"({"properties":["currentwindow"]})")["result"]["currentwindow"]["id"]
+                         .asInteger();
   const auto screensaverShows = [&](const std::string& name) {
+    EXPECT_EQ("OK", Call("Input.Select")["result"].asString());
     const bool shown = Shows(
-        [&](const CScreen& screen) { return Brightness(screen) < Brightness(home) * 0.6; }, 100s);
+        [&](const CScreen& screen) { return Brightness(screen) < Brightness(settings) * 0.6; },
+        60s);
     Capture(m_xvfb.Display(), Shots / (name + ".png"));
     return shown;
   };
@@ -454,21 +460,21 @@ TEST_F(JsonRpcRemoteOnDisplayTest, AKeyFromAClientFirstWakesTheScreensaver)
   // The first press only wakes the screen; the second moves the focus.
   ASSERT_TRUE(screensaverShows("screensaver-shown")) << Log();
   EXPECT_EQ("OK", Call("Input.Down")["result"].asString());
-  EXPECT_TRUE(Shows([&](const CScreen& screen) { return Difference(screen, home) < 0.01; }, 10s));
-  EXPECT_EQ(first, focused());
+  EXPECT_TRUE(
+      Shows([&](const CScreen& screen) { return Difference(screen, settings) < 0.01; }, 30s));
+  EXPECT_EQ(preview, focused());
   EXPECT_EQ("OK", Call("Input.Down")["result"].asString());
-  EXPECT_TRUE(testsupport::Eventually([&] { return focused() != first; }, 10s));
+  EXPECT_TRUE(testsupport::Eventually([&] { return focused() != preview; }, 30s));
 
   // Home while it runs wakes the screen and leaves the window as it was.
-  EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"videos"})")["result"].asString());
-  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------")) << Log();
-  const CScreen videos = Settled("screensaver-videos");
-  ASSERT_TRUE(screensaverShows("screensaver-over-videos")) << Log();
+  ASSERT_TRUE(moveTo("Input.Up", preview)) << focused();
+  ASSERT_TRUE(screensaverShows("screensaver-over-settings")) << Log();
   EXPECT_EQ("OK", Call("Input.Home")["result"].asString());
-  EXPECT_TRUE(Shows([&](const CScreen& screen) { return Difference(screen, videos) < 0.01; }, 10s));
-  EXPECT_EQ(10025, Call("GUI.GetProperties",
-                        R"({"properties":["currentwindow"]})")["result"]["currentwindow"]["id"]
-                       .asInteger());
+  EXPECT_TRUE(
+      Shows([&](const CScreen& screen) { return Difference(screen, settings) < 0.01; }, 30s));
+  EXPECT_EQ(window, Call("GUI.GetProperties",
+                         R"({"properties":["currentwindow"]})")["result"]["currentwindow"]["id"]
+                        .asInteger());
   ExpectRepliesFitTheirSchemas();
 }
 

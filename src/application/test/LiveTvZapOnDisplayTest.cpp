@@ -152,11 +152,14 @@ TEST_F(LiveTvZapOnDisplayTest, QuickPressesEndOnOneChannelThatEverythingNames)
   for (int i = 0; i < 20; ++i)
     burst.push_back("Page_Up");
   testsupport::RunTool(burst, "", "", true, 60s);
-  // Twenty steps from green over three channels end two on: red.
-  std::this_thread::sleep_for(2s);
-  EXPECT_EQ("red", CentreColour());
-  EXPECT_EQ("red", PlayingLabel());
-  EXPECT_EQ("red", Label("Player.Title"));
+  // Twenty steps from green over three channels end two on: red. A busy
+  // machine takes the keys and the switch late.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return CentreColour() == "red" && PlayingLabel() == "red" && Label("Player.Title") == "red";
+      },
+      30s))
+      << CentreColour() << " " << PlayingLabel() << " " << Label("Player.Title");
   // And it stays there.
   const std::vector<std::string> after = ColoursFor(3s);
   EXPECT_EQ(std::vector<std::string>{"red"}, after);

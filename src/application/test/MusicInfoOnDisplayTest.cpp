@@ -7,6 +7,7 @@
 
 #include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/AdvancedSettingsFile.h"
 #include "testsupport/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,10 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
         "<artist><name>Harbour</name><biography>Life at sea.</biography></artist>");
 
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  // libcurl alone would hold a request that is never answered for ten
+  // minutes: only a cancel ends it sooner.
+  testsupport::AddToAdvancedSettings(UserData(), "<network>",
+                                     "<network><curllowspeedtime>600</curllowspeedtime></network>");
   Install("metadata.albums.harbour", "vrin.metadata.scraper.albums", "albums.xml", site);
   Install("metadata.artists.harbour", "vrin.metadata.scraper.artists", "artists.xml", site);
   InstallVisualisation();
@@ -269,22 +274,20 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   EXPECT_EQ(Rows("SELECT strReview FROM album"), "Songs of the tide.\n");
   Capture(m_xvfb.Display(), Shots / "album-refreshed.png");
 
-  // A refresh whose details come slowly: cancelling its progress dialog
-  // stops it long before the answer, says it failed, and leaves the album
-  // marked as not scraped.
+  // A refresh whose details never come: cancelling its progress dialog
+  // stops it, says it failed, and leaves the album marked as not scraped.
   Write(www / "search/Tide.xml", "<results><entity><title>Tide</title><artist>Harbour</artist>"
                                  "<relevance>0.99</relevance><url>" +
-                                     site + "/slow/album/Tide.xml</url></entity></results>");
+                                     site + "/stall/album/Tide.xml</url></entity></results>");
   Key("Right");
   Key("Return");
   ASSERT_TRUE(
-      testsupport::Eventually([&] { return requests("GET /slow/album/Tide.xml") == 1; }, 30s))
+      testsupport::Eventually([&] { return requests("GET /stall/album/Tide.xml") == 1; }, 30s))
       << Log();
   ASSERT_TRUE(LogShows("------ Window Init (DialogProgress.xml) ------", 2)) << Log();
-  const auto cancelled = std::chrono::steady_clock::now();
   Key("Escape");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", 1, 10s)) << Log();
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 2500ms);
+  // A bound for a hang only, far below libcurl's own.
+  ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", 1, 120s)) << Log();
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogOK.xml) ------")) << Log();
   std::this_thread::sleep_for(1s);

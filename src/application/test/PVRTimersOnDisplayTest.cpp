@@ -85,7 +85,7 @@ protected:
     for (int i = 0; i < down; ++i)
       Key("Down");
     Key("Return");
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(LogShows("------ Window Deinit (DialogSelect.xml) ------", opened, 20s)) << Log();
   }
   // Opens the focused time button and types the time's four digits.
   void EnterTime(const std::string& digits, size_t opened)
@@ -96,7 +96,7 @@ protected:
     for (char digit : digits)
       Key(std::string(1, digit));
     Key("Return");
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(LogShows("------ Window Deinit (DialogNumeric.xml) ------", opened, 20s)) << Log();
   }
 
   // File TV on the test's folder with live TV on, a key for the window and
@@ -160,7 +160,7 @@ TEST_F(PVRTimersOnDisplayTest, AManualRepeatingTimerIsMadeInTheDialogAndListed)
     Key(key);
     std::this_thread::sleep_for(200ms);
   }
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogSelect.xml) ------", 3, 20s)) << Log();
   Key("Down");
   ASSERT_NO_FATAL_FAILURE(EnterTime("2015", 1));
   Key("Down");

@@ -10,6 +10,8 @@
 #include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/VideoLibraryOnDisplay.h"
+#include "testsupport/AdvancedSettingsFile.h"
+#include "testsupport/HttpTestServers.h"
 #include "testsupport/StalledServer.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +365,62 @@ for i in range(count):
   }
   void Nothing() {}
 
+  // An add-on whose newer version the repository offers: the update starts
+  // by itself once the repository has been checked at the start, and its
+  // package comes from a server that takes the connection and never answers.
+  void PrepareAddonUpdate()
+  {
+    if (!testsupport::HaveTool("nginx"))
+      GTEST_SKIP() << "nginx is not installed";
+    m_stalled.emplace(std::chrono::minutes(30));
+    m_index.emplace();
+    ASSERT_TRUE(m_index->Running());
+    const auto descriptor = [](const std::string& version) {
+      return "<addon id=\"plugin.video.quitprobe\" version=\"" + version +
+             "\" name=\"Quit probe\" provider-name=\"Tester\"><extension "
+             "point=\"vrin.python.pluginsource\" library=\"default.py\"><provides>video</"
+             "provides></extension><extension point=\"vrin.addon.metadata\"><platform>all</"
+             "platform><summary>Offered for tests</summary></extension></addon>";
+    };
+    testsupport::WriteFile(m_index->Root() / "addons.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addons>" +
+                               descriptor("1.0.0") + "</addons>\n");
+    const fs::path addons = m_root / "home/.local/share/Mivo/addons";
+    for (const char* id : {"plugin.video.quitprobe", "repository.quit"})
+      fs::create_directories(addons / id);
+    testsupport::WriteFile(addons / "plugin.video.quitprobe/addon.xml", descriptor("0.9.0"));
+    testsupport::WriteFile(addons / "plugin.video.quitprobe/default.py", "# probe\n");
+    testsupport::WriteFile(
+        addons / "repository.quit/addon.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addon id=\"repository.quit\" "
+        "version=\"1.0.0\" name=\"Quit repository\" provider-name=\"Tester\"><extension "
+        "point=\"vrin.addon.repository\" name=\"Quit\"><dir><info compressed=\"false\">" +
+            m_index->Url("addons.xml") + "</info><datadir zip=\"true\">" + m_stalled->Url() +
+            "data</datadir></dir></extension><extension point=\"vrin.addon.metadata\">"
+            "<platform>all</platform></extension></addon>");
+    // libcurl alone would hold the package's request for ten minutes: only
+    // the quit's stop of the install ends it.
+    testsupport::AddToAdvancedSettings(
+        UserData(), "<network>", "<network><curllowspeedtime>600</curllowspeedtime></network>");
+    // Each start checks the repository again, and so offers the update.
+    m_everyStart = [this] {
+      const std::string db = Database("Addons");
+      if (!db.empty())
+        testsupport::SqliteOutput(db, "UPDATE repo SET lastcheck = ''");
+    };
+  }
+  // The installed version stays, whole, and no package is left behind.
+  void CheckAddonKept()
+  {
+    const fs::path addons = m_root / "home/.local/share/Mivo/addons";
+    EXPECT_NE(std::string::npos,
+              ReadFile(addons / "plugin.video.quitprobe/addon.xml").find("version=\"0.9.0\""));
+    EXPECT_TRUE(fs::exists(addons / "plugin.video.quitprobe/default.py"));
+    if (fs::exists(addons / "packages"))
+      for (const fs::directory_entry& entry : fs::directory_iterator(addons / "packages"))
+        ADD_FAILURE() << "left behind: " << entry.path();
+  }
+
   // An audio CD, its image standing in for the drive, ripped from the music
   // library window's Rip CD button.
   void PrepareRip()
@@ -393,6 +451,7 @@ for i in range(count):
 protected:
   std::string m_tree;
   std::optional<testsupport::CStalledServer> m_stalled;
+  std::optional<testsupport::CNginxServer> m_index;
   std::vector<std::string> m_environment;
   std::function<void()> m_everyStart;
 };
@@ -450,6 +509,9 @@ const Kind Kinds[] = {
      "EPG::CEpgContainer::Start - EPG thread started"},
     {"CdRip", &QuitOnDisplayTest::PrepareRip, &QuitOnDisplayTest::PressRipCd,
      "Start ripping track cdda://local/01.cdda"},
+    {"AddonInstall", &QuitOnDisplayTest::PrepareAddonUpdate, &QuitOnDisplayTest::Nothing,
+     "CAddonInstallJob[plugin.video.quitprobe]: downloading", false,
+     &QuitOnDisplayTest::CheckAddonKept},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QuitOnDisplayTest, ::testing::ValuesIn(Kinds),

@@ -6,8 +6,9 @@
 # The devices file (umockdev's description form) is there from the start.
 # "<name>.plug" appearing in the control folder adds the devices it
 # describes and announces each; "<name>.unplug" (holding sysfs paths, one a
-# line) removes them again. Ends with the command's exit status; the command
-# dies with it.
+# line) removes them again, each announced first as the kernel does;
+# "<name>.announce" announces their removal and leaves them. Ends with the
+# command's exit status; the command dies with it.
 import ctypes
 import os
 import signal
@@ -65,11 +66,12 @@ while program.poll() is None:
                 lines = block.strip().splitlines()
                 if lines and lines[0].startswith("P: ") and "E: DEVTYPE=usb_device" in lines:
                     testbed.uevent("/sys" + lines[0][3:], "add")
-        elif name.endswith(".unplug"):
+        elif name.endswith(".unplug") or name.endswith(".announce"):
             with open(path) as listed:
                 for syspath in listed.read().split():
                     testbed.uevent(syspath, "remove")
-                    testbed.remove_device(syspath)
+                    if name.endswith(".unplug"):
+                        testbed.remove_device(syspath)
         else:
             continue
         done.add(name)

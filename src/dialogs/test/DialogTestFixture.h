@@ -77,11 +77,12 @@ protected:
     WindowTest::TearDown();
   }
 
-  // Runs frames until done says so; false when 20 s of wall time passed
-  // first (a worker thread may take a while to ask).
-  bool RunUntil(const std::function<bool()>& done)
+  // Runs frames until done says so; false when the limit of wall time
+  // passed first (a worker thread may take a while to ask).
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::seconds limit = std::chrono::seconds(20))
   {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done())
     {
       if (std::chrono::steady_clock::now() > deadline)

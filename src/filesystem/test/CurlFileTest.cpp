@@ -1,5 +1,6 @@
 #include "filesystem/CurlFile.h"
 
+#include "core/Event.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "filesystem/CurlServices.h"
@@ -13,7 +14,9 @@
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jobs/JobManager.h"
 #include "paths/URL.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FileCacheWiring.h"
 #include "testsupport/FtpTestServers.h"
 #include "testsupport/HttpTestServers.h"
@@ -24,10 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -41,6 +46,7 @@ using testsupport::CLogCapture;
 using testsupport::CountOf;
 using XFILE::CCurlFile;
 using XFILE::CFile;
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -431,17 +437,18 @@ TEST_F(CurlFileTest, CutBodiesResumeUntilTheRetriesRunOut)
 TEST_F(CurlFileTest, ACancelledReconnectIsMadeByTheNextRead)
 {
   using Clock = std::chrono::steady_clock;
-  // After the first drop one reconnect brings only a header, then 1 s of
-  // pause before the next.
-  const std::string path = "/stall/1/cancel";
+  // After the first drop two reconnects bring only a header; the third
+  // retry comes after a pause of 2 s, logged as it begins.
+  m_curl.Update([](CurlServices& curl) { curl.getRetries = [] { return 3; }; });
+  constexpr double PauseSeconds = 2.0;
+  const std::string path = "/stall/2/cancel";
+  CLogCapture log;
   CCurlFile file;
   ASSERT_TRUE(file.Open(CURL(TheServers().handlers.Url(path.substr(1)))));
   Clock::time_point cancelled;
   std::thread canceller([&] {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Count(path) < 2 && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testsupport::Eventually(
+        [&] { return log.Count("CCurlFile::FillBuffer - Reconnect, (re)try") == 3; }, 60s);
     cancelled = Clock::now();
     file.Cancel();
   });
@@ -453,20 +460,21 @@ TEST_F(CurlFileTest, ACancelledReconnectIsMadeByTheNextRead)
   const auto failed = Clock::now();
   canceller.join();
   EXPECT_EQ(n, -1);
-  EXPECT_LE(std::chrono::duration<double>(failed - cancelled).count(), 0.5);
-  EXPECT_EQ(Count(path), 2);
+  // A pause that slept on would end the read about when it ends.
+  EXPECT_LT(std::chrono::duration<double>(failed - cancelled).count(), PauseSeconds / 2);
+  EXPECT_EQ(Count(path), 3);
 
   file.Reset();
   got += ReadAllOf(file, &n);
   EXPECT_EQ(n, 0);
   EXPECT_TRUE(got == HandlerBody(0, HandlerSize)) << got.size();
-  EXPECT_EQ(Count(path), 3);
+  EXPECT_EQ(Count(path), 4);
 }
 
 // Through the file cache, as the player reads, against a server that stalls
 // after 24,000 bytes and never answers a reconnect: once the reader has been
 // told of the failure no connection is opened for it, and Close aborts what
-// is in flight instead of waiting for it.
+// is in flight instead of waiting for libcurl to give it up.
 TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
 {
   using Clock = std::chrono::steady_clock;
@@ -474,10 +482,11 @@ TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
   testsupport::CScopedFileCache cache;
-  // libcurl gives the stall up at about 13 s (its speed is an average over
-  // 5 s), after the cache's reader has stopped waiting at 10 s and within the
-  // pause below.
-  m_curl.Update([](CurlServices& curl) { curl.getLowSpeedTime = [] { return 8; }; });
+  // Well after the cache's reader stops waiting (10 s): the read fails by
+  // the reader's time-out, not by libcurl's. A Close that waited on the
+  // stalled transfer would take at least this.
+  constexpr int LowSpeedSeconds = 40;
+  m_curl.Update([](CurlServices& curl) { curl.getLowSpeedTime = [] { return LowSpeedSeconds; }; });
   // Blocks that end where the data does: a read that spans the end would
   // return what it has and only the next one the failure.
   std::vector<char> buffer(1000);
@@ -493,13 +502,13 @@ TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
       total += static_cast<size_t>(n);
     EXPECT_EQ(n, -1);
     EXPECT_EQ(total, 24000u);
-    const int seen = Count("/stalled/a");
-    EXPECT_EQ(seen, 1);
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    EXPECT_EQ(Count("/stalled/a"), seen) << "a connection after the failure";
+    EXPECT_EQ(Count("/stalled/a"), 1);
+    // A source still reading would give the stall up during a waiting
+    // Close and connect again: both show once Close has returned.
     const auto closing = Clock::now();
     file.Close();
-    EXPECT_LE(since(closing), 1.0);
+    EXPECT_LT(since(closing), LowSpeedSeconds);
+    EXPECT_EQ(Count("/stalled/a"), 1) << "a connection after the failure";
   }
   {
     SCOPED_TRACE("stopped while a retry is made");
@@ -508,15 +517,111 @@ TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
                           XFILE::FILE_OPEN_NO_BUFFER | XFILE::FILE_OPEN_AUDIO_VIDEO));
     ASSERT_GT(file.Read(buffer.data(), buffer.size()), 0);
     // The first connection broke off; the second hangs unanswered.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Count("/dropped/a") < 2 && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(Count("/dropped/a"), 2);
+    ASSERT_TRUE(testsupport::Eventually([] { return Count("/dropped/a") >= 2; }, 60s));
     const auto closing = Clock::now();
     file.Close();
-    EXPECT_LE(since(closing), 1.0);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(since(closing), LowSpeedSeconds);
+    // The cache's thread has ended with Close: no connection can follow.
     EXPECT_EQ(Count("/dropped/a"), 2);
+  }
+}
+
+namespace
+{
+
+// A job whose work is one transfer, the job's result in failed; ended is
+// set as the manager frees it.
+class CTransferJob : public CJob
+{
+public:
+  CTransferJob(std::function<bool()> transfer, std::atomic<bool>& failed, CEvent& ended)
+      : m_transfer(std::move(transfer)), m_failed(failed), m_ended(ended)
+  {}
+  ~CTransferJob() override { m_ended.Set(); }
+  bool DoWork() override
+  {
+    m_failed = m_transfer();
+    return !m_failed;
+  }
+
+private:
+  std::function<bool()> m_transfer;
+  std::atomic<bool>& m_failed;
+  CEvent& m_ended;
+};
+
+} // namespace
+
+// A transfer made for a job fails as soon as the job's manager cancels it,
+// whatever it waits on: an answer that never comes (to an open, or to a
+// status look-up inside a single call of libcurl's) or the rest of a body,
+// read straight or through the file cache, which stops waiting for it too.
+// libcurl alone would wait ten minutes for each.
+TEST_F(CurlFileTest, AJobsTransfersEndAtItsCancel)
+{
+  m_curl.Update([](CurlServices& curl) {
+    curl.getLowSpeedTime = [] { return 600; };
+    curl.getConnectTimeout = [] { return 600; };
+  });
+  testsupport::CScopedFileCache cache;
+  std::atomic<size_t> got{0};
+  // True when the transfer failed.
+  const auto read = [&got](const std::string& url, uint32_t flags) {
+    CFile file;
+    if (!file.Open(url, flags))
+      return true;
+    std::vector<char> buffer(1000);
+    ssize_t n = 0;
+    while ((n = file.Read(buffer.data(), buffer.size())) > 0)
+      got += static_cast<size_t>(n);
+    return n < 0;
+  };
+  const auto cached = [&read](const std::string& url) { return read(url, 0); };
+  const auto straight = [&read](const std::string& url) {
+    return read(url, XFILE::FILE_OPEN_NO_CACHE);
+  };
+  const auto stat = [](const std::string& url) {
+    struct stat st = {};
+    return CFile::Stat(url, &st) != 0;
+  };
+  struct Case
+  {
+    const char* what;
+    const char* path;
+    std::function<bool(const std::string&)> transfer;
+    // What arrives before the transfer waits.
+    size_t before;
+    // The stop of every job, as the program's stop; else the job's own.
+    bool all;
+  };
+  const Case cases[] = {
+      {"an open never answered", "hold/open", cached, 0, false},
+      {"a body that stops, read through the cache", "stalled/cached", cached, 24000, true},
+      {"a body that stops, read straight", "stalled/straight", straight, 24000, false},
+      {"a look-up never answered", "hold/stat", stat, 0, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    CLogCapture log;
+    got = 0;
+    CJobManager manager;
+    std::atomic<bool> failed{false};
+    CEvent ended(true, false);
+    const std::string url = TheServers().handlers.Url(c.path);
+    const unsigned int id = manager.AddJob(
+        new CTransferJob([&c, url] { return c.transfer(url); }, failed, ended), nullptr);
+    ASSERT_NE(0u, id);
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return Count("/" + std::string(c.path)) >= 1 && got == c.before; }, 60s));
+    if (c.all)
+      manager.CancelJobs();
+    else
+      manager.CancelJob(id);
+    EXPECT_TRUE(ended.WaitMSec(60000));
+    EXPECT_TRUE(failed.load());
+    // The cancel ended it, not the cache's own wait of 10 s.
+    EXPECT_FALSE(log.Has("timeout waiting for data")) << log.Text();
   }
 }
 

@@ -292,6 +292,53 @@ TEST(JobManagerTest, CancellingARunningJobAsksItToEnd)
   }
 }
 
+// What a job calls learns of its cancel through its thread, while the job
+// works and while its completion is heard; other threads never hear of it.
+TEST(JobManagerTest, TheCancelReachesWhatTheJobCallsOnItsThread)
+{
+  EXPECT_FALSE(CJob::CancelledOnThisThread());
+  const auto waitForCancel = [](CEvent& started, std::atomic<bool>& before) {
+    before = CJob::CancelledOnThisThread();
+    started.Set();
+    return Eventually([] { return CJob::CancelledOnThisThread(); }, 60s);
+  };
+  for (const bool inCompletion : {false, true})
+  {
+    for (const bool all : {false, true})
+    {
+      SCOPED_TRACE(std::string(inCompletion ? "its completion, " : "its work, ") +
+                   (all ? "CancelJobs" : "CancelJob"));
+      CJobManager manager;
+      CEvent started(true, false);
+      std::atomic<bool> before{true};
+      std::atomic<bool> heard{false};
+      std::atomic<int> destroyed{0};
+      RecordingCallback callback;
+      if (inCompletion)
+        callback.onComplete = [&](unsigned int, bool, CJob*) {
+          heard = waitForCancel(started, before);
+        };
+      const unsigned int id = manager.AddJob(new FunctionJob(
+                                                 [&](FunctionJob&) {
+                                                   if (!inCompletion)
+                                                     heard = waitForCancel(started, before);
+                                                   return true;
+                                                 },
+                                                 &destroyed),
+                                             &callback);
+      ASSERT_TRUE(started.WaitMSec(20000));
+      EXPECT_FALSE(before.load());
+      if (all)
+        manager.CancelJobs();
+      else
+        manager.CancelJob(id);
+      ASSERT_TRUE(Eventually([&] { return destroyed == 1; }, 60s));
+      EXPECT_TRUE(heard.load());
+      EXPECT_FALSE(CJob::CancelledOnThisThread());
+    }
+  }
+}
+
 TEST(JobManagerTest, ThrowingJobsAndCallbacksAreLoggedAndSurvived)
 {
   testsupport::CLogCapture log;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <poll.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,20 @@ TEST(UsbDeviceScan, UdevReportsThePresentDevices)
 
 namespace
 {
+// Runs the current test again after the words given (a wrapper and the
+// environment it needs), its output in the folder; the run must pass.
+void PassesAgain(const std::string& before, const testsupport::CTempFolder& folder)
+{
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string command = before + " " +
+                              std::filesystem::read_symlink("/proc/self/exe").string() +
+                              " --gtest_filter=" + test->test_suite_name() + "." + test->name() +
+                              " > " + folder.Path("out.txt") + " 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(0, status) << testsupport::ReadFile(folder / "out.txt");
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(folder / "out.txt").find("[  PASSED  ] 1"));
+}
+
 constexpr const char* TestbedDevices = R"(P: /devices/pci0000:00/usb1/1-1/1-1:1.0
 E: SUBSYSTEM=usb
 E: DEVTYPE=usb_interface
@@ -177,16 +192,10 @@ TEST(UsbDeviceScan, UdevTestbedGivesTheDescribedDevices)
   {
     testsupport::CTempFolder folder("pemtar-usb");
     const std::string description = folder.Write("devices.umockdev", TestbedDevices);
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "PEMTAR_USB_TESTBED=1 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 "
-        "umockdev-run -d " +
-        description + " -- " + self +
-        " --gtest_filter=UsbDeviceScan.UdevTestbedGivesTheDescribedDevices > " +
-        folder.Path("out.txt") + " 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(0, status) << testsupport::ReadFile(folder / "out.txt");
-    EXPECT_NE(std::string::npos, testsupport::ReadFile(folder / "out.txt").find("[  PASSED  ] 1"));
+    PassesAgain("PEMTAR_USB_TESTBED=1 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 "
+                "umockdev-run -d " +
+                    description + " --",
+                folder);
     return;
   }
 
@@ -214,4 +223,45 @@ TEST(UsbDeviceScan, UdevTestbedGivesTheDescribedDevices)
   ASSERT_TRUE(results.GetDeviceOnLocation("/sys/devices/pci0000:00/usb1/1-2", found));
   EXPECT_EQ(PERIPHERAL_UNKNOWN, found.type);
   EXPECT_EQ(0x0719, found.productId);
+}
+
+// The kernel tells of a removal before the device leaves sysfs: a device
+// announced gone is gone from the scan made on the event, though sysfs still
+// lists it. The test runs itself again over the testbed script, which
+// announces the removal and leaves the device.
+TEST(UsbDeviceScan, ADeviceAnnouncedGoneIsGoneWhileSysfsStillListsIt)
+{
+  const char* control = std::getenv("PEMTAR_USB_CONTROL");
+  if (control == nullptr)
+  {
+    testsupport::CTempFolder folder("pemtar-usb");
+    const std::string description = folder.Write("devices.umockdev", TestbedDevices);
+    std::filesystem::create_directories(folder / "control");
+    PassesAgain("/usr/bin/python3 " PEMTAR_SOURCE_DIR "/src/application/test/UsbTestbed.py " +
+                    folder.Path("control") + " " + description + " -- env -i PEMTAR_USB_CONTROL=" +
+                    folder.Path("control") + " ASAN_OPTIONS=detect_leaks=0",
+                folder);
+    return;
+  }
+
+  std::unique_ptr<IUsbDeviceSource> source = OpenUdevUsbSource();
+  ASSERT_NE(nullptr, source);
+  ASSERT_GE(source->MonitorFd(), 0);
+  std::vector<UsbDeviceRecord> devices;
+  ASSERT_TRUE(source->Enumerate(devices));
+  ASSERT_EQ(2u, devices.size());
+
+  // Whole before the testbed sees it.
+  const std::filesystem::path folder(control);
+  testsupport::WriteFile(folder / "1.part", "/sys/devices/pci0000:00/usb1/1-2\n");
+  std::filesystem::rename(folder / "1.part", folder / "1.announce");
+  pollfd ready{source->MonitorFd(), POLLIN, 0};
+  // A bound for a hang only.
+  ASSERT_EQ(1, poll(&ready, 1, 120000));
+  ASSERT_TRUE(source->ReceiveChanges());
+  EXPECT_TRUE(std::filesystem::exists("/sys/devices/pci0000:00/usb1/1-2/idVendor"));
+  devices.clear();
+  ASSERT_TRUE(source->Enumerate(devices));
+  ASSERT_EQ(1u, devices.size());
+  EXPECT_EQ("/sys/devices/pci0000:00/usb1/1-1", devices[0].sysPath);
 }

@@ -3,8 +3,11 @@
 #include <libudev.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <poll.h>
+#include <set>
 
 namespace
 {
@@ -89,8 +92,12 @@ public:
       if (it != bySysPath.end())
         it->second.hasHidraw = true;
     }
+    std::lock_guard lock(m_lock);
+    for (auto it = m_removed.begin(); it != m_removed.end();)
+      it = bySysPath.count(*it) != 0 ? std::next(it) : m_removed.erase(it);
     for (const std::string& sysPath : order)
-      devices.push_back(std::move(bySysPath[sysPath]));
+      if (m_removed.count(sysPath) == 0)
+        devices.push_back(std::move(bySysPath[sysPath]));
     return true;
   }
 
@@ -110,15 +117,35 @@ public:
       udev_device* device = udev_monitor_receive_device(m_monitor);
       if (device == nullptr)
         break;
-      usb = usb || Text(udev_device_get_subsystem(device)) == "usb";
+      if (Text(udev_device_get_subsystem(device)) == "usb")
+      {
+        usb = true;
+        if (Text(udev_device_get_devtype(device)) == "usb_device")
+          Note(Text(udev_device_get_action(device)), Text(udev_device_get_syspath(device)));
+      }
       udev_device_unref(device);
     }
     return usb;
   }
 
 private:
+  // The kernel announces a removal before the device leaves sysfs: a scan
+  // made on the event may still list it, and would keep it until the next
+  // timed scan. What was announced gone stays gone until it is announced
+  // again or sysfs no longer lists it.
+  void Note(const std::string& action, const std::string& sysPath)
+  {
+    std::lock_guard lock(m_lock);
+    if (action == "remove")
+      m_removed.insert(sysPath);
+    else if (action == "add")
+      m_removed.erase(sysPath);
+  }
+
   udev* m_udev;
   udev_monitor* m_monitor;
+  std::mutex m_lock;
+  std::set<std::string> m_removed;
 };
 
 } // namespace

@@ -302,6 +302,9 @@ TEST_F(EpgGuideTest, PlaybackInterruptsAPassThatRetriesLater)
     };
   });
   CSettings::Get().SetBool(CSettings::SETTING_EPG_PREVENTUPDATESWHILEPLAYINGTV, true);
+  // The retry comes sooner than its half minute, and still well after the
+  // five seconds of the usual check.
+  CAdvancedSettings::GetInstance().epgRetryInterruptedUpdateInterval = 15;
   StartManager();
   EPG::CEpgContainer& container = EPG::CEpgContainer::GetInstance();
   const auto filled = [&] {
@@ -312,8 +315,8 @@ TEST_F(EpgGuideTest, PlaybackInterruptsAPassThatRetriesLater)
   };
   ASSERT_TRUE(testsupport::Eventually([&] { return filled() == 2; }, 60s)) << m_log.Text();
   ASSERT_TRUE(
-      testsupport::Eventually([&] { return container.NextUpdate() > EPG::NowUTC() + 20; }, 10s));
-  EXPECT_LE(container.NextUpdate(), EPG::NowUTC() + 30);
+      testsupport::Eventually([&] { return container.NextUpdate() > EPG::NowUTC() + 6; }, 10s));
+  EXPECT_LE(container.NextUpdate(), EPG::NowUTC() + 15);
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(2, filled());
   EXPECT_TRUE(container.AbortUpdate());

@@ -735,7 +735,9 @@ TEST_F(PVRManagerTest, LabelsNeverWaitForASlowBackEnd)
     info.GetLabel(1200 + i % 43, 0, &fallback);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ("Slow", info.GetLabel(1208, 0, &fallback));
-  EXPECT_LT(took, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  // A read that waited for the call just begun would take most of its 2 s;
+  // all of them take far less.
+  EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
   fs::remove(slow);
 }
 

@@ -73,6 +73,19 @@ EPG::BroadcastRef BroadcastNow(const CFileItem& item)
   return guide != nullptr ? guide->BroadcastNow() : nullptr;
 }
 
+// Each channel's running broadcast, named for the layout's list.
+void NameRunningBroadcasts(const CFileItemList& items)
+{
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    const auto& item = items.Get(i);
+    if (!item->HasPVRChannelInfoTag())
+      continue;
+    const auto now = BroadcastNow(*item);
+    item->SetProperty("nowtitle", now != nullptr ? now->Title() : std::string());
+  }
+}
+
 std::shared_ptr<CPVRChannelGroupsContainer> Groups()
 {
   CPVRManager* manager = CPVRManager::Existing();
@@ -166,23 +179,28 @@ bool CGUIWindowPVRChannels::OnMessage(CGUIMessage& message)
     return true;
   }
   else if (OnRefreshNotice(message, {1, 3, 4, 5, 6, 8}, {7}))
+  {
+    // A guide that came or moved on after the listing names what runs now.
+    const int notice = message.GetParam1();
+    if (notice == EPG::ObservableGuideEntriesChanged || notice == EPG::ObservableGuideSetChanged ||
+        notice == EPG::ObservableRunningBroadcastChanged)
+      NameRunningBroadcasts(*m_vecItems);
     return true;
+  }
   return CGUIWindowPVRBase::OnMessage(message);
 }
 
 void CGUIWindowPVRChannels::OnPrepareFileItems(CFileItemList& items)
 {
   CGUIWindowPVRBase::OnPrepareFileItems(items);
-  // The running broadcast and the number, for the layout's list.
+  // The number and the running broadcast, for the layout's list.
   for (int i = 0; i < items.Size(); ++i)
   {
     const auto& item = items.Get(i);
-    if (!item->HasPVRChannelInfoTag())
-      continue;
-    item->SetProperty("channelnumber", item->GetPVRChannelInfoTag()->NumberText());
-    const auto now = BroadcastNow(*item);
-    item->SetProperty("nowtitle", now != nullptr ? now->Title() : std::string());
+    if (item->HasPVRChannelInfoTag())
+      item->SetProperty("channelnumber", item->GetPVRChannelInfoTag()->NumberText());
   }
+  NameRunningBroadcasts(items);
 }
 
 void CGUIWindowPVRChannels::GetContextButtons(int itemNumber, CContextMenuButtons& buttons)

@@ -10,6 +10,7 @@
 #include "database/test/SqliteTool.h"
 #include "filesystem/CurlServices.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/StalledServer.h"
 
 #include <gtest/gtest.h>
 
@@ -408,7 +409,8 @@ TEST_F(SlowDownloadTest, CancelDuringTheFetch)
 
   repotest::CScopedProgressDialog progress;
   std::thread canceller([&] {
-    testsupport::Eventually([&] { return fs::exists(m_slow.Root() / "started"); });
+    testsupport::Eventually([&] { return fs::exists(m_slow.Root() / "started"); },
+                            std::chrono::seconds(120));
     progress.dialog.cancelled = true;
   });
   const bool installed = CAddonInstaller::GetInstance().ExecuteInstall(addon, m_repo.Repository(),
@@ -458,7 +460,8 @@ TEST_F(SlowDownloadTest, DependencyInstalledByAnotherJobIsWaitedFor)
       dependencyResult = CAddonInstaller::GetInstance().ExecuteInstall(
           dependency, m_repo.Repository(), hash, false, false);
     });
-    ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(m_slow.Root() / "started"); }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(m_slow.Root() / "started"); },
+                                        std::chrono::seconds(120)));
     ASSERT_TRUE(CAddonInstaller::GetInstance().HasJobFor("script.awaited"));
     testsupport::CLogCapture log;
     const size_t fetchesBefore = testsupport::CountOf(repotest::Nginx().AccessLog(),
@@ -519,6 +522,39 @@ TEST_F(SlowDownloadTest, OneInstallOfAnAddonAtATime)
   EXPECT_TRUE(m_repo.IsInstalled("plugin.background"));
   EXPECT_TRUE(m_repo.IsInstalled("plugin.foreground"));
   EXPECT_FALSE(installer.GetJobProgress("plugin.background", progress));
+}
+
+// A background install whose package server takes the request and never
+// answers ends once it is cancelled, as the program's stop cancels it, and
+// tells of no failure: it was asked to stop. libcurl alone would wait ten
+// minutes for the answer.
+TEST_F(AddonInstallJobTest, ACancelledDownloadEndsAtOnceWithoutAFailure)
+{
+  testsupport::CScopedServices<CurlServices> curl(*CServiceStore<CurlServices>::Get());
+  curl.Update([](CurlServices& services) { services.getLowSpeedTime = [] { return 600; }; });
+  const Offer offer{"plugin.video.unanswered"};
+  m_repo.Publish(offer);
+  ASSERT_TRUE(m_repo.StartRepository());
+  const testsupport::CStalledServer stalled(std::chrono::minutes(30));
+  AddonPtr addon;
+  std::string hash;
+  ASSERT_TRUE(m_repo.Offered(offer.id, addon, hash));
+  addon->Props().path = stalled.Url() + offer.id + "-1.0.0.zip";
+
+  testsupport::CLogCapture log;
+  CAddonInstaller& installer = CAddonInstaller::GetInstance();
+  ASSERT_TRUE(installer.ExecuteInstall(addon, m_repo.Repository(), "", true, false));
+  const std::string job = "CAddonInstallJob[" + offer.id + "]: ";
+  ASSERT_TRUE(testsupport::Eventually([&] { return log.Has(job + "downloading"); },
+                                      std::chrono::seconds(60)))
+      << log.Text();
+  ASSERT_TRUE(installer.CancelInstall(offer.id));
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return log.Has(job + "stopped"); }, std::chrono::seconds(60)))
+      << log.Text();
+  EXPECT_FALSE(log.Has("Event (error)")) << log.Text();
+  EXPECT_FALSE(fs::exists(m_repo.InstalledFolder(offer.id)));
+  EXPECT_FALSE(fs::exists(m_repo.Package(offer.id + "-1.0.0.zip")));
 }
 
 TEST_F(AddonInstallJobTest, TlsRepositoryAndRedactedPasswords)

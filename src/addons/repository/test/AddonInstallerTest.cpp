@@ -250,12 +250,14 @@ TEST_F(AddonInstallerTest, WindowsHearOfProgressAndEnds)
     heard.clear();
   }
   ASSERT_TRUE(m_installer.InstallLatest("plugin.broadcast"));
-  ASSERT_TRUE(testsupport::Eventually([&] {
-    CGUIWindowManager::GetInstance().DispatchThreadMessages();
-    std::lock_guard<std::mutex> guard(lock);
-    return std::find(heard.begin(), heard.end(), std::make_pair(GuiMsgUpdate, std::string())) !=
-           heard.end();
-  }));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        CGUIWindowManager::GetInstance().DispatchThreadMessages();
+        std::lock_guard<std::mutex> guard(lock);
+        return std::find(heard.begin(), heard.end(), std::make_pair(GuiMsgUpdate, std::string())) !=
+               heard.end();
+      },
+      std::chrono::seconds(120)));
   std::lock_guard<std::mutex> guard(lock);
   EXPECT_NE(heard.end(),
             std::find(heard.begin(), heard.end(),

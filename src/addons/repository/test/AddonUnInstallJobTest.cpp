@@ -56,7 +56,7 @@ protected:
       std::atomic<int>& outcome;
     } callback(result);
     CJobManager::GetInstance().AddJob(new CAddonUnInstallJob(addon), &callback, JobPriority::Low);
-    testsupport::Eventually([&] { return result >= 0; });
+    testsupport::Eventually([&] { return result >= 0; }, std::chrono::seconds(120));
     CJobManager::GetInstance().WaitForCallbacks(&callback);
     return result == 1;
   }

@@ -324,9 +324,12 @@ public:
   }
 
   // Runs the background installs to their ends.
+  // The installs run on idle job workers, which a busy machine starves for
+  // long: the limit only ends a hang.
   static bool WaitForInstalls()
   {
-    return testsupport::Eventually([] { return !CAddonInstaller::GetInstance().HasAnyJobs(); });
+    return testsupport::Eventually([] { return !CAddonInstaller::GetInstance().HasAnyJobs(); },
+                                   std::chrono::seconds(120));
   }
 
 private:

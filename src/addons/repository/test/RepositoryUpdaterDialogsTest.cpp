@@ -28,6 +28,10 @@ using repotest::Offer;
 namespace
 {
 
+// The check runs on an idle job worker, which a busy machine starves: the
+// limit only ends a hang.
+constexpr std::chrono::seconds CheckLimit{120};
+
 const char* const YesNoBody = R"(<defaultcontrol>10</defaultcontrol><controls>
     <control type="label" id="1"><width>400</width><height>40</height></control>
     <control type="label" id="2"><width>400</width><height>40</height></control>
@@ -111,7 +115,7 @@ TEST_F(RepositoryUpdaterDialogsTest, YesDisablesTheAddonAndOtherJobsGoOnMeanwhil
     asked = Text(*m_yesNo, 1) + "|" + Text(*m_yesNo, 2);
     Click(WindowDialogYesNo, 11);
   };
-  EXPECT_TRUE(RunUntil([&] { return folders->waitForRepositoryChecks(0); }));
+  EXPECT_TRUE(RunUntil([&] { return folders->waitForRepositoryChecks(0); }, CheckLimit));
   m_frames.onFrame = nullptr;
 
   EXPECT_TRUE(otherJob);
@@ -146,7 +150,7 @@ TEST_F(RepositoryUpdaterDialogsTest, NoKeepsAnAddonTheRepositoryMarkedBroken)
     asked = Text(*m_yesNo, 1) + "|" + Text(*m_yesNo, 2) + "|" + Text(*m_yesNo, 3);
     Click(WindowDialogYesNo, 10);
   };
-  EXPECT_TRUE(RunUntil([&] { return folders->waitForRepositoryChecks(0); }));
+  EXPECT_TRUE(RunUntil([&] { return folders->waitForRepositoryChecks(0); }, CheckLimit));
   m_frames.onFrame = nullptr;
 
   EXPECT_EQ("plugin.marked|" + testsupport::ShippedEnglish(24096) + "|" +
@@ -216,7 +220,7 @@ protected:
     AddonRecord repository;
     repository.id = CRepositoryFixture::RepositoryId;
     ASSERT_TRUE(folders->checkRepository(repository, false));
-    ASSERT_TRUE(RunUntil([&] { return folders->waitForRepositoryChecks(0); }));
+    ASSERT_TRUE(RunUntil([&] { return folders->waitForRepositoryChecks(0); }, CheckLimit));
   }
 };
 

@@ -8,6 +8,7 @@
 #include "addons/repository/AddonRepositoryWiring.h"
 #include "addons/test/AddonTestFolders.h"
 #include "application/lib/MessengerServices.h"
+#include "core/DateTime.h"
 #include "core/Log.h"
 #include "database/DatabaseManager.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -65,6 +66,7 @@ protected:
   void TearDown() override
   {
     CSettings::Get().SetInt(CSettings::SETTING_GENERAL_ADDONUPDATES, 2);
+    CRepositoryUpdater::GetInstance().SetClock(nullptr);
     CGUIWindowManager::GetInstance().DestroyWindows();
     CGUIWindowManager::GetInstance().ClearWindowHistory();
     CAddonMgr::GetInstance().DeInit();
@@ -79,11 +81,17 @@ protected:
 TEST_F(RepositoryUpdaterSettingsTest, TheSettingStopsAndRearmsTheDailyCheck)
 {
   CRepositoryUpdater& updater = CRepositoryUpdater::GetInstance();
+  // The updater's clock stays where the test began: the check's stamp comes
+  // no earlier, so the next check falls a whole day on, however long the
+  // check took on a busy machine.
+  const CDateTime began = CDateTime::GetCurrentDateTime();
+  updater.SetClock([began] { return began; });
   ASSERT_TRUE(CSettings::Get().SetInt(CSettings::SETTING_GENERAL_ADDONUPDATES, 1));
   updater.Start();
   // Never checked: due at once; the failed check is recorded and the next
   // falls a day later.
-  EXPECT_TRUE(testsupport::Eventually([&] { return updater.ArmedDelay() == Day; }));
+  EXPECT_TRUE(testsupport::Eventually([&] { return updater.ArmedDelay() == Day; },
+                                      std::chrono::seconds(90)));
   EXPECT_TRUE(m_log.Has("CRepositoryUpdateJob[repository.closed] failed read checksum"));
   EXPECT_TRUE(m_log.Has("CRepositoryUpdater: done."));
 
@@ -91,7 +99,7 @@ TEST_F(RepositoryUpdaterSettingsTest, TheSettingStopsAndRearmsTheDailyCheck)
   EXPECT_EQ(0U, updater.ArmedDelay());
   ASSERT_TRUE(CSettings::Get().SetInt(CSettings::SETTING_GENERAL_ADDONUPDATES, 0));
   EXPECT_EQ(Day, updater.ArmedDelay());
-  EXPECT_TRUE(updater.WaitForChecks(20000));
+  EXPECT_TRUE(updater.WaitForChecks(90000));
 }
 
 TEST_F(RepositoryUpdaterSettingsTest, FullScreenVideoPutsTheCheckOff)

@@ -444,10 +444,10 @@ protected:
     m_station = std::make_unique<testsupport::CPythonServer>(m_folder.Path("station.py"));
     ASSERT_TRUE(m_station->Running());
     testsupport::WireVfs();
-    // libcurl gives a stall up at about 13 s (its speed is an average over
-    // 5 s), after the cache's reader has stopped waiting at 10 s.
+    // Well after the cache's reader stops waiting (10 s): a stream fails by
+    // the reader's time-out, not by libcurl's.
     m_curl.Update([path = m_folder.Folder()](CurlServices& table) {
-      table.getLowSpeedTime = [] { return 8; };
+      table.getLowSpeedTime = [] { return LowSpeedSeconds; };
       table.getRetries = [] { return 2; };
       table.getCachePath = [path] { return path; };
     });
@@ -470,6 +470,8 @@ protected:
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
+  // A stop that waited on a stalled transfer would take at least this.
+  static constexpr int LowSpeedSeconds = 40;
   testsupport::CTempFolder m_folder{"pemtar-stall"};
   std::unique_ptr<testsupport::CPythonServer> m_station;
   testsupport::CScopedServices<CurlServices> m_curl{*GetServices<CurlServices>()};
@@ -498,12 +500,12 @@ TEST_F(ShoutcastStallTest, AFailedStreamStopsAtOnce)
     EXPECT_EQ(n, -1);
     EXPECT_EQ(total, 24000u);
     EXPECT_EQ(Connections("/stalled"), 1);
-    // Past the time libcurl would have given up and reconnected.
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    EXPECT_EQ(Connections("/stalled"), 1) << "a connection after the failure";
+    // A source still reading would give the stall up during a waiting
+    // Close and connect again: both show once Close has returned.
     const auto closing = Clock::now();
     file.Close();
-    EXPECT_LE(Since(closing), 1.0);
+    EXPECT_LT(Since(closing), LowSpeedSeconds);
+    EXPECT_EQ(Connections("/stalled"), 1) << "a connection after the failure";
   }
   {
     SCOPED_TRACE("stopped while a retry is made");
@@ -511,14 +513,12 @@ TEST_F(ShoutcastStallTest, AFailedStreamStopsAtOnce)
     ASSERT_TRUE(
         file.Open(Url("/dropped"), XFILE::FILE_OPEN_NO_BUFFER | XFILE::FILE_OPEN_AUDIO_VIDEO));
     ASSERT_GT(file.Read(m_buffer.data(), m_buffer.size()), 0);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Connections("/dropped") < 2 && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(Connections("/dropped"), 2);
+    ASSERT_TRUE(testsupport::Eventually([&] { return Connections("/dropped") >= 2; },
+                                        std::chrono::seconds(60)));
     const auto closing = Clock::now();
     file.Close();
-    EXPECT_LE(Since(closing), 1.0);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(Since(closing), LowSpeedSeconds);
+    // The cache's thread has ended with Close: no connection can follow.
     EXPECT_EQ(Connections("/dropped"), 2);
   }
 }

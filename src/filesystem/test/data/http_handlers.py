@@ -57,12 +57,25 @@ class Handler(BaseHTTPRequestHandler):
         except OSError:
             return
 
-    def do_GET(self):
+    def counted(self):
         path = self.path.split("?")[0]
         with Handler.lock:
             Handler.counts[path] = Handler.counts.get(path, 0) + 1
-            seen = Handler.counts[path]
-        if path.startswith("/count/"):
+            return path, Handler.counts[path]
+
+    def do_HEAD(self):
+        if not self.path.startswith("/hold/"):
+            self.send_error(501)
+            return
+        self.counted()
+        self.hold()
+
+    def do_GET(self):
+        path, seen = self.counted()
+        if path.startswith("/hold/"):
+            # Taken, and never answered.
+            self.hold()
+        elif path.startswith("/count/"):
             with Handler.lock:
                 answer = str(Handler.counts.get("/" + path[len("/count/"):], 0)).encode()
             self.send_response(200)

@@ -15,6 +15,7 @@
 #include "windows/GUIViewState.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -292,6 +293,9 @@ TEST_F(PicturesWindowTest, InfoDialogRowsFollowTheSlideshow)
     return std::string("(none)");
   };
   std::vector<std::string> names;
+  // The next picture loads on a thread of its own, in as many frames as the
+  // machine takes; the limit only ends a dialog that never follows.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   frames.onFrame = [&](int frame) {
     if (!info->IsDialogRunning())
       return;
@@ -305,7 +309,7 @@ TEST_F(PicturesWindowTest, InfoDialogRowsFollowTheSlideshow)
     if (frame > 2 && slideshow->CurrentSlideIndex() == 1 && names.size() == 1 &&
         rowText("#21800") == "b.png")
       names.push_back(rowText("#21800"));
-    if (frame > 400 || names.size() == 2)
+    if (names.size() == 2 || std::chrono::steady_clock::now() > giveUp)
       info->Close(true);
   };
   info->Open();
