@@ -31,13 +31,6 @@ protected:
     fs::create_directories(Shots);
   }
 
-  CVariant Call(const std::string& method, const std::string& params = "{}")
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port, {apptest::Request(method, params)}, m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString());
-  }
-
   // The TV channels' names, in number order; empty while live TV does not
   // answer.
   std::vector<std::string> Channels()
@@ -48,6 +41,16 @@ protected:
     for (unsigned i = 0; i < list.size(); ++i)
       channels.push_back(list[i]["label"].asString());
     return channels;
+  }
+
+  // Up on Home, answering on the JSON-RPC port; under ASSERT_NO_FATAL_FAILURE.
+  void StartAtHome(std::optional<CRunning>& program)
+  {
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(FindWindow());
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   }
 
   bool LiveTvSetting()
@@ -90,21 +93,11 @@ TEST_F(LiveTvFirstUseOnDisplayTest, HomeOffersLiveTvAndOneEnableStartsItOverAFol
   fs::remove(m_root / "tv/with-sdt.ts");
 
   // As shipped: File TV installed and disabled, live TV off; its folder set.
-  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
-                               m_root / "install/addons/pvr.pemtar.filetv");
-  ASSERT_EQ(0,
-            testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
-  fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
-  testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
-                         "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
-                             "\"/></settings>");
+  ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled(m_root.Path("tv")));
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
   ASSERT_FALSE(LiveTvSetting());
 
   // TV says why nothing opens, and No leaves Home as it was.
@@ -195,7 +188,7 @@ TEST_F(LiveTvFirstUseOnDisplayTest, HomeOffersLiveTvAndOneEnableStartsItOverAFol
   EXPECT_TRUE(LiveTvSetting());
 
   Key("ctrl+q");
-  EXPECT_EQ(0, program.Wait(90s)) << Log();
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
 } // namespace

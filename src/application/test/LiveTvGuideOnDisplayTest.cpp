@@ -42,6 +42,37 @@ protected:
     m_port = testsupport::GiveJsonRpcAFreePort(UserData());
   }
 
+  // Channels 1 to count of a minute of pictures each, and two programmes a
+  // channel: "Show n now", two and a half hours running now (it still runs
+  // however long the channel files take), and "Show n later", an hour after
+  // it; channels 1 and 2 in the group "News" when asked. Under
+  // ASSERT_NO_FATAL_FAILURE.
+  void WriteChannelsAndShows(int count, bool news)
+  {
+    fs::create_directories(m_root / "tv");
+    const time_t now = std::time(nullptr);
+    const time_t start = now - now % 1800 - 3600;
+    std::string lineup = "<lineup>";
+    std::string guide = "<tv>";
+    for (int i = 1; i <= count; ++i)
+    {
+      const std::string n = std::to_string(i);
+      ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c" + n + ".ts"), 60));
+      lineup += "<channel id=\"c" + n + "\" name=\"Channel " + n + "\" number=\"" + n +
+                "\" file=\"c" + n + ".ts\">" + (news && i <= 2 ? "<group>News</group>" : "") +
+                "</channel>";
+      guide += "<channel id=\"c" + n + "\"><display-name>Channel " + n +
+               "</display-name></channel>";
+      guide += "<programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(start + 9000) +
+               "\" channel=\"c" + n + "\"><title>Show " + n + " now</title></programme>";
+      guide += "<programme start=\"" + XmltvTime(start + 9000) + "\" stop=\"" +
+               XmltvTime(start + 12600) + "\" channel=\"c" + n + "\"><title>Show " + n +
+               " later</title></programme>";
+    }
+    m_root.Write("tv/lineup.xml", lineup + "</lineup>");
+    m_root.Write("tv/guide.xml", guide + "</tv>");
+  }
+
   // The started program shows its channel full screen and answers JSON-RPC.
   void AwaitFullScreen(const CRunning& program)
   {
@@ -56,29 +87,8 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
 {
   const fs::path shots = "/tmp/shots-tvguide";
   fs::create_directories(shots);
-  fs::create_directories(m_root / "tv");
-  std::string lineup = "<lineup>";
-  // Each channel: two and a half hours running now, an hour after them;
-  // the running one still runs however long the channel files take.
-  const time_t now = std::time(nullptr);
-  const time_t start = now - now % 1800 - 3600;
-  std::string guide = "<tv>";
-  for (int i = 1; i <= 3; ++i)
-  {
-    const std::string n = std::to_string(i);
-    ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c" + n + ".ts"), 60));
-    // Channels 1 and 2 are also in a group of their own.
-    lineup += "<channel id=\"c" + n + "\" name=\"Channel " + n + "\" number=\"" + n +
-              "\" file=\"c" + n + ".ts\">" + (i <= 2 ? "<group>News</group>" : "") + "</channel>";
-    guide += "<channel id=\"c" + n + "\"><display-name>Channel " + n + "</display-name></channel>";
-    guide += "<programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(start + 9000) +
-             "\" channel=\"c" + n + "\"><title>Show " + n + " now</title></programme>";
-    guide += "<programme start=\"" + XmltvTime(start + 9000) + "\" stop=\"" +
-             XmltvTime(start + 12600) + "\" channel=\"c" + n + "\"><title>Show " + n +
-             " later</title></programme>";
-  }
-  m_root.Write("tv/lineup.xml", lineup + "</lineup>");
-  m_root.Write("tv/guide.xml", guide + "</tv>");
+  // Channels 1 and 2 are also in a group of their own.
+  ASSERT_NO_FATAL_FAILURE(WriteChannelsAndShows(3, true));
   ASSERT_NO_FATAL_FAILURE(TurnOnWithChannelListKey());
   const auto label = [&](const std::string& info) { return Label(info); };
   const auto selected = [&](const std::string& title) {

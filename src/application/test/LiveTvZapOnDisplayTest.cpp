@@ -103,13 +103,6 @@ protected:
     return channel.empty() ? reply : channel;
   }
 
-  CVariant Call(const std::string& method, const std::string& params)
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port, {apptest::Request(method, params)}, m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString());
-  }
-
   int ChannelId(const std::string& label)
   {
     const CVariant list = Call("PVR.GetChannels",
