@@ -1,0 +1,114 @@
+// Live TV in the built program as its line-up changes under it, over the
+// shipped File TV back-end: a stored TV channel the lineup makes radio (and
+// TV again) is the same stored channel, listed under its kind.
+
+#include "application/test/FileTvOnDisplay.h"
+#include "database/test/SqliteTool.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+class LiveTvLineupOnDisplayTest : public CFileTvOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    SetUpFileTv({"sqlite3", "ffmpeg"});
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    fs::create_directories(m_root / "tv");
+  }
+
+  // The channels of "alltv" or "allradio" by name, in number order; empty
+  // while live TV does not answer.
+  std::vector<std::string> Channels(const std::string& group)
+  {
+    const CVariant list = Call("PVR.GetChannels",
+                               R"({"channelgroupid":")" + group + "\"}")["result"]["channels"];
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < list.size(); ++i)
+      names.push_back(list[i]["label"].asString());
+    return names;
+  }
+  bool ChannelsAre(const std::string& group, const std::vector<std::string>& names)
+  {
+    return testsupport::Eventually([&] { return Channels(group) == names; }, 30s);
+  }
+
+  std::string Sql(const std::string& query)
+  {
+    return dbtest::Sqlite3((UserData() / "Database/TV29.db").string(), query);
+  }
+
+  // Up with live TV and the JSON-RPC port; under ASSERT_NO_FATAL_FAILURE.
+  void Start(std::optional<CRunning>& program)
+  {
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(FindWindow());
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  }
+
+  void Quit(std::optional<CRunning>& program)
+  {
+    Key("ctrl+q");
+    EXPECT_EQ(0, program->Wait(90s)) << Log();
+    program.reset();
+  }
+};
+
+TEST_F(LiveTvLineupOnDisplayTest, AChannelMadeRadioStaysTheSameStoredChannel)
+{
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/one.ts"), 30));
+  const auto lineup = [&](const std::string& second) {
+    m_root.Write("tv/lineup.xml", "<lineup><channel id=\"c1\" name=\"One\" number=\"1\" "
+                                  "file=\"one.ts\"/>" +
+                                      second + "</lineup>");
+  };
+  lineup("<channel id=\"c2\" name=\"Two\" number=\"2\" file=\"one.ts\"><group>Both</group>"
+         "</channel>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  ASSERT_TRUE(ChannelsAre("alltv", {"One", "Two"})) << Log();
+  const std::string stored = Sql("SELECT idChannel FROM channels WHERE sChannelName = 'Two'");
+  ASSERT_FALSE(stored.empty());
+  ASSERT_NO_FATAL_FAILURE(Quit(program));
+
+  // Radio, renamed and renumbered: listed under radio, out of the TV
+  // window, and the same row of the store.
+  lineup("<channel id=\"c2\" name=\"Two FM\" number=\"7\" radio=\"true\" file=\"one.ts\"/>");
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  EXPECT_TRUE(ChannelsAre("allradio", {"Two FM"}))
+      << testing::PrintToString(Channels("allradio")) << Log();
+  EXPECT_TRUE(ChannelsAre("alltv", {"One"})) << testing::PrintToString(Channels("alltv"));
+  EXPECT_EQ(stored, Sql("SELECT idChannel FROM channels WHERE sChannelName = 'Two FM'"));
+  EXPECT_EQ("2\x1e", Sql("SELECT COUNT(*) FROM channels"));
+  Call("GUI.ActivateWindow", R"({"window":"tvchannels"})");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(LabelIs("Container(50).NumItems", "1")) << Label("Container(50).NumItems");
+  EXPECT_EQ("One", Label("Container(50).ListItem.Label"));
+  ASSERT_NO_FATAL_FAILURE(Quit(program));
+
+  // And back to TV, the same row once more.
+  lineup("<channel id=\"c2\" name=\"Two\" number=\"2\" file=\"one.ts\"/>");
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  EXPECT_TRUE(ChannelsAre("alltv", {"One", "Two"})) << testing::PrintToString(Channels("alltv"));
+  EXPECT_TRUE(ChannelsAre("allradio", {}));
+  EXPECT_EQ(stored, Sql("SELECT idChannel FROM channels WHERE sChannelName = 'Two'"));
+  ASSERT_NO_FATAL_FAILURE(Quit(program));
+  const std::string log = ReadFile(m_root / "home/.local/share/Mivo/pemtar.old.log") + Log();
+  EXPECT_EQ(std::string::npos, log.find("constraint")) << log;
+  EXPECT_EQ(std::string::npos, Log().find("failed to load PVR data")) << Log();
+}
+
+} // namespace
