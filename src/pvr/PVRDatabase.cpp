@@ -51,7 +51,8 @@ bool CPVRDatabase::Open()
 
 bool CPVRDatabase::IsOpen() const
 {
-  return m_connection != nullptr && m_dataset != nullptr;
+  // A connection that failed to open stays made, but not active.
+  return m_connection != nullptr && m_connection->IsActive() && m_dataset != nullptr;
 }
 
 void CPVRDatabase::CreateTables()

@@ -87,6 +87,9 @@ public:
   void Stop();
 
   PVRManagerState GetState() const;
+  // Why the last load failed, while the manager still tries to start; empty
+  // once it started, and before any load failed.
+  std::string StartFailure() const;
   bool IsStarted() const { return GetState() == PVRManagerState::Started; }
   bool IsStarting() const { return GetState() == PVRManagerState::Starting; }
   bool RestartsOnAddonChange() const;
@@ -235,14 +238,19 @@ protected:
 private:
   CPVRManager();
 
-  bool Load();
-  // Load again after each failure while starting (the GUI info and the
-  // clients' thread stopped and everything cleaned up in between); true
-  // when the manager is still starting.
+  // False with the reason the user is told.
+  bool Load(std::string& failure);
+  // Loads again after each failure, a fresh model each time, until a load
+  // succeeds or the manager leaves the starting state; true when it is
+  // still starting.
   bool LoadRetrying(const char* function);
   void SetState(PVRManagerState state);
   void Cleanup();
   void ResetState();
+  // The model objects (and with the database, its handle) taken out and
+  // deleted, and new ones made.
+  void ReleaseModel(bool database);
+  void MakeModel();
   // Forgets the playing item and the last right PIN.
   void ResetPlayback();
   bool StartThread();
@@ -284,6 +292,8 @@ private:
   // lock alone; the program's one, so a reader holds nothing.
   CPVRGUIInfoBoard& m_guiInfoBoard;
   std::vector<CJob*> m_pendingUpdates;
+  // Guarded by m_critSection.
+  std::string m_loadFailure;
   // Ids of add-ons whose update waits; guarded by m_critSection.
   std::vector<std::string> m_outdatedAddons;
   CGUIDialogProgressBarHandle* m_progressHandle = nullptr;

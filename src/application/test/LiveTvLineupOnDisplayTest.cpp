@@ -1,6 +1,8 @@
-// Live TV in the built program as its line-up changes under it, over the
-// shipped File TV back-end: a stored TV channel the lineup makes radio (and
-// TV again) is the same stored channel, listed under its kind.
+// Live TV in the built program as its line-up and store change under it,
+// over the shipped File TV back-end: a stored TV channel the lineup makes
+// radio (and TV again) is the same stored channel, listed under its kind; a
+// TV store that cannot be opened keeps live TV trying, says why on screen,
+// answers clients an error, and live TV comes once the store can be.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "database/test/SqliteTool.h"
@@ -109,6 +111,48 @@ TEST_F(LiveTvLineupOnDisplayTest, AChannelMadeRadioStaysTheSameStoredChannel)
   const std::string log = ReadFile(m_root / "home/.local/share/Mivo/pemtar.old.log") + Log();
   EXPECT_EQ(std::string::npos, log.find("constraint")) << log;
   EXPECT_EQ(std::string::npos, Log().find("failed to load PVR data")) << Log();
+}
+
+// The store is made unreadable after the first start made it: each load
+// fails, live TV keeps trying and, from the third failure on, says why;
+// once the store may be made anew, live TV comes.
+TEST_F(LiveTvLineupOnDisplayTest, AStoreThatCannotBeOpenedKeepsLiveTvTryingAndSaysWhy)
+{
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/one.ts"), 30));
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"One\" number=\"1\" file=\"one.ts\"/></lineup>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  const fs::path store = UserData() / "Database/TV29.db";
+  fs::remove(store);
+  testsupport::WriteFile(store, std::string(8192, 'x'));
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  const std::string failed = "PVRManager - PVR::CPVRManager::Process - failed to load PVR data, "
+                             "retrying";
+  ASSERT_TRUE(LogShows(failed, 3, 90s)) << Log();
+  EXPECT_TRUE(LogShows("live TV could not start: The TV database cannot be opened.", 1, 20s))
+      << Log();
+  EXPECT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------", 1, 20s)) << Log();
+  // A client is answered that live TV cannot serve, and the TV window says
+  // why while it waits.
+  const CVariant reply = Call("PVR.GetChannels", R"({"channelgroupid":"alltv"})");
+  EXPECT_EQ(-32100, reply["error"]["code"].asInteger()) << reply.asString();
+  EXPECT_FALSE(reply.isMember("result")) << reply.asString();
+  Call("GUI.ActivateWindow", R"({"window":"tvchannels"})");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogProgress.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(
+      LabelIs("Control.GetLabel(2)", "Live TV could not start: The TV database cannot be opened."))
+      << Label("Control.GetLabel(2)");
+
+  fs::remove(store);
+  EXPECT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 120s))
+      << Log();
+  EXPECT_TRUE(ChannelsAre("alltv", {"One"})) << Log();
+  EXPECT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(LabelIs("Container(50).ListItem.Label", "One"));
+  ASSERT_NO_FATAL_FAILURE(Quit(program));
 }
 
 } // namespace

@@ -206,6 +206,8 @@ CallStatus CPVRMethods::GetChannelGroups(const std::string& /*method*/,
                                          ITransportLayer* /*transport*/, IClient* /*client*/,
                                          const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRChannelGroupsContainer> container = StartedPart(
       &CPVRManager::ChannelGroupsRef);
   if (container == nullptr)
@@ -228,6 +230,8 @@ CallStatus CPVRMethods::GetChannelGroupDetails(const std::string& /*method*/,
                                                ITransportLayer* /*transport*/, IClient* /*client*/,
                                                const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   ChannelGroupRef group;
   const CallStatus status = FindGroup(parameterObject["channelgroupid"], group);
   if (status != Success)
@@ -240,6 +244,8 @@ CallStatus CPVRMethods::GetChannels(const std::string& /*method*/, ITransportLay
                                     IClient* /*client*/, const CVariant& parameterObject,
                                     CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   ChannelGroupRef group;
   const CallStatus status = FindGroup(parameterObject["channelgroupid"], group);
   if (status != Success)
@@ -256,6 +262,8 @@ CallStatus CPVRMethods::GetChannelDetails(const std::string& /*method*/,
                                           ITransportLayer* /*transport*/, IClient* /*client*/,
                                           const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   ChannelRef channel;
   const CallStatus status = FindChannel(parameterObject["channelid"], channel);
   if (status != Success)
@@ -270,6 +278,8 @@ CallStatus CPVRMethods::GetBroadcasts(const std::string& /*method*/, ITransportL
                                       IClient* /*client*/, const CVariant& parameterObject,
                                       CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   ChannelRef channel;
   const CallStatus status = FindChannel(parameterObject["channelid"], channel);
   if (status != Success)
@@ -395,6 +405,8 @@ CallStatus CPVRMethods::GetTimers(const std::string& /*method*/, ITransportLayer
                                   IClient* /*client*/, const CVariant& parameterObject,
                                   CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRTimers> timers = StartedPart(&CPVRManager::TimersRef);
   if (timers == nullptr)
     return FailedToExecuteMethod;
@@ -410,6 +422,8 @@ CallStatus CPVRMethods::GetTimerDetails(const std::string& /*method*/,
                                         ITransportLayer* /*transport*/, IClient* /*client*/,
                                         const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRTimers> timers = StartedPart(&CPVRManager::TimersRef);
   if (timers == nullptr)
     return FailedToExecuteMethod;
@@ -426,6 +440,8 @@ CallStatus CPVRMethods::GetRecordings(const std::string& /*method*/, ITransportL
                                       IClient* /*client*/, const CVariant& parameterObject,
                                       CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRRecordings> recordings = StartedPart(&CPVRManager::RecordingsRef);
   if (recordings == nullptr)
     return FailedToExecuteMethod;
@@ -440,6 +456,8 @@ CallStatus CPVRMethods::GetRecordingDetails(const std::string& /*method*/,
                                             ITransportLayer* /*transport*/, IClient* /*client*/,
                                             const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRRecordings> recordings = StartedPart(&CPVRManager::RecordingsRef);
   if (recordings == nullptr)
     return FailedToExecuteMethod;

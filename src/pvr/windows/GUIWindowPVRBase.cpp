@@ -362,11 +362,24 @@ bool CGUIWindowPVRBase::WaitForManager()
   const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   bool cancelled = false;
+  std::string shownFailure;
   {
     CScopedExit unlocked(CGraphicContext::GetInstance());
     CEvent ready(true, false);
     while (!ready.WaitMSec(1))
     {
+      // A load that failed is tried again; meanwhile the wait says why.
+      const CPVRManager* manager = CPVRManager::Existing();
+      const std::string failure = manager != nullptr ? manager->StartFailure() : std::string();
+      if (failure != shownFailure)
+      {
+        shownFailure = failure;
+        progress->SetText(
+            failure.empty()
+                ? CVariant{19045}
+                : CVariant{GetServices<LocalizedStringServices>()->getLocalizedString(19712) +
+                           ": " + failure});
+      }
       if (ManagerReady())
         ready.Set();
       // Closing the window (or the program) ends the wait as cancelling does.
