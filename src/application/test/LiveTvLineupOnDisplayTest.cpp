@@ -1,8 +1,10 @@
 // Live TV in the built program as its line-up and store change under it,
 // over the shipped File TV back-end: a stored TV channel the lineup makes
 // radio (and TV again) is the same stored channel, listed under its kind; a
-// TV store that cannot be opened keeps live TV trying, says why on screen,
-// answers clients an error, and live TV comes once the store can be.
+// folder's file of sound without pictures is a radio channel, and an empty
+// Radio window says where radio channels come from; a TV store that cannot
+// be opened keeps live TV trying, says why on screen, answers clients an
+// error, and live TV comes once the store can be.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "database/test/SqliteTool.h"
@@ -111,6 +113,42 @@ TEST_F(LiveTvLineupOnDisplayTest, AChannelMadeRadioStaysTheSameStoredChannel)
   const std::string log = ReadFile(m_root / "home/.local/share/Mivo/pemtar.old.log") + Log();
   EXPECT_EQ(std::string::npos, log.find("constraint")) << log;
   EXPECT_EQ(std::string::npos, Log().find("failed to load PVR data")) << Log();
+}
+
+TEST_F(LiveTvLineupOnDisplayTest, AFileOfSoundAloneIsARadioChannel)
+{
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "testsrc2=s=320x240:r=25:d=20", 20, "800k", 440,
+                        "Vision"));
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+
+  // No radio channel yet: the Radio window says so, and where they come from.
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  ASSERT_TRUE(ChannelsAre("alltv", {"Vision"})) << Log();
+  Call("GUI.ActivateWindow", R"({"window":"radiochannels"})");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(40)"); }, 20s));
+  EXPECT_EQ("There are no radio channels. File TV serves a .ts file of sound without pictures "
+            "as a radio channel, and a lineup.xml channel marked radio=\"true\".",
+            Label("Control.GetLabel(40)"));
+  ASSERT_NO_FATAL_FAILURE(Quit(program));
+
+  // A file of sound alone is radio; the file with pictures stays TV.
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=frequency=660:sample_rate=48000:duration=20", "-c:a",
+                                     "mp2", "-metadata", "service_name=Wave Radio", "-f", "mpegts",
+                                     "-y", m_root.Path("tv/b.ts")},
+                                    "", "", false, 120s));
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  EXPECT_TRUE(ChannelsAre("allradio", {"Wave Radio"}))
+      << testing::PrintToString(Channels("allradio")) << Log();
+  EXPECT_TRUE(ChannelsAre("alltv", {"Vision"})) << testing::PrintToString(Channels("alltv"));
+  Call("GUI.ActivateWindow", R"({"window":"radiochannels"})");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(LabelIs("Container(50).ListItem.Label", "Wave Radio"));
+  EXPECT_FALSE(Bool("Control.IsVisible(40)"));
+  ASSERT_NO_FATAL_FAILURE(Quit(program));
 }
 
 // The store is made unreadable after the first start made it: each load
