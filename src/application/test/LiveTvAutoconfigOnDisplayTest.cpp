@@ -128,6 +128,12 @@ TEST_F(LiveTvAutoconfigOnDisplayTest, AnAnnouncedBackEndIsSetUpOnlyAfterYes)
       << Log();
   EXPECT_EQ("9981", Setting("port"));
   EXPECT_TRUE(testsupport::Eventually([&] { return !FileTvDisabled(); }, 10s));
+  // And it runs as set up: made, not disabled again for a setting it lacks.
+  EXPECT_TRUE(
+      LogShows("PVR - PVR::CPVRClient::Create - creating PVR add-on instance 'File TV'", 1, 60s))
+      << Log();
+  EXPECT_EQ(std::string::npos, Log().find("disabling add-on 'File TV'")) << Log();
+  EXPECT_FALSE(FileTvDisabled());
   ASSERT_TRUE(FindWindow());
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log() << program->Stacks();

@@ -286,6 +286,9 @@ bool CPVRClients::UpdateAddons()
     if (!disable)
     {
       ClientRef client = AsClient(addon);
+      // Only a back-end never set up: one with settings of its own (a found
+      // server's address, say) runs as it is; an enable by the user or a
+      // client asks for a missing setting first.
       unset = client && client->NeedsConfiguration() && client->HasSettings() &&
               !client->HasUserSettings();
       disable = unset;
