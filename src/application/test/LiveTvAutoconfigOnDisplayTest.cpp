@@ -98,14 +98,15 @@ TEST_F(LiveTvAutoconfigOnDisplayTest, AnAnnouncedBackEndIsSetUpOnlyAfterYes)
     Capture(m_xvfb.Display(), shots / "asks.png");
     Key("Return");
     ASSERT_TRUE(LogShows("Living room TV service found but not enabled by the user")) << Log();
-    ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", 1, 30s)) << Log();
+    // Told in a toast, with the back-ends listed, and nothing to answer.
+    ASSERT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------", 1, 30s)) << Log();
+    ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------")) << Log();
     EXPECT_TRUE(LogShows("Portless TV service found with port 0, which is not a port"))
         << Log() << link.PublisherLog(portless);
     EXPECT_EQ(1U, CountOf(Log(), "------ Window Init (DialogYesNo.xml) ------"));
+    EXPECT_EQ(0U, CountOf(Log(), "------ Window Init (DialogOK.xml) ------"));
     EXPECT_FALSE(fs::exists(SettingsFile()));
     EXPECT_TRUE(FileTvDisabled());
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------")) << Log();
     Key("ctrl+q");
     EXPECT_EQ(0, program->Wait(90s)) << Log() << program->Stacks();
   }

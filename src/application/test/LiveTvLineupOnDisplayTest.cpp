@@ -4,7 +4,8 @@
 // folder's file of sound without pictures is a radio channel, and an empty
 // Radio window says where radio channels come from; a TV store that cannot
 // be opened keeps live TV trying, says why on screen, answers clients an
-// error, and live TV comes once the store can be.
+// error, and live TV comes once the store can be; a client's enable of the
+// back-end with nobody at the screen gives its channels.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "database/test/SqliteTool.h"
@@ -190,6 +191,29 @@ TEST_F(LiveTvLineupOnDisplayTest, AStoreThatCannotBeOpenedKeepsLiveTvTryingAndSa
   EXPECT_TRUE(ChannelsAre("alltv", {"One"})) << Log();
   EXPECT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
   EXPECT_TRUE(LabelIs("Container(50).ListItem.Label", "One"));
+  ASSERT_NO_FATAL_FAILURE(Quit(program));
+}
+
+// Live TV on and no back-end enabled: the program tells, and goes on; a
+// client's enable of File TV, with no key pressed, brings its channels.
+TEST_F(LiveTvLineupOnDisplayTest, AClientsEnableWithNobodyAtTheScreenBringsTheChannels)
+{
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/one.ts"), 30));
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"c1\" name=\"One\" number=\"1\" file=\"one.ts\"/></lineup>");
+  ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled(m_root.Path("tv")));
+  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program));
+  // Told, and the back-ends listed; nobody answers anything.
+  ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------", 1, 60s)) << Log();
+  EXPECT_EQ("OK", Call("Addons.SetAddonEnabled",
+                       R"({"addonid":"pvr.pemtar.filetv","enabled":true})")["result"]
+                      .asString());
+  EXPECT_TRUE(ChannelsAre("alltv", {"One"})) << Log();
+  EXPECT_FALSE(Bool("Window.IsActive(okdialog)"));
   ASSERT_NO_FATAL_FAILURE(Quit(program));
 }
 
