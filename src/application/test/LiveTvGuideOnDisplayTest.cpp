@@ -8,6 +8,8 @@
 // starts live TV, and the playing item carries the running programme, which
 // the info key shows. A programme recorded from the guide offers to delete
 // its timer in the guide's menu; a new timer's dialog has its own texts.
+// Back from the guide, the timers and the recordings goes to the channels
+// they came from.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -454,6 +456,47 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideOsdAndTheTimerDialogDrawTheirOwnTexts)
 
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait(90s)) << Log();
+}
+
+// Back from the guide, the timers and the recordings opened from the TV
+// channels goes to the channels, not to Home.
+TEST_F(LiveTvGuideOnDisplayTest, BackFromTheGuideTimersAndRecordingsGoesToTheChannels)
+{
+  ASSERT_NO_FATAL_FAILURE(WriteChannelsAndShows(2, false));
+  ASSERT_NO_FATAL_FAILURE(TurnOnWithChannelListKey());
+  const auto backToChannels = [&](int times) {
+    Key("Escape");
+    EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(tvchannels)"); }, 20s))
+        << Log();
+    EXPECT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", times, 30s)) << Log();
+    EXPECT_FALSE(Bool("Window.IsActive(home)"));
+  };
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  Key("g");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(backToChannels(2));
+  // The timers button, and back.
+  Key("Up");
+  ASSERT_TRUE(MoveTo(32, "Right"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRTimers.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(backToChannels(3));
+  // The recordings button, and back.
+  Key("Up");
+  ASSERT_TRUE(MoveTo(33, "Right"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(backToChannels(4));
+  // From the channels Back leads home, where they were opened from.
+  Key("Escape");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 20s));
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
 TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)

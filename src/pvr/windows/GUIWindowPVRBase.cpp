@@ -327,10 +327,10 @@ bool CGUIWindowPVRBase::OnAction(const CAction& action)
 
 bool CGUIWindowPVRBase::OnBackAction()
 {
-  if (GetPreviousWindow() == WindowFullScreenLiveTv)
-    return CGUIWindow::OnBackAction();
-  CGUIWindowManager::GetInstance().ActivateWindow(WindowHome);
-  return true;
+  // Back walks back the way the user came (the guide or the timers to the
+  // channels they were opened from), not to Home, and never up a folder of
+  // the window's own listing.
+  return CGUIWindow::OnBackAction();
 }
 
 bool CGUIWindowPVRBase::CanBeActivated() const
