@@ -9,10 +9,12 @@
 // the info key shows. A programme recorded from the guide offers to delete
 // its timer in the guide's menu; a new timer's dialog has its own texts.
 // Back from the guide, the timers and the recordings goes to the channels
-// they came from.
+// they came from; the guide and the channels mark timers and recordings,
+// and the recordings show their length.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/SettledScreen.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <ctime>
@@ -26,6 +28,26 @@ namespace
 {
 
 const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/tvguide";
+
+// Whether a pixel of the box (left, top, right, bottom in the skin's 1920 x
+// 1080) is of the colour: the recording mark's red, or the timer mark's
+// accent blue.
+bool Red(const Rgb& c)
+{
+  return c[0] > 170 && c[1] < 150 && c[2] < 150 && c[0] - c[1] > 70;
+}
+bool Accent(const Rgb& c)
+{
+  return c[2] > 200 && c[0] < 120 && c[1] > 130 && c[1] < 210;
+}
+bool AnyIn(const CScreen& screen, const std::array<int, 4>& box, bool (*colour)(const Rgb&))
+{
+  for (int y = box[1]; y < box[3]; y += 2)
+    for (int x = box[0]; x < box[2]; x += 2)
+      if (colour(screen.At(x / 1920.0, y / 1080.0)))
+        return true;
+  return false;
+}
 
 class LiveTvGuideOnDisplayTest : public CFileTvOnDisplayTest
 {
@@ -496,6 +518,103 @@ TEST_F(LiveTvGuideOnDisplayTest, BackFromTheGuideTimersAndRecordingsGoesToTheCha
   EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 20s));
 
   Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// Channel 1 records now and a programme of channel 2 gets a timer by the
+// record key: the guide and the channel list mark both as drawn (the
+// recording red, the timer in the accent colour), and the recordings window
+// shows a recording's length.
+TEST_F(LiveTvGuideOnDisplayTest, TheListsMarkTimersAndRecordingsAndShowTheirLength)
+{
+  const fs::path shots = "/tmp/shots-tvguide";
+  fs::create_directories(shots);
+  fs::create_directories(m_root / "tv/recordings");
+  const time_t now = std::time(nullptr);
+  ASSERT_NO_FATAL_FAILURE(WriteChannelsAndShows(2, false));
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/recordings/news.ts"), 10));
+  m_root.Write("tv/recordings/news.xml",
+               "<recording><title>Evening News</title><channel>Channel 1</channel>"
+               "<start>20270105100000 +0000</start><duration>2730</duration><playcount>0"
+               "</playcount><lastposition>0</lastposition></recording>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnWithChannelListKey());
+  // Channel 1 records since a minute ago: index, channel, start, end, type,
+  // state, title.
+  testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/timers.txt",
+                         "1 " + std::to_string(FileTvChannelUid("c1")) + " " +
+                             std::to_string(now - 60) + " " + std::to_string(now + 3600) +
+                             " 1 1 Show 1 now\n");
+  const auto label = [&](const std::string& info) { return Label(info); };
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("PVR.IsRecording"); }, 60s)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  Key("g");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return label("Control.GetLabel(10)") == "Show 1 now"; }, 20s))
+      << Log();
+  Key("Down");
+  Key("Right");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return label("Control.GetLabel(10)") == "Show 2 later"; }, 20s));
+  const fs::path timers = UserData() / "addon_data/pvr.pemtar.filetv/timers.txt";
+  Key("r");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(timers).find("Show 2 later") != std::string::npos; }, 30s))
+      << Log();
+  // The focus on the first row: its running programme red, the second
+  // row's timer in the accent colour.
+  Key("Up");
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        return AnyIn(screen, {384, 336, 1824, 366}, Red) &&
+               AnyIn(screen, {384, 406, 1824, 436}, Accent);
+      },
+      30s))
+      << "no marks in the guide" << Log();
+  Capture(m_xvfb.Display(), shots / "marks-guide.png");
+
+  // The channels, each with its mark.
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 2, 30s)) << Log();
+  const std::string first = "Container(50).ListItemAbsolute(0).Property(";
+  const std::string second = "Container(50).ListItemAbsolute(1).Property(";
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return label(first + "isrecording)") == "true" && label(second + "hastimer)") == "true";
+      },
+      30s))
+      << label(first + "isrecording)") << "/" << label(second + "hastimer)");
+  EXPECT_EQ("", label(second + "isrecording)"));
+  EXPECT_EQ("", label(first + "hastimer)"));
+  // The first row's recording mark as drawn: red beside its number.
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        return AnyIn(screen, {220, 204, 248, 232}, Red);
+      },
+      20s))
+      << "no red mark";
+  Capture(m_xvfb.Display(), shots / "marks-channels.png");
+
+  // The recordings, with their length.
+  Key("Up");
+  ASSERT_TRUE(MoveTo(33, "Right"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return label("Container(50).ListItem.Label") == "Evening News"; }, 30s))
+      << label("Container(50).ListItem.Label");
+  EXPECT_EQ("45:30", label("Container(50).ListItem.Property(duration)"));
+  Capture(m_xvfb.Display(), shots / "recordings.png");
+
+  // Quitting while channel 1 records asks first.
+  Key("ctrl+q");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 20s)) << Log();
+  ASSERT_TRUE(MoveTo(11, "Right"));
+  Key("Return");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 

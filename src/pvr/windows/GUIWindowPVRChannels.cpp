@@ -30,6 +30,7 @@
 #include "pvr/timers/PVRTimers.h"
 #include "pvr/windows/GUIDialogPVRChannelManager.h"
 #include "pvr/windows/GUIDialogPVRGroupManager.h"
+#include "pvr/windows/PVRGuideLinks.h"
 
 namespace PVR
 {
@@ -182,6 +183,7 @@ void CGUIWindowPVRChannels::OnPrepareFileItems(CFileItemList& items)
     item->SetProperty("channelnumber", item->GetPVRChannelInfoTag()->NumberText());
     const auto now = BroadcastNow(*item);
     item->SetProperty("nowtitle", now != nullptr ? now->Title() : std::string());
+    SetTimerMarks(*item);
   }
 }
 

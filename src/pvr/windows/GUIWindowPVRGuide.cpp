@@ -19,7 +19,9 @@
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "pvr/timers/PVRTimerType.h"
+#include "pvr/timers/PVRTimers.h"
 #include "pvr/windows/GUIEPGGridContainer.h"
+#include "pvr/windows/PVRGuideLinks.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "windows/GUIViewState.h"
@@ -107,13 +109,13 @@ CGUIWindowPVRGuide::~CGUIWindowPVRGuide()
 
 void CGUIWindowPVRGuide::AttachObservers()
 {
-  DetachObservers();
-  EPG::CEpgContainer::GetInstance().RegisterObserver(this);
+  // The timers too: a broadcast's mark follows its timer.
+  FollowModels(true, {&EPG::CEpgContainer::GetInstance(), ManagerTimers().get()});
 }
 
 void CGUIWindowPVRGuide::DetachObservers()
 {
-  EPG::CEpgContainer::GetInstance().UnregisterObserver(this);
+  FollowModels(false, {&EPG::CEpgContainer::GetInstance(), ManagerTimers().get()});
 }
 
 std::string CGUIWindowPVRGuide::ListingPath() const
@@ -231,6 +233,12 @@ bool CGUIWindowPVRGuide::OnMessage(CGUIMessage& message)
             SetInvalid();
           else
             m_timelineStale = true;
+          return true;
+        case 8:
+        case 9:
+          // The broadcasts stay; their marks are read again.
+          if (IsActive())
+            Refresh(false);
           return true;
         case 3:
         case 4:
@@ -415,6 +423,9 @@ bool CGUIWindowPVRGuide::GetDirectory(const std::string&, CFileItemList& items)
       break;
   }
   m_timelineStale = false;
+  // The timeline's grid marks its cells again as it lays them out.
+  for (int i = 0; i < items.Size(); ++i)
+    SetTimerMarks(*items.Get(i));
   return true;
 }
 
