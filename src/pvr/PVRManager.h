@@ -161,6 +161,10 @@ public:
   void RefreshCurrentFile();
   // The current file back on the channel the clients play (after a preview).
   void RefreshCurrentChannel();
+  // The first picture of the channel a switch went to is out: the
+  // application's item becomes the channel's at once, its programme
+  // following from a job worker. Any thread; it waits for no guide.
+  void SwitchedChannelShows();
   // The playing channel's guide into the list: its count, -1 without a
   // playing channel.
   int GetCurrentEpg(CFileItemList& results) const;

@@ -2,9 +2,10 @@
 // channels of one plain colour and one tone each (green 440 Hz, blue 880 Hz,
 // red 1320 Hz), so that the screen's centre and the sink's sound tell them
 // apart: a switch goes from the old picture straight to the new one, with
-// nothing in between and no ERROR; a burst of presses ends on one channel
-// that the picture, the sound and the client's report all name; a client's
-// Player.Open of another channel switches the running stream.
+// nothing in between and no ERROR, and the client's report changes with the
+// new picture; a burst of presses ends on one channel that the picture, the
+// sound and the client's report all name; a client's Player.Open of another
+// channel switches the running stream.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
@@ -163,6 +164,33 @@ TEST_F(LiveTvZapOnDisplayTest, QuickPressesEndOnOneChannelThatEverythingNames)
   const CRecording sound = LongestRecording();
   ASSERT_GT(sound.Seconds(), 4.0);
   EXPECT_NEAR(1320.0, sound.Frequency(sound.Seconds() - 2.0, sound.Seconds() - 0.5), 40.0);
+}
+
+// A client asking what plays is told the new channel as its first picture
+// shows, within 100 ms either way.
+TEST_F(LiveTvZapOnDisplayTest, TheClientsItemChangesWithTheNewPicture)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(PlayGreen(program));
+  std::string out;
+  ASSERT_EQ(0,
+            testsupport::RunToolForOutput(
+                {"/usr/bin/python3",
+                 std::string(PEMTAR_SOURCE_DIR) + "/src/application/test/JsonRpcTcpClient.py",
+                 "zapped", std::to_string(m_port), m_xvfb.Display(), m_window, "Page_Up", "blue"},
+                out))
+      << out;
+  // Each moment is known to lie between two times; the two lie no more
+  // than 100 ms apart.
+  const CVariant first = apptest::Json(out);
+  ASSERT_TRUE(first.isMember("frame") && first.isMember("item")) << out;
+  const auto at = [&](const char* moment, unsigned bound) {
+    return first[moment][bound].asDouble();
+  };
+  EXPECT_LE(std::max({0.0, at("item", 0) - at("frame", 1), at("frame", 0) - at("item", 1)}), 0.1)
+      << out;
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
 TEST_F(LiveTvZapOnDisplayTest, AClientsOpenOfAnotherChannelSwitchesTheStream)
