@@ -224,8 +224,9 @@ public:
   // seconds.
   static std::string WakeupCommandLine(const std::string& command, const CDateTime& wakeup);
   // False while a local back-end records or is due soon, unless the user,
-  // asked, says yes.
-  bool MayPowerDown(bool askUser);
+  // asked, says yes; the question names quitting when that is what the user
+  // chose.
+  bool MayPowerDown(bool askUser, bool quitting = false);
   bool LocalBackendsIdle(std::shared_ptr<CPVRTimerInfoTag>& cause) const;
   bool IsLocalBackendEvent(const CFileItem& item) const;
   bool NextEventWithinIdleTime() const;
