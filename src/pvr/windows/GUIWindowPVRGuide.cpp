@@ -129,6 +129,16 @@ EPG::CGUIEPGGridContainer* CGUIWindowPVRGuide::Grid() const
       const_cast<CGUIWindowPVRGuide*>(this)->GetControl(m_viewControl.GetCurrentControl()));
 }
 
+void CGUIWindowPVRGuide::FrameMove()
+{
+  const unsigned int now = VrinThreads::SystemClockMillis();
+  if (!m_refreshHeld || !IsActive() || static_cast<int>(now - m_refreshFrom) < 0)
+    return;
+  m_refreshHeld = false;
+  Refresh(true);
+  m_refreshFrom = now + RefreshLimitMs;
+}
+
 void CGUIWindowPVRGuide::OnInitWindow()
 {
   if (m_guiState != nullptr)
@@ -245,12 +255,9 @@ bool CGUIWindowPVRGuide::OnMessage(CGUIMessage& message)
         case 6:
         {
           m_timelineStale = true;
-          const unsigned int now = VrinThreads::SystemClockMillis();
-          if (IsActive() && static_cast<int>(now - m_refreshFrom) >= 0)
-          {
-            Refresh(true);
-            m_refreshFrom = now + RefreshLimitMs;
-          }
+          // Held back by the limit, the change is listed once it ends.
+          m_refreshHeld = true;
+          FrameMove();
           return true;
         }
         default:
@@ -422,7 +429,9 @@ bool CGUIWindowPVRGuide::GetDirectory(const std::string&, CFileItemList& items)
                 "PVR::CGUIWindowPVRGuide::GetDirectory");
       break;
   }
+  // Any listing lists the guide's changes so far.
   m_timelineStale = false;
+  m_refreshHeld = false;
   // The timeline's grid marks its cells again as it lays them out.
   for (int i = 0; i < items.Size(); ++i)
     SetTimerMarks(*items.Get(i));
