@@ -49,10 +49,16 @@ bool AnyIn(const CScreen& screen, const std::array<int, 4>& box, bool (*colour)(
   return false;
 }
 
+const fs::path Shots = "/tmp/shots-tvguide";
+
 class LiveTvGuideOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
-  void SetUp() override { SetUpFileTv({"sqlite3", "ffmpeg", "compare", "convert"}); }
+  void SetUp() override
+  {
+    SetUpFileTv({"sqlite3", "ffmpeg", "compare", "convert"});
+    fs::create_directories(Shots);
+  }
 
   // Live TV on, the user's own key to the channel list, and a JSON-RPC port
   // for the labels.
@@ -109,8 +115,6 @@ protected:
 
 TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
 {
-  const fs::path shots = "/tmp/shots-tvguide";
-  fs::create_directories(shots);
   // Channels 1 and 2 are also in a group of their own.
   ASSERT_NO_FATAL_FAILURE(WriteChannelsAndShows(3, true));
   ASSERT_NO_FATAL_FAILURE(TurnOnWithChannelListKey());
@@ -135,8 +139,8 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
 
   // The channel column and the selected row as drawn.
   std::this_thread::sleep_for(1s);
-  const fs::path shot = shots / "guide.png";
-  const fs::path column = shots / "channels.png";
+  const fs::path shot = Shots / "guide.png";
+  const fs::path column = Shots / "channels.png";
   Capture(m_xvfb.Display(), shot);
   ASSERT_EQ(0, testsupport::RunTool({"convert", shot.string(), "-crop", "196x142+62+210", "+repage",
                                      column.string()}));
@@ -192,7 +196,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
   EXPECT_TRUE(testsupport::Eventually([&] { return label("Player.Title") == "Channel 3"; }, 30s))
       << label("Player.Title") << " / " << label("VideoPlayer.Title");
-  Capture(m_xvfb.Display(), shots / "playing.png");
+  Capture(m_xvfb.Display(), Shots / "playing.png");
 
   // Over the playback the channels OSD lists the group at the playing
   // channel; the next group shown and left without a switch gives the
@@ -239,7 +243,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   ASSERT_TRUE(LogShows("------ Window Init (DialogPVRGuideOSD.xml) ------", 1, 30s)) << Log();
   EXPECT_TRUE(listed("Show 1 now")) << label("Control.GetLabel(11)");
   EXPECT_EQ("2", label("Container(11).NumItems"));
-  Capture(m_xvfb.Display(), shots / "guide-osd.png");
+  Capture(m_xvfb.Display(), Shots / "guide-osd.png");
   Key("Escape");
   EXPECT_TRUE(LogShows("------ Window Deinit (DialogPVRGuideOSD.xml) ------", 1, 30s));
 
@@ -303,8 +307,7 @@ TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunning
       << label("Player.Title") << Log();
   EXPECT_TRUE(testsupport::Eventually([&] { return item() == "Show 2 now / Plot 2"; }, 30s))
       << item();
-  fs::create_directories("/tmp/shots-tvguide");
-  Capture(m_xvfb.Display(), "/tmp/shots-tvguide/play-key.png");
+  Capture(m_xvfb.Display(), Shots / "play-key.png");
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
@@ -314,8 +317,6 @@ TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunning
 // with the channel beside it; once it ends, the next one's title.
 TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnceItEnds)
 {
-  const fs::path shots = "/tmp/shots-tvguide";
-  fs::create_directories(shots);
   fs::create_directories(m_root / "tv");
   // Longer than the programme left: the channel ends with its file.
   ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c1.ts"), 150));
@@ -348,8 +349,8 @@ TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnc
   EXPECT_EQ("Channel 1", label("Player.Title"));
   std::this_thread::sleep_for(1s);
   const auto title = [&](const std::string& name) {
-    const fs::path shot = shots / (name + ".png");
-    const fs::path crop = shots / (name + "-title.png");
+    const fs::path shot = Shots / (name + ".png");
+    const fs::path crop = Shots / (name + "-title.png");
     const CScreen screen = Capture(m_xvfb.Display(), shot);
     // The skin's title line (1520x70 at 200,790 of 1920x1080), scaled.
     const auto x = [&](int v) { return std::to_string(v * screen.width / 1920); };
@@ -365,7 +366,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnc
   // and the back-end's signal is full; both bars in the skin's accent.
   EXPECT_EQ("100 %", label("PVR.ActStreamSignal"));
   {
-    const CScreen screen = Capture(m_xvfb.Display(), shots / "info-bars.png");
+    const CScreen screen = Capture(m_xvfb.Display(), Shots / "info-bars.png");
     const auto accent = [&](int x, int y) {
       const Rgb p = screen.At(x / 1920.0, y / 1080.0);
       return p[2] > 200 && p[0] < 120;
@@ -393,8 +394,6 @@ TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnc
 // has its heading and calls its switch what it is.
 TEST_F(LiveTvGuideOnDisplayTest, TheGuideOsdAndTheTimerDialogDrawTheirOwnTexts)
 {
-  const fs::path shots = "/tmp/shots-tvguide";
-  fs::create_directories(shots);
   fs::create_directories(m_root / "tv");
   ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c1.ts"), 60));
   const time_t now = std::time(nullptr);
@@ -438,7 +437,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideOsdAndTheTimerDialogDrawTheirOwnTexts)
     std::erase_if(squeezed, [](unsigned char c) { return std::isspace(c) != 0; });
     return testsupport::Eventually(
         [&] {
-          const fs::path shot = shots / (name + ".png");
+          const fs::path shot = Shots / (name + ".png");
           Capture(m_xvfb.Display(), shot);
           shown = TextIn(shot, left, top, width, height, onAccent);
           return shown.find(squeezed) != std::string::npos;
@@ -527,8 +526,6 @@ TEST_F(LiveTvGuideOnDisplayTest, BackFromTheGuideTimersAndRecordingsGoesToTheCha
 // shows a recording's length.
 TEST_F(LiveTvGuideOnDisplayTest, TheListsMarkTimersAndRecordingsAndShowTheirLength)
 {
-  const fs::path shots = "/tmp/shots-tvguide";
-  fs::create_directories(shots);
   fs::create_directories(m_root / "tv/recordings");
   const time_t now = std::time(nullptr);
   ASSERT_NO_FATAL_FAILURE(WriteChannelsAndShows(2, false));
@@ -575,7 +572,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheListsMarkTimersAndRecordingsAndShowTheirLeng
       },
       30s))
       << "no marks in the guide" << Log();
-  Capture(m_xvfb.Display(), shots / "marks-guide.png");
+  Capture(m_xvfb.Display(), Shots / "marks-guide.png");
 
   // The channels, each with its mark.
   Key("Escape");
@@ -597,7 +594,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheListsMarkTimersAndRecordingsAndShowTheirLeng
       },
       20s))
       << "no red mark";
-  Capture(m_xvfb.Display(), shots / "marks-channels.png");
+  Capture(m_xvfb.Display(), Shots / "marks-channels.png");
 
   // The recordings, with their length.
   Key("Up");
@@ -608,7 +605,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheListsMarkTimersAndRecordingsAndShowTheirLeng
       [&] { return label("Container(50).ListItem.Label") == "Evening News"; }, 30s))
       << label("Container(50).ListItem.Label");
   EXPECT_EQ("45:30", label("Container(50).ListItem.Property(duration)"));
-  Capture(m_xvfb.Display(), shots / "recordings.png");
+  Capture(m_xvfb.Display(), Shots / "recordings.png");
 
   // Quitting while channel 1 records asks first.
   Key("ctrl+q");
