@@ -60,6 +60,15 @@ protected:
     fs::create_directories(Shots);
   }
 
+  // The channel list by the user's key, then its guide.
+  void OpenTheGuide()
+  {
+    Key("F5");
+    ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+    Key("g");
+    ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  }
+
   // Live TV on, the user's own key to the channel list, and a JSON-RPC port
   // for the labels.
   void TurnOnWithChannelListKey()
@@ -125,10 +134,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Launch(program));
-  Key("F5");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
-  Key("g");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenTheGuide());
 
   // The timeline at now: the first channel's running programme selected.
   EXPECT_TRUE(selected("Show 1 now")) << label("Control.GetLabel(10)") << Log();
@@ -495,10 +501,7 @@ TEST_F(LiveTvGuideOnDisplayTest, BackFromTheGuideTimersAndRecordingsGoesToTheCha
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Launch(program));
-  Key("F5");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
-  Key("g");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenTheGuide());
   ASSERT_NO_FATAL_FAILURE(backToChannels(2));
   // The timers button, and back.
   Key("Up");
@@ -546,10 +549,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheListsMarkTimersAndRecordingsAndShowTheirLeng
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Launch(program));
   ASSERT_TRUE(testsupport::Eventually([&] { return Bool("PVR.IsRecording"); }, 60s)) << Log();
-  Key("F5");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
-  Key("g");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenTheGuide());
   ASSERT_TRUE(
       testsupport::Eventually([&] { return label("Control.GetLabel(10)") == "Show 1 now"; }, 20s))
       << Log();
@@ -641,10 +641,7 @@ TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Launch(program));
-  Key("F5");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
-  Key("g");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenTheGuide());
   ASSERT_TRUE(
       testsupport::Eventually([&] { return label("Control.GetLabel(10)") == "Show now"; }, 20s))
       << Log();
