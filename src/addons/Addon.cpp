@@ -13,6 +13,8 @@
 #include "paths/PathUtils.h"
 #include "settings/Settings.h"
 
+#include <cstdlib>
+
 namespace ADDON
 {
 
@@ -128,22 +130,16 @@ bool CAddon::SettingsFromXML(const CVRINTinyXML& doc, bool loadDefaults)
   const char* const valueName = loadDefaults ? "default" : "value";
   bool foundSetting = false;
   // Settings lie in categories; loose ones count only when there are none.
-  const TiXmlElement* category = root->FirstChildElement("category");
-  if (category == nullptr)
-    category = root;
-  for (; category != nullptr; category = category->NextSiblingElement("category"))
-  {
-    for (const TiXmlElement* setting = category->FirstChildElement("setting"); setting != nullptr;
-         setting = setting->NextSiblingElement("setting"))
+  ForEachSetting(root, [&](const TiXmlElement& setting) {
+    const char* id = setting.Attribute("id");
+    const char* value = setting.Attribute(valueName);
+    if (id != nullptr && value != nullptr)
     {
-      const char* id = setting->Attribute("id");
-      const char* value = setting->Attribute(valueName);
-      if (id == nullptr || value == nullptr)
-        continue;
       m_settings[id] = value;
       foundSetting = true;
     }
-  }
+    return true;
+  });
   return foundSetting;
 }
 
@@ -223,6 +219,40 @@ void CAddon::SaveSettings()
 TiXmlElement* CAddon::GetSettingsXML()
 {
   return m_addonXmlDoc->RootElement();
+}
+
+void ForEachSetting(const TiXmlElement* root,
+                    const std::function<bool(const TiXmlElement& setting)>& visit)
+{
+  const TiXmlElement* category = root != nullptr ? root->FirstChildElement("category") : nullptr;
+  if (category == nullptr)
+    category = root;
+  for (; category != nullptr; category = category->NextSiblingElement("category"))
+    for (const TiXmlElement* setting = category->FirstChildElement("setting"); setting != nullptr;
+         setting = setting->NextSiblingElement("setting"))
+      if (!visit(*setting))
+        return;
+}
+
+std::string SettingLabel(IAddon& addon, const std::string& id)
+{
+  std::string caption = id;
+  ForEachSetting(
+      addon.HasSettings() ? addon.GetSettingsXML() : nullptr, [&](const TiXmlElement& setting) {
+        const char* name = setting.Attribute("id");
+        if (name == nullptr || id != name)
+          return true;
+        const char* label = setting.Attribute("label");
+        if (label == nullptr || *label == '\0')
+          return false;
+        if (!TextUtils::IsNaturalNumber(label))
+          caption = label;
+        else if (const std::string text = addon.GetString(static_cast<uint32_t>(std::atoi(label)));
+                 !text.empty())
+          caption = text;
+        return false;
+      });
+  return caption;
 }
 
 // ---- strings ----

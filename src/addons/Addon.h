@@ -3,6 +3,7 @@
 #include "addons/AddonProps.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,7 +70,19 @@ public:
   virtual bool LoadSettings(bool bForce = false) = 0;
   virtual bool LoadStrings() = 0;
   virtual void ClearStrings() = 0;
+  // The id of a setting that must be given a value before the add-on can
+  // be enabled; empty when none must.
+  virtual std::string MissingSetting() { return {}; }
 };
+
+// Each "setting" of a settings definition in order, in its categories (the
+// root's own only when it has none), until visit answers false.
+void ForEachSetting(const TiXmlElement* root,
+                    const std::function<bool(const TiXmlElement& setting)>& visit);
+
+// The caption a setting of the add-on's definition shows (its own string
+// when the label is a number); the id itself when it has none.
+std::string SettingLabel(IAddon& addon, const std::string& id);
 
 // The base of every add-on class. Its settings (the definition in
 // resources/settings.xml, the user's values in its profile folder) are read

@@ -120,8 +120,9 @@ bool CApplication::IsPowerDownBlocked(const std::string& command) const
   // Quitting ends the recordings of a back-end inside the program just as
   // powering down does, so it asks the same.
   const CBuiltins& builtins = CBuiltins::GetInstance();
-  return (builtins.IsPowerDownCommand(command) || builtins.IsQuitCommand(command)) &&
-         !GetServices<ApplicationServices>()->canPowerDown();
+  const bool quitting = builtins.IsQuitCommand(command);
+  return (builtins.IsPowerDownCommand(command) || quitting) &&
+         !GetServices<ApplicationServices>()->canPowerDown(quitting);
 }
 
 bool CApplication::OnAppCommand(const CAction& action)

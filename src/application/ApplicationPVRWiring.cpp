@@ -137,9 +137,9 @@ void WireApplicationPVR()
       // The guide's thread may run without the manager (a restart between).
       EPG::CEpgContainer::GetInstance().Stop();
     };
-    app.canPowerDown = [] {
+    app.canPowerDown = [](bool quitting) {
       PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
-      return manager == nullptr || manager->MayPowerDown(true);
+      return manager == nullptr || manager->MayPowerDown(true, quitting);
     };
   });
   // Idle shutdown and the screensaver hold back for recordings and scans.

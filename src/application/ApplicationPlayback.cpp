@@ -311,7 +311,18 @@ int CApplication::PlayFile(CFileItem item, bool restart)
       m_pPlayer->SetMute(m_appVolume.IsMuted());
     }
     CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
-    if (m_pPlayer->IsPlayingAudio())
+    // A radio channel is heard, whatever its streams (some carry a picture,
+    // and they may not be open yet): it gets its own full screen as a TV
+    // channel gets the picture's, and never shows the picture before it.
+    const PVR::CPVRManager* pvr = PVR::CPVRManager::Existing();
+    const bool radio = item.HasPVRChannelInfoTag() && pvr != nullptr && pvr->IsPlayingRadio();
+    if (radio)
+    {
+      if (windows.GetActiveWindow() != WindowVisualisation &&
+          (options.fullscreen || windows.GetActiveWindow() == WindowFullScreenVideo))
+        windows.ActivateWindow(WindowVisualisation);
+    }
+    else if (m_pPlayer->IsPlayingAudio())
     {
       if (windows.GetActiveWindow() == WindowFullScreenVideo)
         windows.ActivateWindow(WindowVisualisation);

@@ -112,9 +112,10 @@ struct ApplicationServices
   // True when it consumed the action. Empty: false.
   CServiceSlot<bool(const CAction& action)> peripheralsAction;
   // Filled by: application (WireApplicationPVR).
-  // Whether the machine may power down now; with a local back-end busy the
-  // user is asked (up to 10 s). Empty: true.
-  CServiceSlot<bool()> canPowerDown{[] { return true; }};
+  // Whether the machine may power down (quitting: the program may quit) now;
+  // with a local back-end busy the user is asked (up to 10 s), in the words
+  // of what was chosen. Empty: true.
+  CServiceSlot<bool(bool quitting)> canPowerDown{[](bool) { return true; }};
   // Filled by: application (WireVideoLibraryState).
   // Steps the user rating (1..10) of the playing video by +1 or -1, from the
   // info manager's current video tag into the current item, stores it in the

@@ -38,6 +38,7 @@ constexpr int ControlOk = 413;
 constexpr int ControlCancel = 414;
 constexpr int ControlNewFolder = 415;
 constexpr int ControlFlip = 416;
+constexpr int ControlTypePath = 417;
 constexpr int ControlList = 450;
 constexpr int ControlThumbs = 451;
 
@@ -279,7 +280,8 @@ void CGUIDialogFileBrowser::Update(const std::string& strDirectory)
 void CGUIDialogFileBrowser::FrameMove()
 {
   const int index = SelectedIndex();
-  if (index >= 0 && index < m_vecItems->Size())
+  // A typed choice stays while the dialog closes.
+  if (!m_pathTyped && index >= 0 && index < m_vecItems->Size())
   {
     const std::shared_ptr<CFileItem> item = m_vecItems->Get(index);
     if (m_browsingForFolders != 0 && !m_Directory->GetPath().empty())
@@ -317,6 +319,7 @@ bool CGUIDialogFileBrowser::OnMessage(CGUIMessage& message)
     {
       m_bConfirmed = false;
       m_bFlip = false;
+      m_pathTyped = false;
       const std::string start = m_selectedPath;
       bool keep = false;
       if (!start.empty() && PathUtils::HasSlashAtEnd(start))
@@ -374,6 +377,11 @@ bool CGUIDialogFileBrowser::OnMessage(CGUIMessage& message)
       if (sender == ControlFlip)
       {
         m_bFlip = !m_bFlip;
+        return true;
+      }
+      if (sender == ControlTypePath)
+      {
+        OnTypePath();
         return true;
       }
       break;
@@ -530,6 +538,43 @@ void CGUIDialogFileBrowser::OnOK()
   }
   m_bConfirmed = true;
   Close();
+}
+
+void CGUIDialogFileBrowser::OnTypePath()
+{
+  // Typed from the folder shown: nothing at the top, where the drives are.
+  std::string path = m_Directory->GetPath();
+  if (!CKeyboardDialogs::ShowAndGetInput(path, CVariant(1021), false, false) || path.empty())
+    return;
+  // A folder typed where a folder is asked for is the choice, as if walked
+  // to; where a file is asked for, it is opened. A file typed is the choice.
+  if (XFILE::CDirectory::Exists(path))
+  {
+    if (m_browsingForFolders == 0)
+    {
+      Update(path);
+      return;
+    }
+    if (m_browsingForFolders == 2 && !CanWriteTo(path))
+    {
+      CGUIDialogOK::ShowAndGetInput(CVariant(257), CVariant(20072));
+      return;
+    }
+    m_selectedPath = path;
+    m_pathTyped = true;
+    m_bConfirmed = true;
+    Close();
+    return;
+  }
+  if (m_browsingForFolders == 0 && XFILE::CFile::Exists(path))
+  {
+    m_selectedPath = path;
+    m_pathTyped = true;
+    m_bConfirmed = true;
+    Close();
+    return;
+  }
+  CGUIDialogOK::ShowAndGetInput(CVariant(257), CVariant(19713));
 }
 
 void CGUIDialogFileBrowser::OnCreateFolder()

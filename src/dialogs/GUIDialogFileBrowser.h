@@ -70,6 +70,8 @@ protected:
   void Update(const std::string& path);
   void GoParentFolder();
   void OnOK();
+  // The keyboard button: a path typed instead of walked to.
+  void OnTypePath();
   void OnCreateFolder();
   bool OnPopupMenu(int index);
   void OnAddNetworkLocation();
@@ -95,6 +97,7 @@ private:
   int m_browsingForFolders = 0;
   bool m_bConfirmed = false;
   bool m_bFlip = false;
+  bool m_pathTyped = false;
   bool m_addNetworkShareEnabled = false;
   bool m_flipEnabled = false;
   std::string m_addSourceType;

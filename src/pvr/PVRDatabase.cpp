@@ -51,7 +51,8 @@ bool CPVRDatabase::Open()
 
 bool CPVRDatabase::IsOpen() const
 {
-  return m_connection != nullptr && m_dataset != nullptr;
+  // A connection that failed to open stays made, but not active.
+  return m_connection != nullptr && m_connection->IsActive() && m_dataset != nullptr;
 }
 
 void CPVRDatabase::CreateTables()
@@ -269,6 +270,8 @@ bool CPVRDatabase::Persist(CPVRChannel& channel)
               channel.UniqueID());
     return false;
   }
+  if (channel.ChannelID() < 1)
+    AdoptStoredRow(channel);
   const std::string name = FitName(channel.ChannelName());
   std::string sql;
   if (channel.ChannelID() > 0)
@@ -295,6 +298,67 @@ bool CPVRDatabase::Persist(CPVRChannel& channel)
         static_cast<unsigned int>(channel.LastWatched()), channel.ClientID(), channel.GuideId());
   // A new row's id is read once it is written, never guessed before.
   return QueueInsert(sql);
+}
+
+bool CPVRDatabase::AdoptStoredRow(CPVRChannel& channel)
+{
+  if (!ResultQuery(PrepareSQL("SELECT idChannel, bIsRadio, bIsHidden, bIsUserSetIcon, "
+                              "bIsUserSetName, bIsLocked, sIconPath, sChannelName, bEPGEnabled, "
+                              "iLastWatched, idEpg FROM channels WHERE iUniqueId = %i AND "
+                              "iClientId = %i",
+                              channel.UniqueID(), channel.ClientID())))
+    return false;
+  int id = -1;
+  bool wasRadio = false;
+  try
+  {
+    if (!m_dataset->IsEof())
+    {
+      const bool ignoreGuideIds = CSettings::Get().GetBool(
+          CSettings::SETTING_EPG_IGNOREDBFORCLIENT);
+      CScopedLock lock(channel.m_critSection);
+      id = m_dataset->FieldValueByName("idChannel").GetAsInt();
+      wasRadio = m_dataset->FieldValueByName("bIsRadio").GetAsBool();
+      channel.m_iChannelId = id;
+      channel.m_bIsHidden = m_dataset->FieldValueByName("bIsHidden").GetAsBool();
+      channel.m_bIsLocked = m_dataset->FieldValueByName("bIsLocked").GetAsBool();
+      channel.m_bEPGEnabled = m_dataset->FieldValueByName("bEPGEnabled").GetAsBool();
+      channel.m_iLastWatched = m_dataset->FieldValueByName("iLastWatched").GetAsInt();
+      if (m_dataset->FieldValueByName("bIsUserSetName").GetAsBool())
+      {
+        channel.m_bIsUserSetName = true;
+        channel.m_strChannelName = m_dataset->FieldValueByName("sChannelName").GetAsString();
+      }
+      if (m_dataset->FieldValueByName("bIsUserSetIcon").GetAsBool())
+      {
+        channel.m_bIsUserSetIcon = true;
+        channel.m_strIconPath = m_dataset->FieldValueByName("sIconPath").GetAsString();
+      }
+      if (channel.m_iEpgId <= 0 && !ignoreGuideIds)
+        channel.m_iEpgId = m_dataset->FieldValueByName("idEpg").GetAsInt();
+    }
+    m_dataset->Close();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "PVR - %s - couldn't read the stored channel",
+              "PVR::CPVRDatabase::AdoptStoredRow");
+    m_dataset->Close();
+    return false;
+  }
+  if (id < 1)
+    return false;
+  if (wasRadio != channel.IsRadio())
+  {
+    CLog::Log(LOGINFO, "PVR - %s - channel '%s' is a %s channel now",
+              "PVR::CPVRDatabase::AdoptStoredRow", channel.ChannelName().c_str(),
+              channel.IsRadio() ? "radio" : "TV");
+    // Its groups follow its kind: it leaves those of the kind it was.
+    ExecuteQuery(PrepareSQL("DELETE FROM map_channelgroups_channels WHERE idChannel = %i AND "
+                            "idGroup IN (SELECT idGroup FROM channelgroups WHERE bIsRadio = %i)",
+                            id, wasRadio ? 1 : 0));
+  }
+  return true;
 }
 
 int CPVRDatabase::GetChannelId(const CPVRChannel& channel)

@@ -41,7 +41,10 @@ public:
   bool Delete(const CPVRChannel& channel);
   // Every stored channel of the group's kind as its members; the rows read.
   int Get(CPVRChannelGroupInternal& results);
-  // Queued until the next CommitInsertQueries.
+  // Queued until the next CommitInsertQueries. A channel without a row id
+  // whose (client, unique id) is stored is that row's channel: it takes the
+  // row's id, guide and what the user set, and when its kind changed its
+  // members of the old kind's groups go.
   bool Persist(CPVRChannel& channel);
   // The row id of the channel's (client, unique id); -1 when not stored.
   int GetChannelId(const CPVRChannel& channel);
@@ -81,6 +84,8 @@ private:
   bool GetCurrentGroupMembers(const CPVRChannelGroup& group, std::vector<int>& members);
   bool DeleteChannelsFromGroup(const CPVRChannelGroup& group, const std::vector<int>& channelIds);
   bool EmptyGroup(const CPVRChannelGroup& group);
+  // The stored row of a channel without a row id; false when none.
+  bool AdoptStoredRow(CPVRChannel& channel);
   void MigrateClientIds();
 };
 

@@ -6,7 +6,9 @@
 #include "application/lib/MessengerServices.h"
 #include "core/Log.h"
 #include "core/Variant.h"
+#include "database/DatabaseManager.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogKaiToast.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/engine/GUIDialog.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -27,6 +29,7 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -39,6 +42,12 @@ namespace
 {
 
 std::atomic<CPVRManager*> g_existing{nullptr};
+
+// A failed load is tried again after a pause that doubles up to a minute;
+// the user hears of it once a few have failed.
+constexpr unsigned int FirstRetryPauseMs = 1000;
+constexpr unsigned int LastRetryPauseMs = 60000;
+constexpr int FailuresBeforeNotice = 3;
 
 bool OnApplicationThread()
 {
@@ -307,6 +316,13 @@ void CPVRManager::Stop()
 
 void CPVRManager::Cleanup()
 {
+  ReleaseModel(true);
+  HideProgressDialog();
+  SetState(PVRManagerState::Stopped);
+}
+
+void CPVRManager::ReleaseModel(bool database)
+{
   std::shared_ptr<CPVRClients> clients;
   std::shared_ptr<CPVRChannelGroupsContainer> groups;
   std::shared_ptr<CPVRTimers> timers;
@@ -319,7 +335,11 @@ void CPVRManager::Cleanup()
     groups.swap(m_channelGroups);
     timers.swap(m_timers);
     recordings.swap(m_recordings);
-    m_database.reset();
+    if (database)
+    {
+      m_database.reset();
+      m_loadFailure.clear();
+    }
     m_outdatedAddons.clear();
     m_bEpgsCreated = false;
     m_triggerEvent.Set();
@@ -335,14 +355,18 @@ void CPVRManager::Cleanup()
   recordings.reset();
   groups.reset();
   clients.reset();
-  HideProgressDialog();
-  SetState(PVRManagerState::Stopped);
 }
 
 void CPVRManager::ResetState()
 {
   CScopedLock lock(m_critSection);
   Cleanup();
+  MakeModel();
+}
+
+void CPVRManager::MakeModel()
+{
+  CScopedLock lock(m_critSection);
   if (VrinCore::IsApplicationStopping())
     return;
   m_addons = std::make_shared<CPVRClients>([this] {
@@ -357,7 +381,13 @@ void CPVRManager::ResetState()
 
 // ---- the thread ----
 
-bool CPVRManager::Load()
+std::string CPVRManager::StartFailure() const
+{
+  CScopedLock lock(m_critSection);
+  return m_loadFailure;
+}
+
+bool CPVRManager::Load(std::string& failure)
 {
   const std::shared_ptr<CPVRClients> clients = ClientsRef();
   if (clients != nullptr)
@@ -370,9 +400,29 @@ bool CPVRManager::Load()
   CLog::Log(LOGDEBUG, "PVRManager - %s - active clients found. continue to start",
             "PVR::CPVRManager::Load");
 
+  // A store that could not be opened (locked, or not a database) may be
+  // fine by the next attempt.
+  const std::shared_ptr<CPVRDatabase> database = Database();
+  if (database != nullptr && !database->IsOpen() && !database->Open())
+  {
+    // Made anew (or brought up to date) when its file went or failed.
+    CDatabaseManager::GetInstance().UpdateDatabase(*database);
+    database->Open();
+  }
+  if (database == nullptr || !database->IsOpen())
+  {
+    failure = Localized(19710);
+    return false;
+  }
   ShowProgressDialog(Localized(19236), 0);
   const std::shared_ptr<CPVRChannelGroupsContainer> groups = ChannelGroupsRef();
-  if (groups == nullptr || !groups->Load() || GetState() != PVRManagerState::Starting)
+  if (groups == nullptr || !groups->Load())
+  {
+    failure = Localized(19711);
+    HideProgressDialog();
+    return false;
+  }
+  if (GetState() != PVRManagerState::Starting)
     return false;
   ShowProgressDialog(Localized(19237), 50);
   if (const std::shared_ptr<CPVRTimers> timers = TimersRef())
@@ -391,15 +441,42 @@ bool CPVRManager::Load()
 
 bool CPVRManager::LoadRetrying(const char* function)
 {
-  while (!Load() && GetState() == PVRManagerState::Starting)
+  int failures = 0;
+  unsigned int pause = FirstRetryPauseMs;
+  std::string failure;
+  while (!Load(failure) && GetState() == PVRManagerState::Starting)
   {
     CLog::Log(LOGERROR, "PVRManager - %s - failed to load PVR data, retrying", function);
+    {
+      CScopedLock lock(m_critSection);
+      m_loadFailure = failure;
+    }
+    if (++failures == FailuresBeforeNotice)
+    {
+      CLog::Log(LOGERROR, "PVRManager - %s - live TV could not start: %s", function,
+                failure.c_str());
+      CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, Localized(19712), failure,
+                                            10000);
+    }
+    failure.clear();
     StopGUIInfo();
     StopClientsThread();
-    Cleanup();
-    Sleep(1000);
+    // The store is opened afresh: its file may have been replaced meanwhile.
+    if (const std::shared_ptr<CPVRDatabase> database = Database();
+        database != nullptr && database->IsOpen())
+      database->Close();
+    // A fresh model each time; a stop meanwhile ends the retries.
+    ReleaseModel(false);
+    if (GetState() != PVRManagerState::Starting)
+      break;
+    MakeModel();
+    Sleep(pause);
+    pause = std::min(pause * 2, LastRetryPauseMs);
   }
-  return GetState() == PVRManagerState::Starting;
+  const bool starting = GetState() == PVRManagerState::Starting;
+  CScopedLock lock(m_critSection);
+  m_loadFailure.clear();
+  return starting;
 }
 
 void CPVRManager::Process()

@@ -87,6 +87,9 @@ public:
   void Stop();
 
   PVRManagerState GetState() const;
+  // Why the last load failed, while the manager still tries to start; empty
+  // once it started, and before any load failed.
+  std::string StartFailure() const;
   bool IsStarted() const { return GetState() == PVRManagerState::Started; }
   bool IsStarting() const { return GetState() == PVRManagerState::Starting; }
   bool RestartsOnAddonChange() const;
@@ -158,6 +161,10 @@ public:
   void RefreshCurrentFile();
   // The current file back on the channel the clients play (after a preview).
   void RefreshCurrentChannel();
+  // The first picture of the channel a switch went to is out: the
+  // application's item becomes the channel's at once, its programme
+  // following from a job worker. Any thread; it waits for no guide.
+  void SwitchedChannelShows();
   // The playing channel's guide into the list: its count, -1 without a
   // playing channel.
   int GetCurrentEpg(CFileItemList& results) const;
@@ -217,8 +224,9 @@ public:
   // seconds.
   static std::string WakeupCommandLine(const std::string& command, const CDateTime& wakeup);
   // False while a local back-end records or is due soon, unless the user,
-  // asked, says yes.
-  bool MayPowerDown(bool askUser);
+  // asked, says yes; the question names quitting when that is what the user
+  // chose.
+  bool MayPowerDown(bool askUser, bool quitting = false);
   bool LocalBackendsIdle(std::shared_ptr<CPVRTimerInfoTag>& cause) const;
   bool IsLocalBackendEvent(const CFileItem& item) const;
   bool NextEventWithinIdleTime() const;
@@ -235,14 +243,19 @@ protected:
 private:
   CPVRManager();
 
-  bool Load();
-  // Load again after each failure while starting (the GUI info and the
-  // clients' thread stopped and everything cleaned up in between); true
-  // when the manager is still starting.
+  // False with the reason the user is told.
+  bool Load(std::string& failure);
+  // Loads again after each failure, a fresh model each time, until a load
+  // succeeds or the manager leaves the starting state; true when it is
+  // still starting.
   bool LoadRetrying(const char* function);
   void SetState(PVRManagerState state);
   void Cleanup();
   void ResetState();
+  // The model objects (and with the database, its handle) taken out and
+  // deleted, and new ones made.
+  void ReleaseModel(bool database);
+  void MakeModel();
   // Forgets the playing item and the last right PIN.
   void ResetPlayback();
   bool StartThread();
@@ -284,6 +297,8 @@ private:
   // lock alone; the program's one, so a reader holds nothing.
   CPVRGUIInfoBoard& m_guiInfoBoard;
   std::vector<CJob*> m_pendingUpdates;
+  // Guarded by m_critSection.
+  std::string m_loadFailure;
   // Ids of add-ons whose update waits; guarded by m_critSection.
   std::vector<std::string> m_outdatedAddons;
   CGUIDialogProgressBarHandle* m_progressHandle = nullptr;

@@ -297,7 +297,7 @@ bool CPVRManager::LocalBackendsIdle(std::shared_ptr<CPVRTimerInfoTag>& cause) co
   return true;
 }
 
-bool CPVRManager::MayPowerDown(bool askUser)
+bool CPVRManager::MayPowerDown(bool askUser, bool quitting)
 {
   if (!IsStarted())
     return true;
@@ -312,7 +312,7 @@ bool CPVRManager::MayPowerDown(bool askUser)
   std::string text;
   if (cause != nullptr && cause->IsRecording())
   {
-    text = TextUtils::Format(Localized(19691).c_str(), cause->Title().c_str(),
+    text = TextUtils::Format(Localized(quitting ? 19701 : 19691).c_str(), cause->Title().c_str(),
                              cause->LinkedChannelName().c_str());
   }
   else if (cause != nullptr)
@@ -322,18 +322,19 @@ bool CPVRManager::MayPowerDown(bool askUser)
     CDateTimeSpan span;
     span.SetDateTimeSpan(0, 0, lead, 0);
     const std::string due = DueText(cause->StartUtc() - span, now);
-    text = TextUtils::Format(Localized(19692).c_str(), cause->Title().c_str(),
+    text = TextUtils::Format(Localized(quitting ? 19702 : 19692).c_str(), cause->Title().c_str(),
                              cause->LinkedChannelName().c_str(), due.c_str());
   }
   else
   {
     CDateTime daily;
     daily.SetFromDBTime(settings.GetString(CSettings::SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUPTIME));
-    text = TextUtils::Format(Localized(19693).c_str(),
+    text = TextUtils::Format(Localized(quitting ? 19703 : 19693).c_str(),
                              DueText(daily.GetAsUTCDateTime(), now).c_str());
   }
-  return MIVO::MESSAGING::HELPERS::ShowYesNoDialogText(CVariant(19685), CVariant(text),
-                                                       CVariant(222), CVariant(19696), 10000) ==
+  return MIVO::MESSAGING::HELPERS::ShowYesNoDialogText(CVariant(quitting ? 19700 : 19685),
+                                                       CVariant(text), CVariant(222),
+                                                       CVariant(quitting ? 13009 : 19696), 10000) ==
          MIVO::MESSAGING::HELPERS::DialogResponse::YES;
 }
 

@@ -15,6 +15,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/Job.h"
+#include "jobs/JobManager.h"
 #include "music/MusicInfoTag.h"
 #include "paths/PathUtils.h"
 #include "pvr/PVRApplicationServices.h"
@@ -502,6 +503,36 @@ void CPVRManager::RefreshCurrentFile()
     copy = std::make_unique<CFileItem>(*m_currentFile);
   }
   GetServices<PVRApplicationServices>()->setPlayingItem(*copy);
+}
+
+namespace
+{
+// The item is brought up to date off the player's thread: reading the
+// broadcast may wait for the guide's updater.
+class CPVRSwitchedChannelJob : public CJob
+{
+public:
+  bool DoWork() override
+  {
+    if (CPVRManager* manager = CPVRManager::Existing(); manager != nullptr && manager->IsStarted())
+      manager->RefreshCurrentFile();
+    return true;
+  }
+};
+} // namespace
+
+void CPVRManager::SwitchedChannelShows()
+{
+  // The channel's item at once, with the picture; its programme follows.
+  std::unique_ptr<CFileItem> copy;
+  {
+    CScopedLock lock(m_critSection);
+    if (m_currentFile != nullptr && m_currentFile->HasPVRChannelInfoTag())
+      copy = std::make_unique<CFileItem>(*m_currentFile);
+  }
+  if (copy != nullptr)
+    GetServices<PVRApplicationServices>()->setPlayingItem(*copy);
+  CJobManager::GetInstance().AddJob(new CPVRSwitchedChannelJob, nullptr, JobPriority::High);
 }
 
 void CPVRManager::RefreshCurrentChannel()

@@ -472,6 +472,10 @@ void WirePVRGUIInfo()
              !manager->IsPlayingChannel(channel) && manager->CheckParentalLock(channel) &&
              manager->PerformChannelSwitch(channel, true);
     };
+    player.switchedChannelShows = [] {
+      if (PVR::CPVRManager* manager = Started())
+        manager->SwitchedChannelShows();
+    };
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
     power.pvrSetWakeupCommand = [] {

@@ -1,5 +1,6 @@
 #include "addons/binary/AddonCallbacksAddon.h"
 
+#include "addons/Addon.h"
 #include "addons/binary/AddonCallbacks.h"
 #include "addons/binary/AddonDll.h"
 #include "addons/binary/BinaryAddonServices.h"
@@ -255,57 +256,47 @@ bool CAddonCallbacksAddon::GetAddonSetting(void* addonData, const char* settingN
       return false;
     }
 
-    const TiXmlElement* root = addon->GetSettingsXML();
-    const TiXmlElement* category = root != nullptr ? root->FirstChildElement("category") : nullptr;
-    if (category == nullptr)
-      category = root;
-    for (; category != nullptr; category = category->NextSiblingElement("category"))
-    {
-      for (const TiXmlElement* setting = category->FirstChildElement("setting"); setting != nullptr;
-           setting = setting->NextSiblingElement("setting"))
+    bool found = false;
+    ADDON::ForEachSetting(addon->GetSettingsXML(), [&](const TiXmlElement& setting) {
+      const char* id = setting.Attribute("id");
+      const char* typeText = setting.Attribute("type");
+      if (id == nullptr || std::strcmp(id, settingName) != 0 || typeText == nullptr ||
+          *typeText == '\0')
+        return true;
+      const std::string type = typeText;
+      const std::string value = addon->GetSetting(id);
+      found = true;
+      if (type == "text" || type == "ipaddress" || type == "folder" || type == "action" ||
+          type == "music" || type == "pictures" || type == "programs" || type == "fileenum" ||
+          type == "file" || type == "labelenum")
+        writeText(value);
+      else if (type == "number" || type == "enum")
       {
-        const char* id = setting->Attribute("id");
-        const char* typeText = setting->Attribute("type");
-        if (id == nullptr || std::strcmp(id, settingName) != 0 || typeText == nullptr ||
-            *typeText == '\0')
-          continue;
-        const std::string type = typeText;
-        const std::string value = addon->GetSetting(id);
-        if (type == "text" || type == "ipaddress" || type == "folder" || type == "action" ||
-            type == "music" || type == "pictures" || type == "programs" || type == "fileenum" ||
-            type == "file" || type == "labelenum")
-        {
-          writeText(value);
-          return true;
-        }
-        if (type == "number" || type == "enum")
+        const int32_t number = std::atoi(value.c_str());
+        std::memcpy(settingValue, &number, sizeof(number));
+      }
+      else if (type == "bool")
+        *static_cast<bool*>(settingValue) = value == "true";
+      else if (type == "slider")
+      {
+        const char* option = setting.Attribute("option");
+        if (option != nullptr && TextUtils::EqualsNoCase(option, "int"))
         {
           const int32_t number = std::atoi(value.c_str());
           std::memcpy(settingValue, &number, sizeof(number));
-          return true;
         }
-        if (type == "bool")
+        else
         {
-          *static_cast<bool*>(settingValue) = value == "true";
-          return true;
-        }
-        if (type == "slider")
-        {
-          const char* option = setting->Attribute("option");
-          if (option != nullptr && TextUtils::EqualsNoCase(option, "int"))
-          {
-            const int32_t number = std::atoi(value.c_str());
-            std::memcpy(settingValue, &number, sizeof(number));
-          }
-          else
-          {
-            const float number = static_cast<float>(std::atof(value.c_str()));
-            std::memcpy(settingValue, &number, sizeof(number));
-          }
-          return true;
+          const float number = static_cast<float>(std::atof(value.c_str()));
+          std::memcpy(settingValue, &number, sizeof(number));
         }
       }
-    }
+      else
+        found = false;
+      return !found;
+    });
+    if (found)
+      return true;
     CLog::Log(LOGERROR, "CAddonCallbacksAddon - %s - can't find setting '%s' in '%s'",
               function.c_str(), settingName, addon->Name().c_str());
     return false;

@@ -486,13 +486,29 @@ void CGUIDialogAddonInfo::SwitchEnabled(bool enable)
   {
     // A live-TV back-end is of use only with live TV on: enabling it while
     // live TV is off switches both on, once the user agrees.
-    if (m_localAddon->Type() == ADDON::ADDON_PVRCLIENT &&
-        !CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED) &&
+    const bool liveTvOff = m_localAddon->Type() == ADDON::ADDON_PVRCLIENT &&
+                           !CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED);
+    if (liveTvOff &&
         !CGUIDialogYesNo::ShowAndGetInput(
             CVariant{m_localAddon->Name()},
             CVariant{TextUtils::Format(Localized(19347).c_str(), m_localAddon->Name().c_str())}))
       return;
+    // What it cannot run without is asked for at once, not after a refusal.
+    if (!m_localAddon->MissingSetting().empty() &&
+        (!CGUIDialogAddonSettings::ShowAndGetInput(m_localAddon, true) ||
+         !m_localAddon->MissingSetting().empty()))
+    {
+      RefreshControls();
+      return;
+    }
     manager.EnableAddon(m_localAddon->ID());
+    // Live TV switched on with it: its channels are what the user came for.
+    if (liveTvOff && CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
+    {
+      Close();
+      CGUIWindowManager::GetInstance().ActivateWindow(WindowTvChannels);
+      return;
+    }
   }
   else
   {

@@ -215,9 +215,35 @@ void CGUIDialogAddonSettings::OnInitWindow()
 {
   m_currentSection = 0;
   m_totalSections = 1;
+  m_required = m_addon != nullptr ? m_addon->MissingSetting() : std::string();
+  m_requiredControl = -1;
   CreateSections();
+  // The category holding the missing setting is the one shown.
+  const TiXmlElement* root = SettingsRoot();
+  const TiXmlElement* category = root != nullptr ? root->FirstChildElement("category") : nullptr;
+  if (category == nullptr)
+    category = root;
+  for (int section = 0; category != nullptr && !m_required.empty() && m_requiredControl < 0;
+       ++section, category = category->NextSiblingElement("category"))
+  {
+    int controlId = ControlStartSetting;
+    for (const TiXmlElement* setting = category->FirstChildElement("setting"); setting != nullptr;
+         setting = setting->NextSiblingElement("setting"), ++controlId)
+    {
+      if (Attribute(*setting, "id") != m_required || section >= m_totalSections)
+        continue;
+      m_currentSection = section;
+      m_requiredControl = controlId;
+      break;
+    }
+  }
   BuildControls();
   CGUIDialogBoxBase::OnInitWindow();
+  if (m_requiredControl >= 0)
+  {
+    CGUIMessage focus(GuiMsgSetfocus, GetID(), m_requiredControl);
+    OnMessage(focus);
+  }
 }
 
 bool CGUIDialogAddonSettings::OnMessage(CGUIMessage& message)
@@ -251,6 +277,11 @@ bool CGUIDialogAddonSettings::OnMessage(CGUIMessage& message)
         CommitSettings();
         Close();
         return true;
+      }
+      if (sender == m_requiredControl && !m_buttonValues[m_required].empty())
+      {
+        CGUIMessage focus(GuiMsgSetfocus, GetID(), ControlOk);
+        OnMessage(focus);
       }
       break;
     }

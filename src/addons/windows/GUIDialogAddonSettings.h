@@ -90,4 +90,8 @@ private:
   bool m_saveToDisk = true;
   int m_currentSection = 0;
   int m_totalSections = 1;
+  // The setting the add-on must have before it can be enabled, opened at
+  // its control; OK takes the focus once it has a value.
+  std::string m_required;
+  int m_requiredControl = -1;
 };

@@ -226,9 +226,9 @@ TEST_F(AddonDialogsOnDisplayTest, InformationDialogsOpenOnAHarmlessAction)
   EXPECT_TRUE(fs::exists(UserAddons() / "script.test.hello/addon.xml"));
 
   // File TV ships disabled and cannot be launched: it opens on Enable, and
-  // Return enables it once the question of switching live TV on with it is
-  // answered yes. Its folder is not set yet, so live TV disables it again
-  // and a toast says why.
+  // Return asks whether to switch live TV on with it. Its folder is not set
+  // yet, so yes opens its settings at once, at the folder; left without
+  // one, nothing is enabled and live TV stays off.
   ASSERT_NO_FATAL_FAILURE(FocusAddon("pvr.pemtar.filetv"));
   EXPECT_EQ(ButtonEnable, OpenInfo("filetv"));
   EXPECT_TRUE(DrawnFocused(ButtonEnable));
@@ -236,9 +236,15 @@ TEST_F(AddonDialogsOnDisplayTest, InformationDialogsOpenOnAHarmlessAction)
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
   Key("Right");
   Key("Return");
-  EXPECT_TRUE(LogShows("back-end 'pvr.pemtar.filetv' enabled: switching live TV on")) << Log();
-  EXPECT_TRUE(LogShows("disabling add-on 'File TV'")) << Log();
-  EXPECT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------")) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------")) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl").rfind("Source folder or address", 0) == 0; },
+      20s))
+      << Label("System.CurrentControl");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogAddonSettings.xml) ------")) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "back-end 'pvr.pemtar.filetv' enabled: switching live TV on"))
+      << Log();
   const auto enabled = [&] {
     return Call("Addons.GetAddonDetails",
                 R"({"addonid":"pvr.pemtar.filetv","properties":["enabled"]})")["result"]["addon"]

@@ -114,7 +114,7 @@ protected:
       table.changeSongRating = [this](CFileItem&, int step) {
         m_calls.push_back("song rating " + std::to_string(step));
       };
-      table.canPowerDown = [this] { return m_canPowerDown; };
+      table.canPowerDown = [this](bool) { return m_canPowerDown; };
       table.suspendAudioEngine = [this] { return m_calls.push_back("suspend"), true; };
       table.resumeAudioEngine = [this] { return m_calls.push_back("resume"), true; };
       table.controlNetworkServices = [this](bool start) {

@@ -104,11 +104,20 @@ TEST_F(PlaybackOnDisplayTest, AChannelTakenOutOfTheLineupTakesItsGuideAlong)
         [&] { return Sql(epg, "SELECT COUNT(*) FROM epgtags") == "239\n"; }, 150s))
         << Log();
     EXPECT_NE("0\n", Sql(epg, charlie));
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] {
+          return Sql(epg, "SELECT COUNT(*) FROM lastepgscan JOIN epg ON lastepgscan.idEpg = "
+                          "epg.idEpg WHERE epg.sName = 'Charlie'") == "1\n";
+        },
+        60s));
     Key("ctrl+q");
     EXPECT_EQ(0, program.Wait()) << Log();
   }
 
-  // Charlie leaves the lineup.
+  // Charlie leaves the lineup; every row of its guide goes with it.
+  std::string guideId = Sql(epg, "SELECT idEpg FROM epg WHERE sName = 'Charlie'");
+  guideId = guideId.substr(0, guideId.find('\n'));
+  ASSERT_FALSE(guideId.empty());
   std::string lineup = ReadFile(m_root / "tv/lineup.xml");
   const size_t at = lineup.find("<channel id=\"c.tv\"");
   ASSERT_NE(std::string::npos, at) << lineup;
@@ -122,6 +131,10 @@ TEST_F(PlaybackOnDisplayTest, AChannelTakenOutOfTheLineupTakesItsGuideAlong)
       << Sql(epg, charlie) << Log();
   EXPECT_EQ("0\n", Sql(epg, "SELECT COUNT(*) FROM epg WHERE sName = 'Charlie'"));
   EXPECT_EQ("3\n", Sql(epg, "SELECT COUNT(*) FROM epg"));
+  for (const char* table : {"epgtags", "lastepgscan"})
+    EXPECT_EQ("0\n",
+              Sql(epg, std::string("SELECT COUNT(*) FROM ") + table + " WHERE idEpg = " + guideId))
+        << table;
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 }

@@ -145,6 +145,22 @@ protected:
       GTEST_SKIP() << "the build has not assembled File TV";
   }
 
+  // File TV as shipped (installed, disabled) after a first start, its
+  // folder set when one is given; under ASSERT_NO_FATAL_FAILURE.
+  void InstallFileTvDisabled(const std::string& source = "")
+  {
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
+                                 m_root / "install/addons/pvr.pemtar.filetv");
+    ASSERT_EQ(
+        0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+    if (source.empty())
+      return;
+    fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
+    testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
+                           "<settings><setting id=\"source\" value=\"" + source +
+                               "\"/></settings>");
+  }
+
   // File TV enabled on the test's "tv" folder after a first start, with
   // live TV on; under ASSERT_NO_FATAL_FAILURE.
   void TurnOnLiveTv()
@@ -168,6 +184,14 @@ protected:
     {
       ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
     }
+  }
+
+  // One call on the JSON-RPC port, its answer parsed.
+  CVariant Call(const std::string& method, const std::string& params = "{}")
+  {
+    const CVariant replies = apptest::RunJsonRpcClient(
+        "calls", m_port, {apptest::Request(method, params)}, m_root.Path("requests.json"));
+    return apptest::Json(replies[0u].asString());
   }
 
   std::string Label(const std::string& info)

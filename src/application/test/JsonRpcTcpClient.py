@@ -258,6 +258,92 @@ def wscalls(port, path):
     print(json.dumps({"replies": replies, "notifications": []}))
 
 
+def zapped(port, display, window, key, channel):
+    """Presses the key on the program's window while the screen's centre is
+    grabbed at 50 frames a second and Player.GetItem asked every 20 ms.
+    Prints, in wall-clock seconds, between which two grabs the centre first
+    showed blue ("frame") and between which two times the item first named
+    the channel ("item": the sending of the last request answered with
+    another, the receipt of the first answered with it)."""
+    import re
+    import subprocess
+    import threading
+
+    grab = subprocess.Popen(
+        ["ffmpeg", "-hide_banner", "-nostats", "-copyts", "-f", "x11grab", "-framerate", "50",
+         "-video_size", "2x2", "-i", display + "+640,360", "-vf", "format=gbrp,showinfo", "-f",
+         "null", "-"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # A grab's time (when it was taken, in microseconds) and its mean green,
+    # blue and red.
+    shown = re.compile(rb"pts:(\d+) .*mean:\[(\d+) (\d+) (\d+)\]")
+    first = {}
+
+    def frames():
+        before = None
+        for line in grab.stderr:
+            match = shown.search(line)
+            if match is None:
+                continue
+            at = int(match.group(1)) / 1e6
+            green, blue, red = (int(match.group(n)) for n in (2, 3, 4))
+            first.setdefault("any", at)
+            if "frame" in first:
+                continue
+            if blue > 200 and red < 50 and green < 50:
+                first["frame"] = [before if before is not None else at, at]
+            else:
+                before = at
+
+    threading.Thread(target=frames, daemon=True).start()
+    end = time.monotonic() + 20
+    while "any" not in first and time.monotonic() < end:
+        time.sleep(0.02)
+    sock = connect(port, 10)
+    sock.settimeout(0.5)
+    number, data = 0, b""
+
+    def ask():
+        """The item's channel (None without an answer), when it was asked,
+        and when it was answered."""
+        nonlocal number, data
+        number += 1
+        asked = time.time()
+        sock.sendall(request("Player.GetItem", {"playerid": 1, "properties": ["channel"]},
+                             number).encode())
+        while True:
+            try:
+                data += sock.recv(65536)
+            except socket.timeout:
+                return None, asked, time.time()
+            try:
+                got = texts(data)
+            except ValueError:  # a text cut in the middle
+                continue
+            replies = [t for t in got if isinstance(t, dict) and t.get("id") == number]
+            if replies:
+                data = b""
+                item = replies[0].get("result", {}).get("item", {})
+                return item.get("channel"), asked, time.time()
+
+    environment = {"DISPLAY": display, "PATH": "/usr/bin:/bin"}
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=environment, check=False)
+    _, other, _ = ask()
+    subprocess.run(["xdotool", "key", key], env=environment, check=False)
+    end = time.monotonic() + 5
+    while time.monotonic() < end and "item" not in first:
+        named, asked, answered = ask()
+        if named == channel:
+            first["item"] = [other, answered]
+        elif named is not None:
+            other = asked
+        time.sleep(0.02)
+    time.sleep(1)
+    grab.terminate()
+    grab.wait()
+    print(json.dumps(first))
+
+
 def main():
     mode, port = sys.argv[1], int(sys.argv[2])
     if mode == "plain":
@@ -278,6 +364,8 @@ def main():
         wscalls(port, sys.argv[3])
     elif mode == "hold":
         hold(port, sys.argv[3])
+    elif mode == "zapped":
+        zapped(port, *sys.argv[3:7])
 
 
 if __name__ == "__main__":

@@ -98,14 +98,15 @@ TEST_F(LiveTvAutoconfigOnDisplayTest, AnAnnouncedBackEndIsSetUpOnlyAfterYes)
     Capture(m_xvfb.Display(), shots / "asks.png");
     Key("Return");
     ASSERT_TRUE(LogShows("Living room TV service found but not enabled by the user")) << Log();
-    ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", 1, 30s)) << Log();
+    // Told in a toast, with the back-ends listed, and nothing to answer.
+    ASSERT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------", 1, 30s)) << Log();
+    ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------")) << Log();
     EXPECT_TRUE(LogShows("Portless TV service found with port 0, which is not a port"))
         << Log() << link.PublisherLog(portless);
     EXPECT_EQ(1U, CountOf(Log(), "------ Window Init (DialogYesNo.xml) ------"));
+    EXPECT_EQ(0U, CountOf(Log(), "------ Window Init (DialogOK.xml) ------"));
     EXPECT_FALSE(fs::exists(SettingsFile()));
     EXPECT_TRUE(FileTvDisabled());
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------")) << Log();
     Key("ctrl+q");
     EXPECT_EQ(0, program->Wait(90s)) << Log() << program->Stacks();
   }
@@ -128,6 +129,12 @@ TEST_F(LiveTvAutoconfigOnDisplayTest, AnAnnouncedBackEndIsSetUpOnlyAfterYes)
       << Log();
   EXPECT_EQ("9981", Setting("port"));
   EXPECT_TRUE(testsupport::Eventually([&] { return !FileTvDisabled(); }, 10s));
+  // And it runs as set up: made, not disabled again for a setting it lacks.
+  EXPECT_TRUE(
+      LogShows("PVR - PVR::CPVRClient::Create - creating PVR add-on instance 'File TV'", 1, 60s))
+      << Log();
+  EXPECT_EQ(std::string::npos, Log().find("disabling add-on 'File TV'")) << Log();
+  EXPECT_FALSE(FileTvDisabled());
   ASSERT_TRUE(FindWindow());
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log() << program->Stacks();

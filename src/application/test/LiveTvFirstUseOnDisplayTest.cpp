@@ -1,9 +1,13 @@
 // Live TV as a new user meets it: with File TV installed as shipped
 // (disabled) and live TV off, Home's TV and Radio say so on screen and offer
-// the back-end's information; there its settings dialog shows all of them,
-// and one enable, confirmed once, switches live TV on with it, over a
-// folder of .ts files without a lineup. A client's enable and disable do
-// the same without a question.
+// to enable it; one question, the back-end's settings at once when it has
+// none (its folder typed in the browser), and the user lands in the channels
+// window: Home to a playing channel in twelve keys. From the back-end's
+// information its settings dialog shows all of them, and one enable,
+// confirmed once, switches live TV on with it, over a folder of .ts files
+// without a lineup. A client's enable and disable do the same without a
+// question; a client's enable of a back-end without its settings is refused
+// with the setting's name.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/SettledScreen.h"
@@ -31,13 +35,6 @@ protected:
     fs::create_directories(Shots);
   }
 
-  CVariant Call(const std::string& method, const std::string& params = "{}")
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port, {apptest::Request(method, params)}, m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString());
-  }
-
   // The TV channels' names, in number order; empty while live TV does not
   // answer.
   std::vector<std::string> Channels()
@@ -48,6 +45,16 @@ protected:
     for (unsigned i = 0; i < list.size(); ++i)
       channels.push_back(list[i]["label"].asString());
     return channels;
+  }
+
+  // Up on Home, answering on the JSON-RPC port; under ASSERT_NO_FATAL_FAILURE.
+  void StartAtHome(std::optional<CRunning>& program)
+  {
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(FindWindow());
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   }
 
   bool LiveTvSetting()
@@ -90,41 +97,35 @@ TEST_F(LiveTvFirstUseOnDisplayTest, HomeOffersLiveTvAndOneEnableStartsItOverAFol
   fs::remove(m_root / "tv/with-sdt.ts");
 
   // As shipped: File TV installed and disabled, live TV off; its folder set.
-  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "pvr.pemtar.filetv",
-                               m_root / "install/addons/pvr.pemtar.filetv");
-  ASSERT_EQ(0,
-            testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
-  fs::create_directories(UserData() / "addon_data/pvr.pemtar.filetv");
-  testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/settings.xml",
-                         "<settings><setting id=\"source\" value=\"" + m_root.Path("tv") +
-                             "\"/></settings>");
+  ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled(m_root.Path("tv")));
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
 
-  CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(FindWindow());
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
   ASSERT_FALSE(LiveTvSetting());
 
   // TV says why nothing opens, and No leaves Home as it was.
   ASSERT_TRUE(MoveTo(104));
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 30s)) << Log();
-  EXPECT_TRUE(LabelIs("Control.GetLabel(9)", "Live TV is switched off: no live TV back-end is "
-                                             "enabled. Open File TV to enable it?"))
+  EXPECT_TRUE(LabelIs("Control.GetLabel(9)",
+                      "Live TV is switched off: no live TV back-end is enabled. Enable File TV "
+                      "and switch live TV on with it?"))
       << Label("Control.GetLabel(9)");
   SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "tv-offer.png");
   ASSERT_NO_FATAL_FAILURE(Answer(10, "Left"));
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogYesNo.xml) ------", 1, 30s)) << Log();
   EXPECT_TRUE(Bool("Window.IsActive(home)"));
+  EXPECT_FALSE(LiveTvSetting());
 
-  // Radio asks the same; Yes opens the back-end's information.
-  ASSERT_TRUE(MoveTo(105));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2, 30s)) << Log();
-  ASSERT_NO_FATAL_FAILURE(Answer(11, "Right"));
+  // The back-end's information, from the list of back-ends.
+  Call("GUI.ActivateWindow",
+       R"({"window":"addonbrowser","parameters":["addons://disabled/vrin.pvrclient"]})");
+  ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------", 1, 30s)) << Log();
+  for (int i = 0; i < 5 && !LabelIs("Container.ListItem.Label", "File TV", 5s); ++i)
+    Key("Down");
+  ASSERT_EQ("File TV", Label("Container.ListItem.Label"));
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (DialogAddonInfo.xml) ------", 1, 30s)) << Log();
   EXPECT_TRUE(LabelIs("ListItem.Property(Addon.Name)", "File TV"));
@@ -159,10 +160,11 @@ TEST_F(LiveTvFirstUseOnDisplayTest, HomeOffersLiveTvAndOneEnableStartsItOverAFol
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogAddonSettings.xml) ------", 1, 30s)) << Log();
 
-  // One enable, confirmed once, and live TV runs with the folder's channels.
+  // One enable, confirmed once, and live TV runs with the folder's
+  // channels, which the user lands on.
   ASSERT_TRUE(MoveTo(7, "Left"));
   Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 3, 30s)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2, 30s)) << Log();
   EXPECT_TRUE(LabelIs("Control.GetLabel(9)",
                       "Live TV is switched off. Enable File TV and switch live TV on with it?"))
       << Label("Control.GetLabel(9)");
@@ -173,11 +175,8 @@ TEST_F(LiveTvFirstUseOnDisplayTest, HomeOffersLiveTvAndOneEnableStartsItOverAFol
   EXPECT_TRUE(testsupport::Eventually([&] { return Channels() == expected; }, 30s))
       << testing::PrintToString(Channels()) << Log();
   EXPECT_TRUE(LiveTvSetting());
-  Key("Escape");
-  ASSERT_TRUE(LogShows("------ Window Deinit (DialogAddonInfo.xml) ------", 1, 30s)) << Log();
-  ASSERT_TRUE(MoveTo(104, "Up"));
-  Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(LabelIs("Container(50).NumItems", "2")) << Label("Container(50).NumItems");
   SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "channels.png");
 
   // A client disabling the only back-end switches live TV off; enabling it
@@ -195,7 +194,98 @@ TEST_F(LiveTvFirstUseOnDisplayTest, HomeOffersLiveTvAndOneEnableStartsItOverAFol
   EXPECT_TRUE(LiveTvSetting());
 
   Key("ctrl+q");
-  EXPECT_EQ(0, program.Wait(90s)) << Log();
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// A fresh profile, File TV as shipped and nothing set: a client's enable is
+// refused with the setting it lacks; the keys, counted, go from Home to a
+// playing channel with the folder typed.
+TEST_F(LiveTvFirstUseOnDisplayTest, FromHomeToAPlayingChannelInTwelveKeys)
+{
+  fs::create_directories(m_root / "tv");
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "testsrc2=s=320x240:r=25:d=60", 60, "800k", 440,
+                        "Alpha"));
+  ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
+
+  const CVariant refused = Call("Addons.SetAddonEnabled",
+                                R"({"addonid":"pvr.pemtar.filetv","enabled":true})");
+  EXPECT_EQ("File TV needs its setting \"Source folder or address\" set before it can be "
+            "enabled",
+            refused["error"]["data"]["message"].asString())
+      << refused.asString();
+  EXPECT_FALSE(LiveTvSetting());
+  EXPECT_FALSE(
+      Call("Addons.GetAddonDetails",
+           R"({"addonid":"pvr.pemtar.filetv","properties":["enabled"]})")["result"]["addon"]
+                                                                         ["enabled"]
+                                                                             .asBoolean());
+
+  int presses = 0;
+  const auto press = [&](const std::string& key) {
+    ++presses;
+    Key(key);
+  };
+  const auto focused = [&](int control) {
+    return testsupport::Eventually(
+        [&] { return Bool("Control.HasFocus(" + std::to_string(control) + ")"); }, 20s);
+  };
+  ASSERT_TRUE(focused(101));
+  for (const int next : {102, 103, 104})
+  {
+    press("Down");
+    ASSERT_TRUE(focused(next));
+  }
+  press("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 30s)) << Log();
+  press("Right");
+  ASSERT_TRUE(focused(11));
+  press("Return");
+  // Its settings at once, at the folder it cannot do without.
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(focused(200));
+  press("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------", 1, 30s)) << Log();
+  press("Up");
+  ASSERT_TRUE(focused(417));
+  SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "type-a-path.png");
+  press("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(focused(100));
+  testsupport::RunTool(
+      {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "30", m_root.Path("tv")},
+      "", "", true, 60s);
+  press("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (FileBrowser.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(focused(10));
+  press("Return");
+  // The typed folder is the setting kept.
+  const fs::path settings = UserData() / "addon_data/pvr.pemtar.filetv/settings.xml";
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return fs::exists(settings) &&
+               ReadFile(settings).find("value=\"" + m_root.Path("tv") + "\"") != std::string::npos;
+      },
+      20s))
+      << (fs::exists(settings) ? ReadFile(settings) : "no settings");
+  // Enabled, live TV on, and the channels window with the folder's channel.
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(LabelIs("Container(50).ListItem.Label", "Alpha", 60s))
+      << Label("Container(50).ListItem.Label") << Log();
+  EXPECT_TRUE(LiveTvSetting());
+  EXPECT_TRUE(focused(50)) << Label("System.CurrentControl") << "|"
+                           << Label("System.CurrentWindow");
+  press("Return");
+  EXPECT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("PVR.IsPlayingTv"); }, 30s));
+  EXPECT_LE(presses, 12);
+  SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "playing.png");
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
 } // namespace

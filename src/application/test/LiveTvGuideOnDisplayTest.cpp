@@ -8,9 +8,13 @@
 // starts live TV, and the playing item carries the running programme, which
 // the info key shows. A programme recorded from the guide offers to delete
 // its timer in the guide's menu; a new timer's dialog has its own texts.
+// Back from the guide, the timers and the recordings goes to the channels
+// they came from; the guide and the channels mark timers and recordings,
+// and the recordings show their length.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/SettledScreen.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <ctime>
@@ -25,10 +29,45 @@ namespace
 
 const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/tvguide";
 
+// Whether a pixel of the box (left, top, right, bottom in the skin's 1920 x
+// 1080) is of the colour: the recording mark's red, or the timer mark's
+// accent blue.
+bool Red(const Rgb& c)
+{
+  return c[0] > 170 && c[1] < 150 && c[2] < 150 && c[0] - c[1] > 70;
+}
+bool Accent(const Rgb& c)
+{
+  return c[2] > 200 && c[0] < 120 && c[1] > 130 && c[1] < 210;
+}
+bool AnyIn(const CScreen& screen, const std::array<int, 4>& box, bool (*colour)(const Rgb&))
+{
+  for (int y = box[1]; y < box[3]; y += 2)
+    for (int x = box[0]; x < box[2]; x += 2)
+      if (colour(screen.At(x / 1920.0, y / 1080.0)))
+        return true;
+  return false;
+}
+
+const fs::path Shots = "/tmp/shots-tvguide";
+
 class LiveTvGuideOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
-  void SetUp() override { SetUpFileTv({"sqlite3", "ffmpeg", "compare", "convert"}); }
+  void SetUp() override
+  {
+    SetUpFileTv({"sqlite3", "ffmpeg", "compare", "convert"});
+    fs::create_directories(Shots);
+  }
+
+  // The channel list by the user's key, then its guide.
+  void OpenTheGuide()
+  {
+    Key("F5");
+    ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+    Key("g");
+    ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  }
 
   // Live TV on, the user's own key to the channel list, and a JSON-RPC port
   // for the labels.
@@ -40,6 +79,37 @@ protected:
                            "<keymap><global><keyboard><f5>ActivateWindow(TVChannels)</f5>"
                            "</keyboard></global></keymap>");
     m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  }
+
+  // Channels 1 to count of a minute of pictures each, and two programmes a
+  // channel: "Show n now", two and a half hours running now (it still runs
+  // however long the channel files take), and "Show n later", an hour after
+  // it; channels 1 and 2 in the group "News" when asked. Under
+  // ASSERT_NO_FATAL_FAILURE.
+  void WriteChannelsAndShows(int count, bool news)
+  {
+    fs::create_directories(m_root / "tv");
+    const time_t now = std::time(nullptr);
+    const time_t start = now - now % 1800 - 3600;
+    std::string lineup = "<lineup>";
+    std::string guide = "<tv>";
+    for (int i = 1; i <= count; ++i)
+    {
+      const std::string n = std::to_string(i);
+      ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c" + n + ".ts"), 60));
+      lineup += "<channel id=\"c" + n + "\" name=\"Channel " + n + "\" number=\"" + n +
+                "\" file=\"c" + n + ".ts\">" + (news && i <= 2 ? "<group>News</group>" : "") +
+                "</channel>";
+      guide += "<channel id=\"c" + n + "\"><display-name>Channel " + n +
+               "</display-name></channel>";
+      guide += "<programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(start + 9000) +
+               "\" channel=\"c" + n + "\"><title>Show " + n + " now</title></programme>";
+      guide += "<programme start=\"" + XmltvTime(start + 9000) + "\" stop=\"" +
+               XmltvTime(start + 12600) + "\" channel=\"c" + n + "\"><title>Show " + n +
+               " later</title></programme>";
+    }
+    m_root.Write("tv/lineup.xml", lineup + "</lineup>");
+    m_root.Write("tv/guide.xml", guide + "</tv>");
   }
 
   // The started program shows its channel full screen and answers JSON-RPC.
@@ -54,31 +124,8 @@ protected:
 
 TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
 {
-  const fs::path shots = "/tmp/shots-tvguide";
-  fs::create_directories(shots);
-  fs::create_directories(m_root / "tv");
-  std::string lineup = "<lineup>";
-  // Each channel: two and a half hours running now, an hour after them;
-  // the running one still runs however long the channel files take.
-  const time_t now = std::time(nullptr);
-  const time_t start = now - now % 1800 - 3600;
-  std::string guide = "<tv>";
-  for (int i = 1; i <= 3; ++i)
-  {
-    const std::string n = std::to_string(i);
-    ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c" + n + ".ts"), 60));
-    // Channels 1 and 2 are also in a group of their own.
-    lineup += "<channel id=\"c" + n + "\" name=\"Channel " + n + "\" number=\"" + n +
-              "\" file=\"c" + n + ".ts\">" + (i <= 2 ? "<group>News</group>" : "") + "</channel>";
-    guide += "<channel id=\"c" + n + "\"><display-name>Channel " + n + "</display-name></channel>";
-    guide += "<programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(start + 9000) +
-             "\" channel=\"c" + n + "\"><title>Show " + n + " now</title></programme>";
-    guide += "<programme start=\"" + XmltvTime(start + 9000) + "\" stop=\"" +
-             XmltvTime(start + 12600) + "\" channel=\"c" + n + "\"><title>Show " + n +
-             " later</title></programme>";
-  }
-  m_root.Write("tv/lineup.xml", lineup + "</lineup>");
-  m_root.Write("tv/guide.xml", guide + "</tv>");
+  // Channels 1 and 2 are also in a group of their own.
+  ASSERT_NO_FATAL_FAILURE(WriteChannelsAndShows(3, true));
   ASSERT_NO_FATAL_FAILURE(TurnOnWithChannelListKey());
   const auto label = [&](const std::string& info) { return Label(info); };
   const auto selected = [&](const std::string& title) {
@@ -87,10 +134,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Launch(program));
-  Key("F5");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
-  Key("g");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenTheGuide());
 
   // The timeline at now: the first channel's running programme selected.
   EXPECT_TRUE(selected("Show 1 now")) << label("Control.GetLabel(10)") << Log();
@@ -101,8 +145,8 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
 
   // The channel column and the selected row as drawn.
   std::this_thread::sleep_for(1s);
-  const fs::path shot = shots / "guide.png";
-  const fs::path column = shots / "channels.png";
+  const fs::path shot = Shots / "guide.png";
+  const fs::path column = Shots / "channels.png";
   Capture(m_xvfb.Display(), shot);
   ASSERT_EQ(0, testsupport::RunTool({"convert", shot.string(), "-crop", "196x142+62+210", "+repage",
                                      column.string()}));
@@ -158,7 +202,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
   EXPECT_TRUE(testsupport::Eventually([&] { return label("Player.Title") == "Channel 3"; }, 30s))
       << label("Player.Title") << " / " << label("VideoPlayer.Title");
-  Capture(m_xvfb.Display(), shots / "playing.png");
+  Capture(m_xvfb.Display(), Shots / "playing.png");
 
   // Over the playback the channels OSD lists the group at the playing
   // channel; the next group shown and left without a switch gives the
@@ -205,7 +249,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   ASSERT_TRUE(LogShows("------ Window Init (DialogPVRGuideOSD.xml) ------", 1, 30s)) << Log();
   EXPECT_TRUE(listed("Show 1 now")) << label("Control.GetLabel(11)");
   EXPECT_EQ("2", label("Container(11).NumItems"));
-  Capture(m_xvfb.Display(), shots / "guide-osd.png");
+  Capture(m_xvfb.Display(), Shots / "guide-osd.png");
   Key("Escape");
   EXPECT_TRUE(LogShows("------ Window Deinit (DialogPVRGuideOSD.xml) ------", 1, 30s));
 
@@ -269,8 +313,7 @@ TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunning
       << label("Player.Title") << Log();
   EXPECT_TRUE(testsupport::Eventually([&] { return item() == "Show 2 now / Plot 2"; }, 30s))
       << item();
-  fs::create_directories("/tmp/shots-tvguide");
-  Capture(m_xvfb.Display(), "/tmp/shots-tvguide/play-key.png");
+  Capture(m_xvfb.Display(), Shots / "play-key.png");
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
@@ -280,8 +323,6 @@ TEST_F(LiveTvGuideOnDisplayTest, ThePlayKeyStartsLiveTvAndTheItemShowsTheRunning
 // with the channel beside it; once it ends, the next one's title.
 TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnceItEnds)
 {
-  const fs::path shots = "/tmp/shots-tvguide";
-  fs::create_directories(shots);
   fs::create_directories(m_root / "tv");
   // Longer than the programme left: the channel ends with its file.
   ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c1.ts"), 150));
@@ -314,8 +355,8 @@ TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnc
   EXPECT_EQ("Channel 1", label("Player.Title"));
   std::this_thread::sleep_for(1s);
   const auto title = [&](const std::string& name) {
-    const fs::path shot = shots / (name + ".png");
-    const fs::path crop = shots / (name + "-title.png");
+    const fs::path shot = Shots / (name + ".png");
+    const fs::path crop = Shots / (name + "-title.png");
     const CScreen screen = Capture(m_xvfb.Display(), shot);
     // The skin's title line (1520x70 at 200,790 of 1920x1080), scaled.
     const auto x = [&](int v) { return std::to_string(v * screen.width / 1920); };
@@ -331,7 +372,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnc
   // and the back-end's signal is full; both bars in the skin's accent.
   EXPECT_EQ("100 %", label("PVR.ActStreamSignal"));
   {
-    const CScreen screen = Capture(m_xvfb.Display(), shots / "info-bars.png");
+    const CScreen screen = Capture(m_xvfb.Display(), Shots / "info-bars.png");
     const auto accent = [&](int x, int y) {
       const Rgb p = screen.At(x / 1920.0, y / 1080.0);
       return p[2] > 200 && p[0] < 120;
@@ -359,8 +400,6 @@ TEST_F(LiveTvGuideOnDisplayTest, TheInfoKeyShowsTheRunningProgrammeAndTheNextOnc
 // has its heading and calls its switch what it is.
 TEST_F(LiveTvGuideOnDisplayTest, TheGuideOsdAndTheTimerDialogDrawTheirOwnTexts)
 {
-  const fs::path shots = "/tmp/shots-tvguide";
-  fs::create_directories(shots);
   fs::create_directories(m_root / "tv");
   ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c1.ts"), 60));
   const time_t now = std::time(nullptr);
@@ -404,7 +443,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideOsdAndTheTimerDialogDrawTheirOwnTexts)
     std::erase_if(squeezed, [](unsigned char c) { return std::isspace(c) != 0; });
     return testsupport::Eventually(
         [&] {
-          const fs::path shot = shots / (name + ".png");
+          const fs::path shot = Shots / (name + ".png");
           Capture(m_xvfb.Display(), shot);
           shown = TextIn(shot, left, top, width, height, onAccent);
           return shown.find(squeezed) != std::string::npos;
@@ -446,6 +485,136 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideOsdAndTheTimerDialogDrawTheirOwnTexts)
   EXPECT_EQ(0, program.Wait(90s)) << Log();
 }
 
+// Back from the guide, the timers and the recordings opened from the TV
+// channels goes to the channels, not to Home.
+TEST_F(LiveTvGuideOnDisplayTest, BackFromTheGuideTimersAndRecordingsGoesToTheChannels)
+{
+  ASSERT_NO_FATAL_FAILURE(WriteChannelsAndShows(2, false));
+  ASSERT_NO_FATAL_FAILURE(TurnOnWithChannelListKey());
+  const auto backToChannels = [&](int times) {
+    Key("Escape");
+    EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(tvchannels)"); }, 20s))
+        << Log();
+    EXPECT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", times, 30s)) << Log();
+    EXPECT_FALSE(Bool("Window.IsActive(home)"));
+  };
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  ASSERT_NO_FATAL_FAILURE(OpenTheGuide());
+  ASSERT_NO_FATAL_FAILURE(backToChannels(2));
+  // The timers button, and back.
+  Key("Up");
+  ASSERT_TRUE(MoveTo(32, "Right"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRTimers.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(backToChannels(3));
+  // The recordings button, and back.
+  Key("Up");
+  ASSERT_TRUE(MoveTo(33, "Right"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(backToChannels(4));
+  // From the channels Back leads home, where they were opened from.
+  Key("Escape");
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 20s));
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// Channel 1 records now and a programme of channel 2 gets a timer by the
+// record key: the guide and the channel list mark both as drawn (the
+// recording red, the timer in the accent colour), and the recordings window
+// shows a recording's length.
+TEST_F(LiveTvGuideOnDisplayTest, TheListsMarkTimersAndRecordingsAndShowTheirLength)
+{
+  fs::create_directories(m_root / "tv/recordings");
+  const time_t now = std::time(nullptr);
+  ASSERT_NO_FATAL_FAILURE(WriteChannelsAndShows(2, false));
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/recordings/news.ts"), 10));
+  m_root.Write("tv/recordings/news.xml",
+               "<recording><title>Evening News</title><channel>Channel 1</channel>"
+               "<start>20270105100000 +0000</start><duration>2730</duration><playcount>0"
+               "</playcount><lastposition>0</lastposition></recording>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnWithChannelListKey());
+  // Channel 1 records since a minute ago: index, channel, start, end, type,
+  // state, title.
+  testsupport::WriteFile(UserData() / "addon_data/pvr.pemtar.filetv/timers.txt",
+                         "1 " + std::to_string(FileTvChannelUid("c1")) + " " +
+                             std::to_string(now - 60) + " " + std::to_string(now + 3600) +
+                             " 1 1 Show 1 now\n");
+  const auto label = [&](const std::string& info) { return Label(info); };
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("PVR.IsRecording"); }, 60s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenTheGuide());
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return label("Control.GetLabel(10)") == "Show 1 now"; }, 20s))
+      << Log();
+  Key("Down");
+  Key("Right");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return label("Control.GetLabel(10)") == "Show 2 later"; }, 20s));
+  const fs::path timers = UserData() / "addon_data/pvr.pemtar.filetv/timers.txt";
+  Key("r");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(timers).find("Show 2 later") != std::string::npos; }, 30s))
+      << Log();
+  // The focus on the first row: its running programme red, the second
+  // row's timer in the accent colour.
+  Key("Up");
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        return AnyIn(screen, {384, 336, 1824, 366}, Red) &&
+               AnyIn(screen, {384, 406, 1824, 436}, Accent);
+      },
+      30s))
+      << "no marks in the guide" << Log();
+  Capture(m_xvfb.Display(), Shots / "marks-guide.png");
+
+  // The channels, each with its mark.
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 2, 30s)) << Log();
+  const std::string first = "Container(50).ListItemAbsolute(0).Property(";
+  const std::string second = "Container(50).ListItemAbsolute(1).Property(";
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return label(first + "isrecording)") == "true" && label(second + "hastimer)") == "true";
+      },
+      30s))
+      << label(first + "isrecording)") << "/" << label(second + "hastimer)");
+  EXPECT_EQ("", label(second + "isrecording)"));
+  EXPECT_EQ("", label(first + "hastimer)"));
+  // The first row's recording mark as drawn: red beside its number.
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        return AnyIn(screen, {220, 204, 248, 232}, Red);
+      },
+      20s))
+      << "no red mark";
+  Capture(m_xvfb.Display(), Shots / "marks-channels.png");
+
+  // The recordings, with their length.
+  Key("Up");
+  ASSERT_TRUE(MoveTo(33, "Right"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRRecordings.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return label("Container(50).ListItem.Label") == "Evening News"; }, 30s))
+      << label("Container(50).ListItem.Label");
+  EXPECT_EQ("45:30", label("Container(50).ListItem.Property(duration)"));
+  Capture(m_xvfb.Display(), Shots / "recordings.png");
+
+  // Quitting while channel 1 records asks first.
+  Key("ctrl+q");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 20s)) << Log();
+  ASSERT_TRUE(MoveTo(11, "Right"));
+  Key("Return");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
 TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)
 {
   fs::create_directories(m_root / "tv");
@@ -472,10 +641,7 @@ TEST_F(LiveTvGuideOnDisplayTest, ARecordedProgrammeOffersToDeleteItsTimer)
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Launch(program));
-  Key("F5");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
-  Key("g");
-  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenTheGuide());
   ASSERT_TRUE(
       testsupport::Eventually([&] { return label("Control.GetLabel(10)") == "Show now"; }, 20s))
       << Log();

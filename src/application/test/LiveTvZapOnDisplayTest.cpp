@@ -1,14 +1,17 @@
 // Zapping in the built program over the shipped File TV back-end, three
 // channels of one plain colour and one tone each (green 440 Hz, blue 880 Hz,
 // red 1320 Hz), so that the screen's centre and the sink's sound tell them
-// apart: a switch goes from the old picture straight to the new one, with
-// nothing in between and no ERROR; a burst of presses ends on one channel
-// that the picture, the sound and the client's report all name; a client's
-// Player.Open of another channel switches the running stream.
+// apart, and a radio channel of sound alone: a switch goes from the old
+// picture straight to the new one, with nothing in between and no ERROR,
+// names the channel, and the client's report changes with the new picture;
+// a burst of presses ends on one channel that the picture, the sound and the
+// client's report all name; a client's Player.Open of another channel
+// switches the running stream; the radio has a screen of its own.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -37,6 +40,12 @@ protected:
                             std::string("color=c=") + colour + ":s=640x360:r=25:d=120", 120,
                             "1500k", tone, name));
     }
+    // And a radio channel: a file of sound alone.
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "sine=frequency=660:sample_rate=48000:duration=120", "-c:a",
+                                       "mp2", "-metadata", "service_name=Wave Radio", "-f",
+                                       "mpegts", "-y", m_root.Path("tv/d.ts")},
+                                      "", "", false, 120s));
     ASSERT_NO_FATAL_FAILURE(SoundToFile("zap.wav"));
     ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
     m_port = testsupport::FreeLoopbackPort();
@@ -103,13 +112,6 @@ protected:
     return channel.empty() ? reply : channel;
   }
 
-  CVariant Call(const std::string& method, const std::string& params)
-  {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port, {apptest::Request(method, params)}, m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString());
-  }
-
   int ChannelId(const std::string& label)
   {
     const CVariant list = Call("PVR.GetChannels",
@@ -173,6 +175,91 @@ TEST_F(LiveTvZapOnDisplayTest, QuickPressesEndOnOneChannelThatEverythingNames)
   const CRecording sound = LongestRecording();
   ASSERT_GT(sound.Seconds(), 4.0);
   EXPECT_NEAR(1320.0, sound.Frequency(sound.Seconds() - 2.0, sound.Seconds() - 0.5), 40.0);
+}
+
+// A client asking what plays is told the new channel as its first picture
+// shows, within 100 ms either way.
+TEST_F(LiveTvZapOnDisplayTest, TheClientsItemChangesWithTheNewPicture)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(PlayGreen(program));
+  std::string out;
+  ASSERT_EQ(0,
+            testsupport::RunToolForOutput(
+                {"/usr/bin/python3",
+                 std::string(PEMTAR_SOURCE_DIR) + "/src/application/test/JsonRpcTcpClient.py",
+                 "zapped", std::to_string(m_port), m_xvfb.Display(), m_window, "Page_Up", "blue"},
+                out))
+      << out;
+  // Each moment is known to lie between two times; the two lie no more
+  // than 100 ms apart.
+  const CVariant first = apptest::Json(out);
+  ASSERT_TRUE(first.isMember("frame") && first.isMember("item")) << out;
+  const auto at = [&](const char* moment, unsigned bound) {
+    return first[moment][bound].asDouble();
+  };
+  EXPECT_LE(std::max({0.0, at("item", 0) - at("frame", 1), at("frame", 0) - at("item", 1)}), 0.1)
+      << out;
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// A switch by key names the channel it went to. Then to the radio channel
+// by keys (out to Home, its Radio entry, the channel): the radio's own
+// screen takes the last picture's place within 2 s and names the channel,
+// and one player plays; a client's switch from TV to radio ends the same.
+TEST_F(LiveTvZapOnDisplayTest, EachSwitchNamesTheChannelAndRadioHasItsOwnScreen)
+{
+  const fs::path shots = "/tmp/shots-livetv-zap";
+  fs::create_directories(shots);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(PlayGreen(program));
+  Key("Page_Up");
+  EXPECT_TRUE(ScreenReads("1013x47+133+48", "blue", 5s)) << Log();
+  Capture(m_xvfb.Display(), shots / "tv-switch.png");
+
+  const auto radioScreen = [&](size_t times, const char* shot) {
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(LogShows("------ Window Init (MusicVisualisation.xml) ------", times, 30s))
+        << Log();
+    // The last picture goes, and stays gone.
+    EXPECT_TRUE(testsupport::Eventually([&] { return CentreColour() != "blue"; }, 2s));
+    EXPECT_LE(std::chrono::steady_clock::now() - asked, 4s);
+    const std::vector<std::string> seen = ColoursFor(2s);
+    EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), "blue"))
+        << testing::PrintToString(seen);
+    EXPECT_TRUE(ScreenReads("1067x67+107+387", "WaveRadio", 10s));
+    Capture(m_xvfb.Display(), shots / shot);
+    const CVariant players = Call("Player.GetActivePlayers", "{}")["result"];
+    ASSERT_EQ(1u, players.size()) << players.asString();
+    EXPECT_EQ("audio", players[0u]["type"].asString());
+  };
+
+  // Out of full screen (the channel plays on), Radio, its channel.
+  Key("BackSpace");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 20s));
+  ASSERT_TRUE(MoveTo(105));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(LabelIs("Container(50).ListItem.Label", "Wave Radio")) << Log();
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(radioScreen(1, "radio-by-keys.png"));
+
+  // A client: back to blue full screen, then to the radio.
+  const CVariant radio = Call("PVR.GetChannels", R"({"channelgroupid":"allradio"})");
+  const int radioId = static_cast<int>(radio["result"]["channels"][0u]["channelid"].asInteger());
+  EXPECT_EQ("OK", Call("Player.Open", R"({"item":{"channelid":)" +
+                                          std::to_string(ChannelId("blue")) + "}}")["result"]
+                      .asString());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 2, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return CentreColour() == "blue"; }, 30s));
+  EXPECT_EQ("OK", Call("Player.Open",
+                       R"({"item":{"channelid":)" + std::to_string(radioId) + "}}")["result"]
+                      .asString());
+  ASSERT_NO_FATAL_FAILURE(radioScreen(2, "radio-by-client.png"));
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
 TEST_F(LiveTvZapOnDisplayTest, AClientsOpenOfAnotherChannelSwitchesTheStream)

@@ -182,6 +182,8 @@ TEST_F(PVRMaintenanceOnDisplayTest, ShuttingDownOrQuittingAsksBeforeEndingARecor
   EXPECT_TRUE(LabelIs("Control.GetLabel(9)",
                       "\"Evening News\" on Channel 1 is being recorded. Power down anyway?"))
       << Label("Control.GetLabel(9)");
+  EXPECT_EQ("Power down now?", Label("Control.GetLabel(1)"));
+  EXPECT_EQ("Power down", Label("Control.GetLabel(11)"));
   std::this_thread::sleep_for(1s);
   Capture(m_xvfb.Display(), Shots / "power-asks.png");
 
@@ -193,13 +195,15 @@ TEST_F(PVRMaintenanceOnDisplayTest, ShuttingDownOrQuittingAsksBeforeEndingARecor
   EXPECT_TRUE(Bool("PVR.IsRecording"));
   EXPECT_TRUE(m_logind.Actions().empty());
 
-  // Quitting ends the back-end's recording as well: the same question; no
-  // keeps the program, yes quits it.
+  // Quitting ends the back-end's recording as well: the question, in the
+  // words of quitting; no keeps the program, yes quits it.
   Key("ctrl+q");
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2, 20s)) << Log();
   EXPECT_TRUE(LabelIs("Control.GetLabel(9)",
-                      "\"Evening News\" on Channel 1 is being recorded. Power down anyway?"))
+                      "\"Evening News\" on Channel 1 is being recorded. Quit anyway?"))
       << Label("Control.GetLabel(9)");
+  EXPECT_EQ("Quit now?", Label("Control.GetLabel(1)"));
+  EXPECT_EQ("Quit", Label("Control.GetLabel(11)"));
   std::this_thread::sleep_for(1s);
   Capture(m_xvfb.Display(), Shots / "quit-asks.png");
   Key("Return");

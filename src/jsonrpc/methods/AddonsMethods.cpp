@@ -197,7 +197,7 @@ CallStatus AddonsMethods::GetAddonDetails(const std::string& /*method*/,
 
 CallStatus AddonsMethods::SetAddonEnabled(const std::string& /*method*/,
                                           ITransportLayer* /*transport*/, IClient* /*client*/,
-                                          const CVariant& parameterObject, CVariant& /*result*/)
+                                          const CVariant& parameterObject, CVariant& result)
 {
   AddonPtr addon;
   if (!FindAddon(parameterObject, false, addon))
@@ -212,6 +212,20 @@ CallStatus AddonsMethods::SetAddonEnabled(const std::string& /*method*/,
     disable = !manager.IsAddonDisabled(id);
   else
     return InvalidParams;
+  // An add-on that cannot run before a setting is given would be enabled
+  // and dropped again: the client is told what is missing instead.
+  if (!disable && manager.IsAddonDisabled(id))
+  {
+    const std::string missing = addon->MissingSetting();
+    if (!missing.empty())
+    {
+      result["method"] = "Addons.SetAddonEnabled";
+      result["message"] = TextUtils::Format(
+          "%s needs its setting \"%s\" set before it can be enabled", addon->Name().c_str(),
+          ADDON::SettingLabel(*addon, missing).c_str());
+      return InvalidParams;
+    }
+  }
   // The manager refuses what must stay on (the skin or language in use).
   const bool done = disable ? manager.DisableAddon(id) : manager.EnableAddon(id);
   return done ? Acknowledged : InvalidParams;

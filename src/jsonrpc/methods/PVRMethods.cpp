@@ -234,6 +234,8 @@ CallStatus CPVRMethods::GetChannelGroups(const std::string& /*method*/,
                                          ITransportLayer* /*transport*/, IClient* /*client*/,
                                          const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRChannelGroupsContainer> container = StartedPart(
       &CPVRManager::ChannelGroupsRef);
   if (container == nullptr)
@@ -256,6 +258,8 @@ CallStatus CPVRMethods::GetChannelGroupDetails(const std::string& /*method*/,
                                                ITransportLayer* /*transport*/, IClient* /*client*/,
                                                const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   ChannelGroupRef group;
   const CallStatus status = FindGroup(parameterObject["channelgroupid"], group);
   if (status != Success)
@@ -268,6 +272,8 @@ CallStatus CPVRMethods::GetChannels(const std::string& /*method*/, ITransportLay
                                     IClient* /*client*/, const CVariant& parameterObject,
                                     CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   ChannelGroupRef group;
   const CallStatus status = FindGroup(parameterObject["channelgroupid"], group);
   if (status != Success)
@@ -285,6 +291,8 @@ CallStatus CPVRMethods::GetChannelDetails(const std::string& /*method*/,
                                           ITransportLayer* /*transport*/, IClient* /*client*/,
                                           const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   ChannelRef channel;
   const CallStatus status = FindChannel(parameterObject["channelid"], channel);
   if (status != Success)
@@ -300,6 +308,8 @@ CallStatus CPVRMethods::GetBroadcasts(const std::string& /*method*/, ITransportL
                                       IClient* /*client*/, const CVariant& parameterObject,
                                       CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   ChannelRef channel;
   const CallStatus status = FindChannel(parameterObject["channelid"], channel);
   if (status != Success)
@@ -425,6 +435,8 @@ CallStatus CPVRMethods::GetTimers(const std::string& /*method*/, ITransportLayer
                                   IClient* /*client*/, const CVariant& parameterObject,
                                   CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRTimers> timers = StartedPart(&CPVRManager::TimersRef);
   if (timers == nullptr)
     return FailedToExecuteMethod;
@@ -440,6 +452,8 @@ CallStatus CPVRMethods::GetTimerDetails(const std::string& /*method*/,
                                         ITransportLayer* /*transport*/, IClient* /*client*/,
                                         const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRTimers> timers = StartedPart(&CPVRManager::TimersRef);
   if (timers == nullptr)
     return FailedToExecuteMethod;
@@ -456,6 +470,8 @@ CallStatus CPVRMethods::GetRecordings(const std::string& /*method*/, ITransportL
                                       IClient* /*client*/, const CVariant& parameterObject,
                                       CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRRecordings> recordings = StartedPart(&CPVRManager::RecordingsRef);
   if (recordings == nullptr)
     return FailedToExecuteMethod;
@@ -470,6 +486,8 @@ CallStatus CPVRMethods::GetRecordingDetails(const std::string& /*method*/,
                                             ITransportLayer* /*transport*/, IClient* /*client*/,
                                             const CVariant& parameterObject, CVariant& result)
 {
+  if (Started() == nullptr)
+    return FailedToExecuteMethod;
   const std::shared_ptr<CPVRRecordings> recordings = StartedPart(&CPVRManager::RecordingsRef);
   if (recordings == nullptr)
     return FailedToExecuteMethod;

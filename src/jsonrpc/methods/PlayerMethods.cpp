@@ -216,13 +216,15 @@ int PlayerMethods::ActivePlayerTypes()
 {
   int types = PlayerNone;
   const PlayerMethodsState state = Services()->state();
-  if (state.playing && state.hasVideo)
+  // A radio channel is one audio player, even over a stream with a picture.
+  const bool radio = Services()->playingRadioChannel();
+  if (radio)
+    types |= PlayerAudio;
+  else if (state.playing && state.hasVideo)
     types |= PlayerVideo;
   else if (Services()->playingTvChannel() || Services()->playingRecording())
     types |= PlayerVideo;
-  if (state.playing && !state.hasVideo && state.hasAudio)
-    types |= PlayerAudio;
-  else if (Services()->playingRadioChannel())
+  if (!radio && state.playing && !state.hasVideo && state.hasAudio)
     types |= PlayerAudio;
   if (CGUIWindowManager::GetInstance().IsWindowActive(WindowSlideshow, true))
     types |= PlayerPicture;

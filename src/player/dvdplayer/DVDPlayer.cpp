@@ -1405,6 +1405,13 @@ void CDVDPlayer::HandleMessages()
       else if (player == StreamPlayerNumber::Video)
         m_CurrentVideo.started = true;
       CLog::Log(LOGDEBUG, "CDVDPlayer::HandleMessages - player started %d", player);
+      if (m_switchedChannelPending &&
+          (player == StreamPlayerNumber::Video ||
+           (player == StreamPlayerNumber::Audio && m_CurrentVideo.id < 0)))
+      {
+        m_switchedChannelPending = false;
+        GetServices<DVDPlayerServices>()->switchedChannelShows();
+      }
     }
     else if (message->IsType(CDVDMsg::PLAYER_STATE_STAMP))
     {
@@ -3312,6 +3319,7 @@ void CDVDPlayer::SwitchChannel(CDVDMsg& message)
   if (!switched)
     return;
   CLog::Log(LOGDEBUG, "CDVDPlayer::SwitchChannel - switched, reopening the demuxer");
+  m_switchedChannelPending = true;
   // The old channel's queued packets are dropped, not played out: waiting
   // behind them would hold the new channel's first picture for seconds.
   FlushStreams(false, true, true, NOPTS_VALUE);

@@ -334,6 +334,8 @@ private:
   std::atomic<bool> m_hasVideo{false};
   std::atomic<bool> m_hasAudio{false};
   bool m_demuxerPausePending = false;
+  // A channel switch waits for the new channel's first picture (or sound).
+  bool m_switchedChannelPending = false;
   std::atomic<bool> m_subtitlesVisible{false};
   // Whether the busy wait ended by the user's cancel.
   std::atomic<bool> m_openCancelled{false};

@@ -59,6 +59,11 @@ struct DVDPlayerServices
   // thread) and the manager takes it as the playing item ahead of its
   // stream. Empty: false (the player does not switch).
   CServiceSlot<bool(const std::shared_ptr<PVR::CPVRChannel>& channel)> previewChannelSwitch;
+  // Filled by: pvr (WirePVR).
+  // The first picture of the channel a switch went to is out (its first
+  // sound, for a channel without pictures): the playing item becomes that
+  // channel's. Player thread; it does not wait. Empty: nothing.
+  CServiceSlot<void()> switchedChannelShows;
   // Filled by: application (WireApplication).
   // The current item is a stack: seeks it by that many seconds from the
   // application's time (this player may be replaced meanwhile) and true.

@@ -5,6 +5,7 @@
 #include "core/Exception.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "core/VRINTinyXML.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/ZeroconfDirectoryServices.h"
 #include "gui/LocalizeStrings.h"
@@ -195,6 +196,30 @@ bool CPVRClient::Autoconfigure()
     m_declinedServices.push_back(found.path);
   }
   return false;
+}
+
+std::string CPVRClient::MissingSetting()
+{
+  if (!m_bNeedsConfiguration || !HasSettings())
+    return "";
+  std::string first;
+  std::string required;
+  ADDON::ForEachSetting(GetSettingsXML(), [&](const TiXmlElement& setting) {
+    const char* id = setting.Attribute("id");
+    const char* type = setting.Attribute("type");
+    if (id == nullptr || *id == '\0' || type == nullptr || std::strcmp(type, "lsep") == 0 ||
+        std::strcmp(type, "sep") == 0 || std::strcmp(type, "action") == 0)
+      return true;
+    if (first.empty())
+      first = id;
+    const char* fallback = setting.Attribute("default");
+    if (fallback == nullptr || *fallback == '\0')
+      required = id;
+    return required.empty();
+  });
+  if (!HasUserSettings())
+    return !required.empty() ? required : first;
+  return !required.empty() && GetSetting(required).empty() ? required : "";
 }
 
 void CPVRClient::ResetProperties(int clientId)

@@ -94,6 +94,10 @@ public:
 
   // Descriptor attributes of the zeroconf auto-configuration.
   bool NeedsConfiguration() const { return m_bNeedsConfiguration; }
+  // A back-end that needs configuration and has no user settings yet needs
+  // its first setting without a default (else its first setting); one that
+  // has them still needs that setting while it is empty.
+  std::string MissingSetting() override;
   const std::string& ZeroconfType() const { return m_strAvahiType; }
   const std::string& ZeroconfAddressSetting() const { return m_strAvahiIpSetting; }
   const std::string& ZeroconfPortSetting() const { return m_strAvahiPortSetting; }

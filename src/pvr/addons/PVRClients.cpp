@@ -1,6 +1,9 @@
 #include "pvr/addons/PVRClients.h"
 
 #include "addons/AddonDatabase.h"
+#include "application/lib/AppMessage.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
@@ -29,6 +32,11 @@ namespace
 ClientRef AsClient(const ADDON::AddonPtr& addon)
 {
   return std::dynamic_pointer_cast<CPVRClient>(addon);
+}
+
+std::string Localized(int id)
+{
+  return GetServices<LocalizedStringServices>()->getLocalizedString(static_cast<uint32_t>(id));
 }
 
 } // namespace
@@ -286,6 +294,9 @@ bool CPVRClients::UpdateAddons()
     if (!disable)
     {
       ClientRef client = AsClient(addon);
+      // Only a back-end never set up: one with settings of its own (a found
+      // server's address, say) runs as it is; an enable by the user or a
+      // client asks for a missing setting first.
       unset = client && client->NeedsConfiguration() && client->HasSettings() &&
               !client->HasUserSettings();
       disable = unset;
@@ -296,8 +307,7 @@ bool CPVRClients::UpdateAddons()
       // Otherwise the user's enable would undo itself without a word.
       if (unset)
         CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Warning, addon->Name(),
-                                              CLocalizeStrings::GetApplicationStrings().Get(19255),
-                                              8000);
+                                              Localized(19255), 8000);
       manager.DisableAddon(addon->ID());
       if (unset)
         CGUIWindowManager::GetInstance().SendThreadMessage(
@@ -319,7 +329,9 @@ bool CPVRClients::UpdateAddons()
   }
   if (notify)
   {
-    CGUIDialogOK::ShowAndGetInput(CVariant{19271}, CVariant{19272});
+    // Told, never asked: no thread of live TV waits for someone at the screen.
+    CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Warning, Localized(19271),
+                                          Localized(19272), 10000);
     CSettings::Get().SetBool(CSettings::SETTING_PVRMANAGER_ENABLED, false);
     CGUIMessage message(GuiMsgUpdate, WindowSettingsMyPvr, 0);
     CGUIWindowManager::GetInstance().SendThreadMessage(message, WindowSettingsMyPvr);
@@ -401,7 +413,8 @@ bool CPVRClients::UpdateAndInitialiseClients()
     {
       dropped.push_back(addon);
       if (ManagerActive())
-        CGUIDialogOK::ShowAndGetInput(CVariant{24070}, CVariant{16029});
+        CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, addon->Name(),
+                                              Localized(24070), 10000);
     }
   }
 
@@ -494,9 +507,13 @@ void CPVRClients::NotifyNoClients()
 {
   if (!ManagerActive())
     return;
-  CGUIDialogOK::ShowAndGetInput(CVariant{19240}, CVariant{19241});
-  CGUIWindowManager::GetInstance().ActivateWindow(
-      WindowAddonBrowser, {"addons://disabled/vrin.pvrclient", "return"}, false, false);
+  // Told and shown, not asked: this thread goes on at once, so a back-end
+  // enabled meanwhile (by a client, with nobody at the screen) is created.
+  CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Warning, Localized(19240),
+                                        Localized(19241), 10000);
+  MIVO::MESSAGING::CAppMessenger::Get().PostMsg(
+      MIVO::MESSAGING::AppMessage(MIVO::MESSAGING::AppMsgActivateWindow, WindowAddonBrowser, 0,
+                                  nullptr, "", {"addons://disabled/vrin.pvrclient", "return"}));
 }
 
 bool CPVRClients::RestartOrStopClient(const ADDON::AddonPtr& addon, bool restart)
@@ -560,6 +577,12 @@ void CPVRClients::Process()
         CScopedLock lock(m_critSection);
         notice = m_bNoAddonWarningDisplayed;
       }
+      // From here on an enabled or disabled back-end restarts the manager,
+      // also while the user is told there is none.
+      {
+        CScopedLock lock(m_critSection);
+        m_bRestartManagerOnAddonChanged = true;
+      }
       if (!AnyClientEnabled() && !notice)
       {
         if (AutoconfigureAll())
@@ -567,13 +590,11 @@ void CPVRClients::Process()
           CScopedLock lock(m_critSection);
           m_bNoAddonWarningDisplayed = true;
         }
-        else
+        else if (!AnyClientEnabled())
         {
           NotifyNoClients();
         }
       }
-      CScopedLock lock(m_critSection);
-      m_bRestartManagerOnAddonChanged = true;
       continue;
     }
     Wait(1000);

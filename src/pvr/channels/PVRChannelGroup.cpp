@@ -286,7 +286,8 @@ bool CPVRChannelGroup::RemoveDeletedChannels(const CPVRChannelGroup& source)
     if (IsAllChannelsGroup())
     {
       GetServices<PVRChannelsServices>()->removeFromOtherGroups(*channel);
-      channel->Delete();
+      if (!ListedAsOtherKind(key))
+        channel->Delete();
     }
     m_sortedMembers.erase(it);
     m_bChanged = true;

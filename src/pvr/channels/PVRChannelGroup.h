@@ -159,6 +159,9 @@ protected:
   void AppendMember(const ChannelRef& channel, unsigned int number, unsigned int subNumber);
   // A member's hidden flag was set from outside the hide and unhide calls.
   virtual void HiddenChanged(bool /*bHidden*/) {}
+  // A member that left this kind's list is listed as the other kind now:
+  // its stored row stays, for the other kind to take over.
+  virtual bool ListedAsOtherKind(const ChannelKey& /*key*/) const { return false; }
 
   bool m_bRadio = false;
   int m_iGroupType = 0;

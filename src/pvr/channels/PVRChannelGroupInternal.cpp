@@ -12,6 +12,7 @@
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace PVR
@@ -118,7 +119,39 @@ bool CPVRChannelGroupInternal::Update()
   source->m_bPreventSortAndRenumber = true;
   if (!source->FetchFromClients())
     return false;
-  return MergeMembers(*source);
+  // A channel may leave this kind's list because it turned into the other
+  // kind (a TV channel made radio): it is then the same channel, not a
+  // deleted one.
+  bool left = false;
+  {
+    const PVR_CHANNEL_GROUP_MEMBERS delivered = source->Members();
+    CScopedLock lock(m_critSection);
+    left = std::any_of(m_members.begin(), m_members.end(),
+                       [&](const auto& member) { return delivered.count(member.first) == 0; });
+  }
+  std::set<ChannelKey> otherKind;
+  if (left)
+  {
+    auto other = std::make_shared<CPVRChannelGroupInternal>(!IsRadio());
+    other->m_bPreventSortAndRenumber = true;
+    if (other->FetchFromClients())
+      for (const auto& [key, member] : other->Members())
+        otherKind.insert(key);
+  }
+  {
+    CScopedLock lock(m_critSection);
+    m_otherKind = std::move(otherKind);
+  }
+  const bool merged = MergeMembers(*source);
+  CScopedLock lock(m_critSection);
+  m_otherKind.clear();
+  return merged;
+}
+
+bool CPVRChannelGroupInternal::ListedAsOtherKind(const ChannelKey& key) const
+{
+  CScopedLock lock(m_critSection);
+  return m_otherKind.count(key) != 0;
 }
 
 bool CPVRChannelGroupInternal::MergeMembers(CPVRChannelGroup& source)

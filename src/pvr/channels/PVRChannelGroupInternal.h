@@ -2,6 +2,8 @@
 
 #include "pvr/channels/PVRChannelGroup.h"
 
+#include <set>
+
 namespace PVR
 {
 
@@ -44,9 +46,13 @@ public:
 protected:
   std::shared_ptr<CPVRChannelGroupInternal> AllChannels() const override;
   void HiddenChanged(bool bHidden) override;
+  bool ListedAsOtherKind(const ChannelKey& key) const override;
 
 private:
   int m_iHiddenChannels = 0;
+  // During an update: the other kind's channels, fetched when a member left
+  // this kind's list.
+  std::set<ChannelKey> m_otherKind;
 };
 
 } // namespace PVR

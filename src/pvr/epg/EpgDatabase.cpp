@@ -185,9 +185,14 @@ bool CEpgDatabase::Delete(const CEpg& table)
               table.EpgID());
     return false;
   }
+  // Its broadcasts and scan time go with it: a later guide given the same
+  // id would otherwise take them for its own.
   Filter filter;
   filter.AppendWhere(PrepareSQL("idEpg = %u", table.EpgID()));
-  return DeleteValues("epg", filter);
+  // The guide's own row goes last, so a delete cut short leaves it to be
+  // deleted again.
+  return DeleteValues("epgtags", filter) && DeleteValues("lastepgscan", filter) &&
+         DeleteValues("epg", filter);
 }
 
 bool CEpgDatabase::DeleteExpiredBroadcasts()
@@ -477,7 +482,10 @@ bool CEpgDatabase::StoreGuides(const std::map<int, std::shared_ptr<CEpg>>& table
 
 int CEpgDatabase::MaxGuideId()
 {
-  const std::string value = GetSingleValue("SELECT MAX(idEpg) FROM epg");
+  // Rows a guide left behind in an older store still hold its id.
+  const std::string value = GetSingleValue(
+      "SELECT MAX(id) FROM (SELECT MAX(idEpg) AS id FROM epg UNION ALL SELECT MAX(idEpg) FROM "
+      "epgtags UNION ALL SELECT MAX(idEpg) FROM lastepgscan) AS ids");
   return value.empty() ? 0 : std::atoi(value.c_str());
 }
 

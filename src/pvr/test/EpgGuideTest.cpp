@@ -492,7 +492,7 @@ TEST_F(PVRAddonUpgradeTest, AnUpdateRefusedWhilePlayingIsInstalledOnceNothingPla
   EXPECT_TRUE(CanInstall());
 }
 
-TEST_F(PVRAddonUpgradeTest, AnUpgradeWhoseReloadFailsStopsTheManager)
+TEST_F(PVRAddonUpgradeTest, AnUpgradeWhoseReloadFailsTriesAgainUntilItLoads)
 {
   StartManager();
   CSettings::Get().SetInt(CSettings::SETTING_GENERAL_ADDONUPDATES, 0);
@@ -500,20 +500,26 @@ TEST_F(PVRAddonUpgradeTest, AnUpgradeWhoseReloadFailsStopsTheManager)
   ASSERT_TRUE(CAddonInstaller::GetInstance().InstallFromArchive(NewerPackage()));
   ASSERT_TRUE(testsupport::Eventually(
       [] { return !CAddonInstaller::GetInstance().HasJobFor("pvr.pemtar.filetv"); }, 20s));
-  // "TV" is gone once the manager restarts: its groups cannot load.
-  ASSERT_TRUE(fs::remove(m_databaseFolder.Path("TV29.db")));
+  // "TV" is no store once the manager restarts: its groups cannot load.
+  const std::string store = m_databaseFolder.Path("TV29.db");
+  ASSERT_TRUE(fs::remove(store));
+  std::ofstream(store) << std::string(8192, 'x');
   ASSERT_TRUE(Play(false));
   EXPECT_TRUE(testsupport::Eventually(
       [&] {
-        return m_log.Has("PVRManager - PVR::CPVRManager::Process - could not load pvr data after "
-                         "upgrading. stopping the pvrmanager");
+        return m_log.Has("PVRManager - PVR::CPVRManager::UpgradeOutdatedAddons - failed to load "
+                         "PVR data, retrying");
       },
       30s))
       << m_log.Text();
-  EXPECT_TRUE(testsupport::Eventually(
-      [] { return PVR::CPVRManager::GetInstance().GetState() == PVR::PVRManagerState::Stopped; },
-      10s));
-  EXPECT_FALSE(m_log.Has("PVRManager - PVR::CPVRManager::UpgradeOutdatedAddons - restarted"));
+  EXPECT_EQ(PVR::PVRManagerState::Starting, PVR::CPVRManager::GetInstance().GetState());
+  // Once the store may be made anew, live TV comes back.
+  ASSERT_TRUE(fs::remove(store));
+  EXPECT_TRUE(
+      testsupport::Eventually([] { return PVR::CPVRManager::GetInstance().IsStarted(); }, 30s))
+      << m_log.Text();
+  EXPECT_TRUE(m_log.Has("PVRManager - PVR::CPVRManager::UpgradeOutdatedAddons - restarted"));
+  EXPECT_FALSE(m_log.Has("could not load pvr data after upgrading"));
 }
 
 } // namespace

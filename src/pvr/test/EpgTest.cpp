@@ -247,13 +247,26 @@ TEST_F(EpgTest, GuideRowsScanTimesAndDeletes)
   ASSERT_TRUE(Database().ReadLastScanTime(2, scan));
   EXPECT_NEAR(static_cast<double>(EPG::NowUTC()), static_cast<double>(scan), 5.0);
 
-  // Deleting a table leaves its broadcasts and scan time.
+  // Deleting a table takes its broadcasts and scan time with it; the
+  // other table keeps its own.
   const int64_t now = EPG::NowUTC();
-  auto guide = StoredGuide({Record(now, now + 60, "Stays")});
+  auto guide = StoredGuide({Record(now, now + 60, "Goes")});
+  ASSERT_TRUE(Database().StoreLastScanTime(1, false));
   CEpg one(1, "One", "client", true);
   EXPECT_TRUE(Database().Delete(one));
   EXPECT_EQ(Rows({{"2"}}), EpgSql("SELECT idEpg FROM epg"));
-  EXPECT_EQ(Rows({{"Stays"}}), EpgSql("SELECT sTitle FROM epgtags"));
+  EXPECT_EQ(Rows({}), EpgSql("SELECT sTitle FROM epgtags"));
+  EXPECT_EQ(Rows({{"2"}}), EpgSql("SELECT idEpg FROM lastepgscan"));
+  // Rows an older store left behind keep their id from being handed out.
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", EpgFile(),
+                                     "INSERT INTO epgtags (idEpg, iStartTime, sTitle) VALUES (7, "
+                                     "1, 'Left'); INSERT INTO lastepgscan VALUES (9, '')"}));
+  EXPECT_EQ(9, Database().MaxGuideId());
+  ASSERT_EQ(
+      0, testsupport::RunTool({"sqlite3", EpgFile(), "DELETE FROM lastepgscan WHERE idEpg = 9"}));
+  EXPECT_EQ(7, Database().MaxGuideId());
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", EpgFile(), "DELETE FROM epgtags"}));
+  auto stays = StoredGuide({Record(now, now + 60, "Stays")});
   CEpg none(0, "None", "client", true);
   EXPECT_FALSE(Database().Delete(none));
   EXPECT_TRUE(m_log.Has("EpgDB - EPG::CEpgDatabase::Delete - invalid channel id: 0"));
@@ -930,10 +943,13 @@ TEST_F(EpgOnMysqlTest, BroadcastsAndGuidesRoundTrip)
   ASSERT_TRUE(Database().StoreLastScanTime(3, false));
   ASSERT_TRUE(Database().ReadLastScanTime(3, scan));
   EXPECT_NEAR(static_cast<double>(EPG::NowUTC()), static_cast<double>(scan), 5.0);
-  // Deleting the table of id 1 keeps its broadcasts.
+  // Deleting the table of id 1 takes its broadcasts; a broadcast left of a
+  // table without a row still keeps its id from being handed out.
+  Query("INSERT INTO epgtags (idEpg, iStartTime, iEndTime, sTitle) VALUES (8, 1, 2, 'Left')");
+  EXPECT_EQ(8, Database().MaxGuideId());
   EXPECT_TRUE(Database().Delete(loaded));
   EXPECT_EQ("2\tQueued\n3\tOther's\n", Query("SELECT idEpg, sName FROM epg ORDER BY idEpg"));
-  EXPECT_EQ("4\n", Query("SELECT COUNT(*) FROM epgtags"));
+  EXPECT_EQ("1\n", Query("SELECT COUNT(*) FROM epgtags"));
   // Every broadcast here ended in 1970.
   EXPECT_TRUE(Database().DeleteExpiredBroadcasts());
   EXPECT_EQ("0\n", Query("SELECT COUNT(*) FROM epgtags"));

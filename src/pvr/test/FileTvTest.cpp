@@ -417,16 +417,19 @@ TEST_F(FileTvDataTest, GuideFieldsAndFaultyProgrammes)
 }
 
 // Without a lineup, the folder's .ts files are the channels: numbered in
-// name order, named by the service a file announces, else by the file.
+// name order, each kind apart, named by the service a file announces, else
+// by the file; a file of sound without pictures is a radio channel.
 TEST_F(FileTvDataTest, AFolderWithoutALineupHasAChannelPerFile)
 {
   if (!testsupport::HaveTool("ffmpeg"))
     GTEST_SKIP() << "ffmpeg is not installed";
   std::filesystem::remove(m_source / "lineup.xml");
-  const auto make = [&](const std::string& name, const std::vector<std::string>& extra) {
-    std::vector<std::string> command = {
-        "ffmpeg", "-v",        "error", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2",
-        "-c:v",   "mpeg2video"};
+  const auto make = [&](const std::string& name, const std::vector<std::string>& extra,
+                        const std::vector<std::string>& input = {"-f", "lavfi", "-i",
+                                                                 "testsrc2=s=160x120:r=25:d=2",
+                                                                 "-c:v", "mpeg2video"}) {
+    std::vector<std::string> command = {"ffmpeg", "-v", "error"};
+    command.insert(command.end(), input.begin(), input.end());
     command.insert(command.end(), extra.begin(), extra.end());
     for (const char* arg : {"-f", "mpegts", "-y"})
       command.push_back(arg);
@@ -436,6 +439,9 @@ TEST_F(FileTvDataTest, AFolderWithoutALineupHasAChannelPerFile)
   ASSERT_NO_FATAL_FAILURE(make("zeta.ts", {"-metadata", "service_name=Zed One"}));
   ASSERT_NO_FATAL_FAILURE(make("alpha.TS", {"-metadata", "service_name= "}));
   ASSERT_NO_FATAL_FAILURE(make(".hidden.ts", {}));
+  ASSERT_NO_FATAL_FAILURE(
+      make("beta.ts", {"-metadata", "service_name=Wave Radio"},
+           {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "mp2"}));
   std::ofstream(m_source / "notes.txt") << "not a channel";
   std::filesystem::create_directories(m_source / "folder.ts");
   std::ofstream(m_source / "guide.xml")
@@ -448,7 +454,10 @@ TEST_F(FileTvDataTest, AFolderWithoutALineupHasAChannelPerFile)
   pvrtest::CListCollector tv, radio;
   ASSERT_EQ(PVR_RESULT_OK, client->GetChannels(tv, false));
   ASSERT_EQ(PVR_RESULT_OK, client->GetChannels(radio, true));
-  EXPECT_TRUE(radio.channels.empty());
+  ASSERT_EQ(1u, radio.channels.size());
+  EXPECT_EQ("Wave Radio", PVR::RecordText(radio.channels[0].strChannelName));
+  EXPECT_EQ(1u, radio.channels[0].iChannelNumber);
+  EXPECT_TRUE(radio.channels[0].bIsRadio);
   ASSERT_EQ(2u, tv.channels.size());
   EXPECT_EQ("Alpha From Guide", PVR::RecordText(tv.channels[0].strChannelName));
   EXPECT_EQ(1u, tv.channels[0].iChannelNumber);
@@ -463,7 +472,7 @@ TEST_F(FileTvDataTest, AFolderWithoutALineupHasAChannelPerFile)
   EXPECT_EQ("", PVR::RecordText(tv.channels[1].strStreamURL));
 
   // An empty folder has no channels to offer, and says so.
-  for (const char* name : {"zeta.ts", "alpha.TS"})
+  for (const char* name : {"zeta.ts", "alpha.TS", "beta.ts"})
     std::filesystem::remove(m_source / name);
   m_log.TakeText();
   EXPECT_EQ(PVR_RESULT_FAILED, client->StartChannelScan());

@@ -1,6 +1,7 @@
-// What the set of clients tells and asks the user, over the real OK and
-// select dialogs answered as the GUI thread runs its frames: the notices of
-// the passes, the channel scan, menu hooks and the trash.
+// What the set of clients tells and asks the user, over the real OK, select
+// and toast dialogs as the GUI thread runs its frames: the notices of the
+// passes (toasts, which no thread waits for), the channel scan, menu hooks
+// and the trash.
 #include "addons/AddonMgr.h"
 #include "addons/AddonsWiring.h"
 #include "addons/test/AddonTestFolders.h"
@@ -15,6 +16,7 @@
 #include "pvr/addons/PVRClients.h"
 #include "settings/Settings.h"
 #include "testsupport/LogCapture.h"
+#include "video/windows/test/Toasts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -66,6 +68,7 @@ protected:
     WriteWindow("DialogOK.xml", BoxBody);
     WriteWindow("DialogSelect.xml", SelectBody);
     WriteWindow("AddonBrowser.xml", "<controls/>");
+    WriteWindow("DialogKaiToast.xml", videowindowstest::ToastWindow);
     CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
     windows.Add(m_ok = new CGUIDialogOK());
     windows.Add(m_select = new CGUIDialogSelect());
@@ -76,6 +79,8 @@ protected:
     WirePVR();
     CDatabaseManager::GetInstance().Initialize(true);
     m_calls = std::filesystem::path(m_folders.Root("home")) / "temp" / "calls";
+    // What the tests before queued.
+    videowindowstest::TakeToasts(m_frames);
   }
 
   void TearDown() override
@@ -183,17 +188,19 @@ TEST_F(PVRClientsDialogTest, WithoutAnyBackEndTheUserIsToldOnce)
 
   StartManager();
   Answer(Close);
+  // Nothing while the manager is neither starting nor started.
+  CPVRClients stopped([] { return false; });
+  EXPECT_FALSE(stopped.UpdateAddons());
+  EXPECT_TRUE(videowindowstest::TakeToasts(m_frames).empty());
+  EXPECT_TRUE(CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED));
+
+  // Told in a toast, which no thread waits for, and once.
   CPVRClients clients([] { return true; });
   EXPECT_FALSE(clients.UpdateAddons());
   EXPECT_FALSE(clients.UpdateAddons());
-  EXPECT_EQ((std::vector<std::string>{Ok + "#19271|#19272"}), m_shown);
   EXPECT_FALSE(CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED));
-
-  // Nothing while the manager is neither starting nor started.
-  m_shown.clear();
-  CPVRClients stopped([] { return false; });
-  EXPECT_FALSE(stopped.UpdateAddons());
-  EXPECT_TRUE(m_shown.empty());
+  EXPECT_EQ((std::vector<std::string>{"#19271|#19272"}), videowindowstest::TakeToasts(m_frames));
+  EXPECT_TRUE(m_shown.empty()) << testing::PrintToString(m_shown);
 }
 
 TEST_F(PVRClientsDialogTest, TheFirstPassWithoutAnEnabledClientOpensTheAddonBrowser)
@@ -208,7 +215,8 @@ TEST_F(PVRClientsDialogTest, TheFirstPassWithoutAnEnabledClientOpensTheAddonBrow
       [&] { return CGUIWindowManager::GetInstance().IsWindowActive(WindowAddonBrowser); }));
   EXPECT_TRUE(RunUntil([&] { return clients.RestartsOnAddonChange(); }));
   clients.Stop();
-  EXPECT_EQ((std::vector<std::string>{Ok + "#19240|#19241"}), m_shown);
+  EXPECT_EQ((std::vector<std::string>{"#19240|#19241"}), videowindowstest::TakeToasts(m_frames));
+  EXPECT_TRUE(m_shown.empty()) << testing::PrintToString(m_shown);
 }
 
 TEST_F(PVRClientsDialogTest, ABackEndThatFailsForGoodIsDisabledWithANotice)
@@ -219,8 +227,10 @@ TEST_F(PVRClientsDialogTest, ABackEndThatFailsForGoodIsDisabledWithANotice)
   CPVRClients clients([] { return true; });
   clients.UpdateAddons();
   EXPECT_TRUE(clients.UpdateAndInitialiseClients());
-  EXPECT_EQ((std::vector<std::string>{Ok + "#24070|#16029"}), m_shown);
   EXPECT_TRUE(ADDON::CAddonMgr::GetInstance().IsAddonDisabled("pvr.broken"));
+  EXPECT_EQ((std::vector<std::string>{"pvr.broken|#24070"}),
+            videowindowstest::TakeToasts(m_frames));
+  EXPECT_TRUE(m_shown.empty()) << testing::PrintToString(m_shown);
 }
 
 TEST_F(PVRClientsDialogTest, ScansEditsHooksAndTheTrashAsk)

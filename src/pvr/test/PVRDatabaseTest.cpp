@@ -349,6 +349,53 @@ TEST_F(PVRDatabaseTest, FailuresAnswerFalse)
   EXPECT_EQ(Rows({{"3"}}), Sql("SELECT COUNT(*) FROM map_channelgroups_channels"));
 }
 
+// A stored TV channel the back-end now lists as radio, renamed and
+// renumbered: the same row, updated, with what the user set, and in the
+// groups of its new kind only.
+TEST_F(PVRDatabaseTest, AChannelThatChangesKindKeepsItsRow)
+{
+  StartDatabase();
+  m_tv = StoredAll(2);
+  auto news = std::make_shared<CPVRChannelGroup>(false, -1, "News");
+  for (int uid = 1; uid <= 2; ++uid)
+    ASSERT_TRUE(news->AddMember(*m_tv->ChannelOf({1, uid})));
+  ASSERT_TRUE(news->Persist());
+  const std::string id = std::to_string(m_tv->ChannelOf({1, 2})->ChannelID());
+  ASSERT_FALSE(Sql("UPDATE channels SET bIsLocked = 1, idEpg = 42, iLastWatched = 7 WHERE "
+                   "iUniqueId = 2; SELECT 1")
+                   .empty());
+
+  auto radio = std::make_shared<CPVRChannelGroupInternal>(true);
+  ChannelRef moved = Channel(2, "Two FM", 1, true);
+  radio->MergeFromAddon(moved, 0);
+  ASSERT_TRUE(radio->Persist());
+  EXPECT_EQ(id, std::to_string(moved->ChannelID()));
+  EXPECT_EQ(42, moved->GuideId());
+  EXPECT_TRUE(moved->IsLocked());
+  EXPECT_EQ(Rows({{"1", "0", "C1"}, {id, "1", "Two FM"}}),
+            Sql("SELECT idChannel, bIsRadio, sChannelName FROM channels ORDER BY iUniqueId"));
+  EXPECT_EQ(Rows({{"1", "42", "7"}}),
+            Sql("SELECT bIsLocked, idEpg, iLastWatched FROM channels WHERE iUniqueId = 2"));
+  EXPECT_EQ(Rows({{"1"}}),
+            Sql("SELECT g.bIsRadio FROM map_channelgroups_channels m JOIN channelgroups g ON "
+                "g.idGroup = m.idGroup WHERE m.idChannel = " +
+                id));
+  EXPECT_TRUE(m_log.Has("channel 'Two FM' is a radio channel now")) << m_log.Text();
+
+  // Back to TV: the same row again, out of the radio group.
+  auto tv = std::make_shared<CPVRChannelGroupInternal>(false);
+  ChannelRef back = Channel(2, "Two", 1, false);
+  tv->MergeFromAddon(back, 0);
+  ASSERT_TRUE(tv->Persist());
+  EXPECT_EQ(id, std::to_string(back->ChannelID()));
+  EXPECT_EQ(Rows({{"0", "Two"}}),
+            Sql("SELECT bIsRadio, sChannelName FROM channels WHERE iUniqueId = 2"));
+  EXPECT_EQ(Rows({{"0"}}),
+            Sql("SELECT g.bIsRadio FROM map_channelgroups_channels m JOIN channelgroups g ON "
+                "g.idGroup = m.idGroup WHERE m.idChannel = " +
+                id));
+}
+
 TEST_F(PVRDatabaseTest, ChannelsPersistedAloneTakeTheirOwnRows)
 {
   StartDatabase();

@@ -291,25 +291,40 @@ TEST_F(PVRManagerTest, WithoutAClientTheManagerWaitsUntilStopped)
   EXPECT_FALSE(m_log.Has("entering main loop"));
 }
 
-TEST_F(PVRManagerTest, ALoadThatFailsIsTriedOnceMoreAndEndsStopped)
+TEST_F(PVRManagerTest, ALoadThatFailsIsTriedAgainUntilItSucceeds)
 {
   EnableBackEnd();
-  // "TV" is gone after the start-up made it: the groups cannot load.
-  ASSERT_TRUE(fs::remove(m_databaseFolder.Path("TV29.db")));
+  // "TV" is no store: the groups cannot load, and the manager keeps
+  // starting, saying why.
+  const std::string store = m_databaseFolder.Path("TV29.db");
+  ASSERT_TRUE(fs::remove(store));
+  std::ofstream(store) << std::string(8192, 'x');
   Manager().Start(false);
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] {
-        return m_log.Has("PVRManager - PVR::CPVRManager::Process - failed to load PVR data, "
-                         "retrying");
-      },
-      20s))
+  const std::string failed = "PVRManager - PVR::CPVRManager::Process - failed to load PVR data, "
+                             "retrying";
+  ASSERT_TRUE(testsupport::Eventually([&] { return m_log.Count(failed) >= 2; }, 30s))
       << m_log.Text();
-  ASSERT_TRUE(testsupport::Eventually(
-      [] { return Manager().GetState() == PVRManagerState::Stopped; }, 10s));
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(1u, m_log.Count("failed to load PVR data, retrying"));
-  EXPECT_EQ(PVRManagerState::Stopped, Manager().GetState());
+  EXPECT_EQ(PVRManagerState::Starting, Manager().GetState());
+  EXPECT_FALSE(Manager().StartFailure().empty());
   EXPECT_FALSE(m_log.Has("entering main loop"));
+
+  // The store may be made anew: the next attempt starts.
+  ASSERT_TRUE(fs::remove(store));
+  ASSERT_TRUE(
+      testsupport::Eventually([] { return Manager().GetState() == PVRManagerState::Started; }, 30s))
+      << m_log.Text();
+  EXPECT_TRUE(m_log.Has("entering main loop"));
+  EXPECT_EQ("", Manager().StartFailure());
+
+  // A stop during the pause between attempts ends them.
+  Manager().Stop();
+  ASSERT_TRUE(fs::remove(store));
+  std::ofstream(store) << std::string(8192, 'x');
+  const size_t before = m_log.Count(failed);
+  Manager().Start(false);
+  ASSERT_TRUE(testsupport::Eventually([&] { return m_log.Count(failed) > before; }, 30s));
+  Manager().Stop();
+  EXPECT_EQ(PVRManagerState::Stopped, Manager().GetState());
 }
 
 TEST_F(PVRManagerTest, TheLastBackEndGoingRestartsTheManagerOnce)

@@ -360,8 +360,19 @@ bool CPVRTimers::HasRecordingTimer() const
 
 bool CPVRTimers::IsRecordingOnChannel(const CPVRChannel& channel) const
 {
+  return AnyOnChannel(channel, [](const CPVRTimerInfoTag& timer) { return timer.IsRecording(); });
+}
+
+bool CPVRTimers::HasActiveTimerOnChannel(const CPVRChannel& channel) const
+{
+  return AnyOnChannel(channel, [](const CPVRTimerInfoTag& timer) { return timer.IsActive(); });
+}
+
+bool CPVRTimers::AnyOnChannel(const CPVRChannel& channel,
+                              bool (*holds)(const CPVRTimerInfoTag& timer)) const
+{
   for (const TimerRef& timer : All())
-    if (timer->IsRecording() && timer->ClientChannelUid() == channel.UniqueID() &&
+    if (holds(*timer) && timer->ClientChannelUid() == channel.UniqueID() &&
         timer->ClientId() == channel.ClientID())
       return true;
   return false;

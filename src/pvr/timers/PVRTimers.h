@@ -75,6 +75,8 @@ public:
   TimerRef FindById(unsigned int timerId) const;
   bool HasRecordingTimer() const;
   bool IsRecordingOnChannel(const CPVRChannel& channel) const;
+  // A timer records on the channel or is due to.
+  bool HasActiveTimerOnChannel(const CPVRChannel& channel) const;
   std::shared_ptr<CFileItem> NextActiveTimerItem() const;
   int CountActiveTimers() const;
   std::vector<std::shared_ptr<CFileItem>> RecordingTimerItems() const;
@@ -101,6 +103,7 @@ public:
 private:
   static CDateTime FilingKey(const CPVRTimerInfoTag& timer);
   void File(const TimerRef& timer);
+  bool AnyOnChannel(const CPVRChannel& channel, bool (*holds)(const CPVRTimerInfoTag& timer)) const;
 
   mutable CCriticalSection m_critSection;
   bool m_bIsUpdating = false;

@@ -13,6 +13,7 @@
 #include "items/FileItemList.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/epg/EpgInfoTag.h"
+#include "pvr/windows/PVRGuideLinks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -462,7 +463,11 @@ void CGUIEPGGridContainer::BuildCells()
           cells[b].item = gapItem;
       }
       else
+      {
+        // Taken from the item with the last grid's cells: set again.
         item->SetProperty("GenreType", CVariant(item->GetEPGInfoTag()->GenreType()));
+        PVR::SetTimerMarks(*item);
+      }
       GridCell& head = cells[start];
       head.originWidth = head.width = static_cast<float>(length) * m_blockSize;
       head.originHeight = head.height = m_channelHeight;

@@ -1,7 +1,6 @@
 #include "pvr/windows/GUIWindowPVRBase.h"
 
 #include "addons/AddonMgr.h"
-#include "addons/AddonRecords.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
@@ -16,7 +15,6 @@
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
-#include "filesystem/addons/AddonsDirectory.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -35,6 +33,7 @@
 #include "windows/MediaWindowServices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -55,10 +54,15 @@ constexpr int ButtonFindSimilar = 88;
 constexpr int ButtonMenuHooks = 95;
 constexpr int ButtonAudioDsp = 108;
 
+// The live-TV window refused last, which the offer below opens once live
+// TV is on.
+std::atomic<int> g_refusedWindow{WindowTvChannels};
+
 // Shown after a TV or radio window was refused because live TV is off: with
-// a back-end enabled, the live-TV settings switch it on; without one, the
-// back-end's add-on information (the list of them when there are several)
-// enables it, which switches live TV on with it.
+// a back-end enabled, the live-TV settings switch it on; with one disabled,
+// one question enables it (its settings first, when it cannot run without
+// them), which switches live TV on with it, and the window opens; with
+// several, their list.
 void OfferToSwitchOnLiveTv(void*)
 {
   if (CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
@@ -79,9 +83,19 @@ void OfferToSwitchOnLiveTv(void*)
     const ADDON::AddonPtr& backEnd = disabled.front();
     const std::string question = TextUtils::Format(localized->getLocalizedString(19345).c_str(),
                                                    backEnd->Name().c_str());
-    if (CGUIDialogYesNo::ShowAndGetInput(CVariant{39234}, CVariant{question}))
-      GetServices<MediaWindowServices>()->showAddonInfo(*XFILE::CAddonsDirectory::MakeAddonItem(
-          AddonRecordOf(backEnd), "addons://disabled/vrin.pvrclient/" + backEnd->ID()));
+    if (!CGUIDialogYesNo::ShowAndGetInput(CVariant{39234}, CVariant{question}))
+      return;
+    // The dialog edits the installed add-on's object, read again after it.
+    const std::string id = backEnd->ID();
+    ADDON::AddonPtr edited;
+    if (!backEnd->MissingSetting().empty() &&
+        (!GetServices<MediaWindowServices>()->showAddonSettings(id) ||
+         !addons.GetAddon(id, edited, ADDON::ADDON_UNKNOWN, false) ||
+         !edited->MissingSetting().empty()))
+      return;
+    addons.EnableAddon(id);
+    if (CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
+      windows.ActivateWindow(g_refusedWindow.load());
   }
   else if (!disabled.empty())
   {
@@ -313,10 +327,10 @@ bool CGUIWindowPVRBase::OnAction(const CAction& action)
 
 bool CGUIWindowPVRBase::OnBackAction()
 {
-  if (GetPreviousWindow() == WindowFullScreenLiveTv)
-    return CGUIWindow::OnBackAction();
-  CGUIWindowManager::GetInstance().ActivateWindow(WindowHome);
-  return true;
+  // Back walks back the way the user came (the guide or the timers to the
+  // channels they were opened from), not to Home, and never up a folder of
+  // the window's own listing.
+  return CGUIWindow::OnBackAction();
 }
 
 bool CGUIWindowPVRBase::CanBeActivated() const
@@ -330,6 +344,7 @@ void CGUIWindowPVRBase::OnActivationRefused()
             "PVR::CGUIWindowPVRBase::OnActivationRefused");
   // Posted: the refused activation returns first, so a client that asked
   // for the window does not wait for the question.
+  g_refusedWindow = GetID();
   static MIVO::MESSAGING::AppMessageCallback offer{&OfferToSwitchOnLiveTv, nullptr};
   MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1, &offer);
 }
@@ -362,11 +377,24 @@ bool CGUIWindowPVRBase::WaitForManager()
   const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   bool cancelled = false;
+  std::string shownFailure;
   {
     CScopedExit unlocked(CGraphicContext::GetInstance());
     CEvent ready(true, false);
     while (!ready.WaitMSec(1))
     {
+      // A load that failed is tried again; meanwhile the wait says why.
+      const CPVRManager* manager = CPVRManager::Existing();
+      const std::string failure = manager != nullptr ? manager->StartFailure() : std::string();
+      if (failure != shownFailure)
+      {
+        shownFailure = failure;
+        progress->SetText(
+            failure.empty()
+                ? CVariant{19045}
+                : CVariant{GetServices<LocalizedStringServices>()->getLocalizedString(19712) +
+                           ": " + failure});
+      }
       if (ManagerReady())
         ready.Set();
       // Closing the window (or the program) ends the wait as cancelling does.

@@ -30,6 +30,7 @@
 #include "pvr/timers/PVRTimers.h"
 #include "pvr/windows/GUIDialogPVRChannelManager.h"
 #include "pvr/windows/GUIDialogPVRGroupManager.h"
+#include "pvr/windows/PVRGuideLinks.h"
 
 namespace PVR
 {
@@ -197,8 +198,10 @@ void CGUIWindowPVRChannels::OnPrepareFileItems(CFileItemList& items)
   for (int i = 0; i < items.Size(); ++i)
   {
     const auto& item = items.Get(i);
-    if (item->HasPVRChannelInfoTag())
-      item->SetProperty("channelnumber", item->GetPVRChannelInfoTag()->NumberText());
+    if (!item->HasPVRChannelInfoTag())
+      continue;
+    item->SetProperty("channelnumber", item->GetPVRChannelInfoTag()->NumberText());
+    SetTimerMarks(*item);
   }
   NameRunningBroadcasts(items);
 }

@@ -19,7 +19,9 @@
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/timers/PVRTimerInfoTag.h"
 #include "pvr/timers/PVRTimerType.h"
+#include "pvr/timers/PVRTimers.h"
 #include "pvr/windows/GUIEPGGridContainer.h"
+#include "pvr/windows/PVRGuideLinks.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "windows/GUIViewState.h"
@@ -107,13 +109,13 @@ CGUIWindowPVRGuide::~CGUIWindowPVRGuide()
 
 void CGUIWindowPVRGuide::AttachObservers()
 {
-  DetachObservers();
-  EPG::CEpgContainer::GetInstance().RegisterObserver(this);
+  // The timers too: a broadcast's mark follows its timer.
+  FollowModels(true, {&EPG::CEpgContainer::GetInstance(), ManagerTimers().get()});
 }
 
 void CGUIWindowPVRGuide::DetachObservers()
 {
-  EPG::CEpgContainer::GetInstance().UnregisterObserver(this);
+  FollowModels(false, {&EPG::CEpgContainer::GetInstance(), ManagerTimers().get()});
 }
 
 std::string CGUIWindowPVRGuide::ListingPath() const
@@ -125,6 +127,16 @@ EPG::CGUIEPGGridContainer* CGUIWindowPVRGuide::Grid() const
 {
   return dynamic_cast<EPG::CGUIEPGGridContainer*>(
       const_cast<CGUIWindowPVRGuide*>(this)->GetControl(m_viewControl.GetCurrentControl()));
+}
+
+void CGUIWindowPVRGuide::FrameMove()
+{
+  const unsigned int now = VrinThreads::SystemClockMillis();
+  if (!m_refreshHeld || !IsActive() || static_cast<int>(now - m_refreshFrom) < 0)
+    return;
+  m_refreshHeld = false;
+  Refresh(true);
+  m_refreshFrom = now + RefreshLimitMs;
 }
 
 void CGUIWindowPVRGuide::OnInitWindow()
@@ -232,17 +244,20 @@ bool CGUIWindowPVRGuide::OnMessage(CGUIMessage& message)
           else
             m_timelineStale = true;
           return true;
+        case 8:
+        case 9:
+          // The broadcasts stay; their marks are read again.
+          if (IsActive())
+            Refresh(false);
+          return true;
         case 3:
         case 4:
         case 6:
         {
           m_timelineStale = true;
-          const unsigned int now = VrinThreads::SystemClockMillis();
-          if (IsActive() && static_cast<int>(now - m_refreshFrom) >= 0)
-          {
-            Refresh(true);
-            m_refreshFrom = now + RefreshLimitMs;
-          }
+          // Held back by the limit, the change is listed once it ends.
+          m_refreshHeld = true;
+          FrameMove();
           return true;
         }
         default:
@@ -414,7 +429,12 @@ bool CGUIWindowPVRGuide::GetDirectory(const std::string&, CFileItemList& items)
                 "PVR::CGUIWindowPVRGuide::GetDirectory");
       break;
   }
+  // Any listing lists the guide's changes so far.
   m_timelineStale = false;
+  m_refreshHeld = false;
+  // The timeline's grid marks its cells again as it lays them out.
+  for (int i = 0; i < items.Size(); ++i)
+    SetTimerMarks(*items.Get(i));
   return true;
 }
 

@@ -35,6 +35,8 @@ public:
   bool OnAction(const CAction& action) override;
   bool OnMessage(CGUIMessage& message) override;
   void OnInitWindow() override;
+  // A guide change the limit held back is listed once it ends.
+  void FrameMove() override;
   void AttachObservers() override;
 
   bool GridGoToStart();
@@ -64,6 +66,8 @@ private:
   // The process clock (ms) before which guide changes only mark the cache.
   unsigned int m_refreshFrom = 0;
   bool m_timelineStale = false;
+  // A guide change came while the limit held re-listing back.
+  bool m_refreshHeld = false;
 };
 
 } // namespace PVR

@@ -431,8 +431,16 @@ void CGUIWindowPVRRecordings::OnPrepareFileItems(CFileItemList& items)
     m_artLoader.Load(files);
   }
   for (int i = 0; i < items.Size(); ++i)
-    if (items.Get(i)->HasPVRRecordingInfoTag())
-      items.Get(i)->SetProperty("channel", items.Get(i)->GetPVRRecordingInfoTag()->ChannelName());
+  {
+    const auto& item = items.Get(i);
+    if (!item->HasPVRRecordingInfoTag())
+      continue;
+    const auto& recording = item->GetPVRRecordingInfoTag();
+    item->SetProperty("channel", recording->ChannelName());
+    const int seconds = recording->GetDurationSeconds();
+    item->SetProperty("duration",
+                      seconds > 0 ? TextUtils::SecondsToTimeString(seconds) : std::string());
+  }
   CGUIWindowPVRBase::OnPrepareFileItems(items);
 }
 

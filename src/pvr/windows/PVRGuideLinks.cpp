@@ -11,6 +11,8 @@
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/recordings/PVRRecording.h"
 #include "pvr/recordings/PVRRecordings.h"
+#include "pvr/timers/PVRTimerInfoTag.h"
+#include "pvr/timers/PVRTimers.h"
 
 namespace PVR
 {
@@ -84,6 +86,45 @@ void SetInfoProperties(CFileItem& item)
                                ? start.GetAsLocalizedTime("", false) + " - " +
                                      end.GetAsLocalizedTime("", false)
                                : std::string());
+}
+
+std::shared_ptr<CPVRTimers> ManagerTimers()
+{
+  CPVRManager* manager = CPVRManager::Existing();
+  return manager != nullptr ? manager->TimersRef() : nullptr;
+}
+
+void SetTimerMarks(CFileItem& item)
+{
+  bool recording = false;
+  bool due = false;
+  if (item.HasEPGInfoTag())
+  {
+    const auto& broadcast = item.GetEPGInfoTag();
+    if (const TimerRef timer = broadcast->Timer())
+    {
+      recording = timer->IsRecording();
+      due = timer->IsActive();
+    }
+    // A recording of the channel's own times (an instant one, or one the
+    // back-end made) records the broadcast that runs now.
+    else if (const auto channel = broadcast->ChannelTag();
+             channel != nullptr && broadcast->IsActive())
+    {
+      const auto timers = ManagerTimers();
+      recording = timers != nullptr && timers->IsRecordingOnChannel(*channel);
+    }
+  }
+  else if (item.HasPVRChannelInfoTag())
+  {
+    if (const auto timers = ManagerTimers())
+    {
+      recording = timers->IsRecordingOnChannel(*item.GetPVRChannelInfoTag());
+      due = timers->HasActiveTimerOnChannel(*item.GetPVRChannelInfoTag());
+    }
+  }
+  item.SetProperty("isrecording", recording ? "true" : "");
+  item.SetProperty("hastimer", due && !recording ? "true" : "");
 }
 
 } // namespace PVR

@@ -53,7 +53,7 @@ void Log(int level, const std::string& text)
     g_lib->AddOnLog(g_root, level, text.c_str());
 }
 
-filetv::CSource g_files(Log, filetv::ServiceNameOf);
+filetv::CSource g_files(Log, filetv::FactsOf);
 
 PVR_RESULT NotYet()
 {

@@ -36,24 +36,35 @@ double ToMicroseconds(int64_t value, AVRational base)
 
 } // namespace
 
-std::string ServiceNameOf(const std::string& file)
+FileFacts FactsOf(const std::string& file)
 {
+  FileFacts facts;
   AVFormatContext* format = nullptr;
   AVDictionary* options = nullptr;
-  // The service description comes at the start: a few packets do.
+  // The service description and the program map come at the start: a few
+  // packets do.
   av_dict_set(&options, "probesize", "262144", 0);
   const int opened = avformat_open_input(&format, file.c_str(), av_find_input_format("mpegts"),
                                          &options);
   av_dict_free(&options);
   if (opened < 0)
-    return "";
-  std::string name;
-  for (unsigned int i = 0; i < format->nb_programs && name.empty(); ++i)
+    return facts;
+  for (unsigned int i = 0; i < format->nb_programs && facts.service.empty(); ++i)
     if (const AVDictionaryEntry* entry = av_dict_get(format->programs[i]->metadata, "service_name",
                                                      nullptr, 0))
-      name = entry->value;
+      facts.service = entry->value;
+  // Sound without pictures is radio; a file of neither stays a TV channel.
+  bool video = false;
+  bool audio = false;
+  for (unsigned int i = 0; i < format->nb_streams; ++i)
+  {
+    const AVMediaType type = format->streams[i]->codecpar->codec_type;
+    video = video || type == AVMEDIA_TYPE_VIDEO;
+    audio = audio || type == AVMEDIA_TYPE_AUDIO;
+  }
+  facts.video = video || !audio;
   avformat_close_input(&format);
-  return name;
+  return facts;
 }
 
 void CDemuxer::KeepLibrariesLoaded()

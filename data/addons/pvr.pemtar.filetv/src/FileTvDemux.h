@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FileTvRds.h"
+#include "FileTvSource.h"
 #include "FileTvStream.h"
 
 #include <string>
@@ -62,7 +63,8 @@ private:
 };
 
 // The service name a transport stream file announces (its first program's
-// "service_name"); empty when it announces none or cannot be read.
-std::string ServiceNameOf(const std::string& file);
+// "service_name"), and whether it carries a video stream: a file that
+// cannot be read names none and counts as pictures.
+FileFacts FactsOf(const std::string& file);
 
 } // namespace filetv

@@ -343,15 +343,20 @@ bool CSource::ReadFolder(const std::string& folder, std::vector<Channel>& channe
     return false;
   }
   std::sort(names.begin(), names.end());
+  uint32_t numbers[2] = {0, 0};
   for (const std::string& name : names)
   {
     Channel channel;
     channel.xmltvId = name.substr(0, name.size() - 3);
     channel.uid = ChannelUid(channel.xmltvId);
-    channel.number = static_cast<uint32_t>(channels.size() + 1);
     channel.file = folder + "/" + name;
-    if (m_namer)
-      channel.name = Trim(m_namer(channel.file));
+    if (m_probe)
+    {
+      const FileFacts facts = m_probe(channel.file);
+      channel.name = Trim(facts.service);
+      channel.radio = !facts.video;
+    }
+    channel.number = ++numbers[channel.radio ? 1 : 0];
     channels.push_back(std::move(channel));
   }
   return true;

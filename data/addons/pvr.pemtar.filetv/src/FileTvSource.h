@@ -19,9 +19,14 @@ using Logger = std::function<void(int level, const std::string& text)>;
 constexpr int LogDebug = 0;
 constexpr int LogError = 3;
 constexpr int LogWarning = 4;
-// The name a transport stream file gives its service; empty when it names
-// none.
-using ServiceNamer = std::function<std::string(const std::string& file)>;
+// What a transport stream file tells of itself: the name it gives its
+// service (empty when it names none), and whether it carries pictures.
+struct FileFacts
+{
+  std::string service;
+  bool video = true;
+};
+using FileProbe = std::function<FileFacts(const std::string& file)>;
 
 struct Channel
 {
@@ -57,12 +62,13 @@ uint32_t ChannelUid(const std::string& xmltvId);
 class CSource
 {
 public:
-  explicit CSource(Logger log, ServiceNamer namer = nullptr)
-      : m_log(std::move(log)), m_namer(std::move(namer))
+  explicit CSource(Logger log, FileProbe probe = nullptr)
+      : m_log(std::move(log)), m_probe(std::move(probe))
   {}
 
   // Reads lineup.xml and the channels of guide.xml. Without a lineup.xml,
-  // each .ts file of the folder is a TV channel, numbered in name order.
+  // each .ts file of the folder is a channel: a radio channel when it has
+  // no pictures, else a TV channel; each kind numbered in name order.
   // False when there is neither, or the lineup cannot be read.
   bool Load(const std::string& folder);
   void Clear()
@@ -121,7 +127,7 @@ private:
   std::string RecordingsFolder(bool deleted) const;
 
   Logger m_log;
-  ServiceNamer m_namer;
+  FileProbe m_probe;
   std::string m_folder;
   mutable std::string m_guideStamp;
   mutable std::map<std::string, std::vector<Programme>> m_programmes;

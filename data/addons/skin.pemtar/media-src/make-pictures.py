@@ -714,6 +714,24 @@ DEFAULT_ICONS = {
 }
 
 
+# Live TV's marks on a listed broadcast or channel, tinted by the skin.
+def pvr_timer(draw):
+    """A clock: a recording is due."""
+    draw.ellipse(s(10, 10, 118, 118), outline=WHITE, width=10 * SCALE)
+    polyline(draw, [(64, 30), (64, 64), (88, 80)], width=10)
+
+
+def pvr_recording(draw):
+    """A filled disc: it records now."""
+    draw.ellipse(s(14, 14, 114, 114), fill=WHITE)
+
+
+PVR_MARKS = {
+    "pvr-timer.png": pvr_timer,
+    "pvr-recording.png": pvr_recording,
+}
+
+
 def icon(draw_function):
     image, draw = canvas(128, 128)
     draw_function(draw)
@@ -748,7 +766,8 @@ def main():
     }
     for name, draw_function in ICONS.items():
         pictures["icons/%s.png" % name] = icon(draw_function)
-    for name, draw_function in list(TOAST_ICONS.items()) + list(DEFAULT_ICONS.items()):
+    for name, draw_function in (list(TOAST_ICONS.items()) + list(DEFAULT_ICONS.items()) +
+                                list(PVR_MARKS.items())):
         pictures[name] = icon(draw_function)
     for name, image in pictures.items():
         image.save(os.path.join(out, name), optimize=True)
