@@ -1003,9 +1003,20 @@ bool CGUIWindowManager::Render()
   const CDirtyRegionList regions = m_tracker.GetDirtyRegions();
   const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
 
+  // A window that came or went leaves pixels that no control of this frame
+  // marks: such a frame is drawn and presented whole.
+  std::vector<int> shown;
+  if (const CGUIWindow* active = ActiveWindowPtr())
+    shown.push_back(active->GetID());
+  for (const CGUIWindow* dialog : ByRenderOrder(m_runningDialogs))
+    if (dialog->IsDialogRunning())
+      shown.push_back(dialog->GetID());
+  const bool windowsChanged = shown != m_shownWindows;
+  m_shownWindows = std::move(shown);
+
   bool drawn = false;
   m_renderedRegions.clear();
-  if (advanced.guiVisualizeDirtyRegions || advanced.guiAlgorithmDirtyRegions == 0)
+  if (advanced.guiVisualizeDirtyRegions || advanced.guiAlgorithmDirtyRegions == 0 || windowsChanged)
   {
     RenderPass();
     drawn = true;

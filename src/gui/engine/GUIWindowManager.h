@@ -150,6 +150,8 @@ private:
   bool m_initialized = false;
   CDirtyRegionTracker m_tracker;
   CDirtyRegionList m_renderedRegions;
+  // The windows the last Render drew, in their order.
+  std::vector<int> m_shownWindows;
   mutable int m_lastLookupId = 9999;
   mutable CGUIWindow* m_lastLookup = nullptr;
   // Windows() as last made; empty when the registrations changed since.

@@ -520,6 +520,10 @@ TEST_F(GUIWindowManagerTest, FramesDrawOnlyWhatChanged)
   // Regions earlier frames marked age out.
   for (int frame = 0; frame < 25; ++frame)
     m_manager.AfterRender();
+  // The window's first frame goes whole.
+  EXPECT_TRUE(m_manager.Render());
+  EXPECT_TRUE(m_manager.GetRenderedRegions().empty());
+  control->scissors.clear();
   m_manager.MarkDirty(CRect(0, 0, 8, 8));
   m_manager.MarkDirty(CRect(40, 40, 50, 50));
   EXPECT_TRUE(m_manager.Render());
@@ -545,6 +549,13 @@ TEST_F(GUIWindowManagerTest, FramesDrawOnlyWhatChanged)
   EXPECT_TRUE(m_manager.Render());
   EXPECT_EQ(control->scissors.size(), 1u) << "one pass";
   EXPECT_EQ(m_manager.GetRenderedRegions(), CDirtyRegionList{CDirtyRegion(0, 0, 8, 8)});
+
+  // Another window: what the last one covered goes too, so the frame does.
+  AddWindow(10001, "Scissors.xml");
+  m_manager.ActivateWindow(10001);
+  m_manager.Process(0);
+  EXPECT_TRUE(m_manager.Render());
+  EXPECT_TRUE(m_manager.GetRenderedRegions().empty());
 
   // Drawn whole always: the whole frame goes.
   CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = 0;
