@@ -104,9 +104,10 @@ void WaitForClosingDialogs()
 }
 
 // The work waits for the user: once the dialog asked for is the one on top
-// (while it opens it may show another, a busy one while it reads), or the
-// work has ended, what it learnt. False when the program stops or it never
-// came up.
+// (while it opens it may show another, a busy one while it reads), or, for a
+// window, once any dialog it opened asks the user (one that waits for live
+// TV, say), or the work has ended, what it learnt. False when the program
+// stops or it never came up.
 bool WaitUntilUp(int id, const std::shared_ptr<CActivation>& outcome, CActivation& seen)
 {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -115,7 +116,12 @@ bool WaitUntilUp(int id, const std::shared_ptr<CActivation>& outcome, CActivatio
     bool up = false;
     if (!RunOnMainThread([&] {
           seen = *outcome;
-          up = seen.ended || CGUIWindowManager::GetInstance().GetTopMostModalDialogID() == id;
+          const CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+          const CGUIWindow* asked = windows.GetWindow(id);
+          const int top = windows.GetTopMostModalDialogID();
+          up = seen.ended || top == id ||
+               (asked != nullptr && !asked->IsDialog() && top != WindowInvalid &&
+                top != WindowDialogBusy);
         }))
       return false;
     if (up)
