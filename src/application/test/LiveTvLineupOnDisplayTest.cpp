@@ -178,8 +178,11 @@ TEST_F(LiveTvLineupOnDisplayTest, AStoreThatCannotBeOpenedKeepsLiveTvTryingAndSa
   // why while it waits.
   const CVariant reply = Call("PVR.GetChannels", R"({"channelgroupid":"alltv"})");
   EXPECT_EQ(-32100, reply["error"]["code"].asInteger()) << reply.asString();
+  EXPECT_EQ("Live TV could not start: The TV database cannot be opened.",
+            reply["error"]["data"]["message"].asString());
   EXPECT_FALSE(reply.isMember("result")) << reply.asString();
-  Call("GUI.ActivateWindow", R"({"window":"tvchannels"})");
+  // Answered as the window waits, not once live TV came.
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"tvchannels"})")["result"].asString());
   ASSERT_TRUE(LogShows("------ Window Init (DialogProgress.xml) ------", 1, 30s)) << Log();
   EXPECT_TRUE(
       LabelIs("Control.GetLabel(2)", "Live TV could not start: The TV database cannot be opened."))

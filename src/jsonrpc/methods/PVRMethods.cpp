@@ -160,6 +160,20 @@ bool Sorted(const CVariant& parameterObject)
 
 } // namespace
 
+void CPVRMethods::SayWhyNotStarted(CallStatus status, CVariant& result)
+{
+  if (status != FailedToExecuteMethod || !result.isNull())
+    return;
+  const CPVRManager* manager = CPVRManager::Existing();
+  if (manager == nullptr || manager->IsStarted())
+    return;
+  const std::string failure = manager->StartFailure();
+  if (failure.empty())
+    return;
+  result = CVariant(CVariant::VariantTypeObject);
+  result["message"] = "Live TV could not start: " + failure;
+}
+
 CallStatus CPVRMethods::ReadProperty(const std::string& property, CVariant& value)
 {
   CPVRManager* manager = Started();

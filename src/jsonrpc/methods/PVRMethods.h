@@ -61,7 +61,20 @@ public:
   // that plays switches the stream, anything else starts a new playback.
   static CallStatus Open(const CVariant& item);
 
+  // The handler, whose failure while live TV could not start says why in
+  // the error's data.
+  template<MethodHandler Handler>
+  static CallStatus SayingWhyNotStarted(const std::string& method, ITransportLayer* transport,
+                                        IClient* client, const CVariant& parameterObject,
+                                        CVariant& result)
+  {
+    const CallStatus status = Handler(method, transport, client, parameterObject, result);
+    SayWhyNotStarted(status, result);
+    return status;
+  }
+
 private:
+  static void SayWhyNotStarted(CallStatus status, CVariant& result);
   static CallStatus ReadProperty(const std::string& property, CVariant& value);
   static void WriteChannelGroup(const std::shared_ptr<PVR::CPVRChannelGroup>& group,
                                 const CVariant& parameterObject, CVariant& out, bool append);
