@@ -138,10 +138,22 @@ TEST_F(PVRMaintenanceOnDisplayTest, ClearingTheDataEmptiesTheStoresAndLiveTvCome
   EXPECT_TRUE(testsupport::Eventually(channels, 60s));
   EXPECT_TRUE(LabelIs("PVR.BackendChannels", "3", 30s)) << Label("PVR.BackendChannels");
 
-  // The guide's category: its clearing leaves channels and groups.
+  EXPECT_EQ(1u, CountOf(Log(), "PVR and EPG database cleared"));
+
+  // The guide's category: its clearing leaves channels and groups. The
+  // channel's mark is made while the program is stopped: a running one
+  // writes its channels back as it knows them whenever their guides change.
+  Key("ctrl+q");
+  ASSERT_EQ(0, program->Wait()) << Log();
+  program.reset();
+  Sql("TV29.db", "UPDATE channels SET iLastWatched = 12345 WHERE sChannelName = 'Channel 2'");
   const std::string stored = Sql("TV29.db", "SELECT idChannel, sChannelName FROM channels");
+  ASSERT_NO_FATAL_FAILURE(Start(program));
   mark();
-  Key("Left");
+  ASSERT_TRUE(marked("Epg11.db") && marked("TV29.db"));
+  // The settings keep the expert level the first visit chose.
+  Key("F7");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
   ASSERT_TRUE(StepTo("Down", "Guide")) << Label("System.CurrentControl");
   Key("Right");
   ASSERT_TRUE(StepTo("Down", "Clear the guide data")) << Label("System.CurrentControl");
@@ -149,11 +161,11 @@ TEST_F(PVRMaintenanceOnDisplayTest, ClearingTheDataEmptiesTheStoresAndLiveTvCome
   ASSERT_TRUE(
       LogShows("PVRManager - PVR::CPVRManager::ResetDatabase - EPG database cleared", 1, 60s))
       << Log();
-  ASSERT_TRUE(LogShows(Entered, 3, 90s)) << Log();
+  ASSERT_TRUE(LogShows(Entered, 2, 90s)) << Log();
   EXPECT_FALSE(marked("Epg11.db"));
   EXPECT_TRUE(marked("TV29.db"));
   EXPECT_EQ(stored, Sql("TV29.db", "SELECT idChannel, sChannelName FROM channels"));
-  EXPECT_EQ(1u, CountOf(Log(), "PVR and EPG database cleared"));
+  EXPECT_EQ(0u, CountOf(Log(), "PVR and EPG database cleared"));
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
