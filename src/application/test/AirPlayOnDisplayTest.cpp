@@ -283,5 +283,8 @@ TEST_F(AirPlayOnDisplayTest, TheReceiverIsAnnouncedWithItsVideoSupport)
     ASSERT_TRUE(FindWindow());
     Key("ctrl+q");
     EXPECT_EQ(0, program->Wait(90s)) << Log();
+    // Its record goes with it, before the next program is asked about.
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return link.Browse("_airplay._tcp").find("=;") == std::string::npos; }, 60s));
   }
 }
