@@ -276,7 +276,9 @@ TEST_F(CecAdapterTest, PlaybackActivatesTheSourceOnce)
   m_server->Set("active", "0");
   CPeripheralCecAdapter* adapter = StartReady();
   ASSERT_NE(nullptr, adapter);
-  // The start-up sequence made the program the active source once.
+  // The start-up sequence made the program the active source once; the
+  // adapter may be ready before its call reached the stand-in.
+  ASSERT_TRUE(m_server->WaitFor("call SetActiveSource 2"));
   const size_t initial = m_server->Count("call SetActiveSource 2");
   EXPECT_EQ(1u, initial);
 
