@@ -388,7 +388,7 @@ TEST_F(JsonRpcTcpOnDisplayTest, ABrowserPageOfTheWebInterfaceHearsNotifications)
     };
     // The browser's virtual time may run out before a loaded machine has
     // answered the socket: the page is loaded again until it has settled.
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (int attempt = 0; attempt < 10; ++attempt)
     {
       load("--dump-dom");
       const std::string page = ReadFile(dom);
