@@ -5,6 +5,7 @@
 // the rating, and a playing song's full-screen window shows the test
 // visualisation with the song's title under it, its OSD and its presets.
 
+#include "application/test/JsonRpcClientRun.h"
 #include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "testsupport/AdvancedSettingsFile.h"
@@ -92,14 +93,44 @@ protected:
                                        "Tide", 2, seconds, cover));
   }
 
-  // "i" on the last of the library's albums (F6 in the test's key map);
-  // its dialog opens.
+  // Whether the library's list takes the keys again, with `label` focused
+  // unless it is empty. A listing slower than half a second opens the busy
+  // dialog, which takes the keys until it has faded out; the program
+  // answers only between frames, so once a listing has begun it answers
+  // from behind that dialog or after the listing.
+  bool ListTakesKeys(const std::string& label = "")
+  {
+    const std::string busy = "Window.IsVisible(busydialog)";
+    const std::string focused = "String.IsEqual(Container.ListItem.Label," + label + ")";
+    const std::string request = apptest::Request(
+        "VRIN.GetInfoBooleans", R"({"booleans":[")" + busy + R"(",")" + focused + R"("]})");
+    return testsupport::Eventually(
+        [&] {
+          const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, {request},
+                                                             m_root / "requests.json");
+          const CVariant result = apptest::Json(replies[0u].asString())["result"];
+          return result.isMember(busy) && !result[busy].asBoolean() &&
+                 (label.empty() || result[focused].asBoolean());
+        },
+        20s);
+  }
+
+  // The last entry of the library's listing that the key (F6 or F7 in the
+  // test's key map) opens, focused; under ASSERT_NO_FATAL_FAILURE.
+  void LastOf(const std::string& key, const std::string& listing, const std::string& label)
+  {
+    const size_t listed = CountOf(Log(), "GetDirectory (" + listing + ")");
+    Key(key);
+    ASSERT_TRUE(LogShows("GetDirectory (" + listing + ")", listed + 1)) << Log();
+    ASSERT_TRUE(ListTakesKeys()) << Log();
+    Key("End");
+    ASSERT_TRUE(ListTakesKeys(label)) << Log();
+  }
+
+  // "i" on the last of the library's albums; its dialog opens.
   void InfoOnTheLastAlbum()
   {
-    Key("F6");
-    ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/)")) << Log();
-    std::this_thread::sleep_for(1s);
-    Key("End");
+    ASSERT_NO_FATAL_FAILURE(LastOf("F6", "musicdb://albums/", "Tide"));
     Key("i");
     ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------")) << Log();
   }
@@ -111,6 +142,8 @@ protected:
                                   out, true);
     return out;
   }
+
+  int m_port = 0;
 };
 
 // With no information provider installed, "i" on an album and on an
@@ -135,7 +168,7 @@ TEST_F(MusicInfoOnDisplayTest, InformationWithoutAScraper)
         "<album><title>Tide</title><review>Songs of the sea.</review></album>");
   Write(tree + "Harbour/artist.nfo",
         "<artist><name>Harbour</name><biography>Life at sea.</biography></artist>");
-  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", m_port));
   testsupport::WriteFile(UserData() / "keymaps/library.xml",
                          "<keymap><global><keyboard><f5>UpdateLibrary(music, \"" + tree +
                              "\")</f5><f6>ActivateWindow(musiclibrary,musicdb://albums/,return)"
@@ -165,10 +198,7 @@ TEST_F(MusicInfoOnDisplayTest, InformationWithoutAScraper)
   EXPECT_EQ(CountOf(Log(), "------ Window Init (DialogAlbumInfo.xml) ------"), 1u);
 
   // The artist by ctrl+i, and through its menu.
-  Key("F7");
-  ASSERT_TRUE(LogShows("GetDirectory (musicdb://artists/)")) << Log();
-  std::this_thread::sleep_for(1s);
-  Key("End");
+  ASSERT_NO_FATAL_FAILURE(LastOf("F7", "musicdb://artists/", "Harbour"));
   Key("ctrl+i");
   ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------", 2)) << Log();
   std::this_thread::sleep_for(2s);
@@ -234,7 +264,7 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   Write(www / "artist/Harbour.xml",
         "<artist><name>Harbour</name><biography>Life at sea.</biography></artist>");
 
-  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", m_port));
   // libcurl alone would hold a request that is never answered for ten
   // minutes: only a cancel ends it sooner.
   testsupport::AddToAdvancedSettings(UserData(), "<network>",
@@ -297,8 +327,9 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   // Into the album; the last song's dialog rates it 3 through the chooser.
   Key("Return");
   ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/1/)")) << Log();
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(ListTakesKeys()) << Log();
   Key("End");
+  ASSERT_TRUE(ListTakesKeys("02. Harbour - High Water")) << Log();
   Key("i");
   ASSERT_TRUE(LogShows("------ Window Init (DialogSongInfo.xml) ------")) << Log();
   std::this_thread::sleep_for(1s);
@@ -314,7 +345,9 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   EXPECT_EQ(Rows("SELECT strTitle, rating FROM song ORDER BY iTrack"),
             "Low Water|0\nHigh Water|3\n");
 
-  // Playing it and Tab: the visualisation with the song under it.
+  // Playing it and Tab: the visualisation with the song under it. The
+  // changed rating lists the album anew first.
+  ASSERT_TRUE(ListTakesKeys("02. Harbour - High Water")) << Log();
   Key("Return");
   ASSERT_TRUE(LogShows("PAPlayer::Process - Playback started", 1, 30s)) << Log();
   Key("Tab");
@@ -366,10 +399,7 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   Write(www / "artist/Harbour.xml",
         "<artist><name>Harbour</name><biography>Life ashore.</biography></artist>");
   const size_t fetched = requests("GET /artist/Harbour.xml");
-  Key("F7");
-  ASSERT_TRUE(LogShows("GetDirectory (musicdb://artists/)")) << Log();
-  std::this_thread::sleep_for(1s);
-  Key("End");
+  ASSERT_NO_FATAL_FAILURE(LastOf("F7", "musicdb://artists/", "Harbour"));
   Key("i");
   ASSERT_TRUE(LogShows("------ Window Init (DialogAlbumInfo.xml) ------", 3)) << Log();
   std::this_thread::sleep_for(1s);
