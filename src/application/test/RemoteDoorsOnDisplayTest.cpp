@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <functional>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -105,6 +106,54 @@ protected:
     const CVariant replies = apptest::RunJsonRpcClient("wscalls", m_tcp, {request},
                                                        m_root.Path("ws.json"));
     return apptest::Json(replies["replies"][0u].asString());
+  }
+
+  // Whether a ping to the TCP door on the address gets its answer.
+  bool TcpAnswersOn(const std::string& address) const
+  {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+      return false;
+    const timeval limit{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(m_tcp));
+    inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    std::string heard;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) == 0)
+    {
+      const std::string ping = apptest::Request("JSONRPC.Ping");
+      send(fd, ping.data(), ping.size(), MSG_NOSIGNAL);
+      char buffer[512];
+      for (ssize_t got = 0; heard.find("pong") == std::string::npos &&
+                            (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+        heard.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return heard.find("pong") != std::string::npos;
+  }
+
+  // An IPv4 address of the test's network namespace other than loopback;
+  // empty when it has none.
+  static std::string OutsideAddress()
+  {
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+      return "";
+    std::string found;
+    for (const ifaddrs* i = interfaces; i != nullptr && found.empty(); i = i->ifa_next)
+    {
+      if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET)
+        continue;
+      const in_addr address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
+      if ((ntohl(address.s_addr) >> 24) == 127)
+        continue;
+      char text[INET_ADDRSTRLEN] = {};
+      found = inet_ntop(AF_INET, &address, text, sizeof(text));
+    }
+    freeifaddrs(interfaces);
+    return found;
   }
 
   static std::string Set(const std::string& setting, const std::string& value)
@@ -232,6 +281,31 @@ TEST_F(RemoteDoorsOnDisplayTest, TheDoorSettingsChangeOnlyWithThePassword)
   EXPECT_TRUE(LogShows("ES: Starting UDP Event server on 0.0.0.0")) << Log();
   // The caption's start: Home's clock is drawn over the rest of it.
   EXPECT_TRUE(ScreenReads("195x40+875+40", "Changed by a", 20s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
+
+// Letting other systems in, or shutting them out again, moves the running
+// TCP door at once: on the namespace's own outside address it answers only
+// while they are let in, on loopback always.
+TEST_F(RemoteDoorsOnDisplayTest, TheRemoteSwitchMovesTheRunningTcpDoor)
+{
+  const std::string outside = OutsideAddress();
+  ASSERT_FALSE(outside.empty()) << "the test's network has no address but loopback";
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_TRUE(TcpAnswersOn("127.0.0.1"));
+  EXPECT_FALSE(TcpAnswersOn(outside)) << outside;
+
+  for (const bool open : {true, false})
+  {
+    SCOPED_TRACE(open ? "let in" : "shut out");
+    const CVariant set = Post(Set("services.esallinterfaces", open ? "true" : "false"));
+    EXPECT_TRUE(set["result"].asBoolean()) << apptest::Compact(set) << m_program->Stacks();
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return TcpAnswersOn(outside) == open && TcpAnswersOn("127.0.0.1"); }, 60s))
+        << outside << Log();
+  }
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait(90s)) << Log();
 }

@@ -265,14 +265,21 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
   }
   if (id == CSettings::SETTING_SERVICES_ESALLINTERFACES)
   {
-    if (Setting(CSettings::SETTING_SERVICES_ESENABLED))
+    if (!Setting(CSettings::SETTING_SERVICES_ESENABLED))
+      return true;
+    if (!StopEventServer(true, true))
+      return false;
+    if (!StartEventServer())
+      return Refuse(33102, 33100);
+    // A running door keeps the address it bound until it is bound again,
+    // on the door's own thread: its readers may be answering requests that
+    // wait for this one.
+    if (IsJSONRPCServerRunning() || DoorChanging(JsonRpcDoor))
     {
-      if (!StopEventServer(true, true))
-        return false;
-      if (!StartEventServer())
-        return Refuse(33102, 33100);
+      ChangeDoor(JsonRpcDoor, true);
+      return true;
     }
-    if (Setting(CSettings::SETTING_SERVICES_ESENABLED) && !StartJSONRPCServer())
+    if (!StartJSONRPCServer())
       return Refuse(33103, 33100);
     return true;
   }
