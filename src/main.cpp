@@ -10,6 +10,7 @@
 #include "application/ServiceWiring.h"
 #include "application/SingleInstance.h"
 #include "application/StopSignals.h"
+#include "compat/render/GLESDevice.h"
 #include "core/Context.h"
 #include "core/Environment.h"
 #include "core/Exception.h"
@@ -198,6 +199,7 @@ int main(int argc, char* argv[])
   CHeapPolicy::Apply();
   CStopSignals::Install();
   CEnvironment::unsetenv("OPENSSL_CONF");
+  CGLESDevice::LimitSoftwareRasteriser();
 
   char version[100];
   std::snprintf(version, sizeof(version), "%d.%d Git:%s", 16, 1, "20161028-40bf0ca");

@@ -17,11 +17,16 @@
 #include <future>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace
 {
+
+// A full 1080p Home frame draws in about 10 ms on four.
+constexpr unsigned int kSoftwareRasteriserThreads = 4;
 
 // EGL displays are shared by every device on the same native display: once
 // initialised, a display stays so for the life of the process. Terminating
@@ -298,6 +303,14 @@ struct CGLESDevice::Impl
     return true;
   }
 };
+
+void CGLESDevice::LimitSoftwareRasteriser()
+{
+  if (std::getenv("LP_NUM_THREADS") != nullptr)
+    return;
+  const unsigned int cores = std::max(1u, std::thread::hardware_concurrency());
+  setenv("LP_NUM_THREADS", std::to_string(std::min(cores, kSoftwareRasteriserThreads)).c_str(), 0);
+}
 
 void CGLESDevice::PrepareWindowDisplay()
 {

@@ -42,6 +42,12 @@ public:
   // is most of a device's creation). Once, and only when SDL's video runs
   // on X11; other calls do nothing.
   static void PrepareWindowDisplay();
+  // Mesa's software rasteriser starts a thread per core and wakes every one
+  // of them for each frame it draws, an idle clock's minute turn included;
+  // a few draw a full 1080p frame in time. Sets the count where the user has
+  // not; GPU drivers ignore it. Before any other thread starts: it changes
+  // the process environment.
+  static void LimitSoftwareRasteriser();
 
   // Compiles one shader stage on the current context: the shader object, or
   // 0 on failure with the compiler's text in `log`.
