@@ -140,7 +140,10 @@ bool CRecentlyAddedJob::UpdateVideos()
   CFileItemList items;
   CVideoDatabase db;
   CRunLoader<CVideoThumbLoader> loader;
-  db.Open();
+  // A library that cannot be opened would read as empty: Home keeps what
+  // it shows until the library opens again.
+  if (!db.Open())
+    return false;
   const auto loadArt = [&loader](CFileItem& item) {
     if (!item.HasArt("thumb"))
       loader.LoadItem(&item);
@@ -254,7 +257,10 @@ bool CRecentlyAddedJob::UpdateMusic()
   CFileItemList items;
   CMusicDatabase db;
   CRunLoader<CMusicThumbLoader> loader;
-  db.Open();
+  // A library that cannot be opened would read as empty: Home keeps what
+  // it shows until the library opens again.
+  if (!db.Open())
+    return false;
 
   // Every song of the ten newest albums: the listing reads no more than
   // those, however large the library.
@@ -335,7 +341,10 @@ bool CRecentlyAddedJob::UpdateTotal()
             "CRecentlyAddedJob::UpdateTotal() - Running RecentlyAdded home screen update");
 
   CMusicDatabase music;
-  music.Open();
+  // A library that cannot be opened would read as empty: Home keeps what
+  // it shows until the library opens again.
+  if (!music.Open())
+    return false;
   const int64_t songs = Count(music.GetSingleValue("songview", "count(1)"));
   const int64_t albums = Count(music.GetSingleValue("songview", "count(distinct strAlbum)"));
   const int64_t artists = Count(music.GetSingleValue("songview", "count(distinct strArtists)"));
@@ -344,7 +353,8 @@ bool CRecentlyAddedJob::UpdateTotal()
     return false;
 
   CVideoDatabase video;
-  video.Open();
+  if (!video.Open())
+    return false;
   const int64_t shows = Count(video.GetSingleValue("tvshow_view", "count(1)"));
   const int64_t movies = Count(video.GetSingleValue("movie_view", "count(1)"));
   const int64_t moviesWatched = Count(video.GetSingleValue("movie_view", "count(playCount)"));

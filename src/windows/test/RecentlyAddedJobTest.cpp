@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -315,6 +316,33 @@ TEST_F(RecentlyAddedJobTest, TotalsCountTheViews)
   }
   EXPECT_EQ(3, Property("Movies.Count").asInteger());
   EXPECT_EQ(1, Property("Movies.Watched").asInteger());
+  EXPECT_EQ(24, Property("Music.SongsCount").asInteger());
+}
+
+// A library that cannot be opened (its file has become a folder) would read
+// as empty: Home keeps the films, songs and figures it showed.
+TEST_F(RecentlyAddedJobTest, LibrariesThatCannotOpenLeaveHomeAsItWas)
+{
+  ASSERT_NO_FATAL_FAILURE(WriteVideos());
+  ASSERT_NO_FATAL_FAILURE(WriteMusic(2));
+  ASSERT_TRUE(Job(CGUIWindowHome::UpdateAll)->DoWork());
+  ASSERT_EQ("Newest", Text("LatestMovie.1.Title"));
+  CDatabaseManager::GetInstance().Deinitialize();
+  for (const char* name : {"ZeVozora100.db", "ZeZovod56.db"})
+  {
+    const std::filesystem::path file = m_folder.Path(name);
+    std::filesystem::rename(file, file.string() + ".away");
+    std::filesystem::create_directory(file);
+  }
+  CDatabaseManager::GetInstance().Initialize(false);
+
+  for (const int flags :
+       {CGUIWindowHome::UpdateVideos, CGUIWindowHome::UpdateMusic, CGUIWindowHome::UpdateTotal})
+    EXPECT_FALSE(Job(flags)->DoWork()) << flags;
+  EXPECT_EQ("Newest", Text("LatestMovie.1.Title"));
+  EXPECT_EQ("Episode 8", Text("LatestEpisode.1.EpisodeTitle"));
+  EXPECT_EQ("Album 2", Text("LatestAlbum.1.Title"));
+  EXPECT_EQ(3, Property("Movies.Count").asInteger());
   EXPECT_EQ(24, Property("Music.SongsCount").asInteger());
 }
 
