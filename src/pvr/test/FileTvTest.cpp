@@ -736,9 +736,6 @@ TEST_F(FileTvDataTest, RulesScheduleTheirShowingsAsChildren)
   // Every day of the mask, today's one from the rule's own start; with its
   // channel's file missing, what runs now fails while the rule records
   // nothing itself.
-  tm today{};
-  const time_t clock = static_cast<time_t>(now);
-  localtime_r(&clock, &today);
   PVR_TIMER_INFO daily{};
   daily.iTimerType = 3;
   daily.iClientChannelUid = static_cast<int32_t>(b.iUniqueId);
@@ -776,10 +773,13 @@ TEST_F(FileTvDataTest, RulesScheduleTheirShowingsAsChildren)
   EXPECT_EQ(PVR_TIMER_STATE_SCHEDULED, stateOf(days));
   EXPECT_EQ(0, client->GetRecordingsAmount(false)) << "nothing was written";
 
-  // Only the weekday of today: one.
+  // Only the weekday of its start (tomorrow's just before midnight): one.
   PVR_TIMER_INFO once = daily;
   PVR::SetRecordText(once.strTitle, "Today");
-  once.iWeekdays = 1u << ((today.tm_wday + 6) % 7);
+  tm startDay{};
+  const time_t start = static_cast<time_t>(now + 600);
+  localtime_r(&start, &startDay);
+  once.iWeekdays = 1u << ((startDay.tm_wday + 6) % 7);
   once.startTime = static_cast<int32_t>(now + 600);
   once.endTime = static_cast<int32_t>(now + 1200);
   ASSERT_EQ(PVR_RESULT_OK, client->AddTimer(once));
