@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -53,6 +54,7 @@ struct SShown
 {
   double pts;
   double sleep; // s from the choice to the due time
+  double late; // s the GUI frame that chose it ran after its tick
 };
 
 } // namespace
@@ -97,18 +99,20 @@ protected:
   }
 
   // One pass of the GUI thread's render-manager steps, as the main loop
-  // runs them.
-  void GuiFrame()
+  // runs them, for the frame due at `tick`. On a loaded machine the pass
+  // runs late; how late it had run once the picture was chosen is kept.
+  void GuiFrame(std::chrono::steady_clock::time_point tick = std::chrono::steady_clock::now())
   {
     CVRINRenderManager& manager = CVRINRenderManager::Get();
     manager.FrameMove();
+    const std::chrono::duration<double> late = std::chrono::steady_clock::now() - tick;
     if (manager.HasFrame())
     {
       double sleep = 0.0, pts = 0.0;
       int queued = 0, discarded = 0;
       manager.GetStats(sleep, pts, queued, discarded);
       if (m_shown.empty() || m_shown.back().pts != pts)
-        m_shown.push_back({pts, sleep});
+        m_shown.push_back({pts, sleep, std::max(late.count(), 0.0)});
     }
     m_rs->ClearBuffers(0xFF000000);
     manager.Render(true, 0, 255);
@@ -148,20 +152,20 @@ TEST_F(VideoPlaybackTest, TenSecondsOfH264PlayToTheEndFramePerFrame)
   ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
 
   const auto start = std::chrono::steady_clock::now();
-  auto next = start;
+  auto tick = start;
   while (!callback.ended && std::chrono::steady_clock::now() - start < 40s)
   {
-    GuiFrame();
-    next += std::chrono::microseconds(16667);
-    std::this_thread::sleep_until(next);
+    GuiFrame(tick);
+    tick += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(tick);
   }
   ASSERT_TRUE(callback.ended);
   // The renderer's queue plays out after the player has ended.
   for (int i = 0; i < 60; ++i)
   {
-    GuiFrame();
-    next += std::chrono::microseconds(16667);
-    std::this_thread::sleep_until(next);
+    GuiFrame(tick);
+    tick += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(tick);
   }
 
   EXPECT_EQ(video->GetFlipCount(), 250);
@@ -172,11 +176,13 @@ TEST_F(VideoPlaybackTest, TenSecondsOfH264PlayToTheEndFramePerFrame)
   for (std::size_t i = 1; i < m_shown.size(); ++i)
     EXPECT_GT(m_shown[i].pts, m_shown[i - 1].pts) << i;
   // After the first picture each is chosen within a display interval of
-  // its due time.
+  // its due time, and later only by as much as the frame that chose it
+  // ran after its tick.
   for (std::size_t i = 1; i < m_shown.size(); ++i)
   {
     EXPECT_LE(m_shown[i].sleep, 1.0 / 60.0 + 0.002) << i;
-    EXPECT_GE(m_shown[i].sleep, -1.0 / 60.0 - 0.002) << i;
+    EXPECT_GE(m_shown[i].sleep, -1.0 / 60.0 - 0.002 - m_shown[i].late)
+        << i << ", the frame " << m_shown[i].late << " s after its tick";
   }
 
   // The last picture stays on screen.
