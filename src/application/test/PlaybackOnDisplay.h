@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "application/test/JsonRpcClientRun.h"
 #include "testsupport/EventServerPort.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/JsonRpcPort.h"
@@ -661,6 +662,29 @@ protected:
     testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", m_window}, "", "",
                          true);
     testsupport::RunTool({"env", display, "xdotool", "key", name}, "", "", true);
+  }
+
+  // Whether the list of the window shown takes the keys again, with `label`
+  // focused unless it is empty; asked through JSON-RPC on the port. A
+  // listing slower than half a second opens the busy dialog, which takes
+  // the keys until it has faded out; the program answers only between
+  // frames, so once a listing has begun it answers from behind that dialog
+  // or after the listing.
+  bool ListTakesKeys(int port, const std::string& label = "")
+  {
+    const std::string busy = "Window.IsVisible(busydialog)";
+    const std::string focused = "String.IsEqual(Container.ListItem.Label," + label + ")";
+    const std::string request = apptest::Request(
+        "VRIN.GetInfoBooleans", R"({"booleans":[")" + busy + R"(",")" + focused + R"("]})");
+    return testsupport::Eventually(
+        [&] {
+          const CVariant replies = apptest::RunJsonRpcClient("calls", port, {request},
+                                                             m_root / "list-requests.json");
+          const CVariant result = apptest::Json(replies[0u].asString())["result"];
+          return result.isMember(busy) && !result[busy].asBoolean() &&
+                 (label.empty() || result[focused].asBoolean());
+        },
+        20s);
   }
 
   // Screens taken until `seen` holds of one, or the limit passes.
