@@ -325,6 +325,25 @@ inline long DifferingFromReference(const fs::path& picture, const fs::path& refe
   }
 }
 
+// Whether the screen comes to look like its reference within the limit: at
+// most a few hundred pixels differ, where another list differs in
+// thousands. Each try's screen is kept as the shot.
+inline testing::AssertionResult ComesToLookLike(const std::string& display, const fs::path& shot,
+                                                const fs::path& reference)
+{
+  long differing = -1;
+  if (testsupport::Eventually(
+          [&] {
+            Capture(display, shot);
+            differing = DifferingFromReference(shot, reference);
+            return differing >= 0 && differing < 400;
+          },
+          20s))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << shot << " differs from " << reference << " in " << differing << " pixels";
+}
+
 // The text tesseract reads in a box of a screenshot given in the skin's
 // 1920x1080 coordinates, without white space: light text on the dark
 // panels reads best inverted, in grey and enlarged. White text on the
