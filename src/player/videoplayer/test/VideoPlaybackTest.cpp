@@ -103,21 +103,26 @@ protected:
   // runs them, for the frame due at `tick`. On a loaded machine the pass
   // runs late; how late it had run once the picture was chosen is kept,
   // and whether the picture had come before the frame ahead began: one
-  // the player's thread hands over late can only be shown late.
+  // the player's thread hands over late can only be shown late. Skipping
+  // pictures that had come, in a frame that ran on time, is counted.
   void GuiFrame(std::chrono::steady_clock::time_point tick = std::chrono::steady_clock::now())
   {
     CVRINRenderManager& manager = CVRINRenderManager::Get();
     const int flips = m_video != nullptr ? m_video->GetFlipCount() : 0;
+    const int skippedBefore = manager.GetSkippedFrames();
     manager.FrameMove();
     const std::chrono::duration<double> late = std::chrono::steady_clock::now() - tick;
+    // The renderer takes the pictures in the order they were handed over,
+    // showing or skipping each.
+    const int skipped = manager.GetSkippedFrames();
+    const int handed = static_cast<int>(m_shown.size()) + skipped;
+    if (skipped > skippedBefore && m_flipsBefore >= handed && late.count() < 1.0 / 60.0)
+      m_needlessSkips += skipped - skippedBefore;
     if (manager.HasFrame())
     {
       double sleep = 0.0, pts = 0.0;
       int queued = 0, discarded = 0;
       manager.GetStats(sleep, pts, queued, discarded);
-      // The renderer takes the pictures in the order they were handed
-      // over, showing or skipping each.
-      const int handed = static_cast<int>(m_shown.size()) + manager.GetSkippedFrames();
       if (m_shown.empty() || m_shown.back().pts != pts)
         m_shown.push_back({pts, sleep, std::max(late.count(), 0.0), m_flipsBefore > handed});
     }
@@ -133,6 +138,7 @@ protected:
   std::vector<SShown> m_shown;
   const CDVDPlayerVideo* m_video = nullptr;
   int m_flipsBefore = 0;
+  int m_needlessSkips = 0;
 };
 
 TEST_F(VideoPlaybackTest, TenSecondsOfH264PlayToTheEndFramePerFrame)
@@ -181,9 +187,9 @@ TEST_F(VideoPlaybackTest, TenSecondsOfH264PlayToTheEndFramePerFrame)
 
   EXPECT_EQ(video->GetFlipCount(), 250);
   EXPECT_EQ(video->GetDroppedPictures(), 0);
-  EXPECT_EQ(CVRINRenderManager::Get().GetSkippedFrames(), 0);
+  EXPECT_EQ(m_needlessSkips, 0);
   EXPECT_NEAR(video->GetFrameRate(), 25.0, 0.0005);
-  ASSERT_EQ(m_shown.size(), 250u);
+  ASSERT_EQ(m_shown.size() + CVRINRenderManager::Get().GetSkippedFrames(), 250u);
   for (std::size_t i = 1; i < m_shown.size(); ++i)
     EXPECT_GT(m_shown[i].pts, m_shown[i - 1].pts) << i;
   // After the first picture each is chosen within a display interval of
