@@ -5,7 +5,6 @@
 // the rating, and a playing song's full-screen window shows the test
 // visualisation with the song's title under it, its OSD and its presets.
 
-#include "application/test/JsonRpcClientRun.h"
 #include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "testsupport/AdvancedSettingsFile.h"
@@ -93,28 +92,6 @@ protected:
                                        "Tide", 2, seconds, cover));
   }
 
-  // Whether the library's list takes the keys again, with `label` focused
-  // unless it is empty. A listing slower than half a second opens the busy
-  // dialog, which takes the keys until it has faded out; the program
-  // answers only between frames, so once a listing has begun it answers
-  // from behind that dialog or after the listing.
-  bool ListTakesKeys(const std::string& label = "")
-  {
-    const std::string busy = "Window.IsVisible(busydialog)";
-    const std::string focused = "String.IsEqual(Container.ListItem.Label," + label + ")";
-    const std::string request = apptest::Request(
-        "VRIN.GetInfoBooleans", R"({"booleans":[")" + busy + R"(",")" + focused + R"("]})");
-    return testsupport::Eventually(
-        [&] {
-          const CVariant replies = apptest::RunJsonRpcClient("calls", m_port, {request},
-                                                             m_root / "requests.json");
-          const CVariant result = apptest::Json(replies[0u].asString())["result"];
-          return result.isMember(busy) && !result[busy].asBoolean() &&
-                 (label.empty() || result[focused].asBoolean());
-        },
-        20s);
-  }
-
   // The last entry of the library's listing that the key (F6 or F7 in the
   // test's key map) opens, focused; under ASSERT_NO_FATAL_FAILURE.
   void LastOf(const std::string& key, const std::string& listing, const std::string& label)
@@ -122,9 +99,9 @@ protected:
     const size_t listed = CountOf(Log(), "GetDirectory (" + listing + ")");
     Key(key);
     ASSERT_TRUE(LogShows("GetDirectory (" + listing + ")", listed + 1)) << Log();
-    ASSERT_TRUE(ListTakesKeys()) << Log();
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
     Key("End");
-    ASSERT_TRUE(ListTakesKeys(label)) << Log();
+    ASSERT_TRUE(ListTakesKeys(m_port, label)) << Log();
   }
 
   // "i" on the last of the library's albums; its dialog opens.
@@ -327,9 +304,9 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
   // Into the album; the last song's dialog rates it 3 through the chooser.
   Key("Return");
   ASSERT_TRUE(LogShows("GetDirectory (musicdb://albums/1/)")) << Log();
-  ASSERT_TRUE(ListTakesKeys()) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
   Key("End");
-  ASSERT_TRUE(ListTakesKeys("02. Harbour - High Water")) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port, "02. Harbour - High Water")) << Log();
   Key("i");
   ASSERT_TRUE(LogShows("------ Window Init (DialogSongInfo.xml) ------")) << Log();
   std::this_thread::sleep_for(1s);
@@ -347,7 +324,7 @@ TEST_F(MusicInfoOnDisplayTest, InformationDialogsAndFullScreenMusic)
 
   // Playing it and Tab: the visualisation with the song under it. The
   // changed rating lists the album anew first.
-  ASSERT_TRUE(ListTakesKeys("02. Harbour - High Water")) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port, "02. Harbour - High Water")) << Log();
   Key("Return");
   ASSERT_TRUE(LogShows("PAPlayer::Process - Playback started", 1, 30s)) << Log();
   Key("Tab");

@@ -23,26 +23,12 @@ namespace
 
 const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/musiclibrary";
 
-// The screen against its reference picture; PEMTAR_UPDATE_REFERENCES takes
-// the screen as the new reference. Returns the pixels that differ more than
-// the fuzz, or -1 when the comparison could not run.
-long DifferingPixels(const std::string& display, const fs::path& shot, const std::string& name)
-{
-  Capture(display, shot);
-  return DifferingFromReference(shot, References / (name + ".png"));
-}
-
-// At most a few hundred pixels differ from the reference: another list
-// differs in thousands.
+// The screen against its reference picture once it has settled;
+// PEMTAR_UPDATE_REFERENCES takes the screen as the new reference.
 testing::AssertionResult LooksLike(const std::string& display, const fs::path& shots,
                                    const std::string& name)
 {
-  const long differing = DifferingPixels(display, shots / (name + ".png"), name);
-  if (differing >= 0 && differing < 400)
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure()
-         << (shots / (name + ".png")) << " differs from " << (References / (name + ".png"))
-         << " in " << differing << " pixels";
+  return ComesToLookLike(display, shots / (name + ".png"), References / (name + ".png"));
 }
 
 TEST_F(PlaybackOnDisplayTest, HomesMusicEntryBrowsesPlaysAndSearchesTheLibrary)
@@ -50,7 +36,8 @@ TEST_F(PlaybackOnDisplayTest, HomesMusicEntryBrowsesPlaysAndSearchesTheLibrary)
   for (const char* tool : {"compare", "sqlite3"})
     if (!testsupport::HaveTool(tool))
       GTEST_SKIP() << tool << " is not installed";
-  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  int port = 0;
+  ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", port));
   const std::string make = R"(
 import os, subprocess, sys
 from mutagen.easyid3 import EasyID3
@@ -143,23 +130,29 @@ with open(os.path.join(tree, "mix.m3u"), "w") as mix:
   Key("Home");
   Key("Return");
   ASSERT_TRUE(LogShows("GetDirectory (library://music/artists.xml/)")) << Log();
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(ListTakesKeys(port)) << Log();
   EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "artists"));
 
   // The first artist after "..": ABBA; its last entry, after "All albums",
   // is the album.
   Key("Down");
+  ASSERT_TRUE(ListTakesKeys(port, "ABBA")) << Log();
+  size_t listed = CountOf(Log(), "GetDirectory (musicdb://artists/");
   Key("Return");
-  ASSERT_TRUE(LogShows("GetDirectory (musicdb://artists/")) << Log();
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://artists/", listed + 1)) << Log();
+  ASSERT_TRUE(ListTakesKeys(port)) << Log();
   EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "albums"));
   Key("End");
+  ASSERT_TRUE(ListTakesKeys(port, "Arrival")) << Log();
+  listed = CountOf(Log(), "GetDirectory (musicdb://artists/");
   Key("Return");
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(LogShows("GetDirectory (musicdb://artists/", listed + 1)) << Log();
+  ASSERT_TRUE(ListTakesKeys(port)) << Log();
   EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "songs"));
 
   // Return plays the first song; "q" queues the second.
   Key("Down");
+  ASSERT_TRUE(ListTakesKeys(port, "01. ABBA - Dancing")) << Log();
   Key("Return");
   // The library song's file, as the player opens it.
   ASSERT_TRUE(LogShows(" is " + tree + "ABBA/Arrival/01.mp3", 1, 30s)) << Log();
@@ -233,7 +226,8 @@ TEST_F(PlaybackOnDisplayTest, ASongPlaysWithAChosenPlayerAndPartyModeQueuesTheLi
 {
   if (!testsupport::HaveTool("sqlite3"))
     GTEST_SKIP() << "sqlite3 is not installed";
-  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  int port = 0;
+  ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", port));
   // Twelve songs: the first fill takes ten of them.
   const std::string make = SongsScript("Mix", 12);
   std::string tree;
@@ -258,8 +252,9 @@ TEST_F(PlaybackOnDisplayTest, ASongPlaysWithAChosenPlayerAndPartyModeQueuesTheLi
   // usual one first; the second plays it.
   Key("F6");
   ASSERT_TRUE(LogShows("GetDirectory (musicdb://songs/)")) << Log();
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(ListTakesKeys(port)) << Log();
   Key("Down");
+  ASSERT_TRUE(ListTakesKeys(port, "01. Band - Song 1")) << Log();
   Key("Menu");
   ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
   std::this_thread::sleep_for(1s);
@@ -298,7 +293,8 @@ TEST_F(PlaybackOnDisplayTest, ASongsMenuPlaysItsMusicVideo)
   for (const char* tool : {"sqlite3", "ffmpeg"})
     if (!testsupport::HaveTool(tool))
       GTEST_SKIP() << tool << " is not installed";
-  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  int port = 0;
+  ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", port));
   const std::string tree = m_root.Path("music") + "/";
   const std::string make = R"(
 import os, subprocess, sys
@@ -361,11 +357,13 @@ tags.save(path)
 
   // Opens a folder with its key, picks the row-th entry and chooses the
   // menu's entry so many rows down.
-  const auto menuEntry = [this](const std::string& key, int row, int downs) {
+  const auto menuEntry = [&](const std::string& key, int row, int downs) {
     const size_t opened = CountOf(Log(), "------ Window Init (ZeZovodNav.xml) ------");
+    const size_t listed = CountOf(Log(), "CGUIMediaWindow::GetDirectory (musicdb://");
     Key(key);
     ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------", opened + 1, 30s)) << Log();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (musicdb://", listed + 1)) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
     Key("Home");
     for (int i = 0; i < row; ++i)
       Key("Down");

@@ -17,20 +17,12 @@ namespace
 
 const fs::path References = fs::path(PEMTAR_SOURCE_DIR) / "src/application/test/data/musicplaylist";
 
-// The screen against its reference picture; PEMTAR_UPDATE_REFERENCES takes
-// the screen as the new reference. At most a few hundred pixels may differ:
-// another list differs in thousands.
+// The screen against its reference picture once it has settled;
+// PEMTAR_UPDATE_REFERENCES takes the screen as the new reference.
 testing::AssertionResult LooksLike(const std::string& display, const fs::path& shots,
                                    const std::string& name)
 {
-  const fs::path shot = shots / (name + ".png");
-  Capture(display, shot);
-  const fs::path reference = References / (name + ".png");
-  const long differing = DifferingFromReference(shot, reference);
-  if (differing >= 0 && differing < 400)
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure()
-         << shot << " differs from " << reference << " in " << differing << " pixels";
+  return ComesToLookLike(display, shots / (name + ".png"), References / (name + ".png"));
 }
 
 // The entries of an M3U file, in order.
@@ -50,7 +42,8 @@ TEST_F(PlaybackOnDisplayTest, TheNowPlayingListIsEditedSavedAndOpenedInTheEditor
 {
   if (!testsupport::HaveTool("compare"))
     GTEST_SKIP() << "compare is not installed";
-  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  int port = 0;
+  ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", port));
   const std::string make = R"(
 import os, subprocess, sys
 from mutagen.easyid3 import EasyID3
@@ -95,8 +88,9 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
     Key("Down");
     Key("Return");
     ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + tree + ")")) << Log();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
     Key("Down");
+    ASSERT_TRUE(ListTakesKeys(port, "Road")) << Log();
     Key("q");
     ASSERT_TRUE(LogShows("Adding file " + tree + "Road/ (folder)  to music playlist")) << Log();
 
@@ -104,7 +98,7 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
     Key("ctrl+l");
     ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylist.xml) ------")) << Log();
     ASSERT_TRUE(LogShows("GetDirectory (playlistmusic:///)")) << Log();
-    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
     EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "nowplaying"));
 
     // The second entry moves up; then from the view button up round to
@@ -166,7 +160,7 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
   // Down leads from the button into the list, where the saved file
   // follows ".." and the party-mode playlist; its menu offers queue, play,
   // then edit.
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(ListTakesKeys(port)) << Log();
   for (int i = 0; i < 3; ++i)
     Key("Down");
   Key("Menu");
@@ -191,11 +185,11 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
   ASSERT_TRUE(LogShows("MUSIC_INFO::CMusicInfoScanner::Process - Finished scan", 1, 120s)) << Log();
   Key("Return");
   ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (files:///)")) << Log();
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(ListTakesKeys(port)) << Log();
   Key("Down");
   Key("Return");
   ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + tree + ")")) << Log();
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(ListTakesKeys(port)) << Log();
   Key("Down");
   Key("Down");
   Key("Menu");

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "application/test/JsonRpcClientRun.h"
 #include "testsupport/EventServerPort.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/JsonRpcPort.h"
@@ -322,6 +323,25 @@ inline long DifferingFromReference(const fs::path& picture, const fs::path& refe
   {
     return -1;
   }
+}
+
+// Whether the screen comes to look like its reference within the limit: at
+// most a few hundred pixels differ, where another list differs in
+// thousands. Each try's screen is kept as the shot.
+inline testing::AssertionResult ComesToLookLike(const std::string& display, const fs::path& shot,
+                                                const fs::path& reference)
+{
+  long differing = -1;
+  if (testsupport::Eventually(
+          [&] {
+            Capture(display, shot);
+            differing = DifferingFromReference(shot, reference);
+            return differing >= 0 && differing < 400;
+          },
+          20s))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << shot << " differs from " << reference << " in " << differing << " pixels";
 }
 
 // The text tesseract reads in a box of a screenshot given in the skin's
@@ -661,6 +681,29 @@ protected:
     testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", m_window}, "", "",
                          true);
     testsupport::RunTool({"env", display, "xdotool", "key", name}, "", "", true);
+  }
+
+  // Whether the list of the window shown takes the keys again, with `label`
+  // focused unless it is empty; asked through JSON-RPC on the port. A
+  // listing slower than half a second opens the busy dialog, which takes
+  // the keys until it has faded out; the program answers only between
+  // frames, so once a listing has begun it answers from behind that dialog
+  // or after the listing.
+  bool ListTakesKeys(int port, const std::string& label = "")
+  {
+    const std::string busy = "Window.IsVisible(busydialog)";
+    const std::string focused = "String.IsEqual(Container.ListItem.Label," + label + ")";
+    const std::string request = apptest::Request(
+        "VRIN.GetInfoBooleans", R"({"booleans":[")" + busy + R"(",")" + focused + R"("]})");
+    return testsupport::Eventually(
+        [&] {
+          const CVariant replies = apptest::RunJsonRpcClient("calls", port, {request},
+                                                             m_root / "list-requests.json");
+          const CVariant result = apptest::Json(replies[0u].asString())["result"];
+          return result.isMember(busy) && !result[busy].asBoolean() &&
+                 (label.empty() || result[focused].asBoolean());
+        },
+        20s);
   }
 
   // Screens taken until `seen` holds of one, or the limit passes.
