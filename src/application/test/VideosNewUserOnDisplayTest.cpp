@@ -237,11 +237,18 @@ TEST_F(VideosNewUserOnDisplayTest, TheLibrarysKeysOpenTheirDialogs)
   EXPECT_EQ(0u, Times("------ Window Init (DialogKeyboard.xml) ------")) << Log();
   EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.IsEnabled(8)"); }, 10s));
   EXPECT_FALSE(Boolean("Control.IsEnabled(11)")) << "no trailer to play";
+  // The stream details job may hold the database as it is read.
   std::string row;
-  testsupport::RunToolForOutput(
-      {"sqlite3", (UserData() / "Database/ZeVozora100.db").string(), "SELECT c00, c07 FROM movie"},
-      row);
-  EXPECT_EQ("Quiet Lake|2020\n", row) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        row.clear();
+        testsupport::RunToolForOutput({"sqlite3", (UserData() / "Database/ZeVozora100.db").string(),
+                                       "SELECT c00, c07 FROM movie"},
+                                      row);
+        return row == "Quiet Lake|2020\n";
+      },
+      10s))
+      << row << Log();
   Capture(m_xvfb.Display(), Shots / "information.png");
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogVideoInfo.xml) ------")) << Log();
