@@ -617,6 +617,29 @@ protected:
     ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
   }
 
+  // From Home, Videos, its Files (the last entry) and the video source
+  // "Films" on the folder (with a trailing slash), each list taking keys
+  // before its key; under ASSERT_NO_FATAL_FAILURE. The port is the
+  // program's JSON-RPC port.
+  void OpenVideoSource(int port, const std::string& folder)
+  {
+    const std::string listing = "CGUIMediaWindow::GetDirectory (";
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
+    Key("End");
+    ASSERT_TRUE(ListTakesKeys(port, "Files")) << Log();
+    const size_t listed = CountOf(Log(), listing);
+    Key("Return");
+    ASSERT_TRUE(LogShows(listing, listed + 1)) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
+    Key("Down");
+    ASSERT_TRUE(ListTakesKeys(port, "Films")) << Log();
+    Key("Return");
+    ASSERT_TRUE(LogShows(listing + folder + ")")) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
+  }
+
   // F5 of the test's key map (a library update of its music) pressed on
   // the started program, and the scan waited for; under
   // ASSERT_NO_FATAL_FAILURE.
