@@ -711,7 +711,8 @@ protected:
   // listing slower than half a second opens the busy dialog, which takes
   // the keys until it has faded out; the program answers only between
   // frames, so once a listing has begun it answers from behind that dialog
-  // or after the listing.
+  // or after the listing. A loaded machine can hold the answer past the
+  // client's patience; it asks again.
   bool ListTakesKeys(int port, const std::string& label = "")
   {
     const std::string busy = "Window.IsVisible(busydialog)";
@@ -720,8 +721,11 @@ protected:
         "VRIN.GetInfoBooleans", R"({"booleans":[")" + busy + R"(",")" + focused + R"("]})");
     return testsupport::Eventually(
         [&] {
-          const CVariant replies = apptest::RunJsonRpcClient("calls", port, {request},
-                                                             m_root / "list-requests.json");
+          std::string out;
+          if (!apptest::TryJsonRpcClient("calls", port, {request}, m_root / "list-requests.json",
+                                         out))
+            return false;
+          const CVariant replies = apptest::Json(out);
           const CVariant result = apptest::Json(replies[0u].asString())["result"];
           return result.isMember(busy) && !result[busy].asBoolean() &&
                  (label.empty() || result[focused].asBoolean());
