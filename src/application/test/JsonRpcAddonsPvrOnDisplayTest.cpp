@@ -205,7 +205,7 @@ TEST_F(JsonRpcAddonsPvrOnDisplayTest, AddonsAreListedSwitchedAndRunWithTheirArgu
                         .asString());
     EXPECT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (addons://user/all/)", ++listings, 30s))
         << Log();
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(ListTakesKeys(m_port)) << Log();
     fs::create_directories("/tmp/shots-jsonrpc-addons");
     Capture(m_xvfb.Display(), std::string("/tmp/shots-jsonrpc-addons/") + shot + ".png");
     for (int i = 0; i < 12; ++i)

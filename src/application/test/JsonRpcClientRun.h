@@ -46,11 +46,12 @@ inline std::string Hex(const std::string& bytes)
 
 // Sends the requests to the port in one of the client's modes ("calls": the
 // reply of each; "session": the replies and the notifications heard
-// meanwhile) and answers what the client printed, parsed. The list of
-// requests is written to listFile for the client to read.
-inline CVariant RunJsonRpcClient(const std::string& mode, int port,
-                                 const std::vector<std::string>& requests,
-                                 const std::filesystem::path& listFile)
+// meanwhile); what the client printed goes to out. The list of requests is
+// written to listFile for the client to read. False when the client failed,
+// as when the program did not answer in time.
+inline bool TryJsonRpcClient(const std::string& mode, int port,
+                             const std::vector<std::string>& requests,
+                             const std::filesystem::path& listFile, std::string& out)
 {
   std::string list = "[";
   for (size_t i = 0; i < requests.size(); ++i)
@@ -58,11 +59,17 @@ inline CVariant RunJsonRpcClient(const std::string& mode, int port,
   std::ofstream(listFile, std::ios::binary) << list << "]";
   const std::string client = std::string(PEMTAR_SOURCE_DIR) +
                              "/src/application/test/JsonRpcTcpClient.py";
+  return testsupport::RunToolForOutput(
+             {"/usr/bin/python3", client, mode, std::to_string(port), listFile.string()}, out) == 0;
+}
+
+// The same, answering what the client printed, parsed.
+inline CVariant RunJsonRpcClient(const std::string& mode, int port,
+                                 const std::vector<std::string>& requests,
+                                 const std::filesystem::path& listFile)
+{
   std::string out;
-  EXPECT_EQ(0,
-            testsupport::RunToolForOutput(
-                {"/usr/bin/python3", client, mode, std::to_string(port), listFile.string()}, out))
-      << out;
+  EXPECT_TRUE(TryJsonRpcClient(mode, port, requests, listFile, out)) << out;
   return Json(out);
 }
 

@@ -4,6 +4,7 @@
 // its channel folders, and the PVR settings stop and start it.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/JsonRpcPort.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ TEST_F(PlaybackOnDisplayTest, LiveTvStartsWithTheProgramAndFollowsItsSetting)
   // back-end starts disabled.
   ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
                                     std::chrono::seconds(60)));
+  const int port = testsupport::GiveJsonRpcAFreePort(UserData());
   const fs::path addons = UserData() / "Database/Addons20.db";
   ASSERT_EQ(0, testsupport::RunTool({"sqlite3", addons.string(),
                                      "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}));
@@ -64,31 +66,39 @@ TEST_F(PlaybackOnDisplayTest, LiveTvStartsWithTheProgramAndFollowsItsSetting)
     ASSERT_TRUE(LogShows(entered, 1, 60s)) << Log();
     ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
     ASSERT_TRUE(FindWindow());
+    ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
     std::this_thread::sleep_for(1s);
     Key("F5");
     ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (pvr://channels/tv/)", 1, 20s)) << Log();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
     Capture(m_xvfb.Display(), shots / "groups.png");
     Key("F6");
     ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (pvr://channels/tv/All channels/)", 1, 20s))
         << Log();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
     Capture(m_xvfb.Display(), shots / "channels.png");
     EXPECT_EQ(std::string::npos, Log().find("CGUIMediaWindow::GetDirectory(pvr://")) << Log();
 
     // The channels the listing came from, with their numbers, as the lineup
-    // has them.
+    // has them, once the manager has stored them.
     std::string stored;
-    testsupport::RunToolForOutput(
-        {"sqlite3", (UserData() / "Database/TV29.db").string(),
-         "SELECT c.sChannelName, m.iChannelNumber FROM channels c JOIN map_channelgroups_channels "
-         "m ON m.idChannel = c.idChannel JOIN channelgroups g ON g.idGroup = m.idGroup WHERE "
-         "g.iGroupType = 1 AND c.bIsRadio = 0 ORDER BY m.iChannelNumber"},
-        stored, true);
     std::string expected;
     for (int i = 1; i <= 8; ++i)
       expected += "Channel " + std::to_string(i) + "|" + std::to_string(i) + "\n";
-    EXPECT_EQ(expected, stored);
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] {
+          stored.clear();
+          testsupport::RunToolForOutput(
+              {"sqlite3", (UserData() / "Database/TV29.db").string(),
+               "SELECT c.sChannelName, m.iChannelNumber FROM channels c JOIN "
+               "map_channelgroups_channels m ON m.idChannel = c.idChannel JOIN channelgroups g ON "
+               "g.idGroup = m.idGroup WHERE g.iGroupType = 1 AND c.bIsRadio = 0 ORDER BY "
+               "m.iChannelNumber"},
+              stored, true);
+          return stored == expected;
+        },
+        20s))
+        << stored;
 
     // PVR settings: the switch is the first setting of the first category.
     Key("F7");
@@ -123,7 +133,9 @@ TEST_F(PlaybackOnDisplayTest, LiveTvStartsWithTheProgramAndFollowsItsSetting)
     EXPECT_EQ(0, program.Wait()) << Log();
   }
 
-  // The next start loads the stored groups again.
+  // The next start loads the stored groups again. Its log takes the old
+  // one's place only once it runs, so the old one goes first.
+  fs::remove(m_root / "home/.local/share/Mivo/pemtar.log");
   {
     CRunning program(Command({"--debug"}, m_xvfb.Display()));
     ASSERT_TRUE(program.Started());

@@ -34,7 +34,8 @@ void SetSetting(const fs::path& file, const std::string& section, const std::str
 // is the queue that plays.
 TEST_F(PlaybackOnDisplayTest, AListingResortedWhileItPlaysReordersTheQueue)
 {
-  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  int port = 0;
+  ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", port));
   ASSERT_NO_FATAL_FAILURE(
       SetSetting(UserData() / "guisettings.xml", "videoplayer", "autoplaynextitem", "true"));
 
@@ -50,22 +51,21 @@ TEST_F(PlaybackOnDisplayTest, AListingResortedWhileItPlaysReordersTheQueue)
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(port)) << Log();
   ASSERT_TRUE(FindWindow());
+  // Files (the last entry), the source, then past ".." and alpha to bravo.
+  ASSERT_NO_FATAL_FAILURE(OpenVideoSource(port, films));
+  Key("Down");
+  Key("Down");
+  ASSERT_TRUE(ListTakesKeys(port, "bravo.mkv")) << Log();
   Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
-  // Files (the last entry), the source, then past ".." and alpha to bravo;
-  // each listing loads before the next key.
-  for (const char* step : {"End", "Return", "Down", "Return", "Down", "Down", "Return"})
-  {
-    std::this_thread::sleep_for(1s);
-    Key(step);
-  }
   ASSERT_TRUE(CentreIs("blue")) << Centre() << Log();
   EXPECT_EQ(0u, CountOf(Log(), "Opening: " + alpha));
 
   // Back to the listing over the film, then along to the sort direction.
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 2, 10s)) << Log();
+  ASSERT_TRUE(ListTakesKeys(port)) << Log();
   for (const char* step : {"Left", "Right", "Right", "Return"})
   {
     std::this_thread::sleep_for(500ms);

@@ -617,6 +617,29 @@ protected:
     ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()")) << Log();
   }
 
+  // From Home, Videos, its Files (the last entry) and the video source
+  // "Films" on the folder (with a trailing slash), each list taking keys
+  // before its key; under ASSERT_NO_FATAL_FAILURE. The port is the
+  // program's JSON-RPC port.
+  void OpenVideoSource(int port, const std::string& folder)
+  {
+    const std::string listing = "CGUIMediaWindow::GetDirectory (";
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
+    Key("End");
+    ASSERT_TRUE(ListTakesKeys(port, "Files")) << Log();
+    const size_t listed = CountOf(Log(), listing);
+    Key("Return");
+    ASSERT_TRUE(LogShows(listing, listed + 1)) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
+    Key("Down");
+    ASSERT_TRUE(ListTakesKeys(port, "Films")) << Log();
+    Key("Return");
+    ASSERT_TRUE(LogShows(listing + folder + ")")) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
+  }
+
   // F5 of the test's key map (a library update of its music) pressed on
   // the started program, and the scan waited for; under
   // ASSERT_NO_FATAL_FAILURE.
@@ -688,7 +711,8 @@ protected:
   // listing slower than half a second opens the busy dialog, which takes
   // the keys until it has faded out; the program answers only between
   // frames, so once a listing has begun it answers from behind that dialog
-  // or after the listing.
+  // or after the listing. A loaded machine can hold the answer past the
+  // client's patience; it asks again.
   bool ListTakesKeys(int port, const std::string& label = "")
   {
     const std::string busy = "Window.IsVisible(busydialog)";
@@ -697,8 +721,11 @@ protected:
         "VRIN.GetInfoBooleans", R"({"booleans":[")" + busy + R"(",")" + focused + R"("]})");
     return testsupport::Eventually(
         [&] {
-          const CVariant replies = apptest::RunJsonRpcClient("calls", port, {request},
-                                                             m_root / "list-requests.json");
+          std::string out;
+          if (!apptest::TryJsonRpcClient("calls", port, {request}, m_root / "list-requests.json",
+                                         out))
+            return false;
+          const CVariant replies = apptest::Json(out);
           const CVariant result = apptest::Json(replies[0u].asString())["result"];
           return result.isMember(busy) && !result[busy].asBoolean() &&
                  (label.empty() || result[focused].asBoolean());

@@ -17,7 +17,7 @@ protected:
   // a video source of their own, and the listings stacked.
   void TwoPartFilm(int seconds)
   {
-    ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+    ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", m_port));
     fs::create_directories(Films());
     ColourFilm("films/movie-cd1.mkv", {"red"}, seconds);
     ColourFilm("films/movie-cd2.mkv", {"blue"}, seconds);
@@ -36,22 +36,15 @@ protected:
   }
   std::string Films() const { return m_root.Path("films") + "/"; }
 
-  // From Home: Videos, Files (the last of its entries), the source; each
-  // listing loads before the next key.
+  // From Home: Videos, Files (the last of its entries), the source.
   void OpenTheSource(std::optional<CRunning>& program)
   {
     program.emplace(Command({"--debug"}, m_xvfb.Display()));
     ASSERT_TRUE(program->Started());
     ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
     ASSERT_TRUE(FindWindow());
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
-    for (const char* step : {"End", "Return", "Down", "Return"})
-    {
-      std::this_thread::sleep_for(1s);
-      Key(step);
-    }
-    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + Films() + ")")) << Log();
+    ASSERT_NO_FATAL_FAILURE(OpenVideoSource(m_port, Films()));
   }
 
   // The item under the parent entry, played.
@@ -74,6 +67,8 @@ protected:
                                   times, true);
     return times.substr(0, times.find('\n'));
   }
+
+  int m_port = 0;
 };
 
 // Three seconds each: the source's listing shows the parts as one item,
@@ -121,7 +116,6 @@ TEST_F(PlaybackStackOnDisplayTest, ABigStepCrossesIntoTheNextPart)
   testsupport::WriteFile(UserData() / "advancedsettings.xml", advanced);
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(OpenTheSource(program));
-  std::this_thread::sleep_for(1s);
   ASSERT_NO_FATAL_FAILURE(PlayTheFilm());
   ASSERT_TRUE(CentreIs("red")) << Centre() << Log();
 
@@ -143,7 +137,6 @@ TEST_F(PlaybackStackOnDisplayTest, StepsCrossBetweenThePartsBothWays)
   ASSERT_NO_FATAL_FAILURE(TwoPartFilm(10));
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(OpenTheSource(program));
-  std::this_thread::sleep_for(1s);
   ASSERT_NO_FATAL_FAILURE(PlayTheFilm());
   ASSERT_TRUE(CentreIs("red")) << Centre() << Log();
 

@@ -594,7 +594,7 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
   const fs::path home = m_root / "home";
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
   Capture(m_xvfb.Display(), Shots / "export-browser.png");
   EXPECT_EQ(home.string(), Label("Control.GetLabel(412)"));
   Key("Right");
