@@ -232,12 +232,6 @@ void CDVDAudio::SetAudiblePts(double pts)
   m_timeOfPts = CDVDClock::AbsoluteTime();
 }
 
-bool CDVDAudio::HasAudiblePts()
-{
-  CScopedLock lock(m_section);
-  return m_playingPts != NOPTS_VALUE;
-}
-
 double CDVDAudio::AudiblePts()
 {
   CScopedLock lock(m_section);

@@ -61,10 +61,7 @@ public:
   void SetPlaybackRatio(double ratio);
   double BufferedSeconds();
   void SetAudiblePts(double pts);
-  // 0.0 while unknown: after a flush or a pause, until a frame or
-  // SetAudiblePts tells it.
   double AudiblePts();
-  bool HasAudiblePts();
 
   CCriticalSection& Section() { return m_section; }
 

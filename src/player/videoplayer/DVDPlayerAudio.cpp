@@ -753,11 +753,6 @@ bool CDVDPlayerAudio::OutputPacket(DecodedAudioFrame& frame)
 {
   if (m_resyncing)
   {
-    // A pause or a flush forgot what is heard: this frame is, after what the
-    // output holds now. Measured against an unknown 0 it would seem late by
-    // the whole clock, and the clock would be moved back to 0 to wait for it.
-    if (!m_dvdAudio.HasAudiblePts())
-      m_dvdAudio.SetAudiblePts(frame.pts);
     double absolute = 0.0;
     const double clock = m_clock != nullptr ? m_clock->PlayingTime(absolute, true) : 0.0;
     const double error = m_dvdAudio.AudiblePts() - clock;

@@ -391,36 +391,6 @@ TEST_F(DVDPlayerAudioTest, PlaysAFileOutAndReportsItsStart)
   EXPECT_LT(sound, 2.05);
 }
 
-// The player pauses the output while it fills its caches, more than once
-// over a channel switch, and a pause forgets the position heard. The frames
-// after it keep the clock at the stream's time: measured against a forgotten
-// 0 the clock went back to 0, and the sound waited in silent pieces for it.
-TEST_F(DVDPlayerAudioTest, APauseAsTheStreamStartsLeavesTheClockAtTheStream)
-{
-  const Stream stream = Make(1.0, {"-ac", "2", "-c:a", "ac3"}, "switch.ac3");
-  ASSERT_GT(stream.packets.size(), 10u);
-  constexpr double start = 30 * TIME_BASE;
-  for (DemuxPacket* packet : stream.packets)
-  {
-    ASSERT_NE(packet->pts, NOPTS_VALUE);
-    packet->pts += start;
-    if (packet->dts != NOPTS_VALUE)
-      packet->dts += start;
-  }
-  // The clock follows the sound, as the player sets it for a channel.
-  m_clock.SetMasterMode(CLOCK_BY_AUDIO);
-  CDVDPlayerAudio audio(&m_clock, m_parent);
-  ASSERT_TRUE(audio.OpenStream(stream.hints));
-  audio.SendMessage(new CDVDMsgGeneralResync(start, true), 1);
-  audio.SetSpeed(0);
-  audio.SetSpeed(1000);
-  Send(audio, stream);
-  EXPECT_EQ(StartedAnswer(5s), 1);
-  // Played out, the clock is past the stream's first frame.
-  audio.CloseStream(true);
-  EXPECT_GE(m_clock.PlayingTime(), start);
-}
-
 // The rate shown is the packets' bits over the time they took: one packet
 // measured over the two seconds or a little more that a measure lasts.
 TEST_F(DVDPlayerAudioTest, TheBitRateIsThePacketsBitsASecond)
