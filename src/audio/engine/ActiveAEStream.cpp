@@ -175,6 +175,12 @@ void CActiveAEStream::Drain(bool wait)
     m_streamDrained = false;
   }
 
+  // The last part-filled buffer goes ahead of the drain on the same port:
+  // sent after it, the engine could find the stream empty in between, end
+  // the drain and start the stream that follows, and these samples were lost.
+  if (m_currentBuffer)
+    PostCurrentBuffer();
+
   CActiveAEStream* self = this;
   Actor::Message* reply = nullptr;
   if (m_streamPort->SendOutMessageSync(CActiveAEDataProtocol::DRAINSTREAM, &reply, 2000, &self,
@@ -184,9 +190,6 @@ void CActiveAEStream::Drain(bool wait)
       CLog::Log(LOGERROR, "CActiveAEStream::Drain - no acc");
     reply->Release();
   }
-
-  if (m_currentBuffer)
-    PostCurrentBuffer();
 
   CDeadline deadline(2000);
   while (true)
