@@ -95,7 +95,8 @@ std::string CThumbLoader::GetTBNFile(const CFileItem& item)
 
 bool CThumbLoader::IsOwnListing(const CFileItem& item)
 {
-  for (const char* listing : {"playlistmusic", "playlistvideo", "newplaylist", "newsmartplaylist"})
+  for (const char* listing :
+       {"playlistmusic", "playlistvideo", "newplaylist", "newsmartplaylist", "files", "sources"})
     if (PathUtils::IsProtocol(item.GetPath(), listing))
       return true;
   return false;

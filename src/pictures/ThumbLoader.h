@@ -33,8 +33,8 @@ public:
                                     const std::string& fileName = "folder.jpg");
   // The item's path with the extension ".tbn" (a folder without its slash).
   static std::string GetTBNFile(const CFileItem& item);
-  // The play queues and the new-playlist entries are the program's own
-  // listings: no folder of theirs can hold a picture.
+  // The play queues, the new-playlist entries and the tops of the sources
+  // are the program's own listings: no folder of theirs can hold a picture.
   static bool IsOwnListing(const CFileItem& item);
 
 protected:

@@ -166,15 +166,16 @@ TEST_F(MusicThumbLoaderTest, ItemsGetTheirArt)
   EXPECT_TRUE(Textures("nfs://127.0.0.1/export/song.mp3").empty());
 }
 
-// The play queue and the new-playlist entries of the playlists' listing
-// are no folders: neither the music nor the program art loader looks for
-// a picture under them, and nothing is logged for them.
+// The play queue and the new-playlist entries of the playlists' listing,
+// and the tops of the sources the playlist editor lists, are no folders:
+// neither the music nor the program art loader looks for a picture under
+// them, and nothing is logged for them.
 TEST_F(MusicThumbLoaderTest, ListingsOfTheProgramHaveNoLocalThumb)
 {
   testsupport::CLogCapture log;
   ASSERT_TRUE(log.IsOpen());
-  for (const char* path :
-       {"playlistmusic://", "playlistvideo://", "newplaylist://", "newsmartplaylist://music"})
+  for (const char* path : {"playlistmusic://", "playlistvideo://", "newplaylist://",
+                           "newsmartplaylist://music", "files://", "sources://music/"})
   {
     CFileItem item(path, true);
     EXPECT_EQ("", CMusicThumbLoader::FindLocalThumb(item, true, true)) << path;
