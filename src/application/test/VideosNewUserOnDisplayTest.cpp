@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -196,7 +197,12 @@ TEST_F(VideosNewUserOnDisplayTest, AFilmResumesWhereItStoppedAndMovesAtOnce)
   Key("Return");
   ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 0.0; }, 30s))
       << Log();
+  // The film's clock is held to the wall clock read around each of its
+  // readings: the captures between them take what a busy machine makes
+  // them take.
+  const auto askedFirst = std::chrono::steady_clock::now();
   const double started = PlayingTime();
+  const auto answeredFirst = std::chrono::steady_clock::now();
   EXPECT_GE(started, point - 1.0) << Log();
   EXPECT_LE(started, point + 2.0) << Log();
   // The picture moves: two screens a second apart differ in the film.
@@ -206,7 +212,14 @@ TEST_F(VideosNewUserOnDisplayTest, AFilmResumesWhereItStoppedAndMovesAtOnce)
   const CScreen second = Capture(m_xvfb.Display(), Shots / "resumed-2.png");
   ASSERT_EQ(first.rgb.size(), second.rgb.size());
   EXPECT_NE(first.rgb, second.rgb);
-  EXPECT_NEAR(PlayingTime(), started + 2.0, 1.5) << Log();
+  const auto askedLast = std::chrono::steady_clock::now();
+  const double moved = PlayingTime() - started;
+  const auto answeredLast = std::chrono::steady_clock::now();
+  const auto seconds = [](std::chrono::steady_clock::duration span) {
+    return std::chrono::duration<double>(span).count();
+  };
+  EXPECT_GE(moved, seconds(askedLast - answeredFirst) - 1.0) << Log();
+  EXPECT_LE(moved, seconds(answeredLast - askedFirst) + 1.0) << Log();
   // The sound does not wait for the picture behind silence it fills in.
   EXPECT_LE(Times("OutputPacket duplicate"), duplicates + 2) << Log();
 
