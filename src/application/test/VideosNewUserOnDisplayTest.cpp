@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -284,6 +285,121 @@ TEST_F(VideosNewUserOnDisplayTest, TheLibrarysKeysOpenTheirDialogs)
   Key("x");
   EXPECT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
 
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The content dialog a new source's "Set content" opens, driven by keys
+// from its first focus: Left and Right change the content, Return on the
+// spinner steps on, and every key leads to the part beside it (past the
+// scraper list while no content hides it), so no path traps the focus and
+// the exclusion is never ticked unseen.
+TEST_F(VideosNewUserOnDisplayTest, TheContentDialogsKeysDoWhatItShows)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  // A source of no content yet.
+  fs::create_directories(m_root / "new");
+  Sources("video", "New videos", m_root.Path("new") + "/");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenVideos());
+  ASSERT_TRUE(FocusItem("Files"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("New videos"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  ASSERT_TRUE(ChooseFromMenu("Set content"));
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContentSettings.xml) ------")) << Log();
+
+  const auto content = [&](const std::string& kind) {
+    return testsupport::Eventually(
+        [&] { return Label("Control.GetLabel(20)") == "Content (" + kind + ")"; }, 10s);
+  };
+  const auto focused = [&] { return Label("System.CurrentControl"); };
+  const auto on = [&](int control) {
+    return testsupport::Eventually(
+        [&] { return Boolean("Control.HasFocus(" + std::to_string(control) + ")"); }, 10s);
+  };
+  const auto onRow = [&](const std::string& row) {
+    return testsupport::Eventually([&] { return focused().find(row) == 0; }, 10s);
+  };
+  ASSERT_TRUE(on(20)) << focused();
+  ASSERT_TRUE(content("None"));
+  Capture(m_xvfb.Display(), Shots / "content-none.png");
+
+  // Right and Left change the kind and stay on the spinner.
+  Key("Right");
+  EXPECT_TRUE(content("Movies")) << Label("Control.GetLabel(20)");
+  Key("Right");
+  EXPECT_TRUE(content("TV shows")) << Label("Control.GetLabel(20)");
+  Key("Left");
+  EXPECT_TRUE(content("Movies")) << Label("Control.GetLabel(20)");
+  Key("Left");
+  EXPECT_TRUE(content("None")) << Label("Control.GetLabel(20)");
+  EXPECT_TRUE(on(20)) << focused();
+
+  // No content: the list is hidden, so Down leads to the rows (the
+  // exclusion and the reset), and from them on to the buttons; every way
+  // leads back, and nothing wraps.
+  const std::string exclusion = "Leave this folder out of the library";
+  const std::string reset = "Reset these settings to their defaults";
+  struct Step
+  {
+    const char* key;
+    std::function<bool()> lands;
+    const char* where;
+  };
+  const auto walk = [&](const std::vector<Step>& steps) {
+    for (const Step& step : steps)
+    {
+      Key(step.key);
+      EXPECT_TRUE(step.lands()) << step.key << " should reach " << step.where << ", focus on "
+                                << focused();
+    }
+  };
+  walk({
+      {"Down", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Up", [&] { return on(20); }, "the spinner"},
+      {"Down", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Left", [&] { return on(20); }, "the spinner"},
+      {"Down", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Down", [&] { return onRow(reset); }, "the reset"},
+      {"Down", [&] { return on(28); }, "OK"},
+      {"Right", [&] { return on(29); }, "Cancel"},
+      {"Right", [&] { return on(29); }, "Cancel, no wrap"},
+      {"Left", [&] { return on(28); }, "OK"},
+      {"Up", [&] { return onRow(reset); }, "the reset"},
+      {"Up", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Up", [&] { return on(20); }, "the spinner, no wrap"},
+      // The rows take the focus back where it left them.
+      {"Down", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Down", [&] { return onRow(reset); }, "the reset"},
+      {"Down", [&] { return on(28); }, "OK"},
+      {"Left", [&] { return on(20); }, "the spinner, past the disabled settings button"},
+  });
+  // A stray Left from the exclusion then Return changes what is shown.
+  Key("Down");
+  ASSERT_TRUE(onRow(reset)) << focused();
+  Key("Up");
+  ASSERT_TRUE(onRow(exclusion)) << focused();
+  Key("Left");
+  Key("Return");
+  EXPECT_TRUE(content("Movies")) << Label("Control.GetLabel(20)");
+  EXPECT_FALSE(Boolean("Control.IsVisible(21)") && focused().find(exclusion) == 0) << focused();
+  Capture(m_xvfb.Display(), Shots / "content-movies.png");
+
+  // Movies: the scraper list stands between the spinner and the buttons,
+  // the rows beside it.
+  walk({
+      {"Down", [&] { return on(21); }, "the scraper list"},
+      {"Right", [&] { return !on(21) && !on(20) && !focused().empty(); }, "the first row"},
+      {"Left", [&] { return on(21); }, "the scraper list"},
+      {"Up", [&] { return on(20); }, "the spinner"},
+      {"Down", [&] { return on(21); }, "the scraper list"},
+  });
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContentSettings.xml) ------")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
