@@ -9,6 +9,7 @@
 #include "application/test/HeadlessBrowser.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/VideoLibraryOnDisplay.h"
 #include "database/Database.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/ServerProcess.h"
@@ -540,6 +541,48 @@ TEST_F(WebRemoteOnDisplayTest, AWrongPasswordIsSaidPlainly)
   EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto& report) {
               return IsNetwork(report) && report.text.find("401") != std::string::npos;
             }));
+}
+
+// A film a scan adds with no picture of its own shows a frame of itself on
+// the phone at once: in the list of films and, played, in now playing.
+TEST_F(WebRemoteOnDisplayTest, AScannedFilmWithoutArtShowsItsFrame)
+{
+  const std::string folder = m_root.Path("New") + "/";
+  fs::create_directories(folder);
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "color=c=red:s=320x240:r=25:d=30", "-c:v", "libx264",
+                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-y",
+                                     folder + "Aardvark Film.mkv"},
+                                    "", "", false, 60s));
+  for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, m_root / "install/addons" / id);
+  CVideoDatabase db;
+  ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+  SetMovieScraper(db, folder, "metadata.pemtar.local.movies");
+  db.Close();
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Rpc("VideoLibrary.Scan", R"({"directory":")" + folder + R"(","showdialogs":false})");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 120s)) << Log();
+  const CVariant movie = Rpc(
+      "VideoLibrary.GetMovies",
+      R"({"filter":{"field":"title","operator":"is","value":"Aardvark Film"},)"
+      R"("properties":["art"]})")["movies"];
+  ASSERT_EQ(1u, movie.size()) << Compact(movie);
+  EXPECT_EQ(0u, movie[0]["art"]["thumb"].asString().find("image://video@")) << Compact(movie);
+
+  ASSERT_NO_FATAL_FAILURE(OpenRemote({}));
+  ASSERT_TRUE(Tap("[data-view=video]"));
+  ASSERT_TRUE(Soon([&] { return !Rows("video").empty(); })) << Page();
+  EXPECT_EQ("Aardvark Film", Rows("video").front());
+  EXPECT_TRUE(PictureShown("#view-video .item:first-child .art")) << Page();
+  Shot("scanned-film");
+  ASSERT_TRUE(Tap("#view-video .item:first-child .play"));
+  ASSERT_TRUE(Tap("[data-view=playing]"));
+  ASSERT_TRUE(Soon([&] { return Shown("#np-title") == "Aardvark Film"; }, 60s)) << Page();
+  EXPECT_TRUE(PictureShown("#np-art")) << Page();
+  Shot("scanned-film-playing");
+  Rpc("Player.Stop", R"({"playerid":1})");
 }
 
 // A long evening on the phone: live TV's channels with what is on now, a
