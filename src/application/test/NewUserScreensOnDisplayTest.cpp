@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,9 +104,6 @@ protected:
     listed.erase(std::remove(listed.begin(), listed.end(), ""), listed.end());
     return listed;
   }
-
-  // The text a toast's description reads.
-  bool ToastSays(const std::string& text) { return ScreenReads("360x60+880+80", text, 20s, 6); }
 
   // Pictures of one colour each, named in order ("01.png" or "01.jpg").
   void Pictures(int count, const std::string& type = "png")
@@ -404,7 +402,7 @@ TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
   ASSERT_TRUE(LogShows("------ Window Init (MyWeather.xml) ------")) << Log();
   ASSERT_TRUE(FocusBy("Up", 2));
   Key("Return");
-  EXPECT_TRUE(ToastSays("Noweatherserviceisset")) << Log();
+  EXPECT_TRUE(DescriptionReads("Noweatherserviceisset", 20s)) << Log();
   EXPECT_TRUE(LogShows("no weather service is set")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
@@ -457,6 +455,67 @@ TEST_F(NewUserScreensOnDisplayTest, APicturesInformationIsItsOwn)
   EXPECT_TRUE(Reads("Slide4/5", 288, 224, 1344, 704, "picture-information"));
   EXPECT_TRUE(Reads("CameramakeCanon", 288, 224, 1344, 704, "picture-information"));
   Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Home's clock and date stay in view while a scan shows its progress and
+// a toast comes; both say what they carry in full (the scan's title names
+// its scraper).
+TEST_F(NewUserScreensOnDisplayTest, HomesClockStaysClearOfTheScanAndItsToasts)
+{
+  // Enough films for the scan to last while the screen is read.
+  for (int i = 0; i < 3000; ++i)
+    m_root.Write("films/Film " + std::to_string(i) + " (2001).mkv", "video");
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/scan.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(video)</f5></keyboard>"
+                         "</global></keymap>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Starting scan")) << Log();
+  EXPECT_EQ("OK", Call("GUI.ShowNotification",
+                       R"({"title":"A note for the evening","message":"Dinner is at eight",)"
+                       R"("displaytime":20000})")["result"]
+                      .asString());
+  const auto squeezed = [](std::string text) {
+    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+    return text;
+  };
+  // One screen holds them all: the toast, the scan's strip, the clock and
+  // the date, each read whole in its own place. Screens are taken in
+  // bursts and read after, as reading takes longer than the scan may last.
+  std::map<std::string, std::string> read;
+  int taken = 0;
+  const bool whole = testsupport::Eventually(
+      [&] {
+        std::vector<std::pair<fs::path, std::vector<std::string>>> shots;
+        for (int i = 0; i < 4; ++i)
+        {
+          const fs::path shot = Shots / ("home-busy-" + std::to_string(taken++ % 8) + ".png");
+          Capture(m_xvfb.Display(), shot);
+          shots.emplace_back(shot, Labels({"System.Time", "System.Date"}));
+        }
+        for (const auto& [shot, clock] : shots)
+        {
+          read = {{"toast", TextIn(shot, 1320, 204, 540, 160)},
+                  {"progress", TextIn(shot, 1196, 388, 656, 132)},
+                  {"date", TextIn(shot, 1124, 140, 700, 44)},
+                  {"clock", TextIn(shot, 1124, 54, 700, 84)}};
+          if (read["toast"].find("Anotefortheevening") != std::string::npos &&
+              read["toast"].find("Dinnerisateight") != std::string::npos &&
+              read["progress"].find("usingLocalinformationonly") != std::string::npos &&
+              read["date"].find(squeezed(clock[1])) != std::string::npos &&
+              read["clock"].find(squeezed(clock[0])) != std::string::npos)
+            return true;
+        }
+        return false;
+      },
+      30s);
+  EXPECT_TRUE(whole) << testing::PrintToString(read) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }

@@ -730,7 +730,7 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   Key("Return");
   // The toast stays a few seconds: read before anything else.
   const std::string dated = "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate();
-  EXPECT_TRUE(ScreenReads("360x60+880+80", "Exportedto~/vrin_videodb", 20s, 6));
+  EXPECT_TRUE(DescriptionReads("Exportedto~/vrin_videodb", 20s));
   fs::copy_file(m_root / "read0.png", Shots / "export-done.png",
                 fs::copy_options::overwrite_existing);
   std::string exported;
