@@ -459,6 +459,35 @@ TEST_F(NewUserScreensOnDisplayTest, APicturesInformationIsItsOwn)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// Adding a favourite says so, in full, in a toast that leaves the window's
+// texts in view; the film's menu then offers its removal in full.
+TEST_F(NewUserScreensOnDisplayTest, AFavouriteSaysItWasAddedInFull)
+{
+  const std::string film = m_root.Write("films/Big Blue Sky.mkv", "");
+  CVideoInfoTag tag;
+  tag.m_strTitle = "Big Blue Sky";
+  ASSERT_NO_FATAL_FAILURE(TaggedLibrary({{film, tag}}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Big Blue Sky"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  ASSERT_TRUE(ChooseFromMenu("Add to favourites"));
+  EXPECT_TRUE(DescriptionReads("Addedtofavourites:BigBlueSky", 20s)) << Log();
+  EXPECT_TRUE(Reads("1item", 1224, 20, 600, 80, "favourite-toast"));
+  EXPECT_NE(std::string::npos, ReadFile(UserData() / "favourites.xml").find("Big Blue Sky"));
+
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  EXPECT_TRUE(Reads("Removefromfavourites", 0, 0, 1920, 1080, "favourite-menu"));
+  ASSERT_TRUE(ChooseFromMenu("Remove from favourites"));
+  EXPECT_TRUE(DescriptionReads("Removedfromfavourites:BigBlueSky", 20s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // Home's clock and date stay in view while a scan shows its progress and
 // a toast comes; both say what they carry in full (the scan's title names
 // its scraper).
