@@ -8,6 +8,7 @@
 #include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/NewUserOnDisplay.h"
 #include "testsupport/AdvancedSettingsFile.h"
+#include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -545,6 +546,79 @@ TEST_F(NewUserScreensOnDisplayTest, HomesClockStaysClearOfTheScanAndItsToasts)
       },
       30s);
   EXPECT_TRUE(whole) << testing::PrintToString(read) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A show none of whose episodes was watched offers "Mark as watched" only;
+// once watched, "Mark as unwatched" only.
+TEST_F(NewUserScreensOnDisplayTest, AShowsMenuOffersTheMarkThatChangesIt)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    const std::string folder = m_root.Path("shows/Harbour Lights") + "/";
+    fs::create_directories(folder);
+    CVideoInfoTag show;
+    show.m_strTitle = "Harbour Lights";
+    const int idShow = db.SetDetailsForTvShow({{folder, m_root.Path("shows") + "/"}}, show, {}, {});
+    ASSERT_GT(idShow, 0);
+    for (int e = 1; e <= 2; ++e)
+    {
+      CVideoInfoTag episode;
+      episode.SetSeason(1);
+      episode.SetEpisode(e);
+      episode.m_strTitle = "Night " + std::to_string(e);
+      const std::string file = m_root.Write("shows/Harbour Lights/e" + std::to_string(e) + ".mkv",
+                                            "");
+      episode.m_strFileNameAndPath = file;
+      ASSERT_GT(db.SetDetailsForEpisode(file, episode, {}, idShow), 0);
+    }
+    db.Close();
+  }
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenVideos());
+  ASSERT_TRUE(FocusItem("TV shows"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("Titles"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("Harbour Lights"));
+  const auto menu = [&] {
+    std::vector<std::string> labels;
+    testsupport::Eventually(
+        [&] {
+          labels.clear();
+          for (int i = 0; i < 16; ++i)
+            labels.push_back(Label("Control.GetLabel(" + std::to_string(1001 + i) + ")"));
+          return !labels.front().empty();
+        },
+        10s);
+    return labels;
+  };
+  const auto offers = [](const std::vector<std::string>& labels, const std::string& label) {
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+  };
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  std::this_thread::sleep_for(500ms);
+  std::vector<std::string> labels = menu();
+  EXPECT_TRUE(offers(labels, "Mark as watched")) << testing::PrintToString(labels);
+  EXPECT_FALSE(offers(labels, "Mark as unwatched")) << testing::PrintToString(labels);
+  ASSERT_TRUE(ChooseFromMenu("Mark as watched"));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Label("Container.ListItem.Property(watchedepisodes)") == "2"; }, 20s))
+      << Label("Container.ListItem.Property(watchedepisodes)") << Log();
+  ASSERT_TRUE(FocusItem("Harbour Lights"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  std::this_thread::sleep_for(500ms);
+  labels = menu();
+  EXPECT_TRUE(offers(labels, "Mark as unwatched")) << testing::PrintToString(labels);
+  EXPECT_FALSE(offers(labels, "Mark as watched")) << testing::PrintToString(labels);
+  Key("Escape");
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
