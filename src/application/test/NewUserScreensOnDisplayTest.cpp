@@ -623,6 +623,21 @@ TEST_F(NewUserScreensOnDisplayTest, AShowsMenuOffersTheMarkThatChangesIt)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// An empty library's titles say how the library fills, not only "0 items".
+TEST_F(NewUserScreensOnDisplayTest, AnEmptyLibrarySaysHowItFills)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  EXPECT_TRUE(Reads("0items", 1224, 20, 600, 80, "empty-library"));
+  EXPECT_TRUE(Reads("Thelibraryisempty.Tofillit,openFiles,addafolderofvideos", 96, 440, 1728, 200,
+                    "empty-library"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // The music library's focus walks as the screen shows it: Up from the
 // list's first row reaches the buttons above it and Down from them the
 // list; the list's last row leads down to the buttons below it; only the
