@@ -638,6 +638,60 @@ TEST_F(NewUserScreensOnDisplayTest, AnEmptyLibrarySaysHowItFills)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// The videos' settings at their highest level: each row's name and value
+// stand apart, both whole (the default information providers name the
+// shipped local scrapers).
+TEST_F(NewUserScreensOnDisplayTest, SettingsRowsShowTheirNamesAndValuesWhole)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  for (const char* id : {"metadata.pemtar.local.tvshows", "metadata.pemtar.local.musicvideos"})
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, m_root / "install/addons" / id);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Call("GUI.ActivateWindow", R"({"window":"videossettings"})");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------")) << Log();
+  // The Menu key steps the level; Expert shows every row.
+  // The level the screen shows, once it differs from the one before.
+  const auto levelAfter = [&](const std::string& before) {
+    std::string read;
+    testsupport::Eventually(
+        [&] {
+          Capture(m_xvfb.Display(), Shots / "settings-level.png");
+          read = TextIn(Shots / "settings-level.png", 1312, 114, 400, 64);
+          return read.starts_with("Level:") && read != before;
+        },
+        10s);
+    return read;
+  };
+  std::string shown = levelAfter("");
+  for (int i = 0; i < 4 && shown != "Level:Expert"; ++i)
+  {
+    Key("Menu");
+    shown = levelAfter(shown);
+  }
+  ASSERT_EQ("Level:Expert", shown);
+  // The information providers are the category's last rows: Up from its
+  // first row wraps to them.
+  Key("Right");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl").starts_with("Show unwatched plots"); }, 10s))
+      << Label("System.CurrentControl");
+  for (const char* key : {"Up", "Up"})
+    Key(key);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl").starts_with("Music video information"); }, 10s))
+      << Label("System.CurrentControl");
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), Shots / "settings-rows.png");
+  for (const char* row : {"MovieinformationproviderLocalinformationonly",
+                          "TVshowinformationproviderLocalinformationonly"})
+    EXPECT_NE(std::string::npos, TextIn(Shots / "settings-rows.png", 640, 200, 1072, 640).find(row))
+        << row;
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // The music library's focus walks as the screen shows it: Up from the
 // list's first row reaches the buttons above it and Down from them the
 // list; the list's last row leads down to the buttons below it; only the
