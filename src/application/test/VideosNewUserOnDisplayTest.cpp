@@ -715,6 +715,17 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  // From the videos' settings, whose level the toast must leave in view.
+  Call("GUI.ActivateWindow", R"({"window":"videossettings"})");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------")) << Log();
+  std::string level;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        Capture(m_xvfb.Display(), Shots / "export-settings.png");
+        level = TextIn(Shots / "export-settings.png", 1312, 114, 400, 64);
+        return !level.empty();
+      },
+      20s));
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
   EXPECT_EQ("Export the library to one file, or to separate files beside the videos?",
@@ -726,11 +737,16 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
   Capture(m_xvfb.Display(), Shots / "export-browser.png");
   EXPECT_EQ(home.string(), Label("Control.GetLabel(412)"));
+  // The folder is written to: a new one can be made there.
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.IsEnabled(415)"); }, 10s));
   Key("Right");
   Key("Return");
   // The toast stays a few seconds: read before anything else.
   const std::string dated = "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate();
-  EXPECT_TRUE(DescriptionReads("Exportedto~/vrin_videodb", 20s));
+  EXPECT_TRUE(Shows(&ToastCaptionOn, 20s));
+  Capture(m_xvfb.Display(), Shots / "export-toast.png");
+  EXPECT_EQ(level, TextIn(Shots / "export-toast.png", 1312, 114, 400, 64));
+  EXPECT_TRUE(DescriptionReads("Exportedto~/" + dated, 20s, ToastPlace::BelowSettings));
   fs::copy_file(m_root / "read0.png", Shots / "export-done.png",
                 fs::copy_options::overwrite_existing);
   std::string exported;
