@@ -638,6 +638,46 @@ TEST_F(NewUserScreensOnDisplayTest, AnEmptyLibrarySaysHowItFills)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// A film whose library length (an NFO's 97 minutes) is far longer than its
+// file (a 30-second sample) has one length: in the library's answers to a
+// client and in its information, also once the list has read the file.
+TEST_F(NewUserScreensOnDisplayTest, AFilmHasOneLengthEverywhere)
+{
+  const std::string film = m_root.Path("films/Long Night.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc2=s=320x240:r=25:d=30", "-c:v", "libx264", "-preset",
+                                     "ultrafast", "-pix_fmt", "yuv420p", "-y", film},
+                                    "", "", false, 60s));
+  CVideoInfoTag tag;
+  tag.m_strTitle = "Long Night";
+  tag.m_duration = 97 * 60;
+  ASSERT_NO_FATAL_FAILURE(TaggedLibrary({{film, tag}}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Long Night"));
+  // The list's loader reads the file's streams into the library.
+  const std::string database = (UserData() / "Database/ZeVozora100.db").string();
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return testsupport::SqliteOutput(database, "SELECT iVideoDuration FROM streamdetails "
+                                                   "WHERE iStreamType = 0") == "30";
+      },
+      60s))
+      << Log();
+  const CVariant movies = Call("VideoLibrary.GetMovies",
+                               R"({"properties":["runtime"]})")["result"]["movies"];
+  ASSERT_EQ(1u, movies.size()) << apptest::Compact(movies);
+  EXPECT_EQ(97 * 60, movies[0]["runtime"].asInteger());
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogVideoInfo.xml) ------")) << Log();
+  EXPECT_TRUE(Reads("Duration:97min", 696, 200, 1056, 264, "film-length"));
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // The videos' settings at their highest level: each row's name and value
 // stand apart, both whole (the default information providers name the
 // shipped local scrapers).
