@@ -199,12 +199,7 @@ TEST_F(RecentlyAddedOnDisplayTest, FilmsAScanAddsWithoutArtShowTheirFramesAtOnce
   testsupport::WriteFile(UserData() / "sources.xml",
                          "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
                              films + "</path></source></video></sources>");
-  for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
-    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, m_root / "install/addons" / id);
-  CVideoDatabase video;
-  ASSERT_TRUE(OpenVideoDatabase(UserData(), video));
-  SetMovieScraper(video, films, "metadata.pemtar.local.movies");
-  video.Close();
+  ASSERT_TRUE(UseLocalMovieScraper(m_root.Root(), UserData(), films));
 
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());

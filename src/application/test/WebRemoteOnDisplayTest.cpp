@@ -554,12 +554,7 @@ TEST_F(WebRemoteOnDisplayTest, AScannedFilmWithoutArtShowsItsFrame)
                                      "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-y",
                                      folder + "Aardvark Film.mkv"},
                                     "", "", false, 60s));
-  for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
-    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, m_root / "install/addons" / id);
-  CVideoDatabase db;
-  ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
-  SetMovieScraper(db, folder, "metadata.pemtar.local.movies");
-  db.Close();
+  ASSERT_TRUE(UseLocalMovieScraper(m_root.Root(), UserData(), folder));
   ASSERT_NO_FATAL_FAILURE(Configure(""));
   ASSERT_NO_FATAL_FAILURE(Start());
   Rpc("VideoLibrary.Scan", R"({"directory":")" + folder + R"(","showdialogs":false})");
