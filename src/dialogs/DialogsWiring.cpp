@@ -614,8 +614,9 @@ void WireChoices()
     media.browseForFile = [](const std::string& mask, int heading, std::string& path) {
       return CGUIDialogFileBrowser::ShowAndGetFile(BrowseSources(), mask, Localized(heading), path);
     };
-    media.browseForFolder = [](int heading, std::string& path) {
-      return CGUIDialogFileBrowser::ShowAndGetDirectory(BrowseSources(), Localized(heading), path);
+    media.browseForFolder = [](int heading, std::string& path, bool writable) {
+      return CGUIDialogFileBrowser::ShowAndGetDirectory(BrowseSources(), Localized(heading), path,
+                                                        writable);
     };
   });
   CServiceStore<ScreenshotServices>::Update([](ScreenshotServices& screenshots) {

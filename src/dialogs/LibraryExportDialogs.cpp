@@ -53,7 +53,8 @@ bool BrowseFolder(std::string& folder)
 {
   if (folder.empty())
     folder = CEnvironment::getenv("HOME");
-  return GetServices<MediaSettingsServices>()->browseForFolder(661, folder);
+  // The export writes there, so the browser offers "New folder".
+  return GetServices<MediaSettingsServices>()->browseForFolder(661, folder, true);
 }
 
 void TellWritten(int heading, const std::string& file, const std::string& shown)

@@ -325,7 +325,7 @@ void CMediaSettings::OnSettingAction(const CSetting* setting)
   else if (id == "videolibrary.import")
   {
     std::string path;
-    if (services->browseForFolder(651, path))
+    if (services->browseForFolder(651, path, false))
       services->importVideoLibrary(path);
   }
 }

@@ -19,7 +19,9 @@ struct MediaSettingsServices
   // drives: true with the path the user picked.
   CServiceSlot<bool(const std::string& mask, int heading, std::string& path)> browseForFile;
   // Filled by: dialogs (WireDialogs).
-  CServiceSlot<bool(int heading, std::string& path)> browseForFolder;
+  // A folder; writable offers only folders that can be written and a way
+  // to make a new one.
+  CServiceSlot<bool(int heading, std::string& path, bool writable)> browseForFolder;
   // Filled by: application (WireMusicScans).
   // Whether the scanner runs; the clean-up with progress on the database of the
   // advanced settings' music connection; an import.

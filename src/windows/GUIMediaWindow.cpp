@@ -1181,6 +1181,20 @@ bool CGUIMediaWindow::CanWriteLibraries()
          g_passwordManager.bMasterUser;
 }
 
+void CGUIMediaWindow::ToggleFavourite(const CFileItem& item, int windowId)
+{
+  const bool adding = !CFavourites::IsFavourite(&item, windowId);
+  if (!CFavourites::AddOrRemove(&item, windowId))
+  {
+    CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, Localized(1036),
+                                          Localized(39942));
+    return;
+  }
+  CGUIDialogKaiToast::QueueNotification(
+      CGUIDialogKaiToast::Info, Localized(1036),
+      TextUtils::Format(Localized(adding ? 39940 : 39941).c_str(), item.GetLabel().c_str()));
+}
+
 std::string CGUIMediaWindow::VisitKey(const std::string& path)
 {
   if (path.empty() || path[0] != '/')
@@ -1797,7 +1811,7 @@ bool CGUIMediaWindow::OnContextButton(int index, int button)
       GetServices<MediaWindowServices>()->markAsWatched(*item, button == ButtonMarkWatched);
       return true;
     case ButtonFavourite:
-      CFavourites::AddOrRemove(item.get(), GetID());
+      ToggleFavourite(*item, GetID());
       return true;
     case ButtonAddonSettings:
     {

@@ -53,6 +53,9 @@ public:
   // A folder or playlist by where it really is (links of local paths
   // resolved), so a walk sees a link back up its tree as visited.
   static std::string VisitKey(const std::string& path);
+  // Adds the item to the favourites, or takes it out, and says in a toast
+  // which it did (or that they could not be saved).
+  static void ToggleFavourite(const CFileItem& item, int windowId);
 
 protected:
   virtual void SetupShares();

@@ -42,6 +42,7 @@
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "windows/FileManagerServices.h"
+#include "windows/GUIMediaWindow.h"
 #include "windows/MediaWindowServices.h"
 
 #include <algorithm>
@@ -1055,7 +1056,7 @@ void CGUIWindowFileManager::ShowContextMenu(int pane, int index)
       UpdateCountLabels();
       break;
     case ButtonFavourite:
-      CFavourites::AddOrRemove(item.get(), GetID());
+      CGUIMediaWindow::ToggleFavourite(*item, GetID());
       break;
     case ButtonPlayWith:
     {

@@ -1238,6 +1238,86 @@ TEST_F(DefaultSkinScreenTest, PlaybackSliderRowsKeepTheNameClearOfTheValue)
   EXPECT_EQ("", Joined(hidden));
 }
 
+// A row of the settings windows draws the setting's name on its left and
+// its value on its right: for every row whose values the program ships (the
+// add-on a setting names by default, the options of a choice), the name and
+// the widest value stand apart, both whole.
+TEST_F(DefaultSkinScreenTest, SettingsRowsKeepTheNameClearOfTheValue)
+{
+  ASSERT_NO_FATAL_FAILURE(Open(1920, 1080));
+  const CLocalizeStrings& strings = CLocalizeStrings::GetApplicationStrings();
+  // The row models of the settings window: 7 a button with its value, 9 a
+  // choice with its arrows.
+  float width = 0.0f, offset = 0.0f, arrows = 0.0f;
+  CGUIFont* font = nullptr;
+  const auto document = m_skin.Resolved("SettingsCategory.xml");
+  ASSERT_NE(nullptr, document);
+  Walk(document->RootElement(), [&](const TiXmlElement& control) {
+    const char* id = control.Attribute("id");
+    if (control.ValueStr() != "control" || id == nullptr)
+      return;
+    const auto number = [&](const char* name) {
+      const TiXmlElement* child = control.FirstChildElement(name);
+      return child != nullptr ? std::stof(Text(*child)) : 0.0f;
+    };
+    if (std::string(id) == "7")
+    {
+      width = number("width");
+      offset = number("textoffsetx");
+      font = ControlFont(control);
+    }
+    else if (std::string(id) == "9")
+      arrows = 2.0f * number("spinwidth");
+  });
+  ASSERT_NE(nullptr, font);
+  ASSERT_GT(width, 0.0f);
+  // The name of a shipped add-on, as its descriptor gives it.
+  const auto addonName = [](const std::string& id) -> std::string {
+    CVRINTinyXML addon;
+    if (!addon.LoadFile(std::string(PEMTAR_DATA_DIR) + "/addons/" + id + "/addon.xml"))
+      return "";
+    const char* name = addon.RootElement()->Attribute("name");
+    return name != nullptr ? name : "";
+  };
+  CVRINTinyXML settings;
+  ASSERT_TRUE(settings.LoadFile(std::string(PEMTAR_DATA_DIR) + "/settings/settings.xml"));
+  std::vector<std::string> crowded;
+  int rows = 0;
+  Walk(settings.RootElement(), [&](const TiXmlElement& setting) {
+    const char* label = setting.Attribute("label");
+    if (setting.ValueStr() != "setting" || label == nullptr)
+      return;
+    std::vector<std::string> values;
+    float room = width - 2.0f * offset;
+    const TiXmlElement* value = setting.FirstChildElement("default");
+    const char* type = setting.Attribute("type");
+    if (type != nullptr && std::string(type) == "addon" && value != nullptr)
+      values.push_back(addonName(Text(*value)));
+    if (const TiXmlElement* options = setting.FirstChildElement("constraints"))
+      if ((options = options->FirstChildElement("options")) != nullptr)
+        for (const TiXmlElement* option = options->FirstChildElement("option"); option != nullptr;
+             option = option->NextSiblingElement("option"))
+          if (const char* id = option->Attribute("label"))
+          {
+            values.push_back(strings.Get(static_cast<uint32_t>(std::stoul(id))));
+            room = width - 2.0f * offset - arrows;
+          }
+    const std::string name = strings.Get(static_cast<uint32_t>(std::stoul(label)));
+    for (const std::string& shown : values)
+    {
+      if (shown.empty())
+        continue;
+      ++rows;
+      // The pair's own gap, 20 of the skin's pixels, keeps them apart.
+      const float needed = TextWidth(*font, name) + 20.0f + TextWidth(*font, shown);
+      if (needed > room)
+        crowded.push_back(TooWide(setting.Attribute("id"), name + " / " + shown, needed, room));
+    }
+  });
+  EXPECT_LT(50, rows) << "the rows of the shipped settings were read";
+  EXPECT_EQ("", Joined(crowded));
+}
+
 // Select on such a row opens the slider dialog, which shows the name in its
 // heading and the widest value whole beside it.
 TEST_F(DefaultSkinScreenTest, TheSliderDialogShowsTheNameAndTheWidestValueWhole)

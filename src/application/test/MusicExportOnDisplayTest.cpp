@@ -207,7 +207,7 @@ TEST_F(MusicExportOnDisplayTest, TheSettingsExportTheLibraryToOneFileInAChosenFo
   std::this_thread::sleep_for(1s);
   Key("Right");
   Key("Return");
-  EXPECT_TRUE(ScreenReads("360x60+880+80", "Exportedto~/musicdb.xml", 20s, 6));
+  EXPECT_TRUE(DescriptionReads("Exportedto~/musicdb.xml", 20s, ToastPlace::BelowSettings));
 
   const fs::path file = m_root / "home/musicdb.xml";
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(file); }, 30s)) << Log();

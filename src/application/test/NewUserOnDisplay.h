@@ -74,13 +74,9 @@ protected:
   // The same with what each film's tag holds.
   void TaggedLibrary(const std::vector<std::pair<std::string, CVideoInfoTag>>& films)
   {
-    for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
-      if (!fs::exists(m_root / "install/addons" / id))
-        fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id,
-                                     m_root / "install/addons" / id);
+    ASSERT_TRUE(UseLocalMovieScraper(m_root.Root(), UserData(), m_root.Path("films") + "/"));
     CVideoDatabase db;
     ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
-    SetMovieScraper(db, m_root.Path("films") + "/", "metadata.pemtar.local.movies");
     for (const auto& [file, tag] : films)
       ASSERT_LT(0, db.SetDetailsForMovie(file, tag, {}));
     db.Close();

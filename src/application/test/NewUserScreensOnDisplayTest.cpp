@@ -8,12 +8,14 @@
 #include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/NewUserOnDisplay.h"
 #include "testsupport/AdvancedSettingsFile.h"
+#include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
 #include <thread>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,9 +105,6 @@ protected:
     listed.erase(std::remove(listed.begin(), listed.end(), ""), listed.end());
     return listed;
   }
-
-  // The text a toast's description reads.
-  bool ToastSays(const std::string& text) { return ScreenReads("360x60+880+80", text, 20s, 6); }
 
   // Pictures of one colour each, named in order ("01.png" or "01.jpg").
   void Pictures(int count, const std::string& type = "png")
@@ -404,7 +403,7 @@ TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
   ASSERT_TRUE(LogShows("------ Window Init (MyWeather.xml) ------")) << Log();
   ASSERT_TRUE(FocusBy("Up", 2));
   Key("Return");
-  EXPECT_TRUE(ToastSays("Noweatherserviceisset")) << Log();
+  EXPECT_TRUE(DescriptionReads("Noweatherserviceisset", 20s)) << Log();
   EXPECT_TRUE(LogShows("no weather service is set")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
@@ -457,6 +456,278 @@ TEST_F(NewUserScreensOnDisplayTest, APicturesInformationIsItsOwn)
   EXPECT_TRUE(Reads("Slide4/5", 288, 224, 1344, 704, "picture-information"));
   EXPECT_TRUE(Reads("CameramakeCanon", 288, 224, 1344, 704, "picture-information"));
   Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Adding a favourite says so, in full, in a toast that leaves the window's
+// texts in view; the film's menu then offers its removal in full.
+TEST_F(NewUserScreensOnDisplayTest, AFavouriteSaysItWasAddedInFull)
+{
+  const std::string film = m_root.Write("films/Big Blue Sky.mkv", "");
+  CVideoInfoTag tag;
+  tag.m_strTitle = "Big Blue Sky";
+  ASSERT_NO_FATAL_FAILURE(TaggedLibrary({{film, tag}}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Big Blue Sky"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  ASSERT_TRUE(ChooseFromMenu("Add to favourites"));
+  EXPECT_TRUE(DescriptionReads("Addedtofavourites:BigBlueSky", 20s)) << Log();
+  EXPECT_TRUE(Reads("1item", 1224, 20, 600, 80, "favourite-toast"));
+  EXPECT_NE(std::string::npos, ReadFile(UserData() / "favourites.xml").find("Big Blue Sky"));
+
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  EXPECT_TRUE(Reads("Removefromfavourites", 0, 0, 1920, 1080, "favourite-menu"));
+  ASSERT_TRUE(ChooseFromMenu("Remove from favourites"));
+  EXPECT_TRUE(DescriptionReads("Removedfromfavourites:BigBlueSky", 20s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Home's clock and date stay in view while a scan shows its progress and
+// a toast comes; both say what they carry in full (the scan's title names
+// its scraper).
+TEST_F(NewUserScreensOnDisplayTest, HomesClockStaysClearOfTheScanAndItsToasts)
+{
+  // Enough films for the scan to last while the screen is read.
+  for (int i = 0; i < 3000; ++i)
+    m_root.Write("films/Film " + std::to_string(i) + " (2001).mkv", "video");
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/scan.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(video)</f5></keyboard>"
+                         "</global></keymap>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Key("F5");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Starting scan")) << Log();
+  EXPECT_EQ("OK", Call("GUI.ShowNotification",
+                       R"({"title":"A note for the evening","message":"Dinner is at eight",)"
+                       R"("displaytime":20000})")["result"]
+                      .asString());
+  const auto squeezed = [](std::string text) {
+    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+    return text;
+  };
+  // One screen holds them all: the toast, the scan's strip, the clock and
+  // the date, each read whole in its own place. Screens are taken in
+  // bursts and read after, as reading takes longer than the scan may last.
+  std::map<std::string, std::string> read;
+  int taken = 0;
+  const bool whole = testsupport::Eventually(
+      [&] {
+        std::vector<std::pair<fs::path, std::vector<std::string>>> shots;
+        for (int i = 0; i < 4; ++i)
+        {
+          const fs::path shot = Shots / ("home-busy-" + std::to_string(taken++ % 8) + ".png");
+          Capture(m_xvfb.Display(), shot);
+          shots.emplace_back(shot, Labels({"System.Time", "System.Date"}));
+        }
+        for (const auto& [shot, clock] : shots)
+        {
+          read = {{"toast", TextIn(shot, 1320, 204, 540, 160)},
+                  {"progress", TextIn(shot, 1196, 388, 656, 132)},
+                  {"date", TextIn(shot, 1124, 140, 700, 44)},
+                  {"clock", TextIn(shot, 1124, 54, 700, 84)}};
+          if (read["toast"].find("Anotefortheevening") != std::string::npos &&
+              read["toast"].find("Dinnerisateight") != std::string::npos &&
+              read["progress"].find("usingLocalinformationonly") != std::string::npos &&
+              read["date"].find(squeezed(clock[1])) != std::string::npos &&
+              read["clock"].find(squeezed(clock[0])) != std::string::npos)
+            return true;
+        }
+        return false;
+      },
+      30s);
+  EXPECT_TRUE(whole) << testing::PrintToString(read) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A show none of whose episodes was watched offers "Mark as watched" only;
+// once watched, "Mark as unwatched" only.
+TEST_F(NewUserScreensOnDisplayTest, AShowsMenuOffersTheMarkThatChangesIt)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    const std::string folder = m_root.Path("shows/Harbour Lights") + "/";
+    fs::create_directories(folder);
+    CVideoInfoTag show;
+    show.m_strTitle = "Harbour Lights";
+    const int idShow = db.SetDetailsForTvShow({{folder, m_root.Path("shows") + "/"}}, show, {}, {});
+    ASSERT_GT(idShow, 0);
+    for (int e = 1; e <= 2; ++e)
+    {
+      CVideoInfoTag episode;
+      episode.SetSeason(1);
+      episode.SetEpisode(e);
+      episode.m_strTitle = "Night " + std::to_string(e);
+      const std::string file = m_root.Write("shows/Harbour Lights/e" + std::to_string(e) + ".mkv",
+                                            "");
+      episode.m_strFileNameAndPath = file;
+      ASSERT_GT(db.SetDetailsForEpisode(file, episode, {}, idShow), 0);
+    }
+    db.Close();
+  }
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenVideos());
+  ASSERT_TRUE(FocusItem("TV shows"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("Titles"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("Harbour Lights"));
+  const auto menu = [&] {
+    std::vector<std::string> labels;
+    testsupport::Eventually(
+        [&] {
+          labels.clear();
+          for (int i = 0; i < 16; ++i)
+            labels.push_back(Label("Control.GetLabel(" + std::to_string(1001 + i) + ")"));
+          return !labels.front().empty();
+        },
+        10s);
+    return labels;
+  };
+  const auto offers = [](const std::vector<std::string>& labels, const std::string& label) {
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+  };
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  std::this_thread::sleep_for(500ms);
+  std::vector<std::string> labels = menu();
+  EXPECT_TRUE(offers(labels, "Mark as watched")) << testing::PrintToString(labels);
+  EXPECT_FALSE(offers(labels, "Mark as unwatched")) << testing::PrintToString(labels);
+  ASSERT_TRUE(ChooseFromMenu("Mark as watched"));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Label("Container.ListItem.Property(watchedepisodes)") == "2"; }, 20s))
+      << Label("Container.ListItem.Property(watchedepisodes)") << Log();
+  ASSERT_TRUE(FocusItem("Harbour Lights"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  std::this_thread::sleep_for(500ms);
+  labels = menu();
+  EXPECT_TRUE(offers(labels, "Mark as unwatched")) << testing::PrintToString(labels);
+  EXPECT_FALSE(offers(labels, "Mark as watched")) << testing::PrintToString(labels);
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// An empty library's titles say how the library fills, not only "0 items".
+TEST_F(NewUserScreensOnDisplayTest, AnEmptyLibrarySaysHowItFills)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  EXPECT_TRUE(Reads("0items", 1224, 20, 600, 80, "empty-library"));
+  EXPECT_TRUE(Reads("Thelibraryisempty.Tofillit,openFiles,addafolderofvideos", 96, 440, 1728, 200,
+                    "empty-library"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A film whose library length (an NFO's 97 minutes) is far longer than its
+// file (a 30-second sample) has one length: in the library's answers to a
+// client and in its information, also once the list has read the file.
+TEST_F(NewUserScreensOnDisplayTest, AFilmHasOneLengthEverywhere)
+{
+  const std::string film = m_root.Path("films/Long Night.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc2=s=320x240:r=25:d=30", "-c:v", "libx264", "-preset",
+                                     "ultrafast", "-pix_fmt", "yuv420p", "-y", film},
+                                    "", "", false, 60s));
+  CVideoInfoTag tag;
+  tag.m_strTitle = "Long Night";
+  tag.m_duration = 97 * 60;
+  ASSERT_NO_FATAL_FAILURE(TaggedLibrary({{film, tag}}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Long Night"));
+  // The list's loader reads the file's streams into the library.
+  const std::string database = (UserData() / "Database/ZeVozora100.db").string();
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return testsupport::SqliteOutput(database, "SELECT iVideoDuration FROM streamdetails "
+                                                   "WHERE iStreamType = 0") == "30";
+      },
+      60s))
+      << Log();
+  const CVariant movies = Call("VideoLibrary.GetMovies",
+                               R"({"properties":["runtime"]})")["result"]["movies"];
+  ASSERT_EQ(1u, movies.size()) << apptest::Compact(movies);
+  EXPECT_EQ(97 * 60, movies[0]["runtime"].asInteger());
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogVideoInfo.xml) ------")) << Log();
+  EXPECT_TRUE(Reads("Duration:97min", 696, 200, 1056, 264, "film-length"));
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The videos' settings at their highest level: each row's name and value
+// stand apart, both whole (the default information providers name the
+// shipped local scrapers).
+TEST_F(NewUserScreensOnDisplayTest, SettingsRowsShowTheirNamesAndValuesWhole)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  for (const char* id : {"metadata.pemtar.local.tvshows", "metadata.pemtar.local.musicvideos"})
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, m_root / "install/addons" / id);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Call("GUI.ActivateWindow", R"({"window":"videossettings"})");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------")) << Log();
+  // The Menu key steps the level; Expert shows every row.
+  // The level the screen shows, once it differs from the one before.
+  const auto levelAfter = [&](const std::string& before) {
+    std::string read;
+    testsupport::Eventually(
+        [&] {
+          Capture(m_xvfb.Display(), Shots / "settings-level.png");
+          read = TextIn(Shots / "settings-level.png", 1312, 114, 400, 64);
+          return read.starts_with("Level:") && read != before;
+        },
+        10s);
+    return read;
+  };
+  std::string shown = levelAfter("");
+  for (int i = 0; i < 4 && shown != "Level:Expert"; ++i)
+  {
+    Key("Menu");
+    shown = levelAfter(shown);
+  }
+  ASSERT_EQ("Level:Expert", shown);
+  // The information providers are the category's last rows: Up from its
+  // first row wraps to them.
+  Key("Right");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl").starts_with("Show unwatched plots"); }, 10s))
+      << Label("System.CurrentControl");
+  for (const char* key : {"Up", "Up"})
+    Key(key);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl").starts_with("Music video information"); }, 10s))
+      << Label("System.CurrentControl");
+  std::this_thread::sleep_for(1s);
+  Capture(m_xvfb.Display(), Shots / "settings-rows.png");
+  for (const char* row : {"MovieinformationproviderLocalinformationonly",
+                          "TVshowinformationproviderLocalinformationonly"})
+    EXPECT_NE(std::string::npos, TextIn(Shots / "settings-rows.png", 640, 200, 1072, 640).find(row))
+        << row;
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }

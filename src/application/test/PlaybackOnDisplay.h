@@ -745,21 +745,36 @@ protected:
         limit);
   }
 
-  // A toast's caption, drawn in the skin's light blue near the top right.
-  bool ShowsAToast(std::chrono::milliseconds limit)
+  // Where the skin draws a toast: beside the windows' headers (under
+  // Home's clock and date), or in the settings below their panel.
+  enum class ToastPlace
   {
-    return Shows(
-        [](const CScreen& screen) {
-          for (double x = 0.7; x < 0.95; x += 0.01)
-          {
-            const Rgb p = screen.At(x, 0.085);
-            if (p[2] > 200 && p[0] < 120)
-              return true;
-          }
-          return false;
-        },
-        limit);
+    BesideHeaders,
+    BelowSettings
+  };
+  // The boxes of a toast's caption and description on the 1280x720 screen
+  // ("WxH+X+Y"); the settings' place lies 712 of the skin's pixels lower.
+  static std::string ToastCaptionBox(ToastPlace place = ToastPlace::BesideHeaders)
+  {
+    return place == ToastPlace::BesideHeaders ? "370x44+876+134" : "370x44+876+609";
   }
+  static std::string ToastDescriptionBox(ToastPlace place = ToastPlace::BesideHeaders)
+  {
+    return place == ToastPlace::BesideHeaders ? "364x72+878+169" : "364x72+878+644";
+  }
+  // A toast's caption, drawn in the skin's light blue, in either place.
+  static bool ToastCaptionOn(const CScreen& screen)
+  {
+    for (double y : {232.0 / 1080, 944.0 / 1080})
+      for (double x = 0.7; x < 0.95; x += 0.01)
+      {
+        const Rgb p = screen.At(x, y);
+        if (p[2] > 200 && p[0] < 120)
+          return true;
+      }
+    return false;
+  }
+  bool ShowsAToast(std::chrono::milliseconds limit) { return Shows(&ToastCaptionOn, limit); }
 
   // Whether the box of the screen ("WxH+X+Y" of 1280x720) reads `expected`:
   // inverted and enlarged, read by tesseract as one line (psm 7) or a block
@@ -769,8 +784,9 @@ protected:
   bool ScreenReads(const std::string& box, const std::string& expected,
                    std::chrono::milliseconds limit, int psm = 7)
   {
+    // An underscore reads as a blank where the line's foot meets it.
     const auto squeezed = [](std::string text) {
-      std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+      std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0 || c == '_'; });
       return text;
     };
     std::string read;
@@ -805,10 +821,17 @@ protected:
     return seen;
   }
 
-  // Whether a toast's caption (near the top right) reads `expected`.
-  bool CaptionReads(const std::string& expected, std::chrono::milliseconds limit)
+  // Whether a toast's caption, or its description (of up to three lines),
+  // reads `expected`.
+  bool CaptionReads(const std::string& expected, std::chrono::milliseconds limit,
+                    ToastPlace place = ToastPlace::BesideHeaders)
   {
-    return ScreenReads("380x40+875+40", expected, limit);
+    return ScreenReads(ToastCaptionBox(place), expected, limit);
+  }
+  bool DescriptionReads(const std::string& expected, std::chrono::milliseconds limit,
+                        ToastPlace place = ToastPlace::BesideHeaders)
+  {
+    return ScreenReads(ToastDescriptionBox(place), expected, limit, 6);
   }
 
   std::string Centre() const { return ColourOf(m_screen.At(0.5, 0.4)); }

@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -33,6 +35,9 @@
 #include <functional>
 #include <ifaddrs.h>
 #include <initializer_list>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <mutex>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <optional>
@@ -611,9 +616,9 @@ int JoinSsdpGroup()
   return s;
 }
 
-// The same, made in the namespace of another process; -1 when the test may
-// not enter it.
-int JoinSsdpGroupOf(pid_t process)
+// What the function makes (a socket), made in the network namespace of
+// another process; -1 when the test may not enter it.
+int MadeInNetworkOf(pid_t process, const std::function<int()>& make)
 {
   const int other = open(("/proc/" + std::to_string(process) + "/ns/net").c_str(),
                          O_RDONLY | O_CLOEXEC);
@@ -621,13 +626,69 @@ int JoinSsdpGroupOf(pid_t process)
   // A thread of its own enters the namespace, so the test's threads stay.
   std::thread maker([&] {
     if (other >= 0 && setns(other, CLONE_NEWNET) == 0)
-      s = JoinSsdpGroup();
+      s = make();
   });
   maker.join();
   if (other >= 0)
     close(other);
   return s;
 }
+
+// A packet socket that reads the IPv4 packets of every interface of the
+// process's namespace, sent and received. It joins no group and binds no
+// port, so the machine announces nothing on its networks for it.
+int WatchIpv4Of(pid_t process)
+{
+  return MadeInNetworkOf(process, [] {
+    const int s = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+    if (s < 0)
+      return -1;
+    timeval wait{0, 200000};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    return s;
+  });
+}
+
+// The UDP payloads to the port among the packets a watch has read, read
+// until the stop flag is set.
+class UdpWatch
+{
+public:
+  UdpWatch(int s, uint16_t port)
+      : m_reader([this, s, port] {
+          unsigned char packet[65536];
+          while (!m_stop)
+          {
+            const ssize_t got = recv(s, packet, sizeof(packet), 0);
+            if (got < 20 || (packet[0] >> 4) != 4 || packet[9] != IPPROTO_UDP)
+              continue;
+            const size_t header = static_cast<size_t>(packet[0] & 0x0f) * 4;
+            if (static_cast<size_t>(got) < header + 8 ||
+                ((packet[header + 2] << 8) | packet[header + 3]) != port)
+              continue;
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_payloads.emplace_back(reinterpret_cast<const char*>(packet) + header + 8,
+                                    static_cast<size_t>(got) - header - 8);
+          }
+        })
+  {}
+  ~UdpWatch()
+  {
+    m_stop = true;
+    m_reader.join();
+  }
+  std::vector<std::string> Payloads()
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_payloads;
+  }
+
+private:
+  std::atomic<bool> m_stop{false};
+  std::mutex m_lock;
+  std::vector<std::string> m_payloads;
+  std::thread m_reader;
+};
 
 std::vector<std::string> Datagrams(int s)
 {
@@ -667,8 +728,11 @@ TEST_F(ProcessEntryTest, ItsSearchesStayInTheTestsOwnNetwork)
 
   const int here = JoinSsdpGroup();
   ASSERT_GE(here, 0);
-  const int host = JoinSsdpGroupOf(getppid());
-  ASSERT_GE(host, 0) << "no listener in the namespace the test was started from";
+  // Outside is watched, never joined: a join would have the kernel report
+  // the membership on the machine's own networks.
+  const int host = WatchIpv4Of(getppid());
+  ASSERT_GE(host, 0) << "no watch in the namespace the test was started from";
+  std::optional<UdpWatch> watch(std::in_place, host, 1900);
   CProgram program({}, Environment(), m_root.Root(), "searching");
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(NetworkOf("self"), NetworkOf(std::to_string(program.Pid())));
@@ -684,8 +748,29 @@ TEST_F(ProcessEntryTest, ItsSearchesStayInTheTestsOwnNetwork)
   ASSERT_FALSE(searches.empty()) << "no search of the program on loopback\n" << Log();
   // The program searches again within a second; outside would have it by now.
   std::this_thread::sleep_for(2s);
-  for (const std::string& text : Datagrams(host))
+  // The watch sees what is sent outside: a datagram of the test's own on
+  // the outside loopback.
+  const int probe = MadeInNetworkOf(getppid(), [] {
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(1900);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char text[] = "probe of the outside watch";
+    if (s >= 0)
+      sendto(s, text, sizeof(text) - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    return s;
+  });
+  ASSERT_GE(probe, 0);
+  close(probe);
+  const auto probeSeen = [&] {
+    const std::vector<std::string> seen = watch->Payloads();
+    return std::find(seen.begin(), seen.end(), "probe of the outside watch") != seen.end();
+  };
+  EXPECT_TRUE(testsupport::Eventually(probeSeen, 10s));
+  for (const std::string& text : watch->Payloads())
     EXPECT_EQ(std::string::npos, text.find("Mivo")) << "outside saw: " << text;
+  watch.reset();
   close(host);
   close(here);
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));

@@ -287,6 +287,10 @@ for i in range(count):
     const std::string stored = testsupport::SqliteOutput(Database("ZeVozora"),
                                                          "SELECT count(*) FROM movie");
     EXPECT_LT(std::stoi("0" + stored), Films) << stored;
+    // The log tells a scan cut short from one that went through.
+    EXPECT_NE(std::string::npos, Log().find("VideoInfoScanner: Scan stopped before it finished."))
+        << Log();
+    EXPECT_EQ(std::string::npos, Log().find("VideoInfoScanner: Finished scan.")) << Log();
   }
 
   // A library of many songs, scanned by a run before the quits; the clean

@@ -7,6 +7,7 @@
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/VideoLibraryOnDisplay.h"
 #include "database/Database.h"
 #include "music/database/MusicDatabase.h"
 #include "settings/AdvancedSettings.h"
@@ -16,6 +17,10 @@
 #include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace playbacktest;
 
@@ -173,6 +178,60 @@ TEST_F(RecentlyAddedOnDisplayTest, HomeShowsTheLibrariesAndAScannedAlbumWithoutA
   const size_t runs = CountOf(Log(), "CRecentlyAddedJob::UpdateMusic() - Running");
   Key("F6");
   ASSERT_TRUE(LogShows("CRecentlyAddedJob::UpdateMusic() - Running", runs + 1, 60s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// Films a scan adds with no picture of their own show a frame of themselves
+// from their first listing: on Home's row and in the library's answers to
+// a client, with the Videos window never opened.
+TEST_F(RecentlyAddedOnDisplayTest, FilmsAScanAddsWithoutArtShowTheirFramesAtOnce)
+{
+  const std::string films = m_root.Path("films") + "/";
+  fs::create_directories(films);
+  const std::vector<std::string> colours = {"red", "lime", "blue"};
+  for (const std::string& colour : colours)
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=c=" + colour + ":s=320x240:r=25:d=6", "-c:v",
+                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                       "-y", films + colour + " film.mkv"},
+                                      "", "", false, 60s));
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
+                             films + "</path></source></video></sources>");
+  ASSERT_TRUE(UseLocalMovieScraper(m_root.Root(), UserData(), films));
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FindWindow());
+  Call("VideoLibrary.Scan", R"({"showdialogs":false})");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 120s)) << Log();
+
+  const CVariant movies = Call("VideoLibrary.GetMovies",
+                               R"({"properties":["title","art","thumbnail"]})")["result"];
+  ASSERT_EQ(3u, movies["movies"].size()) << apptest::Compact(movies);
+  for (unsigned int i = 0; i < 3; ++i)
+  {
+    const CVariant& movie = movies["movies"][i];
+    EXPECT_EQ(0u, movie["art"]["thumb"].asString().find("image://video@"))
+        << apptest::Compact(movie);
+    EXPECT_FALSE(movie["thumbnail"].asString().empty()) << apptest::Compact(movie);
+  }
+  // Home's row: each film in its own colour, the newest first.
+  EXPECT_TRUE(Shows(
+      [&](const CScreen& screen) {
+        std::vector<std::string> shown;
+        for (int n = 1; n <= 3; ++n)
+          shown.push_back(ColourOf(screen.At(ThumbX(n), MovieRowY)));
+        std::sort(shown.begin(), shown.end());
+        return shown == std::vector<std::string>{"blue", "lime", "red"};
+      },
+      30s))
+      << Log();
+  Capture(m_xvfb.Display(), Shots / "home-frames.png");
+  EXPECT_EQ(0u, CountOf(Log(), "------ Window Init (MyVideoNav.xml) ------"));
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 }

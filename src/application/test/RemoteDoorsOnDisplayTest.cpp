@@ -279,8 +279,7 @@ TEST_F(RemoteDoorsOnDisplayTest, TheDoorSettingsChangeOnlyWithThePassword)
                        "access"))
       << Log();
   EXPECT_TRUE(LogShows("ES: Starting UDP Event server on 0.0.0.0")) << Log();
-  // The caption's start: Home's clock is drawn over the rest of it.
-  EXPECT_TRUE(ScreenReads("195x40+875+40", "Changed by a", 20s)) << Log();
+  EXPECT_TRUE(CaptionReads("Changed by a", 20s)) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait(90s)) << Log();
 }

@@ -112,23 +112,11 @@ protected:
     return LogShows(line, ++m_opened[xml], limit);
   }
 
-  // A toast's caption, in the skin's light blue near the top right.
-  static bool ToastOn(const CScreen& screen)
-  {
-    for (double x = 0.7; x < 0.95; x += 0.01)
-    {
-      const Rgb p = screen.At(x, 0.085);
-      if (p[2] > 200 && p[0] < 120)
-        return true;
-    }
-    return false;
-  }
-
   // The toast's icon, coarsely: one letter a point, W white, M magenta.
   static std::string Icon(const CScreen& screen)
   {
     std::string icon;
-    for (double y = 0.07; y < 0.16; y += 0.01)
+    for (double y = 0.215; y < 0.305; y += 0.01)
       for (double x = 0.615; x < 0.675; x += 0.005)
       {
         const Rgb p = screen.At(x, y);
@@ -526,7 +514,7 @@ TEST_F(ScriptDialogsOnDisplayTest, AScriptShowsToastsAndProgress)
   std::this_thread::sleep_until(queued + 4s);
   EXPECT_TRUE(ShowsAToast(200ms)) << "a time of -1 shows it for 5000 ms";
   std::this_thread::sleep_until(queued + 6s);
-  EXPECT_TRUE(Shows([](const CScreen& screen) { return !ToastOn(screen); }, 2s))
+  EXPECT_TRUE(Shows([](const CScreen& screen) { return !ToastCaptionOn(screen); }, 2s))
       << "gone after its 5000 ms";
   Done("toast");
   for (const char* name : {"warning", "error", "image"})
@@ -535,7 +523,7 @@ TEST_F(ScriptDialogsOnDisplayTest, AScriptShowsToastsAndProgress)
     EXPECT_TRUE(ShowsAToast(4s)) << name;
     std::this_thread::sleep_for(300ms);
     toasts[name] = Capture(m_xvfb.Display(), Shots() / (std::string("toast-") + name + ".png"));
-    Shows([](const CScreen& screen) { return !ToastOn(screen); }, 6s);
+    Shows([](const CScreen& screen) { return !ToastCaptionOn(screen); }, 6s);
     Done(name);
   }
 

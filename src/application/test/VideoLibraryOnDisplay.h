@@ -37,4 +37,22 @@ inline void SetMovieScraper(CVideoDatabase& database, const std::string& folder,
   database.SetScraperForPath(folder, scraper, ScanSettings());
 }
 
+// The shipped scraper that reads only what lies beside the films, installed
+// in the program folder of the test's root and set as the folder's content;
+// false when the library could not be opened.
+inline bool UseLocalMovieScraper(const std::filesystem::path& root,
+                                 const std::filesystem::path& userData, const std::string& folder)
+{
+  for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
+    if (!std::filesystem::exists(root / "install/addons" / id))
+      std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_ADDONS_DIR) / id,
+                                                root / "install/addons" / id);
+  CVideoDatabase database;
+  if (!OpenVideoDatabase(userData, database))
+    return false;
+  SetMovieScraper(database, folder, "metadata.pemtar.local.movies");
+  database.Close();
+  return true;
+}
+
 } // namespace playbacktest

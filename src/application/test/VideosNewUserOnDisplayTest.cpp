@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -196,7 +198,12 @@ TEST_F(VideosNewUserOnDisplayTest, AFilmResumesWhereItStoppedAndMovesAtOnce)
   Key("Return");
   ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 0.0; }, 30s))
       << Log();
+  // The film's clock is held to the wall clock read around each of its
+  // readings: the captures between them take what a busy machine makes
+  // them take.
+  const auto askedFirst = std::chrono::steady_clock::now();
   const double started = PlayingTime();
+  const auto answeredFirst = std::chrono::steady_clock::now();
   EXPECT_GE(started, point - 1.0) << Log();
   EXPECT_LE(started, point + 2.0) << Log();
   // The picture moves: two screens a second apart differ in the film.
@@ -206,7 +213,14 @@ TEST_F(VideosNewUserOnDisplayTest, AFilmResumesWhereItStoppedAndMovesAtOnce)
   const CScreen second = Capture(m_xvfb.Display(), Shots / "resumed-2.png");
   ASSERT_EQ(first.rgb.size(), second.rgb.size());
   EXPECT_NE(first.rgb, second.rgb);
-  EXPECT_NEAR(PlayingTime(), started + 2.0, 1.5) << Log();
+  const auto askedLast = std::chrono::steady_clock::now();
+  const double moved = PlayingTime() - started;
+  const auto answeredLast = std::chrono::steady_clock::now();
+  const auto seconds = [](std::chrono::steady_clock::duration span) {
+    return std::chrono::duration<double>(span).count();
+  };
+  EXPECT_GE(moved, seconds(askedLast - answeredFirst) - 1.0) << Log();
+  EXPECT_LE(moved, seconds(answeredLast - askedFirst) + 1.0) << Log();
   // The sound does not wait for the picture behind silence it fills in.
   EXPECT_LE(Times("OutputPacket duplicate"), duplicates + 2) << Log();
 
@@ -271,6 +285,121 @@ TEST_F(VideosNewUserOnDisplayTest, TheLibrarysKeysOpenTheirDialogs)
   Key("x");
   EXPECT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
 
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The content dialog a new source's "Set content" opens, driven by keys
+// from its first focus: Left and Right change the content, Return on the
+// spinner steps on, and every key leads to the part beside it (past the
+// scraper list while no content hides it), so no path traps the focus and
+// the exclusion is never ticked unseen.
+TEST_F(VideosNewUserOnDisplayTest, TheContentDialogsKeysDoWhatItShows)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  // A source of no content yet.
+  fs::create_directories(m_root / "new");
+  Sources("video", "New videos", m_root.Path("new") + "/");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenVideos());
+  ASSERT_TRUE(FocusItem("Files"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("New videos"));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  ASSERT_TRUE(ChooseFromMenu("Set content"));
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContentSettings.xml) ------")) << Log();
+
+  const auto content = [&](const std::string& kind) {
+    return testsupport::Eventually(
+        [&] { return Label("Control.GetLabel(20)") == "Content (" + kind + ")"; }, 10s);
+  };
+  const auto focused = [&] { return Label("System.CurrentControl"); };
+  const auto on = [&](int control) {
+    return testsupport::Eventually(
+        [&] { return Boolean("Control.HasFocus(" + std::to_string(control) + ")"); }, 10s);
+  };
+  const auto onRow = [&](const std::string& row) {
+    return testsupport::Eventually([&] { return focused().find(row) == 0; }, 10s);
+  };
+  ASSERT_TRUE(on(20)) << focused();
+  ASSERT_TRUE(content("None"));
+  Capture(m_xvfb.Display(), Shots / "content-none.png");
+
+  // Right and Left change the kind and stay on the spinner.
+  Key("Right");
+  EXPECT_TRUE(content("Movies")) << Label("Control.GetLabel(20)");
+  Key("Right");
+  EXPECT_TRUE(content("TV shows")) << Label("Control.GetLabel(20)");
+  Key("Left");
+  EXPECT_TRUE(content("Movies")) << Label("Control.GetLabel(20)");
+  Key("Left");
+  EXPECT_TRUE(content("None")) << Label("Control.GetLabel(20)");
+  EXPECT_TRUE(on(20)) << focused();
+
+  // No content: the list is hidden, so Down leads to the rows (the
+  // exclusion and the reset), and from them on to the buttons; every way
+  // leads back, and nothing wraps.
+  const std::string exclusion = "Leave this folder out of the library";
+  const std::string reset = "Reset these settings to their defaults";
+  struct Step
+  {
+    const char* key;
+    std::function<bool()> lands;
+    const char* where;
+  };
+  const auto walk = [&](const std::vector<Step>& steps) {
+    for (const Step& step : steps)
+    {
+      Key(step.key);
+      EXPECT_TRUE(step.lands()) << step.key << " should reach " << step.where << ", focus on "
+                                << focused();
+    }
+  };
+  walk({
+      {"Down", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Up", [&] { return on(20); }, "the spinner"},
+      {"Down", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Left", [&] { return on(20); }, "the spinner"},
+      {"Down", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Down", [&] { return onRow(reset); }, "the reset"},
+      {"Down", [&] { return on(28); }, "OK"},
+      {"Right", [&] { return on(29); }, "Cancel"},
+      {"Right", [&] { return on(29); }, "Cancel, no wrap"},
+      {"Left", [&] { return on(28); }, "OK"},
+      {"Up", [&] { return onRow(reset); }, "the reset"},
+      {"Up", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Up", [&] { return on(20); }, "the spinner, no wrap"},
+      // The rows take the focus back where it left them.
+      {"Down", [&] { return onRow(exclusion); }, "the exclusion"},
+      {"Down", [&] { return onRow(reset); }, "the reset"},
+      {"Down", [&] { return on(28); }, "OK"},
+      {"Left", [&] { return on(20); }, "the spinner, past the disabled settings button"},
+  });
+  // A stray Left from the exclusion then Return changes what is shown.
+  Key("Down");
+  ASSERT_TRUE(onRow(reset)) << focused();
+  Key("Up");
+  ASSERT_TRUE(onRow(exclusion)) << focused();
+  Key("Left");
+  Key("Return");
+  EXPECT_TRUE(content("Movies")) << Label("Control.GetLabel(20)");
+  EXPECT_FALSE(Boolean("Control.IsVisible(21)") && focused().find(exclusion) == 0) << focused();
+  Capture(m_xvfb.Display(), Shots / "content-movies.png");
+
+  // Movies: the scraper list stands between the spinner and the buttons,
+  // the rows beside it.
+  walk({
+      {"Down", [&] { return on(21); }, "the scraper list"},
+      {"Right", [&] { return !on(21) && !on(20) && !focused().empty(); }, "the first row"},
+      {"Left", [&] { return on(21); }, "the scraper list"},
+      {"Up", [&] { return on(20); }, "the spinner"},
+      {"Down", [&] { return on(21); }, "the scraper list"},
+  });
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContentSettings.xml) ------")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
@@ -586,6 +715,17 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  // From the videos' settings, whose level the toast must leave in view.
+  Call("GUI.ActivateWindow", R"({"window":"videossettings"})");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------")) << Log();
+  std::string level;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        Capture(m_xvfb.Display(), Shots / "export-settings.png");
+        level = TextIn(Shots / "export-settings.png", 1312, 114, 400, 64);
+        return !level.empty();
+      },
+      20s));
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
   EXPECT_EQ("Export the library to one file, or to separate files beside the videos?",
@@ -597,11 +737,16 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
   Capture(m_xvfb.Display(), Shots / "export-browser.png");
   EXPECT_EQ(home.string(), Label("Control.GetLabel(412)"));
+  // The folder is written to: a new one can be made there.
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.IsEnabled(415)"); }, 10s));
   Key("Right");
   Key("Return");
   // The toast stays a few seconds: read before anything else.
   const std::string dated = "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate();
-  EXPECT_TRUE(ScreenReads("360x60+880+80", "Exportedto~/vrin_videodb", 20s, 6));
+  EXPECT_TRUE(Shows(&ToastCaptionOn, 20s));
+  Capture(m_xvfb.Display(), Shots / "export-toast.png");
+  EXPECT_EQ(level, TextIn(Shots / "export-toast.png", 1312, 114, 400, 64));
+  EXPECT_TRUE(DescriptionReads("Exportedto~/" + dated, 20s, ToastPlace::BelowSettings));
   fs::copy_file(m_root / "read0.png", Shots / "export-done.png",
                 fs::copy_options::overwrite_existing);
   std::string exported;

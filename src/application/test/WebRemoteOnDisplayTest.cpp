@@ -9,6 +9,7 @@
 #include "application/test/HeadlessBrowser.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/VideoLibraryOnDisplay.h"
 #include "database/Database.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/ServerProcess.h"
@@ -542,6 +543,43 @@ TEST_F(WebRemoteOnDisplayTest, AWrongPasswordIsSaidPlainly)
             }));
 }
 
+// A film a scan adds with no picture of its own shows a frame of itself on
+// the phone at once: in the list of films and, played, in now playing.
+TEST_F(WebRemoteOnDisplayTest, AScannedFilmWithoutArtShowsItsFrame)
+{
+  const std::string folder = m_root.Path("New") + "/";
+  fs::create_directories(folder);
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "color=c=red:s=320x240:r=25:d=30", "-c:v", "libx264",
+                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-y",
+                                     folder + "Aardvark Film.mkv"},
+                                    "", "", false, 60s));
+  ASSERT_TRUE(UseLocalMovieScraper(m_root.Root(), UserData(), folder));
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Rpc("VideoLibrary.Scan", R"({"directory":")" + folder + R"(","showdialogs":false})");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 120s)) << Log();
+  const CVariant movie = Rpc(
+      "VideoLibrary.GetMovies",
+      R"({"filter":{"field":"title","operator":"is","value":"Aardvark Film"},)"
+      R"("properties":["art"]})")["movies"];
+  ASSERT_EQ(1u, movie.size()) << Compact(movie);
+  EXPECT_EQ(0u, movie[0]["art"]["thumb"].asString().find("image://video@")) << Compact(movie);
+
+  ASSERT_NO_FATAL_FAILURE(OpenRemote({}));
+  ASSERT_TRUE(Tap("[data-view=video]"));
+  ASSERT_TRUE(Soon([&] { return !Rows("video").empty(); })) << Page();
+  EXPECT_EQ("Aardvark Film", Rows("video").front());
+  EXPECT_TRUE(PictureShown("#view-video .item:first-child .art")) << Page();
+  Shot("scanned-film");
+  ASSERT_TRUE(Tap("#view-video .item:first-child .play"));
+  ASSERT_TRUE(Tap("[data-view=playing]"));
+  ASSERT_TRUE(Soon([&] { return Shown("#np-title") == "Aardvark Film"; }, 60s)) << Page();
+  EXPECT_TRUE(PictureShown("#np-art")) << Page();
+  Shot("scanned-film-playing");
+  Rpc("Player.Stop", R"({"playerid":1})");
+}
+
 // A long evening on the phone: live TV's channels with what is on now, a
 // channel played on a tap, its guide opened at what is on and played from
 // there, a radio channel; then the libraries searched, a song played from
@@ -568,6 +606,8 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
     programme(id, now - 3600, now + 3600, news ? longNews : "The Match");
     programme(id, now + 3600, now + 7200, news ? "Late Headlines" : "Highlights");
   }
+  programme("r1", now - 3600, now + 3600, "Afternoon Concert");
+  programme("r1", now + 3600, now + 7200, "Night Jazz");
   ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
                                      "sine=frequency=660:sample_rate=48000:duration=60", "-c:a",
                                      "mp2", "-f", "mpegts", "-y", m_root.Path("tv/r1.ts")},
@@ -587,7 +627,8 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
   ASSERT_NO_FATAL_FAILURE(ScanMusic());
   const auto channels = [&](const char* group) {
     return Rpc("PVR.GetChannels", std::string(R"({"channelgroupid":")") + group +
-                                      R"(","properties":["channel","broadcastnow"]})")["channels"];
+                                      R"(","properties":["channel","broadcastnow",)"
+                                      R"("broadcastnext"]})")["channels"];
   };
   ASSERT_TRUE(Soon([&] { return channels("alltv").size() == 2; }, 90s)) << Log();
   ASSERT_TRUE(Soon(
@@ -617,9 +658,22 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
   ASSERT_TRUE(Tap("[data-view=tv]"));
   ASSERT_TRUE(Soon([&] { return Rows("tv") == Titles(tv, "channel"); })) << Page();
   EXPECT_EQ(std::vector<std::string>({"News 24", "Sport"}), Rows("tv"));
-  EXPECT_NE(std::string::npos, Shown("#view-tv .item:first-child .detail").find("Now: " + longNews))
-      << Shown("#view-tv .item:first-child .detail");
-  EXPECT_TRUE(m_browser.WaitFor(ReadInFull("#view-tv .item:first-child .detail")));
+  // Each row names what is on now and what comes next, a line each, as
+  // the program's guide has them.
+  const auto onAir = [&](const CVariant& listed) {
+    for (unsigned int i = 0; i < listed.size(); ++i)
+    {
+      const std::string row = "#view-tv .item:nth-child(" + std::to_string(i + 1) + ")";
+      const std::string detail = Shown(row + " .detail");
+      const std::string now = listed[i]["broadcastnow"]["title"].asString();
+      const std::string next = listed[i]["broadcastnext"]["title"].asString();
+      EXPECT_FALSE(now.empty() || next.empty()) << Compact(listed[i]);
+      EXPECT_EQ(0u, detail.find("Now: " + now + ", ")) << detail;
+      EXPECT_NE(std::string::npos, detail.find("\nNext: " + next + ", ")) << detail;
+      EXPECT_TRUE(m_browser.WaitFor(ReadInFull(row + " .detail"))) << detail;
+    }
+  };
+  onAir(tv);
   Shot("tv");
   ASSERT_TRUE(Tap("#view-tv .item:nth-child(2) .main"));
   EXPECT_TRUE(plays(tv[1])) << Compact(playingItem()) << Log();
@@ -642,8 +696,12 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
   EXPECT_TRUE(plays(tv[0])) << Compact(playingItem()) << Log();
 
   // The radio's channels, one played.
+  ASSERT_TRUE(Soon([&] {
+    return channels("allradio")[0]["broadcastnext"]["title"].asString() == "Night Jazz";
+  })) << Compact(channels("allradio"));
   ASSERT_TRUE(Tap("#view-tv [data-root=radio]"));
   ASSERT_TRUE(Soon([&] { return Rows("tv") == std::vector<std::string>{"Radio One"}; })) << Page();
+  onAir(channels("allradio"));
   ASSERT_TRUE(Tap("#view-tv .item:first-child .main"));
   EXPECT_TRUE(plays(channels("allradio")[0])) << Compact(playingItem()) << Log();
   Shot("radio");

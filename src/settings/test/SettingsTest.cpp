@@ -577,7 +577,7 @@ TEST_F(MediaSettingsTest, LibraryActionsAskFirst)
       path = "/picked/musicdb.xml";
       return answers.picked;
     };
-    services.browseForFolder = [](int heading, std::string& path) {
+    services.browseForFolder = [](int heading, std::string& path, bool) {
       answers.calls.push_back("folder " + std::to_string(heading));
       path = "/picked/";
       return answers.picked;

@@ -180,6 +180,27 @@ void CGUIDialogContentSettings::SetScanSettings(const ScanSettings& settings)
   m_exclude = settings.exclude;
 }
 
+bool CGUIDialogContentSettings::OnAction(const CAction& action)
+{
+  // Left and Right step the content kind, back and on, as a user of the
+  // remote expects of the one value on the row; Return keeps stepping on.
+  const int id = action.GetID();
+  if ((id == ActionMoveLeft || id == ActionMoveRight) &&
+      GetFocusedControlID() == ControlContentType)
+  {
+    auto* spin = dynamic_cast<CGUISpinControl*>(GetControl(ControlContentType));
+    if (spin != nullptr && !spin->IsDisabled())
+    {
+      if (id == ActionMoveRight)
+        spin->MoveUp();
+      else
+        spin->MoveDown();
+      return true;
+    }
+  }
+  return CGUIDialogSettingsManualBase::OnAction(action);
+}
+
 bool CGUIDialogContentSettings::OnMessage(CGUIMessage& message)
 {
   switch (message.GetMessage())

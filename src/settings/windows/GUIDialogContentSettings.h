@@ -28,6 +28,7 @@ public:
   ~CGUIDialogContentSettings() override;
 
   bool OnMessage(CGUIMessage& message) override;
+  bool OnAction(const CAction& action) override;
   std::shared_ptr<CFileItem> GetCurrentListItem(int offset = 0) override;
 
   // Opens the dialog modally; content 5 takes the scraper's own. True when

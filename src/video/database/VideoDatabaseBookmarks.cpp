@@ -8,6 +8,8 @@
 #include "paths/URL.h"
 #include "video/database/VideoDatabase.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -320,13 +322,38 @@ void CVideoDatabase::SetStreamDetailsForFileId(const CStreamDetails& details, in
                                  idFile, static_cast<int>(CStreamDetail::SUBTITLE),
                                  details.GetSubtitleLanguage(k).c_str()));
     const int duration = details.GetVideoDuration(0);
-    if (duration != 0)
+    if (duration > 0)
     {
-      const std::pair<const char*, int> durationColumns[] = {
-          {"movie", 11}, {"episode", 9}, {"musicvideo", 4}};
-      for (const auto& [table, column] : durationColumns)
-        m_dataset->Exec(PrepareSQL("update %s set c%02d=%d where idFile=%d and c%02d=''", table,
-                                   column, duration, idFile, column));
+      // The stored length becomes the one a tag with these streams tells
+      // (CVideoInfoTag::GetDuration): the file's, unless it is well short
+      // of a length set before (an NFO's runtime); so a listing, which
+      // reads no streams, says what the item's information says.
+      const struct
+      {
+        const char* table;
+        const char* key;
+        int column;
+      } durationColumns[] = {
+          {"movie", "idMovie", 11}, {"episode", "idEpisode", 9}, {"musicvideo", "idMVideo", 4}};
+      const std::unique_ptr<dbiplus::Dataset> items(m_connection->CreateDataset());
+      for (const auto& [table, key, column] : durationColumns)
+      {
+        if (!items)
+          break;
+        std::vector<int> outdated;
+        items->Query(
+            PrepareSQL("select %s, c%02d from %s where idFile=%d", key, column, table, idFile));
+        for (; !items->IsEof(); items->Next())
+        {
+          const int stored = std::atoi(items->FieldValueByIndex(1).GetAsString().c_str());
+          if (stored != duration && static_cast<double>(duration) > 0.6 * stored)
+            outdated.push_back(items->FieldValueByIndex(0).GetAsInt());
+        }
+        items->Close();
+        for (int id : outdated)
+          m_dataset->Exec(
+              PrepareSQL("update %s set c%02d=%d where %s=%d", table, column, duration, key, id));
+      }
     }
     CommitTransaction();
   }

@@ -731,10 +731,11 @@ bool CVideoDatabase::GetStreamDetails(CVideoInfoTag& tag)
     CLog::Log(LOGERROR, "%s(%i) failed", "CVideoDatabase::GetStreamDetails", tag.m_iFileId);
   }
   details.DetermineBest();
-  if (details.GetVideoDuration() > 0)
-    tag.m_duration = details.GetVideoDuration();
   if (added && &details == &read)
     tag.EditStreamDetails() = read;
+  // The tag's one length, as every reader of it tells it: the file's own
+  // unless it is well short of the one stored (a sample, a cut file).
+  tag.m_duration = tag.GetDuration();
   return added;
 }
 

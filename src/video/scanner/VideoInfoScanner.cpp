@@ -158,7 +158,10 @@ void CVideoInfoScanner::Process()
     GetServices<VideoScannerServices>()->resetLibraryFlags();
     m_database.Close();
     const unsigned int elapsed = VrinThreads::SystemClockMillis() - started;
-    CLog::Log(LOGNOTICE, "VideoInfoScanner: Finished scan. Scanning for video info took %s",
+    // A scan cut short (a stop, a quit, a scraper that failed) says so: the
+    // library holds only part of the sources.
+    CLog::Log(LOGNOTICE, "VideoInfoScanner: %s. Scanning for video info took %s",
+              cancelled || m_stop ? "Scan stopped before it finished" : "Finished scan",
               TextUtils::SecondsToTimeString(static_cast<long>(elapsed / 1000),
                                              static_cast<TimeFormat>(0))
                   .c_str());

@@ -255,6 +255,17 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
                    showDetails != nullptr ? showDetails->m_strPath : std::string());
 
   std::map<std::string, std::string> art = item.GetArt();
+  // A video without a picture of its own shows a frame of itself from the
+  // first listing on, in every window and client alike.
+  if (art.empty() && !libraryImport)
+  {
+    const std::string frame = GetServices<VideoScannerServices>()->frameArt(item);
+    if (!frame.empty())
+    {
+      art["thumb"] = frame;
+      item.SetArt("thumb", frame);
+    }
+  }
   if (art.empty())
     art["thumb"] = "";
 

@@ -45,6 +45,11 @@ struct VideoScannerServices
   CServiceSlot<bool(const std::string& image, unsigned int& width, unsigned int& height)>
       cacheImage;
   // Filled by: video/scanner (WireVideoScanner).
+  // A frame of the item's video file as its art, taken at once when the
+  // frame-extraction settings allow: the picture's URL, "" when none. The
+  // file's stream details go into the item's tag. Empty: "".
+  CServiceSlot<std::string(CFileItem& item)> frameArt;
+  // Filled by: video/scanner (WireVideoScanner).
   // Queues an image for caching in the background. Empty: nothing.
   CServiceSlot<void(const std::string& image)> backgroundCacheImage;
   // Filled by: video/scanner (WireVideoScanner).

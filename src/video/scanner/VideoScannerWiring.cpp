@@ -34,6 +34,7 @@ void WireVideoScanner()
       height = details.height;
       return true;
     };
+    table.frameArt = &CVideoThumbLoader::ExtractFrameArt;
     table.backgroundCacheImage = [](const std::string& image) {
       CTextureCache::GetInstance().BackgroundCacheImage(image);
     };

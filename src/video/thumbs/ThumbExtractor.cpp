@@ -62,32 +62,49 @@ bool CThumbExtractor::operator==(const CJob* job) const
   return other != nullptr && other->m_listPath == m_listPath && other->m_target == m_target;
 }
 
+void CThumbExtractor::ForgetStackLength()
+{
+  // The stack's whole length is not known from its first part.
+  if (CStreamDetail* video = const_cast<CStreamDetail*>(
+          m_item.GetVideoInfoTag()->GetStreamDetails().GetNthStream(CStreamDetail::VIDEO, 0)))
+    static_cast<CStreamDetailVideo*>(video)->m_iDuration = 0;
+}
+
+bool CThumbExtractor::ExtractFrame()
+{
+  if (IsRefused(m_item))
+    return false;
+  CLog::Log(LOGDEBUG, "%s - trying to extract thumb from video file %s", "CThumbExtractor::DoWork",
+            CURL::GetRedacted(m_item.GetPath()).c_str());
+  // The cache's own name for the target: a hash, never text of the item.
+  CTextureDetails details;
+  details.file = CTextureCache::GetCacheFile(m_target) + ".jpg";
+  details.width = details.height = CAdvancedSettings::GetInstance().imageRes / 2;
+  CStreamDetails* streams = m_fillStreamDetails ? &m_item.GetVideoInfoTag()->EditStreamDetails()
+                                                : nullptr;
+  if (!CDVDFileInfo::ExtractThumb(m_item.GetPath(), details.file, streams, static_cast<int>(m_pos)))
+    return false;
+  if (PathUtils::IsStack(m_listPath))
+    ForgetStackLength();
+  if (CTextureCache* cache = CTextureCache::GetIfExists())
+    cache->AddCachedTexture(m_target, details);
+  m_item.SetProperty("HasAutoThumb", true);
+  m_item.SetProperty("AutoThumbImage", m_target);
+  m_item.SetArt("thumb", m_target);
+  return true;
+}
+
 bool CThumbExtractor::DoWork()
 {
   if (IsRefused(m_item))
     return false;
 
-  const std::string redacted = CURL::GetRedacted(m_item.GetPath());
   bool result = false;
   if (m_thumb)
   {
-    CLog::Log(LOGDEBUG, "%s - trying to extract thumb from video file %s",
-              "CThumbExtractor::DoWork", redacted.c_str());
-    // The cache's own name for the target: a hash, never text of the item.
-    CTextureDetails details;
-    details.file = CTextureCache::GetCacheFile(m_target) + ".jpg";
-    details.width = details.height = CAdvancedSettings::GetInstance().imageRes / 2;
-    CStreamDetails* streams = m_fillStreamDetails ? &m_item.GetVideoInfoTag()->EditStreamDetails()
-                                                  : nullptr;
-    result = CDVDFileInfo::ExtractThumb(m_item.GetPath(), details.file, streams,
-                                        static_cast<int>(m_pos));
+    result = ExtractFrame();
     if (result)
     {
-      if (CTextureCache* cache = CTextureCache::GetIfExists())
-        cache->AddCachedTexture(m_target, details);
-      m_item.SetProperty("HasAutoThumb", true);
-      m_item.SetProperty("AutoThumbImage", m_target);
-      m_item.SetArt("thumb", m_target);
       const CVideoInfoTag* tag = m_item.GetVideoInfoTag();
       if (m_item.HasVideoInfoTag() && tag->m_iDbId > 0 && !tag->m_type.empty())
       {
@@ -105,7 +122,7 @@ bool CThumbExtractor::DoWork()
     if (m_item.HasVideoInfoTag() && m_item.GetVideoInfoTag()->HasStreamDetails())
       return false;
     CLog::Log(LOGDEBUG, "%s - trying to extract filestream details from video file %s",
-              "CThumbExtractor::DoWork", redacted.c_str());
+              "CThumbExtractor::DoWork", CURL::GetRedacted(m_item.GetPath()).c_str());
     result = CDVDFileInfo::FillStreamDetails(m_item, m_item.GetVideoInfoTag()->EditStreamDetails());
   }
   if (!result)
@@ -117,10 +134,7 @@ bool CThumbExtractor::DoWork()
   CVideoInfoTag* tag = m_item.GetVideoInfoTag();
   if (PathUtils::IsStack(m_listPath))
   {
-    // The stack's whole length is not known from its first part.
-    if (CStreamDetail* video = const_cast<CStreamDetail*>(
-            tag->GetStreamDetails().GetNthStream(CStreamDetail::VIDEO, 0)))
-      static_cast<CStreamDetailVideo*>(video)->m_iDuration = 0;
+    ForgetStackLength();
     m_item.SetPath(m_listPath);
   }
   if (tag->m_iFileId >= 0)

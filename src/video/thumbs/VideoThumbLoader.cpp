@@ -204,14 +204,41 @@ bool CVideoThumbLoader::LoadItemCached(CFileItem* item)
   return true;
 }
 
-void CVideoThumbLoader::QueueExtraction(const CFileItem& item, bool thumb,
-                                        const std::string& target)
+std::unique_ptr<CThumbExtractor> CVideoThumbLoader::MakeExtractor(const CFileItem& item, bool thumb,
+                                                                  const std::string& target,
+                                                                  bool fillStreamDetails)
 {
   CFileItem copy(item);
   const std::string path = item.GetPath();
   if (PathUtils::IsInRAR(item.GetPath()))
     SetupArchiveOptions(copy, path);
-  AddJob(new CThumbExtractor(copy, path, thumb, target));
+  return std::make_unique<CThumbExtractor>(copy, path, thumb, target, -1, fillStreamDetails);
+}
+
+void CVideoThumbLoader::QueueExtraction(const CFileItem& item, bool thumb,
+                                        const std::string& target)
+{
+  AddJob(MakeExtractor(item, thumb, target).release());
+}
+
+std::string CVideoThumbLoader::ExtractFrameArt(CFileItem& item)
+{
+  const CSettings& settings = CSettings::Get();
+  if (item.m_bIsFolder || !item.IsVideo() || CTextureCache::GetIfExists() == nullptr ||
+      !settings.GetBool(CSettings::SETTING_ZEVOZORA_EXTRACTTHUMB) ||
+      !settings.GetBool(CSettings::SETTING_ZEVOZORA_EXTRACTFLAGS))
+    return std::string();
+  const std::string target = EmbeddedThumbUrl(item);
+  const bool fill = !item.HasVideoInfoTag() || !item.GetVideoInfoTag()->HasStreamDetails();
+  const std::unique_ptr<CThumbExtractor> extractor = MakeExtractor(item, true, target, fill);
+  if (IsCached(target))
+    return target;
+  if (!extractor->ExtractFrame())
+    return std::string();
+  if (fill && extractor->m_item.HasVideoInfoTag())
+    item.GetVideoInfoTag()->EditStreamDetails() =
+        extractor->m_item.GetVideoInfoTag()->GetStreamDetails();
+  return target;
 }
 
 bool CVideoThumbLoader::LoadItemLookup(CFileItem* item)

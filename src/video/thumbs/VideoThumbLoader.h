@@ -28,6 +28,11 @@ public:
   ~CThumbExtractor() override;
 
   bool DoWork() override;
+  // The thumbnail step alone, with no library write: a frame of the file
+  // into the texture cache under the target, which becomes the item's
+  // "thumb" (and its stream details, when asked, the tag's). False for a
+  // file that gives none or that no frame is taken from.
+  bool ExtractFrame();
   const char* GetType() const override { return "mediaflags"; }
   bool operator==(const CJob* job) const override;
 
@@ -37,6 +42,9 @@ public:
   bool m_thumb;
   int64_t m_pos;
   bool m_fillStreamDetails;
+
+private:
+  void ForgetStackLength();
 };
 
 // Fills video items with their art (library, texture cache, files beside the
@@ -69,6 +77,11 @@ public:
                                       bool checkFolder);
   // "image://video@" with the item's file (the first of a stack).
   static std::string EmbeddedThumbUrl(const CFileItem& item);
+  // A frame of a video file as its art, taken at once on the caller's
+  // thread when the frame-extraction settings allow: its URL, "" when none.
+  // The file's stream details go into the item's tag when it has none.
+  // Writes nothing to the library: the caller stores what it gets.
+  static std::string ExtractFrameArt(CFileItem& item);
   // Asks the archive layer for the member's own file (flags=8) and drops
   // the cached listing of its folder.
   static void SetupArchiveOptions(CFileItem& item, const std::string& path);
@@ -94,6 +107,10 @@ private:
   static bool IsOtherLibraryItem(const CFileItem& item);
   static bool IsMakeNewEntry(const CFileItem& item);
   void QueueExtraction(const CFileItem& item, bool thumb, const std::string& target);
+  // An extractor of the item's own file (a member of an archive read as it).
+  static std::unique_ptr<CThumbExtractor> MakeExtractor(const CFileItem& item, bool thumb,
+                                                        const std::string& target,
+                                                        bool fillStreamDetails = true);
 
   std::unique_ptr<CVideoDatabase> m_videoDatabase;
   std::map<int, ArtMap> m_showArt;

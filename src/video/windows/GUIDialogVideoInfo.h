@@ -58,6 +58,10 @@ public:
 
   // Library item management; each opens its own database connection.
   static int ManageVideoItem(const std::shared_ptr<CFileItem>& item);
+  // Which of "mark as watched" and "mark as unwatched" mean a change for
+  // the item: a file by its watched sign, a show or season by the count of
+  // its episodes watched, any other folder both.
+  static void WatchedMarks(const CFileItem& item, bool& watched, bool& unwatched);
   static bool UpdateVideoItemTitle(const std::shared_ptr<CFileItem>& item);
   static bool UpdateVideoItemSortTitle(const std::shared_ptr<CFileItem>& item);
   static bool CanDeleteVideoItem(const std::shared_ptr<CFileItem>& item);

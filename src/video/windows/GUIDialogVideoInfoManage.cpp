@@ -105,6 +105,24 @@ std::string CGUIDialogVideoInfo::GetLocalizedVideoType(const std::string& mediaT
   return "";
 }
 
+void CGUIDialogVideoInfo::WatchedMarks(const CFileItem& item, bool& watched, bool& unwatched)
+{
+  if (!item.m_bIsFolder)
+  {
+    unwatched = item.GetOverlayImage() == "OverlayWatched.png";
+    watched = !unwatched;
+    return;
+  }
+  // Shows and seasons of the library count their episodes.
+  if (item.HasProperty("totalepisodes"))
+  {
+    watched = item.GetProperty("unwatchedepisodes").asInteger() > 0;
+    unwatched = item.GetProperty("watchedepisodes").asInteger() > 0;
+    return;
+  }
+  watched = unwatched = true;
+}
+
 int CGUIDialogVideoInfo::ManageVideoItem(const std::shared_ptr<CFileItem>& item)
 {
   if (!item || !item->IsVideoDb() || !item->HasVideoInfoTag() ||
@@ -125,10 +143,12 @@ int CGUIDialogVideoInfo::ManageVideoItem(const std::shared_ptr<CFileItem>& item)
     buttons.Add(ButtonTitle, 16105);
   if (type == MediaTypeMovie || type == MediaTypeTvShow)
     buttons.Add(ButtonSortTitle, 16107);
-  const bool watched = item->GetOverlayImage() == "OverlayWatched.png";
-  if (folder || watched)
+  bool markWatched = false;
+  bool markUnwatched = false;
+  WatchedMarks(*item, markWatched, markUnwatched);
+  if (markUnwatched)
     buttons.Add(ButtonMarkUnwatched, 16104);
-  if (folder || !watched)
+  if (markWatched)
     buttons.Add(ButtonMarkWatched, 16103);
   if (type == MediaTypeMovie && database.HasContent(videoinfo::ContentTvShows))
   {

@@ -293,14 +293,12 @@ void CGUIWindowVideoNav::GetContextButtons(int index, CContextMenuButtons& butto
           !TextUtils::StartsWith(path, "newplaylist://") &&
           !TextUtils::StartsWith(path, "newtag://"))
       {
-        if (item->m_bIsFolder)
-        {
+        bool markWatched = false;
+        bool markUnwatched = false;
+        CGUIDialogVideoInfo::WatchedMarks(*item, markWatched, markUnwatched);
+        if (markUnwatched)
           buttons.Add(ButtonMarkUnwatched, Localized(16104));
-          buttons.Add(ButtonMarkWatched, Localized(16103));
-        }
-        else if (item->GetOverlayImage() == "OverlayWatched.png")
-          buttons.Add(ButtonMarkUnwatched, Localized(16104));
-        else
+        if (markWatched)
           buttons.Add(ButtonMarkWatched, Localized(16103));
       }
       if (!Video()->isVideoQueueRunning() && item->IsVideoDb() && tag != nullptr)

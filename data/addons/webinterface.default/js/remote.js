@@ -338,17 +338,21 @@
       title: radio ? "Radio" : "TV",
       method: "PVR.GetChannels",
       params: { channelgroupid: radio ? "allradio" : "alltv",
-                properties: ["channel", "thumbnail", "broadcastnow"] },
+                properties: ["channel", "thumbnail", "broadcastnow", "broadcastnext"] },
       key: "channels",
       emptyText: "No channels.",
       failedText: "No channels: live TV is switched off on the media center, or it has no " +
                   "back-end.",
       state: function () { return player.channelId; },
       row: function (c) {
-        var now = c.broadcastnow;
         var name = c.channel || c.label;
+        var onAir = [["Now", c.broadcastnow], ["Next", c.broadcastnext]]
+          .filter(function (entry) { return entry[1] && entry[1].title; })
+          .map(function (entry) {
+            return entry[0] + ": " + entry[1].title + ", " + airTimes(entry[1]);
+          });
         return { title: name,
-                 detail: now && now.title ? "Now: " + now.title + ", " + airTimes(now) : "",
+                 detail: onAir.join("\n"),
                  art: c.thumbnail, current: player.channelId === c.channelid,
                  activate: function () { playChannel(c); },
                  links: [{ text: "Guide", open: function () { return guideLevel(c); } }] };

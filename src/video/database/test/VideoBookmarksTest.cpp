@@ -1,6 +1,9 @@
 // Bookmarks of video files, episode bookmarks, stream details and item
 // paths by id.
 #include "VideoDatabaseFixture.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/StreamDetails.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ToolRunner.h"
 #include "video/database/VideoDatabase.h"
@@ -166,20 +169,29 @@ TEST_F(VideoBookmarksTest, EpisodeBookmarksLinkThroughTheEpisodeRow)
                                     "FROM episode WHERE c17 <> '-1')"));
 }
 
-TEST_F(VideoBookmarksTest, StreamDetailsFillAnEmptyDurationOnly)
+// The stored length becomes the one the tag tells with the streams: the
+// file's unless it is at most 60 % of a length set before.
+TEST_F(VideoBookmarksTest, StreamDetailsSetTheLengthTheTagTells)
 {
   const int idMovie = m_db.AddMovie("/films/a/one.mkv");
-  const int other = m_db.AddMovie("/films/a/two.mkv");
-  Exec("UPDATE movie SET c11='' WHERE idMovie=" + std::to_string(idMovie));
-  Exec("UPDATE movie SET c11='0' WHERE idMovie=" + std::to_string(other));
+  const char* stored[] = {"", "0", "6000", "9000"};
+  for (int i = 0; i < 4; ++i)
+  {
+    const std::string path = "/films/a/" + std::to_string(i) + ".mkv";
+    const int id = i == 0 ? idMovie : m_db.AddMovie(path);
+    Exec(std::string("UPDATE movie SET c11='") + stored[i] +
+         "' WHERE idMovie=" + std::to_string(id));
+  }
   CStreamDetails details;
   auto* video = static_cast<CStreamDetailVideo*>(details.NewStream(CStreamDetail::VIDEO));
   video->m_iDuration = 5400;
   video->m_strCodec = "h264";
   details.DetermineBest();
   m_db.SetStreamDetailsForFile(details, "/films/a/one.mkv");
-  m_db.SetStreamDetailsForFile(details, "/films/a/two.mkv");
-  EXPECT_EQ((Rows{{"5400"}, {"0"}}), Sql("SELECT c11 FROM movie ORDER BY idMovie"));
+  for (int i = 1; i < 4; ++i)
+    m_db.SetStreamDetailsForFile(details, "/films/a/" + std::to_string(i) + ".mkv");
+  EXPECT_EQ((Rows{{"5400"}, {"5400"}, {"5400"}, {"9000"}}),
+            Sql("SELECT c11 FROM movie ORDER BY idMovie"));
   // Stored again: the rows are replaced, not added.
   m_db.SetStreamDetailsForFile(details, "/films/a/one.mkv");
   EXPECT_EQ((Rows{{"1"}}), Sql("SELECT count(*) FROM streamdetails WHERE idFile=(SELECT "
@@ -189,7 +201,49 @@ TEST_F(VideoBookmarksTest, StreamDetailsFillAnEmptyDurationOnly)
   details.DetermineBest();
   Exec("UPDATE movie SET c11=''");
   m_db.SetStreamDetailsForFile(details, "/films/a/one.mkv");
-  EXPECT_EQ((Rows{{""}, {""}}), Sql("SELECT c11 FROM movie ORDER BY idMovie"));
+  EXPECT_EQ((Rows{{""}, {""}, {""}, {""}}), Sql("SELECT c11 FROM movie ORDER BY idMovie"));
+}
+
+// A film has one length however it is read (its information, a listing, a
+// listing whose streams are read afterwards): the stored one, an NFO's
+// runtime, unless the file's own is more than 60 % of it.
+TEST_F(VideoBookmarksTest, AFilmHasOneLengthHoweverItIsRead)
+{
+  const struct
+  {
+    int stored;
+    int measured;
+    int length;
+  } cases[] = {{97 * 60, 60, 97 * 60}, {6000, 3601, 3601}, {6000, 3600, 6000}, {0, 90, 90}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.stored) + " stored, " + std::to_string(c.measured) + " measured");
+    Exec("DELETE FROM movie");
+    const std::string film = "/films/length/" + std::to_string(c.stored) + ".mkv";
+    const int idMovie = m_db.AddMovie(film);
+    Exec("UPDATE movie SET c11='" + std::to_string(c.stored) +
+         "' WHERE idMovie=" + std::to_string(idMovie));
+    CStreamDetails details;
+    auto* video = static_cast<CStreamDetailVideo*>(details.NewStream(CStreamDetail::VIDEO));
+    video->m_iDuration = c.measured;
+    details.DetermineBest();
+    m_db.SetStreamDetailsForFile(details, film);
+
+    CVideoInfoTag information;
+    ASSERT_TRUE(m_db.GetMovieInfo(film, information));
+    EXPECT_EQ(c.length, information.m_duration);
+    EXPECT_EQ(c.length, information.GetDuration());
+    CFileItemList listed;
+    ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), listed,
+                                      SortRequest()));
+    ASSERT_EQ(1, listed.Size());
+    CVideoInfoTag& row = *listed.Get(0)->GetVideoInfoTag();
+    EXPECT_EQ(c.length, row.GetDuration());
+    // The art loader reads a listed film's streams into its tag.
+    m_db.GetStreamDetails(row);
+    EXPECT_EQ(c.length, row.m_duration);
+    EXPECT_EQ(c.length, row.GetDuration());
+  }
 }
 
 TEST_F(VideoBookmarksTest, AWritersFailureAfterItsStreamDetailsLeavesNoHalfItem)
