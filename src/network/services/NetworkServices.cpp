@@ -57,9 +57,17 @@ void WarningToast(uint32_t caption)
                                         5000, true, 1000);
 }
 
+// The message comes once the change is refused and undone. Shown inside
+// the change, its wait would hold a client's answer and run the main loop
+// from within the change, where more changes (this one's undo among them)
+// would come in.
 bool Refuse(int heading, int text)
 {
-  CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
+  AppMessage message(AppMsgCallback);
+  message.work = [heading, text] {
+    CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
+  };
+  CAppMessenger::Get().PostMsg(message);
   return false;
 }
 
