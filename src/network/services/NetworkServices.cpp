@@ -191,7 +191,11 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
   if (id == CSettings::SETTING_SERVICES_ZEROCONF)
   {
     if (on)
-      return StartZeroconf();
+      return StartZeroconf() || Refuse(34300, 34301);
+    // Nothing to stop: so also the undo of a refused start, which must not
+    // be refused in turn.
+    if (!IsZeroconfRunning())
+      return true;
     if (IsAirPlayServerRunning() || IsAirTunesServerRunning())
       return Refuse(1259, 34303);
     return StopZeroconf();
