@@ -928,8 +928,11 @@ CWebServer::~CWebServer()
 MHD_Daemon* CWebServer::StartDaemon(bool ipv6, int port)
 {
   MHD_set_panic_func(&LibraryPanic, nullptr);
+  // poll(), not select(): a descriptor numbered past FD_SETSIZE (the
+  // program holds many: subscriptions, shares, clients) would make select()
+  // refuse every connection.
   unsigned int flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD |
-                       MHD_USE_ERROR_LOG;
+                       MHD_USE_POLL | MHD_USE_ERROR_LOG;
   if (ipv6)
     flags |= MHD_USE_IPv6;
   const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
