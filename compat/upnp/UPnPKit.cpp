@@ -1,5 +1,7 @@
 #include "compat/upnp/UPnPKit.h"
 #include "compat/upnp/CtrlPointHosted.h"
+#include "compat/upnp/Didl.h"
+#include "compat/upnp/Eventing.h"
 
 #include <libgupnp/gupnp.h>
 #include <libsoup/soup.h>
@@ -19,6 +21,13 @@
 
 namespace
 {
+std::string XmlEscape(const std::string& text)
+{
+  std::string out;
+  PLT_Didl::AppendEscaped(out, text);
+  return out;
+}
+
 // ---- logging ----
 std::mutex g_logLock;
 std::function<void(const NPT_LogRecord&)> g_logHandler;
@@ -88,36 +97,6 @@ GLogWriterOutput WriteGLibRecord(GLogLevelFlags flags, const GLogField* fields, 
   }
   NPT_LogManager::Log(domain, KitLevelOf(flags), message);
   return G_LOG_WRITER_HANDLED;
-}
-
-std::string XmlEscape(const std::string& text)
-{
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text)
-  {
-    switch (c)
-    {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 void AddElement(std::string& xml, const char* name, const std::string& value)
@@ -427,7 +406,7 @@ void PLT_Action::SetError(int code, const std::string& text)
 struct PLT_Service::Link
 {
   std::mutex lock;
-  GUPnPService* service = nullptr;
+  upnpkit::CEventPublisher* publisher = nullptr;
   GMainContext* context = nullptr;
 };
 
@@ -605,7 +584,7 @@ void PLT_Service::Send(std::vector<std::pair<std::string, std::string>> changes)
   GMainContext* context = nullptr;
   {
     std::lock_guard lock(m_Link->lock);
-    if (!m_Link->service)
+    if (!m_Link->publisher)
       return;
     context = g_main_context_ref(m_Link->context);
   }
@@ -615,13 +594,8 @@ void PLT_Service::Send(std::vector<std::pair<std::string, std::string>> changes)
       [](gpointer data) -> gboolean {
         auto* notice = static_cast<Notice*>(data);
         std::lock_guard lock(notice->link->lock);
-        GUPnPService* service = notice->link->service;
-        if (!service)
-          return G_SOURCE_REMOVE;
-        gupnp_service_freeze_notify(service);
-        for (const auto& [name, value] : notice->changes)
-          gupnp_service_notify(service, name.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
-        gupnp_service_thaw_notify(service);
+        if (notice->link->publisher)
+          notice->link->publisher->Notify(notice->changes);
         return G_SOURCE_REMOVE;
       },
       new Notice{m_Link, std::move(changes)},
@@ -691,6 +665,9 @@ struct PLT_DeviceHost::Hosted
     PLT_DeviceHost* device = nullptr;
     PLT_Service* service = nullptr;
     GUPnPService* hosted = nullptr;
+    // The service's eventing, the kit's own in place of GUPnP's, which
+    // bounds nothing.
+    std::unique_ptr<upnpkit::CEventPublisher> publisher;
     std::map<std::string, std::vector<std::string>> inputs;
     std::vector<gulong> actionHandlers;
     gulong queryHandler = 0;
@@ -1391,9 +1368,22 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
                                                         G_CALLBACK(OnActionInvoked), served.get()));
     served->queryHandler = g_signal_connect(served->hosted, "query-variable",
                                             G_CALLBACK(OnQueryVariable), served.get());
+    PLT_Service* state = service.get();
+    served->publisher = std::make_unique<upnpkit::CEventPublisher>(
+        gupnp_context_get_server(hosted->context), "/" + service->GetName() + "/event",
+        [state, evented] {
+          upnpkit::CEventPublisher::Variables variables;
+          for (const std::string& name : evented)
+          {
+            std::string value;
+            state->GetInitialStateVariableValue(name, value);
+            variables.emplace_back(name, value);
+          }
+          return variables;
+        });
     {
       std::lock_guard lock(service->m_Link->lock);
-      service->m_Link->service = served->hosted;
+      service->m_Link->publisher = served->publisher.get();
       service->m_Link->context = g_main_context_get_thread_default();
     }
     hosted->services.push_back(std::move(served));
@@ -1421,9 +1411,10 @@ void PLT_UPnP::StopDevice(PLT_DeviceHost& device)
   {
     {
       std::lock_guard lock(served->service->m_Link->lock);
-      served->service->m_Link->service = nullptr;
+      served->service->m_Link->publisher = nullptr;
       served->service->m_Link->context = nullptr;
     }
+    served->publisher.reset();
     for (const gulong handler : served->actionHandlers)
       g_signal_handler_disconnect(served->hosted, handler);
     g_signal_handler_disconnect(served->hosted, served->queryHandler);

@@ -923,6 +923,7 @@ void CAdvancedSettings::Initialize()
   videoDefaultLatency = 0.0f;
   pathSubstitutions.clear();
   sortTokens.clear();
+  webServerHostNames.clear();
   seekSteps = {10, 30, 60, 180, 300, 600, 1800};
   databaseMusic.Reset();
   databaseVideo.Reset();
@@ -1152,6 +1153,19 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
       if (!name.empty())
         GetServices<AdvancedSettingsServices>()->addHostEntry(name,
                                                               entry->FirstChild()->ValueStr());
+    }
+  }
+
+  const TiXmlElement* webServer = root->FirstChildElement("webserver");
+  if (const TiXmlElement* names = webServer != nullptr ? webServer->FirstChildElement("hostnames")
+                                                       : nullptr)
+  {
+    webServerHostNames.clear();
+    for (const TiXmlElement* name = names->FirstChildElement("name"); name != nullptr;
+         name = name->NextSiblingElement("name"))
+    {
+      if (name->FirstChild() != nullptr && !name->FirstChild()->ValueStr().empty())
+        webServerHostNames.push_back(name->FirstChild()->ValueStr());
     }
   }
 

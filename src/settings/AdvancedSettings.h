@@ -261,6 +261,9 @@ public:
   int webServerIdleTimeout = 0;
   int webServerConnectionsPerIp = 0;
   unsigned int webServerMaxPostSize = 0;
+  // Names besides its own that a browser may reach the web server by
+  // (<webserver><hostnames><name>).
+  std::vector<std::string> webServerHostNames;
   std::string sambaDosCodepage;
   int sambaClientTimeout = 0;
   bool sambaStatFiles = false;

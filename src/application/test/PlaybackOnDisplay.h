@@ -706,6 +706,19 @@ protected:
     testsupport::RunTool({"env", display, "xdotool", "key", name}, "", "", true);
   }
 
+  // From Home by the keys: Settings, then its Services window.
+  void OpenServicesSettings()
+  {
+    for (int i = 0; i < 8; ++i)
+      Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
+    for (int i = 0; i < 7; ++i)
+      Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
+  }
+
   // Whether the list of the window shown takes the keys again, with `label`
   // focused unless it is empty; asked through JSON-RPC on the port. A
   // listing slower than half a second opens the busy dialog, which takes

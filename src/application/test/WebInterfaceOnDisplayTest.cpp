@@ -463,7 +463,7 @@ TEST_F(WebInterfaceOnDisplayTest, AWsgiAddonAnswersAsTheReferenceServerDoes)
                              "a.pop('path'); a.pop('port'); print(json.dumps(a, sort_keys=True))";
     EXPECT_EQ(Python(drop, theirs.body), Python(drop, ours.body)) << c.what << ours.body;
   }
-  const CAnswer noPort = Fetch(base + "/page", {"-H", "Host: example"});
+  const CAnswer noPort = Fetch(base + "/page", {"-H", "Host: localhost"});
   EXPECT_NE(std::string::npos, noPort.body.find("\"port\": \"80\"")) << noPort.body;
   EXPECT_NE(std::string::npos, noPort.body.find("\"path\": \"/page\"")) << noPort.body;
 

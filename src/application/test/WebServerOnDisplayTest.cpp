@@ -73,14 +73,7 @@ protected:
   // From Home: Settings, Services, Web server, the focus on its toggle.
   void OpenWebServerSettings()
   {
-    for (int i = 0; i < 8; ++i)
-      Key("Down");
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
-    for (int i = 0; i < 7; ++i)
-      Key("Down");
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
+    ASSERT_NO_FATAL_FAILURE(OpenServicesSettings());
     Key("Down");
     Key("Down");
     Key("Right");

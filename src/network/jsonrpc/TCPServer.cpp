@@ -104,6 +104,22 @@ std::vector<int> TrustedOriginPorts(int connection)
   return ports;
 }
 
+// The peer's address alone, the same for its IPv4 and IPv4-mapped forms.
+std::string PeerAddress(const sockaddr_storage& address)
+{
+  if (address.ss_family == AF_INET)
+  {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address).sin_addr;
+    return std::string(reinterpret_cast<const char*>(&v4), sizeof(v4));
+  }
+  if (address.ss_family != AF_INET6)
+    return {};
+  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+  if (IN6_IS_ADDR_V4MAPPED(&v6))
+    return std::string(reinterpret_cast<const char*>(&v6) + 12, 4);
+  return std::string(reinterpret_cast<const char*>(&v6), sizeof(v6));
+}
+
 int SocketFamily(int fd)
 {
   sockaddr_storage address{};
@@ -292,6 +308,44 @@ void CTCPServer::Drop(const std::shared_ptr<CTCPClient>& client)
   client->Disconnect();
 }
 
+bool CTCPServer::MakeRoom(const CTCPClient& client)
+{
+  std::shared_ptr<CTCPClient> gone;
+  {
+    CScopedLock lock(m_connectionsLock);
+    const std::string from = PeerAddress(client.m_cliaddr);
+    size_t fromThere = 0;
+    std::shared_ptr<CTCPClient> silentThere;
+    std::shared_ptr<CTCPClient> silent;
+    // In the order of their arrival: the first found is the oldest.
+    for (const auto& connection : m_connections)
+    {
+      const bool asked = connection->HasAsked();
+      if (PeerAddress(connection->m_cliaddr) == from)
+      {
+        ++fromThere;
+        if (!asked && !silentThere)
+          silentThere = connection;
+      }
+      if (!asked && !silent)
+        silent = connection;
+    }
+    if (fromThere >= MaxClientsPerAddress)
+      gone = silentThere;
+    else if (m_connections.size() >= MaxClients)
+      gone = silent;
+    else
+      return true;
+    if (!gone)
+      return false;
+    m_connections.erase(std::find(m_connections.begin(), m_connections.end(), gone));
+  }
+  CLog::Log(LOGDEBUG, "JSONRPC Server: Let a connection go that asked nothing, for a new one");
+  // Its reader wakes, ends and finds it gone from the table.
+  gone->StopReading();
+  return true;
+}
+
 void CTCPServer::WaitAndReinitialize()
 {
   if (CThread::GetCurrentThread() == this)
@@ -462,15 +516,10 @@ void CTCPServer::Process()
         }
         continue;
       }
-      size_t connected = 0;
+      if (!MakeRoom(*client))
       {
-        CScopedLock lock(m_connectionsLock);
-        connected = m_connections.size();
-      }
-      if (connected >= MaxClients)
-      {
-        CLog::Log(LOGWARNING, "JSONRPC Server: Refused a connection, %zu clients are connected",
-                  connected);
+        CLog::Log(LOGWARNING, "JSONRPC Server: Refused a connection: its address or the table "
+                              "is full of clients that asked");
         close(client->m_socket);
         client->m_socket = -1;
         continue;
@@ -676,6 +725,7 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
     {
       m_buffer.append(buffer + kept, static_cast<size_t>(i + 1 - kept));
       kept = -1;
+      m_asked = true;
       const std::string answer = CRpcCore::HandleRequest(m_buffer, host, this);
       {
         // What was announced before the answer was made goes before it.
@@ -783,6 +833,8 @@ CTCPServer::CWebSocketClient::CWebSocketClient(CWebSocket* websocket, CTCPClient
     : m_websocket(websocket)
 {
   TakeFrom(client);
+  // The handshake was its request: a page that only listens stays.
+  m_asked = true;
 }
 
 CTCPServer::CWebSocketClient::~CWebSocketClient() = default;

@@ -36,8 +36,12 @@ public:
 class CTCPServer : public ITransportLayer, public IJSONRPCAnnouncer, public CThread
 {
 public:
-  // Connections beyond this are closed at once.
+  // The connection table. One address holds a small share of it, so that
+  // no host locks the others out; when a share or the table is full, the
+  // oldest connection that never asked anything goes for the new one, and
+  // only when every one has asked is the new one closed at once.
   static constexpr size_t MaxClients = 128;
+  static constexpr size_t MaxClientsPerAddress = 16;
   // A client that takes no bytes for this long is dropped: it would hold up
   // its own thread, and its notifications would pile up.
   static constexpr int SendTimeoutMs = 3000;
@@ -85,6 +89,8 @@ public:
     virtual void PushBuffer(CTCPServer* host, const char* buffer, int length);
     virtual void Disconnect();
     virtual bool IsNew() const { return m_new; }
+    // A request was answered (or the connection became a WebSocket).
+    bool HasAsked() const { return m_asked; }
     virtual bool IsClosing() const { return m_failed; }
     // Ends the reading side only, so that a blocked reader wakes while the
     // connection can still say goodbye.
@@ -128,6 +134,7 @@ public:
     // A send failed or timed out, or the peer sent more than a request may
     // hold: the server drops the client on its next pass.
     std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_asked{false};
 
   private:
     // Guards the queue only, never held across a send: the announcers take
@@ -177,6 +184,9 @@ private:
   void StartReader(const std::shared_ptr<CTCPClient>& client);
   void Serve(std::shared_ptr<CTCPClient> client);
   void Drop(const std::shared_ptr<CTCPClient>& client);
+  // Room in the table for a connection just accepted; false when there is
+  // none.
+  bool MakeRoom(const CTCPClient& client);
   // Joins the readers that have ended, or all of them.
   void JoinReaders(bool all);
 

@@ -2,6 +2,7 @@
 
 #include "core/Base64Codec.h"
 #include "core/Log.h"
+#include "network/HostNames.h"
 #include "paths/HttpRequestParser.h"
 #include "paths/HttpResponseWriter.h"
 
@@ -34,96 +35,6 @@ std::string Trimmed(const std::string& text)
     return "";
   const size_t to = text.find_last_not_of(" \t");
   return text.substr(from, to - from + 1);
-}
-
-std::string Lower(std::string text)
-{
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-// Host and port of an authority ("host", "host:port", "[::1]:port"); the
-// scheme's port when none is written.
-struct Authority
-{
-  std::string host;
-  int port = 0;
-};
-
-Authority SplitAuthority(std::string text, int defaultPort)
-{
-  text = Lower(Trimmed(text));
-  Authority authority{text, defaultPort};
-  const size_t colon = text.rfind(':');
-  const size_t bracket = text.rfind(']');
-  if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket) ||
-      (bracket == std::string::npos && text.find(':') != colon))
-    return authority;
-  authority.host = text.substr(0, colon);
-  const std::string port = text.substr(colon + 1);
-  char* end = nullptr;
-  const long value = std::strtol(port.c_str(), &end, 10);
-  authority.port = !port.empty() && *end == '\0' && value > 0 && value < 65536
-                       ? static_cast<int>(value)
-                       : -1;
-  return authority;
-}
-
-// The authority of an Origin value ("http://host:port").
-Authority OriginAuthority(const std::string& origin)
-{
-  const size_t scheme = origin.find("://");
-  if (scheme == std::string::npos)
-    return {Lower(Trimmed(origin)), -1};
-  const std::string name = Lower(Trimmed(origin.substr(0, scheme)));
-  std::string rest = origin.substr(scheme + 3);
-  const size_t path = rest.find('/');
-  if (path != std::string::npos)
-    rest.resize(path);
-  return SplitAuthority(rest, name == "https" ? 443 : 80);
-}
-
-bool IsOwnAddress(int family, const void* address)
-{
-  ifaddrs* interfaces = nullptr;
-  if (getifaddrs(&interfaces) != 0)
-    return false;
-  bool own = false;
-  for (const ifaddrs* entry = interfaces; entry != nullptr && !own; entry = entry->ifa_next)
-  {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != family)
-      continue;
-    if (family == AF_INET)
-      own = std::memcmp(&reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, address,
-                        sizeof(in_addr)) == 0;
-    else
-      own = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr)->sin6_addr, address,
-                        sizeof(in6_addr)) == 0;
-  }
-  freeifaddrs(interfaces);
-  return own;
-}
-
-// The host (lower-cased) names this machine: "localhost", its host name, a
-// loopback address or an address of one of its interfaces. Any other name
-// is another site's, whatever address it resolves to now.
-bool NamesThisMachine(std::string host)
-{
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  if (host.empty())
-    return false;
-  if (host == "localhost")
-    return true;
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
-    return (ntohl(v4.s_addr) >> 24) == 127 || IsOwnAddress(AF_INET, &v4);
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1)
-    return IN6_IS_ADDR_LOOPBACK(&v6) || IsOwnAddress(AF_INET6, &v6);
-  char name[256] = {};
-  return gethostname(name, sizeof(name) - 1) == 0 && host == Lower(name);
 }
 
 } // namespace
@@ -451,10 +362,12 @@ bool CWebSocket::CheckHandshake(const char* data, size_t length, const char* tag
   // its ports. The Host header says nothing: a foreign name rebound to this
   // machine's address sends its own name there.
   const char* origin = parser.GetValue("origin");
-  const Authority from = origin != nullptr ? OriginAuthority(origin) : Authority{};
-  const bool trusted = origin == nullptr || (NamesThisMachine(from.host) &&
-                                             std::find(m_originPorts.begin(), m_originPorts.end(),
-                                                       from.port) != m_originPorts.end());
+  const NETWORK::CAuthority from = origin != nullptr ? NETWORK::OriginAuthority(origin)
+                                                     : NETWORK::CAuthority{};
+  const bool trusted =
+      origin == nullptr ||
+      ((NETWORK::IsThisMachinesName(from.host) || NETWORK::IsThisMachinesAddress(from.host)) &&
+       std::find(m_originPorts.begin(), m_originPorts.end(), from.port) != m_originPorts.end());
   if (!trusted)
   {
     CLog::Log(LOGINFO, "WebSocket [%s]: refused the origin \"%s\"", tag, origin);

@@ -57,9 +57,17 @@ void WarningToast(uint32_t caption)
                                         5000, true, 1000);
 }
 
+// The message comes once the change is refused and undone. Shown inside
+// the change, its wait would hold a client's answer and run the main loop
+// from within the change, where more changes (this one's undo among them)
+// would come in.
 bool Refuse(int heading, int text)
 {
-  CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
+  AppMessage message(AppMsgCallback);
+  message.work = [heading, text] {
+    CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
+  };
+  CAppMessenger::Get().PostMsg(message);
   return false;
 }
 
@@ -183,7 +191,11 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
   if (id == CSettings::SETTING_SERVICES_ZEROCONF)
   {
     if (on)
-      return StartZeroconf();
+      return StartZeroconf() || Refuse(34300, 34301);
+    // Nothing to stop: so also the undo of a refused start, which must not
+    // be refused in turn.
+    if (!IsZeroconfRunning())
+      return true;
     if (IsAirPlayServerRunning() || IsAirTunesServerRunning())
       return Refuse(1259, 34303);
     return StopZeroconf();

@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/File.h"
+#include "network/HostNames.h"
 #include "network/web/HTTPFileHandler.h"
 #include "network/web/HTTPRequestHandler.h"
 #include "paths/HttpRanges.h"
@@ -15,6 +16,7 @@
 #include "settings/AdvancedSettings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
@@ -194,6 +196,44 @@ MHD_Result SendUnauthorized(MHD_Connection* connection)
   const MHD_Result result = MHD_queue_response(connection, MHD_HTTP_UNAUTHORIZED, response);
   MHD_destroy_response(response);
   return result;
+}
+
+// A header a client sent, for the log: bounded, printable.
+std::string Loggable(const std::string& text)
+{
+  constexpr size_t longest = 128;
+  std::string out;
+  for (const char c : text.substr(0, longest))
+    out += std::isprint(static_cast<unsigned char>(c)) != 0 ? c : '?';
+  return text.size() > longest ? out + "..." : out;
+}
+
+// Any page the user's browser shows may send requests here, and a page
+// whose own name an attacker rebinds to this machine's address is, to the
+// browser, the site it asks. So a request without credentials (which such
+// a page cannot know) must name this machine, and a write must come from
+// a page of the host it names, credentials or not. A client that sends no
+// Origin is no browser's page.
+bool MayAnswer(const CWebServer& server, MHD_Connection* connection, WebMethod method)
+{
+  const std::string host = CWebServer::HeaderValue(connection, "Host");
+  if (!server.AuthenticationRequired() && !host.empty() && !server.IsOwnHost(host))
+  {
+    CLog::Log(LOGINFO, "WebServer: refused a request for the host \"%s\"", Loggable(host).c_str());
+    return false;
+  }
+  if (method == WebMethod::Get || method == WebMethod::Head)
+    return true;
+  const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
+  if (origin == nullptr)
+    return true;
+  const NETWORK::CAuthority from = NETWORK::OriginAuthority(origin);
+  const NETWORK::CAuthority to = NETWORK::SplitAuthority(host, 80);
+  if (!to.host.empty() && from.host == to.host && from.port == to.port)
+    return true;
+  CLog::Log(LOGINFO, "WebServer: refused a write from a page of \"%s\" to the host \"%s\"",
+            Loggable(origin).c_str(), Loggable(host).c_str());
+  return false;
 }
 
 bool HasNoCache(MHD_Connection* connection)
@@ -782,6 +822,8 @@ MHD_Result AnswerToConnection(void* cls, MHD_Connection* connection, const char*
 
   if (!server->CheckCredentials(CWebServer::HeaderValue(connection, "Authorization")))
     return SendUnauthorized(connection);
+  if (isNew && !MayAnswer(*server, connection, request.method))
+    return SendErrorPage(connection, MHD_HTTP_FORBIDDEN, request.method);
 
   if (isNew && request.method != WebMethod::Post)
   {
@@ -928,8 +970,11 @@ CWebServer::~CWebServer()
 MHD_Daemon* CWebServer::StartDaemon(bool ipv6, int port)
 {
   MHD_set_panic_func(&LibraryPanic, nullptr);
+  // poll(), not select(): a descriptor numbered past FD_SETSIZE (the
+  // program holds many: subscriptions, shares, clients) would make select()
+  // refuse every connection.
   unsigned int flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD |
-                       MHD_USE_ERROR_LOG;
+                       MHD_USE_POLL | MHD_USE_ERROR_LOG;
   if (ipv6)
     flags |= MHD_USE_IPv6;
   const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
@@ -948,6 +993,10 @@ MHD_Daemon* CWebServer::StartDaemon(bool ipv6, int port)
 bool CWebServer::Start(int port, const std::string& userName, const std::string& password)
 {
   SetCredentials(userName, password);
+  {
+    CScopedLock lock(m_critSection);
+    m_hostNames = CAdvancedSettings::GetInstance().webServerHostNames;
+  }
   if (m_running)
     return true;
   if (HostHasIPv6())
@@ -1014,6 +1063,15 @@ bool CWebServer::AuthenticationRequired() const
 {
   CScopedLock lock(m_critSection);
   return m_authenticationRequired;
+}
+
+bool CWebServer::IsOwnHost(const std::string& host) const
+{
+  const NETWORK::CAuthority authority = NETWORK::SplitAuthority(host, 80);
+  if (NETWORK::IsAddressLiteral(authority.host))
+    return true;
+  CScopedLock lock(m_critSection);
+  return NETWORK::IsThisMachinesName(authority.host, m_hostNames);
 }
 
 bool CWebServer::CheckCredentials(const std::string& authorization) const

@@ -22,7 +22,7 @@ struct MHD_Daemon;
 // answers conditional and ranged requests and turns the handler's response
 // details into the answer. Start, Stop and SetCredentials run on the caller's
 // thread (the network services'); the rest on the library's connection
-// threads.
+// threads. A browser's page of another site is not served: see MayAnswer.
 class CWebServer : public JSONRPC::ITransportLayer
 {
 public:
@@ -68,6 +68,9 @@ public:
   bool CheckCredentials(const std::string& authorization) const;
   // A password is set: every request that was let in carried it.
   bool AuthenticationRequired() const;
+  // The Host header names this machine: an address, "localhost", its host
+  // name (also in ".local") or a name the advanced settings add.
+  bool IsOwnHost(const std::string& host) const;
   // A request reached its handler, and its answer is sent or given up.
   void RequestStarted();
   void RequestEnded();
@@ -81,6 +84,8 @@ private:
   bool m_authenticationRequired = false;
   size_t m_threadStackSize = 0;
   std::string m_credentials;
+  // The advanced settings' names, as they were at the start.
+  std::vector<std::string> m_hostNames;
   mutable CCriticalSection m_critSection;
   std::mutex m_requestsLock;
   std::condition_variable m_requestsEnded;

@@ -3,7 +3,6 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "network/zeroconf/ZeroconfMDNS.h"
-#include "settings/Settings.h"
 
 #include <mutex>
 
@@ -85,14 +84,11 @@ bool CZeroconf::RefreshService(const std::string& identifier)
 bool CZeroconf::Start()
 {
   CScopedLock lock(m_lock);
+  // The settings are the caller's: a start asked for by a change of
+  // "services.zeroconf" is refused by that change, and one switch here
+  // would run the change again from inside itself.
   if (!IsDaemonRunning())
-  {
-    CSettings& settings = CSettings::Get();
-    settings.SetBool(CSettings::SETTING_SERVICES_ZEROCONF, false);
-    if (settings.GetBool(CSettings::SETTING_SERVICES_AIRPLAY))
-      settings.SetBool(CSettings::SETTING_SERVICES_AIRPLAY, false);
     return false;
-  }
   if (m_started)
     return true;
   m_started = true;

@@ -30,8 +30,7 @@ public:
   // Changes the record's TXT data so that listeners see it again.
   bool RefreshService(const std::string& identifier);
 
-  // False without a daemon: "services.zeroconf" (and "services.airplay")
-  // are switched off then.
+  // False without a daemon; the settings stay as they are.
   bool Start();
   void Stop();
   bool IsStarted() const;

@@ -1,8 +1,6 @@
 #include "network/zeroconf/ZeroconfMDNS.h"
 
 #include "core/Log.h"
-#include "dialogs/GUIDialogKaiToast.h"
-#include "gui/LocalizeStrings.h"
 #include "network/zeroconf/AvahiLink.h"
 
 #include <avahi-client/client.h>
@@ -315,13 +313,12 @@ bool CZeroconfMDNS::IsDaemonRunning()
     CLog::Log(LOGDEBUG, "ZeroconfMDNS: Avahi version is %s", m_impl->link.Version().c_str());
     return true;
   }
-  CLog::Log(LOGERROR,
+  // A machine without the daemon is a set-up, not a fault: the user hears
+  // of it when asking for announcements (the settings' refusal).
+  CLog::Log(LOGWARNING,
             "ZeroconfMDNS: Zeroconf can't be started probably because the Avahi daemon isn't "
             "running (%s). Install and start avahi-daemon",
             error.c_str());
-  const CLocalizeStrings& strings = CLocalizeStrings::GetApplicationStrings();
-  CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, strings.Get(34300),
-                                        strings.Get(34301), 10000, true, 1000);
   return false;
 }
 

@@ -29,9 +29,21 @@ using namespace std::chrono_literals;
 namespace
 {
 
-int Connect(int port)
+// From a loopback address of its own (all of 127/8 is this machine's).
+int Connect(int port, const char* from = nullptr)
 {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (from != nullptr)
+  {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &source.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof(source)) != 0)
+    {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
@@ -186,27 +198,62 @@ TEST_F(TCPServerTest, PipelinedRequestsAreAllAnsweredInOrder)
   }
 }
 
-// Beyond the bound the next connection is closed at once; the others work.
-TEST_F(TCPServerTest, TheNumberOfClientsIsBounded)
+// Whether the server closes the connection (the peer reads its end).
+bool ClosedByServer(int fd)
 {
-  testsupport::CLogCapture log;
-  std::vector<int> clients;
-  for (size_t i = 0; i < JSONRPC::CTCPServer::MaxClients; ++i)
-  {
-    clients.push_back(Connect(m_port));
-    ASSERT_GE(clients.back(), 0);
-  }
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] { return log.Count("JSONRPC Server: New connection added") == clients.size(); }));
-  const int extra = Connect(m_port);
   bool closed = false;
-  Read(extra, 3s, &closed);
-  EXPECT_TRUE(closed);
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!closed && std::chrono::steady_clock::now() < end)
+    Read(fd, 100ms, &closed);
+  return closed;
+}
+
+// One address holds a share of the table: past it, its oldest connection
+// that never asked goes for the new one, one that asked stays, and another
+// address still comes in. A full table lets the oldest silent connection
+// go, and closes a new one at once only when every connection has asked.
+TEST_F(TCPServerTest, EachAddressHoldsAShareOfTheTable)
+{
+  using JSONRPC::CTCPServer;
+  testsupport::CLogCapture log;
+  std::vector<int> all;
+  const auto connect = [&](const char* from) {
+    all.push_back(Connect(m_port, from));
+    EXPECT_GE(all.back(), 0) << from;
+    return all.back();
+  };
+  const int asked = connect("127.0.0.1");
+  ASSERT_TRUE(Answers(asked));
+  std::vector<int> silent;
+  for (size_t i = 0; i < CTCPServer::MaxClientsPerAddress + 4; ++i)
+    silent.push_back(connect("127.0.0.1"));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return log.Count("JSONRPC Server: New connection added") == all.size(); }));
+  // One asked and the newest silent ones fill the share.
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_TRUE(ClosedByServer(silent[i])) << i;
+  EXPECT_TRUE(Answers(asked));
+  EXPECT_TRUE(Answers(silent.back()));
+  EXPECT_TRUE(Answers(connect("127.0.0.2")));
+
+  // 16 from 127.0.0.1, of which 14 silent, and one from 127.0.0.2: the
+  // table is filled with clients that ask.
+  for (int host = 3; all.size() - 5 < CTCPServer::MaxClients; ++host)
+  {
+    const std::string from = "127.0.0." + std::to_string(host);
+    for (size_t i = 0;
+         i < CTCPServer::MaxClientsPerAddress && all.size() - 5 < CTCPServer::MaxClients; ++i)
+      ASSERT_TRUE(Answers(connect(from.c_str()))) << from;
+  }
+  EXPECT_TRUE(Answers(connect("127.0.0.200")));
+  EXPECT_TRUE(ClosedByServer(silent[5]));
+  for (size_t i = 6; i + 1 < silent.size(); ++i)
+    ASSERT_TRUE(Answers(silent[i])) << i;
+  const int refused = connect("127.0.0.201");
+  EXPECT_TRUE(ClosedByServer(refused));
   EXPECT_TRUE(log.Has("JSONRPC Server: Refused a connection"));
-  EXPECT_TRUE(Answers(clients.front()));
-  EXPECT_TRUE(Answers(clients.back()));
-  close(extra);
-  for (const int fd : clients)
+  EXPECT_TRUE(Answers(asked));
+  for (const int fd : all)
     close(fd);
 }
 

@@ -27,11 +27,14 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -624,6 +627,34 @@ TEST_F(WebServerTest, IdleConnectionsDoNotShutOthersOut)
   EXPECT_EQ(0, recv(idle.front(), &byte, 1, 0));
   for (const int fd : idle)
     close(fd);
+}
+
+// A connection whose descriptor is numbered past what select() can watch
+// is served like any other: the program may hold that many (subscribers,
+// shares, clients).
+TEST_F(WebServerTest, ADescriptorPastTheSelectLimitIsServed)
+{
+  rlimit limit{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
+  const rlimit before = limit;
+  if (limit.rlim_cur < 4096 && limit.rlim_max >= 4096)
+  {
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &limit));
+  }
+  if (limit.rlim_cur < 2 * FD_SETSIZE)
+    GTEST_SKIP() << "the process may hold only " << limit.rlim_cur << " descriptors";
+  std::vector<int> held;
+  while (held.empty() || held.back() < static_cast<int>(FD_SETSIZE) + 16)
+  {
+    held.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(held.back(), 0);
+  }
+  const Answer answer = Get("/", {"--max-time", "20"});
+  EXPECT_EQ(200, answer.status);
+  for (const int fd : held)
+    close(fd);
+  setrlimit(RLIMIT_NOFILE, &before);
 }
 
 namespace

@@ -236,18 +236,24 @@ TEST_F(ZeroconfTest, ATakenNameMovesToTheAlternative)
   EXPECT_NE(std::string::npos, browse.find(";2000;")) << browse;
 }
 
-// Without a daemon announcing cannot start: the setting goes off, AirPlay
-// with it, and the user is told.
-TEST_F(ZeroconfWithoutDaemonTest, StartFailsAndSwitchesTheSettingsOff)
+// Without a daemon announcing cannot start: the start says so in the log
+// once and leaves the settings as they are; a switch on is refused and the
+// setting stays off.
+TEST_F(ZeroconfWithoutDaemonTest, StartFailsAndASwitchOnIsRefused)
 {
   testsupport::CLogCapture log;
   CSettings& settings = CSettings::Get();
-  ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_ZEROCONF, true));
+  ASSERT_TRUE(settings.GetBool(CSettings::SETTING_SERVICES_ZEROCONF));
   EXPECT_FALSE(CZeroconf::GetInstance()->Start());
   EXPECT_FALSE(CZeroconf::GetInstance()->IsStarted());
+  EXPECT_TRUE(settings.GetBool(CSettings::SETTING_SERVICES_ZEROCONF));
+  EXPECT_EQ(1u, log.Count("WARNING: ZeroconfMDNS: Zeroconf can't be started"));
+
+  ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_ZEROCONF, false));
+  EXPECT_FALSE(settings.SetBool(CSettings::SETTING_SERVICES_ZEROCONF, true));
   EXPECT_FALSE(settings.GetBool(CSettings::SETTING_SERVICES_ZEROCONF));
-  EXPECT_FALSE(settings.GetBool(CSettings::SETTING_SERVICES_AIRPLAY));
-  EXPECT_TRUE(log.Has("Zeroconf can't be started"));
+  EXPECT_FALSE(CZeroconf::GetInstance()->IsStarted());
+  EXPECT_EQ(2u, log.Count("Zeroconf can't be started"));
 }
 
 // The path form of a service, and the texts that are not one.

@@ -1,0 +1,150 @@
+// The built program's JSON-RPC TCP door under a flood of connections from
+// one address that never send a thing: the phone apps of other addresses
+// and the web page's live socket still come in and are answered.
+
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "network/jsonrpc/TCPServer.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+// A connection to the door from a loopback address of its own (all of
+// 127/8 is this machine's); -1 when it fails.
+int ConnectFrom(const char* from, int port)
+{
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &source.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) != 0 ||
+      connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0)
+  {
+    if (fd >= 0)
+      close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether a ping on the connection gets its answer.
+bool Pongs(int fd)
+{
+  const timeval limit{30, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  const std::string ping = apptest::Request("JSONRPC.Ping");
+  if (send(fd, ping.data(), ping.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(ping.size()))
+    return false;
+  std::string heard;
+  char buffer[512];
+  for (ssize_t got = 0;
+       heard.find("pong") == std::string::npos && (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+    heard.append(buffer, static_cast<size_t>(got));
+  return heard.find("pong") != std::string::npos;
+}
+
+// The program has closed the connection (its end is read at once).
+bool Closed(int fd)
+{
+  pollfd watched{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&watched, 1, 0) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+class TcpDoorFloodOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    std::string check;
+    if (testsupport::RunToolForOutput({"/usr/bin/python3", "-c", "import websocket"}, check,
+                                      true) != 0)
+      GTEST_SKIP() << "needs python3-websocket";
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 1024 && limit.rlim_max >= 1024)
+    {
+      limit.rlim_cur = 1024;
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    m_tcp = testsupport::GiveJsonRpcAFreePort(UserData());
+  }
+
+  int m_tcp = 0;
+};
+
+} // namespace
+
+TEST_F(TcpDoorFloodOnDisplayTest, SilentConnectionsOfOneAddressLockNobodyOut)
+{
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_tcp)) << Log();
+  ASSERT_TRUE(FindWindow());
+
+  // A client of another address that asked before the flood stays.
+  const int asked = ConnectFrom("127.0.0.3", m_tcp);
+  ASSERT_GE(asked, 0);
+  ASSERT_TRUE(Pongs(asked));
+  std::vector<int> silent;
+  for (int i = 0; i < 500; ++i)
+  {
+    silent.push_back(ConnectFrom("127.0.0.2", m_tcp));
+    ASSERT_GE(silent.back(), 0) << i;
+  }
+
+  // Another address's client, and a page's WebSocket from yet another
+  // connection: both in and answered.
+  const int other = ConnectFrom("127.0.0.4", m_tcp);
+  ASSERT_GE(other, 0);
+  EXPECT_TRUE(Pongs(other)) << Log();
+  const CVariant page = apptest::RunJsonRpcClient(
+      "wscalls", m_tcp, {apptest::Request("JSONRPC.Ping")}, m_root.Path("ws.json"));
+  EXPECT_EQ("pong", apptest::Json(page["replies"][0u].asString())["result"].asString())
+      << apptest::Compact(page) << Log();
+  EXPECT_TRUE(Pongs(asked));
+
+  // The flood kept its share only, the oldest of it went first.
+  const auto open = [&] {
+    size_t count = 0;
+    for (const int fd : silent)
+      count += Closed(fd) ? 0 : 1;
+    return count;
+  };
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return open() <= JSONRPC::CTCPServer::MaxClientsPerAddress; }, 60s))
+      << open();
+  EXPECT_FALSE(Closed(silent.back()));
+  EXPECT_TRUE(Closed(silent.front()));
+  // The flood's own address may come in again with a client that asks.
+  const int again = ConnectFrom("127.0.0.2", m_tcp);
+  EXPECT_TRUE(Pongs(again)) << Log();
+
+  for (const int fd : silent)
+    close(fd);
+  for (const int fd : {asked, other, again})
+    close(fd);
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait(90s)) << Log() << program.Stacks();
+}
