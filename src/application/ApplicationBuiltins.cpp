@@ -262,15 +262,15 @@ BuiltinCommandMap CApplicationBuiltins::GetOperations()
       {"restart", Post(AppMsgReboot)},
       {"reset", Post(AppMsgSystemReset)},
       {"shutdown", {0, &Shutdown}},
-      {"setvolume", {1, &SetVolume, true}},
-      {"mute", {0, &Mute, true}},
+      {"setvolume", {1, &SetVolume}},
+      {"mute", {0, &Mute}},
       {"ejecttray", {0, &EjectTray}},
       {"refreshrss", {0, &RefreshRss}},
-      {"reloadskin", {0, &ReloadSkin, false, true}},
-      {"unloadskin", {0, &UnloadSkin, false, true}},
-      {"updatelibrary", {1, &UpdateLibrary, true}},
-      {"cleanlibrary", {1, &CleanLibrary, true}},
-      {"exportlibrary", {1, &ExportLibrary, true}},
+      {"reloadskin", {0, &ReloadSkin, true}},
+      {"unloadskin", {0, &UnloadSkin, true}},
+      {"updatelibrary", {1, &UpdateLibrary}},
+      {"cleanlibrary", {1, &CleanLibrary}},
+      {"exportlibrary", {1, &ExportLibrary}},
   };
   return commands;
 }

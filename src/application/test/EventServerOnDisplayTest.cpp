@@ -269,7 +269,8 @@ TEST_F(EventServerOnDisplayTest, ANewPortRestartsTheServerAndTurningItOffAsks)
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/services.xml",
                          "<keymap><global><keyboard><f12>ActivateWindow(servicesettings)</f12>"
-                         "</keyboard></global></keymap>");
+                         "<f11>RunScript(" +
+                             m_root.Path("home/port.py") + ")</f11></keyboard></global></keymap>");
   const fs::path shots = "/tmp/shots-eventserver";
   fs::create_directories(shots);
   std::optional<CRunning> program;
@@ -277,14 +278,25 @@ TEST_F(EventServerOnDisplayTest, ANewPortRestartsTheServerAndTurningItOffAsks)
   ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(Port())))
       << Log();
 
-  // The port setting restarts the server on the new port, which serves.
+  // The port setting restarts the server on the new port, which serves. It
+  // moves a door: no client without the password changes it, the user's
+  // own script (run by a key of the user's) does.
   m_port = testsupport::FreeLoopbackPort();
-  const CVariant set = apptest::RunJsonRpcClient(
-      "calls", m_rpcPort,
-      {apptest::Request("Settings.SetSettingValue",
-                        R"({"setting":"services.esport","value":)" + std::to_string(m_port) + "}")},
-      m_root.Path("requests.json"));
-  EXPECT_EQ(true, apptest::Json(set[0u].asString())["result"].asBoolean()) << set[0u].asString();
+  const std::string request = apptest::Request("Settings.SetSettingValue",
+                                               R"({"setting":"services.esport","value":)" +
+                                                   std::to_string(m_port) + "}");
+  const CVariant refused = apptest::RunJsonRpcClient("calls", m_rpcPort, {request},
+                                                     m_root.Path("requests.json"));
+  EXPECT_EQ(-32099, apptest::Json(refused[0u].asString())["error"]["code"].asInteger());
+  const fs::path answer = m_root / "port.answer";
+  testsupport::WriteFile(m_root / "home/port.py", "import vrin\nopen(r'" + answer.string() +
+                                                      "', 'w').write(vrin.executeJSONRPC(r\"\"\"" +
+                                                      request + "\"\"\"))\n");
+  Key("F11");
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(answer); }, 30s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return apptest::Json(ReadFile(answer))["result"].asBoolean(); }, 10s))
+      << ReadFile(answer);
   ASSERT_TRUE(LogShows("ES: UDP Event server stopped")) << Log();
   ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port)))
       << Log();
@@ -383,7 +395,7 @@ TEST_F(EventServerOnDisplayTest, CommandsRunOnlyForAGreetedRemoteAndCodeOnlyAsAn
       [&] { return fs::exists(ran / "addon") && ReadFile(ran / "addon") == "['greeted']\n"; }, 30s))
       << Log();
   EXPECT_FALSE(fs::exists(ran / "stranger"));
-  EXPECT_EQ(1U, CountOf(Log(), "RunScript: refused " + stranger +
+  EXPECT_EQ(1U, CountOf(Log(), "runscript: refused " + stranger +
                                    ", asked for by event-server remote \"Sofa remote\" at "
                                    "127.0.0.1: only an enabled add-on runs, named by its id"))
       << Log();

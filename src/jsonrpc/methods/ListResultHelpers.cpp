@@ -2,6 +2,7 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "database/Database.h"
@@ -193,14 +194,15 @@ int ListResultHelpers::ListTotal(const CFileItemList& items)
 CallStatus ListResultHelpers::SendBuiltIn(const std::string& command)
 {
   MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
-                                                nullptr, command);
+                                                nullptr, command, CCallerRule::Current().AsWords());
   return Acknowledged;
 }
 
 CallStatus ListResultHelpers::StartMaintenance(const std::string& command)
 {
-  if (StartOnMainThread([command] { CBuiltins::GetInstance().Execute(command); }) ==
-      StartOutcome::NotRun)
+  if (StartOnMainThread([command, caller = CCallerRule::Current()] {
+        CBuiltins::GetInstance().Execute(command, caller);
+      }) == StartOutcome::NotRun)
     return FailedToExecuteMethod;
   return Acknowledged;
 }
