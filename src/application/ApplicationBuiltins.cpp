@@ -231,11 +231,12 @@ int ExportLibrary(const std::vector<std::string>& parameters)
   CVideoDatabase database;
   if (!database.Open())
     return -1;
-  if (separate)
-    database.ExportToXML("", false, images, actorThumbs, overwrite);
-  else
-    database.ExportToXML(folder, true);
+  const bool exported = separate ? database.ExportToXML("", false, images, actorThumbs, overwrite)
+                                 : database.ExportToXML(folder, true);
   database.Close();
+  // A refused export said why on the screen.
+  if (!exported)
+    return -1;
   // The user who chose is told where it went; a client's call is answered.
   if (asked && separate)
     LIBRARY_EXPORT::TellWrittenBesideMedia(647);

@@ -8,6 +8,9 @@
 #include "application/test/ScriptAddon.h"
 #include "testsupport/JsonRpcPort.h"
 
+#include "core/DateTime.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -161,6 +164,74 @@ protected:
   int m_port = 0;
   int m_rpcPort = 0;
 };
+
+// A greeted remote runs the commands the caller rule lets a remote run, its
+// paths inside the sources: the skin's settings and a library export out
+// of the sources are refused with one warning naming the remote, and an
+// export into a source through a link in the dated folder's place leaves
+// the folder it leads to as it was; its keys, the volume and a window
+// within the sources still act.
+TEST_F(EventServerOnDisplayTest, AGreetedRemoteRunsOnlyWhatTheRuleLetsARemoteRun)
+{
+  const fs::path films = m_root / "films";
+  const fs::path precious = m_root / "precious";
+  fs::create_directories(films);
+  fs::create_directories(precious / "inner");
+  testsupport::WriteFile(precious / "letter.txt", "dear");
+  testsupport::WriteFile(precious / "inner/photo.jpg", "pixels");
+  fs::create_directory_symlink(
+      precious, films / ("vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate()));
+  fs::create_directories(UserData());
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
+                             films.string() + "/</path></source></video></sources>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
+  const std::string remote = ", asked for by event-server remote \"Sofa remote\" at 127.0.0.1: ";
+
+  ASSERT_NO_FATAL_FAILURE(Send({"action:1:Skin.SetBool(clientset)",
+                                "action:2:ExportLibrary(video,false," + m_root.Path("") + ")",
+                                "action:1:ExportLibrary(video,false," + films.string() + "/)"}));
+  EXPECT_TRUE(LogShows("WARNING: skin.setbool: refused clientset" + remote +
+                           "it runs only for the program's own callers",
+                       1, 20s))
+      << Log();
+  EXPECT_TRUE(LogShows("WARNING: exportlibrary: refused video,false," + m_root.Path("") + remote +
+                           m_root.Path("") + " lies outside the media sources",
+                       1, 20s))
+      << Log();
+  EXPECT_TRUE(LogShows("CVideoDatabase::ExportToXML: refused: " + films.string() + "/vrin_videodb_",
+                       1, 60s))
+      << Log();
+  EXPECT_FALSE(Bool("Skin.HasSetting(clientset)"));
+  EXPECT_EQ((std::vector<std::string>{"inner", "inner/photo.jpg", "letter.txt"}), [&] {
+    std::vector<std::string> held;
+    for (const auto& entry : fs::recursive_directory_iterator(precious))
+      held.push_back(fs::relative(entry.path(), precious).string());
+    std::sort(held.begin(), held.end());
+    return held;
+  }());
+  EXPECT_EQ("dear", ReadFile(precious / "letter.txt"));
+
+  const std::string before = Label("System.CurrentControl");
+  ASSERT_NO_FATAL_FAILURE(Send({"button:KB:down"}));
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return Label("System.CurrentControl") != before; }, 20s));
+  ASSERT_NO_FATAL_FAILURE(
+      Send({"action:1:SetVolume(23)", "action:1:ActivateWindow(videos," + films.string() + "/)"}));
+  EXPECT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + films.string() + "/)", 1, 20s)) << Log();
+  const CVariant volume = apptest::Json(
+      apptest::RunJsonRpcClient("calls", m_rpcPort,
+                                {R"({"jsonrpc":"2.0","id":1,"method":"Application.GetProperties",)"
+                                 R"("params":{"properties":["volume"]}})"},
+                                m_root.Path("requests.json"))[0u]
+          .asString());
+  EXPECT_EQ(23, volume["result"]["volume"].asInteger()) << apptest::Compact(volume);
+  EXPECT_EQ(2U, CountOf(Log(), remote)) << Log();
+  ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
 
 } // namespace
 
