@@ -461,6 +461,25 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
     EXPECT_TRUE(entry.path().parent_path().filename() == ".actors" || entry.path().stem() != "x")
         << entry.path();
 
+  // A client's export and scan stay inside the sources, however the folder
+  // is written: the answer names the folder, and nothing is written there.
+  const std::string outside = m_root.Path("outside") + "/";
+  fs::create_directories(outside);
+  const std::vector<CVariant> refused = Steps({
+      Request("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(outside) + R"("}})"),
+      Request("VideoLibrary.Export",
+              R"({"options":{"path":")" + JsonText(m_exports + "../outside/") + R"("}})"),
+      Request("VideoLibrary.Scan", R"({"directory":")" + JsonText(outside) + R"("})"),
+  });
+  for (const CVariant& reply : refused)
+  {
+    EXPECT_EQ(-32602, reply["error"]["code"].asInteger()) << Compact(reply);
+    EXPECT_NE(std::string::npos, reply["error"]["data"]["message"].asString().find(
+                                     "outside/ lies outside the media sources"))
+        << Compact(reply);
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+
   // Two clips gone: the clean takes their movies, announced.
   fs::remove(m_videos + "movies/m20.mkv");
   fs::remove(m_videos + "movies/m21.mkv");
