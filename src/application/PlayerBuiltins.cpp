@@ -230,14 +230,10 @@ int Seek(const std::vector<std::string>& parameters)
 
 BuiltinCommandMap CPlayerBuiltins::GetOperations()
 {
-  // Remote callers may steer what plays, but not name what to play: a path
-  // can lead to a plug-in or a script.
   return {
-      {"playmedia", {1, &PlayMedia, false, true}},
-      {"showpicture", {1, &ShowPicture, false, true}},
-      {"playdvd", {0, &PlayDvd, true, true}},
-      {"playercontrol", {1, &PlayerControl, true, true}},
-      {"seek", {1, &Seek, true, true}},
+      {"playmedia", {1, &PlayMedia, true}}, {"showpicture", {1, &ShowPicture, true}},
+      {"playdvd", {0, &PlayDvd, true}},     {"playercontrol", {1, &PlayerControl, true}},
+      {"seek", {1, &Seek, true}},
   };
 }
 

@@ -47,6 +47,11 @@ public:
   // Whether a path that lies where remote clients may go, as written, leads
   // through a link to a place they may not.
   static bool LeavesThroughLink(const std::string& path);
+  // The caller rule's paths (CallerRuleServices): what a client reads, with
+  // no ".." as written either; and a folder inside a media source a client
+  // reaches, as written and where its links lead, not a library path.
+  static bool IsClientReadable(const std::string& path);
+  static bool IsInSharedSource(const std::string& path);
   // Local time; invalid when the date cannot be determined.
   static CDateTime GetModificationDate(const std::string& path, bool useLatestDate);
 };
