@@ -194,6 +194,13 @@ protected:
 TEST_F(RemoteDoorsOnDisplayTest, PasswordsNeverLeaveTheProgram)
 {
   ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  // An add-on keeps the password typed into its settings in its data folder.
+  constexpr const char* AddonPassword = "addon-Secret-74";
+  const fs::path addonData = UserData() / "addon_data" / "script.secret";
+  fs::create_directories(addonData);
+  testsupport::WriteFile(addonData / "settings.xml",
+                         std::string("<settings><setting id=\"pass\" value=\"") + AddonPassword +
+                             "\" /></settings>");
   ASSERT_NO_FATAL_FAILURE(Start());
 
   const std::string everything = apptest::Request("Settings.GetSettings", R"({"level":"expert"})");
@@ -223,6 +230,28 @@ TEST_F(RemoteDoorsOnDisplayTest, PasswordsNeverLeaveTheProgram)
     EXPECT_NE(std::string::npos, all.find("services.webserverpassword")) << all.substr(0, 300);
     EXPECT_EQ(std::string::npos, all.find(WebPassword));
     EXPECT_EQ(std::string::npos, all.find(ProxyPassword));
+    for (const std::string& call :
+         {std::string(R"({"jsonrpc":"2.0","id":1,"method":"Files.PrepareDownload","params":)"
+                      R"({"path":"special://profile/addon_data/script.secret/settings.xml"}})"),
+          std::string(R"({"jsonrpc":"2.0","id":1,"method":"Files.GetDirectory","params":)"
+                      R"({"directory":"special://profile/addon_data/script.secret/"}})")})
+    {
+      const CVariant reply = door.call(call);
+      EXPECT_TRUE(reply.isMember("error")) << apptest::Compact(reply);
+      EXPECT_EQ(std::string::npos, apptest::Compact(reply).find("settings.xml"));
+    }
+  }
+  // Nor as a file of the web server, with its password or without.
+  for (const bool withPassword : {false, true})
+  {
+    std::vector<std::string> command = {"curl", "-s", "--max-time", "15"};
+    if (withPassword)
+      command.insert(command.end(), {"-u", std::string("vrin:") + WebPassword});
+    command.push_back("http://127.0.0.1:" + std::to_string(m_web) + "/vfs/" +
+                      Query("special://profile/addon_data/script.secret/settings.xml"));
+    std::string body;
+    testsupport::RunToolForOutput(command, body, true);
+    EXPECT_EQ(std::string::npos, body.find(AddonPassword)) << withPassword;
   }
   // A page may read settings as a script (JSONP): no secret either.
   const CReply script = Http(

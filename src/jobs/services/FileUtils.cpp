@@ -24,7 +24,9 @@
 
 namespace
 {
-// Libraries, playlists, skins and add-on data that remote clients may always see.
+// Libraries, playlists and skins that remote clients may always see. Not
+// the add-ons' data: their settings files hold the passwords typed into
+// them, and a client that asks for no password would read them.
 constexpr const char* RemoteRoots[] = {
     "virtualpath://upnproot/",
     "musicdb://",
@@ -36,7 +38,6 @@ constexpr const char* RemoteRoots[] = {
     "special://profile/playlists",
     "special://videoplaylists",
     "special://skin",
-    "special://profile/addon_data",
     "addons://sources",
     "upnp://",
     "plugin://",

@@ -196,7 +196,7 @@ TEST_F(FileUtilsTest, RemoteAccessAllowed)
   } cases[] = {
       {"musicdb://albums/1/", true},
       {"VideoDB://movies/titles/", true},
-      {"special://profile/addon_data/plugin.x/settings.xml", true},
+      {"special://profile/addon_data/plugin.x/settings.xml", false}, // its passwords
       {"plugin://plugin.video.x/?a=b", true},
       {"special://profile/guisettings.xml", false},
       {"/data/playlists/party.m3u", true},
