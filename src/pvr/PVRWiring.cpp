@@ -336,14 +336,28 @@ std::shared_ptr<CFileItem> RecordingItem(const std::string& path)
 // the manager's job queue.
 void WirePVRRecordings()
 {
-  PVR::SetPVRUpdateHandler([](PVR::PVRUpdateRequest request, int, uint32_t) {
+  PVR::SetPVRUpdateHandler([](PVR::PVRUpdateRequest request, int clientId, uint32_t channelUid) {
     PVR::CPVRManager* manager = Started();
     if (manager == nullptr)
       return;
-    if (request == PVR::PVRUpdateRequest::Timers)
-      manager->QueueTimersUpdate();
-    else if (request == PVR::PVRUpdateRequest::Recordings)
-      manager->QueueRecordingsUpdate();
+    switch (request)
+    {
+      case PVR::PVRUpdateRequest::Channels:
+        manager->QueueChannelsUpdate();
+        break;
+      case PVR::PVRUpdateRequest::ChannelGroups:
+        manager->QueueGroupsUpdate();
+        break;
+      case PVR::PVRUpdateRequest::Timers:
+        manager->QueueTimersUpdate();
+        break;
+      case PVR::PVRUpdateRequest::Recordings:
+        manager->QueueRecordingsUpdate();
+        break;
+      case PVR::PVRUpdateRequest::Epg:
+        EPG::CEpgContainer::GetInstance().UpdateRequest(clientId, static_cast<int>(channelUid));
+        break;
+    }
   });
 
   CServiceStore<PVRServices>::Update([](PVRServices& pvr) {
