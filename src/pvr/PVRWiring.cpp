@@ -1,5 +1,6 @@
 #include "pvr/PVRWiring.h"
 
+#include "addons/AddonLifecycleServices.h"
 #include "addons/AddonMgr.h"
 #include "database/DatabaseServices.h"
 #include "filesystem/protocols/PVRServices.h"
@@ -518,6 +519,14 @@ void WirePVR()
   // Back-ends answer their list calls through the live-TV callback group.
   ADDON::CAddonCallbacksPVR::RegisterGroup();
   WireGuide();
+  // Settings saved from the add-on's dialogs reach the running back-end.
+  CServiceStore<AddonLifecycleServices>::Update([](AddonLifecycleServices& addons) {
+    addons.settingsSaved = [](const ADDON::IAddon& saved) {
+      PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      if (const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr)
+        clients->TakeSettings(saved);
+    };
+  });
 
   // The database manager creates or upgrades "TV" at start-up with the
   // other stores.
