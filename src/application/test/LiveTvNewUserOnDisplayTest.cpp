@@ -41,36 +41,6 @@ protected:
     fs::create_directories(m_root / "tv");
   }
 
-  // Up on Home, answering on the JSON-RPC port; under ASSERT_NO_FATAL_FAILURE.
-  void StartAtHome(std::optional<CRunning>& program)
-  {
-    program.emplace(Command({"--debug"}, m_xvfb.Display()));
-    ASSERT_TRUE(program->Started());
-    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-    ASSERT_TRUE(FindWindow());
-    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  }
-
-  std::vector<std::string> Channels(const std::string& group = "alltv")
-  {
-    const CVariant list = Call("PVR.GetChannels",
-                               R"({"channelgroupid":")" + group + "\"}")["result"]["channels"];
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < list.size(); ++i)
-      names.push_back(list[i]["label"].asString());
-    return names;
-  }
-
-  int ChannelId(const std::string& label)
-  {
-    const CVariant list = Call("PVR.GetChannels",
-                               R"({"channelgroupid":"alltv"})")["result"]["channels"];
-    for (unsigned i = 0; i < list.size(); ++i)
-      if (list[i]["label"].asString() == label)
-        return static_cast<int>(list[i]["channelid"].asInteger());
-    return -1;
-  }
-
   bool Focused(int control, std::chrono::milliseconds limit = 20s)
   {
     return testsupport::Eventually(
@@ -183,20 +153,6 @@ protected:
           return x - mark;
       }
     return 60;
-  }
-
-  // The colour at the centre of the screen, read as one pixel.
-  std::string CentreColour() const
-  {
-    std::string rgb;
-    testsupport::RunToolForOutput({"env", "DISPLAY=" + m_xvfb.Display(), "/usr/bin/import",
-                                   "-window", "root", "-crop", "1x1+640+360", "-depth", "8",
-                                   "rgb:-"},
-                                  rgb, true);
-    if (rgb.size() < 3)
-      return "none";
-    return ColourOf({static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[1]),
-                     static_cast<unsigned char>(rgb[2])});
   }
 
   std::vector<std::string> ActivePlayers()

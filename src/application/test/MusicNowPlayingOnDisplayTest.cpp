@@ -58,12 +58,7 @@ tags.save(path)
   }
   bool Bool(const std::string& condition)
   {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
-         condition + "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
+    return apptest::InfoBoolean(m_port, condition, m_root.Path("requests.json"));
   }
   bool Focused(int control)
   {
