@@ -1,5 +1,6 @@
 #include "addons/Addon.h"
 
+#include "addons/AddonLifecycleServices.h"
 #include "addons/AddonMgr.h"
 #include "addons/AddonsServices.h"
 #include "addons/DescriptorIndexer.h"
@@ -214,6 +215,7 @@ void CAddon::SaveSettings()
 
   CAddonMgr::GetInstance().ReloadSettings(ID());
   GetServices<AddonsServices>()->onSettingsChanged(ID());
+  GetServices<AddonLifecycleServices>()->settingsSaved(*this);
 }
 
 TiXmlElement* CAddon::GetSettingsXML()

@@ -11,9 +11,9 @@ class IAddon;
 }
 
 // What the add-on manager tells the libraries above it when an add-on is
-// enabled, disabled, installed or removed. Called on the thread that changed
-// the add-on, without the manager's lock, so a filler may call the manager
-// back from any thread. Empty: nothing happens.
+// enabled, disabled, installed or removed, or its settings are saved. Called
+// on the thread that changed the add-on, without the manager's lock, so a
+// filler may call the manager back from any thread. Empty: nothing happens.
 struct AddonLifecycleServices
 {
   // Filled by: addons/kinds (WireAddonKinds).
@@ -47,4 +47,9 @@ struct AddonLifecycleServices
   CServiceSlot<void(const std::string& label, const std::string& description,
                     const std::string& icon, bool notify, bool sound)>
       addNotificationFailure;
+  // Filled by: pvr (WirePVR).
+  // The settings of an add-on were saved through that record: a running
+  // live-TV back-end of the add-on (another record) takes them. Empty: a
+  // running back-end keeps the settings it had until it is started again.
+  CServiceSlot<void(const ADDON::IAddon& saved)> settingsSaved;
 };

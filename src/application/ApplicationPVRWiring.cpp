@@ -11,7 +11,9 @@
 #include "application/LangInfoServices.h"
 #include "application/SaveFileStateServices.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
 #include "paths/PathUtils.h"
@@ -101,6 +103,30 @@ struct PlayingItemUpdate
   }
 };
 
+// After a switch inside the running player the full screen follows the new
+// channel: a radio channel or one of sound alone leaves the last picture
+// for the visualisation, a channel with a picture goes back to the video.
+// Outside full screen the window stays.
+void FollowSwitchedChannel(void*)
+{
+  CApplication* application = CApplication::GetCreatedInstance();
+  if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+    return;
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  const int active = windows.GetActiveWindow();
+  if (active != WindowFullScreenVideo && active != WindowVisualisation)
+    return;
+  const PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+  const bool radio = manager != nullptr && manager->IsPlayingRadio();
+  if (radio || application->GetAppPlayer().IsPlayingAudio())
+  {
+    if (active != WindowVisualisation)
+      windows.ActivateWindow(WindowVisualisation);
+    return;
+  }
+  application->SwitchToFullScreen(true);
+}
+
 } // namespace
 
 void WireApplicationPVR()
@@ -118,6 +144,12 @@ void WireApplicationPVR()
       update->call.userptr = update;
       MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1,
                                                     &update->call);
+    };
+    pvr.followSwitchedChannel = [] {
+      static MIVO::MESSAGING::AppMessageCallback follow{&FollowSwitchedChannel, nullptr};
+      if (CApplication::GetCreatedInstance() != nullptr)
+        MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1,
+                                                      &follow);
     };
   });
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {

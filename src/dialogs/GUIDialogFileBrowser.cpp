@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <unistd.h>
 
 namespace
@@ -102,6 +103,20 @@ bool CanWriteTo(const std::string& folder)
     return true;
   }
   return false;
+}
+
+// A whole path typed after the folder that was filled in replaces it:
+// "/srv/" and "/srv/tv/" typed after it is "/srv/tv/", not "/srv//srv/tv/".
+std::string TypedPath(const std::string& shown, const std::string& typed)
+{
+  if (shown.empty() || typed.rfind(shown, 0) != 0)
+    return typed;
+  const std::string rest = typed.substr(shown.size());
+  const size_t scheme = rest.find("://");
+  const bool url = scheme != std::string::npos && scheme > 0 &&
+                   std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(scheme),
+                               [](unsigned char c) { return std::isalpha(c) != 0; });
+  return (!rest.empty() && rest.front() == '/') || url ? rest : typed;
 }
 
 std::shared_ptr<CFileItem> SpecialFolder(const std::string& path, int label)
@@ -294,7 +309,7 @@ void CGUIDialogFileBrowser::FrameMove()
     OnMessage(path);
 
     const bool okDisabled = (m_browsingForFolders == 0 && item->m_bIsFolder) ||
-                            item->GetPath() == ImageBrowse;
+                            item->GetPath() == ImageBrowse || ChoosesUnseenFolder();
     SendMessage(okDisabled ? GuiMsgDisabled : GuiMsgEnabled, ControlOk);
     SendMessage(m_browsingForFolders == 2 ? GuiMsgEnabled : GuiMsgDisabled, ControlNewFolder);
     SendMessage(m_flipEnabled ? GuiMsgEnabled : GuiMsgDisabled, ControlFlip);
@@ -511,8 +526,17 @@ bool CGUIDialogFileBrowser::OnClick(int controlId, int actionId)
   return true;
 }
 
+bool CGUIDialogFileBrowser::ChoosesUnseenFolder() const
+{
+  // At the top the choice would be a drive or share never opened, such as
+  // "/" taken with one key; a folder is chosen from inside it.
+  return m_browsingForFolders != 0 && m_Directory->GetPath().empty();
+}
+
 void CGUIDialogFileBrowser::OnOK()
 {
+  if (ChoosesUnseenFolder())
+    return;
   if (m_browsingForFolders == 2)
   {
     const int index = SelectedIndex();
@@ -543,9 +567,11 @@ void CGUIDialogFileBrowser::OnOK()
 void CGUIDialogFileBrowser::OnTypePath()
 {
   // Typed from the folder shown: nothing at the top, where the drives are.
-  std::string path = m_Directory->GetPath();
+  const std::string shown = m_Directory->GetPath();
+  std::string path = shown;
   if (!CKeyboardDialogs::ShowAndGetInput(path, CVariant(1021), false, false) || path.empty())
     return;
+  path = TypedPath(shown, path);
   // A folder typed where a folder is asked for is the choice, as if walked
   // to; where a file is asked for, it is opened. A file typed is the choice.
   if (XFILE::CDirectory::Exists(path))

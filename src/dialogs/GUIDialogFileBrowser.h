@@ -70,6 +70,7 @@ protected:
   void Update(const std::string& path);
   void GoParentFolder();
   void OnOK();
+  bool ChoosesUnseenFolder() const;
   // The keyboard button: a path typed instead of walked to.
   void OnTypePath();
   void OnCreateFolder();

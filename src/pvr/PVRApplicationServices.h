@@ -16,4 +16,10 @@ struct PVRApplicationServices
   // channel, a copy of the item becomes its current item and the info
   // manager's, on the main thread. Empty: nothing.
   CServiceSlot<void(const CFileItem& item)> setPlayingItem{[](const CFileItem&) {}};
+  // Filled by: application (WireApplicationPVR).
+  // Any thread, no manager lock held: after a switch inside the running
+  // player, a full screen shows the new channel's kind, on the main thread:
+  // a radio channel or one of sound alone its own, a picture the video's.
+  // Empty: the screen stays as it was.
+  CServiceSlot<void()> followSwitchedChannel;
 };

@@ -885,19 +885,38 @@ int CPVRGUIInfoBoard::IntInfo(int info) const
 
 // ---- the playing broadcast and the channel information ----
 
-int CPVRGUIInfo::GetDuration() const
-{
-  CScopedLock lock(m_critSection);
-  return m_duration;
-}
-
-int CPVRGUIInfo::GetStartTime() const
+std::shared_ptr<EPG::CEpgInfoTag> CPVRGUIInfo::CurrentChannelsBroadcast() const
 {
   std::shared_ptr<EPG::CEpgInfoTag> tag;
   {
     CScopedLock lock(m_critSection);
     tag = m_playingTag;
   }
+  // Until the next pass after a switch the broadcast is the last channel's:
+  // its times are not the new channel's. Asked outside the info lock.
+  CPVRManager* manager = nullptr;
+  const std::shared_ptr<CPVRChannel> channel = tag != nullptr && StartedManager(manager)
+                                                   ? manager->GetCurrentChannel()
+                                                   : nullptr;
+  if (channel == nullptr)
+    return tag;
+  const std::shared_ptr<CPVRChannel> tagChannel = tag->ChannelTag();
+  const bool same = tagChannel == channel ||
+                    (tagChannel != nullptr && tagChannel->ChannelID() == channel->ChannelID());
+  return same ? tag : nullptr;
+}
+
+int CPVRGUIInfo::GetDuration() const
+{
+  if (CurrentChannelsBroadcast() == nullptr)
+    return 0;
+  CScopedLock lock(m_critSection);
+  return m_duration;
+}
+
+int CPVRGUIInfo::GetStartTime() const
+{
+  const std::shared_ptr<EPG::CEpgInfoTag> tag = CurrentChannelsBroadcast();
   if (tag == nullptr)
     return 0;
   // The back-end's playing time now, asked outside the info lock: the

@@ -128,6 +128,8 @@ protected:
   void Process() override;
 
 private:
+  // The broadcast read for the channel that plays now, else null.
+  std::shared_ptr<EPG::CEpgInfoTag> CurrentChannelsBroadcast() const;
   // One pass of the thread's steps, reading the back-ends too when asked.
   void RunPass(bool backends);
   void ResetState();

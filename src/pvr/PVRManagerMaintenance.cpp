@@ -21,6 +21,7 @@
 #include "pvr/PVRGUIServices.h"
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
+#include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/timers/PVRTimerInfoTag.h"
@@ -158,8 +159,19 @@ public:
   }
   bool DoWork() override
   {
-    const auto groups = CPVRManager::GetInstance().ChannelGroupsRef();
-    return groups != nullptr && groups->Update(m_channelsOnly);
+    CPVRManager& manager = CPVRManager::GetInstance();
+    const auto groups = manager.ChannelGroupsRef();
+    if (groups == nullptr || !groups->Update(m_channelsOnly))
+      return false;
+    // A channel a back-end added after the guides were made gets its own,
+    // which the guide's next pass fills; before that the first making of
+    // the guides takes it along.
+    if (manager.GuidesCreated())
+    {
+      groups->Get(false)->CreateGuidesForChannels();
+      groups->Get(true)->CreateGuidesForChannels();
+    }
+    return true;
   }
 
 private:

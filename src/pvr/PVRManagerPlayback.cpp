@@ -531,7 +531,11 @@ void CPVRManager::SwitchedChannelShows()
       copy = std::make_unique<CFileItem>(*m_currentFile);
   }
   if (copy != nullptr)
-    GetServices<PVRApplicationServices>()->setPlayingItem(*copy);
+  {
+    const auto application = GetServices<PVRApplicationServices>();
+    application->setPlayingItem(*copy);
+    application->followSwitchedChannel();
+  }
   CJobManager::GetInstance().AddJob(new CPVRSwitchedChannelJob, nullptr, JobPriority::High);
 }
 

@@ -1,5 +1,6 @@
 #include "pvr/PVRWiring.h"
 
+#include "addons/AddonLifecycleServices.h"
 #include "addons/AddonMgr.h"
 #include "database/DatabaseServices.h"
 #include "filesystem/protocols/PVRServices.h"
@@ -336,14 +337,28 @@ std::shared_ptr<CFileItem> RecordingItem(const std::string& path)
 // the manager's job queue.
 void WirePVRRecordings()
 {
-  PVR::SetPVRUpdateHandler([](PVR::PVRUpdateRequest request, int, uint32_t) {
+  PVR::SetPVRUpdateHandler([](PVR::PVRUpdateRequest request, int clientId, uint32_t channelUid) {
     PVR::CPVRManager* manager = Started();
     if (manager == nullptr)
       return;
-    if (request == PVR::PVRUpdateRequest::Timers)
-      manager->QueueTimersUpdate();
-    else if (request == PVR::PVRUpdateRequest::Recordings)
-      manager->QueueRecordingsUpdate();
+    switch (request)
+    {
+      case PVR::PVRUpdateRequest::Channels:
+        manager->QueueChannelsUpdate();
+        break;
+      case PVR::PVRUpdateRequest::ChannelGroups:
+        manager->QueueGroupsUpdate();
+        break;
+      case PVR::PVRUpdateRequest::Timers:
+        manager->QueueTimersUpdate();
+        break;
+      case PVR::PVRUpdateRequest::Recordings:
+        manager->QueueRecordingsUpdate();
+        break;
+      case PVR::PVRUpdateRequest::Epg:
+        EPG::CEpgContainer::GetInstance().UpdateRequest(clientId, static_cast<int>(channelUid));
+        break;
+    }
   });
 
   CServiceStore<PVRServices>::Update([](PVRServices& pvr) {
@@ -504,6 +519,14 @@ void WirePVR()
   // Back-ends answer their list calls through the live-TV callback group.
   ADDON::CAddonCallbacksPVR::RegisterGroup();
   WireGuide();
+  // Settings saved from the add-on's dialogs reach the running back-end.
+  CServiceStore<AddonLifecycleServices>::Update([](AddonLifecycleServices& addons) {
+    addons.settingsSaved = [](const ADDON::IAddon& saved) {
+      PVR::CPVRManager* manager = PVR::CPVRManager::Existing();
+      if (const auto clients = manager != nullptr ? manager->ClientsRef() : nullptr)
+        clients->TakeSettings(saved);
+    };
+  });
 
   // The database manager creates or upgrades "TV" at start-up with the
   // other stores.

@@ -7,6 +7,7 @@
 #include "addons/repository/AddonInstaller.h"
 #include "addons/repository/RepositoryUpdater.h"
 #include "addons/windows/GUIDialogAddonInfo.h"
+#include "addons/windows/GUIDialogAddonSettings.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -244,7 +245,12 @@ bool CGUIWindowAddonBrowser::OnContextButton(int index, int button)
         ADDON::CRepositoryUpdater::GetInstance().CheckForUpdates(repository, true);
     }
   }
-  // The settings entry waits for the add-on settings dialog.
+  if (button == static_cast<int>(ButtonSettings))
+  {
+    ADDON::AddonPtr addon;
+    if (ADDON::CAddonMgr::GetInstance().GetAddon(id, addon, ADDON::ADDON_UNKNOWN, false))
+      return CGUIDialogAddonSettings::ShowAndGetInput(addon, true);
+  }
   return CGUIMediaWindow::OnContextButton(index, button);
 }
 

@@ -1134,7 +1134,8 @@ TEST_F(DefaultSkinScreenTest, EveryButtonLabelFitsItsButton)
 // Texts the program hands a dialog at run time show whole in the control
 // that draws them. The code prompts differ only at their ends ("the new
 // password" and "the new password again"); the new profile's choice names
-// what it copies.
+// what it copies; a menu entry that does not fit is cut, and scrolls while
+// it has the focus.
 TEST_F(DefaultSkinScreenTest, RunTimeTextsOfTheCodeAndProfileDialogsShowWhole)
 {
   ASSERT_NO_FATAL_FAILURE(Open(1920, 1080));
@@ -1154,6 +1155,11 @@ TEST_F(DefaultSkinScreenTest, RunTimeTextsOfTheCodeAndProfileDialogsShowWhole)
       {"SettingsCategory.xml", "6", {10045, 10047}},
       // A network location that could not be listed; a new SSH server.
       {"DialogYesNo.xml", "1", {1001, 36700}},
+      // The longest entries of the windows' menus (live TV's, the music
+      // and video libraries', the add-on browser's), in the menu's button.
+      {"DialogContextMenu.xml",
+       "1000",
+       {21884, 20059, 20400, 20195, 20405, 19053, 19047, 19232, 19061, 13352, 12021, 24003, 24020}},
   };
   std::vector<std::string> cut;
   for (const Case& c : cases)

@@ -186,6 +186,53 @@ protected:
     }
   }
 
+  // Up on Home, answering on the JSON-RPC port; under ASSERT_NO_FATAL_FAILURE.
+  void StartAtHome(std::optional<CRunning>& program)
+  {
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(FindWindow());
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  }
+
+  // The channels of "alltv" or "allradio" by name, in number order; empty
+  // while live TV does not answer.
+  std::vector<std::string> Channels(const std::string& group = "alltv")
+  {
+    const CVariant list = Call("PVR.GetChannels",
+                               R"({"channelgroupid":")" + group + "\"}")["result"]["channels"];
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < list.size(); ++i)
+      names.push_back(list[i]["label"].asString());
+    return names;
+  }
+
+  // The id of the TV channel of that name, -1 without one.
+  int ChannelId(const std::string& label)
+  {
+    const CVariant list = Call("PVR.GetChannels",
+                               R"({"channelgroupid":"alltv"})")["result"]["channels"];
+    for (unsigned i = 0; i < list.size(); ++i)
+      if (list[i]["label"].asString() == label)
+        return static_cast<int>(list[i]["channelid"].asInteger());
+    return -1;
+  }
+
+  // The colour at the centre of the screen, read as one pixel.
+  std::string CentreColour() const
+  {
+    std::string rgb;
+    testsupport::RunToolForOutput({"env", "DISPLAY=" + m_xvfb.Display(), "/usr/bin/import",
+                                   "-window", "root", "-crop", "1x1+640+360", "-depth", "8",
+                                   "rgb:-"},
+                                  rgb, true);
+    if (rgb.size() < 3)
+      return "none";
+    return ColourOf({static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[1]),
+                     static_cast<unsigned char>(rgb[2])});
+  }
+
   // One call on the JSON-RPC port, its answer parsed.
   CVariant Call(const std::string& method, const std::string& params = "{}")
   {
@@ -205,12 +252,7 @@ protected:
   }
   bool Bool(const std::string& condition)
   {
-    const CVariant replies = apptest::RunJsonRpcClient(
-        "calls", m_port,
-        {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
-         condition + "\"]}}"},
-        m_root.Path("requests.json"));
-    return apptest::Json(replies[0u].asString())["result"][condition].asBoolean();
+    return apptest::InfoBoolean(m_port, condition, m_root.Path("requests.json"));
   }
   // Presses the key until the control has the focus; false after ten presses.
   bool MoveTo(int control, const std::string& key = "Down")

@@ -121,6 +121,18 @@ inline std::vector<std::string> InfoLabels(int port, const std::vector<std::stri
   return labels;
 }
 
+// The program's value of one info boolean, from a VRIN.GetInfoBooleans call.
+inline bool InfoBoolean(int port, const std::string& condition,
+                        const std::filesystem::path& listFile)
+{
+  const CVariant replies = RunJsonRpcClient(
+      "calls", port,
+      {R"({"jsonrpc":"2.0","id":1,"method":"VRIN.GetInfoBooleans","params":{"booleans":[")" +
+       condition + "\"]}}"},
+      listFile);
+  return Json(replies[0u].asString())["result"][condition].asBoolean();
+}
+
 // Where the focus is: the focused control and the item focused in it.
 inline std::vector<std::string> FocusPlace(int port, const std::filesystem::path& listFile)
 {

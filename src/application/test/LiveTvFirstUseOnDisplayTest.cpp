@@ -35,28 +35,6 @@ protected:
     fs::create_directories(Shots);
   }
 
-  // The TV channels' names, in number order; empty while live TV does not
-  // answer.
-  std::vector<std::string> Channels()
-  {
-    const CVariant reply = Call("PVR.GetChannels", R"({"channelgroupid":"alltv"})");
-    std::vector<std::string> channels;
-    const CVariant& list = reply["result"]["channels"];
-    for (unsigned i = 0; i < list.size(); ++i)
-      channels.push_back(list[i]["label"].asString());
-    return channels;
-  }
-
-  // Up on Home, answering on the JSON-RPC port; under ASSERT_NO_FATAL_FAILURE.
-  void StartAtHome(std::optional<CRunning>& program)
-  {
-    program.emplace(Command({"--debug"}, m_xvfb.Display()));
-    ASSERT_TRUE(program->Started());
-    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-    ASSERT_TRUE(FindWindow());
-    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  }
-
   bool LiveTvSetting()
   {
     return Call("Settings.GetSettingValue",

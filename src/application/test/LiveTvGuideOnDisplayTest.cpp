@@ -604,7 +604,7 @@ TEST_F(LiveTvGuideOnDisplayTest, TheListsMarkTimersAndRecordingsAndShowTheirLeng
   EXPECT_TRUE(testsupport::Eventually(
       [&] { return label("Container(50).ListItem.Label") == "Evening News"; }, 30s))
       << label("Container(50).ListItem.Label");
-  EXPECT_EQ("45:30", label("Container(50).ListItem.Property(duration)"));
+  EXPECT_EQ("46 min", label("Container(50).ListItem.Property(duration)"));
   Capture(m_xvfb.Display(), Shots / "recordings.png");
 
   // Quitting while channel 1 records asks first.

@@ -31,17 +31,6 @@ protected:
     fs::create_directories(m_root / "tv");
   }
 
-  // The channels of "alltv" or "allradio" by name, in number order; empty
-  // while live TV does not answer.
-  std::vector<std::string> Channels(const std::string& group)
-  {
-    const CVariant list = Call("PVR.GetChannels",
-                               R"({"channelgroupid":")" + group + "\"}")["result"]["channels"];
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < list.size(); ++i)
-      names.push_back(list[i]["label"].asString());
-    return names;
-  }
   bool ChannelsAre(const std::string& group, const std::vector<std::string>& names)
   {
     return testsupport::Eventually([&] { return Channels(group) == names; }, 30s);

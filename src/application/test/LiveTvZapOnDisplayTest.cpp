@@ -72,20 +72,6 @@ protected:
     std::this_thread::sleep_for(3s);
   }
 
-  // The colour at the centre of the screen, read as one pixel.
-  std::string CentreColour() const
-  {
-    std::string rgb;
-    testsupport::RunToolForOutput({"env", "DISPLAY=" + m_xvfb.Display(), "/usr/bin/import",
-                                   "-window", "root", "-crop", "1x1+640+360", "-depth", "8",
-                                   "rgb:-"},
-                                  rgb, true);
-    if (rgb.size() < 3)
-      return "none";
-    return ColourOf({static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[1]),
-                     static_cast<unsigned char>(rgb[2])});
-  }
-
   // The centre's colours for that long, each change once, in turn.
   std::vector<std::string> ColoursFor(std::chrono::milliseconds span) const
   {
@@ -110,16 +96,6 @@ protected:
     const std::string reply = replies[0u].asString();
     const std::string channel = apptest::Json(reply)["result"]["item"]["channel"].asString();
     return channel.empty() ? reply : channel;
-  }
-
-  int ChannelId(const std::string& label)
-  {
-    const CVariant list = Call("PVR.GetChannels",
-                               R"({"channelgroupid":"alltv"})")["result"]["channels"];
-    for (unsigned i = 0; i < list.size(); ++i)
-      if (list[i]["label"].asString() == label)
-        return static_cast<int>(list[i]["channelid"].asInteger());
-    return -1;
   }
 };
 

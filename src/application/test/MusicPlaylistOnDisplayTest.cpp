@@ -157,12 +157,13 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
   for (const char* key : {"Left", "Up", "Right", "Return"})
     Key(key);
   ASSERT_TRUE(LogShows("GetDirectory (special://musicplaylists/)")) << Log();
-  // Down leads from the button into the list, where the saved file
+  // The list of them takes the focus from the button; the saved file
   // follows ".." and the party-mode playlist; its menu offers queue, play,
   // then edit.
   ASSERT_TRUE(ListTakesKeys(port)) << Log();
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 2; ++i)
     Key("Down");
+  ASSERT_TRUE(ListTakesKeys(port, "road trip.m3u")) << Log();
   Key("Menu");
   ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
   std::this_thread::sleep_for(1s);

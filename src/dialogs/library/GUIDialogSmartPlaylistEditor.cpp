@@ -426,16 +426,23 @@ void CGUIDialogSmartPlaylistEditor::OnOK()
   std::string oldPath;
   if (path.empty())
   {
-    std::string name = CUtil::MakeLegalFileName(m_playlist.GetName(), CUtil::LegalWin32Compat);
-    if (!CKeyboardDialogs::ShowAndGetInput(name, CVariant{16013}, false, false))
-      return;
     // One file name inside the playlists folder: separators, "." and ".."
     // are made legal.
-    path = PathUtils::AddFileToFolder(
-        PathUtils::AddFileToFolder(folder, m_playlist.GetSaveLocation()),
-        CUtil::MakeLegalFileName(name, CUtil::LegalWin32Compat));
-    if (!PathUtils::HasExtension(path, ".xsp"))
-      path += ".xsp";
+    const auto fileFor = [&](const std::string& name) {
+      std::string file = PathUtils::AddFileToFolder(
+          PathUtils::AddFileToFolder(folder, m_playlist.GetSaveLocation()),
+          CUtil::MakeLegalFileName(name, CUtil::LegalWin32Compat));
+      if (!PathUtils::HasExtension(file, ".xsp"))
+        file += ".xsp";
+      return file;
+    };
+    // The name given above names the file: it is asked for again only when
+    // there is none, or when a playlist of that name exists already.
+    std::string name = CUtil::MakeLegalFileName(m_playlist.GetName(), CUtil::LegalWin32Compat);
+    if ((name.empty() || XFILE::CFile::Exists(fileFor(name))) &&
+        !CKeyboardDialogs::ShowAndGetInput(name, CVariant{16013}, false, false))
+      return;
+    path = fileFor(name);
   }
   else if (!folder.empty() && TextUtils::StartsWith(path, folder))
   {

@@ -214,6 +214,47 @@ TEST_F(FileBrowserTest, OkIsOffOnFoldersWhenFilesAreWanted)
   EXPECT_TRUE(onBrowse);
 }
 
+// Looking for a folder, an entry of the top list is opened before it is
+// taken: OK there does nothing, inside it takes the folder shown. A whole
+// path typed over the folder filled in replaces it; a name is taken inside.
+TEST_F(FileBrowserTest, AFolderIsTakenFromInsideItAndATypedPathReplacesTheOneFilledIn)
+{
+  bool offAtTop = false;
+  Look([&](CGUIWindow& w) { SelectRow(w, 450, RowOf(w, "Tree")); });
+  Look([&](CGUIWindow& w) {
+    offAtTop = w.GetControl(413)->IsDisabled();
+    Press(w, 413);
+  });
+  Open("Tree");
+  Look([&](CGUIWindow& w) { Press(w, 413); });
+  std::string path;
+  EXPECT_TRUE(CGUIDialogFileBrowser::ShowAndGetDirectory({m_source}, "folder", path, false));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_TRUE(offAtTop);
+  EXPECT_EQ(m_root, path);
+
+  struct Case
+  {
+    std::string typed;
+    std::string chosen;
+  };
+  for (const Case& c :
+       {Case{m_root + "Alben/", m_root + "Alben/"}, Case{"Urlaub", m_root + "Bilder/Urlaub"}})
+  {
+    m_keyboard->answers = {m_root + "Bilder/" + c.typed};
+    m_keyboard->initials.clear();
+    Open("Tree");
+    Open("Bilder");
+    Look([&](CGUIWindow& w) { Press(w, 417); });
+    std::string typed;
+    EXPECT_TRUE(CGUIDialogFileBrowser::ShowAndGetDirectory({m_source}, "folder", typed, false))
+        << c.typed;
+    EXPECT_TRUE(AllStepsRan()) << c.typed;
+    EXPECT_EQ(std::vector<std::string>{m_root + "Bilder/"}, m_keyboard->initials) << c.typed;
+    EXPECT_EQ(c.chosen, typed) << c.typed;
+  }
+}
+
 TEST_F(FileBrowserTest, BrowsingForAnImageStartsAtTheSourcesWithoutAnError)
 {
   testsupport::CLogCapture log;

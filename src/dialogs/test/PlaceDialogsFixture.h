@@ -71,7 +71,7 @@ protected:
                                        TextUtils::Format(label.c_str(), 411) +
                                        TextUtils::Format(label.c_str(), 412) +
                                        TextUtils::Format(List, 450) + TextUtils::Format(List, 451) +
-                                       Buttons({413, 414, 415, 416}) + "</controls>");
+                                       Buttons({413, 414, 415, 416, 417}) + "</controls>");
     WriteWindow("DialogOK.xml", "<defaultcontrol>10</defaultcontrol><controls>" +
                                     Labels({1, 2, 3, 4}) + Buttons({10, 11}) + "</controls>");
     WriteWindow("DialogYesNo.xml", "<defaultcontrol>10</defaultcontrol><controls>" +

@@ -674,7 +674,10 @@ void CGUIEditControl::ProcessText(unsigned int)
         changed |= m_label2.SetTextW(text);
       else
       {
-        SetCursorText(text);
+        // An empty field keeps saying what it is for while it has the
+        // focus: the hint, faint, after the cursor.
+        const bool hinted = text.empty() && GetParentID() != WindowDialogKeyboard;
+        SetCursorText(text, hinted ? ToWide(hint) : std::wstring());
         changed = true;
       }
     }
@@ -697,7 +700,7 @@ void CGUIEditControl::ProcessText(unsigned int)
     MarkDirtyRegion();
 }
 
-void CGUIEditControl::SetCursorText(const std::wstring& text)
+void CGUIEditControl::SetCursorText(const std::wstring& text, const std::wstring& hint)
 {
   const int cursor = static_cast<int>(m_cursorPos);
   const int composing = static_cast<int>(m_edit.size());
@@ -719,13 +722,19 @@ void CGUIEditControl::SetCursorText(const std::wstring& text)
   const size_t at = std::min<size_t>(m_cursorPos, styled.size());
   styled.insert(styled.begin() + static_cast<std::ptrdiff_t>(at),
                 (cursorColour << 16) | CursorGlyph);
+  constexpr StyledChar hintColour = 4;
+  for (const wchar_t c : hint)
+    styled.push_back((hintColour << 16) | (static_cast<StyledChar>(c) & 0xFFFF));
 
   const CTextStyle& style = m_label.GetStyle();
+  const uint32_t shown = static_cast<uint32_t>(style.focusedColor)
+                             ? static_cast<uint32_t>(style.focusedColor)
+                             : static_cast<uint32_t>(style.textColor);
   const ColorTable colours = {
       static_cast<uint32_t>(style.textColor), static_cast<uint32_t>(style.disabledColor),
       static_cast<uint32_t>(style.selectedColor) ? static_cast<uint32_t>(style.selectedColor)
                                                  : 0xFFFF0000u,
-      0x00FFFFFFu};
+      0x00FFFFFFu, (shown & 0x00FFFFFFu) | 0xA0000000u};
   m_label2.SetStyledText(styled, colours);
 }
 

@@ -76,7 +76,9 @@ private:
   void UpdateValidity();
   bool ClearMD5();
   void RecalcLabelPosition();
-  void SetCursorText(const std::wstring& text);
+  // The text with the cursor at its place, and after it a hint in a faint
+  // colour.
+  void SetCursorText(const std::wstring& text, const std::wstring& hint = std::wstring());
   void OnSMSCharacter(unsigned int key);
   void OnPasteClipboard();
   // False: the action is not the field's (navigation and select).

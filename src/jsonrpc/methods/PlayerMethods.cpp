@@ -216,16 +216,17 @@ int PlayerMethods::ActivePlayerTypes()
 {
   int types = PlayerNone;
   const PlayerMethodsState state = Services()->state();
-  // A radio channel is one audio player, even over a stream with a picture.
-  const bool radio = Services()->playingRadioChannel();
-  if (radio)
+  // A radio channel is one audio player, even over a stream with a picture;
+  // a channel of sound alone is one too. A channel or recording whose
+  // streams are not open yet is taken for video.
+  if (Services()->playingRadioChannel())
     types |= PlayerAudio;
   else if (state.playing && state.hasVideo)
     types |= PlayerVideo;
+  else if (state.playing && state.hasAudio)
+    types |= PlayerAudio;
   else if (Services()->playingTvChannel() || Services()->playingRecording())
     types |= PlayerVideo;
-  if (!radio && state.playing && !state.hasVideo && state.hasAudio)
-    types |= PlayerAudio;
   if (CGUIWindowManager::GetInstance().IsWindowActive(WindowSlideshow, true))
     types |= PlayerPicture;
   return types;

@@ -215,8 +215,10 @@ bool CGUIWindowMusicBase::OnMessage(CGUIMessage& message)
       }
       if (control == ControlPlaylists)
       {
-        if (!IsPlaylistsFolder(m_vecItems->GetPath()))
-          Update(PlaylistsFolder, true);
+        // The playlists are what the user goes on with: the list takes the
+        // focus from the button.
+        if (IsPlaylistsFolder(m_vecItems->GetPath()) || Update(PlaylistsFolder, true))
+          m_viewControl.SetFocused();
       }
       else if (control == ControlScan)
         OnScan(-1);

@@ -431,6 +431,9 @@ void CGUIWindowMusicNav::UpdateButtons()
     folder = Localized(136);
   else if (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*m_vecItems))
     folder = PathUtils::GetFileName(path);
+  else if (m_vecItems->GetProperty("library.smartplaylist").asBoolean())
+    // A smart playlist's window is named by the playlist.
+    folder = m_vecItems->GetLabel();
   else if (PathUtils::IsMusicDb(path))
     CMusicDatabaseDirectory::BuildLabel(path, folder);
   send(GuiMsgLabelSet, ControlFolderLabel, &folder);

@@ -761,6 +761,13 @@ void CDVDPlayer::SelectDefaultStreams(bool reset)
   }
   if (!opened)
     StopStream(m_CurrentRadioRDS, false);
+
+  // A stream no longer there is not had: a channel of sound alone after
+  // one with pictures has no video, and the screen follows that.
+  if (m_CurrentVideo.id < 0)
+    m_hasVideo = false;
+  if (m_CurrentAudio.id < 0)
+    m_hasAudio = false;
 }
 
 bool CDVDPlayer::OpenStream(ActiveStream& current, int id, int source, bool reset)
@@ -1501,10 +1508,6 @@ bool CDVDPlayer::ReadPacket(DemuxPacket*& packet, CDemuxStream*& stream)
     m_SelectionStreams.Remove(0, SOURCE_KIND_DEMUX);
     FillSelection(demuxer, true);
     SelectDefaultStreams(false);
-    if (m_CurrentVideo.id < 0)
-      m_hasVideo = false;
-    if (m_CurrentAudio.id < 0)
-      m_hasAudio = false;
     return true;
   }
 

@@ -296,6 +296,17 @@ void CPVRClient::Destroy()
   ResetProperties(INVALID_CLIENT_ID);
 }
 
+void CPVRClient::TakeSettings()
+{
+  std::lock_guard<std::recursive_mutex> life(m_lifeLock);
+  if (!m_bReadyToUse)
+    return;
+  CLog::Log(LOGDEBUG, "PVR - %s - the settings of '%s' changed", "PVR::CPVRClient::TakeSettings",
+            Name().c_str());
+  ReloadSettings();
+  TransferSettings();
+}
+
 bool CPVRClient::DllLoaded() const
 {
   bool loaded = false;

@@ -64,6 +64,10 @@ public:
   // is missing or its API versions are refused.
   ADDON_STATUS Create(int clientId);
   void Destroy();
+  // Settings saved through another record of the add-on: read again and
+  // handed to the running library, which may ask for a restart or tell the
+  // program through its callbacks what changed. Nothing while not running.
+  void TakeSettings();
   bool DllLoaded() const;
   bool CheckAPIVersion() override;
   // Refused while live TV uses the add-on; the manager then installs the

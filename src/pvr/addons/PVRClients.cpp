@@ -529,6 +529,19 @@ bool CPVRClients::RestartOrStopClient(const ADDON::AddonPtr& addon, bool restart
   return true;
 }
 
+void CPVRClients::TakeSettings(const ADDON::IAddon& saved)
+{
+  ClientRef client;
+  {
+    CScopedLock lock(m_critSection);
+    GetClient(GetClientId(saved.ID()), client);
+  }
+  // Outside the clients' lock: the library may ask for a restart, which
+  // takes it.
+  if (client != nullptr && client.get() != &saved)
+    client->TakeSettings();
+}
+
 bool CPVRClients::RequestRestart(ADDON::AddonPtr addon, bool)
 {
   return RestartOrStopClient(addon, true);

@@ -88,6 +88,9 @@ public:
   bool AutoconfigureAll();
   void NotifyNoClients();
   bool RestartOrStopClient(const ADDON::AddonPtr& addon, bool restart);
+  // The add-on's settings were saved through that record: its running
+  // client, another record, takes them on the calling thread.
+  void TakeSettings(const ADDON::IAddon& saved);
   bool RequestRestart(ADDON::AddonPtr addon, bool datachanged) override;
   bool RequestRemoval(ADDON::AddonPtr addon) override;
   void Notify(const Observable& observable, const ObservableMessage msg) override;

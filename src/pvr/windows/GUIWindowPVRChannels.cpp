@@ -179,13 +179,20 @@ bool CGUIWindowPVRChannels::OnMessage(CGUIMessage& message)
     ApplyTextFilter(filter);
     return true;
   }
-  else if (OnRefreshNotice(message, {1, 3, 4, 5, 6, 8}, {7}))
+  else if (OnRefreshNotice(message,
+                           {1, 3, 4, 5, 6, ObservableTimers, ObservableTimersAddedOrRemoved}, {7}))
   {
     // A guide that came or moved on after the listing names what runs now.
     const int notice = message.GetParam1();
     if (notice == EPG::ObservableGuideEntriesChanged || notice == EPG::ObservableGuideSetChanged ||
         notice == EPG::ObservableRunningBroadcastChanged)
       NameRunningBroadcasts(*m_vecItems);
+    // A timer that starts or stops recording marks its channel at once, not
+    // with the next listing.
+    if (notice == ObservableTimers || notice == ObservableTimersAddedOrRemoved)
+      for (int i = 0; i < m_vecItems->Size(); ++i)
+        if (m_vecItems->Get(i)->HasPVRChannelInfoTag())
+          SetTimerMarks(*m_vecItems->Get(i));
     return true;
   }
   return CGUIWindowPVRBase::OnMessage(message);

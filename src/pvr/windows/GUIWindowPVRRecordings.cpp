@@ -56,6 +56,16 @@ enum Button
 constexpr int MenuHookRecording = 4;
 constexpr int MenuHookDeletedRecording = 5;
 
+// A length with its unit: "00:48" beside a title reads as a time of day.
+std::string LengthText(int seconds)
+{
+  const auto format = [](uint32_t id, int value) {
+    const std::string text = GetServices<LocalizedStringServices>()->getLocalizedString(id);
+    return TextUtils::Format(text.c_str(), value);
+  };
+  return seconds < 60 ? format(14045, seconds) : format(14044, (seconds + 30) / 60);
+}
+
 std::shared_ptr<CPVRRecordings> Recordings()
 {
   CPVRManager* manager = CPVRManager::Existing();
@@ -438,8 +448,7 @@ void CGUIWindowPVRRecordings::OnPrepareFileItems(CFileItemList& items)
     const auto& recording = item->GetPVRRecordingInfoTag();
     item->SetProperty("channel", recording->ChannelName());
     const int seconds = recording->GetDurationSeconds();
-    item->SetProperty("duration",
-                      seconds > 0 ? TextUtils::SecondsToTimeString(seconds) : std::string());
+    item->SetProperty("duration", seconds > 0 ? LengthText(seconds) : std::string());
   }
   CGUIWindowPVRBase::OnPrepareFileItems(items);
 }

@@ -17,6 +17,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,13 +48,55 @@ CB_PVRLib* g_pvr = nullptr;
 // The program may call from several threads; the source is one state.
 std::recursive_mutex g_lock;
 
+// The last error logged, for a message the user sees; the recorder's
+// threads log too.
+std::mutex g_errorLock;
+std::string g_lastError;
+
 void Log(int level, const std::string& text)
 {
+  if (level == filetv::LogError)
+  {
+    std::lock_guard<std::mutex> lock(g_errorLock);
+    g_lastError = text;
+  }
   if (g_lib != nullptr && g_lib->AddOnLog != nullptr)
     g_lib->AddOnLog(g_root, level, text.c_str());
 }
 
 filetv::CSource g_files(Log, filetv::FactsOf);
+
+// Why a folder serves nothing, on the screen and not only in the log.
+void ShowWhyNothingIsServed()
+{
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(g_errorLock);
+    text = g_lastError;
+  }
+  if (g_lib == nullptr || g_lib->QueueNotification == nullptr || text.empty())
+    return;
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  constexpr int32_t warning = 1;
+  g_lib->QueueNotification(g_root, warning, text.c_str());
+}
+
+// Another folder: the program reads the channels, their groups, guides,
+// recordings and timers again. The channels the program knows already get
+// their guide read again; a new channel's guide comes with its table.
+void TellTheProgramAboutTheNewSource(const std::vector<uint32_t>& before)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  if (g_pvr == nullptr)
+    return;
+  g_pvr->TriggerChannelGroupsUpdate(g_root);
+  g_pvr->TriggerChannelUpdate(g_root);
+  for (const filetv::Channel& channel : g_files.Channels())
+    if (std::find(before.begin(), before.end(), channel.uid) != before.end())
+      g_pvr->TriggerEpgUpdate(g_root, channel.uid);
+  g_pvr->TriggerRecordingUpdate(g_root);
+  g_pvr->TriggerTimerUpdate(g_root);
+}
 
 PVR_RESULT NotYet()
 {
@@ -680,20 +723,49 @@ EXPORT ADDON_STATUS ADDON_SetSetting(const char* id, const void* value)
   }
   if (std::strcmp(id, "source") != 0)
     return ADDON_STATUS_OK;
-  filetv::recorder::Stop();
-  bool serving = false;
+  std::string source = static_cast<const char*>(value);
+  while (source.size() > 1 && source.back() == '/')
+    source.pop_back();
+  // Every setting is handed over on each save: the same folder again is
+  // read again, and its recordings go on.
+  bool same = false;
   {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    g_source = static_cast<const char*>(value);
-    while (g_source.size() > 1 && g_source.back() == '/')
-      g_source.pop_back();
+    same = source == g_source;
+  }
+  if (!same)
+    filetv::recorder::Stop();
+  bool serving = false;
+  bool known = false;
+  bool served = false;
+  std::vector<uint32_t> before;
+  std::vector<uint32_t> after;
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    known = !g_source.empty();
+    for (const filetv::Channel& channel : g_files.Channels())
+      before.push_back(channel.uid);
+    g_source = source;
     g_connection = g_source.empty() ? "no source" : g_source;
     g_host = HostOf(g_source);
     serving = Serving();
+    {
+      std::lock_guard<std::mutex> errors(g_errorLock);
+      g_lastError.clear();
+    }
     if (serving)
-      g_files.Load(g_source);
+      served = g_files.Load(g_source);
+    else
+      g_files.Clear();
+    for (const filetv::Channel& channel : g_files.Channels())
+      after.push_back(channel.uid);
   }
-  if (serving)
+  if (serving && !served)
+    ShowWhyNothingIsServed();
+  // Before the first folder the program has asked for nothing yet.
+  if (known && (!same || before != after))
+    TellTheProgramAboutTheNewSource(before);
+  if (serving && !same)
     filetv::recorder::Start(RecorderHooks());
   return ADDON_STATUS_OK;
 }

@@ -170,6 +170,32 @@ TEST_F(SmartPlaylistEditorTest, ACancelledNameKeepsTheEditorOpenAndWritesNothing
   EXPECT_TRUE(std::filesystem::is_empty(Playlists() + "music"));
 }
 
+// The name given in the editor names the file: it is not asked for a second
+// time, unless a playlist of that name would be overwritten.
+TEST_F(SmartPlaylistEditorTest, TheNameGivenNamesTheFileWithoutASecondQuestion)
+{
+  const auto saveNamed = [&](const std::string& name) {
+    When(Editor, [name](CGUIWindow& editor) {
+      CGUIMessage text(GuiMsgLabel2Set, editor.GetID(), 12);
+      text.SetLabel(name);
+      editor.OnMessage(text);
+      Press(editor, 12);
+      Press(editor, 20);
+    });
+    return CGUIDialogSmartPlaylistEditor::NewPlaylist("music");
+  };
+  EXPECT_TRUE(saveNamed("Road songs"));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_TRUE(m_keyboard->initials.empty()) << m_keyboard->initials.front();
+  EXPECT_TRUE(std::filesystem::exists(Playlists() + "music/Road songs.xsp"));
+
+  m_keyboard->answers = {"Road songs 2"};
+  EXPECT_TRUE(saveNamed("Road songs"));
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_EQ(std::vector<std::string>{"Road songs"}, m_keyboard->initials);
+  EXPECT_TRUE(std::filesystem::exists(Playlists() + "music/Road songs 2.xsp"));
+}
+
 TEST_F(SmartPlaylistEditorTest, PartyModeFixesTheNameAndOffersTwoTypes)
 {
   struct Case

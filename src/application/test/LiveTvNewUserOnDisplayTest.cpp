@@ -1,0 +1,540 @@
+// Live TV as a new user meets it in the built program over the
+// shipped File TV back-end from a fresh profile, with the shipped key map's
+// keys: the folder browser offers no OK on its top list (a drive never
+// opened is no choice) and Right lands on what takes the focus; an empty TV
+// window and a toast say why it is empty and where the folder is chosen; a
+// path typed over the one filled in replaces it; the folder changed through
+// "c" and "Add-on settings" in the add-on browser brings its channels, which
+// play; only the focused control looks focused in the channel list and the
+// guide; a channel of sound alone reached by channel up or by a client's
+// switch takes the picture away and is one audio player, and the picture
+// comes back with the next channel; an instant recording is marked on its
+// channel at once, the menu's entries and the guide's titles read whole.
+
+#include "application/test/FileTvOnDisplay.h"
+#include "application/test/SettledScreen.h"
+#include "testsupport/JsonRpcPort.h"
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-livetv-new-user";
+
+class LiveTvNewUserOnDisplayTest : public CFileTvOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    SetUpFileTv({"sqlite3", "ffmpeg"});
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    fs::create_directories(Shots);
+    fs::create_directories(m_root / "tv");
+  }
+
+  bool Focused(int control, std::chrono::milliseconds limit = 20s)
+  {
+    return testsupport::Eventually(
+        [&] { return Bool("Control.HasFocus(" + std::to_string(control) + ")"); }, limit);
+  }
+
+  // Down through the focused list until its focused item is the label.
+  bool DownTo(const std::string& label, const std::string& info = "Container.ListItem.Label")
+  {
+    return apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Key("Down"); },
+        [&] { return Label(info) == label; }, 12);
+  }
+
+  // Typed into the on-screen keyboard opened that many times, which then
+  // closes with Return; under ASSERT_NO_FATAL_FAILURE.
+  void Type(const std::string& text, size_t opened)
+  {
+    ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------", opened, 30s)) << Log();
+    ASSERT_TRUE(Focused(100));
+    testsupport::RunTool(
+        {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "30", text}, "", "",
+        true, 60s);
+    Key("Return");
+  }
+
+  std::string FolderSetting()
+  {
+    const fs::path settings = UserData() / "addon_data/pvr.pemtar.filetv/settings.xml";
+    const std::string text = fs::exists(settings) ? ReadFile(settings) : "";
+    const size_t at = text.find("id=\"source\" value=\"");
+    if (at == std::string::npos)
+      return "";
+    const size_t from = at + 19;
+    return text.substr(from, text.find('"', from) - from);
+  }
+
+  // Pixels of the skin's accent colour in the box ("WxH+X+Y" of 1280x720).
+  int AccentIn(const std::string& box)
+  {
+    const CScreen screen = Capture(m_xvfb.Display(), m_root / "focus.png");
+    int left = 0, top = 0, width = 0, height = 0;
+    std::sscanf(box.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top);
+    int count = 0;
+    for (int y = top; y < top + height; y += 2)
+      for (int x = left; x < left + width; x += 2)
+      {
+        const Rgb p = screen.At((x + 0.5) / screen.width, (y + 0.5) / screen.height);
+        if (p[2] > 200 && p[0] < 120 && p[1] > 120 && p[1] < 210)
+          ++count;
+      }
+    return count;
+  }
+
+  // The text of the screen's row drawn in the accent (the focused entry),
+  // read on its colour.
+  std::string FocusedRowReads(const fs::path& shot)
+  {
+    const CScreen screen = Capture(m_xvfb.Display(), shot);
+    // A filled row, not the accent's letters of a title.
+    int left = screen.width, top = screen.height, right = -1, bottom = -1;
+    for (int y = 0; y < screen.height; y += 2)
+    {
+      std::vector<int> xs;
+      for (int x = 0; x < screen.width; x += 2)
+      {
+        const Rgb p = screen.At((x + 0.5) / screen.width, (y + 0.5) / screen.height);
+        if (p[2] > 200 && p[0] < 120 && p[1] > 120 && p[1] < 210)
+          xs.push_back(x);
+      }
+      if (xs.size() < 100)
+        continue;
+      left = std::min(left, xs.front());
+      right = std::max(right, xs.back());
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+    if (right < 0)
+      return "";
+    const auto skin = [&](int v, int size, int full) { return v * full / size; };
+    return TextIn(shot, skin(left, screen.width, 1920), skin(top, screen.height, 1080),
+                  skin(right - left, screen.width, 1920), skin(bottom - top, screen.height, 1080),
+                  true);
+  }
+
+  // In the guide's first row (1280x720), the pixels from the red mark's
+  // right edge to the first light pixel of the title after it; -1 without
+  // a mark.
+  int MarkToTitle()
+  {
+    const CScreen screen = Capture(m_xvfb.Display(), m_root / "mark.png");
+    const auto at = [&](int x, int y) {
+      return screen.At((x + 0.5) / screen.width, (y + 0.5) / screen.height);
+    };
+    int mark = -1;
+    for (int x = 256; x < 1216; ++x)
+      for (int y = 220; y < 250; ++y)
+      {
+        const Rgb p = at(x, y);
+        if (p[0] > 180 && p[1] < 120 && p[2] < 120)
+          mark = x;
+      }
+    if (mark < 0)
+      return -1;
+    for (int x = mark + 1; x < mark + 60; ++x)
+      for (int y = 220; y < 250; ++y)
+      {
+        const Rgb p = at(x, y);
+        if (p[0] > 130 && p[1] > 130 && p[2] > 130)
+          return x - mark;
+      }
+    return 60;
+  }
+
+  std::vector<std::string> ActivePlayers()
+  {
+    const CVariant players = Call("Player.GetActivePlayers")["result"];
+    std::vector<std::string> types;
+    for (unsigned i = 0; i < players.size(); ++i)
+      types.push_back(players[i]["type"].asString());
+    return types;
+  }
+};
+
+// From Home with the keys: TV, yes, the folder. The browser's top list has
+// no OK, Right lands on "Type a path"; an empty folder typed there leaves
+// the TV window empty, which says why, as a toast does. Then from Home,
+// Add-ons, File TV, "c", Add-on settings, the folder: a whole path typed
+// over the folder filled in is saved as typed, and its two channels follow
+// within 20 s and play.
+TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsItsChannels)
+{
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=320x240:r=25:d=60", 60, "800k", 440,
+                        "Alpha"));
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=320x240:r=25:d=60", 60, "800k", 880,
+                        "Beta"));
+  const std::time_t now = std::time(nullptr);
+  m_root.Write("tv/guide.xml", "<tv><programme start=\"" + XmltvTime(now - 600) + "\" stop=\"" +
+                                   XmltvTime(now + 1800) +
+                                   "\" channel=\"a\"><title>Morning Quiz</title></programme></tv>");
+  m_root.Write("empty/notes.txt", "no channels here");
+  ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
+  ASSERT_TRUE(MoveTo(104));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 30s)) << Log();
+  Key("Right");
+  ASSERT_TRUE(Focused(11));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(Focused(200));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(Focused(450));
+
+  // The top list holds drives never opened: no OK for them, and Right
+  // lands on the path typed instead.
+  EXPECT_TRUE(testsupport::Eventually([&] { return !Bool("Control.IsEnabled(413)"); }, 10s));
+  Key("Right");
+  EXPECT_TRUE(Focused(417)) << Label("System.CurrentControl");
+  SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "browser-top.png");
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(Type(m_root.Path("empty"), 1));
+  ASSERT_TRUE(LogShows("------ Window Deinit (FileBrowser.xml) ------", 1, 30s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return FolderSetting().empty(); }, 1s));
+  ASSERT_TRUE(Focused(10));
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually([&] { return FolderSetting() == m_root.Path("empty"); }, 20s))
+      << FolderSetting();
+
+  // Live TV over it: a toast says why nothing is served, the TV window
+  // why it is empty and where the folder is chosen.
+  EXPECT_TRUE(ScreenReads("364x92+878+78", "hasneitheralineup.xmlnor.tsfiles", 30s, 6)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(41)"); }, 30s));
+  EXPECT_EQ("There are no TV channels. File TV serves each .ts file of its folder as a channel, "
+            "or the channels of a lineup.xml there, and its folder holds neither. Choose another "
+            "folder in File TV's settings: on Home, Add-ons, My add-ons, PVR clients, File TV.",
+            Label("Control.GetLabel(41)"));
+  EXPECT_TRUE(ScreenReads("1152x100+64+200", "FileTV'ssettings:onHome,Add-ons,Myadd-ons", 20s, 6));
+  SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "tv-empty.png");
+
+  // As the window says: Home, Add-ons, My add-ons, PVR clients, File TV;
+  // "c" and "Add-on settings" open its settings.
+  for (int i = 0; i < 5 && !Bool("Window.IsActive(home)"); ++i)
+  {
+    Key("BackSpace");
+    testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 5s);
+  }
+  ASSERT_TRUE(Bool("Window.IsActive(home)"));
+  ASSERT_TRUE(MoveTo(106));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  for (const char* entry : {"My add-ons", "PVR clients"})
+  {
+    ASSERT_TRUE(DownTo(entry)) << entry << ": " << Label("Container.ListItem.Label");
+    Key("Return");
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  }
+  ASSERT_TRUE(DownTo("File TV")) << Label("Container.ListItem.Label");
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(apptest::PressUntil(
+      m_port, m_root.Path("requests.json"), [&] { Key("Down"); },
+      [&] { return Label("System.CurrentControl") == "Add-on settings"; }))
+      << Label("System.CurrentControl");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------", 2, 30s)) << Log();
+  // From its first category right to the folder.
+  ASSERT_TRUE(MoveTo(200, "Right")) << Label("System.CurrentControl");
+  Key("Return");
+
+  // The browser opens in the folder set: OK takes it, and below OK a path
+  // is typed over it.
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------", 2, 30s)) << Log();
+  ASSERT_TRUE(Focused(450));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsEnabled(413)"); }, 10s));
+  Key("Right");
+  EXPECT_TRUE(Focused(413)) << Label("System.CurrentControl");
+  Key("Down");
+  ASSERT_TRUE(Focused(417)) << Label("System.CurrentControl");
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(Type(m_root.Path("tv"), 2));
+  ASSERT_TRUE(LogShows("------ Window Deinit (FileBrowser.xml) ------", 2, 30s)) << Log();
+  ASSERT_TRUE(MoveTo(10)) << Label("System.CurrentControl");
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually([&] { return FolderSetting() == m_root.Path("tv"); }, 20s))
+      << FolderSetting();
+
+  // The channels follow, and play.
+  const std::vector<std::string> expected = {"Alpha", "Beta"};
+  EXPECT_TRUE(testsupport::Eventually([&] { return Channels() == expected; }, 20s))
+      << testing::PrintToString(Channels()) << Log();
+  // And their guide.
+  const std::string guide = R"({"channelid":)" + std::to_string(ChannelId("Alpha")) +
+                            R"(,"properties":["title"]})";
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        const CVariant broadcasts = Call("PVR.GetBroadcasts", guide)["result"]["broadcasts"];
+        return broadcasts.size() == 1 && broadcasts[0u]["title"].asString() == "Morning Quiz";
+      },
+      30s))
+      << apptest::Compact(Call("PVR.GetBroadcasts", guide)) << Log();
+  for (int i = 0; i < 6 && !Bool("Window.IsActive(home)"); ++i)
+  {
+    Key("BackSpace");
+    testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 5s);
+  }
+  ASSERT_TRUE(MoveTo(104, "Up"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 2, 30s)) << Log();
+  ASSERT_TRUE(LabelIs("Container(50).ListItem.Label", "Alpha", 30s))
+      << Label("Container(50).ListItem.Label");
+  EXPECT_FALSE(Bool("Control.IsVisible(41)"));
+  Key("Return");
+  EXPECT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return CentreColour() == "lime"; }, 30s))
+      << CentreColour();
+  SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "playing.png");
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// The channel list and the guide with the focus show its look; up on the
+// row of buttons, only the button does.
+TEST_F(LiveTvNewUserOnDisplayTest, OnlyTheFocusedControlLooksFocused)
+{
+  const std::time_t now = std::time(nullptr);
+  std::string lineup = "<lineup>";
+  std::string guide = "<tv>";
+  for (const char* id : {"c1", "c2"})
+  {
+    ASSERT_EQ(0, MpegTsVideo(m_root.Path(std::string("tv/") + id + ".ts"), 10));
+    lineup += std::string("<channel id=\"") + id + "\" name=\"" + id + "\" file=\"" + id +
+              ".ts\"/>";
+    guide += "<programme start=\"" + XmltvTime(now - 1800) + "\" stop=\"" + XmltvTime(now + 3600) +
+             "\" channel=\"" + id + "\"><title>Show " + id + "</title></programme>";
+  }
+  m_root.Write("tv/lineup.xml", lineup + "</lineup>");
+  m_root.Write("tv/guide.xml", guide + "</tv>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+
+  // The channels' list, then the guide's timeline, each with the focus and
+  // then without it.
+  struct Case
+  {
+    const char* window;
+    const char* skin;
+    int view;
+    const char* box;
+  };
+  for (const Case& c : {Case{"tvchannels", "MyPVRChannels.xml", 50, "1152x557+64+120"},
+                        Case{"tvguide", "MyPVRGuide.xml", 10, "1152x504+64+173"}})
+  {
+    Call("GUI.ActivateWindow", std::string(R"({"window":")") + c.window + "\"}");
+    ASSERT_TRUE(LogShows(std::string("------ Window Init (") + c.skin + ") ------", 1, 30s))
+        << Log();
+    ASSERT_TRUE(LabelIs("Container(" + std::to_string(c.view) + ").NumItems", "2", 30s))
+        << c.window;
+    ASSERT_TRUE(Focused(c.view)) << c.window;
+    EXPECT_TRUE(testsupport::Eventually([&] { return AccentIn(c.box) > 200; }, 10s))
+        << c.window << ": " << AccentIn(c.box);
+    SettledScreen(m_xvfb.Display(), m_root / "scratch.png",
+                  Shots / (std::string(c.window) + "-focused.png"));
+    Key("Up");
+    ASSERT_TRUE(Focused(28)) << c.window << ": " << Label("System.CurrentControl");
+    EXPECT_TRUE(testsupport::Eventually([&] { return AccentIn(c.box) == 0; }, 10s))
+        << c.window << ": the list still looks focused, " << AccentIn(c.box);
+    EXPECT_GT(AccentIn("340x40+64+71"), 200) << c.window << ": the button does not";
+    SettledScreen(m_xvfb.Display(), m_root / "scratch.png",
+                  Shots / (std::string(c.window) + "-buttons.png"));
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// A channel of sound alone among the TV channels: reached by channel up,
+// the picture is gone within a second for its own screen, the programme
+// of the channel before is not timed on it, and one audio player plays;
+// channel down brings the picture back as one video player. A client's
+// switch to it ends the same.
+TEST_F(LiveTvNewUserOnDisplayTest, AChannelOfSoundAloneTakesThePictureAwayHoweverItIsReached)
+{
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
+                        440, "Green"));
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=frequency=660:sample_rate=48000:duration=120", "-c:a",
+                                     "mp2", "-f", "mpegts", "-y", m_root.Path("tv/b.ts")},
+                                    "", "", false, 120s));
+  const std::time_t now = std::time(nullptr);
+  m_root.Write("tv/lineup.xml", "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" "
+                                "file=\"a.ts\"/><channel id=\"wave\" name=\"Wave\" "
+                                "number=\"2\" file=\"b.ts\"/></lineup>");
+  m_root.Write("tv/guide.xml", "<tv><programme start=\"" + XmltvTime(now - 600) + "\" stop=\"" +
+                                   XmltvTime(now + 1200) +
+                                   "\" channel=\"green\"><title>Lawn</title></programme></tv>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  const int green = ChannelId("Green");
+  const int wave = ChannelId("Wave");
+  ASSERT_GT(green, 0) << Log();
+  ASSERT_GT(wave, 0) << Log();
+  // Green's programme runs half an hour: its length is not the sound's.
+  const std::string programme = "30:00";
+
+  const auto playGreen = [&](size_t fullScreens) {
+    ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", fullScreens, 60s))
+        << Log();
+    ASSERT_TRUE(testsupport::Eventually([&] { return CentreColour() == "lime"; }, 30s))
+        << CentreColour();
+    ASSERT_TRUE(LabelIs("Player.Duration", programme, 30s)) << Label("Player.Duration");
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return ActivePlayers() == std::vector<std::string>{"video"}; }, 10s))
+        << testing::PrintToString(ActivePlayers());
+  };
+  const auto soundAlone = [&](size_t screens, const std::function<void()>& reach) {
+    const auto asked = std::chrono::steady_clock::now();
+    reach();
+    ASSERT_TRUE(testsupport::Eventually([&] { return CentreColour() != "lime"; }, 30s));
+    EXPECT_LE(std::chrono::steady_clock::now() - asked, 1s) << "the picture stayed";
+    ASSERT_TRUE(LogShows("------ Window Init (MusicVisualisation.xml) ------", screens, 30s))
+        << Log();
+    // And it stays gone, with nothing of the programme before timed.
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until)
+    {
+      EXPECT_NE("lime", CentreColour());
+      EXPECT_NE(programme, Label("Player.Duration"));
+    }
+    EXPECT_TRUE(LabelIs("Player.Title", "Wave", 10s)) << Label("Player.Title");
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return ActivePlayers() == std::vector<std::string>{"audio"}; }, 10s))
+        << testing::PrintToString(ActivePlayers());
+  };
+
+  EXPECT_EQ("OK",
+            Call("Player.Open", R"({"item":{"channelid":)" + std::to_string(green) + "}}")["result"]
+                .asString());
+  ASSERT_NO_FATAL_FAILURE(playGreen(1));
+  ASSERT_NO_FATAL_FAILURE(soundAlone(1, [&] { Key("Page_Up"); }));
+  Capture(m_xvfb.Display(), Shots / "sound-by-channel-up.png");
+  Key("Page_Down");
+  ASSERT_NO_FATAL_FAILURE(playGreen(2));
+  ASSERT_NO_FATAL_FAILURE(soundAlone(2, [&] {
+    EXPECT_EQ("OK", Call("Player.Open",
+                         R"({"item":{"channelid":)" + std::to_string(wave) + "}}")["result"]
+                        .asString());
+  }));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// A channel recorded from its menu in the channel list is marked within
+// five seconds, and again after the recording was stopped; the menus'
+// entries read whole; a timer's mark in the guide leaves the title whole.
+TEST_F(LiveTvNewUserOnDisplayTest, AnInstantRecordingIsMarkedAtOnceAndTheTextsReadWhole)
+{
+  const std::time_t now = std::time(nullptr);
+  ASSERT_EQ(0, MpegTsVideo(m_root.Path("tv/c1.ts"), 20));
+  m_root.Write("tv/lineup.xml", "<lineup><channel id=\"c1\" name=\"Channel One\" number=\"1\" "
+                                "file=\"c1.ts\"/></lineup>");
+  m_root.Write("tv/guide.xml",
+               "<tv><programme start=\"" + XmltvTime(now - 600) + "\" stop=\"" +
+                   XmltvTime(now + 1200) +
+                   "\" channel=\"c1\"><title>Morning Quiz</title></programme><programme start=\"" +
+                   XmltvTime(now + 1200) + "\" stop=\"" + XmltvTime(now + 4800) +
+                   "\" channel=\"c1\"><title>Weather Watch</title></programme></tv>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  Call("GUI.ActivateWindow", R"({"window":"tvchannels"})");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(LabelIs("Container(50).ListItem.Label", "Channel One", 30s))
+      << Label("Container(50).ListItem.Label");
+  ASSERT_TRUE(LabelIs("Container(50).ListItem.Property(nowtitle)", "Morning Quiz", 60s));
+
+  const auto menu = [&](const std::string& entry, size_t opened) {
+    Key("c");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", opened, 30s))
+        << Log();
+    if (opened == 1)
+    {
+      // The first entry has the focus as the menu opens: it reads whole in
+      // every shot, never cut or scrolled.
+      ASSERT_TRUE(testsupport::Eventually(
+          [&] { return FocusedRowReads(Shots / "menu-first.png") == "Programmeinformation"; },
+          10s));
+      for (int i = 0; i < 6; ++i)
+      {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ("Programmeinformation", FocusedRowReads(Shots / "menu-first.png")) << i;
+      }
+    }
+    std::vector<std::string> seen;
+    ASSERT_TRUE(apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Key("Down"); },
+        [&] {
+          seen.push_back(Label("System.CurrentControl"));
+          return seen.back() == entry;
+        }))
+        << testing::PrintToString(seen);
+    // Each entry whole: the first one too, which has the focus as the menu
+    // opens, so never scrolls.
+    if (opened == 1)
+    {
+      EXPECT_TRUE(ScreenReads("800x400+240+200", "ProgrammeinformationFindsimilar", 10s, 6));
+      EXPECT_TRUE(ScreenReads("800x400+240+200", "Addtofavourites", 10s, 6));
+    }
+    Capture(m_xvfb.Display(), Shots / ("menu-" + std::to_string(opened) + ".png"));
+    Key("Return");
+  };
+  const auto marked = [&](bool recording) {
+    return testsupport::Eventually(
+        [&] {
+          return Bool("String.IsEmpty(Container(50).ListItem.Property(isrecording))") != recording;
+        },
+        5s);
+  };
+  ASSERT_NO_FATAL_FAILURE(menu("Record", 1));
+  EXPECT_TRUE(marked(true));
+  ASSERT_NO_FATAL_FAILURE(menu("Stop recording", 2));
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(MoveTo(11, "Right"));
+  Key("Return");
+  EXPECT_TRUE(marked(false));
+  ASSERT_NO_FATAL_FAILURE(menu("Record", 3));
+  EXPECT_TRUE(marked(true));
+  Capture(m_xvfb.Display(), Shots / "recording-marked.png");
+
+  Call("GUI.ActivateWindow", R"({"window":"tvguide"})");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRGuide.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(Focused(10));
+  // The recording's mark in the running programme's cell stands clear of
+  // its title.
+  EXPECT_TRUE(testsupport::Eventually([&] { return MarkToTitle() >= 4; }, 30s)) << MarkToTitle();
+  Capture(m_xvfb.Display(), Shots / "guide-marked.png");
+
+  // The quit asks about the recording: quit anyway.
+  Key("ctrl+q");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2, 30s)) << Log();
+  ASSERT_TRUE(MoveTo(11, "Right"));
+  Key("Return");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+} // namespace
