@@ -177,6 +177,7 @@ void CGUIWindowLoginScreen::OnWindowUnload()
 
 void CGUIWindowLoginScreen::OnInitWindow()
 {
+  g_passwordManager.EndSitting();
   m_selectedItem = static_cast<int>(CProfilesManager::GetInstance().GetLastUsedProfileIndex());
   m_viewControl.SetCurrentView(AnyListView);
   UpdateProfiles();

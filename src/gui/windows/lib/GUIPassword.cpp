@@ -1,5 +1,6 @@
 #include "gui/windows/lib/GUIPassword.h"
 
+#include "application/lib/MessengerServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/util/Util.h"
@@ -127,6 +128,10 @@ bool CGUIPassword::IsMasterLockUnlocked(bool prompt, bool& cancelled)
 
   const Profile master = GetProfile(0);
   const int mode = master.locks.lockMode;
+  // The sitting is the screen's: a client's call that prompts still asks.
+  if (m_masterCodeGiven && mode > LockModeNone &&
+      GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread())
+    return true;
   if (mode > LockModeNone && !bMasterUser && !prompt)
     return false;
   if (bMasterUser || mode == LockModeNone)
@@ -155,7 +160,13 @@ bool CGUIPassword::IsMasterLockUnlocked(bool prompt, bool& cancelled)
   }
   StoreProfileCode(0, master, code);
   iMasterLockRetriesLeft = MaxRetries();
+  m_masterCodeGiven = true;
   return true;
+}
+
+void CGUIPassword::EndSitting()
+{
+  m_masterCodeGiven = false;
 }
 
 void CGUIPassword::UpdateMasterLockRetries(bool reset)

@@ -2,6 +2,7 @@
 
 #include "settings/lib/ISettingCallback.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -40,9 +41,12 @@ public:
   // The master profile's lock mode; LockModeNone when there is no lock
   // (or no profile).
   int MasterLockMode() const;
+  // Once entered at the screen, the master code is not asked again in the
+  // same sitting: until EndSitting (Home shown again, the screen saver).
   bool IsMasterLockUnlocked(bool prompt);
   bool IsMasterLockUnlocked(bool prompt, bool& cancelled);
   void UpdateMasterLockRetries(bool reset = false);
+  void EndSitting();
 
   bool IsProfileLockUnlocked(int profile = -1);
   bool IsProfileLockUnlocked(int profile, bool& cancelled, bool prompt = true);
@@ -99,6 +103,9 @@ public:
   std::chrono::milliseconds clientWaitStep{1000};
 
 private:
+  // Set and cleared on the GUI thread.
+  std::atomic<bool> m_masterCodeGiven{false};
+
   struct CodeTries
   {
     // Since the last right code, from the screen and the clients together.

@@ -114,6 +114,7 @@ msgstr ""
     g_passwordManager.bMasterUser = false;
     g_passwordManager.iMasterLockRetriesLeft = -1;
     g_passwordManager.ScreenCodeEntered(0, true);
+    g_passwordManager.EndSitting();
     CSettings::Get().SetInt("masterlock.maxretries", 3);
 
     m_profiles = {StoredProfile{}};
@@ -310,6 +311,29 @@ TEST_F(GUIPasswordTest, MasterLockCountsDownAndLocksOut)
   EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(false));
 }
 
+// The master code entered at the screen holds until the sitting ends; a
+// call from another thread (a client's prompt) still asks.
+TEST_F(GUIPasswordTest, TheMasterCodeHoldsForASitting)
+{
+  Enter({"0000"});
+  EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(true));
+  EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(true));
+  EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(false));
+  EXPECT_EQ(1u, m_asked.size());
+  m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [] { return false; };
+  });
+  EXPECT_FALSE(g_passwordManager.IsMasterLockUnlocked(true));
+  EXPECT_EQ(2u, m_asked.size());
+  m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [] { return true; };
+  });
+  g_passwordManager.EndSitting();
+  EXPECT_FALSE(g_passwordManager.IsMasterLockUnlocked(false));
+  EXPECT_FALSE(g_passwordManager.IsMasterLockUnlocked(true)) << "asked again, and cancelled";
+  EXPECT_EQ(3u, m_asked.size());
+}
+
 // A client's codes count with the screen's: once they reach the limit every
 // client is refused, the right code too, until the screen gets the master
 // code; each client's try waits longer than the last, and only one is
@@ -489,6 +513,7 @@ TEST_F(GUIPasswordTest, TextCodesAskThroughTheKeyboard)
   EXPECT_EQ(m_profiles[1].locks.lockCode, "") << "no code is set from a check";
 }
 
+// A locked library asks from any window but its own.
 TEST_F(GUIPasswordTest, MenuLocksFollowTheWindowTable)
 {
   m_profiles[0].locks.music = true;
@@ -506,6 +531,7 @@ TEST_F(GUIPasswordTest, MenuLocksFollowTheWindowTable)
   for (const auto& c : cases)
   {
     Activate(c.from);
+    g_passwordManager.EndSitting();
     m_asked.clear();
     Enter({"0000"});
     EXPECT_TRUE(g_passwordManager.CheckMenuLock(c.to)) << c.from << " -> " << c.to;
