@@ -401,14 +401,14 @@ bool CGUIPassword::CheckMenuLock(int windowId)
       return ask(locks.pictures);
     case WindowFileManager:
       return ask(locks.files);
+    // Whoever opens them and from wherever; only a move within the same
+    // library's windows asks nothing more.
     case WindowVideoFiles:
-      return active == WindowVideoLibrary || ask(locks.video);
     case WindowVideoLibrary:
-      return active != WindowHome || ask(locks.video);
+      return active == WindowVideoLibrary || active == WindowVideoFiles || ask(locks.video);
     case WindowMusicFiles:
-      return active == WindowMusicLibrary || ask(locks.music);
     case WindowMusicLibrary:
-      return active != WindowHome || ask(locks.music);
+      return active == WindowMusicLibrary || active == WindowMusicFiles || ask(locks.music);
     case WindowProfiles:
       return IsMasterLockUnlocked(true);
     case WindowAddonBrowser:

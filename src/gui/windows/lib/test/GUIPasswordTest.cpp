@@ -524,9 +524,10 @@ TEST_F(GUIPasswordTest, MenuLocksFollowTheWindowTable)
     int to;
     bool asks;
   } cases[] = {
-      {10000, 10502, true},  {10502, 10501, false}, {10000, 10501, true},
-      {10000, 10025, false}, {10000, 10012, true},  {10004, 10012, false},
-      {10013, 10035, false}, {10000, 10034, true},  {10000, 10040, false},
+      {10000, 10502, true},  {10502, 10501, false}, {10000, 10501, true},  {10000, 10025, false},
+      {10000, 10012, true},  {10004, 10012, false}, {10013, 10035, false}, {10000, 10034, true},
+      {10000, 10040, false}, {10002, 10502, true},  {10004, 10502, true},  {10501, 10502, false},
+      {10025, 10501, true},
   };
   for (const auto& c : cases)
   {
