@@ -173,5 +173,9 @@ bool CGUIWindowHome::OnMessage(CGUIMessage& message)
       m_pendingFlags |= flags;
     }
   }
+  // A source locked, unlocked or changed: what Home shows of it must follow
+  // at once, not at the next visit, or a film just locked stays in sight.
+  if (message.GetMessage() == GuiMsgNotifyAll && message.GetParam1() == GuiMsgUpdateSources)
+    QueueRecentlyAdded(UpdateAll);
   return CGUIWindow::OnMessage(message);
 }
