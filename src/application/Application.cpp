@@ -985,6 +985,7 @@ bool CApplication::Initialize()
     loginScreen = services->showLoginScreen();
     if (!loginScreen)
     {
+      CProfilesManager::GetInstance().DateStartWithoutLogin();
       services->initializeJsonRpc();
       services->startServiceAddons();
       StartPVRManager();
