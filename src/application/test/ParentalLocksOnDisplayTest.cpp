@@ -1,0 +1,238 @@
+// What a parent locks, met in the built program on a display of its own: a
+// master code that a client cannot find by trying, ".." that stays inside
+// the source a favourite opened, Home that forgets a film as soon as its
+// source is locked, a locked library that asks from every window, and the
+// lock dialogs as the parent and the child meet them. The parent's set-up
+// and the child's tries go by the shipped key map's keys; the clients speak
+// over the TCP door.
+
+#include "application/test/NewUserOnDisplay.h"
+#include "core/PasswordHash.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-parental-locks";
+
+// The master code of the tests' master profile, and a source's own.
+constexpr const char* MasterCode = "4321";
+constexpr const char* SourceCode = "1111";
+
+class ParentalLocksOnDisplayTest : public NewUserOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    NewUserOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    fs::create_directories(Shots);
+  }
+
+  // The master profile locked by a numeric master code, with the locks
+  // given (<lockvideo>true</lockvideo> and the like); written in clear,
+  // the program stores it salted at its start.
+  void MasterLock(const std::string& locks = "")
+  {
+    testsupport::WriteFile(UserData() / "profiles.xml",
+                           "<profiles><lastloaded>0</lastloaded><useloginscreen>false"
+                           "</useloginscreen><profile><id>0</id><name>Master user</name>"
+                           "<directory>special://masterprofile/</directory><lockmode>1"
+                           "</lockmode><lockcode>" +
+                               std::string(MasterCode) + "</lockcode>" + locks +
+                               "</profile></profiles>");
+  }
+
+  // A video source on the folder (with a trailing slash), locked by its
+  // own code when `locked`.
+  std::string Source(const std::string& name, const std::string& folder, bool locked)
+  {
+    return "<source><name>" + name + "</name><path pathversion=\"1\">" + folder + "</path>" +
+           (locked ? "<lockmode>1</lockmode><lockcode>" + CPasswordHash::Create(SourceCode) +
+                         "</lockcode>"
+                   : "") +
+           "</source>";
+  }
+
+  bool Active(const std::string& window) { return Boolean("Window.IsActive(" + window + ")"); }
+
+  // The numeric dialog has opened (once more than `before` times).
+  testing::AssertionResult AsksACode(size_t before)
+  {
+    if (!LogShows("------ Window Init (DialogNumeric.xml) ------", before + 1))
+      return testing::AssertionFailure() << "no code was asked";
+    if (!testsupport::Eventually([&] { return Active("numericinput"); }, 20s))
+      return testing::AssertionFailure() << "the numeric dialog is not shown";
+    return testing::AssertionSuccess();
+  }
+
+  size_t CodesAsked() const { return Times("------ Window Init (DialogNumeric.xml) ------"); }
+
+  // The code typed into the numeric dialog shown, then Return.
+  void TypeCode(const std::string& code)
+  {
+    for (const char digit : code)
+      Key(std::string(1, digit));
+    Key("Return");
+  }
+
+  // The parent's favourite opened from Home's Favourites by keys.
+  void OpenFavourite(const std::string& name)
+  {
+    ASSERT_TRUE(FocusBy("Down", 107));
+    const size_t shown = Times("------ Window Init (DialogFavourites.xml) ------");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogFavourites.xml) ------", shown + 1)) << Log();
+    bool found = false;
+    for (int i = 0; i < 8 && !found; ++i)
+    {
+      found = testsupport::Eventually(
+          [&] { return Label("Container(450).ListItem.Label") == name; }, 1s);
+      if (!found)
+        Key("Down");
+    }
+    ASSERT_TRUE(found) << name;
+    Key("Return");
+  }
+
+  // The folder the media window listed last, as its log line names it.
+  std::string FolderPath() const
+  {
+    const std::string log = Log();
+    const std::string mark = "CGUIMediaWindow::GetDirectory (";
+    const size_t at = log.rfind(mark);
+    if (at == std::string::npos)
+      return "?";
+    const size_t from = at + mark.size();
+    const size_t end = log.find_first_of("\r\n", from);
+    return end == std::string::npos || end == from ? "?" : log.substr(from, end - from - 1);
+  }
+
+  // The labels of the listing shown, in order.
+  std::vector<std::string> Listed()
+  {
+    std::vector<std::string> infos = {"Container.NumItems"};
+    for (int i = 0; i < 8; ++i)
+      infos.push_back("Container.ListItemAbsolute(" + std::to_string(i) + ").Label");
+    const std::vector<std::string> shown = Labels(infos);
+    std::vector<std::string> labels;
+    for (size_t i = 1; i < shown.size(); ++i)
+      if (!shown[i].empty())
+        labels.push_back(shown[i]);
+    return labels;
+  }
+
+  // ".." of the listing shown, by keys, and the listing it leads to.
+  void GoUp()
+  {
+    const std::string from = FolderPath();
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+    ASSERT_TRUE(FocusItem("..")) << Log();
+    Key("Return");
+    ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() != from; }, 20s)) << Log();
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  }
+
+  void Film(const std::string& path)
+  {
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=c=red:s=64x48:d=1", "-c:v", "libx264", "-preset",
+                                       "ultrafast", "-y", path},
+                                      "", "", false, 60s));
+  }
+};
+
+} // namespace
+
+// The parent's favourite on the children's source, then ".." by keys: the
+// sources list, never the folder that holds both sources; the locked
+// source beside it asks its code there, and when a favourite or a client
+// names a folder inside it.
+TEST_F(ParentalLocksOnDisplayTest, ParentFolderOfASourceIsTheSourcesList)
+{
+  const std::string kids = m_root.Path("media/kids") + "/";
+  const std::string parents = m_root.Path("media/parents") + "/";
+  ASSERT_NO_FATAL_FAILURE(Film(kids + "Season 1/Cartoon.mkv"));
+  ASSERT_NO_FATAL_FAILURE(Film(parents + "Late/Film.mkv"));
+  MasterLock();
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video>" + Source("Kids", kids, false) +
+                             Source("Parents", parents, true) + "</video></sources>");
+  testsupport::WriteFile(UserData() / "favourites.xml",
+                         "<favourites><favourite name=\"Kids cartoons\">ActivateWindow(Videos,"
+                         "&quot;" +
+                             kids +
+                             "Season 1/&quot;,return)</favourite>"
+                             "<favourite name=\"Late films\">ActivateWindow(Videos,&quot;" +
+                             parents + "Late/&quot;,return)</favourite></favourites>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Kids cartoons"));
+  ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() == kids + "Season 1/"; }, 20s))
+      << FolderPath() << Log();
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ(kids, FolderPath());
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ("sources://video/", FolderPath());
+  const std::vector<std::string> sources = Listed();
+  EXPECT_NE(std::find(sources.begin(), sources.end(), "Parents"), sources.end())
+      << testing::PrintToString(sources);
+  Capture(m_xvfb.Display(), Shots / "sources-list.png");
+
+  // The locked source asks its code; cancelled, the list stays.
+  size_t asked = CodesAsked();
+  ASSERT_TRUE(FocusItem("Parents"));
+  Key("Return");
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  Key("Escape");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Active("numericinput"); }, 20s));
+  EXPECT_EQ("sources://video/", FolderPath());
+
+  // Above the sources, the library's root; never a folder of the disk.
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ("", FolderPath());
+  EXPECT_EQ(std::string::npos, Log().find("GetDirectory (" + m_root.Path("media") + "/)")) << Log();
+  Key("Escape");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Active("home"); }, 20s));
+
+  // A favourite inside the locked source asks its code too.
+  asked = CodesAsked();
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Late films"));
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  Key("Escape");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Active("numericinput"); }, 20s));
+  EXPECT_EQ(std::string::npos, Log().find("GetDirectory (" + parents + "Late/)")) << Log();
+
+  // A client's window on the children's folder climbs no further either.
+  Key("Escape");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Active("home"); }, 20s));
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow",
+                       R"({"window":"videos","parameters":[")" + kids + R"(Season 1/"]})")["result"]
+                      .asString());
+  ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() == kids + "Season 1/"; }, 20s))
+      << FolderPath() << Log();
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ("sources://video/", FolderPath());
+
+  // The code given, the locked source opens and its film is listed.
+  asked = CodesAsked();
+  ASSERT_TRUE(FocusItem("Parents"));
+  Key("Return");
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  TypeCode(SourceCode);
+  ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() == parents; }, 20s))
+      << FolderPath() << Log();
+}
