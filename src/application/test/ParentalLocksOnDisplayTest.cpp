@@ -236,3 +236,85 @@ TEST_F(ParentalLocksOnDisplayTest, ParentFolderOfASourceIsTheSourcesList)
   ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() == parents; }, 20s))
       << FolderPath() << Log();
 }
+
+// Profiles.LoadProfile of the master user with wrong codes: they count with
+// a wrong one entered at the screen, each waits longer than the one before,
+// and once masterlock.maxretries is reached the right code is refused too,
+// until it is entered at the screen.
+TEST_F(ParentalLocksOnDisplayTest, AClientCannotGuessTheMasterCode)
+{
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  struct Try
+  {
+    CVariant reply;
+    std::chrono::milliseconds took;
+  };
+  const auto load = [&](const std::string& code) {
+    const auto start = std::chrono::steady_clock::now();
+    Try done;
+    done.reply = Call("Profiles.LoadProfile", R"({"profile":"Master user","password":{"value":")" +
+                                                  code + R"(","encryption":"none"}})");
+    done.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    return done;
+  };
+  const auto refused = [](const Try& t) { return t.reply["error"]["code"].asInteger() == -32602; };
+  const std::string lockedOut =
+      "Too many wrong codes: the code must first be entered at the screen";
+  // The master code asked at the screen (the profiles window asks it), by
+  // keys; a right one opens the window, which Back leaves again.
+  const auto atTheScreen = [&](const std::string& code) {
+    const size_t asked = CodesAsked();
+    ASSERT_TRUE(Active("home"));
+    EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"profiles"})")["result"].asString());
+    ASSERT_TRUE(AsksACode(asked)) << Log();
+    TypeCode(code);
+    if (code == MasterCode)
+    {
+      ASSERT_TRUE(testsupport::Eventually([&] { return Active("profiles"); }, 20s)) << Log();
+      Key("Escape");
+    }
+    else
+    {
+      // "Wrong code", with the tries left.
+      ASSERT_TRUE(testsupport::Eventually([&] { return Active("okdialog"); }, 20s)) << Log();
+      Key("Return");
+    }
+    ASSERT_TRUE(testsupport::Eventually([&] { return Active("home"); }, 20s)) << Log();
+  };
+
+  // One wrong code at the screen and two from the client reach the three
+  // tries.
+  ASSERT_NO_FATAL_FAILURE(atTheScreen("1111"));
+  std::vector<Try> tries = {load("0000"), load("0001")};
+  const Try right = load(MasterCode);
+  for (const Try& t : tries)
+    EXPECT_TRUE(refused(t)) << apptest::Compact(t.reply);
+  EXPECT_GE(tries[1].took.count(), 1000) << "the second try waits for the first";
+  EXPECT_TRUE(refused(right)) << apptest::Compact(right.reply);
+  EXPECT_EQ(lockedOut, right.reply["error"]["data"]["message"].asString());
+
+  // The right code at the screen lifts it; three wrong ones from the client
+  // each wait longer, then the right one is refused again.
+  ASSERT_NO_FATAL_FAILURE(atTheScreen(MasterCode));
+  tries = {load("0002"), load("0003"), load("0004"), load(MasterCode)};
+  for (const Try& t : tries)
+    EXPECT_TRUE(refused(t)) << apptest::Compact(t.reply);
+  EXPECT_GE(tries[1].took.count(), 1000);
+  EXPECT_GE(tries[2].took.count(), 2000);
+  EXPECT_EQ(lockedOut, tries[3].reply["error"]["data"]["message"].asString());
+  std::printf(
+      "[ figures ] wrong tries answered after %lld, %lld and %lld ms; locked out: %lld ms\n",
+      static_cast<long long>(tries[0].took.count()), static_cast<long long>(tries[1].took.count()),
+      static_cast<long long>(tries[2].took.count()), static_cast<long long>(tries[3].took.count()));
+
+  ASSERT_NO_FATAL_FAILURE(atTheScreen(MasterCode));
+  EXPECT_EQ("OK", load(MasterCode).reply["result"].asString());
+  // No code reaches the log.
+  for (const char* code : {"0000", "0004", MasterCode})
+    EXPECT_EQ(std::string::npos, Log().find(std::string("\"") + code + "\"")) << code;
+}
