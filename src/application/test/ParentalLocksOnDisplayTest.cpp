@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace playbacktest;
@@ -317,4 +319,54 @@ TEST_F(ParentalLocksOnDisplayTest, AClientCannotGuessTheMasterCode)
   // No code reaches the log.
   for (const char* code : {"0000", "0004", MasterCode})
     EXPECT_EQ(std::string::npos, Log().find(std::string("\"") + code + "\"")) << code;
+}
+
+// A lock added by keys (Videos, Files, the source, Menu, Add lock) takes
+// the source's film off Home's recently added row at once.
+TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
+{
+  const std::string film = m_root.Path("films/Harbour Lights.mkv");
+  ASSERT_NO_FATAL_FAILURE(Film(film));
+  ASSERT_NO_FATAL_FAILURE(Library({{film, "Harbour Lights"}}));
+  Sources("video", "Films", m_root.Path("films") + "/");
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  const std::string latest = "Window(Home).Property(LatestMovie.1.Title)";
+  ASSERT_TRUE(testsupport::Eventually([&] { return Label(latest) == "Harbour Lights"; }, 60s))
+      << Log();
+
+  ASSERT_NO_FATAL_FAILURE(OpenVideos());
+  ASSERT_TRUE(FocusItem("Files"));
+  Key("Return");
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  ASSERT_TRUE(FocusItem("Films"));
+  Key("Menu");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  size_t asked = CodesAsked();
+  ASSERT_TRUE(ChooseFromMenu("Add lock"));
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  TypeCode(MasterCode);
+  ASSERT_TRUE(LogShows("------ Window Init (LockSettings.xml) ------")) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  asked = CodesAsked();
+  ASSERT_TRUE(ChooseFromMenu("Numeric code"));
+  for (size_t i = 0; i < 2; ++i)
+  {
+    ASSERT_TRUE(AsksACode(asked + i)) << Log();
+    TypeCode(SourceCode);
+  }
+  ASSERT_TRUE(testsupport::Eventually([&] { return Active("locksettings"); }, 20s)) << Log();
+  ASSERT_TRUE(FocusBy("Down", 28));
+  Key("Return");
+  const auto locked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Label(latest).empty(); }, 60s)) << Log();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - locked);
+  std::printf("[ figures ] Home forgot the film %lld ms after the lock's OK\n",
+              static_cast<long long>(took.count()));
+  EXPECT_NE(std::string::npos, ReadFile(UserData() / "sources.xml").find("<lockmode>1</lockmode>"));
 }
