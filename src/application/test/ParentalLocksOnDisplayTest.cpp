@@ -370,3 +370,51 @@ TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
               static_cast<long long>(took.count()));
   EXPECT_NE(std::string::npos, ReadFile(UserData() / "sources.xml").find("<lockmode>1</lockmode>"));
 }
+
+// With the videos locked, GUI.ActivateWindow "videos" asks the master code
+// from every window it is asked from, not only from Home; cancelled, the
+// window asked from stays.
+TEST_F(ParentalLocksOnDisplayTest, ALockedLibraryAsksFromEveryWindow)
+{
+  MasterLock("<lockvideo>true</lockvideo>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  // The window a client names, and the name the one it opens is known by.
+  const std::pair<std::string, std::string> windows[] = {
+      {"home", "home"},
+      {"music", "musiclibrary"},
+      {"pictures", "pictures"},
+      {"programs", "programs"},
+      {"settings", "settings"},
+      {"systeminfo", "systeminfo"},
+      {"weather", "weather"},
+      {"filemanager", "filemanager"},
+      {"addonbrowser", "addonbrowser"},
+      {"favourites", "favourites"},
+  };
+  for (const auto& [name, from] : windows)
+  {
+    SCOPED_TRACE(name);
+    if (name != "home")
+    {
+      EXPECT_EQ("OK",
+                Call("GUI.ActivateWindow", R"({"window":")" + name + R"("})")["result"].asString());
+      ASSERT_TRUE(testsupport::Eventually([&] { return Active(from); }, 20s)) << Log();
+    }
+    const size_t asked = CodesAsked();
+    EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"videos"})")["result"].asString());
+    ASSERT_TRUE(AsksACode(asked)) << Log();
+    Key("Escape");
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Active("numericinput"); }, 20s));
+    EXPECT_TRUE(Active(from));
+    EXPECT_FALSE(Active("videos"));
+    // A dialog asked from (favourites) leaves by Back.
+    if (Boolean("System.HasModalDialog"))
+      Key("Escape");
+    EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"home"})")["result"].asString());
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return Active("home") && !Boolean("System.HasModalDialog"); }, 20s));
+  }
+}
