@@ -418,3 +418,120 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedLibraryAsksFromEveryWindow)
         [&] { return Active("home") && !Boolean("System.HasModalDialog"); }, 20s));
   }
 }
+
+// The parent's way through the lock dialogs by keys, and what it says: the
+// numeric dialog tells how to finish and a typed digit moves to Done; the
+// master code asked once for Settings, Profiles and the master's lock; the
+// kinds of lock read in full; the lock settings' arrows change them.
+TEST_F(ParentalLocksOnDisplayTest, TheLockDialogsSayHowTheyWork)
+{
+  MasterLock("<locksettings>1</locksettings>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  // Home's Settings asks the master code.
+  const size_t asked = CodesAsked();
+  ASSERT_TRUE(FocusBy("Up", 109));
+  Key("Return");
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  EXPECT_TRUE(ScreenReads("680x32+300+587", "Type the digits, then Return or Done to finish", 20s));
+  Key(std::string(1, MasterCode[0]));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(21)"); }, 10s))
+      << testing::PrintToString(Labels({"System.CurrentControlId"}));
+  Capture(m_xvfb.Display(), Shots / "numeric.png");
+  TypeCode(std::string(MasterCode).substr(1));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Active("settings"); }, 20s)) << Log();
+
+  // Profiles, the master user, its lock preferences: not asked again.
+  ASSERT_TRUE(FocusBy("Up", 110));
+  Key("Return");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Active("profiles"); }, 20s)) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port, "Master user")) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ProfileSettings.xml) ------")) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Down");
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (LockSettings.xml) ------")) << Log();
+  EXPECT_EQ(asked + 1, CodesAsked()) << "asked once for the whole sitting";
+
+  // The kinds of lock, each in full.
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  EXPECT_TRUE(ScreenReads("470x46+126+110", "Gamepad button combination", 20s));
+  Capture(m_xvfb.Display(), Shots / "lock-kinds.png");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------")) << Log();
+
+  // "Lock settings" steps by its arrows' keys.
+  ASSERT_TRUE(apptest::PressUntil(
+      m_port, m_root.Path("focus.json"), [&] { Key("Down"); },
+      [&] { return Label("System.CurrentControl").starts_with("Lock settings"); }))
+      << testing::PrintToString(Labels({"System.CurrentWindow", "System.CurrentControl"}));
+  EXPECT_EQ("Lock settings (All)", Label("System.CurrentControl"));
+  Key("Right");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl") == "Lock settings (Level: Standard)"; }, 20s));
+  EXPECT_TRUE(ScreenReads("712x44+428+411", "Lock settings Level: Standard", 20s));
+  Key("Left");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl") == "Lock settings (All)"; }, 20s));
+  Key("Right");
+  Capture(m_xvfb.Display(), Shots / "lock-settings-level.png");
+  ASSERT_TRUE(FocusBy("Down", 28));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (LockSettings.xml) ------")) << Log();
+  ASSERT_TRUE(FocusBy("Down", 28));
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return ReadFile(UserData() / "profiles.xml").find("<locksettings>2</locksettings>") !=
+               std::string::npos;
+      },
+      20s))
+      << ReadFile(UserData() / "profiles.xml");
+}
+
+// The login screen after runs without it: the master profile in use all
+// along shows its last login, and a client hears that the program is there
+// and that a profile must first be chosen.
+TEST_F(ParentalLocksOnDisplayTest, TheLoginScreenKnowsTheProfileInUse)
+{
+  const auto profiles = [&](bool loginScreen) {
+    std::string text = ReadFile(UserData() / "profiles.xml");
+    const std::string from = loginScreen ? "<useloginscreen>false" : "<useloginscreen>true";
+    const std::string to = loginScreen ? "<useloginscreen>true" : "<useloginscreen>false";
+    if (const size_t at = text.find(from); at != std::string::npos)
+      text.replace(at, from.size(), to);
+    testsupport::WriteFile(UserData() / "profiles.xml", text);
+  };
+  testsupport::WriteFile(UserData() / "profiles.xml",
+                         "<profiles><lastloaded>0</lastloaded><useloginscreen>false"
+                         "</useloginscreen><profile><id>0</id><name>Master user</name>"
+                         "<directory>special://masterprofile/</directory></profile><profile>"
+                         "<id>1</id><name>Kids</name><directory>profiles/kids/</directory>"
+                         "</profile></profiles>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  ASSERT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
+
+  profiles(true);
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (LoginScreen.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  // The master user's second line: its last login, not "Never logged in".
+  EXPECT_TRUE(ScreenReads("560x34+410+195", "Last login", 30s));
+  Capture(m_xvfb.Display(), Shots / "login.png");
+  EXPECT_EQ("pong", Call("JSONRPC.Ping")["result"].asString());
+  const CVariant refused = Call("VRIN.GetInfoLabels", R"({"labels":["System.CurrentWindow"]})");
+  EXPECT_EQ(-32100, refused["error"]["code"].asInteger()) << apptest::Compact(refused);
+  EXPECT_EQ("No profile is loaded: one must first be chosen at the login screen",
+            refused["error"]["data"]["message"].asString());
+}
