@@ -1,5 +1,6 @@
 #include "jsonrpc/methods/ItemResultFiller.h"
 
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
@@ -10,6 +11,7 @@
 #include "items/FileItemList.h"
 #include "items/MediaTypes.h"
 #include "items/SortUtils.h"
+#include "jobs/services/FileUtils.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/FilesMethods.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
@@ -18,6 +20,7 @@
 #include "music/database/MusicDatabase.h"
 #include "music/thumbs/MusicThumbLoader.h"
 #include "paths/PathUtils.h"
+#include "paths/URL.h"
 #include "pictures/PictureInfoTag.h"
 #include "pictures/ThumbLoader.h"
 #include "pictures/lib/ImageUrlUtils.h"
@@ -529,6 +532,18 @@ bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileI
         item->SetLabel(label);
       }
       list.Add(item);
+    }
+  }
+  // Whichever way it was named (a file, a folder, a library id), nothing
+  // of a locked source is handed to a client.
+  for (int i = 0; i < list.Size(); ++i)
+  {
+    if (CFileUtils::IsInLockedSource(list.Get(i)->GetPath()))
+    {
+      CLog::Log(LOGWARNING, "JSONRPC: refused %s: it lies in a locked source",
+                CURL::GetRedacted(list.Get(i)->GetPath()).c_str());
+      list.Clear();
+      return false;
     }
   }
   return list.Size() > 0;

@@ -11,6 +11,7 @@
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jobs/services/FileUtils.h"
 #include "jobs/services/SeekHandler.h"
 #include "jsonrpc/lib/JSONSchemaTypeDefinition.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
@@ -633,6 +634,8 @@ CallStatus PlayerMethods::Open(const std::string& /*method*/, ITransportLayer* /
   }
   if (IsObject(item) && item.isMember("path"))
   {
+    if (CFileUtils::IsInLockedSource(item["path"].asString()))
+      return InvalidParams;
     const bool random = IsBoolean(shuffled) ? shuffled.asBoolean() : item["random"].asBoolean();
     return StartPictureSlideshow(item["path"].asString(), item["recursive"].asBoolean(), random);
   }

@@ -8,6 +8,7 @@
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
 #include "items/VideoDbUrl.h"
+#include "jobs/services/FileUtils.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
@@ -140,6 +141,10 @@ CallStatus AnswerDetails(bool found, const CVideoInfoTag& tag, const char* idKey
                          std::shared_ptr<CFileItem> item = nullptr)
 {
   if (!found || tag.m_iDbId <= 0)
+    return InvalidParams;
+  // An item of a locked source is answered as one that is not there.
+  if (CFileUtils::IsInLockedSource(tag.m_strFileNameAndPath.empty() ? tag.m_strPath
+                                                                    : tag.m_strFileNameAndPath))
     return InvalidParams;
   if (!item)
     item = ItemOf(tag);
