@@ -4,6 +4,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/Autorun.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "commands/Builtins.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -13,6 +14,7 @@
 #include "gui/info/GUIInfoManager.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
+#include "jobs/services/FileUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
 #include "playlists/PartyModeManager.h"
@@ -80,6 +82,18 @@ bool ResolveLibraryItem(CFileItem& item)
 
 // "PlayMedia(path[,isdir])": the item goes the way every playback takes.
 // A video with a resume point asks where to start, as the library does.
+// A client's command names nothing of a locked source; one WARNING names
+// the client.
+bool RefusedForClient(const char* command, const std::string& path)
+{
+  const std::string& client = CBuiltins::Client();
+  if (client.empty() || !CFileUtils::IsInLockedSource(path))
+    return false;
+  CLog::Log(LOGWARNING, "%s: %s lies in a locked source, asked for by %s", command,
+            CBuiltins::Shown(CURL::GetRedacted(path)).c_str(), client.c_str());
+  return true;
+}
+
 int PlayMedia(const std::vector<std::string>& parameters)
 {
   bool folder = false;
@@ -96,6 +110,8 @@ int PlayMedia(const std::vector<std::string>& parameters)
     ToastFailure(16026, parameters[0]);
     return 1;
   }
+  if (RefusedForClient("PlayMedia", item.GetPath()))
+    return 1;
   if (!folder && item.IsVideo() && !CGUIWindowVideoBase::AskResume(item))
     return 0;
   if (!CApplication::GetInstance().PlayMedia(item, item.IsAudio() ? 0 : 1))
@@ -113,6 +129,8 @@ int PlayMedia(const std::vector<std::string>& parameters)
 int ShowPicture(const std::vector<std::string>& parameters)
 {
   const std::string& path = parameters[0];
+  if (RefusedForClient("ShowPicture", path))
+    return 1;
   if (!XFILE::CFile::Exists(path))
   {
     CLog::Log(LOGERROR, "ShowPicture: no picture at %s",
