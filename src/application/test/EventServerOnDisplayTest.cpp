@@ -6,6 +6,7 @@
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/ScriptAddon.h"
+#include "core/PasswordHash.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <cstdlib>
@@ -434,6 +435,50 @@ TEST_F(EventServerOnDisplayTest, AGreetedRemoteOpensOnlyWhatStandsAlone)
         [&] { return Bool("Window.IsActive(home)") && !Bool("System.HasModalDialog"); }, 20s))
         << Label("System.CurrentWindow") << Log();
   }
+  ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// With the master lock on, a greeted remote's PlayMedia of a locked
+// source's film is refused with one WARNING naming the remote, while the
+// film of the open source beside it plays.
+TEST_F(EventServerOnDisplayTest, ALockedSourcesFilmPlaysForNoRemote)
+{
+  const std::string kids = m_root.Path("media/kids") + "/";
+  const std::string parents = m_root.Path("media/parents") + "/";
+  for (const fs::path& folder : {fs::path(kids), fs::path(parents), UserData()})
+    fs::create_directories(folder);
+  fs::copy_file(ColourFilm("cartoon.mkv", {"red"}, 3), kids + "Cartoon.mkv");
+  fs::copy_file(ColourFilm("film.mkv", {"blue"}, 3), parents + "Film.mkv");
+  const auto source = [](const std::string& name, const std::string& folder,
+                         const std::string& lock) {
+    return "<source><name>" + name + "</name><path pathversion=\"1\">" + folder + "</path>" + lock +
+           "</source>";
+  };
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video>" + source("Kids", kids, "") +
+                             source("Parents", parents,
+                                    "<lockmode>1</lockmode><lockcode>" +
+                                        CPasswordHash::Create("1111") + "</lockcode>") +
+                             "</video></sources>");
+  testsupport::WriteFile(UserData() / "profiles.xml",
+                         "<profiles><profile><id>0</id><name>Master user</name><directory>"
+                         "special://masterprofile/</directory><lockmode>1</lockmode><lockcode>"
+                         "4321</lockcode></profile></profiles>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
+
+  ASSERT_NO_FATAL_FAILURE(Send({"action:1:PlayMedia(" + parents + "Film.mkv)"}));
+  EXPECT_TRUE(LogShows("WARNING: PlayMedia: " + parents +
+                           "Film.mkv lies in a locked source, asked for by event-server remote "
+                           "\"Sofa remote\" at 127.0.0.1",
+                       1, 20s))
+      << Log();
+  EXPECT_FALSE(Bool("Player.HasMedia"));
+  ASSERT_NO_FATAL_FAILURE(Send({"action:1:PlayMedia(" + kids + "Cartoon.mkv)"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Player.HasVideo"); }, 30s)) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("Opening: " + parents)) << Log();
   ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
   ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   EXPECT_EQ(0, program->Wait()) << Log();

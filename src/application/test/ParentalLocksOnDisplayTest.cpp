@@ -8,6 +8,7 @@
 
 #include "application/test/NewUserOnDisplay.h"
 #include "core/PasswordHash.h"
+#include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -322,7 +323,7 @@ TEST_F(ParentalLocksOnDisplayTest, AClientCannotGuessTheMasterCode)
 }
 
 // A lock added by keys (Videos, Files, the source, Menu, Add lock) takes
-// the source's film off Home's recently added row at once.
+// the source's film off Home's recently added row and its figures at once.
 TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
 {
   const std::string film = m_root.Path("films/Harbour Lights.mkv");
@@ -334,8 +335,10 @@ TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   const std::string latest = "Window(Home).Property(LatestMovie.1.Title)";
+  const std::string count = "Window(Home).Property(Movies.Count)";
   ASSERT_TRUE(testsupport::Eventually([&] { return Label(latest) == "Harbour Lights"; }, 60s))
       << Log();
+  EXPECT_EQ("1", Label(count));
 
   ASSERT_NO_FATAL_FAILURE(OpenVideos());
   ASSERT_TRUE(FocusItem("Files"));
@@ -369,6 +372,8 @@ TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
   std::printf("[ figures ] Home forgot the film %lld ms after the lock's OK\n",
               static_cast<long long>(took.count()));
   EXPECT_NE(std::string::npos, ReadFile(UserData() / "sources.xml").find("<lockmode>1</lockmode>"));
+  // Its figure leaves it out too.
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "0"; }, 20s)) << Label(count);
 }
 
 // With the videos locked, GUI.ActivateWindow "videos" asks the master code
@@ -534,4 +539,103 @@ TEST_F(ParentalLocksOnDisplayTest, TheLoginScreenKnowsTheProfileInUse)
   EXPECT_EQ(-32100, refused["error"]["code"].asInteger()) << apptest::Compact(refused);
   EXPECT_EQ("No profile is loaded: one must first be chosen at the login screen",
             refused["error"]["data"]["message"].asString());
+}
+
+// A locked source shut to the clients over the TCP door and the web
+// server, however they name its film (a file, its folder, its library id),
+// while the open source beside it plays, lists and counts.
+TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
+{
+  if (!testsupport::HaveTool("curl"))
+    GTEST_SKIP() << "curl is not installed";
+  // A first run writes the settings file that the web server's are set in.
+  ASSERT_EQ(0,
+            testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+  const std::string kids = m_root.Path("media/kids") + "/";
+  const std::string parents = m_root.Path("media/parents") + "/";
+  fs::create_directories(kids);
+  fs::create_directories(parents);
+  fs::copy_file(ColourFilm("cartoon.mkv", {"red"}, 3), kids + "Cartoon.mkv");
+  fs::copy_file(ColourFilm("film.mkv", {"blue"}, 3), parents + "Film.mkv");
+  int open = 0;
+  int locked = 0;
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    CVideoInfoTag cartoon;
+    cartoon.m_strTitle = "Cartoon";
+    open = db.SetDetailsForMovie(kids + "Cartoon.mkv", cartoon, {});
+    CVideoInfoTag film;
+    film.m_strTitle = "Late Film";
+    film.m_strPlot = "Not for the children.";
+    locked = db.SetDetailsForMovie(parents + "Film.mkv", film, {});
+    db.Close();
+  }
+  ASSERT_GT(open, 0);
+  ASSERT_GT(locked, 0);
+  MasterLock();
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video>" + Source("Kids", kids, false) +
+                             Source("Parents", parents, true) + "</video></sources>");
+  const int web = testsupport::FreeLoopbackPort();
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
+                                                       {"webserverport", std::to_string(web)},
+                                                       {"webserverusername", "vrin"},
+                                                       {"webserverpassword", "secret"}}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+
+  const auto code = [](const CVariant& reply) { return reply["error"]["code"].asInteger(); };
+  const struct
+  {
+    std::string method;
+    std::string lockedParams;
+    std::string openParams;
+  } calls[] = {
+      {"Player.Open", R"({"item":{"file":")" + parents + R"(Film.mkv"}})",
+       R"({"item":{"file":")" + kids + R"(Cartoon.mkv"}})"},
+      {"Player.Open", R"({"item":{"directory":")" + parents + R"("}})",
+       R"({"item":{"directory":")" + kids + R"("}})"},
+      {"Player.Open", R"({"item":{"movieid":)" + std::to_string(locked) + "}}",
+       R"({"item":{"movieid":)" + std::to_string(open) + "}}"},
+      {"Playlist.Add", R"({"playlistid":1,"item":{"directory":")" + parents + R"("}})",
+       R"({"playlistid":1,"item":{"directory":")" + kids + R"("}})"},
+      {"VideoLibrary.GetMovieDetails",
+       R"({"movieid":)" + std::to_string(locked) + R"(,"properties":["file","plot"]})",
+       R"({"movieid":)" + std::to_string(open) + R"(,"properties":["file","plot"]})"},
+      {"Files.GetDirectory", R"({"directory":")" + parents + R"("})",
+       R"({"directory":")" + kids + R"("})"},
+  };
+  for (const auto& c : calls)
+  {
+    SCOPED_TRACE(c.method + " " + c.lockedParams);
+    const CVariant refused = Call(c.method, c.lockedParams);
+    EXPECT_EQ(-32602, code(refused)) << apptest::Compact(refused);
+    const CVariant answered = Call(c.method, c.openParams);
+    EXPECT_FALSE(answered.isMember("error")) << apptest::Compact(answered);
+    EXPECT_EQ(std::string::npos, apptest::Compact(refused).find("Not for the children"));
+  }
+  EXPECT_TRUE(testsupport::Eventually([&] { return Playing(); }, 30s)) << Log();
+  Call("Player.Stop", R"({"playerid":1})");
+
+  // The library lists and counts the open film only.
+  const CVariant movies = Call("VideoLibrary.GetMovies", R"({"properties":["file"]})");
+  EXPECT_EQ(1, movies["result"]["limits"]["total"].asInteger()) << apptest::Compact(movies);
+  ASSERT_EQ(1u, movies["result"]["movies"].size()) << apptest::Compact(movies);
+  EXPECT_EQ(kids + "Cartoon.mkv", movies["result"]["movies"][0]["file"].asString());
+
+  // The web server forbids the locked film, password or not, and serves
+  // the open one.
+  const auto status = [&](const std::string& file) {
+    std::string out;
+    testsupport::RunToolForOutput({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                                   "--max-time", "60", "-u", "vrin:secret",
+                                   "http://127.0.0.1:" + std::to_string(web) + "/vfs/" + file},
+                                  out, true);
+    return out;
+  };
+  EXPECT_EQ("403", status(parents + "Film.mkv"));
+  EXPECT_EQ("200", status(kids + "Cartoon.mkv"));
 }
