@@ -4,9 +4,9 @@
 // there; the settings window asks before turning it off under a remote.
 
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/ParentalLock.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/ScriptAddon.h"
-#include "core/PasswordHash.h"
 #include "testsupport/JsonRpcPort.h"
 
 #include <cstdlib>
@@ -445,27 +445,10 @@ TEST_F(EventServerOnDisplayTest, AGreetedRemoteOpensOnlyWhatStandsAlone)
 // film of the open source beside it plays.
 TEST_F(EventServerOnDisplayTest, ALockedSourcesFilmPlaysForNoRemote)
 {
-  const std::string kids = m_root.Path("media/kids") + "/";
-  const std::string parents = m_root.Path("media/parents") + "/";
-  for (const fs::path& folder : {fs::path(kids), fs::path(parents), UserData()})
-    fs::create_directories(folder);
-  fs::copy_file(ColourFilm("cartoon.mkv", {"red"}, 3), kids + "Cartoon.mkv");
-  fs::copy_file(ColourFilm("film.mkv", {"blue"}, 3), parents + "Film.mkv");
-  const auto source = [](const std::string& name, const std::string& folder,
-                         const std::string& lock) {
-    return "<source><name>" + name + "</name><path pathversion=\"1\">" + folder + "</path>" + lock +
-           "</source>";
-  };
-  testsupport::WriteFile(UserData() / "sources.xml",
-                         "<sources><video>" + source("Kids", kids, "") +
-                             source("Parents", parents,
-                                    "<lockmode>1</lockmode><lockcode>" +
-                                        CPasswordHash::Create("1111") + "</lockcode>") +
-                             "</video></sources>");
-  testsupport::WriteFile(UserData() / "profiles.xml",
-                         "<profiles><profile><id>0</id><name>Master user</name><directory>"
-                         "special://masterprofile/</directory><lockmode>1</lockmode><lockcode>"
-                         "4321</lockcode></profile></profiles>");
+  const auto [kids, parents] = apptest::WriteKidsAndParents(
+      m_root.Root(), UserData(),
+      [&](const std::string& colour) { return ColourFilm(colour + ".mkv", {colour}, 3); });
+  apptest::WriteMasterLock(UserData());
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
 

@@ -7,7 +7,7 @@
 // over the TCP door.
 
 #include "application/test/NewUserOnDisplay.h"
-#include "core/PasswordHash.h"
+#include "application/test/ParentalLock.h"
 #include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +26,8 @@ namespace
 
 const fs::path Shots = "/tmp/shots-parental-locks";
 
-// The master code of the tests' master profile, and a source's own.
-constexpr const char* MasterCode = "4321";
-constexpr const char* SourceCode = "1111";
+using apptest::MasterCode;
+using apptest::SourceCode;
 
 class ParentalLocksOnDisplayTest : public NewUserOnDisplayTest
 {
@@ -41,30 +40,7 @@ protected:
     fs::create_directories(Shots);
   }
 
-  // The master profile locked by a numeric master code, with the locks
-  // given (<lockvideo>true</lockvideo> and the like); written in clear,
-  // the program stores it salted at its start.
-  void MasterLock(const std::string& locks = "")
-  {
-    testsupport::WriteFile(UserData() / "profiles.xml",
-                           "<profiles><lastloaded>0</lastloaded><useloginscreen>false"
-                           "</useloginscreen><profile><id>0</id><name>Master user</name>"
-                           "<directory>special://masterprofile/</directory><lockmode>1"
-                           "</lockmode><lockcode>" +
-                               std::string(MasterCode) + "</lockcode>" + locks +
-                               "</profile></profiles>");
-  }
-
-  // A video source on the folder (with a trailing slash), locked by its
-  // own code when `locked`.
-  std::string Source(const std::string& name, const std::string& folder, bool locked)
-  {
-    return "<source><name>" + name + "</name><path pathversion=\"1\">" + folder + "</path>" +
-           (locked ? "<lockmode>1</lockmode><lockcode>" + CPasswordHash::Create(SourceCode) +
-                         "</lockcode>"
-                   : "") +
-           "</source>";
-  }
+  void MasterLock(const std::string& locks = "") { apptest::WriteMasterLock(UserData(), locks); }
 
   bool Active(const std::string& window) { return Boolean("Window.IsActive(" + window + ")"); }
 
@@ -85,25 +61,6 @@ protected:
   {
     for (const char digit : code)
       Key(std::string(1, digit));
-    Key("Return");
-  }
-
-  // The parent's favourite opened from Home's Favourites by keys.
-  void OpenFavourite(const std::string& name)
-  {
-    ASSERT_TRUE(FocusBy("Down", 107));
-    const size_t shown = Times("------ Window Init (DialogFavourites.xml) ------");
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (DialogFavourites.xml) ------", shown + 1)) << Log();
-    bool found = false;
-    for (int i = 0; i < 8 && !found; ++i)
-    {
-      found = testsupport::Eventually(
-          [&] { return Label("Container(450).ListItem.Label") == name; }, 1s);
-      if (!found)
-        Key("Down");
-    }
-    ASSERT_TRUE(found) << name;
     Key("Return");
   }
 
@@ -168,9 +125,7 @@ TEST_F(ParentalLocksOnDisplayTest, ParentFolderOfASourceIsTheSourcesList)
   ASSERT_NO_FATAL_FAILURE(Film(kids + "Season 1/Cartoon.mkv"));
   ASSERT_NO_FATAL_FAILURE(Film(parents + "Late/Film.mkv"));
   MasterLock();
-  testsupport::WriteFile(UserData() / "sources.xml",
-                         "<sources><video>" + Source("Kids", kids, false) +
-                             Source("Parents", parents, true) + "</video></sources>");
+  apptest::WriteVideoSources(UserData(), {{"Kids", kids}, {"Parents", parents, true}});
   testsupport::WriteFile(UserData() / "favourites.xml",
                          "<favourites><favourite name=\"Kids cartoons\">ActivateWindow(Videos,"
                          "&quot;" +
@@ -505,14 +460,6 @@ TEST_F(ParentalLocksOnDisplayTest, TheLockDialogsSayHowTheyWork)
 // and that a profile must first be chosen.
 TEST_F(ParentalLocksOnDisplayTest, TheLoginScreenKnowsTheProfileInUse)
 {
-  const auto profiles = [&](bool loginScreen) {
-    std::string text = ReadFile(UserData() / "profiles.xml");
-    const std::string from = loginScreen ? "<useloginscreen>false" : "<useloginscreen>true";
-    const std::string to = loginScreen ? "<useloginscreen>true" : "<useloginscreen>false";
-    if (const size_t at = text.find(from); at != std::string::npos)
-      text.replace(at, from.size(), to);
-    testsupport::WriteFile(UserData() / "profiles.xml", text);
-  };
   testsupport::WriteFile(UserData() / "profiles.xml",
                          "<profiles><lastloaded>0</lastloaded><useloginscreen>false"
                          "</useloginscreen><profile><id>0</id><name>Master user</name>"
@@ -525,7 +472,12 @@ TEST_F(ParentalLocksOnDisplayTest, TheLoginScreenKnowsTheProfileInUse)
   EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
   ASSERT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
 
-  profiles(true);
+  // The login screen turned on, in the file the program wrote.
+  std::string profiles = ReadFile(UserData() / "profiles.xml");
+  const size_t off = profiles.find("<useloginscreen>false");
+  ASSERT_NE(std::string::npos, off) << profiles;
+  profiles.replace(off, 21, "<useloginscreen>true");
+  testsupport::WriteFile(UserData() / "profiles.xml", profiles);
   program.emplace(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program->Started());
   ASSERT_TRUE(LogShows("------ Window Init (LoginScreen.xml) ------", 1, 60s)) << Log();
@@ -551,12 +503,9 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
   // A first run writes the settings file that the web server's are set in.
   ASSERT_EQ(0,
             testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
-  const std::string kids = m_root.Path("media/kids") + "/";
-  const std::string parents = m_root.Path("media/parents") + "/";
-  fs::create_directories(kids);
-  fs::create_directories(parents);
-  fs::copy_file(ColourFilm("cartoon.mkv", {"red"}, 3), kids + "Cartoon.mkv");
-  fs::copy_file(ColourFilm("film.mkv", {"blue"}, 3), parents + "Film.mkv");
+  const auto [kids, parents] = apptest::WriteKidsAndParents(
+      m_root.Root(), UserData(),
+      [&](const std::string& colour) { return ColourFilm(colour + ".mkv", {colour}, 3); });
   int open = 0;
   int locked = 0;
   {
@@ -574,9 +523,6 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
   ASSERT_GT(open, 0);
   ASSERT_GT(locked, 0);
   MasterLock();
-  testsupport::WriteFile(UserData() / "sources.xml",
-                         "<sources><video>" + Source("Kids", kids, false) +
-                             Source("Parents", parents, true) + "</video></sources>");
   const int web = testsupport::FreeLoopbackPort();
   ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
                                                        {"webserverport", std::to_string(web)},

@@ -9,8 +9,8 @@
 
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/ParentalLock.h"
 #include "application/test/UPnPLink.h"
-#include "core/PasswordHash.h"
 #include "database/Database.h"
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
@@ -71,16 +71,17 @@ protected:
 
   std::string ServerUrl() const { return SavedUrl("Port"); }
 
-  // What the SOAP client prints for a Browse of the direct children.
-  std::string SoapBrowse(const std::string& id) const
+  // What the SOAP client prints for a Browse of the direct children (or,
+  // by the flag, of the object's own metadata).
+  std::string SoapBrowse(const std::string& id,
+                         const std::string& flag = "BrowseDirectChildren") const
   {
     std::string output;
-    testsupport::RunToolForOutput({"/usr/bin/python3", Data + "soap.py",
-                                   ServerUrl() + "/ContentDirectory/control",
-                                   "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse",
-                                   "ObjectID=" + id, "BrowseFlag=BrowseDirectChildren", "Filter=*",
-                                   "StartingIndex=0", "RequestedCount=0", "SortCriteria="},
-                                  output);
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3", Data + "soap.py", ServerUrl() + "/ContentDirectory/control",
+         "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse", "ObjectID=" + id,
+         "BrowseFlag=" + flag, "Filter=*", "StartingIndex=0", "RequestedCount=0", "SortCriteria="},
+        output);
     return output;
   }
 
@@ -363,16 +364,8 @@ TEST_F(UPnPServerOnDisplayTest, NothingOfALockedSourceIsShared)
   m_root.Write("private/late.mkv", std::string(65161, 'l'));
   const std::string films = m_root.Path("films") + "/";
   const std::string priv = m_root.Path("private") + "/";
-  testsupport::WriteFile(
-      UserData() / "sources.xml",
-      "<sources><video><source><name>Films</name><path pathversion=\"1\">" + films +
-          "</path></source><source><name>Private</name><path pathversion=\"1\">" + priv +
-          "</path><lockmode>1</lockmode><lockcode>" + CPasswordHash::Create("1111") +
-          "</lockcode></source></video></sources>");
-  testsupport::WriteFile(UserData() / "profiles.xml",
-                         "<profiles><profile><id>0</id><name>Master user</name><directory>"
-                         "special://masterprofile/</directory><lockmode>1</lockmode><lockcode>"
-                         "4321</lockcode></profile></profiles>");
+  apptest::WriteVideoSources(UserData(), {{"Films", films}, {"Private", priv, true}});
+  apptest::WriteMasterLock(UserData());
   int open = 0;
   int late = 0;
   {
@@ -394,16 +387,7 @@ TEST_F(UPnPServerOnDisplayTest, NothingOfALockedSourceIsShared)
   ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
   ASSERT_TRUE(testsupport::Eventually([&] { return Browse("0").size() == 2; }, 60s)) << Log();
 
-  const auto metadata = [&](const std::string& id) {
-    std::string output;
-    testsupport::RunToolForOutput({"/usr/bin/python3", Data + "soap.py",
-                                   ServerUrl() + "/ContentDirectory/control",
-                                   "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse",
-                                   "ObjectID=" + id, "BrowseFlag=BrowseMetadata", "Filter=*",
-                                   "StartingIndex=0", "RequestedCount=0", "SortCriteria="},
-                                  output);
-    return output;
-  };
+  const auto metadata = [&](const std::string& id) { return SoapBrowse(id, "BrowseMetadata"); };
   const std::string movie = "videodb://movies/titles/";
   EXPECT_TRUE(metadata(movie + std::to_string(late)).starts_with("error\t701"))
       << metadata(movie + std::to_string(late));
