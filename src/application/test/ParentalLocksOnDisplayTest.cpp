@@ -44,6 +44,20 @@ protected:
 
   bool Active(const std::string& window) { return Boolean("Window.IsActive(" + window + ")"); }
 
+  // Back to Home by Escape: a key pressed while a window still opens may go
+  // unheard, so it is pressed until Home shows.
+  testing::AssertionResult BackToHome()
+  {
+    for (int i = 0; i < 8; ++i)
+    {
+      if (testsupport::Eventually(
+              [&] { return Active("home") && !Boolean("System.HasModalDialog"); }, 3s))
+        return testing::AssertionSuccess();
+      Key("Escape");
+    }
+    return testing::AssertionFailure() << Label("System.CurrentWindow");
+  }
+
   // The numeric dialog has opened (once more than `before` times).
   testing::AssertionResult AsksACode(size_t before)
   {
@@ -162,8 +176,7 @@ TEST_F(ParentalLocksOnDisplayTest, ParentFolderOfASourceIsTheSourcesList)
   ASSERT_NO_FATAL_FAILURE(GoUp());
   EXPECT_EQ("", FolderPath());
   EXPECT_EQ(std::string::npos, Log().find("GetDirectory (" + m_root.Path("media") + "/)")) << Log();
-  Key("Escape");
-  ASSERT_TRUE(testsupport::Eventually([&] { return Active("home"); }, 20s));
+  ASSERT_TRUE(BackToHome());
 
   // A favourite inside the locked source asks its code too.
   asked = CodesAsked();
@@ -174,8 +187,7 @@ TEST_F(ParentalLocksOnDisplayTest, ParentFolderOfASourceIsTheSourcesList)
   EXPECT_EQ(std::string::npos, Log().find("GetDirectory (" + parents + "Late/)")) << Log();
 
   // A client's window on the children's folder climbs no further either.
-  Key("Escape");
-  ASSERT_TRUE(testsupport::Eventually([&] { return Active("home"); }, 20s));
+  ASSERT_TRUE(BackToHome());
   EXPECT_EQ("OK", Call("GUI.ActivateWindow",
                        R"({"window":"videos","parameters":[")" + kids + R"(Season 1/"]})")["result"]
                       .asString());
@@ -232,17 +244,14 @@ TEST_F(ParentalLocksOnDisplayTest, AClientCannotGuessTheMasterCode)
     ASSERT_TRUE(AsksACode(asked)) << Log();
     TypeCode(code);
     if (code == MasterCode)
-    {
       ASSERT_TRUE(testsupport::Eventually([&] { return Active("profiles"); }, 20s)) << Log();
-      Key("Escape");
-    }
     else
     {
       // "Wrong code", with the tries left.
       ASSERT_TRUE(testsupport::Eventually([&] { return Active("okdialog"); }, 20s)) << Log();
       Key("Return");
     }
-    ASSERT_TRUE(testsupport::Eventually([&] { return Active("home"); }, 20s)) << Log();
+    ASSERT_TRUE(BackToHome()) << Log();
   };
 
   // One wrong code at the screen and two from the client reach the three
@@ -370,12 +379,7 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedLibraryAsksFromEveryWindow)
     ASSERT_TRUE(testsupport::Eventually([&] { return !Active("numericinput"); }, 20s));
     EXPECT_TRUE(Active(from));
     EXPECT_FALSE(Active("videos"));
-    // A dialog asked from (favourites) leaves by Back.
-    if (Boolean("System.HasModalDialog"))
-      Key("Escape");
-    EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"home"})")["result"].asString());
-    ASSERT_TRUE(testsupport::Eventually(
-        [&] { return Active("home") && !Boolean("System.HasModalDialog"); }, 20s));
+    ASSERT_TRUE(BackToHome());
   }
 }
 
