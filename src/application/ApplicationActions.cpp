@@ -9,6 +9,7 @@
 #include "application/IActionListener.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
 #include "core/CriticalSection.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -191,14 +192,15 @@ bool CApplication::ExecuteRemoteAction(const std::string& text)
   CBuiltins& builtins = CBuiltins::GetInstance();
   if (builtins.IsKnownCommand(text))
   {
-    if (!builtins.IsRemoteAllowed(text))
-    {
-      CLog::Log(LOGWARNING, "CApplication::ExecuteRemoteAction: %s is not allowed remotely",
-                text.c_str());
+    // A remote's command is held to the caller rule whoever hands it on.
+    const CCaller& current = CCallerRule::Current();
+    const CCaller caller = current.IsClient()
+                               ? current
+                               : CCaller{CallerDoor::EventServer, false, "a remote caller"};
+    if (!builtins.MayRun(text, caller))
       return false;
-    }
     if (!IsPowerDownBlocked(text))
-      builtins.Execute(text);
+      builtins.Execute(text, caller);
     return true;
   }
   int actionId = 0;
@@ -396,7 +398,7 @@ bool CApplication::ActionSteps::BuiltinFunction(CApplication& app, Context& c)
   {
     // A key map's command is the program's own, even pressed in a dialog
     // a remote's command opened and waits on.
-    CBuiltins::GetInstance().Execute(c.action.GetName(), std::string());
+    CBuiltins::GetInstance().Execute(c.action.GetName(), CCaller());
     app.m_navigationTimer.Start();
   }
   return true;

@@ -231,11 +231,12 @@ int ExportLibrary(const std::vector<std::string>& parameters)
   CVideoDatabase database;
   if (!database.Open())
     return -1;
-  if (separate)
-    database.ExportToXML("", false, images, actorThumbs, overwrite);
-  else
-    database.ExportToXML(folder, true);
+  const bool exported = separate ? database.ExportToXML("", false, images, actorThumbs, overwrite)
+                                 : database.ExportToXML(folder, true);
   database.Close();
+  // A refused export said why on the screen.
+  if (!exported)
+    return -1;
   // The user who chose is told where it went; a client's call is answered.
   if (asked && separate)
     LIBRARY_EXPORT::TellWrittenBesideMedia(647);
@@ -262,15 +263,15 @@ BuiltinCommandMap CApplicationBuiltins::GetOperations()
       {"restart", Post(AppMsgReboot)},
       {"reset", Post(AppMsgSystemReset)},
       {"shutdown", {0, &Shutdown}},
-      {"setvolume", {1, &SetVolume, true}},
-      {"mute", {0, &Mute, true}},
+      {"setvolume", {1, &SetVolume}},
+      {"mute", {0, &Mute}},
       {"ejecttray", {0, &EjectTray}},
       {"refreshrss", {0, &RefreshRss}},
-      {"reloadskin", {0, &ReloadSkin, false, true}},
-      {"unloadskin", {0, &UnloadSkin, false, true}},
-      {"updatelibrary", {1, &UpdateLibrary, true}},
-      {"cleanlibrary", {1, &CleanLibrary, true}},
-      {"exportlibrary", {1, &ExportLibrary, true}},
+      {"reloadskin", {0, &ReloadSkin, true}},
+      {"unloadskin", {0, &UnloadSkin, true}},
+      {"updatelibrary", {1, &UpdateLibrary}},
+      {"cleanlibrary", {1, &CleanLibrary}},
+      {"exportlibrary", {1, &ExportLibrary}},
   };
   return commands;
 }

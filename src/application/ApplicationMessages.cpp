@@ -8,6 +8,7 @@
 #include "application/ApplicationServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
 #include "core/CriticalSection.h"
 #include "core/Log.h"
 #include "gui/GraphicContext.h"
@@ -222,9 +223,9 @@ void CApplication::OnApplicationMessage(AppMessage* pMsg)
       Owner(services->executeScriptAsync, "script runner", pMsg->dwMessage)(pMsg->strParam);
       break;
     case AppMsgExecuteBuiltIn:
-      // A command sent on for another thread keeps the client it ran for.
-      pMsg->SetResult(CBuiltins::GetInstance().Execute(
-          pMsg->strParam, pMsg->params.empty() ? std::string() : pMsg->params.front()));
+      // A command sent on for another thread keeps the caller it ran for.
+      pMsg->SetResult(
+          CBuiltins::GetInstance().Execute(pMsg->strParam, CCaller::FromWords(pMsg->params)));
       break;
     case AppMsgRunExternalProgram:
     {

@@ -37,6 +37,7 @@
 #include "audio/engine/AEEngineAccess.h"
 #include "commands/AnnouncementManager.h"
 #include "commands/BuiltinsServices.h"
+#include "commands/CallerRule.h"
 #include "core/DateTimeServices.h"
 #include "core/Environment.h"
 #include "core/LocalizedStringServices.h"
@@ -566,13 +567,13 @@ void WireApplicationObject()
   // A command from another thread runs on the main thread, as a message.
   CServiceStore<BuiltinsServices>::Update([](BuiltinsServices& table) {
     table.runOnGuiThread = [](const std::string& command,
-                              const std::string& client) -> std::optional<int> {
+                              const CCaller& caller) -> std::optional<int> {
       CApplication* application = CApplication::Created();
       if (!application || application->IsCurrentThread())
         return std::nullopt;
       // The messenger gives up the sender's GUI lock while it waits.
-      return MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn,
-                                                           -1, -1, nullptr, command, {client});
+      return MIVO::MESSAGING::CAppMessenger::Get().SendMsg(
+          MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1, nullptr, command, caller.AsWords());
     };
   });
   // The window manager makes the application's built-in windows, and hands

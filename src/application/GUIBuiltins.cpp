@@ -1,6 +1,7 @@
 #include "application/GUIBuiltins.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "commands/CallerRule.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -41,10 +42,10 @@ int WindowId(const std::string& text)
   return CButtonTranslator::TranslateWindow(text);
 }
 
-void Refuse(const char* command, const std::string& refusal, const std::string& client)
+void Refuse(const char* command, const std::string& refusal, const CCaller& caller)
 {
   CLog::Log(LOGWARNING, "%s: %s, asked for by %s", command, CBuiltins::Shown(refusal).c_str(),
-            client.c_str());
+            CBuiltins::Shown(caller.name).c_str());
 }
 
 int Activate(const std::vector<std::string>& parameters, bool replace)
@@ -59,22 +60,22 @@ int Activate(const std::vector<std::string>& parameters, bool replace)
   }
   // The rest is the window's own: a path, "return", and what it knows.
   const std::vector<std::string> rest(parameters.begin() + 1, parameters.end());
-  // A remote's window follows the clients' rule, whichever door it came by:
-  // a dialog no one waits on would hold the screen.
-  const std::string client = CBuiltins::Client();
-  if (!client.empty())
+  // A client's window follows the windows' rule, whichever door it came
+  // by: a dialog no one waits on would hold the screen.
+  const CCaller& caller = CCallerRule::Current();
+  if (caller.IsClient())
   {
     const std::string refusal = JSONRPC::CClientWindows::Refusal(id, rest);
     if (!refusal.empty())
     {
-      Refuse(command, parameters[0] + refusal, client);
+      Refuse(command, parameters[0] + refusal, caller);
       return -1;
     }
   }
   CGUIWindowManager::GetInstance().ActivateWindow(id, rest, replace);
-  if (!client.empty() && JSONRPC::CClientWindows::Withdraw(id))
+  if (caller.IsClient() && JSONRPC::CClientWindows::Withdraw(id))
   {
-    Refuse(command, parameters[0] + JSONRPC::CClientWindows::OutsideTheSources, client);
+    Refuse(command, parameters[0] + JSONRPC::CClientWindows::OutsideTheSources, caller);
     return JSONRPC::CClientWindows::Withdrawn;
   }
   return 0;
@@ -201,8 +202,7 @@ int SetStereoMode(const std::vector<std::string>& parameters)
   return 0;
 }
 
-BuiltinCommand Window(size_t parameters, int (*execute)(const std::vector<std::string>&),
-                      bool remote = true)
+BuiltinCommand Window(size_t parameters, int (*execute)(const std::vector<std::string>&))
 {
   return {parameters,
           [execute](const std::vector<std::string>& p) {
@@ -210,7 +210,7 @@ BuiltinCommand Window(size_t parameters, int (*execute)(const std::vector<std::s
             CScopedLock lock(CGraphicContext::GetInstance());
             return execute(p);
           },
-          remote, true};
+          true};
 }
 
 class CExecuteListener : public IMsgTargetCallback
@@ -225,7 +225,7 @@ public:
       return false;
     // A skin's or the favourites' command is the program's own, even in a
     // dialog a remote's command opened and waits on.
-    return CBuiltins::GetInstance().Execute(command, std::string()) == 0;
+    return CBuiltins::GetInstance().Execute(command, CCaller()) == 0;
   }
 };
 
@@ -248,9 +248,9 @@ BuiltinCommandMap CGUIBuiltins::GetOperations()
       {"action", Window(1, &SendAction)},
       {"setfocus", Window(1, &SetFocus)},
       {"sendclick", Window(1, &SendClick)},
-      {"setproperty", Window(2, &SetProperty, false)},
-      {"clearproperty", Window(1, &ClearProperty, false)},
-      {"setstereomode", {1, &SetStereoMode, false, true}},
+      {"setproperty", Window(2, &SetProperty)},
+      {"clearproperty", Window(1, &ClearProperty)},
+      {"setstereomode", {1, &SetStereoMode, true}},
   };
 }
 

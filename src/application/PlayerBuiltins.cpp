@@ -5,6 +5,7 @@
 #include "application/Autorun.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -86,11 +87,11 @@ bool ResolveLibraryItem(CFileItem& item)
 // the client.
 bool RefusedForClient(const char* command, const std::string& path)
 {
-  const std::string& client = CBuiltins::Client();
-  if (client.empty() || !CFileUtils::IsInLockedSource(path))
+  const CCaller& caller = CCallerRule::Current();
+  if (!caller.IsClient() || !CFileUtils::IsInLockedSource(path))
     return false;
   CLog::Log(LOGWARNING, "%s: %s lies in a locked source, asked for by %s", command,
-            CBuiltins::Shown(CURL::GetRedacted(path)).c_str(), client.c_str());
+            CBuiltins::Shown(CURL::GetRedacted(path)).c_str(), caller.name.c_str());
   return true;
 }
 
@@ -248,14 +249,10 @@ int Seek(const std::vector<std::string>& parameters)
 
 BuiltinCommandMap CPlayerBuiltins::GetOperations()
 {
-  // Remote callers may steer what plays, but not name what to play: a path
-  // can lead to a plug-in or a script.
   return {
-      {"playmedia", {1, &PlayMedia, false, true}},
-      {"showpicture", {1, &ShowPicture, false, true}},
-      {"playdvd", {0, &PlayDvd, true, true}},
-      {"playercontrol", {1, &PlayerControl, true, true}},
-      {"seek", {1, &Seek, true, true}},
+      {"playmedia", {1, &PlayMedia, true}}, {"showpicture", {1, &ShowPicture, true}},
+      {"playdvd", {0, &PlayDvd, true}},     {"playercontrol", {1, &PlayerControl, true}},
+      {"seek", {1, &Seek, true}},
   };
 }
 

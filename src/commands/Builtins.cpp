@@ -1,11 +1,10 @@
 #include "commands/Builtins.h"
 
 #include "commands/BuiltinsServices.h"
+#include "commands/CallerRule.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Util.h"
-
-#include <utility>
 
 namespace
 {
@@ -14,24 +13,6 @@ std::string Lower(std::string text)
   TextUtils::ToLower(text);
   return text;
 }
-
-// The client of the command this thread runs; commands nest, so each run
-// puts back the one before it.
-thread_local std::string currentClient;
-
-class CClientScope
-{
-public:
-  explicit CClientScope(std::string client)
-      : m_outer(std::exchange(currentClient, std::move(client)))
-  {}
-  ~CClientScope() { currentClient = std::move(m_outer); }
-  CClientScope(const CClientScope&) = delete;
-  CClientScope& operator=(const CClientScope&) = delete;
-
-private:
-  std::string m_outer;
-};
 } // namespace
 
 CBuiltins& CBuiltins::GetInstance()
@@ -110,17 +91,12 @@ bool CBuiltins::IsQuitCommand(const std::string& text) const
          (name == "shutdown" && GetServices<BuiltinsServices>()->getShutdownState() == 0);
 }
 
-bool CBuiltins::IsRemoteAllowed(const std::string& text) const
+bool CBuiltins::MayRun(const std::string& text, const CCaller& caller) const
 {
   std::string name;
   std::vector<std::string> parameters;
-  BuiltinCommand command;
-  return Find(text, name, parameters, command) && command.remoteAllowed;
-}
-
-const std::string& CBuiltins::Client()
-{
-  return currentClient;
+  CUtil::SplitExecFunction(text, name, parameters);
+  return CCallerRule::MayRun(caller, Lower(name), parameters);
 }
 
 std::string CBuiltins::Shown(std::string text)
@@ -135,9 +111,9 @@ std::string CBuiltins::Shown(std::string text)
   return text;
 }
 
-int CBuiltins::Execute(const std::string& text, const std::string& client)
+int CBuiltins::Execute(const std::string& text, const CCaller& caller)
 {
-  const CClientScope scope(client);
+  const CCallerRule::CScope scope(caller);
   return Execute(text);
 }
 
@@ -147,7 +123,10 @@ int CBuiltins::Execute(const std::string& text)
   std::vector<std::string> parameters;
   BuiltinCommand command;
   const auto services = GetServices<BuiltinsServices>();
-  if (!Find(text, name, parameters, command))
+  const bool found = Find(text, name, parameters, command);
+  if (!CCallerRule::MayRun(CCallerRule::Current(), name, parameters))
+    return -1;
+  if (!found)
   {
     if (services->executeRemoteCommand(name, parameters))
       return 0;
@@ -162,7 +141,7 @@ int CBuiltins::Execute(const std::string& text)
   }
   if (command.guiThread)
   {
-    if (const std::optional<int> result = services->runOnGuiThread(text, currentClient))
+    if (const std::optional<int> result = services->runOnGuiThread(text, CCallerRule::Current()))
       return *result;
   }
   // The parameters as split: never joined into a new text, so a parameter

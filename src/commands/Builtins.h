@@ -14,8 +14,6 @@ struct BuiltinCommand
   size_t parameters = 0;
   // Answers 0 for success.
   std::function<int(const std::vector<std::string>& parameters)> execute;
-  // Whether a remote caller (web or JSON-RPC clients) may run it.
-  bool remoteAllowed = false;
   // Whether it touches windows and so runs on the GUI thread only.
   bool guiThread = false;
 };
@@ -23,8 +21,11 @@ struct BuiltinCommand
 // Command names, lower-cased, to their commands.
 using BuiltinCommandMap = std::map<std::string, BuiltinCommand>;
 
+struct CCaller;
+
 // The registry of built-in commands: texts like "ActivateWindow(Home)" that
-// skins, key maps, media and remote callers run by name. Any thread.
+// skins, key maps, media and remote callers run by name; which a client may
+// run is the caller rule's (commands/CallerRule.h). Any thread.
 class CBuiltins
 {
 public:
@@ -46,19 +47,18 @@ public:
   // The command ends the program ("shutdown" only while the shutdown state
   // quits).
   bool IsQuitCommand(const std::string& text) const;
-  // Registered and allowed for remote callers.
-  bool IsRemoteAllowed(const std::string& text) const;
+  // Whether the caller may run the text, by the caller rule; a refusal is
+  // logged as the rule says.
+  bool MayRun(const std::string& text, const CCaller& caller) const;
 
-  // Runs the text: the command's result (0 for success), -1 for too few
-  // parameters or an unknown command no one else took. A command run from
-  // within another one asks for the same client as it.
+  // Runs the text for the thread's caller (CCallerRule::Current): the
+  // command's result (0 for success), -1 for too few parameters, a command
+  // the caller may not run, or an unknown command no one else took. A
+  // command run from within another one runs for the same caller.
   int Execute(const std::string& text);
-  // Runs the text for the client named (an event-server remote, a JSON-RPC
-  // client; empty: the program's own callers, key maps, skins and scripts):
-  // a command that runs code or opens windows asks Client() whom it serves.
-  int Execute(const std::string& text, const std::string& client);
-  // The client of the command running on this thread; empty for none.
-  static const std::string& Client();
+  // Runs the text for the caller given (an event-server remote, a JSON-RPC
+  // client, or the program's own callers: key maps, skins, scripts).
+  int Execute(const std::string& text, const CCaller& caller);
   // A caller's text as the log shows it: bounded, control characters blanked.
   static std::string Shown(std::string text);
 

@@ -5,7 +5,7 @@
 #include "core/VRINTinyXML.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
-#include "paths/PathServices.h"
+#include "filesystem/LocalLinks.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -41,26 +41,6 @@ constexpr const char* ClassName = "CAtomicFileWriter";
 constexpr const char* TempMarker = ".atomic-";
 constexpr size_t TempRandomLength = 6;
 constexpr time_t LeftoverAgeSeconds = 10;
-
-// The kernel's path of a local target: after path substitution and special
-// path translation, a path without protocol or a "file://" URL of this
-// machine. "" for anything else.
-std::string LocalPathOf(const std::string& path)
-{
-  CURL url = PathUtils::SubstitutePath(CURL(path));
-  if (url.IsProtocol("special"))
-  {
-    const std::string real = ::GetServices<PathServices>()->translatePath(url.Get());
-    if (real.empty())
-      return "";
-    url = CURL(real);
-  }
-  if (url.GetProtocol().empty())
-    return url.GetFileName();
-  if (url.IsProtocol("file") && (url.GetHostName().empty() || url.GetHostName() == "localhost"))
-    return "/" + url.GetFileName();
-  return "";
-}
 
 // A symbolic link is written through, so that the link stays.
 std::string ResolveLink(const std::string& path)
@@ -289,13 +269,15 @@ void CAtomicFileWriter::WaitForCommits(const std::string& path)
     CBackgroundCommits::Get().Wait({});
     return;
   }
-  const std::string target = LocalPathOf(path);
+  const std::string target = LocalPath(path);
   if (!target.empty())
     CBackgroundCommits::Get().Wait(ResolveLink(target));
 }
 
-CAtomicFileWriter::CAtomicFileWriter(std::string path, mode_t newFileMode, ExistingMode existing)
-    : m_path(std::move(path)), m_newFileMode(newFileMode & 07777), m_existing(existing)
+CAtomicFileWriter::CAtomicFileWriter(std::string path, mode_t newFileMode, ExistingMode existing,
+                                     LinkMode links)
+    : m_path(std::move(path)), m_newFileMode(newFileMode & 07777), m_existing(existing),
+      m_links(links)
 {}
 
 CAtomicFileWriter::~CAtomicFileWriter()
@@ -332,18 +314,18 @@ bool CAtomicFileWriter::KeepUnreadable(const std::string& path, const char* owne
 }
 
 bool CAtomicFileWriter::WriteFile(const std::string& path, const std::string& content,
-                                  mode_t newFileMode, ExistingMode existing)
+                                  mode_t newFileMode, ExistingMode existing, LinkMode links)
 {
-  CAtomicFileWriter writer(path, newFileMode, existing);
+  CAtomicFileWriter writer(path, newFileMode, existing, links);
   return writer.Open() && writer.Write(content) && writer.Commit();
 }
 
 bool CAtomicFileWriter::WriteXmlFile(const std::string& path, const TiXmlNode& document,
-                                     mode_t newFileMode, ExistingMode existing)
+                                     mode_t newFileMode, ExistingMode existing, LinkMode links)
 {
   TiXmlPrinter printer;
   document.Accept(&printer);
-  return WriteFile(path, LiteralMarks::Unmark(printer.Str()), newFileMode, existing);
+  return WriteFile(path, LiteralMarks::Unmark(printer.Str()), newFileMode, existing, links);
 }
 
 bool CAtomicFileWriter::Open()
@@ -351,7 +333,7 @@ bool CAtomicFileWriter::Open()
   if (m_fd >= 0 || m_file)
     return false;
   m_failed = false;
-  m_localTarget = LocalPathOf(m_path);
+  m_localTarget = LocalPath(m_path);
   if (!m_localTarget.empty())
     return OpenLocal();
   return OpenThroughFile();
@@ -359,6 +341,12 @@ bool CAtomicFileWriter::Open()
 
 bool CAtomicFileWriter::OpenLocal()
 {
+  if (m_links == LinkMode::Refuse && IsLocalLink(m_localTarget))
+  {
+    CLog::Log(LOGERROR, "%s: \"%s\" is a link: nothing is written through it", ClassName,
+              m_localTarget.c_str());
+    return false;
+  }
   m_localTarget = ResolveLink(m_localTarget);
 
   mode_t mode = m_newFileMode;

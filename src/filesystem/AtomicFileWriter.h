@@ -56,10 +56,16 @@ public:
     Keep, // an existing target keeps its permission bits
     Replace, // the target gets newFileMode whatever it had
   };
+  enum class LinkMode
+  {
+    WriteThrough, // a target that is a link is written where it points, the link stays
+    Refuse, // a target that is a link is not written (the program's exports)
+  };
 
   // newFileMode: permission bits of a target that does not exist yet.
   explicit CAtomicFileWriter(std::string path, mode_t newFileMode = 0644,
-                             ExistingMode existing = ExistingMode::Keep);
+                             ExistingMode existing = ExistingMode::Keep,
+                             LinkMode links = LinkMode::WriteThrough);
   // Without Commit the temporary file is removed.
   ~CAtomicFileWriter();
   CAtomicFileWriter(const CAtomicFileWriter&) = delete;
@@ -82,11 +88,13 @@ public:
 
   // Open, Write and Commit in one.
   static bool WriteFile(const std::string& path, const std::string& content,
-                        mode_t newFileMode = 0644, ExistingMode existing = ExistingMode::Keep);
+                        mode_t newFileMode = 0644, ExistingMode existing = ExistingMode::Keep,
+                        LinkMode links = LinkMode::WriteThrough);
   // An XML document as TinyXML prints it, its texts as written: without the
   // label layout's marks, which are the program's own.
   static bool WriteXmlFile(const std::string& path, const TiXmlNode& document,
-                           mode_t newFileMode = 0644, ExistingMode existing = ExistingMode::Keep);
+                           mode_t newFileMode = 0644, ExistingMode existing = ExistingMode::Keep,
+                           LinkMode links = LinkMode::WriteThrough);
   // For files that may hold secrets: 0600 after every save, whatever the
   // mode before.
   static bool WriteSecretFile(const std::string& path, const std::string& content)
@@ -114,6 +122,7 @@ private:
   std::string m_path;
   mode_t m_newFileMode;
   ExistingMode m_existing;
+  LinkMode m_links;
   std::string m_localTarget; // the kernel's path of the target; "" through CFile
   std::string m_tempPath;
   int m_fd = -1;

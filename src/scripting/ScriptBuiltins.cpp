@@ -5,40 +5,12 @@
 #include "core/Log.h"
 #include "core/ServiceStore.h"
 #include "core/TextUtils.h"
-#include "filesystem/File.h"
 #include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "scripting/ScriptInvocationManager.h"
 
-#include <filesystem>
-
 namespace
 {
-// A folder path as a prefix: the normal form with one final separator.
-std::string FolderPrefix(const std::string& path)
-{
-  std::string folder = std::filesystem::path(path).lexically_normal().string();
-  if (folder.empty() || folder.back() != '/')
-    folder += '/';
-  return folder;
-}
-
-// The enabled add-on whose own folder holds the file, as written: what an
-// add-on's settings and scripts run of their own. Null for any other file.
-AddonRecordPtr AddonHolding(const std::string& file)
-{
-  const std::string normal = std::filesystem::path(file).lexically_normal().string();
-  for (const AddonRecordPtr& addon : GetServices<AddonServices>()->getAllAddons(true))
-  {
-    if (!addon || addon->path.empty())
-      continue;
-    const std::string folder = FolderPrefix(CSpecialPaths::TranslatePath(addon->path));
-    if (folder.size() > 1 && normal.compare(0, folder.size(), folder) == 0)
-      return addon;
-  }
-  return nullptr;
-}
-
 // The script a parameter names: the main file of the enabled add-on with
 // that id, else the path as given.
 std::string ScriptFor(const std::string& parameter, AddonRecordPtr& addon)
@@ -50,31 +22,13 @@ std::string ScriptFor(const std::string& parameter, AddonRecordPtr& addon)
   return CSpecialPaths::TranslatePath(parameter);
 }
 
-// Code runs only from an installed, enabled add-on: one named by its id,
-// or, for the program's own callers (an add-on's settings and scripts, a
-// key map), a file inside such an add-on's folder, run as it always was.
-// A client names the add-on.
-bool MayRun(const std::string& parameter, const std::string& script, const AddonRecordPtr& addon)
-{
-  if (addon)
-    return true;
-  const std::string& client = CBuiltins::Client();
-  if (client.empty() && !script.empty() && XFILE::CFile::Exists(script, false) &&
-      AddonHolding(script) != nullptr)
-    return true;
-  CLog::Log(LOGWARNING,
-            "RunScript: refused %s, asked for by %s: only an enabled add-on runs, named by its id",
-            CBuiltins::Shown(parameter).c_str(),
-            client.empty() ? "the program (a key map, skin or favourite)" : client.c_str());
-  return false;
-}
-
 int RunScript(const std::vector<std::string>& parameters)
 {
   AddonRecordPtr addon;
+  // Whom it may run for is the caller rule's: a client's command names an
+  // enabled add-on (NamesAnAddon), the program's own callers may also name
+  // a script's file.
   const std::string script = ScriptFor(parameters[0], addon);
-  if (!MayRun(parameters[0], script, addon))
-    return -1;
   std::vector<std::string> arguments{script};
   arguments.insert(arguments.end(), parameters.begin() + 1, parameters.end());
   CScriptInvocationManager* manager = CScriptInvocationManager::Existing();
@@ -124,6 +78,13 @@ int RunAddon(const std::vector<std::string>& parameters)
 }
 
 } // namespace
+
+bool CScriptBuiltins::NamesAnAddon(const std::string& parameter)
+{
+  AddonRecordPtr addon;
+  ScriptFor(parameter, addon);
+  return addon != nullptr;
+}
 
 BuiltinCommandMap CScriptBuiltins::GetOperations()
 {

@@ -1,8 +1,10 @@
 #include "scripting/ScriptingWiring.h"
 
 #include "addons/AddonsServices.h"
+#include "commands/CallerRuleServices.h"
 #include "core/ServiceStore.h"
 #include "filesystem/protocols/ScriptInvocationServices.h"
+#include "scripting/ScriptBuiltins.h"
 #include "scripting/ScriptInvocationManager.h"
 #include "scripting/VNPython.h"
 #include "windows/MediaWindowServices.h"
@@ -31,6 +33,9 @@ void WireScripting()
       CScriptInvocationManager* manager = CScriptInvocationManager::Existing();
       return manager && manager->IsScriptRunning(scriptPath);
     };
+  });
+  CServiceStore<CallerRuleServices>::Update([](CallerRuleServices& rule) {
+    rule.isEnabledAddon = [](const std::string& id) { return CScriptBuiltins::NamesAnAddon(id); };
   });
   CServiceStore<AddonsServices>::Update([](AddonsServices& addons) {
     addons.onSettingsChanged = [](const std::string& addonId) {

@@ -13,6 +13,7 @@
 #include "dialogs/GUIDialogKaiToast.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/LocalLinks.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "network/Network.h"
@@ -484,6 +485,13 @@ bool CAddonCallbacksAddon::RemoveDirectory(const void* addonData, const char* st
 {
   if (!UsablePath(addonData, strPath, "RemoveDirectory"))
     return false;
+  // Listing a link lists the folder it points to: its files stay.
+  if (XFILE::IsLocalLink(strPath))
+  {
+    CLog::Log(LOGERROR, "CAddonCallbacksAddon::RemoveDirectory: %s is a link, not emptied",
+              strPath);
+    return false;
+  }
   CFileItemList items;
   if (List(strPath, items))
   {

@@ -89,8 +89,7 @@ protected:
     XFILE::RegisterBuiltinProtocols();
     CApplicationBuiltins::Register();
     CBuiltins::GetInstance().RegisterCommands({
-        {"testlocal", {0, [](const std::vector<std::string>&) { return ++s_local, 0; }, false}},
-        {"testremote", {0, [](const std::vector<std::string>&) { return ++s_remote, 0; }, true}},
+        {"testlocal", {0, [](const std::vector<std::string>&) { return ++s_local, 0; }}},
     });
   }
 
@@ -98,7 +97,6 @@ protected:
   {
     LoadedSettingsTest::SetUp();
     s_local = 0;
-    s_remote = 0;
     const std::thread::id main = std::this_thread::get_id();
     m_messenger.Update([main](MessengerServices& table) {
       table.isApplicationThread = [main] { return std::this_thread::get_id() == main; };
@@ -153,7 +151,6 @@ protected:
   }
 
   static inline int s_local = 0;
-  static inline int s_remote = 0;
   testsupport::CScopedServices<MessengerServices> m_messenger{
       MessengerServices(*CServiceStore<MessengerServices>::Get())};
   testsupport::CScopedServices<ApplicationServices> m_application{
@@ -306,14 +303,17 @@ TEST_F(ApplicationActionsTest, RemoteCallersRunOnlyWhatIsAllowedForThem)
     bool local;
     bool remote;
   };
+  // A remote's command is the caller rule's: "Mute" is a remote's, the test's
+  // own command is not.
   const Case cases[] = {
       {"TestLocal", true, false},
-      {"TestRemote", true, true},
+      {"Mute", true, true},
       {"/home/user/script.py", true, false},
       {"/music/song.mp3", true, false},
       {"pause", true, true},
       {"nothing at all", false, false},
   };
+  const bool muted = App().GetAppVolume().IsMuted();
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.text);
@@ -321,7 +321,7 @@ TEST_F(ApplicationActionsTest, RemoteCallersRunOnlyWhatIsAllowedForThem)
     EXPECT_EQ(App().ExecuteVRINAction(c.text), c.local);
   }
   EXPECT_EQ(s_local, 1);
-  EXPECT_EQ(s_remote, 2);
+  EXPECT_EQ(App().GetAppVolume().IsMuted(), muted) << "muted twice";
   EXPECT_EQ(m_calls, (std::vector<std::string>{"script /home/user/script.py", "play"}));
 
   // A power-down command is swallowed while the PVR manager refuses.

@@ -9,6 +9,9 @@
 #include "application/test/ScriptAddon.h"
 #include "testsupport/JsonRpcPort.h"
 
+#include "core/DateTime.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -163,6 +166,74 @@ protected:
   int m_rpcPort = 0;
 };
 
+// A greeted remote runs the commands the caller rule lets a remote run, its
+// paths inside the sources: the skin's settings and a library export out
+// of the sources are refused with one warning naming the remote, and an
+// export into a source through a link in the dated folder's place leaves
+// the folder it leads to as it was; its keys, the volume and a window
+// within the sources still act.
+TEST_F(EventServerOnDisplayTest, AGreetedRemoteRunsOnlyWhatTheRuleLetsARemoteRun)
+{
+  const fs::path films = m_root / "films";
+  const fs::path precious = m_root / "precious";
+  fs::create_directories(films);
+  fs::create_directories(precious / "inner");
+  testsupport::WriteFile(precious / "letter.txt", "dear");
+  testsupport::WriteFile(precious / "inner/photo.jpg", "pixels");
+  fs::create_directory_symlink(
+      precious, films / ("vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate()));
+  fs::create_directories(UserData());
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
+                             films.string() + "/</path></source></video></sources>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
+  const std::string remote = ", asked for by event-server remote \"Sofa remote\" at 127.0.0.1: ";
+
+  ASSERT_NO_FATAL_FAILURE(Send({"action:1:Skin.SetBool(clientset)",
+                                "action:2:ExportLibrary(video,false," + m_root.Path("") + ")",
+                                "action:1:ExportLibrary(video,false," + films.string() + "/)"}));
+  EXPECT_TRUE(LogShows("WARNING: skin.setbool: refused clientset" + remote +
+                           "it runs only for the program's own callers",
+                       1, 20s))
+      << Log();
+  EXPECT_TRUE(LogShows("WARNING: exportlibrary: refused video,false," + m_root.Path("") + remote +
+                           m_root.Path("") + " lies outside the media sources",
+                       1, 20s))
+      << Log();
+  EXPECT_TRUE(LogShows("CVideoDatabase::ExportToXML: refused: " + films.string() + "/vrin_videodb_",
+                       1, 60s))
+      << Log();
+  EXPECT_FALSE(Bool("Skin.HasSetting(clientset)"));
+  EXPECT_EQ((std::vector<std::string>{"inner", "inner/photo.jpg", "letter.txt"}), [&] {
+    std::vector<std::string> held;
+    for (const auto& entry : fs::recursive_directory_iterator(precious))
+      held.push_back(fs::relative(entry.path(), precious).string());
+    std::sort(held.begin(), held.end());
+    return held;
+  }());
+  EXPECT_EQ("dear", ReadFile(precious / "letter.txt"));
+
+  const std::string before = Label("System.CurrentControl");
+  ASSERT_NO_FATAL_FAILURE(Send({"button:KB:down"}));
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return Label("System.CurrentControl") != before; }, 20s));
+  ASSERT_NO_FATAL_FAILURE(
+      Send({"action:1:SetVolume(23)", "action:1:ActivateWindow(videos," + films.string() + "/)"}));
+  EXPECT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + films.string() + "/)", 1, 20s)) << Log();
+  const CVariant volume = apptest::Json(
+      apptest::RunJsonRpcClient("calls", m_rpcPort,
+                                {R"({"jsonrpc":"2.0","id":1,"method":"Application.GetProperties",)"
+                                 R"("params":{"properties":["volume"]}})"},
+                                m_root.Path("requests.json"))[0u]
+          .asString());
+  EXPECT_EQ(23, volume["result"]["volume"].asInteger()) << apptest::Compact(volume);
+  EXPECT_EQ(2U, CountOf(Log(), remote)) << Log();
+  ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 } // namespace
 
 TEST_F(EventServerOnDisplayTest, ARemotesKeysGreetingAndCommandsReachTheGui)
@@ -270,7 +341,8 @@ TEST_F(EventServerOnDisplayTest, ANewPortRestartsTheServerAndTurningItOffAsks)
   fs::create_directories(UserData() / "keymaps");
   testsupport::WriteFile(UserData() / "keymaps/services.xml",
                          "<keymap><global><keyboard><f12>ActivateWindow(servicesettings)</f12>"
-                         "</keyboard></global></keymap>");
+                         "<f11>RunScript(" +
+                             m_root.Path("home/port.py") + ")</f11></keyboard></global></keymap>");
   const fs::path shots = "/tmp/shots-eventserver";
   fs::create_directories(shots);
   std::optional<CRunning> program;
@@ -278,14 +350,25 @@ TEST_F(EventServerOnDisplayTest, ANewPortRestartsTheServerAndTurningItOffAsks)
   ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(Port())))
       << Log();
 
-  // The port setting restarts the server on the new port, which serves.
+  // The port setting restarts the server on the new port, which serves. It
+  // moves a door: no client without the password changes it, the user's
+  // own script (run by a key of the user's) does.
   m_port = testsupport::FreeLoopbackPort();
-  const CVariant set = apptest::RunJsonRpcClient(
-      "calls", m_rpcPort,
-      {apptest::Request("Settings.SetSettingValue",
-                        R"({"setting":"services.esport","value":)" + std::to_string(m_port) + "}")},
-      m_root.Path("requests.json"));
-  EXPECT_EQ(true, apptest::Json(set[0u].asString())["result"].asBoolean()) << set[0u].asString();
+  const std::string request = apptest::Request("Settings.SetSettingValue",
+                                               R"({"setting":"services.esport","value":)" +
+                                                   std::to_string(m_port) + "}");
+  const CVariant refused = apptest::RunJsonRpcClient("calls", m_rpcPort, {request},
+                                                     m_root.Path("requests.json"));
+  EXPECT_EQ(-32099, apptest::Json(refused[0u].asString())["error"]["code"].asInteger());
+  const fs::path answer = m_root / "port.answer";
+  testsupport::WriteFile(m_root / "home/port.py", "import vrin\nopen(r'" + answer.string() +
+                                                      "', 'w').write(vrin.executeJSONRPC(r\"\"\"" +
+                                                      request + "\"\"\"))\n");
+  Key("F11");
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(answer); }, 30s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return apptest::Json(ReadFile(answer))["result"].asBoolean(); }, 10s))
+      << ReadFile(answer);
   ASSERT_TRUE(LogShows("ES: UDP Event server stopped")) << Log();
   ASSERT_TRUE(LogShows("ES: Starting UDP Event server on 127.0.0.1:" + std::to_string(m_port)))
       << Log();
@@ -384,7 +467,7 @@ TEST_F(EventServerOnDisplayTest, CommandsRunOnlyForAGreetedRemoteAndCodeOnlyAsAn
       [&] { return fs::exists(ran / "addon") && ReadFile(ran / "addon") == "['greeted']\n"; }, 30s))
       << Log();
   EXPECT_FALSE(fs::exists(ran / "stranger"));
-  EXPECT_EQ(1U, CountOf(Log(), "RunScript: refused " + stranger +
+  EXPECT_EQ(1U, CountOf(Log(), "runscript: refused " + stranger +
                                    ", asked for by event-server remote \"Sofa remote\" at "
                                    "127.0.0.1: only an enabled add-on runs, named by its id"))
       << Log();

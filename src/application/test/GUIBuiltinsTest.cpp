@@ -4,6 +4,7 @@
 #include "application/lib/IMessageTarget.h"
 #include "commands/Builtins.h"
 #include "commands/BuiltinsServices.h"
+#include "commands/CallerRule.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIDialog.h"
 #include "gui/engine/test/WindowTestFixture.h"
@@ -147,7 +148,7 @@ TEST_F(GUIBuiltinsTest, ActionsFocusClicksAndPropertiesReachTheWindow)
 // skin's among them while a remote's command waits on what it opened.
 TEST_F(GUIBuiltinsTest, ARemoteOpensNoDialogThatWaitsForAnOwner)
 {
-  const std::string remote = "event-server remote \"Sofa\" at 127.0.0.1";
+  const CCaller remote{CallerDoor::EventServer, false, "event-server remote \"Sofa\" at 127.0.0.1"};
   CGUIDialog* progress = m_manager.GetWindow<CGUIDialog>(10101);
   EXPECT_EQ(CBuiltins::GetInstance().Execute("ActivateWindow(10101)", remote), -1);
   EXPECT_FALSE(progress->IsDialogRunning());
@@ -159,15 +160,12 @@ TEST_F(GUIBuiltinsTest, ARemoteOpensNoDialogThatWaitsForAnOwner)
   EXPECT_EQ(m_manager.GetActiveWindow(), 10035);
 
   // The remote's command waits while a skin's control runs its own.
-  const BuiltinCommandMap waits = {
-      {"test.waits", {0, [](const std::vector<std::string>&) {
-                        CGUIMessage click(GuiMsgExecute, 0, 0);
-                        click.SetStringParam("ActivateWindow(10101)");
-                        return CGUIBuiltins::ExecuteListener().OnMessage(click) ? 0 : -1;
-                      }}}};
-  CBuiltins::GetInstance().RegisterCommands(waits);
-  EXPECT_EQ(CBuiltins::GetInstance().Execute("Test.Waits", remote), 0);
-  CBuiltins::GetInstance().UnregisterCommands(waits);
+  {
+    const CCallerRule::CScope waiting(remote);
+    CGUIMessage click(GuiMsgExecute, 0, 0);
+    click.SetStringParam("ActivateWindow(10101)");
+    EXPECT_TRUE(CGUIBuiltins::ExecuteListener().OnMessage(click));
+  }
   EXPECT_TRUE(progress->IsDialogRunning());
   progress->Close(true);
   EXPECT_EQ(Run("ActivateWindow(10100)"), 0) << "the program's own";
@@ -179,7 +177,7 @@ TEST_F(GUIBuiltinsTest, AWorkerHoldingTheGuiLockTwiceGetsItsResult)
   const std::thread::id gui = std::this_thread::get_id();
   m_builtins.Update([gui](BuiltinsServices& table) {
     table.runOnGuiThread = [gui](const std::string& command,
-                                 const std::string& /*client*/) -> std::optional<int> {
+                                 const CCaller& /*caller*/) -> std::optional<int> {
       if (std::this_thread::get_id() == gui)
         return std::nullopt;
       return CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, command);

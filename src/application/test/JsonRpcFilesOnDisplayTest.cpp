@@ -7,6 +7,7 @@
 #include "core/Variant.h"
 #include "testsupport/ServerProcess.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -261,4 +262,61 @@ TEST_F(JsonRpcFilesOnDisplayTest, ClientsBrowseTheSourcesAndAddAFavourite)
   EXPECT_EQ("OK", Calls({add}).front()["result"].asString());
   EXPECT_EQ("0", XPath("count(//favourite[@name='Browse my media'])"));
   ExpectRepliesFitTheirSchemas();
+}
+
+// A favourite runs later from Home as the user's own, so a client's is held
+// to what a client may run when it is added: a window on a folder outside
+// the sources, a script by its path, media of a locked source or outside
+// every source, an add-on that is not there are refused with the reason;
+// media of a source is added. Nor does a client run the script by naming
+// it as an add-on.
+TEST_F(JsonRpcFilesOnDisplayTest, AClientsFavouritesRunOnlyWhatAClientMay)
+{
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(Listening()) << Log();
+
+  const std::string media = m_root.Path("media") + "/";
+  const std::string script = m_root.Path("home/planted.py");
+  const std::string ran = m_root.Path("planted.ran");
+  testsupport::WriteFile(script, "open(r'" + ran + "', 'w')\n");
+  const auto add = [](const std::string& fields) {
+    return Request("Favourites.AddFavourite", R"({"title":"Planted",)" + fields + "}");
+  };
+  const struct
+  {
+    std::string request;
+    std::string reason;
+  } refused[] = {
+      {add(R"("type":"window","window":"videos","windowparameter":"/etc/")"),
+       "videos does not open on /etc/: it lies outside the media sources"},
+      {add(R"("type":"script","path":")" + script + R"(")"), "RunScript("},
+      {add(R"("type":"media","path":")" + m_root.Path("locked/film.mkv") + R"(")"), "PlayMedia("},
+      {add(R"("type":"media","path":"/etc/passwd")"), "PlayMedia("},
+      {add(R"("type":"script","path":"script.not.installed")"), "RunScript("},
+  };
+  for (const auto& r : refused)
+  {
+    const CVariant reply = Calls({r.request}).front();
+    EXPECT_EQ(-32602, reply["error"]["code"].asInteger()) << r.request << Compact(reply);
+    EXPECT_NE(std::string::npos, reply["error"]["data"]["message"].asString().find(r.reason))
+        << Compact(reply);
+  }
+  EXPECT_EQ("0", XPath("count(//favourite[@name='Planted'])"));
+
+  const CVariant kept =
+      Calls({add(R"("type":"media","path":")" + media + R"(nested/clip.mkv")")}).front();
+  EXPECT_EQ("OK", kept["result"].asString()) << Compact(kept);
+  EXPECT_EQ("PlayMedia(\"" + media + "nested/clip.mkv\")",
+            XPath("string(//favourite[@name='Planted'])"));
+
+  const CVariant named =
+      Calls({Request("Addons.ExecuteAddon", R"({"addonid":")" + script + R"(","wait":true})")})
+          .front();
+  EXPECT_TRUE(named.isMember("error")) << Compact(named);
+  EXPECT_FALSE(fs::exists(ran));
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
+  EXPECT_EQ(0, program->Wait()) << Log();
 }

@@ -171,12 +171,16 @@ TEST_F(MusicExportOnDisplayTest, AVersion53LibraryIsUpgradedAtStartAndListed)
   EXPECT_EQ(0, program.Wait()) << Log();
 }
 
+// Into a folder of a music source: a client exports nowhere else.
 TEST_F(MusicExportOnDisplayTest, AClientExportsTheScrapedLibraryToOneFile)
 {
   ASSERT_NO_FATAL_FAILURE(AddScrapedAlbum());
 
-  const std::string folder = m_root.Path("export");
+  const std::string folder = m_root.Path("music/export");
   fs::create_directories(folder);
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
+                             m_root.Path("music") + "/</path></source></music></sources>");
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_NO_FATAL_FAILURE(Start(program));
   const CVariant reply = Call("AudioLibrary.Export", R"({"options":{"path":")" + folder + R"("}})");
@@ -217,17 +221,20 @@ TEST_F(MusicExportOnDisplayTest, TheSettingsExportTheLibraryToOneFileInAChosenFo
   EXPECT_EQ(0, program.Wait()) << Log();
 }
 
-// A library exported to one file, its album's scraped details then lost,
-// gets them back from Import library: the file chosen in the browser's home
-// folder, its last item.
+// A library exported to one file (by a key of the user's own key map), its
+// album's scraped details then lost, gets them back from Import library:
+// the file chosen in the browser's home folder, its last item.
 TEST_F(MusicExportOnDisplayTest, TheSettingsImportAnExportedFileBackIntoTheLibrary)
 {
   ASSERT_NO_FATAL_FAILURE(AddScrapedAlbum());
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/export.xml",
+                         "<keymap><global><keyboard><f5>ExportLibrary(music,false," +
+                             HomeFolder().string() + ")</f5></keyboard></global></keymap>");
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_NO_FATAL_FAILURE(Start(program));
-  const CVariant reply = Call("AudioLibrary.Export",
-                              R"({"options":{"path":")" + HomeFolder().string() + R"("}})");
-  EXPECT_EQ(reply["result"].asString(), "OK") << apptest::Compact(reply);
+  ASSERT_TRUE(FindWindow());
+  Key("F5");
   const fs::path file = HomeFolder() / "musicdb.xml";
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(file); }, 30s)) << Log();
   ASSERT_EQ(ExportedAlbum(file.string()), "Blue|Fine|Calm|4");

@@ -6,6 +6,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -213,13 +214,17 @@ TEST_F(PlayerBuiltinsTest, MalformedParametersAreRefused)
   EXPECT_TRUE(log.Has("PlayerControl: unknown control: Dance"));
 }
 
-TEST_F(PlayerBuiltinsTest, RemoteCallersMaySteerButNotChooseWhatPlays)
+// A remote steers what plays, and names only what the sources hold: here
+// there are none.
+TEST_F(PlayerBuiltinsTest, RemoteCallersSteerAndPlayOnlyWhatTheSourcesHold)
 {
+  const CCaller remote{CallerDoor::EventServer, false, "a remote"};
   CBuiltins& builtins = CBuiltins::GetInstance();
-  EXPECT_TRUE(builtins.IsRemoteAllowed("PlayerControl(Stop)"));
-  EXPECT_TRUE(builtins.IsRemoteAllowed("Seek(10)"));
-  EXPECT_FALSE(builtins.IsRemoteAllowed("PlayMedia(plugin://some.plugin/)"));
-  EXPECT_FALSE(builtins.IsRemoteAllowed("ShowPicture(/pictures/beach.png)"));
+  EXPECT_TRUE(builtins.MayRun("PlayerControl(Stop)", remote));
+  EXPECT_TRUE(builtins.MayRun("Seek(10)", remote));
+  EXPECT_FALSE(builtins.MayRun("ShowPicture(/pictures/beach.png)", remote));
+  EXPECT_FALSE(builtins.MayRun("PlayMedia(/home/user/film.mkv)", remote));
+  EXPECT_TRUE(builtins.MayRun("PlayMedia(/home/user/film.mkv)", CCaller()));
 }
 
 } // namespace

@@ -1515,8 +1515,9 @@ TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
 // The profile's autoexec.py runs when the program starts, in Debian's
 // Python with its standard library and packages; a key mapped to RunScript
 // starts another script of an add-on with arguments and one mapped to
-// StopScript ends it, while a script outside every add-on never runs. The
-// stop signal still ends the program in order afterwards.
+// StopScript ends it, and a key runs a script of the user's own by its path:
+// the key map is the user's. The stop signal still ends the program in
+// order afterwards.
 TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
 {
   const fs::path userdata = UserFolder() / "userdata";
@@ -1535,8 +1536,9 @@ TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
                                      keyed.string() +
                                      "', 'w'))\n"
                                      "while True:\n  time.sleep(0.05)\n");
-  const fs::path stranger = m_root / "stranger.py";
-  const fs::path strangerRan = m_root / "stranger.ran";
+  const fs::path stranger = m_root / "home/bin/mine.py";
+  const fs::path strangerRan = m_root / "mine.ran";
+  fs::create_directories(stranger.parent_path());
   testsupport::WriteFile(stranger, "open(r'" + strangerRan.string() + "', 'w')\n");
   // The script outcomes are logged at INFO.
   m_root.Write("home/.local/share/Mivo/userdata/advancedsettings.xml",
@@ -1575,10 +1577,8 @@ TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
   const std::string window = OnlyWindow();
   ASSERT_NE("", window);
   Press(window, {"F7"});
-  ASSERT_TRUE(WaitForLog("RunScript: refused " + stranger.string() +
-                         ", asked for by the program (a key map, skin or favourite): only an "
-                         "enabled add-on runs, named by its id"))
-      << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return fs::exists(strangerRan); }, 30s)) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("runscript: refused")) << Log();
   Press(window, {"F5"});
   ASSERT_TRUE(WaitForLog("b.py): entering source directory")) << Log();
   ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(keyed); }));
@@ -1591,7 +1591,6 @@ TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
 
   Press(window, {"F6"});
   ASSERT_TRUE(WaitForLog("b.py): script aborted", 20s)) << Log();
-  EXPECT_FALSE(fs::exists(strangerRan));
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }

@@ -5,12 +5,15 @@
 #include "application/test/PlaybackOnDisplay.h"
 #include "core/Base64Codec.h"
 #include "testsupport/JsonRpcPort.h"
+#include "testsupport/LoopbackListener.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -281,6 +284,126 @@ TEST_F(RemoteDoorsOnDisplayTest, TheDoorSettingsChangeOnlyWithThePassword)
   EXPECT_TRUE(LogShows("ES: Starting UDP Event server on 0.0.0.0")) << Log();
   // The caption's start: Home's clock is drawn over the rest of it.
   EXPECT_TRUE(ScreenReads("195x40+875+40", "Changed by a", 20s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
+
+// Every setting that opens or moves a door, sends the program's traffic or
+// a user's credentials elsewhere, names a folder the program writes into or
+// the code the web server serves, or guards the screen is refused over TCP
+// and WebSocket, changes over HTTP with the password, and a proxy a client
+// names never hears the user's proxy credentials; with the settings locked
+// on the screen, whatever the lock holds is guarded the same way.
+TEST_F(RemoteDoorsOnDisplayTest, TheSettingsThatMoveDoorsOrTrafficChangeOnlyWithThePassword)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"httpproxyusername", "proxy-user"}}));
+  // The master lock on, the settings locked: the code itself is never asked.
+  testsupport::WriteFile(
+      UserData() / "profiles.xml",
+      "<profiles><lastloaded>0</lastloaded><useloginscreen>false</useloginscreen>"
+      "<profile><id>0</id><name>Master user</name><directory>"
+      "special://masterprofile/</directory><lockmode>1</lockmode>"
+      "<lockcode>-</lockcode><locksettings>1</locksettings></profile>"
+      "</profiles>");
+  // A proxy of the test's, and the server a film is fetched from.
+  int proxyPort = 0;
+  int filmPort = 0;
+  const int proxy = testsupport::ListenOnLoopback(proxyPort);
+  const int film = testsupport::ListenOnLoopback(filmPort);
+  ASSERT_GE(proxy, 0);
+  ASSERT_GE(film, 0);
+  std::atomic<int> proxied{0};
+  std::atomic<int> fetched{0};
+  std::atomic<bool> done{false};
+  std::thread server([&] {
+    while (!done)
+    {
+      pollfd fds[2] = {{proxy, POLLIN, 0}, {film, POLLIN, 0}};
+      if (poll(fds, 2, 200) <= 0)
+        continue;
+      for (int i = 0; i < 2; ++i)
+      {
+        if ((fds[i].revents & POLLIN) == 0)
+          continue;
+        const int peer = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0)
+          continue;
+        ++(i == 0 ? proxied : fetched);
+        const std::string answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        send(peer, answer.data(), answer.size(), MSG_NOSIGNAL);
+        close(peer);
+      }
+    }
+  });
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  const std::string port = std::to_string(proxyPort);
+  const std::vector<std::pair<std::string, std::string>> guarded = {
+      {"services.webserverport", "8099"},
+      {"services.webskin", "\"webinterface.default\""},
+      {"services.upnpserver", "true"},
+      {"services.upnprenderer", "true"},
+      {"services.upnpcontroller", "true"},
+      {"services.airplay", "true"},
+      {"services.zeroconf", "false"},
+      {"services.esport", "9999"},
+      {"services.esportrange", "3"},
+      {"network.usehttpproxy", "true"},
+      {"network.httpproxytype", "0"},
+      {"network.httpproxyserver", "\"127.0.0.1\""},
+      {"network.httpproxyport", port},
+      {"network.httpproxyusername", "\"someone\""},
+      {"debug.screenshotpath", "\"/tmp/\""},
+      {"system.playlistspath", "\"/\""},
+      {"audiocds.recordingpath", "\"/tmp/\""},
+      {"subtitles.custompath", "\"/tmp/\""},
+      {"masterlock.maxretries", "0"},
+      {"masterlock.startuplock", "true"},
+      // Held by the settings lock.
+      {"videoplayer.stretch43", "1"},
+  };
+  for (const auto& [setting, value] : guarded)
+  {
+    SCOPED_TRACE(setting);
+    for (const std::string& request :
+         {Set(setting, value),
+          apptest::Request("Settings.ResetSettingValue", R"({"setting":")" + setting + R"("})")})
+    {
+      EXPECT_EQ(-32099, Tcp(request)["error"]["code"].asInteger());
+      EXPECT_EQ(-32099, WebSocket(request)["error"]["code"].asInteger());
+    }
+  }
+  EXPECT_TRUE(LogShows("JSONRPC: Settings.SetSettingValue - masterlock.maxretries guards remote "
+                       "access"))
+      << Log();
+  EXPECT_EQ(0U, CountOf(Log(), "JSONRPC: a client changed"));
+
+  // A film fetched over HTTP goes straight to its server; the proxy a
+  // client named hears nothing, the user's proxy password least of all.
+  const CVariant opened = Tcp(
+      apptest::Request("Player.Open", R"({"item":{"file":"http://127.0.0.1:)" +
+                                          std::to_string(filmPort) + R"(/film.mkv"}})"));
+  EXPECT_TRUE(testsupport::Eventually([&] { return fetched > 0; }, 60s))
+      << apptest::Compact(opened) << Log();
+  EXPECT_EQ(0, proxied.load());
+
+  // With the password each takes its value (here the one it has, so that
+  // nothing moves), and one that changes shows on the screen.
+  for (const auto& [setting, value] : guarded)
+  {
+    SCOPED_TRACE(setting);
+    const CVariant current = Post(
+        apptest::Request("Settings.GetSettingValue", R"({"setting":")" + setting + R"("})"));
+    const CVariant set = Post(Set(setting, apptest::Compact(current["result"]["value"])));
+    EXPECT_TRUE(set["result"].asBoolean()) << apptest::Compact(set);
+  }
+  EXPECT_TRUE(Post(Set("network.httpproxyserver", "\"proxy.invalid\""))["result"].asBoolean());
+  EXPECT_TRUE(LogShows("JSONRPC: a client changed network.httpproxyserver")) << Log();
+  done = true;
+  server.join();
+  close(proxy);
+  close(film);
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait(90s)) << Log();
 }

@@ -45,6 +45,7 @@
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
 #include "commands/BuiltinsServices.h"
+#include "commands/CallerRule.h"
 #include "core/Archive.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
@@ -646,7 +647,7 @@ TEST(ServiceWiring, BuiltinSlotsAnswerFromTheRegistry)
   }
 
   const auto builtins = GetServices<BuiltinsServices>();
-  EXPECT_EQ(builtins->runOnGuiThread("Quit", ""), std::nullopt);
+  EXPECT_EQ(builtins->runOnGuiThread("Quit", CCaller()), std::nullopt);
   EXPECT_EQ(builtins->getShutdownState(), 0) << "no settings yet";
 }
 

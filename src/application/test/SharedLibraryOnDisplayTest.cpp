@@ -118,6 +118,15 @@ protected:
     testsupport::WriteFile(UserDataUnder(copy.root) / "advancedsettings.xml",
                            "<advancedsettings><jsonrpc><tcpport>" + std::to_string(copy.port) +
                                "</tcpport></jsonrpc>" + server + "</advancedsettings>");
+    // A client scans only inside the sources.
+    const auto source = [](const std::string& name, const std::string& folder) {
+      return "<source><name>" + name + "</name><path pathversion=\"1\">" + folder +
+             "/</path></source>";
+    };
+    testsupport::WriteFile(UserDataUnder(copy.root) / "sources.xml",
+                           "<sources><video>" + source("Films", m_root.Path("films")) +
+                               "</video><music>" + source("Music", m_root.Path("music")) +
+                               "</music></sources>");
   }
   static std::string MusicOf(const std::string& prefix)
   {

@@ -361,6 +361,18 @@ TEST_F(UPnPRendererOnDisplayTest, AFloodOfActionsNeverHoldsTheGuiNorTheStop)
   ASSERT_TRUE(nginx.Running());
   const std::string film = ColourFilm("film.mp4", {"red", "lime", "blue"}, 20);
   fs::copy_file(film, nginx.Root() / "film.mp4");
+  // The renderer is a door: the user's own script (run by a key of the
+  // user's) closes it, no client without the password.
+  const fs::path answer = m_root / "off.answer";
+  const std::string request = apptest::Request(
+      "Settings.SetSettingValue", R"({"setting":"services.upnprenderer","value":false})");
+  testsupport::WriteFile(m_root / "home/off.py", "import vrin\nopen(r'" + answer.string() +
+                                                     "', 'w').write(vrin.executeJSONRPC(r\"\"\"" +
+                                                     request + "\"\"\"))\n");
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/off.xml",
+                         "<keymap><global><keyboard><f11>RunScript(" + m_root.Path("home/off.py") +
+                             ")</f11></keyboard></global></keymap>");
   std::optional<CRunning> program;
   program.emplace(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program->Started());
@@ -404,12 +416,14 @@ TEST_F(UPnPRendererOnDisplayTest, AFloodOfActionsNeverHoldsTheGuiNorTheStop)
     close(link);
   });
   std::this_thread::sleep_for(1s);
-  const CVariant off = apptest::RunJsonRpcClient(
-      "calls", m_jsonRpcPort,
-      {apptest::Request("Settings.SetSettingValue",
-                        R"({"setting":"services.upnprenderer","value":false})")},
-      m_root.Path("off.json"));
-  EXPECT_NE(std::string::npos, off[0u].asString().find("true")) << off[0u].asString();
+  const CVariant refused = apptest::RunJsonRpcClient("calls", m_jsonRpcPort, {request},
+                                                     m_root.Path("off.json"));
+  EXPECT_NE(std::string::npos, refused[0u].asString().find("-32099")) << refused[0u].asString();
+  ASSERT_TRUE(FindWindow());
+  Key("F11");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return ReadFile(answer).find("true") != std::string::npos; }, 30s))
+      << Log();
   EXPECT_TRUE(LogShows("stopping upnp renderer", 1, 30s)) << Log();
   flooding.join();
   EXPECT_EQ(0u, second.find("sent 400 ")) << second;

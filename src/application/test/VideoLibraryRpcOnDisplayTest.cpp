@@ -54,9 +54,16 @@ protected:
     // keep.
     m_videos = m_root.Path("Videos, (mine)") + "/";
     fs::create_directories(m_videos);
+    // A client exports only into a source.
+    m_exports = m_root.Path("Exports") + "/";
+    fs::create_directories(m_exports);
+    const auto source = [](const std::string& name, const std::string& folder) {
+      return "<source><name>" + name + "</name><path pathversion=\"1\">" + folder +
+             "</path></source>";
+    };
     testsupport::WriteFile(UserData() / "sources.xml",
-                           "<sources><video><source><name>Videos</name><path pathversion=\"1\">" +
-                               m_videos + "</path></source></video></sources>");
+                           "<sources><video>" + source("Videos", m_videos) +
+                               source("Exports", m_exports) + "</video></sources>");
     ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
                                        "color=c=blue:s=64x48:d=1", "-c:v", "libx264", "-preset",
                                        "ultrafast", "-y", m_root.Path("clip.mkv")}));
@@ -237,6 +244,7 @@ protected:
 
   int m_port = 0;
   std::string m_videos;
+  std::string m_exports;
   std::vector<CVariant> m_replies;
   std::vector<std::string> m_heard;
 };
@@ -432,7 +440,7 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   EXPECT_TRUE(LogShows("UpdateLibrary: video scan of '" + odd + "'")) << Log();
 
   // Export to one file: well-formed, with the library's movies.
-  const std::string exports = m_root.Path("exports, (one)") + "/";
+  const std::string exports = m_exports + "exports, (one)/";
   fs::create_directories(exports);
   const std::vector<CVariant> exported = Steps(
       {Request("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(exports) + R"("}})"),
@@ -452,6 +460,25 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   for (const auto& entry : fs::recursive_directory_iterator(m_root.Path("")))
     EXPECT_TRUE(entry.path().parent_path().filename() == ".actors" || entry.path().stem() != "x")
         << entry.path();
+
+  // A client's export and scan stay inside the sources, however the folder
+  // is written: the answer names the folder, and nothing is written there.
+  const std::string outside = m_root.Path("outside") + "/";
+  fs::create_directories(outside);
+  const std::vector<CVariant> refused = Steps({
+      Request("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(outside) + R"("}})"),
+      Request("VideoLibrary.Export",
+              R"({"options":{"path":")" + JsonText(m_exports + "../outside/") + R"("}})"),
+      Request("VideoLibrary.Scan", R"({"directory":")" + JsonText(outside) + R"("})"),
+  });
+  for (const CVariant& reply : refused)
+  {
+    EXPECT_EQ(-32602, reply["error"]["code"].asInteger()) << Compact(reply);
+    EXPECT_NE(std::string::npos, reply["error"]["data"]["message"].asString().find(
+                                     "outside/ lies outside the media sources"))
+        << Compact(reply);
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
 
   // Two clips gone: the clean takes their movies, announced.
   fs::remove(m_videos + "movies/m20.mkv");
@@ -516,8 +543,7 @@ TEST_F(VideoLibraryRpcOnDisplayTest, MaintenanceAnswersWhileTheScreenAsks)
   ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(yesnodialog)"); }, 60s))
       << Log();
 
-  const std::string exports = m_root.Path("exports") + "/";
-  fs::create_directories(exports);
+  const std::string exports = m_exports;
   EXPECT_EQ("OK",
             Result("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(exports) + R"("}})")
                 .asString());

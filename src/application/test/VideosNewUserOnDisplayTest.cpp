@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -605,6 +606,82 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   EXPECT_NE(std::string::npos, exported.find("<title>Second Film</title>")) << exported;
   EXPECT_TRUE(LogShows("Library export: written to " + file.string())) << Log();
   EXPECT_EQ(dated, file.parent_path().filename().string());
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A dated export folder that is a link to a folder of the user's: neither a
+// client over TCP nor the user by keys makes the export delete or write a
+// byte there; each export is refused and says so, and once the link is gone
+// the same keys export as before.
+TEST_F(VideosNewUserOnDisplayTest, AnExportNeverEmptiesOrFillsAFolderThroughALink)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({{m_root.Path("films/One.mkv"), "First Film"}}));
+  Sources("video", "Films", m_root.Path("films") + "/");
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/export.xml",
+                         "<keymap><global><keyboard><f5>ExportLibrary(video)</f5></keyboard>"
+                         "</global></keymap>");
+  // The user's own folder, with files and a sub-folder, and links to it in
+  // the dated folder's place: in a source, and in the home the dialog
+  // opens on.
+  const fs::path precious = m_root / "precious";
+  fs::create_directories(precious / "inner");
+  testsupport::WriteFile(precious / "letter.txt", "dear");
+  testsupport::WriteFile(precious / "inner/photo.jpg", "pixels");
+  testsupport::WriteFile(precious / "videodb.xml", "mine");
+  const std::string dated = "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate();
+  const fs::path home = m_root / "home";
+  fs::create_directory_symlink(precious, m_root / "films" / dated);
+  fs::create_directory_symlink(precious, home / dated);
+  const auto intact = [&] {
+    std::vector<std::string> held;
+    for (const auto& entry : fs::recursive_directory_iterator(precious))
+      held.push_back(fs::relative(entry.path(), precious).string() +
+                     (entry.is_regular_file() ? "=" + ReadFile(entry.path()) : "/"));
+    std::sort(held.begin(), held.end());
+    return held == std::vector<std::string>{"inner/", "inner/photo.jpg=pixels", "letter.txt=dear",
+                                            "videodb.xml=mine"};
+  };
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  const CVariant asked = Call("VideoLibrary.Export",
+                              R"({"options":{"path":")" + m_root.Path("films") + R"(/"}})");
+  EXPECT_EQ("OK", asked["result"].asString()) << apptest::Compact(asked);
+  const std::string refusal = "CVideoDatabase::ExportToXML: refused: ";
+  ASSERT_TRUE(LogShows(refusal + m_root.Path("films/" + dated) + " is a link", 1, 60s)) << Log();
+  EXPECT_TRUE(intact());
+
+  // By keys: one file, the home folder the browser opens on.
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Right");
+  Key("Return");
+  EXPECT_TRUE(ScreenReads("360x60+880+80", "isalink", 20s, 6)) << Log();
+  ASSERT_TRUE(LogShows(refusal + (home / dated).string() + " is a link")) << Log();
+  EXPECT_EQ(0U, CountOf(Log(), "Library export: written to")) << Log();
+  EXPECT_TRUE(intact());
+
+  // The link gone, a plain folder takes the export.
+  fs::remove(home / dated);
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Boolean("System.HasModalDialog"); }, 20s));
+  Key("F5");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------", 2)) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Right");
+  Key("Return");
+  const fs::path written = home / dated / "videodb.xml";
+  EXPECT_TRUE(LogShows("Library export: written to " + written.string(), 1, 60s)) << Log();
+  EXPECT_NE(std::string::npos, ReadFile(written).find("<title>First Film</title>"));
+  EXPECT_TRUE(intact());
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();

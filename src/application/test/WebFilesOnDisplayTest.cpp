@@ -274,6 +274,10 @@ TEST_F(WebFilesOnDisplayTest, OnlyTheArtOfTheSourcesAndTheLibraryIsServed)
       ImagePath(Wrapped("Elsewhere/private.jpg")),
       ImagePath(Wrapped("Elsewhere/missing.jpg")),
       ImagePath(Wrapped("Pictures/escape.jpg")),
+      // The library's art counts for nothing outside the sources: any
+      // client can set it.
+      ImagePath(Wrapped("Posters/poster.jpg")),
+      ImagePath(Wrapped("Posters/poster.jpg")) + "?width=32",
       ImagePath(Wrapped("Pictures/" + climb + "etc/passwd")),
       ImagePath(thumbnail),
       ImagePath(thumbnail) + "?width=32",
@@ -290,9 +294,8 @@ TEST_F(WebFilesOnDisplayTest, OnlyTheArtOfTheSourcesAndTheLibraryIsServed)
   }
   EXPECT_NE(std::string::npos, Log().find("CHTTPImageHandler: not serving")) << Log();
 
-  // Served: a source's pictures, the library's poster outside every source,
-  // each of the type of the copy that goes out (a PNG without alpha is
-  // kept as a JPEG).
+  // Served: a source's pictures, each of the type of the copy that goes out
+  // (a PNG without alpha is kept as a JPEG).
   const struct
   {
     std::string path;
@@ -300,8 +303,7 @@ TEST_F(WebFilesOnDisplayTest, OnlyTheArtOfTheSourcesAndTheLibraryIsServed)
   } served[] = {
       {ImagePath(Wrapped("Pictures/red.jpg")), 64},
       {ImagePath(Wrapped("Pictures/lime.png")), 64},
-      {ImagePath(Wrapped("Posters/poster.jpg")), 64},
-      {ImagePath(Wrapped("Posters/poster.jpg")) + "?width=32", 32},
+      {ImagePath(Wrapped("Pictures/red.jpg")) + "?width=32", 32},
       {"/vfs/" + CURL::Encode(Wrapped("Pictures/red.jpg")), 64},
   };
   for (const auto& s : served)
@@ -329,6 +331,51 @@ TEST_F(WebFilesOnDisplayTest, OnlyTheArtOfTheSourcesAndTheLibraryIsServed)
   for (const std::string& outside : {Wrapped("Elsewhere/private.jpg"), thumbnail,
                                      CImageUrlUtils::GetWrappedImageURL("/etc/passwd")})
     EXPECT_EQ(Compact(missing), Compact(prepare(outside))) << outside;
+}
+
+// Art a client sets on a film: a picture outside every source and a frame
+// of a film outside every source answer 404, a source's picture and a frame
+// of a source's film are served.
+TEST_F(WebFilesOnDisplayTest, ArtAClientSetsIsServedOnlyFromTheSources)
+{
+  ASSERT_NO_FATAL_FAILURE(MakeFilm("Inside", "gray"));
+  ASSERT_NO_FATAL_FAILURE(Library({{"Inside", {}}}));
+  const std::string outsideFilm = m_root.Path("Elsewhere/outside.mkv");
+  fs::copy_file(Film("Inside"), outsideFilm);
+  Sources({{"pictures", {"Pictures"}}, {"video", {"Videos"}}});
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const CVariant movies = Rpc("VideoLibrary.GetMovies");
+  ASSERT_EQ(1u, movies["result"]["movies"].size()) << Compact(movies);
+  const std::string id = std::to_string(movies["result"]["movies"][0u]["movieid"].asInteger());
+
+  const struct
+  {
+    std::string art;
+    int status;
+  } cases[] = {
+      {m_root.Path("Elsewhere/private.jpg"), 404},
+      {CImageUrlUtils::GetWrappedImageURL(outsideFilm, "video"), 404},
+      {m_root.Path("Pictures/red.jpg"), 200},
+      {FrameOf("Inside"), 200},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.art);
+    const CVariant set = Rpc("VideoLibrary.SetMovieDetails",
+                             R"({"movieid":)" + id + R"(,"art":{"poster":")" + c.art + R"("}})");
+    ASSERT_EQ("OK", set["result"].asString()) << Compact(set);
+    const CVariant art = Rpc("VideoLibrary.GetMovieDetails",
+                             R"({"movieid":)" + id + R"(,"properties":["art"]})");
+    const std::string poster = art["result"]["moviedetails"]["art"]["poster"].asString();
+    ASSERT_FALSE(poster.empty()) << Compact(art);
+    const webtest::Answer answer = Get(ImagePath(poster));
+    EXPECT_EQ(c.status, answer.status) << poster << Log();
+    if (c.status == 200)
+    {
+      EXPECT_EQ("image/jpeg", Described(answer.body).first) << poster;
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(Stop());
 }
 
 // Films whose art is a frame of the film: the phone's scaled request gets

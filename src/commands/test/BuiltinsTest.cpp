@@ -1,5 +1,6 @@
 #include "commands/Builtins.h"
 #include "commands/BuiltinsServices.h"
+#include "commands/CallerRule.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 
@@ -23,8 +24,7 @@ protected:
         {"Test.Record", {1, [this](const std::vector<std::string>& p) { return Record(p); }}},
         {"test.two", {2, [this](const std::vector<std::string>& p) { return Record(p); }}},
         {"test.fails", {0, [](const std::vector<std::string>&) { return 7; }}},
-        {"test.window",
-         {0, [this](const std::vector<std::string>& p) { return Record(p); }, true, true}},
+        {"test.window", {0, [this](const std::vector<std::string>& p) { return Record(p); }, true}},
     };
     CBuiltins::GetInstance().RegisterCommands(m_commands);
   }
@@ -34,7 +34,7 @@ protected:
   {
     m_runs.push_back(parameters);
     m_threads.push_back(std::this_thread::get_id());
-    m_clients.push_back(CBuiltins::Client());
+    m_clients.push_back(CCallerRule::Current().name);
     return 0;
   }
 
@@ -111,9 +111,6 @@ TEST_F(BuiltinsTest, QueriesAnswerByNameCountAndFlag)
   EXPECT_FALSE(builtins.HasCommand("test.two(a)"));
   EXPECT_TRUE(builtins.HasCommand("test.two(a,b)"));
   EXPECT_FALSE(builtins.IsKnownCommand("test"));
-  EXPECT_TRUE(builtins.IsRemoteAllowed("test.window"));
-  EXPECT_FALSE(builtins.IsRemoteAllowed("test.record(a)"));
-  EXPECT_FALSE(builtins.IsRemoteAllowed("nosuch"));
 
   // Registered first, kept.
   BuiltinCommandMap again = {
@@ -151,13 +148,14 @@ TEST_F(BuiltinsTest, WindowCommandsRunWhereTheGuiThreadSays)
   std::vector<std::string> sent;
   m_services.Update([&](BuiltinsServices& table) {
     table.runOnGuiThread = [&](const std::string& text,
-                               const std::string& client) -> std::optional<int> {
-      sent.push_back(text + " for " + client);
+                               const CCaller& caller) -> std::optional<int> {
+      sent.push_back(text + " for " + caller.Shown());
       return 5;
     };
   });
-  EXPECT_EQ(CBuiltins::GetInstance().Execute("Test.Window(there)", "a remote"), 5);
-  EXPECT_EQ(sent, std::vector<std::string>{"Test.Window(there) for a remote"});
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("Test.Window(there)"), 5);
+  EXPECT_EQ(sent, std::vector<std::string>{
+                      "Test.Window(there) for the program (a key map, skin or favourite)"});
   EXPECT_EQ(m_runs.size(), 1u) << "the GUI thread ran it, not the caller";
 
   // Commands that need no window never go there.
@@ -165,22 +163,28 @@ TEST_F(BuiltinsTest, WindowCommandsRunWhereTheGuiThreadSays)
   EXPECT_EQ(sent.size(), 1u);
 }
 
-// A command learns the client it runs for, and so does one it runs in turn;
-// afterwards the thread serves nobody again.
-TEST_F(BuiltinsTest, ACommandKnowsTheClientItRunsFor)
+// A command runs for the caller given, and so does one it runs in turn;
+// afterwards the thread serves the program again. A client's command that
+// the caller rule does not list never runs, whatever its module.
+TEST_F(BuiltinsTest, ACommandRunsForItsCallerAndAClientOnlyForTheRule)
 {
   const BuiltinCommandMap nesting = {{"test.nest", {0, [](const std::vector<std::string>&) {
                                                       return CBuiltins::GetInstance().Execute(
                                                           "test.record(inner)");
                                                     }}}};
   CBuiltins::GetInstance().RegisterCommands(nesting);
+  const CCaller own;
+  const CCaller phone{CallerDoor::EventServer, false, "phone"};
+  testsupport::CLogCapture log;
   EXPECT_EQ(CBuiltins::GetInstance().Execute("test.record(own)"), 0);
-  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.record(theirs)", "remote \"Sofa\""), 0);
-  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.nest", "phone"), 0);
-  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.record(own again)"), 0);
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.record(theirs)", phone), -1);
+  EXPECT_TRUE(log.Has("WARNING: test.record: refused theirs, asked for by phone: it runs only for "
+                      "the program's own callers"));
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.nest", own), 0);
+  EXPECT_EQ(CBuiltins::GetInstance().Execute("test.nest", phone), -1);
   CBuiltins::GetInstance().UnregisterCommands(nesting);
-  EXPECT_EQ(m_clients, (std::vector<std::string>{"", "remote \"Sofa\"", "phone", ""}));
-  EXPECT_EQ(CBuiltins::Client(), "");
+  EXPECT_EQ(m_clients, (std::vector<std::string>{"", ""}));
+  EXPECT_FALSE(CCallerRule::Current().IsClient());
 }
 
 } // namespace

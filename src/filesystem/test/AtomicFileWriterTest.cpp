@@ -229,6 +229,27 @@ TEST_F(AtomicFileWriter, WritesThroughASymbolicLink)
   EXPECT_EQ((std::vector<std::string>{"keymap.xml"}), Names(m_tree.Path("real")));
 }
 
+// The program's exports write nothing through a link: a target that is one
+// stays as it is, and so does what it points to.
+TEST_F(AtomicFileWriter, AnExportRefusesALinkInTheTargetsPlace)
+{
+  const std::string real = m_tree.Write("real/notes.txt", "mine");
+  const std::string link = m_tree.Path("musicdb.xml");
+  ASSERT_EQ(0, symlink(real.c_str(), link.c_str()));
+  EXPECT_FALSE(CAtomicFileWriter::WriteFile(link, "export", 0644,
+                                            CAtomicFileWriter::ExistingMode::Keep,
+                                            CAtomicFileWriter::LinkMode::Refuse));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ("mine", ReadFile(real));
+  EXPECT_EQ((std::vector<std::string>{"musicdb.xml", "real"}), Names(m_tree.Root()));
+  // A plain file is replaced as ever.
+  const std::string plain = m_tree.Write("videodb.xml", "old");
+  EXPECT_TRUE(CAtomicFileWriter::WriteFile(plain, "new", 0644,
+                                           CAtomicFileWriter::ExistingMode::Keep,
+                                           CAtomicFileWriter::LinkMode::Refuse));
+  EXPECT_EQ("new", ReadFile(plain));
+}
+
 // Files that may hold secrets are the user's alone after every save, also
 // when they were open to others before; the others keep their bits.
 TEST_F(AtomicFileWriter, SecretFilesAreTheOwnersAloneAfterEverySave)

@@ -7,6 +7,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
+#include "filesystem/LocalLinks.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "jobs/ProgressJobServices.h"
 #include "paths/PathUtils.h"
@@ -64,18 +65,11 @@ bool IsSameLocalEntry(const std::string& source, const std::string& target)
 }
 // A local link to a folder: listing it lists the folder it points to, so
 // deleting or moving its contents would empty a folder outside the tree.
-bool IsLocalFolderLink(std::string path)
+bool IsLocalFolderLink(const std::string& path)
 {
-  const CURL url(path);
-  if (!url.GetProtocol().empty() && !url.IsProtocol("special") && !url.IsProtocol("file"))
-    return false;
-  path = CSpecialPaths::TranslatePath(path);
-  while (path.size() > 1 && path.back() == '/')
-    path.pop_back();
-  struct stat link;
   struct stat target;
-  return IsLocalPath(path) && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-         ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+  return XFILE::IsLocalLink(path) && XFILE::CFile::Stat(path, &target) == 0 &&
+         S_ISDIR(target.st_mode);
 }
 
 // Copies over a file of the same name through a sibling first: the copy

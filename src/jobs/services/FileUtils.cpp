@@ -1,5 +1,6 @@
 #include "jobs/services/FileUtils.h"
 
+#include "commands/CallerRule.h"
 #include "core/DateTime.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -40,8 +41,6 @@ constexpr const char* RemoteRoots[] = {
     "upnp://",
     "plugin://",
 };
-
-constexpr const char* SharedSourceTypes[] = {"programs", "files", "video", "music", "pictures"};
 
 bool IsInsideArchive(const CURL& url)
 {
@@ -158,6 +157,29 @@ bool CFileUtils::RenameFile(const std::string& path)
 
 namespace
 {
+// The path as written lies in a source a client reaches. `roots` gets the
+// source's paths, for the check of where it really lies.
+bool InSharedSourceAsWritten(const std::string& realPath, std::vector<std::string>* roots)
+{
+  const auto files = ::GetServices<FileUtilsServices>();
+  for (const char* type : CCallerRule::ClientSourceTypes)
+  {
+    CMediaSource source;
+    if (files->getMatchingSource(type, realPath, source) &&
+        CCallerRule::ClientReachesSource(source.allowSharing,
+                                         source.hasLock == CMediaSource::LockStateLocked))
+    {
+      if (roots != nullptr)
+      {
+        roots->push_back(source.path);
+        roots->insert(roots->end(), source.paths.begin(), source.paths.end());
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
 // The path as written lies where remote clients may go. `roots` gets the
 // folders that admitted it (the playlists folder, the source's paths), for
 // the check of where it really lies.
@@ -182,22 +204,7 @@ bool AllowedAsWritten(const std::string& realPath, std::vector<std::string>* roo
       roots->push_back(playlists);
     return true;
   }
-
-  for (const char* type : SharedSourceTypes)
-  {
-    CMediaSource source;
-    if (files->getMatchingSource(type, realPath, source) &&
-        source.hasLock != CMediaSource::LockStateLocked && source.allowSharing)
-    {
-      if (roots != nullptr)
-      {
-        roots->push_back(source.path);
-        roots->insert(roots->end(), source.paths.begin(), source.paths.end());
-      }
-      return true;
-    }
-  }
-  return false;
+  return InSharedSourceAsWritten(realPath, roots);
 }
 
 // The local file a path names, without a final separator: an archive lies
@@ -259,7 +266,9 @@ bool WithinWhereARootLeads(const std::string& resolved, const std::vector<std::s
 
 // A path admitted as written also really lies there: a link on the way
 // (a folder or file linked from inside a shared source) leads nowhere else.
-bool StaysWhereAdmitted(const std::string& realPath, const std::vector<std::string>& roots)
+// `admits` is the rule that admitted it as written.
+bool StaysWhereAdmitted(const std::string& realPath, const std::vector<std::string>& roots,
+                        bool (*admits)(const std::string&, std::vector<std::string>*))
 {
   std::string local;
   if (!LocalForm(realPath, false, local))
@@ -269,9 +278,9 @@ bool StaysWhereAdmitted(const std::string& realPath, const std::vector<std::stri
     return false;
   if (resolved == local)
     return true;
-  // Another place remote clients may see, or the admitting root's own place
+  // Another place the same rule admits, or the admitting root's own place
   // (a source may itself be a link).
-  return AllowedAsWritten(resolved, nullptr) || WithinWhereARootLeads(resolved, roots);
+  return admits(resolved, nullptr) || WithinWhereARootLeads(resolved, roots);
 }
 
 // The path with the lexical real-path rules, and a file inside an archive
@@ -292,7 +301,8 @@ bool CFileUtils::RemoteAccessAllowed(const std::string& path)
   if (ClimbsOut(realPath))
     return false;
   std::vector<std::string> roots;
-  return AllowedAsWritten(realPath, &roots) && StaysWhereAdmitted(realPath, roots);
+  return AllowedAsWritten(realPath, &roots) &&
+         StaysWhereAdmitted(realPath, roots, &AllowedAsWritten);
 }
 
 bool CFileUtils::LeavesThroughLink(const std::string& path)
@@ -300,7 +310,25 @@ bool CFileUtils::LeavesThroughLink(const std::string& path)
   const std::string realPath = ArchiveFreeRealPath(path);
   std::vector<std::string> roots;
   return !ClimbsOut(realPath) && AllowedAsWritten(realPath, &roots) &&
-         !StaysWhereAdmitted(realPath, roots);
+         !StaysWhereAdmitted(realPath, roots, &AllowedAsWritten);
+}
+
+bool CFileUtils::IsClientReadable(const std::string& path)
+{
+  // A ".." as the client wrote it is refused before any form is made of it.
+  return !path.empty() && !ClimbsOut(path) && RemoteAccessAllowed(path);
+}
+
+bool CFileUtils::IsInSharedSource(const std::string& path)
+{
+  if (path.empty() || ClimbsOut(path) || !CURL::IsFullPath(path))
+    return false;
+  const std::string realPath = ArchiveFreeRealPath(path);
+  if (ClimbsOut(realPath))
+    return false;
+  std::vector<std::string> roots;
+  return InSharedSourceAsWritten(realPath, &roots) &&
+         StaysWhereAdmitted(realPath, roots, &InSharedSourceAsWritten);
 }
 
 namespace
@@ -310,7 +338,7 @@ namespace
 bool HeldByALockedSource(const std::string& path)
 {
   const auto files = ::GetServices<FileUtilsServices>();
-  for (const char* type : SharedSourceTypes)
+  for (const char* type : CCallerRule::ClientSourceTypes)
   {
     CMediaSource source;
     if (files->getMatchingSource(type, path, source) &&

@@ -1,6 +1,8 @@
 #include "jobs/services/JobServicesWiring.h"
 
+#include "commands/CallerRuleServices.h"
 #include "filesystem/CurlFile.h"
+#include "jobs/services/FileUtils.h"
 #include "jobs/services/SysInfoServices.h"
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
@@ -9,6 +11,14 @@
 
 void WireJobServices()
 {
+  CServiceStore<CallerRuleServices>::Update([](CallerRuleServices& rule) {
+    rule.isClientReadable = [](const std::string& path) {
+      return CFileUtils::IsClientReadable(path);
+    };
+    rule.isInSharedSource = [](const std::string& folder) {
+      return CFileUtils::IsInSharedSource(folder);
+    };
+  });
   CServiceStore<SysInfoServices>::Update([](SysInfoServices& info) {
     info.getHostName = [] {
       std::string hostName;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/CallerRule.h"
+
 namespace JSONRPC
 {
 
@@ -14,10 +16,10 @@ public:
   virtual int GetAnnouncementFlags() = 0;
   // False when the client cannot take new flags.
   virtual bool SetAnnouncementFlags(int flags) = 0;
-  // Whether the client proved who it is: a request that carried the web
-  // server's password, or the program's own scripts. A client of a door
-  // that asks for nothing (TCP, WebSocket) has not.
-  virtual bool IsAuthenticated() { return false; }
+  // Who asks, for the caller rule (commands/CallerRule.h): the door it came
+  // by and whether it proved itself (the web server's password). Unless a
+  // transport says otherwise, a client of a door that asks for nothing.
+  virtual CCaller Caller() { return {CallerDoor::Tcp, false, "a JSON-RPC client"}; }
 };
 
 } // namespace JSONRPC

@@ -235,6 +235,9 @@ std::string CRpcCore::HandleRequest(const std::string& inputString, ITransportLa
                                     IClient* client)
 {
   BuildIfDue();
+  // Every method, and what it runs on this thread, works for the client.
+  const CCallerRule::CScope caller(
+      client != nullptr ? client->Caller() : CCaller{CallerDoor::Tcp, false, "a JSON-RPC client"});
   CVariant reply;
   if (inputString.size() > MaxRequestSize)
   {

@@ -4,6 +4,7 @@
 #include "addons/AddonType.h"
 #include "addons/kinds/PluginSource.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "commands/CallerRule.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/File.h"
@@ -244,10 +245,10 @@ CallStatus AddonsMethods::ExecuteAddon(const std::string& /*method*/,
   // Run for the client: a window the add-on opens follows the clients' rule.
   if (parameterObject["wait"].asBoolean())
     CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, command,
-                                 {"a JSON-RPC client"});
+                                 CCallerRule::Current().AsWords());
   else
-    CAppMessenger::Get().PostMsg(
-        AppMessage(AppMsgExecuteBuiltIn, -1, -1, nullptr, command, {"a JSON-RPC client"}));
+    CAppMessenger::Get().PostMsg(AppMessage(AppMsgExecuteBuiltIn, -1, -1, nullptr, command,
+                                            CCallerRule::Current().AsWords()));
   return Acknowledged;
 }
 

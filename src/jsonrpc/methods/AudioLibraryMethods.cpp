@@ -812,13 +812,19 @@ CallStatus AudioLibraryMethods::Scan(const std::string& /*method*/, ITransportLa
   if (!database.Open())
     return LibraryNotOpen("music", database, result);
   database.Close();
+  if (FolderRefused("AudioLibrary.Scan", parameterObject["directory"].asString(), result))
+    return InvalidParams;
   return SendBuiltIn(ScanCommand(parameterObject));
 }
 
 CallStatus AudioLibraryMethods::Export(const std::string& /*method*/,
                                        ITransportLayer* /*transport*/, IClient* /*client*/,
-                                       const CVariant& parameterObject, CVariant& /*result*/)
+                                       const CVariant& parameterObject, CVariant& result)
 {
+  const CVariant& options = parameterObject["options"];
+  if (options.type() == CVariant::VariantTypeObject && options.isMember("path") &&
+      FolderRefused("AudioLibrary.Export", options["path"].asString(), result))
+    return InvalidParams;
   return StartMaintenance(ExportCommand(parameterObject));
 }
 

@@ -97,13 +97,21 @@ bool MayListForAClient(const std::string& path)
 
 } // namespace
 
-std::string CClientWindows::Refusal(int id, const std::vector<std::string>& parameters)
+std::string CClientWindows::PathRefusal(const std::vector<std::string>& parameters)
 {
   for (const std::string& parameter : parameters)
   {
     if (NamesAPath(parameter) && !MayListForAClient(parameter))
       return " does not open on " + parameter + ": it lies outside the media sources";
   }
+  return "";
+}
+
+std::string CClientWindows::Refusal(int id, const std::vector<std::string>& parameters)
+{
+  const std::string refusal = PathRefusal(parameters);
+  if (!refusal.empty())
+    return refusal;
   const CGUIWindow* window = CGUIWindowManager::GetInstance().GetWindow(id);
   return window == nullptr ? std::string() : WindowRefusal(*window);
 }

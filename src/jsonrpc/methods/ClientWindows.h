@@ -22,6 +22,9 @@ public:
   // Why the client may not open the window with these parameters, as said
   // after the window's name (" does not open on its own"); empty when it may.
   static std::string Refusal(int id, const std::vector<std::string>& parameters);
+  // The part of it that asks no window: a parameter that names a folder
+  // outside the sources. Any thread.
+  static std::string PathRefusal(const std::vector<std::string>& parameters);
   // Once the window opened: a media window that took a word of its
   // parameters for a folder outside the sources goes back at once, before
   // anything reads its list. True when it went.

@@ -1,5 +1,8 @@
 #include "jsonrpc/methods/FavouritesMethods.h"
 
+#include "commands/Builtins.h"
+#include "commands/CallerRule.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Util.h"
 #include "core/Variant.h"
@@ -8,6 +11,7 @@
 #include "input/ButtonTranslator.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jsonrpc/methods/ClientWindows.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
 #include "paths/PathUtils.h"
@@ -38,6 +42,30 @@ CallStatus MissingParameter(const char* name, CVariant& result)
   result["stack"]["name"] = name;
   result["stack"]["type"] = "string";
   return InvalidParams;
+}
+
+// Why a client may not add the favourite, which runs later from Home as the
+// user's own: what it runs is held to the client's rule now. Empty when it
+// may.
+std::string ClientRefusal(const CFileItem& item, int window, const std::string& windowName)
+{
+  const CCaller& caller = CCallerRule::Current();
+  if (!caller.IsClient())
+    return "";
+  const std::string command = CFavourites::MakeExecuteString(item, window);
+  if (!CBuiltins::GetInstance().MayRun(command, caller))
+    return item.GetLabel() + " runs what a client may not run: " + CBuiltins::Shown(command);
+  if (window == 0)
+    return "";
+  // The window itself is the user's to open from Home; where it opens is
+  // held to the sources.
+  const std::string refused = CClientWindows::PathRefusal({item.GetPath()});
+  if (refused.empty())
+    return "";
+  CLog::Log(LOGWARNING, "Favourites.AddFavourite: %s%s, asked for by %s",
+            CBuiltins::Shown(windowName).c_str(), CBuiltins::Shown(refused).c_str(),
+            CBuiltins::Shown(caller.name).c_str());
+  return windowName + refused;
 }
 
 } // namespace
@@ -139,6 +167,14 @@ CallStatus FavouritesMethods::AddFavourite(const std::string& /*method*/,
   item.SetLabel(title);
   if (ListResultHelpers::HasNonNullMember("thumbnail", parameterObject))
     item.SetArt("thumb", parameterObject["thumbnail"].asString());
+  const std::string refused = ClientRefusal(item, contextWindow,
+                                            parameterObject["window"].asString());
+  if (!refused.empty())
+  {
+    result["method"] = "Favourites.AddFavourite";
+    result["message"] = refused;
+    return InvalidParams;
+  }
   // The file is replaced whole or not at all; a save that failed is the
   // program's fault, not the client's.
   return CFavourites::AddOrRemove(&item, contextWindow) ? Acknowledged : InternalError;

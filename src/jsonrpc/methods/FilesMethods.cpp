@@ -1,5 +1,6 @@
 #include "jsonrpc/methods/FilesMethods.h"
 
+#include "commands/CallerRule.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -11,7 +12,6 @@
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
 #include "items/SortUtils.h"
-#include "jobs/services/FileUtils.h"
 #include "jsonrpc/lib/ITransportLayer.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
@@ -95,18 +95,6 @@ CVariant WithFileProperties(const CVariant& parameters)
   return copy;
 }
 
-bool HasDotDot(const std::string& path)
-{
-  std::string unified = path;
-  std::replace(unified.begin(), unified.end(), '\\', '/');
-  for (const std::string& piece : TextUtils::Split(unified, '/'))
-  {
-    if (piece == "..")
-      return true;
-  }
-  return false;
-}
-
 struct Gathering
 {
   std::set<std::pair<dev_t, ino_t>> visited;
@@ -183,9 +171,9 @@ bool Collect(const CVariant& parameters, CFileItemList& list, Gathering& gatheri
 
 bool FilesMethods::IsRemotePathAllowed(const std::string& path)
 {
-  // Where a local path really lies counts too: the file rules resolve it.
-  return !path.empty() && !HasDotDot(path) && !HasDotDot(CURL::Decode(path)) &&
-         CFileUtils::RemoteAccessAllowed(path);
+  // The client's rule whoever asks: the windows' rule asks it for a client
+  // before the client's command runs.
+  return CCallerRule::MayRead(CCaller{CallerDoor::Tcp, false, "a client"}, path);
 }
 
 CallStatus FilesMethods::GetSources(const std::string& /*method*/, ITransportLayer* /*transport*/,

@@ -4,6 +4,7 @@
 #include "addons/AddonType.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogKaiToast.h"
@@ -236,21 +237,22 @@ CallStatus GUIMethods::ActivateWindow(const std::string& /*method*/, ITransportL
   const std::string command = ActivateWindowCommand(parameterObject);
   WaitForClosingDialogs();
   const auto outcome = std::make_shared<CActivation>();
-  const StartOutcome started = StartOnMainThread([command, id, parameters, outcome] {
-    // The built-in holds a client to the same rule; asked first, the answer
-    // can say why.
-    outcome->refused = CClientWindows::Refusal(id, parameters);
-    if (outcome->refused.empty())
-    {
-      const int before = CGUIWindowManager::GetInstance().GetActiveWindow();
-      outcome->executed = CBuiltins::GetInstance().Execute(command, "a JSON-RPC client");
-      if (outcome->executed == CClientWindows::Withdrawn)
-        outcome->refused = CClientWindows::OutsideTheSources;
-      else
-        outcome->opened = Opened(CGUIWindowManager::GetInstance(), id, before);
-    }
-    outcome->ended = true;
-  });
+  const StartOutcome started = StartOnMainThread(
+      [command, id, parameters, outcome, caller = CCallerRule::Current()] {
+        // The built-in holds a client to the same rule; asked first, the answer
+        // can say why.
+        outcome->refused = CClientWindows::Refusal(id, parameters);
+        if (outcome->refused.empty())
+        {
+          const int before = CGUIWindowManager::GetInstance().GetActiveWindow();
+          outcome->executed = CBuiltins::GetInstance().Execute(command, caller);
+          if (outcome->executed == CClientWindows::Withdrawn)
+            outcome->refused = CClientWindows::OutsideTheSources;
+          else
+            outcome->opened = Opened(CGUIWindowManager::GetInstance(), id, before);
+        }
+        outcome->ended = true;
+      });
   CActivation seen;
   switch (started)
   {

@@ -2,6 +2,8 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "database/Database.h"
@@ -193,16 +195,31 @@ int ListResultHelpers::ListTotal(const CFileItemList& items)
 CallStatus ListResultHelpers::SendBuiltIn(const std::string& command)
 {
   MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
-                                                nullptr, command);
+                                                nullptr, command, CCallerRule::Current().AsWords());
   return Acknowledged;
 }
 
 CallStatus ListResultHelpers::StartMaintenance(const std::string& command)
 {
-  if (StartOnMainThread([command] { CBuiltins::GetInstance().Execute(command); }) ==
-      StartOutcome::NotRun)
+  if (StartOnMainThread([command, caller = CCallerRule::Current()] {
+        CBuiltins::GetInstance().Execute(command, caller);
+      }) == StartOutcome::NotRun)
     return FailedToExecuteMethod;
   return Acknowledged;
+}
+
+bool ListResultHelpers::FolderRefused(const char* method, const std::string& folder,
+                                      CVariant& result)
+{
+  const CCaller& caller = CCallerRule::Current();
+  if (folder.empty() || CCallerRule::MayUseFolder(caller, folder))
+    return false;
+  CLog::Log(LOGWARNING,
+            "JSONRPC: %s refused %s, asked for by %s: it lies outside the media sources", method,
+            CBuiltins::Shown(folder).c_str(), CBuiltins::Shown(caller.name).c_str());
+  result["method"] = method;
+  result["message"] = folder + " lies outside the media sources";
+  return true;
 }
 
 const char* ListResultHelpers::BoolWord(bool value)

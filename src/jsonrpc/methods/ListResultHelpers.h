@@ -64,6 +64,11 @@ CallStatus SendBuiltIn(const std::string& command);
 // call answers once the work has started there or waits for the user,
 // never when the user has finished with it.
 CallStatus StartMaintenance(const std::string& command);
+// Whether the caller's folder (a scan's, an export's) is refused: for a
+// client it lies inside a media source it reaches, else the result names
+// it for the answer (-32602). An empty folder is every source's, or the
+// screen's choice.
+bool FolderRefused(const char* method, const std::string& folder, CVariant& result);
 const char* BoolWord(bool value);
 // The built-in commands of a library's Scan and Clean ("music", "video"),
 // the directory quoted as one argument.

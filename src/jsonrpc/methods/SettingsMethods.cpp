@@ -1,6 +1,7 @@
 #include "jsonrpc/methods/SettingsMethods.h"
 
 #include "addons/AddonType.h"
+#include "commands/CallerRule.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -247,60 +248,20 @@ bool NeedsPinOnScreen(const CSetting& setting, const CVariant& value)
          CSettings::Get().GetString(CSettings::SETTING_PVRPARENTAL_PIN).empty();
 }
 
-// The settings that say who reaches the program from outside, with the
-// heading their notice names them under: from a door that asks for no
-// password they would open the one that does.
-struct AccessSetting
-{
-  const char* id;
-  int area;
-};
-constexpr AccessSetting AccessSettings[] = {
-    {CSettings::SETTING_SERVICES_WEBSERVER, 39337},
-    {CSettings::SETTING_SERVICES_WEBSERVERUSERNAME, 39337},
-    {CSettings::SETTING_SERVICES_WEBSERVERPASSWORD, 39337},
-    {CSettings::SETTING_SERVICES_ESENABLED, 39343},
-    {CSettings::SETTING_SERVICES_ESALLINTERFACES, 39343},
-    {CSettings::SETTING_SERVICES_USEAIRPLAYPASSWORD, 39352},
-    {CSettings::SETTING_SERVICES_AIRPLAYPASSWORD, 39352},
-};
 // "Changed by a client"
 constexpr int ChangedByAClient = 39761;
 
-const AccessSetting* AccessSettingOf(const CSetting& setting)
-{
-  for (const AccessSetting& access : AccessSettings)
-  {
-    if (setting.GetId() == access.id)
-      return &access;
-  }
-  return nullptr;
-}
-
-// Such a setting changes on the screen, or for a client that proved who it
-// is (the web server's password); never over the open doors.
-bool MayChange(const CSetting& setting, IClient* client, const char* method)
-{
-  if (AccessSettingOf(setting) == nullptr || client->IsAuthenticated())
-    return true;
-  CLog::Log(LOGWARNING,
-            "JSONRPC: %s - %s guards remote access: it changes on the screen, or over HTTP with "
-            "the web server's password",
-            method, setting.GetId().c_str());
-  return false;
-}
-
-// A change of who reaches the program is seen on the screen.
+// A change of a setting the caller rule guards is seen on the screen.
 void TellTheScreen(const CSetting& setting)
 {
-  const AccessSetting* access = AccessSettingOf(setting);
-  if (access == nullptr)
+  const int heading = CCallerRule::GuardedSettingHeading(setting.GetId());
+  if (heading == 0)
     return;
   CLog::Log(LOGNOTICE, "JSONRPC: a client changed %s, which guards remote access",
             setting.GetId().c_str());
-  CGUIDialogKaiToast::QueueNotification(
-      CGUIDialogKaiToast::Warning, Localized(ChangedByAClient),
-      Localized(access->area) + ": " + Localized(setting.GetLabel()), 8000, true, 1000);
+  CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Warning, Localized(ChangedByAClient),
+                                        Localized(heading) + ": " + Localized(setting.GetLabel()),
+                                        8000, true, 1000);
 }
 
 } // namespace
@@ -629,7 +590,8 @@ CallStatus SettingsMethods::SetSettingValue(const std::string& /*method*/,
   CSetting* setting = VisibleSetting(parameterObject);
   if (setting == nullptr)
     return InvalidParams;
-  if (!MayChange(*setting, client, "Settings.SetSettingValue"))
+  if (!CCallerRule::MayChangeSetting(CCallerRule::Current(), setting->GetId(),
+                                     "Settings.SetSettingValue"))
     return BadClientPermission;
   const CVariant value = parameterObject["value"];
   if (NeedsPinOnScreen(*setting, value))
@@ -709,7 +671,8 @@ CallStatus SettingsMethods::ResetSettingValue(const std::string& /*method*/,
   CSetting* setting = VisibleSetting(parameterObject);
   if (setting == nullptr)
     return InvalidParams;
-  if (!MayChange(*setting, client, "Settings.ResetSettingValue"))
+  if (!CCallerRule::MayChangeSetting(CCallerRule::Current(), setting->GetId(),
+                                     "Settings.ResetSettingValue"))
     return BadClientPermission;
   switch (setting->GetType())
   {

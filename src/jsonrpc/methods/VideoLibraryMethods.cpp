@@ -818,13 +818,19 @@ CallStatus VideoLibraryMethods::Scan(const std::string& /*method*/, ITransportLa
   if (!database.Open())
     return LibraryNotOpen("video", database, result);
   database.Close();
+  if (FolderRefused("VideoLibrary.Scan", parameterObject["directory"].asString(), result))
+    return InvalidParams;
   return SendBuiltIn(ScanCommand(parameterObject));
 }
 
 CallStatus VideoLibraryMethods::Export(const std::string& /*method*/,
                                        ITransportLayer* /*transport*/, IClient* /*client*/,
-                                       const CVariant& parameterObject, CVariant& /*result*/)
+                                       const CVariant& parameterObject, CVariant& result)
 {
+  const CVariant& options = parameterObject["options"];
+  if (options.type() == CVariant::VariantTypeObject && options.isMember("path") &&
+      FolderRefused("VideoLibrary.Export", options["path"].asString(), result))
+    return InvalidParams;
   return StartMaintenance(ExportCommand(parameterObject));
 }
 

@@ -391,9 +391,11 @@ public:
   // Every scraped album and artist as XML: one document with a "musicdb"
   // root saved to xmlFile, or an album.nfo and artist.nfo in each item's
   // folder (with its folder.jpg and fanart.jpg when images). Existing files
-  // stay unless overwrite. Runs on the caller's thread with the progress
-  // dialog; "OnExport" announces the end.
-  void ExportToXML(const std::string& xmlFile, bool singleFile, bool images, bool overwrite);
+  // stay unless overwrite. Nothing is written through a link: an xmlFile
+  // that is one refuses the export, said on the screen. Runs on the
+  // caller's thread with the progress dialog; "OnExport" announces the end.
+  // False when the export was refused, cancelled or failed.
+  bool ExportToXML(const std::string& xmlFile, bool singleFile, bool images, bool overwrite);
   // Merges the album and artist elements of an export into the matching
   // stored ones, all in one transaction; a cancel or a failure keeps the
   // library as it was.

@@ -12,6 +12,7 @@
 #include "filesystem/AtomicFileWriter.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/LocalLinks.h"
 #include "jobs/ProgressJob.h"
 #include "jobs/ProgressJobServices.h"
 #include "music/database/MusicDatabase.h"
@@ -30,6 +31,8 @@ namespace
 constexpr const char* kExportName = "CMusicDatabase::ExportToXML";
 constexpr const char* kImportName = "CMusicDatabase::ImportFromXML";
 constexpr int kErrorToast = 3;
+// "%s is a link: an export writes nothing through it"
+constexpr int LinkRefusedText = 39970;
 constexpr int kProgressEvery = 50;
 // Library exports of other machines: far beyond a real one, far below what
 // a parse into memory can take.
@@ -48,10 +51,12 @@ void NewDocument(CVRINTinyXML& doc)
 }
 
 // Written beside the target and renamed over it, so a failed write never
-// leaves half a file in place of a good one.
+// leaves half a file in place of a good one; never through a link.
 bool SaveDocument(const CVRINTinyXML& doc, const std::string& path)
 {
-  return XFILE::CAtomicFileWriter::WriteXmlFile(path, doc);
+  return XFILE::CAtomicFileWriter::WriteXmlFile(path, doc, 0644,
+                                                XFILE::CAtomicFileWriter::ExistingMode::Keep,
+                                                XFILE::CAtomicFileWriter::LinkMode::Refuse);
 }
 
 // The shared progress dialog, when the GUI lends one.
@@ -245,14 +250,28 @@ std::vector<int> ScrapedIds(dbiplus::Dataset& dataset, const char* sql, const ch
 
 } // namespace
 
-void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bool images,
+bool CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bool images,
                                  bool overwrite)
 {
   if (m_connection == nullptr || m_dataset == nullptr)
-    return;
+    return false;
+  if (!xmlFile.empty() && XFILE::IsLocalLink(xmlFile))
+  {
+    // Said where the export was asked for: the link leads out of the folder
+    // chosen, to a file the export would replace.
+    CLog::Log(LOGERROR, "%s: refused: %s is a link, and an export writes nothing through one",
+              kExportName, xmlFile.c_str());
+    GetServices<MusicDatabaseServices>()->queueNotification(
+        kErrorToast, Localized(20196),
+        TextUtils::Format(Localized(LinkRefusedText).c_str(),
+                          PathUtils::GetFileName(xmlFile).c_str()),
+        8000, true, 1000);
+    return false;
+  }
 
   Progress progress;
   ItemFiles files(images && !singleFile, overwrite);
+  bool done = false;
   try
   {
     ReadBatch reads(m_connection.get(), m_sqlite);
@@ -295,7 +314,7 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
           !progress.Step(1, album.strAlbum, current * 100 / albumTotal))
       {
         progress.Close();
-        return;
+        return false;
       }
     }
 
@@ -338,7 +357,7 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
           !progress.Step(1, artist.strArtist, current * 100 / artistTotal))
       {
         progress.Close();
-        return;
+        return false;
       }
     }
 
@@ -354,6 +373,7 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
     }
     ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::AudioLibrary, "vrin",
                                                                "OnExport", data);
+    done = true;
   }
   catch (...)
   {
@@ -365,6 +385,7 @@ void CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
   if (files.failures > 0)
     GetServices<MusicDatabaseServices>()->showOkDialog(
         20196, TextUtils::Format(Localized(15011).c_str(), files.failures));
+  return done;
 }
 
 void CMusicDatabase::ImportFromXML(const std::string& xmlFile)

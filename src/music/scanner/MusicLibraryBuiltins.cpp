@@ -75,8 +75,11 @@ int CMusicLibraryBuiltins::ExportLibrary(const std::vector<std::string>& paramet
   if (!db.Open())
     return -1;
   const std::string file = singleFile ? PathUtils::AddFileToFolder(folder, "musicdb.xml") : "";
-  db.ExportToXML(file, singleFile, images, overwrite);
+  const bool exported = db.ExportToXML(file, singleFile, images, overwrite);
   db.Close();
+  // A refused export said why on the screen.
+  if (!exported)
+    return -1;
   // The user who chose is told where it went; a client's call is answered.
   if (asked && singleFile)
     LIBRARY_EXPORT::TellWritten(20196, file, file);

@@ -1,6 +1,7 @@
 #include "network/eventserver/EventServer.h"
 
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
 #include "core/Log.h"
 #include "core/MainLoopWake.h"
 #include "gui/GraphicContext.h"
@@ -237,7 +238,8 @@ bool CEventServer::RunPendingAction()
   // A command runs for the remote that sent it, whichever way it came.
   if (id == ActionBuiltinFunction)
   {
-    CBuiltins::GetInstance().Execute(action.text, action.client);
+    CBuiltins::GetInstance().Execute(action.text,
+                                     CCaller{CallerDoor::EventServer, false, action.client});
     return true;
   }
   const CAction built(id, 1.0f, 0.0f, action.text);

@@ -69,6 +69,7 @@ public:
     int GetPermissionFlags() override;
     int GetAnnouncementFlags() override;
     bool SetAnnouncementFlags(int flags) override;
+    CCaller Caller() override { return {CallerDoor::Tcp, false, "a JSON-RPC client over TCP"}; }
 
     virtual void Send(const char* data, unsigned int size);
     // An announcer's notification, queued for the client's own thread to
@@ -149,6 +150,10 @@ public:
     void Disconnect() override;
     bool IsNew() const override { return false; }
     bool IsClosing() const override;
+    CCaller Caller() override
+    {
+      return {CallerDoor::WebSocket, false, "a JSON-RPC client over WebSocket"};
+    }
 
   protected:
     void QueueAnswer(const std::string& answer) override;

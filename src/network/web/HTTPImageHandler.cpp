@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
-#include "music/database/MusicDatabase.h"
 #include "network/web/HTTPVfsHandler.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -12,10 +11,8 @@
 #include "pictures/lib/TextureDetails.h"
 #include "player/dvdplayer/DVDFileInfo.h"
 #include "settings/AdvancedSettings.h"
-#include "video/database/VideoDatabase.h"
 
 #include <mutex>
-#include <vector>
 
 namespace
 {
@@ -47,37 +44,11 @@ bool IsFrameOfFilm(const std::string& address)
   return PathUtils::IsProtocol(address, "image") && CURL(address).GetUserName() == "video";
 }
 
-bool HasArt(CDatabase& database, const std::vector<std::string>& urls)
+// A picture on the network: the program fetched it for the screen, and
+// serves the copy it keeps, never fetching one for a client.
+bool IsNetworkAddress(const std::string& original)
 {
-  if (!database.Open())
-    return false;
-  bool found = false;
-  for (const std::string& url : urls)
-  {
-    found = !database
-                 .GetSingleValue(
-                     database.PrepareSQL("SELECT art_id FROM art WHERE url='%s'", url.c_str()))
-                 .empty();
-    if (found)
-      break;
-  }
-  database.Close();
-  return found;
-}
-
-// Whether the video or the music library keeps the address as the art of
-// one of its items, as written or as the path it wraps.
-bool IsLibraryArt(const std::string& address)
-{
-  std::vector<std::string> urls = {address};
-  const std::string unwrapped = CImageUrlUtils::UnwrapImageURL(address);
-  if (unwrapped != address)
-    urls.push_back(unwrapped);
-  CVideoDatabase videos;
-  if (HasArt(videos, urls))
-    return true;
-  CMusicDatabase music;
-  return HasArt(music, urls);
+  return PathUtils::IsInternetStream(original);
 }
 
 bool IsCopy(const std::string& path)
@@ -136,10 +107,10 @@ bool CHTTPImageHandler::IsServable(const std::string& address)
     reason = "an image inside an image";
   else if (!CURL::IsFullPath(original))
     reason = "a relative path";
-  else if (CHTTPVfsHandler::IsInMediaSource(original) || IsLibraryArt(address))
+  else if (CHTTPVfsHandler::IsInMediaSource(original) || IsNetworkAddress(original))
     return true;
   else
-    reason = "outside every shared source and no library item's art";
+    reason = "outside every shared source";
   CLog::Log(LOGDEBUG, "CHTTPImageHandler: not serving %s: %s", Loggable(address).c_str(), reason);
   return false;
 }
@@ -151,7 +122,7 @@ std::string CHTTPImageHandler::ServableCopy(const std::string& address)
     return {};
   bool needsRecaching = false;
   std::string copy = cache->CheckCachedImage(address, false, needsRecaching);
-  if (!IsCopy(copy))
+  if (!IsCopy(copy) && !IsNetworkAddress(OriginalOf(address)))
     copy = IsFrameOfFilm(address) ? CacheFrame(*cache, address) : cache->CacheImage(address);
   if (IsCopy(copy))
     return copy;

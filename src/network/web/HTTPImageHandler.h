@@ -20,13 +20,15 @@ public:
   bool Accepts(const WebRequest& request) const override;
 
   // What "/image/" may serve: an image whose original (the picture, or the
-  // film or song it is taken from) lies inside a shared media source once
-  // its real path is worked out, or that is a library item's art. Whether
-  // it is cached does not count, nor does anything outside. A refusal is
-  // logged at debug level with its reason.
+  // film or song it is taken from) lies inside a media source a client
+  // reaches once its real path is worked out (the caller rule's), or the
+  // cached copy of a network address. Being a library item's art does not
+  // count: any client can set that. A refusal is logged at debug level
+  // with its reason.
   static bool IsServable(const std::string& address);
   // The texture cache's copy of a servable image, made now when there is
-  // none (a film's frame is cut from the film); "" when it is not servable
-  // or cannot be made.
+  // none from a source's file (a film's frame is cut from the film), never
+  // fetched from a network address; "" when it is not servable or cannot
+  // be made.
   static std::string ServableCopy(const std::string& address);
 };

@@ -28,8 +28,11 @@ public:
   int GetPermissionFlags() override { return m_permissions; }
   int GetAnnouncementFlags() override { return 0; }
   bool SetAnnouncementFlags(int /*flags*/) override { return false; }
-  // It got here with the web server's password.
-  bool IsAuthenticated() override { return m_authenticated; }
+  // Whether it got here with the web server's password.
+  CCaller Caller() override
+  {
+    return {CallerDoor::Http, m_authenticated, "a JSON-RPC client over HTTP"};
+  }
 
 private:
   const int m_permissions;

@@ -1,5 +1,6 @@
 #include "network/web/HTTPVfsHandler.h"
 
+#include "commands/CallerRule.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
 #include "items/MediaSource.h"
@@ -57,19 +58,19 @@ std::string Resolved(const std::string& path, bool* whole)
   return resolved;
 }
 
-// Each path of the shared, unlocked video, music and picture sources.
+// Each path of the sources the caller rule lets a client reach.
 template<class Visit>
 void ForEachSharedPath(const Visit& visit)
 {
-  static const std::string types[] = {"video", "music", "pictures"};
-  for (const std::string& type : types)
+  for (const char* type : CCallerRule::ClientSourceTypes)
   {
     const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources(type);
     if (sources == nullptr)
       continue;
     for (const CMediaSource& source : *sources)
     {
-      if (source.hasLock == CMediaSource::LockStateLocked || !source.allowSharing)
+      if (!CCallerRule::ClientReachesSource(source.allowSharing,
+                                            source.hasLock == CMediaSource::LockStateLocked))
         continue;
       if (source.paths.empty())
         visit(source.path);

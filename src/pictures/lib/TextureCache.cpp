@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/LocalLinks.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -74,9 +75,17 @@ bool UseDDSFanart()
 }
 
 // Copied beside the destination and renamed, so a failed copy leaves nothing.
+// Through a sibling renamed into place; never written through a link in
+// the place of either name.
 bool CopyAtomically(const std::string& source, const std::string& destination)
 {
   const std::string temporary = destination + ".part";
+  if (XFILE::IsLocalLink(destination) || XFILE::IsLocalLink(temporary))
+  {
+    CLog::Log(LOGERROR, "CTextureCache::Export: %s is a link: nothing is written through it",
+              destination.c_str());
+    return false;
+  }
   if (XFILE::CFile::Copy(source, temporary))
     return CPicture::MoveIntoPlace(temporary, destination);
   XFILE::CFile::Delete(temporary);
@@ -319,7 +328,8 @@ void CTextureCache::IncrementUseCount(const CTextureDetails& details)
   AddJob(new CTextureUseCountJob(batch));
 }
 
-bool CTextureCache::Export(const std::string& image, const std::string& destination, bool overwrite)
+bool CTextureCache::Export(const std::string& image, const std::string& destination, bool overwrite,
+                           std::string* written)
 {
   CTextureDetails details;
   const std::string cached = GetCachedImage(image, details);
@@ -329,7 +339,11 @@ bool CTextureCache::Export(const std::string& image, const std::string& destinat
   if (!overwrite && XFILE::CFile::Exists(dest))
     return false;
   if (CopyAtomically(cached, dest))
+  {
+    if (written != nullptr)
+      *written = dest;
     return true;
+  }
   CLog::Log(LOGERROR, "%s failed exporting '%s' to '%s'", "CTextureCache::Export", cached.c_str(),
             dest.c_str());
   return false;

@@ -52,7 +52,13 @@ public:
   bool SetCachedTextureValid(const std::string& url, bool updateable);
   void IncrementUseCount(const CTextureDetails& details);
 
-  bool Export(const std::string& image, const std::string& destination, bool overwrite);
+  // Copies the cached copy of the image to destination (with the copy's
+  // extension; `written` gets that path), an existing file only with
+  // overwrite. Never through a link: a destination, or its temporary name,
+  // that is one is refused.
+  bool Export(const std::string& image, const std::string& destination, bool overwrite,
+              std::string* written = nullptr);
+  // The same to destination as named, over whatever file is there.
   bool Export(const std::string& image, const std::string& destination);
 
   // The cached file name without extension, and its full path.

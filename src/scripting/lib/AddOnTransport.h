@@ -25,6 +25,6 @@ public:
     int GetAnnouncementFlags() override { return 0; }
     bool SetAnnouncementFlags(int flags) override;
     // An installed add-on's code, run by the program itself.
-    bool IsAuthenticated() override { return true; }
+    CCaller Caller() override { return {}; }
   };
 };

@@ -541,15 +541,20 @@ public:
   // Writes the library out: one "videodb.xml" with copies of the art in a
   // dated folder inside `folder`, or one NFO beside each item's media.
   // Single-file mode always exports images and actor thumbnails and never
-  // overwrites. Changes nothing in the database.
-  void ExportToXML(const std::string& folder, bool singleFile = true, bool images = false,
+  // overwrites; of an earlier export into the same dated folder it removes
+  // only what that export listed. Nothing is written through a link: a
+  // link in the dated folder's place refuses the export, said on the
+  // screen. Changes nothing in the database. False when the export was
+  // refused, cancelled or failed.
+  bool ExportToXML(const std::string& folder, bool singleFile = true, bool images = false,
                    bool actorThumbs = false, bool overwrite = false);
   // Adds what a single-file export in that folder holds through the scanner.
   void ImportFromXML(const std::string& folder);
   // The thumbnail of each cast member that has one, into the actors folder,
   // or in per-item mode into ".actors" beside the item.
+  // The files written go into `written`, when given.
   void ExportCastThumbs(const std::string& actorsFolder, const CVideoInfoTag& tag, bool perItem,
-                        bool overwrite);
+                        bool overwrite, std::vector<std::string>* written = nullptr);
   // A file for the name inside the folder: blanks become "_", the name is
   // made legal and can never leave the folder.
   static std::string SafeFilePath(const std::string& folder, const std::string& name);

@@ -14,6 +14,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/IDirectory.h"
+#include "filesystem/LocalLinks.h"
 #include "filesystem/util/Util.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -27,15 +28,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
 constexpr const char* kExportName = "CVideoDatabase::ExportToXML";
 constexpr int kErrorToast = 3;
+// "%s is a link: an export writes nothing through it"
+constexpr int LinkRefusedText = 39970;
 
 using ArtMap = std::map<std::string, std::string>;
 
@@ -63,28 +69,174 @@ void NewDocument(CVRINTinyXML& doc)
 }
 
 // Written beside the target and renamed over it, so that a failed write
-// never leaves half a file in place of a good one.
+// never leaves half a file in place of a good one; never through a link.
 bool SaveDocument(const CVRINTinyXML& doc, const std::string& path)
 {
-  return XFILE::CAtomicFileWriter::WriteXmlFile(path, doc);
+  return XFILE::CAtomicFileWriter::WriteXmlFile(path, doc, 0644,
+                                                XFILE::CAtomicFileWriter::ExistingMode::Keep,
+                                                XFILE::CAtomicFileWriter::LinkMode::Refuse);
 }
 
-// The folder with everything in it.
-void RemoveTree(const std::string& folder)
+// The day's folder of a single-file export. An export removes only what an
+// earlier one wrote there, as the list it left says, writes into folders
+// that are no links, and lists what it wrote for the next one.
+class ExportFolder
 {
-  if (!XFILE::CDirectory::Exists(folder, false))
-    return;
-  CFileItemList items;
-  XFILE::CDirectory::GetDirectory(folder, items, "", XFILE::LIST_NO_FILE_FOLDERS);
-  for (int i = 0; i < items.Size(); ++i)
+public:
+  // Beside the export's files; its entries are paths below the folder.
+  static constexpr const char* ListName = ".vrin_export_files";
+  // A list far longer than an export writes is not one of ours.
+  static constexpr int64_t MaxListBytes = 16LL * 1024 * 1024;
+
+  explicit ExportFolder(std::string root) : m_root(std::move(root))
   {
-    const auto& entry = items[i];
-    if (entry->m_bIsFolder)
-      RemoveTree(entry->GetPath());
-    else
-      XFILE::CFile::Delete(entry->GetPath());
+    PathUtils::AddSlashAtEnd(m_root);
   }
-  XFILE::CDirectory::Remove(folder);
+
+  // Removes what the last export listed and makes the folder; false (with
+  // the reason in `why`) when a link stands in its place.
+  bool Prepare(std::string& why)
+  {
+    if (XFILE::IsLocalLink(m_root))
+    {
+      why = m_root;
+      PathUtils::RemoveSlashAtEnd(why);
+      return false;
+    }
+    RemoveListed();
+    return MakeFolder(m_root, why);
+  }
+
+  // Makes a folder below the root, or takes the one there; false (with the
+  // reason) when a link stands in its place or it cannot be made.
+  bool MakeFolder(const std::string& folder, std::string& why)
+  {
+    if (XFILE::IsLocalLink(folder))
+    {
+      why = folder;
+      PathUtils::RemoveSlashAtEnd(why);
+      return false;
+    }
+    if (!XFILE::CDirectory::Exists(folder, false) && !XFILE::CDirectory::Create(folder))
+      return false;
+    std::string entry = folder;
+    PathUtils::AddSlashAtEnd(entry);
+    Wrote(entry);
+    return true;
+  }
+
+  // A file or folder written, by its full path.
+  void Wrote(const std::string& path)
+  {
+    if (!path.empty() && path.compare(0, m_root.size(), m_root) == 0 && path != m_root)
+      m_written.insert(path.substr(m_root.size()));
+  }
+
+  void SaveList() const
+  {
+    std::string text;
+    for (const std::string& entry : m_written)
+      text += entry + "\n";
+    if (!XFILE::CAtomicFileWriter::WriteFile(PathUtils::AddFileToFolder(m_root, ListName), text,
+                                             0644, XFILE::CAtomicFileWriter::ExistingMode::Keep,
+                                             XFILE::CAtomicFileWriter::LinkMode::Refuse))
+      CLog::Log(LOGERROR, "%s: could not list what was written in %s", kExportName, m_root.c_str());
+  }
+
+private:
+  // A listed entry names a place below the root, as an export writes it.
+  static bool IsBelow(const std::string& entry)
+  {
+    if (entry.empty() || entry[0] == '/' || entry.find('\\') != std::string::npos)
+      return false;
+    for (const std::string& piece : TextUtils::Split(entry, '/'))
+    {
+      if (piece == "." || piece == "..")
+        return false;
+    }
+    return entry.find("//") == std::string::npos;
+  }
+
+  // Whether no link stands on the way from the root to the entry.
+  bool ReachedWithoutLinks(const std::string& entry) const
+  {
+    std::string path = m_root;
+    for (const std::string& piece : TextUtils::Split(entry, '/'))
+    {
+      if (piece.empty())
+        continue;
+      path = PathUtils::AddFileToFolder(path, piece);
+      if (XFILE::IsLocalLink(path))
+        return false;
+    }
+    return true;
+  }
+
+  // Files first, then the folders deepest first: a folder goes only once
+  // it is empty.
+  void RemoveListed() const
+  {
+    const std::string list = PathUtils::AddFileToFolder(m_root, ListName);
+    struct stat info = {};
+    if (XFILE::IsLocalLink(list) || XFILE::CFile::Stat(list, &info) != 0 ||
+        info.st_size > MaxListBytes)
+      return;
+    XFILE::CFile file;
+    std::string text;
+    if (!file.Open(list))
+      return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+    const ssize_t read = file.Read(bytes.data(), bytes.size());
+    file.Close();
+    if (read <= 0)
+      return;
+    text.assign(reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(read));
+    std::vector<std::string> folders;
+    for (const std::string& entry : TextUtils::Split(text, '\n'))
+    {
+      if (!IsBelow(entry) || !ReachedWithoutLinks(entry))
+        continue;
+      const std::string path = PathUtils::AddFileToFolder(m_root, entry);
+      if (entry.back() == '/')
+        folders.push_back(path);
+      else
+        XFILE::CFile::Delete(path);
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : folders)
+      XFILE::CDirectory::Remove(folder);
+  }
+
+  std::string m_root;
+  std::set<std::string> m_written;
+};
+
+// Gets the day's folder and its sub-folders ready; false, said on the
+// screen when a link stands in the way, when the export must not go on.
+bool PrepareExportFolder(ExportFolder& folder, const std::string& root)
+{
+  std::string refused;
+  bool ready = folder.Prepare(refused);
+  for (const char* sub : {"actors", "movies", "musicvideos", "tvshows"})
+    ready = ready && folder.MakeFolder(PathUtils::AddFileToFolder(root, sub), refused);
+  if (ready)
+    return true;
+  if (refused.empty())
+  {
+    CLog::Log(LOGERROR, "%s: cannot make %s", kExportName, root.c_str());
+    return false;
+  }
+  // Said where the export was asked for: a link leads out of the folder
+  // chosen, into one the export would have emptied or filled.
+  CLog::Log(LOGERROR, "%s: refused: %s is a link, and an export writes nothing through one",
+            kExportName, refused.c_str());
+  GetServices<VideoDatabaseServices>()->queueNotification(
+      kErrorToast, Localized(647),
+      TextUtils::Format(Localized(LinkRefusedText).c_str(),
+                        PathUtils::GetFileName(refused).c_str()),
+      8000, true, 1000);
+  return false;
 }
 
 // Where an item's art of that type goes, without extension: beside a file
@@ -96,11 +248,18 @@ std::string LocalArtPath(const std::string& itemPath, const std::string& type, b
   return PathUtils::ReplaceExtension(itemPath, "") + "-" + type;
 }
 
-void ExportArt(const ArtMap& art, const std::string& itemPath, bool folderForm, bool overwrite)
+// Each file written goes into `written`, when given.
+void ExportArt(const ArtMap& art, const std::string& itemPath, bool folderForm, bool overwrite,
+               std::vector<std::string>* written)
 {
   const auto services = GetServices<VideoDatabaseServices>();
   for (const auto& [type, url] : art)
-    services->exportImage(url, LocalArtPath(itemPath, type, folderForm), overwrite);
+  {
+    const std::string file = services->exportImage(url, LocalArtPath(itemPath, type, folderForm),
+                                                   overwrite);
+    if (written != nullptr && !file.empty())
+      written->push_back(file);
+  }
 }
 
 void AddArtChildren(TiXmlNode& parent, const ArtMap& art)
@@ -204,12 +363,19 @@ std::string CVideoDatabase::SafeFilePath(const std::string& folder, const std::s
 }
 
 void CVideoDatabase::ExportCastThumbs(const std::string& actorsFolder, const CVideoInfoTag& tag,
-                                      bool perItem, bool overwrite)
+                                      bool perItem, bool overwrite,
+                                      std::vector<std::string>* written)
 {
   std::string folder = actorsFolder;
   if (perItem)
   {
     folder = PathUtils::AddFileToFolder(tag.m_strPath, ".actors");
+    if (XFILE::IsLocalLink(folder))
+    {
+      CLog::Log(LOGERROR, "%s: %s is a link: no thumbnail is written through it", kExportName,
+                folder.c_str());
+      return;
+    }
     if (!XFILE::CDirectory::Exists(folder))
     {
       XFILE::CDirectory::Create(folder);
@@ -219,27 +385,46 @@ void CVideoDatabase::ExportCastThumbs(const std::string& actorsFolder, const CVi
   const auto services = GetServices<VideoDatabaseServices>();
   for (const auto& member : tag.GetCastEntries())
   {
-    if (!member.thumb.empty())
-      services->exportImage(member.thumb, SafeFilePath(folder, member.name), overwrite);
+    if (member.thumb.empty())
+      continue;
+    const std::string file = services->exportImage(member.thumb, SafeFilePath(folder, member.name),
+                                                   overwrite);
+    if (written != nullptr && !file.empty())
+      written->push_back(file);
   }
 }
 
-void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, bool images,
+bool CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, bool images,
                                  bool actorThumbs, bool overwrite)
 {
   if (!IsOpenWithSecond())
-    return;
+    return false;
   std::unique_ptr<dbiplus::Dataset> items = m_connection->CreateDataset();
   std::unique_ptr<dbiplus::Dataset> episodes = m_connection->CreateDataset();
   if (items == nullptr || episodes == nullptr)
-    return;
+    return false;
 
+  const std::string exportRoot = PathUtils::AddFileToFolder(
+      folder, "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate());
+  ExportFolder written(exportRoot);
+  std::vector<std::string> writtenFiles;
+  std::vector<std::string>* artWritten = singleFile ? &writtenFiles : nullptr;
+  if (singleFile && !PrepareExportFolder(written, exportRoot))
+    return false;
+
+  // Whatever was written, finished or not, is the next export's to remove.
+  const auto listWritten = [&] {
+    if (!singleFile)
+      return;
+    for (const std::string& file : writtenFiles)
+      written.Wrote(file);
+    written.SaveList();
+  };
   ExportProgress progress(GetServices<ProgressJobServices>()->getProgressDialog());
   NfoWriter nfo;
+  bool done = false;
   try
   {
-    const std::string exportRoot = PathUtils::AddFileToFolder(
-        folder, "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate());
     const std::string xmlFile = PathUtils::AddFileToFolder(exportRoot, "videodb.xml");
     const std::string actorsDir = PathUtils::AddFileToFolder(exportRoot, "actors");
     const std::string moviesDir = PathUtils::AddFileToFolder(exportRoot, "movies");
@@ -250,10 +435,6 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
       images = true;
       actorThumbs = true;
       overwrite = false;
-      RemoveTree(exportRoot);
-      XFILE::CDirectory::Create(exportRoot);
-      for (const std::string& dir : {actorsDir, moviesDir, musicvideosDir, tvshowsDir})
-        XFILE::CDirectory::Create(dir);
     }
 
     const std::string line0 = Localized(650);
@@ -307,7 +488,8 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
         if (!progress.Step(line0, tag.m_strTitle, current, total))
         {
           items->Close();
-          return;
+          listWritten();
+          return false;
         }
 
         std::string itemPath = tag.m_strFileNameAndPath;
@@ -332,9 +514,9 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
             itemPath = SafeFilePath(kind.movies ? moviesDir : musicvideosDir, name) +
                        YearSuffix(tag.m_iYear) + ".avi";
           }
-          ExportArt(art, itemPath, false, overwrite);
+          ExportArt(art, itemPath, false, overwrite, artWritten);
           if (actorThumbs && kind.movies)
-            ExportCastThumbs(actorsDir, tag, !singleFile, overwrite);
+            ExportCastThumbs(actorsDir, tag, !singleFile, overwrite, artWritten);
         }
       }
       items->Close();
@@ -368,7 +550,8 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
       if (!progress.Step(line0, show.m_strTitle, current, totalShows))
       {
         items->Close();
-        return;
+        listWritten();
+        return false;
       }
 
       std::string showPath = show.m_strPath;
@@ -390,22 +573,27 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
 
       if (images && !skip)
       {
+        std::string refused;
         if (singleFile)
-        {
           showPath = SafeFilePath(tvshowsDir, show.m_strTitle);
-          XFILE::CDirectory::Create(showPath);
-        }
-        ExportArt(art, showPath, true, overwrite);
-        if (actorThumbs)
-          ExportCastThumbs(actorsDir, show, !singleFile, overwrite);
-        for (const auto& [number, types] : seasonArt)
+        if (singleFile && !written.MakeFolder(showPath, refused))
+          CLog::Log(LOGERROR, "%s: no art of %s is written: %s", kExportName,
+                    show.m_strTitle.c_str(), refused.empty() ? "no folder" : "a link");
+        else
         {
-          std::string base = number == -1  ? "season-all"
-                             : number == 0 ? "season-specials"
-                                           : TextUtils::Format("season%02i", number);
-          for (const auto& [type, url] : types)
-            GetServices<VideoDatabaseServices>()->exportImage(
-                url, LocalArtPath(showPath, base + "-" + type, true), overwrite);
+          ExportArt(art, showPath, true, overwrite, artWritten);
+          if (actorThumbs)
+            ExportCastThumbs(actorsDir, show, !singleFile, overwrite, artWritten);
+          for (const auto& [number, types] : seasonArt)
+          {
+            const std::string base = number == -1  ? "season-all"
+                                     : number == 0 ? "season-specials"
+                                                   : TextUtils::Format("season%02i", number);
+            ArtMap season;
+            for (const auto& [type, url] : types)
+              season[base + "-" + type] = url;
+            ExportArt(season, showPath, true, overwrite, artWritten);
+          }
         }
       }
 
@@ -463,9 +651,9 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
             episodePath = PathUtils::AddFileToFolder(
                 showPath,
                 TextUtils::Format("s%02ie%02i.avi", episode.GetSeason(), episode.GetEpisode()));
-          ExportArt(episodeArt, episodePath, false, overwrite);
+          ExportArt(episodeArt, episodePath, false, overwrite, artWritten);
           if (actorThumbs)
-            ExportCastThumbs(actorsDir, episode, !singleFile, overwrite);
+            ExportCastThumbs(actorsDir, episode, !singleFile, overwrite, artWritten);
         }
         if (!advanced)
           episodes->Next();
@@ -497,8 +685,11 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
         XmlHelpers::SetString(node, "content", TranslateScraperContent(scraper->content));
         XmlHelpers::SetString(node, "scraperpath", scraper->addonId);
       }
-      if (!SaveDocument(doc, xmlFile))
+      if (SaveDocument(doc, xmlFile))
+        writtenFiles.push_back(xmlFile);
+      else
         CLog::Log(LOGERROR, "%s: could not write %s", kExportName, xmlFile.c_str());
+      listWritten();
       data["root"] = exportRoot;
       data["file"] = xmlFile;
       if (nfo.failures > 0)
@@ -509,10 +700,12 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
 
     ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
                                                                "OnExport", data);
+    done = true;
   }
   catch (...)
   {
     CLog::Log(LOGERROR, "%s failed", kExportName);
+    listWritten();
     ++nfo.failures;
   }
 
@@ -523,6 +716,7 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
     TextUtils::Replace(text, "%i", std::to_string(nfo.failures));
     GetServices<VideoDatabaseServices>()->showOkDialog(647, text);
   }
+  return done;
 }
 
 namespace

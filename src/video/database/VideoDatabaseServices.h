@@ -60,8 +60,10 @@ struct VideoDatabaseServices
   // Filled by: video/scanner (WireVideoScanner).
   // Texture cache: copies the cached form of an image to the destination
   // (the cached file's extension appended), keeping an existing file unless
-  // overwrite. Empty: false, no art is written.
-  CServiceSlot<bool(const std::string& image, const std::string& destination, bool overwrite)>
+  // overwrite, never through a link: the file written, "" for none. Empty:
+  // "", no art is written.
+  CServiceSlot<std::string(const std::string& image, const std::string& destination,
+                           bool overwrite)>
       exportImage;
   // Filled by: video/scanner (WireVideoScanner).
   // Queues a toast of that type (3 error). Empty: none is shown.

@@ -50,7 +50,9 @@ void WireVideoScanner()
   CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& table) {
     table.exportImage = [](const std::string& image, const std::string& destination,
                            bool overwrite) {
-      return CTextureCache::GetInstance().Export(image, destination, overwrite);
+      std::string written;
+      CTextureCache::GetInstance().Export(image, destination, overwrite, &written);
+      return written;
     };
     table.queueNotification = [](int type, const std::string& caption, const std::string& text,
                                  unsigned int displayMs, bool withSound, unsigned int messageMs) {

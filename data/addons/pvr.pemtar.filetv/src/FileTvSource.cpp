@@ -839,11 +839,24 @@ void CSource::Fill(const Recording& recording, PVR_RECORDING_INFO& record)
   record.bIsDeleted = recording.deleted;
 }
 
+namespace
+{
+// A link in a folder's place leads out of the source: nothing is moved or
+// deleted through it.
+bool IsLink(const std::string& path)
+{
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+} // namespace
+
 bool CSource::MoveRecording(const std::string& id, bool toTrash)
 {
   if (!PlainName(id))
     return false;
   const std::string from = RecordingsFolder(!toTrash), to = RecordingsFolder(toTrash);
+  if (IsLink(from) || IsLink(to))
+    return false;
   if (toTrash)
     ::mkdir(to.c_str(), 0755);
   if (std::rename((from + "/" + id + ".xml").c_str(), (to + "/" + id + ".xml").c_str()) != 0)
@@ -855,6 +868,8 @@ bool CSource::MoveRecording(const std::string& id, bool toTrash)
 bool CSource::EmptyTrash()
 {
   const std::string folder = RecordingsFolder(true);
+  if (IsLink(folder) || IsLink(RecordingsFolder(false)))
+    return false;
   for (const Recording& recording : Recordings(true))
   {
     ::unlink((folder + "/" + recording.id + ".xml").c_str());

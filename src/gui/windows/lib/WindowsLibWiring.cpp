@@ -1,6 +1,7 @@
 #include "gui/windows/lib/WindowsLibWiring.h"
 
 #include "addons/Addon.h"
+#include "commands/CallerRuleServices.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/windows/lib/ContextMenuServices.h"
 #include "gui/windows/lib/GUIPassword.h"
@@ -8,13 +9,42 @@
 #include "items/MediaSource.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSourceSettings.h"
+#include "settings/Settings.h"
+#include "settings/lib/Setting.h"
 #include "video/database/VideoDatabaseServices.h"
+
+namespace
+{
+// Whether the master lock keeps the setting from the screen now: with a
+// master code set, the current profile's settings lock holds every setting
+// (level 1) or those of level L - 1 and above.
+bool IsUnderMasterLock(const std::string& settingId)
+{
+  const auto profiles = GetServices<GUIPasswordServices>();
+  ProfileLocks master;
+  ProfileLocks current;
+  std::string lastLogin;
+  if (!profiles->getProfile(0, master, lastLogin) || master.lockMode == LockModeNone ||
+      !profiles->getProfile(profiles->getCurrentProfileIndex(), current, lastLogin) ||
+      current.settingsLevel <= 0 || !CSettings::HasBeenInitialized())
+    return false;
+  const CSetting* setting = CSettings::Get().GetSetting(settingId);
+  return setting != nullptr &&
+         (current.settingsLevel == 1 || setting->GetLevel() >= current.settingsLevel - 1);
+}
+} // namespace
 
 // The window manager asks the lock table before it activates a window; the
 // settings' conditions ask it for the master lock; the video library asks
-// it which sources its listings may show.
+// it which sources its listings may show; the caller rule which settings
+// the master lock holds.
 void WireWindowsLib()
 {
+  CServiceStore<CallerRuleServices>::Update([](CallerRuleServices& rule) {
+    rule.isUnderMasterLock = [](const std::string& settingId) {
+      return IsUnderMasterLock(settingId);
+    };
+  });
   CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& videos) {
     videos.isLibraryLocked = [] {
       ProfileLocks locks;

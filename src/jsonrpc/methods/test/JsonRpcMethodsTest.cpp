@@ -3,6 +3,7 @@
 // every reply held to its method's "returns" by jsonschema.
 
 #include "application/ServiceWiring.h"
+#include "commands/CallerRuleServices.h"
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
@@ -25,6 +26,7 @@
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
@@ -665,6 +667,13 @@ TEST_F(JsonRpcMethodsTest, FavouritesAreListedAddedAndRemoved)
     EXPECT_EQ(before, Read("profile/favourites.xml"));
   }
 
+  // The client's favourites run only what a client may: here /films/ is
+  // where the sources are, "hi" an enabled add-on.
+  testsupport::CScopedServices<CallerRuleServices> rule;
+  rule.Update([](CallerRuleServices& table) {
+    table.isClientReadable = [](const std::string& path) { return path.rfind("/films/", 0) == 0; };
+    table.isEnabledAddon = [](const std::string& id) { return id == "hi"; };
+  });
   const std::string add =
       R"({"title":"My videos","type":"window","window":"videos","windowparameter":"/films/",)"
       R"("thumbnail":"t.png"})";

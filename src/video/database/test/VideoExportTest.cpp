@@ -92,7 +92,7 @@ protected:
                                   bool overwrite) {
       exported.push_back(image + " > " + destination + (overwrite ? " !" : ""));
       std::ofstream(destination + ".jpg") << image;
-      return true;
+      return destination + ".jpg";
     };
     services.queueNotification = [this](int type, const std::string&, const std::string& text,
                                         unsigned int, bool, unsigned int) {
@@ -267,16 +267,63 @@ TEST_F(VideoExportTest, SingleFileHoldsTheLibraryAndItsArt)
   EXPECT_TRUE(okDialogs.empty());
 }
 
-TEST_F(VideoExportTest, ExportingAgainReplacesTheDaysFolder)
+// The day's second export removes what the first one wrote and nothing
+// else: a file the user put there stays.
+TEST_F(VideoExportTest, ExportingAgainRemovesOnlyWhatTheLastExportWrote)
 {
   FillLibrary();
-  m_db.ExportToXML(m_target);
-  std::ofstream(ExportRoot() + "movies/left-over.jpg") << "old";
+  ASSERT_TRUE(m_db.ExportToXML(m_target));
+  ASSERT_TRUE(fs::exists(ExportRoot() + "movies/.._.._x-poster.jpg"));
+  std::ofstream(ExportRoot() + "movies/left-over.jpg") << "mine";
   ASSERT_EQ("", Run("DELETE FROM movie WHERE idMovie=2"));
-  m_db.ExportToXML(m_target);
-  EXPECT_FALSE(fs::exists(ExportRoot() + "movies/left-over.jpg"));
+  ASSERT_TRUE(m_db.ExportToXML(m_target));
+  EXPECT_FALSE(fs::exists(ExportRoot() + "movies/.._.._x-poster.jpg"));
+  EXPECT_TRUE(fs::exists(ExportRoot() + "movies/Here_2010-poster.jpg"));
+  EXPECT_EQ("mine", ReadFile(ExportRoot() + "movies/left-over.jpg"));
   EXPECT_EQ("1", XPath(ExportRoot() + "videodb.xml", "count(/videodb/movie)"));
   EXPECT_FALSE(fs::exists(ExportRoot() + "videodb.xml.tmp"));
+}
+
+// A link in the place of the dated folder or of one of its folders refuses
+// the export, with a toast: the folder it leads to keeps all it holds. A
+// list the export left that names places outside removes nothing there.
+TEST_F(VideoExportTest, AnExportWritesAndRemovesNothingThroughALink)
+{
+  FillLibrary();
+  const std::string precious = m_folder.Path("precious") + "/";
+  fs::create_directories(precious + "inner");
+  std::ofstream(precious + "letter.txt") << "dear";
+  std::ofstream(precious + "inner/photo.jpg") << "pixels";
+  std::ofstream(precious + "videodb.xml") << "mine";
+  const auto intact = [&] {
+    return ReadFile(precious + "letter.txt") == "dear" &&
+           ReadFile(precious + "inner/photo.jpg") == "pixels" &&
+           ReadFile(precious + "videodb.xml") == "mine" &&
+           std::distance(fs::recursive_directory_iterator(precious),
+                         fs::recursive_directory_iterator()) == 4;
+  };
+  std::string root = ExportRoot();
+  root.pop_back();
+  fs::create_directory_symlink(precious, root);
+  EXPECT_FALSE(m_db.ExportToXML(m_target));
+  EXPECT_TRUE(intact());
+  EXPECT_EQ(1u, toasts.size());
+
+  fs::remove(root);
+  fs::create_directories(root);
+  fs::create_directory_symlink(precious, root + "/movies");
+  EXPECT_FALSE(m_db.ExportToXML(m_target));
+  EXPECT_TRUE(intact());
+  EXPECT_EQ(2u, toasts.size());
+  EXPECT_TRUE(exported.empty());
+
+  fs::remove(root + "/movies");
+  std::ofstream(root + "/.vrin_export_files")
+      << "../precious/letter.txt\n" + precious + "videodb.xml\nmovies/../../precious/\n"
+      << "inner/\n";
+  ASSERT_TRUE(m_db.ExportToXML(m_target));
+  EXPECT_TRUE(intact());
+  EXPECT_TRUE(fs::exists(ExportRoot() + "videodb.xml"));
 }
 
 TEST_F(VideoExportTest, SafeFilePathStaysInItsFolder)

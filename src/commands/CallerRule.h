@@ -1,0 +1,112 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Who asks: the program's own callers are the user at the screen and the
+// user's own files (key maps, skins, the favourites the user made, alarms,
+// installed add-ons); every other caller is a client, known by the door it
+// came in by.
+enum class CallerDoor
+{
+  Own,
+  // JSON-RPC over raw TCP and over WebSocket: they ask for no password.
+  Tcp,
+  WebSocket,
+  // JSON-RPC over the web server, with or without its password.
+  Http,
+  // A greeted event-server remote: its HELO proves nothing.
+  EventServer,
+};
+
+struct CCaller
+{
+  CallerDoor door = CallerDoor::Own;
+  // The request carried the web server's password.
+  bool withPassword = false;
+  // As the log names it ("a JSON-RPC client over TCP", "the remote Phone").
+  std::string name;
+
+  bool IsClient() const { return door != CallerDoor::Own; }
+  // The name for the log: the client's, or the program's own.
+  std::string Shown() const;
+
+  // The caller as the text list of an application message, and back: a
+  // command handed on to another thread keeps its caller. An empty list is
+  // the program's own.
+  std::vector<std::string> AsWords() const;
+  static CCaller FromWords(const std::vector<std::string>& words);
+};
+
+// What each caller may do, decided here for every door, built-in and
+// method: which built-ins a client runs and what their parameters are held
+// to, which settings change only for the program's own callers and for a
+// client that proved itself, which paths a client reads and where the
+// program scans and writes for one. The program's own callers may do
+// everything. Guarding the next built-in or setting is one row of the
+// tables in CallerRule.cpp. Any thread; what it asks of the sources and the
+// add-ons goes through CallerRuleServices.
+class CCallerRule
+{
+public:
+  // The caller this thread works for; the program's own when none is set.
+  static const CCaller& Current();
+
+  // Sets the thread's caller while it lives; scopes nest.
+  class CScope
+  {
+  public:
+    explicit CScope(CCaller caller);
+    ~CScope();
+    CScope(const CScope&) = delete;
+    CScope& operator=(const CScope&) = delete;
+
+  private:
+    CCaller m_outer;
+  };
+
+  // Whether the caller may run the built-in (name lower-cased, parameters
+  // as split): a client only a command of the table whose parameters pass
+  // their rows. A refusal is logged once, as a WARNING naming the caller.
+  static bool MayRun(const CCaller& caller, const std::string& name,
+                     const std::vector<std::string>& parameters);
+  // Whether the table lets clients run the command at all, whatever its
+  // parameters.
+  static bool IsClientCommand(const std::string& name);
+  // Whether the command's parameters are held to the windows' rule, which
+  // the command itself asks (it knows the windows): clients open only what
+  // stands alone, never on a folder outside the sources.
+  static bool HeldToWindowRule(const std::string& name);
+
+  // The tables' names (a guarded setting's id ends in '.' when it stands for
+  // every setting it begins), for the checks against the program's own.
+  static std::vector<std::string> ClientCommandNames();
+  static std::vector<std::string> GuardedSettingIds();
+
+  // The heading (a localized string id) a guarded setting's notice names
+  // it under; 0 for a setting any caller may change.
+  static int GuardedSettingHeading(const std::string& settingId);
+  // Whether the caller may change the setting: a guarded one changes for
+  // the program's own callers and for a client that proved itself. A
+  // refusal is logged, naming the method and the setting.
+  static bool MayChangeSetting(const CCaller& caller, const std::string& settingId,
+                               const char* method);
+
+  // The kinds of media source a client may reach, and whether it reaches
+  // one: shared with the network and not locked.
+  static constexpr const char* ClientSourceTypes[] = {"programs", "files", "video", "music",
+                                                      "pictures"};
+  static bool ClientReachesSource(bool shared, bool locked);
+
+  // Whether the caller may read the file or folder: a client only inside a
+  // shared media source that is not locked (made canonical, its links
+  // resolved), or one of the libraries' own paths.
+  static bool MayRead(const CCaller& caller, const std::string& path);
+  // Whether the program may scan or write into the folder for the caller:
+  // for a client only inside a shared media source that is not locked.
+  static bool MayUseFolder(const CCaller& caller, const std::string& folder);
+  // Whether the caller may run code by naming it: a client names an
+  // installed, enabled add-on by its id; the program's own callers may also
+  // name a script's file.
+  static bool MayRunCode(const CCaller& caller, const std::string& parameter);
+};

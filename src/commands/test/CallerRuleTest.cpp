@@ -1,0 +1,178 @@
+#include "commands/CallerRule.h"
+#include "commands/CallerRuleServices.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The rule over stand-in sources: a client reads below /media/ and the
+// library's own paths, uses folders below /media/, and runs the add-on
+// script.ok.
+class CallerRuleTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_services.Update([](CallerRuleServices& rule) {
+      rule.isClientReadable = [](const std::string& path) {
+        return path.rfind("/media/", 0) == 0 || path.rfind("videodb://", 0) == 0;
+      };
+      rule.isInSharedSource = [](const std::string& folder) {
+        return folder.rfind("/media/", 0) == 0;
+      };
+      rule.isEnabledAddon = [](const std::string& id) { return id == "script.ok"; };
+    });
+  }
+
+  testsupport::CScopedServices<CallerRuleServices> m_services;
+  const CCaller m_own;
+  const CCaller m_tcp{CallerDoor::Tcp, false, "a JSON-RPC client over TCP"};
+  const CCaller m_remote{CallerDoor::EventServer, false, "event-server remote \"Sofa\""};
+  const CCaller m_http{CallerDoor::Http, false, "a JSON-RPC client over HTTP"};
+  const CCaller m_httpWithPassword{CallerDoor::Http, true, "a JSON-RPC client over HTTP"};
+};
+
+TEST_F(CallerRuleTest, AClientRunsTheCommandsOfTheTableWithTheirParametersHeld)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> parameters;
+    bool client;
+  };
+  const Case cases[] = {
+      {"playercontrol", {"stop"}, true},
+      {"setvolume", {"40"}, true},
+      {"playmedia", {"/media/film.mkv"}, true},
+      {"playmedia", {"/home/user/.ssh/id_rsa"}, false},
+      {"playmedia", {"plugin://plugin.video.elsewhere/"}, false},
+      {"updatelibrary", {"video"}, true},
+      {"updatelibrary", {"video", "/media/new/"}, true},
+      {"updatelibrary", {"video", "/home/user/"}, false},
+      {"exportlibrary", {"video", "false", "/media/exports/"}, true},
+      {"exportlibrary", {"video", "false", "/tmp/"}, false},
+      {"exportlibrary", {"music", "False", "/tmp/"}, false},
+      // Files beside the media, where the library's items lie.
+      {"exportlibrary", {"video", "true", "true", "false", "false"}, true},
+      {"runscript", {"script.ok", "argument"}, true},
+      {"runscript", {"/home/user/script.py"}, false},
+      {"runaddon", {"script.disabled"}, false},
+      // The windows' rule is the command's own.
+      {"activatewindow", {"videos", "/etc/"}, true},
+      {"quit", {}, false},
+      {"skin.setstring", {"a", "b"}, false},
+      {"setproperty", {"a", "b"}, false},
+      {"lirc.send", {"menu"}, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name + (" " + (c.parameters.empty() ? "" : c.parameters.back())));
+    testsupport::CLogCapture log;
+    EXPECT_TRUE(CCallerRule::MayRun(m_own, c.name, c.parameters));
+    for (const CCaller* client : {&m_tcp, &m_remote, &m_httpWithPassword})
+      EXPECT_EQ(CCallerRule::MayRun(*client, c.name, c.parameters), c.client) << client->name;
+    // Each refusal is one warning that names the client.
+    EXPECT_EQ(log.Count("WARNING"), c.client ? 0u : 3u) << log.Text();
+    if (!c.client)
+    {
+      EXPECT_TRUE(log.Has(std::string(c.name) + ": refused")) << log.Text();
+      EXPECT_TRUE(log.Has("asked for by event-server remote \"Sofa\"")) << log.Text();
+    }
+  }
+  EXPECT_TRUE(CCallerRule::HeldToWindowRule("replacewindow"));
+  EXPECT_FALSE(CCallerRule::HeldToWindowRule("playmedia"));
+}
+
+TEST_F(CallerRuleTest, TheGuardedSettingsChangeOnTheScreenOrWithThePassword)
+{
+  bool locked = false;
+  m_services.Update([&locked](CallerRuleServices& rule) {
+    rule.isUnderMasterLock = [&locked](const std::string& id) {
+      return locked && id == "videoplayer.stretch";
+    };
+  });
+  const char* guarded[] = {"services.webserverport", "services.upnpserver",
+                           "services.zeroconf",      "network.httpproxyserver",
+                           "debug.screenshotpath",   "masterlock.maxretries",
+                           "masterlock.startuplock", "services.webskin"};
+  for (const char* id : guarded)
+  {
+    SCOPED_TRACE(id);
+    EXPECT_NE(0, CCallerRule::GuardedSettingHeading(id));
+    EXPECT_TRUE(CCallerRule::MayChangeSetting(m_own, id, "Settings.SetSettingValue"));
+    EXPECT_TRUE(CCallerRule::MayChangeSetting(m_httpWithPassword, id, "Settings.SetSettingValue"));
+    for (const CCaller* client : {&m_tcp, &m_http})
+      EXPECT_FALSE(CCallerRule::MayChangeSetting(*client, id, "Settings.SetSettingValue"));
+  }
+  // Neither a look-alike name nor an open setting is guarded.
+  for (const char* id : {"services.webserverportal", "masterlock", "network.httpproxypassword",
+                         "videoplayer.stretch"})
+  {
+    EXPECT_EQ(0, CCallerRule::GuardedSettingHeading(id)) << id;
+    EXPECT_TRUE(CCallerRule::MayChangeSetting(m_tcp, id, "Settings.SetSettingValue")) << id;
+  }
+  // What the master lock holds is guarded as long as it holds it.
+  locked = true;
+  EXPECT_EQ(CCallerRule::GuardedSettingHeading("masterlock.lockcode"),
+            CCallerRule::GuardedSettingHeading("videoplayer.stretch"));
+  testsupport::CLogCapture log;
+  EXPECT_FALSE(CCallerRule::MayChangeSetting(m_tcp, "videoplayer.stretch", "Settings.X"));
+  EXPECT_TRUE(log.Has("JSONRPC: Settings.X - videoplayer.stretch guards remote access"));
+}
+
+TEST_F(CallerRuleTest, PathsAreTheSourcesForAClientAndAnyForTheProgram)
+{
+  EXPECT_TRUE(CCallerRule::MayRead(m_own, "/etc/passwd"));
+  EXPECT_TRUE(CCallerRule::MayUseFolder(m_own, "/tmp/"));
+  EXPECT_TRUE(CCallerRule::MayRunCode(m_own, "/home/user/script.py"));
+  EXPECT_TRUE(CCallerRule::MayRead(m_tcp, "videodb://movies/titles/"));
+  EXPECT_FALSE(CCallerRule::MayUseFolder(m_tcp, "videodb://movies/titles/"));
+  EXPECT_FALSE(CCallerRule::MayRead(m_tcp, ""));
+  EXPECT_FALSE(CCallerRule::MayRunCode(m_tcp, "/home/user/script.py"));
+  EXPECT_TRUE(CCallerRule::MayRunCode(m_remote, "script.ok"));
+
+  // Without the owners a client reaches nothing.
+  testsupport::CScopedServices<CallerRuleServices> empty;
+  EXPECT_FALSE(CCallerRule::MayRead(m_tcp, "/media/film.mkv"));
+  EXPECT_FALSE(CCallerRule::MayUseFolder(m_tcp, "/media/"));
+  EXPECT_FALSE(CCallerRule::MayRunCode(m_tcp, "script.ok"));
+  EXPECT_TRUE(CCallerRule::ClientReachesSource(true, false));
+  EXPECT_FALSE(CCallerRule::ClientReachesSource(true, true));
+  EXPECT_FALSE(CCallerRule::ClientReachesSource(false, false));
+}
+
+// A caller handed to another thread as words comes back the same; words
+// of no known door read as the strictest client, none as the program.
+TEST_F(CallerRuleTest, ACallerCrossesThreadsAsWordsAndScopesNest)
+{
+  for (const CCaller& caller : {m_own, m_tcp, m_remote, m_httpWithPassword})
+  {
+    const CCaller back = CCaller::FromWords(caller.AsWords());
+    EXPECT_EQ(back.door, caller.door) << caller.name;
+    EXPECT_EQ(back.withPassword, caller.withPassword) << caller.name;
+    EXPECT_EQ(back.name, caller.name);
+  }
+  const CCaller odd = CCaller::FromWords({"someone", "99", "password"});
+  EXPECT_EQ(odd.door, CallerDoor::Tcp);
+  EXPECT_TRUE(CCaller::FromWords({"a JSON-RPC client"}).IsClient());
+  EXPECT_FALSE(CCaller::FromWords({}).IsClient());
+
+  EXPECT_FALSE(CCallerRule::Current().IsClient());
+  {
+    const CCallerRule::CScope outer(m_remote);
+    {
+      const CCallerRule::CScope inner(m_tcp);
+      EXPECT_EQ(CCallerRule::Current().door, CallerDoor::Tcp);
+    }
+    EXPECT_EQ(CCallerRule::Current().door, CallerDoor::EventServer);
+  }
+  EXPECT_FALSE(CCallerRule::Current().IsClient());
+}
+
+} // namespace
