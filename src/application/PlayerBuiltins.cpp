@@ -4,7 +4,6 @@
 #include "application/ApplicationPlayer.h"
 #include "application/Autorun.h"
 #include "application/lib/ApplicationMessenger.h"
-#include "commands/Builtins.h"
 #include "commands/CallerRule.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -15,7 +14,6 @@
 #include "gui/info/GUIInfoManager.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
-#include "jobs/services/FileUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
 #include "playlists/PartyModeManager.h"
@@ -83,18 +81,6 @@ bool ResolveLibraryItem(CFileItem& item)
 
 // "PlayMedia(path[,isdir])": the item goes the way every playback takes.
 // A video with a resume point asks where to start, as the library does.
-// A client's command names nothing of a locked source; one WARNING names
-// the client.
-bool RefusedForClient(const char* command, const std::string& path)
-{
-  const CCaller& caller = CCallerRule::Current();
-  if (!caller.IsClient() || !CFileUtils::IsInLockedSource(path))
-    return false;
-  CLog::Log(LOGWARNING, "%s: %s lies in a locked source, asked for by %s", command,
-            CBuiltins::Shown(CURL::GetRedacted(path)).c_str(), caller.name.c_str());
-  return true;
-}
-
 int PlayMedia(const std::vector<std::string>& parameters)
 {
   bool folder = false;
@@ -111,7 +97,8 @@ int PlayMedia(const std::vector<std::string>& parameters)
     ToastFailure(16026, parameters[0]);
     return 1;
   }
-  if (RefusedForClient("PlayMedia", item.GetPath()))
+  // The rule held what was named; a library item is the file it names.
+  if (!CCallerRule::MayPlay(CCallerRule::Current(), item.GetPath()))
     return 1;
   if (!folder && item.IsVideo() && !CGUIWindowVideoBase::AskResume(item))
     return 0;
@@ -130,8 +117,6 @@ int PlayMedia(const std::vector<std::string>& parameters)
 int ShowPicture(const std::vector<std::string>& parameters)
 {
   const std::string& path = parameters[0];
-  if (RefusedForClient("ShowPicture", path))
-    return 1;
   if (!XFILE::CFile::Exists(path))
   {
     CLog::Log(LOGERROR, "ShowPicture: no picture at %s",

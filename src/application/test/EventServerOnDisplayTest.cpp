@@ -7,7 +7,9 @@
 #include "application/test/ParentalLock.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/ScriptAddon.h"
+#include "application/test/VideoLibraryOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
+#include "video/VideoInfoTag.h"
 
 #include "core/DateTime.h"
 
@@ -532,14 +534,31 @@ TEST_F(EventServerOnDisplayTest, ALockedSourcesFilmPlaysForNoRemote)
       m_root.Root(), UserData(),
       [&](const std::string& colour) { return ColourFilm(colour + ".mkv", {colour}, 3); });
   apptest::WriteMasterLock(UserData());
+  int id = 0;
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Late Film";
+    id = db.SetDetailsForMovie(parents + "Film.mkv", tag, {});
+    db.Close();
+  }
+  ASSERT_GT(id, 0);
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
 
-  ASSERT_NO_FATAL_FAILURE(Send({"action:1:PlayMedia(" + parents + "Film.mkv)"}));
-  EXPECT_TRUE(LogShows("WARNING: PlayMedia: " + parents +
-                           "Film.mkv lies in a locked source, asked for by event-server remote "
-                           "\"Sofa remote\" at 127.0.0.1",
+  // Named by its file, or by its library item.
+  const std::string film = parents + "Film.mkv";
+  const std::string remote = "asked for by event-server remote \"Sofa remote\" at 127.0.0.1";
+  ASSERT_NO_FATAL_FAILURE(
+      Send({"action:1:PlayMedia(" + film + ")",
+            "action:1:PlayMedia(videodb://movies/titles/" + std::to_string(id) + ")"}));
+  EXPECT_TRUE(LogShows("WARNING: playmedia: refused " + film + ", " + remote + ": " + film +
+                           " lies in a locked source",
                        1, 20s))
+      << Log();
+  EXPECT_TRUE(
+      LogShows("WARNING: refused " + film + ", " + remote + ": it lies in a locked source", 1, 20s))
       << Log();
   EXPECT_FALSE(Bool("Player.HasMedia"));
   ASSERT_NO_FATAL_FAILURE(Send({"action:1:PlayMedia(" + kids + "Cartoon.mkv)"}));

@@ -1,5 +1,6 @@
 #include "jsonrpc/methods/ItemResultFiller.h"
 
+#include "commands/CallerRule.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -11,7 +12,6 @@
 #include "items/FileItemList.h"
 #include "items/MediaTypes.h"
 #include "items/SortUtils.h"
-#include "jobs/services/FileUtils.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/FilesMethods.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
@@ -538,10 +538,8 @@ bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileI
   // of a locked source is handed to a client.
   for (int i = 0; i < list.Size(); ++i)
   {
-    if (CFileUtils::IsInLockedSource(list.Get(i)->GetPath()))
+    if (!CCallerRule::MayPlay(CCallerRule::Current(), list.Get(i)->GetPath()))
     {
-      CLog::Log(LOGWARNING, "JSONRPC: refused %s: it lies in a locked source",
-                CURL::GetRedacted(list.Get(i)->GetPath()).c_str());
       list.Clear();
       return false;
     }

@@ -3,6 +3,7 @@
 #include "application/lib/AppMessage.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -11,7 +12,6 @@
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
-#include "jobs/services/FileUtils.h"
 #include "jobs/services/SeekHandler.h"
 #include "jsonrpc/lib/JSONSchemaTypeDefinition.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
@@ -634,7 +634,7 @@ CallStatus PlayerMethods::Open(const std::string& /*method*/, ITransportLayer* /
   }
   if (IsObject(item) && item.isMember("path"))
   {
-    if (CFileUtils::IsInLockedSource(item["path"].asString()))
+    if (!CCallerRule::MayPlay(CCallerRule::Current(), item["path"].asString()))
       return InvalidParams;
     const bool random = IsBoolean(shuffled) ? shuffled.asBoolean() : item["random"].asBoolean();
     return StartPictureSlideshow(item["path"].asString(), item["recursive"].asBoolean(), random);

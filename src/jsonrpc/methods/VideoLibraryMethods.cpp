@@ -1,5 +1,6 @@
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 
+#include "commands/CallerRule.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -8,7 +9,6 @@
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
 #include "items/VideoDbUrl.h"
-#include "jobs/services/FileUtils.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
@@ -143,8 +143,9 @@ CallStatus AnswerDetails(bool found, const CVideoInfoTag& tag, const char* idKey
   if (!found || tag.m_iDbId <= 0)
     return InvalidParams;
   // An item of a locked source is answered as one that is not there.
-  if (CFileUtils::IsInLockedSource(tag.m_strFileNameAndPath.empty() ? tag.m_strPath
-                                                                    : tag.m_strFileNameAndPath))
+  const std::string& file = tag.m_strFileNameAndPath.empty() ? tag.m_strPath
+                                                             : tag.m_strFileNameAndPath;
+  if (!CCallerRule::MayPlay(CCallerRule::Current(), file))
     return InvalidParams;
   if (!item)
     item = ItemOf(tag);
