@@ -302,7 +302,8 @@ TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
   const std::string count = "Window(Home).Property(Movies.Count)";
   ASSERT_TRUE(testsupport::Eventually([&] { return Label(latest) == "Harbour Lights"; }, 60s))
       << Log();
-  EXPECT_EQ("1", Label(count));
+  // The figures come after the lists.
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "1"; }, 60s)) << Label(count);
 
   ASSERT_NO_FATAL_FAILURE(OpenVideos());
   ASSERT_TRUE(FocusItem("Files"));
