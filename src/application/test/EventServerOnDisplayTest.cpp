@@ -7,9 +7,7 @@
 #include "application/test/ParentalLock.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/ScriptAddon.h"
-#include "application/test/VideoLibraryOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
-#include "video/VideoInfoTag.h"
 
 #include "core/DateTime.h"
 
@@ -534,16 +532,8 @@ TEST_F(EventServerOnDisplayTest, ALockedSourcesFilmPlaysForNoRemote)
       m_root.Root(), UserData(),
       [&](const std::string& colour) { return ColourFilm(colour + ".mkv", {colour}, 3); });
   apptest::WriteMasterLock(UserData());
-  int id = 0;
-  {
-    CVideoDatabase db;
-    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
-    CVideoInfoTag tag;
-    tag.m_strTitle = "Late Film";
-    id = db.SetDetailsForMovie(parents + "Film.mkv", tag, {});
-    db.Close();
-  }
-  ASSERT_GT(id, 0);
+  apptest::CKidsAndParentsMovies movies;
+  ASSERT_TRUE(apptest::AddKidsAndParentsToLibrary(UserData(), {kids, parents}, movies));
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
 
@@ -552,7 +542,7 @@ TEST_F(EventServerOnDisplayTest, ALockedSourcesFilmPlaysForNoRemote)
   const std::string remote = "asked for by event-server remote \"Sofa remote\" at 127.0.0.1";
   ASSERT_NO_FATAL_FAILURE(
       Send({"action:1:PlayMedia(" + film + ")",
-            "action:1:PlayMedia(videodb://movies/titles/" + std::to_string(id) + ")"}));
+            "action:1:PlayMedia(videodb://movies/titles/" + std::to_string(movies.locked) + ")"}));
   EXPECT_TRUE(LogShows("WARNING: playmedia: refused " + film + ", " + remote + ": " + film +
                            " lies in a locked source",
                        1, 20s))

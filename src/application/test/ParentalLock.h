@@ -4,8 +4,10 @@
 // starts: the master profile locked by a numeric master code, and video
 // sources locked by codes of their own.
 
+#include "application/test/VideoLibraryOnDisplay.h"
 #include "core/PasswordHash.h"
 #include "testsupport/TempFolder.h"
+#include "video/VideoInfoTag.h"
 
 #include <filesystem>
 #include <functional>
@@ -78,6 +80,31 @@ WriteKidsAndParents(const std::filesystem::path& root, const std::filesystem::pa
   std::filesystem::copy_file(film("blue"), folders.parents + "Film.mkv");
   WriteVideoSources(userData, {{"Kids", folders.kids}, {"Parents", folders.parents, true}});
   return folders;
+}
+
+// Both films as movies of the library: "Cartoon", and "Late Film", whose
+// plot says it is not for the children; false when one was not stored.
+struct CKidsAndParentsMovies
+{
+  int open = 0;
+  int locked = 0;
+};
+inline bool AddKidsAndParentsToLibrary(const std::filesystem::path& userData,
+                                       const CKidsAndParents& folders,
+                                       CKidsAndParentsMovies& movies)
+{
+  CVideoDatabase db;
+  if (!playbacktest::OpenVideoDatabase(userData, db))
+    return false;
+  CVideoInfoTag cartoon;
+  cartoon.m_strTitle = "Cartoon";
+  movies.open = db.SetDetailsForMovie(folders.kids + "Cartoon.mkv", cartoon, {});
+  CVideoInfoTag film;
+  film.m_strTitle = "Late Film";
+  film.m_strPlot = "Not for the children.";
+  movies.locked = db.SetDetailsForMovie(folders.parents + "Film.mkv", film, {});
+  db.Close();
+  return movies.open > 0 && movies.locked > 0;
 }
 
 } // namespace apptest

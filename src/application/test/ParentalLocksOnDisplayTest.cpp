@@ -8,7 +8,6 @@
 
 #include "application/test/NewUserOnDisplay.h"
 #include "application/test/ParentalLock.h"
-#include "video/database/VideoDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -511,22 +510,10 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
   const auto [kids, parents] = apptest::WriteKidsAndParents(
       m_root.Root(), UserData(),
       [&](const std::string& colour) { return ColourFilm(colour + ".mkv", {colour}, 3); });
-  int open = 0;
-  int locked = 0;
-  {
-    CVideoDatabase db;
-    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
-    CVideoInfoTag cartoon;
-    cartoon.m_strTitle = "Cartoon";
-    open = db.SetDetailsForMovie(kids + "Cartoon.mkv", cartoon, {});
-    CVideoInfoTag film;
-    film.m_strTitle = "Late Film";
-    film.m_strPlot = "Not for the children.";
-    locked = db.SetDetailsForMovie(parents + "Film.mkv", film, {});
-    db.Close();
-  }
-  ASSERT_GT(open, 0);
-  ASSERT_GT(locked, 0);
+  apptest::CKidsAndParentsMovies ids;
+  ASSERT_TRUE(apptest::AddKidsAndParentsToLibrary(UserData(), {kids, parents}, ids));
+  const int open = ids.open;
+  const int locked = ids.locked;
   MasterLock();
   const int web = testsupport::FreeLoopbackPort();
   ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
