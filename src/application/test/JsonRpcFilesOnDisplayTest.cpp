@@ -136,6 +136,15 @@ protected:
 
   bool Listening() const { return apptest::JsonRpcPortListening(m_port); }
 
+  // The program on Home, its TCP door listening.
+  void Start(std::optional<CRunning>& program)
+  {
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(Listening()) << Log();
+  }
+
   const std::string m_oddName = "a b & c #1 \xc3\xa9t\xc3\xa9.mp4";
   int m_port = 0;
   std::vector<CVariant> m_replies;
@@ -146,10 +155,7 @@ protected:
 TEST_F(JsonRpcFilesOnDisplayTest, ClientsBrowseTheSourcesAndAddAFavourite)
 {
   std::optional<CRunning> program;
-  program.emplace(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program->Started());
-  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(Listening()) << Log();
+  ASSERT_NO_FATAL_FAILURE(Start(program));
 
   const std::string media = m_root.Path("media") + "/";
   const std::string properties =
@@ -273,10 +279,7 @@ TEST_F(JsonRpcFilesOnDisplayTest, ClientsBrowseTheSourcesAndAddAFavourite)
 TEST_F(JsonRpcFilesOnDisplayTest, AClientsFavouritesRunOnlyWhatAClientMay)
 {
   std::optional<CRunning> program;
-  program.emplace(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program->Started());
-  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(Listening()) << Log();
+  ASSERT_NO_FATAL_FAILURE(Start(program));
 
   const std::string media = m_root.Path("media") + "/";
   const std::string script = m_root.Path("home/planted.py");

@@ -293,16 +293,22 @@ std::string ArchiveFreeRealPath(const std::string& path)
     realPath = url.GetHostName();
   return realPath;
 }
-} // namespace
 
-bool CFileUtils::RemoteAccessAllowed(const std::string& path)
+// The path admitted by the rule, as written and where it really lies.
+bool AdmittedWhereItLies(const std::string& path,
+                         bool (*admits)(const std::string&, std::vector<std::string>*))
 {
   const std::string realPath = ArchiveFreeRealPath(path);
   if (ClimbsOut(realPath))
     return false;
   std::vector<std::string> roots;
-  return AllowedAsWritten(realPath, &roots) &&
-         StaysWhereAdmitted(realPath, roots, &AllowedAsWritten);
+  return admits(realPath, &roots) && StaysWhereAdmitted(realPath, roots, admits);
+}
+} // namespace
+
+bool CFileUtils::RemoteAccessAllowed(const std::string& path)
+{
+  return AdmittedWhereItLies(path, &AllowedAsWritten);
 }
 
 bool CFileUtils::LeavesThroughLink(const std::string& path)
@@ -321,14 +327,8 @@ bool CFileUtils::IsClientReadable(const std::string& path)
 
 bool CFileUtils::IsInSharedSource(const std::string& path)
 {
-  if (path.empty() || ClimbsOut(path) || !CURL::IsFullPath(path))
-    return false;
-  const std::string realPath = ArchiveFreeRealPath(path);
-  if (ClimbsOut(realPath))
-    return false;
-  std::vector<std::string> roots;
-  return InSharedSourceAsWritten(realPath, &roots) &&
-         StaysWhereAdmitted(realPath, roots, &InSharedSourceAsWritten);
+  return !path.empty() && !ClimbsOut(path) && CURL::IsFullPath(path) &&
+         AdmittedWhereItLies(path, &InSharedSourceAsWritten);
 }
 
 namespace

@@ -216,6 +216,22 @@ TEST_F(MusicExportTest, AnEmptyLibraryStillWritesTheFileAndAnnouncesIt)
   EXPECT_EQ(recorder.exports, (std::vector<std::string>{file}));
 }
 
+// A link in the file's place refuses the export with a toast: the file it
+// leads to stays as it was, and nothing is announced.
+TEST_F(MusicExportTest, ALinkInTheFilesPlaceRefusesTheExport)
+{
+  ExportRecorder recorder;
+  const std::string mine = m_folder.Path("mine.txt");
+  testsupport::WriteFile(mine, "mine");
+  const std::string file = m_folder.Path("musicdb.xml");
+  std::filesystem::create_symlink(mine, file);
+  EXPECT_FALSE(Db().ExportToXML(file, true, false, false));
+  EXPECT_EQ(testsupport::ReadFile(mine), "mine");
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(toasts.size(), 1u);
+  EXPECT_TRUE(recorder.exports.empty());
+}
+
 TEST_F(MusicExportTest, SeparateFilesGoBesideTheMusicAndKeepWhatIsThere)
 {
   AddAlbums(3);

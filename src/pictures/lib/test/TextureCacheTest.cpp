@@ -189,6 +189,17 @@ TEST_F(TextureCacheTest, ExportCopiesTheCachedFile)
   EXPECT_TRUE(log.Has("CTextureCache::Export failed exporting"));
   EXPECT_FALSE(std::filesystem::exists(lost + ".part"));
   EXPECT_FALSE(cache.Export(m_folder.Path("never.jpg"), destination, true));
+
+  // Nothing is written through a link in the copy's place, nor in that of
+  // its temporary name.
+  const std::string mine = m_folder.Path("mine.txt");
+  testsupport::WriteFile(mine, "mine");
+  std::filesystem::create_symlink(mine, m_folder.Path("linked.jpg"));
+  EXPECT_FALSE(cache.Export(source, m_folder.Path("linked"), true));
+  std::filesystem::create_symlink(mine, m_folder.Path("parted.jpg.part"));
+  EXPECT_FALSE(cache.Export(source, m_folder.Path("parted"), true));
+  EXPECT_EQ("mine", testsupport::ReadFile(mine));
+  EXPECT_FALSE(std::filesystem::exists(m_folder.Path("parted.jpg")));
 }
 
 TEST_F(TextureCacheTest, UsesAreWrittenAHundredAtATime)
