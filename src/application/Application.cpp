@@ -985,6 +985,7 @@ bool CApplication::Initialize()
     loginScreen = services->showLoginScreen();
     if (!loginScreen)
     {
+      CProfilesManager::GetInstance().DateStartWithoutLogin();
       services->initializeJsonRpc();
       services->startServiceAddons();
       StartPVRManager();
@@ -1461,6 +1462,8 @@ bool CApplication::Stop(int exitCode)
 
     m_bStop = true;
     VrinCore::SetApplicationStopping(true);
+    // A client's code that waits its turn would hold the doors' stop.
+    g_passwordManager.StopClientTries();
     m_AppFocused = false;
     m_ExitCode = exitCode;
 

@@ -11,6 +11,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/GUIPassword.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "input/lib/Action.h"
 #include "jobs/services/AlarmClock.h"
@@ -233,6 +234,8 @@ void CApplicationPowerHandling::ActivateScreenSaver(bool forceType)
 
   m_screensaverActive = true;
   m_hasScreensaver = true;
+  // Whoever comes back to the screen gives the master code again.
+  g_passwordManager.EndSitting();
   m_screensaverId = SettingString(CSettings::SETTING_SCREENSAVER_MODE);
   if (!services->findScreensaver(m_screensaverId, m_screensaverLevel))
   {

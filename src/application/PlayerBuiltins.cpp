@@ -4,6 +4,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/Autorun.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "commands/CallerRule.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -96,6 +97,9 @@ int PlayMedia(const std::vector<std::string>& parameters)
     ToastFailure(16026, parameters[0]);
     return 1;
   }
+  // The rule held what was named; a library item is the file it names.
+  if (!CCallerRule::MayPlay(CCallerRule::Current(), item.GetPath()))
+    return 1;
   if (!folder && item.IsVideo() && !CGUIWindowVideoBase::AskResume(item))
     return 0;
   if (!CApplication::GetInstance().PlayMedia(item, item.IsAudio() ? 0 : 1))

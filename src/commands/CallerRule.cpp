@@ -152,6 +152,20 @@ bool ClientMayRunCode(const std::string& parameter)
   return !parameter.empty() && GetServices<CallerRuleServices>()->isEnabledAddon(parameter);
 }
 
+// The path as the log may show it: a URL without its user name and
+// password.
+std::string WithoutUserDetails(std::string path)
+{
+  const size_t scheme = path.find("://");
+  if (scheme == std::string::npos)
+    return path;
+  const size_t host = scheme + 3;
+  const size_t at = path.rfind('@', path.find('/', host));
+  if (at != std::string::npos && at >= host)
+    path.erase(host, at + 1 - host);
+  return path;
+}
+
 // Why a client may not run the command with these parameters; empty when
 // it may.
 std::string Refusal(const ClientCommand& command, const std::vector<std::string>& parameters)
@@ -162,7 +176,11 @@ std::string Refusal(const ClientCommand& command, const std::vector<std::string>
   switch (command.held)
   {
     case Held::ReadPath:
-      return ClientMayRead(parameter) ? "" : parameter + " lies outside the media sources";
+      if (ClientMayRead(parameter))
+        return "";
+      return parameter + (GetServices<CallerRuleServices>()->isInLockedSource(parameter)
+                              ? " lies in a locked source"
+                              : " lies outside the media sources");
     case Held::ExportFolder:
       if (parameters.size() > 1 && TextUtils::EqualsNoCase(parameters[1], "true"))
         return "";
@@ -205,8 +223,8 @@ CCaller CCaller::FromWords(const std::vector<std::string>& words)
   caller.door = CallerDoor::Tcp;
   if (words.size() > 1)
   {
-    for (const CallerDoor door :
-         {CallerDoor::Tcp, CallerDoor::WebSocket, CallerDoor::Http, CallerDoor::EventServer})
+    for (const CallerDoor door : {CallerDoor::Tcp, CallerDoor::WebSocket, CallerDoor::Http,
+                                  CallerDoor::EventServer, CallerDoor::UPnP})
     {
       if (words[1] == std::to_string(static_cast<int>(door)))
         caller.door = door;
@@ -305,6 +323,16 @@ bool CCallerRule::MayRead(const CCaller& caller, const std::string& path)
 bool CCallerRule::MayUseFolder(const CCaller& caller, const std::string& folder)
 {
   return !caller.IsClient() || ClientMayUseFolder(folder);
+}
+
+bool CCallerRule::MayPlay(const CCaller& caller, const std::string& path)
+{
+  if (!caller.IsClient() || !GetServices<CallerRuleServices>()->isInLockedSource(path))
+    return true;
+  CLog::Log(LOGWARNING, "refused %s, asked for by %s: it lies in a locked source",
+            CBuiltins::Shown(WithoutUserDetails(path)).c_str(),
+            CBuiltins::Shown(caller.name).c_str());
+  return false;
 }
 
 bool CCallerRule::MayRunCode(const CCaller& caller, const std::string& parameter)

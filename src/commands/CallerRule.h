@@ -17,6 +17,9 @@ enum class CallerDoor
   Http,
   // A greeted event-server remote: its HELO proves nothing.
   EventServer,
+  // A UPnP control point or renderer browsing the media server, or fetching
+  // what it published: it names no one.
+  UPnP,
 };
 
 struct CCaller
@@ -105,6 +108,12 @@ public:
   // Whether the program may scan or write into the folder for the caller:
   // for a client only inside a shared media source that is not locked.
   static bool MayUseFolder(const CCaller& caller, const std::string& folder);
+  // Whether the caller may play, queue, browse or look up what the path
+  // names (a file, a folder, a library item's file): a client anything but
+  // what lies in a locked source, as a player fetches the URLs it is given;
+  // the program's own callers everything. A refusal is logged once, as a
+  // WARNING naming the caller.
+  static bool MayPlay(const CCaller& caller, const std::string& path);
   // Whether the caller may run code by naming it: a client names an
   // installed, enabled add-on by its id; the program's own callers may also
   // name a script's file.

@@ -20,6 +20,12 @@ struct CallerRuleServices
   // locked, as written and where its links lead (a library path is no
   // folder). Empty: false.
   CServiceSlot<bool(const std::string& folder)> isInSharedSource;
+  // Filled by: jobs/services (WireJobServices).
+  // Whether the path (a file or folder, a stack, an archive's member) lies
+  // in a locked media source, as written and where its links lead. Empty:
+  // true, so a client plays nothing.
+  CServiceSlot<bool(const std::string& path)> isInLockedSource{
+      [](const std::string&) { return true; }};
   // Filled by: scripting (WireScripting).
   // Whether the text is the id of an installed, enabled add-on with a main
   // file to run (RunScript's and RunAddon's). Empty: false.

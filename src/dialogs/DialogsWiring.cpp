@@ -645,6 +645,23 @@ void WireChoices()
       source = (*sources)[static_cast<std::size_t>(index)];
       return true;
     };
+    files.getLockedSourcePaths = [] {
+      std::vector<std::string> paths;
+      for (const char* type : {"programs", "files", "video", "music", "pictures"})
+      {
+        const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources(type);
+        if (sources == nullptr)
+          continue;
+        for (const CMediaSource& source : *sources)
+        {
+          if (source.hasLock != CMediaSource::LockStateLocked)
+            continue;
+          paths.push_back(source.path);
+          paths.insert(paths.end(), source.paths.begin(), source.paths.end());
+        }
+      }
+      return paths;
+    };
   });
 }
 

@@ -159,7 +159,7 @@ bool CGUIDialogNumeric::OnAction(const CAction& action)
   else if (id == ActionEnter)
     OnOK();
   else if (id >= ActionNumber0 && id <= ActionNumber9)
-    OnNumber(static_cast<unsigned int>(id - ActionNumber0));
+    OnTypedNumber(static_cast<unsigned int>(id - ActionNumber0));
   else if (id >= ActionVirtualKey && id < ActionTypedCharacter)
   {
     switch (id & 0xFF)
@@ -188,7 +188,7 @@ bool CGUIDialogNumeric::OnAction(const CAction& action)
   {
     const unsigned int ch = action.GetUnicode() != 0 ? action.GetUnicode() : (id & 0xFF);
     if (ch >= '0' && ch <= '9')
-      OnNumber(ch - '0');
+      OnTypedNumber(ch - '0');
     else if (ch == '.')
       OnNext();
     else if (ch == 8)
@@ -221,6 +221,15 @@ void CGUIDialogNumeric::OnCancel()
   m_bConfirmed = false;
   m_bCanceled = true;
   Close();
+}
+
+// A digit typed (not its button pressed): the focus goes to Done, so that
+// the key that selects finishes the entry rather than pressing the digit
+// button left under the focus.
+void CGUIDialogNumeric::OnTypedNumber(unsigned int digit)
+{
+  OnNumber(digit);
+  SendMessage(GuiMsgSetfocus, ControlDone);
 }
 
 void CGUIDialogNumeric::OnNumber(unsigned int digit)

@@ -67,6 +67,7 @@ protected:
   void OnDeinitWindow(int nextWindowID) override;
 
 private:
+  void OnTypedNumber(unsigned int digit);
   void OnNumber(unsigned int digit);
   void OnNext();
   void OnPrevious();

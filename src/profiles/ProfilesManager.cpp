@@ -547,6 +547,14 @@ void CProfilesManager::UpdateCurrentProfileDate()
     m_profiles[m_currentProfile].setDate();
 }
 
+void CProfilesManager::DateStartWithoutLogin()
+{
+  CScopedLock lock(m_critical);
+  UpdateCurrentProfileDate();
+  if (XFILE::CFile::Exists(ProfilesFile) && !Save())
+    CLog::Log(LOGWARNING, "CProfilesManager: the profile's start could not be dated in the file");
+}
+
 bool CProfilesManager::SetProfileLocks(size_t index, const CProfile::CLock& locks)
 {
   CScopedLock lock(m_critical);

@@ -54,6 +54,9 @@ public:
   bool GetProfileName(size_t index, std::string& name) const;
   void AddProfile(const CProfile& profile);
   void UpdateCurrentProfileDate();
+  // The current profile is in use from the start, with no login: dated as a
+  // login dates it, and saved where there is a profiles file to keep it.
+  void DateStartWithoutLogin();
   // Stores the lock of a profile (validated) and saves the list.
   bool SetProfileLocks(size_t index, const CProfile::CLock& locks);
 

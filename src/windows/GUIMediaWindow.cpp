@@ -43,10 +43,12 @@
 #include "playlists/PlaylistPlayerServices.h"
 #include "profiles/ProfilesManager.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "windows/GUIViewState.h"
 #include "windows/MediaWindowServices.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -855,6 +857,13 @@ bool CGUIMediaWindow::UpdateListing(const std::string& path, bool updateFilterPa
     directory = StripUrlOption(directory, "filter");
 
   const std::string previous = m_vecItems->GetPath();
+  if (!UnlockSourceOf(directory))
+  {
+    // Opened on it (a favourite, a client, a refresh): the root instead.
+    if (depth == 0 && path == previous)
+      UpdateListing("", true, depth + 1);
+    return false;
+  }
   if (!GetDirectory(directory, *m_vecItems))
   {
     CLog::Log(LOGERROR, "CGUIMediaWindow::GetDirectory(%s) failed",
@@ -1033,12 +1042,64 @@ void CGUIMediaWindow::GetHistoryKey(const CFileItem& item, std::string& key) con
   TextUtils::ToLower(key);
 }
 
+namespace
+{
+// The index of the source that holds path, -1 for none (the matcher also
+// answers for paths it lets through whatever the sources).
+int SourceHolding(const std::string& path, const std::vector<CMediaSource>& sources)
+{
+  bool isSourceName = false;
+  const int index = CUtil::GetMatchingSource(path, sources, isSourceName);
+  return index >= 0 && static_cast<size_t>(index) < sources.size() && !isSourceName ? index : -1;
+}
+} // namespace
+
+void CGUIMediaWindow::WindowSources(std::string& type, std::vector<CMediaSource>& sources) const
+{
+  // The window's own, not the last listing's: a window opening has none.
+  const std::unique_ptr<CGUIViewState> state(CGUIViewState::GetViewState(GetID(), CFileItemList()));
+  if (!state)
+    return;
+  type = state->GetSourceType();
+  // A library window's root lists its nodes, not the sources of its kind.
+  const MediaSourceList* settings = type.empty() ? nullptr
+                                                 : CMediaSourceSettings::Get().GetSources(type);
+  sources = settings != nullptr ? *settings : state->GetSources();
+}
+
+bool CGUIMediaWindow::UnlockSourceOf(const std::string& path)
+{
+  if (path.empty() || !MasterProfileLocked())
+    return true;
+  std::string type;
+  std::vector<CMediaSource> sources;
+  WindowSources(type, sources);
+  const int index = type.empty() ? -1 : SourceHolding(path, sources);
+  if (index < 0 || sources[index].hasLock != CMediaSource::LockStateLocked)
+    return true;
+  CFileItem item(sources[index]);
+  return g_passwordManager.IsItemUnlocked(&item, type);
+}
+
 void CGUIMediaWindow::RebuildHistoryForPath(const std::string& dir)
 {
   SetupShares();
   m_history.ClearPathHistory();
   if (dir.empty())
     return;
+
+  std::string type;
+  std::vector<CMediaSource> shares;
+  WindowSources(type, shares);
+  const int holder = SourceHolding(dir, shares);
+  // The folders a source lists its contents from; the source's top is what
+  // the sources' list shows.
+  std::vector<std::string> tops;
+  if (holder >= 0)
+  {
+    tops = shares[holder].paths;
+    tops.push_back(shares[holder].path);
+  }
 
   std::string path = WithoutSlash(dir);
   CFileItemList sources;
@@ -1047,6 +1108,21 @@ void CGUIMediaWindow::RebuildHistoryForPath(const std::string& dir)
   std::string parent;
   while (PathUtils::GetParentPath(path, parent))
   {
+    if (holder >= 0 && std::any_of(tops.begin(), tops.end(), [&path](const std::string& top) {
+          return PathUtils::PathEquals(top, path, true);
+        }))
+    {
+      const CFileItem source(shares[holder]);
+      const std::string list = SourcesListPath();
+      std::string key;
+      GetHistoryKey(source, key);
+      m_history.SetSelectedItem(key, list);
+      m_history.AddPathFront(source.GetPath(), "");
+      m_history.AddPathFront(list, "");
+      if (!list.empty())
+        m_history.AddPathFront("", "");
+      return;
+    }
     for (int i = 0; i < sources.Size(); ++i)
     {
       const CFileItemPtr source = sources.Get(i);

@@ -8,11 +8,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CContextMenuButtons;
 class CFileItemList;
 class CGUIViewState;
 class CItemLabelMasks;
+class CMediaSource;
 
 // A window that shows a directory of items: moves through folders, switches
 // views, sorts, filters, plays, queues and manages the items. Owns its
@@ -102,7 +104,18 @@ protected:
   // localized text's "%s" is the reason, under the heading.
   static void ShowLibraryNotOpen(int heading, int text, const std::string& reason);
   void GetHistoryKey(const CFileItem& item, std::string& key) const;
+  // The history of a window opened on dir: the folders up to the top of the
+  // source that holds it, then the sources' list; ".." never leaves a
+  // source.
   void RebuildHistoryForPath(const std::string& dir);
+  // Where the window lists its sources: its root, or a folder below a
+  // library root.
+  virtual std::string SourcesListPath() const { return ""; }
+  // The kind of sources the window lists ("" for none) and those sources.
+  void WindowSources(std::string& type, std::vector<CMediaSource>& sources) const;
+  // False when path lies in a source that is locked and its code was not
+  // given: however a folder is reached, a locked source asks.
+  bool UnlockSourceOf(const std::string& path);
   void ApplySortToView();
   void RenameListItem(int item);
   bool WaitForNetworkUp() const;

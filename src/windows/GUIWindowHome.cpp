@@ -6,6 +6,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/GUIPassword.h"
 #include "input/lib/Action.h"
 #include "jobs/JobManager.h"
 #include "settings/AdvancedSettings.h"
@@ -69,6 +70,8 @@ bool CGUIWindowHome::OnAction(const CAction& action)
 
 void CGUIWindowHome::OnInitWindow()
 {
+  // Back at Home, the master code given on the way is asked again.
+  g_passwordManager.EndSitting();
   const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
   const std::string& type = !advanced.databaseVideo.type.empty() ? advanced.databaseVideo.type
                                                                  : advanced.databaseMusic.type;
@@ -170,5 +173,9 @@ bool CGUIWindowHome::OnMessage(CGUIMessage& message)
       m_pendingFlags |= flags;
     }
   }
+  // A source locked, unlocked or changed: what Home shows of it must follow
+  // at once, not at the next visit, or a film just locked stays in sight.
+  if (message.GetMessage() == GuiMsgNotifyAll && message.GetParam1() == GuiMsgUpdateSources)
+    QueueRecentlyAdded(UpdateAll);
   return CGUIWindow::OnMessage(message);
 }

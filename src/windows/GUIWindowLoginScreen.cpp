@@ -177,6 +177,7 @@ void CGUIWindowLoginScreen::OnWindowUnload()
 
 void CGUIWindowLoginScreen::OnInitWindow()
 {
+  g_passwordManager.EndSitting();
   m_selectedItem = static_cast<int>(CProfilesManager::GetInstance().GetLastUsedProfileIndex());
   m_viewControl.SetCurrentView(AnyListView);
   UpdateProfiles();
@@ -231,8 +232,10 @@ bool CGUIWindowLoginScreen::ShowProfileMenu(int index)
   {
     const CProfile& master = CProfilesManager::GetInstance().GetMasterProfile();
     if (g_passwordManager.CheckLock(master.getLockMode(), master.getLockCode(), 20075))
-      g_passwordManager.iMasterLockRetriesLeft = CSettings::Get().GetInt(
-          CSettings::SETTING_MASTERLOCK_MAXRETRIES);
+    {
+      g_passwordManager.UpdateMasterLockRetries(true);
+      g_passwordManager.ScreenCodeEntered(0, true);
+    }
     else
       MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgShutdown);
     return true;

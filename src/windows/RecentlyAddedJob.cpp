@@ -355,16 +355,18 @@ bool CRecentlyAddedJob::UpdateTotal()
   CVideoDatabase video;
   if (!video.Open())
     return false;
-  const int64_t shows = Count(video.GetSingleValue("tvshow_view", "count(1)"));
-  const int64_t movies = Count(video.GetSingleValue("movie_view", "count(1)"));
-  const int64_t moviesWatched = Count(video.GetSingleValue("movie_view", "count(playCount)"));
-  const int64_t musicVideos = Count(video.GetSingleValue("musicvideo_view", "count(1)"));
-  const int64_t musicVideosWatched = Count(
-      video.GetSingleValue("musicvideo_view", "count(playCount)"));
-  const int64_t episodesWatched = Count(video.GetSingleValue("tvshow_view", "sum(watchedcount)"));
-  const int64_t episodes = Count(video.GetSingleValue("tvshow_view", "sum(totalcount)"));
-  const int64_t showsWatched = Count(
-      video.GetSingleValue("tvshow_view", "sum(watchedcount = totalcount)"));
+  // What a lock hides from the listings counts in no figure either.
+  const auto count = [&video](const std::string& view, const std::string& column) {
+    return Count(video.GetSingleValue(view, column, video.LockedPathsCondition(view)));
+  };
+  const int64_t shows = count("tvshow_view", "count(1)");
+  const int64_t movies = count("movie_view", "count(1)");
+  const int64_t moviesWatched = count("movie_view", "count(playCount)");
+  const int64_t musicVideos = count("musicvideo_view", "count(1)");
+  const int64_t musicVideosWatched = count("musicvideo_view", "count(playCount)");
+  const int64_t episodesWatched = count("tvshow_view", "sum(watchedcount)");
+  const int64_t episodes = count("tvshow_view", "sum(totalcount)");
+  const int64_t showsWatched = count("tvshow_view", "sum(watchedcount = totalcount)");
   video.Close();
 
   CProperties totals;

@@ -4,6 +4,7 @@
 // there; the settings window asks before turning it off under a remote.
 
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/ParentalLock.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/ScriptAddon.h"
 #include "testsupport/JsonRpcPort.h"
@@ -517,6 +518,42 @@ TEST_F(EventServerOnDisplayTest, AGreetedRemoteOpensOnlyWhatStandsAlone)
         [&] { return Bool("Window.IsActive(home)") && !Bool("System.HasModalDialog"); }, 20s))
         << Label("System.CurrentWindow") << Log();
   }
+  ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// With the master lock on, a greeted remote's PlayMedia of a locked
+// source's film is refused with one WARNING naming the remote, while the
+// film of the open source beside it plays.
+TEST_F(EventServerOnDisplayTest, ALockedSourcesFilmPlaysForNoRemote)
+{
+  const auto [kids, parents] = apptest::WriteKidsAndParents(
+      m_root.Root(), UserData(),
+      [&](const std::string& colour) { return ColourFilm(colour + ".mkv", {colour}, 3); });
+  apptest::WriteMasterLock(UserData());
+  apptest::CKidsAndParentsMovies movies;
+  ASSERT_TRUE(apptest::AddKidsAndParentsToLibrary(UserData(), {kids, parents}, movies));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartGreeted(program));
+
+  // Named by its file, or by its library item.
+  const std::string film = parents + "Film.mkv";
+  const std::string remote = "asked for by event-server remote \"Sofa remote\" at 127.0.0.1";
+  ASSERT_NO_FATAL_FAILURE(
+      Send({"action:1:PlayMedia(" + film + ")",
+            "action:1:PlayMedia(videodb://movies/titles/" + std::to_string(movies.locked) + ")"}));
+  EXPECT_TRUE(LogShows("WARNING: playmedia: refused " + film + ", " + remote + ": " + film +
+                           " lies in a locked source",
+                       1, 20s))
+      << Log();
+  EXPECT_TRUE(
+      LogShows("WARNING: refused " + film + ", " + remote + ": it lies in a locked source", 1, 20s))
+      << Log();
+  EXPECT_FALSE(Bool("Player.HasMedia"));
+  ASSERT_NO_FATAL_FAILURE(Send({"action:1:PlayMedia(" + kids + "Cartoon.mkv)"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Player.HasVideo"); }, 30s)) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("Opening: " + parents)) << Log();
   ASSERT_NO_FATAL_FAILURE(Send({"bye"}));
   ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   EXPECT_EQ(0, program->Wait()) << Log();

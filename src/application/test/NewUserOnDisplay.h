@@ -185,6 +185,27 @@ protected:
            << label << " not among " << testing::PrintToString(Labels(listed));
   }
 
+  // Home's Favourites, then the favourite of that name chosen by keys; the
+  // dialog, which holds the keys until it has gone, closed.
+  void OpenFavourite(const std::string& name)
+  {
+    ASSERT_TRUE(FocusBy("Down", 107));
+    const size_t shown = Times("------ Window Init (DialogFavourites.xml) ------");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogFavourites.xml) ------", shown + 1)) << Log();
+    bool found = false;
+    for (int i = 0; i < 8 && !found; ++i)
+    {
+      found = testsupport::Eventually(
+          [&] { return Label("Container(450).ListItem.Label") == name; }, 1s);
+      if (!found)
+        Key("Down");
+    }
+    ASSERT_TRUE(found) << name;
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Deinit (DialogFavourites.xml) ------", shown + 1)) << Log();
+  }
+
   // Home's Videos, then its Files entry and the source's listing.
   void OpenSource(const std::string& source)
   {

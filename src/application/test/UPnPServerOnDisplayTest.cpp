@@ -9,6 +9,7 @@
 
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/ParentalLock.h"
 #include "application/test/UPnPLink.h"
 #include "database/Database.h"
 #include "paths/URL.h"
@@ -70,16 +71,17 @@ protected:
 
   std::string ServerUrl() const { return SavedUrl("Port"); }
 
-  // What the SOAP client prints for a Browse of the direct children.
-  std::string SoapBrowse(const std::string& id) const
+  // What the SOAP client prints for a Browse of the direct children (or,
+  // by the flag, of the object's own metadata).
+  std::string SoapBrowse(const std::string& id,
+                         const std::string& flag = "BrowseDirectChildren") const
   {
     std::string output;
-    testsupport::RunToolForOutput({"/usr/bin/python3", Data + "soap.py",
-                                   ServerUrl() + "/ContentDirectory/control",
-                                   "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse",
-                                   "ObjectID=" + id, "BrowseFlag=BrowseDirectChildren", "Filter=*",
-                                   "StartingIndex=0", "RequestedCount=0", "SortCriteria="},
-                                  output);
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3", Data + "soap.py", ServerUrl() + "/ContentDirectory/control",
+         "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse", "ObjectID=" + id,
+         "BrowseFlag=" + flag, "Filter=*", "StartingIndex=0", "RequestedCount=0", "SortCriteria="},
+        output);
     return output;
   }
 
@@ -349,4 +351,62 @@ TEST_F(UPnPServerOnDisplayTest, ALinkOutOfASharedSourceIsNeitherListedNorServed)
   ASSERT_EQ(3U, urls.size());
   EXPECT_EQ("200", status(urls["Alpha"]));
   EXPECT_EQ("404", status(urls["Gamma"])) << Log();
+}
+
+// With the master lock on, a locked source's film is neither browsed, by
+// its library id or its folder, nor listed with the library, while the
+// film of the open source beside it is and its link serves it.
+TEST_F(UPnPServerOnDisplayTest, NothingOfALockedSourceIsShared)
+{
+  fs::create_directories(m_root / "films");
+  fs::create_directories(m_root / "private");
+  m_root.Write("films/open.mkv", std::string(4096, 'o'));
+  m_root.Write("private/late.mkv", std::string(65161, 'l'));
+  const std::string films = m_root.Path("films") + "/";
+  const std::string priv = m_root.Path("private") + "/";
+  apptest::WriteVideoSources(UserData(), {{"Films", films}, {"Private", priv, true}});
+  apptest::WriteMasterLock(UserData());
+  int open = 0;
+  int late = 0;
+  {
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Update(settings));
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Open";
+    open = db.SetDetailsForMovie(films + "open.mkv", tag, {});
+    tag.m_strTitle = "Late";
+    late = db.SetDetailsForMovie(priv + "late.mkv", tag, {});
+  }
+  ASSERT_GT(open, 0);
+  ASSERT_GT(late, 0);
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Browse("0").size() == 2; }, 60s)) << Log();
+
+  const auto metadata = [&](const std::string& id) { return SoapBrowse(id, "BrowseMetadata"); };
+  const std::string movie = "videodb://movies/titles/";
+  EXPECT_TRUE(metadata(movie + std::to_string(late)).starts_with("error\t701"))
+      << metadata(movie + std::to_string(late));
+  EXPECT_TRUE(SoapBrowse(priv).starts_with("error\t701")) << SoapBrowse(priv);
+  // The library lists the open film only (the two of the fixture lie in
+  // no source, which a lock closes too).
+  const auto movies = Browse(movie);
+  ASSERT_EQ(1U, movies.size()) << SoapBrowse(movie);
+  EXPECT_EQ("Open", movies[0].second);
+
+  std::string url;
+  for (const std::vector<std::string>& fields :
+       apptest::TabSplitLines(metadata(movie + std::to_string(open))))
+  {
+    if (fields.size() > 13 && fields[0] == "object")
+      url = fields[13];
+  }
+  std::string code;
+  testsupport::RunToolForOutput(
+      {"curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}", url}, code);
+  EXPECT_EQ("200", code) << url;
 }

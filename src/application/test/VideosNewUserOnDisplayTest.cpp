@@ -477,25 +477,7 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesOpenWhatTheyName)
   Key("Escape");
 
   // Home's Favourites lists them in that order after the two kept ones.
-  const auto open = [&](const std::string& name) {
-    ASSERT_TRUE(FocusBy("Down", 107));
-    const size_t shown = Times("------ Window Init (DialogFavourites.xml) ------");
-    Key("Return");
-    ASSERT_TRUE(LogShows("------ Window Init (DialogFavourites.xml) ------", shown + 1)) << Log();
-    bool found = false;
-    for (int i = 0; i < 8 && !found; ++i)
-    {
-      found = testsupport::Eventually(
-          [&] { return Label("Container(450).ListItem.Label") == name; }, 1s);
-      if (!found)
-        Key("Down");
-    }
-    ASSERT_TRUE(found) << name;
-    Key("Return");
-    // The dialog holds the keys until it has gone.
-    ASSERT_TRUE(LogShows("------ Window Deinit (DialogFavourites.xml) ------", shown + 1)) << Log();
-  };
-  ASSERT_NO_FATAL_FAILURE(open("Quadrants.png"));
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Quadrants.png"));
   ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------")) << Log();
   EXPECT_TRUE(Shows(
       [](const CScreen& screen) {
@@ -507,7 +489,7 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesOpenWhatTheyName)
                 fs::copy_options::overwrite_existing);
   Key("Escape");
 
-  ASSERT_NO_FATAL_FAILURE(open("Harbour Lights"));
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Harbour Lights"));
   ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 4)) << Log();
   EXPECT_EQ("Resume from 00:30", Label("Control.GetLabel(1001)"));
   Key("Return");
@@ -528,17 +510,17 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesOpenWhatTheyName)
   Key("x");
   ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
 
-  ASSERT_NO_FATAL_FAILURE(open("Extras"));
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Extras"));
   ASSERT_TRUE(LogShows("GetDirectory (" + m_root.Path("films/Extras") + "/)")) << Log();
   EXPECT_EQ("videos", Label("System.CurrentWindow"));
   Key("Escape");
 
   // The two kept ones cannot run; each says so with a toast.
-  ASSERT_NO_FATAL_FAILURE(open("Gone picture"));
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Gone picture"));
   EXPECT_TRUE(ShowsAToast(10s)) << Log();
   EXPECT_TRUE(LogShows("ShowPicture: no picture at")) << Log();
   std::this_thread::sleep_for(6s);
-  ASSERT_NO_FATAL_FAILURE(open("Odd"));
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Odd"));
   EXPECT_TRUE(ShowsAToast(10s)) << Log();
   EXPECT_TRUE(LogShows("names no command: NoSuchThing(x)")) << Log();
   fs::copy_file(m_root / "shot.png", Shots / "favourite-broken.png",

@@ -11,9 +11,9 @@
 namespace
 {
 
-// The rule over stand-in sources: a client reads below /media/ and the
-// library's own paths, uses folders below /media/, and runs the add-on
-// script.ok.
+// The rule over stand-in sources: a client reads below /media/ (but for
+// the locked /media/locked/) and the library's own paths, uses folders
+// below /media/, and runs the add-on script.ok.
 class CallerRuleTest : public ::testing::Test
 {
 protected:
@@ -21,7 +21,11 @@ protected:
   {
     m_services.Update([](CallerRuleServices& rule) {
       rule.isClientReadable = [](const std::string& path) {
-        return path.rfind("/media/", 0) == 0 || path.rfind("videodb://", 0) == 0;
+        return (path.rfind("/media/", 0) == 0 && path.find("/locked/") == std::string::npos) ||
+               path.rfind("videodb://", 0) == 0;
+      };
+      rule.isInLockedSource = [](const std::string& path) {
+        return path.find("/locked/") != std::string::npos;
       };
       rule.isInSharedSource = [](const std::string& folder) {
         return folder.rfind("/media/", 0) == 0;
@@ -36,6 +40,7 @@ protected:
   const CCaller m_remote{CallerDoor::EventServer, false, "event-server remote \"Sofa\""};
   const CCaller m_http{CallerDoor::Http, false, "a JSON-RPC client over HTTP"};
   const CCaller m_httpWithPassword{CallerDoor::Http, true, "a JSON-RPC client over HTTP"};
+  const CCaller m_upnp{CallerDoor::UPnP, false, "a UPnP client"};
 };
 
 TEST_F(CallerRuleTest, AClientRunsTheCommandsOfTheTableWithTheirParametersHeld)
@@ -147,11 +152,42 @@ TEST_F(CallerRuleTest, PathsAreTheSourcesForAClientAndAnyForTheProgram)
   EXPECT_FALSE(CCallerRule::ClientReachesSource(false, false));
 }
 
+// Nothing of a locked source is any client's, whatever it names and by
+// whatever door, while a player still fetches what else it is given; the
+// WARNING names the client, never a URL's password.
+TEST_F(CallerRuleTest, ALockedSourceIsNoClientsByAnyDoor)
+{
+  EXPECT_TRUE(CCallerRule::MayPlay(m_own, "/media/locked/film.mkv"));
+  for (const CCaller* client : {&m_tcp, &m_remote, &m_httpWithPassword, &m_upnp})
+  {
+    SCOPED_TRACE(client->name);
+    testsupport::CLogCapture log;
+    EXPECT_FALSE(CCallerRule::MayPlay(*client, "/media/locked/film.mkv"));
+    EXPECT_TRUE(CCallerRule::MayPlay(*client, "http://example.org/film.mkv"));
+    EXPECT_TRUE(CCallerRule::MayPlay(*client, "/media/film.mkv"));
+    EXPECT_EQ(1u, log.Count("WARNING")) << log.Text();
+    EXPECT_TRUE(log.Has("refused /media/locked/film.mkv, asked for by " + client->name +
+                        ": it lies in a locked source"))
+        << log.Text();
+  }
+  testsupport::CLogCapture log;
+  EXPECT_FALSE(CCallerRule::MayPlay(m_tcp, "smb://user:secret@nas/locked/film.mkv"));
+  EXPECT_TRUE(log.Has("refused smb://nas/locked/film.mkv")) << log.Text();
+  EXPECT_FALSE(log.Has("secret"));
+  // A command that names it says why.
+  EXPECT_FALSE(CCallerRule::MayRun(m_remote, "playmedia", {"/media/locked/film.mkv"}));
+  EXPECT_TRUE(log.Has("/media/locked/film.mkv lies in a locked source")) << log.Text();
+
+  // Without the owners a client plays nothing.
+  testsupport::CScopedServices<CallerRuleServices> empty;
+  EXPECT_FALSE(CCallerRule::MayPlay(m_tcp, "/media/film.mkv"));
+}
+
 // A caller handed to another thread as words comes back the same; words
 // of no known door read as the strictest client, none as the program.
 TEST_F(CallerRuleTest, ACallerCrossesThreadsAsWordsAndScopesNest)
 {
-  for (const CCaller& caller : {m_own, m_tcp, m_remote, m_httpWithPassword})
+  for (const CCaller& caller : {m_own, m_tcp, m_remote, m_httpWithPassword, m_upnp})
   {
     const CCaller back = CCaller::FromWords(caller.AsWords());
     EXPECT_EQ(back.door, caller.door) << caller.name;

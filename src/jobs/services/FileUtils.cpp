@@ -249,6 +249,22 @@ bool IsWithin(const std::string& path, const std::string& root)
   return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
 }
 
+// A real local path lies in the real folder of one of the roots (a root may
+// itself be a link, or a special path).
+bool WithinWhereARootLeads(const std::string& resolved, const std::vector<std::string>& roots)
+{
+  for (const std::string& root : roots)
+  {
+    std::string rootLocal;
+    if (!LocalForm(root, true, rootLocal))
+      continue;
+    const std::string resolvedRoot = Resolved(rootLocal);
+    if (!resolvedRoot.empty() && IsWithin(resolved, resolvedRoot))
+      return true;
+  }
+  return false;
+}
+
 // A path admitted as written also really lies there: a link on the way
 // (a folder or file linked from inside a shared source) leads nowhere else.
 // `admits` is the rule that admitted it as written.
@@ -265,18 +281,7 @@ bool StaysWhereAdmitted(const std::string& realPath, const std::vector<std::stri
     return true;
   // Another place the same rule admits, or the admitting root's own place
   // (a source may itself be a link).
-  if (admits(resolved, nullptr))
-    return true;
-  for (const std::string& root : roots)
-  {
-    std::string rootLocal;
-    if (!LocalForm(root, true, rootLocal))
-      continue;
-    const std::string resolvedRoot = Resolved(rootLocal);
-    if (!resolvedRoot.empty() && IsWithin(resolved, resolvedRoot))
-      return true;
-  }
-  return false;
+  return admits(resolved, nullptr) || WithinWhereARootLeads(resolved, roots);
 }
 
 // The path with the lexical real-path rules, and a file inside an archive
@@ -325,6 +330,53 @@ bool CFileUtils::IsInSharedSource(const std::string& path)
 {
   return !path.empty() && !ClimbsOut(path) && CURL::IsFullPath(path) &&
          AdmittedWhereItLies(path, &InSharedSourceAsWritten);
+}
+
+namespace
+{
+// The source of some kind that holds the path, as the sources' own test
+// picks it (the longest match), is locked.
+bool HeldByALockedSource(const std::string& path)
+{
+  const auto files = ::GetServices<FileUtilsServices>();
+  for (const char* type : CCallerRule::ClientSourceTypes)
+  {
+    CMediaSource source;
+    if (files->getMatchingSource(type, path, source) &&
+        source.hasLock == CMediaSource::LockStateLocked)
+      return true;
+  }
+  return false;
+}
+} // namespace
+
+bool CFileUtils::IsInLockedSource(const std::string& path)
+{
+  const std::vector<std::string> lockedRoots =
+      ::GetServices<FileUtilsServices>()->getLockedSourcePaths();
+  if (lockedRoots.empty())
+    return false;
+  std::vector<std::string> parts;
+  if (!PathUtils::IsStack(path) || !XFILE::CStackDirectory::GetPaths(path, parts))
+    parts = {path};
+  for (const std::string& part : parts)
+  {
+    const std::string realPath = ArchiveFreeRealPath(part);
+    std::string local;
+    if (!LocalForm(realPath, false, local))
+    {
+      if (ClimbsOut(realPath) || HeldByALockedSource(realPath))
+        return true;
+      continue;
+    }
+    const std::string resolved = Resolved(local);
+    if (HeldByALockedSource(local) || (!resolved.empty() && HeldByALockedSource(resolved)))
+      return true;
+    // A locked source whose folder is a link holds what lies where it leads.
+    if (WithinWhereARootLeads(resolved.empty() ? local : resolved, lockedRoots))
+      return true;
+  }
+  return false;
 }
 
 CDateTime CFileUtils::GetModificationDate(const std::string& path, bool useLatestDate)

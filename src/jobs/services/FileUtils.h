@@ -52,6 +52,11 @@ public:
   // reaches, as written and where its links lead, not a library path.
   static bool IsClientReadable(const std::string& path);
   static bool IsInSharedSource(const std::string& path);
+  // The path (a file or folder, a member of an archive or a stack) lies in
+  // a locked media source of any kind, as written or where its links lead
+  // (the caller rule's: what no client plays or reaches by any door). A URL
+  // that steps up ("..") counts as locked while any source is.
+  static bool IsInLockedSource(const std::string& path);
   // Local time; invalid when the date cannot be determined.
   static CDateTime GetModificationDate(const std::string& path, bool useLatestDate);
 };

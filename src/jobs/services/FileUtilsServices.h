@@ -3,6 +3,7 @@
 #include "core/ServiceStore.h"
 
 #include <string>
+#include <vector>
 
 class CMediaSource;
 class IYesNoDialog;
@@ -29,4 +30,8 @@ struct FileUtilsServices
   // none does.
   CServiceSlot<bool(const std::string& type, const std::string& path, CMediaSource& source)>
       getMatchingSource;
+  // Filled by: dialogs (WireDialogs).
+  // The folders (each path of a source of several) of every locked media
+  // source, of every kind; empty when none is locked.
+  CServiceSlot<std::vector<std::string>()> getLockedSourcePaths;
 };

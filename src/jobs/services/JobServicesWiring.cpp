@@ -18,6 +18,9 @@ void WireJobServices()
     rule.isInSharedSource = [](const std::string& folder) {
       return CFileUtils::IsInSharedSource(folder);
     };
+    rule.isInLockedSource = [](const std::string& path) {
+      return CFileUtils::IsInLockedSource(path);
+    };
   });
   CServiceStore<SysInfoServices>::Update([](SysInfoServices& info) {
     info.getHostName = [] {

@@ -148,6 +148,19 @@ void ReplaceUnwritable(CVariant& response)
   CRpcCore::BuildResponse(InternalError, request, CVariant(), response);
 }
 
+// Nothing is built before a profile is chosen (the login screen): a client
+// can still see the program answer, and learn why nothing else does.
+CallStatus AnswerBeforeAProfile(const std::string& methodName, CVariant& result)
+{
+  if (methodName == "jsonrpc.ping")
+  {
+    result = "pong";
+    return Success;
+  }
+  result["message"] = "No profile is loaded: one must first be chosen at the login screen";
+  return FailedToExecuteMethod;
+}
+
 } // namespace
 
 std::string CRpcCore::LoggedText(const CVariant& value)
@@ -308,14 +321,19 @@ bool CRpcCore::HandleMethodCall(CVariant& request, CVariant& response, ITranspor
     CVariant* consumed = request.isMember("params") ? &request["params"] : nullptr;
     MethodHandler handler = nullptr;
     CVariant callParams;
-    status = Description().CheckMethodCall(methodName, params, transport, client, isNotification,
-                                           handler, callParams, consumed);
-    if (status == Success && handler != nullptr)
-      status = handler(methodName, transport, client, callParams, result);
-    else if (status == Success)
-      status = MethodNotFound;
+    if (!initialized.load() && buildOnFirstUse.load() == nullptr)
+      status = AnswerBeforeAProfile(methodName, result);
     else
-      result = std::move(callParams);
+    {
+      status = Description().CheckMethodCall(methodName, params, transport, client, isNotification,
+                                             handler, callParams, consumed);
+      if (status == Success && handler != nullptr)
+        status = handler(methodName, transport, client, callParams, result);
+      else if (status == Success)
+        status = MethodNotFound;
+      else
+        result = std::move(callParams);
+    }
   }
   if (status == Success)
   {

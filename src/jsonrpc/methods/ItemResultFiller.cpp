@@ -1,5 +1,7 @@
 #include "jsonrpc/methods/ItemResultFiller.h"
 
+#include "commands/CallerRule.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
@@ -18,6 +20,7 @@
 #include "music/database/MusicDatabase.h"
 #include "music/thumbs/MusicThumbLoader.h"
 #include "paths/PathUtils.h"
+#include "paths/URL.h"
 #include "pictures/PictureInfoTag.h"
 #include "pictures/ThumbLoader.h"
 #include "pictures/lib/ImageUrlUtils.h"
@@ -529,6 +532,16 @@ bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileI
         item->SetLabel(label);
       }
       list.Add(item);
+    }
+  }
+  // Whichever way it was named (a file, a folder, a library id), nothing
+  // of a locked source is handed to a client.
+  for (int i = 0; i < list.Size(); ++i)
+  {
+    if (!CCallerRule::MayPlay(CCallerRule::Current(), list.Get(i)->GetPath()))
+    {
+      list.Clear();
+      return false;
     }
   }
   return list.Size() > 0;

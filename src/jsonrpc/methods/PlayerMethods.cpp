@@ -3,6 +3,7 @@
 #include "application/lib/AppMessage.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
+#include "commands/CallerRule.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -634,6 +635,8 @@ CallStatus PlayerMethods::Open(const std::string& /*method*/, ITransportLayer* /
   }
   if (IsObject(item) && item.isMember("path"))
   {
+    if (!CCallerRule::MayPlay(CCallerRule::Current(), item["path"].asString()))
+      return InvalidParams;
     const bool random = IsBoolean(shuffled) ? shuffled.asBoolean() : item["random"].asBoolean();
     return StartPictureSlideshow(item["path"].asString(), item["recursive"].asBoolean(), random);
   }

@@ -134,9 +134,29 @@ CallStatus ProfilesMethods::LoadProfile(const std::string& /*method*/,
       if (!opened && cancelled)
         return InvalidParams;
     }
-    // The same answer whatever part of the password was wrong.
-    if (!opened && !PasswordOpens(profile.getLockCode(), parameterObject["password"]))
-      return InvalidParams;
+    if (!opened)
+    {
+      const CVariant& password = parameterObject["password"];
+      // Nothing given is nothing tried.
+      if (password.type() != CVariant::VariantTypeObject || password["value"].asString().empty())
+        return InvalidParams;
+      const std::string lockCode = profile.getLockCode();
+      const CGUIPassword::ClientCode tried = g_passwordManager.TryClientCode(
+          index, [&] { return PasswordOpens(lockCode, password); });
+      std::string refusal;
+      if (tried == CGUIPassword::ClientCode::LockedOut)
+        refusal = "Too many wrong codes: the code must first be entered at the screen";
+      else if (tried == CGUIPassword::ClientCode::Busy)
+        refusal = "Another code is being checked";
+      if (!refusal.empty())
+      {
+        result["method"] = "Profiles.LoadProfile";
+        result["message"] = refusal;
+      }
+      // The same answer whatever part of the password was wrong.
+      if (tried != CGUIPassword::ClientCode::Opened)
+        return InvalidParams;
+    }
   }
   // The switch runs later on the main thread and stops the server this
   // answer goes out on, so it cannot be waited for: what would make it fail

@@ -1,5 +1,6 @@
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 
+#include "commands/CallerRule.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -140,6 +141,11 @@ CallStatus AnswerDetails(bool found, const CVideoInfoTag& tag, const char* idKey
                          std::shared_ptr<CFileItem> item = nullptr)
 {
   if (!found || tag.m_iDbId <= 0)
+    return InvalidParams;
+  // An item of a locked source is answered as one that is not there.
+  const std::string& file = tag.m_strFileNameAndPath.empty() ? tag.m_strPath
+                                                             : tag.m_strFileNameAndPath;
+  if (!CCallerRule::MayPlay(CCallerRule::Current(), file))
     return InvalidParams;
   if (!item)
     item = ItemOf(tag);

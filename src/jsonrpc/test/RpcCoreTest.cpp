@@ -703,9 +703,15 @@ TEST_F(RpcCoreTest, StartUpBuildsTheDescriptionOnce)
 
   CRpcCore::Clear();
   EXPECT_FALSE(CRpcCore::IsInitialized());
+  // Nothing built yet, as behind the login screen: Ping answers, the rest
+  // say why they do not.
   CLocalTransport transport(Response);
   EXPECT_EQ(Call(transport, Request("JSONRPC.Ping")),
-            R"({"error":{"code":-32601,"message":"Method not found."},"id":1,"jsonrpc":"2.0"})");
+            R"({"id":1,"jsonrpc":"2.0","result":"pong"})");
+  EXPECT_EQ(Call(transport, Request("JSONRPC.Version")),
+            R"({"error":{"code":-32100,"data":{"message":"No profile is loaded: one must first )"
+            R"(be chosen at the login screen"},"message":"Failed to execute method."},"id":1,)"
+            R"("jsonrpc":"2.0"})");
   CRpcCore::Initialize();
   EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
   EXPECT_EQ(log.Count("ERROR"), 0u) << log.Text();

@@ -33,6 +33,7 @@ protected:
   void GetContextButtons(int item, CContextMenuButtons& buttons) override;
   bool OnContextButton(int item, int button) override;
   std::string GetStartFolder(const std::string& dir) override;
+  std::string SourcesListPath() const override { return "sources://music/"; }
   void PlayItem(int item) override;
 
   void OnSearchUpdate();

@@ -163,7 +163,7 @@ int OpenBeneathRoot(const SharedRootList& roots, const std::string& file, struct
 // One that opens is judged by where it lies, and stays open for the
 // answer: beneath the root it is written under, else by the real path of
 // what opened. Outside the sources the answer is the same whether a file
-// is there or not.
+// is there or not: forbidden, as no password would open it.
 int StatusOfLocalFile(const std::string& file, int& fd, struct stat& info)
 {
   fd = OpenBeneathRoot(*SharedRoots(), file, info);
@@ -172,11 +172,11 @@ int StatusOfLocalFile(const std::string& file, int& fd, struct stat& info)
   std::string real;
   fd = CHTTPFileHandler::OpenPlainFile(file, info, &real);
   if (fd >= 0)
-    return IsInSharedRoot(real) ? 200 : 401;
+    return IsInSharedRoot(real) ? 200 : 403;
   bool exists = false;
   const std::string resolved = CHTTPFileHandler::ResolvedPath(file, &exists);
   if (!IsInSharedRoot(resolved))
-    return 401;
+    return 403;
   return exists ? 200 : 404;
 }
 } // namespace
@@ -207,7 +207,7 @@ CHTTPVfsHandler::CHTTPVfsHandler(const WebRequest& request) : CHTTPFileHandler(r
     else if (file[0] == '/')
       status = StatusOfLocalFile(file, fd, info);
     else if (!IsInMediaSource(file))
-      status = 401;
+      status = 403;
     else
       status = XFILE::CFile::Exists(file, true) ? 200 : 404;
   }

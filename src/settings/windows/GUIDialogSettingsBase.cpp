@@ -252,6 +252,23 @@ bool CGUIDialogSettingsBase::OnAction(const CAction& action)
   }
   if (id >= 100 && id <= 109)
     return CGUIDialog::OnAction(action);
+  // A row of choices shows its arrows: without a list of categories beside
+  // the rows (a dialog of one page), Left and Right have nowhere else to
+  // go and step through the choices, as Return on an arrow does.
+  if (id == ActionMoveLeft || id == ActionMoveRight)
+  {
+    const CGUIControl* categories = GetControl(ControlCategories);
+    auto* spin = dynamic_cast<CGUISpinControlEx*>(GetFocusedControl());
+    if (spin != nullptr && !spin->IsDisabled() &&
+        (categories == nullptr || !categories->IsVisible()))
+    {
+      if (id == ActionMoveLeft)
+        spin->MoveDown();
+      else
+        spin->MoveUp();
+      return true;
+    }
+  }
   // Any key keeps an auto-closing dialog open.
   if (m_autoCloseStarted)
     m_autoCloseStart = FrameTime();

@@ -120,6 +120,10 @@ public:
   // The row count of a select whose rows stay in the main dataset; -1 on
   // failure.
   int RunQuery(const std::string& sql);
+  // With the library locked, the condition that leaves out the rows of the
+  // view (movie_view and the like) whose folder the user may not open, in
+  // a locked source or in none; empty when nothing is left out.
+  std::string LockedPathsCondition(const std::string& view);
   // Hands each row of a select to `reader` as it is read, keeping none,
   // logged as RunQuery logs; raises as the dataset's QueryEachRow does.
   void ReadEachRow(const std::string& sql, const dbiplus::RowReader& reader);

@@ -405,7 +405,13 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     SortRequest sorting = sortDescription;
     CVideoDbUrl url;
     std::string clauses;
-    if (!BuildSQL(basePath, "", filter, clauses, url, sorting))
+    // Left out in the query, the rows of locked folders count in no total
+    // and take no place in a page.
+    Filter unlocked = filter;
+    const std::string hidden = LockedPathsCondition(std::string(query.mediaType) + "_view");
+    if (!hidden.empty())
+      unlocked.AppendWhere(hidden);
+    if (!BuildSQL(basePath, "", unlocked, clauses, url, sorting))
       return false;
 
     // Movies sort by the caller's request; a smart playlist's order and
@@ -694,6 +700,36 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
     CLog::Log(LOGERROR, "%s failed", query.logName);
   }
   return false;
+}
+
+std::string CVideoDatabase::LockedPathsCondition(const std::string& view)
+{
+  const auto services = GetServices<VideoDatabaseServices>();
+  if (!IsOpen() || !services->isLibraryLocked())
+    return std::string();
+  std::string hidden;
+  try
+  {
+    // A dataset of its own: a caller may be reading the main one.
+    const std::unique_ptr<dbiplus::Dataset> folders = m_connection->CreateDataset();
+    if (!folders || !folders->Query("SELECT strPath FROM path"))
+      return std::string();
+    while (!folders->IsEof())
+    {
+      const std::string path = folders->FieldValueByName("strPath").GetAsString();
+      if (!services->isVideoPathUnlocked(path))
+        hidden += (hidden.empty() ? "" : ",") + PrepareSQL("'%s'", path.c_str());
+      folders->Next();
+    }
+    folders->Close();
+  }
+  catch (...)
+  {
+    // Each row's own check still leaves the locked ones out.
+    CLog::Log(LOGERROR, "CVideoDatabase: the locked folders could not be read");
+    return std::string();
+  }
+  return hidden.empty() ? std::string() : view + ".strPath NOT IN (" + hidden + ")";
 }
 
 int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, const Filter& filter,

@@ -40,6 +40,7 @@ protected:
   bool Update(const std::string& path, bool updateFilterPath = true) override;
   bool GetFilteredItems(const std::string& filter, CFileItemList& items) override;
   std::string GetStartFolder(const std::string& dir) override;
+  std::string SourcesListPath() const override { return "sources://video/"; }
   void DoSearch(const std::string& text, CFileItemList& results) override;
 
   virtual int GetSettingSelectFirstUnwatchedItem();

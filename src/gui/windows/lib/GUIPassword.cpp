@@ -1,5 +1,6 @@
 #include "gui/windows/lib/GUIPassword.h"
 
+#include "application/lib/MessengerServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/util/Util.h"
@@ -127,6 +128,10 @@ bool CGUIPassword::IsMasterLockUnlocked(bool prompt, bool& cancelled)
 
   const Profile master = GetProfile(0);
   const int mode = master.locks.lockMode;
+  // The sitting is the screen's: a client's call that prompts still asks.
+  if (m_masterCodeGiven && mode > LockModeNone &&
+      GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread())
+    return true;
   if (mode > LockModeNone && !bMasterUser && !prompt)
     return false;
   if (bMasterUser || mode == LockModeNone)
@@ -140,6 +145,8 @@ bool CGUIPassword::IsMasterLockUnlocked(bool prompt, bool& cancelled)
 
   std::string code = master.locks.lockCode;
   const int result = VerifyPassword(mode, code, Localized(20075));
+  if (result != -1)
+    ScreenCodeEntered(0, result == 0);
   if (result == 1)
   {
     UpdateMasterLockRetries(false);
@@ -153,7 +160,13 @@ bool CGUIPassword::IsMasterLockUnlocked(bool prompt, bool& cancelled)
   }
   StoreProfileCode(0, master, code);
   iMasterLockRetriesLeft = MaxRetries();
+  m_masterCodeGiven = true;
   return true;
+}
+
+void CGUIPassword::EndSitting()
+{
+  m_masterCodeGiven = false;
 }
 
 void CGUIPassword::UpdateMasterLockRetries(bool reset)
@@ -215,6 +228,8 @@ bool CGUIPassword::IsProfileLockUnlocked(int profile, bool& cancelled, bool prom
   std::string updated;
   const bool unlocked = CheckLock(wanted.locks.lockMode, wanted.locks.lockCode, 20095, cancelled,
                                   &updated);
+  if (unlocked || !cancelled)
+    ScreenCodeEntered(index, unlocked);
   if (unlocked && !updated.empty())
     StoreProfileCode(index, wanted, updated);
   return unlocked;
@@ -386,14 +401,14 @@ bool CGUIPassword::CheckMenuLock(int windowId)
       return ask(locks.pictures);
     case WindowFileManager:
       return ask(locks.files);
+    // Whoever opens them and from wherever; only a move within the same
+    // library's windows asks nothing more.
     case WindowVideoFiles:
-      return active == WindowVideoLibrary || ask(locks.video);
     case WindowVideoLibrary:
-      return active != WindowHome || ask(locks.video);
+      return active == WindowVideoLibrary || active == WindowVideoFiles || ask(locks.video);
     case WindowMusicFiles:
-      return active == WindowMusicLibrary || ask(locks.music);
     case WindowMusicLibrary:
-      return active != WindowHome || ask(locks.music);
+      return active == WindowMusicLibrary || active == WindowMusicFiles || ask(locks.music);
     case WindowProfiles:
       return IsMasterLockUnlocked(true);
     case WindowAddonBrowser:
@@ -421,7 +436,10 @@ bool CGUIPassword::CheckStartUpLock()
   const int attempts = iMasterLockRetriesLeft;
   for (int i = 1; i <= attempts; ++i)
   {
-    if (VerifyPassword(master.locks.lockMode, code, Localized(20075)) == 0)
+    const int result = VerifyPassword(master.locks.lockMode, code, Localized(20075));
+    if (result != -1)
+      ScreenCodeEntered(0, result == 0);
+    if (result == 0)
     {
       StoreProfileCode(0, master, code);
       iMasterLockRetriesLeft = MaxRetries();
@@ -455,4 +473,68 @@ void CGUIPassword::OnSettingAction(const CSetting* setting)
     return;
   if (setting->GetId() == CSettings::SETTING_MASTERLOCK_LOCKCODE)
     EditMasterLock(true);
+}
+
+CGUIPassword::ClientCode CGUIPassword::TryClientCode(int profile,
+                                                     const std::function<bool()>& matches)
+{
+  std::unique_lock<std::mutex> lock(m_triesLock);
+  if (m_stopping)
+    return ClientCode::Stopping;
+  // Tries side by side would each wait their turn's time at once.
+  if (m_clientTrying)
+    return ClientCode::Busy;
+  const int maxRetries = MaxRetries();
+  if (maxRetries > 0 && m_tries[profile].wrong >= maxRetries)
+    return ClientCode::LockedOut;
+
+  m_clientTrying = true;
+  const auto wait = clientWaitStep * m_tries[profile].wrongFromClients;
+  m_triesWake.wait_for(lock, wait, [this] { return m_stopping; });
+  if (m_stopping)
+  {
+    m_clientTrying = false;
+    return ClientCode::Stopping;
+  }
+  // The check (a salted hash) takes its time without the lock.
+  lock.unlock();
+  const bool right = matches();
+  lock.lock();
+  m_clientTrying = false;
+
+  CodeTries& tries = m_tries[profile];
+  if (right)
+  {
+    tries = CodeTries();
+    return ClientCode::Opened;
+  }
+  ++tries.wrong;
+  ++tries.wrongFromClients;
+  CLog::Log(LOGWARNING, "CGUIPassword: a client gave a wrong code for profile %d (%d wrong)",
+            profile, tries.wrong);
+  return ClientCode::Wrong;
+}
+
+void CGUIPassword::ScreenCodeEntered(int profile, bool right)
+{
+  std::lock_guard<std::mutex> lock(m_triesLock);
+  if (!right)
+  {
+    ++m_tries[profile].wrong;
+    return;
+  }
+  // The master code opens every lock, so it lifts every lock-out.
+  if (profile == 0)
+    m_tries.clear();
+  else
+    m_tries.erase(profile);
+}
+
+void CGUIPassword::StopClientTries()
+{
+  {
+    std::lock_guard<std::mutex> lock(m_triesLock);
+    m_stopping = true;
+  }
+  m_triesWake.notify_all();
 }

@@ -96,6 +96,13 @@ protected:
       }
       return false;
     };
+    services.getLockedSourcePaths = [] {
+      std::vector<std::string> paths;
+      for (const SharedSource& shared : g_sources)
+        if (shared.lock == CMediaSource::LockStateLocked)
+          paths.push_back(shared.path);
+      return paths;
+    };
     CServiceStore<FileUtilsServices>::Install(services);
   }
   void TearDown() override { g_dialog = nullptr; }
@@ -271,6 +278,56 @@ TEST_F(FileUtilsTest, RemoteAccessFollowsLinksToWhereTheyLead)
   EXPECT_FALSE(CFileUtils::RemoteAccessAllowed(inZip(m_tree.Path("shared/away/a.zip"), "f.txt")));
   EXPECT_TRUE(CFileUtils::RemoteAccessAllowed(inZip(m_tree.Path("shared/a.zip"), "f.txt")));
   EXPECT_FALSE(CFileUtils::LeavesThroughLink("musicdb://albums/1/"));
+}
+
+// A locked source holds what lies in it however a client names it: by a
+// ".." from an open source, through a link in one, by the real folder of a
+// locked source that is itself a link, in a stack or an archive.
+TEST_F(FileUtilsTest, ALockedSourceHoldsWhatLiesInItHoweverItIsNamed)
+{
+  namespace fs = std::filesystem;
+  m_tree.Write("open/cartoon.mkv", "c");
+  m_tree.Write("locked/film.mkv", "f");
+  m_tree.Write("real/late.mkv", "l");
+  m_tree.Write("elsewhere/clip.mkv", "e");
+  fs::create_directory_symlink("../locked", m_tree.Path("open/peek"));
+  fs::create_directory_symlink("real", m_tree.Path("alias"));
+  g_sources = {
+      {"video", m_tree.Folder("open"), CMediaSource::LockStateNone, true},
+      {"video", m_tree.Folder("locked"), CMediaSource::LockStateLocked, true},
+      {"music", m_tree.Folder("alias"), CMediaSource::LockStateLocked, true},
+      {"video", "smb://nas/open/", CMediaSource::LockStateNone, true},
+      {"video", "smb://nas/locked/", CMediaSource::LockStateLocked, true},
+  };
+  const std::string zip =
+      PathUtils::CreateArchivePath("zip", CURL(m_tree.Path("locked/x.zip")), "inner.mkv").Get();
+  const struct
+  {
+    std::string path;
+    bool locked;
+  } cases[] = {
+      {m_tree.Path("locked/film.mkv"), true},
+      {m_tree.Folder("locked"), true},
+      {m_tree.Path("open/cartoon.mkv"), false},
+      {m_tree.Path("open/../locked/film.mkv"), true},
+      {m_tree.Path("open/peek/film.mkv"), true},
+      {m_tree.Path("alias/late.mkv"), true},
+      {m_tree.Path("real/late.mkv"), true},
+      {"file://" + m_tree.Path("locked/film.mkv"), true},
+      {"stack://" + m_tree.Path("open/cartoon.mkv") + " , " + m_tree.Path("locked/film.mkv"), true},
+      {zip, true},
+      {"smb://nas/open/../locked/film.mkv", true},
+      {m_tree.Path("elsewhere/clip.mkv"), false},
+      {"http://example.org/clip.mkv", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.locked, CFileUtils::IsInLockedSource(c.path)) << c.path;
+
+  // Unlocked, the same source holds nothing back.
+  for (SharedSource& source : g_sources)
+    source.lock = CMediaSource::LockStateOpen;
+  EXPECT_FALSE(CFileUtils::IsInLockedSource(m_tree.Path("locked/film.mkv")));
+  EXPECT_FALSE(CFileUtils::IsInLockedSource("smb://nas/open/../locked/film.mkv"));
 }
 
 CDateTime LocalDate(time_t time)

@@ -15,6 +15,7 @@
 #include "database/DatabaseServices.h"
 #include "database/test/SqliteTool.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/windows/lib/GUIPassword.h"
 #include "jsonrpc/LocalTransport.h"
 #include "jsonrpc/lib/RpcCore.h"
 #include "jsonrpc/methods/ProfilesMethods.h"
@@ -171,7 +172,13 @@ protected:
 
   // Back to the master profile alone, where the other tests of the binary
   // find the manager's folders.
-  void ForgetProfiles() { CProfilesManager::GetInstance().Load(Path("master/none.xml")); }
+  // The wrong codes tried are forgotten with them, as the master code at
+  // the screen would.
+  void ForgetProfiles()
+  {
+    CProfilesManager::GetInstance().Load(Path("master/none.xml"));
+    g_passwordManager.ScreenCodeEntered(0, true);
+  }
 
   static std::vector<std::string> Ids(const CVariant& list)
   {

@@ -1,5 +1,6 @@
 #include "network/upnp/server/UPnPServer.h"
 
+#include "commands/CallerRule.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/MD5.h"
@@ -52,6 +53,16 @@ std::string Localized(uint32_t id)
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
   return TextUtils::StartsWithNoCase(text, prefix);
+}
+
+// Whoever browses or fetches from the media server, as the caller rule
+// knows them.
+CCaller UPnPClient()
+{
+  CCaller caller;
+  caller.door = CallerDoor::UPnP;
+  caller.name = "a UPnP client";
+  return caller;
 }
 
 std::unique_ptr<CThumbLoader> LoaderForList(const std::string& path)
@@ -336,6 +347,15 @@ std::unique_ptr<PLT_MediaObject> CUPnPServer::Build(const std::shared_ptr<CFileI
     }
   }
   std::string filePath = item->GetPath();
+  // A library item is the file it names: one of a locked source is shared
+  // with no one.
+  std::string file = filePath;
+  if (item->HasVideoInfoTag() && !item->GetVideoInfoTag()->m_strFileNameAndPath.empty())
+    file = item->GetVideoInfoTag()->m_strFileNameAndPath;
+  else if (item->HasMusicInfoTag() && !item->GetMusicInfoTag()->GetURL().empty())
+    file = item->GetMusicInfoTag()->GetURL();
+  if (!CCallerRule::MayPlay(UPnPClient(), file))
+    return nullptr;
   object = MakeMediaObject(*item, filePath, loader, request, this, UPnPContentDirectory);
   if (!object)
     return nullptr;
@@ -1027,10 +1047,11 @@ int CUPnPServer::ServeFile(const PLT_HttpRequestContext& request, PLT_HttpRespon
   }
   CLog::Log(LOGDEBUG, "Received request to serve '%s' = '%s'", key.c_str(), path.c_str());
   // Whoever listed it, a file whose path leads through a link out of the
-  // shared places is not served.
-  if (CFileUtils::LeavesThroughLink(path))
+  // shared places, or lies in a source locked since, is not served.
+  if (CFileUtils::LeavesThroughLink(path) || !CCallerRule::MayPlay(UPnPClient(), path))
   {
-    CLog::Log(LOGDEBUG, "UPnP: not serving '%s': it lies outside the shared places", path.c_str());
+    CLog::Log(LOGDEBUG, "UPnP: not serving '%s': it lies outside the shared places",
+              CURL::GetRedacted(path).c_str());
     response.status = 404;
     response.reason = "File Not Found";
     return NPT_SUCCESS;

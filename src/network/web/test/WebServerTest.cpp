@@ -409,14 +409,14 @@ TEST_F(WebServerTest, VfsServesOnlyWhatTheSourcesShare)
   } cases[] = {
       {DownloadPath(music + "/song.mp3"), 200, m_song},
       {"/vfs/" + CURL::Encode(zip), 200, "inside the archive"},
-      {"/vfs/" + Path("media/outside/passwd.txt"), 401, ""},
-      {"/vfs/" + Path("media/outside/missing.txt"), 401, ""},
-      {"/vfs/" + Path("media/outside/pipe.txt"), 401, ""},
-      {"/vfs/" + Path("media/music-private/secret.mp3"), 401, ""},
-      {"/vfs/" + Path("media/shared-off/off.txt"), 401, ""},
-      {"/vfs/" + Path("media/locked/locked.txt"), 401, ""},
-      {"/vfs/" + music + "/escape.txt", 401, ""},
-      {"/vfs/" + music + "/climb.txt", 401, ""},
+      {"/vfs/" + Path("media/outside/passwd.txt"), 403, ""},
+      {"/vfs/" + Path("media/outside/missing.txt"), 403, ""},
+      {"/vfs/" + Path("media/outside/pipe.txt"), 403, ""},
+      {"/vfs/" + Path("media/music-private/secret.mp3"), 403, ""},
+      {"/vfs/" + Path("media/shared-off/off.txt"), 403, ""},
+      {"/vfs/" + Path("media/locked/locked.txt"), 403, ""},
+      {"/vfs/" + music + "/escape.txt", 403, ""},
+      {"/vfs/" + music + "/climb.txt", 403, ""},
       {"/vfs/" + music + "/alias.mp3", 200, m_song},
       {"/vfs/" + music + "/other.zip", 200, testsupport::ReadFile(Path("media/video/clips.zip"))},
       {"/vfs/" + music + "/missing.mp3", 404,
@@ -442,7 +442,7 @@ TEST_F(WebServerTest, VfsServesOnlyWhatTheSourcesShare)
   // A lock mode given to the source later closes it.
   WriteSources("<lockmode>1</lockmode><lockcode>1</lockcode>");
   const Answer locked = Get(DownloadPath(music + "/song.mp3"));
-  EXPECT_EQ(401, locked.status);
+  EXPECT_EQ(403, locked.status);
   EXPECT_TRUE(locked.body.empty());
 }
 

@@ -18,10 +18,13 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ShippedStrings.h"
 
+#include <chrono>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -110,6 +113,8 @@ msgstr ""
     ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadPoFile(Path("strings.po"), true));
     g_passwordManager.bMasterUser = false;
     g_passwordManager.iMasterLockRetriesLeft = -1;
+    g_passwordManager.ScreenCodeEntered(0, true);
+    g_passwordManager.EndSitting();
     CSettings::Get().SetInt("masterlock.maxretries", 3);
 
     m_profiles = {StoredProfile{}};
@@ -306,6 +311,90 @@ TEST_F(GUIPasswordTest, MasterLockCountsDownAndLocksOut)
   EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(false));
 }
 
+// The master code entered at the screen holds until the sitting ends; a
+// call from another thread (a client's prompt) still asks.
+TEST_F(GUIPasswordTest, TheMasterCodeHoldsForASitting)
+{
+  Enter({"0000"});
+  EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(true));
+  EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(true));
+  EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(false));
+  EXPECT_EQ(1u, m_asked.size());
+  m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [] { return false; };
+  });
+  EXPECT_FALSE(g_passwordManager.IsMasterLockUnlocked(true));
+  EXPECT_EQ(2u, m_asked.size());
+  m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [] { return true; };
+  });
+  g_passwordManager.EndSitting();
+  EXPECT_FALSE(g_passwordManager.IsMasterLockUnlocked(false));
+  EXPECT_FALSE(g_passwordManager.IsMasterLockUnlocked(true)) << "asked again, and cancelled";
+  EXPECT_EQ(3u, m_asked.size());
+}
+
+// A client's codes count with the screen's: once they reach the limit every
+// client is refused, the right code too, until the screen gets the master
+// code; each client's try waits longer than the last, and only one is
+// checked at a time.
+TEST_F(GUIPasswordTest, ClientCodesCountWithTheScreensAndWaitLonger)
+{
+  using Code = CGUIPassword::ClientCode;
+  const auto restore = g_passwordManager.clientWaitStep;
+  g_passwordManager.clientWaitStep = std::chrono::milliseconds(100);
+  int checked = 0;
+  const auto tryCode = [&](int profile, bool right, std::chrono::milliseconds* took = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
+    const Code result = g_passwordManager.TryClientCode(profile, [&] {
+      ++checked;
+      return right;
+    });
+    if (took != nullptr)
+      *took = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+    return result;
+  };
+
+  std::chrono::milliseconds took[2]{};
+  EXPECT_EQ(Code::Wrong, tryCode(0, false, &took[0]));
+  EXPECT_EQ(Code::Wrong, tryCode(0, false, &took[1]));
+  EXPECT_GE(took[1].count(), 100) << "the second try waits for the first wrong one";
+  Enter({"1"});
+  EXPECT_FALSE(g_passwordManager.IsMasterLockUnlocked(true));
+  EXPECT_EQ(Code::LockedOut, tryCode(0, true));
+  EXPECT_EQ(Code::LockedOut, tryCode(0, false));
+  EXPECT_EQ(2, checked) << "a locked-out code is not looked at";
+  // The screen still asks: only its own wrong codes lock it out.
+  Enter({"0000"});
+  EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(true));
+  EXPECT_EQ(Code::Opened, tryCode(0, true));
+
+  // A profile's own lock-out, which the master code at the screen lifts
+  // too.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Code::Wrong, tryCode(1, false));
+  EXPECT_EQ(Code::LockedOut, tryCode(1, true));
+  g_passwordManager.ScreenCodeEntered(0, true);
+  EXPECT_EQ(Code::Opened, tryCode(1, true));
+
+  // One try at a time: another that comes meanwhile is not checked.
+  std::promise<void> inside;
+  std::promise<void> release;
+  std::thread first([&] {
+    g_passwordManager.TryClientCode(2, [&] {
+      inside.set_value();
+      release.get_future().wait();
+      return false;
+    });
+  });
+  inside.get_future().wait();
+  EXPECT_EQ(Code::Busy, tryCode(2, true));
+  release.set_value();
+  first.join();
+  g_passwordManager.clientWaitStep = restore;
+}
+
 // In the shipped words, a wrong code with tries left says so; only the last
 // one locks out.
 TEST_F(GUIPasswordTest, AWrongCodeWithTriesLeftIsNotCalledALockOut)
@@ -424,6 +513,7 @@ TEST_F(GUIPasswordTest, TextCodesAskThroughTheKeyboard)
   EXPECT_EQ(m_profiles[1].locks.lockCode, "") << "no code is set from a check";
 }
 
+// A locked library asks from any window but its own.
 TEST_F(GUIPasswordTest, MenuLocksFollowTheWindowTable)
 {
   m_profiles[0].locks.music = true;
@@ -434,13 +524,15 @@ TEST_F(GUIPasswordTest, MenuLocksFollowTheWindowTable)
     int to;
     bool asks;
   } cases[] = {
-      {10000, 10502, true},  {10502, 10501, false}, {10000, 10501, true},
-      {10000, 10025, false}, {10000, 10012, true},  {10004, 10012, false},
-      {10013, 10035, false}, {10000, 10034, true},  {10000, 10040, false},
+      {10000, 10502, true},  {10502, 10501, false}, {10000, 10501, true},  {10000, 10025, false},
+      {10000, 10012, true},  {10004, 10012, false}, {10013, 10035, false}, {10000, 10034, true},
+      {10000, 10040, false}, {10002, 10502, true},  {10004, 10502, true},  {10501, 10502, false},
+      {10025, 10501, true},
   };
   for (const auto& c : cases)
   {
     Activate(c.from);
+    g_passwordManager.EndSitting();
     m_asked.clear();
     Enter({"0000"});
     EXPECT_TRUE(g_passwordManager.CheckMenuLock(c.to)) << c.from << " -> " << c.to;

@@ -84,7 +84,9 @@ protected:
   CVideoDatabase m_db;
 };
 
-TEST_F(VideoLibraryLockTest, LockedSourcesAreLeftOutButCounted)
+// A total counts what the listing shows: what is locked is not told apart
+// by its number either.
+TEST_F(VideoLibraryLockTest, LockedSourcesAreLeftOutOfListsAndTotals)
 {
   struct Case
   {
@@ -105,7 +107,16 @@ TEST_F(VideoLibraryLockTest, LockedSourcesAreLeftOutButCounted)
     ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), items,
                                       SortRequest()));
     EXPECT_EQ(c.listed, items.Size()) << c.lockMode << c.masterUser;
-    EXPECT_EQ(200, items.GetProperty("total").asInteger()) << c.lockMode << c.masterUser;
+    EXPECT_EQ(c.listed, items.GetProperty("total").asInteger()) << c.lockMode << c.masterUser;
+    // A page of the open ones, and its total.
+    CFileItemList page;
+    SortRequest limits;
+    limits.limitStart = 2;
+    limits.limitEnd = 6;
+    ASSERT_TRUE(
+        m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), page, limits));
+    EXPECT_EQ(4, page.Size()) << c.lockMode << c.masterUser;
+    EXPECT_EQ(c.listed, page.GetProperty("total").asInteger()) << c.lockMode << c.masterUser;
   }
   m_lockMode = LockModeNumeric;
   g_passwordManager.bMasterUser = false;
@@ -181,7 +192,7 @@ TEST_F(VideoLibraryLockTest, TheSameOnMariaDb)
     ASSERT_TRUE(db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), items,
                                     SortRequest(SortByTitle)));
     EXPECT_EQ(5, items.Size());
-    EXPECT_EQ(20, items.GetProperty("total").asInteger());
+    EXPECT_EQ(5, items.GetProperty("total").asInteger());
     db.Close();
   }
   dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + schema);

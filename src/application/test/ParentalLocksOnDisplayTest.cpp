@@ -1,0 +1,579 @@
+// What a parent locks, met in the built program on a display of its own: a
+// master code that a client cannot find by trying, ".." that stays inside
+// the source a favourite opened, Home that forgets a film as soon as its
+// source is locked, a locked library that asks from every window, and the
+// lock dialogs as the parent and the child meet them. The parent's set-up
+// and the child's tries go by the shipped key map's keys; the clients speak
+// over the TCP door.
+
+#include "application/test/NewUserOnDisplay.h"
+#include "application/test/ParentalLock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace playbacktest;
+
+namespace
+{
+
+const fs::path Shots = "/tmp/shots-parental-locks";
+
+using apptest::MasterCode;
+using apptest::SourceCode;
+
+class ParentalLocksOnDisplayTest : public NewUserOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    NewUserOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    fs::create_directories(Shots);
+  }
+
+  void MasterLock(const std::string& locks = "") { apptest::WriteMasterLock(UserData(), locks); }
+
+  bool Active(const std::string& window) { return Boolean("Window.IsActive(" + window + ")"); }
+
+  // Back to Home by Escape: a key pressed while a window still opens may go
+  // unheard, so it is pressed until Home shows.
+  testing::AssertionResult BackToHome()
+  {
+    for (int i = 0; i < 8; ++i)
+    {
+      if (testsupport::Eventually(
+              [&] { return Active("home") && !Boolean("System.HasModalDialog"); }, 3s))
+        return testing::AssertionSuccess();
+      Key("Escape");
+    }
+    return testing::AssertionFailure() << Label("System.CurrentWindow");
+  }
+
+  // The numeric dialog has opened (once more than `before` times).
+  testing::AssertionResult AsksACode(size_t before)
+  {
+    if (!LogShows("------ Window Init (DialogNumeric.xml) ------", before + 1))
+      return testing::AssertionFailure() << "no code was asked";
+    if (!testsupport::Eventually([&] { return Active("numericinput"); }, 20s))
+      return testing::AssertionFailure() << "the numeric dialog is not shown";
+    return testing::AssertionSuccess();
+  }
+
+  size_t CodesAsked() const { return Times("------ Window Init (DialogNumeric.xml) ------"); }
+
+  // The code typed into the numeric dialog shown, then Return.
+  void TypeCode(const std::string& code)
+  {
+    for (const char digit : code)
+      Key(std::string(1, digit));
+    Key("Return");
+  }
+
+  // The folder the media window listed last, as its log line names it.
+  std::string FolderPath() const
+  {
+    const std::string log = Log();
+    const std::string mark = "CGUIMediaWindow::GetDirectory (";
+    const size_t at = log.rfind(mark);
+    if (at == std::string::npos)
+      return "?";
+    const size_t from = at + mark.size();
+    const size_t end = log.find_first_of("\r\n", from);
+    return end == std::string::npos || end == from ? "?" : log.substr(from, end - from - 1);
+  }
+
+  // The labels of the listing shown, in order.
+  std::vector<std::string> Listed()
+  {
+    std::vector<std::string> infos = {"Container.NumItems"};
+    for (int i = 0; i < 8; ++i)
+      infos.push_back("Container.ListItemAbsolute(" + std::to_string(i) + ").Label");
+    const std::vector<std::string> shown = Labels(infos);
+    std::vector<std::string> labels;
+    for (size_t i = 1; i < shown.size(); ++i)
+      if (!shown[i].empty())
+        labels.push_back(shown[i]);
+    return labels;
+  }
+
+  // ".." of the listing shown, by keys, and the listing it leads to.
+  void GoUp()
+  {
+    const std::string from = FolderPath();
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+    ASSERT_TRUE(FocusItem("..")) << Log();
+    Key("Return");
+    ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() != from; }, 20s)) << Log();
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  }
+
+  void Film(const std::string& path)
+  {
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=c=red:s=64x48:d=1", "-c:v", "libx264", "-preset",
+                                       "ultrafast", "-y", path},
+                                      "", "", false, 60s));
+  }
+};
+
+} // namespace
+
+// The parent's favourite on the children's source, then ".." by keys: the
+// sources list, never the folder that holds both sources; the locked
+// source beside it asks its code there, and when a favourite or a client
+// names a folder inside it.
+TEST_F(ParentalLocksOnDisplayTest, ParentFolderOfASourceIsTheSourcesList)
+{
+  const std::string kids = m_root.Path("media/kids") + "/";
+  const std::string parents = m_root.Path("media/parents") + "/";
+  ASSERT_NO_FATAL_FAILURE(Film(kids + "Season 1/Cartoon.mkv"));
+  ASSERT_NO_FATAL_FAILURE(Film(parents + "Late/Film.mkv"));
+  MasterLock();
+  apptest::WriteVideoSources(UserData(), {{"Kids", kids}, {"Parents", parents, true}});
+  testsupport::WriteFile(UserData() / "favourites.xml",
+                         "<favourites><favourite name=\"Kids cartoons\">ActivateWindow(Videos,"
+                         "&quot;" +
+                             kids +
+                             "Season 1/&quot;,return)</favourite>"
+                             "<favourite name=\"Late films\">ActivateWindow(Videos,&quot;" +
+                             parents + "Late/&quot;,return)</favourite></favourites>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Kids cartoons"));
+  ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() == kids + "Season 1/"; }, 20s))
+      << FolderPath() << Log();
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ(kids, FolderPath());
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ("sources://video/", FolderPath());
+  const std::vector<std::string> sources = Listed();
+  EXPECT_NE(std::find(sources.begin(), sources.end(), "Parents"), sources.end())
+      << testing::PrintToString(sources);
+  Capture(m_xvfb.Display(), Shots / "sources-list.png");
+
+  // The locked source asks its code; cancelled, the list stays.
+  size_t asked = CodesAsked();
+  ASSERT_TRUE(FocusItem("Parents"));
+  Key("Return");
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  Key("Escape");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Active("numericinput"); }, 20s));
+  EXPECT_EQ("sources://video/", FolderPath());
+
+  // Above the sources, the library's root; never a folder of the disk.
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ("", FolderPath());
+  EXPECT_EQ(std::string::npos, Log().find("GetDirectory (" + m_root.Path("media") + "/)")) << Log();
+  ASSERT_TRUE(BackToHome());
+
+  // A favourite inside the locked source asks its code too.
+  asked = CodesAsked();
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Late films"));
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  Key("Escape");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Active("numericinput"); }, 20s));
+  EXPECT_EQ(std::string::npos, Log().find("GetDirectory (" + parents + "Late/)")) << Log();
+
+  // A client's window on the children's folder climbs no further either.
+  ASSERT_TRUE(BackToHome());
+  EXPECT_EQ("OK", Call("GUI.ActivateWindow",
+                       R"({"window":"videos","parameters":[")" + kids + R"(Season 1/"]})")["result"]
+                      .asString());
+  ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() == kids + "Season 1/"; }, 20s))
+      << FolderPath() << Log();
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ("sources://video/", FolderPath());
+
+  // The code given, the locked source opens and its film is listed.
+  asked = CodesAsked();
+  ASSERT_TRUE(FocusItem("Parents"));
+  Key("Return");
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  TypeCode(SourceCode);
+  ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() == parents; }, 20s))
+      << FolderPath() << Log();
+}
+
+// Profiles.LoadProfile of the master user with wrong codes: they count with
+// a wrong one entered at the screen, each waits longer than the one before,
+// and once masterlock.maxretries is reached the right code is refused too,
+// until it is entered at the screen.
+TEST_F(ParentalLocksOnDisplayTest, AClientCannotGuessTheMasterCode)
+{
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  struct Try
+  {
+    CVariant reply;
+    std::chrono::milliseconds took;
+  };
+  const auto load = [&](const std::string& code) {
+    const auto start = std::chrono::steady_clock::now();
+    Try done;
+    done.reply = Call("Profiles.LoadProfile", R"({"profile":"Master user","password":{"value":")" +
+                                                  code + R"(","encryption":"none"}})");
+    done.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    return done;
+  };
+  const auto refused = [](const Try& t) { return t.reply["error"]["code"].asInteger() == -32602; };
+  const std::string lockedOut =
+      "Too many wrong codes: the code must first be entered at the screen";
+  // The master code asked at the screen (the profiles window asks it), by
+  // keys; a right one opens the window, which Back leaves again.
+  const auto atTheScreen = [&](const std::string& code) {
+    const size_t asked = CodesAsked();
+    ASSERT_TRUE(Active("home"));
+    EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"profiles"})")["result"].asString());
+    ASSERT_TRUE(AsksACode(asked)) << Log();
+    TypeCode(code);
+    if (code == MasterCode)
+      ASSERT_TRUE(testsupport::Eventually([&] { return Active("profiles"); }, 20s)) << Log();
+    else
+    {
+      // "Wrong code", with the tries left.
+      ASSERT_TRUE(testsupport::Eventually([&] { return Active("okdialog"); }, 20s)) << Log();
+      Key("Return");
+    }
+    ASSERT_TRUE(BackToHome()) << Log();
+  };
+
+  // One wrong code at the screen and two from the client reach the three
+  // tries.
+  ASSERT_NO_FATAL_FAILURE(atTheScreen("1111"));
+  std::vector<Try> tries = {load("0000"), load("0001")};
+  const Try right = load(MasterCode);
+  for (const Try& t : tries)
+    EXPECT_TRUE(refused(t)) << apptest::Compact(t.reply);
+  EXPECT_GE(tries[1].took.count(), 1000) << "the second try waits for the first";
+  EXPECT_TRUE(refused(right)) << apptest::Compact(right.reply);
+  EXPECT_EQ(lockedOut, right.reply["error"]["data"]["message"].asString());
+
+  // The right code at the screen lifts it; three wrong ones from the client
+  // each wait longer, then the right one is refused again.
+  ASSERT_NO_FATAL_FAILURE(atTheScreen(MasterCode));
+  tries = {load("0002"), load("0003"), load("0004"), load(MasterCode)};
+  for (const Try& t : tries)
+    EXPECT_TRUE(refused(t)) << apptest::Compact(t.reply);
+  EXPECT_GE(tries[1].took.count(), 1000);
+  EXPECT_GE(tries[2].took.count(), 2000);
+  EXPECT_EQ(lockedOut, tries[3].reply["error"]["data"]["message"].asString());
+  std::printf(
+      "[ figures ] wrong tries answered after %lld, %lld and %lld ms; locked out: %lld ms\n",
+      static_cast<long long>(tries[0].took.count()), static_cast<long long>(tries[1].took.count()),
+      static_cast<long long>(tries[2].took.count()), static_cast<long long>(tries[3].took.count()));
+
+  ASSERT_NO_FATAL_FAILURE(atTheScreen(MasterCode));
+  EXPECT_EQ("OK", load(MasterCode).reply["result"].asString());
+  // No code reaches the log.
+  for (const char* code : {"0000", "0004", MasterCode})
+    EXPECT_EQ(std::string::npos, Log().find(std::string("\"") + code + "\"")) << code;
+}
+
+// A lock added by keys (Videos, Files, the source, Menu, Add lock) takes
+// the source's film off Home's recently added row and its figures at once.
+TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
+{
+  const std::string film = m_root.Path("films/Harbour Lights.mkv");
+  ASSERT_NO_FATAL_FAILURE(Film(film));
+  ASSERT_NO_FATAL_FAILURE(Library({{film, "Harbour Lights"}}));
+  Sources("video", "Films", m_root.Path("films") + "/");
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  const std::string latest = "Window(Home).Property(LatestMovie.1.Title)";
+  const std::string count = "Window(Home).Property(Movies.Count)";
+  ASSERT_TRUE(testsupport::Eventually([&] { return Label(latest) == "Harbour Lights"; }, 60s))
+      << Log();
+  // The figures come after the lists.
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "1"; }, 60s)) << Label(count);
+
+  ASSERT_NO_FATAL_FAILURE(OpenVideos());
+  ASSERT_TRUE(FocusItem("Files"));
+  Key("Return");
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  ASSERT_TRUE(FocusItem("Films"));
+  Key("Menu");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  size_t asked = CodesAsked();
+  ASSERT_TRUE(ChooseFromMenu("Add lock"));
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  TypeCode(MasterCode);
+  ASSERT_TRUE(LogShows("------ Window Init (LockSettings.xml) ------")) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
+  asked = CodesAsked();
+  ASSERT_TRUE(ChooseFromMenu("Numeric code"));
+  for (size_t i = 0; i < 2; ++i)
+  {
+    ASSERT_TRUE(AsksACode(asked + i)) << Log();
+    TypeCode(SourceCode);
+  }
+  ASSERT_TRUE(testsupport::Eventually([&] { return Active("locksettings"); }, 20s)) << Log();
+  ASSERT_TRUE(FocusBy("Down", 28));
+  Key("Return");
+  const auto locked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Label(latest).empty(); }, 60s)) << Log();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - locked);
+  std::printf("[ figures ] Home forgot the film %lld ms after the lock's OK\n",
+              static_cast<long long>(took.count()));
+  EXPECT_NE(std::string::npos, ReadFile(UserData() / "sources.xml").find("<lockmode>1</lockmode>"));
+  // Its figure leaves it out too.
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "0"; }, 20s)) << Label(count);
+}
+
+// With the videos locked, GUI.ActivateWindow "videos" asks the master code
+// from every window it is asked from, not only from Home; cancelled, the
+// window asked from stays.
+TEST_F(ParentalLocksOnDisplayTest, ALockedLibraryAsksFromEveryWindow)
+{
+  MasterLock("<lockvideo>true</lockvideo>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  // The window a client names, and the name the one it opens is known by.
+  const std::pair<std::string, std::string> windows[] = {
+      {"home", "home"},
+      {"music", "musiclibrary"},
+      {"pictures", "pictures"},
+      {"programs", "programs"},
+      {"settings", "settings"},
+      {"systeminfo", "systeminfo"},
+      {"weather", "weather"},
+      {"filemanager", "filemanager"},
+      {"addonbrowser", "addonbrowser"},
+      {"favourites", "favourites"},
+  };
+  for (const auto& [name, from] : windows)
+  {
+    SCOPED_TRACE(name);
+    if (name != "home")
+    {
+      EXPECT_EQ("OK",
+                Call("GUI.ActivateWindow", R"({"window":")" + name + R"("})")["result"].asString());
+      ASSERT_TRUE(testsupport::Eventually([&] { return Active(from); }, 20s)) << Log();
+    }
+    const size_t asked = CodesAsked();
+    EXPECT_EQ("OK", Call("GUI.ActivateWindow", R"({"window":"videos"})")["result"].asString());
+    ASSERT_TRUE(AsksACode(asked)) << Log();
+    Key("Escape");
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Active("numericinput"); }, 20s));
+    EXPECT_TRUE(Active(from));
+    EXPECT_FALSE(Active("videos"));
+    ASSERT_TRUE(BackToHome());
+  }
+}
+
+// The parent's way through the lock dialogs by keys, and what it says: the
+// numeric dialog tells how to finish and a typed digit moves to Done; the
+// master code asked once for Settings, Profiles and the master's lock; the
+// kinds of lock read in full; the lock settings' arrows change them.
+TEST_F(ParentalLocksOnDisplayTest, TheLockDialogsSayHowTheyWork)
+{
+  MasterLock("<locksettings>1</locksettings>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  // Home's Settings asks the master code.
+  const size_t asked = CodesAsked();
+  ASSERT_TRUE(FocusBy("Up", 109));
+  Key("Return");
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  EXPECT_TRUE(ScreenReads("680x32+300+587", "Type the digits, then Return or Done to finish", 20s));
+  Key(std::string(1, MasterCode[0]));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.HasFocus(21)"); }, 10s))
+      << testing::PrintToString(Labels({"System.CurrentControlId"}));
+  Capture(m_xvfb.Display(), Shots / "numeric.png");
+  TypeCode(std::string(MasterCode).substr(1));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Active("settings"); }, 20s)) << Log();
+
+  // Profiles, the master user, its lock preferences: not asked again.
+  ASSERT_TRUE(FocusBy("Up", 110));
+  Key("Return");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Active("profiles"); }, 20s)) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port, "Master user")) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ProfileSettings.xml) ------")) << Log();
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Down");
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (LockSettings.xml) ------")) << Log();
+  EXPECT_EQ(asked + 1, CodesAsked()) << "asked once for the whole sitting";
+
+  // The kinds of lock, each in full.
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  EXPECT_TRUE(ScreenReads("470x46+126+110", "Gamepad button combination", 20s));
+  Capture(m_xvfb.Display(), Shots / "lock-kinds.png");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------")) << Log();
+
+  // "Lock settings" steps by its arrows' keys.
+  ASSERT_TRUE(apptest::PressUntil(
+      m_port, m_root.Path("focus.json"), [&] { Key("Down"); },
+      [&] { return Label("System.CurrentControl").starts_with("Lock settings"); }))
+      << testing::PrintToString(Labels({"System.CurrentWindow", "System.CurrentControl"}));
+  EXPECT_EQ("Lock settings (All)", Label("System.CurrentControl"));
+  Key("Right");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl") == "Lock settings (Level: Standard)"; }, 20s));
+  EXPECT_TRUE(ScreenReads("712x44+428+411", "Lock settings Level: Standard", 20s));
+  Key("Left");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl") == "Lock settings (All)"; }, 20s));
+  Key("Right");
+  Capture(m_xvfb.Display(), Shots / "lock-settings-level.png");
+  ASSERT_TRUE(FocusBy("Down", 28));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (LockSettings.xml) ------")) << Log();
+  ASSERT_TRUE(FocusBy("Down", 28));
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        return ReadFile(UserData() / "profiles.xml").find("<locksettings>2</locksettings>") !=
+               std::string::npos;
+      },
+      20s))
+      << ReadFile(UserData() / "profiles.xml");
+}
+
+// The login screen after runs without it: the master profile in use all
+// along shows its last login, and a client hears that the program is there
+// and that a profile must first be chosen.
+TEST_F(ParentalLocksOnDisplayTest, TheLoginScreenKnowsTheProfileInUse)
+{
+  testsupport::WriteFile(UserData() / "profiles.xml",
+                         "<profiles><lastloaded>0</lastloaded><useloginscreen>false"
+                         "</useloginscreen><profile><id>0</id><name>Master user</name>"
+                         "<directory>special://masterprofile/</directory></profile><profile>"
+                         "<id>1</id><name>Kids</name><directory>profiles/kids/</directory>"
+                         "</profile></profiles>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  ASSERT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
+
+  // The login screen turned on, in the file the program wrote.
+  std::string profiles = ReadFile(UserData() / "profiles.xml");
+  const size_t off = profiles.find("<useloginscreen>false");
+  ASSERT_NE(std::string::npos, off) << profiles;
+  profiles.replace(off, 21, "<useloginscreen>true");
+  testsupport::WriteFile(UserData() / "profiles.xml", profiles);
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("------ Window Init (LoginScreen.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  // The master user's second line: its last login, not "Never logged in".
+  EXPECT_TRUE(ScreenReads("560x34+410+195", "Last login", 30s));
+  Capture(m_xvfb.Display(), Shots / "login.png");
+  EXPECT_EQ("pong", Call("JSONRPC.Ping")["result"].asString());
+  const CVariant refused = Call("VRIN.GetInfoLabels", R"({"labels":["System.CurrentWindow"]})");
+  EXPECT_EQ(-32100, refused["error"]["code"].asInteger()) << apptest::Compact(refused);
+  EXPECT_EQ("No profile is loaded: one must first be chosen at the login screen",
+            refused["error"]["data"]["message"].asString());
+}
+
+// A locked source shut to the clients over the TCP door and the web
+// server, however they name its film (a file, its folder, its library id),
+// while the open source beside it plays, lists and counts.
+TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
+{
+  if (!testsupport::HaveTool("curl"))
+    GTEST_SKIP() << "curl is not installed";
+  // A first run writes the settings file that the web server's are set in.
+  ASSERT_EQ(0,
+            testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+  const auto [kids, parents] = apptest::WriteKidsAndParents(
+      m_root.Root(), UserData(),
+      [&](const std::string& colour) { return ColourFilm(colour + ".mkv", {colour}, 3); });
+  apptest::CKidsAndParentsMovies ids;
+  ASSERT_TRUE(apptest::AddKidsAndParentsToLibrary(UserData(), {kids, parents}, ids));
+  const int open = ids.open;
+  const int locked = ids.locked;
+  MasterLock();
+  const int web = testsupport::FreeLoopbackPort();
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
+                                                       {"webserverport", std::to_string(web)},
+                                                       {"webserverusername", "vrin"},
+                                                       {"webserverpassword", "secret"}}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+
+  const auto code = [](const CVariant& reply) { return reply["error"]["code"].asInteger(); };
+  const struct
+  {
+    std::string method;
+    std::string lockedParams;
+    std::string openParams;
+  } calls[] = {
+      {"Player.Open", R"({"item":{"file":")" + parents + R"(Film.mkv"}})",
+       R"({"item":{"file":")" + kids + R"(Cartoon.mkv"}})"},
+      {"Player.Open", R"({"item":{"directory":")" + parents + R"("}})",
+       R"({"item":{"directory":")" + kids + R"("}})"},
+      {"Player.Open", R"({"item":{"movieid":)" + std::to_string(locked) + "}}",
+       R"({"item":{"movieid":)" + std::to_string(open) + "}}"},
+      {"Playlist.Add", R"({"playlistid":1,"item":{"directory":")" + parents + R"("}})",
+       R"({"playlistid":1,"item":{"directory":")" + kids + R"("}})"},
+      {"VideoLibrary.GetMovieDetails",
+       R"({"movieid":)" + std::to_string(locked) + R"(,"properties":["file","plot"]})",
+       R"({"movieid":)" + std::to_string(open) + R"(,"properties":["file","plot"]})"},
+      {"Files.GetDirectory", R"({"directory":")" + parents + R"("})",
+       R"({"directory":")" + kids + R"("})"},
+  };
+  for (const auto& c : calls)
+  {
+    SCOPED_TRACE(c.method + " " + c.lockedParams);
+    const CVariant refused = Call(c.method, c.lockedParams);
+    EXPECT_EQ(-32602, code(refused)) << apptest::Compact(refused);
+    const CVariant answered = Call(c.method, c.openParams);
+    EXPECT_FALSE(answered.isMember("error")) << apptest::Compact(answered);
+    EXPECT_EQ(std::string::npos, apptest::Compact(refused).find("Not for the children"));
+  }
+  EXPECT_TRUE(testsupport::Eventually([&] { return Playing(); }, 30s)) << Log();
+  Call("Player.Stop", R"({"playerid":1})");
+
+  // The library lists and counts the open film only.
+  const CVariant movies = Call("VideoLibrary.GetMovies", R"({"properties":["file"]})");
+  EXPECT_EQ(1, movies["result"]["limits"]["total"].asInteger()) << apptest::Compact(movies);
+  ASSERT_EQ(1u, movies["result"]["movies"].size()) << apptest::Compact(movies);
+  EXPECT_EQ(kids + "Cartoon.mkv", movies["result"]["movies"][0]["file"].asString());
+
+  // The web server forbids the locked film, password or not, and serves
+  // the open one.
+  const auto status = [&](const std::string& file) {
+    std::string out;
+    testsupport::RunToolForOutput({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                                   "--max-time", "60", "-u", "vrin:secret",
+                                   "http://127.0.0.1:" + std::to_string(web) + "/vfs/" + file},
+                                  out, true);
+    return out;
+  };
+  EXPECT_EQ("403", status(parents + "Film.mkv"));
+  EXPECT_EQ("200", status(kids + "Cartoon.mkv"));
+}
