@@ -27,8 +27,9 @@ char* MapRegion()
   char* end = start + 2 * size;
   if (base + size != end)
     munmap(base + size, static_cast<size_t>(end - (base + size)));
-  // Without huge pages the region still serves, in small pages.
-  madvise(base, size, MADV_HUGEPAGE);
+  // No huge-page advice: a fault in an advised region may wait for the
+  // kernel to compact memory. Small pages are faulted once, as they are
+  // used; the kept regions then serve the next listings without a fault.
   return base;
 }
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 // Fixed-size runs of memory for the item blocks, cut from regions of 2 MB
-// that are aligned to their size and offered to the kernel for huge pages.
-// A listing of ten thousand rows touches some 14 MB of new records at once;
-// in small pages that is one fault for every 4 KB, a fifth of the listing's
-// time. A region whose runs have all come back is unmapped, unless fewer
-// than the kept number of empty regions are left for the next listing.
+// that are aligned to their size, so that a run finds its region by its
+// address. A listing of ten thousand rows touches some 14 MB of records at
+// once; fresh pages cost a fault each, so a region whose runs have all come
+// back is unmapped only when more than the kept number of empty regions are
+// left, and the next listing starts on pages already there.
 class CRunRegions
 {
 public:
