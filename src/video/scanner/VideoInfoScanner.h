@@ -154,7 +154,8 @@ protected:
 private:
   // A folder's assignment and stored hash, read by its parent's pass over
   // its entries and handed on to the folder's own scan, so that a folder of
-  // folders costs one read per sub-folder, not two.
+  // folders costs one read per sub-folder, not two; and its time from the
+  // parent's listing, so that its fast hash needs no stat of its own.
   struct FolderLookup
   {
     PathScraperPtr assignment;
@@ -162,6 +163,8 @@ private:
     bool foundDirectly = false;
     bool haveStoredHash = false;
     std::string storedHash;
+    bool haveFolderTime = false;
+    int64_t folderTime = 0;
     // The exclusion test made with these rules, if any.
     const std::vector<std::string>* excludesTested = nullptr;
     bool excluded = false;
@@ -169,6 +172,8 @@ private:
   using FolderLookups = std::map<std::string, FolderLookup>;
 
   bool ScanFolder(const std::string& directory, const FolderLookup* known);
+  // FastFolderHash of a folder whose time is known; empty for time 0.
+  static std::string FastHashOfTime(int64_t time, const std::vector<std::string>& excludes);
   FolderLookup LookUpFolder(const std::string& directory);
   bool IsCancelled(CGUIDialogProgress* progress, int heading, const std::string& line) const;
   const std::vector<std::string>& Excludes(ScraperContent content) const;

@@ -577,6 +577,41 @@ TEST_F(VideoInfoScannerTest, FolderHashesMatchTheReference)
   EXPECT_EQ(VIDEO::CVideoInfoScanner::FastTreeHash(m_tree.Path("gone/"), {}), "");
 }
 
+// A sub-folder reached through its parent's listing takes its time from
+// that listing rather than a stat of its own: the hash it stores must be the
+// one its stat gives, and a change after the scan must still show.
+TEST_F(VideoInfoScannerTest, AFolderHashedFromItsParentsListingMatchesItsOwnStat)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  CAdvancedSettings::GetInstance().videoLibraryUseFastHash = true;
+  WriteFile(m_tree / "Dated/dated.mkv", "video");
+  WriteFile(m_tree / "Undated/undated.mkv", "video");
+  SetTime(m_tree / "Dated", 1400000000);
+  // No modification time: the status change time stands for it.
+  SetTime(m_tree / "Undated", 0);
+  AddSource(Source(), ScraperContentMovies);
+
+  Scan(Source());
+  const std::vector<std::string>& excludes =
+      CAdvancedSettings::GetInstance().moviesExcludeFromScanRegExps;
+  for (const char* name : {"Dated", "Undated"})
+  {
+    const std::string folder = Source() + name + "/";
+    EXPECT_EQ(StoredHash(folder).size(), 32u) << name;
+    EXPECT_EQ(StoredHash(folder), VIDEO::CVideoInfoScanner::FastFolderHash(folder, excludes))
+        << name;
+  }
+
+  WriteFile(m_tree / "Dated/second.mkv", "video");
+  SetTime(m_tree / "Dated", 1400000100);
+  Scan(Source());
+  EXPECT_EQ(Sql("SELECT c00 FROM movie ORDER BY c00"),
+            (Rows{{"Scraped dated"}, {"Scraped second"}, {"Scraped undated"}}));
+  EXPECT_TRUE(log.Has("VideoInfoScanner: Skipping dir '" + Source() +
+                      "Undated/' due to no change (fasthash)"));
+}
+
 struct HashCase
 {
   const char* name;
