@@ -182,6 +182,9 @@ void CVideoInfoScanner::Process()
     }
 
     m_database.KeepInheritedScrapers(false);
+    // The cleaning writes through a connection of its own, and the
+    // compaction cannot run inside a transaction.
+    CommitWrites();
     if (!cancelled)
     {
       if (m_clean)
@@ -209,6 +212,7 @@ void CVideoInfoScanner::Process()
   {
     CLog::Log(LOGERROR, "VideoInfoScanner: Exception while scanning.");
   }
+  CommitWrites();
   m_database.KeepInheritedScrapers(false);
   m_running = false;
   announcer.Announce(ANNOUNCEMENT::VideoLibrary, "vrin", "OnScanFinished");
@@ -224,6 +228,37 @@ void CVideoInfoScanner::AddPathToClean(const std::string& path)
   const int id = m_database.GetPathId(path);
   if (id >= 0)
     m_pathsToClean.insert(id);
+}
+
+void CVideoInfoScanner::BatchWrites()
+{
+  if (m_database.InWriteBatch())
+  {
+    ++m_batchItems;
+    return;
+  }
+  if (!m_running || !m_database.BeginWriteBatch())
+    return;
+  m_batchStarted = VrinThreads::SystemClockMillis();
+  m_batchItems = 1;
+}
+
+void CVideoInfoScanner::CheckpointWrites()
+{
+  // A few hundred writes a commit; a batch open for long would hold up the
+  // other writers, which wait for the library's lock meanwhile.
+  constexpr int maxItems = 200;
+  constexpr unsigned int maxMillis = 500;
+  if (m_database.InWriteBatch() &&
+      (m_batchItems >= maxItems || VrinThreads::SystemClockMillis() - m_batchStarted >= maxMillis))
+    CommitWrites();
+}
+
+void CVideoInfoScanner::CommitWrites()
+{
+  if (m_database.InWriteBatch() && !m_database.CommitWriteBatch())
+    CLog::Log(LOGERROR, "VideoInfoScanner: a batch of the library's writes was not stored: %s",
+              m_database.LastError().c_str());
 }
 
 CVideoInfoScanner::FolderLookup CVideoInfoScanner::LookUpFolder(const std::string& directory)
@@ -378,6 +413,7 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory, const FolderLoo
     {
       if (!m_stop && files)
       {
+        BatchWrites();
         m_database.SetPathHash(directory, hash);
         AddPathToClean(directory);
         CLog::Log(LOGDEBUG, "VideoInfoScanner: Finished adding information from dir %s",
@@ -392,10 +428,16 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory, const FolderLoo
     }
   }
   else if (hash != storedHash && files)
+  {
+    BatchWrites();
     m_database.SetPathHash(directory, hash);
+  }
 
+  // The windows read the folder's items again on the message: not before
+  // they are committed.
   if (m_handle != nullptr)
-    NotifyFolderScanned(directory);
+    m_database.AfterCommit([directory] { NotifyFolderScanned(directory); });
+  CheckpointWrites();
 
   for (int i = 0; i < items.Size(); ++i)
   {
@@ -542,6 +584,11 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
     url = nullptr;
     if (m_clean && item->m_bIsFolder)
       seenPaths.push_back(m_database.GetPathId(item->GetPath()));
+    if (m_database.InWriteBatch())
+    {
+      reading.End();
+      CheckpointWrites();
+    }
   }
   reading.End();
 

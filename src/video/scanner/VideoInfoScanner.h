@@ -178,10 +178,18 @@ private:
   bool IsCancelled(CGUIDialogProgress* progress, int heading, const std::string& line) const;
   const std::vector<std::string>& Excludes(ScraperContent content) const;
   void AddPathToClean(const std::string& path);
+  // The run's writes go into batches of the database (BeginWriteBatch):
+  // BatchWrites before each write (an item, a folder's hash) opens one,
+  // CheckpointWrites commits it once it is due, CommitWrites at once (before
+  // a download or a question to the user, which would hold the other
+  // writers up, and at the run's end).
+  void BatchWrites();
+  void CheckpointWrites();
+  void CommitWrites();
   InfoResult RetrieveFileInfo(CFileItem& item, bool useFolderNames, ADDON::ScraperPtr& scraper,
                               bool useLocal, CScraperUrl* url, CGUIDialogProgress* progress,
                               int heading, bool musicVideo);
-  void AnnounceUpdate(const CFileItem& item) const;
+  void AnnounceUpdate(const CFileItem& item);
 
   bool m_showDialog = false;
   IProgressBarHandle* m_handle = nullptr;
@@ -198,6 +206,9 @@ private:
   // Set while ScanFolder's RetrieveVideoInfo runs: where it keeps the
   // look-ups of the folder's sub-folders.
   FolderLookups* m_folderLookups = nullptr;
+  // The open batch's start and its writes.
+  unsigned int m_batchStarted = 0;
+  int m_batchItems = 0;
 };
 
 } // namespace VIDEO
