@@ -5,7 +5,8 @@
 // and stat() of each folder's files plus one MD5 of the same bytes the
 // listing hash takes. On both, the bare side also looks the folder's stored
 // hash up once, by a prepared statement on the same library file with the
-// program's connection settings. Interleaved rounds, some after 20 s of
+// program's connection settings, and ends with the write a scan ends with
+// on SQLite (its count towards the next compaction). Interleaved rounds, some after 20 s of
 // idleness, each ratio (scanner time over bare time) printed as min /
 // median / max with the load average. Both again with the library on a
 // private MariaDB server, the bare side looking the hash up through the
@@ -188,6 +189,24 @@ public:
             server.Handle(), "select strHash from path where strPath=?"))
   {}
 
+  // What a scan does once at its end on SQLite: it counts itself in the
+  // version table towards the next compaction (written back unchanged here,
+  // so that the program's count is not moved). Nothing on the server, where
+  // the program does nothing either.
+  void CountScan()
+  {
+    if (m_server)
+      return;
+    bench::Statement read(m_db, "select iCompressCount from version");
+    if (sqlite3_step(read.handle) != SQLITE_ROW)
+      std::abort();
+    const std::string update = "update version set iCompressCount=" +
+                               std::to_string(sqlite3_column_int(read.handle, 0));
+    sqlite3_reset(read.handle);
+    if (sqlite3_exec(m_db, update.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      std::abort();
+  }
+
   // The stored hash's length; a folder without one ends the run.
   size_t Length(const std::string& folder)
   {
@@ -250,6 +269,7 @@ double BareFast(const Library& lib)
     bench::AppendInt64(md5, st.st_mtime);
     digits += md5.GetDigest().size();
   }
+  stored->CountScan();
   benchmark::DoNotOptimize(digits);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -265,6 +285,7 @@ double BareListing(const Library& lib)
     digits += stored->Length(dir);
     digits += bench::PlainFolderHash(dir);
   }
+  stored->CountScan();
   benchmark::DoNotOptimize(digits);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
