@@ -57,6 +57,21 @@ SideTime TimeSide(Work work)
   return time;
 }
 
+// Both sides of a round, the program's first in odd rounds, so that neither
+// side alone meets what the round before left.
+template<typename Plain, typename Ours>
+void TimeInTurn(int round, Plain plain, Ours ours, SideTime& plainTime, SideTime& oursTime)
+{
+  if (round % 2 == 1)
+  {
+    oursTime = TimeSide(ours);
+    plainTime = TimeSide(plain);
+    return;
+  }
+  plainTime = TimeSide(plain);
+  oursTime = TimeSide(ours);
+}
+
 // What a row shows of its rounds: a ratio per round, and which rounds came
 // after a pause.
 class CRoundRatios

@@ -133,24 +133,10 @@ void BM_ListingRounds(benchmark::State& state)
             std::vector<int> videoIds;
             bench::SideTime rawTime;
             bench::SideTime videoTime;
-            const auto timeRaw = [&] {
-              rawTime = bench::TimeSide(
-                  [&] { rawIds = ListRaw(library.raw, row.end, row.sortBy); });
-            };
-            const auto timeVideo = [&] {
-              videoTime = bench::TimeSide(
-                  [&] { videoIds = ListVideo(library.video, row.end, row.sortBy); });
-            };
-            if (round % 2 == 1)
-            {
-              timeVideo();
-              timeRaw();
-            }
-            else
-            {
-              timeRaw();
-              timeVideo();
-            }
+            bench::TimeInTurn(
+                round, [&] { rawIds = ListRaw(library.raw, row.end, row.sortBy); },
+                [&] { videoIds = ListVideo(library.video, row.end, row.sortBy); }, rawTime,
+                videoTime);
             if (rawIds != videoIds || rawIds.empty())
               state.SkipWithError("the two sides listed different rows");
             g_rounds[r].Add(videoTime.wallMs / rawTime.wallMs, afterPause);

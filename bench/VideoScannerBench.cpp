@@ -339,18 +339,8 @@ void Measure(benchmark::State& state, bool fastHash, double (*bare)(const Librar
         [&](int round, bool afterPause) {
           bench::SideTime bareTime;
           bench::SideTime scanTime;
-          const auto timeBare = [&] { bareTime = bench::TimeSide([&] { bare(lib); }); };
-          const auto timeScan = [&] { scanTime = bench::TimeSide([&] { Scan(lib); }); };
-          if (round % 2 == 1)
-          {
-            timeScan();
-            timeBare();
-          }
-          else
-          {
-            timeBare();
-            timeScan();
-          }
+          bench::TimeInTurn(
+              round, [&] { bare(lib); }, [&] { Scan(lib); }, bareTime, scanTime);
           bareMs += bareTime.wallMs;
           scanMs += scanTime.wallMs;
           wall.Add(scanTime.wallMs / bareTime.wallMs, afterPause);
