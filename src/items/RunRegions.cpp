@@ -1,5 +1,6 @@
 #include "items/RunRegions.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 
@@ -67,6 +68,7 @@ void* CRunRegions::Take()
       throw;
     }
     chosen = &m_regions.back();
+    m_peak = std::max(m_peak, m_regions.size());
   }
   const int run = std::countr_zero(chosen->freeRuns);
   chosen->freeRuns &= ~(uint64_t{1} << run);
@@ -92,7 +94,7 @@ void CRunRegions::Give(void* run) noexcept
     size_t empty = 0;
     for (const Region& other : m_regions)
       empty += other.freeRuns == AllRuns ? 1 : 0;
-    if (empty > m_keptEmpty)
+    if (empty > std::max(m_keptEmpty, std::min(m_peak, m_mostKept)))
     {
       munmap(region.base, RegionSize);
       m_regions.erase(m_regions.begin() + static_cast<std::ptrdiff_t>(i));
