@@ -2,13 +2,15 @@
 // (positions 0 to 50) and whole, and whole by year, through
 // CVideoDatabase::GetMoviesByWhere, against the plain SQLite C interface
 // reading the same rows of movie_view in the same order (ORDER BY, LIMIT),
-// each row's columns taken as text, in the same run; and the same on a
-// private MariaDB server against the plain MariaDB C client. Prints the time
-// ratio of each pair.
+// each row's columns taken as text, in the same run: interleaved rounds,
+// two of them after 20 s of idleness, each ratio printed as min / median /
+// max with the load average. And the same on a private MariaDB server
+// against the plain MariaDB C client. Prints the time ratio of each pair.
 
 #include "BenchMain.h"
 #include "MariaDbRows.h"
 #include "MovieRows.h"
+#include "Rounds.h"
 #include "SqliteRows.h"
 #include "VideoLibraries.h"
 #include "database/Dataset.h"
@@ -88,48 +90,65 @@ std::vector<int> ListRaw(sqlite3* db, int end, SortBy sortBy)
   return bench::RowIdsAsText(db, sql);
 }
 
-double g_ratio[3] = {0, 0, 0};
-
-void Compare(benchmark::State& state, int end, double& ratio, SortBy sortBy = SortByTitle)
+// The rows of the SQLite rounds: what each lists and its goal (0: none).
+struct ListingRow
 {
-  using Clock = std::chrono::steady_clock;
+  const char* name;
+  int end;
+  SortBy sortBy;
+  double goal;
+};
+constexpr ListingRow Rows[] = {
+    {"by title, paged 0..50", 50, SortByTitle, 1.5},
+    {"by title, whole", -1, SortByTitle, 1.3},
+    {"by year, whole", -1, SortByYear, 0},
+};
+constexpr size_t RowCount = sizeof(Rows) / sizeof(Rows[0]);
+
+constexpr int Rounds = 10;
+// Rounds that follow a pause: the process's first, as a program left at
+// Home since its start lists, and two later ones, one of them with the
+// program's side first, so that neither side alone meets the cold machine.
+const std::vector<int> PausedRounds = {0, 3, 6};
+
+bench::CRoundRatios g_rounds[RowCount];
+bench::CRoundRatios g_cpuRounds[RowCount];
+double g_load[2] = {0, 0};
+
+// Each round lists every row once on each side, the program's side first in
+// odd rounds. The first round takes the fresh memory and page cache that
+// later ones reuse, as a user's first listing does.
+void BM_ListingRounds(benchmark::State& state)
+{
   Library& library = TheLibrary();
-  Clock::duration rawTime{};
-  Clock::duration videoTime{};
   for (auto _ : state)
   {
-    const Clock::time_point start = Clock::now();
-    const std::vector<int> raw = ListRaw(library.raw, end, sortBy);
-    const Clock::time_point middle = Clock::now();
-    const std::vector<int> video = ListVideo(library.video, end, sortBy);
-    const Clock::time_point stop = Clock::now();
-    rawTime += middle - start;
-    videoTime += stop - middle;
-    if (raw != video || raw.empty())
-      state.SkipWithError("the two sides listed different rows");
+    bench::RunRounds(
+        Rounds, PausedRounds,
+        [&](int round, bool afterPause) {
+          for (size_t r = 0; r < RowCount; ++r)
+          {
+            const ListingRow& row = Rows[r];
+            std::vector<int> rawIds;
+            std::vector<int> videoIds;
+            bench::SideTime rawTime;
+            bench::SideTime videoTime;
+            bench::TimeInTurn(
+                round, [&] { rawIds = ListRaw(library.raw, row.end, row.sortBy); },
+                [&] { videoIds = ListVideo(library.video, row.end, row.sortBy); }, rawTime,
+                videoTime);
+            if (rawIds != videoIds || rawIds.empty())
+              state.SkipWithError("the two sides listed different rows");
+            g_rounds[r].Add(videoTime.wallMs / rawTime.wallMs, afterPause);
+            g_cpuRounds[r].Add(videoTime.cpuMs / rawTime.cpuMs, afterPause);
+          }
+        },
+        g_load);
   }
-  ratio = std::chrono::duration<double>(videoTime).count() /
-          std::chrono::duration<double>(rawTime).count();
-  state.counters["video_over_raw_time"] = ratio;
+  for (size_t r = 0; r < RowCount; ++r)
+    state.counters[std::string("max_") + Rows[r].name] = g_rounds[r].Max();
 }
-
-void BM_ListingPaged(benchmark::State& state)
-{
-  Compare(state, 50, g_ratio[0]);
-}
-BENCHMARK(BM_ListingPaged)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ListingWhole(benchmark::State& state)
-{
-  Compare(state, -1, g_ratio[1]);
-}
-BENCHMARK(BM_ListingWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ListingWholeByYear(benchmark::State& state)
-{
-  Compare(state, -1, g_ratio[2], SortByYear);
-}
-BENCHMARK(BM_ListingWholeByYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListingRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The same library on the run's MariaDB server, filled by the plain client.
 struct MariaDbLibrary
@@ -196,9 +215,18 @@ BENCHMARK(BM_ListingWholeByYearMariaDb)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char** argv)
 {
   return bench::RunThenSummarise(argc, argv, [] {
-    std::printf("\n%d movies by title through GetMoviesByWhere / raw SQLite time: paged 0..50 = "
-                "%.2f (goal <= 1.5), whole = %.2f (goal <= 1.3); whole by year = %.2f\n",
-                Movies, g_ratio[0], g_ratio[1], g_ratio[2]);
+    std::printf("\n%d movies through GetMoviesByWhere / raw SQLite time, min / median / max "
+                "of interleaved rounds (load %.1f at the start, %.1f at the end):\n",
+                Movies, g_load[0], g_load[1]);
+    for (size_t r = 0; r < RowCount; ++r)
+    {
+      std::printf("  %s: wall time %s; CPU time %s", Rows[r].name, g_rounds[r].Text().c_str(),
+                  g_cpuRounds[r].Text().c_str());
+      if (Rows[r].goal > 0)
+        std::printf("; goal <= %.1f in every round\n", Rows[r].goal);
+      else
+        std::printf("\n");
+    }
     bench::PrintMariaDbRow("by title, paged 0..50", g_mariaDb[0], 1.5);
     bench::PrintMariaDbRow("by title, whole", g_mariaDb[1], 1.3);
     bench::PrintMariaDbRow("by year, whole", g_mariaDb[2], 0);

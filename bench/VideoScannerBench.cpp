@@ -5,13 +5,22 @@
 // and stat() of each folder's files plus one MD5 of the same bytes the
 // listing hash takes. On both, the bare side also looks the folder's stored
 // hash up once, by a prepared statement on the same library file with the
-// program's connection settings. Both again with the library on a private
-// MariaDB server, the bare side looking the hash up through the plain
-// MariaDB C client. The ratio is scanner time over bare time.
+// program's connection settings, and ends with the write a scan ends with
+// on SQLite (its count towards the next compaction). Interleaved rounds, some after 20 s of
+// idleness, each ratio (scanner time over bare time) printed as min /
+// median / max with the load average. Both again with the library on a
+// private MariaDB server, the bare side looking the hash up through the
+// plain MariaDB C client.
+//
+// The first scan, which stores the 2,000 movies from their NFO files, is
+// timed too: its wall time against its CPU time (a scan that waits for the
+// disk is slowed by more than its CPU share on a busy machine) and the
+// fdatasync calls it makes for each film stored.
 
 #include "BenchMain.h"
 #include "MariaDbRows.h"
 #include "PlainFolderHash.h"
+#include "Rounds.h"
 #include "SqliteRows.h"
 #include "VideoLibraries.h"
 #include "addons/scrapers/Scraper.h"
@@ -30,6 +39,7 @@
 #include "video/scanner/VideoInfoScanner.h"
 #include "video/scanner/VideoScraperServices.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -39,10 +49,28 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+namespace
+{
+
+std::atomic<long> g_syncs{0};
+
+} // namespace
+
+// Every fdatasync of the process, SQLite's among them, counted on its way to
+// the kernel.
+extern "C" int fdatasync(int fd)
+{
+  ++g_syncs;
+  return static_cast<int>(syscall(SYS_fdatasync, fd));
+}
 
 namespace
 {
@@ -51,8 +79,31 @@ constexpr int Folders = 2000;
 
 using Clock = std::chrono::steady_clock;
 
-double g_fastRatio = 0;
-double g_slowRatio = 0;
+// The process's CPU time, all threads, user and system.
+double ProcessCpuMs()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct FirstScan
+{
+  double wallMs = 0;
+  double cpuMs = 0;
+  long syncs = 0;
+};
+FirstScan g_firstScan;
+
+bench::CRoundRatios g_fast;
+bench::CRoundRatios g_fastCpu;
+bench::CRoundRatios g_slow;
+bench::CRoundRatios g_slowCpu;
+double g_fastLoad[2] = {0, 0};
+double g_slowLoad[2] = {0, 0};
 
 // The bench scraper for the source, in the library the settings name.
 void AssignScraper(const std::string& media)
@@ -138,6 +189,24 @@ public:
             server.Handle(), "select strHash from path where strPath=?"))
   {}
 
+  // What a scan does once at its end on SQLite: it counts itself in the
+  // version table towards the next compaction (written back unchanged here,
+  // so that the program's count is not moved). Nothing on the server, where
+  // the program does nothing either.
+  void CountScan()
+  {
+    if (m_server)
+      return;
+    bench::Statement read(m_db, "select iCompressCount from version");
+    if (sqlite3_step(read.handle) != SQLITE_ROW)
+      std::abort();
+    const std::string update = "update version set iCompressCount=" +
+                               std::to_string(sqlite3_column_int(read.handle, 0));
+    sqlite3_reset(read.handle);
+    if (sqlite3_exec(m_db, update.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      std::abort();
+  }
+
   // The stored hash's length; a folder without one ends the run.
   size_t Length(const std::string& folder)
   {
@@ -200,6 +269,7 @@ double BareFast(const Library& lib)
     bench::AppendInt64(md5, st.st_mtime);
     digits += md5.GetDigest().size();
   }
+  stored->CountScan();
   benchmark::DoNotOptimize(digits);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -215,6 +285,7 @@ double BareListing(const Library& lib)
     digits += stored->Length(dir);
     digits += bench::PlainFolderHash(dir);
   }
+  stored->CountScan();
   benchmark::DoNotOptimize(digits);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -225,12 +296,18 @@ Library& TheLibrary()
   return library;
 }
 
-void Measure(benchmark::State& state, bool fastHash, double (*bare)(const Library&), double& ratio)
+// The first scan of the library, which stores every movie; timed once.
+void FirstScanOnce(Library& lib)
 {
-  Library& lib = TheLibrary();
-  CAdvancedSettings::GetInstance().videoLibraryUseFastHash = fastHash;
-  // Brings the stored hashes to this kind (the first time: stores the movies).
-  Scan(lib);
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  const long syncs = g_syncs;
+  const double cpu = ProcessCpuMs();
+  g_firstScan.wallMs = Scan(lib);
+  g_firstScan.cpuMs = ProcessCpuMs() - cpu;
+  g_firstScan.syncs = g_syncs - syncs;
   CVideoDatabase db;
   if (!db.Open() || db.RunQuery("SELECT idMovie FROM movie") != Folders)
   {
@@ -238,34 +315,58 @@ void Measure(benchmark::State& state, bool fastHash, double (*bare)(const Librar
     std::abort();
   }
   db.Close();
+}
+
+// Rounds of the bare work and the unchanged scan, each side first in every
+// other round; the rounds in `paused` follow IdlePause of idleness.
+void Measure(benchmark::State& state, bool fastHash, double (*bare)(const Library&), int rounds,
+             const std::vector<int>& paused, bench::CRoundRatios& wall, bench::CRoundRatios& cpu,
+             double (&load)[2])
+{
+  Library& lib = TheLibrary();
+  FirstScanOnce(lib);
+  CAdvancedSettings::GetInstance().videoLibraryUseFastHash = fastHash;
+  // Brings the stored hashes to this kind.
+  Scan(lib);
   bare(lib);
 
   double scanMs = 0;
   double bareMs = 0;
   for (auto _ : state)
   {
-    bareMs += bare(lib);
-    scanMs += Scan(lib);
+    bench::RunRounds(
+        rounds, paused,
+        [&](int round, bool afterPause) {
+          bench::SideTime bareTime;
+          bench::SideTime scanTime;
+          bench::TimeInTurn(
+              round, [&] { bare(lib); }, [&] { Scan(lib); }, bareTime, scanTime);
+          bareMs += bareTime.wallMs;
+          scanMs += scanTime.wallMs;
+          wall.Add(scanTime.wallMs / bareTime.wallMs, afterPause);
+          cpu.Add(scanTime.cpuMs / bareTime.cpuMs, afterPause);
+        },
+        load);
   }
-  const double runs = static_cast<double>(state.iterations());
+  const double runs = static_cast<double>(state.iterations()) * rounds;
   state.counters["scan_ms"] = scanMs / runs;
   state.counters["bare_ms"] = bareMs / runs;
-  ratio = scanMs / bareMs;
-  state.counters["scan_over_bare"] = ratio;
-  state.SetItemsProcessed(state.iterations() * Folders);
+  state.counters["scan_over_bare"] = scanMs / bareMs;
+  state.counters["max_scan_over_bare"] = wall.Max();
+  state.SetItemsProcessed(state.iterations() * rounds * Folders);
 }
 
 void BM_UnchangedScanFastHash(benchmark::State& state)
 {
-  Measure(state, true, BareFast, g_fastRatio);
+  Measure(state, true, BareFast, 8, {2, 5}, g_fast, g_fastCpu, g_fastLoad);
 }
-BENCHMARK(BM_UnchangedScanFastHash)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnchangedScanFastHash)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UnchangedScanListingHash(benchmark::State& state)
 {
-  Measure(state, false, BareListing, g_slowRatio);
+  Measure(state, false, BareListing, 6, {2}, g_slow, g_slowCpu, g_slowLoad);
 }
-BENCHMARK(BM_UnchangedScanListingHash)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnchangedScanListingHash)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The scanner's library on the run's MariaDB server, its source assigned
 // as on SQLite.
@@ -290,8 +391,10 @@ void MeasureOnMariaDb(benchmark::State& state, bool fastHash, double (*bare)(con
     return;
   const bench::CScopedVideoDatabaseSettings onServer(bench::MariaDbSettings());
   g_server = library->raw.get();
-  double ratio = 0;
-  Measure(state, fastHash, bare, ratio);
+  bench::CRoundRatios wall;
+  bench::CRoundRatios cpu;
+  double load[2] = {0, 0};
+  Measure(state, fastHash, bare, 5, {}, wall, cpu, load);
   g_server = nullptr;
   times.oursMs = state.counters["scan_ms"];
   times.plainMs = state.counters["bare_ms"];
@@ -302,7 +405,7 @@ void BM_UnchangedScanFastHashMariaDb(benchmark::State& state)
   MeasureOnMariaDb(state, true, BareFast, g_mariaDb[0]);
 }
 BENCHMARK(BM_UnchangedScanFastHashMariaDb)
-    ->Iterations(5)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -311,7 +414,7 @@ void BM_UnchangedScanListingHashMariaDb(benchmark::State& state)
   MeasureOnMariaDb(state, false, BareListing, g_mariaDb[1]);
 }
 BENCHMARK(BM_UnchangedScanListingHashMariaDb)
-    ->Iterations(5)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -320,8 +423,18 @@ BENCHMARK(BM_UnchangedScanListingHashMariaDb)
 int main(int argc, char** argv)
 {
   return bench::RunThenSummarise(argc, argv, [] {
-    std::printf("unchanged scan over bare work (goal <= 2): fast hash %.2f, listing hash %.2f\n",
-                g_fastRatio, g_slowRatio);
+    std::printf("unchanged scan of %d folders over the bare work, goal <= 2 in every round:\n"
+                "  fast hash (load %.1f to %.1f): wall time %s; CPU time %s\n"
+                "  listing hash (load %.1f to %.1f): wall time %s; CPU time %s\n",
+                Folders, g_fastLoad[0], g_fastLoad[1], g_fast.Text().c_str(),
+                g_fastCpu.Text().c_str(), g_slowLoad[0], g_slowLoad[1], g_slow.Text().c_str(),
+                g_slowCpu.Text().c_str());
+    if (g_firstScan.wallMs > 0)
+      std::printf("first scan of %d films: %.0f ms wall, %.0f ms CPU (wall over CPU %.2f), %ld "
+                  "fdatasync calls (%.2f a film)\n",
+                  Folders, g_firstScan.wallMs, g_firstScan.cpuMs,
+                  g_firstScan.wallMs / g_firstScan.cpuMs, g_firstScan.syncs,
+                  static_cast<double>(g_firstScan.syncs) / Folders);
     bench::PrintMariaDbRow("unchanged scan, fast hash", g_mariaDb[0], 2);
     bench::PrintMariaDbRow("unchanged scan, listing hash", g_mariaDb[1], 2);
   });

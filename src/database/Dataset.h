@@ -203,6 +203,10 @@ public:
   // true start is ended.
   virtual bool StartReadTransaction() { return false; }
   virtual void EndReadTransaction() {}
+  // Whether the engine holds an open transaction on this connection, read or
+  // write: false once it undid one on its own (SQLite on a full disk or an
+  // I/O error). An engine that cannot tell answers InTransaction.
+  virtual bool TransactionStillOpen() { return InTransaction(); }
 
   // printf-style statement formatting with the engine's quoting: every "%s"
   // argument is escaped as a string literal's content.

@@ -756,6 +756,11 @@ void SqliteDatabase::EndReadTransaction()
     sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
 }
 
+bool SqliteDatabase::TransactionStillOpen()
+{
+  return m_active && sqlite3_get_autocommit(m_handle) == 0;
+}
+
 int SqliteDatabase::RunKept(sqlite3_stmt*& kept, const char* statement)
 {
   if (kept == nullptr)

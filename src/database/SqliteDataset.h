@@ -55,6 +55,7 @@ public:
   // gives it back.
   bool StartReadTransaction() override;
   void EndReadTransaction() override;
+  bool TransactionStillOpen() override;
   // "%s" is quoted as SQLite's "%q", "%I64" is "%ll".
   std::string PrepareV(const char* format, va_list args) override;
 

@@ -24,6 +24,12 @@ constexpr int LIST_KEEP_HIDDEN = 0x10;
 constexpr int LIST_READ_CACHE = 0x20;
 // Neither drop nor store the directory-cache entry of this folder.
 constexpr int LIST_BYPASS_CACHE = 0x40;
+// Folder items carry, where the protocol has it from its listing, their time
+// in seconds since 1970 as a number property (FolderTimeProperty): the
+// modification time, else the status-change time. A scan that hashes each
+// folder by its time then needs no stat of its own.
+constexpr int LIST_FOLDER_TIMES = 0x80;
+inline constexpr const char* FolderTimeProperty = "file:foldertime";
 
 // Results of IDirectory::GetCacheType.
 enum DirectoryCacheType

@@ -1,5 +1,6 @@
 #include "items/RunRegions.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 
@@ -27,8 +28,9 @@ char* MapRegion()
   char* end = start + 2 * size;
   if (base + size != end)
     munmap(base + size, static_cast<size_t>(end - (base + size)));
-  // Without huge pages the region still serves, in small pages.
-  madvise(base, size, MADV_HUGEPAGE);
+  // No huge-page advice: a fault in an advised region may wait for the
+  // kernel to compact memory. Small pages are faulted once, as they are
+  // used; the kept regions then serve the next listings without a fault.
   return base;
 }
 
@@ -66,6 +68,7 @@ void* CRunRegions::Take()
       throw;
     }
     chosen = &m_regions.back();
+    m_peak = std::max(m_peak, m_regions.size());
   }
   const int run = std::countr_zero(chosen->freeRuns);
   chosen->freeRuns &= ~(uint64_t{1} << run);
@@ -91,7 +94,7 @@ void CRunRegions::Give(void* run) noexcept
     size_t empty = 0;
     for (const Region& other : m_regions)
       empty += other.freeRuns == AllRuns ? 1 : 0;
-    if (empty > m_keptEmpty)
+    if (empty > std::max(m_keptEmpty, std::min(m_peak, m_mostKept)))
     {
       munmap(region.base, RegionSize);
       m_regions.erase(m_regions.begin() + static_cast<std::ptrdiff_t>(i));

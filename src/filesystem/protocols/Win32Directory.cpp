@@ -92,6 +92,7 @@ struct CEntry
   std::string name;
   bool isFolder;
   time_t modified;
+  time_t changed;
   off_t size;
   dev_t device;
   ino_t inode;
@@ -122,8 +123,8 @@ bool ReadEntries(DIR* dir, int folderFd, std::vector<CEntry>& entries)
     struct stat st;
     if (!StatEntry(folderFd, entry->d_name, st))
       continue;
-    entries.push_back(
-        {std::move(name), S_ISDIR(st.st_mode), st.st_mtime, st.st_size, st.st_dev, st.st_ino});
+    entries.push_back({std::move(name), S_ISDIR(st.st_mode), st.st_mtime, st.st_ctime, st.st_size,
+                       st.st_dev, st.st_ino});
   }
   return true;
 }
@@ -145,7 +146,8 @@ std::string EntryPath(const std::string& base, const CEntry& entry)
 }
 
 // The entry's name moves into the item's label.
-CFileItemPtr MakeItem(const std::string& base, CEntry& entry, CLocalTimes& localTimes)
+CFileItemPtr MakeItem(const std::string& base, CEntry& entry, CLocalTimes& localTimes,
+                      bool folderTimes)
 {
   std::string path = EntryPath(base, entry);
   const bool hidden = entry.name[0] == '.';
@@ -157,6 +159,9 @@ CFileItemPtr MakeItem(const std::string& base, CEntry& entry, CLocalTimes& local
   item->m_dateTime = localTimes.Get(entry.modified);
   if (!entry.isFolder)
     item->m_dwSize = entry.size;
+  else if (folderTimes)
+    item->SetProperty(FolderTimeProperty,
+                      static_cast<int64_t>(entry.modified != 0 ? entry.modified : entry.changed));
   return item;
 }
 
@@ -220,9 +225,10 @@ bool CWin32Directory::GetDirectory(const CURL& url, CFileItemList& items)
   std::vector<CFileItemPtr> batch;
   batch.reserve(EntryBatch);
   CLocalTimes localTimes;
+  const bool folderTimes = (m_flags & LIST_FOLDER_TIMES) != 0;
   return ReadFolder(url, [&](const std::string& base, std::vector<CEntry>& entries) {
     for (CEntry& entry : entries)
-      batch.push_back(MakeItem(base, entry, localTimes));
+      batch.push_back(MakeItem(base, entry, localTimes, folderTimes));
     items.AddItems(batch);
   });
 }

@@ -89,6 +89,41 @@ TEST(RunRegionsTest, EmptiedRegionsGoBeyondTheKeptNumberAndKeptOnesServeAgain)
   }
 }
 
+// Emptied regions stay as many as were in use at once, between the kept
+// number and the most kept, and the next use takes them before mapping any.
+TEST(RunRegionsTest, EmptiedRegionsStayUpToThePeakOfTheirUse)
+{
+  struct Case
+  {
+    size_t kept;
+    size_t most;
+    size_t used;
+    size_t stay;
+  };
+  const Case cases[] = {{1, 8, 3, 3}, {1, 3, 5, 3}, {4, 2, 3, 3}, {0, 0, 3, 0}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.kept << " " << c.most << " " << c.used);
+    CRunRegions regions(c.kept, c.most);
+    std::vector<void*> runs = TakeRuns(regions, c.used * PerRegion);
+    std::set<uintptr_t> used;
+    for (void* run : runs)
+    {
+      used.insert(RegionOf(run));
+      regions.Give(run);
+    }
+    ASSERT_EQ(c.stay, regions.Regions());
+
+    runs = TakeRuns(regions, c.stay * PerRegion);
+    EXPECT_EQ(c.stay, regions.Regions()) << "no region mapped while kept ones are free";
+    for (void* run : runs)
+    {
+      EXPECT_EQ(1u, used.count(RegionOf(run)));
+      regions.Give(run);
+    }
+  }
+}
+
 TEST(RunRegionsTest, TheFullestRegionServesFirst)
 {
   CRunRegions regions(4);

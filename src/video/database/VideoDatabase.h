@@ -278,6 +278,22 @@ public:
   bool CommitTransaction() override;
   void RollbackTransaction();
 
+  // A scan's writes gathered into one transaction and committed a batch at a
+  // time: a commit waits for the disk several times, so a batch of items
+  // costs what one item did. Each outermost writer inside it stays all or
+  // nothing on its own (a failed one is undone alone), and after a crash a
+  // batch is whole or absent. What AfterCommit is given meanwhile waits for
+  // the commit, so that no one is told of rows others cannot read yet. On
+  // SQLite only: false elsewhere (a server's writers retry their own
+  // transactions) and when a transaction is open already.
+  bool BeginWriteBatch();
+  // Commits the batch, then runs what waited for it; false when the commit
+  // failed, and then the batch is absent and what waited is dropped.
+  bool CommitWriteBatch();
+  bool InWriteBatch() const { return m_batchOpen; }
+  // Runs `action` now, or after the open batch commits.
+  void AfterCommit(std::function<void()> action);
+
   // Item details. The getters answer true when the filled tag is not
   // empty; an id with no row gives the empty tag. A negative id finds the
   // item by its path.
@@ -713,8 +729,20 @@ private:
   void RememberPathId(const std::string& normalised, int id);
   void ForgetPathId();
 
+  // A writer's own unit inside a batch, begun and ended at depth 2.
+  void BeginBatchedWriter();
+  bool EndBatchedWriter(bool keep);
+  // False when the engine undid the batch's transaction on its own (a full
+  // disk, an I/O error): its rows are gone.
+  bool BatchStillOpen();
+  // Drops the batch's rows and what waited for them, and begins it again.
+  void RestartBatch();
+
   int m_transactionDepth = 0;
   bool m_transactionFailed = false;
+  bool m_batchOpen = false;
+  bool m_writerSavepoint = false;
+  std::vector<std::function<void()>> m_afterCommit;
   // The server undid the last transaction that ended (a deadlock): its
   // work may be run again.
   bool m_lastTransactionLost = false;

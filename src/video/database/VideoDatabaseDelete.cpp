@@ -32,8 +32,10 @@ void CVideoDatabase::AnnounceRemove(const std::string& mediaType, int id, bool t
   data["id"] = static_cast<int64_t>(id);
   if (transaction)
     data["transaction"] = true;
-  ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
-                                                             "OnRemove", data);
+  AfterCommit([data] {
+    ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
+                                                               "OnRemove", data);
+  });
 }
 
 void CVideoDatabase::AnnounceUpdate(const std::string& mediaType, int id)
@@ -41,8 +43,10 @@ void CVideoDatabase::AnnounceUpdate(const std::string& mediaType, int id)
   CVariant data;
   data["type"] = mediaType;
   data["id"] = static_cast<int64_t>(id);
-  ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
-                                                             "OnUpdate", data);
+  AfterCommit([data] {
+    ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
+                                                               "OnUpdate", data);
+  });
 }
 
 void CVideoDatabase::InvalidatePathHash(const std::string& path)

@@ -276,6 +276,8 @@ void CVideoDatabase::BeginTransaction()
     m_lastTransactionLost = false;
     CDatabase::BeginTransaction();
   }
+  else if (m_batchOpen && m_transactionDepth == 2)
+    BeginBatchedWriter();
 }
 
 int CVideoDatabase::Retried(const char* writer, const std::function<int()>& write)
@@ -304,6 +306,8 @@ bool CVideoDatabase::CommitTransaction()
   if (m_transactionDepth > 1)
   {
     --m_transactionDepth;
+    if (m_batchOpen && m_transactionDepth == 1)
+      return EndBatchedWriter(!m_transactionFailed);
     return !m_transactionFailed;
   }
   const bool failed = m_transactionFailed;
@@ -342,13 +346,131 @@ void CVideoDatabase::RollbackTransaction()
   if (m_transactionDepth > 1)
   {
     --m_transactionDepth;
-    m_transactionFailed = true;
+    if (m_batchOpen && m_transactionDepth == 1)
+      EndBatchedWriter(false);
+    else
+      m_transactionFailed = true;
     return;
   }
   m_transactionDepth = 0;
   m_transactionFailed = false;
   m_lastTransactionLost = TransactionLost();
   CDatabase::RollbackTransaction();
+}
+
+bool CVideoDatabase::BeginWriteBatch()
+{
+  if (!m_sqlite || !IsOpen() || m_transactionDepth != 0 || m_batchOpen || BatchStillOpen())
+    return false;
+  BeginTransaction();
+  if (!BatchStillOpen())
+  {
+    m_transactionDepth = 0;
+    return false;
+  }
+  m_batchOpen = true;
+  return true;
+}
+
+bool CVideoDatabase::CommitWriteBatch()
+{
+  if (!m_batchOpen)
+    return false;
+  // Writers are balanced: the batch is the one transaction left.
+  m_transactionDepth = 1;
+  const bool open = BatchStillOpen();
+  m_batchOpen = false;
+  std::vector<std::function<void()>> waiting = std::move(m_afterCommit);
+  m_afterCommit.clear();
+  if (!open)
+  {
+    ForgetPathId();
+    m_transactionDepth = 0;
+    m_transactionFailed = false;
+    CDatabase::RollbackTransaction();
+    return false;
+  }
+  if (!CommitTransaction())
+  {
+    RollbackTransaction();
+    return false;
+  }
+  for (const std::function<void()>& action : waiting)
+    action();
+  return true;
+}
+
+void CVideoDatabase::AfterCommit(std::function<void()> action)
+{
+  if (m_batchOpen)
+    m_afterCommit.push_back(std::move(action));
+  else
+    action();
+}
+
+bool CVideoDatabase::BatchStillOpen()
+{
+  return m_connection != nullptr && m_connection->TransactionStillOpen();
+}
+
+void CVideoDatabase::BeginBatchedWriter()
+{
+  m_transactionFailed = false;
+  if (!BatchStillOpen())
+  {
+    // What the lost transaction held is gone, and so is what waited on it;
+    // the writers that follow make a batch of their own.
+    CLog::Log(LOGERROR, "%s - the batch's transaction was undone: %s",
+              "CVideoDatabase::BeginTransaction", LastError().c_str());
+    RestartBatch();
+  }
+  m_writerSavepoint = false;
+  try
+  {
+    m_dataset->Exec("SAVEPOINT batched_writer");
+    m_writerSavepoint = true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s - a writer of the batch could not be begun: %s",
+              "CVideoDatabase::BeginTransaction", LastError().c_str());
+  }
+}
+
+bool CVideoDatabase::EndBatchedWriter(bool keep)
+{
+  m_transactionFailed = false;
+  ForgetPathId();
+  try
+  {
+    if (m_writerSavepoint)
+    {
+      m_writerSavepoint = false;
+      if (!keep)
+        m_dataset->Exec("ROLLBACK TO batched_writer");
+      m_dataset->Exec("RELEASE batched_writer");
+      return keep;
+    }
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s - a writer of the batch could not be ended: %s",
+              "CVideoDatabase::CommitTransaction", LastError().c_str());
+  }
+  if (keep && BatchStillOpen())
+    return true;
+  // A writer that cannot be undone alone takes the batch with it, so that
+  // none of its rows stay half written.
+  RestartBatch();
+  return false;
+}
+
+void CVideoDatabase::RestartBatch()
+{
+  ForgetPathId();
+  m_afterCommit.clear();
+  CDatabase::RollbackTransaction();
+  CDatabase::BeginTransaction();
 }
 
 void CVideoDatabase::FillTagFromColumns(const dbiplus::Row& row, int count,

@@ -43,6 +43,48 @@ namespace VIDEO
 
 using namespace detail;
 
+namespace
+{
+
+// Reads that follow one another under one read transaction: each read alone
+// would take the library's lock and look for a journal again. Ended before
+// anything that may write, and after a bounded number of reads, so that a
+// writer on another connection waits for few of them.
+class CReadSpan
+{
+public:
+  explicit CReadSpan(CVideoDatabase& database) : m_database(database) {}
+  ~CReadSpan() { End(); }
+  CReadSpan(const CReadSpan&) = delete;
+  CReadSpan& operator=(const CReadSpan&) = delete;
+
+  // Before a read.
+  void Read()
+  {
+    if (m_open && ++m_reads < MaxReads)
+      return;
+    End();
+    m_open = m_database.BeginReadTransaction();
+    m_reads = 0;
+  }
+
+  void End()
+  {
+    if (m_open)
+      m_database.EndReadTransaction();
+    m_open = false;
+  }
+
+private:
+  static constexpr int MaxReads = 256;
+
+  CVideoDatabase& m_database;
+  bool m_open = false;
+  int m_reads = 0;
+};
+
+} // namespace
+
 CVideoInfoScanner::CVideoInfoScanner() = default;
 CVideoInfoScanner::~CVideoInfoScanner() = default;
 
@@ -140,6 +182,9 @@ void CVideoInfoScanner::Process()
     }
 
     m_database.KeepInheritedScrapers(false);
+    // The cleaning writes through a connection of its own, and the
+    // compaction cannot run inside a transaction.
+    CommitWrites();
     if (!cancelled)
     {
       if (m_clean)
@@ -170,6 +215,7 @@ void CVideoInfoScanner::Process()
   {
     CLog::Log(LOGERROR, "VideoInfoScanner: Exception while scanning.");
   }
+  CommitWrites();
   m_database.KeepInheritedScrapers(false);
   m_running = false;
   announcer.Announce(ANNOUNCEMENT::VideoLibrary, "vrin", "OnScanFinished");
@@ -185,6 +231,37 @@ void CVideoInfoScanner::AddPathToClean(const std::string& path)
   const int id = m_database.GetPathId(path);
   if (id >= 0)
     m_pathsToClean.insert(id);
+}
+
+void CVideoInfoScanner::BatchWrites()
+{
+  if (m_database.InWriteBatch())
+  {
+    ++m_batchItems;
+    return;
+  }
+  if (!m_running || !m_database.BeginWriteBatch())
+    return;
+  m_batchStarted = VrinThreads::SystemClockMillis();
+  m_batchItems = 1;
+}
+
+void CVideoInfoScanner::CheckpointWrites()
+{
+  // A few hundred writes a commit; a batch open for long would hold up the
+  // other writers, which wait for the library's lock meanwhile.
+  constexpr int maxItems = 200;
+  constexpr unsigned int maxMillis = 500;
+  if (m_database.InWriteBatch() &&
+      (m_batchItems >= maxItems || VrinThreads::SystemClockMillis() - m_batchStarted >= maxMillis))
+    CommitWrites();
+}
+
+void CVideoInfoScanner::CommitWrites()
+{
+  if (m_database.InWriteBatch() && !m_database.CommitWriteBatch())
+    CLog::Log(LOGERROR, "VideoInfoScanner: a batch of the library's writes was not stored: %s",
+              m_database.LastError().c_str());
 }
 
 CVideoInfoScanner::FolderLookup CVideoInfoScanner::LookUpFolder(const std::string& directory)
@@ -236,7 +313,10 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory, const FolderLoo
     return true;
   const bool useFastHash = files && (m_scanAll || !settings.noUpdate) &&
                            CAdvancedSettings::GetInstance().videoLibraryUseFastHash;
-  const std::string fastHash = useFastHash ? FastFolderHash(directory, excludes) : std::string();
+  const std::string fastHash = !useFastHash ? std::string()
+                               : known != nullptr && known->haveFolderTime
+                                   ? FastHashOfTime(known->folderTime, excludes)
+                                   : FastFolderHash(directory, excludes);
   // A fast hash as stored means the folder's entries are those of the scan
   // that stored it, which found no marker: the look for one is spared.
   const bool fastUnchanged = haveStoredHash && !fastHash.empty() && fastHash == storedHash;
@@ -269,7 +349,8 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory, const FolderLoo
       // cache would cost more than the listing, and one kept from before
       // may be stale.
       XFILE::CDirectoryCache::GetInstance().ClearDirectory(directory);
-      XFILE::CDirectory::GetDirectory(directory, items, mask, XFILE::LIST_BYPASS_CACHE, false);
+      XFILE::CDirectory::GetDirectory(directory, items, mask,
+                                      XFILE::LIST_BYPASS_CACHE | XFILE::LIST_FOLDER_TIMES, false);
       items.Stack();
       if (CanUseFastHash(items, excludes) && !fastHash.empty())
         hash = fastHash;
@@ -335,6 +416,7 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory, const FolderLoo
     {
       if (!m_stop && files)
       {
+        BatchWrites();
         m_database.SetPathHash(directory, hash);
         AddPathToClean(directory);
         CLog::Log(LOGDEBUG, "VideoInfoScanner: Finished adding information from dir %s",
@@ -349,10 +431,16 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory, const FolderLoo
     }
   }
   else if (hash != storedHash && files)
+  {
+    BatchWrites();
     m_database.SetPathHash(directory, hash);
+  }
 
+  // The windows read the folder's items again on the message: not before
+  // they are committed.
   if (m_handle != nullptr)
-    NotifyFolderScanned(directory);
+    m_database.AfterCommit([directory] { NotifyFolderScanned(directory); });
+  CheckpointWrites();
 
   for (int i = 0; i < items.Size(); ++i)
   {
@@ -394,6 +482,7 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
   m_database.Open();
   bool found = false;
   std::vector<int> seenPaths;
+  CReadSpan reading(m_database);
   for (int i = 0; i < items.Size(); ++i)
   {
     m_nfoReader.Close();
@@ -404,7 +493,13 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
     const std::vector<std::string>& excludes = Excludes(content);
     if (lookups != nullptr && item->m_bIsFolder)
     {
+      reading.Read();
       FolderLookup lookup = LookUpFolder(item->GetPath());
+      if (item->HasProperty(XFILE::FolderTimeProperty))
+      {
+        lookup.haveFolderTime = true;
+        lookup.folderTime = item->GetProperty(XFILE::FolderTimeProperty).asInteger();
+      }
       scraper = ScraperOf(lookup.assignment);
       if (scraper == nullptr)
         continue;
@@ -425,11 +520,9 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
     {
       // The look-up walks up the folder's parents: one lock of the library
       // for all its reads, not one per read.
-      const bool reading = m_database.BeginReadTransaction();
+      reading.Read();
       scraper = ScraperOf(
           m_database.GetScraperForPath(item->m_bIsFolder ? item->GetPath() : items.GetPath()));
-      if (reading)
-        m_database.EndReadTransaction();
       if (scraper == nullptr)
         continue;
       if (CUtil::ExcludeFileOrFolder(item->GetPath(), excludes))
@@ -437,6 +530,11 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
     }
 
     const ScraperContent scraperContent = ContentOf(scraper);
+    // A folder of files is only walked into later, by its own scan; anything
+    // else may be stored now, which the read lock must not hold up.
+    if (!item->m_bIsFolder ||
+        (scraperContent != ScraperContentMovies && scraperContent != ScraperContentMusicVideos))
+      reading.End();
     if ((scraperContent == ScraperContentMovies || scraperContent == ScraperContentMusicVideos) &&
         m_handle != nullptr)
       m_handle->SetPercentage(static_cast<float>(i * 100.0 / items.Size()));
@@ -489,7 +587,13 @@ bool CVideoInfoScanner::RetrieveVideoInfo(CFileItemList& items, bool useFolderNa
     url = nullptr;
     if (m_clean && item->m_bIsFolder)
       seenPaths.push_back(m_database.GetPathId(item->GetPath()));
+    if (m_database.InWriteBatch())
+    {
+      reading.End();
+      CheckpointWrites();
+    }
   }
+  reading.End();
 
   if (content == ScraperContentTvShows && !seenPaths.empty())
   {
@@ -546,6 +650,14 @@ std::string CVideoInfoScanner::FastFolderHash(const std::string& directory,
   bool ok = false;
   const int64_t time = FolderTime(directory, ok);
   if (!ok)
+    return {};
+  return FastHashOfTime(time, excludes);
+}
+
+std::string CVideoInfoScanner::FastHashOfTime(int64_t time,
+                                              const std::vector<std::string>& excludes)
+{
+  if (time == 0)
     return {};
   CMD5 md5;
   if (!excludes.empty())

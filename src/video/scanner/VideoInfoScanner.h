@@ -154,7 +154,8 @@ protected:
 private:
   // A folder's assignment and stored hash, read by its parent's pass over
   // its entries and handed on to the folder's own scan, so that a folder of
-  // folders costs one read per sub-folder, not two.
+  // folders costs one read per sub-folder, not two; and its time from the
+  // parent's listing, so that its fast hash needs no stat of its own.
   struct FolderLookup
   {
     PathScraperPtr assignment;
@@ -162,6 +163,8 @@ private:
     bool foundDirectly = false;
     bool haveStoredHash = false;
     std::string storedHash;
+    bool haveFolderTime = false;
+    int64_t folderTime = 0;
     // The exclusion test made with these rules, if any.
     const std::vector<std::string>* excludesTested = nullptr;
     bool excluded = false;
@@ -169,14 +172,24 @@ private:
   using FolderLookups = std::map<std::string, FolderLookup>;
 
   bool ScanFolder(const std::string& directory, const FolderLookup* known);
+  // FastFolderHash of a folder whose time is known; empty for time 0.
+  static std::string FastHashOfTime(int64_t time, const std::vector<std::string>& excludes);
   FolderLookup LookUpFolder(const std::string& directory);
   bool IsCancelled(CGUIDialogProgress* progress, int heading, const std::string& line) const;
   const std::vector<std::string>& Excludes(ScraperContent content) const;
   void AddPathToClean(const std::string& path);
+  // The run's writes go into batches of the database (BeginWriteBatch):
+  // BatchWrites before each write (an item, a folder's hash) opens one,
+  // CheckpointWrites commits it once it is due, CommitWrites at once (before
+  // a download or a question to the user, which would hold the other
+  // writers up, and at the run's end).
+  void BatchWrites();
+  void CheckpointWrites();
+  void CommitWrites();
   InfoResult RetrieveFileInfo(CFileItem& item, bool useFolderNames, ADDON::ScraperPtr& scraper,
                               bool useLocal, CScraperUrl* url, CGUIDialogProgress* progress,
                               int heading, bool musicVideo);
-  void AnnounceUpdate(const CFileItem& item) const;
+  void AnnounceUpdate(const CFileItem& item);
 
   bool m_showDialog = false;
   IProgressBarHandle* m_handle = nullptr;
@@ -193,6 +206,9 @@ private:
   // Set while ScanFolder's RetrieveVideoInfo runs: where it keeps the
   // look-ups of the folder's sub-folders.
   FolderLookups* m_folderLookups = nullptr;
+  // The open batch's start and its writes.
+  unsigned int m_batchStarted = 0;
+  int m_batchItems = 0;
 };
 
 } // namespace VIDEO

@@ -99,6 +99,7 @@ InfoResult CVideoInfoScanner::RetrieveEpisodesInfo(CFileItem& item, int showId,
     if (scraper != nullptr)
     {
       XFILE::CCurlFile http;
+      CommitWrites();
       GetServices<VideoScraperServices>()->getArtwork(*scraper, http, show);
     }
     CollectSeasonArt(show, seasonArt, GetServices<VideoScannerServices>()->artTypesFor("season"),
@@ -479,6 +480,7 @@ InfoResult CVideoInfoScanner::OnProcessSeriesFolder(EpisodeList& records,
         progress->SetLine(2, 20354);
         progress->Progress();
       }
+      CommitWrites();
       CVideoInfoDownloader downloader(scraper);
       if (!downloader.FetchEpisodeList(guideUrl, guide))
         return InfoNotFound;
@@ -564,6 +566,7 @@ InfoResult CVideoInfoScanner::OnProcessSeriesFolder(EpisodeList& records,
     if (match != nullptr)
     {
       CFileItem episode(record.strPath, false);
+      CommitWrites();
       CVideoInfoDownloader downloader(scraper);
       if (!downloader.FetchEpisodeDetails(match->cScraperUrl, *episode.GetVideoInfoTag(), progress))
         return InfoNotFound;

@@ -187,6 +187,7 @@ int CVideoInfoScanner::SearchScraper(const std::string& title, const ADDON::Scra
                                      CScraperUrl& url, CGUIDialogProgress* progress)
 {
   std::vector<CScraperUrl> matches;
+  CommitWrites();
   CVideoInfoDownloader downloader(scraper);
   const int result = downloader.FindMatches(title, matches, progress);
   if (result < 0)
@@ -228,6 +229,7 @@ bool CVideoInfoScanner::FetchItemDetails(CFileItem& item, const CScraperUrl& url
   CVideoInfoTag details;
   if (m_handle != nullptr && !url.m_title.empty())
     m_handle->SetText(url.m_title);
+  CommitWrites();
   CVideoInfoDownloader downloader(scraper);
   if (!downloader.FetchDetails(url, details, progress))
     return false;
@@ -253,6 +255,7 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
   if (!libraryImport)
     CollectArtwork(item, content, videoFolder, useLocal,
                    showDetails != nullptr ? showDetails->m_strPath : std::string());
+  BatchWrites();
 
   std::map<std::string, std::string> art = item.GetArt();
   // A video without a picture of its own shows a frame of itself from the
@@ -352,7 +355,7 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
   return id;
 }
 
-void CVideoInfoScanner::AnnounceUpdate(const CFileItem& item) const
+void CVideoInfoScanner::AnnounceUpdate(const CFileItem& item)
 {
   CVariant data(CVariant::VariantTypeObject);
   if (m_running)
@@ -363,8 +366,11 @@ void CVideoInfoScanner::AnnounceUpdate(const CFileItem& item) const
     data["item"]["id"] = tag->m_iDbId;
     data["item"]["type"] = tag->m_type.Text();
   }
-  ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
-                                                             "OnUpdate", data);
+  // A client that asks for the item must find it.
+  m_database.AfterCommit([data] {
+    ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::VideoLibrary, "vrin",
+                                                               "OnUpdate", data);
+  });
 }
 
 } // namespace VIDEO

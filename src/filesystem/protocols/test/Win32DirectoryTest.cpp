@@ -1,5 +1,7 @@
 #include "filesystem/protocols/Win32Directory.h"
 #include "core/DateTime.h"
+#include "core/Variant.h"
+#include "filesystem/IDirectory.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
 #include "testsupport/TempFolder.h"
@@ -95,6 +97,43 @@ TEST_F(Win32DirectoryTest, ListsEntriesAsItems)
 
     for (const char* hidden : {".config", ".hidden.nfo"})
       EXPECT_TRUE(items[hidden]->GetProperty("file:hidden").asBoolean()) << hidden;
+  }
+}
+
+// Asked for, each folder carries the time its own stat gives the fast folder
+// hash: the modification time, else the status change time.
+TEST_F(Win32DirectoryTest, FolderTimesAreTheirStatTimesWhenAskedFor)
+{
+  WriteFile("film.avi", 3);
+  fs::create_directory(Path("Dated"));
+  fs::create_directory(Path("Undated"));
+  struct utimbuf dated = {1400000000, 1400000000};
+  struct utimbuf undated = {0, 0};
+  ASSERT_EQ(utime(Path("Dated").c_str(), &dated), 0);
+  ASSERT_EQ(utime(Path("Undated").c_str(), &undated), 0);
+  struct stat status
+  {};
+  ASSERT_EQ(stat(Path("Undated").c_str(), &status), 0);
+  ASSERT_NE(status.st_ctime, 0);
+
+  for (const bool asked : {false, true})
+  {
+    CWin32Directory dir;
+    dir.SetFlags(asked ? XFILE::LIST_FOLDER_TIMES : 0);
+    CFileItemList items;
+    ASSERT_TRUE(dir.GetDirectory(CURL(m_root), items));
+    std::map<std::string, CFileItemPtr> byLabel;
+    for (int i = 0; i < items.Size(); ++i)
+      byLabel[items[i]->GetLabel()] = items[i];
+    ASSERT_EQ(byLabel.size(), 3u);
+    EXPECT_FALSE(byLabel["film.avi"]->HasProperty(XFILE::FolderTimeProperty));
+    EXPECT_EQ(byLabel["Dated"]->HasProperty(XFILE::FolderTimeProperty), asked);
+    EXPECT_EQ(byLabel["Undated"]->HasProperty(XFILE::FolderTimeProperty), asked);
+    if (!asked)
+      continue;
+    EXPECT_EQ(byLabel["Dated"]->GetProperty(XFILE::FolderTimeProperty).asInteger(), 1400000000);
+    EXPECT_EQ(byLabel["Undated"]->GetProperty(XFILE::FolderTimeProperty).asInteger(),
+              status.st_ctime);
   }
 }
 

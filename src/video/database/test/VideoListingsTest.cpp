@@ -136,7 +136,8 @@ TEST_F(VideoListingsTest, SortedPagesAreSlicesOfTheWholeSortedListing)
       {false, "videodb://movies/genres/1/", CDatabase::Filter()},
       {true, "videodb://tvshows/titles/", showOne},
   };
-  const std::pair<int, int> ranges[] = {{0, 50}, {37, 61}, {5, 6}, {190, 250}, {0, 1}, {37, -1}};
+  const std::pair<int, int> ranges[] = {{0, 50},    {37, 61}, {5, 6},  {190, 250},
+                                        {195, 200}, {0, 1},   {37, -1}};
   for (const Listing& listing : listings)
   {
     for (SortBy by : {SortByTitle, SortByYear, SortByRating, SortByDateAdded, SortBySortTitle})

@@ -18,12 +18,16 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -748,3 +752,88 @@ TEST_F(VideoWritersTest, EveryColumnOfEachKindReadsBackAsWritten)
 }
 
 } // namespace
+
+// A batch of writers is one transaction: none of it is read elsewhere before
+// its commit and all of it after. A writer that fails midway is undone alone,
+// and what waits for the commit runs once others can read the rows.
+TEST_F(VideoWritersTest, ABatchCommitsWholeWithoutTheWriterThatFailed)
+{
+  // The movie's row is written after its file's: the writer fails midway.
+  ASSERT_EQ(Run("CREATE TRIGGER refuseNew BEFORE INSERT ON movie WHEN NEW.c00='Broken' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                "CREATE TRIGGER refuseSet BEFORE UPDATE ON movie WHEN NEW.c00='Broken' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+            "");
+  const std::map<std::string, std::string> art{{"thumb", ""}};
+  ASSERT_TRUE(m_db.BeginWriteBatch());
+  EXPECT_FALSE(m_db.BeginWriteBatch()) << "one batch at a time";
+  EXPECT_GT(m_db.SetDetailsForMovie("/films/a.mkv", Movie("First"), art), 0);
+  EXPECT_LT(m_db.SetDetailsForMovie("/films/b.mkv", Movie("Broken"), art), 0);
+  EXPECT_GT(m_db.SetDetailsForMovie("/films/c.mkv", Movie("Third"), art), 0);
+  std::vector<Rows> seen;
+  m_db.AfterCommit([&] { seen.push_back(Sql("SELECT c00 FROM movie ORDER BY c00")); });
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(Sql("SELECT count(*) FROM movie"), (Rows{{"0"}}));
+
+  EXPECT_TRUE(m_db.CommitWriteBatch());
+  EXPECT_EQ(seen, (std::vector<Rows>{Rows{{"First"}, {"Third"}}}));
+  EXPECT_EQ(Sql("SELECT strFilename FROM files ORDER BY strFilename"),
+            (Rows{{"a.mkv"}, {"c.mkv"}}));
+  EXPECT_FALSE(m_db.CommitWriteBatch()) << "no batch is open";
+  m_db.AfterCommit([&] { seen.clear(); });
+  EXPECT_TRUE(seen.empty()) << "without a batch the action runs at once";
+}
+
+// The engine undoes a transaction on its own on a full disk or an I/O
+// error: what waited for the lost rows is dropped, and the writers after it
+// go on in a batch of their own.
+TEST_F(VideoWritersTest, ABatchTheEngineUndidDropsWhatWaitedForItAndGoesOn)
+{
+  const std::map<std::string, std::string> art{{"thumb", ""}};
+  ASSERT_TRUE(m_db.BeginWriteBatch());
+  EXPECT_GT(m_db.SetDetailsForMovie("/films/lost.mkv", Movie("Lost"), art), 0);
+  bool lostTold = false;
+  bool keptTold = false;
+  m_db.AfterCommit([&] { lostTold = true; });
+  ASSERT_TRUE(m_db.ExecuteQuery("ROLLBACK"));
+  EXPECT_GT(m_db.SetDetailsForMovie("/films/kept.mkv", Movie("Kept"), art), 0);
+  m_db.AfterCommit([&] { keptTold = true; });
+  EXPECT_TRUE(m_db.CommitWriteBatch());
+  EXPECT_FALSE(lostTold);
+  EXPECT_TRUE(keptTold);
+  EXPECT_EQ(Sql("SELECT c00 FROM movie"), (Rows{{"Kept"}}));
+}
+
+// A process that dies in the middle of a batch, its pages already in the
+// file, leaves the library as the last commit left it.
+TEST_F(VideoWritersTest, ABatchCutOffByACrashLeavesNoPartOfIt)
+{
+  const std::map<std::string, std::string> art{{"thumb", ""}};
+  ASSERT_TRUE(m_db.BeginWriteBatch());
+  EXPECT_GT(m_db.SetDetailsForMovie("/films/kept.mkv", Movie("Kept"), art), 0);
+  ASSERT_TRUE(m_db.CommitWriteBatch());
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    // A page cache too small for the batch sends its pages to the file
+    // before the commit, as a long batch's may go.
+    m_db.ExecuteQuery("PRAGMA cache_size=2");
+    if (!m_db.BeginWriteBatch())
+      _exit(1);
+    for (int i = 0; i < 40; ++i)
+      m_db.SetDetailsForMovie("/films/lost" + std::to_string(i) + ".mkv", Movie("Lost"), art);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::error_code error;
+  EXPECT_GT(std::filesystem::file_size(File() + "-journal", error), 0u)
+      << "the batch had reached the file";
+
+  EXPECT_EQ(Sql("PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(Sql("SELECT c00 FROM movie"), (Rows{{"Kept"}}));
+  EXPECT_EQ(Sql("SELECT count(*) FROM files"), (Rows{{"1"}}));
+}

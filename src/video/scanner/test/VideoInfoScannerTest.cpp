@@ -577,6 +577,92 @@ TEST_F(VideoInfoScannerTest, FolderHashesMatchTheReference)
   EXPECT_EQ(VIDEO::CVideoInfoScanner::FastTreeHash(m_tree.Path("gone/"), {}), "");
 }
 
+// A sub-folder reached through its parent's listing takes its time from
+// that listing rather than a stat of its own: the hash it stores must be the
+// one its stat gives, and a change after the scan must still show.
+TEST_F(VideoInfoScannerTest, AFolderHashedFromItsParentsListingMatchesItsOwnStat)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  CAdvancedSettings::GetInstance().videoLibraryUseFastHash = true;
+  WriteFile(m_tree / "Dated/dated.mkv", "video");
+  WriteFile(m_tree / "Undated/undated.mkv", "video");
+  SetTime(m_tree / "Dated", 1400000000);
+  // No modification time: the status change time stands for it.
+  SetTime(m_tree / "Undated", 0);
+  AddSource(Source(), ScraperContentMovies);
+
+  Scan(Source());
+  const std::vector<std::string>& excludes =
+      CAdvancedSettings::GetInstance().moviesExcludeFromScanRegExps;
+  for (const char* name : {"Dated", "Undated"})
+  {
+    const std::string folder = Source() + name + "/";
+    EXPECT_EQ(StoredHash(folder).size(), 32u) << name;
+    EXPECT_EQ(StoredHash(folder), VIDEO::CVideoInfoScanner::FastFolderHash(folder, excludes))
+        << name;
+  }
+
+  WriteFile(m_tree / "Dated/second.mkv", "video");
+  SetTime(m_tree / "Dated", 1400000100);
+  Scan(Source());
+  EXPECT_EQ(Sql("SELECT c00 FROM movie ORDER BY c00"),
+            (Rows{{"Scraped dated"}, {"Scraped second"}, {"Scraped undated"}}));
+  EXPECT_TRUE(log.Has("VideoInfoScanner: Skipping dir '" + Source() +
+                      "Undated/' due to no change (fasthash)"));
+}
+
+// A scan's films are written in batches. An item whose writer fails is
+// undone alone and its folder keeps no hash, so that the next scan looks at
+// it again; each update is announced only once another connection can read
+// the item.
+TEST_F(VideoInfoScannerTest, AFailedItemOfABatchIsUndoneAloneAndAnnouncementsWaitForTheCommit)
+{
+  for (const char* name : {"A", "B", "C"})
+    WriteFile(m_tree / name / "film.mkv", "video");
+  WriteFile(m_tree / "A/film.nfo", "<movie><title>First</title></movie>");
+  WriteFile(m_tree / "B/film.nfo", "<movie><title>Broken</title></movie>");
+  WriteFile(m_tree / "C/film.nfo", "<movie><title>Third</title></movie>");
+  AddSource(Source(), ScraperContentMovies);
+  // The movie's row is written after its file's: the writer fails midway.
+  ASSERT_EQ(dbtest::Sqlite3(m_folder.Path("ZeVozora100.db"),
+                            "CREATE TRIGGER refuseNew BEFORE INSERT ON movie WHEN NEW.c00='Broken' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                            "CREATE TRIGGER refuseSet BEFORE UPDATE ON movie WHEN NEW.c00='Broken' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+            "");
+
+  // What another connection reads of each announced item, as it is told.
+  struct CReader : ANNOUNCEMENT::IAnnouncer
+  {
+    std::string file;
+    std::vector<Rows> read;
+    void Announce(ANNOUNCEMENT::AnnouncementFlag, const std::string&, const std::string& message,
+                  const CVariant& data) override
+    {
+      // The item that failed is announced too, with no id.
+      if (message == "OnUpdate" && data["item"]["id"].asInteger() >= 0)
+        read.push_back(
+            dbtest::Sqlite3Rows(file, "SELECT c00 FROM movie WHERE idMovie=" +
+                                          std::to_string(data["item"]["id"].asInteger())));
+    }
+  } reader;
+  reader.file = m_folder.Path("ZeVozora100.db");
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(&reader);
+  Scan(Source());
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(&reader);
+
+  EXPECT_EQ(Sql("SELECT c00 FROM movie ORDER BY c00"), (Rows{{"First"}, {"Third"}}));
+  EXPECT_EQ(reader.read, (std::vector<Rows>{Rows{{"First"}}, Rows{{"Third"}}}));
+  EXPECT_EQ(Sql("SELECT count(*) FROM files WHERE strFilename='film.mkv'"), (Rows{{"2"}}));
+  EXPECT_EQ(StoredHash(Source() + "A/").size(), 32u);
+  EXPECT_NE(StoredHash(Source() + "B/").size(), 32u);
+  EXPECT_EQ(StoredHash(Source() + "C/").size(), 32u);
+  EXPECT_EQ(m_announcements.Take(),
+            (std::vector<std::string>{"OnScanStarted", "OnUpdate+t", "OnUpdate+t", "OnUpdate+t",
+                                      "OnScanFinished"}));
+}
+
 struct HashCase
 {
   const char* name;
