@@ -255,14 +255,15 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
   if (!libraryImport)
     CollectArtwork(item, content, videoFolder, useLocal,
                    showDetails != nullptr ? showDetails->m_strPath : std::string());
-  BatchWrites();
-
   std::map<std::string, std::string> art = item.GetArt();
   // A video without a picture of its own shows a frame of itself from the
-  // first listing on, in every window and client alike.
+  // first listing on, in every window and client alike. Taking the frame
+  // decodes the file: the writes gathered so far are stored first, so that
+  // no other writer of the library waits on the decode.
   if (art.empty() && !libraryImport)
   {
-    const std::string frame = GetServices<VideoScannerServices>()->frameArt(item);
+    const std::string frame = GetServices<VideoScannerServices>()->frameArt(
+        item, [this] { CommitWrites(); });
     if (!frame.empty())
     {
       art["thumb"] = frame;
@@ -271,6 +272,7 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
   }
   if (art.empty())
     art["thumb"] = "";
+  BatchWrites();
 
   CVideoInfoTag& tag = *item.GetVideoInfoTag();
   if (tag.m_basePath.empty())
