@@ -234,18 +234,21 @@ TEST_F(JsonRpcRemoteOnDisplayTest, AClientSwitchesWindowsPressesKeysAndQuits)
                          R"("image":")" +
                              image + "\"}")["result"]
                         .asString());
-    std::this_thread::sleep_for(1s);
-    const CScreen shown = Capture(m_xvfb.Display(),
-                                  Shots / ("toast-" + fs::path(image).stem().string() + ".png"));
-    EXPECT_GT(DifferenceIn(shown, before, 0.6, 0.0, 1.0, 0.25), 0.005);
+    // The toasts stand under the clock and the date, beside the headers.
+    const auto toastPart = [&](const CScreen& screen) {
+      return DifferenceIn(screen, before, 0.6, 0.17, 1.0, 0.35);
+    };
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] {
+          const CScreen shown = Capture(
+              m_xvfb.Display(), Shots / ("toast-" + fs::path(image).stem().string() + ".png"));
+          return toastPart(shown) > 0.005;
+        },
+        20s));
     // Its two seconds and the closing fade; a loaded machine draws late.
     std::this_thread::sleep_for(3s);
     EXPECT_TRUE(testsupport::Eventually(
-        [&] {
-          const CScreen gone = Capture(m_xvfb.Display(), m_root / "gone.png");
-          return DifferenceIn(gone, before, 0.6, 0.0, 1.0, 0.25) < 0.005;
-        },
-        20s));
+        [&] { return toastPart(Capture(m_xvfb.Display(), m_root / "gone.png")) < 0.005; }, 20s));
   }
 
   // Name and version as the program prints them; volume and mute.

@@ -808,7 +808,7 @@ TEST_F(VideosNewUserOnDisplayTest, AnExportNeverEmptiesOrFillsAFolderThroughALin
   ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
   Key("Right");
   Key("Return");
-  EXPECT_TRUE(ScreenReads("360x60+880+80", "isalink", 20s, 6)) << Log();
+  EXPECT_TRUE(DescriptionReads("isalink", 20s)) << Log();
   ASSERT_TRUE(LogShows(refusal + (home / dated).string() + " is a link")) << Log();
   EXPECT_EQ(0U, CountOf(Log(), "Library export: written to")) << Log();
   EXPECT_TRUE(intact());

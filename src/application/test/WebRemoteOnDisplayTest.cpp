@@ -547,7 +547,8 @@ TEST_F(WebRemoteOnDisplayTest, AWrongPasswordIsSaidPlainly)
 // the phone at once: in the list of films and, played, in now playing.
 TEST_F(WebRemoteOnDisplayTest, AScannedFilmWithoutArtShowsItsFrame)
 {
-  const std::string folder = m_root.Path("New") + "/";
+  // Inside the shared video source: a client scans nothing outside them.
+  const std::string folder = m_videos + "New/";
   fs::create_directories(folder);
   ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
                                      "color=c=red:s=320x240:r=25:d=30", "-c:v", "libx264",
