@@ -2,7 +2,9 @@
 
 #include "player/streams/inputs/DVDInputStream.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace XFILE
 {
@@ -23,6 +25,9 @@ public:
   // the end of the input.
   int Read(uint8_t* buf, int bufSize) override;
   int64_t Seek(int64_t offset, int whence) override;
+  // From any thread: a read or seek waiting on the file (its cache, its
+  // protocol) fails at once, and so does every one after.
+  void Abort() override;
   bool Pause(double time) override;
   int64_t GetLength() override;
   int GetBlockSize() override;
@@ -36,6 +41,9 @@ public:
   static unsigned int OpenFlags(const CURL& url, const std::string& content);
 
 private:
+  // Guards m_pFile against Abort; never held across a call that waits.
+  std::mutex m_fileSection;
   std::unique_ptr<XFILE::CFile> m_pFile;
+  std::atomic<bool> m_aborted{false};
   bool m_eof = true;
 };
