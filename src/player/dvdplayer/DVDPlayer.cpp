@@ -15,6 +15,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "items/StreamDetails.h"
+#include "jobs/CancelScope.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "player/PlayerTime.h"
@@ -410,6 +411,10 @@ bool CDVDPlayer::OpenDemuxStream()
 
 void CDVDPlayer::Process()
 {
+  // What the thread waits on in the file layer (an open, a read, a cache
+  // that fills) ends with the close's abort: nothing below waits for its
+  // own time-out while the user waits for the player to go.
+  const CCancelScope cancel(m_bAbortRequest);
   if (!OpenInputStream())
   {
     m_bAbortRequest = true;
