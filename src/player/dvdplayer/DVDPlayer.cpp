@@ -414,7 +414,7 @@ void CDVDPlayer::Process()
   // What the thread waits on in the file layer (an open, a read, a cache
   // that fills) ends with the close's abort: nothing below waits for its
   // own time-out while the user waits for the player to go.
-  const CCancelScope cancel(m_bAbortRequest);
+  const CCancelScope cancel(m_bAbortRequest, [this] { OnInputWaits(); });
   if (!OpenInputStream())
   {
     m_bAbortRequest = true;
@@ -2115,6 +2115,28 @@ void CDVDPlayer::HandlePlaySpeed()
   }
 }
 
+void CDVDPlayer::OnInputWaits()
+{
+  if (m_caching != CACHING_NONE || m_playSpeed != 1000 || IsInMenu() || m_bAbortRequest)
+    return;
+  const bool audioInUse = m_CurrentAudio.id >= 0 && m_players.audio;
+  const bool videoInUse = m_CurrentVideo.id >= 0 && m_players.video;
+  if (!audioInUse && !videoInUse)
+    return;
+  // While the queues still hold what came, the film plays on.
+  if ((audioInUse && m_players.audio->GetLevel() > 0) ||
+      (videoInUse && m_players.video->GetLevel() > 0))
+    return;
+  CLog::Log(LOGDEBUG, "CDVDPlayer::OnInputWaits - the source sends nothing, buffering");
+  SetCaching(CACHING_FILL);
+  // The stream players' stamps wait in the player's queue, which a thread
+  // inside a read does not serve: the time given is the picture's own.
+  RefreshPlayerState(0);
+  if (videoInUse && m_CurrentVideo.started)
+    m_StateInput.playTime = m_StateInput.displayTime;
+  PublishState();
+}
+
 bool CDVDPlayer::CheckStallBuffering(ActiveStream& current)
 {
   if (IsCaching() || m_playSpeed != 1000 || IsInMenu())
@@ -2708,7 +2730,8 @@ int64_t CDVDPlayer::GetTime()
 {
   CScopedLock lock(m_StateSection);
   double elapsed = 0.0;
-  if (m_State.refreshedAt > 0)
+  // A buffering player's clock stands, and its picture with it.
+  if (m_State.refreshedAt > 0 && !IsCaching())
   {
     elapsed = (m_playSpeed / 1000) * (CDVDClock::AbsoluteTime() - m_State.refreshedAt);
     elapsed = std::clamp(elapsed, -200000.0, 200000.0);

@@ -234,6 +234,10 @@ private:
   void SetCaching(int state);
   bool EstimateCacheTimes(double& level, double& delay, double& offset);
   void HandlePlaySpeed();
+  // On the player thread, from inside a read that waits for its source:
+  // once the streams have played out what they had, the player buffers
+  // (its clock held) and tells the time of the picture that shows.
+  void OnInputWaits();
   bool CheckStallBuffering(ActiveStream& current);
   void RestartStreamStartup();
   bool CheckPlayerInit(ActiveStream& current);
