@@ -81,6 +81,7 @@ bool CDVDInputStreamFile::Open(const char* file, const std::string& content, boo
       m_pFile->IoControl(XFILE::IoCancelRead, nullptr);
   }
   m_eof = false;
+  m_readError = false;
   return true;
 }
 
@@ -107,9 +108,16 @@ void CDVDInputStreamFile::Abort()
 
 int CDVDInputStreamFile::Read(uint8_t* buf, int bufSize)
 {
-  if (!m_pFile || m_aborted)
+  // A source that failed is not waited for again: a demuxer that resyncs
+  // after an error would wait as long once more.
+  if (!m_pFile || m_aborted || m_readError)
     return -1;
   const ssize_t got = m_pFile->Read(buf, bufSize > 0 ? static_cast<size_t>(bufSize) : 0);
+  // An aborted read is no failure of the source.
+  m_readError = got < 0 && !m_aborted;
+  if (m_readError)
+    CLog::Log(LOGERROR, "CDVDInputStreamFile::Read - the source failed: %s",
+              CURL::GetRedacted(m_strFileName).c_str());
   if (got < 0)
     return -1;
   if (got == 0)

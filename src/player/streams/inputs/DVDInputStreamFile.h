@@ -22,7 +22,8 @@ public:
   bool Open(const char* file, const std::string& content, bool contentLookup) override;
   void Close() override;
   // -1 on an error, which leaves end-of-file alone: a stalled cache is not
-  // the end of the input.
+  // the end of the input. After an error of the source every read fails at
+  // once.
   int Read(uint8_t* buf, int bufSize) override;
   int64_t Seek(int64_t offset, int whence) override;
   // From any thread: a read or seek waiting on the file (its cache, its
@@ -34,6 +35,7 @@ public:
   void SetReadRate(unsigned int rate) override;
   bool GetCacheStatus(XFILE::CacheStatus* status) override;
   bool IsEOF() override;
+  bool HasReadError() const override { return m_readError; }
   BitstreamStats GetBitstreamStats() const override;
 
   // The FILE_OPEN_* flags Open passes for a path and content; apart so that
@@ -46,4 +48,5 @@ private:
   std::unique_ptr<XFILE::CFile> m_pFile;
   std::atomic<bool> m_aborted{false};
   bool m_eof = true;
+  bool m_readError = false;
 };
