@@ -162,6 +162,7 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
   m_bAbortRequest = false;
   m_openCancelled = false;
   m_opened = false;
+  m_sourceFailed = false;
   m_playSpeed = 1000;
   m_clock.SetSpeed(1000);
   m_StateInput = SPlayerState();
@@ -556,7 +557,9 @@ void CDVDPlayer::Process()
 
     DemuxPacket* packet = nullptr;
     CDemuxStream* stream = nullptr;
-    if (!ReadPacket(packet, stream))
+    // A source that failed is not read again: each new read would wait as
+    // long for it once more.
+    if (m_sourceFailed || !ReadPacket(packet, stream))
     {
       if (packet != nullptr)
       {
@@ -567,6 +570,8 @@ void CDVDPlayer::Process()
         continue;
 
       CDVDInputStream* input = m_pInputStream.load();
+      if (input->HasReadError() && !m_bAbortRequest)
+        m_sourceFailed = true;
       auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(input);
       if (menus != nullptr && m_dvd.state == DVDSTATE_STILL && m_dvd.stillTime > 0 &&
           VrinThreads::SystemClockMillis() - m_dvd.stillStart >=
@@ -578,7 +583,7 @@ void CDVDPlayer::Process()
         menus->SkipStill();
         continue;
       }
-      const int next = input->NextStream();
+      const int next = m_sourceFailed ? 0 : input->NextStream();
       if (next == 1)
       {
         delete Swap(m_pDemuxer, nullptr);
@@ -611,7 +616,7 @@ void CDVDPlayer::Process()
         continue;
       }
 
-      if (!input->IsEOF())
+      if (!input->IsEOF() && !m_sourceFailed)
         CLog::Log(LOGINFO, "%s - eof reading from demuxer", "CDVDPlayer::Process");
       for (ActiveStream* current : streams)
         current->started = false;
@@ -681,7 +686,11 @@ void CDVDPlayer::OnExit()
   m_bStop = true;
   if (!m_PlayerOptions.identify)
   {
-    if (aborted)
+    // A film whose source failed did not end: it stops there (a playlist
+    // does not move on) and says so.
+    if (m_sourceFailed && !aborted)
+      QueueSourceFailedToast();
+    if (aborted || m_sourceFailed)
       m_callback.OnPlayBackStopped();
     else
       m_callback.OnPlayBackEnded();
@@ -2383,6 +2392,25 @@ void CDVDPlayer::QueueToast(uint32_t title, uint32_t text)
   const auto strings = GetServices<LocalizedStringServices>();
   GetServices<DVDPlayerServices>()->queueToast(strings->getLocalizedString(title),
                                                strings->getLocalizedString(text));
+}
+
+void CDVDPlayer::QueueSourceFailedToast()
+{
+  // The server, and for a share the share, without credentials.
+  const CURL url(m_filename);
+  std::string source = url.GetProtocol() + "://" + url.GetHostName();
+  if (url.HasPort())
+    source += ":" + std::to_string(url.GetPort());
+  const std::string& name = url.GetShareName();
+  if (url.IsProtocol("smb") && !name.empty())
+    source += "/" + name;
+  if (url.GetHostName().empty())
+    source = CURL::GetRedacted(m_filename);
+  const auto strings = GetServices<LocalizedStringServices>();
+  const std::string text = TextUtils::Format(strings->getLocalizedString(16046).c_str(),
+                                             source.c_str());
+  CLog::Log(LOGWARNING, "CDVDPlayer: playback failed: %s", text.c_str());
+  GetServices<DVDPlayerServices>()->queueToast(strings->getLocalizedString(16026), text);
 }
 
 // Player interface

@@ -250,6 +250,8 @@ private:
   void WaitForStreamPlayers();
   void ShowSeekInfo(unsigned int timeout, int offset = 0);
   void QueueToast(uint32_t title, uint32_t text);
+  // The playback failed toast naming the source the film came from.
+  void QueueSourceFailedToast();
   void SwitchChannel(CDVDMsg& message);
   void ShowChannelInfo();
   bool IsInEdlCut(const ActiveStream& current) const;
@@ -347,4 +349,6 @@ private:
   std::atomic<bool> m_opened{false};
   // CloseFile and OpenFile run on the owner's thread only.
   bool m_threadCreated = false;
+  // The input's read failed: the film ends there, as stopped, and says why.
+  bool m_sourceFailed = false;
 };
