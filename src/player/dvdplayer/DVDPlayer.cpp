@@ -418,6 +418,8 @@ void CDVDPlayer::Process()
   const CCancelScope cancel(m_bAbortRequest, [this] { OnInputWaits(); });
   if (!OpenInputStream())
   {
+    // Not given up by the user: the source would not open, and says so.
+    m_sourceFailed = !m_bAbortRequest;
     m_bAbortRequest = true;
     return;
   }
@@ -687,9 +689,9 @@ void CDVDPlayer::OnExit()
   if (!m_PlayerOptions.identify)
   {
     // A film whose source failed did not end: it stops there (a playlist
-    // does not move on) and says so.
-    if (m_sourceFailed && !aborted)
-      QueueSourceFailedToast();
+    // does not move on) and says so; so does one whose source never opened.
+    if (m_sourceFailed)
+      QueueSourceFailedToast(m_opened ? 16046 : 16047);
     if (aborted || m_sourceFailed)
       m_callback.OnPlayBackStopped();
     else
@@ -2394,7 +2396,7 @@ void CDVDPlayer::QueueToast(uint32_t title, uint32_t text)
                                                strings->getLocalizedString(text));
 }
 
-void CDVDPlayer::QueueSourceFailedToast()
+void CDVDPlayer::QueueSourceFailedToast(uint32_t text)
 {
   // The server, and for a share the share, without credentials.
   const CURL url(m_filename);
@@ -2407,10 +2409,10 @@ void CDVDPlayer::QueueSourceFailedToast()
   if (url.GetHostName().empty())
     source = CURL::GetRedacted(m_filename);
   const auto strings = GetServices<LocalizedStringServices>();
-  const std::string text = TextUtils::Format(strings->getLocalizedString(16046).c_str(),
-                                             source.c_str());
-  CLog::Log(LOGWARNING, "CDVDPlayer: playback failed: %s", text.c_str());
-  GetServices<DVDPlayerServices>()->queueToast(strings->getLocalizedString(16026), text);
+  const std::string message = TextUtils::Format(strings->getLocalizedString(text).c_str(),
+                                                source.c_str());
+  CLog::Log(LOGWARNING, "CDVDPlayer: playback failed: %s", message.c_str());
+  GetServices<DVDPlayerServices>()->queueToast(strings->getLocalizedString(16026), message);
 }
 
 // Player interface

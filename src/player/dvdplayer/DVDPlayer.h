@@ -250,8 +250,9 @@ private:
   void WaitForStreamPlayers();
   void ShowSeekInfo(unsigned int timeout, int offset = 0);
   void QueueToast(uint32_t title, uint32_t text);
-  // The playback failed toast naming the source the film came from.
-  void QueueSourceFailedToast();
+  // The playback failed toast: the text (a format of one string) names the
+  // source the film came from.
+  void QueueSourceFailedToast(uint32_t text);
   void SwitchChannel(CDVDMsg& message);
   void ShowChannelInfo();
   bool IsInEdlCut(const ActiveStream& current) const;
@@ -349,6 +350,7 @@ private:
   std::atomic<bool> m_opened{false};
   // CloseFile and OpenFile run on the owner's thread only.
   bool m_threadCreated = false;
-  // The input's read failed: the film ends there, as stopped, and says why.
+  // The input did not open, or its read failed: the film ends there, as
+  // stopped, and says why.
   bool m_sourceFailed = false;
 };
