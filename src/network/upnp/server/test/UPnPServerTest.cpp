@@ -758,6 +758,24 @@ TEST_F(UPnPServerTest, LibraryChangesReachSubscribers)
         << since(before);
   }
 
+  // A music scan tells of a stored album: its container and the song list.
+  {
+    CVariant album;
+    album["id"] = m_albumId;
+    album["type"] = "album";
+    const size_t before = received("ContainerUpdateIDs").size();
+    announcements.Announce(ANNOUNCEMENT::AudioLibrary, "vrin", "OnUpdate", album);
+    const std::string container = "musicdb://albums/" + std::to_string(m_albumId) + ",";
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          const std::string events = since(before);
+          return events.find(container) != std::string::npos &&
+                 events.find("musicdb://songs/,") != std::string::npos;
+        },
+        10s))
+        << since(before);
+  }
+
   // Others' announcements, a running scan and announcing off send nothing.
   const std::string base = systemId();
   const size_t sent = received("ContainerUpdateIDs").size();
