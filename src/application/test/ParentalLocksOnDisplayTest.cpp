@@ -6,6 +6,7 @@
 // and the child's tries go by the shipped key map's keys; the clients speak
 // over the TCP door.
 
+#include "application/test/LibrarySong.h"
 #include "application/test/NewUserOnDisplay.h"
 #include "application/test/ParentalLock.h"
 
@@ -576,4 +577,142 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
   };
   EXPECT_EQ("403", status(parents + "Film.mkv"));
   EXPECT_EQ("200", status(kids + "Cartoon.mkv"));
+}
+
+// The library items of a locked source, films and songs with their albums
+// and artists, are no client's to list, count, read, change, refresh or
+// remove by their ids, nor under the master lock a film of no source; the
+// open source's items beside them answer.
+TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
+{
+  const auto [kids, parents] = apptest::WriteKidsAndParents(m_root.Root(), UserData(),
+                                                            [&](const std::string& colour) {
+                                                              m_root.Write(colour + ".mkv", colour);
+                                                              return m_root.Path(colour + ".mkv");
+                                                            });
+  apptest::CKidsAndParentsMovies films;
+  ASSERT_TRUE(apptest::AddKidsAndParentsToLibrary(UserData(), {kids, parents}, films));
+  int stray = 0;
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Stray";
+    stray = db.SetDetailsForMovie(m_root.Path("elsewhere/Stray.mkv"), tag, {});
+  }
+  ASSERT_GT(stray, 0);
+  apptest::WriteSources(UserData(), {{"Kids", kids}, {"Parents", parents, true}},
+                        {{"Kids", kids}, {"Parents", parents, true}});
+
+  struct CMusic
+  {
+    int song = -1;
+    int album = -1;
+    int artist = -1;
+  };
+  const auto store = [&](const std::string& file, const std::string& album,
+                         const std::string& artist, const std::string& title) {
+    CMusic ids;
+    ids.song = StoreLibrarySong(UserData() / "Database", file, album, artist, title);
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    CMusicDatabase db;
+    CSong song;
+    if (ids.song > 0 && db.Update(settings) && db.GetSong(ids.song, song))
+    {
+      ids.album = song.idAlbum;
+      ids.artist = song.GetArtistIDArray().empty() ? -1 : song.GetArtistIDArray()[0];
+    }
+    return ids;
+  };
+  const CMusic open = store(kids + "Lullaby.mp3", "Bedtime", "Open Band", "Lullaby");
+  const CMusic late = store(parents + "Nocturne.mp3", "Night", "Late Band", "Nocturne");
+  ASSERT_GT(open.artist, 0);
+  ASSERT_GT(late.artist, 0);
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  const auto id = [](const char* key, int value) {
+    return std::string("\"") + key + "\":" + std::to_string(value);
+  };
+  const struct
+  {
+    std::string method;
+    std::string hiddenParams;
+    // Empty: the open item is not asked (a refresh or a removal of it
+    // would change the fixture).
+    std::string openParams;
+  } calls[] = {
+      {"AudioLibrary.GetSongDetails", "{" + id("songid", late.song) + "}",
+       "{" + id("songid", open.song) + "}"},
+      {"AudioLibrary.GetAlbumDetails", "{" + id("albumid", late.album) + "}",
+       "{" + id("albumid", open.album) + "}"},
+      {"AudioLibrary.GetArtistDetails", "{" + id("artistid", late.artist) + "}",
+       "{" + id("artistid", open.artist) + "}"},
+      {"AudioLibrary.SetSongDetails", "{" + id("songid", late.song) + R"(,"title":"Changed"})",
+       "{" + id("songid", open.song) + R"(,"title":"Lullaby"})"},
+      {"AudioLibrary.SetAlbumDetails", "{" + id("albumid", late.album) + R"(,"title":"Changed"})",
+       "{" + id("albumid", open.album) + R"(,"title":"Bedtime"})"},
+      {"AudioLibrary.SetArtistDetails",
+       "{" + id("artistid", late.artist) + R"(,"artist":"Changed"})",
+       "{" + id("artistid", open.artist) + R"(,"artist":"Open Band"})"},
+      {"VideoLibrary.SetMovieDetails", "{" + id("movieid", films.locked) + R"(,"title":"Changed"})",
+       "{" + id("movieid", films.open) + R"(,"title":"Cartoon"})"},
+      {"VideoLibrary.RefreshMovie", "{" + id("movieid", films.locked) + "}", ""},
+      {"VideoLibrary.RemoveMovie", "{" + id("movieid", films.locked) + "}", ""},
+      {"VideoLibrary.GetMovieDetails", "{" + id("movieid", stray) + "}",
+       "{" + id("movieid", films.open) + "}"},
+      {"VideoLibrary.SetMovieDetails", "{" + id("movieid", stray) + R"(,"title":"Changed"})", ""},
+      {"VideoLibrary.RemoveMovie", "{" + id("movieid", stray) + "}", ""},
+  };
+  for (const auto& c : calls)
+  {
+    SCOPED_TRACE(c.method + " " + c.hiddenParams);
+    const CVariant refused = Call(c.method, c.hiddenParams);
+    EXPECT_EQ(-32602, refused["error"]["code"].asInteger()) << apptest::Compact(refused);
+    if (c.openParams.empty())
+      continue;
+    const CVariant answered = Call(c.method, c.openParams);
+    EXPECT_FALSE(answered.isMember("error")) << apptest::Compact(answered);
+  }
+
+  // Listed and counted: the open source's items only, in every list.
+  const auto labels = [&](const std::string& method, const std::string& key) {
+    const CVariant reply = Call(method, "{}");
+    std::vector<std::string> found;
+    const CVariant& items = reply["result"][key];
+    for (unsigned int i = 0; i < items.size(); ++i)
+      found.push_back(items[i]["label"].asString());
+    EXPECT_EQ(static_cast<int64_t>(found.size()), reply["result"]["limits"]["total"].asInteger())
+        << method << ": " << apptest::Compact(reply);
+    return found;
+  };
+  using Labels = std::vector<std::string>;
+  EXPECT_EQ(Labels({"Lullaby"}), labels("AudioLibrary.GetSongs", "songs"));
+  EXPECT_EQ(Labels({"Bedtime"}), labels("AudioLibrary.GetAlbums", "albums"));
+  EXPECT_EQ(Labels({"Open Band"}), labels("AudioLibrary.GetArtists", "artists"));
+  EXPECT_EQ(Labels({"Cartoon"}), labels("VideoLibrary.GetMovies", "movies"));
+  program.reset();
+
+  // Nothing refused was changed or removed.
+  CVideoDatabase videos;
+  ASSERT_TRUE(OpenVideoDatabase(UserData(), videos));
+  for (const int movie : {films.locked, stray})
+  {
+    CVideoInfoTag tag;
+    ASSERT_TRUE(videos.GetMovieInfo("", tag, movie)) << movie;
+    EXPECT_NE("Changed", tag.m_strTitle);
+  }
+  CDbConnectionSettings settings;
+  settings.host = (UserData() / "Database").string();
+  CMusicDatabase songs;
+  ASSERT_TRUE(songs.Update(settings));
+  CSong song;
+  ASSERT_TRUE(songs.GetSong(late.song, song));
+  EXPECT_EQ("Nocturne", song.strTitle);
+  CAlbum album;
+  ASSERT_TRUE(songs.GetAlbum(late.album, album, false));
+  EXPECT_EQ("Night", album.strAlbum);
 }
