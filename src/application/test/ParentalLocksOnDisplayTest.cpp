@@ -9,6 +9,7 @@
 #include "application/test/LibrarySong.h"
 #include "application/test/NewUserOnDisplay.h"
 #include "application/test/ParentalLock.h"
+#include "application/test/UPnPLink.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,39 @@ protected:
     Key("Return");
     ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() != from; }, 20s)) << Log();
     ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  }
+
+  // Home's Videos, Files, the video source of that name, Menu, "Add lock"
+  // and the master code, then a numeric lock of SourceCode, up to the lock
+  // settings' OK pressed (from Home, under the master lock).
+  void AddLockByKeys(const std::string& source)
+  {
+    ASSERT_NO_FATAL_FAILURE(OpenVideos());
+    ASSERT_TRUE(FocusItem("Files"));
+    Key("Return");
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+    ASSERT_TRUE(FocusItem(source));
+    const size_t menus = Times("------ Window Init (DialogContextMenu.xml) ------");
+    Key("Menu");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", menus + 1)) << Log();
+    size_t asked = CodesAsked();
+    ASSERT_TRUE(ChooseFromMenu("Add lock"));
+    ASSERT_TRUE(AsksACode(asked)) << Log();
+    TypeCode(MasterCode);
+    ASSERT_TRUE(LogShows("------ Window Init (LockSettings.xml) ------")) << Log();
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", menus + 2)) << Log();
+    asked = CodesAsked();
+    ASSERT_TRUE(ChooseFromMenu("Numeric code"));
+    for (size_t i = 0; i < 2; ++i)
+    {
+      ASSERT_TRUE(AsksACode(asked + i)) << Log();
+      TypeCode(SourceCode);
+    }
+    ASSERT_TRUE(testsupport::Eventually([&] { return Active("locksettings"); }, 20s)) << Log();
+    ASSERT_TRUE(FocusBy("Down", 28));
+    Key("Return");
   }
 
   void Film(const std::string& path)
@@ -305,31 +339,7 @@ TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
   // The figures come after the lists.
   EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "1"; }, 60s)) << Label(count);
 
-  ASSERT_NO_FATAL_FAILURE(OpenVideos());
-  ASSERT_TRUE(FocusItem("Files"));
-  Key("Return");
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-  ASSERT_TRUE(FocusItem("Films"));
-  Key("Menu");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
-  size_t asked = CodesAsked();
-  ASSERT_TRUE(ChooseFromMenu("Add lock"));
-  ASSERT_TRUE(AsksACode(asked)) << Log();
-  TypeCode(MasterCode);
-  ASSERT_TRUE(LogShows("------ Window Init (LockSettings.xml) ------")) << Log();
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
-  asked = CodesAsked();
-  ASSERT_TRUE(ChooseFromMenu("Numeric code"));
-  for (size_t i = 0; i < 2; ++i)
-  {
-    ASSERT_TRUE(AsksACode(asked + i)) << Log();
-    TypeCode(SourceCode);
-  }
-  ASSERT_TRUE(testsupport::Eventually([&] { return Active("locksettings"); }, 20s)) << Log();
-  ASSERT_TRUE(FocusBy("Down", 28));
-  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(AddLockByKeys("Films"));
   const auto locked = std::chrono::steady_clock::now();
   ASSERT_TRUE(testsupport::Eventually([&] { return Label(latest).empty(); }, 60s)) << Log();
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -715,4 +725,63 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
   CAlbum album;
   ASSERT_TRUE(songs.GetAlbum(late.album, album, false));
   EXPECT_EQ("Night", album.strAlbum);
+}
+
+// A film's link that the media server gave out while its source was open
+// serves it no more once the parent has locked the source by keys.
+TEST_F(ParentalLocksOnDisplayTest, AMediaServersLinkShutsWhenItsSourceIsLocked)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, for a private network namespace";
+  if (!testsupport::HaveTool("curl"))
+    GTEST_SKIP() << "curl is not installed";
+  // A first run writes the settings file that the media server is set in.
+  ASSERT_EQ(0,
+            testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"upnpserver", "true"}}));
+  const std::string films = m_root.Path("films") + "/";
+  m_root.Write("films/Harbour Lights.mkv", std::string(4096, 'h'));
+  Sources("video", "Films", films);
+  MasterLock();
+  apptest::CPrivateNetwork network;
+  ASSERT_NO_FATAL_FAILURE(network.Enter(apptest::UPnPLinkAddress));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
+
+  const std::string saved = ReadFile(UserData() / "upnpserver.xml");
+  const size_t port = saved.find("<Port>");
+  ASSERT_NE(std::string::npos, port) << saved;
+  const std::string server = std::string("http://") + apptest::UPnPLinkAddress + ":" +
+                             std::to_string(std::atoi(saved.c_str() + port + 6));
+  std::string link;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        for (const std::vector<std::string>& fields :
+             apptest::TabSplitLines(apptest::SoapBrowse(server, films)))
+          if (fields.size() > 13 && fields[0] == "object" &&
+              fields[1] == films + "Harbour Lights.mkv")
+            link = fields[13];
+        return !link.empty();
+      },
+      60s))
+      << apptest::SoapBrowse(server, films) << Log();
+  const auto status = [&] {
+    std::string code;
+    testsupport::RunToolForOutput(
+        {"curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}", link}, code);
+    return code;
+  };
+  EXPECT_EQ("200", status()) << link;
+
+  ASSERT_NO_FATAL_FAILURE(AddLockByKeys("Films"));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return ReadFile(UserData() / "sources.xml").find("<lockmode>1</lockmode>") !=
+               std::string::npos;
+      },
+      20s))
+      << Log();
+  EXPECT_EQ("404", status()) << link;
 }

@@ -77,13 +77,7 @@ protected:
   std::string SoapBrowse(const std::string& id,
                          const std::string& flag = "BrowseDirectChildren") const
   {
-    std::string output;
-    testsupport::RunToolForOutput(
-        {"/usr/bin/python3", Data + "soap.py", ServerUrl() + "/ContentDirectory/control",
-         "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse", "ObjectID=" + id,
-         "BrowseFlag=" + flag, "Filter=*", "StartingIndex=0", "RequestedCount=0", "SortCriteria="},
-        output);
-    return output;
+    return apptest::SoapBrowse(ServerUrl(), id, flag);
   }
 
   // The "object" lines of the SOAP client for a Browse: id and title.
