@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -332,6 +333,43 @@ bool CCallerRule::MayPlay(const CCaller& caller, const std::string& path)
   CLog::Log(LOGWARNING, "refused %s, asked for by %s: it lies in a locked source",
             CBuiltins::Shown(WithoutUserDetails(path)).c_str(),
             CBuiltins::Shown(caller.name).c_str());
+  return false;
+}
+
+bool CCallerRule::FiltersLibraries(const CCaller& caller)
+{
+  return caller.IsClient() && GetServices<CallerRuleServices>()->isLibraryLocked();
+}
+
+bool CCallerRule::ShowsLibraryFolder(const CCaller& caller, CallerLibrary library,
+                                     const std::string& folder)
+{
+  if (!caller.IsClient())
+    return true;
+  const auto services = GetServices<CallerRuleServices>();
+  return !services->isInLockedSource(folder) &&
+         !services->isHiddenByMasterLock(library == CallerLibrary::Video ? "video" : "music",
+                                         folder);
+}
+
+bool CCallerRule::MayReachLibraryItem(const CCaller& caller, CallerLibrary library,
+                                      const std::string& item,
+                                      const std::vector<std::string>& folders,
+                                      const std::string& file)
+{
+  if (!caller.IsClient())
+    return true;
+  const char* why = nullptr;
+  if (!file.empty() && GetServices<CallerRuleServices>()->isInLockedSource(file))
+    why = "it lies in a locked source";
+  else if (std::none_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+             return ShowsLibraryFolder(caller, library, folder);
+           }))
+    why = "its library listings leave it out under the lock";
+  if (why == nullptr)
+    return true;
+  CLog::Log(LOGWARNING, "refused %s, asked for by %s: %s", CBuiltins::Shown(item).c_str(),
+            CBuiltins::Shown(caller.name).c_str(), why);
   return false;
 }
 

@@ -22,6 +22,13 @@ enum class CallerDoor
   UPnP,
 };
 
+// The libraries whose items a client lists and names by their ids.
+enum class CallerLibrary
+{
+  Video,
+  Music,
+};
+
 struct CCaller
 {
   CallerDoor door = CallerDoor::Own;
@@ -114,6 +121,25 @@ public:
   // the program's own callers everything. A refusal is logged once, as a
   // WARNING naming the caller.
   static bool MayPlay(const CCaller& caller, const std::string& path);
+  // Whether the caller's library listings may leave anything out now: a
+  // client's while a media source is locked or the master lock holds. The
+  // program's own callers see what the libraries' own locked mode shows.
+  static bool FiltersLibraries(const CCaller& caller);
+  // Whether the caller's listings of the library show the items that lie in
+  // the folder: a client's none of a locked source and, under the master
+  // lock, none that lies in no open source of the library's kind, as the
+  // video library's listings leave them out. Quiet: a listing asks it of
+  // each of its folders.
+  static bool ShowsLibraryFolder(const CCaller& caller, CallerLibrary library,
+                                 const std::string& folder);
+  // Whether the caller may look up, change, refresh or remove the library
+  // item (named for the log) by its id: a client one that its listings show,
+  // through one of its folders (an album's or an artist's are those of its
+  // songs), and whose file lies in no locked source. A refusal is logged
+  // once, as a WARNING naming the caller.
+  static bool MayReachLibraryItem(const CCaller& caller, CallerLibrary library,
+                                  const std::string& item, const std::vector<std::string>& folders,
+                                  const std::string& file = "");
   // Whether the caller may run code by naming it: a client names an
   // installed, enabled add-on by its id; the program's own callers may also
   // name a script's file.

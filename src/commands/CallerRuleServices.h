@@ -6,8 +6,9 @@
 
 // What the caller rule asks of the sources, the add-ons and the master lock,
 // which are built above it. Any thread, no lock held. Empty, their owners
-// are not there: a client reads nothing, scans and writes nowhere and runs
-// no add-on, and no setting is under the master lock.
+// are not there: a client reads nothing, scans and writes nowhere, runs
+// no add-on and finds nothing in the libraries, and no setting is under the
+// master lock.
 struct CallerRuleServices
 {
   // Filled by: jobs/services (WireJobServices).
@@ -26,6 +27,17 @@ struct CallerRuleServices
   // true, so a client plays nothing.
   CServiceSlot<bool(const std::string& path)> isInLockedSource{
       [](const std::string&) { return true; }};
+  // Filled by: gui/windows/lib (WireWindowsLib).
+  // Whether anything of the libraries is locked now: a media source is, or
+  // the master lock holds (a master code set, the master user not logged
+  // in). Empty: true.
+  CServiceSlot<bool()> isLibraryLocked{[] { return true; }};
+  // Filled by: gui/windows/lib (WireWindowsLib).
+  // Whether the master lock holds and the folder lies in no open media
+  // source of the kind ("video", "music"), which the library's locked mode
+  // leaves out. Empty: true.
+  CServiceSlot<bool(const std::string& kind, const std::string& folder)> isHiddenByMasterLock{
+      [](const std::string&, const std::string&) { return true; }};
   // Filled by: scripting (WireScripting).
   // Whether the text is the id of an installed, enabled add-on with a main
   // file to run (RunScript's and RunAddon's). Empty: false.

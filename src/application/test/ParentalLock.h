@@ -43,21 +43,34 @@ struct CVideoSource
   bool locked = false;
 };
 
-// sources.xml of the video sources, each locked one by SourceCode in the
-// salted form the program stores.
+// sources.xml of the video and the music sources (a kind without any is
+// left out), each locked one by SourceCode in the salted form the program
+// stores.
+inline void WriteSources(const std::filesystem::path& userData,
+                         const std::vector<CVideoSource>& video,
+                         const std::vector<CVideoSource>& music = {})
+{
+  const auto section = [](const char* kind, const std::vector<CVideoSource>& sources) {
+    if (sources.empty())
+      return std::string();
+    std::string xml = std::string("<") + kind + ">";
+    for (const CVideoSource& source : sources)
+      xml += "<source><name>" + source.name + "</name><path pathversion=\"1\">" + source.folder +
+             "</path>" +
+             (source.locked ? "<lockmode>1</lockmode><lockcode>" +
+                                  CPasswordHash::Create(SourceCode) + "</lockcode>"
+                            : "") +
+             "</source>";
+    return xml + "</" + kind + ">";
+  };
+  std::filesystem::create_directories(userData);
+  testsupport::WriteFile(userData / "sources.xml", "<sources>" + section("video", video) +
+                                                       section("music", music) + "</sources>");
+}
 inline void WriteVideoSources(const std::filesystem::path& userData,
                               const std::vector<CVideoSource>& sources)
 {
-  std::string xml = "<sources><video>";
-  for (const CVideoSource& source : sources)
-    xml += "<source><name>" + source.name + "</name><path pathversion=\"1\">" + source.folder +
-           "</path>" +
-           (source.locked ? "<lockmode>1</lockmode><lockcode>" + CPasswordHash::Create(SourceCode) +
-                                "</lockcode>"
-                          : "") +
-           "</source>";
-  std::filesystem::create_directories(userData);
-  testsupport::WriteFile(userData / "sources.xml", xml + "</video></sources>");
+  WriteSources(userData, sources);
 }
 
 // Two video sources side by side below root, each with one film: "Kids",

@@ -6,8 +6,10 @@
 // and the child's tries go by the shipped key map's keys; the clients speak
 // over the TCP door.
 
+#include "application/test/LibrarySong.h"
 #include "application/test/NewUserOnDisplay.h"
 #include "application/test/ParentalLock.h"
+#include "application/test/UPnPLink.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,39 @@ protected:
     Key("Return");
     ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() != from; }, 20s)) << Log();
     ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  }
+
+  // Home's Videos, Files, the video source of that name, Menu, "Add lock"
+  // and the master code, then a numeric lock of SourceCode, up to the lock
+  // settings' OK pressed (from Home, under the master lock).
+  void AddLockByKeys(const std::string& source)
+  {
+    ASSERT_NO_FATAL_FAILURE(OpenVideos());
+    ASSERT_TRUE(FocusItem("Files"));
+    Key("Return");
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+    ASSERT_TRUE(FocusItem(source));
+    const size_t menus = Times("------ Window Init (DialogContextMenu.xml) ------");
+    Key("Menu");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", menus + 1)) << Log();
+    size_t asked = CodesAsked();
+    ASSERT_TRUE(ChooseFromMenu("Add lock"));
+    ASSERT_TRUE(AsksACode(asked)) << Log();
+    TypeCode(MasterCode);
+    ASSERT_TRUE(LogShows("------ Window Init (LockSettings.xml) ------")) << Log();
+    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", menus + 2)) << Log();
+    asked = CodesAsked();
+    ASSERT_TRUE(ChooseFromMenu("Numeric code"));
+    for (size_t i = 0; i < 2; ++i)
+    {
+      ASSERT_TRUE(AsksACode(asked + i)) << Log();
+      TypeCode(SourceCode);
+    }
+    ASSERT_TRUE(testsupport::Eventually([&] { return Active("locksettings"); }, 20s)) << Log();
+    ASSERT_TRUE(FocusBy("Down", 28));
+    Key("Return");
   }
 
   void Film(const std::string& path)
@@ -304,31 +339,7 @@ TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
   // The figures come after the lists.
   EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "1"; }, 60s)) << Label(count);
 
-  ASSERT_NO_FATAL_FAILURE(OpenVideos());
-  ASSERT_TRUE(FocusItem("Files"));
-  Key("Return");
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-  ASSERT_TRUE(FocusItem("Films"));
-  Key("Menu");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
-  size_t asked = CodesAsked();
-  ASSERT_TRUE(ChooseFromMenu("Add lock"));
-  ASSERT_TRUE(AsksACode(asked)) << Log();
-  TypeCode(MasterCode);
-  ASSERT_TRUE(LogShows("------ Window Init (LockSettings.xml) ------")) << Log();
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------", 2)) << Log();
-  asked = CodesAsked();
-  ASSERT_TRUE(ChooseFromMenu("Numeric code"));
-  for (size_t i = 0; i < 2; ++i)
-  {
-    ASSERT_TRUE(AsksACode(asked + i)) << Log();
-    TypeCode(SourceCode);
-  }
-  ASSERT_TRUE(testsupport::Eventually([&] { return Active("locksettings"); }, 20s)) << Log();
-  ASSERT_TRUE(FocusBy("Down", 28));
-  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(AddLockByKeys("Films"));
   const auto locked = std::chrono::steady_clock::now();
   ASSERT_TRUE(testsupport::Eventually([&] { return Label(latest).empty(); }, 60s)) << Log();
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -576,4 +587,201 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
   };
   EXPECT_EQ("403", status(parents + "Film.mkv"));
   EXPECT_EQ("200", status(kids + "Cartoon.mkv"));
+}
+
+// The library items of a locked source, films and songs with their albums
+// and artists, are no client's to list, count, read, change, refresh or
+// remove by their ids, nor under the master lock a film of no source; the
+// open source's items beside them answer.
+TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
+{
+  const auto [kids, parents] = apptest::WriteKidsAndParents(m_root.Root(), UserData(),
+                                                            [&](const std::string& colour) {
+                                                              m_root.Write(colour + ".mkv", colour);
+                                                              return m_root.Path(colour + ".mkv");
+                                                            });
+  apptest::CKidsAndParentsMovies films;
+  ASSERT_TRUE(apptest::AddKidsAndParentsToLibrary(UserData(), {kids, parents}, films));
+  int stray = 0;
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Stray";
+    stray = db.SetDetailsForMovie(m_root.Path("elsewhere/Stray.mkv"), tag, {});
+  }
+  ASSERT_GT(stray, 0);
+  apptest::WriteSources(UserData(), {{"Kids", kids}, {"Parents", parents, true}},
+                        {{"Kids", kids}, {"Parents", parents, true}});
+
+  struct CMusic
+  {
+    int song = -1;
+    int album = -1;
+    int artist = -1;
+  };
+  const auto store = [&](const std::string& file, const std::string& album,
+                         const std::string& artist, const std::string& title) {
+    CMusic ids;
+    ids.song = StoreLibrarySong(UserData() / "Database", file, album, artist, title);
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    CMusicDatabase db;
+    CSong song;
+    if (ids.song > 0 && db.Update(settings) && db.GetSong(ids.song, song))
+    {
+      ids.album = song.idAlbum;
+      ids.artist = song.GetArtistIDArray().empty() ? -1 : song.GetArtistIDArray()[0];
+    }
+    return ids;
+  };
+  const CMusic open = store(kids + "Lullaby.mp3", "Bedtime", "Open Band", "Lullaby");
+  const CMusic late = store(parents + "Nocturne.mp3", "Night", "Late Band", "Nocturne");
+  ASSERT_GT(open.artist, 0);
+  ASSERT_GT(late.artist, 0);
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  const auto id = [](const char* key, int value) {
+    return std::string("\"") + key + "\":" + std::to_string(value);
+  };
+  const struct
+  {
+    std::string method;
+    std::string hiddenParams;
+    // Empty: the open item is not asked (a refresh or a removal of it
+    // would change the fixture).
+    std::string openParams;
+  } calls[] = {
+      {"AudioLibrary.GetSongDetails", "{" + id("songid", late.song) + "}",
+       "{" + id("songid", open.song) + "}"},
+      {"AudioLibrary.GetAlbumDetails", "{" + id("albumid", late.album) + "}",
+       "{" + id("albumid", open.album) + "}"},
+      {"AudioLibrary.GetArtistDetails", "{" + id("artistid", late.artist) + "}",
+       "{" + id("artistid", open.artist) + "}"},
+      {"AudioLibrary.SetSongDetails", "{" + id("songid", late.song) + R"(,"title":"Changed"})",
+       "{" + id("songid", open.song) + R"(,"title":"Lullaby"})"},
+      {"AudioLibrary.SetAlbumDetails", "{" + id("albumid", late.album) + R"(,"title":"Changed"})",
+       "{" + id("albumid", open.album) + R"(,"title":"Bedtime"})"},
+      {"AudioLibrary.SetArtistDetails",
+       "{" + id("artistid", late.artist) + R"(,"artist":"Changed"})",
+       "{" + id("artistid", open.artist) + R"(,"artist":"Open Band"})"},
+      {"VideoLibrary.SetMovieDetails", "{" + id("movieid", films.locked) + R"(,"title":"Changed"})",
+       "{" + id("movieid", films.open) + R"(,"title":"Cartoon"})"},
+      {"VideoLibrary.RefreshMovie", "{" + id("movieid", films.locked) + "}", ""},
+      {"VideoLibrary.RemoveMovie", "{" + id("movieid", films.locked) + "}", ""},
+      {"VideoLibrary.GetMovieDetails", "{" + id("movieid", stray) + "}",
+       "{" + id("movieid", films.open) + "}"},
+      {"VideoLibrary.SetMovieDetails", "{" + id("movieid", stray) + R"(,"title":"Changed"})", ""},
+      {"VideoLibrary.RemoveMovie", "{" + id("movieid", stray) + "}", ""},
+  };
+  for (const auto& c : calls)
+  {
+    SCOPED_TRACE(c.method + " " + c.hiddenParams);
+    const CVariant refused = Call(c.method, c.hiddenParams);
+    EXPECT_EQ(-32602, refused["error"]["code"].asInteger()) << apptest::Compact(refused);
+    if (c.openParams.empty())
+      continue;
+    const CVariant answered = Call(c.method, c.openParams);
+    EXPECT_FALSE(answered.isMember("error")) << apptest::Compact(answered);
+  }
+
+  // Listed and counted: the open source's items only, in every list.
+  const auto labels = [&](const std::string& method, const std::string& key) {
+    const CVariant reply = Call(method, "{}");
+    std::vector<std::string> found;
+    const CVariant& items = reply["result"][key];
+    for (unsigned int i = 0; i < items.size(); ++i)
+      found.push_back(items[i]["label"].asString());
+    EXPECT_EQ(static_cast<int64_t>(found.size()), reply["result"]["limits"]["total"].asInteger())
+        << method << ": " << apptest::Compact(reply);
+    return found;
+  };
+  using Labels = std::vector<std::string>;
+  EXPECT_EQ(Labels({"Lullaby"}), labels("AudioLibrary.GetSongs", "songs"));
+  EXPECT_EQ(Labels({"Bedtime"}), labels("AudioLibrary.GetAlbums", "albums"));
+  EXPECT_EQ(Labels({"Open Band"}), labels("AudioLibrary.GetArtists", "artists"));
+  EXPECT_EQ(Labels({"Cartoon"}), labels("VideoLibrary.GetMovies", "movies"));
+  program.reset();
+
+  // Nothing refused was changed or removed.
+  CVideoDatabase videos;
+  ASSERT_TRUE(OpenVideoDatabase(UserData(), videos));
+  for (const int movie : {films.locked, stray})
+  {
+    CVideoInfoTag tag;
+    ASSERT_TRUE(videos.GetMovieInfo("", tag, movie)) << movie;
+    EXPECT_NE("Changed", tag.m_strTitle);
+  }
+  CDbConnectionSettings settings;
+  settings.host = (UserData() / "Database").string();
+  CMusicDatabase songs;
+  ASSERT_TRUE(songs.Update(settings));
+  CSong song;
+  ASSERT_TRUE(songs.GetSong(late.song, song));
+  EXPECT_EQ("Nocturne", song.strTitle);
+  CAlbum album;
+  ASSERT_TRUE(songs.GetAlbum(late.album, album, false));
+  EXPECT_EQ("Night", album.strAlbum);
+}
+
+// A film's link that the media server gave out while its source was open
+// serves it no more once the parent has locked the source by keys.
+TEST_F(ParentalLocksOnDisplayTest, AMediaServersLinkShutsWhenItsSourceIsLocked)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, for a private network namespace";
+  if (!testsupport::HaveTool("curl"))
+    GTEST_SKIP() << "curl is not installed";
+  // A first run writes the settings file that the media server is set in.
+  ASSERT_EQ(0,
+            testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true, 60s));
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"upnpserver", "true"}}));
+  const std::string films = m_root.Path("films") + "/";
+  m_root.Write("films/Harbour Lights.mkv", std::string(4096, 'h'));
+  Sources("video", "Films", films);
+  MasterLock();
+  apptest::CPrivateNetwork network;
+  ASSERT_NO_FATAL_FAILURE(network.Enter(apptest::UPnPLinkAddress));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
+
+  const std::string saved = ReadFile(UserData() / "upnpserver.xml");
+  const size_t port = saved.find("<Port>");
+  ASSERT_NE(std::string::npos, port) << saved;
+  const std::string server = std::string("http://") + apptest::UPnPLinkAddress + ":" +
+                             std::to_string(std::atoi(saved.c_str() + port + 6));
+  std::string link;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        for (const std::vector<std::string>& fields :
+             apptest::TabSplitLines(apptest::SoapBrowse(server, films)))
+          if (fields.size() > 13 && fields[0] == "object" &&
+              fields[1] == films + "Harbour Lights.mkv")
+            link = fields[13];
+        return !link.empty();
+      },
+      60s))
+      << apptest::SoapBrowse(server, films) << Log();
+  const auto status = [&] {
+    std::string code;
+    testsupport::RunToolForOutput(
+        {"curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}", link}, code);
+    return code;
+  };
+  EXPECT_EQ("200", status()) << link;
+
+  ASSERT_NO_FATAL_FAILURE(AddLockByKeys("Films"));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return ReadFile(UserData() / "sources.xml").find("<lockmode>1</lockmode>") !=
+               std::string::npos;
+      },
+      20s))
+      << Log();
+  EXPECT_EQ("404", status()) << link;
 }

@@ -65,10 +65,29 @@ inline std::vector<std::vector<std::string>> TabSplitLines(const std::string& ou
   return rows;
 }
 
+// The program's address on the private link.
+constexpr const char* UPnPLinkAddress = "192.0.2.30";
+
+// What the SOAP client prints for a Browse at the media server's URL of
+// the object's direct children (or, by the flag, of its own metadata).
+inline std::string SoapBrowse(const std::string& serverUrl, const std::string& id,
+                              const std::string& flag = "BrowseDirectChildren")
+{
+  std::string output;
+  testsupport::RunToolForOutput(
+      {"/usr/bin/python3",
+       std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/soap.py",
+       serverUrl + "/ContentDirectory/control", "urn:schemas-upnp-org:service:ContentDirectory:1",
+       "Browse", "ObjectID=" + id, "BrowseFlag=" + flag, "Filter=*", "StartingIndex=0",
+       "RequestedCount=0", "SortCriteria="},
+      output);
+  return output;
+}
+
 class CUPnPLinkTest : public playbacktest::PlaybackOnDisplayTest
 {
 protected:
-  static constexpr const char* LinkAddress = "192.0.2.30";
+  static constexpr const char* LinkAddress = UPnPLinkAddress;
 
   // Skips without root; a derived SetUp goes on unless IsSkipped() or
   // HasFatalFailure(), and ends with EnterLink().

@@ -9,6 +9,7 @@
 
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/LibrarySong.h"
 #include "application/test/ParentalLock.h"
 #include "application/test/UPnPLink.h"
 #include "database/Database.h"
@@ -76,13 +77,7 @@ protected:
   std::string SoapBrowse(const std::string& id,
                          const std::string& flag = "BrowseDirectChildren") const
   {
-    std::string output;
-    testsupport::RunToolForOutput(
-        {"/usr/bin/python3", Data + "soap.py", ServerUrl() + "/ContentDirectory/control",
-         "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse", "ObjectID=" + id,
-         "BrowseFlag=" + flag, "Filter=*", "StartingIndex=0", "RequestedCount=0", "SortCriteria="},
-        output);
-    return output;
+    return apptest::SoapBrowse(ServerUrl(), id, flag);
   }
 
   // The "object" lines of the SOAP client for a Browse: id and title.
@@ -353,9 +348,10 @@ TEST_F(UPnPServerOnDisplayTest, ALinkOutOfASharedSourceIsNeitherListedNorServed)
   EXPECT_EQ("404", status(urls["Gamma"])) << Log();
 }
 
-// With the master lock on, a locked source's film is neither browsed, by
-// its library id or its folder, nor listed with the library, while the
-// film of the open source beside it is and its link serves it.
+// With the master lock on, a locked source's film and song are neither
+// browsed, by their library ids or their folder, nor listed with the
+// library, while those of the open source beside it are and the film's
+// link serves it.
 TEST_F(UPnPServerOnDisplayTest, NothingOfALockedSourceIsShared)
 {
   fs::create_directories(m_root / "films");
@@ -364,8 +360,22 @@ TEST_F(UPnPServerOnDisplayTest, NothingOfALockedSourceIsShared)
   m_root.Write("private/late.mkv", std::string(65161, 'l'));
   const std::string films = m_root.Path("films") + "/";
   const std::string priv = m_root.Path("private") + "/";
-  apptest::WriteVideoSources(UserData(), {{"Films", films}, {"Private", priv, true}});
+  apptest::WriteSources(UserData(), {{"Films", films}, {"Private", priv, true}},
+                        {{"Films", films}, {"Private", priv, true}});
   apptest::WriteMasterLock(UserData());
+  const fs::path databases = UserData() / "Database";
+  ASSERT_GT(StoreLibrarySong(databases, films + "open.mp3", "Day", "Open Band", "Morning"), 0);
+  const int nocturne = StoreLibrarySong(databases, priv + "late.mp3", "Night", "Late Band", "Late");
+  ASSERT_GT(nocturne, 0);
+  CSong song;
+  {
+    CDbConnectionSettings settings;
+    settings.host = databases.string();
+    CMusicDatabase db;
+    ASSERT_TRUE(db.Update(settings));
+    ASSERT_TRUE(db.GetSong(nocturne, song));
+    ASSERT_FALSE(song.GetArtistIDArray().empty());
+  }
   int open = 0;
   int late = 0;
   {
@@ -397,6 +407,18 @@ TEST_F(UPnPServerOnDisplayTest, NothingOfALockedSourceIsShared)
   const auto movies = Browse(movie);
   ASSERT_EQ(1U, movies.size()) << SoapBrowse(movie);
   EXPECT_EQ("Open", movies[0].second);
+  for (const std::string& id :
+       {"musicdb://albums/" + std::to_string(song.idAlbum) + "/",
+        "musicdb://artists/" + std::to_string(song.GetArtistIDArray()[0]) + "/"})
+    EXPECT_TRUE(metadata(id).starts_with("error\t701")) << id << ": " << metadata(id);
+  for (const auto& [list, title] :
+       {std::pair<std::string, std::string>{"musicdb://songs/", "Morning"},
+        {"musicdb://albums/", "Day"}})
+  {
+    const auto music = Browse(list);
+    ASSERT_EQ(1U, music.size()) << SoapBrowse(list);
+    EXPECT_EQ(title, music[0].second);
+  }
 
   std::string url;
   for (const std::vector<std::string>& fields :

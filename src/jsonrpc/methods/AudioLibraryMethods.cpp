@@ -332,7 +332,8 @@ bool AudioLibraryMethods::CollectParameterSongs(const CVariant& parameters, CFil
 
   const int songId = id("songid");
   CSong song;
-  if (songId != -1 && database.GetSong(songId, song))
+  if (songId != -1 && database.GetSong(songId, song) &&
+      database.MayReach("song", songId, song.strFileName))
   {
     std::shared_ptr<CFileItem> songItem = MakeSongItem(song);
     SetArtistIdProperty(song.GetArtistIDArray(), songItem);
@@ -421,7 +422,10 @@ CallStatus AudioLibraryMethods::GetArtistDetails(const std::string& /*method*/,
     return LibraryNotOpen("music", database, result);
   if (!url.FromString(ArtistsBase))
     return InternalError;
-  url.AddOption("artistid", Int(parameterObject["artistid"]));
+  const int id = Int(parameterObject["artistid"]);
+  if (!database.MayReach("artist", id))
+    return InvalidParams;
+  url.AddOption("artistid", id);
 
   CFileItemList items;
   if (!database.GetArtistsByWhere(url.ToString(), CDatabase::Filter(), items, SortRequest()) ||
@@ -486,7 +490,7 @@ CallStatus AudioLibraryMethods::GetAlbumDetails(const std::string& /*method*/,
     return LibraryNotOpen("music", database, result);
   const int id = Int(parameterObject["albumid"]);
   CAlbum album;
-  if (!database.GetAlbum(id, album, false))
+  if (!database.GetAlbum(id, album, false) || !database.MayReach("album", id))
     return InvalidParams;
   std::string path;
   if (!database.GetAlbumPath(id, path))
@@ -544,7 +548,8 @@ CallStatus AudioLibraryMethods::GetSongDetails(const std::string& /*method*/,
   if (!database.Open())
     return LibraryNotOpen("music", database, result);
   CSong song;
-  if (!database.GetSong(Int(parameterObject["songid"]), song))
+  if (!database.GetSong(Int(parameterObject["songid"]), song) ||
+      !database.MayReach("song", song.idSong, song.strFileName))
     return InvalidParams;
 
   CFileItemList items;
@@ -684,7 +689,8 @@ CallStatus AudioLibraryMethods::SetArtistDetails(const std::string& /*method*/,
   if (!database.Open())
     return LibraryNotOpen("music", database, result);
   CArtist artist;
-  if (!database.GetArtist(id, artist, true) || artist.idArtist <= 0)
+  if (!database.GetArtist(id, artist, true) || artist.idArtist <= 0 ||
+      !database.MayReach("artist", id))
     return InvalidParams;
 
   const CVariant& p = parameterObject;
@@ -715,7 +721,7 @@ CallStatus AudioLibraryMethods::SetAlbumDetails(const std::string& /*method*/,
   if (!database.Open())
     return LibraryNotOpen("music", database, result);
   CAlbum album;
-  if (!database.GetAlbum(id, album, true) || album.idAlbum <= 0)
+  if (!database.GetAlbum(id, album, true) || album.idAlbum <= 0 || !database.MayReach("album", id))
     return InvalidParams;
 
   const CVariant& p = parameterObject;
@@ -746,7 +752,8 @@ CallStatus AudioLibraryMethods::SetSongDetails(const std::string& /*method*/,
   if (!database.Open())
     return LibraryNotOpen("music", database, result);
   CSong song;
-  if (!database.GetSong(id, song) || song.idSong != id)
+  if (!database.GetSong(id, song) || song.idSong != id ||
+      !database.MayReach("song", id, song.strFileName))
     return InvalidParams;
 
   const CVariant& p = parameterObject;

@@ -218,6 +218,9 @@ struct Edit
   // The stored runtime column; the loaded details carry the stream's
   // duration instead, which is no edit of the client's.
   const char* runtimeQuery;
+  // Found through a listing (sets, seasons), which leaves out what the
+  // caller may not reach; an item of its own file or folder is asked for.
+  bool listed;
 };
 
 // Loads, applies, writes in one transaction (a failed step leaves the item
@@ -230,7 +233,8 @@ CallStatus RunEdit(const Edit& edit, const CVariant& parameterObject, CVariant& 
     return LibraryNotOpen("video", database, result);
   CVideoInfoTag details;
   int showId = -1;
-  if (!edit.load(database, id, details, showId) || details.m_iDbId <= 0)
+  if (!edit.load(database, id, details, showId) || details.m_iDbId <= 0 ||
+      (!edit.listed && !CVideoDatabase::MayReach(details)))
     return InvalidParams;
 
   if (edit.runtimeQuery != nullptr)
@@ -303,7 +307,8 @@ const Edit MovieEdit = {
        const NameSet& changed) { return db.UpdateDetailsForMovie(id, details, art, changed) >= 1; },
     true,
     false,
-    "SELECT c11 FROM movie WHERE idMovie = %i"};
+    "SELECT c11 FROM movie WHERE idMovie = %i",
+    false};
 
 const Edit SetEdit = {
     "setid",
@@ -313,7 +318,8 @@ const Edit SetEdit = {
        const NameSet&) { return db.SetDetailsForMovieSet(details, art, id) >= 1; },
     false,
     false,
-    nullptr};
+    nullptr,
+    true};
 
 const Edit ShowEdit = {"tvshowid",
                        "tvshow",
@@ -328,7 +334,8 @@ const Edit ShowEdit = {"tvshowid",
                        },
                        false,
                        true,
-                       nullptr};
+                       nullptr,
+                       false};
 
 const Edit SeasonEdit = {
     "seasonid",
@@ -338,7 +345,8 @@ const Edit SeasonEdit = {
        const NameSet&) { return db.SetDetailsForSeason(details, art, show, id) >= 1; },
     false,
     false,
-    nullptr};
+    nullptr,
+    true};
 
 const Edit EpisodeEdit = {"episodeid",
                           "episode",
@@ -353,7 +361,8 @@ const Edit EpisodeEdit = {"episodeid",
                           },
                           true,
                           false,
-                          "SELECT c09 FROM episode WHERE idEpisode = %i"};
+                          "SELECT c09 FROM episode WHERE idEpisode = %i",
+                          false};
 
 const Edit MusicVideoEdit = {"musicvideoid",
                              "musicvideo",
@@ -367,7 +376,8 @@ const Edit MusicVideoEdit = {"musicvideoid",
                              },
                              true,
                              true,
-                             "SELECT c04 FROM musicvideo WHERE idMVideo = %i"};
+                             "SELECT c04 FROM musicvideo WHERE idMVideo = %i",
+                             false};
 
 } // namespace
 

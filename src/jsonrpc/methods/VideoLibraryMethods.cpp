@@ -1,6 +1,5 @@
 #include "jsonrpc/methods/VideoLibraryMethods.h"
 
-#include "commands/CallerRule.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -140,12 +139,9 @@ CallStatus AnswerDetails(bool found, const CVideoInfoTag& tag, const char* idKey
                          const char* detailsKey, const CVariant& parameters, CVariant& result,
                          std::shared_ptr<CFileItem> item = nullptr)
 {
-  if (!found || tag.m_iDbId <= 0)
-    return InvalidParams;
-  // An item of a locked source is answered as one that is not there.
-  const std::string& file = tag.m_strFileNameAndPath.empty() ? tag.m_strPath
-                                                             : tag.m_strFileNameAndPath;
-  if (!CCallerRule::MayPlay(CCallerRule::Current(), file))
+  // An item the client's listings leave out is answered as one that is not
+  // there.
+  if (!found || tag.m_iDbId <= 0 || !CVideoDatabase::MayReach(tag))
     return InvalidParams;
   if (!item)
     item = ItemOf(tag);
@@ -678,7 +674,7 @@ bool VideoLibraryMethods::CollectParameterVideos(const CVariant& parameters, CFi
     looked = database.GetEpisodeInfo("", tag, episode);
   else if (const int video = id("musicvideoid"); video > 0)
     database.GetMusicVideoInfo("", tag, video);
-  if (looked && !tag.IsEmpty())
+  if (looked && !tag.IsEmpty() && CVideoDatabase::MayReach(tag))
   {
     list.Add(ItemOf(tag));
     added = true;
@@ -715,7 +711,7 @@ auto ReadItem(const CVariant& id, Get get)
 {
   return [&id, get](CVideoDatabase& database, std::shared_ptr<CFileItem>& item) {
     CVideoInfoTag tag;
-    if (!(database.*get)("", tag, Int(id)) || tag.m_iDbId <= 0)
+    if (!(database.*get)("", tag, Int(id)) || tag.m_iDbId <= 0 || !CVideoDatabase::MayReach(tag))
       return false;
     item = ItemOf(tag);
     return true;
@@ -760,7 +756,8 @@ CallStatus VideoLibraryMethods::RefreshTVShow(const std::string& /*method*/,
       [id](CVideoDatabase& database, std::shared_ptr<CFileItem>& item) {
         item = std::make_shared<CFileItem>();
         CVideoInfoTag tag;
-        if (!database.GetTvShowInfo("", tag, id, item.get()) || tag.m_iDbId < 1)
+        if (!database.GetTvShowInfo("", tag, id, item.get()) || tag.m_iDbId < 1 ||
+            !CVideoDatabase::MayReach(tag))
           return false;
         item->SetFromVideoInfoTag(tag);
         return true;
@@ -775,15 +772,44 @@ CallStatus VideoLibraryMethods::RemoveVideo(const std::string& /*method*/,
   CVideoDatabase database;
   if (!database.Open())
     return LibraryNotOpen("video", database, result);
-  const CVariant& p = parameterObject;
-  if (p.isMember("movieid"))
-    database.DeleteMovie(Int(p["movieid"]), false);
-  else if (p.isMember("tvshowid"))
-    database.DeleteTvShow(Int(p["tvshowid"]));
-  else if (p.isMember("episodeid"))
-    database.DeleteEpisode(Int(p["episodeid"]), false);
-  else if (p.isMember("musicvideoid"))
-    database.DeleteMusicVideo(Int(p["musicvideoid"]), false);
+  using Read = bool (*)(CVideoDatabase&, int, CVideoInfoTag&);
+  using Remove = void (*)(CVideoDatabase&, int);
+  const struct
+  {
+    const char* key;
+    Read read;
+    Remove remove;
+  } kinds[] = {
+      {"movieid",
+       [](CVideoDatabase& db, int id, CVideoInfoTag& tag) { return db.GetMovieInfo("", tag, id); },
+       [](CVideoDatabase& db, int id) { db.DeleteMovie(id, false); }},
+      {"tvshowid",
+       [](CVideoDatabase& db, int id, CVideoInfoTag& tag) { return db.GetTvShowInfo("", tag, id); },
+       [](CVideoDatabase& db, int id) { db.DeleteTvShow(id); }},
+      {"episodeid",
+       [](CVideoDatabase& db, int id, CVideoInfoTag& tag) {
+         return db.GetEpisodeInfo("", tag, id);
+       },
+       [](CVideoDatabase& db, int id) { db.DeleteEpisode(id, false); }},
+      {"musicvideoid",
+       [](CVideoDatabase& db, int id, CVideoInfoTag& tag) {
+         return db.GetMusicVideoInfo("", tag, id);
+       },
+       [](CVideoDatabase& db, int id) { db.DeleteMusicVideo(id, false); }},
+  };
+  for (const auto& kind : kinds)
+  {
+    if (!parameterObject.isMember(kind.key))
+      continue;
+    // An item the client may not reach is refused as its details are; one
+    // that is not there is gone already.
+    const int id = Int(parameterObject[kind.key]);
+    CVideoInfoTag tag;
+    if (kind.read(database, id, tag) && !CVideoDatabase::MayReach(tag))
+      return InvalidParams;
+    kind.remove(database, id);
+    break;
+  }
   BroadcastLibraryUpdate();
   return Acknowledged;
 }

@@ -259,6 +259,21 @@ public:
   // playlist option that does not load.
   bool GetFilter(CDbUrl& url, Filter& filter, SortRequest& sorting) override;
 
+  // What the listings leave out for the thread's caller (the caller rule's
+  // client, whose listings hide what lies in a locked source): a condition
+  // on the id column of the media type ("song", "album", "artist",
+  // "genre") that keeps a song of a folder shown, and an album, artist or
+  // genre with one. Empty when nothing is left out.
+  std::string HiddenItemsCondition(const std::string& mediaType, const std::string& idColumn);
+  // The folders of the songs of a song, album, artist (credited on a song
+  // or an album) or genre, added to `folders`; false when they cannot be
+  // read.
+  bool GetSongFolders(const std::string& mediaType, int id, std::vector<std::string>& folders);
+  // Whether the thread's caller may reach the song (with its file), album
+  // or artist by its id: a client one its listings show, of no locked
+  // source (the caller rule logs a refusal).
+  bool MayReach(const std::string& mediaType, int id, const std::string& file = std::string());
+
   // Song items of a musicdb:// path and the caller's filter, numbered in
   // result order; "total" on the list is the number of matching songs.
   // Unsorted windows are cut by SQL, sorted ones after sorting.

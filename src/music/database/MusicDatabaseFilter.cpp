@@ -1,9 +1,13 @@
+#include "commands/CallerRule.h"
 #include "core/LocalizedStringServices.h"
+#include "core/Log.h"
+#include "database/Dataset.h"
 #include "items/DbUrl.h"
 #include "music/database/MusicDatabase.h"
 #include "music/database/MusicDatabaseServices.h"
 #include "settings/Settings.h"
 
+#include <memory>
 #include <string>
 
 namespace
@@ -174,6 +178,23 @@ bool CMusicDatabase::GetFilter(CDbUrl& url, Filter& filter, SortRequest& sorting
     }
   }
 
+  // What the caller may not see counts in no total and takes no page.
+  const char* const kinds[][2] = {{"artists", "artist"},
+                                  {"albums", "album"},
+                                  {"years", "album"},
+                                  {"songs", "song"},
+                                  {"genres", "genre"}};
+  for (const auto& [listed, kind] : kinds)
+  {
+    if (type != listed)
+      continue;
+    const char* column = type == "artists"  ? "artistview.idArtist"
+                         : type == "songs"  ? "songview.idSong"
+                         : type == "genres" ? "genre.idGenre"
+                                            : "albumview.idAlbum";
+    filter.AppendWhere(HiddenItemsCondition(kind, column));
+  }
+
   const auto services = GetServices<MusicDatabaseServices>();
   if (has("xsp"))
   {
@@ -206,4 +227,107 @@ bool CMusicDatabase::GetFilter(CDbUrl& url, Filter& filter, SortRequest& sorting
       url.RemoveOption("filter");
   }
   return true;
+}
+
+std::string CMusicDatabase::HiddenItemsCondition(const std::string& mediaType,
+                                                 const std::string& idColumn)
+{
+  const CCaller& caller = CCallerRule::Current();
+  if (m_connection == nullptr || !CCallerRule::FiltersLibraries(caller))
+    return std::string();
+  std::string hidden;
+  bool read = false;
+  try
+  {
+    // A dataset of its own: a caller may be reading the main one.
+    const std::unique_ptr<dbiplus::Dataset> folders = m_connection->CreateDataset();
+    read = folders && folders->Query("SELECT idPath, strPath FROM path");
+    for (; read && !folders->IsEof(); folders->Next())
+    {
+      if (!CCallerRule::ShowsLibraryFolder(caller, CallerLibrary::Music,
+                                           folders->FieldValueByIndex(1).GetAsString()))
+        hidden += (hidden.empty() ? "" : ",") +
+                  std::to_string(folders->FieldValueByIndex(0).GetAsInt());
+    }
+    if (read)
+      folders->Close();
+  }
+  catch (...)
+  {
+    read = false;
+  }
+  if (!read)
+  {
+    // Unread, no folder is known to be shown.
+    CLog::Log(LOGERROR, "CMusicDatabase: the folders a client may see could not be read");
+    return "1 = 0";
+  }
+  if (hidden.empty())
+    return std::string();
+  if (mediaType == "song")
+    return idColumn + " NOT IN (SELECT song.idSong FROM song WHERE song.idPath IN (" + hidden +
+           "))";
+  const std::string shown = "song.idPath NOT IN (" + hidden + ")";
+  if (mediaType == "album")
+    return idColumn + " IN (SELECT song.idAlbum FROM song WHERE " + shown + ")";
+  if (mediaType == "artist")
+    return idColumn +
+           " IN (SELECT song_artist.idArtist FROM song_artist JOIN song ON song.idSong = "
+           "song_artist.idSong WHERE " +
+           shown + ") OR " + idColumn +
+           " IN (SELECT album_artist.idArtist FROM album_artist JOIN song ON song.idAlbum = "
+           "album_artist.idAlbum WHERE " +
+           shown + ")";
+  return idColumn +
+         " IN (SELECT song_genre.idGenre FROM song_genre JOIN song ON song.idSong = "
+         "song_genre.idSong WHERE " +
+         shown + ") OR " + idColumn +
+         " IN (SELECT album_genre.idGenre FROM album_genre JOIN song ON song.idAlbum = "
+         "album_genre.idAlbum WHERE " +
+         shown + ")";
+}
+
+bool CMusicDatabase::GetSongFolders(const std::string& mediaType, int id,
+                                    std::vector<std::string>& folders)
+{
+  if (m_connection == nullptr)
+    return false;
+  const char* songs = mediaType == "song"    ? "SELECT %i"
+                      : mediaType == "album" ? "SELECT idSong FROM song WHERE idAlbum = %i"
+                      : mediaType == "genre"
+                          ? "SELECT idSong FROM song_genre WHERE idGenre = %i"
+                          : "SELECT idSong FROM song_artist WHERE idArtist = %i UNION SELECT "
+                            "song.idSong FROM album_artist JOIN song ON song.idAlbum = "
+                            "album_artist.idAlbum WHERE album_artist.idArtist = %i";
+  try
+  {
+    const std::string sql = std::string("SELECT DISTINCT path.strPath FROM song JOIN path ON "
+                                        "path.idPath = song.idPath WHERE song.idSong IN (") +
+                            songs + ")";
+    const std::unique_ptr<dbiplus::Dataset> dataset = m_connection->CreateDataset();
+    if (!dataset || !dataset->Query(PrepareSQL(sql.c_str(), id, id)))
+      return false;
+    for (; !dataset->IsEof(); dataset->Next())
+      folders.push_back(dataset->FieldValueByIndex(0).GetAsString());
+    dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s(%s %i) failed", "CMusicDatabase::GetSongFolders", mediaType.c_str(),
+              id);
+  }
+  return false;
+}
+
+bool CMusicDatabase::MayReach(const std::string& mediaType, int id, const std::string& file)
+{
+  const CCaller& caller = CCallerRule::Current();
+  // Nothing locked, nothing is hidden: the folders need not be read.
+  if (!CCallerRule::FiltersLibraries(caller))
+    return true;
+  std::vector<std::string> folders;
+  GetSongFolders(mediaType, id, folders);
+  return CCallerRule::MayReachLibraryItem(caller, CallerLibrary::Music,
+                                          mediaType + " " + std::to_string(id), folders, file);
 }

@@ -122,6 +122,19 @@ bool CMusicDatabase::ReadAlbumList(const std::string& sql, VECALBUMS& albums)
   return true;
 }
 
+namespace
+{
+// The condition joined to a query's own, or nothing.
+std::string And(const std::string& condition)
+{
+  return condition.empty() ? std::string() : " AND (" + condition + ")";
+}
+std::string Where(const std::string& condition)
+{
+  return condition.empty() ? std::string() : " WHERE (" + condition + ")";
+}
+} // namespace
+
 bool CMusicDatabase::GetTop100(const std::string& baseDir, CFileItemList& items)
 {
   if (!IsOpen())
@@ -131,8 +144,9 @@ bool CMusicDatabase::GetTop100(const std::string& baseDir, CFileItemList& items)
     return false;
   try
   {
-    const std::string sql =
-        "select * from songview where iTimesPlayed>0 order by iTimesPlayed desc limit 100";
+    const std::string sql = "select * from songview where iTimesPlayed>0" +
+                            And(HiddenItemsCondition("song", "songview.idSong")) +
+                            " order by iTimesPlayed desc limit 100";
     CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetTop100", sql.c_str());
     return ReadSongList(sql, url, items, true);
   }
@@ -156,9 +170,12 @@ bool CMusicDatabase::GetTop100AlbumSongs(const std::string& baseDir, CFileItemLi
     const std::string sql =
         "SELECT songview.*, albumview.* FROM songview JOIN albumview ON (songview.idAlbum = "
         "albumview.idAlbum) JOIN (SELECT song.idAlbum, SUM(song.iTimesPlayed) AS iTimesPlayedSum "
-        "FROM song WHERE song.iTimesPlayed > 0 GROUP BY idAlbum ORDER BY iTimesPlayedSum DESC "
-        "LIMIT 100) AS _albumlimit ON (songview.idAlbum = _albumlimit.idAlbum) ORDER BY "
-        "_albumlimit.iTimesPlayedSum DESC";
+        "FROM song WHERE song.iTimesPlayed > 0" +
+        And(HiddenItemsCondition("album", "song.idAlbum")) +
+        " GROUP BY idAlbum ORDER BY iTimesPlayedSum DESC LIMIT 100) AS _albumlimit ON "
+        "(songview.idAlbum = _albumlimit.idAlbum)" +
+        Where(HiddenItemsCondition("song", "songview.idSong")) +
+        " ORDER BY _albumlimit.iTimesPlayedSum DESC";
     CLog::Log(LOGDEBUG, "GetTop100AlbumSongs() query: %s", sql.c_str());
     return ReadSongList(sql, url, items, true);
   }
@@ -179,12 +196,15 @@ bool CMusicDatabase::GetRecentlyPlayedAlbumSongs(const std::string& baseDir, CFi
     return false;
   try
   {
-    const std::string sql = PrepareSQL(
-        "SELECT songview.*, songartistview.* FROM (SELECT idAlbum FROM albumview WHERE "
-        "albumview.lastplayed IS NOT NULL ORDER BY albumview.lastplayed DESC LIMIT %u) as "
-        "playedalbums JOIN songview ON songview.idAlbum = playedalbums.idAlbum LEFT JOIN "
-        "songartistview ON songview.idSong = songartistview.idSong ",
-        RecentlyAddedLimit(0));
+    const std::string sql =
+        std::string("SELECT songview.*, songartistview.* FROM (SELECT idAlbum FROM albumview WHERE "
+                    "albumview.lastplayed IS NOT NULL") +
+        And(HiddenItemsCondition("album", "albumview.idAlbum")) +
+        PrepareSQL(" ORDER BY albumview.lastplayed DESC LIMIT %u) as playedalbums JOIN songview "
+                   "ON songview.idAlbum = playedalbums.idAlbum LEFT JOIN songartistview ON "
+                   "songview.idSong = songartistview.idSong",
+                   RecentlyAddedLimit(0)) +
+        Where(HiddenItemsCondition("song", "songview.idSong"));
     CLog::Log(LOGDEBUG, "GetRecentlyPlayedAlbumSongs() query: %s", sql.c_str());
     return ReadSongArtistList(sql, url, items);
   }
@@ -206,12 +226,15 @@ bool CMusicDatabase::GetRecentlyAddedAlbumSongs(const std::string& baseDir, CFil
     return false;
   try
   {
-    const std::string sql = PrepareSQL(
-        "SELECT songview.*, songartistview.* FROM (SELECT idAlbum FROM album ORDER BY idAlbum "
-        "DESC LIMIT %u) AS recentalbums JOIN songview ON songview.idAlbum = recentalbums.idAlbum "
-        "JOIN songartistview ON songview.idSong = songartistview.idSong ORDER BY "
-        "songview.idAlbum desc, songview.itrack, songartistview.iOrder ",
-        RecentlyAddedLimit(limit));
+    const std::string sql =
+        "SELECT songview.*, songartistview.* FROM (SELECT idAlbum FROM album" +
+        Where(HiddenItemsCondition("album", "album.idAlbum")) +
+        PrepareSQL(" ORDER BY idAlbum DESC LIMIT %u) AS recentalbums JOIN songview ON "
+                   "songview.idAlbum = recentalbums.idAlbum JOIN songartistview ON "
+                   "songview.idSong = songartistview.idSong",
+                   RecentlyAddedLimit(limit)) +
+        Where(HiddenItemsCondition("song", "songview.idSong")) +
+        " ORDER BY songview.idAlbum desc, songview.itrack, songartistview.iOrder ";
     CLog::Log(LOGDEBUG, "GetRecentlyAddedAlbumSongs() query: %s", sql.c_str());
     return ReadSongArtistList(sql, url, items);
   }
@@ -234,8 +257,10 @@ bool CMusicDatabase::GetTop100Albums(VECALBUMS& albums)
         "SELECT albumview.*, albumartistview.* FROM albumview LEFT JOIN albumartistview ON "
         "albumview.idAlbum = albumartistview.idAlbum WHERE albumartistview.idAlbum in (SELECT "
         "albumview.idAlbum FROM albumview WHERE albumview.strAlbum != '' AND "
-        "albumview.iTimesPlayed>0 ORDER BY albumview.iTimesPlayed DESC LIMIT 100) ORDER BY "
-        "albumview.iTimesPlayed DESC, albumartistview.iOrder";
+        "albumview.iTimesPlayed>0" +
+        And(HiddenItemsCondition("album", "albumview.idAlbum")) +
+        " ORDER BY albumview.iTimesPlayed DESC LIMIT 100) ORDER BY albumview.iTimesPlayed DESC, "
+        "albumartistview.iOrder";
     CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetTop100Albums", sql.c_str());
     return ReadAlbumList(sql, albums);
   }
@@ -254,13 +279,15 @@ bool CMusicDatabase::GetRecentlyPlayedAlbums(VECALBUMS& albums)
     return false;
   try
   {
-    const std::string sql = PrepareSQL(
+    const std::string sql =
         "SELECT albumview.*, albumartistview.* FROM (SELECT idAlbum FROM albumview WHERE "
-        "albumview.lastplayed IS NOT NULL ORDER BY albumview.lastplayed DESC LIMIT %u) as "
-        "playedalbums JOIN albumview ON albumview.idAlbum = playedalbums.idAlbum LEFT JOIN "
-        "albumartistview ON albumview.idAlbum = albumartistview.idAlbum ORDER BY "
-        "albumview.lastplayed DESC, albumartistview.iorder ",
-        25u);
+        "albumview.lastplayed IS NOT NULL" +
+        And(HiddenItemsCondition("album", "albumview.idAlbum")) +
+        PrepareSQL(" ORDER BY albumview.lastplayed DESC LIMIT %u) as playedalbums JOIN albumview "
+                   "ON albumview.idAlbum = playedalbums.idAlbum LEFT JOIN albumartistview ON "
+                   "albumview.idAlbum = albumartistview.idAlbum ORDER BY albumview.lastplayed "
+                   "DESC, albumartistview.iorder ",
+                   25u);
     CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetRecentlyPlayedAlbums", sql.c_str());
     return ReadAlbumList(sql, albums);
   }
@@ -279,12 +306,15 @@ bool CMusicDatabase::GetRecentlyAddedAlbums(VECALBUMS& albums, unsigned int limi
     return false;
   try
   {
-    const std::string sql = PrepareSQL(
+    const std::string sql =
         "SELECT albumview.*, albumartistview.* FROM (SELECT idAlbum FROM album WHERE strAlbum != "
-        "'' ORDER BY idAlbum DESC LIMIT %u) AS recentalbums JOIN albumview ON albumview.idAlbum "
-        "= recentalbums.idAlbum LEFT JOIN albumartistview ON albumview.idAlbum = "
-        "albumartistview.idAlbum ORDER BY albumview.idAlbum desc, albumartistview.iOrder ",
-        RecentlyAddedLimit(limit));
+        "''" +
+        And(HiddenItemsCondition("album", "album.idAlbum")) +
+        PrepareSQL(" ORDER BY idAlbum DESC LIMIT %u) AS recentalbums JOIN albumview ON "
+                   "albumview.idAlbum = recentalbums.idAlbum LEFT JOIN albumartistview ON "
+                   "albumview.idAlbum = albumartistview.idAlbum ORDER BY albumview.idAlbum desc, "
+                   "albumartistview.iOrder ",
+                   RecentlyAddedLimit(limit));
     CLog::Log(LOGDEBUG, "%s query: %s", "CMusicDatabase::GetRecentlyAddedAlbums", sql.c_str());
     return ReadAlbumList(sql, albums);
   }
@@ -502,12 +532,13 @@ bool CMusicDatabase::SearchArtists(const std::string& searchText, CFileItemList&
     const std::string search = searchText.substr(0, MaxSearchText);
     const std::string various = Localized(340);
     const std::string sql =
-        search.size() < 3
-            ? PrepareSQL("select * from artist where strArtist like '%s%%' and strArtist <> '%s' ",
-                         search.c_str(), various.c_str())
-            : PrepareSQL("select * from artist where (strArtist like '%s%%' or strArtist like "
-                         "'%% %s%%') and strArtist <> '%s' ",
-                         search.c_str(), search.c_str(), various.c_str());
+        (search.size() < 3
+             ? PrepareSQL("select * from artist where strArtist like '%s%%' and strArtist <> '%s'",
+                          search.c_str(), various.c_str())
+             : PrepareSQL("select * from artist where (strArtist like '%s%%' or strArtist like "
+                          "'%% %s%%') and strArtist <> '%s'",
+                          search.c_str(), search.c_str(), various.c_str())) +
+        And(HiddenItemsCondition("artist", "artist.idArtist"));
     if (!m_dataset->Query(sql))
       return false;
     const auto& rows = m_dataset->GetResultSet().rows;
@@ -547,11 +578,12 @@ bool CMusicDatabase::SearchAlbums(const std::string& searchText, CFileItemList& 
   {
     const std::string search = searchText.substr(0, MaxSearchText);
     const std::string sql =
-        search.size() < 3
-            ? PrepareSQL("select * from albumview where strAlbum like '%s%%'", search.c_str())
-            : PrepareSQL("select * from albumview where strAlbum like '%s%%' or strAlbum like "
-                         "'%% %s%%'",
-                         search.c_str(), search.c_str());
+        (search.size() < 3
+             ? PrepareSQL("select * from albumview where (strAlbum like '%s%%')", search.c_str())
+             : PrepareSQL("select * from albumview where (strAlbum like '%s%%' or strAlbum like "
+                          "'%% %s%%')",
+                          search.c_str(), search.c_str())) +
+        And(HiddenItemsCondition("album", "albumview.idAlbum"));
     if (!m_dataset->Query(sql))
       return false;
     const std::string word = Localized(558);
@@ -586,12 +618,12 @@ bool CMusicDatabase::SearchSongs(const std::string& searchText, CFileItemList& i
       return false;
     const std::string search = searchText.substr(0, MaxSearchText);
     const std::string sql =
-        search.size() < 3
-            ? PrepareSQL("select * from songview where strTitle like '%s%%' limit 1000",
-                         search.c_str())
-            : PrepareSQL("select * from songview where strTitle like '%s%%' or strTitle like "
-                         "'%% %s%%' limit 1000",
-                         search.c_str(), search.c_str());
+        (search.size() < 3
+             ? PrepareSQL("select * from songview where (strTitle like '%s%%')", search.c_str())
+             : PrepareSQL("select * from songview where (strTitle like '%s%%' or strTitle like "
+                          "'%% %s%%')",
+                          search.c_str(), search.c_str())) +
+        And(HiddenItemsCondition("song", "songview.idSong")) + " limit 1000";
     if (!m_dataset->Query(sql))
       return false;
     if (m_dataset->GetResultSet().rows.empty())

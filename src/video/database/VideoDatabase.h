@@ -124,6 +124,10 @@ public:
   // view (movie_view and the like) whose folder the user may not open, in
   // a locked source or in none; empty when nothing is left out.
   std::string LockedPathsCondition(const std::string& view);
+  // Whether the thread's caller may reach the library item by its id: a
+  // client one its listings show, of no locked source (the caller rule logs
+  // a refusal).
+  static bool MayReach(const CVideoInfoTag& tag);
   // Hands each row of a select to `reader` as it is read, keeping none,
   // logged as RunQuery logs; raises as the dataset's QueryEachRow does.
   void ReadEachRow(const std::string& sql, const dbiplus::RowReader& reader);

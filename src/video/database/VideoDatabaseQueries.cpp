@@ -1,3 +1,4 @@
+#include "commands/CallerRule.h"
 #include "core/CharsetConverter.h"
 #include "core/Log.h"
 #include "core/NaturalOrder.h"
@@ -730,6 +731,16 @@ std::string CVideoDatabase::LockedPathsCondition(const std::string& view)
     return std::string();
   }
   return hidden.empty() ? std::string() : view + ".strPath NOT IN (" + hidden + ")";
+}
+
+bool CVideoDatabase::MayReach(const CVideoInfoTag& tag)
+{
+  // A show has a folder and no file.
+  const std::string& file = tag.m_strFileNameAndPath.empty() ? tag.m_strPath
+                                                             : tag.m_strFileNameAndPath;
+  return CCallerRule::MayReachLibraryItem(CCallerRule::Current(), CallerLibrary::Video,
+                                          tag.m_type.Text() + " " + std::to_string(tag.m_iDbId),
+                                          {tag.m_strPath}, file);
 }
 
 int CVideoDatabase::ReadSortedPage(ItemKind kind, const std::string& basePath, const Filter& filter,

@@ -1,6 +1,7 @@
 #include "gui/windows/lib/WindowsLibWiring.h"
 
 #include "addons/Addon.h"
+#include "commands/CallerRule.h"
 #include "commands/CallerRuleServices.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/windows/lib/ContextMenuServices.h"
@@ -32,6 +33,43 @@ bool IsUnderMasterLock(const std::string& settingId)
   return setting != nullptr &&
          (current.settingsLevel == 1 || setting->GetLevel() >= current.settingsLevel - 1);
 }
+// The master lock holds: a master code is set and the master user is not
+// logged in.
+bool MasterLockHolds()
+{
+  ProfileLocks locks;
+  std::string lastLogin;
+  if (!GetServices<GUIPasswordServices>()->getProfile(0, locks, lastLogin))
+    return false;
+  return locks.lockMode != LockModeNone && !g_passwordManager.bMasterUser;
+}
+
+bool AnySourceLocked()
+{
+  for (const char* type : CCallerRule::ClientSourceTypes)
+  {
+    const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources(type);
+    if (sources == nullptr)
+      continue;
+    for (const CMediaSource& source : *sources)
+    {
+      if (source.hasLock == CMediaSource::LockStateLocked)
+        return true;
+    }
+  }
+  return false;
+}
+
+// Whether the folder lies in an open source of the kind, as the library's
+// locked mode asks (every folder without a master lock).
+bool InOpenSource(const char* kind, const std::string& folder)
+{
+  MediaSourceList* sources = CMediaSourceSettings::Get().GetSources(kind);
+  if (sources == nullptr)
+    return false;
+  MediaSourceList copy = *sources;
+  return g_passwordManager.IsDatabasePathUnlocked(folder, copy);
+}
 } // namespace
 
 // The window manager asks the lock table before it activates a window; the
@@ -44,21 +82,20 @@ void WireWindowsLib()
     rule.isUnderMasterLock = [](const std::string& settingId) {
       return IsUnderMasterLock(settingId);
     };
+    rule.isLibraryLocked = [] { return MasterLockHolds() || AnySourceLocked(); };
+    rule.isHiddenByMasterLock = [](const std::string& kind, const std::string& folder) {
+      return MasterLockHolds() && !InOpenSource(kind.c_str(), folder);
+    };
   });
+  // Locked mode for the user at the screen; a client's listings leave out
+  // what the caller rule hides from it besides.
   CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& videos) {
     videos.isLibraryLocked = [] {
-      ProfileLocks locks;
-      std::string lastLogin;
-      if (!GetServices<GUIPasswordServices>()->getProfile(0, locks, lastLogin))
-        return false;
-      return locks.lockMode != LockModeNone && !g_passwordManager.bMasterUser;
+      return MasterLockHolds() || CCallerRule::FiltersLibraries(CCallerRule::Current());
     };
     videos.isVideoPathUnlocked = [](const std::string& path) {
-      MediaSourceList* sources = CMediaSourceSettings::Get().GetSources("video");
-      if (sources == nullptr)
-        return false;
-      MediaSourceList copy = *sources;
-      return g_passwordManager.IsDatabasePathUnlocked(path, copy);
+      return (!MasterLockHolds() || InOpenSource("video", path)) &&
+             CCallerRule::ShowsLibraryFolder(CCallerRule::Current(), CallerLibrary::Video, path);
     };
   });
   CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {

@@ -266,16 +266,26 @@ std::unique_ptr<PLT_MediaObject> CUPnPServer::Build(const std::shared_ptr<CFileI
           CSong song;
           CAlbum album;
           CArtist artist;
+          // Named by its id, an item the client's listings leave out is no
+          // object.
           if (query.songId >= 0)
           {
             if (db.GetSong(query.songId, song))
+            {
+              if (!db.MayReach("song", query.songId, song.strFileName))
+                return nullptr;
               scratch.GetMusicInfoTag()->SetSong(song);
+            }
           }
           else if (query.albumId >= 0)
           {
+            if (!db.MayReach("album", query.albumId))
+              return nullptr;
             if (db.GetAlbum(query.albumId, album, false))
               CMusicDatabase::SetItemFromAlbum(scratch, path, album);
           }
+          else if (!db.MayReach("artist", query.artistId))
+            return nullptr;
           else if (db.GetArtist(query.artistId, artist))
             CMusicDatabase::SetItemFromArtist(scratch, path, artist);
           if (scratch.HasMusicInfoTag())
@@ -318,6 +328,8 @@ std::unique_ptr<PLT_MediaObject> CUPnPServer::Build(const std::shared_ptr<CFileI
             db.GetEpisodeInfo("", tag, query.episodeId);
           else
             db.GetTvShowInfo("", tag, query.tvShowId);
+          if (tag.m_iDbId > 0 && !CVideoDatabase::MayReach(tag))
+            return nullptr;
           *item->GetVideoInfoTag() = tag;
         }
       }
@@ -428,6 +440,7 @@ int CUPnPServer::OnBrowseMetadata(PLT_Action& action, const std::string& objectI
                                   const std::string& filter, uint32_t, uint32_t, const std::string&,
                                   const PLT_HttpRequestContext& request)
 {
+  const CCallerRule::CScope caller(UPnPClient());
   const std::string id = TranslateObjectId(objectId);
   CLog::Log(LOGINFO, "Received UPnP Browse Metadata request for object '%s'", objectId.c_str());
   if (!ValidateObjectId(id))
@@ -502,6 +515,7 @@ int CUPnPServer::OnBrowseDirectChildren(PLT_Action& action, const std::string& o
                                         uint32_t requestedCount, const std::string& sortCriteria,
                                         const PLT_HttpRequestContext& request)
 {
+  const CCallerRule::CScope caller(UPnPClient());
   const std::string id = TranslateObjectId(objectId);
   CLog::Log(LOGINFO,
             "UPnP: Received Browse DirectChildren request for object '%s', with sort criteria %s",
@@ -513,6 +527,10 @@ int CUPnPServer::OnBrowseDirectChildren(PLT_Action& action, const std::string& o
   }
   CFileItemList items(id);
   bool cached = false;
+  // A listing that leaves out what is locked is neither the screen's nor
+  // kept for it: the disc cache is shared.
+  const bool filtered = CCallerRule::FiltersLibraries(UPnPClient());
+  if (!filtered)
   {
     std::lock_guard lock(m_cacheLock);
     cached = items.Load();
@@ -536,7 +554,8 @@ int CUPnPServer::OnBrowseDirectChildren(PLT_Action& action, const std::string& o
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
-    if (items.CacheToDiscAlways() || (items.CacheToDiscIfSlow() && took.count() > 1000))
+    if (!filtered &&
+        (items.CacheToDiscAlways() || (items.CacheToDiscIfSlow() && took.count() > 1000)))
     {
       std::lock_guard lock(m_cacheLock);
       items.Save();
@@ -560,6 +579,7 @@ int CUPnPServer::OnSearchContainer(PLT_Action& action, const std::string& contai
                                    const std::string& sortCriteria,
                                    const PLT_HttpRequestContext& request)
 {
+  const CCallerRule::CScope caller(UPnPClient());
   CLog::Log(LOGDEBUG, "Received Search request for object '%s' with search '%s'",
             containerId.c_str(), searchCriteria.c_str());
   auto browse = [&](const std::string& id) {
@@ -696,6 +716,7 @@ int CUPnPServer::OnUpdateObject(PLT_Action& action, const std::string& objectId,
                                 std::map<std::string, std::string>& newValues,
                                 const PLT_HttpRequestContext& request)
 {
+  const CCallerRule::CScope caller(UPnPClient());
   const std::string path = CURL::Decode(objectId);
   CLog::Log(LOGINFO, "UPnP: OnUpdateObject: %s from %s", path.c_str(),
             request.remoteAddress.c_str());
@@ -757,6 +778,13 @@ int CUPnPServer::OnUpdateObject(PLT_Action& action, const std::string& objectId,
     };
     CVideoInfoTag tag;
     load(tag);
+    // An item a client's listings leave out is not there for it.
+    if (tag.m_iDbId > 0 && !CVideoDatabase::MayReach(tag))
+    {
+      code = 701;
+      text = "No such object";
+      return fail();
+    }
     CFileItem updated;
     updated.SetFromVideoInfoTag(tag);
     CLog::Log(LOGINFO, "UPNP: Translated to %s", file.c_str());
