@@ -214,9 +214,12 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
   EXPECT_TRUE(testsupport::Eventually([&] { return FolderSetting() == m_root.Path("empty"); }, 20s))
       << FolderSetting();
 
-  // Live TV over it: a toast says why nothing is served, the TV window
-  // why it is empty and where the folder is chosen.
-  EXPECT_TRUE(ScreenReads("364x92+878+78", "hasneitheralineup.xmlnor.tsfiles", 30s, 6)) << Log();
+  // Live TV over it: a toast says why nothing is served (read in its white
+  // alone: the window's text shows through its panel), the TV window why it
+  // is empty and where the folder is chosen.
+  EXPECT_TRUE(
+      DescriptionReads("hasneitheralineup.xmlnor.tsfiles", 30s, ToastPlace::BesideHeaders, true))
+      << Log();
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 60s)) << Log();
   EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(41)"); }, 30s));
   EXPECT_EQ("There are no TV channels. File TV serves each .ts file of its folder as a channel, "
