@@ -272,7 +272,8 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
   Key("Return");
   ASSERT_NO_FATAL_FAILURE(Type(m_root.Path("tv"), 2));
   ASSERT_TRUE(LogShows("------ Window Deinit (FileBrowser.xml) ------", 2, 30s)) << Log();
-  ASSERT_TRUE(MoveTo(10)) << Label("System.CurrentControl");
+  // The folder chosen, OK is next, as on first use.
+  ASSERT_TRUE(Focused(10)) << Label("System.CurrentControl");
   Key("Return");
   EXPECT_TRUE(testsupport::Eventually([&] { return FolderSetting() == m_root.Path("tv"); }, 20s))
       << FolderSetting();
