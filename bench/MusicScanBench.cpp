@@ -8,9 +8,12 @@
 // transaction per folder; and the same first scan with both libraries on a
 // private MariaDB server, the plain side through the MariaDB C client into
 // tables made like the library's. Each first scan checks that both sides
-// stored the same rows. For the second scan the same walk with stat() and
-// one MD5 per folder over the bytes the listing hash takes. The ratios
-// are scanner time over plain time, in wall time and in CPU time. The
+// stored the same rows. For the second scan the plain side reads the
+// stored folder hashes in one query and walks the tree as the first plain
+// scan did (each folder, the top one included, listed, stated, sorted and
+// hashed), finding every hash unchanged; its rounds are interleaved, each
+// side first in turn, each side of the last one after 20 s of nothing. The
+// ratios are scanner time over plain time, in wall time and in CPU time. The
 // scanner thread runs at idle priority, so the plain side runs on a thread
 // of the same priority: on a loaded machine both wait alike. CPU time is
 // the process's outside the bench's own thread, which only waits.
@@ -53,6 +56,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -249,9 +253,12 @@ struct Listener
   }
 };
 
+bool g_listening = false;
+
 Listener& TheListener()
 {
   static Listener listener(TheTree());
+  g_listening = true;
   return listener;
 }
 
@@ -263,6 +270,16 @@ Cost Scan(const Tree& tree)
     while (scanner.IsScanning())
       std::this_thread::sleep_for(std::chrono::microseconds(200));
   });
+}
+
+// A scan into a fresh library, counted while the client listens.
+int g_heardScans = 0;
+
+Cost FirstScan(const Tree& tree)
+{
+  if (g_listening)
+    ++g_heardScans;
+  return Scan(tree);
 }
 
 void FreshLibrary()
@@ -707,25 +724,75 @@ Cost PlainFirst(const Tree& tree)
   return MeasureIdle([&] { PlainFirstRun(tree); });
 }
 
+// The plain rescan: the stored folder hashes in one query, then every
+// folder of the tree, the top one included, listed, stated, sorted and
+// hashed as the first run stored it, and found unchanged. A folder found
+// changed is not the same work.
 void PlainSecondRun(const Tree& tree)
 {
-  size_t digits = 0;
-  DIR* top = opendir(tree.media.c_str());
-  while (const dirent* folder = readdir(top))
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(tree.folder.Path("ZeZovod56.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                      nullptr) != SQLITE_OK)
+    std::abort();
+  sqlite3_stmt* rows = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT strPath, strHash FROM path", -1, &rows, nullptr) != SQLITE_OK)
+    std::abort();
+  std::map<std::string, std::string> stored;
+  while (sqlite3_step(rows) == SQLITE_ROW)
   {
-    if (folder->d_name[0] == '.')
-      continue;
-    const std::string dir = tree.media + folder->d_name + "/";
-    digits += bench::PlainFolderHash(dir);
+    const auto text = [rows](int column) {
+      const unsigned char* value = sqlite3_column_text(rows, column);
+      return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    stored.emplace(text(0), text(1));
   }
-  closedir(top);
-  benchmark::DoNotOptimize(digits);
+  sqlite3_finalize(rows);
+  sqlite3_close(db);
+
+  const auto unchanged = [&stored](const std::string& dir, const std::vector<PlainEntry>& entries) {
+    const auto found = stored.find(dir);
+    if (found == stored.end() || found->second != PlainListingHash(dir, entries))
+    {
+      std::fprintf(stderr, "the plain rescan found '%s' changed\n", dir.c_str());
+      std::abort();
+    }
+  };
+  const std::vector<PlainEntry> folders = PlainListing(tree.media);
+  unchanged(tree.media, folders);
+  for (const PlainEntry& folder : folders)
+  {
+    if (!folder.folder)
+      continue;
+    const std::string dir = tree.media + folder.name + "/";
+    unchanged(dir, PlainListing(dir));
+  }
 }
 
 Cost PlainSecond(const Tree& tree)
 {
   return MeasureIdle([&] { PlainSecondRun(tree); });
 }
+
+// Ratios of single rounds, for their spread.
+struct Rounds
+{
+  std::vector<double> cpu;
+  double afterIdle = 0;
+
+  void Print(const char* what) const
+  {
+    if (cpu.empty())
+      return;
+    std::vector<double> sorted = cpu;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("%s, CPU over plain by round: min %.2f, median %.2f, max %.2f (%zu rounds); "
+                "the round with each side after 20 s idle %.2f\n",
+                what, sorted.front(), sorted[sorted.size() / 2], sorted.back(), sorted.size(),
+                afterIdle);
+  }
+};
+
+Rounds g_unchangedRounds;
 
 void Report(benchmark::State& state, const Cost& scan, const Cost& plain, double& ratio,
             double& cpuRatio)
@@ -813,7 +880,7 @@ void FirstScans(benchmark::State& state, double& ratio, double& cpuRatio)
     state.PauseTiming();
     FreshLibrary();
     state.ResumeTiming();
-    scan += Scan(tree);
+    scan += FirstScan(tree);
   }
   CheckStored();
   CheckSameRows(tree);
@@ -838,18 +905,48 @@ void BM_UnchangedScan(benchmark::State& state)
 {
   Tree& tree = TheTree();
   FreshLibrary();
-  Scan(tree);
+  FirstScan(tree);
   CheckStored();
   Cost scan;
   Cost plain;
+  // Interleaved, each side first in turn; in the last round each side
+  // follows 20 s of nothing, as a user's rescan follows a while at Home.
+  bool scanFirst = false;
+  benchmark::IterationCount done = 0;
   for (auto _ : state)
   {
-    plain += PlainSecond(tree);
-    scan += Scan(tree);
+    const bool last = ++done == state.max_iterations;
+    const auto pause = [&] {
+      if (!last)
+        return;
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::seconds(20));
+      state.ResumeTiming();
+    };
+    Cost ours;
+    Cost bare;
+    if (scanFirst)
+    {
+      pause();
+      ours = Scan(tree);
+    }
+    pause();
+    bare = PlainSecond(tree);
+    if (!scanFirst)
+    {
+      pause();
+      ours = Scan(tree);
+    }
+    scanFirst = !scanFirst;
+    scan += ours;
+    plain += bare;
+    g_unchangedRounds.cpu.push_back(ours.cpu / bare.cpu);
+    if (last)
+      g_unchangedRounds.afterIdle = g_unchangedRounds.cpu.back();
   }
   Report(state, scan, plain, g_secondRatio, g_secondCpuRatio);
 }
-BENCHMARK(BM_UnchangedScan)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnchangedScan)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first scan with the library on the run's MariaDB server, against the
 // plain side's same rows through the MariaDB C client.
@@ -907,7 +1004,7 @@ void BM_FirstScanMariaDb(benchmark::State& state)
     store.reset();
     FreshMariaDbLibrary();
     state.ResumeTiming();
-    scan += Scan(tree);
+    scan += FirstScan(tree);
   }
   CheckStored();
   CheckSameMariaDbRows();
@@ -929,10 +1026,11 @@ int main(int argc, char** argv)
     g_heard = TheListener().Heard();
     std::printf("music scan over plain, one TCP client connected (goals: first <= 1.3, "
                 "unchanged <= 1.3): first %.2f, unchanged %.2f; in CPU time: first %.2f, "
-                "unchanged %.2f; the client heard %ld library updates; without a client, "
-                "first %.2f, in CPU time %.2f\n",
+                "unchanged %.2f; the client heard %ld library updates in %d first scans of "
+                "%d albums; without a client, first %.2f, in CPU time %.2f\n",
                 g_firstRatio, g_secondRatio, g_firstCpuRatio, g_secondCpuRatio, g_heard,
-                g_quietRatio, g_quietCpuRatio);
+                g_heardScans, Folders, g_quietRatio, g_quietCpuRatio);
+    g_unchangedRounds.Print("unchanged rescan");
     bench::PrintMariaDbRow("first music scan of 2,000 files", g_firstOnMariaDb, 0);
   });
 }

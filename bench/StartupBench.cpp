@@ -421,11 +421,66 @@ std::map<std::string, ThreadSwitches> ThreadSwitchCounts(pid_t pid)
   return threads;
 }
 
+// What wakes the threads that wake at Home: the main one, and others by
+// their names.
+const char* WhatWakes(bool main, const std::string& thread)
+{
+  if (main)
+    return " [the main loop: the next timer due, the clock's minute turn]";
+  if (thread == "RemoteControl")
+    return " [the remote-control client asking for its receiver service, once a minute for the "
+           "first five minutes]";
+  if (thread.rfind("llvmpipe-", 0) == 0)
+    return " [Mesa's rasteriser: a frame drawn]";
+  return "";
+}
+
+// When each thread woke during a span: the moments its switch count rose,
+// as the samples taken every kSampleMs saw them, and by how much.
+constexpr int kSampleMs = 50;
+
+struct Wakes
+{
+  std::string name;
+  std::vector<std::pair<double, double>> at; // seconds into the span, switches
+};
+
+// Samples the threads' counts until the span is over.
+std::map<std::string, Wakes> SampleWakes(pid_t pid, std::map<std::string, ThreadSwitches> last,
+                                         Clock::time_point start, std::chrono::seconds span)
+{
+  std::map<std::string, Wakes> wakes;
+  const auto end = start + span;
+  for (auto next = start;;)
+  {
+    next += std::chrono::milliseconds(kSampleMs);
+    std::this_thread::sleep_until(std::min(next, end));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (const auto& [tid, thread] : ThreadSwitchCounts(pid))
+    {
+      const auto earlier = last.find(tid);
+      const double woke = thread.switches -
+                          (earlier != last.end() ? earlier->second.switches : 0.0);
+      if (woke > 0)
+      {
+        Wakes& entry = wakes[tid];
+        entry.name = thread.name;
+        entry.at.emplace_back(seconds, woke);
+      }
+      last[tid] = thread;
+    }
+    if (Clock::now() >= end)
+      return wakes;
+  }
+}
+
 // The sum over every thread alive at the end, and that of the voluntary
-// switches; each thread that woke is printed, so that a goal missed names
-// its threads.
+// switches; each thread that woke is printed with how its wake-ups came
+// (the median time between them, the period of a periodic one, and the
+// switches each took), so that a goal missed names its threads.
 double AllWakeupsPerSecond(const std::map<std::string, ThreadSwitches>& before, pid_t pid,
-                           double seconds, double& voluntaryPerSecond)
+                           double seconds, const std::map<std::string, Wakes>& wakes,
+                           double& voluntaryPerSecond)
 {
   double total = 0.0;
   double voluntary = 0.0;
@@ -437,9 +492,40 @@ double AllWakeupsPerSecond(const std::map<std::string, ThreadSwitches>& before, 
     const double slept = thread.voluntary - (old ? earlier->second.voluntary : 0.0);
     total += woke;
     voluntary += slept;
-    if (woke > 0)
-      std::fprintf(stderr, "  idle wake-ups/s %-16s %6.2f (%.2f voluntary)\n", thread.name.c_str(),
-                   woke / seconds, slept / seconds);
+    if (woke <= 0)
+      continue;
+    std::string pattern;
+    const auto seen = wakes.find(tid);
+    if (seen != wakes.end() && !seen->second.at.empty())
+    {
+      // Samples less than a second apart are one wake-up's parts.
+      std::vector<double> starts;
+      double last = -10.0;
+      for (const auto& [second, switches] : seen->second.at)
+      {
+        if (second - last >= 1.0)
+          starts.push_back(second);
+        last = second;
+      }
+      std::vector<double> gaps;
+      for (size_t i = 1; i < starts.size(); ++i)
+        gaps.push_back(starts[i] - starts[i - 1]);
+      char text[160];
+      if (gaps.empty())
+        std::snprintf(text, sizeof(text), ": once, %.0f switches at %.1f s", woke, starts[0]);
+      else
+      {
+        std::sort(gaps.begin(), gaps.end());
+        std::snprintf(text, sizeof(text),
+                      ": every %.1f s, %zu times, %.1f switches each (gaps %.1f-%.1f s)",
+                      gaps[gaps.size() / 2], starts.size(),
+                      woke / static_cast<double>(starts.size()), gaps.front(), gaps.back());
+      }
+      pattern = text;
+    }
+    std::fprintf(stderr, "  idle wake-ups/s %-16s %6.3f (%.3f voluntary)%s%s\n",
+                 thread.name.c_str(), woke / seconds, slept / seconds, pattern.c_str(),
+                 WhatWakes(tid == std::to_string(pid), thread.name));
   }
   voluntaryPerSecond = voluntary / seconds;
   return total / seconds;
@@ -456,13 +542,13 @@ Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
   const double switches = mainSwitches();
   const auto threads = ThreadSwitchCounts(pid);
   const auto start = Clock::now();
-  std::this_thread::sleep_for(span);
+  const std::map<std::string, Wakes> wakes = SampleWakes(pid, threads, start, span);
   idle.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (cpu < 0 || switches < 0)
     return idle;
   idle.cpuPercent = 100.0 * (ProcessCpuSeconds(pid) - cpu) / idle.seconds;
   idle.wakeupsPerSecond = (mainSwitches() - switches) / idle.seconds;
-  idle.allWakeupsPerSecond = AllWakeupsPerSecond(threads, pid, idle.seconds,
+  idle.allWakeupsPerSecond = AllWakeupsPerSecond(threads, pid, idle.seconds, wakes,
                                                  idle.allVoluntaryPerSecond);
   idle.rssMegabytes = ResidentMegabytes(pid);
   return idle;
@@ -490,14 +576,41 @@ double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& root,
   return percent;
 }
 
+// Whether the process has a socket listening on the port (TCP) or bound to
+// it (UDP), from its network namespace's tables.
+bool HasSocketOn(pid_t pid, const char* table, int port)
+{
+  std::istringstream lines(testsupport::ReadFile("/proc/" + std::to_string(pid) + "/net/" + table));
+  char wanted[8];
+  std::snprintf(wanted, sizeof(wanted), ":%04X", port);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line))
+  {
+    std::istringstream fields(line);
+    std::string slot;
+    std::string local;
+    fields >> slot >> local;
+    if (local.size() >= 5 && local.compare(local.size() - 5, 5, wanted) == 0)
+      return true;
+  }
+  return false;
+}
+
+// The user settings of a fresh home for the doors: the web server on
+// (the event server is on by default), each on its default port.
+constexpr int kWebPort = 8080;
+constexpr int kEventPort = 9777;
+
 // Home settled, nothing animating, against the bare program waiting for
 // events after its frame, each process over the same span (goals: at most
 // 0.2 % of a core, no main-thread wake-up but the next timer due, at most
-// 1 wake-up a second over all threads, at most 50 MB resident above the
+// 0.2 wake-ups a second over all threads, at most 50 MB resident above the
 // bare program), and the frames Home presented then. Two minutes, wherever
 // they start, hold two turns of the clock's minute and every poller that
 // runs once a minute.
-void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span)
+
+void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool doors = false)
 {
   testsupport::CXvfb xvfb(kScreen);
   testsupport::CTempFolder root("pemtar-idle-bench");
@@ -517,12 +630,28 @@ void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span)
     }
     End(bareProgram.pid, SIGKILL);
 
-    const CProbedProgram program = StartProbed(xvfb, root.Root(), "idle");
+    const std::string name = doors ? "idle-doors" : "idle";
+    if (doors)
+    {
+      const fs::path userdata = root.Root() / ("home-" + name) / ".local/share/Mivo/userdata";
+      fs::create_directories(userdata);
+      testsupport::WriteFile(userdata / "guisettings.xml",
+                             "<settings><resolutions/><services><webserver>true</webserver>"
+                             "<esenabled>true</esenabled></services></settings>");
+    }
+    const CProbedProgram program = StartProbed(xvfb, root.Root(), name);
     std::vector<Present> presents;
     if (program.pid <= 0 || WaitForSettledPicture(program.presents, program.startNs, presents) < 0)
     {
       End(program.pid, SIGTERM);
       state.SkipWithError("pemtar did not settle on a picture after its splash");
+      return;
+    }
+    if (doors && (!HasSocketOn(program.pid, "tcp", kWebPort) ||
+                  !HasSocketOn(program.pid, "udp", kEventPort)))
+    {
+      End(program.pid, SIGTERM);
+      state.SkipWithError("the web server or the event server did not start");
       return;
     }
     // The probe stops reading frames back before the measured span.
@@ -559,6 +688,13 @@ void BM_HomeIdle(benchmark::State& state)
   MeasureHomeIdle(state, std::chrono::seconds(120));
 }
 BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same with the doors a phone or a remote uses open.
+void BM_HomeIdleWithDoors(benchmark::State& state)
+{
+  MeasureHomeIdle(state, std::chrono::seconds(120), true);
+}
+BENCHMARK(BM_HomeIdleWithDoors)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Home with the screensaver due after a minute: 10 s of Home before it is
 // due, then 10 s once the dim has faded in, each against the bare program

@@ -19,14 +19,14 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 namespace
 {
 
-// A full 1080p Home frame draws in about 10 ms on four.
-constexpr unsigned int kSoftwareRasteriserThreads = 4;
+// Drawn on the thread that asks: a frame then wakes no other thread. A full
+// 1080p Home frame takes about 17 ms so, a film's frame well inside its 40.
+constexpr const char* kSoftwareRasteriserThreads = "0";
 
 // EGL displays are shared by every device on the same native display: once
 // initialised, a display stays so for the life of the process. Terminating
@@ -306,10 +306,7 @@ struct CGLESDevice::Impl
 
 void CGLESDevice::LimitSoftwareRasteriser()
 {
-  if (std::getenv("LP_NUM_THREADS") != nullptr)
-    return;
-  const unsigned int cores = std::max(1u, std::thread::hardware_concurrency());
-  setenv("LP_NUM_THREADS", std::to_string(std::min(cores, kSoftwareRasteriserThreads)).c_str(), 0);
+  setenv("LP_NUM_THREADS", kSoftwareRasteriserThreads, 0);
 }
 
 void CGLESDevice::PrepareWindowDisplay()

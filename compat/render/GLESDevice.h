@@ -43,10 +43,10 @@ public:
   // on X11; other calls do nothing.
   static void PrepareWindowDisplay();
   // Mesa's software rasteriser starts a thread per core and wakes every one
-  // of them for each frame it draws, an idle clock's minute turn included;
-  // a few draw a full 1080p frame in time. Sets the count where the user has
-  // not; GPU drivers ignore it. Before any other thread starts: it changes
-  // the process environment.
+  // of them (each two or three times) for each frame it draws, an idle
+  // clock's minute turn included: it draws on the thread that asks instead,
+  // where the user has not set a count. GPU drivers ignore it. Before any
+  // other thread starts: it changes the process environment.
   static void LimitSoftwareRasteriser();
 
   // Compiles one shader stage on the current context: the shader object, or

@@ -349,6 +349,9 @@ public:
   // ---- position and progress (main thread) ----
   // Seconds; for a stack, in the whole stack.
   double GetTime() const;
+  // An item opens now (PlayFile waits for its player, behind the busy
+  // dialog). Any thread.
+  bool IsPlaybackStarting() const;
   double GetTotalTime() const;
   void SeekTime(double seconds);
   float GetPercentage() const;

@@ -175,6 +175,12 @@ bool CApplication::ProcessAndStartPlaylist(const std::string& name,
   return true;
 }
 
+bool CApplication::IsPlaybackStarting() const
+{
+  CScopedLock lock(*m_playStateMutex);
+  return m_bPlaybackStarting;
+}
+
 int CApplication::PlayFile(CFileItem item, bool restart)
 {
   const auto services = GetServices<ApplicationServices>();

@@ -126,6 +126,10 @@ void WirePlayerMethods()
       return application ? static_cast<double>(application->GetPercentage()) : 0.0;
     };
     player.currentItem = [] { return PlayingItem(); };
+    player.opening = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->IsPlaybackStarting();
+    };
     player.seekPercentage = [](float percent) {
       if (CApplication* application = CApplication::GetCreatedInstance())
         application->SeekPercentage(percent);

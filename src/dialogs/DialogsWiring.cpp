@@ -506,10 +506,10 @@ void WireToastsAndSelection()
     player.queueToast = [](const std::string& caption, const std::string& text) {
       CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, caption, text);
     };
-    // Not cancellable, so only a stopping application ends the wait early:
-    // the player then waits itself.
+    // Back and Stop give the open up, and so does a stopping application:
+    // a source that never answers must not hold the user or the quit.
     player.waitBusy = [](CEvent& ready, unsigned int delayMs) {
-      return CGUIDialogBusy::WaitForEvent(ready, delayMs, false) ? 1 : -1;
+      return CGUIDialogBusy::WaitForEvent(ready, delayMs, true) ? 1 : 0;
     };
   });
   CServiceStore<RadioDataServices>::Update(

@@ -6,6 +6,7 @@
 #include "gui/controls/GUIProgressControl.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "input/lib/Action.h"
 
 namespace
 {
@@ -85,6 +86,14 @@ bool CGUIDialogBusy::OnBackAction()
 {
   m_bCanceled = true;
   return true;
+}
+
+bool CGUIDialogBusy::OnAction(const CAction& action)
+{
+  // What waits is on its way to play, often enough: Stop stops that too.
+  if (action.GetID() == ActionStop)
+    return OnBackAction();
+  return CGUIDialog::OnAction(action);
 }
 
 bool CGUIDialogBusy::WaitForEvent(CEvent& event, unsigned int displayTime, bool allowCancel)

@@ -9,7 +9,7 @@ class IRunnable;
 
 // The busy indicator (window 10138): shown only while it is the top-most
 // modal dialog, so that a keyboard or question opened over it hides it.
-// Back cancels it; its opener decides what that means.
+// Back and Stop cancel it; its opener decides what that means.
 class CGUIDialogBusy : public CGUIDialog
 {
 public:
@@ -21,6 +21,7 @@ public:
   void DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
   void Render() override;
   bool OnBackAction() override;
+  bool OnAction(const CAction& action) override;
 
   bool IsCanceled() const { return m_bCanceled; }
   void SetProgress(float progress) { m_progress = progress; }

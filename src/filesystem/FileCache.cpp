@@ -5,6 +5,7 @@
 #include "filesystem/CacheStrategy.h"
 #include "filesystem/CircularCache.h"
 #include "filesystem/FileCacheServices.h"
+#include "jobs/CancelScope.h"
 #include "jobs/Job.h"
 #include "paths/URL.h"
 
@@ -35,15 +36,19 @@ constexpr uint64_t MaximumChunk = 4 * 1024 * 1024;
 constexpr uint64_t ReadAheadBlocks = 32;
 
 // Bytes readable once at least minimum are there, input ended, DataWait ran
-// out or the reader's job was cancelled (CacheResult::TimedOut for both).
-int64_t AwaitData(CCacheStrategy& cache, uint32_t minimum)
+// out, the read was cancelled (IoCancelRead) or the reader's job was
+// (CacheResult::TimedOut for the last three).
+int64_t AwaitData(CCacheStrategy& cache, uint32_t minimum, const std::atomic<bool>& cancelled)
 {
   for (uint32_t waited = 0;; waited += DataWaitSlice)
   {
+    if (cancelled)
+      return CacheResult::TimedOut;
     const int64_t r = cache.AwaitData(minimum, std::min(DataWaitSlice, DataWait - waited));
-    if (r != CacheResult::TimedOut || waited + DataWaitSlice >= DataWait ||
+    if (r != CacheResult::TimedOut || waited + DataWaitSlice >= DataWait || cancelled ||
         CJob::CancelledOnThisThread())
       return r;
+    CCancelScope::StillWaiting();
   }
 }
 
@@ -186,6 +191,11 @@ bool CFileCache::Open(const CURL& url)
     m_sourceHeld = false;
   }
   m_threadEnded = false;
+  m_readCancelled = false;
+  {
+    CScopedLock hold(m_holdSection);
+    m_sourceOpen = true;
+  }
   CThread::Create(false);
   return true;
 }
@@ -408,6 +418,8 @@ bool CFileCache::WaitForReader(CEventGroup& seekOrConsumed, int64_t readPosition
 void CFileCache::HoldSource()
 {
   CScopedLock lock(m_holdSection);
+  if (!m_sourceOpen)
+    return;
   m_readerGaveUp = true;
   if (!m_sourceHeld)
     m_sourceHeld = m_source.IoControl(IoCancelRead, nullptr) == 0;
@@ -487,6 +499,8 @@ ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
     CLog::Log(LOGERROR, "%s - sanity failed. no cache strategy!", "XFILE::CFileCache::Read");
     return -1;
   }
+  if (m_readCancelled)
+    return -1;
   const uint32_t size = static_cast<uint32_t>(std::min(uiBufSize, MaxReadSize));
   m_consumerBlock = size;
   ReaderIsBack();
@@ -503,7 +517,7 @@ ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
     }
     if (n != CacheResult::WouldBlock)
       break;
-    const int64_t r = AwaitData(*m_pCache, 1);
+    const int64_t r = AwaitData(*m_pCache, 1, m_readCancelled);
     if (r > 0)
       continue;
     n = r;
@@ -512,7 +526,9 @@ ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
 
   if (n == CacheResult::TimedOut)
   {
-    if (CJob::CancelledOnThisThread())
+    if (m_readCancelled)
+      CLog::Log(LOGDEBUG, "%s - the read was cancelled", "XFILE::CFileCache::Read");
+    else if (CJob::CancelledOnThisThread())
       CLog::Log(LOGDEBUG, "%s - the reader's job was cancelled", "XFILE::CFileCache::Read");
     else
       CLog::Log(LOGWARNING, "%s - timeout waiting for data", "XFILE::CFileCache::Read");
@@ -560,6 +576,8 @@ int64_t CFileCache::Seek(int64_t iFilePosition, int iWhence)
       return -1;
   }
 
+  if (m_readCancelled)
+    return -1;
   ReaderIsBack();
   if (target == m_readPos)
     return m_readPos;
@@ -578,12 +596,19 @@ int64_t CFileCache::Seek(int64_t iFilePosition, int iWhence)
 
   const int64_t restart = std::max<int64_t>(0, m_fileSize - m_chunkSize);
   m_seekPos = std::min(target, restart);
+  m_seekEnded.Reset();
   m_seekEvent.Set();
-  while (!m_seekEnded.WaitMSec(100))
+  bool ended = false;
+  while (!(ended = m_seekEnded.WaitMSec(100)))
   {
-    if (m_threadEnded)
+    if (m_threadEnded || m_readCancelled || CJob::CancelledOnThisThread())
       break;
+    CCancelScope::StillWaiting();
   }
+  // Given up while the thread still works on it: where the source stands
+  // is unknown.
+  if (!ended && !m_threadEnded)
+    return -1;
   if (m_threadEnded && m_nSeekResult != m_seekPos)
   {
     CLog::Log(LOGWARNING, "%s - seek to %lld failed.", "XFILE::CFileCache::Seek",
@@ -599,7 +624,7 @@ int64_t CFileCache::Seek(int64_t iFilePosition, int iWhence)
     CLog::Log(LOGDEBUG, "%s - waiting for position %lld.", "XFILE::CFileCache::Seek",
               static_cast<long long>(target));
     const int64_t needed = target - m_seekPos;
-    const int64_t r = AwaitData(*m_pCache, static_cast<uint32_t>(needed));
+    const int64_t r = AwaitData(*m_pCache, static_cast<uint32_t>(needed), m_readCancelled);
     if (r < needed)
     {
       CLog::Log(LOGWARNING, "%s - failed to get remaining data", "XFILE::CFileCache::Seek");
@@ -617,6 +642,10 @@ int64_t CFileCache::Seek(int64_t iFilePosition, int iWhence)
 void CFileCache::Close()
 {
   StopThread(true);
+  {
+    CScopedLock hold(m_holdSection);
+    m_sourceOpen = false;
+  }
 
   CScopedLock lock(m_sync);
   if (m_pCache)
@@ -665,6 +694,15 @@ int CFileCache::IoControl(int request, void* param)
       if (!param)
         return -1;
       m_writeRate = *static_cast<uint32_t*>(param);
+      return 0;
+    case IoCancelRead:
+      // The reader gives up its wait; the source's read in flight is cut,
+      // as for a reader that timed out.
+      m_readCancelled = true;
+      HoldSource();
+      return 0;
+    case IoAllowRead:
+      m_readCancelled = false;
       return 0;
     default:
       return -1;

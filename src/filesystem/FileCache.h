@@ -49,9 +49,11 @@ public:
   // -1 also for a failed source once the data cached before the failure is
   // read, and for a source that sent nothing for 10 s or while the reader's
   // job is cancelled; that source is then not read (nor reconnected) until
-  // the next Read or Seek.
+  // the next Read or Seek. After IoCancelRead (from any thread: a waiting
+  // read returns within a tenth of a second) -1 at once until IoAllowRead.
   ssize_t Read(void* lpBuf, size_t uiBufSize) override;
-  // A failed seek answers -1 and keeps the position.
+  // A failed seek answers -1 and keeps the position; so does a seek while
+  // the read is cancelled.
   int64_t Seek(int64_t iFilePosition, int iWhence = SEEK_SET) override;
   void Close() override;
   int64_t GetPosition() override;
@@ -113,8 +115,12 @@ private:
   // position), for the thread waiting on it.
   CEvent m_consumed;
   std::atomic<int64_t> m_wakeAt{std::numeric_limits<int64_t>::max()};
-  // Guards the two flags below and the source's IoCancelRead/IoAllowRead.
+  // IoCancelRead came; reads and seeks fail until IoAllowRead.
+  std::atomic<bool> m_readCancelled{false};
+  // Guards the flags below and the source's IoCancelRead/IoAllowRead, which
+  // may come from another thread only while the source is open.
   CCriticalSection m_holdSection;
+  bool m_sourceOpen = false;
   bool m_readerGaveUp = false;
   bool m_sourceHeld = false;
   CEvent m_readerBack;

@@ -46,7 +46,8 @@ public:
 
   // Whether the manager has cancelled the job whose work or completion runs
   // on the calling thread: what the job calls and cannot reach (a transfer
-  // of the file layer) ends on it. False on a thread that runs no job.
+  // of the file layer) ends on it. On a thread that runs no job, whether the
+  // flag of its cancel scope (jobs/CancelScope.h) is set; false without one.
   static bool CancelledOnThisThread();
 
 private:

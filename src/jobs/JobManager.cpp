@@ -4,6 +4,7 @@
 #include "core/MainLoopWake.h"
 #include "core/Thread.h"
 #include "gui/lib/WindowIDs.h"
+#include "jobs/CancelScope.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,7 +19,33 @@ constexpr int PriorityIndex(JobPriority priority)
 
 // The job a worker runs, from its DoWork until just before it is freed.
 thread_local const CJob* t_job = nullptr;
+// The flag of the thread's cancel scope, if it has one.
+thread_local const std::atomic<bool>* t_cancelled = nullptr;
+thread_local CCancelScope* t_scope = nullptr;
+thread_local bool t_inWaiting = false;
 } // namespace
+
+CCancelScope::CCancelScope(const std::atomic<bool>& cancelled, std::function<void()> waiting)
+    : m_previousFlag(t_cancelled), m_waiting(std::move(waiting)), m_previous(t_scope)
+{
+  t_cancelled = &cancelled;
+  t_scope = this;
+}
+
+CCancelScope::~CCancelScope()
+{
+  t_cancelled = m_previousFlag;
+  t_scope = m_previous;
+}
+
+void CCancelScope::StillWaiting()
+{
+  if (t_scope == nullptr || !t_scope->m_waiting || t_inWaiting)
+    return;
+  t_inWaiting = true;
+  t_scope->m_waiting();
+  t_inWaiting = false;
+}
 
 // One thread of the pool. It deletes itself when its thread ends; its
 // destructor is its last touch of the manager.
@@ -67,7 +94,8 @@ bool CJob::ShouldCancel(unsigned int progress, unsigned int total)
 
 bool CJob::CancelledOnThisThread()
 {
-  return t_job != nullptr && t_job->m_cancelled;
+  return (t_job != nullptr && t_job->m_cancelled) ||
+         (t_cancelled != nullptr && t_cancelled->load());
 }
 
 CJobManager& CJobManager::GetInstance()

@@ -7,6 +7,7 @@
 #include "filesystem/DirectoryServices.h"
 #include "filesystem/FileCacheServices.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
+#include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/RSSDirectoryServices.h"
 #include "filesystem/protocols/RarManagerServices.h"
@@ -129,9 +130,16 @@ void WireAdvancedSettingsLists()
   });
 }
 
-// The HTTP client's settings; before the settings exist, their defaults.
+// The network clients' settings; before the settings exist, their defaults.
 void WireHttpClientSettings()
 {
+  CServiceStore<NetworkShareServices>::Update([](NetworkShareServices& shares) {
+    shares.getClientTimeout = [] {
+      return CAdvancedSettings::HasBeenInitialized()
+                 ? CAdvancedSettings::GetInstance().sambaClientTimeout
+                 : 10;
+    };
+  });
   CServiceStore<CurlServices>::Update([](CurlServices& curl) {
     const auto advanced = []() -> const CAdvancedSettings* {
       return CAdvancedSettings::HasBeenInitialized() ? &CAdvancedSettings::GetInstance() : nullptr;

@@ -96,6 +96,11 @@ public:
     StopHelpers();
     m_ready = false;
   }
+  // Stops it answering with its connections left open (SIGSTOP), as a NAS
+  // that hangs or a link that drops every packet leaves them; Thaw lets it
+  // answer again.
+  void Freeze() { m_process.Freeze(); }
+  void Thaw() { m_process.Thaw(); }
   // Kills it and its workers at once, as a crash would.
   void Kill()
   {

@@ -169,16 +169,17 @@ public:
   // left its group, as sshd's connections do): it dies mid-sentence.
   void Kill()
   {
-    if (m_pid <= 0)
-      return;
-    const std::vector<pid_t> descendants = DescendantsOf(m_pid);
-    kill(m_pid, SIGKILL);
-    for (const pid_t pid : descendants)
-      kill(pid, SIGKILL);
+    SignalTree(SIGKILL);
     Signal(SIGKILL);
   }
 
   void Stop() { Signal(SIGTERM); }
+
+  // SIGSTOP to the server and every process it started: it keeps its
+  // connections (and takes new ones into its backlog) and answers nothing,
+  // as a machine that hangs. Thaw lets it go on.
+  void Freeze() { SignalTree(SIGSTOP); }
+  void Thaw() { SignalTree(SIGCONT); }
 
 private:
   static pid_t ParentOf(pid_t pid)
@@ -213,11 +214,24 @@ private:
     return found;
   }
 
+  void SignalTree(int signal)
+  {
+    if (m_pid <= 0)
+      return;
+    const std::vector<pid_t> descendants = DescendantsOf(m_pid);
+    kill(m_pid, signal);
+    for (const pid_t pid : descendants)
+      kill(pid, signal);
+    kill(-m_pid, signal);
+  }
+
   void Signal(int signal)
   {
     if (m_pid <= 0)
       return;
     kill(-m_pid, signal);
+    // A frozen server takes the signal only once it runs again.
+    SignalTree(SIGCONT);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (waitpid(m_pid, &status, WNOHANG) == 0)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,7 +246,10 @@ protected:
     }
     const CVariant& heard = session["notifications"];
     for (auto it = heard.arrayBegin(); it != heard.arrayEnd(); ++it)
+    {
       m_heard.push_back((*it)["method"].asString());
+      m_notifications.push_back(*it);
+    }
     return parsed;
   }
 
@@ -283,6 +287,8 @@ protected:
   std::vector<Track> m_tracks;
   std::vector<CVariant> m_replies;
   std::vector<std::string> m_heard;
+  // The notifications heard, whole, in order.
+  std::vector<CVariant> m_notifications;
 };
 
 std::set<std::string> Members(const CVariant& array, const char* member)
@@ -309,6 +315,30 @@ TEST_F(JsonRpcAudioLibraryOnDisplayTest, AClientScansQueriesEditsAndCleansTheLib
   EXPECT_EQ("OK", scanned[0]["result"].asString()) << Compact(scanned[0]);
   EXPECT_TRUE(Heard("AudioLibrary.OnScanStarted")) << Log();
   EXPECT_TRUE(Heard("AudioLibrary.OnScanFinished")) << Log();
+  // In between, one update for each album the scan stored, not one for
+  // each of its forty songs.
+  std::vector<std::string> told;
+  bool finished = false;
+  for (const CVariant& notification : m_notifications)
+  {
+    const std::string method = notification["method"].asString();
+    finished = finished || method == "AudioLibrary.OnScanFinished";
+    if (method != "AudioLibrary.OnUpdate")
+      continue;
+    const CVariant& data = notification["params"]["data"];
+    EXPECT_FALSE(finished) << Compact(notification);
+    EXPECT_EQ("album", data["type"].asString()) << Compact(notification);
+    EXPECT_TRUE(data["transaction"].asBoolean()) << Compact(notification);
+    told.push_back(std::to_string(data["id"].asInteger()));
+  }
+  std::sort(told.begin(), told.end());
+  std::vector<std::string> stored;
+  std::istringstream ids(Sql("SELECT idAlbum FROM album"));
+  for (std::string id; std::getline(ids, id);)
+    stored.push_back(id);
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, told);
+  EXPECT_EQ(5u, told.size());
 
   // What the library lists is what ffprobe reads in the files, with the
   // totals sqlite3 counts.

@@ -425,7 +425,7 @@ TEST_F(ParentalLocksOnDisplayTest, TheLockDialogsSayHowTheyWork)
   ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
-  EXPECT_TRUE(ScreenReads("470x46+126+110", "Gamepad button combination", 20s));
+  EXPECT_TRUE(ScreenReads("470x46+26+110", "Gamepad button combination", 20s));
   Capture(m_xvfb.Display(), Shots / "lock-kinds.png");
   Key("Escape");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogContextMenu.xml) ------")) << Log();

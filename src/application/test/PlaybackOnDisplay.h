@@ -840,15 +840,18 @@ protected:
   }
 
   // Whether a toast's caption, or its description (of up to three lines),
-  // reads `expected`.
+  // reads `expected`. The reading starts once a toast shows: a toast that
+  // came while a busy machine read the shots before it would be missed.
   bool CaptionReads(const std::string& expected, std::chrono::milliseconds limit,
                     ToastPlace place = ToastPlace::BesideHeaders)
   {
+    ShowsAToast(limit);
     return ScreenReads(ToastCaptionBox(place), expected, limit);
   }
   bool DescriptionReads(const std::string& expected, std::chrono::milliseconds limit,
                         ToastPlace place = ToastPlace::BesideHeaders, bool brightOnly = false)
   {
+    ShowsAToast(limit);
     return ScreenReads(ToastDescriptionBox(place), expected, limit, 6, brightOnly);
   }
 

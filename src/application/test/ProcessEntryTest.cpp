@@ -1538,15 +1538,15 @@ TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
   // Home's opening fades are long over by then.
   std::this_thread::sleep_for(6s);
 
-  // Mesa's software rasteriser wakes each of its threads for every frame,
-  // a minute turn of the clock too: a few threads, not one per core.
+  // Mesa's software rasteriser would wake each of its threads for every
+  // frame, a minute turn of the clock too: the main thread draws the frames
+  // itself, with no rasteriser thread to wake.
   int rasterisers = 0;
   for (const auto& task :
        fs::directory_iterator("/proc/" + std::to_string(program.Pid()) + "/task"))
     if (ReadFile(task.path() / "comm").rfind("llvmpipe-", 0) == 0)
       ++rasterisers;
-  EXPECT_GE(rasterisers, 1);
-  EXPECT_LE(rasterisers, 4);
+  EXPECT_EQ(rasterisers, 0);
 
   // Every sleep of the main thread is one voluntary switch; a frame pace of
   // 40 ms would make 75 in three seconds.

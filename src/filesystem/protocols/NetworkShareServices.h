@@ -12,6 +12,10 @@ class CURL;
 // filler must not call back into the shares.
 struct NetworkShareServices
 {
+  // Filled by: settings (WireSettings).
+  // How long the SMB client waits for a server's answer to one request,
+  // in seconds (samba.clienttimeout). Any thread. Empty: 10.
+  CServiceSlot<int()> getClientTimeout{[] { return 10; }};
   // Filled by: application (WireApplication).
   // The password manager: copies the credentials saved for exactly the URL's
   // protocol, host, port and share into url; true when it had some. Empty:

@@ -27,6 +27,7 @@ SMB_FORWARD_VOID(smbc_setOptionDebugToStderr, (SMBCCTX * c, smbc_bool b), (c, b)
 SMB_FORWARD(smbc_bool, smbc_setOptionProtocols, false,
             (SMBCCTX * c, const char* minProto, const char* maxProto), (c, minProto, maxProto))
 SMB_FORWARD_VOID(smbc_setDebug, (SMBCCTX * c, int debug), (c, debug))
+SMB_FORWARD_VOID(smbc_setTimeout, (SMBCCTX * c, int timeout), (c, timeout))
 SMB_FORWARD_VOID(smbc_setFunctionAuthDataWithContext,
                  (SMBCCTX * c, smbc_get_auth_data_with_context_fn fn), (c, fn))
 SMB_FORWARD_VOID(smbc_setFunctionAddCachedServer, (SMBCCTX * c, smbc_add_cached_srv_fn fn), (c, fn))
@@ -55,3 +56,13 @@ SMB_FORWARD(smbc_lseek_fn, smbc_getFunctionLseek, nullptr, (SMBCCTX * c), (c))
 SMB_FORWARD(smbc_fstat_fn, smbc_getFunctionFstat, nullptr, (SMBCCTX * c), (c))
 SMB_FORWARD(smbc_ftruncate_fn, smbc_getFunctionFtruncate, nullptr, (SMBCCTX * c), (c))
 SMB_FORWARD(smbc_close_fn, smbc_getFunctionClose, nullptr, (SMBCCTX * c), (c))
+
+// The header declares the threads' set-up outside its extern "C" block: the
+// program names it with C++ linkage, the library exports it with C's.
+void smbc_thread_posix(void)
+{
+  using Function = void (*)();
+  static const Function real = Smb().Resolve<Function>("smbc_thread_posix");
+  if (real != nullptr)
+    real();
+}

@@ -190,6 +190,8 @@ bool CWin32SMBDirectory::MayNeedLogin(int error)
     case ECONNREFUSED:
     case ENETUNREACH: // no network
     case ENETDOWN:
+    case ETIMEDOUT: // the server does not answer
+    case ECANCELED: // the caller stopped waiting
       return false;
     default:
       return true;

@@ -62,7 +62,7 @@ bool CWin32SMBFile::TakeHandle(SMBFileHandle handle, bool allowWrite)
 {
   // Folders open for reading too, but are not files.
   struct stat st;
-  if (CSMBClient::Get().FileStat(handle, st) != 0 || S_ISDIR(st.st_mode))
+  if (CSMBClient::Get().FileStat(handle, st, &m_cancelled) != 0 || S_ISDIR(st.st_mode))
   {
     m_lastSMBFileErr = EISDIR;
     CSMBClient::Get().CloseFile(handle);
@@ -118,11 +118,12 @@ ssize_t CWin32SMBFile::Read(void* lpBuf, size_t uiBufSize)
   if (uiBufSize == 0)
     return 0;
   const size_t size = uiBufSize > MaxTransfer ? MaxTransfer : uiBufSize;
-  const ssize_t read = CSMBClient::Get().Read(m_handle, lpBuf, size);
+  const ssize_t read = CSMBClient::Get().Read(m_handle, lpBuf, size, &m_cancelled);
   if (read < 0)
   {
-    CLog::LogFunction(LOGERROR, "XFILE::CWin32SMBFile::Read", "Read failed: %s",
-                      std::strerror(static_cast<int>(-read)));
+    // A read its caller cancelled did not fail.
+    CLog::LogFunction(read == -ECANCELED ? LOGDEBUG : LOGERROR, "XFILE::CWin32SMBFile::Read",
+                      "Read failed: %s", std::strerror(static_cast<int>(-read)));
     return -1;
   }
   m_position += read;
@@ -142,7 +143,7 @@ ssize_t CWin32SMBFile::Write(const void* lpBuf, size_t uiBufSize)
   if (uiBufSize == 0)
     return 0;
   const size_t size = uiBufSize > MaxTransfer ? MaxTransfer : uiBufSize;
-  const ssize_t written = CSMBClient::Get().Write(m_handle, lpBuf, size);
+  const ssize_t written = CSMBClient::Get().Write(m_handle, lpBuf, size, &m_cancelled);
   if (written < 0)
     return -1;
   m_position += written;
@@ -155,7 +156,7 @@ int64_t CWin32SMBFile::Seek(int64_t iFilePosition, int iWhence)
     return -1;
   if (iWhence != SEEK_SET && iWhence != SEEK_CUR && iWhence != SEEK_END)
     return -1;
-  const int64_t position = CSMBClient::Get().Seek(m_handle, iFilePosition, iWhence);
+  const int64_t position = CSMBClient::Get().Seek(m_handle, iFilePosition, iWhence, &m_cancelled);
   if (position < 0)
     return -1;
   m_position = position;
@@ -169,6 +170,22 @@ void CWin32SMBFile::Close()
   m_position = -1;
   m_allowWrite = false;
   m_lastSMBFileErr = 0;
+  m_cancelled = false;
+}
+
+int CWin32SMBFile::IoControl(int request, void* /*param*/)
+{
+  switch (request)
+  {
+    case IoCancelRead:
+      m_cancelled = true;
+      return 0;
+    case IoAllowRead:
+      m_cancelled = false;
+      return 0;
+    default:
+      return IFile::IoControl(request, nullptr);
+  }
 }
 
 int64_t CWin32SMBFile::GetPosition()
@@ -181,7 +198,7 @@ int64_t CWin32SMBFile::GetLength()
   if (!m_handle)
     return -1;
   struct stat st;
-  if (CSMBClient::Get().FileStat(m_handle, st) != 0)
+  if (CSMBClient::Get().FileStat(m_handle, st, &m_cancelled) != 0)
     return -1;
   return static_cast<int64_t>(st.st_size);
 }
@@ -190,14 +207,14 @@ int CWin32SMBFile::Truncate(int64_t toSize)
 {
   if (!m_handle || toSize < 0)
     return -1;
-  return CSMBClient::Get().Truncate(m_handle, toSize) == 0 ? 0 : -1;
+  return CSMBClient::Get().Truncate(m_handle, toSize, &m_cancelled) == 0 ? 0 : -1;
 }
 
 int CWin32SMBFile::Stat(struct stat* statData)
 {
   if (statData == nullptr || !m_handle)
     return -1;
-  if (CSMBClient::Get().FileStat(m_handle, *statData) != 0)
+  if (CSMBClient::Get().FileStat(m_handle, *statData, &m_cancelled) != 0)
     return -1;
   statData->st_dev = 0;
   statData->st_rdev = 0;

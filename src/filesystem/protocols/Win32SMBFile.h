@@ -3,6 +3,7 @@
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/SMBClient.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace XFILE
@@ -13,7 +14,9 @@ namespace XFILE
 // first try with the connections that exist; when the error leaves room for
 // a login, they connect with the user's credentials (never prompting) and
 // try once more. Reading and writing go straight to the client without a
-// buffer of their own, at most 2 GiB - 1 a call. One thread at a time.
+// buffer of their own, at most 2 GiB - 1 a call. One thread at a time, but
+// IoCancelRead and IoAllowRead may come from another: a call that waits on
+// the server then fails at once, and so does every one until IoAllowRead.
 class CWin32SMBFile : public IFile
 {
 public:
@@ -43,6 +46,7 @@ public:
   // Never replaces an existing file; only within one server.
   bool Rename(const CURL& urlCurrentName, const CURL& urlNewName) override;
   bool SetHidden(const CURL& url, bool hidden) override;
+  int IoControl(int request, void* param) override;
 
   // The error number of the last path operation; EINVAL before the first
   // call reaches the server, 0 when closed.
@@ -65,6 +69,7 @@ private:
   bool TakeHandle(SMBFileHandle handle, bool allowWrite);
 
   SMBFileHandle m_handle;
+  std::atomic<bool> m_cancelled{false};
   int64_t m_position = -1;
   bool m_allowWrite = false;
   uint32_t m_lastSMBFileErr = 0;

@@ -1,5 +1,6 @@
 #include "filesystem/FileCache.h"
 
+#include "core/Event.h"
 #include "filesystem/CacheStrategy.h"
 #include "filesystem/CircularCache.h"
 #include "filesystem/File.h"
@@ -7,6 +8,7 @@
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/test/VfsTestSupport.h"
+#include "jobs/CancelScope.h"
 #include "paths/URL.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileCacheWiring.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -67,8 +70,13 @@ struct SourceScript
   int64_t failReadFrom = -1;
   // Each read first takes this long.
   int readDelayMs = 0;
+  // Reads from there on send nothing until the source's read is cut
+  // (IoCancelRead), as a server that went quiet.
+  int64_t quietFrom = -1;
 
   std::mutex lock;
+  std::condition_variable cutChanged;
+  bool cut = false;
   std::vector<int64_t> seeks;
   // How often each byte was read from the source.
   std::vector<uint8_t> served;
@@ -103,12 +111,20 @@ public:
       s.largestRead = size;
     if (s.readDelayMs > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(s.readDelayMs));
+    if (s.quietFrom >= 0 && m_position >= s.quietFrom)
+    {
+      std::unique_lock<std::mutex> guard(s.lock);
+      s.cutChanged.wait(guard, [&] { return s.cut; });
+      return -1;
+    }
     if (s.failReadFrom >= 0 && m_position >= s.failReadFrom)
       return -1;
     size_t n = static_cast<size_t>(
         std::clamp<int64_t>(s.length - m_position, 0, static_cast<int64_t>(size)));
     if (s.failReadFrom >= 0)
       n = std::min<size_t>(n, static_cast<size_t>(s.failReadFrom - m_position));
+    if (s.quietFrom >= 0)
+      n = std::min<size_t>(n, static_cast<size_t>(s.quietFrom - m_position));
     for (size_t i = 0; i < n; ++i)
       static_cast<char*>(buffer)[i] = PatternByte(m_position + static_cast<int64_t>(i));
     {
@@ -146,7 +162,17 @@ public:
   int64_t GetLength() override { return g_script->length; }
   int IoControl(int request, void*) override
   {
-    return request == XFILE::IoSeekPossible ? g_script->seekPossible : -1;
+    SourceScript& s = *g_script;
+    if (request == XFILE::IoCancelRead || request == XFILE::IoAllowRead)
+    {
+      {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.cut = request == XFILE::IoCancelRead;
+      }
+      s.cutChanged.notify_all();
+      return 0;
+    }
+    return request == XFILE::IoSeekPossible ? s.seekPossible : -1;
   }
 
 private:
@@ -371,6 +397,71 @@ TEST_F(FileCacheTest, ASourceErrorIsNotTheEndOfTheFile)
   EXPECT_EQ(position, 3 * MiB + 5) << "everything cached before the failure is read";
   EXPECT_EQ(n, -1);
   EXPECT_TRUE(log.Has("XFILE::CFileCache::Read - the source failed at"));
+}
+
+// A reader waiting on a source that went quiet gives up at once when the
+// read is cancelled from another thread (IoCancelRead, as a player's abort
+// does) or its own thread is (a cancel scope, told of the wait while it
+// lasts), not after the cache's 10 s; a cancelled read fails at once, and
+// IoAllowRead lets reads go on.
+TEST_F(FileCacheTest, ACancelEndsAReaderWaitingOnAQuietSource)
+{
+  for (const bool scope : {false, true})
+  {
+    SCOPED_TRACE(scope ? "the reader's cancel scope" : "IoCancelRead");
+    m_script.length = 4 * MiB;
+    m_script.quietFrom = MiB;
+    {
+      std::lock_guard<std::mutex> guard(m_script.lock);
+      m_script.cut = false;
+    }
+    testsupport::CScopedFileCache settings;
+    CFileCache cache(0);
+    ASSERT_TRUE(cache.Open(CURL("pipe://source")));
+    ASSERT_EQ(ReadAt(cache, 0, static_cast<size_t>(MiB)),
+              PatternRange(0, static_cast<size_t>(MiB)));
+
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> waits{0};
+    std::atomic<ssize_t> result{0};
+    CEvent reading;
+    std::thread reader([&] {
+      // The scope's owner cancels once it has heard of the wait twice.
+      const CCancelScope cancel(cancelled, [&] {
+        if (scope && ++waits == 2)
+          cancelled = true;
+      });
+      char byte = 0;
+      reading.Set();
+      result = cache.Read(&byte, 1);
+    });
+    ASSERT_TRUE(reading.WaitMSec(10000));
+    const auto start = Clock::now();
+    if (!scope)
+    {
+      EXPECT_EQ(cache.IoControl(XFILE::IoCancelRead, nullptr), 0);
+    }
+    reader.join();
+    EXPECT_EQ(result.load(), -1);
+    EXPECT_LT(MillisSince(start), 2000);
+    if (scope)
+    {
+      EXPECT_EQ(waits.load(), 2);
+    }
+    else
+    {
+      char byte = 0;
+      const auto again = Clock::now();
+      EXPECT_EQ(cache.Read(&byte, 1), -1);
+      EXPECT_EQ(cache.Seek(0, SEEK_SET), -1);
+      EXPECT_LT(MillisSince(again), 500);
+      EXPECT_EQ(cache.IoControl(XFILE::IoAllowRead, nullptr), 0);
+      EXPECT_EQ(ReadAt(cache, 10, 10), PatternRange(10, 10));
+    }
+    const auto closing = Clock::now();
+    cache.Close();
+    EXPECT_LT(MillisSince(closing), 2000);
+  }
 }
 
 TEST_F(FileCacheTest, MultiStreamReadersKeepBothPlaces)

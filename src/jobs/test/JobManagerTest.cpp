@@ -1,5 +1,6 @@
 #include "jobs/JobManager.h"
 #include "core/Event.h"
+#include "jobs/CancelScope.h"
 #include "jobs/test/JobsTestUtils.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
@@ -337,6 +338,43 @@ TEST(JobManagerTest, TheCancelReachesWhatTheJobCallsOnItsThread)
       EXPECT_FALSE(CJob::CancelledOnThisThread());
     }
   }
+}
+
+// A thread that runs no job hears its own flag through a cancel scope, and
+// only while the scope lives; other threads never hear of it.
+TEST(JobManagerTest, ACancelScopeIsItsThreadsCancel)
+{
+  std::atomic<bool> abort{false};
+  std::atomic<bool> elsewhere{false};
+  {
+    const CCancelScope scope(abort);
+    EXPECT_FALSE(CJob::CancelledOnThisThread());
+    abort = true;
+    EXPECT_TRUE(CJob::CancelledOnThisThread());
+    std::thread([&] { elsewhere = CJob::CancelledOnThisThread(); }).join();
+    EXPECT_FALSE(elsewhere.load());
+  }
+  EXPECT_FALSE(CJob::CancelledOnThisThread());
+}
+
+// A wait of the file layer tells the scope's owner that it still waits, on
+// the waiting thread, never from inside the owner's own answer, and not
+// after the scope.
+TEST(JobManagerTest, AWaitTellsItsScopeThatItStillWaits)
+{
+  std::atomic<bool> abort{false};
+  int heard = 0;
+  {
+    const CCancelScope scope(abort, [&] {
+      ++heard;
+      CCancelScope::StillWaiting();
+    });
+    CCancelScope::StillWaiting();
+    CCancelScope::StillWaiting();
+    std::thread([] { CCancelScope::StillWaiting(); }).join();
+  }
+  CCancelScope::StillWaiting();
+  EXPECT_EQ(2, heard);
 }
 
 TEST(JobManagerTest, ThrowingJobsAndCallbacksAreLoggedAndSurvived)

@@ -247,11 +247,13 @@ bool AudioLibraryMethods::CompleteItemFromLibrary(const std::string& path,
   {
     CFileItemList one;
     one.Add(item);
-    if (XFILE::CDirectory::Exists(path))
+    // Only a folder the library holds an album of is looked at: a stream's
+    // server that never answers would hold the call.
+    const int id = database.GetAlbumIdByPath(path);
+    if (id > 0 && XFILE::CDirectory::Exists(path))
     {
       CAlbum album;
-      const int id = database.GetAlbumIdByPath(path);
-      if (id > 0 && database.GetAlbum(id, album, false))
+      if (database.GetAlbum(id, album, false))
       {
         CMusicDatabase::SetItemFromAlbum(*item, path, album);
         item->GetMusicInfoTag()->SetTitle(album.strAlbum);

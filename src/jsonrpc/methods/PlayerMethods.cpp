@@ -16,6 +16,7 @@
 #include "jsonrpc/lib/JSONSchemaTypeDefinition.h"
 #include "jsonrpc/methods/AudioLibraryMethods.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
+#include "jsonrpc/methods/MainThread.h"
 #include "jsonrpc/methods/MainThreadCalls.h"
 #include "jsonrpc/methods/PVRMethods.h"
 #include "jsonrpc/methods/PlayerMethodsServices.h"
@@ -149,6 +150,28 @@ CallStatus SpeedResult(int type, CVariant& result)
 void RunBuiltin(const std::string& command)
 {
   CBuiltins::GetInstance().Execute(command);
+}
+
+// Hands the playlist player its play message on the main thread, answering
+// once it has been carried out or once the main thread waits in a modal
+// loop, as it does while a stream opens behind the busy dialog: a server
+// that never sends its first byte holds the screen's wait, not the client.
+// False when the application is stopping and nothing was started.
+bool PlayOnMainThread(int param1, int param2, std::unique_ptr<CFileItemList> payload)
+{
+  // An item still opening gives way to the one asked for: its wait ends as
+  // the user's Stop ends it, and the new one plays once it has gone.
+  if (Services()->opening())
+  {
+    SendAction(WindowDialogBusy, ActionStop, 1.0f);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Services()->opening() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto list = std::make_shared<std::unique_ptr<CFileItemList>>(std::move(payload));
+  return StartOnMainThread([param1, param2, list] {
+           CAppMessenger::Get().SendMsg(MsgMediaPlay, param1, param2, list->release());
+         }) != StartOutcome::NotRun;
 }
 
 void AudioStreamObject(int index, const AudioStreamInfo& info, CVariant& object)
@@ -616,7 +639,7 @@ CallStatus PlayerMethods::Open(const std::string& /*method*/, ITransportLayer* /
           queue.SetRepeat(id, static_cast<PLAYLIST::RepeatState>(RepeatStateFromText(repeat)),
                           false);
       });
-      CAppMessenger::Get().SendMsg(MsgMediaPlay, id, position);
+      PlayOnMainThread(id, position, nullptr);
       OnMainThread([] { CPartyModeManager::GetInstance().SendUpdateMessage(); });
     }
     else if (id == 2)
@@ -721,10 +744,9 @@ CallStatus PlayerMethods::Open(const std::string& /*method*/, ITransportLayer* /
       single.m_startOffset = static_cast<int>(SecondsFromTimeObject(resume) * 75.0);
   }
 
-  auto* payload = new CFileItemList;
+  auto payload = std::make_unique<CFileItemList>();
   payload->Copy(list, true);
-  CAppMessenger::Get().SendMsg(MsgMediaPlay, -1, -1, payload);
-  return Acknowledged;
+  return PlayOnMainThread(-1, -1, std::move(payload)) ? Acknowledged : FailedToExecuteMethod;
 }
 
 CallStatus PlayerMethods::PlayPause(const std::string& /*method*/, ITransportLayer* /*transport*/,

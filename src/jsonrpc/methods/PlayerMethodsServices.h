@@ -102,6 +102,9 @@ struct PlayerMethodsServices
   // The running live stream changes to the channel. Empty: nothing changes.
   // Filled by: application (WireApplicationPVR).
   CServiceSlot<bool(const std::shared_ptr<PVR::CPVRChannel>& channel)> switchChannel;
+  // An item opens now, behind the busy dialog. Empty: false.
+  // Filled by: application (WireJsonRpcMethods).
+  CServiceSlot<bool()> opening;
 };
 
 } // namespace JSONRPC

@@ -7,7 +7,9 @@
 #include "music/database/MusicDatabaseServices.h"
 #include "settings/AdvancedSettings.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace
 {
@@ -162,6 +164,8 @@ CMusicDatabase::~CMusicDatabase()
 
 bool CMusicDatabase::Open()
 {
+  // What a transaction of an earlier connection kept was never committed.
+  m_keptAnnouncements.clear();
   return CDatabase::Open(CAdvancedSettings::GetInstance().databaseMusic);
 }
 
@@ -181,6 +185,7 @@ void CMusicDatabase::RollbackTransaction()
 {
   CDatabase::RollbackTransaction();
   ClearIdCaches();
+  m_keptAnnouncements.clear();
 }
 
 void CMusicDatabase::CreateTables()
@@ -234,7 +239,43 @@ void CMusicDatabase::AnnounceRemove(const std::string& type, int id)
   Announce("OnRemove", type, id);
 }
 
+void CMusicDatabase::KeepAnnouncements(bool keep)
+{
+  m_keepAnnouncements = keep;
+  if (!keep && !InTransaction())
+    SendKeptAnnouncements();
+}
+
+bool CMusicDatabase::InTransaction() const
+{
+  return m_connection != nullptr && m_connection->InTransaction();
+}
+
 void CMusicDatabase::Announce(const char* message, const std::string& type, int id)
+{
+  if (!m_keepAnnouncements || !InTransaction())
+  {
+    Send(message, type, id);
+    return;
+  }
+  // The album's update tells of its songs.
+  if (m_announcedAlbum >= 0 && type == "song" && std::string_view(message) == "OnUpdate")
+    return;
+  const KeptAnnouncement kept{message, type, id};
+  if (std::find(m_keptAnnouncements.begin(), m_keptAnnouncements.end(), kept) ==
+      m_keptAnnouncements.end())
+    m_keptAnnouncements.push_back(kept);
+}
+
+void CMusicDatabase::SendKeptAnnouncements()
+{
+  std::vector<KeptAnnouncement> kept;
+  kept.swap(m_keptAnnouncements);
+  for (const KeptAnnouncement& announcement : kept)
+    Send(announcement.message, announcement.type, announcement.id);
+}
+
+void CMusicDatabase::Send(const char* message, const std::string& type, int id)
 {
   CVariant data(CVariant::VariantTypeObject);
   data["type"] = type;

@@ -52,6 +52,11 @@ public:
   // "OnUpdate" / "OnRemove" on the audio library bus.
   void AnnounceUpdate(const std::string& type, int id);
   void AnnounceRemove(const std::string& type, int id);
+  // While kept (a scan), what a transaction announces goes out after its
+  // commit, so that a client who hears it can read it, and never after a
+  // rollback; an album record's songs go out as one update of its album.
+  // Ending it sends what waits, or leaves it to the open transaction's end.
+  void KeepAnnouncements(bool keep);
 
   // Forgets the genre, folder and artist ids looked up so far.
   void ClearIdCaches();
@@ -429,6 +434,9 @@ private:
                        const std::vector<std::string>& genres);
   bool WriteCredits(const char* table, const char* idColumn, int id, VECARTISTCREDITS& credits);
   void Announce(const char* message, const std::string& type, int id);
+  void Send(const char* message, const std::string& type, int id);
+  void SendKeptAnnouncements();
+  bool InTransaction() const;
   bool ReadArt(const std::string& sql, std::map<std::string, std::string>& art,
                const char* operation, int mediaId);
   std::string ReadSingle(const std::string& sql);
@@ -495,4 +503,16 @@ private:
   std::map<int, bool> m_albumFolderCues;
   // Song file to the cue-sheet text last stored for it.
   std::map<std::string, std::string> m_cueSheetCache;
+  // Announcements waiting for their transaction's end, while kept; the
+  // album whose songs AddAlbum(CAlbum&) stores (-1 for none).
+  struct KeptAnnouncement
+  {
+    const char* message;
+    std::string type;
+    int id;
+    bool operator==(const KeptAnnouncement&) const = default;
+  };
+  bool m_keepAnnouncements = false;
+  std::vector<KeptAnnouncement> m_keptAnnouncements;
+  int m_announcedAlbum = -1;
 };

@@ -426,6 +426,11 @@ bool CMusicDatabase::CommitTransaction()
   // where a count read every song after each album a scan stored.
   const bool songs = !GetSingleValue("SELECT idSong FROM songview LIMIT 1").empty();
   GetServices<MusicDatabaseServices>()->setLibraryFlag(0, songs);
+  // A transaction the server undid stored nothing to tell of.
+  if (TransactionLost())
+    m_keptAnnouncements.clear();
+  else
+    SendKeptAnnouncements();
   return true;
 }
 

@@ -771,6 +771,7 @@ bool CMusicDatabase::StoreAlbum(CAlbum& album)
   m_albumOfGenres = album.idAlbum;
   m_albumGenreOrders.clear();
   m_albumFolderCues.clear();
+  m_announcedAlbum = album.idAlbum;
   for (CSong& song : album.songs)
   {
     // What the server undid is not written again piecemeal.
@@ -797,8 +798,11 @@ bool CMusicDatabase::StoreAlbum(CAlbum& album)
   m_albumOfGenres = -1;
   m_albumGenreOrders.clear();
   m_albumFolderCues.clear();
+  m_announcedAlbum = -1;
   if (TransactionLost())
     return false;
+  if (m_keepAnnouncements)
+    AnnounceUpdate("album", album.idAlbum);
 
   for (const CSong& info : album.infoSongs)
     AddAlbumInfoSong(album.idAlbum, info);

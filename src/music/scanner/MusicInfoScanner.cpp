@@ -308,6 +308,7 @@ void CMusicInfoScanner::Process()
     CLog::Log(LOGERROR, "MusicInfoScanner: Exception while scanning.");
   }
 
+  m_database.KeepAnnouncements(false);
   m_database.Close();
   CLog::Log(LOGDEBUG, "%s - Finished scan", "MUSIC_INFO::CMusicInfoScanner::Process");
   m_running = false;
@@ -331,6 +332,9 @@ void CMusicInfoScanner::ScanFiles(unsigned int started)
     m_fileCounter.Create();
   m_canInterrupt = false;
   m_needsCleanup = false;
+  // A client hears of each album once its folder is committed, not of
+  // each song while it is written.
+  m_database.KeepAnnouncements(true);
 
   // The stored hashes in one query per root rather than one per folder; a
   // root inside the one before it (the set is sorted) is read with it, and
@@ -395,6 +399,7 @@ void CMusicInfoScanner::ScanFiles(unsigned int started)
     }
   }
 
+  m_database.KeepAnnouncements(false);
   m_fileCounter.StopThread(true);
   m_database.ClearIdCaches();
   std::vector<XFILE::CDirectoryEntry>().swap(m_entries);

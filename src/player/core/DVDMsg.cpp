@@ -31,6 +31,11 @@ CDVDMsgGeneralSynchronize::~CDVDMsgGeneralSynchronize() = default;
 
 bool CDVDMsgGeneralSynchronize::Wait(unsigned int milliseconds, uint32_t source)
 {
+  return Wait(milliseconds, source, true);
+}
+
+bool CDVDMsgGeneralSynchronize::Wait(unsigned int milliseconds, uint32_t source, bool logTimeout)
+{
   if (source == 0)
     source = SYNC_BY_OWNER;
   SyncState& state = *m_state;
@@ -53,7 +58,8 @@ bool CDVDMsgGeneralSynchronize::Wait(unsigned int milliseconds, uint32_t source)
     }
     if (localTimeout.IsTimePast())
     {
-      CLog::Log(LOGERROR, "CDVDMsgGeneralSynchronize - timeout");
+      if (logTimeout)
+        CLog::Log(LOGERROR, "CDVDMsgGeneralSynchronize - timeout");
       return false;
     }
   }
@@ -62,7 +68,9 @@ bool CDVDMsgGeneralSynchronize::Wait(unsigned int milliseconds, uint32_t source)
 
 void CDVDMsgGeneralSynchronize::WaitWithAbort(const std::atomic<bool>* abort, uint32_t source)
 {
-  while (!Wait(100, source))
+  // A queue played out to its end, the last pictures shown at their time,
+  // keeps the owner longer than one look.
+  while (!Wait(100, source, false))
   {
     if (abort != nullptr && abort->load())
       return;

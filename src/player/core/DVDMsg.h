@@ -119,10 +119,13 @@ public:
   bool Wait(unsigned int milliseconds, uint32_t source);
   // Repeats Wait(100, source) until done or, after a false, *abort is set.
   // Without a flag it never aborts. The flag is read from this thread while
-  // others set it, hence atomic.
+  // others set it, hence atomic. Its waits of 100 ms only look at the flag:
+  // one that runs out is no time-out of the message and is not logged.
   void WaitWithAbort(const std::atomic<bool>* abort, uint32_t source);
 
 private:
+  bool Wait(unsigned int milliseconds, uint32_t source, bool logTimeout);
+
   struct SyncState;
   std::unique_ptr<SyncState> m_state;
 };

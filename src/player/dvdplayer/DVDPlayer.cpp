@@ -15,6 +15,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "items/StreamDetails.h"
+#include "jobs/CancelScope.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "player/PlayerTime.h"
@@ -161,6 +162,7 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
   m_bAbortRequest = false;
   m_openCancelled = false;
   m_opened = false;
+  m_sourceFailed = false;
   m_playSpeed = 1000;
   m_clock.SetSpeed(1000);
   m_StateInput = SPlayerState();
@@ -410,8 +412,14 @@ bool CDVDPlayer::OpenDemuxStream()
 
 void CDVDPlayer::Process()
 {
+  // What the thread waits on in the file layer (an open, a read, a cache
+  // that fills) ends with the close's abort: nothing below waits for its
+  // own time-out while the user waits for the player to go.
+  const CCancelScope cancel(m_bAbortRequest, [this] { OnInputWaits(); });
   if (!OpenInputStream())
   {
+    // Not given up by the user: the source would not open, and says so.
+    m_sourceFailed = !m_bAbortRequest;
     m_bAbortRequest = true;
     return;
   }
@@ -551,7 +559,9 @@ void CDVDPlayer::Process()
 
     DemuxPacket* packet = nullptr;
     CDemuxStream* stream = nullptr;
-    if (!ReadPacket(packet, stream))
+    // A source that failed is not read again: each new read would wait as
+    // long for it once more.
+    if (m_sourceFailed || !ReadPacket(packet, stream))
     {
       if (packet != nullptr)
       {
@@ -562,6 +572,8 @@ void CDVDPlayer::Process()
         continue;
 
       CDVDInputStream* input = m_pInputStream.load();
+      if (input->HasReadError() && !m_bAbortRequest)
+        m_sourceFailed = true;
       auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(input);
       if (menus != nullptr && m_dvd.state == DVDSTATE_STILL && m_dvd.stillTime > 0 &&
           VrinThreads::SystemClockMillis() - m_dvd.stillStart >=
@@ -573,7 +585,7 @@ void CDVDPlayer::Process()
         menus->SkipStill();
         continue;
       }
-      const int next = input->NextStream();
+      const int next = m_sourceFailed ? 0 : input->NextStream();
       if (next == 1)
       {
         delete Swap(m_pDemuxer, nullptr);
@@ -606,7 +618,7 @@ void CDVDPlayer::Process()
         continue;
       }
 
-      if (!input->IsEOF())
+      if (!input->IsEOF() && !m_sourceFailed)
         CLog::Log(LOGINFO, "%s - eof reading from demuxer", "CDVDPlayer::Process");
       for (ActiveStream* current : streams)
         current->started = false;
@@ -676,7 +688,11 @@ void CDVDPlayer::OnExit()
   m_bStop = true;
   if (!m_PlayerOptions.identify)
   {
-    if (aborted)
+    // A film whose source failed did not end: it stops there (a playlist
+    // does not move on) and says so; so does one whose source never opened.
+    if (m_sourceFailed)
+      QueueSourceFailedToast(m_opened ? 16046 : 16047);
+    if (aborted || m_sourceFailed)
       m_callback.OnPlayBackStopped();
     else
       m_callback.OnPlayBackEnded();
@@ -2113,6 +2129,28 @@ void CDVDPlayer::HandlePlaySpeed()
   }
 }
 
+void CDVDPlayer::OnInputWaits()
+{
+  if (m_caching != CACHING_NONE || m_playSpeed != 1000 || IsInMenu() || m_bAbortRequest)
+    return;
+  const bool audioInUse = m_CurrentAudio.id >= 0 && m_players.audio;
+  const bool videoInUse = m_CurrentVideo.id >= 0 && m_players.video;
+  if (!audioInUse && !videoInUse)
+    return;
+  // While the queues still hold what came, the film plays on.
+  if ((audioInUse && m_players.audio->GetLevel() > 0) ||
+      (videoInUse && m_players.video->GetLevel() > 0))
+    return;
+  CLog::Log(LOGDEBUG, "CDVDPlayer::OnInputWaits - the source sends nothing, buffering");
+  SetCaching(CACHING_FILL);
+  // The stream players' stamps wait in the player's queue, which a thread
+  // inside a read does not serve: the time given is the picture's own.
+  RefreshPlayerState(0);
+  if (videoInUse && m_CurrentVideo.started)
+    m_StateInput.playTime = m_StateInput.displayTime;
+  PublishState();
+}
+
 bool CDVDPlayer::CheckStallBuffering(ActiveStream& current)
 {
   if (IsCaching() || m_playSpeed != 1000 || IsInMenu())
@@ -2359,6 +2397,25 @@ void CDVDPlayer::QueueToast(uint32_t title, uint32_t text)
   const auto strings = GetServices<LocalizedStringServices>();
   GetServices<DVDPlayerServices>()->queueToast(strings->getLocalizedString(title),
                                                strings->getLocalizedString(text));
+}
+
+void CDVDPlayer::QueueSourceFailedToast(uint32_t text)
+{
+  // The server, and for a share the share, without credentials.
+  const CURL url(m_filename);
+  std::string source = url.GetProtocol() + "://" + url.GetHostName();
+  if (url.HasPort())
+    source += ":" + std::to_string(url.GetPort());
+  const std::string& name = url.GetShareName();
+  if (url.IsProtocol("smb") && !name.empty())
+    source += "/" + name;
+  if (url.GetHostName().empty())
+    source = CURL::GetRedacted(m_filename);
+  const auto strings = GetServices<LocalizedStringServices>();
+  const std::string message = TextUtils::Format(strings->getLocalizedString(text).c_str(),
+                                                source.c_str());
+  CLog::Log(LOGWARNING, "CDVDPlayer: playback failed: %s", message.c_str());
+  GetServices<DVDPlayerServices>()->queueToast(strings->getLocalizedString(16026), message);
 }
 
 // Player interface
@@ -2706,7 +2763,8 @@ int64_t CDVDPlayer::GetTime()
 {
   CScopedLock lock(m_StateSection);
   double elapsed = 0.0;
-  if (m_State.refreshedAt > 0)
+  // A buffering player's clock stands, and its picture with it.
+  if (m_State.refreshedAt > 0 && !IsCaching())
   {
     elapsed = (m_playSpeed / 1000) * (CDVDClock::AbsoluteTime() - m_State.refreshedAt);
     elapsed = std::clamp(elapsed, -200000.0, 200000.0);

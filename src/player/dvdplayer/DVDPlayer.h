@@ -234,6 +234,10 @@ private:
   void SetCaching(int state);
   bool EstimateCacheTimes(double& level, double& delay, double& offset);
   void HandlePlaySpeed();
+  // On the player thread, from inside a read that waits for its source:
+  // once the streams have played out what they had, the player buffers
+  // (its clock held) and tells the time of the picture that shows.
+  void OnInputWaits();
   bool CheckStallBuffering(ActiveStream& current);
   void RestartStreamStartup();
   bool CheckPlayerInit(ActiveStream& current);
@@ -246,6 +250,9 @@ private:
   void WaitForStreamPlayers();
   void ShowSeekInfo(unsigned int timeout, int offset = 0);
   void QueueToast(uint32_t title, uint32_t text);
+  // The playback failed toast: the text (a format of one string) names the
+  // source the film came from.
+  void QueueSourceFailedToast(uint32_t text);
   void SwitchChannel(CDVDMsg& message);
   void ShowChannelInfo();
   bool IsInEdlCut(const ActiveStream& current) const;
@@ -343,4 +350,7 @@ private:
   std::atomic<bool> m_opened{false};
   // CloseFile and OpenFile run on the owner's thread only.
   bool m_threadCreated = false;
+  // The input did not open, or its read failed: the film ends there, as
+  // stopped, and says why.
+  bool m_sourceFailed = false;
 };

@@ -33,8 +33,8 @@ struct DVDPlayerServices
   // Filled by: dialogs (WireDialogs).
   // Waits for `ready` behind the busy dialog, shown after delayMs, on the
   // caller's thread (off the GUI thread the dialog opens through the
-  // application messenger): 1 ready, 0 the user cancelled. Empty or the
-  // application stopping: -1 (the player waits itself).
+  // application messenger): 1 ready, 0 the user cancelled (Back or Stop)
+  // or the application stops. Empty: -1 (the player waits itself).
   CServiceSlot<int(CEvent& ready, unsigned int delayMs)> waitBusy{
       [](CEvent&, unsigned int) { return -1; }};
   // Filled by: player/streams/demuxers/vobsub (WireVobsub).

@@ -1,3 +1,4 @@
+#include "core/Event.h"
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryPromptServices.h"
@@ -8,6 +9,7 @@
 #include "filesystem/protocols/Win32SMBDirectory.h"
 #include "filesystem/protocols/Win32SMBFile.h"
 #include "items/FileItemList.h"
+#include "jobs/CancelScope.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/SambaServer.h"
@@ -17,12 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -409,6 +414,145 @@ TEST_F(SMBTest, ClosingTheSharesInvalidatesOpenFiles)
   char buffer[4];
   EXPECT_EQ(file.Read(buffer, sizeof(buffer)), -1);
   EXPECT_EQ(file.GetLength(), -1);
+}
+
+// What a frozen server's tests leave: the server answering again.
+struct ThawAfter
+{
+  ~ThawAfter() { CSambaServer::Shared().Thaw(); }
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A server that stops answering (smbd frozen, its connections open) holds
+// only what waits for it: a read given up (its flag, or its thread's
+// cancel scope) returns at once, and one that nobody gives up gives way to
+// a call of another server within a second or two of its server's silence;
+// the next use of the other server is not held, the hung server's next
+// calls fail at once, and closing its file and the client's shares return
+// at once.
+TEST_F(SMBTest, AHungServerHoldsOnlyWhatWaitsForIt)
+{
+  m_shares.Update(
+      [](NetworkShareServices& services) { services.getClientTimeout = [] { return 20; }; });
+  CSambaServer other;
+  if (!other.Running())
+    GTEST_SKIP() << "no second Samba server: " << other.ErrorLog();
+  testsupport::WriteFile(other.GuestFolder() / "b.txt", "b");
+  testsupport::WriteFile(Server().GuestFolder() / "a.bin", std::string(1 << 20, 'a'));
+  const ThawAfter thaw;
+  enum class Way
+  {
+    FileCancel,
+    CancelScope,
+    OtherServer,
+  };
+  for (const Way way : {Way::FileCancel, Way::CancelScope, Way::OtherServer})
+  {
+    SCOPED_TRACE(static_cast<int>(way));
+    XFILE::CWin32SMBFile file;
+    ASSERT_TRUE(file.Open(CURL(Server().Url("guest/a.bin"))));
+    char buffer[4096];
+    ASSERT_EQ(file.Read(buffer, sizeof(buffer)), static_cast<ssize_t>(sizeof(buffer)));
+    Server().Freeze();
+
+    // The read waits (its scope hears of the wait) for more than a second of
+    // the server's silence before anything gives it up, well before the
+    // library's own time-out.
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> looks{0};
+    CEvent waiting;
+    ssize_t read = 0;
+    auto givenUp = std::chrono::steady_clock::now();
+    std::thread reader([&] {
+      const CCancelScope cancel(cancelled, [&] {
+        if (++looks != 30)
+          return;
+        givenUp = std::chrono::steady_clock::now();
+        if (way == Way::CancelScope)
+          cancelled = true;
+        else if (way == Way::FileCancel)
+          file.IoControl(XFILE::IoCancelRead, nullptr);
+        waiting.Set();
+      });
+      read = file.Read(buffer, sizeof(buffer));
+      waiting.Set();
+    });
+    ASSERT_TRUE(waiting.WaitMSec(30000));
+
+    // Another server answers at once, or once the hung one has been silent
+    // for a second.
+    const auto listing = std::chrono::steady_clock::now();
+    std::vector<XFILE::SMBEntry> entries;
+    EXPECT_EQ(XFILE::CSMBClient::Get().List(CURL(other.Url("guest/")), entries), 0);
+    EXPECT_LT(SecondsSince(listing), way == Way::OtherServer ? 3.0 : 1.0);
+    EXPECT_EQ(entries.size(), 1u);
+    reader.join();
+    EXPECT_EQ(read, -1);
+    EXPECT_LT(SecondsSince(givenUp), way == Way::OtherServer ? 3.0 : 1.0);
+
+    // The hung one fails at once, and nothing of it is waited for.
+    const auto rest = std::chrono::steady_clock::now();
+    struct stat st;
+    EXPECT_EQ(XFILE::CSMBClient::Get().Stat(CURL(Server().Url("guest/a.bin")), st), ETIMEDOUT);
+    file.Close();
+    XFILE::CSMBClient::Get().Close();
+    EXPECT_LT(SecondsSince(rest), 1.0);
+    Server().Thaw();
+  }
+}
+
+// A read given up while a server that answers still sends it finishes on
+// its own: nothing is cut, and the server's next call is served.
+TEST_F(SMBTest, AGivenUpReadOfAServerThatAnswersCostsNothing)
+{
+  testsupport::WriteFile(Server().GuestFolder() / "big.bin", std::string(64 << 20, 'b'));
+  XFILE::CWin32SMBFile file;
+  ASSERT_TRUE(file.Open(CURL(Server().Url("guest/big.bin"))));
+  std::vector<char> buffer(64 << 20);
+  std::atomic<bool> cancelled{false};
+  std::atomic<int> looks{0};
+  ssize_t read = 0;
+  std::thread reader([&] {
+    const CCancelScope cancel(cancelled, [&] {
+      if (++looks == 2)
+        cancelled = true;
+    });
+    read = file.Read(buffer.data(), buffer.size());
+  });
+  reader.join();
+  struct stat st;
+  EXPECT_EQ(XFILE::CSMBClient::Get().Stat(CURL(Server().Url("guest/big.bin")), st), 0);
+  EXPECT_EQ(st.st_size, 64 << 20);
+  EXPECT_TRUE(read == -1 || read > 0);
+}
+
+// Nobody gives the call up: the library's time-out (the setting) ends it
+// with an error, and the server's next calls fail at once.
+TEST_F(SMBTest, TheClientTimeOutEndsACallOfAHungServer)
+{
+  constexpr int timeout = 5;
+  m_shares.Update(
+      [](NetworkShareServices& services) { services.getClientTimeout = [] { return timeout; }; });
+  testsupport::WriteFile(Server().GuestFolder() / "a.bin", std::string(1 << 20, 'a'));
+  const ThawAfter thaw;
+  XFILE::CWin32SMBFile file;
+  ASSERT_TRUE(file.Open(CURL(Server().Url("guest/a.bin"))));
+  char buffer[4096];
+  ASSERT_EQ(file.Read(buffer, sizeof(buffer)), static_cast<ssize_t>(sizeof(buffer)));
+  Server().Freeze();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(file.Read(buffer, sizeof(buffer)), -1);
+  const double waited = SecondsSince(start);
+  EXPECT_GE(waited, timeout - 1.0);
+  EXPECT_LT(waited, timeout + 3.0);
+  const auto again = std::chrono::steady_clock::now();
+  struct stat st;
+  EXPECT_EQ(XFILE::CSMBClient::Get().Stat(CURL(Server().Url("guest/a.bin")), st), ETIMEDOUT);
+  EXPECT_LT(SecondsSince(again), 1.0);
 }
 
 } // namespace

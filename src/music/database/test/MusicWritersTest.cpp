@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,8 +45,12 @@ public:
     if (data.size() != (data.isMember("transaction") ? 3u : 2u))
       text += " extra members";
     seen.push_back(text);
+    if (heard)
+      heard(data);
   }
   std::vector<std::string> seen;
+  // Called with each announcement's data as it comes.
+  std::function<void(const CVariant&)> heard;
 };
 
 // Counts the commits of the record writers.
@@ -483,6 +489,73 @@ TEST_F(MusicWritersTest, AnnouncementsDuringAScanSayTheyArePartOfIt)
                                       "32 vrin OnUpdate album " + id + " transaction",
                                       "32 vrin OnRemove song 7 transaction"}),
             recorder.seen);
+}
+
+// While a scan keeps them, a client hears of an album once, when its songs
+// can be read, and of nothing a rollback undid.
+TEST_F(MusicWritersTest, KeptAnnouncementsTellOfEachCommittedAlbumOnce)
+{
+  CAnnouncementRecorder recorder;
+  std::vector<std::string> readable;
+  recorder.heard = [&](const CVariant& data) {
+    if (data["type"].asString() == "album")
+      readable.push_back(Count("song WHERE idAlbum=" + std::to_string(data["id"].asInteger())));
+  };
+  Db().KeepAnnouncements(true);
+
+  // One folder's albums in one held transaction.
+  Db().BeginHeldTransaction();
+  CAlbum first = MakeAlbum("First", 3);
+  CAlbum second = MakeAlbum("Second", 2);
+  ASSERT_TRUE(Db().AddAlbum(first));
+  ASSERT_TRUE(Db().AddAlbum(second));
+  ASSERT_TRUE(Db().AddAlbum(second));
+  EXPECT_TRUE(recorder.seen.empty());
+  ASSERT_TRUE(Db().EndHeldTransaction());
+  EXPECT_EQ((std::vector<std::string>{"32 vrin OnUpdate album " + std::to_string(first.idAlbum),
+                                      "32 vrin OnUpdate album " + std::to_string(second.idAlbum)}),
+            recorder.seen);
+  EXPECT_EQ((std::vector<std::string>{"3", "2"}), readable);
+
+  // A rescan of the folder that was rolled back told nothing; one that was
+  // committed tells of the songs it removed.
+  recorder.seen.clear();
+  CMusicDatabase::SongMap removed;
+  Db().BeginHeldTransaction();
+  ASSERT_TRUE(Db().RemoveSongsFromPath("/music/Second/", removed, true));
+  Db().AbandonHeldTransaction();
+  EXPECT_TRUE(recorder.seen.empty());
+  EXPECT_EQ("5", Count("song"));
+  removed.clear();
+  Db().BeginHeldTransaction();
+  ASSERT_TRUE(Db().RemoveSongsFromPath("/music/Second/", removed, true));
+  EXPECT_TRUE(recorder.seen.empty());
+  ASSERT_TRUE(Db().EndHeldTransaction());
+  ASSERT_EQ(2u, recorder.seen.size());
+  for (const auto& [file, song] : removed)
+    EXPECT_NE(recorder.seen.end(),
+              std::find(recorder.seen.begin(), recorder.seen.end(),
+                        "32 vrin OnRemove song " + std::to_string(song.idSong)))
+        << file;
+
+  // An album in a transaction of its own, and a write outside any.
+  recorder.seen.clear();
+  CAlbum third = MakeAlbum("Third", 2);
+  ASSERT_TRUE(Db().AddAlbum(third));
+  Db().AnnounceUpdate("artist", 5);
+  EXPECT_EQ((std::vector<std::string>{"32 vrin OnUpdate album " + std::to_string(third.idAlbum),
+                                      "32 vrin OnUpdate artist 5"}),
+            recorder.seen);
+
+  // Not kept: each song as it is written.
+  Db().KeepAnnouncements(false);
+  recorder.seen.clear();
+  CAlbum fourth = MakeAlbum("Fourth", 2);
+  ASSERT_TRUE(Db().AddAlbum(fourth));
+  EXPECT_EQ(
+      (std::vector<std::string>{"32 vrin OnUpdate song " + std::to_string(fourth.songs[0].idSong),
+                                "32 vrin OnUpdate song " + std::to_string(fourth.songs[1].idSong)}),
+      recorder.seen);
 }
 
 TEST_F(MusicWritersTest, DateAddedFollowsTheSetting)

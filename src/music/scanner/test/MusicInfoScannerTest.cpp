@@ -38,10 +38,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -55,22 +57,33 @@ class CScanAnnouncements : public ANNOUNCEMENT::IAnnouncer
 {
 public:
   void Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string& sender,
-                const std::string& message, const CVariant&) override
+                const std::string& message, const CVariant& data) override
   {
-    if (flag != ANNOUNCEMENT::AudioLibrary || sender != "vrin" || message.rfind("OnScan", 0) != 0)
+    if (flag != ANNOUNCEMENT::AudioLibrary || sender != "vrin")
       return;
     std::scoped_lock lock(m_lock);
-    m_messages.push_back(message);
+    if (message.rfind("OnScan", 0) == 0)
+      m_messages.push_back(message);
+    else if (message == "OnUpdate" || message == "OnRemove")
+      m_changes.push_back(message + " " + data["type"].asString() + " " +
+                          std::to_string(data["id"].asInteger()));
   }
   std::vector<std::string> Take()
   {
     std::scoped_lock lock(m_lock);
     return std::exchange(m_messages, {});
   }
+  // The library changes told, each as "OnUpdate album 3".
+  std::vector<std::string> TakeChanges()
+  {
+    std::scoped_lock lock(m_lock);
+    return std::exchange(m_changes, {});
+  }
 
 private:
   std::mutex m_lock;
   std::vector<std::string> m_messages;
+  std::vector<std::string> m_changes;
 };
 
 // What the scanner tells the windows, as the main loop hands it out. The
@@ -265,6 +278,14 @@ TEST_F(MusicInfoScannerTest, TheLibraryHoldsTheTreeAsMutagenReadsIt)
             (Rows{{"fanart", Src("Alpha/fanart.jpg")}, {"thumb", Src("Alpha/folder.jpg")}}));
 
   EXPECT_EQ(m_announcements.Take(), (std::vector<std::string>{"OnScanStarted", "OnScanFinished"}));
+  // A client hears of each album once, not of each song.
+  std::vector<std::string> albums;
+  for (const auto& row : Sql("SELECT idAlbum FROM album ORDER BY idAlbum"))
+    albums.push_back("OnUpdate album " + row[0]);
+  std::vector<std::string> changes = m_announcements.TakeChanges();
+  std::sort(changes.begin(), changes.end());
+  std::sort(albums.begin(), albums.end());
+  EXPECT_EQ(changes, albums);
   EXPECT_TRUE(log.Has("MUSIC_INFO::CMusicInfoScanner::DoScan Scanning dir '" + Src("Alpha/One/") +
                       "' as not in the database"));
   EXPECT_TRUE(log.Has("My Music: Scanning for music info using worker thread, operation took"));
@@ -279,8 +300,10 @@ TEST_F(MusicInfoScannerTest, AnUnchangedTreeIsSkippedAndAChangedFolderRescanned)
   {
     testsupport::CLogCapture log;
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+    m_announcements.TakeChanges();
     ASSERT_TRUE(Scan(""));
     EXPECT_EQ(Dump(), before);
+    EXPECT_TRUE(m_announcements.TakeChanges().empty());
     EXPECT_TRUE(log.Has("DoScan Skipping dir '" + Src("Alpha/One/") + "' due to no change"));
     EXPECT_FALSE(log.Has("Rescanning dir"));
     EXPECT_FALSE(log.Has("as not in the database"));
@@ -299,6 +322,21 @@ TEST_F(MusicInfoScannerTest, AnUnchangedTreeIsSkippedAndAChangedFolderRescanned)
     EXPECT_EQ(log.Count("Rescanning dir"), 1u);
     EXPECT_TRUE(log.Has("DoScan Rescanning dir '" + Src("Two/") + "' due to change"));
     EXPECT_EQ(Sql("SELECT count(*) FROM song"), (Rows{{std::to_string(s_mutagen.size() + 2)}}));
+    // Told: the folder's old songs gone, and its albums stored again.
+    std::set<std::string> albums;
+    for (const auto& row :
+         Sql("SELECT DISTINCT idAlbum FROM songview WHERE strPath='" + Src("Two/") + "'"))
+      albums.insert("OnUpdate album " + row[0]);
+    std::set<std::string> updates;
+    for (const std::string& change : m_announcements.TakeChanges())
+    {
+      if (change.rfind("OnRemove song ", 0) == 0)
+        EXPECT_TRUE(Sql("SELECT idSong FROM song WHERE idSong=" + change.substr(14)).empty())
+            << change;
+      else
+        updates.insert(change);
+    }
+    EXPECT_EQ(updates, albums);
     times = {1600000000, 1600000000};
     utime(file.c_str(), &times);
   }

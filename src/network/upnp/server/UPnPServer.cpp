@@ -974,6 +974,9 @@ void CUPnPServer::Announce(AnnouncementFlag flag, const std::string& sender,
       containers = {"library://video/musicvideos/titles.xml/",
                     "videodb://recentlyaddedmusicvideos/"};
   }
+  else if (flag == ANNOUNCEMENT::AudioLibrary && type == "album")
+    containers = {"musicdb://albums/" + std::to_string(id), "musicdb://songs/",
+                  "musicdb://recentlyaddedalbums/"};
   else if (flag == ANNOUNCEMENT::AudioLibrary && type == "song")
   {
     CMusicDatabase db;

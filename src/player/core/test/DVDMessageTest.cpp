@@ -225,6 +225,31 @@ TEST(DVDMsgTest, UnansweredSynchronizeEndsAtItsGlobalTimeout)
   sync->Release();
 }
 
+// The owner waits for a stream player that takes its time to reach the
+// message, as one showing its last pictures at a film's end does: the
+// looks of 100 ms that run out meanwhile are no time-out.
+TEST(DVDMsgTest, AWaitLongerThanItsLooksIsNoTimeout)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
+  CDVDMessageQueue audio("audio");
+  audio.Init();
+  auto* sync = new CDVDMsgGeneralSynchronize(30000, 0);
+  audio.Put(sync->AddRef());
+  std::thread player([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    CDVDMsg* msg = nullptr;
+    ASSERT_EQ(audio.Get(&msg, 1000), MSGQ_SUCCESS);
+    static_cast<CDVDMsgGeneralSynchronize*>(msg)->Wait(100, SYNC_BY_AUDIO);
+    msg->Release();
+  });
+  sync->WaitWithAbort(nullptr, SYNC_BY_OWNER);
+  player.join();
+  sync->Release();
+  EXPECT_EQ(log.Text().find("CDVDMsgGeneralSynchronize - timeout"), std::string::npos)
+      << log.Text();
+}
+
 TEST(DVDMsgTest, WaitWithAbortStopsOnTheFlag)
 {
   std::atomic<bool> abort{false};

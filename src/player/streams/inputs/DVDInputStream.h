@@ -149,6 +149,9 @@ public:
     return false;
   }
   virtual bool IsEOF() = 0;
+  // The last read failed (the source broke off, or sent nothing for longer
+  // than its reads wait), as opposed to the end of the input.
+  virtual bool HasReadError() const { return false; }
   virtual BitstreamStats GetBitstreamStats() const { return m_stats; }
 
   bool IsStreamType(int type) const { return m_streamType == type; }

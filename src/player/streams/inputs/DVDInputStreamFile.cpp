@@ -63,36 +63,61 @@ bool CDVDInputStreamFile::Open(const char* file, const std::string& content, boo
   if (!CDVDInputStream::Open(file, content, contentLookup))
     return false;
 
-  m_pFile = std::make_unique<XFILE::CFile>();
-  if (!m_pFile->Open(m_url, OpenFlags(m_url, content)))
-  {
-    m_pFile.reset();
+  // Opened before Abort can reach it: an open that waits ends with the
+  // reading thread's own cancel.
+  auto opened = std::make_unique<XFILE::CFile>();
+  if (!opened->Open(m_url, OpenFlags(m_url, content)))
     return false;
-  }
   if (m_content.empty() || m_content == "application/octet-stream")
   {
-    const std::string learnt = m_pFile->GetContent();
+    const std::string learnt = opened->GetContent();
     if (!learnt.empty())
       m_content = learnt;
   }
+  {
+    std::lock_guard<std::mutex> lock(m_fileSection);
+    m_pFile = std::move(opened);
+    if (m_aborted)
+      m_pFile->IoControl(XFILE::IoCancelRead, nullptr);
+  }
   m_eof = false;
+  m_readError = false;
   return true;
 }
 
 void CDVDInputStreamFile::Close()
 {
-  if (m_pFile)
-    m_pFile->Close();
-  m_pFile.reset();
+  std::unique_ptr<XFILE::CFile> file;
+  {
+    std::lock_guard<std::mutex> lock(m_fileSection);
+    file = std::move(m_pFile);
+  }
+  if (file)
+    file->Close();
   CDVDInputStream::Close();
   m_eof = true;
 }
 
+void CDVDInputStreamFile::Abort()
+{
+  std::lock_guard<std::mutex> lock(m_fileSection);
+  m_aborted = true;
+  if (m_pFile)
+    m_pFile->IoControl(XFILE::IoCancelRead, nullptr);
+}
+
 int CDVDInputStreamFile::Read(uint8_t* buf, int bufSize)
 {
-  if (!m_pFile)
+  // A source that failed is not waited for again: a demuxer that resyncs
+  // after an error would wait as long once more.
+  if (!m_pFile || m_aborted || m_readError)
     return -1;
   const ssize_t got = m_pFile->Read(buf, bufSize > 0 ? static_cast<size_t>(bufSize) : 0);
+  // An aborted read is no failure of the source.
+  m_readError = got < 0 && !m_aborted;
+  if (m_readError)
+    CLog::Log(LOGERROR, "CDVDInputStreamFile::Read - the source failed: %s",
+              CURL::GetRedacted(m_strFileName).c_str());
   if (got < 0)
     return -1;
   if (got == 0)
@@ -106,6 +131,8 @@ int64_t CDVDInputStreamFile::Seek(int64_t offset, int whence)
     return -1;
   if (whence == SEEK_POSSIBLE)
     return m_pFile->IoControl(XFILE::IoSeekPossible, nullptr);
+  if (m_aborted)
+    return -1;
   const int64_t position = m_pFile->Seek(offset, whence);
   if (position >= 0)
     m_eof = false;

@@ -8,6 +8,7 @@
 #include "network/upnp/server/UPnPServer.h"
 #include "application/ServiceWiring.h"
 #include "commands/AnnouncementManager.h"
+#include "commands/CallerRuleServices.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/library/LibraryDirectory.h"
@@ -26,6 +27,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MulticastLink.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/ServerProcess.h"
 #include "testsupport/SoapScript.h"
 #include "testsupport/ToolRunner.h"
@@ -756,6 +758,24 @@ TEST_F(UPnPServerTest, LibraryChangesReachSubscribers)
         << since(before);
   }
 
+  // A music scan tells of a stored album: its container and the song list.
+  {
+    CVariant album;
+    album["id"] = m_albumId;
+    album["type"] = "album";
+    const size_t before = received("ContainerUpdateIDs").size();
+    announcements.Announce(ANNOUNCEMENT::AudioLibrary, "vrin", "OnUpdate", album);
+    const std::string container = "musicdb://albums/" + std::to_string(m_albumId) + ",";
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          const std::string events = since(before);
+          return events.find(container) != std::string::npos &&
+                 events.find("musicdb://songs/,") != std::string::npos;
+        },
+        10s))
+        << since(before);
+  }
+
   // Others' announcements, a running scan and announcing off send nothing.
   const std::string base = systemId();
   const size_t sent = received("ContainerUpdateIDs").size();
@@ -795,6 +815,10 @@ TEST_F(UPnPServerTest, LibraryChangesReachSubscribers)
 // key is not found until a browse publishes it again.
 TEST(UPnPServerFileMapTest, TheMapIsBounded)
 {
+  // No source here is locked: the map alone decides what is served.
+  CallerRuleServices open;
+  open.isInLockedSource = [](const std::string&) { return false; };
+  testsupport::CScopedServices<CallerRuleServices> rule(std::move(open));
   UPNP::CUPnPServer server("test", "", 0);
   server.SetMaxServedFiles(2);
   auto keyOf = [](const std::string& url) {

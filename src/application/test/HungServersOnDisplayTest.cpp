@@ -1,0 +1,598 @@
+// Servers that hang, met by the built program on a display of its own: a
+// film server that stops sending part-way and keeps its connections open,
+// one that never sends a first byte, and a Samba server of the test's own,
+// frozen by SIGSTOP (its connections open, nothing answered) or killed. The
+// stop key, the next key and a quit answer within their bounds whatever the
+// server does, and a film whose source failed says so.
+
+#include "application/test/FileTvOnDisplay.h"
+#include "application/test/JsonRpcClientRun.h"
+#include "application/test/PlaybackOnDisplay.h"
+#include "application/test/VideoLibraryOnDisplay.h"
+#include "testsupport/AdvancedSettingsFile.h"
+#include "testsupport/SambaServer.h"
+#include "testsupport/StalledServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+using namespace playbacktest;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds of film by colour: two of each, round.
+const std::vector<std::string> Colours = {"red", "lime", "blue", "yellow"};
+constexpr int ColourSeconds = 2;
+constexpr int FilmSeconds = 24;
+// Films of the scanned share: many more than a scan stores before the
+// server freezes.
+constexpr int Films = 3000;
+
+class HungServersOnDisplayTest : public CFileTvOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    for (const char* tool : {"ffprobe", "/usr/bin/python3"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", m_port));
+  }
+
+  // A film of plain colours, two seconds each, under a fine noise that
+  // gives it the bit rate of a real one, and the byte where its packets
+  // pass `seconds`.
+  std::string Film(const std::string& name, double seconds, int64_t& offset)
+  {
+    const std::string film = m_root.Path(name);
+    std::vector<std::string> make = {"ffmpeg", "-v", "error"};
+    std::string concat;
+    const int parts = FilmSeconds / ColourSeconds;
+    for (int i = 0; i < parts; ++i)
+    {
+      make.insert(make.end(), {"-f", "lavfi", "-i",
+                               "color=s=320x240:r=25:c=" + Colours[i % Colours.size()] +
+                                   ":d=" + std::to_string(ColourSeconds)});
+      concat += "[" + std::to_string(i) + "]";
+    }
+    make.insert(make.end(),
+                {"-f",
+                 "lavfi",
+                 "-i",
+                 "sine=frequency=1000:sample_rate=48000:duration=" + std::to_string(FilmSeconds),
+                 "-filter_complex",
+                 concat + "concat=n=" + std::to_string(parts) +
+                     ":v=1:a=0,noise=alls=12:allf=t,format=yuv420p[v]",
+                 "-map",
+                 "[v]",
+                 "-map",
+                 std::to_string(parts),
+                 "-c:v",
+                 "libx264",
+                 "-preset",
+                 "ultrafast",
+                 "-b:v",
+                 "1M",
+                 "-g",
+                 "25",
+                 "-c:a",
+                 "aac",
+                 "-shortest",
+                 "-y",
+                 film});
+    EXPECT_EQ(0, testsupport::RunTool(make, "", "", false, 120s));
+    std::string packets;
+    testsupport::RunToolForOutput(
+        {"ffprobe", "-v", "error", "-show_entries", "packet=pts_time,pos", "-of", "csv=p=0", film},
+        packets, true);
+    std::istringstream lines(packets);
+    offset = -1;
+    for (std::string line; std::getline(lines, line);)
+    {
+      double time = 0.0;
+      long long position = 0;
+      if (std::sscanf(line.c_str(), "%lf,%lld", &time, &position) == 2 && time >= seconds)
+      {
+        offset = position;
+        break;
+      }
+    }
+    return film;
+  }
+
+  // The program started on Home with its error stream in a file of its own,
+  // where the sanitizers report.
+  void StartOnHomeWithErrors(std::optional<CRunning>& program)
+  {
+    std::vector<std::string> command = Command({"--debug"}, m_xvfb.Display());
+    command.insert(command.begin(),
+                   {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", m_root.Path("errors")});
+    m_logRead = 0;
+    program.emplace(command);
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(FindWindow());
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  }
+
+  // Waits for the log's next line that holds text, read on from the last
+  // one found; true once it is there, false after the limit.
+  bool NextLogLine(const std::string& text, std::chrono::milliseconds limit)
+  {
+    const auto deadline = Clock::now() + limit;
+    const fs::path log = m_root / "home/.local/share/Mivo/pemtar.log";
+    do
+    {
+      std::ifstream in(log, std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(m_logRead));
+      std::string line;
+      std::streamoff at = static_cast<std::streamoff>(m_logRead);
+      while (std::getline(in, line))
+      {
+        if (in.eof())
+          break;
+        at += static_cast<std::streamoff>(line.size() + 1);
+        if (line.find(text) != std::string::npos)
+        {
+          m_logRead = static_cast<size_t>(at);
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(5ms);
+    } while (Clock::now() < deadline);
+    return false;
+  }
+
+  // What the log says of the keys.
+  std::string KeyLines() const
+  {
+    std::istringstream lines(Log());
+    std::string keys = "\n";
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("OnKey") != std::string::npos ||
+          line.find("finished waiting") != std::string::npos)
+        keys += line + "\n";
+    return keys;
+  }
+
+  // The log from now on only.
+  void SkipLog() { m_logRead = Log().size(); }
+
+  // Opens the item as a client does; the answer's time goes to `took`.
+  CVariant Open(const std::string& item, double& took)
+  {
+    const auto start = Clock::now();
+    const CVariant answer = Call("Player.Open", R"({"item":)" + item + "}");
+    took = SecondsSince(start);
+    return answer;
+  }
+
+  // The key (xdotool's name), and the time from its press until the
+  // program took it (the log names keys in lower case).
+  double PressTaken(const std::string& key)
+  {
+    std::string name = key;
+    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    const auto start = Clock::now();
+    Key(key);
+    if (!NextLogLine("CInputManager::OnKey: " + name + " (", 30s))
+      return 1e9;
+    return SecondsSince(start);
+  }
+
+  // Stop from the film, then the next key: the player is gone within a
+  // second of the press, and the next key is taken within 0.2 s.
+  void StopAndMoveOn()
+  {
+    SkipLog();
+    const auto pressed = Clock::now();
+    Key("x");
+    ASSERT_TRUE(NextLogLine("DVDPlayer: finished waiting", 30s)) << Log();
+    EXPECT_LT(SecondsSince(pressed), 1.0) << "stop held the screen";
+    EXPECT_LT(PressTaken("Down"), 0.2) << "the next key waited" << KeyLines();
+  }
+
+  // The quit: gone with 0 within 3 s, no sanitizer report.
+  void QuitWithin(CRunning& program, std::chrono::milliseconds bound)
+  {
+    const auto start = Clock::now();
+    Key("ctrl+q");
+    const std::optional<int> code = program.Wait(bound);
+    ASSERT_TRUE(code.has_value()) << "still running after " << SecondsSince(start) << " s"
+                                  << program.Stacks();
+    EXPECT_EQ(0, *code) << Log();
+    const std::string errors = ReadFile(m_root / "errors");
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
+      EXPECT_EQ(std::string::npos, errors.find(report)) << errors;
+  }
+
+  // Shares' calls wait at most that many seconds for a server's answer, and
+  // a film stopped within its first seconds keeps its resume point.
+  void ShareSettings(int timeout)
+  {
+    testsupport::AddToAdvancedSettings(UserData(), "<samba>",
+                                       "<samba><clienttimeout>" + std::to_string(timeout) +
+                                           "</clienttimeout></samba>");
+    testsupport::AddToAdvancedSettings(
+        UserData(), "<video>", "<video><ignoresecondsatstart>0</ignoresecondsatstart></video>");
+  }
+
+  bool Playing()
+  {
+    const CVariant players = Call("Player.GetActivePlayers")["result"];
+    return players.isArray() && players.size() > 0;
+  }
+  double PlayingTime()
+  {
+    const CVariant answer = Call("Player.GetProperties", R"({"playerid":1,"properties":["time"]})");
+    const CVariant& t = answer["result"]["time"];
+    return t["hours"].asInteger() * 3600 + t["minutes"].asInteger() * 60 +
+           t["seconds"].asInteger() + t["milliseconds"].asInteger() / 1000.0;
+  }
+
+  // The listing of a folder a client asks for, answered within the bound.
+  void ListedWithin(const std::string& folder, std::chrono::milliseconds bound)
+  {
+    const auto start = Clock::now();
+    const CVariant listing = Call("Files.GetDirectory",
+                                  R"({"directory":")" + folder + R"(","media":"files"})");
+    EXPECT_LT(SecondsSince(start), std::chrono::duration<double>(bound).count())
+        << "the listing of " << folder << " waited";
+    EXPECT_TRUE(listing["result"]["files"].isArray()) << apptest::Compact(listing);
+  }
+
+  // The profile's video sources, by name and folder.
+  void VideoSources(const std::vector<std::pair<std::string, std::string>>& sources)
+  {
+    std::string xml = "<sources><video>";
+    for (const auto& [name, folder] : sources)
+      xml += "<source><name>" + name + "</name><path pathversion=\"1\">" + folder +
+             "</path></source>";
+    testsupport::WriteFile(UserData() / "sources.xml", xml + "</video></sources>");
+  }
+
+  // The resume point the library keeps for the film; 0 when none.
+  double ResumePoint()
+  {
+    const std::string database = (UserData() / "Database/ZeVozora100.db").string();
+    std::string saved;
+    testsupport::Eventually(
+        [&] {
+          saved = testsupport::SqliteOutput(database,
+                                            "SELECT timeInSeconds FROM bookmark WHERE type = 1");
+          return !saved.empty();
+        },
+        20s);
+    return saved.empty() ? 0.0 : std::stod(saved);
+  }
+
+  // The test's Samba server of the share that hangs and another one, each
+  // with a share of a file; skips without root.
+  void TwoServers()
+  {
+    testsupport::CSambaServer& share = testsupport::CSambaServer::Shared();
+    if (!share.Running())
+      GTEST_SKIP() << "no Samba server (it needs root): " << share.ErrorLog();
+    m_share = &share;
+    m_other = std::make_unique<testsupport::CSambaServer>();
+    ASSERT_TRUE(m_other->Running()) << m_other->ErrorLog();
+    testsupport::WriteFile(m_other->GuestFolder() / "other.mkv", "film");
+  }
+
+  void TearDown() override
+  {
+    // The process's one server answers the next test again.
+    if (m_share != nullptr)
+      m_share->Thaw();
+    CFileTvOnDisplayTest::TearDown();
+  }
+
+  size_t m_logRead = 0;
+  testsupport::CSambaServer* m_share = nullptr;
+  std::unique_ptr<testsupport::CSambaServer> m_other;
+};
+
+} // namespace
+
+// The film server stops part-way: the picture freezes, the caching sign
+// shows with what came and the time stays with the picture; left alone, the
+// film ends when the read's wait runs out, stopped where it was with a
+// message naming the server, not as if it had finished. Stop, the next key
+// and a quit answer at once, pressed as the wait begins and at random
+// points of it.
+TEST_F(HungServersOnDisplayTest, AFilmServerThatStopsSendingNeverHoldsStopKeysOrQuit)
+{
+  int64_t stallAt = 0;
+  const std::string film = Film("film.mkv", 5.0, stallAt);
+  ASSERT_GT(stallAt, 0);
+  const int64_t size = static_cast<int64_t>(fs::file_size(film));
+  // Twice as fast as it plays, until the stall.
+  testsupport::CStallingFilmServer server(film, stallAt, size - 65536, 2 * size / FilmSeconds);
+  ASSERT_TRUE(server.Running());
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  // The wait for data lasts 10 s from its start, of which the film plays
+  // what it had for a few: the random points fall in what is left.
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> point(0, 3000);
+  enum class Round
+  {
+    StopAtOnce,
+    LeftAlone,
+    StopLater,
+    QuitLater,
+  };
+  for (const Round round :
+       {Round::StopAtOnce, Round::LeftAlone, Round::StopLater, Round::QuitLater})
+  {
+    SCOPED_TRACE(static_cast<int>(round));
+    SkipLog();
+    double took = 0.0;
+    const CVariant answer = Open(R"({"file":")" + server.Url("film.mkv") + R"("})", took);
+    ASSERT_EQ("OK", answer["result"].asString()) << apptest::Compact(answer);
+    ASSERT_TRUE(NextLogLine("------ Window Init (VideoFullScreen.xml) ------", 60s)) << Log();
+    // The server stops sending; once the film has played what came, the
+    // player waits for more and says so.
+    ASSERT_TRUE(server.WaitForHeld(1, 60s));
+    ASSERT_TRUE(NextLogLine("CDVDPlayer::OnInputWaits - the source sends nothing", 60s)) << Log();
+    switch (round)
+    {
+      case Round::StopAtOnce:
+        ASSERT_NO_FATAL_FAILURE(StopAndMoveOn());
+        break;
+      case Round::LeftAlone:
+      {
+        EXPECT_TRUE(Bool("Player.Caching"));
+        EXPECT_TRUE(ScreenReads("400x40+40+570", "Caching...", 10s)) << Log();
+        // The frozen picture and the time the program tells agree.
+        ASSERT_TRUE(Shows([](const CScreen&) { return true; }, 1s));
+        const std::string colour = Centre();
+        const double seconds = PlayingTime();
+        const size_t index = static_cast<size_t>(seconds / ColourSeconds) % Colours.size();
+        EXPECT_EQ(Colours[index], colour) << "time " << seconds << " s";
+        EXPECT_TRUE(CaptionReads("Playback failed", 60s)) << Log();
+        EXPECT_TRUE(NextLogLine("CApplication::OnPlayBackStopped", 30s)) << Log();
+        const std::string since = Log().substr(m_logRead);
+        EXPECT_EQ(std::string::npos, since.find("CApplication::OnPlayBackEnded")) << since;
+        EXPECT_NE(std::string::npos,
+                  Log().find("The source stopped sending: " +
+                             server.Url("").substr(0, server.Url("").size() - 1)))
+            << Log();
+        break;
+      }
+      case Round::StopLater:
+        std::this_thread::sleep_for(std::chrono::milliseconds(point(random)));
+        ASSERT_NO_FATAL_FAILURE(StopAndMoveOn());
+        break;
+      case Round::QuitLater:
+        std::this_thread::sleep_for(std::chrono::milliseconds(point(random)));
+        ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+        return;
+    }
+    // The program lets the held connection go.
+    ASSERT_TRUE(testsupport::Eventually([&] { return server.Held() == 0; }, 20s));
+  }
+}
+
+// A film from a share whose server freezes (smbd stopped, its connections
+// open): the film buffers, Stop and the next key answer at once, the resume
+// point is kept, another server's share lists at once, and a quit meets the
+// frozen share with the same bounds.
+TEST_F(HungServersOnDisplayTest, AFrozenShareNeverHoldsStopKeysOrQuit)
+{
+  ASSERT_NO_FATAL_FAILURE(TwoServers());
+  if (IsSkipped())
+    return;
+  testsupport::CSambaServer& share = *m_share;
+  testsupport::CSambaServer& other = *m_other;
+  int64_t unused = 0;
+  fs::copy_file(Film("film.mkv", 5.0, unused), share.GuestFolder() / "film.mkv",
+                fs::copy_options::overwrite_existing);
+  // Longer than the queues last: the film plays out what came and buffers.
+  ShareSettings(30);
+  VideoSources({{"Films", share.Url("guest/")}, {"Other", other.Url("guest/")}});
+  const std::string film = share.Url("guest/film.mkv");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  for (const int round : {0, 1})
+  {
+    SCOPED_TRACE(round);
+    // The share answers again once its failed calls' time has passed.
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          return Call("Files.GetDirectory",
+                      R"({"directory":")" + share.Url("guest/") + R"(","media":"files"})")
+              .isMember("result");
+        },
+        60s));
+    Call("Player.Open", R"({"item":{"file":")" + film + R"("}})");
+    ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 3.0; }, 60s))
+        << Log();
+    SkipLog();
+    share.Freeze();
+    ASSERT_TRUE(NextLogLine("CDVDPlayer::OnInputWaits - the source sends nothing", 60s)) << Log();
+    if (round == 0)
+    {
+      ASSERT_NO_FATAL_FAILURE(StopAndMoveOn());
+      EXPECT_GT(ResumePoint(), 2.0);
+      ListedWithin(other.Url("guest/"), 2s);
+      share.Thaw();
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  }
+}
+
+// A library scan of a share whose server freezes mid-scan: another
+// server's share still lists at once, and a quit ends the program within
+// its bounds, the library whole.
+TEST_F(HungServersOnDisplayTest, AFrozenShareNeverHoldsAScansQuit)
+{
+  ASSERT_NO_FATAL_FAILURE(TwoServers());
+  if (IsSkipped())
+    return;
+  testsupport::CSambaServer& share = *m_share;
+  testsupport::CSambaServer& other = *m_other;
+  for (int i = 0; i < Films; ++i)
+    testsupport::WriteFile(share.GuestFolder() / ("Film " + std::to_string(i) + " (2001).mkv"),
+                           "video");
+  ShareSettings(5);
+  const std::string films = share.Url("guest/");
+  VideoSources({{"Films", films}, {"Other", other.Url("guest/")}});
+  for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, m_root / "install/addons" / id);
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    SetMovieScraper(db, films, "metadata.pemtar.local.movies");
+    db.Close();
+  }
+  testsupport::WriteFile(UserData() / "keymaps/scan.xml",
+                         "<keymap><global><keyboard><f5>UpdateLibrary(video, \"" + films +
+                             "\")</f5></keyboard></global></keymap>");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Key("F5");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Starting scan", 1, 60s)) << Log();
+  // Some films are in the library before the server freezes.
+  const std::string database = (UserData() / "Database/ZeVozora100.db").string();
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return std::stoi("0" + testsupport::SqliteOutput(database, "SELECT count(*) FROM movie")) >
+               0;
+      },
+      120s))
+      << Log();
+  share.Freeze();
+  ListedWithin(other.Url("guest/"), 3s);
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  // The scan met the frozen server: a call of it gave way or was given up.
+  const std::string log = Log();
+  EXPECT_TRUE(log.find("CSMBClient: cutting the connections to") != std::string::npos ||
+              log.find("its call gives way to") != std::string::npos)
+      << log;
+  EXPECT_EQ("ok", testsupport::SqliteOutput(database, "PRAGMA integrity_check"));
+  const int stored = std::stoi("0" +
+                               testsupport::SqliteOutput(database, "SELECT count(*) FROM movie"));
+  EXPECT_GT(stored, 0);
+  EXPECT_LT(stored, Films) << "the scan had ended before the server froze";
+}
+
+// The share's server dies mid-film (its connections closed): the film
+// stops there with a message naming the share, the playlist's second film
+// does not start, and the resume point is kept.
+TEST_F(HungServersOnDisplayTest, AShareThatVanishesMidFilmSaysSo)
+{
+  testsupport::CSambaServer& share = testsupport::CSambaServer::Shared();
+  if (!share.Running())
+    GTEST_SKIP() << "no Samba server (it needs root): " << share.ErrorLog();
+  int64_t unused = 0;
+  const std::string made = Film("film.mkv", 5.0, unused);
+  for (const char* name : {"first.mkv", "second.mkv"})
+    fs::copy_file(made, share.GuestFolder() / name, fs::copy_options::overwrite_existing);
+  ShareSettings(5);
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("Playlist.Clear", R"({"playlistid":1})");
+  for (const char* name : {"first.mkv", "second.mkv"})
+    Call("Playlist.Add", R"({"playlistid":1,"item":{"file":")" +
+                             share.Url(std::string("guest/") + name) + R"("}})");
+  Call("Player.Open", R"({"item":{"playlistid":1,"position":0}})");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 3.0; }, 60s))
+      << Log();
+  share.Kill();
+  EXPECT_TRUE(CaptionReads("Playback failed", 60s)) << Log();
+  EXPECT_TRUE(LogShows("The source stopped sending: " + share.Url("guest"), 1, 10s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("DVDPlayer: Opening: " + share.Url("guest/second.mkv")))
+      << Log();
+  EXPECT_GT(ResumePoint(), 2.0);
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  ASSERT_TRUE(share.Start()) << share.ErrorLog();
+}
+
+// A stream whose server never sends its first byte: Player.Open answers at
+// once, the busy dialog waits for the stream, and Back, a new Player.Open
+// and a quit each end that wait at once; left alone, the open fails with a
+// message naming the server.
+TEST_F(HungServersOnDisplayTest, AStreamThatNeverStartsHoldsNeitherTheClientNorTheUser)
+{
+  int64_t unused = 0;
+  const std::string film = Film("film.mkv", 5.0, unused);
+  testsupport::CStallingFilmServer server(film, 0, 0);
+  ASSERT_TRUE(server.Running());
+  const std::string stalled = R"({"file":")" + server.Url("film.mkv") + R"("})";
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  const std::string busy = "------ Window Init (DialogBusy.xml) ------";
+  const auto openStalled = [&] {
+    SkipLog();
+    double took = 0.0;
+    const CVariant answer = Open(stalled, took);
+    EXPECT_EQ("OK", answer["result"].asString()) << apptest::Compact(answer);
+    EXPECT_LT(took, 2.0) << "Player.Open waited for the stream";
+    ASSERT_TRUE(NextLogLine(busy, 30s)) << Log();
+  };
+
+  {
+    SCOPED_TRACE("Back");
+    ASSERT_NO_FATAL_FAILURE(openStalled());
+    SkipLog();
+    const auto pressed = Clock::now();
+    Key("Escape");
+    ASSERT_TRUE(NextLogLine("------ Window Deinit (DialogBusy.xml) ------", 30s)) << Log();
+    EXPECT_LT(SecondsSince(pressed), 1.0) << "Back left the busy dialog up";
+    EXPECT_LT(PressTaken("Down"), 0.2) << "the next key waited" << KeyLines();
+    EXPECT_FALSE(Playing());
+  }
+  {
+    SCOPED_TRACE("a new Player.Open");
+    ASSERT_NO_FATAL_FAILURE(openStalled());
+    double took = 0.0;
+    const CVariant answer = Open(R"({"file":")" + film + R"("})", took);
+    EXPECT_EQ("OK", answer["result"].asString()) << apptest::Compact(answer);
+    EXPECT_LT(took, 2.0) << "the new Player.Open waited";
+    ASSERT_TRUE(LogShows("DVDPlayer: Opening: " + film, 1, 30s)) << Log();
+    ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 0.5; }, 60s))
+        << Log();
+    // Played to its end, which is no error.
+    ASSERT_TRUE(LogShows("CApplication::OnPlayBackEnded", 1, 120s)) << Log();
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
+    EXPECT_EQ(std::string::npos, Log().find("ERROR: CDVDMsgGeneralSynchronize")) << Log();
+  }
+  {
+    SCOPED_TRACE("left alone");
+    ASSERT_NO_FATAL_FAILURE(openStalled());
+    EXPECT_TRUE(CaptionReads("Playback failed", 90s)) << Log();
+    EXPECT_TRUE(NextLogLine("The source could not be opened: " +
+                                server.Url("").substr(0, server.Url("").size() - 1),
+                            30s))
+        << Log();
+    EXPECT_FALSE(Playing());
+  }
+  {
+    SCOPED_TRACE("a quit");
+    ASSERT_NO_FATAL_FAILURE(openStalled());
+    ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  }
+}
