@@ -315,34 +315,31 @@ ADDON_STATUS CPVRClient::TransferSettings()
   return status;
 }
 
+std::string CPVRClient::Copied(const std::string& text) const
+{
+  std::lock_guard<std::mutex> texts(m_textsLock);
+  return text;
+}
+
 std::string CPVRClient::GetBackendName() const
 {
-  std::lock_guard<std::mutex> texts(m_textsLock);
-  return m_strBackendName;
+  return Copied(m_strBackendName);
 }
-
 std::string CPVRClient::GetBackendVersion() const
 {
-  std::lock_guard<std::mutex> texts(m_textsLock);
-  return m_strBackendVersion;
+  return Copied(m_strBackendVersion);
 }
-
 std::string CPVRClient::GetConnectionString() const
 {
-  std::lock_guard<std::mutex> texts(m_textsLock);
-  return m_strConnectionString;
+  return Copied(m_strConnectionString);
 }
-
 std::string CPVRClient::GetFriendlyName() const
 {
-  std::lock_guard<std::mutex> texts(m_textsLock);
-  return m_strFriendlyName;
+  return Copied(m_strFriendlyName);
 }
-
 std::string CPVRClient::GetBackendHostname() const
 {
-  std::lock_guard<std::mutex> texts(m_textsLock);
-  return m_strBackendHostname;
+  return Copied(m_strBackendHostname);
 }
 
 void CPVRClient::TakeSettings()

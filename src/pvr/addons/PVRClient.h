@@ -251,6 +251,8 @@ private:
                         std::string& host) const;
   void StoreBackendTexts(const std::string& name, const std::string& connection,
                          const std::string& version, const std::string& host);
+  // One of the back-end's texts, copied under their lock.
+  std::string Copied(const std::string& text) const;
   void LogException(const char* what, const char* call) const;
   // In a catch block: logs the exception of that call; the program's own
   // unchecked exceptions go on.
