@@ -55,11 +55,7 @@ const fs::path Shots = "/tmp/shots-tvguide";
 // without white space.
 std::string LongDate(std::time_t time)
 {
-  std::tm local{};
-  localtime_r(&time, &local);
-  char text[64];
-  std::strftime(text, sizeof(text), "%A,%-d%B%Y", &local);
-  return text;
+  return LocalTimeText(time, "%A,%-d%B%Y");
 }
 
 class LiveTvGuideOnDisplayTest : public CFileTvOnDisplayTest
