@@ -278,7 +278,7 @@ bool CGUIDialogAddonSettings::OnMessage(CGUIMessage& message)
         Close();
         return true;
       }
-      if (sender == m_requiredControl && !m_buttonValues[m_required].empty())
+      if (m_pathChosen || (sender == m_requiredControl && !m_buttonValues[m_required].empty()))
       {
         CGUIMessage focus(GuiMsgSetfocus, GetID(), ControlOk);
         OnMessage(focus);
@@ -826,6 +826,7 @@ std::string CGUIDialogAddonSettings::SubstituteAction(const std::string& action,
 bool CGUIDialogAddonSettings::EditSetting(int controlId)
 {
   bool closeDialog = false;
+  m_pathChosen = false;
   int id = ControlStartSetting;
   for (const TiXmlElement* setting = FirstSettingOfSection(); setting != nullptr;
        setting = setting->NextSiblingElement("setting"), ++id)
@@ -942,14 +943,12 @@ bool CGUIDialogAddonSettings::EditSetting(int controlId)
       }
       if (type == "folder")
       {
-        if (CGUIDialogFileBrowser::ShowAndGetDirectory(
-                sources, heading, value, TextUtils::EqualsNoCase(option, "writeable")))
-          control->SetLabel2(value);
+        m_pathChosen = CGUIDialogFileBrowser::ShowAndGetDirectory(
+            sources, heading, value, TextUtils::EqualsNoCase(option, "writeable"));
       }
       else if (type == "image")
       {
-        if (CGUIDialogFileBrowser::ShowAndGetImage(sources, heading, value))
-          control->SetLabel2(value);
+        m_pathChosen = CGUIDialogFileBrowser::ShowAndGetImage(sources, heading, value);
       }
       else
       {
@@ -974,10 +973,11 @@ bool CGUIDialogAddonSettings::EditSetting(int controlId)
           useThumbs = useThumbs || flag == "usethumbs";
           treatAsFolder = treatAsFolder || flag == "treatasfolder";
         }
-        if (CGUIDialogFileBrowser::ShowAndGetFile(sources, mask, heading, value, useThumbs,
-                                                  treatAsFolder))
-          control->SetLabel2(value);
+        m_pathChosen = CGUIDialogFileBrowser::ShowAndGetFile(sources, mask, heading, value,
+                                                             useThumbs, treatAsFolder);
       }
+      if (m_pathChosen)
+        control->SetLabel2(value);
     }
     else if (type == "date")
     {

@@ -94,4 +94,7 @@ private:
   // its control; OK takes the focus once it has a value.
   std::string m_required;
   int m_requiredControl = -1;
+  // A folder or file chosen in the browser is what the user came for: OK
+  // takes the focus then too, as after the required setting.
+  bool m_pathChosen = false;
 };

@@ -18,6 +18,16 @@
 namespace playbacktest
 {
 
+// A time in local time as strftime's `format` writes it.
+inline std::string LocalTimeText(std::time_t time, const char* format)
+{
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[64];
+  std::strftime(text, sizeof(text), format, &local);
+  return text;
+}
+
 // The lavfi pictures with a tone of that many seconds, MPEG-2 video and
 // MP2 sound in MPEG-TS, announcing the service name when one is given; the
 // exit code of ffmpeg.

@@ -51,6 +51,13 @@ bool AnyIn(const CScreen& screen, const std::array<int, 4>& box, bool (*colour)(
 
 const fs::path Shots = "/tmp/shots-tvguide";
 
+// The long date the program writes for a time, as tesseract reads it:
+// without white space.
+std::string LongDate(std::time_t time)
+{
+  return LocalTimeText(time, "%A,%-d%B%Y");
+}
+
 class LiveTvGuideOnDisplayTest : public CFileTvOnDisplayTest
 {
 protected:
@@ -148,6 +155,11 @@ TEST_F(LiveTvGuideOnDisplayTest, TheGuideShowsTheBackEndsProgrammesAndPlaysOne)
   const fs::path shot = Shots / "guide.png";
   const fs::path column = Shots / "channels.png";
   Capture(m_xvfb.Display(), shot);
+  // Above the channels the ruler names the day of its start (the first
+  // programme's, an hour and a half at most before now), whole.
+  const std::time_t now = std::time(nullptr);
+  const std::string date = TextIn(shot, 96, 236, 288, 80);
+  EXPECT_TRUE(date == LongDate(now) || date == LongDate(now - 5400)) << date;
   ASSERT_EQ(0, testsupport::RunTool({"convert", shot.string(), "-crop", "196x142+62+210", "+repage",
                                      column.string()}));
   const long differing = DifferingFromReference(column, References / "channels.png");

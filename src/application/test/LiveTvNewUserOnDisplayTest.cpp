@@ -169,8 +169,9 @@ protected:
 // no OK, Right lands on "Type a path"; an empty folder typed there leaves
 // the TV window empty, which says why, as a toast does. Then from Home,
 // Add-ons, File TV, "c", Add-on settings, the folder: a whole path typed
-// over the folder filled in is saved as typed, and its two channels follow
-// within 20 s and play.
+// over the folder filled in is saved as typed, OK is focused next, its two
+// channels follow within 20 s and play, and the back-end's host shown is the
+// new folder.
 TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsItsChannels)
 {
   ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=320x240:r=25:d=60", 60, "800k", 440,
@@ -214,9 +215,12 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
   EXPECT_TRUE(testsupport::Eventually([&] { return FolderSetting() == m_root.Path("empty"); }, 20s))
       << FolderSetting();
 
-  // Live TV over it: a toast says why nothing is served, the TV window
-  // why it is empty and where the folder is chosen.
-  EXPECT_TRUE(DescriptionReads("hasneitheralineup.xmlnor.tsfiles", 30s)) << Log();
+  // Live TV over it: a toast says why nothing is served (read in its white
+  // alone: the window's text shows through its panel), the TV window why it
+  // is empty and where the folder is chosen.
+  EXPECT_TRUE(
+      DescriptionReads("hasneitheralineup.xmlnor.tsfiles", 30s, ToastPlace::BesideHeaders, true))
+      << Log();
   ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 60s)) << Log();
   EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(41)"); }, 30s));
   EXPECT_EQ("There are no TV channels. File TV serves each .ts file of its folder as a channel, "
@@ -225,6 +229,8 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
             Label("Control.GetLabel(41)"));
   EXPECT_TRUE(ScreenReads("1152x100+64+200", "FileTV'ssettings:onHome,Add-ons,Myadd-ons", 20s, 6));
   SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "tv-empty.png");
+
+  EXPECT_TRUE(LabelIs("PVR.BackendHost", m_root.Path("empty"), 20s)) << Label("PVR.BackendHost");
 
   // As the window says: Home, Add-ons, My add-ons, PVR clients, File TV;
   // "c" and "Add-on settings" open its settings.
@@ -269,7 +275,8 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
   Key("Return");
   ASSERT_NO_FATAL_FAILURE(Type(m_root.Path("tv"), 2));
   ASSERT_TRUE(LogShows("------ Window Deinit (FileBrowser.xml) ------", 2, 30s)) << Log();
-  ASSERT_TRUE(MoveTo(10)) << Label("System.CurrentControl");
+  // The folder chosen, OK is next, as on first use.
+  ASSERT_TRUE(Focused(10)) << Label("System.CurrentControl");
   Key("Return");
   EXPECT_TRUE(testsupport::Eventually([&] { return FolderSetting() == m_root.Path("tv"); }, 20s))
       << FolderSetting();
@@ -288,7 +295,14 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
       },
       30s))
       << apptest::Compact(Call("PVR.GetBroadcasts", guide)) << Log();
-  for (int i = 0; i < 6 && !Bool("Window.IsActive(home)"); ++i)
+  // The back-end's host is the new folder, and so the information page says.
+  EXPECT_TRUE(LabelIs("PVR.BackendHost", m_root.Path("tv"), 20s)) << Label("PVR.BackendHost");
+  Call("GUI.ActivateWindow", R"({"window":"systeminfo"})");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsSystemInfo.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(MoveTo(99)) << Label("System.CurrentControl");
+  EXPECT_TRUE(LabelIs("Control.GetLabel(6)", "Host: " + m_root.Path("tv"), 20s))
+      << Label("Control.GetLabel(6)");
+  for (int i = 0; i < 8 && !Bool("Window.IsActive(home)"); ++i)
   {
     Key("BackSpace");
     testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 5s);

@@ -159,7 +159,7 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
   ASSERT_TRUE(LogShows("GetDirectory (special://musicplaylists/)")) << Log();
   // The list of them takes the focus from the button; the saved file
   // follows ".." and the party-mode playlist; its menu offers queue, play,
-  // then edit.
+  // then edit, which names the playlist editor, not the smart one's.
   ASSERT_TRUE(ListTakesKeys(port)) << Log();
   for (int i = 0; i < 2; ++i)
     Key("Down");
@@ -168,8 +168,15 @@ for track, title in enumerate(["Dawn", "Noon", "Dusk"], 1):
   ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(LooksLike(m_xvfb.Display(), shots, "menu"));
-  Key("Down");
-  Key("Down");
+  const auto focusedEntry = [&] {
+    return apptest::InfoLabels(port, {"System.CurrentControl"}, m_root / "menu-requests.json")[0];
+  };
+  for (const char* entry : {"Play", "Edit playlist"})
+  {
+    Key("Down");
+    EXPECT_TRUE(testsupport::Eventually([&] { return focusedEntry() == entry; }, 10s))
+        << focusedEntry();
+  }
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylistEditor.xml) ------")) << Log();
   ASSERT_TRUE(LogShows("Editing music playlist [special://profile/playlists/music/road trip.m3u]: "

@@ -58,11 +58,7 @@ std::vector<StoredTimer> StoredTimers(const std::string& text)
 
 std::string LocalClock(std::time_t time)
 {
-  std::tm parts{};
-  localtime_r(&time, &parts);
-  char text[8];
-  std::strftime(text, sizeof(text), "%H:%M", &parts);
-  return text;
+  return LocalTimeText(time, "%H:%M");
 }
 
 class PVRTimersOnDisplayTest : public CFileTvOnDisplayTest

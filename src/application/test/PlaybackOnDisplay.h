@@ -793,9 +793,10 @@ protected:
   // inverted and enlarged, read by tesseract as one line (psm 7) or a block
   // (psm 6). Spaces do not count: what is drawn behind splits words where it
   // crosses them. Shots are taken in bursts and read after, since reading
-  // one can take longer than a toast stays on a busy machine.
+  // one can take longer than a toast stays on a busy machine. `brightOnly`
+  // keeps the white text alone, where a dimmer text shows through a panel.
   bool ScreenReads(const std::string& box, const std::string& expected,
-                   std::chrono::milliseconds limit, int psm = 7)
+                   std::chrono::milliseconds limit, int psm = 7, bool brightOnly = false)
   {
     // An underscore reads as a blank where the line's foot meets it.
     const auto squeezed = [](std::string text) {
@@ -818,6 +819,10 @@ protected:
           }
           for (const fs::path& shot : shots)
           {
+            if (brightOnly)
+              testsupport::RunTool(
+                  {"/usr/bin/convert", shot.string(), "-threshold", "20%", shot.string()}, "", "",
+                  true);
             read.clear();
             testsupport::RunToolForOutput({"/usr/bin/env", "OMP_THREAD_LIMIT=1",
                                            "/usr/bin/tesseract", shot.string(), "-", "--psm",
@@ -844,10 +849,10 @@ protected:
     return ScreenReads(ToastCaptionBox(place), expected, limit);
   }
   bool DescriptionReads(const std::string& expected, std::chrono::milliseconds limit,
-                        ToastPlace place = ToastPlace::BesideHeaders)
+                        ToastPlace place = ToastPlace::BesideHeaders, bool brightOnly = false)
   {
     ShowsAToast(limit);
-    return ScreenReads(ToastDescriptionBox(place), expected, limit, 6);
+    return ScreenReads(ToastDescriptionBox(place), expected, limit, 6, brightOnly);
   }
 
   std::string Centre() const { return ColourOf(m_screen.At(0.5, 0.4)); }

@@ -66,6 +66,10 @@ constexpr int ButtonStopScan = 52;
 constexpr int ButtonSongInfo = 60;
 constexpr int ButtonAudioDsp = 108;
 
+constexpr int EditSmartPlaylistLabel = 586;
+// A playlist of files is no smart playlist: its entry says which editor opens.
+constexpr int EditPlaylistLabel = 39950;
+
 // The players that can play the item; a library song by its file.
 PlayerIds PlayersFor(const CFileItem& item)
 {
@@ -424,10 +428,10 @@ void CGUIWindowMusicBase::GetContextButtons(int index, CContextMenuButtons& butt
       if (item->IsSmartPlayList())
         buttons.Add(ButtonPartyMode, 15216);
       if (item->IsSmartPlayList() || m_vecItems->IsSmartPlayList())
-        buttons.Add(ButtonEditSmartPlaylist, 586);
+        buttons.Add(ButtonEditSmartPlaylist, EditSmartPlaylistLabel);
       else if (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item) ||
                PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(m_vecItems->GetPath()))
-        buttons.Add(ButtonEditPlaylist, 586);
+        buttons.Add(ButtonEditPlaylist, EditPlaylistLabel);
     }
     if (Scanning())
       buttons.Add(ButtonStopScan, 13353);

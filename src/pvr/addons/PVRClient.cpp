@@ -57,6 +57,12 @@ std::string Answer(const char* text)
   return text != nullptr ? std::string(text) : std::string();
 }
 
+// The add-on's name in the log: its back-end and where that is.
+std::string FriendlyName(const std::string& backend, const std::string& connection)
+{
+  return TextUtils::Format("%s:%s", backend.c_str(), connection.c_str());
+}
+
 // Records go out in the add-on's time.
 PVR_TIMER_INFO OutgoingTimer(const PVR_TIMER_INFO& timer)
 {
@@ -235,11 +241,14 @@ void CPVRClient::ResetProperties(int clientId)
   m_channelsAmount = nullptr;
   m_bReadyToUse = false;
   m_iClientId = clientId;
-  m_strBackendName = "unknown";
-  m_strBackendVersion = "unknown";
-  m_strConnectionString = "unknown";
-  m_strFriendlyName = "unknown";
-  m_strBackendHostname.clear();
+  {
+    std::lock_guard<std::mutex> texts(m_textsLock);
+    m_strBackendName = "unknown";
+    m_strBackendVersion = "unknown";
+    m_strConnectionString = "unknown";
+    m_strFriendlyName = "unknown";
+    m_strBackendHostname.clear();
+  }
   m_addonCapabilities = PVR_CAPABILITIES{};
   m_apiVersion = ADDON::AddonVersion("0.0.0");
   std::lock_guard<std::recursive_mutex> stream(m_streamLock);
@@ -291,9 +300,46 @@ void CPVRClient::Destroy()
   m_channelsAmount = nullptr;
   m_bReadyToUse = false;
   CLog::Log(LOGDEBUG, "PVR - %s - destroying PVR add-on '%s'", "PVR::CPVRClient::Destroy",
-            m_strFriendlyName.c_str());
+            GetFriendlyName().c_str());
   Guarded("PVR::CPVRClient::Destroy", [&] { PVRClientBase::Destroy(); });
   ResetProperties(INVALID_CLIENT_ID);
+}
+
+ADDON_STATUS CPVRClient::TransferSettings()
+{
+  const ADDON_STATUS status = PVRClientBase::TransferSettings();
+  std::lock_guard<std::recursive_mutex> life(m_lifeLock);
+  std::string name, connection, version, host;
+  if (m_bReadyToUse && ReadBackendTexts(name, connection, version, host))
+    StoreBackendTexts(name, connection, version, host);
+  return status;
+}
+
+std::string CPVRClient::Copied(const std::string& text) const
+{
+  std::lock_guard<std::mutex> texts(m_textsLock);
+  return text;
+}
+
+std::string CPVRClient::GetBackendName() const
+{
+  return Copied(m_strBackendName);
+}
+std::string CPVRClient::GetBackendVersion() const
+{
+  return Copied(m_strBackendVersion);
+}
+std::string CPVRClient::GetConnectionString() const
+{
+  return Copied(m_strConnectionString);
+}
+std::string CPVRClient::GetFriendlyName() const
+{
+  return Copied(m_strFriendlyName);
+}
+std::string CPVRClient::GetBackendHostname() const
+{
+  return Copied(m_strBackendHostname);
 }
 
 void CPVRClient::TakeSettings()
@@ -319,7 +365,7 @@ void CPVRClient::LogException(const char* what, const char* call) const
   CLog::Log(LOGERROR,
             "PVR - exception '%s' caught while trying to call '%s' on add-on '%s'. Please "
             "contact the developer of this add-on: %s",
-            what, call, m_strFriendlyName.c_str(), Author().c_str());
+            what, call, GetFriendlyName().c_str(), Author().c_str());
 }
 
 void CPVRClient::HandleCallException(const char* call) const
@@ -468,22 +514,14 @@ bool CPVRClient::GetAddonProperties()
     CLog::Log(LOGERROR,
               "PVR - couldn't get the capabilities for add-on '%s'. Please contact the developer "
               "of this add-on: %s",
-              m_strFriendlyName.c_str(), Author().c_str());
+              GetFriendlyName().c_str(), Author().c_str());
     return false;
   }
 
   std::string backendName, connection, version, host;
-  auto text = [](const char* (*slot)(), std::string& into) {
-    into = slot != nullptr ? Answer(slot()) : std::string();
-  };
-  if (!Guarded("GetBackendName()", [&] { text(table->GetBackendName, backendName); }) ||
-      !Guarded("GetConnectionString()", [&] { text(table->GetConnectionString, connection); }))
+  if (!ReadBackendTexts(backendName, connection, version, host))
     return false;
-  const std::string friendlyName = TextUtils::Format("%s:%s", backendName.c_str(),
-                                                     connection.c_str());
-  if (!Guarded("GetBackendVersion()", [&] { text(table->GetBackendVersion, version); }) ||
-      !Guarded("GetBackendHostname()", [&] { text(table->GetBackendHostname, host); }))
-    return false;
+  const std::string friendlyName = FriendlyName(backendName, connection);
 
   std::vector<CPVRTimerTypePtr> types;
   if (capabilities.bSupportsTimers)
@@ -552,14 +590,36 @@ bool CPVRClient::GetAddonProperties()
     }
   }
 
-  m_strBackendName = backendName;
-  m_strConnectionString = connection;
-  m_strFriendlyName = friendlyName;
-  m_strBackendVersion = version;
+  StoreBackendTexts(backendName, connection, version, host);
   m_addonCapabilities = capabilities;
-  m_strBackendHostname = host;
   m_timertypes = std::move(types);
   return true;
+}
+
+bool CPVRClient::ReadBackendTexts(std::string& name, std::string& connection, std::string& version,
+                                  std::string& host) const
+{
+  const PVRClient* table = Table();
+  if (table == nullptr)
+    return false;
+  auto text = [](const char* (*slot)(), std::string& into) {
+    into = slot != nullptr ? Answer(slot()) : std::string();
+  };
+  return Guarded("GetBackendName()", [&] { text(table->GetBackendName, name); }) &&
+         Guarded("GetConnectionString()", [&] { text(table->GetConnectionString, connection); }) &&
+         Guarded("GetBackendVersion()", [&] { text(table->GetBackendVersion, version); }) &&
+         Guarded("GetBackendHostname()", [&] { text(table->GetBackendHostname, host); });
+}
+
+void CPVRClient::StoreBackendTexts(const std::string& name, const std::string& connection,
+                                   const std::string& version, const std::string& host)
+{
+  std::lock_guard<std::mutex> texts(m_textsLock);
+  m_strBackendName = name;
+  m_strConnectionString = connection;
+  m_strFriendlyName = FriendlyName(name, connection);
+  m_strBackendVersion = version;
+  m_strBackendHostname = host;
 }
 
 void CPVRClient::AddMenuHook(const PVR_MENU_ENTRY& hook)
@@ -588,7 +648,7 @@ PVR_RESULT CPVRClient::ResultCall(const char* function, bool capable, Call&& cal
     return PVR_RESULT_UNKNOWN;
   if (result != PVR_RESULT_OK)
     CLog::Log(LOGERROR, "PVR - %s - addon '%s' returned an error: %s", function,
-              m_strFriendlyName.c_str(), PVRResultText(result));
+              GetFriendlyName().c_str(), PVRResultText(result));
   return result;
 }
 
@@ -723,7 +783,7 @@ PVR_RESULT CPVRClient::GetChannelGroupMembers(IPVRListTarget& group, const PVR_G
   const char* function = "PVR::CPVRClient::GetChannelGroupMembers";
   return ResultCall(function, m_addonCapabilities.bSupportsChannelGroups, [&](PVRClient& t) {
     CLog::Log(LOGDEBUG, "PVR - %s - get group members for group '%s' from add-on '%s'", function,
-              RecordText(info.strGroupName).c_str(), m_strFriendlyName.c_str());
+              RecordText(info.strGroupName).c_str(), GetFriendlyName().c_str());
     PVR_CALL_HANDLE handle;
     CPVRCallScope open(handle, this, &group);
     return PVR_SLOT(t, GetChannelGroupMembers, &handle, &info);
@@ -844,7 +904,7 @@ std::vector<PVR_CUT_MARK> CPVRClient::GetRecordingEdl(const PVR_RECORDING_INFO& 
   if (count < 0 || count > PVR_ADDON_EDL_LENGTH)
   {
     CLog::Log(LOGERROR, "PVR - %s - add-on '%s' returned %d cut marks; %d are read",
-              "PVR::CPVRClient::GetRecordingEdl", m_strFriendlyName.c_str(), count,
+              "PVR::CPVRClient::GetRecordingEdl", GetFriendlyName().c_str(), count,
               count < 0 ? 0 : PVR_ADDON_EDL_LENGTH);
     count = std::clamp<int32_t>(count, 0, PVR_ADDON_EDL_LENGTH);
   }

@@ -42,8 +42,10 @@ int32_t ToAddonRequestTime(int64_t programTime);
 // its properties read, the capability the call needs, C++ exceptions
 // logged with the add-on's author). Unlike a throw during creation, a throw
 // in a guarded call leaves the library loaded and the client ready.
-// No lock: the clients collection creates and destroys it; the calls are
-// made from several threads on state that only creation changes.
+// The clients collection creates and destroys it; the calls are made from
+// several threads on state that only creation changes, but for the
+// back-end's texts, which a change of its settings reads again under a lock
+// of their own.
 class CPVRClient : public PVRClientBase
 {
 public:
@@ -68,6 +70,9 @@ public:
   // handed to the running library, which may ask for a restart or tell the
   // program through its callbacks what changed. Nothing while not running.
   void TakeSettings();
+  // Each handover to a running library reads its texts again: the
+  // connection and host follow the folder or server just set.
+  ADDON_STATUS TransferSettings() override;
   bool DllLoaded() const;
   bool CheckAPIVersion() override;
   // Refused while live TV uses the add-on; the manager then installs the
@@ -81,11 +86,13 @@ public:
 
   bool IsReady() const { return m_bReadyToUse; }
   int GetID() const { return m_iClientId; }
-  const std::string& GetBackendName() const { return m_strBackendName; }
-  const std::string& GetBackendVersion() const { return m_strBackendVersion; }
-  const std::string& GetConnectionString() const { return m_strConnectionString; }
-  const std::string& GetFriendlyName() const { return m_strFriendlyName; }
-  const std::string& GetBackendHostname() const { return m_strBackendHostname; }
+  // The back-end's texts, copies: another folder or server given in its
+  // settings changes them while other threads read them.
+  std::string GetBackendName() const;
+  std::string GetBackendVersion() const;
+  std::string GetConnectionString() const;
+  std::string GetFriendlyName() const;
+  std::string GetBackendHostname() const;
   const PVR_CAPABILITIES& GetAddonCapabilities() const { return m_addonCapabilities; }
   const ADDON::AddonVersion& GetAPIVersion() const { return m_apiVersion; }
   const std::vector<CPVRTimerTypePtr>& GetTimerTypes() const { return m_timertypes; }
@@ -238,6 +245,14 @@ private:
   std::shared_ptr<CPVRChannel> ContainerChannel(const std::shared_ptr<CPVRChannel>& channel) const;
   void SetPlayingChannel(const std::shared_ptr<CPVRChannel>& channel);
   bool GetAddonProperties();
+  // The name, connection, version and host the add-on answers now; false
+  // when one of the calls threw.
+  bool ReadBackendTexts(std::string& name, std::string& connection, std::string& version,
+                        std::string& host) const;
+  void StoreBackendTexts(const std::string& name, const std::string& connection,
+                         const std::string& version, const std::string& host);
+  // One of the back-end's texts, copied under their lock.
+  std::string Copied(const std::string& text) const;
   void LogException(const char* what, const char* call) const;
   // In a catch block: logs the exception of that call; the program's own
   // unchecked exceptions go on.
@@ -262,12 +277,14 @@ private:
   std::vector<PVR_MENU_ENTRY> m_menuhooks;
   std::vector<CPVRTimerTypePtr> m_timertypes;
   int m_iClientId = INVALID_CLIENT_ID;
+  // Guards the five texts below.
+  mutable std::mutex m_textsLock;
   std::string m_strBackendName;
   std::string m_strBackendVersion;
   std::string m_strConnectionString;
   std::string m_strFriendlyName;
-  PVR_CAPABILITIES m_addonCapabilities{};
   std::string m_strBackendHostname;
+  PVR_CAPABILITIES m_addonCapabilities{};
   std::string m_strUserPath;
   std::string m_strClientPath;
   PVR_PROPERTIES m_props{};

@@ -74,7 +74,7 @@ bool CPVRClient::OpenStream(const std::shared_ptr<CPVRChannel>& channel)
   PVRClient* table = Table();
   if (channel == nullptr || table == nullptr || !CanPlay(*channel))
   {
-    CLog::Log(LOGDEBUG, "add-on '%s' can not play channel '%s'", m_strFriendlyName.c_str(),
+    CLog::Log(LOGDEBUG, "add-on '%s' can not play channel '%s'", GetFriendlyName().c_str(),
               channel != nullptr ? channel->ChannelName().c_str() : "");
     return false;
   }

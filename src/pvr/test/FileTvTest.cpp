@@ -121,6 +121,34 @@ TEST_F(FileTvTest, AnAddressSourceNamesItsHost)
   EXPECT_EQ("Pemtar File TV:http://127.0.0.1:8089", client->GetFriendlyName());
 }
 
+// Another source saved while the back-end runs: its name in the log and the
+// connection the information pages show follow it without a restart.
+TEST_F(FileTvTest, AnotherSourceSavedRenamesTheRunningBackEnd)
+{
+  const std::filesystem::path first = Temp() / "first";
+  const std::filesystem::path second = Temp() / "second";
+  for (const auto& folder : {first, second})
+  {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "lineup.xml") << "<lineup><channel id=\"a\" number=\"1\"/></lineup>";
+  }
+  auto client = Installed(first.string());
+  ASSERT_EQ(ADDON_STATUS_OK, client->Create(1)) << m_log.TakeText();
+  ASSERT_EQ(first.string(), client->GetConnectionString());
+
+  for (const std::string& source : {std::string("http://127.0.0.1:8089/"), second.string()})
+  {
+    client->UpdateSetting("source", source);
+    client->SaveSettings();
+    const std::string shown = source.back() == '/' ? source.substr(0, source.size() - 1) : source;
+    EXPECT_EQ(shown, client->GetConnectionString());
+    EXPECT_EQ("Pemtar File TV:" + shown, client->GetFriendlyName());
+    EXPECT_EQ("127.0.0.1", client->GetBackendHostname());
+    EXPECT_TRUE(client->IsReady());
+  }
+  client->Destroy();
+}
+
 TEST_F(FileTvTest, AsShippedItWaitsForTheUserToEnableIt)
 {
   std::filesystem::copy(PEMTAR_FILETV_DIR,

@@ -1534,6 +1534,20 @@ void CGUIEPGGridContainer::ProcessProgressTexture(unsigned int currentTime)
     m_progressTexture.SetHeight(std::max(height, border.y1 + border.y2));
   }
   m_progressTexture.Process(currentTime);
+  // Nothing else redraws the ruler's free space or the rows' ends the box
+  // leaves as it shrinks with a scroll or grows with the clock.
+  const auto whole = [](float value) { return static_cast<int>(std::lround(value)); };
+  const std::array<int, 4> box = visible
+                                     ? std::array<int, 4>{whole(m_progressTexture.GetXPosition()),
+                                                          whole(m_progressTexture.GetYPosition()),
+                                                          whole(m_progressTexture.GetWidth()),
+                                                          whole(m_progressTexture.GetHeight())}
+                                     : std::array<int, 4>{};
+  if (box != m_progressDrawn)
+  {
+    m_progressDrawn = box;
+    MarkDirtyRegion();
+  }
 }
 
 // --- rendering ---------------------------------------------------------------

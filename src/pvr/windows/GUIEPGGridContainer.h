@@ -6,6 +6,7 @@
 #include "gui/controls/IGUIContainer.h"
 #include "rendering/gui/GUITextureD3D.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -253,6 +254,9 @@ private:
   bool m_gridStartValid = false;
 
   CGUITextureD3D m_progressTexture;
+  // The box of the progress texture as last drawn, in whole pixels; empty
+  // while hidden. A change redraws the grid, so no part of an old box stays.
+  std::array<int, 4> m_progressDrawn{};
   // One row of MaxBlocks cells per channel, and the first block of each run.
   std::vector<std::vector<GridCell>> m_grid;
   std::vector<std::vector<int>> m_runStarts;

@@ -596,6 +596,33 @@ TEST_F(EPGGridContainerTest, AFrameProcessesOnlyWhatIsInView)
   EXPECT_LT(counts[0], 30);
 }
 
+// The box that marks the time up to now redraws the grid when it moves by
+// a pixel, grows, or goes, so none of its old box stays on the screen; a
+// still box or a clock that moves it by less asks for no drawing.
+TEST_F(EPGGridContainerTest, TheProgressBoxRedrawsWhereItWasOnlyWhenItChanges)
+{
+  MakeGrid();
+  const auto list = List({{0, 0, 120, "A"}});
+  Bind(*list, 0, 120);
+  unsigned int frame = 0;
+  const auto drawn = [&] {
+    CDirtyRegionList dirty;
+    m_grid->DoProcess(frame += 20, dirty);
+    return !dirty.empty();
+  };
+  m_now = At(30);
+  EXPECT_TRUE(drawn()) << "the first frame";
+  EXPECT_FALSE(drawn()) << "nothing changed";
+  m_now = At(30) + 1;
+  EXPECT_FALSE(drawn()) << "a tenth of a pixel";
+  m_now = At(40);
+  EXPECT_TRUE(drawn()) << "two blocks more";
+  EXPECT_FALSE(drawn());
+  m_now = At(-10);
+  EXPECT_TRUE(drawn()) << "gone before the start";
+  EXPECT_FALSE(drawn());
+}
+
 TEST_F(EPGGridContainerTest, ANewListWhileScrollingLeavesNoLayoutOnTheOldItems)
 {
   MakeGrid(12, 2);
