@@ -279,6 +279,10 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
   {
     if (!Setting(CSettings::SETTING_SERVICES_ESENABLED))
       return true;
+    // The undo of a change the user declined proposes what the server
+    // still listens on: there is nothing to ask again, nor to restart.
+    if (IsEventServerRunning() && on == m_eventServerOnAll)
+      return true;
     if (!StopEventServer(true, true))
       return false;
     if (!StartEventServer())
@@ -632,11 +636,13 @@ bool CNetworkServices::StartEventServer()
     return false;
   if (IsEventServerRunning())
     return true;
+  const bool onAll = Setting(CSettings::SETTING_SERVICES_ESALLINTERFACES);
   if (!slots->startEventServer())
   {
     CLog::Log(LOGERROR, "ES: Out of memory");
     return false;
   }
+  m_eventServerOnAll = onAll;
   return true;
 }
 
