@@ -2,6 +2,7 @@
 // nobody serves Avahi on): zeroconf publishing cannot start. A fresh start
 // says so in the log only; switching it on, over HTTP or by the keys in
 // Settings, is refused once with one message, and the setting stays off.
+// So is AirPlay, which no sender finds unannounced.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
@@ -102,7 +103,6 @@ protected:
     EXPECT_FALSE(Boolean("Window.IsVisible(okdialog)"));
     EXPECT_FALSE(Boolean("Window.IsVisible(okdialog)"));
     EXPECT_EQ(1u, CountOf(Log(), MessageOpens)) << Log();
-    EXPECT_FALSE(ZeroconfSetting());
   }
 
   // SIGTERM ends it cleanly: no crash, no sanitizer report (either would
@@ -176,6 +176,7 @@ TEST_F(ZeroconfOnDisplayTest, ASwitchOverHttpIsRefusedOnce)
   EXPECT_EQ(R"({"id":1,"jsonrpc":"2.0","result":false})", apptest::Compact(apptest::Json(answer)))
       << answer << Log();
   ASSERT_NO_FATAL_FAILURE(OneMessageAndOneOk());
+  EXPECT_FALSE(ZeroconfSetting());
   EXPECT_EQ(starts + 1, CountOf(Log(), "starting zeroconf publishing")) << Log();
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }
@@ -205,8 +206,43 @@ TEST_F(ZeroconfOnDisplayTest, ASwitchByKeysIsRefusedOnce)
   EXPECT_EQ(0u, CountOf(Log(), MessageOpens)) << Log();
   Key("Return");
   ASSERT_NO_FATAL_FAILURE(OneMessageAndOneOk());
+  EXPECT_FALSE(ZeroconfSetting());
   // The keys reach the settings again.
   Key("Escape");
   EXPECT_TRUE(LogShows("------ Window Deinit (SettingsCategory.xml) ------", 1, 20s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+// In Settings, Services, AirPlay, a fresh profile (zeroconf on, nothing
+// announced) switches AirPlay on: refused once with zeroconf's message, the
+// switch stays off and neither receiver starts.
+TEST_F(ZeroconfOnDisplayTest, AirPlayThatCannotBeAnnouncedIsRefusedOnce)
+{
+  testsupport::WriteFile(
+      UserData() / "advancedsettings.xml",
+      "<advancedsettings><airplayport>" + std::to_string(testsupport::FreeLoopbackPort()) +
+          "</airplayport><airtunesport>" + std::to_string(testsupport::FreeLoopbackPort()) +
+          "</airtunesport><jsonrpc><tcpport>" + std::to_string(m_port) +
+          "</tcpport></jsonrpc></advancedsettings>");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(ZeroconfSetting());
+  ASSERT_NO_FATAL_FAILURE(OpenServicesSettings());
+  for (int i = 0; i < 10 && Label("System.CurrentControl") != "AirPlay"; ++i)
+    Key("Down");
+  ASSERT_EQ("AirPlay", Label("System.CurrentControl"));
+  Key("Right");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl").rfind("Allow AirPlay", 0) == 0; }, 20s))
+      << Label("System.CurrentControl");
+
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(OneMessageAndOneOk());
+  EXPECT_FALSE(
+      Call("Settings.GetSettingValue", R"({"setting":"services.airplay"})")["result"]["value"]
+          .asBoolean());
+  EXPECT_TRUE(ZeroconfSetting());
+  for (const char* started :
+       {"AIRPLAY Server: Successfully initialized", "AIRTUNES: Successfully initialized"})
+    EXPECT_EQ(std::string::npos, Log().find(started)) << Log();
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }

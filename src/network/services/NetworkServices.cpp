@@ -210,6 +210,10 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
     }
     if (!Setting(CSettings::SETTING_SERVICES_ZEROCONF))
       return Refuse(1273, 34302);
+    // Senders find a receiver only by its announcement: with zeroconf on
+    // but unable to run (no daemon), AirPlay is refused as zeroconf is.
+    if (!StartZeroconf())
+      return Refuse(34300, 34301);
     if (!StartAirTunesServer())
       return Refuse(1274, 33100);
     if (!StartAirPlayServer())
