@@ -7,11 +7,13 @@
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
+#include "testsupport/LoopbackListener.h"
 #include "testsupport/ZeroconfLink.h"
 
 #include <csignal>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace playbacktest;
@@ -48,6 +50,31 @@ protected:
     ASSERT_LT(off, text.find("</setting>", setting));
     text.replace(off, 24, "<default>true</default>");
     testsupport::WriteFile(definitions, text);
+  }
+
+  // The AirPlay and AirTunes receivers on free ports of their own: the
+  // probes are held open together, so that neither is the other's, nor the
+  // JSON-RPC door's or the one given (the web server's).
+  void GiveAirPlayFreePorts(int taken = 0)
+  {
+    std::vector<int> held;
+    std::vector<int> ports;
+    while (ports.size() < 2 && held.size() < 10)
+    {
+      int port = 0;
+      held.push_back(testsupport::ListenOnLoopback(port));
+      if (held.back() >= 0 && port != taken && port != m_port)
+        ports.push_back(port);
+    }
+    for (const int fd : held)
+      if (fd >= 0)
+        close(fd);
+    ASSERT_EQ(2u, ports.size());
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><airplayport>" + std::to_string(ports[0]) +
+                               "</airplayport><airtunesport>" + std::to_string(ports[1]) +
+                               "</airtunesport><jsonrpc><tcpport>" + std::to_string(m_port) +
+                               "</tcpport></jsonrpc></advancedsettings>");
   }
 
   // warns: zeroconf is on, and its start finds no daemon.
@@ -154,12 +181,7 @@ TEST_F(ZeroconfOnDisplayTest, ASwitchOverHttpIsRefusedOnce)
                                                        {"webserverpassword", WebPassword},
                                                        {"zeroconf", "false"},
                                                        {"airplay", "true"}}));
-  testsupport::WriteFile(
-      UserData() / "advancedsettings.xml",
-      "<advancedsettings><airplayport>" + std::to_string(testsupport::FreeLoopbackPort()) +
-          "</airplayport><airtunesport>" + std::to_string(testsupport::FreeLoopbackPort()) +
-          "</airtunesport><jsonrpc><tcpport>" + std::to_string(m_port) +
-          "</tcpport></jsonrpc></advancedsettings>");
+  ASSERT_NO_FATAL_FAILURE(GiveAirPlayFreePorts(web));
   ASSERT_NO_FATAL_FAILURE(Start(false));
   ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
   ASSERT_TRUE(LogShows("AIRTUNES: Successfully initialized", 1, 60s)) << Log();
@@ -218,12 +240,7 @@ TEST_F(ZeroconfOnDisplayTest, ASwitchByKeysIsRefusedOnce)
 // switch stays off and neither receiver starts.
 TEST_F(ZeroconfOnDisplayTest, AirPlayThatCannotBeAnnouncedIsRefusedOnce)
 {
-  testsupport::WriteFile(
-      UserData() / "advancedsettings.xml",
-      "<advancedsettings><airplayport>" + std::to_string(testsupport::FreeLoopbackPort()) +
-          "</airplayport><airtunesport>" + std::to_string(testsupport::FreeLoopbackPort()) +
-          "</airtunesport><jsonrpc><tcpport>" + std::to_string(m_port) +
-          "</tcpport></jsonrpc></advancedsettings>");
+  ASSERT_NO_FATAL_FAILURE(GiveAirPlayFreePorts());
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(ZeroconfSetting());
   ASSERT_NO_FATAL_FAILURE(OpenServicesSettings());
