@@ -1,7 +1,8 @@
 // Remotes of the built program: a python3 sender speaks the event-server
 // datagrams to it on loopback, and the keys, greetings and commands it sends
 // reach the GUI as the program's own would. A new port restarts the server
-// there; the settings window asks before turning it off under a remote.
+// there; the settings window asks once before turning it off, or moving it,
+// under a remote.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/ParentalLock.h"
@@ -404,9 +405,35 @@ TEST_F(EventServerOnDisplayTest, ANewPortRestartsTheServerAndTurningItOffAsks)
       << value[0u].asString();
   EXPECT_EQ(1U, CountOf(Log(), "ES: UDP Event server stopped"));
 
-  // "Yes" stops it and the JSON-RPC server with it.
+  // So does the switch of other systems, once: the undo of the "No" finds
+  // the server as it was and asks nothing more.
+  ASSERT_TRUE(FocusBy("Down", "Allow control from other systems"))
+      << Label("System.CurrentControl");
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2)) << Log();
+  for (int i = 0; i < 2 && !Bool("Control.HasFocus(10)"); ++i)
+    Key("Left");
+  Key("Return");
+  ASSERT_TRUE(LogShows("ES: Not stopping event server", 2)) << Log();
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogYesNo.xml) ------", 2)) << Log();
+  // Two passes of the main loop later no question has come back.
+  EXPECT_FALSE(Bool("Window.IsVisible(yesnodialog)"));
+  EXPECT_FALSE(Bool("Window.IsVisible(yesnodialog)"));
+  EXPECT_EQ(2U, CountOf(Log(), "------ Window Init (DialogYesNo.xml) ------")) << Log();
+  EXPECT_EQ(2U, CountOf(Log(), "ES: Not stopping event server")) << Log();
+  EXPECT_EQ(1U, CountOf(Log(), "ES: UDP Event server stopped"));
+  const CVariant others = apptest::RunJsonRpcClient(
+      "calls", m_rpcPort,
+      {apptest::Request("Settings.GetSettingValue", R"({"setting":"services.esallinterfaces"})")},
+      m_root.Path("requests.json"));
+  EXPECT_EQ(false, apptest::Json(others[0u].asString())["result"]["value"].asBoolean())
+      << others[0u].asString();
+  ASSERT_TRUE(FocusBy("Up", "Allow remote control from applications"))
+      << Label("System.CurrentControl");
+
+  // "Yes" stops it and the JSON-RPC server with it.
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 3)) << Log();
   for (int i = 0; i < 2 && !Bool("Control.HasFocus(11)"); ++i)
     Key("Right");
   Key("Return");

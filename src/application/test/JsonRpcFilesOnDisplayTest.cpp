@@ -272,10 +272,10 @@ TEST_F(JsonRpcFilesOnDisplayTest, ClientsBrowseTheSourcesAndAddAFavourite)
 
 // A favourite runs later from Home as the user's own, so a client's is held
 // to what a client may run when it is added: a window on a folder outside
-// the sources, a script by its path, media of a locked source or outside
-// every source, an add-on that is not there are refused with the reason;
-// media of a source is added. Nor does a client run the script by naming
-// it as an add-on.
+// the sources, a window or dialog that does not stand alone, a script by
+// its path, media of a locked source or outside every source, an add-on
+// that is not there are refused with the reason; media of a source is
+// added. Nor does a client run the script by naming it as an add-on.
 TEST_F(JsonRpcFilesOnDisplayTest, AClientsFavouritesRunOnlyWhatAClientMay)
 {
   std::optional<CRunning> program;
@@ -295,6 +295,10 @@ TEST_F(JsonRpcFilesOnDisplayTest, AClientsFavouritesRunOnlyWhatAClientMay)
   } refused[] = {
       {add(R"("type":"window","window":"videos","windowparameter":"/etc/")"),
        "videos does not open on /etc/: it lies outside the media sources"},
+      {add(R"("type":"window","window":"progressdialog")"),
+       "progressdialog does not open on its own"},
+      {add(R"("type":"window","window":"loginscreen")"),
+       "loginscreen opens only for the program itself"},
       {add(R"("type":"script","path":")" + script + R"(")"), "RunScript("},
       {add(R"("type":"media","path":")" + m_root.Path("locked/film.mkv") + R"(")"), "PlayMedia("},
       {add(R"("type":"media","path":"/etc/passwd")"), "PlayMedia("},

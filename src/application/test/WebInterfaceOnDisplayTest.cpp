@@ -503,6 +503,55 @@ TEST_F(WebInterfaceOnDisplayTest, AWsgiAddonAnswersAsTheReferenceServerDoes)
   EXPECT_EQ("/addons/webinterface.wsgitest/", Fetch("/").Header("location"));
 }
 
+// What a WSGI application asks of the program while it answers a page is
+// the page's to ask: with no password, a setting that guards the doors
+// does not change through it and a command a client may not run does not
+// run, while what any client may do still answers; with the web server's
+// password the setting changes.
+TEST_F(WebInterfaceOnDisplayTest, AWsgiAddonAsksForThePageItAnswers)
+{
+  const std::string base = "/addons/webinterface.wsgitest";
+  const std::string shots = m_root.Path("shots");
+  const auto rpc = [&](const std::string& request, const std::vector<std::string>& login = {}) {
+    std::vector<std::string> curl = {"-H", "Content-Type: application/json", "-d", request};
+    curl.insert(curl.end(), login.begin(), login.end());
+    const CAnswer answer = Fetch(base + "/rpc", curl);
+    EXPECT_EQ(200, answer.status) << answer.body;
+    return Python("import json,sys; print(json.dumps(json.load(sys.stdin), sort_keys=True))",
+                  answer.body);
+  };
+  const std::string set = R"({"jsonrpc":"2.0","id":1,"method":"Settings.SetSettingValue",)"
+                          R"("params":{"setting":"debug.screenshotpath","value":")" +
+                          shots + R"("}})";
+  const std::string get = R"({"jsonrpc":"2.0","id":1,"method":"Settings.GetSettingValue",)"
+                          R"("params":{"setting":"debug.screenshotpath"}})";
+  const std::string value = R"({"id": 1, "jsonrpc": "2.0", "result": {"value": ")" + shots +
+                            R"("}})";
+
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_NE(std::string::npos, rpc(set).find("\"code\": -32099")) << Log();
+  EXPECT_NE(value, rpc(get));
+  EXPECT_EQ(R"({"id": 1, "jsonrpc": "2.0", "result": "pong"})", rpc(Ping));
+  const std::string script = m_root.Path("home/page.py");
+  const std::string ran = m_root.Path("page.ran");
+  testsupport::WriteFile(script, "open(r'" + ran + "', 'w')\n");
+  EXPECT_EQ(200, Fetch(base + "/builtin", {"-d", "RunScript(" + script + ")"}).status);
+  EXPECT_TRUE(LogShows("runscript: refused " + script +
+                       ", asked for by a web page through webinterface.wsgitest"))
+      << Log();
+  EXPECT_FALSE(fs::exists(ran));
+
+  m_program.reset();
+  ASSERT_NO_FATAL_FAILURE(Configure("secret"));
+  m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(m_program->Started());
+  ASSERT_TRUE(testsupport::Eventually([&] { return Fetch("/jsonrpc").status == 401; }, 60s));
+  EXPECT_EQ(R"({"id": 1, "jsonrpc": "2.0", "result": true})", rpc(set, {"-u", "vrin:secret"}))
+      << Log();
+  EXPECT_EQ(value, rpc(get, {"-u", "vrin:secret"}));
+}
+
 // A web interface with folders, as the default interface and under its own
 // id: a folder redirects once to its slash form, which serves its index.
 TEST_F(WebInterfaceOnDisplayTest, AWebInterfacesFoldersOpenOnTheirIndex)

@@ -2,15 +2,18 @@
 // nobody serves Avahi on): zeroconf publishing cannot start. A fresh start
 // says so in the log only; switching it on, over HTTP or by the keys in
 // Settings, is refused once with one message, and the setting stays off.
+// So is AirPlay, which no sender finds unannounced.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
+#include "testsupport/LoopbackListener.h"
 #include "testsupport/ZeroconfLink.h"
 
 #include <csignal>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace playbacktest;
@@ -47,6 +50,31 @@ protected:
     ASSERT_LT(off, text.find("</setting>", setting));
     text.replace(off, 24, "<default>true</default>");
     testsupport::WriteFile(definitions, text);
+  }
+
+  // The AirPlay and AirTunes receivers on free ports of their own: the
+  // probes are held open together, so that neither is the other's, nor the
+  // JSON-RPC door's or the one given (the web server's).
+  void GiveAirPlayFreePorts(int taken = 0)
+  {
+    std::vector<int> held;
+    std::vector<int> ports;
+    while (ports.size() < 2 && held.size() < 10)
+    {
+      int port = 0;
+      held.push_back(testsupport::ListenOnLoopback(port));
+      if (held.back() >= 0 && port != taken && port != m_port)
+        ports.push_back(port);
+    }
+    for (const int fd : held)
+      if (fd >= 0)
+        close(fd);
+    ASSERT_EQ(2u, ports.size());
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><airplayport>" + std::to_string(ports[0]) +
+                               "</airplayport><airtunesport>" + std::to_string(ports[1]) +
+                               "</airtunesport><jsonrpc><tcpport>" + std::to_string(m_port) +
+                               "</tcpport></jsonrpc></advancedsettings>");
   }
 
   // warns: zeroconf is on, and its start finds no daemon.
@@ -102,7 +130,6 @@ protected:
     EXPECT_FALSE(Boolean("Window.IsVisible(okdialog)"));
     EXPECT_FALSE(Boolean("Window.IsVisible(okdialog)"));
     EXPECT_EQ(1u, CountOf(Log(), MessageOpens)) << Log();
-    EXPECT_FALSE(ZeroconfSetting());
   }
 
   // SIGTERM ends it cleanly: no crash, no sanitizer report (either would
@@ -154,12 +181,7 @@ TEST_F(ZeroconfOnDisplayTest, ASwitchOverHttpIsRefusedOnce)
                                                        {"webserverpassword", WebPassword},
                                                        {"zeroconf", "false"},
                                                        {"airplay", "true"}}));
-  testsupport::WriteFile(
-      UserData() / "advancedsettings.xml",
-      "<advancedsettings><airplayport>" + std::to_string(testsupport::FreeLoopbackPort()) +
-          "</airplayport><airtunesport>" + std::to_string(testsupport::FreeLoopbackPort()) +
-          "</airtunesport><jsonrpc><tcpport>" + std::to_string(m_port) +
-          "</tcpport></jsonrpc></advancedsettings>");
+  ASSERT_NO_FATAL_FAILURE(GiveAirPlayFreePorts(web));
   ASSERT_NO_FATAL_FAILURE(Start(false));
   ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
   ASSERT_TRUE(LogShows("AIRTUNES: Successfully initialized", 1, 60s)) << Log();
@@ -176,6 +198,7 @@ TEST_F(ZeroconfOnDisplayTest, ASwitchOverHttpIsRefusedOnce)
   EXPECT_EQ(R"({"id":1,"jsonrpc":"2.0","result":false})", apptest::Compact(apptest::Json(answer)))
       << answer << Log();
   ASSERT_NO_FATAL_FAILURE(OneMessageAndOneOk());
+  EXPECT_FALSE(ZeroconfSetting());
   EXPECT_EQ(starts + 1, CountOf(Log(), "starting zeroconf publishing")) << Log();
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }
@@ -205,8 +228,38 @@ TEST_F(ZeroconfOnDisplayTest, ASwitchByKeysIsRefusedOnce)
   EXPECT_EQ(0u, CountOf(Log(), MessageOpens)) << Log();
   Key("Return");
   ASSERT_NO_FATAL_FAILURE(OneMessageAndOneOk());
+  EXPECT_FALSE(ZeroconfSetting());
   // The keys reach the settings again.
   Key("Escape");
   EXPECT_TRUE(LogShows("------ Window Deinit (SettingsCategory.xml) ------", 1, 20s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+// In Settings, Services, AirPlay, a fresh profile (zeroconf on, nothing
+// announced) switches AirPlay on: refused once with zeroconf's message, the
+// switch stays off and neither receiver starts.
+TEST_F(ZeroconfOnDisplayTest, AirPlayThatCannotBeAnnouncedIsRefusedOnce)
+{
+  ASSERT_NO_FATAL_FAILURE(GiveAirPlayFreePorts());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(ZeroconfSetting());
+  ASSERT_NO_FATAL_FAILURE(OpenServicesSettings());
+  for (int i = 0; i < 10 && Label("System.CurrentControl") != "AirPlay"; ++i)
+    Key("Down");
+  ASSERT_EQ("AirPlay", Label("System.CurrentControl"));
+  Key("Right");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Label("System.CurrentControl").rfind("Allow AirPlay", 0) == 0; }, 20s))
+      << Label("System.CurrentControl");
+
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(OneMessageAndOneOk());
+  EXPECT_FALSE(
+      Call("Settings.GetSettingValue", R"({"setting":"services.airplay"})")["result"]["value"]
+          .asBoolean());
+  EXPECT_TRUE(ZeroconfSetting());
+  for (const char* started :
+       {"AIRPLAY Server: Successfully initialized", "AIRTUNES: Successfully initialized"})
+    EXPECT_EQ(std::string::npos, Log().find(started)) << Log();
   ASSERT_NO_FATAL_FAILURE(Terminate());
 }

@@ -14,6 +14,7 @@
 #include "jsonrpc/methods/ClientWindows.h"
 #include "jsonrpc/methods/ItemResultFiller.h"
 #include "jsonrpc/methods/ListResultHelpers.h"
+#include "jsonrpc/methods/MainThread.h"
 #include "paths/PathUtils.h"
 
 #include <cstdlib>
@@ -57,9 +58,10 @@ std::string ClientRefusal(const CFileItem& item, int window, const std::string& 
     return item.GetLabel() + " runs what a client may not run: " + CBuiltins::Shown(command);
   if (window == 0)
     return "";
-  // The window itself is the user's to open from Home; where it opens is
-  // held to the sources.
-  const std::string refused = CClientWindows::PathRefusal({item.GetPath()});
+  // Held to what the client may open itself: the window, and where it opens.
+  std::string refused;
+  if (!RunOnMainThread([&] { refused = CClientWindows::Refusal(window, {item.GetPath()}); }))
+    refused = " is not added while the program stops";
   if (refused.empty())
     return "";
   CLog::Log(LOGWARNING, "Favourites.AddFavourite: %s%s, asked for by %s",

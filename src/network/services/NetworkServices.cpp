@@ -210,6 +210,10 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
     }
     if (!Setting(CSettings::SETTING_SERVICES_ZEROCONF))
       return Refuse(1273, 34302);
+    // Senders find a receiver only by its announcement: with zeroconf on
+    // but unable to run (no daemon), AirPlay is refused as zeroconf is.
+    if (!StartZeroconf())
+      return Refuse(34300, 34301);
     if (!StartAirTunesServer())
       return Refuse(1274, 33100);
     if (!StartAirPlayServer())
@@ -278,6 +282,10 @@ bool CNetworkServices::OnSettingChanging(const CSetting* setting)
   if (id == CSettings::SETTING_SERVICES_ESALLINTERFACES)
   {
     if (!Setting(CSettings::SETTING_SERVICES_ESENABLED))
+      return true;
+    // The undo of a change the user declined proposes what the server
+    // still listens on: there is nothing to ask again, nor to restart.
+    if (IsEventServerRunning() && on == m_eventServerOnAll)
       return true;
     if (!StopEventServer(true, true))
       return false;
@@ -632,11 +640,13 @@ bool CNetworkServices::StartEventServer()
     return false;
   if (IsEventServerRunning())
     return true;
+  const bool onAll = Setting(CSettings::SETTING_SERVICES_ESALLINTERFACES);
   if (!slots->startEventServer())
   {
     CLog::Log(LOGERROR, "ES: Out of memory");
     return false;
   }
+  m_eventServerOnAll = onAll;
   return true;
 }
 

@@ -121,6 +121,9 @@ private:
   std::unique_ptr<CHTTPWebinterfaceAddonsHandler> m_httpWebinterfaceAddonsHandler;
   std::unique_ptr<CHTTPWebinterfaceHandler> m_httpWebinterfaceHandler;
   std::atomic<int> m_webServerPort{0};
+  // Whether the running event server listens on every interface: it reads
+  // the setting as it starts.
+  std::atomic<bool> m_eventServerOnAll{false};
   // Start and stop of the web server, from the main thread or the changes.
   std::mutex m_webServerLock;
   std::mutex m_changeLock;

@@ -111,8 +111,7 @@ bool CHTTPJsonRpcHandler::Serve()
   }
 
   // A JSONP answer is a script any page may load: it only ever reads.
-  CHTTPClient client(json && callback.empty(), m_request.webServer != nullptr &&
-                                                   m_request.webServer->AuthenticationRequired());
+  CHTTPClient client(json && callback.empty(), CarriedPassword());
   auto* transport = static_cast<JSONRPC::ITransportLayer*>(m_request.webServer);
   if (isRequest)
   {

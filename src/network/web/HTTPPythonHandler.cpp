@@ -135,6 +135,7 @@ bool CHTTPPythonHandler::Serve()
 
   auto record = std::make_shared<CHTTPScriptRequest>();
   record->connection = m_request.connection;
+  record->caller = {CallerDoor::Http, CarriedPassword(), "a web page through " + m_addon->ID()};
   record->file = PathUtils::GetFileName(m_request.path);
   CWebServer::QueryArguments(m_request.connection, record->getValues);
   CWebServer::HeaderValues(m_request.connection, record->headerValues);

@@ -9,6 +9,11 @@ IHTTPRequestHandler::IHTTPRequestHandler(const WebRequest& request) : m_request(
   m_request.ranges.Clear();
 }
 
+bool IHTTPRequestHandler::CarriedPassword() const
+{
+  return m_request.webServer != nullptr && m_request.webServer->AuthenticationRequired();
+}
+
 bool IHTTPRequestHandler::LastModified(CDateTime& /*lastModified*/) const
 {
   return false;

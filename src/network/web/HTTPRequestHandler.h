@@ -86,6 +86,9 @@ public:
   virtual bool AppendPostData(const char* data, size_t size);
 
   const WebRequest& Request() const { return m_request; }
+  // Whether the request carried the web server's password: with one set,
+  // only a request that carried it is let in.
+  bool CarriedPassword() const;
   const WebResponseDetails& ResponseDetails() const { return m_response; }
   WebResponseDetails& ResponseDetails() { return m_response; }
   const std::map<std::string, std::string>& PostFields() const { return m_postFields; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/CallerRule.h"
 #include "core/DateTime.h"
 #include "network/web/HTTPRequestHandler.h"
 
@@ -15,6 +16,9 @@ struct MHD_Connection;
 struct CHTTPScriptRequest
 {
   MHD_Connection* connection = nullptr;
+  // Whom the run works for: what the script asks of the program while it
+  // answers is the request's to ask.
+  CCaller caller;
   std::string hostName;
   uint16_t port = 80;
   // The request URI with its query.

@@ -1,5 +1,6 @@
 #include "scripting/bindings/HTTPPythonWsgiInvoker.h"
 
+#include "commands/CallerRule.h"
 #include "core/Log.h"
 #include "core/ServiceStore.h"
 #include "core/TextUtils.h"
@@ -174,6 +175,9 @@ void CHTTPPythonWsgiInvoker::RunScript(const std::string& realFilename, void* ma
     return;
   // The stop protocol reaches a run only while it is Running.
   RaiseState(InvokerState::Running);
+  // The application's JSON-RPC calls and commands are the request's, not
+  // the program's own.
+  const CCallerRule::CScope caller(m_request->caller);
 
   std::string moduleName = PathUtils::GetFileName(realFilename);
   PathUtils::RemoveExtension(moduleName);

@@ -24,7 +24,8 @@ public:
     int GetPermissionFlags() override { return Permissions; }
     int GetAnnouncementFlags() override { return 0; }
     bool SetAnnouncementFlags(int flags) override;
-    // An installed add-on's code, run by the program itself.
-    CCaller Caller() override { return {}; }
+    // An installed add-on's code works for the program itself, unless its
+    // thread answers a client (a web interface's application serving a page).
+    CCaller Caller() override { return CCallerRule::Current(); }
   };
 };

@@ -2,6 +2,7 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "audio/engine/AEEngineAccess.h"
+#include "commands/CallerRule.h"
 #include "core/LanguageCodes.h"
 #include "core/Log.h"
 #include "core/ServiceStore.h"
@@ -34,7 +35,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace VRINAddon::vrin
 {
@@ -113,6 +116,13 @@ void executescript(const char* script)
 {
   if (!script)
     return;
+  // A thread that answers a client (a web page) runs code only as the
+  // client may: through the command, which asks the caller rule.
+  if (CCallerRule::Current().IsClient())
+  {
+    executebuiltin(("RunScript(" + std::string(script) + ")").c_str(), false);
+    return;
+  }
   CAppMessenger::Get().PostMsg(AppMsgRunScript, -1, -1, nullptr, script);
 }
 
@@ -120,15 +130,18 @@ void executebuiltin(const char* function, bool wait)
 {
   if (!function)
     return;
+  // The command runs for whom this thread works.
+  std::vector<std::string> caller = CCallerRule::Current().AsWords();
   if (!wait)
   {
-    CAppMessenger::Get().PostMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, function);
+    CAppMessenger::Get().PostMsg(
+        AppMessage(AppMsgExecuteBuiltIn, -1, -1, nullptr, function, std::move(caller)));
     return;
   }
   // Waiting with the interpreter lock held would deadlock with a main
   // thread that takes it to stop this script.
   CBlockingCallGuard guard;
-  CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, function);
+  CAppMessenger::Get().SendMsg(AppMsgExecuteBuiltIn, -1, -1, nullptr, function, std::move(caller));
 }
 
 std::string executeJSONRPC(const char* request)

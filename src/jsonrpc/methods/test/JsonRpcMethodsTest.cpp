@@ -3,6 +3,7 @@
 // every reply held to its method's "returns" by jsonschema.
 
 #include "application/ServiceWiring.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "commands/CallerRuleServices.h"
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
@@ -117,7 +118,12 @@ protected:
     request["method"] = method;
     request["params"] = params;
     request["id"] = 1;
-    const std::string reply = m_transport.Handle(Compact(request));
+    // A method may hand work to the main thread (a client's window
+    // favourite is checked there): this thread drains the messenger as the
+    // main loop does.
+    const std::string reply = jsonrpcmethodstest::HandleWhileDraining(
+        m_transport, Compact(request),
+        [] { MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages(); });
     m_replies.push_back({method, reply});
     return Json(reply);
   }

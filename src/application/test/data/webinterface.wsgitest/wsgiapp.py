@@ -17,6 +17,17 @@ def _application(environ, start_response):
         return app(environ, start_response)
     length = int(environ.get('CONTENT_LENGTH') or 0)
     body = environ['wsgi.input'].read(length) if length else b''
+    # What a page asks the program through the application (the reference
+    # server has no program to ask).
+    if path in ('/rpc', '/builtin'):
+        import vrin
+        if path == '/rpc':
+            reply = vrin.executeJSONRPC(body.decode('utf-8')).encode()
+        else:
+            vrin.executebuiltin(body.decode('utf-8'), True)
+            reply = b'{}'
+        start_response('200 OK', [('Content-Type', 'application/json')])
+        return [reply]
     answer = {
         'method': environ['REQUEST_METHOD'],
         'path': path,
