@@ -6,10 +6,13 @@
 #include "application/test/PlaybackOnDisplay.h"
 #include "network/jsonrpc/TCPServer.h"
 #include "testsupport/JsonRpcPort.h"
-#include "testsupport/SilentConnections.h"
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -19,10 +22,26 @@ using namespace playbacktest;
 namespace
 {
 
-// A connection to the door from a loopback address of its own.
+// A connection to the door from a loopback address of its own (all of
+// 127/8 is this machine's); -1 when it fails.
 int ConnectFrom(const char* from, int port)
 {
-  return testsupport::ConnectFrom(from, "127.0.0.1", port);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &source.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) != 0 ||
+      connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0)
+  {
+    if (fd >= 0)
+      close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // Whether a ping on the connection gets its answer.
@@ -41,7 +60,13 @@ bool Pongs(int fd)
   return heard.find("pong") != std::string::npos;
 }
 
-using testsupport::Closed;
+// The program has closed the connection (its end is read at once).
+bool Closed(int fd)
+{
+  pollfd watched{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&watched, 1, 0) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
 
 class TcpDoorFloodOnDisplayTest : public PlaybackOnDisplayTest
 {
@@ -55,7 +80,13 @@ protected:
     if (testsupport::RunToolForOutput({"/usr/bin/python3", "-c", "import websocket"}, check,
                                       true) != 0)
       GTEST_SKIP() << "needs python3-websocket";
-    testsupport::AllowManyDescriptors();
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 1024 && limit.rlim_max >= 1024)
+    {
+      limit.rlim_cur = 1024;
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     m_tcp = testsupport::GiveJsonRpcAFreePort(UserData());
   }
 
@@ -95,7 +126,12 @@ TEST_F(TcpDoorFloodOnDisplayTest, SilentConnectionsOfOneAddressLockNobodyOut)
   EXPECT_TRUE(Pongs(asked));
 
   // The flood kept its share only, the oldest of it went first.
-  const auto open = [&] { return testsupport::StillOpen(silent); };
+  const auto open = [&] {
+    size_t count = 0;
+    for (const int fd : silent)
+      count += Closed(fd) ? 0 : 1;
+    return count;
+  };
   EXPECT_TRUE(testsupport::Eventually(
       [&] { return open() <= JSONRPC::CTCPServer::MaxClientsPerAddress; }, 60s))
       << open();
