@@ -315,10 +315,13 @@ void CGUIDialogMediaSource::OnPath(int item)
   if (m_name != CUtil::GetTitleFromPath(entry->GetPath()))
     m_bNameChanged = true;
   std::string path = entry->GetPath();
-  if (CKeyboardDialogs::ShowAndGetInput(path, CVariant(1021), false, false))
+  const bool typed = CKeyboardDialogs::ShowAndGetInput(path, CVariant(1021), false, false);
+  if (typed)
     entry->SetPath(path);
   ProposeName(entry->GetPath());
   UpdateButtons();
+  if (typed)
+    OfferOk();
 }
 
 void CGUIDialogMediaSource::OnPathBrowse(int item)
@@ -356,6 +359,16 @@ void CGUIDialogMediaSource::OnPathBrowse(int item)
     m_paths->Get(item)->SetPath(path);
   ProposeName(path);
   UpdateButtons();
+  OfferOk();
+}
+
+void CGUIDialogMediaSource::OfferOk()
+{
+  // A path chosen is what the user came for: OK is next, as in an add-on's
+  // settings, once the source can be taken.
+  const CGUIControl* ok = GetControl(ControlOk);
+  if (ok != nullptr && !ok->IsDisabled())
+    SendMessage(GuiMsgSetfocus, ControlOk);
 }
 
 void CGUIDialogMediaSource::OnPathAdd()

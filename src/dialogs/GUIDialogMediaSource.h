@@ -46,6 +46,7 @@ protected:
   void OnOK();
   void OnCancel();
   void UpdateButtons();
+  void OfferOk();
   int GetSelectedItem();
   void HighlightItem(int item);
 

@@ -97,8 +97,7 @@ with open(os.path.join(tree, "mix.m3u"), "w") as mix:
       true);
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogKeyboard.xml) ------")) << Log();
-  Key("Down");
-  Key("Down");
+  // The path typed, OK has the focus.
   Key("Return");
   // "Add to the library?" is declined: the window's own button scans.
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();

@@ -1989,9 +1989,9 @@ TEST_F(ProcessOnDisplayTest, ReturnConfirmsAPathTypedForANewSource)
   const CScreen dialog = Capture(m_xvfb.Display(), m_root / "typed-path.png");
   EXPECT_GT(dialog.width, 0);
 
-  // Down to the name, down to OK; the content dialog that follows is left
-  // with Escape, which keeps the source.
-  Press(window, {"Down", "Down", "Return"});
+  // The path typed, OK has the focus; the content dialog that follows is
+  // left with Escape, which keeps the source.
+  Press(window, {"Return"});
   ASSERT_TRUE(WaitForLog("------ Window Init (DialogContentSettings.xml) ------")) << Log();
   Press(window, {"Escape"});
   ASSERT_TRUE(WaitForLog("GetDirectory (sources://video/)")) << Log();
@@ -2037,7 +2037,7 @@ TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryWithAndWithoutNfoFiles)
   ASSERT_FALSE(window.empty());
 
   ASSERT_NO_FATAL_FAILURE(TypeANewVideoSourcePath(window, typed));
-  Press(window, {"Down", "Down", "Return"});
+  Press(window, {"Return"});
   ASSERT_TRUE(WaitForLog("------ Window Init (DialogContentSettings.xml) ------")) << Log();
 
   // The content spinner steps from "None" to movies; the shipped local

@@ -171,6 +171,22 @@ TEST_F(MediaSourceTest, RemoveNeedsTwoPathsAndGivesTheFocusToAdd)
   EXPECT_EQ(std::vector<std::string>{"music"}, Names("music"));
 }
 
+TEST_F(MediaSourceTest, APathTypedGivesTheFocusToOkAndACancelKeepsItOnTheRow)
+{
+  const std::string folder = m_tree.Path("Music") + "/";
+  std::vector<int> focused;
+  m_keyboard->answers = {"<cancel>", folder};
+  When(WindowDialogMediaSource, [&](CGUIWindow& w) {
+    ClickRow(w, 10, 0);
+    focused.push_back(w.GetFocusedControlID());
+    ClickRow(w, 10, 0);
+    focused.push_back(w.GetFocusedControlID());
+    Press(w, 19);
+  });
+  EXPECT_FALSE(CGUIDialogMediaSource::ShowAndAddMediaSource("music"));
+  EXPECT_EQ((std::vector<int>{10, 18}), focused);
+}
+
 TEST_F(MediaSourceTest, ShareCredentialsGoToThePasswordManagerNotTheFile)
 {
   if (!testsupport::HaveTool("xmllint"))
