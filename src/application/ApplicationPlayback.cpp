@@ -98,6 +98,7 @@ const CFileItem& CApplication::CurrentPartItem() const
 
 bool CApplication::PlayMedia(const CFileItem& item, int playlist)
 {
+  m_pPlayer->ForgetLastOpen();
   if (item.IsPlugin())
   {
     CFileItem resolved;
@@ -131,7 +132,10 @@ bool CApplication::PlayMedia(const CFileItem& item, int playlist)
     wait->Close();
     // Nothing plays after a cancel, so the caller must not count it as playing.
     if (wait->IsCanceled())
+    {
+      m_pPlayer->NoteCancelledOpen();
       return false;
+    }
     wait.reset();
     if (!loaded)
       return PlayFile(item) == 1;
@@ -375,6 +379,13 @@ int CApplication::PlayFile(CFileItem item, bool restart)
       const int next = queue.GetNextSong();
       if (next < 0 || next >= queue.GetPlaylist(queue.GetCurrentPlaylist()).size())
         OnPlayBackStopped();
+      m_ePlayState = PlayStateNone;
+    }
+    else if (m_pPlayer->LastOpenCancelled())
+    {
+      // The user gave up the wait: nothing plays, and a playlist goes no
+      // further than the item given up.
+      OnPlayBackStopped();
       m_ePlayState = PlayStateNone;
     }
   }

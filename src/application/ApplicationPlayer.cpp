@@ -57,14 +57,27 @@ void CApplicationPlayer::CreatePlayer(int coreId, IPlayerCallback& callback)
   m_player = GetServices<ApplicationPlayerServices>()->createPlayer(coreId, callback);
 }
 
+void CApplicationPlayer::ForgetLastOpen()
+{
+  m_lastOpenCancelled = false;
+  m_lastOpenFailureTold = false;
+}
+
 int CApplicationPlayer::OpenFile(const CFileItem& item, const CPlayerStartOptions& options)
 {
+  ForgetLastOpen();
   const auto player = GetInternal();
   if (!player)
     return 0;
   const int seq = ++m_operationSeq;
   const bool opened = player->OpenFile(item, options);
-  if (m_operationSeq != seq)
+  const IPlayer::OpenFailure failure = opened ? IPlayer::OpenFailure::Plain
+                                              : player->WhyOpenFailed();
+  m_lastOpenCancelled = failure == IPlayer::OpenFailure::Cancelled;
+  m_lastOpenFailureTold = failure == IPlayer::OpenFailure::Told;
+  // Superseded by another operation, or given up by the user: not played,
+  // yet no failure either.
+  if (m_operationSeq != seq || m_lastOpenCancelled)
     return -1;
   return opened ? 1 : 0;
 }

@@ -40,8 +40,16 @@ public:
   bool HasPlayer() const;
   // Does nothing, stored core id included, while a player exists.
   void CreatePlayer(int coreId, IPlayerCallback& callback);
-  // 1 opened, 0 failed or no player, -1 overtaken by another open or close.
+  // 1 opened, 0 failed or no player, -1 overtaken by another open or close
+  // or given up by the user.
   int OpenFile(const CFileItem& item, const CPlayerStartOptions& options);
+  // Why the last open did not play: the user gave up its wait, or the
+  // player has said on screen what failed.
+  bool LastOpenCancelled() const { return m_lastOpenCancelled; }
+  bool LastOpenFailureTold() const { return m_lastOpenFailureTold; }
+  void ForgetLastOpen();
+  // A wait before the player's open was given up.
+  void NoteCancelledOpen() { m_lastOpenCancelled = true; }
   void CloseFile(bool reopen = false);
   void ClosePlayer();
   // Keeps the player for the next item when it can play it gaplessly.
@@ -133,6 +141,8 @@ public:
 private:
   std::shared_ptr<IPlayer> m_player;
   std::atomic<int> m_operationSeq{0};
+  std::atomic<bool> m_lastOpenCancelled{false};
+  std::atomic<bool> m_lastOpenFailureTold{false};
 
 public:
   // The core id last handed to the factory while no player existed.

@@ -102,11 +102,16 @@ int PlayMedia(const std::vector<std::string>& parameters)
     return 1;
   if (!folder && item.IsVideo() && !CGUIWindowVideoBase::AskResume(item))
     return 0;
-  if (!CApplication::GetInstance().PlayMedia(item, item.IsAudio() ? 0 : 1))
+  CApplication& application = CApplication::GetInstance();
+  if (!application.PlayMedia(item, item.IsAudio() ? 0 : 1))
   {
     CLog::Log(LOGERROR, "PlayMedia could not play media: %s",
               CGUIInfoManager::LogText(CURL::GetRedacted(parameters[0])).c_str());
-    ToastFailure(16026, item.GetPath());
+    // Once is enough: a player that said what failed has told the user, and
+    // a wait the user gave up is no failure.
+    const CApplicationPlayer& player = application.GetAppPlayer();
+    if (!player.LastOpenCancelled() && !player.LastOpenFailureTold())
+      ToastFailure(16026, item.GetPath());
     return 1;
   }
   return 0;

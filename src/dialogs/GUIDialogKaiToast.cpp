@@ -2,6 +2,7 @@
 
 #include "core/CriticalSection.h"
 #include "core/FrameClock.h"
+#include "core/Log.h"
 #include "core/MainLoopWake.h"
 #include "core/SystemClock.h"
 #include "gui/Animation.h"
@@ -109,6 +110,8 @@ bool CGUIDialogKaiToast::DoWork()
   }
   m_toastDisplayTime = toast.displayTime;
   m_toastMessageTime = toast.messageTime;
+  CLog::Log(LOGDEBUG, "CGUIDialogKaiToast: showing \"%s\" - \"%s\"", toast.caption.c_str(),
+            toast.description.c_str());
 
   CScopedLock guiLock(CGraphicContext::GetInstance());
   if (!Initialize())

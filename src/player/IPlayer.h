@@ -87,6 +87,15 @@ public:
   {
     return false;
   }
+  // Why the last OpenFile returned false: the user gave up the wait, or the
+  // player has already said on screen what failed.
+  enum class OpenFailure
+  {
+    Plain,
+    Cancelled,
+    Told
+  };
+  virtual OpenFailure WhyOpenFailed() const { return OpenFailure::Plain; }
   // reopen: this same player opens the next item.
   virtual void CloseFile(bool reopen) = 0;
   virtual bool QueueNextFile(const CFileItem& /*file*/) { return false; }

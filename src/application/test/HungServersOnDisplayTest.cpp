@@ -596,3 +596,65 @@ TEST_F(HungServersOnDisplayTest, AStreamThatNeverStartsHoldsNeitherTheClientNorT
     ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
   }
 }
+
+// A playlist whose first item waits for a stream: Back gives the wait up,
+// and the playlist goes no further (nothing failed, nothing more opens). A
+// PlayMedia of the user's own key map whose source refuses says so once,
+// in the player's words.
+TEST_F(HungServersOnDisplayTest, AWaitGivenUpEndsThePlaylistAndAFailureSaysSoOnce)
+{
+  int64_t unused = 0;
+  const std::string film = Film("film.mkv", 5.0, unused);
+  testsupport::CStallingFilmServer server(film, 0, 0);
+  ASSERT_TRUE(server.Running());
+  std::string refused;
+  {
+    const testsupport::CStallingFilmServer gone(film, 0, 0);
+    refused = gone.Url("gone.mkv");
+  }
+  fs::create_directories(UserData() / "keymaps");
+  testsupport::WriteFile(UserData() / "keymaps/play.xml",
+                         "<keymap><global><keyboard><f7>PlayMedia(&quot;" + refused +
+                             "&quot;)</f7></keyboard></global></keymap>");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  {
+    SCOPED_TRACE("Back in a playlist");
+    Call("Playlist.Clear", R"({"playlistid":1})");
+    for (const std::string& file : {server.Url("film.mkv"), film})
+      Call("Playlist.Add", R"({"playlistid":1,"item":{"file":")" + file + R"("}})");
+    SkipLog();
+    Call("Player.Open", R"({"item":{"playlistid":1,"position":0}})");
+    ASSERT_TRUE(NextLogLine("------ Window Init (DialogBusy.xml) ------", 30s)) << Log();
+    Key("Escape");
+    ASSERT_TRUE(NextLogLine("------ Window Deinit (DialogBusy.xml) ------", 30s)) << Log();
+    // The start's own stop, once the open has returned.
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          std::istringstream lines(Log());
+          for (std::string line; std::getline(lines, line);)
+            if (line.find("CApplication::OnPlayBackStopped: play state was") != std::string::npos &&
+                line.find("starting 0") != std::string::npos)
+              return true;
+          return false;
+        },
+        30s))
+        << Log();
+    EXPECT_EQ(std::string::npos, Log().find("DVDPlayer: Opening: " + film)) << Log();
+    EXPECT_EQ(std::string::npos, Log().find("skipping unplayable item")) << Log();
+    EXPECT_EQ(std::string::npos, Log().find("CGUIDialogKaiToast: showing")) << Log();
+    EXPECT_FALSE(Playing());
+  }
+  {
+    SCOPED_TRACE("a refused PlayMedia");
+    Key("F7");
+    ASSERT_TRUE(LogShows("PlayMedia could not play media", 1, 30s)) << Log();
+    // A toast queued after the failure's shows after every toast of it.
+    Call("GUI.ShowNotification", R"({"title":"Marker","message":"after"})");
+    ASSERT_TRUE(LogShows("CGUIDialogKaiToast: showing \"Marker\"", 1, 60s)) << Log();
+    EXPECT_EQ(1u, CountOf(Log(), "CGUIDialogKaiToast: showing \"Playback failed\"")) << Log();
+    EXPECT_TRUE(LogShows("The source could not be opened: ", 1, 1s)) << Log();
+  }
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+}

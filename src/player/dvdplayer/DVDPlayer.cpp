@@ -161,6 +161,7 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
 
   m_bAbortRequest = false;
   m_openCancelled = false;
+  m_openFailure = OpenFailure::Plain;
   m_opened = false;
   m_sourceFailed = false;
   m_playSpeed = 1000;
@@ -189,11 +190,15 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
   if (waited == 0)
   {
     m_openCancelled = true;
+    m_openFailure = OpenFailure::Cancelled;
     CloseFile();
     return false;
   }
   if (waited < 0)
     m_ready.Wait();
+  // The thread has ended its open: a source that failed has said so.
+  if (!m_opened && m_sourceFailed)
+    m_openFailure = OpenFailure::Told;
 
   // Whether the open succeeded, not whether playback still runs: a short
   // item may already have played out.

@@ -124,6 +124,7 @@ public:
   ~CDVDPlayer() override;
 
   bool OpenFile(const CFileItem& file, const CPlayerStartOptions& options) override;
+  OpenFailure WhyOpenFailed() const override { return m_openFailure; }
   void CloseFile(bool reopen = false) override;
   bool IsPlaying() const override;
 
@@ -346,6 +347,7 @@ private:
   std::atomic<bool> m_subtitlesVisible{false};
   // Whether the busy wait ended by the user's cancel.
   std::atomic<bool> m_openCancelled{false};
+  OpenFailure m_openFailure = OpenFailure::Plain;
   // Set by the thread before the ready event once the item is open.
   std::atomic<bool> m_opened{false};
   // CloseFile and OpenFile run on the owner's thread only.
