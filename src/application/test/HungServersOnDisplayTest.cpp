@@ -173,6 +173,15 @@ protected:
   // The log from now on only.
   void SkipLog() { m_logRead = Log().size(); }
 
+  // A key of the user's own key map runs the command (XML text).
+  void MapKey(const std::string& key, const std::string& command)
+  {
+    fs::create_directories(UserData() / "keymaps");
+    testsupport::WriteFile(UserData() / ("keymaps/" + key + ".xml"),
+                           "<keymap><global><keyboard><" + key + ">" + command + "</" + key +
+                               "></keyboard></global></keymap>");
+  }
+
   // Opens the item as a client does; the answer's time goes to `took`.
   CVariant Open(const std::string& item, double& took)
   {
@@ -464,9 +473,7 @@ TEST_F(HungServersOnDisplayTest, AFrozenShareNeverHoldsAScansQuit)
     SetMovieScraper(db, films, "metadata.pemtar.local.movies");
     db.Close();
   }
-  testsupport::WriteFile(UserData() / "keymaps/scan.xml",
-                         "<keymap><global><keyboard><f5>UpdateLibrary(video, \"" + films +
-                             "\")</f5></keyboard></global></keymap>");
+  MapKey("f5", "UpdateLibrary(video, \"" + films + "\")");
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
@@ -612,10 +619,7 @@ TEST_F(HungServersOnDisplayTest, AWaitGivenUpEndsThePlaylistAndAFailureSaysSoOnc
     const testsupport::CStallingFilmServer gone(film, 0, 0);
     refused = gone.Url("gone.mkv");
   }
-  fs::create_directories(UserData() / "keymaps");
-  testsupport::WriteFile(UserData() / "keymaps/play.xml",
-                         "<keymap><global><keyboard><f7>PlayMedia(&quot;" + refused +
-                             "&quot;)</f7></keyboard></global></keymap>");
+  MapKey("f7", "PlayMedia(&quot;" + refused + "&quot;)");
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
