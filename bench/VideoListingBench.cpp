@@ -35,7 +35,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <time.h>
 
 namespace
 {
@@ -123,15 +122,6 @@ long FreshFaults()
   return usage.ru_minflt;
 }
 
-// The CPU time of all the process's threads: a side's work done by another
-// thread counts too.
-double ProcessCpuMs()
-{
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // What one side of a row cost beyond its thread's time.
 struct SideCounts
 {
@@ -143,10 +133,10 @@ template<typename Work>
 void Counted(SideCounts& counts, Work work)
 {
   const long faults = FreshFaults();
-  const double cpu = ProcessCpuMs();
+  const double cpu = bench::ProcessCpuMs();
   work();
   counts.faults = FreshFaults() - faults;
-  counts.processCpuMs = ProcessCpuMs() - cpu;
+  counts.processCpuMs = bench::ProcessCpuMs() - cpu;
 }
 
 // What the process's first round cost each side of a row: its first
