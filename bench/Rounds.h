@@ -28,13 +28,25 @@ inline double LoadAverage()
   return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
+inline double ClockMs(clockid_t clock)
+{
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The calling thread's CPU time: what a side did, without the time the
 // machine's other work kept it from running.
 inline double ThreadCpuMs()
 {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  return ClockMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// The CPU time of all the process's threads: a side's work handed to
+// another thread counts too.
+inline double ProcessCpuMs()
+{
+  return ClockMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // The wall and CPU time of one call.

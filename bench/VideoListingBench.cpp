@@ -3,8 +3,9 @@
 // CVideoDatabase::GetMoviesByWhere, against the plain SQLite C interface
 // reading the same rows of movie_view in the same order (ORDER BY, LIMIT),
 // each row's columns taken as text, in the same run: interleaved rounds,
-// two of them after 20 s of idleness, each ratio printed as min / median /
-// max with the load average. And the same on a private MariaDB server
+// three of them after 20 s of idleness, each ratio printed as min / median /
+// max with the load average, and the process's first round of each side on
+// its own with its fresh page faults. And the same on a private MariaDB server
 // against the plain MariaDB C client. Prints the time ratio of each pair.
 
 #include "BenchMain.h"
@@ -33,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -111,6 +113,43 @@ constexpr int Rounds = 10;
 // program's side first, so that neither side alone meets the cold machine.
 const std::vector<int> PausedRounds = {0, 3, 6};
 
+// The calling thread's page faults so far that found no page (a fresh page
+// the kernel had to give and zero).
+long FreshFaults()
+{
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// What one side of a row cost beyond its thread's time.
+struct SideCounts
+{
+  long faults = 0;
+  double processCpuMs = 0;
+};
+
+template<typename Work>
+void Counted(SideCounts& counts, Work work)
+{
+  const long faults = FreshFaults();
+  const double cpu = bench::ProcessCpuMs();
+  work();
+  counts.faults = FreshFaults() - faults;
+  counts.processCpuMs = bench::ProcessCpuMs() - cpu;
+}
+
+// What the process's first round cost each side of a row: its first
+// listing, whose fresh memory later rounds reuse.
+struct FirstRound
+{
+  bench::SideTime plain;
+  bench::SideTime ours;
+  SideCounts plainCounts;
+  SideCounts oursCounts;
+};
+FirstRound g_first[RowCount];
+
 bench::CRoundRatios g_rounds[RowCount];
 bench::CRoundRatios g_cpuRounds[RowCount];
 double g_load[2] = {0, 0};
@@ -133,10 +172,20 @@ void BM_ListingRounds(benchmark::State& state)
             std::vector<int> videoIds;
             bench::SideTime rawTime;
             bench::SideTime videoTime;
+            SideCounts rawCounts;
+            SideCounts videoCounts;
             bench::TimeInTurn(
-                round, [&] { rawIds = ListRaw(library.raw, row.end, row.sortBy); },
-                [&] { videoIds = ListVideo(library.video, row.end, row.sortBy); }, rawTime,
-                videoTime);
+                round,
+                [&] {
+                  Counted(rawCounts, [&] { rawIds = ListRaw(library.raw, row.end, row.sortBy); });
+                },
+                [&] {
+                  Counted(videoCounts,
+                          [&] { videoIds = ListVideo(library.video, row.end, row.sortBy); });
+                },
+                rawTime, videoTime);
+            if (round == 0)
+              g_first[r] = FirstRound{rawTime, videoTime, rawCounts, videoCounts};
             if (rawIds != videoIds || rawIds.empty())
               state.SkipWithError("the two sides listed different rows");
             g_rounds[r].Add(videoTime.wallMs / rawTime.wallMs, afterPause);
@@ -226,6 +275,12 @@ int main(int argc, char** argv)
         std::printf("; goal <= %.1f in every round\n", Rows[r].goal);
       else
         std::printf("\n");
+      const FirstRound& first = g_first[r];
+      std::printf("    round 0, the process's first: %.1f ms wall, %.1f ms CPU (%.1f ms in all "
+                  "threads), %ld fresh page faults; plain %.1f ms wall, %.1f ms CPU (%.1f), %ld\n",
+                  first.ours.wallMs, first.ours.cpuMs, first.oursCounts.processCpuMs,
+                  first.oursCounts.faults, first.plain.wallMs, first.plain.cpuMs,
+                  first.plainCounts.processCpuMs, first.plainCounts.faults);
     }
     bench::PrintMariaDbRow("by title, paged 0..50", g_mariaDb[0], 1.5);
     bench::PrintMariaDbRow("by title, whole", g_mariaDb[1], 1.3);

@@ -49,10 +49,11 @@ static_assert(RunSize == CRunRegions::RunSize);
 // Never destroyed: records may be freed by the destructors of other statics.
 // A listing of ten thousand films fills seven regions; keeping as many
 // empty lets the next listing start on pages already there. A larger
-// library keeps what it used, up to 64 MB.
+// library keeps what it used, up to 64 MB. The first listing longer than a
+// region finds the next one faulted ahead of it.
 CRunRegions& Regions()
 {
-  static CRunRegions* const regions = new CRunRegions(8, 32);
+  static CRunRegions* const regions = new CRunRegions(8, 32, true);
   return *regions;
 }
 #endif

@@ -4,7 +4,9 @@
 #include <bit>
 #include <new>
 
+#include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -34,21 +36,86 @@ char* MapRegion()
   return base;
 }
 
+// Every page of a region faulted ahead of its use. A write a page rather
+// than one call for the whole region: the call would hold the process's
+// memory map for the region's time, and a thread of the use that maps
+// memory then waits for it, longer when the machine is busy; a single
+// page's fault holds only its own region.
+void FaultRegion(char* base)
+{
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  for (size_t offset = 0; offset < CRunRegions::RegionSize; offset += page)
+    static_cast<volatile char*>(base)[offset] = 0;
+}
+
 } // namespace
 
 CRunRegions::~CRunRegions()
 {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stopping = true;
+  }
+  m_aheadWanted.notify_all();
+  if (m_ahead.joinable())
+    m_ahead.join();
   for (const Region& region : m_regions)
     munmap(region.base, RegionSize);
+}
+
+size_t CRunRegions::KeptEmpty() const
+{
+  return std::max(m_keptEmpty, std::min(m_peak, m_mostKept));
+}
+
+void CRunRegions::MapAhead()
+{
+  pthread_setname_np(pthread_self(), "ItemRegions");
+  std::unique_lock<std::mutex> lock(m_lock);
+  while (true)
+  {
+    m_aheadWanted.wait(lock, [this] { return m_wantAhead || m_stopping; });
+    if (m_stopping)
+      return;
+    lock.unlock();
+    char* base = MapRegion();
+    if (base != nullptr)
+      FaultRegion(base);
+    lock.lock();
+    m_wantAhead = false;
+    if (base == nullptr)
+      continue;
+    size_t empty = 0;
+    for (const Region& region : m_regions)
+      empty += region.freeRuns == AllRuns ? 1 : 0;
+    // The use may have ended while the region was made.
+    bool kept = !m_stopping && empty < KeptEmpty();
+    if (kept)
+    {
+      try
+      {
+        m_regions.push_back(Region{base, AllRuns});
+        m_freeRuns += RunsPerRegion;
+      }
+      catch (...)
+      {
+        kept = false;
+      }
+    }
+    if (!kept)
+      munmap(base, RegionSize);
+  }
 }
 
 void* CRunRegions::Take()
 {
   std::lock_guard<std::mutex> lock(m_lock);
   Region* chosen = nullptr;
+  size_t empty = 0;
   // The fullest region first, so that the emptier ones can drain and go.
   for (Region& region : m_regions)
   {
+    empty += region.freeRuns == AllRuns ? 1 : 0;
     if (region.freeRuns != 0 &&
         (chosen == nullptr || std::popcount(region.freeRuns) < std::popcount(chosen->freeRuns)))
       chosen = &region;
@@ -68,10 +135,32 @@ void* CRunRegions::Take()
       throw;
     }
     chosen = &m_regions.back();
-    m_peak = std::max(m_peak, m_regions.size());
+    m_freeRuns += RunsPerRegion;
+    ++empty;
   }
+  if (chosen->freeRuns == AllRuns)
+    m_peak = std::max(m_peak, m_regions.size() - empty + 1);
   const int run = std::countr_zero(chosen->freeRuns);
   chosen->freeRuns &= ~(uint64_t{1} << run);
+  --m_freeRuns;
+  // A use past half a region with less than a region left free is growing:
+  // its next region is made a whole region ahead of it.
+  if (m_mapAhead && !m_wantAhead && !m_stopping && m_freeRuns < RunsPerRegion &&
+      m_regions.size() * RunsPerRegion - m_freeRuns > RunsPerRegion / 2)
+  {
+    m_wantAhead = true;
+    try
+    {
+      if (!m_ahead.joinable())
+        m_ahead = std::thread(&CRunRegions::MapAhead, this);
+      m_aheadWanted.notify_one();
+    }
+    catch (...)
+    {
+      // No thread: the use faults its own pages.
+      m_wantAhead = false;
+    }
+  }
   return chosen->base + static_cast<size_t>(run) * RunSize;
 }
 
@@ -89,15 +178,17 @@ void CRunRegions::Give(void* run) noexcept
     if (region.base != base)
       continue;
     region.freeRuns |= uint64_t{1} << ((address - base) / RunSize);
+    ++m_freeRuns;
     if (region.freeRuns != AllRuns)
       return;
     size_t empty = 0;
     for (const Region& other : m_regions)
       empty += other.freeRuns == AllRuns ? 1 : 0;
-    if (empty > std::max(m_keptEmpty, std::min(m_peak, m_mostKept)))
+    if (empty > KeptEmpty())
     {
       munmap(region.base, RegionSize);
       m_regions.erase(m_regions.begin() + static_cast<std::ptrdiff_t>(i));
+      m_freeRuns -= RunsPerRegion;
     }
     return;
   }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -143,43 +145,80 @@ TEST(RunRegionsTest, TheFullestRegionServesFirst)
   EXPECT_EQ(2u, regions.Regions());
 }
 
+// A use that grows past half a region finds its next region made and
+// faulted ahead of it: taken before any other is mapped, every page already
+// there before the use writes it.
+TEST(RunRegionsTest, AGrowingUseFindsItsNextRegionFaultedAhead)
+{
+  CRunRegions regions(8, 32, true);
+  std::vector<void*> runs = TakeRuns(regions, PerRegion / 2 + 1);
+  const uintptr_t first = RegionOf(runs.front());
+  // The region ahead comes from another thread.
+  while (regions.Regions() < 2)
+    std::this_thread::yield();
+
+  std::vector<void*> rest = TakeRuns(regions, PerRegion / 2 - 1);
+  for (void* run : rest)
+    EXPECT_EQ(first, RegionOf(run)) << "the region in use fills first";
+  runs.insert(runs.end(), rest.begin(), rest.end());
+  ASSERT_EQ(2u, regions.Regions());
+  // From the region ahead: a region mapped by Take would have no page yet.
+  void* next = regions.Take();
+  runs.push_back(next);
+  EXPECT_NE(first, RegionOf(next));
+
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident(CRunRegions::RegionSize / page);
+  ASSERT_EQ(0, mincore(reinterpret_cast<void*>(RegionOf(next)), CRunRegions::RegionSize,
+                       resident.data()));
+  EXPECT_TRUE(std::all_of(resident.begin(), resident.end(),
+                          [](unsigned char pageIn) { return (pageIn & 1) != 0; }));
+
+  for (void* run : runs)
+    regions.Give(run);
+}
+
 TEST(RunRegionsTest, ThreadsTakingAndGivingNeverShareARun)
 {
-  CRunRegions regions(1);
-  constexpr int Threads = 4;
-  std::atomic<int> overlaps{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < Threads; ++t)
+  for (const bool mapAhead : {false, true})
   {
-    threads.emplace_back([&regions, &overlaps, t] {
-      std::vector<void*> mine;
-      for (int round = 0; round < 2000; ++round)
-      {
-        // Grow and shrink by turns, so regions fill, drain and go.
-        if (mine.size() < 100 && (round / 150) % 2 == 0)
+    SCOPED_TRACE(mapAhead);
+    CRunRegions regions(1, 0, mapAhead);
+    constexpr int Threads = 4;
+    std::atomic<int> overlaps{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+    {
+      threads.emplace_back([&regions, &overlaps, t] {
+        std::vector<void*> mine;
+        for (int round = 0; round < 2000; ++round)
         {
-          void* run = regions.Take();
-          std::memset(run, t + 1, 64);
-          mine.push_back(run);
-        }
-        else if (!mine.empty())
-        {
-          void* run = mine.back();
-          mine.pop_back();
-          for (int b = 0; b < 64; ++b)
+          // Grow and shrink by turns, so regions fill, drain and go.
+          if (mine.size() < 100 && (round / 150) % 2 == 0)
           {
-            if (static_cast<unsigned char*>(run)[b] != t + 1)
-              ++overlaps;
+            void* run = regions.Take();
+            std::memset(run, t + 1, 64);
+            mine.push_back(run);
           }
-          regions.Give(run);
+          else if (!mine.empty())
+          {
+            void* run = mine.back();
+            mine.pop_back();
+            for (int b = 0; b < 64; ++b)
+            {
+              if (static_cast<unsigned char*>(run)[b] != t + 1)
+                ++overlaps;
+            }
+            regions.Give(run);
+          }
         }
-      }
-      for (void* run : mine)
-        regions.Give(run);
-    });
+        for (void* run : mine)
+          regions.Give(run);
+      });
+    }
+    for (std::thread& thread : threads)
+      thread.join();
+    EXPECT_EQ(0, overlaps.load());
+    EXPECT_LE(regions.Regions(), 1u);
   }
-  for (std::thread& thread : threads)
-    thread.join();
-  EXPECT_EQ(0, overlaps.load());
-  EXPECT_LE(regions.Regions(), 1u);
 }
