@@ -93,8 +93,7 @@ protected:
                      const std::function<void()>& meanwhile = {})
   {
     const std::string printed = m_root.Path("flood" + std::to_string(m_subscribers.size()));
-    std::vector<std::string> command = {"/usr/bin/python3", Flood,        "flood",
-                                        EventUrl(),         "192.0.2.90", events};
+    std::vector<std::string> command = {"/usr/bin/python3", Flood, "flood", EventUrl(), events};
     command.insert(command.end(), specs.begin(), specs.end());
     m_subscribers.push_back(apptest::SpawnLogged(command, printed));
     std::string line;
@@ -188,7 +187,6 @@ TEST_F(UPnPSubscriptionsOnDisplayTest, AFloodStaysWithinTheBounds)
 {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(AddAddresses(40, 49));
-  ASSERT_NO_FATAL_FAILURE(AddAddresses(90, 90));
   const size_t before = Descriptors();
 
   std::vector<std::string> specs = {"192.0.2.40:300"};
@@ -263,7 +261,6 @@ TEST_F(UPnPSubscriptionsOnDisplayTest, EachSubscriptionLastsItsOwnLease)
   ASSERT_NO_FATAL_FAILURE(SetUserSettings(
       UserData(), {{"extralogging", "true"}, {"setextraloglevel", std::to_string(UPnPLogs)}}));
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(AddAddresses(90, 90));
   const std::string events = m_root.Path("events.txt");
   const CVariant given = Subscribe({"192.0.2.30:1:1", "192.0.2.30:1:300"}, events);
   const std::string brief = given["192.0.2.30"][0u][1u].asString();
