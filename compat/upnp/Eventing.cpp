@@ -52,12 +52,46 @@ unsigned int Lease(const char* timeout)
   return static_cast<unsigned int>(seconds);
 }
 
-// The URLs of a CALLBACK header ("<url><url>"), http only and bounded.
-std::vector<std::string> CallbackUrls(const std::string& header)
+// An address as compared: an IPv4 address mapped into IPv6 is that IPv4
+// address. Null for what is not an address literal. Owned by the caller.
+GInetAddress* Comparable(GInetAddress* address)
+{
+  if (address == nullptr || g_inet_address_get_family(address) != G_SOCKET_FAMILY_IPV6)
+    return address;
+  const guint8* bytes = g_inet_address_to_bytes(address);
+  static const guint8 mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (std::memcmp(bytes, mapped, sizeof(mapped)) != 0)
+    return address;
+  GInetAddress* v4 = g_inet_address_new_from_bytes(bytes + sizeof(mapped), G_SOCKET_FAMILY_IPV4);
+  g_object_unref(address);
+  return v4;
+}
+
+// The address a request came from, as compared; null when unknown.
+GInetAddress* Sender(SoupServerMessage* message)
+{
+  GSocketAddress* remote = soup_server_message_get_remote_address(message);
+  if (remote == nullptr || !G_IS_INET_SOCKET_ADDRESS(remote))
+    return nullptr;
+  return Comparable(G_INET_ADDRESS(
+      g_object_ref(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote)))));
+}
+
+struct Callbacks
 {
   std::vector<std::string> urls;
+  // Some named another host than the subscriber's.
+  bool elsewhere = false;
+};
+
+// The URLs of a CALLBACK header ("<url><url>"), http only and bounded, that
+// name the subscriber's own address: events go nowhere else, so that no
+// subscriber makes the program send them to a third host.
+Callbacks CallbackUrls(const std::string& header, GInetAddress* subscriber)
+{
+  Callbacks callbacks;
   size_t at = 0;
-  while (urls.size() < CEventPublisher::MaxCallbacks)
+  while (callbacks.urls.size() < CEventPublisher::MaxCallbacks)
   {
     const size_t open = header.find('<', at);
     const size_t close = open == std::string::npos ? open : header.find('>', open);
@@ -70,13 +104,20 @@ std::vector<std::string> CallbackUrls(const std::string& header)
     GUri* uri = g_uri_parse(url.c_str(), GUriFlags(SOUP_HTTP_URI_FLAGS), nullptr);
     if (uri == nullptr)
       continue;
-    const bool http = g_strcmp0(g_uri_get_scheme(uri), "http") == 0 && g_uri_get_host(uri) &&
-                      *g_uri_get_host(uri) != '\0';
+    const char* host = g_uri_get_host(uri);
+    const bool http = g_strcmp0(g_uri_get_scheme(uri), "http") == 0 && host && *host != '\0';
+    GInetAddress* named = http ? Comparable(g_inet_address_new_from_string(host)) : nullptr;
+    const bool own = named != nullptr && subscriber != nullptr &&
+                     g_inet_address_equal(named, subscriber);
+    if (named != nullptr)
+      g_object_unref(named);
     g_uri_unref(uri);
-    if (http)
-      urls.push_back(url);
+    if (own)
+      callbacks.urls.push_back(url);
+    else if (http)
+      callbacks.elsewhere = true;
   }
-  return urls;
+  return callbacks;
 }
 
 std::string PropertySet(const CEventPublisher::Variables& variables)
@@ -190,14 +231,20 @@ void CEventPublisher::Handle(SoupServerMessage* message)
 void CEventPublisher::Subscribe(SoupServerMessage* message, const std::string& callbacks,
                                 const char* timeout)
 {
-  std::vector<std::string> urls = CallbackUrls(callbacks);
-  if (urls.empty())
+  const char* host = soup_server_message_get_remote_host(message);
+  const std::string address = host != nullptr ? host : "";
+  GInetAddress* sender = Sender(message);
+  Callbacks taken = CallbackUrls(callbacks, sender);
+  if (sender != nullptr)
+    g_object_unref(sender);
+  if (taken.urls.empty())
   {
+    if (taken.elsewhere)
+      Log(NPT_LOG_LEVEL_INFO,
+          m_path + ": refused a subscription of " + address + ": its callback names another host");
     Answer(message, SOUP_STATUS_PRECONDITION_FAILED);
     return;
   }
-  const char* host = soup_server_message_get_remote_host(message);
-  const std::string address = host != nullptr ? host : "";
   // Past a bound the oldest goes: a host that floods pushes out its own
   // subscriptions first, and every other host keeps room.
   const auto fromThere = [&address](const std::shared_ptr<Subscription>& subscription) {
@@ -216,7 +263,7 @@ void CEventPublisher::Subscribe(SoupServerMessage* message, const std::string& c
   subscription->sid = std::string("uuid:") + uuid;
   g_free(uuid);
   subscription->address = address;
-  subscription->callbacks = std::move(urls);
+  subscription->callbacks = std::move(taken.urls);
   const unsigned int lease = Lease(timeout);
   Schedule(*subscription, lease);
   m_subscriptions.push_back(subscription);

@@ -20,11 +20,13 @@ namespace upnpkit
 
 // The eventing of one hosted service at its event path: SUBSCRIBE, its
 // renewals and UNSUBSCRIBE, and the NOTIFYs of the evented variables to
-// each subscriber's callback, one at a time and in order. Subscriptions
-// are bounded per address and in all, the oldest going first past a bound;
-// each lasts the time it was granted. Every GENA answer closes its
-// connection, so a flood of requests holds no descriptors, and the
-// NOTIFYs share a few connections. Kit thread only.
+// each subscriber's callback, one at a time and in order. Events go only
+// to callbacks at the subscriber's own address, named as an address
+// literal: a SUBSCRIBE naming none is refused, other URLs are left out.
+// Subscriptions are bounded per address and in all, the oldest going first
+// past a bound; each lasts the time it was granted. Every GENA answer
+// closes its connection, so a flood of requests holds no descriptors, and
+// the NOTIFYs share a few connections. Kit thread only.
 class CEventPublisher
 {
 public:

@@ -1,4 +1,5 @@
 #include "compat/upnp/UPnPKit.h"
+#include "compat/upnp/Connections.h"
 #include "compat/upnp/CtrlPointHosted.h"
 #include "compat/upnp/Didl.h"
 #include "compat/upnp/Eventing.h"
@@ -935,7 +936,8 @@ int PLT_UPnP::GetIPAddresses(std::vector<std::string>& addresses)
 namespace
 {
 // A context on the first address the kit lists (loopback when none), with
-// the program's server string, lease and multicast time-to-live.
+// the program's server string, lease and multicast time-to-live, and the
+// connections of its HTTP server bounded.
 GUPnPContext* NewContext(unsigned int port, std::string& error)
 {
   std::vector<std::string> addresses;
@@ -964,6 +966,7 @@ GUPnPContext* NewContext(unsigned int port, std::string& error)
     return nullptr;
   }
   g_object_set(server, "server-header", PLT_SERVER_STRING, nullptr);
+  upnpkit::CConnectionBounds::Attach(server);
   return context;
 }
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-// A TCP socket listening on 127.0.0.1 at a port the kernel picks, for the
-// stand-in servers of the tests.
+// A TCP socket listening on 127.0.0.1 (or another address of 127/8) at a
+// port the kernel picks, for the stand-in servers of the tests.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,7 +12,7 @@ namespace testsupport
 {
 
 // The listening socket, or -1 (port left 0) when none could be made.
-inline int ListenOnLoopback(int& port)
+inline int ListenOnLoopback(int& port, const char* on = "127.0.0.1")
 {
   port = 0;
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -20,7 +20,7 @@ inline int ListenOnLoopback(int& port)
     return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  inet_pton(AF_INET, on, &address.sin_addr);
   socklen_t length = sizeof(address);
   if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(s, 8) != 0 ||
       getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0)

@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """GENA subscribers of one event URL, for the tests.
 
-flood EVENT_URL LISTEN EVENTS ADDRESS:COUNT[:SECONDS]...
+flood EVENT_URL EVENTS ADDRESS:COUNT[:SECONDS]...
     COUNT SUBSCRIBEs from each ADDRESS in turn (leases of SECONDS, 300 when
-    not given), each on a connection of its own, all with their callback at
-    a listener on the address LISTEN. Prints one JSON line: the status and
-    SID each subscription got, by address, in order. Then it listens and
-    writes one line per NOTIFY to EVENTS ("notify SID SEQ NAMES"), until it
-    is stopped.
+    not given), each on a connection of its own, with its callback on its
+    own ADDRESS (one listener on every address). Prints one JSON line: the
+    status and SID each subscription got, by address, in order. Then it
+    listens and writes one line per NOTIFY to EVENTS ("notify SID SEQ
+    NAMES"), until it is stopped.
 renew EVENT_URL SID SECONDS
     Prints the status a renewal gets.
 """
@@ -37,7 +37,7 @@ def subscribe(target, source, headers):
         connection.close()
 
 
-def flood(url, listen, events, specs):
+def flood(url, events, specs):
     lock = threading.Lock()
     out = open(events, "a", encoding="utf-8")
 
@@ -66,15 +66,15 @@ def flood(url, listen, events, specs):
         daemon_threads = True
         request_queue_size = 128
 
-    server = Server((listen, 0), Listener)
+    server = Server(("", 0), Listener)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    callback = "<http://%s:%d/>" % (listen, server.server_address[1])
     target = urllib.parse.urlsplit(url)
     given = {}
     for spec in specs:
         parts = spec.split(":")
         address, count = parts[0], int(parts[1])
         seconds = parts[2] if len(parts) > 2 else "300"
+        callback = "<http://%s:%d/>" % (address, server.server_address[1])
         headers = {"CALLBACK": callback, "NT": "upnp:event", "TIMEOUT": "Second-" + seconds,
                    "Content-Length": "0"}
         given.setdefault(address, [])
@@ -95,6 +95,6 @@ def renew(url, sid, seconds):
 
 if __name__ == "__main__":
     if sys.argv[1] == "flood":
-        flood(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
+        flood(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif sys.argv[1] == "renew":
         renew(sys.argv[2], sys.argv[3], sys.argv[4])

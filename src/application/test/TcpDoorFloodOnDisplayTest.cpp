@@ -6,13 +6,10 @@
 #include "application/test/PlaybackOnDisplay.h"
 #include "network/jsonrpc/TCPServer.h"
 #include "testsupport/JsonRpcPort.h"
+#include "testsupport/SilentConnections.h"
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -22,26 +19,10 @@ using namespace playbacktest;
 namespace
 {
 
-// A connection to the door from a loopback address of its own (all of
-// 127/8 is this machine's); -1 when it fails.
+// A connection to the door from a loopback address of its own.
 int ConnectFrom(const char* from, int port)
 {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in source{};
-  source.sin_family = AF_INET;
-  inet_pton(AF_INET, from, &source.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) != 0 ||
-      connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0)
-  {
-    if (fd >= 0)
-      close(fd);
-    return -1;
-  }
-  return fd;
+  return testsupport::ConnectFrom(from, "127.0.0.1", port);
 }
 
 // Whether a ping on the connection gets its answer.
@@ -60,13 +41,7 @@ bool Pongs(int fd)
   return heard.find("pong") != std::string::npos;
 }
 
-// The program has closed the connection (its end is read at once).
-bool Closed(int fd)
-{
-  pollfd watched{fd, POLLIN, 0};
-  char byte = 0;
-  return poll(&watched, 1, 0) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
-}
+using testsupport::Closed;
 
 class TcpDoorFloodOnDisplayTest : public PlaybackOnDisplayTest
 {
@@ -80,13 +55,7 @@ protected:
     if (testsupport::RunToolForOutput({"/usr/bin/python3", "-c", "import websocket"}, check,
                                       true) != 0)
       GTEST_SKIP() << "needs python3-websocket";
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < 1024 && limit.rlim_max >= 1024)
-    {
-      limit.rlim_cur = 1024;
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
+    testsupport::AllowManyDescriptors();
     m_tcp = testsupport::GiveJsonRpcAFreePort(UserData());
   }
 
@@ -126,12 +95,7 @@ TEST_F(TcpDoorFloodOnDisplayTest, SilentConnectionsOfOneAddressLockNobodyOut)
   EXPECT_TRUE(Pongs(asked));
 
   // The flood kept its share only, the oldest of it went first.
-  const auto open = [&] {
-    size_t count = 0;
-    for (const int fd : silent)
-      count += Closed(fd) ? 0 : 1;
-    return count;
-  };
+  const auto open = [&] { return testsupport::StillOpen(silent); };
   EXPECT_TRUE(testsupport::Eventually(
       [&] { return open() <= JSONRPC::CTCPServer::MaxClientsPerAddress; }, 60s))
       << open();

@@ -3,11 +3,14 @@
 // connection each): their number stays bounded, per address and in all,
 // the oldest going first; the web server answers throughout, the program's
 // descriptors stay few, and a volume change goes to the bounded set alone.
-// Each subscription lasts its own lease.
+// Each subscription lasts its own lease. Under a flood of connections that
+// never ask, the media server's and the renderer's HTTP servers keep a
+// bounded share of them and answer every other address.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/UPnPLink.h"
 #include "testsupport/JsonRpcPort.h"
+#include "testsupport/SilentConnections.h"
 
 #include <algorithm>
 #include <csignal>
@@ -24,9 +27,10 @@ namespace
 {
 
 const std::string Flood = std::string(PEMTAR_SOURCE_DIR) + "/src/application/test/GenaFlood.py";
-// The kit's bounds (compat/upnp/Eventing.h).
+// The kit's bounds (compat/upnp/Eventing.h, compat/upnp/Connections.h).
 constexpr size_t PerAddress = 8;
 constexpr size_t InAll = 64;
+constexpr size_t ConnectionsPerAddress = 16;
 // The UPnP kit's own lines in the log (the extra logging component).
 constexpr int UPnPLogs = 0x2000;
 
@@ -89,8 +93,7 @@ protected:
                      const std::function<void()>& meanwhile = {})
   {
     const std::string printed = m_root.Path("flood" + std::to_string(m_subscribers.size()));
-    std::vector<std::string> command = {"/usr/bin/python3", Flood,        "flood",
-                                        EventUrl(),         "192.0.2.90", events};
+    std::vector<std::string> command = {"/usr/bin/python3", Flood, "flood", EventUrl(), events};
     command.insert(command.end(), specs.begin(), specs.end());
     m_subscribers.push_back(apptest::SpawnLogged(command, printed));
     std::string line;
@@ -184,7 +187,6 @@ TEST_F(UPnPSubscriptionsOnDisplayTest, AFloodStaysWithinTheBounds)
 {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(AddAddresses(40, 49));
-  ASSERT_NO_FATAL_FAILURE(AddAddresses(90, 90));
   const size_t before = Descriptors();
 
   std::vector<std::string> specs = {"192.0.2.40:300"};
@@ -259,7 +261,6 @@ TEST_F(UPnPSubscriptionsOnDisplayTest, EachSubscriptionLastsItsOwnLease)
   ASSERT_NO_FATAL_FAILURE(SetUserSettings(
       UserData(), {{"extralogging", "true"}, {"setextraloglevel", std::to_string(UPnPLogs)}}));
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(AddAddresses(90, 90));
   const std::string events = m_root.Path("events.txt");
   const CVariant given = Subscribe({"192.0.2.30:1:1", "192.0.2.30:1:300"}, events);
   const std::string brief = given["192.0.2.30"][0u][1u].asString();
@@ -277,6 +278,56 @@ TEST_F(UPnPSubscriptionsOnDisplayTest, EachSubscriptionLastsItsOwnLease)
   EXPECT_EQ(0u, Heard(events).count(brief));
   EXPECT_EQ(412, Renew(brief));
   EXPECT_EQ(200, Renew(lasting));
+
+  ASSERT_EQ(0, kill(m_program->Pid(), SIGTERM));
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
+}
+
+// 500 connections of one address that never ask, to each of the media
+// server's and the renderer's HTTP servers: each server keeps the newest of
+// its share and lets the oldest go, the descriptors stay few, and another
+// address, and the flood's own on a connection that asks, get the
+// description.
+TEST_F(UPnPSubscriptionsOnDisplayTest, SilentConnectionsLockNoOneOut)
+{
+  ASSERT_NO_FATAL_FAILURE(SwitchOnByDefault({"services.upnpserver"}));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Saved("Port").empty(); }, 30s));
+  ASSERT_NO_FATAL_FAILURE(AddAddresses(40, 41));
+  testsupport::AllowManyDescriptors();
+  const size_t before = Descriptors();
+  const auto described = [&](const std::string& from, const std::string& url) {
+    std::string status;
+    testsupport::RunToolForOutput({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                                   "--max-time", "20", "--interface", from,
+                                   url + "/description.xml"},
+                                  status, true);
+    return status == "200";
+  };
+
+  for (const char* device : {"Port", "PortRenderer"})
+  {
+    const int port = std::atoi(Saved(device).c_str());
+    std::vector<int> silent;
+    for (int i = 0; i < 500; ++i)
+    {
+      silent.push_back(testsupport::ConnectFrom("192.0.2.40", LinkAddress, port));
+      ASSERT_GE(silent.back(), 0) << device << " " << i;
+    }
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return testsupport::StillOpen(silent) <= ConnectionsPerAddress; }, 60s))
+        << device << " " << testsupport::StillOpen(silent);
+    EXPECT_TRUE(testsupport::Closed(silent.front())) << device;
+    EXPECT_FALSE(testsupport::Closed(silent.back())) << device;
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return Descriptors() < before + 2 * ConnectionsPerAddress; }, 30s))
+        << device << " " << before << " " << Descriptors();
+    EXPECT_TRUE(described("192.0.2.41", SavedUrl(device))) << device << Log();
+    EXPECT_TRUE(described("192.0.2.40", SavedUrl(device))) << device << Log();
+    for (const int fd : silent)
+      close(fd);
+  }
 
   ASSERT_EQ(0, kill(m_program->Pid(), SIGTERM));
   EXPECT_EQ(0, m_program->Wait(90s)) << Log();
