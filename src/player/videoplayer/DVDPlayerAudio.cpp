@@ -657,13 +657,18 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
     case CDVDMsg::PLAYER_SETSPEED:
     {
       const int speed = *static_cast<CDVDMsgInt*>(message);
+      // Caching holds a started stream at 0 again on every pass: only a
+      // change of speed flushes, else the start's first frame, already in
+      // the output, is thrown away with the position it is heard at.
+      if (speed == m_speed)
+        break;
       if (speed != 1000)
       {
         m_dvdAudio.Flush();
         m_dvdAudio.Pause();
         m_speed = speed;
       }
-      else if (m_speed != 1000)
+      else
       {
         m_dvdAudio.Resume();
         m_resyncing = true;
