@@ -598,7 +598,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
       m_ptsInput.Flush();
       m_dvdAudio.SetAudiblePts(m_audioClock);
       if (resync->m_clock && m_clock != nullptr)
-        m_clock->Discontinuity(m_dvdAudio.AudiblePts(), CDVDClock::AbsoluteTime(true));
+        m_clock->MasterDiscontinuity(m_dvdAudio.AudiblePts(), CDVDClock::AbsoluteTime(true));
       m_resyncing = true;
       m_error.Restart(100);
       break;
