@@ -772,7 +772,8 @@ bool CDVDPlayerAudio::OutputPacket(DecodedAudioFrame& frame)
       m_clock->MasterDiscontinuity(m_dvdAudio.AudiblePts(), CDVDClock::AbsoluteTime(true));
       m_dvdAudio.AddPacketsRenderer(frame);
     }
-    else if (plan.skip && m_fromStart && m_syncType == SyncClock && m_clock != nullptr)
+    else if (plan.skip && m_fromStart && m_syncType == SyncClock && m_clock != nullptr &&
+             m_dvdAudio.HasAudiblePts())
     {
       // Nothing of the stream has settled yet: its sound is late only by
       // the output's start (a sink opened for it, a server waking up). The
