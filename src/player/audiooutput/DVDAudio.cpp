@@ -244,3 +244,9 @@ double CDVDAudio::AudiblePts()
   m_timeOfPts = now;
   return m_playingPts;
 }
+
+bool CDVDAudio::HasAudiblePts()
+{
+  CScopedLock lock(m_section);
+  return m_playingPts != NOPTS_VALUE;
+}

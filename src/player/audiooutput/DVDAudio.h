@@ -62,6 +62,8 @@ public:
   double BufferedSeconds();
   void SetAudiblePts(double pts);
   double AudiblePts();
+  // False after a pause, a flush or a new stream: AudiblePts answers 0.
+  bool HasAudiblePts();
 
   CCriticalSection& Section() { return m_section; }
 

@@ -164,6 +164,33 @@ void CDVDClock::Reset()
 void CDVDClock::Discontinuity(double clock, double absolute)
 {
   CExclusiveLock lock(m_section);
+  DiscontinuityLocked(clock, absolute);
+}
+
+void CDVDClock::AwaitMaster()
+{
+  CExclusiveLock lock(m_section);
+  m_masterSet = false;
+}
+
+void CDVDClock::MasterDiscontinuity(double clock, double absolute)
+{
+  CExclusiveLock lock(m_section);
+  DiscontinuityLocked(clock, absolute);
+  m_masterSet = true;
+}
+
+bool CDVDClock::StandInDiscontinuity(double clock, double absolute)
+{
+  CExclusiveLock lock(m_section);
+  if (m_masterSet)
+    return false;
+  DiscontinuityLocked(clock, absolute);
+  return true;
+}
+
+void CDVDClock::DiscontinuityLocked(double clock, double absolute)
+{
   m_startTicks = g_systemOffset +
                  static_cast<int64_t>(absolute * static_cast<double>(g_systemFrequency) /
                                       TIME_BASE);

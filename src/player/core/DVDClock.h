@@ -45,6 +45,13 @@ public:
   // The next read starts again at 0.
   void Reset();
   void Discontinuity(double clock, double absolute);
+  // At a start the master's stream may come second: the other stream sets
+  // the clock as its stand-in until then, never after it, however late its
+  // thread gets to it. AwaitMaster opens such a start.
+  void AwaitMaster();
+  void MasterDiscontinuity(double clock, double absolute);
+  // False when the master's stream set the clock since AwaitMaster.
+  bool StandInDiscontinuity(double clock, double absolute);
   // Applies a discontinuity when the clock is off by more than limit µs
   // (small errors are left to the drift correction while one is set).
   bool Reconcile(double clock, double absolute, double limit, const char* log);
@@ -63,6 +70,7 @@ public:
 
 private:
   double PlayingTimeAt(int64_t now);
+  void DiscontinuityLocked(double clock, double absolute);
   double AbsoluteAt(int64_t ticks) const;
 
   CVideoReferenceClock& m_referenceClock;
@@ -72,6 +80,7 @@ private:
   int64_t m_pauseTicks = 0; // 0: running
   double m_disc = 0.0;
   bool m_reset = true;
+  bool m_masterSet = false;
   int m_masterMode = CLOCK_FREE;
   int64_t m_adjustTicks = 0;
   int64_t m_lastReadTicks;

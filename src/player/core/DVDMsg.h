@@ -133,11 +133,12 @@ private:
 class CDVDMsgGeneralResync : public CDVDMsg
 {
 public:
-  CDVDMsgGeneralResync(double timestamp, bool clock)
-      : CDVDMsg(GENERAL_RESYNC), m_timestamp(timestamp), m_clock(clock)
+  CDVDMsgGeneralResync(double timestamp, bool clock, bool standIn = false)
+      : CDVDMsg(GENERAL_RESYNC), m_timestamp(timestamp), m_clock(clock), m_standIn(standIn)
   {}
   double m_timestamp; // µs
   bool m_clock; // also set the player clock
+  bool m_standIn; // only until the clock's master stream sets it
 };
 
 class CDVDMsgPlayerSetAudioStream : public CDVDMsg

@@ -2245,6 +2245,7 @@ bool CDVDPlayer::CheckPlayerInit(ActiveStream& current)
   current.startPts = current.lastDts;
 
   bool setClock = false;
+  bool standIn = false;
   if (m_playSpeed == 1000)
   {
     const int master = m_clock.MasterMode();
@@ -2253,6 +2254,12 @@ bool CDVDPlayer::CheckPlayerInit(ActiveStream& current)
                  !m_CurrentVideo.initialised;
     else if (current.kind == StreamKind::Video)
       setClock = master == CLOCK_BY_VIDEO || !m_CurrentAudio.initialised;
+    // The picture sets the clock only until the sound that masters it
+    // does: the two threads may take their messages in either order, and
+    // a picture's set landing second put the clock behind the sound.
+    standIn = setClock && current.kind == StreamKind::Video && master != CLOCK_BY_VIDEO;
+    if (standIn)
+      m_clock.AwaitMaster();
   }
   else
   {
@@ -2277,7 +2284,8 @@ bool CDVDPlayer::CheckPlayerInit(ActiveStream& current)
       SendToStreamPlayer(new CDVDMsgDouble(CDVDMsg::GENERAL_DELAY, delay), current.playerNumber);
   }
 
-  SendToStreamPlayer(new CDVDMsgGeneralResync(current.lastDts, setClock), current.playerNumber);
+  SendToStreamPlayer(new CDVDMsgGeneralResync(current.lastDts, setClock, standIn),
+                     current.playerNumber);
   return false;
 }
 

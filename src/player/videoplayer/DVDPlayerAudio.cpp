@@ -597,8 +597,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
         m_audioClock = resync->m_timestamp;
       m_ptsInput.Flush();
       m_dvdAudio.SetAudiblePts(m_audioClock);
-      if (resync->m_clock && m_clock != nullptr)
-        m_clock->Discontinuity(m_dvdAudio.AudiblePts(), CDVDClock::AbsoluteTime(true));
+      m_takeClock = resync->m_clock;
       m_resyncing = true;
       m_error.Restart(100);
       break;
@@ -657,13 +656,18 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
     case CDVDMsg::PLAYER_SETSPEED:
     {
       const int speed = *static_cast<CDVDMsgInt*>(message);
+      // Caching holds a started stream at 0 again on every pass: only a
+      // change of speed flushes, else the start's first frame, already in
+      // the output, is thrown away with the position it is heard at.
+      if (speed == m_speed)
+        break;
       if (speed != 1000)
       {
         m_dvdAudio.Flush();
         m_dvdAudio.Pause();
         m_speed = speed;
       }
-      else if (m_speed != 1000)
+      else
       {
         m_dvdAudio.Resume();
         m_resyncing = true;
@@ -759,7 +763,17 @@ bool CDVDPlayerAudio::OutputPacket(DecodedAudioFrame& frame)
     m_dvdAudio.SetPlaybackRatio(1.0);
 
     const SResyncPlan plan = PlanResync(error, frame);
-    if (plan.skip && m_fromStart && m_syncType == SyncClock && m_clock != nullptr)
+    if (m_takeClock && m_clock != nullptr)
+    {
+      // The clock starts where this frame is heard: with the output's own
+      // delay now that its stream exists, after whatever it still holds.
+      m_takeClock = false;
+      m_dvdAudio.SetAudiblePts(frame.pts);
+      m_clock->MasterDiscontinuity(m_dvdAudio.AudiblePts(), CDVDClock::AbsoluteTime(true));
+      m_dvdAudio.AddPacketsRenderer(frame);
+    }
+    else if (plan.skip && m_fromStart && m_syncType == SyncClock && m_clock != nullptr &&
+             m_dvdAudio.HasAudiblePts())
     {
       // Nothing of the stream has settled yet: its sound is late only by
       // the output's start (a sink opened for it, a server waking up). The

@@ -183,6 +183,10 @@ private:
   // From the stream's opening to its first settled sync: nothing has been
   // heard yet, so a late start moves the clock instead of skipping sound.
   bool m_fromStart = true;
+  // A re-sync gave this stream the clock: the next frame out sets it where
+  // that frame is heard, which only the output's own delay tells (before
+  // the output's stream exists that delay is a guess).
+  bool m_takeClock = false;
   std::vector<uint8_t> m_filler;
   SErrorWindow m_error;
   int m_unsettledWindows = 0;

@@ -435,7 +435,9 @@ void CDVDPlayerVideo::HandleMessage(CDVDMsg* message, int priority, double& pts,
       if (resync->m_clock)
       {
         CLog::Log(LOGDEBUG, "CDVDPlayerVideo - CDVDMsg::GENERAL_RESYNC(%f, 1)", pts);
-        if (m_clock != nullptr)
+        if (m_clock != nullptr && resync->m_standIn)
+          m_clock->StandInDiscontinuity(m_currentPts, absolute);
+        else if (m_clock != nullptr)
           m_clock->Discontinuity(m_currentPts, absolute);
       }
       else

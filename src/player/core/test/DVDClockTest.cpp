@@ -127,6 +127,31 @@ TEST(DVDClockTest, DiscontinuityWhilePausedStaysPaused)
   EXPECT_NEAR(clock.PlayingTime(), 43 * Second, 0.01);
 }
 
+// The picture sets the clock at a start only until the sound that masters
+// it does, whichever of their threads comes to it last.
+TEST(DVDClockTest, AStandInSetsTheClockOnlyBeforeTheMaster)
+{
+  for (const bool masterFirst : {false, true})
+  {
+    SCOPED_TRACE(masterFirst ? "master first" : "stand-in first");
+    CDVDClock clock(ReferenceClock());
+    clock.PlayingTime();
+    clock.SetSpeed(0);
+    clock.AwaitMaster();
+    const double absolute = CDVDClock::AbsoluteTime();
+    if (masterFirst)
+      clock.MasterDiscontinuity(2 * Second, absolute);
+    EXPECT_EQ(clock.StandInDiscontinuity(1 * Second, absolute), !masterFirst);
+    if (!masterFirst)
+      clock.MasterDiscontinuity(2 * Second, absolute);
+    EXPECT_NEAR(clock.PlayingTime(), 2 * Second, 0.01);
+    // The next start lets a stand-in set it again.
+    clock.AwaitMaster();
+    EXPECT_TRUE(clock.StandInDiscontinuity(3 * Second, absolute));
+    EXPECT_NEAR(clock.PlayingTime(), 3 * Second, 0.01);
+  }
+}
+
 TEST(DVDClockTest, Reconcile)
 {
   const struct

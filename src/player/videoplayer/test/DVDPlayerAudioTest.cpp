@@ -459,6 +459,35 @@ TEST_F(DVDPlayerAudioTest, PausedItTakesOnlyControlMessagesAndIgnoresDelays)
   EXPECT_GT(SoundSeconds(), 1.0);
 }
 
+// A start while the player caches: clock and stream at 0, the stream held
+// at 0 again on each pass. The first frame goes out while held, the clock
+// starts where that frame is heard, and play begins with nothing filled in
+// or skipped.
+TEST_F(DVDPlayerAudioTest, AStartHeldWhileCachingBeginsWithItsFirstFrame)
+{
+  testsupport::CLogCapture log;
+  const Stream stream = Make(2.0, {"-ac", "2", "-c:a", "ac3"}, "held.ac3");
+  CDVDPlayerAudio audio(&m_clock, m_parent);
+  ASSERT_TRUE(audio.OpenStream(stream.hints));
+  // As the player has it for a stream with sound.
+  m_clock.SetMasterMode(CLOCK_BY_AUDIO);
+  m_clock.SetSpeed(0);
+  audio.SetSpeed(0);
+  audio.SendMessage(new CDVDMsgGeneralResync(0.0, true), 0);
+  Send(audio, stream);
+  EXPECT_EQ(StartedAnswer(5s), 1);
+  for (int i = 0; i < 3; ++i)
+    audio.SetSpeed(0);
+  m_clock.SetSpeed(1000);
+  audio.SetSpeed(1000);
+  // The answer comes after the speed is taken: the close then plays out.
+  audio.SendMessage(new CDVDMsg(CDVDMsg::PLAYER_STREAM_STARTED), 1);
+  EXPECT_EQ(StartedAnswer(3s), 1);
+  audio.CloseStream(true);
+  EXPECT_FALSE(log.Has("CDVDPlayerAudio::OutputPacket"));
+  EXPECT_GT(SoundSeconds(), 1.9);
+}
+
 TEST_F(DVDPlayerAudioTest, DamagedPacketsAreSkippedAndPlayGoesOn)
 {
   Stream stream = Make(2.0, {"-ac", "2", "-c:a", "ac3"}, "broken.ac3");
