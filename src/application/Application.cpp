@@ -1238,9 +1238,11 @@ void CApplication::Render()
 
     CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
     const RenderStereoMode stereo = context.GetStereoMode();
+    // A video's frames are drawn into the back buffer without marking it.
+    const bool whole = m_pPlayer->IsPlayingVideo();
     if (stereo == RenderStereoModeOff)
     {
-      rendered = windows.Render();
+      rendered = windows.Render(whole);
     }
     else
     {

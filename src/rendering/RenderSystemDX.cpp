@@ -164,6 +164,7 @@ struct CRenderSystemDX::Impl
 
   bool m_needsRecreation = false;
   bool m_rebuilding = false;
+  unsigned int m_backBufferGeneration = 1;
   HRESULT m_deviceStatus = S_OK;
   D3D11_USAGE m_defaultD3DUsage = D3D11_USAGE_DEFAULT;
   CCriticalSection m_resourceSection;
@@ -300,6 +301,19 @@ unsigned int CRenderSystemDX::GetRightEyeRenderTarget() const
 unsigned int CRenderSystemDX::GetRightEyeShaderResource() const
 {
   return m_impl->m_rightEyeView;
+}
+
+unsigned int CRenderSystemDX::KeptFrameGeneration() const
+{
+  const bool kept = m_bRenderCreated && !m_impl->m_rebuilding && m_impl->m_device &&
+                    m_impl->m_device->HasBackBuffer() && m_stereoMode == RenderStereoModeOff;
+  return kept ? m_impl->m_backBufferGeneration : 0;
+}
+
+void CRenderSystemDX::NextBackBufferGeneration()
+{
+  if (++m_impl->m_backBufferGeneration == 0)
+    m_impl->m_backBufferGeneration = 1;
 }
 
 bool CRenderSystemDX::IsRebuilding() const
@@ -466,6 +480,7 @@ bool CRenderSystemDX::CreateDevice()
     glDeleteSync(static_cast<GLsync>(fence));
   m_impl->m_frameFences.clear();
   m_impl->m_device.reset();
+  NextBackBufferGeneration();
 
   std::string error;
   m_impl->m_device = CGLESDevice::Create(m_impl->m_hWnd, error);
@@ -676,6 +691,7 @@ void CRenderSystemDX::ReleaseRightEye()
 
 void CRenderSystemDX::ReleaseSizeDependent()
 {
+  NextBackBufferGeneration();
   m_impl->m_renderTarget = 0;
   if (m_impl->m_depthStencilView)
     glDeleteRenderbuffers(1, &m_impl->m_depthStencilView);

@@ -113,6 +113,11 @@ public:
   unsigned int GetRightEyeRenderTarget() const;
   unsigned int GetRightEyeShaderResource() const;
   bool Created() const { return m_bRenderCreated; }
+  // Changes whenever the back buffer is made again; while it holds, the
+  // back buffer still has what the last frame drew (the device's own
+  // buffer, or a window surface that keeps its pixels). 0 while there is
+  // no back buffer or a frame is made of two eyes.
+  unsigned int KeptFrameGeneration() const;
   bool IsRebuilding() const;
   bool NeedsRecreation() const;
   HRESULT DeviceStatus() const;
@@ -190,6 +195,7 @@ private:
   void ReleaseRightEye();
   bool MakeRightEyeTexture(unsigned int& texture, unsigned int& framebuffer, bool withDepth);
   void ReleaseSizeDependent();
+  void NextBackBufferGeneration();
   // The steps of CreateWindowSizeDependentResources.
   bool BackBufferNeedsRemaking() const;
   bool StartSizeDependentRebuild();

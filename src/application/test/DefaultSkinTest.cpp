@@ -1601,9 +1601,10 @@ TEST_F(DefaultSkinScreenTest, AnIdleHomeDrawsNothing)
   EXPECT_LE(drawn, 1);
 }
 
-// Mode 3, the program's default, draws a frame whole when anything changed;
-// mode 1 draws only the union of the changed regions, scissored. Either way
-// once, over what the last frame left.
+// Mode 3, the program's default, draws a small change alone into the frame
+// the back buffer kept, and a large one whole; mode 1 always draws only the
+// union of the changed regions, scissored. Either way once, over what the
+// last frame left.
 class DefaultSkinDirtyModeTest : public DefaultSkinScreenTest,
                                  public ::testing::WithParamInterface<int>
 {};

@@ -1597,6 +1597,90 @@ TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// A small change (the clock's minute, a focus move) is drawn alone into the
+// frame the window kept: what the screen shows then is, pixel for pixel,
+// what a whole frame of the same state shows, drawn when the window is
+// mapped again.
+TEST_F(ProcessOnDisplayTest, ASmallChangeShowsWhatAWholeFrameShows)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "parts");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty());
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  const fs::path shot = m_root / "parts.png";
+  // The screen once three captures a moment apart agree, unlike the one
+  // given.
+  const auto settled = [&](const std::string& unlike) {
+    std::string last;
+    std::string screen;
+    int agreeing = 0;
+    const bool still = testsupport::Eventually(
+        [&] {
+          // A capture holds the X server; the program needs it between two.
+          std::this_thread::sleep_for(250ms);
+          screen = Capture(m_xvfb.Display(), shot).rgb;
+          agreeing = !screen.empty() && screen == last && screen != unlike ? agreeing + 1 : 0;
+          last = screen;
+          return agreeing == 2;
+        },
+        70s);
+    EXPECT_TRUE(still) << "the screen never settled";
+    return screen;
+  };
+  // The box of the pixels that differ, as a share of the screen.
+  const auto changedShare = [](const std::string& a, const std::string& b) {
+    constexpr int width = 1280;
+    int left = width, top = 720, right = 0, bottom = 0;
+    for (size_t i = 0; i + 2 < std::min(a.size(), b.size()); i += 3)
+      if (a.compare(i, 3, b, i, 3) != 0)
+      {
+        const int x = static_cast<int>(i / 3 % width);
+        const int y = static_cast<int>(i / 3 / width);
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+    return right <= left ? 0.0 : (right - left) * (bottom - top) / (1280.0 * 720.0);
+  };
+  const auto differing = [](const std::string& a, const std::string& b) {
+    long count = 0;
+    for (size_t i = 0; i + 2 < std::min(a.size(), b.size()); i += 3)
+      count += a.compare(i, 3, b, i, 3) != 0;
+    return count;
+  };
+  // Unmapped and mapped again, the window is drawn whole.
+  const auto redrawnWhole = [&](const std::string& shown) {
+    testsupport::RunTool({"env", display, "xdotool", "windowunmap", "--sync", window}, "", "",
+                         true);
+    const std::string blank = Capture(m_xvfb.Display(), shot).rgb;
+    EXPECT_NE(blank, shown) << "the unmapped window still shows";
+    testsupport::RunTool({"env", display, "xdotool", "windowmap", "--sync", window}, "", "", true);
+    return settled(blank);
+  };
+
+  // The clock's next minute is the first change at an idle Home; the
+  // focus move follows within that minute.
+  const std::string home = settled("");
+  const std::string turned = settled(home);
+  EXPECT_GT(changedShare(home, turned), 0.0);
+  EXPECT_LE(changedShare(home, turned), 0.05) << "more than the clock changed";
+  const std::string whole = redrawnWhole(turned);
+  EXPECT_EQ(0, differing(turned, whole)) << "after the minute turned";
+
+  testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "", true);
+  testsupport::RunTool({"env", display, "xdotool", "key", "Down"}, "", "", true);
+  const std::string moved = settled(whole);
+  EXPECT_EQ(0, differing(moved, redrawnWhole(moved))) << "after the focus move";
+
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 // The profile's autoexec.py runs when the program starts, in Debian's
 // Python with its standard library and packages; a key mapped to RunScript
 // starts another script of an add-on with arguments and one mapped to

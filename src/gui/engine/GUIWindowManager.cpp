@@ -7,6 +7,7 @@
 #include "core/TextUtils.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
 #include "gui/engine/GUIDialog.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManagerServices.h"
@@ -16,10 +17,12 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "paths/PathUtils.h"
+#include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUITextureD3D.h"
 #include "settings/AdvancedSettings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -996,7 +999,31 @@ void CGUIWindowManager::RenderPass() const
   }
 }
 
-bool CGUIWindowManager::Render()
+namespace
+{
+// The back buffer that keeps what each frame drew, or 0.
+unsigned int KeptFrameGeneration()
+{
+  const auto* renderSystem = dynamic_cast<const CRenderSystemDX*>(
+      GetServices<GraphicContextServices>()->getRenderSystem());
+  return renderSystem != nullptr ? renderSystem->KeptFrameGeneration() : 0;
+}
+
+// The marked regions' union in whole pixels, each edge pushed outwards as
+// the present rounds them, within the screen.
+CDirtyRegion WholePixelUnion(const CDirtyRegionList& marked, float width, float height)
+{
+  CDirtyRegion part;
+  for (const CDirtyRegion& region : marked)
+    if (region.Area() > 0.0f)
+      part.Union(region);
+  return CDirtyRegion(
+      CRect(std::max(std::floor(part.x1), 0.0f), std::max(std::floor(part.y1), 0.0f),
+            std::min(std::ceil(part.x2), width), std::min(std::ceil(part.y2), height)));
+}
+} // namespace
+
+bool CGUIWindowManager::Render(bool whole)
 {
   CGraphicContext& context = CGraphicContext::GetInstance();
   CScopedLock lock(context);
@@ -1016,21 +1043,43 @@ bool CGUIWindowManager::Render()
 
   bool drawn = false;
   m_renderedRegions.clear();
+  const unsigned int kept = KeptFrameGeneration();
   if (advanced.guiVisualizeDirtyRegions || advanced.guiAlgorithmDirtyRegions == 0 || windowsChanged)
   {
     RenderPass();
     drawn = true;
+    m_wholeFrameKept = whole ? 0 : kept;
   }
   else if (advanced.guiAlgorithmDirtyRegions == 3)
   {
     if (!regions.empty())
     {
-      RenderPass();
+      // A small change goes alone into the last whole frame the back buffer
+      // kept: inside the scissor every pixel is the whole pass's. A large
+      // one costs about a whole frame, and a frame lost, or drawn over by
+      // others, is drawn whole again.
+      const float width = static_cast<float>(context.GetWidth());
+      const float height = static_cast<float>(context.GetHeight());
+      const CDirtyRegion part = WholePixelUnion(m_tracker.GetMarkedRegions(), width, height);
+      const bool alone = !whole && kept != 0 && kept == m_wholeFrameKept && part.Area() > 0.0f &&
+                         2.0f * part.Area() <= width * height;
+      if (alone)
+      {
+        context.SetScissors(part);
+        RenderPass();
+        context.ResetScissors();
+        m_renderedRegions.push_back(part);
+      }
+      else
+      {
+        RenderPass();
+        m_wholeFrameKept = whole ? 0 : kept;
+        // The pass draws again what lies outside the marked regions as it was.
+        for (const CDirtyRegion& region : m_tracker.GetMarkedRegions())
+          if (region.Area() > 0.0f)
+            m_renderedRegions.push_back(region);
+      }
       drawn = true;
-      // The pass draws again what lies outside the marked regions as it was.
-      for (const CDirtyRegion& region : m_tracker.GetMarkedRegions())
-        if (region.Area() > 0.0f)
-          m_renderedRegions.push_back(region);
     }
   }
   else

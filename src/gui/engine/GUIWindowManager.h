@@ -112,7 +112,10 @@ public:
   bool HasCallback() const { return m_callback != nullptr; }
   void Process(unsigned int currentTime);
   void FrameMove();
-  bool Render();
+  // With the default dirty-region algorithm a small change is drawn alone
+  // into what the back buffer kept of the last frame; `whole` asks for the
+  // whole frame, as when something else drew into the back buffer.
+  bool Render(bool whole = false);
   // The screen regions the last Render changed, for a present that sends
   // only those; empty when the whole screen must go.
   const CDirtyRegionList& GetRenderedRegions() const { return m_renderedRegions; }
@@ -152,6 +155,9 @@ private:
   CDirtyRegionList m_renderedRegions;
   // The windows the last Render drew, in their order.
   std::vector<int> m_shownWindows;
+  // The render system's back buffer the last whole frame was drawn into; 0
+  // when none was.
+  unsigned int m_wholeFrameKept = 0;
   mutable int m_lastLookupId = 9999;
   mutable CGUIWindow* m_lastLookup = nullptr;
   // Windows() as last made; empty when the registrations changed since.
