@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <utility>
 
 using ANNOUNCEMENT::AnnouncementFlag;
 using ANNOUNCEMENT::CAnnouncementManager;
@@ -140,18 +141,14 @@ CDirectoryProvider::~CDirectoryProvider()
 
 bool CDirectoryProvider::Update(bool /*refresh*/)
 {
-  UpdateState state = OK;
-  {
-    CScopedLock lock(m_section);
-    state = m_updateState;
-    m_updateState = OK;
-  }
-
   bool changed = RefreshUrl();
   changed |= RefreshSort();
   changed |= RefreshLimit();
 
+  // The state is taken with the items it describes: a listing delivered
+  // between the two would be reported by the visibility pass and then again.
   CScopedLock lock(m_section);
+  const UpdateState state = std::exchange(m_updateState, OK);
   if (state == INVALIDATED || changed)
     StartJob();
 
