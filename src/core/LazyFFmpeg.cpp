@@ -71,8 +71,17 @@ bool AlreadyLoaded(const char* file)
   return true;
 }
 
+// FFmpeg trusts sizes a file declares up to its own bound of 2 GiB: a few
+// KiB of ID3v2 frame can ask for a gigabyte. Nothing the program needs from
+// it in one piece comes near this one: a picture decode's whole budget is
+// 384 MiB, an uncompressed 8K frame of 16-bit RGBA 253 MiB.
+constexpr size_t MaxFFmpegAllocation = size_t{448} << 20;
+
 void UtilOpened(void* handle)
 {
+  using SetMaxAlloc = void (*)(size_t);
+  if (const auto bound = reinterpret_cast<SetMaxAlloc>(dlsym(handle, "av_max_alloc")))
+    bound(MaxFFmpegAllocation);
   PendingSetup& pending = Pending();
   const std::lock_guard<std::mutex> lock(pending.lock);
   pending.utilOpen = true;
@@ -82,8 +91,22 @@ void UtilOpened(void* handle)
     set(pending.callback);
 }
 
+CLazyLibrary& Util()
+{
+  static CLazyLibrary library(PEMTAR_AVUTIL_LIBRARY, "FFmpeg", UtilOpened);
+  return library;
+}
+
+// Every other library of FFmpeg brings libavutil with it: its set-up is made
+// before the first call into any of them.
+void OthersOpened(void*)
+{
+  Util().Open();
+}
+
 void FormatOpened(void* handle)
 {
+  Util().Open();
   PendingSetup& pending = Pending();
   const std::lock_guard<std::mutex> lock(pending.lock);
   pending.formatOpen = true;
@@ -92,24 +115,25 @@ void FormatOpened(void* handle)
     init();
 }
 
-CLazyLibrary& Util()
-{
-  static CLazyLibrary library(PEMTAR_AVUTIL_LIBRARY, "FFmpeg", UtilOpened);
-  return library;
-}
-
 CLazyLibrary& Format()
 {
   static CLazyLibrary library(PEMTAR_AVFORMAT_LIBRARY, "FFmpeg", FormatOpened);
   return library;
 }
 
-} // namespace
+#define FFMPEG_LIBRARY(accessor, file)                                                             \
+  CLazyLibrary& accessor()                                                                         \
+  {                                                                                                \
+    static CLazyLibrary library(file, "FFmpeg", OthersOpened);                                     \
+    return library;                                                                                \
+  }
 
-LAZY_LIBRARY(Resample, PEMTAR_SWRESAMPLE_LIBRARY, "FFmpeg")
-LAZY_LIBRARY(Scale, PEMTAR_SWSCALE_LIBRARY, "FFmpeg")
-LAZY_LIBRARY(PostProc, PEMTAR_POSTPROC_LIBRARY, "FFmpeg")
-LAZY_LIBRARY(Codec, PEMTAR_AVCODEC_LIBRARY, "FFmpeg")
+FFMPEG_LIBRARY(Resample, PEMTAR_SWRESAMPLE_LIBRARY)
+FFMPEG_LIBRARY(Scale, PEMTAR_SWSCALE_LIBRARY)
+FFMPEG_LIBRARY(PostProc, PEMTAR_POSTPROC_LIBRARY)
+FFMPEG_LIBRARY(Codec, PEMTAR_AVCODEC_LIBRARY)
+
+} // namespace
 
 bool OpenFFmpegLibraries()
 {

@@ -14,6 +14,7 @@
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -22,6 +23,12 @@
 #include <map>
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime has it; g++ ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#endif
 
 using MUSIC_INFO::CMusicInfoTag;
 using MUSIC_INFO::CTagLoaderTagLib;
@@ -339,6 +346,53 @@ TEST_F(TagLoaderTagLibTest, UnreadableFilesLoadNothing)
   CMusicInfoTag tag;
   EXPECT_TRUE(CTagLoaderTagLib().Load(m_root.Path("stream"), tag, "mp3"));
   EXPECT_EQ("Hinted", tag.GetTitle());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<size_t> largestAllocation{0};
+
+void NoteAllocation(const volatile void*, size_t size)
+{
+  size_t seen = largestAllocation.load(std::memory_order_relaxed);
+  while (size > seen && !largestAllocation.compare_exchange_weak(seen, size))
+  {}
+}
+
+void NoteFree(const volatile void*) {}
+#endif
+
+std::string SyncSafe(uint32_t value)
+{
+  std::string bytes;
+  for (int shift = 21; shift >= 0; shift -= 7)
+    bytes += static_cast<char>((value >> shift) & 0x7f);
+  return bytes;
+}
+
+// A file of a few hundred bytes whose ID3v2 tag holds a compressed frame
+// declaring 1.2 GB of text, and no sound TagLib can time: the length is
+// asked of FFmpeg, which takes the declared size on trust.
+TEST_F(TagLoaderTagLibTest, ATagDeclaringAGigabyteIsNotGivenOne)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the allocations are seen through the sanitizer's hooks";
+#else
+  const uint32_t declared = 1200000000;
+  std::string frame = "TIT2" + SyncSafe(40000) + std::string("\x00\x09", 2);
+  for (int shift = 24; shift >= 0; shift -= 8)
+    frame += static_cast<char>((declared >> shift) & 0xff);
+  frame += std::string(200, 'x');
+  const std::string file = std::string("ID3\x04\x00\x00", 6) + SyncSafe(50000) + frame;
+  testsupport::WriteFile(m_root.Path("declared.mp3"), file);
+
+  ASSERT_EQ(1, __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree));
+  largestAllocation = 0;
+  CMusicInfoTag tag;
+  CTagLoaderTagLib().Load(m_root.Path("declared.mp3"), tag);
+  const size_t largest = largestAllocation;
+  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  EXPECT_LT(largest, size_t{512} << 20);
+#endif
 }
 
 // A tag may claim a picture of any size: art above the bound is not copied,
