@@ -145,7 +145,7 @@ struct FakeServer
   static inline std::vector<std::string> agents;
   static inline std::map<std::string, std::string> answers;
 
-  static bool Query(const CURL&, std::string& mimeType, const std::string& userAgent)
+  static bool Query(const CURL&, std::string& mimeType, const std::string& userAgent, bool&)
   {
     agents.push_back(userAgent);
     const auto it = answers.find(userAgent);
