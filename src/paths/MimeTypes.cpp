@@ -550,9 +550,11 @@ std::string CMimeTypes::GetMimeType(const CURL& url, bool* unanswered)
   if (protocol == "shout" || protocol == "http" || protocol == "https")
   {
     result = AskServer(url, "", silent);
-    // Windows Media servers name the real stream type only to their own player.
+    // Windows Media servers name the real stream type only to their own player;
+    // having answered once, such a server is never taken for a silent one.
+    bool ignored = false;
     if (TextUtils::StartsWithNoCase(result, "video/x-ms-"))
-      result = AskServer(url, "NSPlayer/11.00.6001.7000", silent);
+      result = AskServer(url, "NSPlayer/11.00.6001.7000", ignored);
 
     const size_t semicolon = result.find(';');
     if (semicolon != std::string::npos)
