@@ -137,8 +137,10 @@ bool CApplication::PlayMedia(const CFileItem& item, int playlist)
       return false;
     }
     wait.reset();
+    // With the type the server gave (or the note that it gave none): asked
+    // again, a server that never answers would hold the start twice.
     if (!loaded)
-      return PlayFile(item) == 1;
+      return PlayFile(copy) == 1;
     if (playlist == -1)
     {
       CLog::Log(LOGWARNING,

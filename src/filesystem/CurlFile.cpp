@@ -1601,10 +1601,16 @@ int CCurlFile::Stat(const CURL& url, struct stat* buffer)
   // The body's abort is the look-up's end; a cancelled job's is a failure.
   if (result != CURLE_OK && (result != CURLE_ABORTED_BY_CALLBACK || CJob::CancelledOnThisThread()))
   {
+    // Nothing came back within the time: the caller need not wait for this
+    // server a second time.
+    code = 0;
+    const bool unanswered = result == CURLE_OPERATION_TIMEDOUT &&
+                            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK &&
+                            code == 0;
     release();
-    errno = ENOENT;
     CLog::Log(LOGERROR, "CCurlFile::Stat - Failed: %s(%d) for %s", curl_easy_strerror(result),
               static_cast<int>(result), url.GetRedacted().c_str());
+    errno = unanswered ? ETIMEDOUT : ENOENT;
     return -1;
   }
 
@@ -1700,13 +1706,16 @@ namespace
 // The answer's MIME type (mime) or content type of a URL, asked with a
 // stat request; "x-directory/normal" for a folder.
 bool StatContentType(const CURL& url, std::string& content, const std::string& useragent,
-                     const char* caller, bool mime)
+                     const char* caller, bool mime, bool* unanswered = nullptr)
 {
   XFILE::CCurlFile file;
   if (!useragent.empty())
     file.SetUserAgent(useragent);
   struct stat buffer = {};
-  if (file.Stat(url, &buffer) != 0)
+  const int stat = file.Stat(url, &buffer);
+  if (unanswered != nullptr)
+    *unanswered = stat != 0 && errno == ETIMEDOUT;
+  if (stat != 0)
   {
     CLog::Log(LOGDEBUG, "%s - %s -> failed", caller, url.GetRedacted().c_str());
     content.clear();
@@ -1722,9 +1731,10 @@ bool StatContentType(const CURL& url, std::string& content, const std::string& u
 
 } // namespace
 
-bool CCurlFile::GetMimeType(const CURL& url, std::string& content, const std::string& useragent)
+bool CCurlFile::GetMimeType(const CURL& url, std::string& content, const std::string& useragent,
+                            bool* unanswered)
 {
-  return StatContentType(url, content, useragent, "CCurlFile::GetMimeType", true);
+  return StatContentType(url, content, useragent, "CCurlFile::GetMimeType", true, unanswered);
 }
 
 bool CCurlFile::GetConentType(const CURL& url, std::string& content, const std::string& useragent)

@@ -35,6 +35,8 @@ public:
   bool OpenForWrite(const CURL& url, bool bOverWrite = false) override;
   // Of the URL asked, also while this object is open.
   bool Exists(const CURL& url) override;
+  // -1 with errno ETIMEDOUT when the server sent nothing within the
+  // client time-out, else with ENOENT.
   int Stat(const CURL& url, struct stat* buffer) override;
   // -1 when the transfer failed (also after the retries ran out).
   ssize_t Read(void* lpBuf, size_t uiBufSize) override;
@@ -62,7 +64,9 @@ public:
   // Whether the two connectivity-test URLs of the settings answer.
   bool CheckInternetAccess();
 
-  static bool GetMimeType(const CURL& url, std::string& content, const std::string& useragent = "");
+  // unanswered: the server sent nothing within the time (Stat's ETIMEDOUT).
+  static bool GetMimeType(const CURL& url, std::string& content, const std::string& useragent = "",
+                          bool* unanswered = nullptr);
   static bool GetConentType(const CURL& url, std::string& content,
                             const std::string& useragent = "");
   static bool GetCookies(const CURL& url, std::string& cookies);

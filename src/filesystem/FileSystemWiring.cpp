@@ -30,8 +30,8 @@ void WireFileSystem()
   });
   CServiceStore<MimeTypeServices>::Update([](MimeTypeServices& mime) {
     mime.queryServerMimeType = [](const CURL& url, std::string& mimeType,
-                                  const std::string& userAgent) {
-      return XFILE::CCurlFile::GetMimeType(url, mimeType, userAgent);
+                                  const std::string& userAgent, bool& unanswered) {
+      return XFILE::CCurlFile::GetMimeType(url, mimeType, userAgent, &unanswered);
     };
   });
 }

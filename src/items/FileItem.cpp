@@ -306,7 +306,11 @@ void CFileItem::FillInMimeType(bool lookUp)
     const CURL url(m_strPath);
     if (url.IsProtocol("http") || url.IsProtocol("https") || url.IsProtocol("shout"))
     {
-      m_mimetype.Assign(CMimeTypes::GetMimeType(url), true);
+      bool unanswered = false;
+      m_mimetype.Assign(CMimeTypes::GetMimeType(url, &unanswered), true);
+      // Told to whoever opens the item next, so that it does not wait again.
+      if (unanswered)
+        SetProperty(CMimeTypes::UnansweredProperty, true);
       return;
     }
   }

@@ -11,8 +11,11 @@ class CURL;
 struct MimeTypeServices
 {
   // The HTTP client: the server's MIME type of a URL ("" as user agent: its
-  // default); false for none, "application/octet-stream". Empty: false.
+  // default); false for none, "application/octet-stream", with unanswered
+  // set when the server sent nothing within the client time-out. Empty:
+  // false.
   // Filled by: filesystem (WireFileSystem).
-  CServiceSlot<bool(const CURL& url, std::string& mimeType, const std::string& userAgent)>
+  CServiceSlot<bool(const CURL& url, std::string& mimeType, const std::string& userAgent,
+                    bool& unanswered)>
       queryServerMimeType;
 };

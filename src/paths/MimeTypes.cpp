@@ -506,10 +506,11 @@ void TrimMimePart(std::string& part)
   TextUtils::TrimRight(part, kParseTrimChars);
 }
 
-std::string AskServer(const CURL& url, const std::string& userAgent)
+std::string AskServer(const CURL& url, const std::string& userAgent, bool& unanswered)
 {
   std::string mimeType;
-  if (!::GetServices<MimeTypeServices>()->queryServerMimeType(url, mimeType, userAgent))
+  unanswered = false;
+  if (!::GetServices<MimeTypeServices>()->queryServerMimeType(url, mimeType, userAgent, unanswered))
     return {};
   return mimeType;
 }
@@ -541,16 +542,19 @@ std::string CMimeTypes::GetMimeType(const std::string& extension)
   return std::string(it->mimeType);
 }
 
-std::string CMimeTypes::GetMimeType(const CURL& url)
+std::string CMimeTypes::GetMimeType(const CURL& url, bool* unanswered)
 {
   std::string result;
+  bool silent = false;
   const std::string& protocol = url.GetProtocol();
   if (protocol == "shout" || protocol == "http" || protocol == "https")
   {
-    result = AskServer(url, "");
-    // Windows Media servers name the real stream type only to their own player.
+    result = AskServer(url, "", silent);
+    // Windows Media servers name the real stream type only to their own player;
+    // having answered once, such a server is never taken for a silent one.
+    bool ignored = false;
     if (TextUtils::StartsWithNoCase(result, "video/x-ms-"))
-      result = AskServer(url, "NSPlayer/11.00.6001.7000");
+      result = AskServer(url, "NSPlayer/11.00.6001.7000", ignored);
 
     const size_t semicolon = result.find(';');
     if (semicolon != std::string::npos)
@@ -561,6 +565,8 @@ std::string CMimeTypes::GetMimeType(const CURL& url)
   {
     result = GetMimeType(url.GetFileType());
   }
+  if (unanswered != nullptr)
+    *unanswered = silent;
 
   if (result.empty())
     return "application/octet-stream";

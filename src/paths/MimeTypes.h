@@ -27,8 +27,12 @@ public:
   // Leading dots are ignored and case does not matter; "" when unknown.
   static std::string GetMimeType(const std::string& extension);
   // Asks the server for shout, http and https URLs, else goes by the file type;
-  // never empty.
-  static std::string GetMimeType(const CURL& url);
+  // never empty. unanswered: the server sent nothing within the client
+  // time-out, so an open of the URL would only wait as long again.
+  static std::string GetMimeType(const CURL& url, bool* unanswered = nullptr);
+  // The item property a content-type look-up of an item sets when its
+  // server sent nothing.
+  static constexpr const char* UnansweredProperty = "mimetype:unanswered";
 
   static FileKind GetFileTypeFromMime(const std::string& mimeType);
   // Binary signatures only; text kinds are never sniffed.

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -602,6 +603,56 @@ TEST_F(HungServersOnDisplayTest, AStreamThatNeverStartsHoldsNeitherTheClientNorT
     ASSERT_NO_FATAL_FAILURE(openStalled());
     ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
   }
+}
+
+// A server that takes the question for the stream's type and never answers
+// fails the open once that question's wait has run out: the open neither
+// connects again nor waits a second time. Asked by the player (a name with
+// an extension) or by the start itself (a name without one), the failure
+// says so in the player's words.
+TEST_F(HungServersOnDisplayTest, AStreamWhoseServerNeverAnswersFailsAfterOneWait)
+{
+  int64_t unused = 0;
+  const std::string film = Film("film.mkv", 5.0, unused);
+  testsupport::AddToAdvancedSettings(UserData(), "<network>",
+                                     "<network><curlclienttimeout>2</curlclienttimeout>"
+                                     "<curllowspeedtime>2</curllowspeedtime></network>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  for (const char* name : {"film.mkv", "live"})
+  {
+    SCOPED_TRACE(name);
+    testsupport::CStallingFilmServer server(film, 0, 0);
+    ASSERT_TRUE(server.Running());
+    const std::string url = server.Url(name);
+    const std::string source = server.Url("").substr(0, server.Url("").size() - 1);
+    SkipLog();
+    const size_t from = Log().size();
+    // The lines of the log since the open that hold every one of the parts.
+    const auto lines = [&](std::initializer_list<std::string> parts) {
+      std::istringstream log(Log().substr(from));
+      size_t count = 0;
+      for (std::string line; std::getline(log, line);)
+        count += std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+          return line.find(part) != std::string::npos;
+        });
+      return count;
+    };
+    Call("Player.Open", R"({"item":{"file":")" + url + R"("}})");
+    ASSERT_TRUE(NextLogLine("The source could not be opened: " + source, 60s)) << Log();
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return lines({"CGUIDialogKaiToast: showing \"Playback failed\""}) > 0; }, 30s))
+        << Log();
+    EXPECT_TRUE(CaptionReads("Playback failed", 60s)) << Log();
+    // One question, taken and held; no open of the stream after it.
+    ASSERT_TRUE(testsupport::Eventually([&] { return server.Requests() > 0; }, 30s));
+    EXPECT_EQ(1, server.Requests());
+    EXPECT_EQ(1u, lines({"CCurlFile::GetMimeType - " + url + " -> failed"})) << Log();
+    EXPECT_EQ(0u, lines({"CurlFile::Open(", ") " + url})) << Log();
+    EXPECT_EQ(1u, lines({"CGUIDialogKaiToast: showing \"Playback failed\""})) << Log();
+    EXPECT_FALSE(Playing());
+  }
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
 }
 
 // A playlist whose first item waits for a stream: Back gives the wait up,

@@ -475,6 +475,53 @@ TEST_F(CurlFileTest, ACancelledReconnectIsMadeByTheNextRead)
 // after 24,000 bytes and never answers a reconnect: once the reader has been
 // told of the failure no connection is opened for it, and Close aborts what
 // is in flight instead of waiting for libcurl to give it up.
+// A type look-up is unanswered only when the server took the question and
+// sent nothing within the client time-out; refused, answered late, missing
+// or not listening, it is not (an open may still work, or fails at once).
+TEST_F(CurlFileTest, ALookUpIsUnansweredOnlyWhenTheServerSentNothing)
+{
+  struct Case
+  {
+    const char* what;
+    std::string url;
+    int timeout;
+    bool found;
+    const char* mime;
+    bool unanswered;
+  };
+  const Case cases[] = {
+      {"taken, never answered", TheServers().handlers.Url("hold/type"), 1, false, "", true},
+      {"HEAD refused, GET answers", TheServers().handlers.Url("echo"), 600, true,
+       "application/json", false},
+      {"answered late, in time", TheServers().handlers.Url("late/type"), 600, true, "video/mp2t",
+       false},
+      {"missing", TheServers().nginx.Url("missing.bin"), 600, false, "", false},
+      {"nobody listening", "http://127.0.0.1:9/stream", 600, false, "", false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    m_curl.Update([&c](CurlServices& curl) {
+      const int timeout = c.timeout;
+      curl.getConnectTimeout = [timeout] { return timeout; };
+    });
+    std::string mime;
+    bool unanswered = !c.unanswered;
+    std::thread lookUp(
+        [&] { EXPECT_EQ(c.found, CCurlFile::GetMimeType(CURL(c.url), mime, "", &unanswered)); });
+    if (c.url.find("/late/") != std::string::npos)
+    {
+      // Answered only once the question has waited at the server.
+      EXPECT_TRUE(testsupport::Eventually([] { return Count("/late/type") >= 1; }, 60s));
+      std::string ignored;
+      EXPECT_TRUE(CCurlFile().FetchToString(TheServers().handlers.Url("release/type"), ignored));
+    }
+    lookUp.join();
+    EXPECT_EQ(c.mime, mime);
+    EXPECT_EQ(c.unanswered, unanswered);
+  }
+}
+
 TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
 {
   using Clock = std::chrono::steady_clock;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,10 +145,14 @@ struct FakeServer
 {
   static inline std::vector<std::string> agents;
   static inline std::map<std::string, std::string> answers;
+  // Agents whose question the server takes and never answers.
+  static inline std::set<std::string> silentTo;
 
-  static bool Query(const CURL&, std::string& mimeType, const std::string& userAgent)
+  static bool Query(const CURL&, std::string& mimeType, const std::string& userAgent,
+                    bool& unanswered)
   {
     agents.push_back(userAgent);
+    unanswered = silentTo.count(userAgent) > 0;
     const auto it = answers.find(userAgent);
     if (it == answers.end())
       return false;
@@ -163,6 +168,7 @@ protected:
   {
     FakeServer::agents.clear();
     FakeServer::answers.clear();
+    FakeServer::silentTo.clear();
     m_services.Update(
         [](MimeTypeServices& mime) { mime.queryServerMimeType = &FakeServer::Query; });
   }
@@ -207,6 +213,23 @@ TEST_F(MimeTypesUrl, NoAnswerMeansOctetStream)
   CServiceStore<MimeTypeServices>::Install({});
   EXPECT_EQ(CMimeTypes::GetMimeType(CURL("https://example.invalid/a.png")),
             "application/octet-stream");
+}
+
+// Only a server that never answered the first question is called silent: a
+// Windows Media server that answered it but not its player's question is not.
+TEST_F(MimeTypesUrl, ASilentServerIsToldApart)
+{
+  bool unanswered = false;
+  FakeServer::silentTo = {""};
+  EXPECT_EQ(CMimeTypes::GetMimeType(CURL("http://example.invalid/live"), &unanswered),
+            "application/octet-stream");
+  EXPECT_TRUE(unanswered);
+
+  FakeServer::silentTo = {"NSPlayer/11.00.6001.7000"};
+  FakeServer::answers[""] = "video/x-ms-asf";
+  EXPECT_EQ(CMimeTypes::GetMimeType(CURL("http://example.invalid/live"), &unanswered),
+            "application/octet-stream");
+  EXPECT_FALSE(unanswered);
 }
 
 // Sniffing must agree with file(1) on real files: those under /usr/share, and

@@ -16,6 +16,7 @@
 #include "input/lib/Action.h"
 #include "items/StreamDetails.h"
 #include "jobs/CancelScope.h"
+#include "paths/MimeTypes.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "player/PlayerTime.h"
@@ -258,6 +259,15 @@ bool CDVDPlayer::OpenInputStream()
 {
   delete Swap(m_pInputStream, nullptr);
   CLog::Log(LOGNOTICE, "Creating InputStream");
+
+  // The start asked the server for the item's type and it sent nothing:
+  // opening the stream would wait as long again for nothing.
+  if (m_item.HasProperty(CMimeTypes::UnansweredProperty))
+  {
+    CLog::Log(LOGERROR, "CDVDPlayer::OpenInputStream - the server of [%s] does not answer",
+              CURL::GetRedacted(m_filename).c_str());
+    return false;
+  }
 
   if (TextUtils::StartsWithNoCase(m_filename, "dvd://") ||
       TextUtils::EqualsNoCase(m_filename, "iso9660://video_ts/video_ts.ifo"))

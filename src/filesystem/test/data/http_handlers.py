@@ -63,7 +63,22 @@ class Handler(BaseHTTPRequestHandler):
             Handler.counts[path] = Handler.counts.get(path, 0) + 1
             return path, Handler.counts[path]
 
+    late = {}
+
+    def late_answer(self, name):
+        with Handler.lock:
+            return Handler.late.setdefault(name, threading.Event())
+
     def do_HEAD(self):
+        if self.path.startswith("/late/"):
+            # Answered once the test asks for /release/ of the same name.
+            path, _ = self.counted()
+            self.late_answer(path[len("/late/"):]).wait(600)
+            self.send_response(200)
+            self.send_header("Content-Type", "video/mp2t")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if not self.path.startswith("/hold/"):
             self.send_error(501)
             return
@@ -75,6 +90,11 @@ class Handler(BaseHTTPRequestHandler):
         if path.startswith("/hold/"):
             # Taken, and never answered.
             self.hold()
+        elif path.startswith("/release/"):
+            self.late_answer(path[len("/release/"):]).set()
+            self.send_response(200)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif path.startswith("/count/"):
             with Handler.lock:
                 answer = str(Handler.counts.get("/" + path[len("/count/"):], 0)).encode()

@@ -1,8 +1,10 @@
 #include "player/streams/inputs/DVDInputStreamFactory.h"
 
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
 #include "items/FileItem.h"
+#include "paths/MimeTypes.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "player/streams/inputs/DVDInputStreamBluray.h"
@@ -72,6 +74,14 @@ CDVDInputStream* Choose(IDVDPlayer* player, const std::string& file, const std::
     {
       item.SetMimeType("");
       item.FillInMimeType(true);
+      // A server that took the question and sent nothing would only keep
+      // the open waiting as long again for its first byte.
+      if (item.HasProperty(CMimeTypes::UnansweredProperty))
+      {
+        CLog::Log(LOGERROR, "CDVDInputStreamFactory - the server of [%s] does not answer",
+                  CURL::GetRedacted(file).c_str());
+        return nullptr;
+      }
     }
     if (item.GetMimeType() == "application/vnd.apple.mpegurl")
       return new CDVDInputStreamFFmpeg();
