@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ namespace upnpkit
 {
 namespace
 {
+
+std::atomic<std::chrono::milliseconds::rep> g_keepAlive{
+    CConnectionBounds::DefaultKeepAlive.count()};
 
 struct Connection
 {
@@ -27,6 +31,8 @@ struct Connection
   bool busy = false;
   // Shut down here; libsoup has yet to notice.
   bool closing = false;
+  // When it came, began asking or ended its last answer (monotonic, us).
+  gint64 idleSince = 0;
 };
 
 class CTable
@@ -76,13 +82,18 @@ public:
     connection.asked = true;
     connection.busy = true;
   }
-  static void Ended(Connection& connection) { connection.busy = false; }
+  static void Ended(Connection& connection)
+  {
+    connection.busy = false;
+    connection.idleSince = g_get_monotonic_time();
+  }
 
   void Admit(GSocket* socket, const std::string& address)
   {
     Connection connection;
     connection.socket = G_SOCKET(g_object_ref(socket));
     connection.address = address;
+    connection.idleSince = g_get_monotonic_time();
     m_connections.push_back(std::move(connection));
     for (const std::string* within : {&address, static_cast<const std::string*>(nullptr)})
     {
@@ -90,13 +101,21 @@ public:
                                              : CConnectionBounds::MaxConnections;
       while (Count(within) > bound)
       {
-        Connection* silent = OldestSilent(socket, within);
-        if (silent == nullptr)
+        if (Connection* silent = OldestSilent(socket, within))
         {
-          Close(*Find(socket), socket);
-          return;
+          Close(*silent,
+                "closed a connection of " + silent->address + " that never asked, for a new one");
+          continue;
         }
-        Close(*silent, socket);
+        if (Connection* idle = LongestIdle(socket, within))
+        {
+          Close(*idle, "closed a kept connection of " + idle->address +
+                           " idle past the keep-alive, for a new one");
+          continue;
+        }
+        Close(*Find(socket), "closed a new connection of " + address +
+                                 ": every connection in its way has asked lately or is busy");
+        return;
       }
     }
   }
@@ -136,6 +155,7 @@ private:
       if (g_socket_get_available_bytes(c.socket) > 0)
       {
         c.asked = true;
+        c.idleSince = g_get_monotonic_time();
         continue;
       }
       return &c;
@@ -143,15 +163,34 @@ private:
     return nullptr;
   }
 
-  static void Close(Connection& connection, GSocket* newcomer)
+  // The kept connection (of the address, when one is given) idle the
+  // longest, once for the keep-alive time at least: it asked, has no
+  // request in flight and none waiting on its socket. Null when there is
+  // none.
+  Connection* LongestIdle(GSocket* newcomer, const std::string* address)
+  {
+    const gint64 since = g_get_monotonic_time() - 1000 * CConnectionBounds::KeepAlive().count();
+    Connection* idlest = nullptr;
+    for (Connection& c : m_connections)
+    {
+      if (!c.asked || c.busy || c.closing || c.socket == newcomer || c.idleSince > since ||
+          (address != nullptr && c.address != *address) ||
+          (idlest != nullptr && idlest->idleSince <= c.idleSince))
+        continue;
+      if (g_socket_get_available_bytes(c.socket) > 0)
+      {
+        c.idleSince = g_get_monotonic_time();
+        continue;
+      }
+      idlest = &c;
+    }
+    return idlest;
+  }
+
+  static void Close(Connection& connection, const std::string& why)
   {
     connection.closing = true;
-    NPT_LogManager::Log("vrin.upnp.kit", NPT_LOG_LEVEL_FINE,
-                        connection.socket == newcomer
-                            ? "closed a new connection of " + connection.address +
-                                  ": every connection in its way has asked"
-                            : "closed a connection of " + connection.address +
-                                  " that never asked, for a new one");
+    NPT_LogManager::Log("vrin.upnp.kit", NPT_LOG_LEVEL_FINE, why);
     // libsoup sees the end as the peer's and lets the connection go.
     g_socket_shutdown(connection.socket, TRUE, TRUE, nullptr);
   }
@@ -216,6 +255,16 @@ void OnRequestStarted(SoupServer*, SoupServerMessage* message, gpointer data)
 }
 
 } // namespace
+
+void CConnectionBounds::SetKeepAlive(std::chrono::milliseconds keepAlive)
+{
+  g_keepAlive = keepAlive.count();
+}
+
+std::chrono::milliseconds CConnectionBounds::KeepAlive()
+{
+  return std::chrono::milliseconds(g_keepAlive.load());
+}
 
 void CConnectionBounds::Attach(SoupServer* server)
 {

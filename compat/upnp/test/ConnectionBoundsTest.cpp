@@ -2,8 +2,9 @@
 // own, under a flood of silent connections from one address: the flood
 // keeps a bounded share, its oldest going first; a download being sent and
 // a kept connection that asked before are not cut, and other addresses
-// still come in and are answered. Connections that have asked are never
-// closed for a newcomer: past a bound full of them, the newcomer goes.
+// still come in and are answered. Connections that have asked are not
+// closed for a newcomer until they idled the keep-alive time: past a bound
+// full of them, the newcomer goes.
 
 #include "compat/upnp/Connections.h"
 #include "compat/upnp/UPnPKit.h"
@@ -97,6 +98,7 @@ protected:
       close(fd);
     m_kit.RemoveDevice(m_device);
     m_kit.Stop();
+    CConnectionBounds::SetKeepAlive(CConnectionBounds::DefaultKeepAlive);
   }
 
   int Connect(const char* from)
@@ -243,4 +245,59 @@ TEST_F(ConnectionBoundsTest, ConnectionsThatAskedAndWentHoldNothing)
   }
   EXPECT_TRUE(AnsweredOnANewConnection("127.0.2.1"));
   EXPECT_LT(descriptors(), before + CConnectionBounds::MaxPerAddress) << before;
+}
+
+// Kept connections of four addresses that each asked once hold every
+// place. Once the first of them has idled the keep-alive time, a newcomer
+// takes its place; the download in flight, older still, and the ones that
+// asked after it stay. With every connection in the way asked lately, the
+// next newcomer goes again.
+TEST_F(ConnectionBoundsTest, AKeptConnectionIdlePastTheKeepAliveMakesRoom)
+{
+  CConnectionBounds::SetKeepAlive(5s);
+  const int downloading = Connect("127.0.3.1");
+  ASSERT_GE(downloading, 0);
+  ASSERT_TRUE(Ask(downloading, "/paths/big"));
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    pollfd watched{downloading, POLLIN, 0};
+    return poll(&watched, 1, 0) == 1;
+  }));
+  // The download holds the first place, then each address its share.
+  std::vector<int> asked;
+  for (size_t place = 1; place < CConnectionBounds::MaxConnections; ++place)
+  {
+    const std::string from = "127.0.3." +
+                             std::to_string(1 + place / CConnectionBounds::MaxPerAddress);
+    const int fd = Connect(from.c_str());
+    ASSERT_GE(fd, 0) << from;
+    ASSERT_TRUE(Ask(fd, "/paths/small"));
+    ASSERT_EQ(2u, ReadAnswer(fd)) << from;
+    asked.push_back(fd);
+  }
+  const auto answered = [](int fd) { return Ask(fd, "/paths/small") && ReadAnswer(fd) == 2; };
+  // A newcomer turned away is closed here at once, so that the attempts
+  // hold no descriptors.
+  const auto admitted = [&](const char* from) {
+    const int fd = testsupport::ConnectFrom(from, m_host, static_cast<int>(m_port));
+    if (fd >= 0 && answered(fd))
+      return fd;
+    if (fd >= 0)
+      close(fd);
+    return -1;
+  };
+
+  int newcomer = -1;
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return (newcomer = admitted("127.0.3.5")) >= 0; }, 60s));
+  m_open.push_back(newcomer);
+  EXPECT_TRUE(testsupport::Eventually([&] { return Closed(asked.front()); }));
+  asked.erase(asked.begin());
+  asked.push_back(newcomer);
+  for (const int fd : asked)
+    ASSERT_TRUE(answered(fd)) << fd;
+
+  EXPECT_EQ(-1, admitted("127.0.3.6"));
+  for (const int fd : asked)
+    EXPECT_TRUE(answered(fd)) << fd;
+  EXPECT_EQ(Download, ReadAnswer(downloading));
 }
