@@ -785,3 +785,75 @@ TEST_F(ParentalLocksOnDisplayTest, AMediaServersLinkShutsWhenItsSourceIsLocked)
       << Log();
   EXPECT_EQ("404", status()) << link;
 }
+
+// Playlists, stream files and stacks in the open source that lead to the
+// locked source's film: a client's Player.Open or Playlist.Add of each is
+// refused, a playlist nested deeper than the request is queued but its film
+// refused as it plays, and a playlist of the open film plays. A stream file
+// into the locked source is no film of the open source's library.
+TEST_F(ParentalLocksOnDisplayTest, NoPlaylistOrStreamFileLeadsAClientIntoALockedSource)
+{
+  const auto [kids, parents] = apptest::WriteKidsAndParents(
+      m_root.Root(), UserData(),
+      [&](const std::string& colour) { return ColourFilm(colour + ".mkv", {colour}, 3); });
+  const std::string film = parents + "Film.mkv";
+  m_root.Write("media/kids/leak.m3u", film + "\n");
+  m_root.Write("media/kids/rel.m3u", "../parents/Film.mkv\n");
+  m_root.Write("media/kids/leak.strm", film + "\n");
+  m_root.Write("media/kids/outer.m3u", kids + "leak.m3u\n");
+  m_root.Write("media/kids/open.m3u", kids + "Cartoon.mkv\n");
+  m_root.Write("media/kids/open.strm", kids + "Cartoon.mkv\n");
+  ASSERT_TRUE(UseLocalMovieScraper(m_root.Root(), UserData(), kids));
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  const auto file = [](const std::string& path) {
+    return R"({"item":{"file":")" + path + R"("}})";
+  };
+  const std::pair<std::string, std::string> refused[] = {
+      {"Player.Open", file(kids + "leak.m3u")},
+      {"Player.Open", file(kids + "rel.m3u")},
+      {"Player.Open", file(kids + "leak.strm")},
+      {"Player.Open", file("stack://" + kids + "Cartoon.mkv , " + film)},
+      {"Playlist.Add", R"({"playlistid":1,"item":{"file":")" + kids + R"(leak.strm"}})"},
+  };
+  for (const auto& [method, params] : refused)
+  {
+    SCOPED_TRACE(method + " " + params);
+    const CVariant reply = Call(method, params);
+    EXPECT_EQ(-32602, reply["error"]["code"].asInteger()) << apptest::Compact(reply);
+  }
+  const std::string refusal = "refused " + film + ", asked for by ";
+  const size_t refusals = Times(refusal);
+  EXPECT_GE(refusals, 3u) << Log();
+
+  // Queued by the client, the nested playlist's film is refused when the
+  // queue plays it.
+  EXPECT_EQ("OK", Call("Playlist.Add",
+                       R"({"playlistid":1,"item":{"file":")" + kids + R"(outer.m3u"}})")["result"]
+                      .asString());
+  EXPECT_EQ("OK", Call("Player.Open", R"({"item":{"playlistid":1}})")["result"].asString());
+  EXPECT_TRUE(LogShows(refusal, refusals + 1)) << Log();
+
+  // The open film's playlist plays.
+  EXPECT_EQ("OK", Call("Player.Open", file(kids + "open.m3u"))["result"].asString());
+  EXPECT_TRUE(LogShows("Opening: " + kids + "Cartoon.mkv")) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Playing(); }, 30s)) << Log();
+  Call("Player.Stop", R"({"playerid":1})");
+  EXPECT_EQ(std::string::npos, Log().find("Opening: " + film)) << Log();
+
+  // Scanned, the open stream file is a film, the one into the locked
+  // source is not.
+  Call("VideoLibrary.Scan", R"({"showdialogs":false})");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 120s)) << Log();
+  const CVariant movies = Call("VideoLibrary.GetMovies", R"({"properties":["file"]})");
+  std::vector<std::string> files;
+  for (unsigned int i = 0; i < movies["result"]["movies"].size(); ++i)
+    files.push_back(movies["result"]["movies"][i]["file"].asString());
+  EXPECT_NE(std::find(files.begin(), files.end(), kids + "open.strm"), files.end())
+      << apptest::Compact(movies);
+  EXPECT_EQ(std::find(files.begin(), files.end(), kids + "leak.strm"), files.end())
+      << apptest::Compact(movies);
+}

@@ -169,7 +169,9 @@ bool PlayOnMainThread(int param1, int param2, std::unique_ptr<CFileItemList> pay
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   auto list = std::make_shared<std::unique_ptr<CFileItemList>>(std::move(payload));
-  return StartOnMainThread([param1, param2, list] {
+  // What it starts plays as the client's, a queue another filled too.
+  return StartOnMainThread([param1, param2, list, caller = CCallerRule::Current()] {
+           const CCallerRule::CScope scope(caller);
            CAppMessenger::Get().SendMsg(MsgMediaPlay, param1, param2, list->release());
          }) != StartOutcome::NotRun;
 }
