@@ -591,8 +591,8 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
 
 // The library items of a locked source, films and songs with their albums
 // and artists, are no client's to list, count, read, change, refresh or
-// remove by their ids, nor under the master lock a film of no source; the
-// open source's items beside them answer.
+// remove by their ids, nor to draw into party mode, nor under the master
+// lock a film of no source; the open source's items beside them answer.
 TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
 {
   const auto [kids, parents] = apptest::WriteKidsAndParents(m_root.Root(), UserData(),
@@ -704,6 +704,19 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
   EXPECT_EQ(Labels({"Bedtime"}), labels("AudioLibrary.GetAlbums", "albums"));
   EXPECT_EQ(Labels({"Open Band"}), labels("AudioLibrary.GetArtists", "artists"));
   EXPECT_EQ(Labels({"Cartoon"}), labels("VideoLibrary.GetMovies", "movies"));
+
+  // Party mode draws from what the client may list, and reads a smart
+  // playlist only where the client may read.
+  const std::string party = m_root.Write("elsewhere/party.xsp",
+                                         "<smartplaylist type=\"songs\"><name>All</name>"
+                                         "</smartplaylist>");
+  const CVariant outside = Call("Player.Open", R"({"item":{"partymode":")" + party + R"("}})");
+  EXPECT_EQ(-32602, outside["error"]["code"].asInteger()) << apptest::Compact(outside);
+  EXPECT_FALSE(Call("Player.Open", R"({"item":{"partymode":"music"}})").isMember("error"));
+  EXPECT_TRUE(LogShows("PARTY MODE MANAGER: Matching songs = 1,")) << Log();
+  EXPECT_TRUE(LogShows("PARTY MODE MANAGER: Adding randomly selected song at 0:[musicdb://songs/" +
+                       std::to_string(open.song) + ".mp3]"))
+      << Log();
   program.reset();
 
   // Nothing refused was changed or removed.
