@@ -336,6 +336,9 @@ CVariant CItemResultFiller::FillItemObject(const char* idKey, bool file,
     FillTagFields(tagged.GetPictureInfoTag(), item, fields, object, thumbLoader);
     FillTagFields(item.get(), item, fields, object, thumbLoader);
     object["label"] = item->GetLabel();
+    // The item's video tag names what its recording's lock hides.
+    if (const auto recording = tagged.GetPVRRecordingInfoTag())
+      recording->HideIfParentalLocked(object);
   }
   return object;
 }
