@@ -870,3 +870,64 @@ TEST_F(ParentalLocksOnDisplayTest, NoPlaylistOrStreamFileLeadsAClientIntoALocked
   EXPECT_EQ(std::find(files.begin(), files.end(), kids + "leak.strm"), files.end())
       << apptest::Compact(movies);
 }
+
+// The parent's favourites at the screen: one on the locked source's top and
+// one that plays its film ask the source's code (cancelled, nothing is
+// listed or played; given, the film plays and the source stays open for the
+// sitting), and ".." from one on the open source's top leads to the
+// sources list.
+TEST_F(ParentalLocksOnDisplayTest, AFavouriteIntoALockedSourceAsksItsCode)
+{
+  const std::string kids = m_root.Path("media/kids") + "/";
+  const std::string parents = m_root.Path("media/parents") + "/";
+  ASSERT_NO_FATAL_FAILURE(Film(kids + "Cartoon.mkv"));
+  ASSERT_NO_FATAL_FAILURE(Film(parents + "Late/Night Raid.mkv"));
+  MasterLock();
+  apptest::WriteVideoSources(UserData(), {{"Kids", kids}, {"Parents", parents, true}});
+  testsupport::WriteFile(
+      UserData() / "favourites.xml",
+      "<favourites><favourite name=\"Kids top\">ActivateWindow(Videos,&quot;" + kids +
+          "&quot;,return)</favourite><favourite name=\"Grown folder\">ActivateWindow(Videos,"
+          "&quot;" +
+          parents + "&quot;,return)</favourite><favourite name=\"Night Raid\">PlayMedia(&quot;" +
+          parents + "Late/Night Raid.mkv&quot;)</favourite></favourites>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Kids top"));
+  ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() == kids; }, 20s))
+      << FolderPath() << Log();
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ("sources://video/", FolderPath());
+  ASSERT_TRUE(BackToHome());
+
+  // Cancelled, nothing of the locked source is listed or played.
+  for (const char* favourite : {"Grown folder", "Night Raid"})
+  {
+    SCOPED_TRACE(favourite);
+    const size_t asked = CodesAsked();
+    ASSERT_NO_FATAL_FAILURE(OpenFavourite(favourite));
+    ASSERT_TRUE(AsksACode(asked)) << Log();
+    Key("Escape");
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Active("numericinput"); }, 20s));
+    ASSERT_TRUE(BackToHome());
+  }
+  EXPECT_EQ(std::string::npos, Log().find("GetDirectory (" + parents + ")")) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("Opening: " + parents)) << Log();
+
+  // Given, the film plays; the folder then opens without asking again.
+  size_t asked = CodesAsked();
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Night Raid"));
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  TypeCode(SourceCode);
+  EXPECT_TRUE(LogShows("Opening: " + parents + "Late/Night Raid.mkv")) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Playing(); }, 30s)) << Log();
+  Call("Player.Stop", R"({"playerid":1})");
+  ASSERT_TRUE(BackToHome());
+  asked = CodesAsked();
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Grown folder"));
+  EXPECT_TRUE(testsupport::Eventually([&] { return FolderPath() == parents; }, 20s))
+      << FolderPath() << Log();
+  EXPECT_EQ(asked, CodesAsked());
+}
