@@ -117,12 +117,31 @@ protected:
     ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
   }
 
-  // Home's Videos, Files, the video source of that name, Menu, "Add lock"
-  // and the master code, then a numeric lock of SourceCode, up to the lock
-  // settings' OK pressed (from Home, under the master lock).
-  void AddLockByKeys(const std::string& source)
+  // Home's Music at the library's root, where it was left or not.
+  void OpenMusic()
   {
-    ASSERT_NO_FATAL_FAILURE(OpenVideos());
+    ASSERT_TRUE(FocusBy("Down", 102));
+    const size_t inits = Times("------ Window Init (ZeZovodNav.xml) ------");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------", inits + 1)) << Log();
+    const auto atRoot = [&] {
+      const std::string first = Label("Container.ListItemAbsolute(0).Label");
+      return !first.empty() && first != "..";
+    };
+    for (int i = 0; i < 6 && !testsupport::Eventually(atRoot, 2s); ++i)
+      Key("BackSpace");
+    ASSERT_TRUE(atRoot()) << Log();
+  }
+
+  // Home's Videos (or Music), Files, the source of that name, Menu, "Add
+  // lock" and the master code, then a numeric lock of SourceCode, up to the
+  // lock settings' OK pressed (from Home, under the master lock).
+  void AddLockByKeys(const std::string& source, bool music = false)
+  {
+    if (music)
+      ASSERT_NO_FATAL_FAILURE(OpenMusic());
+    else
+      ASSERT_NO_FATAL_FAILURE(OpenVideos());
     ASSERT_TRUE(FocusItem("Files"));
     Key("Return");
     ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
@@ -348,6 +367,40 @@ TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
               static_cast<long long>(took.count()));
   EXPECT_NE(std::string::npos, ReadFile(UserData() / "sources.xml").find("<lockmode>1</lockmode>"));
   // Its figure leaves it out too.
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "0"; }, 20s)) << Label(count);
+}
+
+// A music source locked by keys (Music, Files, the source, Menu, Add lock)
+// takes its album and song off Home's rows and figures at once.
+TEST_F(ParentalLocksOnDisplayTest, HomeForgetsMusicAsSoonAsItsSourceIsLocked)
+{
+  const std::string songs = m_root.Path("songs") + "/";
+  fs::create_directories(songs);
+  ASSERT_GT(StoreLibrarySong(UserData() / "Database", songs + "Lullaby.mp3", "Bedtime", "Open Band",
+                             "Lullaby"),
+            0);
+  Sources("music", "Songs", songs);
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  const std::string album = "Window(Home).Property(LatestAlbum.1.Title)";
+  const std::string song = "Window(Home).Property(LatestSong.1.Title)";
+  const std::string count = "Window(Home).Property(Music.SongsCount)";
+  ASSERT_TRUE(testsupport::Eventually([&] { return Label(album) == "Bedtime"; }, 60s)) << Log();
+  EXPECT_EQ("Lullaby", Label(song));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "1"; }, 60s)) << Label(count);
+
+  ASSERT_NO_FATAL_FAILURE(AddLockByKeys("Songs", true));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return ReadFile(UserData() / "sources.xml").find("<lockmode>1</lockmode>") !=
+               std::string::npos;
+      },
+      20s))
+      << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(album).empty(); }, 20s)) << Log();
+  EXPECT_EQ("", Label(song));
   EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "0"; }, 20s)) << Label(count);
 }
 
@@ -592,7 +645,8 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
 // The library items of a locked source, films and songs with their albums
 // and artists, are no client's to list, count, read, change, refresh or
 // remove by their ids, nor to draw into party mode, nor under the master
-// lock a film of no source; the open source's items beside them answer.
+// lock a film of no source; the open source's items beside them answer,
+// and they alone fill Home's music rows and figures.
 TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
 {
   const auto [kids, parents] = apptest::WriteKidsAndParents(m_root.Root(), UserData(),
@@ -704,6 +758,17 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
   EXPECT_EQ(Labels({"Bedtime"}), labels("AudioLibrary.GetAlbums", "albums"));
   EXPECT_EQ(Labels({"Open Band"}), labels("AudioLibrary.GetArtists", "artists"));
   EXPECT_EQ(Labels({"Cartoon"}), labels("VideoLibrary.GetMovies", "movies"));
+
+  // Home's music rows and figures at the screen: the open source's only.
+  const auto home = [&](const std::string& property) {
+    return "Window(Home).Property(" + property + ")";
+  };
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(home("Music.SongsCount")) == "1"; }, 60s))
+      << Label(home("Music.SongsCount"));
+  EXPECT_EQ(Labels({"Bedtime", "", "Lullaby", "", "1", "1"}),
+            this->Labels({home("LatestAlbum.1.Title"), home("LatestAlbum.2.Title"),
+                          home("LatestSong.1.Title"), home("LatestSong.2.Title"),
+                          home("Music.AlbumsCount"), home("Music.ArtistsCount")}));
 
   // Party mode draws from what the client may list, and reads a smart
   // playlist only where the client may read.
