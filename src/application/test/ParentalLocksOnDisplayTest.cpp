@@ -563,7 +563,9 @@ TEST_F(ParentalLocksOnDisplayTest, TheLoginScreenKnowsTheProfileInUse)
 
 // A locked source shut to the clients over the TCP door and the web
 // server, however they name its film (a file, its folder, its library id),
-// while the open source beside it plays, lists and counts.
+// while the open source beside it plays, lists and counts; the texture
+// cache names none of its files, and a window on it is refused for its
+// lock.
 TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
 {
   if (!testsupport::HaveTool("curl"))
@@ -640,6 +642,28 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
   };
   EXPECT_EQ("403", status(parents + "Film.mkv"));
   EXPECT_EQ("200", status(kids + "Cartoon.mkv"));
+
+  // The texture cache names no file of the locked source, and a window on
+  // it is refused for its lock.
+  const fs::path textures = UserData() / "Database/Textures13.db";
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(textures); }, 20s));
+  ASSERT_EQ(0, testsupport::RunTool(
+                   {"sqlite3", textures.string(),
+                    "INSERT INTO texture VALUES (901,'" + parents +
+                        "Film-poster.jpg','9/901.jpg',"
+                        "'',''),(902,'" +
+                        kids +
+                        "Cartoon-poster.jpg','9/902.jpg','','');"
+                        "INSERT INTO sizes VALUES (901,1,64,48,1,''),(902,1,64,48,1,'')"}));
+  const std::string listed = apptest::Compact(
+      Call("Textures.GetTextures", R"({"properties":["url"]})"));
+  EXPECT_NE(std::string::npos, listed.find("Cartoon-poster")) << listed;
+  EXPECT_EQ(std::string::npos, listed.find("Film-poster")) << listed;
+  const CVariant window = Call("GUI.ActivateWindow",
+                               R"({"window":"videos","parameters":[")" + parents + R"("]})");
+  EXPECT_EQ("videos does not open on " + parents + ": it lies in a locked source",
+            window["error"]["data"]["message"].asString())
+      << apptest::Compact(window);
 }
 
 // The library items of a locked source, films and songs with their albums
