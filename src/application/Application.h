@@ -309,6 +309,10 @@ public:
   CApplicationPlayer& GetAppPlayer() { return *m_pPlayer; }
 
   // ---- starting playback (main thread) ----
+  // Whether the one who asked for the item may play it now: a client
+  // nothing of a locked source; at the screen such an item asks its
+  // source's code (once a sitting). PlayFile asks it of every item.
+  static bool MayPlayNow(const CFileItem& item);
   bool PlayMedia(const CFileItem& item, int playlist);
   // 1 playing, 0 failed, -1 cancelled. Works on its own copy: the item may
   // belong to a list that a window refreshes while the file opens.

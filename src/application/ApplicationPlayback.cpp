@@ -4,6 +4,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "commands/CallerRule.h"
 #include "core/CriticalSection.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -20,8 +21,12 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/GUIPassword.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/MediaSource.h"
+#include "jobs/services/FileUtils.h"
+#include "jobs/services/FileUtilsServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
@@ -33,6 +38,7 @@
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
+#include "playlists/PlayRequester.h"
 #include "playlists/PlaylistLoaderFactory.h"
 #include "playlists/smart/SmartPlayList.h"
 #include "pvr/PVRManager.h"
@@ -96,6 +102,43 @@ const CFileItem& CApplication::CurrentPartItem() const
   return *m_itemCurrentFile;
 }
 
+// At the screen a film or song of a locked source (reached by a favourite,
+// a playlist, a key map's PlayMedia) asks the source's code as its folder
+// does; the source then stays open as it does after its folder asked.
+bool CApplication::MayPlayNow(const CFileItem& item)
+{
+  const std::string& path = item.GetPath();
+  if (PLAYLIST::RequesterOf(item).IsClient())
+    return PLAYLIST::RequesterMayPlay(item);
+  if (!CFileUtils::IsInLockedSource(path))
+    return true;
+  std::vector<std::string> parts;
+  if (!PathUtils::IsStack(path) || !XFILE::CStackDirectory::GetPaths(path, parts))
+    parts = {path};
+  bool opened = false;
+  for (const std::string& part : parts)
+  {
+    for (const char* type : CCallerRule::ClientSourceTypes)
+    {
+      CMediaSource source;
+      if (!GetServices<FileUtilsServices>()->getMatchingSource(type, PathUtils::GetRealPath(part),
+                                                               source) ||
+          source.hasLock != CMediaSource::LockStateLocked)
+        continue;
+      CFileItem holder(source);
+      if (!g_passwordManager.IsItemUnlocked(&holder, type))
+        return false;
+      opened = true;
+    }
+  }
+  // Every holder opened (without the master lock each opens unasked).
+  if (opened || !CFileUtils::IsInLockedSource(path))
+    return true;
+  CLog::Log(LOGWARNING, "not playing %s: it lies in a locked source",
+            CURL::GetRedacted(path).c_str());
+  return false;
+}
+
 bool CApplication::PlayMedia(const CFileItem& item, int playlist)
 {
   m_pPlayer->ForgetLastOpen();
@@ -114,6 +157,7 @@ bool CApplication::PlayMedia(const CFileItem& item, int playlist)
       smart.Load(item.GetURL());
       PLAYLIST::CPlayList queued;
       queued.Add(items);
+      PLAYLIST::PassRequester(item, queued);
       // Artists list their songs too: they belong in the music queue.
       const std::string& type = smart.GetType();
       const int id = type == "songs" || type == "albums" || type == "artists" ? 0 : 1;
@@ -141,6 +185,7 @@ bool CApplication::PlayMedia(const CFileItem& item, int playlist)
     // again, a server that never answers would hold the start twice.
     if (!loaded)
       return PlayFile(copy) == 1;
+    PLAYLIST::PassRequester(item, *list);
     if (playlist == -1)
     {
       CLog::Log(LOGWARNING,
@@ -189,6 +234,8 @@ bool CApplication::IsPlaybackStarting() const
 
 int CApplication::PlayFile(CFileItem item, bool restart)
 {
+  if (!MayPlayNow(item))
+    return 0;
   const auto services = GetServices<ApplicationServices>();
   if (item.GetMimeType().empty())
     item.FillInMimeType();

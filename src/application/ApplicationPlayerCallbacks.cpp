@@ -19,6 +19,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jobs/services/FileUtils.h"
 #include "music/MusicInfoTag.h"
 #include "music/thumbs/MusicThumbLoader.h"
 #include "playlists/PartyModeManager.h"
@@ -344,9 +345,11 @@ void CApplication::OnQueueNextItemMessage()
     return;
   }
   const CFileItem entry(*playlist[index]);
-  // Gapless only within one kind of media.
+  // Gapless only within one kind of media; an item of a locked source
+  // goes the way of PlayFile, which holds it to whoever asked for it.
   if ((!entry.IsVideo() && m_pPlayer->IsPlayingVideo()) ||
-      ((!entry.IsAudio() || entry.IsVideo()) && m_pPlayer->IsPlayingAudio()))
+      ((!entry.IsAudio() || entry.IsVideo()) && m_pPlayer->IsPlayingAudio()) ||
+      CFileUtils::IsInLockedSource(entry.GetPath()))
   {
     m_pPlayer->OnNothingToQueueNotify();
     return;

@@ -90,6 +90,16 @@ CDatabase::Filter Where(const std::string& where)
   return filter;
 }
 
+// Party mode draws from what its caller may list: a client from its
+// listings, the screen from no locked source.
+CDatabase::Filter PartyWhere(CMusicDatabase& db, const std::string& where)
+{
+  CDatabase::Filter filter = Where(where);
+  db.HideLockedSources(true);
+  filter.AppendWhere(db.HiddenItemsCondition("song", "songview.idSong"));
+  return filter;
+}
+
 // The values the media filter and rule dialogs offer for a music field.
 bool ListMusicLibrary(const LibraryListing& listing, CFileItemList& items)
 {
@@ -158,7 +168,7 @@ void WirePartyMode()
       if (!db.Open())
         return -1;
       PartyModeServices::Ids found;
-      const int count = db.GetSongIDs(Where(where), found);
+      const int count = db.GetSongIDs(PartyWhere(db, where), found);
       db.Close();
       ids.insert(ids.end(), found.begin(), found.end());
       return count;
@@ -168,7 +178,7 @@ void WirePartyMode()
       if (!db.Open())
         return false;
       auto song = std::make_shared<CFileItem>();
-      const bool found = db.GetRandomSong(song.get(), id, Where(where));
+      const bool found = db.GetRandomSong(song.get(), id, PartyWhere(db, where));
       db.Close();
       if (found)
         item = song;
@@ -178,7 +188,7 @@ void WirePartyMode()
       CMusicDatabase db;
       if (!db.Open())
         return false;
-      const bool listed = db.GetSongsByWhere("musicdb://songs/", Where(where), items,
+      const bool listed = db.GetSongsByWhere("musicdb://songs/", PartyWhere(db, where), items,
                                              SortRequest());
       db.Close();
       return listed;

@@ -17,6 +17,7 @@
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
 #include "playlists/PartyModeManager.h"
+#include "playlists/PlayRequester.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
@@ -98,7 +99,9 @@ int PlayMedia(const std::vector<std::string>& parameters)
     return 1;
   }
   // The rule held what was named; a library item is the file it names.
-  if (!CCallerRule::MayPlay(CCallerRule::Current(), item.GetPath()))
+  // What a playlist or a stream file of it leads to stays the remote's.
+  PLAYLIST::MarkRequester(item, CCallerRule::Current());
+  if (!CApplication::MayPlayNow(item))
     return 1;
   if (!folder && item.IsVideo() && !CGUIWindowVideoBase::AskResume(item))
     return 0;

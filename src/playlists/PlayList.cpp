@@ -11,6 +11,7 @@
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "playlists/PlayListFormat.h"
+#include "playlists/PlayRequester.h"
 #include "playlists/PlaylistLoaderFactory.h"
 #include "playlists/PlaylistServices.h"
 
@@ -320,6 +321,7 @@ bool CPlayList::ExpandEntry(int position)
   });
   if (playlist->m_items.empty())
     return false;
+  PassRequester(*entry, *playlist);
 
   Remove(position);
   Insert(*playlist, position);

@@ -445,6 +445,9 @@ bool CPVRManager::PlayMedia(const CFileItem& item)
   }
   else if (!play.HasPVRRecordingInfoTag())
     return false;
+  // A recording carries its channel's lock.
+  else if (!CheckParentalLock(play.GetPVRRecordingInfoTag()->GetChannel()))
+    return false;
 
   if (OnApplicationThread())
     return GetServices<PVRApplicationServices>()->playFile(play);

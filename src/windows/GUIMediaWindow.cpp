@@ -1045,12 +1045,22 @@ void CGUIMediaWindow::GetHistoryKey(const CFileItem& item, std::string& key) con
 namespace
 {
 // The index of the source that holds path, -1 for none (the matcher also
-// answers for paths it lets through whatever the sources).
+// answers for paths it lets through whatever the sources). A source's top
+// is held by it too, though the matcher reads it as the source's name.
 int SourceHolding(const std::string& path, const std::vector<CMediaSource>& sources)
 {
   bool isSourceName = false;
   const int index = CUtil::GetMatchingSource(path, sources, isSourceName);
-  return index >= 0 && static_cast<size_t>(index) < sources.size() && !isSourceName ? index : -1;
+  if (index < 0 || static_cast<size_t>(index) >= sources.size())
+    return -1;
+  if (!isSourceName)
+    return index;
+  const CMediaSource& source = sources[index];
+  const auto isTop = [&path](const std::string& top) {
+    return PathUtils::PathEquals(top, path, true);
+  };
+  return isTop(source.path) || std::any_of(source.paths.begin(), source.paths.end(), isTop) ? index
+                                                                                            : -1;
 }
 } // namespace
 

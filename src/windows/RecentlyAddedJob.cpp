@@ -261,6 +261,8 @@ bool CRecentlyAddedJob::UpdateMusic()
   // it shows until the library opens again.
   if (!db.Open())
     return false;
+  // What a lock hides, Home's rows leave out as the video ones do.
+  db.HideLockedSources(true);
 
   // Every song of the ten newest albums: the listing reads no more than
   // those, however large the library.
@@ -345,9 +347,13 @@ bool CRecentlyAddedJob::UpdateTotal()
   // it shows until the library opens again.
   if (!music.Open())
     return false;
-  const int64_t songs = Count(music.GetSingleValue("songview", "count(1)"));
-  const int64_t albums = Count(music.GetSingleValue("songview", "count(distinct strAlbum)"));
-  const int64_t artists = Count(music.GetSingleValue("songview", "count(distinct strArtists)"));
+  // What a lock hides from the listings counts in no figure either.
+  music.HideLockedSources(true);
+  const std::string shown = music.HiddenItemsCondition("song", "songview.idSong");
+  const int64_t songs = Count(music.GetSingleValue("songview", "count(1)", shown));
+  const int64_t albums = Count(music.GetSingleValue("songview", "count(distinct strAlbum)", shown));
+  const int64_t artists = Count(
+      music.GetSingleValue("songview", "count(distinct strArtists)", shown));
   music.Close();
   if (ShouldCancel(0, 0))
     return false;

@@ -551,8 +551,9 @@ TEST_F(EventServerOnDisplayTest, AGreetedRemoteOpensOnlyWhatStandsAlone)
 }
 
 // With the master lock on, a greeted remote's PlayMedia of a locked
-// source's film is refused with one WARNING naming the remote, while the
-// film of the open source beside it plays.
+// source's film, or of a playlist or stream file that names it, is refused
+// with one WARNING naming the remote, while the film of the open source
+// beside it plays.
 TEST_F(EventServerOnDisplayTest, ALockedSourcesFilmPlaysForNoRemote)
 {
   const auto [kids, parents] = apptest::WriteKidsAndParents(
@@ -576,6 +577,14 @@ TEST_F(EventServerOnDisplayTest, ALockedSourcesFilmPlaysForNoRemote)
       << Log();
   EXPECT_TRUE(
       LogShows("WARNING: refused " + film + ", " + remote + ": it lies in a locked source", 1, 20s))
+      << Log();
+  // A playlist or a stream file of the open source that names it, too.
+  m_root.Write("media/kids/leak.m3u", film + "\n");
+  m_root.Write("media/kids/leak.strm", film + "\n");
+  ASSERT_NO_FATAL_FAILURE(Send(
+      {"action:1:PlayMedia(" + kids + "leak.m3u)", "action:1:PlayMedia(" + kids + "leak.strm)"}));
+  EXPECT_TRUE(
+      LogShows("WARNING: refused " + film + ", " + remote + ": it lies in a locked source", 3, 20s))
       << Log();
   EXPECT_FALSE(Bool("Player.HasMedia"));
   ASSERT_NO_FATAL_FAILURE(Send({"action:1:PlayMedia(" + kids + "Cartoon.mkv)"}));

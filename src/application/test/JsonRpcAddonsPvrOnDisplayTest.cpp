@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -700,6 +701,106 @@ TEST_F(JsonRpcPvrOnDisplayTest, ParentalSettingsThatNeedAPinAnswerAClientAtOnce)
   EXPECT_EQ(60, value("pvrparental.duration").asInteger());
 
   ExpectRepliesFitTheirSchemas();
+  ASSERT_NO_FATAL_FAILURE(Stop());
+}
+
+// A parental-locked channel as a client meets it: its broadcasts, its
+// running one in the channel's details and the channel list, and its
+// recording are named as the screen names them ("Parental locked", no
+// plot), and the recording asks the PIN at the screen as the channel does;
+// the open channel's guide is unchanged.
+TEST_F(JsonRpcPvrOnDisplayTest, ALockedChannelIsNamedToNoClient)
+{
+  ASSERT_NO_FATAL_FAILURE(Folder());
+  std::string guide = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tv>"
+                      "<channel id=\"c1\"><display-name>One</display-name></channel>"
+                      "<channel id=\"c2\"><display-name>Two</display-name></channel>";
+  const std::time_t now = std::time(nullptr) / 1800 * 1800;
+  for (const auto& [channel, title, plot] :
+       {std::tuple{"c1", "Adult Late Show", "Grown-up plot"}, {"c2", "Cartoon Hour", "Open plot"}})
+    guide += std::string("<programme start=\"") + XmltvTime(now - 1800) + "\" stop=\"" +
+             XmltvTime(now + 3600) + "\" channel=\"" + channel + "\"><title>" + title +
+             "</title><desc>" + plot + "</desc></programme>";
+  m_root.Write("tv/guide.xml", guide + "</tv>");
+  m_root.Write("tv/recordings/news.xml",
+               "<recording><title>Evening News</title><channel>One</channel>"
+               "<plot>Grown-up recording</plot><start>20270105100000 +0000</start>"
+               "<duration>60</duration><playcount>0</playcount><lastposition>0</lastposition>"
+               "</recording>");
+  ASSERT_NO_FATAL_FAILURE(LiveTv(true));
+  // A first start stores the channels; One is then locked, with the PIN
+  // 1234 in its stored form.
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+  ASSERT_NO_FATAL_FAILURE(Stop());
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", (UserData() / "Database/TV29.db").string(),
+                                     "UPDATE channels SET bIsLocked=1 WHERE sChannelName='One'"}));
+  ASSERT_NO_FATAL_FAILURE(SetGroupSetting(UserData(), "pvrparental", "enabled", "true"));
+  ASSERT_NO_FATAL_FAILURE(
+      SetGroupSetting(UserData(), "pvrparental", "pin", "81dc9bdb52d04dc20036dbd8313ed055"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(LogShows("PVRManager - PVR::CPVRManager::Process - entering main loop", 1, 90s))
+      << Log();
+
+  const CVariant channels = Result(
+      "PVR.GetChannels",
+      R"({"channelgroupid":"alltv","properties":["channel","locked","broadcastnow"]})");
+  ASSERT_GE(channels["channels"].size(), 2u) << Compact(channels);
+  EXPECT_TRUE(channels["channels"][0]["locked"].asBoolean()) << Compact(channels);
+  const std::string one = std::to_string(channels["channels"][0]["channelid"].asInteger());
+  const std::string two = std::to_string(channels["channels"][1]["channelid"].asInteger());
+  const std::string properties = R"(,"properties":["title","plot","plotoutline"]})";
+  CVariant open;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        open = Result("PVR.GetBroadcasts", R"({"channelid":)" + two + properties);
+        return open["broadcasts"].size() > 0 &&
+               Result("PVR.GetBroadcasts", R"({"channelid":)" + one + properties)["broadcasts"]
+                       .size() > 0;
+      },
+      60s))
+      << Log();
+  EXPECT_EQ("Cartoon Hour", open["broadcasts"][0]["title"].asString());
+  EXPECT_EQ("Open plot", open["broadcasts"][0]["plot"].asString());
+
+  // Everything a client reads of channel One and its recording, once the
+  // recording is listed.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Result("PVR.GetRecordings")["recordings"].size() == 1; }, 60s))
+      << Log();
+  const CVariant replies[] = {
+      Result("PVR.GetBroadcasts", R"({"channelid":)" + one + properties),
+      Result("PVR.GetChannelDetails",
+             R"({"channelid":)" + one + R"(,"properties":["broadcastnow"]})"),
+      Result("PVR.GetChannels",
+             R"({"channelgroupid":"alltv","properties":["channel","broadcastnow"]})"),
+      Result("PVR.GetRecordings", R"({"properties":["title","plot","plotoutline","channel"]})"),
+  };
+  for (const CVariant& reply : replies)
+  {
+    const std::string text = Compact(reply);
+    for (const char* hidden : {"Adult Late Show", "Grown-up plot", "Grown-up recording"})
+      EXPECT_EQ(std::string::npos, text.find(hidden)) << text;
+  }
+  ASSERT_EQ(1u, replies[0]["broadcasts"].size()) << Compact(replies[0]);
+  EXPECT_EQ("Parental locked", replies[0]["broadcasts"][0]["title"].asString());
+  EXPECT_EQ("Parental locked", replies[1]["channeldetails"]["broadcastnow"]["title"].asString());
+  ASSERT_EQ(1u, replies[3]["recordings"].size()) << Compact(replies[3]);
+  EXPECT_EQ("Parental locked", replies[3]["recordings"][0]["title"].asString());
+
+  // The recording asks the PIN at the screen; cancelled, nothing plays.
+  const std::string recording = std::to_string(
+      replies[3]["recordings"][0]["recordingid"].asInteger());
+  const size_t asked = CountOf(Log(), "------ Window Init (DialogNumeric.xml) ------");
+  Call("Player.Open", R"({"item":{"recordingid":)" + recording + "}}");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogNumeric.xml) ------", asked + 1, 30s)) << Log();
+  const size_t told = CountOf(Log(), "------ Window Init (DialogOK.xml) ------");
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------", told + 1, 20s)) << Log();
+  Key("Return");
+  ASSERT_TRUE(LogShows("parental lock verification failed for channel 'One'", 1, 20s)) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("Opening: pvr://recordings")) << Log();
   ASSERT_NO_FATAL_FAILURE(Stop());
 }
 

@@ -117,12 +117,31 @@ protected:
     ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
   }
 
-  // Home's Videos, Files, the video source of that name, Menu, "Add lock"
-  // and the master code, then a numeric lock of SourceCode, up to the lock
-  // settings' OK pressed (from Home, under the master lock).
-  void AddLockByKeys(const std::string& source)
+  // Home's Music at the library's root, where it was left or not.
+  void OpenMusic()
   {
-    ASSERT_NO_FATAL_FAILURE(OpenVideos());
+    ASSERT_TRUE(FocusBy("Down", 102));
+    const size_t inits = Times("------ Window Init (ZeZovodNav.xml) ------");
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------", inits + 1)) << Log();
+    const auto atRoot = [&] {
+      const std::string first = Label("Container.ListItemAbsolute(0).Label");
+      return !first.empty() && first != "..";
+    };
+    for (int i = 0; i < 6 && !testsupport::Eventually(atRoot, 2s); ++i)
+      Key("BackSpace");
+    ASSERT_TRUE(atRoot()) << Log();
+  }
+
+  // Home's Videos (or Music), Files, the source of that name, Menu, "Add
+  // lock" and the master code, then a numeric lock of SourceCode, up to the
+  // lock settings' OK pressed (from Home, under the master lock).
+  void AddLockByKeys(const std::string& source, bool music = false)
+  {
+    if (music)
+      ASSERT_NO_FATAL_FAILURE(OpenMusic());
+    else
+      ASSERT_NO_FATAL_FAILURE(OpenVideos());
     ASSERT_TRUE(FocusItem("Files"));
     Key("Return");
     ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
@@ -351,6 +370,40 @@ TEST_F(ParentalLocksOnDisplayTest, HomeForgetsAFilmAsSoonAsItsSourceIsLocked)
   EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "0"; }, 20s)) << Label(count);
 }
 
+// A music source locked by keys (Music, Files, the source, Menu, Add lock)
+// takes its album and song off Home's rows and figures at once.
+TEST_F(ParentalLocksOnDisplayTest, HomeForgetsMusicAsSoonAsItsSourceIsLocked)
+{
+  const std::string songs = m_root.Path("songs") + "/";
+  fs::create_directories(songs);
+  ASSERT_GT(StoreLibrarySong(UserData() / "Database", songs + "Lullaby.mp3", "Bedtime", "Open Band",
+                             "Lullaby"),
+            0);
+  Sources("music", "Songs", songs);
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  const std::string album = "Window(Home).Property(LatestAlbum.1.Title)";
+  const std::string song = "Window(Home).Property(LatestSong.1.Title)";
+  const std::string count = "Window(Home).Property(Music.SongsCount)";
+  ASSERT_TRUE(testsupport::Eventually([&] { return Label(album) == "Bedtime"; }, 60s)) << Log();
+  EXPECT_EQ("Lullaby", Label(song));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "1"; }, 60s)) << Label(count);
+
+  ASSERT_NO_FATAL_FAILURE(AddLockByKeys("Songs", true));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return ReadFile(UserData() / "sources.xml").find("<lockmode>1</lockmode>") !=
+               std::string::npos;
+      },
+      20s))
+      << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(album).empty(); }, 20s)) << Log();
+  EXPECT_EQ("", Label(song));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(count) == "0"; }, 20s)) << Label(count);
+}
+
 // With the videos locked, GUI.ActivateWindow "videos" asks the master code
 // from every window it is asked from, not only from Home; cancelled, the
 // window asked from stays.
@@ -510,7 +563,9 @@ TEST_F(ParentalLocksOnDisplayTest, TheLoginScreenKnowsTheProfileInUse)
 
 // A locked source shut to the clients over the TCP door and the web
 // server, however they name its film (a file, its folder, its library id),
-// while the open source beside it plays, lists and counts.
+// while the open source beside it plays, lists and counts; the texture
+// cache names none of its files, and a window on it is refused for its
+// lock.
 TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
 {
   if (!testsupport::HaveTool("curl"))
@@ -587,12 +642,35 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
   };
   EXPECT_EQ("403", status(parents + "Film.mkv"));
   EXPECT_EQ("200", status(kids + "Cartoon.mkv"));
+
+  // The texture cache names no file of the locked source, and a window on
+  // it is refused for its lock.
+  const fs::path textures = UserData() / "Database/Textures13.db";
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(textures); }, 20s));
+  ASSERT_EQ(0, testsupport::RunTool(
+                   {"sqlite3", textures.string(),
+                    "INSERT INTO texture VALUES (901,'" + parents +
+                        "Film-poster.jpg','9/901.jpg',"
+                        "'',''),(902,'" +
+                        kids +
+                        "Cartoon-poster.jpg','9/902.jpg','','');"
+                        "INSERT INTO sizes VALUES (901,1,64,48,1,''),(902,1,64,48,1,'')"}));
+  const std::string listed = apptest::Compact(
+      Call("Textures.GetTextures", R"({"properties":["url"]})"));
+  EXPECT_NE(std::string::npos, listed.find("Cartoon-poster")) << listed;
+  EXPECT_EQ(std::string::npos, listed.find("Film-poster")) << listed;
+  const CVariant window = Call("GUI.ActivateWindow",
+                               R"({"window":"videos","parameters":[")" + parents + R"("]})");
+  EXPECT_EQ("videos does not open on " + parents + ": it lies in a locked source",
+            window["error"]["data"]["message"].asString())
+      << apptest::Compact(window);
 }
 
 // The library items of a locked source, films and songs with their albums
 // and artists, are no client's to list, count, read, change, refresh or
-// remove by their ids, nor under the master lock a film of no source; the
-// open source's items beside them answer.
+// remove by their ids, nor to draw into party mode, nor under the master
+// lock a film of no source; the open source's items beside them answer,
+// and they alone fill Home's music rows and figures.
 TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
 {
   const auto [kids, parents] = apptest::WriteKidsAndParents(m_root.Root(), UserData(),
@@ -704,6 +782,30 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
   EXPECT_EQ(Labels({"Bedtime"}), labels("AudioLibrary.GetAlbums", "albums"));
   EXPECT_EQ(Labels({"Open Band"}), labels("AudioLibrary.GetArtists", "artists"));
   EXPECT_EQ(Labels({"Cartoon"}), labels("VideoLibrary.GetMovies", "movies"));
+
+  // Home's music rows and figures at the screen: the open source's only.
+  const auto home = [&](const std::string& property) {
+    return "Window(Home).Property(" + property + ")";
+  };
+  EXPECT_TRUE(testsupport::Eventually([&] { return Label(home("Music.SongsCount")) == "1"; }, 60s))
+      << Label(home("Music.SongsCount"));
+  EXPECT_EQ(Labels({"Bedtime", "", "Lullaby", "", "1", "1"}),
+            this->Labels({home("LatestAlbum.1.Title"), home("LatestAlbum.2.Title"),
+                          home("LatestSong.1.Title"), home("LatestSong.2.Title"),
+                          home("Music.AlbumsCount"), home("Music.ArtistsCount")}));
+
+  // Party mode draws from what the client may list, and reads a smart
+  // playlist only where the client may read.
+  const std::string party = m_root.Write("elsewhere/party.xsp",
+                                         "<smartplaylist type=\"songs\"><name>All</name>"
+                                         "</smartplaylist>");
+  const CVariant outside = Call("Player.Open", R"({"item":{"partymode":")" + party + R"("}})");
+  EXPECT_EQ(-32602, outside["error"]["code"].asInteger()) << apptest::Compact(outside);
+  EXPECT_FALSE(Call("Player.Open", R"({"item":{"partymode":"music"}})").isMember("error"));
+  EXPECT_TRUE(LogShows("PARTY MODE MANAGER: Matching songs = 1,")) << Log();
+  EXPECT_TRUE(LogShows("PARTY MODE MANAGER: Adding randomly selected song at 0:[musicdb://songs/" +
+                       std::to_string(open.song) + ".mp3]"))
+      << Log();
   program.reset();
 
   // Nothing refused was changed or removed.
@@ -784,4 +886,137 @@ TEST_F(ParentalLocksOnDisplayTest, AMediaServersLinkShutsWhenItsSourceIsLocked)
       20s))
       << Log();
   EXPECT_EQ("404", status()) << link;
+}
+
+// Playlists, stream files and stacks in the open source that lead to the
+// locked source's film: a client's Player.Open or Playlist.Add of each is
+// refused, a playlist nested deeper than the request is queued but its film
+// refused as it plays, and a playlist of the open film plays. A stream file
+// into the locked source is no film of the open source's library.
+TEST_F(ParentalLocksOnDisplayTest, NoPlaylistOrStreamFileLeadsAClientIntoALockedSource)
+{
+  const auto [kids, parents] = apptest::WriteKidsAndParents(
+      m_root.Root(), UserData(),
+      [&](const std::string& colour) { return ColourFilm(colour + ".mkv", {colour}, 3); });
+  const std::string film = parents + "Film.mkv";
+  m_root.Write("media/kids/leak.m3u", film + "\n");
+  m_root.Write("media/kids/rel.m3u", "../parents/Film.mkv\n");
+  m_root.Write("media/kids/leak.strm", film + "\n");
+  m_root.Write("media/kids/outer.m3u", kids + "leak.m3u\n");
+  m_root.Write("media/kids/open.m3u", kids + "Cartoon.mkv\n");
+  m_root.Write("media/kids/open.strm", kids + "Cartoon.mkv\n");
+  ASSERT_TRUE(UseLocalMovieScraper(m_root.Root(), UserData(), kids));
+  MasterLock();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  const auto file = [](const std::string& path) {
+    return R"({"item":{"file":")" + path + R"("}})";
+  };
+  const std::pair<std::string, std::string> refused[] = {
+      {"Player.Open", file(kids + "leak.m3u")},
+      {"Player.Open", file(kids + "rel.m3u")},
+      {"Player.Open", file(kids + "leak.strm")},
+      {"Player.Open", file("stack://" + kids + "Cartoon.mkv , " + film)},
+      {"Playlist.Add", R"({"playlistid":1,"item":{"file":")" + kids + R"(leak.strm"}})"},
+  };
+  for (const auto& [method, params] : refused)
+  {
+    SCOPED_TRACE(method + " " + params);
+    const CVariant reply = Call(method, params);
+    EXPECT_EQ(-32602, reply["error"]["code"].asInteger()) << apptest::Compact(reply);
+  }
+  const std::string refusal = "refused " + film + ", asked for by ";
+  const size_t refusals = Times(refusal);
+  EXPECT_GE(refusals, 3u) << Log();
+
+  // Queued by the client, the nested playlist's film is refused when the
+  // queue plays it.
+  EXPECT_EQ("OK", Call("Playlist.Add",
+                       R"({"playlistid":1,"item":{"file":")" + kids + R"(outer.m3u"}})")["result"]
+                      .asString());
+  EXPECT_EQ("OK", Call("Player.Open", R"({"item":{"playlistid":1}})")["result"].asString());
+  EXPECT_TRUE(LogShows(refusal, refusals + 1)) << Log();
+
+  // The open film's playlist plays.
+  EXPECT_EQ("OK", Call("Player.Open", file(kids + "open.m3u"))["result"].asString());
+  EXPECT_TRUE(LogShows("Opening: " + kids + "Cartoon.mkv")) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Playing(); }, 30s)) << Log();
+  Call("Player.Stop", R"({"playerid":1})");
+  EXPECT_EQ(std::string::npos, Log().find("Opening: " + film)) << Log();
+
+  // Scanned, the open stream file is a film, the one into the locked
+  // source is not.
+  Call("VideoLibrary.Scan", R"({"showdialogs":false})");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 120s)) << Log();
+  const CVariant movies = Call("VideoLibrary.GetMovies", R"({"properties":["file"]})");
+  std::vector<std::string> files;
+  for (unsigned int i = 0; i < movies["result"]["movies"].size(); ++i)
+    files.push_back(movies["result"]["movies"][i]["file"].asString());
+  EXPECT_NE(std::find(files.begin(), files.end(), kids + "open.strm"), files.end())
+      << apptest::Compact(movies);
+  EXPECT_EQ(std::find(files.begin(), files.end(), kids + "leak.strm"), files.end())
+      << apptest::Compact(movies);
+}
+
+// The parent's favourites at the screen: one on the locked source's top and
+// one that plays its film ask the source's code (cancelled, nothing is
+// listed or played; given, the film plays and the source stays open for the
+// sitting), and ".." from one on the open source's top leads to the
+// sources list.
+TEST_F(ParentalLocksOnDisplayTest, AFavouriteIntoALockedSourceAsksItsCode)
+{
+  const std::string kids = m_root.Path("media/kids") + "/";
+  const std::string parents = m_root.Path("media/parents") + "/";
+  ASSERT_NO_FATAL_FAILURE(Film(kids + "Cartoon.mkv"));
+  ASSERT_NO_FATAL_FAILURE(Film(parents + "Late/Night Raid.mkv"));
+  MasterLock();
+  apptest::WriteVideoSources(UserData(), {{"Kids", kids}, {"Parents", parents, true}});
+  testsupport::WriteFile(
+      UserData() / "favourites.xml",
+      "<favourites><favourite name=\"Kids top\">ActivateWindow(Videos,&quot;" + kids +
+          "&quot;,return)</favourite><favourite name=\"Grown folder\">ActivateWindow(Videos,"
+          "&quot;" +
+          parents + "&quot;,return)</favourite><favourite name=\"Night Raid\">PlayMedia(&quot;" +
+          parents + "Late/Night Raid.mkv&quot;)</favourite></favourites>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Kids top"));
+  ASSERT_TRUE(testsupport::Eventually([&] { return FolderPath() == kids; }, 20s))
+      << FolderPath() << Log();
+  ASSERT_NO_FATAL_FAILURE(GoUp());
+  EXPECT_EQ("sources://video/", FolderPath());
+  ASSERT_TRUE(BackToHome());
+
+  // Cancelled, nothing of the locked source is listed or played.
+  for (const char* favourite : {"Grown folder", "Night Raid"})
+  {
+    SCOPED_TRACE(favourite);
+    const size_t asked = CodesAsked();
+    ASSERT_NO_FATAL_FAILURE(OpenFavourite(favourite));
+    ASSERT_TRUE(AsksACode(asked)) << Log();
+    Key("Escape");
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Active("numericinput"); }, 20s));
+    ASSERT_TRUE(BackToHome());
+  }
+  EXPECT_EQ(std::string::npos, Log().find("GetDirectory (" + parents + ")")) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("Opening: " + parents)) << Log();
+
+  // Given, the film plays; the folder then opens without asking again.
+  size_t asked = CodesAsked();
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Night Raid"));
+  ASSERT_TRUE(AsksACode(asked)) << Log();
+  TypeCode(SourceCode);
+  EXPECT_TRUE(LogShows("Opening: " + parents + "Late/Night Raid.mkv")) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return Playing(); }, 30s)) << Log();
+  Call("Player.Stop", R"({"playerid":1})");
+  ASSERT_TRUE(BackToHome());
+  asked = CodesAsked();
+  ASSERT_NO_FATAL_FAILURE(OpenFavourite("Grown folder"));
+  EXPECT_TRUE(testsupport::Eventually([&] { return FolderPath() == parents; }, 20s))
+      << FolderPath() << Log();
+  EXPECT_EQ(asked, CodesAsked());
 }

@@ -1,5 +1,6 @@
 #include "jsonrpc/methods/ClientWindows.h"
 
+#include "commands/CallerRuleServices.h"
 #include "core/TextUtils.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -102,7 +103,10 @@ std::string CClientWindows::PathRefusal(const std::vector<std::string>& paramete
   for (const std::string& parameter : parameters)
   {
     if (NamesAPath(parameter) && !MayListForAClient(parameter))
-      return " does not open on " + parameter + ": it lies outside the media sources";
+      return " does not open on " + parameter +
+             (GetServices<CallerRuleServices>()->isInLockedSource(parameter)
+                  ? ": it lies in a locked source"
+                  : ": it lies outside the media sources");
   }
   return "";
 }

@@ -24,6 +24,7 @@
 #include "pictures/PictureInfoTag.h"
 #include "pictures/ThumbLoader.h"
 #include "pictures/lib/ImageUrlUtils.h"
+#include "playlists/PlayRequester.h"
 #include "pvr/channels/PVRChannel.h"
 #include "pvr/epg/EpgInfoTag.h"
 #include "pvr/recordings/PVRRecording.h"
@@ -335,6 +336,9 @@ CVariant CItemResultFiller::FillItemObject(const char* idKey, bool file,
     FillTagFields(tagged.GetPictureInfoTag(), item, fields, object, thumbLoader);
     FillTagFields(item.get(), item, fields, object, thumbLoader);
     object["label"] = item->GetLabel();
+    // The item's video tag names what its recording's lock hides.
+    if (const auto recording = tagged.GetPVRRecordingInfoTag())
+      recording->HideIfParentalLocked(object);
   }
   return object;
 }
@@ -534,11 +538,13 @@ bool CItemResultFiller::CollectParameterItems(const CVariant& parameters, CFileI
       list.Add(item);
     }
   }
-  // Whichever way it was named (a file, a folder, a library id), nothing
-  // of a locked source is handed to a client.
+  // Whichever way it was named (a file, a folder, a library id, a playlist
+  // of them), nothing of a locked source is handed to a client; the items
+  // stay the client's wherever they are queued and played.
   for (int i = 0; i < list.Size(); ++i)
   {
-    if (!CCallerRule::MayPlay(CCallerRule::Current(), list.Get(i)->GetPath()))
+    PLAYLIST::MarkRequester(*list.Get(i), CCallerRule::Current());
+    if (!PLAYLIST::RequesterMayPlay(*list.Get(i)))
     {
       list.Clear();
       return false;

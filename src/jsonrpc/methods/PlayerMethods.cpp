@@ -46,9 +46,14 @@ using MIVO::MESSAGING::CAppMessenger;
 
 void OnMainThread(const std::function<void()>& call)
 {
+  // The work stays the client's there: what it queues, plays or draws.
+  const std::function<void()> asCaller = [&call, caller = CCallerRule::Current()] {
+    const CCallerRule::CScope scope(caller);
+    call();
+  };
   AppMessageCallback callback;
   callback.callback = [](void* data) { (*static_cast<const std::function<void()>*>(data))(); };
-  callback.userptr = const_cast<std::function<void()>*>(&call);
+  callback.userptr = const_cast<std::function<void()>*>(&asCaller);
   CAppMessenger::Get().SendMsg(AppMsgCallback, -1, -1, &callback);
 }
 
@@ -169,7 +174,9 @@ bool PlayOnMainThread(int param1, int param2, std::unique_ptr<CFileItemList> pay
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   auto list = std::make_shared<std::unique_ptr<CFileItemList>>(std::move(payload));
-  return StartOnMainThread([param1, param2, list] {
+  // What it starts plays as the client's, a queue another filled too.
+  return StartOnMainThread([param1, param2, list, caller = CCallerRule::Current()] {
+           const CCallerRule::CScope scope(caller);
            CAppMessenger::Get().SendMsg(MsgMediaPlay, param1, param2, list->release());
          }) != StartOutcome::NotRun;
 }
@@ -665,6 +672,12 @@ CallStatus PlayerMethods::Open(const std::string& /*method*/, ITransportLayer* /
   }
   if (IsObject(item) && item.isMember("partymode"))
   {
+    // A smart playlist named by its path is read only where the client may.
+    const std::string what = item["partymode"].asString();
+    if (!what.empty() && !TextUtils::EqualsNoCase(what, "music") &&
+        !TextUtils::EqualsNoCase(what, "video") &&
+        !CCallerRule::MayRead(CCallerRule::Current(), what))
+      return InvalidParams;
     // A refusal is the answer, with a toast for whoever watches: a dialog
     // would hold this and every other client until someone closed it.
     bool started = false;

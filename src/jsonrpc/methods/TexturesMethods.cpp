@@ -1,7 +1,11 @@
 #include "jsonrpc/methods/TexturesMethods.h"
 
+#include "commands/CallerRule.h"
+#include "commands/CallerRuleServices.h"
+#include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "database/DatabaseQueryRuleCombination.h"
+#include "paths/URL.h"
 #include "pictures/lib/ImageUrlUtils.h"
 #include "pictures/lib/TextureCache.h"
 #include "pictures/lib/TextureDatabase.h"
@@ -12,6 +16,18 @@
 
 namespace JSONRPC
 {
+namespace
+{
+// Whether the texture was made of a file of a locked source: its URL, or
+// the file a wrapped one names (a film's frame, an archive's member).
+bool MadeOfALockedSource(const std::string& url)
+{
+  std::string inner = url;
+  for (int i = 0; i < 4 && TextUtils::StartsWith(inner, "image://"); ++i)
+    inner = CURL(inner).GetHostName();
+  return GetServices<CallerRuleServices>()->isInLockedSource(inner);
+}
+} // namespace
 
 CallStatus TexturesMethods::GetTextures(const std::string& /*method*/,
                                         ITransportLayer* /*transport*/, IClient* /*client*/,
@@ -39,9 +55,17 @@ CallStatus TexturesMethods::GetTextures(const std::string& /*method*/,
     filter.AppendWhere(combination.BuildWhere(database, ""));
   }
 
-  CVariant textures(CVariant::VariantTypeArray);
-  if (!database.GetTextures(textures, filter))
+  CVariant listed(CVariant::VariantTypeArray);
+  if (!database.GetTextures(listed, filter))
     return InternalError;
+  // A client learns no name of a locked source's files from the cache.
+  CVariant textures(CVariant::VariantTypeArray);
+  const bool client = CCallerRule::Current().IsClient();
+  for (auto it = listed.arrayBegin(); it != listed.arrayEnd(); ++it)
+  {
+    if (!client || !MadeOfALockedSource((*it)["url"].asString()))
+      textures.push_back(*it);
+  }
 
   std::set<std::string> fields{"textureid"};
   const CVariant& properties = parameterObject["properties"];

@@ -265,6 +265,10 @@ public:
   // "genre") that keeps a song of a folder shown, and an album, artist or
   // genre with one. Empty when nothing is left out.
   std::string HiddenItemsCondition(const std::string& mediaType, const std::string& idColumn);
+  // The program's own callers' listings of this connection leave out what
+  // lies in a locked source too, as a client's do: party mode and Home
+  // draw only from what is open.
+  void HideLockedSources(bool hide) { m_hideLockedSources = hide; }
   // The folders of the songs of a song, album, artist (credited on a song
   // or an album) or genre, added to `folders`; false when they cannot be
   // read.
@@ -435,6 +439,8 @@ protected:
   virtual void CreateViews();
 
 private:
+  bool m_hideLockedSources = false;
+
   bool IsOpen() const;
   // The album record's rows, in the caller's transaction; false when the
   // album row could not be stored or the transaction was lost.

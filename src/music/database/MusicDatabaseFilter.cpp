@@ -1,14 +1,17 @@
 #include "commands/CallerRule.h"
+#include "commands/CallerRuleServices.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "database/Dataset.h"
 #include "items/DbUrl.h"
+#include "jobs/services/FileUtilsServices.h"
 #include "music/database/MusicDatabase.h"
 #include "music/database/MusicDatabaseServices.h"
 #include "settings/Settings.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -233,8 +236,16 @@ std::string CMusicDatabase::HiddenItemsCondition(const std::string& mediaType,
                                                  const std::string& idColumn)
 {
   const CCaller& caller = CCallerRule::Current();
-  if (m_connection == nullptr || !CCallerRule::FiltersLibraries(caller))
+  const bool forCaller = CCallerRule::FiltersLibraries(caller);
+  const std::vector<std::string> locked =
+      forCaller || !m_hideLockedSources ? std::vector<std::string>()
+                                        : GetServices<FileUtilsServices>()->getLockedSourcePaths();
+  if (m_connection == nullptr || (!forCaller && locked.empty()))
     return std::string();
+  const auto showsFolder = [&](const std::string& folder) {
+    return forCaller ? CCallerRule::ShowsLibraryFolder(caller, CallerLibrary::Music, folder)
+                     : !GetServices<CallerRuleServices>()->isInLockedSource(folder);
+  };
   std::string hidden;
   bool read = false;
   try
@@ -244,8 +255,7 @@ std::string CMusicDatabase::HiddenItemsCondition(const std::string& mediaType,
     read = folders && folders->Query("SELECT idPath, strPath FROM path");
     for (; read && !folders->IsEof(); folders->Next())
     {
-      if (!CCallerRule::ShowsLibraryFolder(caller, CallerLibrary::Music,
-                                           folders->FieldValueByIndex(1).GetAsString()))
+      if (!showsFolder(folders->FieldValueByIndex(1).GetAsString()))
         hidden += (hidden.empty() ? "" : ",") +
                   std::to_string(folders->FieldValueByIndex(0).GetAsInt());
     }

@@ -433,7 +433,8 @@ bool CEpgInfoTag::Persist()
   return true;
 }
 
-// One writer a serialised member, in the order Serialize writes them.
+// One writer a serialised member, in the order Serialize writes them. A
+// locked channel's broadcast is named to a client as the screen names it.
 const std::vector<std::pair<std::string, CEpgInfoTag::MemberWriter>>& CEpgInfoTag::Members()
 {
   using Tag = CEpgInfoTag;
@@ -442,10 +443,11 @@ const std::vector<std::pair<std::string, CEpgInfoTag::MemberWriter>>& CEpgInfoTa
        [](const Tag& t, CVariant& v) { v = static_cast<int>(t.m_uniqueBroadcastId); }},
       {"parentalrating", [](const Tag& t, CVariant& v) { v = t.m_parentalRating; }},
       {"rating", [](const Tag& t, CVariant& v) { v = t.m_starRating; }},
-      {"title", [](const Tag& t, CVariant& v) { v = t.m_title; }},
-      {"plotoutline", [](const Tag& t, CVariant& v) { v = t.m_plotOutline; }},
-      {"plot", [](const Tag& t, CVariant& v) { v = t.m_plot; }},
-      {"originaltitle", [](const Tag& t, CVariant& v) { v = t.m_originalTitle; }},
+      {"title",
+       [](const Tag& t, CVariant& v) { v = t.IsParentalLocked() ? t.Title() : t.m_title; }},
+      {"plotoutline", [](const Tag& t, CVariant& v) { v = t.PlotOutline(); }},
+      {"plot", [](const Tag& t, CVariant& v) { v = t.Plot(); }},
+      {"originaltitle", [](const Tag& t, CVariant& v) { v = t.OriginalTitle(); }},
       {"cast", [](const Tag& t, CVariant& v) { v = t.m_cast; }},
       {"director", [](const Tag& t, CVariant& v) { v = t.m_director; }},
       {"writer", [](const Tag& t, CVariant& v) { v = t.m_writer; }},
@@ -467,7 +469,8 @@ const std::vector<std::pair<std::string, CEpgInfoTag::MemberWriter>>& CEpgInfoTa
        }},
       {"progress", [](const Tag& t, CVariant& v) { v = t.Progress(); }},
       {"progresspercentage", [](const Tag& t, CVariant& v) { v = t.ProgressPercentage(); }},
-      {"episodename", [](const Tag& t, CVariant& v) { v = t.m_episodeName; }},
+      {"episodename",
+       [](const Tag& t, CVariant& v) { v = t.IsParentalLocked() ? "" : t.m_episodeName; }},
       {"episodenum", [](const Tag& t, CVariant& v) { v = t.m_episodeNumber; }},
       {"episodepart", [](const Tag& t, CVariant& v) { v = t.m_episodePart; }},
       {"hastimer", [](const Tag& t, CVariant& v) { v = t.HasTimer(); }},

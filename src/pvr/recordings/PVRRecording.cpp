@@ -9,6 +9,9 @@
 #include "pvr/PVRManager.h"
 #include "pvr/addons/PVRClients.h"
 #include "pvr/addons/PVRListTarget.h"
+#include "pvr/channels/PVRChannel.h"
+#include "pvr/channels/PVRChannelGroupInternal.h"
+#include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "pvr/epg/Epg.h"
 #include "pvr/epg/EpgContainer.h"
 #include "pvr/epg/EpgInfoTag.h"
@@ -205,6 +208,7 @@ void CPVRRecording::BuildPath()
 void CPVRRecording::Serialize(CVariant& value) const
 {
   CVideoInfoTag::Serialize(value);
+  HideIfParentalLocked(value);
   value["channel"] = m_strChannel;
   value["runtime"] = GetDurationSeconds();
   value["lifetime"] = m_iLifetime;
@@ -383,11 +387,50 @@ void CPVRRecording::FetchWatchedState(CVideoDatabase& db)
 
 std::shared_ptr<CPVRChannel> CPVRRecording::GetChannel() const
 {
-  if (m_iEpgEventId == 0)
+  if (m_iEpgEventId != 0)
+  {
+    const EPG::BroadcastRef broadcast = EPG::CEpgContainer::GetInstance().BroadcastById(
+        m_iEpgEventId);
+    if (broadcast != nullptr && broadcast->ChannelTag() != nullptr)
+      return broadcast->ChannelTag();
+  }
+  // Without its broadcast, the back-end's channel of the name it gave.
+  const CPVRManager* manager = CPVRManager::Existing();
+  const auto groups = manager != nullptr ? manager->ChannelGroupsRef() : nullptr;
+  if (groups == nullptr || m_strChannel.empty())
     return nullptr;
-  const EPG::BroadcastRef broadcast = EPG::CEpgContainer::GetInstance().BroadcastById(
-      m_iEpgEventId);
-  return broadcast != nullptr ? broadcast->ChannelTag() : nullptr;
+  for (const bool radio : {false, true})
+  {
+    const auto all = groups->AllChannelsGroup(radio);
+    if (all == nullptr)
+      continue;
+    for (const auto& [key, member] : all->Members())
+    {
+      if (member.channel != nullptr && member.channel->ClientID() == m_iClientId &&
+          member.channel->ChannelName() == m_strChannel)
+        return member.channel;
+    }
+  }
+  return nullptr;
+}
+
+bool CPVRRecording::IsParentalLocked() const
+{
+  const CPVRManager* manager = CPVRManager::Existing();
+  return manager != nullptr && manager->HasParentalLock(GetChannel());
+}
+
+void CPVRRecording::HideIfParentalLocked(CVariant& value) const
+{
+  if (!IsParentalLocked())
+    return;
+  const std::string locked = CLocalizeStrings::GetApplicationStrings().Get(19266);
+  for (const char* field : {"title", "label"})
+    if (value.isMember(field))
+      value[field] = locked;
+  for (const char* field : {"plot", "plotoutline", "originaltitle", "episodename"})
+    if (value.isMember(field))
+      value[field] = "";
 }
 
 void CPVRRecording::ClearEpgLink() const

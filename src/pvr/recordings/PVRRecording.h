@@ -42,7 +42,14 @@ public:
   int GetLastPlayedPosition() const;
   std::vector<PVR_CUT_MARK> GetEdl() const;
   void FetchWatchedState(CVideoDatabase& db);
+  // The channel recorded: its broadcast's, else the back-end's channel of
+  // the recording's channel name; null when none is known.
   std::shared_ptr<CPVRChannel> GetChannel() const;
+  // The channel's parental lock holds now: the recording asks its PIN.
+  bool IsParentalLocked() const;
+  // While it holds, a recording is named to a client as the locked
+  // channel's broadcasts are: its title and label the lock's, no plot.
+  void HideIfParentalLocked(CVariant& value) const;
   // The broadcast of the recording's guide event forgets its recording.
   void ClearEpgLink() const;
 

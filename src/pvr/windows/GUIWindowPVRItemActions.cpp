@@ -174,6 +174,10 @@ bool CGUIWindowPVRBase::PlayRecording(const CFileItem& item, bool, bool checkRes
 {
   if (!item.HasPVRRecordingInfoTag())
     return false;
+  // A recording carries its channel's lock.
+  const std::shared_ptr<CPVRChannel> channel = item.GetPVRRecordingInfoTag()->GetChannel();
+  if (channel != nullptr && !ParentalLockPasses(channel))
+    return false;
   CFileItem play(item);
   const std::string url = item.GetPVRRecordingInfoTag()->StreamURL();
   if (url.empty())

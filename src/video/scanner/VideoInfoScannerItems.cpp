@@ -1,6 +1,7 @@
 // Movies, music videos and shows: NFO, search, details, store.
 
 #include "commands/AnnouncementManager.h"
+#include "commands/CallerRuleServices.h"
 #include "core/Log.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogOK.h"
@@ -9,6 +10,8 @@
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "paths/URL.h"
+#include "playlists/PlayRequester.h"
 #include "playlists/PlaylistLoaderFactory.h"
 #include "settings/AdvancedSettings.h"
 #include "video/scanner/ScannerHelpers.h"
@@ -46,6 +49,16 @@ InfoResult CVideoInfoScanner::RetrieveFileInfo(CFileItem& item, bool useFolderNa
       (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item) &&
        !PathUtils::HasExtension(item.GetPath(), ".strm")))
     return InfoNotNeeded;
+  // A stream file is the film it leads to: one of a locked source is no
+  // film of an open one's library.
+  if (PathUtils::HasExtension(item.GetPath(), ".strm") &&
+      !GetServices<CallerRuleServices>()->isInLockedSource(item.GetPath()) &&
+      PLAYLIST::LeadsIntoLockedSource(item))
+  {
+    CLog::Log(LOGINFO, "VideoInfoScanner: not adding %s: it leads into a locked source",
+              CURL::GetRedacted(item.GetPath()).c_str());
+    return InfoNotNeeded;
+  }
   if (IsCancelled(progress, heading, item.GetLabel()))
     return InfoCancelled;
   if (musicVideo ? m_database.HasMusicVideoInfo(item.GetPath())
