@@ -172,45 +172,108 @@
 
   var SongFields = ["title", "artist", "album", "duration", "track", "thumbnail"];
 
+  function seconds(total) {
+    total = Math.floor(total || 0);
+    return clock({ hours: Math.floor(total / 3600), minutes: Math.floor(total / 60) % 60,
+                   seconds: total % 60 });
+  }
+
+  // Watched, or where it stopped.
+  function watchMark(item) {
+    if (item.resume && item.resume.position > 0)
+      return "Resume at " + seconds(item.resume.position);
+    return item.playcount > 0 ? "Watched" : "";
+  }
+
   function moviesLevel() {
     return {
       title: "Movies",
       method: "VideoLibrary.GetMovies",
-      params: { properties: ["title", "year", "art", "thumbnail"],
+      params: { properties: ["title", "year", "art", "thumbnail", "playcount", "resume"],
                 sort: { method: "title", ignorearticle: true } },
       key: "movies",
       row: function (m) {
         return { title: m.title || m.label, detail: m.year ? String(m.year) : "", art: bestArt(m),
-                 play: { movieid: m.movieid }, queue: 1 };
+                 mark: watchMark(m), play: { movieid: m.movieid }, queue: 1 };
       }
     };
   }
 
-  function episodesLevel(show) {
+  var EpisodeFields = ["title", "showtitle", "season", "episode", "art", "thumbnail", "playcount",
+                       "resume"];
+
+  function episodeRow(e, withShow) {
+    var detail = "Season " + e.season + ", episode " + e.episode;
+    if (withShow && e.showtitle)
+      detail = e.showtitle + ", season " + e.season + ", episode " + e.episode;
+    return { title: e.title || e.label, detail: detail, art: bestArt(e), mark: watchMark(e),
+             play: { episodeid: e.episodeid }, queue: 1 };
+  }
+
+  function episodesLevel(show, season) {
     return {
-      title: show.title || show.label,
+      title: (show.title || show.label) + ", season " + season.season,
       method: "VideoLibrary.GetEpisodes",
-      params: { tvshowid: show.tvshowid,
-                properties: ["title", "season", "episode", "art", "thumbnail"],
+      params: { tvshowid: show.tvshowid, season: season.season, properties: EpisodeFields,
                 sort: { method: "episode" } },
       key: "episodes",
-      row: function (e) {
-        return { title: e.title || e.label, detail: "Season " + e.season + ", episode " + e.episode,
-                 art: bestArt(e), play: { episodeid: e.episodeid }, queue: 1 };
+      row: function (e) { return episodeRow(e, false); }
+    };
+  }
+
+  function allWatched(item) {
+    return item.episode > 0 && item.watchedepisodes >= item.episode;
+  }
+
+  function seasonsLevel(show, art) {
+    return {
+      title: show.title || show.label,
+      method: "VideoLibrary.GetSeasons",
+      params: { tvshowid: show.tvshowid,
+                properties: ["season", "episode", "watchedepisodes", "art", "thumbnail"],
+                sort: { method: "season" } },
+      key: "seasons",
+      row: function (s) {
+        return { title: s.label || "Season " + s.season,
+                 detail: s.episode === 1 ? "1 episode" : s.episode + " episodes",
+                 art: bestArt(s) || art, mark: allWatched(s) ? "Watched" : "",
+                 open: function () { return episodesLevel(show, s); } };
       }
     };
+  }
+
+  // A show without a picture of its own shows its first episode's (a frame
+  // of it where the episode has none either).
+  async function withFirstEpisodeArt(shows) {
+    var bare = shows.filter(function (s) { return !bestArt(s); });
+    if (bare.length === 0)
+      return;
+    var answers = await Rpc.batch(bare.map(function (s) {
+      return ["VideoLibrary.GetEpisodes", { tvshowid: s.tvshowid, properties: ["art", "thumbnail"],
+                                            sort: { method: "episode" },
+                                            limits: { start: 0, end: 1 } }];
+    }), 15000);
+    answers.forEach(function (answer, i) {
+      var first = answer && !(answer instanceof Rpc.RpcError) && answer.episodes &&
+                  answer.episodes[0];
+      if (first)
+        bare[i].episodeArt = bestArt(first);
+    });
   }
 
   function showsLevel() {
     return {
       title: "TV shows",
       method: "VideoLibrary.GetTVShows",
-      params: { properties: ["title", "year", "art", "thumbnail"],
+      params: { properties: ["title", "year", "art", "thumbnail", "episode", "watchedepisodes"],
                 sort: { method: "title", ignorearticle: true } },
       key: "tvshows",
+      complete: withFirstEpisodeArt,
       row: function (s) {
-        return { title: s.title || s.label, detail: s.year ? String(s.year) : "", art: bestArt(s),
-                 open: function () { return episodesLevel(s); } };
+        var art = bestArt(s) || s.episodeArt || "";
+        return { title: s.title || s.label, detail: s.year ? String(s.year) : "", art: art,
+                 mark: allWatched(s) ? "Watched" : "",
+                 open: function () { return seasonsLevel(s, art); } };
       }
     };
   }
@@ -235,13 +298,16 @@
     };
   }
 
-  function albumsLevel(artist) {
+  // All albums, or those of an artist or of a genre.
+  function albumsLevel(artist, genre) {
     var params = { properties: ["title", "artist", "year", "thumbnail"],
                    sort: { method: "title", ignorearticle: true } };
     if (artist)
       params.filter = { artistid: artist.artistid };
+    else if (genre)
+      params.filter = { genreid: genre.genreid };
     return {
-      title: artist ? artist.artist || artist.label : "Albums",
+      title: artist ? artist.artist || artist.label : genre ? genre.title || genre.label : "Albums",
       method: "AudioLibrary.GetAlbums",
       params: params,
       key: "albums",
@@ -268,11 +334,29 @@
     };
   }
 
-  // The five kinds a search looks through, each by its own name field.
+  function genresLevel() {
+    return {
+      title: "Genres",
+      method: "AudioLibrary.GetGenres",
+      params: { properties: ["title", "thumbnail"], sort: { method: "label" } },
+      key: "genres",
+      row: function (g) {
+        return { title: g.title || g.label, detail: "", art: g.thumbnail,
+                 open: function () { return albumsLevel(null, g); },
+                 play: { genreid: g.genreid }, queue: 0 };
+      }
+    };
+  }
+
+  // The kinds a search looks through, each by its own name field.
   function searchLevel(text) {
+    var episodes = { method: "VideoLibrary.GetEpisodes", key: "episodes",
+                     params: { properties: EpisodeFields, sort: { method: "title" } },
+                     row: function (e) { return episodeRow(e, true); } };
     var kinds = [
       { heading: "Films", level: moviesLevel(), field: "title" },
       { heading: "TV shows", level: showsLevel(), field: "title" },
+      { heading: "Episodes", level: episodes, field: "title" },
       { heading: "Artists", level: artistsLevel(), field: "artist" },
       { heading: "Albums", level: albumsLevel(null), field: "album" },
       { heading: "Songs", level: songsLevel(null), field: "title" }
@@ -280,7 +364,8 @@
     return {
       title: "Found for \u201c" + text + "\u201d",
       unpaged: true,
-      emptyText: "Nothing in the libraries goes by that name.",
+      emptyText: "No film, show, episode, artist, album or song has \u201c" + text +
+                 "\u201d in its name.",
       fetch: async function () {
         var answers = await Rpc.batch(kinds.map(function (kind) {
           return [kind.level.method, Object.assign({}, kind.level.params, {
@@ -298,6 +383,11 @@
             items.push({ kind: k, item: item, first: i === 0, total: total });
           });
         });
+        await Promise.all(kinds.map(function (kind, k) {
+          return kind.level.complete ? kind.level.complete(items.filter(function (entry) {
+            return entry.kind === k;
+          }).map(function (entry) { return entry.item; })) : null;
+        }));
         return { items: items, total: items.length };
       },
       row: function (entry) {
@@ -324,6 +414,9 @@
     if (!start || !end)
       return "";
     var hours = { hour: "2-digit", minute: "2-digit" };
+    // A recording started at once has no start of its own.
+    if (start.getFullYear() <= 1970)
+      return "Until " + end.toLocaleTimeString([], hours);
     return start.toLocaleDateString([], { weekday: "short" }) + " " +
            start.toLocaleTimeString([], hours) + "\u2013" + end.toLocaleTimeString([], hours);
   }
@@ -333,6 +426,9 @@
         "Playing " + (channel.channel || channel.label));
   }
 
+  var PvrFailedText = "Nothing from live TV: it is switched off on the media center, or it " +
+                      "has no back-end.";
+
   function channelsLevel(radio) {
     return {
       title: radio ? "Radio" : "TV",
@@ -341,8 +437,7 @@
                 properties: ["channel", "thumbnail", "broadcastnow", "broadcastnext"] },
       key: "channels",
       emptyText: "No channels.",
-      failedText: "No channels: live TV is switched off on the media center, or it has no " +
-                  "back-end.",
+      failedText: PvrFailedText,
       state: function () { return player.channelId; },
       row: function (c) {
         var name = c.channel || c.label;
@@ -360,8 +455,19 @@
     };
   }
 
+  // What is on now recorded, or that recording stopped (the program's
+  // recordings are made of what is on).
+  async function recordChannel(channelid, record, title) {
+    var done = await act("PVR.Record", { record: record, channel: channelid },
+                         (record ? "Recording " : "Stopping the recording of ") + title);
+    if (done !== undefined)
+      passingNotice((record ? "Recording \u201c" : "Stopped recording \u201c") + title + "\u201d.",
+                    "back");
+    return done !== undefined;
+  }
+
   function guideLevel(channel) {
-    var fields = ["title", "starttime", "endtime", "isactive"];
+    var fields = ["title", "starttime", "endtime", "isactive", "hastimer"];
     return {
       title: (channel.channel || channel.label) + ": guide",
       method: "PVR.GetBroadcasts",
@@ -378,8 +484,67 @@
         return next < 0 ? Math.max(0, entries.length - 1) : next;
       },
       row: function (b) {
-        return { title: b.title || b.label, detail: airTimes(b), art: false, current: b.isactive,
+        var title = b.title || b.label;
+        var buttons = b.isactive ? [{
+          text: b.hastimer ? "Stop recording" : "Record",
+          run: async function (browser) {
+            await recordChannel(channel.channelid, !b.hastimer, title);
+            browser.load(true);
+          }
+        }] : [];
+        return { title: title, detail: airTimes(b), art: false, current: b.isactive,
+                 mark: b.hastimer ? "Recording" : "", buttons: buttons,
                  activate: b.isactive ? function () { playChannel(channel); } : undefined };
+      }
+    };
+  }
+
+  function recordingsLevel() {
+    return {
+      title: "Recorded",
+      method: "PVR.GetRecordings",
+      params: { properties: ["title", "channel", "starttime", "runtime", "art", "icon",
+                             "playcount", "resume"] },
+      key: "recordings",
+      emptyText: "No recordings.",
+      failedText: PvrFailedText,
+      row: function (r) {
+        var start = guideTime(r.starttime);
+        var when = start ? start.toLocaleDateString([], { weekday: "short", day: "numeric",
+                                                           month: "short" }) + " " +
+                           start.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" })
+                         : "";
+        return { title: r.title || r.label, detail: [r.channel, when].filter(Boolean).join(", "),
+                 art: bestArt(r) || r.icon, mark: watchMark(r),
+                 play: { recordingid: r.recordingid } };
+      }
+    };
+  }
+
+  var TimerStates = { scheduled: "Scheduled", recording: "Recording now", completed: "Done",
+                      conflict_ok: "Scheduled", conflict_notok: "In conflict", error: "Failed" };
+
+  function timersLevel() {
+    return {
+      title: "Timers",
+      method: "PVR.GetTimers",
+      params: { properties: ["title", "channelid", "starttime", "endtime", "state"] },
+      key: "timers",
+      emptyText: "No timers.",
+      failedText: PvrFailedText,
+      row: function (t) {
+        var title = t.title || t.label;
+        // Only a recording under way can be stopped from here.
+        var buttons = t.state === "recording" ? [{
+          text: "Stop",
+          label: "Stop recording " + title,
+          run: async function (browser) {
+            await recordChannel(t.channelid, false, title);
+            browser.load(true);
+          }
+        }] : [];
+        return { title: title, detail: airTimes(t), art: false,
+                 mark: TimerStates[t.state] || "", buttons: buttons };
       }
     };
   }
@@ -421,6 +586,8 @@
                                { limits: { start: start, end: start + PageSize } });
     var result = await Rpc.call(level.method, params, 15000);
     var items = (result && result[level.key]) || [];
+    if (level.complete)
+      await level.complete(items);
     return { items: items, total: result && result.limits ? result.limits.total : items.length };
   }
 
@@ -536,6 +703,8 @@
       fillArt(art, row.art, row.title, ThumbWidth);
     var text = element("span", "text");
     text.append(element("span", "title", row.title), element("span", "detail", row.detail));
+    if (row.mark)
+      text.append(element("span", "mark", row.mark));
     var main = element(row.open || row.activate ? "button" : "div", "main");
     if (row.open || row.activate) {
       main.type = "button";
@@ -564,6 +733,9 @@
         if (done !== undefined)
           passingNotice("Queued \u201c" + row.title + "\u201d.", "back");
       }));
+    (row.buttons || []).forEach(function (b) {
+      actions.appendChild(button(b.text, "act", function () { b.run(self); }, b.label));
+    });
     (row.links || []).forEach(function (link) {
       actions.appendChild(button(link.text, "link", function () { self.push(link.open()); }));
     });
@@ -649,10 +821,12 @@
   var shownView = "playing";
 
   var roots = {
-    movies: moviesLevel, tvshows: showsLevel, artists: artistsLevel, albums: albumsLevel,
+    movies: moviesLevel, tvshows: showsLevel, artists: artistsLevel,
+    albums: function () { return albumsLevel(null); }, genres: genresLevel,
     songs: function () { return songsLevel(null); },
     tv: function () { return channelsLevel(false); },
-    radio: function () { return channelsLevel(true); }
+    radio: function () { return channelsLevel(true); },
+    recordings: recordingsLevel, timers: timersLevel
   };
 
   function press(group, chosen) {
@@ -759,6 +933,72 @@
     document.querySelectorAll(".transport .buttons button").forEach(function (b) {
       b.disabled = true;
     });
+    drawModes(null);
+    drawStreams(null);
+  }
+
+  function pressed(button, on) {
+    button.setAttribute("aria-pressed", on ? "true" : "false");
+  }
+
+  var RepeatNames = { off: "off", all: "all", one: "one" };
+
+  // Party mode starts from nothing playing too; shuffle and repeat belong
+  // to what plays, and live TV has neither.
+  function drawModes(props) {
+    var live = !!(props && props.live);
+    pressed($("np-party"), !!(props && props.partymode));
+    $("np-party").disabled = live;
+    pressed($("np-shuffle"), !!(props && props.shuffled));
+    $("np-shuffle").disabled = !props || !props.canshuffle;
+    var repeat = (props && RepeatNames[props.repeat]) || "off";
+    $("np-repeat").textContent = "Repeat: " + repeat;
+    pressed($("np-repeat"), repeat !== "off");
+    $("np-repeat").disabled = !props || !props.canrepeat;
+  }
+
+  function streamName(stream, i, what) {
+    var name = [stream.name, stream.language].filter(Boolean).join(" \u2013 ");
+    return name || what + " " + (i + 1);
+  }
+
+  // Options are only rebuilt when the streams change, so a choice being
+  // made is not taken away by the next answer.
+  function fillChoice(select, options) {
+    var json = JSON.stringify(options);
+    if (select.dataset.options === json)
+      return;
+    select.dataset.options = json;
+    select.replaceChildren();
+    options.forEach(function (option) {
+      var node = element("option", "", option[1]);
+      node.value = option[0];
+      select.appendChild(node);
+    });
+  }
+
+  var choosingStream = false;
+
+  function drawStreams(props) {
+    var audio = (props && props.audiostreams) || [];
+    var subtitles = (props && props.subtitles) || [];
+    $("np-streams").hidden = audio.length < 2 && subtitles.length === 0;
+    $("np-audio-choice").hidden = audio.length < 2;
+    $("np-subtitle-choice").hidden = subtitles.length === 0;
+    if (!props || choosingStream)
+      return;
+    fillChoice($("np-audio"), audio.map(function (stream, i) {
+      return [String(stream.index !== undefined ? stream.index : i), streamName(stream, i, "Sound")];
+    }));
+    if (props.currentaudiostream && props.currentaudiostream.index !== undefined)
+      $("np-audio").value = String(props.currentaudiostream.index);
+    fillChoice($("np-subtitle"), [["off", "Off"]].concat(subtitles.map(function (stream, i) {
+      return [String(stream.index !== undefined ? stream.index : i),
+              streamName(stream, i, "Subtitles")];
+    })));
+    var current = props.currentsubtitle;
+    $("np-subtitle").value = props.subtitleenabled && current && current.index !== undefined
+                                 ? String(current.index) : "off";
   }
 
   function drawPlaying(id, item, props) {
@@ -800,6 +1040,8 @@
     document.querySelectorAll(".transport .buttons button").forEach(function (b) {
       b.disabled = false;
     });
+    drawModes(props);
+    drawStreams(props);
     if ((moved && shownView === "queue") || (zapped && shownView === "tv"))
       reloadShownList();
   }
@@ -818,7 +1060,9 @@
 
   var ItemFields = ["title", "artist", "album", "showtitle", "season", "episode", "year",
                     "thumbnail", "art", "channel"];
-  var PlayerFields = ["speed", "time", "totaltime", "percentage", "position", "canseek"];
+  var PlayerFields = ["speed", "time", "totaltime", "percentage", "position", "canseek", "live",
+                      "partymode", "shuffled", "repeat", "canshuffle", "canrepeat", "audiostreams",
+                      "currentaudiostream", "subtitles", "currentsubtitle", "subtitleenabled"];
 
   async function pollOnce() {
     var first = await Rpc.batch([
@@ -866,12 +1110,40 @@
       setTimeout(poll, connection === "lost" ? LostPollMs : PollMs);
   }
 
+  function refresh() {
+    pollOnce().catch(function (e) { failed(e); });
+  }
+
+  // ---- Text for the television's keyboard ---------------------------------
+
+  var DefaultTextLabel = "Text for the television";
+
+  function inputFinished() {
+    $("text-label").textContent = DefaultTextLabel;
+    $("text-value").type = "text";
+    $("text-value").value = "";
+    $("text-form").classList.remove("asked");
+  }
+
+  $("text-form").addEventListener("submit", async function (event) {
+    event.preventDefault();
+    var text = $("text-value").value;
+    $("text-value").blur();
+    var done = await act("Input.SendText", { text: text, done: true }, "Sending the text");
+    if (done !== undefined) {
+      inputFinished();
+      passingNotice("Sent the text to the television.", "back");
+    }
+  });
+
+  // ---- The transport's buttons ---------------------------------------------
+
   function transport(id, method, params) {
     $(id).addEventListener("click", async function () {
       if (player.id === null)
         return;
       await act(method, Object.assign({ playerid: player.id }, params || {}));
-      pollOnce().catch(function (e) { failed(e); });
+      refresh();
     });
   }
 
@@ -881,6 +1153,41 @@
   transport("t-next", "Player.GoTo", { to: "next" });
   transport("t-back", "Player.Seek", { value: "smallbackward" });
   transport("t-forward", "Player.Seek", { value: "smallforward" });
+  transport("np-shuffle", "Player.SetShuffle", { shuffle: "toggle" });
+  transport("np-repeat", "Player.SetRepeat", { repeat: "cycle" });
+
+  // With nothing playing party mode starts the music's; else it is that
+  // player's to switch.
+  $("np-party").addEventListener("click", async function () {
+    if (player.id === null)
+      await act("Player.Open", { item: { partymode: "music" } }, "Starting party mode");
+    else
+      await act("Player.SetPartymode", { playerid: player.id, partymode: "toggle" },
+                "Party mode");
+    refresh();
+  });
+
+  $("np-audio").addEventListener("focus", function () { choosingStream = true; });
+  $("np-subtitle").addEventListener("focus", function () { choosingStream = true; });
+  $("np-audio").addEventListener("blur", function () { choosingStream = false; });
+  $("np-subtitle").addEventListener("blur", function () { choosingStream = false; });
+  $("np-audio").addEventListener("change", async function () {
+    if (player.id !== null)
+      await act("Player.SetAudioStream",
+                { playerid: player.id, stream: Number($("np-audio").value) }, "Changing the sound");
+    choosingStream = false;
+    refresh();
+  });
+  $("np-subtitle").addEventListener("change", async function () {
+    var value = $("np-subtitle").value;
+    if (player.id !== null)
+      await act("Player.SetSubtitle",
+                value === "off" ? { playerid: player.id, subtitle: "off" }
+                                : { playerid: player.id, subtitle: Number(value), enable: true },
+                "Changing the subtitles");
+    choosingStream = false;
+    refresh();
+  });
 
   var seek = $("np-seek");
   seek.addEventListener("input", function () { seeking = true; });
