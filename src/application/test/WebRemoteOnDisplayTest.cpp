@@ -63,6 +63,10 @@ protected:
 #endif
     fs::create_directories(Shots);
     ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+    // The notifications' door on its default port, where the page looks for
+    // it: the tests' network namespace is their own.
+    testsupport::AddToAdvancedSettings(UserData(), "<jsonrpc>",
+                                       "<jsonrpc><tcpport>9090</tcpport></jsonrpc>");
     m_port = testsupport::FreeLoopbackPort();
     m_music = m_root.Path("Music") + "/";
     m_videos = m_root.Path("Videos") + "/";
@@ -648,8 +652,11 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
   EXPECT_TRUE(Shows("#t-volume-value", "30"));
   Shot("back");
   EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto& report) {
-              return IsNetwork(report) && (report.url.find("gone.png") != std::string::npos ||
-                                           report.url.ends_with("/jsonrpc"));
+              // The page's calls, and its socket, while the program was away.
+              return IsNetwork(report) &&
+                     (report.url.find("gone.png") != std::string::npos ||
+                      report.url.ends_with("/jsonrpc") ||
+                      report.text.find("/jsonrpc' failed") != std::string::npos);
             }));
 }
 
@@ -990,7 +997,8 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
 
 // A film in two languages with subtitles, chosen on the phone: French sound,
 // then the subtitles on and off again; then a text typed on the phone fills
-// the keyboard the television shows.
+// the keyboard the television shows. The page hears the program over its
+// WebSocket.
 TEST_F(WebRemoteOnDisplayTest, APhoneChoosesWhatItHearsAndReadsAndTypes)
 {
   const std::string film = m_videos + "two.mkv";
@@ -1043,6 +1051,7 @@ TEST_F(WebRemoteOnDisplayTest, APhoneChoosesWhatItHearsAndReadsAndTypes)
   ASSERT_NO_FATAL_FAILURE(Configure(""));
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(OpenRemote({}));
+  EXPECT_TRUE(LogShows("JSONRPC Server: New connection added")) << Log();
 
   ASSERT_TRUE(Tap("[data-view=search]"));
   ASSERT_NO_FATAL_FAILURE(Search("Tongues"));
@@ -1084,8 +1093,8 @@ TEST_F(WebRemoteOnDisplayTest, APhoneChoosesWhatItHearsAndReadsAndTypes)
   ASSERT_TRUE(Tap("#t-stop"));
   EXPECT_TRUE(Shows("#np-title", "Nothing is playing")) << Page();
 
-  // The television asks for a new profile's name; the text typed on the
-  // phone fills its keyboard.
+  // The television asks for a new profile's name; the phone offers to type
+  // it and the keyboard takes it.
   Rpc("GUI.ActivateWindow", R"({"window":"profiles"})");
   ASSERT_TRUE(LogShows("------ Window Init (SettingsProfile.xml) ------")) << Log();
   ASSERT_TRUE(Soon([&] {
@@ -1096,7 +1105,10 @@ TEST_F(WebRemoteOnDisplayTest, APhoneChoosesWhatItHearsAndReadsAndTypes)
   Rpc("Input.Down");
   Rpc("Input.Select");
   ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------")) << Log();
-  ASSERT_TRUE(Tap("[data-view=keys]"));
+  EXPECT_TRUE(m_browser.WaitFor("!document.querySelector('#view-keys').hidden && "
+                                "document.querySelector('#text-label').textContent.startsWith("
+                                "'The television asks')"))
+      << Page();
   Shot("keyboard-asked");
   ASSERT_TRUE(Tap("#text-value"));
   ASSERT_TRUE(m_browser.Type("Guest room"));

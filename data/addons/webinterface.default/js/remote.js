@@ -7,6 +7,16 @@
   var PageSize = 25;
   var PollMs = 1000;
   var LostPollMs = 2000;
+  // With the program's notifications heard, nothing is asked while nothing
+  // plays but this rare look, which finds a changed password.
+  var IdleCheckMs = 10000;
+  var ListRefreshMs = 60000;
+  // A door that refuses (another port, or closed to other machines) is
+  // tried again less and less often.
+  var SocketRetryMs = 30000;
+  var SocketRetryMaxMs = 600000;
+  // The program's JSON-RPC door for notifications (its default port).
+  var SocketPort = 9090;
   var BackNoticeMs = 5000;
   var ThumbWidth = 160;
   var LargeWidth = 600;
@@ -1093,30 +1103,174 @@
     drawPlaying(id, item, props);
   }
 
+  // ---- When to ask ---------------------------------------------------------
+  // While the program's notifications come over its WebSocket, the page
+  // asks only for the position of what plays while it is seen; without
+  // them it asks every second as before.
+
+  var socket = null;
+  var socketOpen = false;
+  var socketRetryAt = 0;
+  var socketRefusals = 0;
+  var pollTimer = 0;
+  var polling = false;
+  var pollAgain = false;
+  var listsRefreshedAt = Date.now();
+
+  function seen() {
+    return document.visibilityState !== "hidden";
+  }
+
+  function nextPollMs() {
+    if (connection === "lost")
+      return LostPollMs;
+    if (player.id !== null && seen())
+      return PollMs;
+    if (socketOpen)
+      return seen() ? IdleCheckMs : null;
+    return seen() ? PollMs : IdleCheckMs;
+  }
+
+  function pollSoon(delayMs) {
+    clearTimeout(pollTimer);
+    pollTimer = setTimeout(poll, delayMs || 0);
+  }
+
   var ListEveryPolls = 5;
   var polls = 0;
 
+  // Lists that change with no notification: the queue without one, and
+  // what is on now, which moves on.
+  function listsDue() {
+    if (shownView === "tv")
+      return socketOpen ? Date.now() - listsRefreshedAt >= ListRefreshMs
+                        : ++polls % ListEveryPolls === 0;
+    return shownView === "queue" && !socketOpen && ++polls % ListEveryPolls === 0;
+  }
+
   async function poll() {
+    clearTimeout(pollTimer);
+    pollTimer = 0;
+    if (polling) {
+      pollAgain = true;
+      return;
+    }
+    polling = true;
     try {
       await pollOnce();
-      // The queue may change elsewhere too, from the television or another
-      // remote, and what is on now moves on.
-      if ((shownView === "queue" || shownView === "tv") && ++polls % ListEveryPolls === 0)
+      if (listsDue()) {
+        listsRefreshedAt = Date.now();
         await browsers[shownView].load(true);
+      }
+      if (!socket && Date.now() >= socketRetryAt)
+        listen();
     } catch (e) {
       failed(e, "Asking what plays");
     }
-    if (connection !== "denied")
-      setTimeout(poll, connection === "lost" ? LostPollMs : PollMs);
+    polling = false;
+    if (connection === "denied")
+      return;
+    if (pollAgain) {
+      pollAgain = false;
+      pollSoon(0);
+      return;
+    }
+    var wait = nextPollMs();
+    if (wait !== null)
+      pollSoon(wait);
   }
 
-  function refresh() {
-    pollOnce().catch(function (e) { failed(e); });
+  var listReloadTimer = 0;
+
+  // A burst of library changes (a scan) redraws the list once.
+  function reloadListSoon(views) {
+    if (views.indexOf(shownView) < 0)
+      return;
+    clearTimeout(listReloadTimer);
+    listReloadTimer = setTimeout(reloadShownList, 300);
   }
+
+  function heard(message) {
+    var method = message && message.method;
+    // A page refused its password asks nothing until it is reloaded.
+    if (typeof method !== "string" || connection === "denied")
+      return;
+    var data = message.params && message.params.data;
+    if (method.indexOf("Player.") === 0)
+      poll();
+    else if (method === "Application.OnVolumeChanged")
+      drawVolume(data);
+    else if (method.indexOf("Playlist.") === 0)
+      reloadListSoon(["queue"]);
+    else if (method.indexOf("VideoLibrary.") === 0)
+      reloadListSoon(["video", "search"]);
+    else if (method.indexOf("AudioLibrary.") === 0)
+      reloadListSoon(["music", "search"]);
+    else if (method === "Input.OnInputRequested")
+      inputRequested(data || {});
+    else if (method === "Input.OnInputFinished")
+      inputFinished();
+  }
+
+  function listen() {
+    if (typeof WebSocket !== "function")
+      return;
+    socketRetryAt = Date.now() + Math.min(SocketRetryMaxMs,
+                                          SocketRetryMs * Math.pow(2, socketRefusals));
+    var host = location.hostname.indexOf(":") >= 0 && location.hostname.charAt(0) !== "["
+                   ? "[" + location.hostname + "]" : location.hostname;
+    try {
+      socket = new WebSocket("ws://" + host + ":" + SocketPort + "/jsonrpc");
+    } catch (e) {
+      socket = null;
+      return;
+    }
+    var mine = socket;
+    mine.addEventListener("open", function () {
+      socketOpen = true;
+      socketRefusals = 0;
+      // What happened before it opened is asked once.
+      poll();
+    });
+    mine.addEventListener("message", function (event) {
+      try {
+        heard(JSON.parse(event.data));
+      } catch (e) {
+        // Not a notification of the program's.
+      }
+    });
+    mine.addEventListener("close", function () {
+      if (socket !== mine)
+        return;
+      var wasOpen = socketOpen;
+      socket = null;
+      socketOpen = false;
+      if (!wasOpen)
+        ++socketRefusals;
+      // A closed door may be the program gone: asking tells.
+      if (wasOpen)
+        poll();
+    });
+  }
+
+  document.addEventListener("visibilitychange", function () {
+    if (seen())
+      poll();
+  });
 
   // ---- Text for the television's keyboard ---------------------------------
 
   var DefaultTextLabel = "Text for the television";
+
+  function inputRequested(data) {
+    $("text-label").textContent = data.title ? "The television asks: " + data.title
+                                             : "The television asks for text";
+    $("text-value").type = data.type === "password" || data.type === "numericpassword"
+                               ? "password" : "text";
+    $("text-value").value = data.value || "";
+    $("text-form").classList.add("asked");
+    showView("keys");
+  }
 
   function inputFinished() {
     $("text-label").textContent = DefaultTextLabel;
@@ -1143,7 +1297,7 @@
       if (player.id === null)
         return;
       await act(method, Object.assign({ playerid: player.id }, params || {}));
-      refresh();
+      poll();
     });
   }
 
@@ -1164,7 +1318,7 @@
     else
       await act("Player.SetPartymode", { playerid: player.id, partymode: "toggle" },
                 "Party mode");
-    refresh();
+    poll();
   });
 
   $("np-audio").addEventListener("focus", function () { choosingStream = true; });
@@ -1176,7 +1330,7 @@
       await act("Player.SetAudioStream",
                 { playerid: player.id, stream: Number($("np-audio").value) }, "Changing the sound");
     choosingStream = false;
-    refresh();
+    poll();
   });
   $("np-subtitle").addEventListener("change", async function () {
     var value = $("np-subtitle").value;
@@ -1186,7 +1340,7 @@
                                 : { playerid: player.id, subtitle: Number(value), enable: true },
                 "Changing the subtitles");
     choosingStream = false;
-    refresh();
+    poll();
   });
 
   var seek = $("np-seek");
