@@ -13,7 +13,9 @@
 #if defined(PEMTAR_PRESENT_PROBE) && defined(PEMTAR_BARE_PROGRAM) && defined(PEMTAR_BINARY)
 
 #include "ProgramSpawn.h"
+#include "application/test/HeadlessBrowser.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 #include "testsupport/Xvfb.h"
 
 #include <algorithm>
@@ -695,6 +697,102 @@ void BM_HomeIdleWithDoors(benchmark::State& state)
   MeasureHomeIdle(state, std::chrono::seconds(120), true);
 }
 BENCHMARK(BM_HomeIdleWithDoors)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Switches of the threads whose names start with the prefix, as sampled:
+// a connection's thread that ended within the span counts too.
+double SwitchesOf(const std::map<std::string, Wakes>& wakes, const std::string& prefix)
+{
+  double sum = 0.0;
+  for (const auto& [tid, thread] : wakes)
+    if (thread.name.rfind(prefix, 0) == 0)
+      for (const auto& [second, switches] : thread.at)
+        sum += switches;
+  return sum;
+}
+
+// The doors open at Home, nothing playing, first without a page and then
+// with the shipped phone page open in headless chromium at a phone's size,
+// the same program over the same span (goal: the web server's threads at
+// most 0.2 wake-ups a second with the page open; the door's shown beside).
+void BM_PhonePageIdle(benchmark::State& state)
+{
+  testsupport::CXvfb xvfb(kScreen);
+  testsupport::CTempFolder root("pemtar-phone-bench");
+  if (!xvfb.Running() || !root.IsValid() || !testsupport::HaveTool("chromium"))
+  {
+    state.SkipWithError("no X server, temporary folder or chromium");
+    return;
+  }
+  const std::chrono::seconds span(120);
+  const fs::path userdata = root.Root() / "home-phone/.local/share/Mivo/userdata";
+  fs::create_directories(userdata);
+  // No screensaver: it would draw while the page is measured.
+  testsupport::WriteFile(userdata / "guisettings.xml",
+                         "<settings><resolutions/><services><webserver>true</webserver>"
+                         "<esenabled>true</esenabled></services><screensaver><mode></mode>"
+                         "</screensaver></settings>");
+  for (auto _ : state)
+  {
+    const CProbedProgram program = StartProbed(xvfb, root.Root(), "phone");
+    std::vector<Present> presents;
+    if (program.pid <= 0 ||
+        WaitForSettledPicture(program.presents, program.startNs, presents) < 0 ||
+        !HasSocketOn(program.pid, "tcp", kWebPort) || !HasSocketOn(program.pid, "tcp", 9090))
+    {
+      End(program.pid, SIGTERM);
+      state.SkipWithError("pemtar did not settle at Home with its doors open");
+      return;
+    }
+    // All threads' wake-ups per second, and those of the web server's and
+    // the JSON-RPC door's threads.
+    const auto measure = [&](double& all, double& web, double& door) {
+      const auto threads = ThreadSwitchCounts(program.pid);
+      const auto start = Clock::now();
+      const auto wakes = SampleWakes(program.pid, threads, start, span);
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      double voluntary = 0.0;
+      all = AllWakeupsPerSecond(threads, program.pid, seconds, wakes, voluntary);
+      web = SwitchesOf(wakes, "MHD") / seconds;
+      door = SwitchesOf(wakes, "TCP") / seconds;
+      return seconds;
+    };
+    double home = 0.0;
+    double homeWeb = 0.0;
+    double homeDoor = 0.0;
+    measure(home, homeWeb, homeDoor);
+
+    apptest::CHeadlessBrowser browser;
+    if (!browser.Start(root.Root() / "browser", 390, 844, true).empty() ||
+        !browser.Open("http://127.0.0.1:" + std::to_string(kWebPort) + "/") ||
+        !browser.WaitFor("document.querySelector('#t-volume-value')?.textContent === '100' && "
+                         "document.querySelector('#np-title').textContent === "
+                         "'Nothing is playing'"))
+    {
+      End(program.pid, SIGTERM);
+      state.SkipWithError("the phone page did not show what the program answers");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    double page = 0.0;
+    double pageWeb = 0.0;
+    double pageDoor = 0.0;
+    std::fprintf(stderr, "with the page open:\n");
+    const double seconds = measure(page, pageWeb, pageDoor);
+    const bool unchanged = browser.WaitFor("document.querySelector('#np-title').textContent === "
+                                           "'Nothing is playing'");
+    browser.Stop();
+    End(program.pid, SIGTERM);
+    state.SetIterationTime(seconds);
+    state.counters["page_web_server_wakeups_per_s"] = pageWeb;
+    state.counters["page_door_wakeups_per_s"] = pageDoor;
+    state.counters["page_all_threads_wakeups_per_s"] = page;
+    state.counters["home_web_server_wakeups_per_s"] = homeWeb;
+    state.counters["home_door_wakeups_per_s"] = homeDoor;
+    state.counters["home_all_threads_wakeups_per_s"] = home;
+    state.counters["page_still_shows_nothing_playing"] = unchanged ? 1 : 0;
+  }
+}
+BENCHMARK(BM_PhonePageIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Home with the screensaver due after a minute: 10 s of Home before it is
 // due, then 10 s once the dim has faded in, each against the bare program

@@ -11,6 +11,7 @@
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/VideoLibraryOnDisplay.h"
 #include "database/Database.h"
+#include "pictures/lib/ImageUrlUtils.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/ServerProcess.h"
 #include "video/VideoInfoTag.h"
@@ -62,6 +63,10 @@ protected:
 #endif
     fs::create_directories(Shots);
     ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+    // The notifications' door on its default port, where the page looks for
+    // it: the tests' network namespace is their own.
+    testsupport::AddToAdvancedSettings(UserData(), "<jsonrpc>",
+                                       "<jsonrpc><tcpport>9090</tcpport></jsonrpc>");
     m_port = testsupport::FreeLoopbackPort();
     m_music = m_root.Path("Music") + "/";
     m_videos = m_root.Path("Videos") + "/";
@@ -75,8 +80,8 @@ protected:
     ASSERT_NO_FATAL_FAILURE(WriteMovies());
   }
 
-  // Two albums with their covers: "First Light" by Alpha, three songs of a
-  // minute, and "Second Sun" by Beta, two.
+  // Two albums with their covers: "First Light" by Alpha, three rock songs
+  // of a minute, and "Second Sun" by Beta, two of jazz.
   void MakeMusic()
   {
     const struct
@@ -85,7 +90,9 @@ protected:
       const char* album;
       const char* colour;
       int songs;
-    } albums[] = {{"Alpha", "First Light", "red", 3}, {"Beta", "Second Sun", "blue", 2}};
+      const char* genre;
+    } albums[] = {{"Alpha", "First Light", "red", 3, "Rock"},
+                  {"Beta", "Second Sun", "blue", 2, "Jazz"}};
     for (const auto& album : albums)
     {
       const std::string folder = m_music + album.artist + "/" + album.album + "/";
@@ -102,7 +109,8 @@ protected:
                 {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=60",
                  "-metadata", "title=" + title, "-metadata", std::string("artist=") + album.artist,
                  "-metadata", std::string("album=") + album.album, "-metadata",
-                 "track=" + std::to_string(track), "-y", folder + std::to_string(track) + ".flac"},
+                 std::string("genre=") + album.genre, "-metadata", "track=" + std::to_string(track),
+                 "-y", folder + std::to_string(track) + ".flac"},
                 "", "", false, 60s));
       }
     }
@@ -110,7 +118,8 @@ protected:
 
   // Thirty films stored by the library's writers, more than a page: each
   // with a poster in the source but "Missing Poster", whose poster is gone;
-  // and a show of two episodes.
+  // a show of two episodes with its poster, and one with no art whose
+  // episode's thumb is a frame of it, as a scan stores it.
   void WriteMovies()
   {
     fs::create_directories(m_videos);
@@ -145,17 +154,49 @@ protected:
     const int idShow = db.SetDetailsForTvShow({{folder, m_videos + "tv/"}}, show,
                                               {{"poster", m_videos + "poster.png"}}, {});
     ASSERT_GT(idShow, 0);
-    for (int e = 1; e <= 2; ++e)
+    // Two episodes of the first season, one each of the second and tenth.
+    for (int e = 1; e <= 4; ++e)
     {
       CVideoInfoTag episode;
-      episode.SetSeason(1);
-      episode.SetEpisode(e);
-      episode.m_strTitle = "Pilot " + std::to_string(e);
+      episode.SetSeason(e <= 2 ? 1 : e == 3 ? 2 : 10);
+      episode.SetEpisode(e <= 2 ? e : 1);
+      episode.m_strTitle = e <= 2 ? "Pilot " + std::to_string(e) : "Later " + std::to_string(e);
       const std::string file = folder + "e" + std::to_string(e) + ".mkv";
       fs::copy_file(m_root.Path("clip.mkv"), file);
       episode.m_strFileNameAndPath = file;
       ASSERT_GT(db.SetDetailsForEpisode(file, episode, {}, idShow), 0);
     }
+    CVideoInfoTag bare;
+    bare.m_strTitle = "Bare Show";
+    const std::string bareFolder = m_videos + "tv/bare/";
+    fs::create_directories(bareFolder);
+    const int idBare = db.SetDetailsForTvShow({{bareFolder, m_videos + "tv/"}}, bare, {}, {});
+    ASSERT_GT(idBare, 0);
+    CVideoInfoTag keeper;
+    keeper.SetSeason(1);
+    keeper.SetEpisode(1);
+    keeper.m_strTitle = "Harbour Keeper";
+    const std::string keeperFile = bareFolder + "e1.mkv";
+    fs::copy_file(m_root.Path("clip.mkv"), keeperFile);
+    keeper.m_strFileNameAndPath = keeperFile;
+    ASSERT_GT(db.SetDetailsForEpisode(
+                  keeperFile, keeper,
+                  {{"thumb", CImageUrlUtils::GetWrappedImageURL(keeperFile, "video")}}, idBare),
+              0);
+    db.Close();
+  }
+
+  // One more film in the library, before the program starts.
+  void AddFilm(const std::string& title, const std::string& file)
+  {
+    CDbConnectionSettings settings;
+    settings.host = (UserData() / "Database").string();
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Update(settings));
+    CVideoInfoTag tag;
+    tag.m_strTitle = title;
+    tag.m_strFileNameAndPath = file;
+    ASSERT_GT(db.SetDetailsForMovie(file, tag, {}), 0);
     db.Close();
   }
 
@@ -278,6 +319,36 @@ protected:
     return rows;
   }
 
+  // The text searched for from the search view, its results' heading shown.
+  void Search(const std::string& text)
+  {
+    m_browser.Evaluate("document.querySelector('#search-text').value = ''");
+    ASSERT_TRUE(Tap("#search-text"));
+    ASSERT_TRUE(m_browser.Type(text));
+    ASSERT_TRUE(Tap("#search-form button"));
+    ASSERT_TRUE(Shows("#view-search h2", "Found for \u201c" + text + "\u201d")) << Page();
+  }
+
+  // A choice of a select made by the user.
+  void Choose(const std::string& selector, const std::string& value)
+  {
+    m_browser.Evaluate("(() => { const s = document.querySelector('" + selector +
+                       "'); s.focus(); s.value = '" + value +
+                       "'; s.dispatchEvent(new Event('change')); s.blur(); })()");
+  }
+
+  // The marks of the list in the view, one a row ("" for none).
+  std::vector<std::string> Marks(const std::string& view)
+  {
+    const CVariant marks = m_browser.Evaluate(
+        "[...document.querySelectorAll('#view-" + view +
+        " .item')].map(i => i.querySelector('.mark')?.textContent ?? '')");
+    std::vector<std::string> out;
+    for (auto it = marks.arrayBegin(); it != marks.arrayEnd(); ++it)
+      out.push_back(it->asString());
+    return out;
+  }
+
   // A range input moved by the user to the value.
   void Slide(const std::string& selector, int value)
   {
@@ -351,6 +422,27 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
   ASSERT_NO_FATAL_FAILURE(Configure(""));
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ScanMusic());
+  // One film seen, one stopped part-way, one episode seen.
+  const auto idOf = [&](const std::string& method, const std::string& key,
+                        const std::string& title) {
+    const CVariant found = Rpc(method, R"({"filter":{"field":"title","operator":"is","value":")" +
+                                           title + R"("}})")[key];
+    return found.size() == 1
+               ? std::to_string(found[0][key == "movies" ? "movieid" : "episodeid"].asInteger())
+               : std::string("0");
+  };
+  ASSERT_EQ("OK", Rpc("VideoLibrary.SetMovieDetails",
+                      R"({"playcount":1,"movieid":)" +
+                          idOf("VideoLibrary.GetMovies", "movies", "Movie 01") + "}")
+                      .asString());
+  ASSERT_EQ("OK", Rpc("VideoLibrary.SetMovieDetails",
+                      R"({"resume":{"position":600,"total":1800},"movieid":)" +
+                          idOf("VideoLibrary.GetMovies", "movies", "Movie 02") + "}")
+                      .asString());
+  ASSERT_EQ("OK", Rpc("VideoLibrary.SetEpisodeDetails",
+                      R"({"playcount":1,"episodeid":)" +
+                          idOf("VideoLibrary.GetEpisodes", "episodes", "Pilot 1") + "}")
+                      .asString());
   ASSERT_NO_FATAL_FAILURE(OpenRemote({}));
   EXPECT_EQ("Nothing is playing", Shown("#np-title"));
   // The page is laid out for the phone's width, not a desktop's.
@@ -378,6 +470,10 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
   ASSERT_TRUE(Soon([&] { return Rows("video").size() == 25; }));
   EXPECT_EQ("Missing Poster", Rows("video").front());
   EXPECT_EQ("1\u201325 of 30", Shown("#view-video .range"));
+  const std::vector<std::string> marks = Marks("video");
+  EXPECT_EQ(
+      (std::vector<std::string>{"", "Watched", "Resume at 10:00", ""}),
+      std::vector<std::string>(marks.begin(), marks.begin() + std::min<size_t>(4, marks.size())));
   EXPECT_TRUE(PictureShown("#view-video .item:nth-child(2) .art"));
   EXPECT_TRUE(m_browser.WaitFor(
       "document.querySelector('#view-video .item:first-child .art').textContent === 'M'"));
@@ -388,14 +484,26 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
   ASSERT_TRUE(Shows("#view-video .range", "26\u201330 of 30"));
   EXPECT_EQ((std::vector<std::string>{"Movie 25", "Movie 26", "Movie 27", "Movie 28", "Movie 29"}),
             Rows("video"));
-  // A show opens on its episodes.
+  // A show opens on its seasons, a season on its episodes; a show with no
+  // art of its own shows its first episode's frame.
   Click("#view-video [data-root=tvshows]");
-  ASSERT_TRUE(Soon([&] { return Rows("video") == std::vector<std::string>{"The Show"}; }));
+  ASSERT_TRUE(Soon([&] {
+    return Rows("video") == std::vector<std::string>{"Bare Show", "The Show"};
+  })) << Page();
+  EXPECT_TRUE(PictureShown("#view-video .item:first-child .art")) << Page();
+  EXPECT_TRUE(PictureShown("#view-video .item:nth-child(2) .art")) << Page();
+  Shot("shows");
+  Click("#view-video .item:nth-child(2) .main");
+  ASSERT_TRUE(Soon([&] {
+    return Rows("video") == std::vector<std::string>{"Season 1", "Season 2", "Season 10"};
+  })) << Page();
+  EXPECT_EQ("2 episodes", Shown("#view-video .item:first-child .detail"));
   Click("#view-video .item:first-child .main");
   ASSERT_TRUE(Soon([&] {
     return Rows("video") == std::vector<std::string>{"Pilot 1", "Pilot 2"};
   }));
   EXPECT_EQ("Season 1, episode 2", Shown("#view-video .item:nth-child(2) .detail"));
+  EXPECT_EQ((std::vector<std::string>{"Watched", ""}), Marks("video"));
 
   // An album's songs, then the album played from its row.
   Click("[data-view=music]");
@@ -404,6 +512,21 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
   }));
   EXPECT_TRUE(PictureShown("#view-music .item:first-child .art"));
   Shot("albums");
+  // By genre: the genres the program lists, a genre's albums.
+  Click("#view-music [data-root=genres]");
+  ASSERT_TRUE(Soon([&] {
+    return Rows("music") == std::vector<std::string>{"Jazz", "Rock"};
+  })) << Page();
+  EXPECT_EQ(
+      Rows("music"),
+      Titles(Rpc("AudioLibrary.GetGenres", R"({"sort":{"method":"label"}})")["genres"], "label"));
+  Click("#view-music .item:nth-child(2) .main");
+  ASSERT_TRUE(Soon([&] { return Rows("music") == std::vector<std::string>{"First Light"}; }))
+      << Page();
+  Click("#view-music [data-root=albums]");
+  ASSERT_TRUE(Soon([&] {
+    return Rows("music") == std::vector<std::string>{"First Light", "Second Sun"};
+  }));
   Click("#view-music .item:first-child .main");
   ASSERT_TRUE(Soon([&] {
     return Rows("music") ==
@@ -473,12 +596,45 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
   EXPECT_TRUE(Soon([&] { return playing() == "Second Sun 1"; }, 30s));
   EXPECT_TRUE(MarksPlaying(4)) << Page();
   Shot("queue-marked");
-  Click("#t-stop");
-  EXPECT_TRUE(Soon([&] {
-    const CVariant players = Rpc("Player.GetActivePlayers");
-    return players.isArray() && players.empty();
-  })) << Log();
-  EXPECT_TRUE(Shows("#np-title", "Nothing is playing"));
+
+  // Shuffle and repeat of what plays, each showing the program's state.
+  const auto pressed = [&](const std::string& selector, bool on) {
+    return m_browser.WaitFor("document.querySelector('" + selector +
+                             "').getAttribute('aria-pressed') === '" + (on ? "true" : "false") +
+                             "'");
+  };
+  ASSERT_TRUE(Tap("[data-view=playing]"));
+  for (const bool on : {true, false})
+  {
+    ASSERT_TRUE(Tap("#np-shuffle"));
+    EXPECT_TRUE(Soon([&] { return property("shuffled").asBoolean() == on; }));
+    EXPECT_TRUE(pressed("#np-shuffle", on));
+  }
+  for (const std::string state : {"all", "one", "off"})
+  {
+    ASSERT_TRUE(Tap("#np-repeat"));
+    EXPECT_TRUE(Soon([&] { return property("repeat").asString() == state; })) << state;
+    EXPECT_TRUE(Shows("#np-repeat", "Repeat: " + state));
+  }
+  const auto stopped = [&] {
+    Click("#t-stop");
+    EXPECT_TRUE(Soon([&] {
+      const CVariant players = Rpc("Player.GetActivePlayers");
+      return players.isArray() && players.empty();
+    })) << Log();
+    EXPECT_TRUE(Shows("#np-title", "Nothing is playing"));
+  };
+  stopped();
+
+  // Party mode started from nothing playing, then switched off.
+  ASSERT_TRUE(Tap("#np-party"));
+  EXPECT_TRUE(Soon([&] { return property("partymode").asBoolean(); }, 30s)) << Log();
+  EXPECT_TRUE(pressed("#np-party", true));
+  Shot("party");
+  ASSERT_TRUE(Tap("#np-party"));
+  EXPECT_TRUE(pressed("#np-party", false));
+  EXPECT_FALSE(property("partymode").asBoolean());
+  stopped();
 
   // Up to here the one refusal was the missing poster's.
   EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto& report) {
@@ -496,8 +652,11 @@ TEST_F(WebRemoteOnDisplayTest, APhoneDrivesTheProgram)
   EXPECT_TRUE(Shows("#t-volume-value", "30"));
   Shot("back");
   EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto& report) {
-              return IsNetwork(report) && (report.url.find("gone.png") != std::string::npos ||
-                                           report.url.ends_with("/jsonrpc"));
+              // The page's calls, and its socket, while the program was away.
+              return IsNetwork(report) &&
+                     (report.url.find("gone.png") != std::string::npos ||
+                      report.url.ends_with("/jsonrpc") ||
+                      report.text.find("/jsonrpc' failed") != std::string::npos);
             }));
 }
 
@@ -619,6 +778,14 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
                "<channel id=\"r1\" name=\"Radio One\" number=\"1\" file=\"r1.ts\" "
                "radio=\"true\"/></lineup>");
   m_root.Write("tv/guide.xml", guide + "</tv>");
+  fs::create_directories(m_root / "tv/recordings");
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/recordings/report.ts"), "testsrc2=s=320x180:r=25:d=30", 30,
+                        "500k"));
+  m_root.Write("tv/recordings/report.xml",
+               "<recording><title>Evening Report</title><channel>News 24</channel><start>" +
+                   XmltvTime(now - 86400) +
+                   "</start><duration>30</duration><playcount>0</playcount>"
+                   "<lastposition>0</lastposition></recording>");
   ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
                                        Command({"--test", m_root.Path("none.mkv")}),
                                        m_root.Path("tv")));
@@ -707,6 +874,45 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
   EXPECT_TRUE(plays(channels("allradio")[0])) << Compact(playingItem()) << Log();
   Shot("radio");
 
+  // A recording listed and played.
+  ASSERT_TRUE(Tap("#view-tv [data-root=recordings]"));
+  const CVariant recordings = Rpc("PVR.GetRecordings", R"({"properties":["title"]})")["recordings"];
+  ASSERT_TRUE(Soon([&] { return Rows("tv") == Titles(recordings); })) << Page();
+  EXPECT_EQ(std::vector<std::string>{"Evening Report"}, Rows("tv"));
+  ASSERT_TRUE(Tap("#view-tv .item:first-child .play"));
+  EXPECT_TRUE(Soon([&] { return playingItem()["title"].asString() == "Evening Report"; }, 60s))
+      << Compact(playingItem()) << Log();
+  EXPECT_TRUE(Shows("#np-title", "Evening Report")) << Page() << Log();
+  Shot("recordings");
+
+  // What is on now recorded from a channel's guide, seen among the timers
+  // and stopped there.
+  const auto timers = [&] {
+    return Rpc("PVR.GetTimers", R"({"properties":["title","state"]})")["timers"];
+  };
+  ASSERT_TRUE(Tap("#view-tv [data-root=tv]"));
+  ASSERT_TRUE(Soon([&] { return Rows("tv") == Titles(tv, "channel"); })) << Page();
+  ASSERT_TRUE(Tap("#view-tv .item:nth-child(2) .link"));
+  ASSERT_TRUE(Soon([&] {
+    return Rows("tv") == std::vector<std::string>{"Warm-up", "The Match", "Highlights"};
+  })) << Page();
+  ASSERT_TRUE(Tap("#view-tv .item:nth-child(2) .act"));
+  EXPECT_TRUE(Shows("#notice-text", "Recording \u201cThe Match\u201d.")) << Page();
+  ASSERT_TRUE(Soon(
+      [&] {
+        const CVariant set = timers();
+        return set.size() == 1 && set[0]["state"].asString() == "recording";
+      },
+      60s))
+      << Compact(timers()) << Log();
+  ASSERT_TRUE(Tap("#view-tv [data-root=timers]"));
+  ASSERT_TRUE(Soon([&] { return Rows("tv") == Titles(timers()); })) << Page();
+  EXPECT_EQ("Recording now", Shown("#view-tv .item:first-child .mark"));
+  Shot("timers");
+  ASSERT_TRUE(Tap("#view-tv .item:first-child .act"));
+  EXPECT_TRUE(Soon([&] { return timers().empty(); }, 60s)) << Compact(timers());
+  EXPECT_TRUE(Shows("#view-tv .empty", "No timers.")) << Page();
+
   // The libraries searched: each kind found by its name, the results as
   // the program lists them.
   const std::string longTitle = "Movie 12: The Long Journey of a Title That Runs Across the "
@@ -719,13 +925,6 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
                           R"(,"title":")" + longTitle + R"("})")
                       .asString());
   ASSERT_TRUE(Tap("[data-view=search]"));
-  const auto search = [&](const std::string& text) {
-    m_browser.Evaluate("document.querySelector('#search-text').value = ''");
-    ASSERT_TRUE(Tap("#search-text"));
-    ASSERT_TRUE(m_browser.Type(text));
-    ASSERT_TRUE(Tap("#search-form button"));
-    ASSERT_TRUE(Shows("#view-search h2", "Found for \u201c" + text + "\u201d")) << Page();
-  };
   const auto sections = [&] {
     const CVariant found = m_browser.Evaluate(
         "[...document.querySelectorAll('#view-search .section')].map(s => s.textContent)");
@@ -744,14 +943,15 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
        {"Albums", "Songs"},
        {"First Light", "First Light 1", "First Light 2", "First Light 3"}},
       {"Journey", {"Films"}, {longTitle}},
-      {"show", {"TV shows"}, {"The Show"}},
+      {"show", {"TV shows"}, {"Bare Show", "The Show"}},
+      {"harbour", {"Episodes"}, {"Harbour Keeper"}},
       {"Alpha", {"Artists"}, {"Alpha"}},
       {"Nowhere", {}, {}},
   };
   for (const auto& c : searches)
   {
     SCOPED_TRACE(c.text);
-    ASSERT_NO_FATAL_FAILURE(search(c.text));
+    ASSERT_NO_FATAL_FAILURE(Search(c.text));
     EXPECT_TRUE(Soon([&] { return Rows("search") == c.rows; })) << Page();
     EXPECT_EQ(c.sections, sections());
   }
@@ -760,23 +960,166 @@ TEST_F(WebRemoteOnDisplayTest, APhoneSearchesAndWatchesLiveTv)
             Titles(Rpc("AudioLibrary.GetAlbums", R"({"filter":{"field":"album","operator":)"
                                                  R"("contains","value":"Light"}})")["albums"],
                    "label"));
-  EXPECT_TRUE(Shows("#view-search .empty", "Nothing in the libraries goes by that name."));
+  EXPECT_EQ(std::vector<std::string>{"Harbour Keeper"},
+            Titles(Rpc("VideoLibrary.GetEpisodes",
+                       R"({"properties":["title"],"filter":{"field":"title",)"
+                       R"("operator":"contains","value":"harbour"}})")["episodes"]));
+  EXPECT_TRUE(Shows("#view-search .empty",
+                    "No film, show, episode, artist, album or song has \u201cNowhere\u201d in "
+                    "its name."));
 
-  ASSERT_NO_FATAL_FAILURE(search("Journey"));
+  ASSERT_NO_FATAL_FAILURE(Search("Journey"));
   EXPECT_TRUE(m_browser.WaitFor(ReadInFull("#view-search .item .title"))) << Page();
   Shot("search-long-title");
-  ASSERT_NO_FATAL_FAILURE(search("Light"));
+  ASSERT_NO_FATAL_FAILURE(Search("Light"));
   ASSERT_TRUE(Tap("#view-search .item:nth-child(5) .play"));
   EXPECT_TRUE(Soon([&] { return playingItem()["title"].asString() == "First Light 2"; }, 30s))
       << Page();
-  ASSERT_NO_FATAL_FAILURE(search("show"));
-  ASSERT_TRUE(Tap("#view-search .item:nth-child(2) .main"));
+  ASSERT_NO_FATAL_FAILURE(Search("show"));
+  ASSERT_TRUE(Tap("#view-search .item:nth-child(3) .main"));
   EXPECT_TRUE(Soon([&] {
-    return Rows("search") == std::vector<std::string>{"Pilot 1", "Pilot 2"};
+    return Rows("search") == std::vector<std::string>{"Season 1", "Season 2", "Season 10"};
   })) << Page();
   ASSERT_TRUE(Tap("#view-search .back"));
-  EXPECT_TRUE(Soon([&] { return Rows("search") == std::vector<std::string>{"The Show"}; }));
+  EXPECT_TRUE(Soon([&] {
+    return Rows("search") == std::vector<std::string>{"Bare Show", "The Show"};
+  }));
   Shot("search");
+  // An episode found by part of its title plays from the result.
+  ASSERT_NO_FATAL_FAILURE(Search("harbour"));
+  EXPECT_EQ("Bare Show, season 1, episode 1", Shown("#view-search .item .detail"));
+  ASSERT_TRUE(Tap("#view-search .item .play"));
+  EXPECT_TRUE(Soon([&] { return playingItem()["title"].asString() == "Harbour Keeper"; }, 30s))
+      << Page();
+
+  EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto&) { return false; }));
+}
+
+// A film in two languages with subtitles, chosen on the phone: French sound,
+// then the subtitles on and off again; then a text typed on the phone fills
+// the keyboard the television shows. The page hears the program over its
+// WebSocket.
+TEST_F(WebRemoteOnDisplayTest, APhoneChoosesWhatItHearsAndReadsAndTypes)
+{
+  const std::string film = m_videos + "two.mkv";
+  m_root.Write("two.srt", "1\n00:00:00,000 --> 00:00:30,000\nHello\n");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                     "-v",
+                                     "error",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "color=c=gray:s=320x240:r=25:d=30",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=440:duration=30",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=880:duration=30",
+                                     "-i",
+                                     m_root.Path("two.srt"),
+                                     "-map",
+                                     "0:v",
+                                     "-map",
+                                     "1:a",
+                                     "-map",
+                                     "2:a",
+                                     "-map",
+                                     "3:s",
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "ultrafast",
+                                     "-pix_fmt",
+                                     "yuv420p",
+                                     "-c:a",
+                                     "aac",
+                                     "-c:s",
+                                     "srt",
+                                     "-metadata:s:a:0",
+                                     "language=eng",
+                                     "-metadata:s:a:1",
+                                     "language=fre",
+                                     "-metadata:s:s:0",
+                                     "language=eng",
+                                     "-y",
+                                     film},
+                                    "", "", false, 60s));
+  ASSERT_NO_FATAL_FAILURE(AddFilm("Two Tongues", film));
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenRemote({}));
+  EXPECT_TRUE(LogShows("JSONRPC Server: New connection added")) << Log();
+
+  ASSERT_TRUE(Tap("[data-view=search]"));
+  ASSERT_NO_FATAL_FAILURE(Search("Tongues"));
+  ASSERT_TRUE(Tap("#view-search .item .play"));
+  const auto property = [&](const std::string& name) {
+    return Rpc("Player.GetProperties", R"({"playerid":1,"properties":[")" + name + R"("]})")[name];
+  };
+  ASSERT_TRUE(Soon([&] { return property("audiostreams").size() == 2; }, 60s)) << Log();
+  ASSERT_TRUE(Tap("[data-view=playing]"));
+  // The choices name the streams the program has.
+  const auto options = [&](const std::string& select) {
+    const CVariant texts = m_browser.Evaluate("[...document.querySelectorAll('" + select +
+                                              " option')].map(o => o.textContent)");
+    std::vector<std::string> out;
+    for (auto it = texts.arrayBegin(); it != texts.arrayEnd(); ++it)
+      out.push_back(it->asString());
+    return out;
+  };
+  ASSERT_TRUE(Soon([&] { return options("#np-audio").size() == 2; })) << Page();
+  const CVariant audio = property("audiostreams");
+  EXPECT_EQ("fre", audio[1]["language"].asString()) << Compact(audio);
+  EXPECT_NE(std::string::npos, options("#np-audio")[1].find("fre")) << options("#np-audio")[1];
+  EXPECT_EQ(2u, options("#np-subtitle").size());
+  EXPECT_EQ("Off", options("#np-subtitle").front());
+  EXPECT_EQ("off", m_browser.Evaluate("document.querySelector('#np-subtitle').value").asString());
+  Shot("streams");
+
+  Choose("#np-audio", std::to_string(audio[1]["index"].asInteger()));
+  EXPECT_TRUE(Soon([&] { return property("currentaudiostream")["language"].asString() == "fre"; }))
+      << Compact(property("currentaudiostream"));
+  const std::string subtitle = std::to_string(property("subtitles")[0]["index"].asInteger());
+  Choose("#np-subtitle", subtitle);
+  EXPECT_TRUE(Soon([&] { return property("subtitleenabled").asBoolean(); }));
+  EXPECT_TRUE(
+      m_browser.WaitFor("document.querySelector('#np-subtitle').value === '" + subtitle + "'"));
+  Choose("#np-subtitle", "off");
+  EXPECT_TRUE(Soon([&] { return !property("subtitleenabled").asBoolean(); }));
+  EXPECT_EQ("fre", property("currentaudiostream")["language"].asString());
+  ASSERT_TRUE(Tap("#t-stop"));
+  EXPECT_TRUE(Shows("#np-title", "Nothing is playing")) << Page();
+
+  // The television asks for a new profile's name; the phone offers to type
+  // it and the keyboard takes it.
+  Rpc("GUI.ActivateWindow", R"({"window":"profiles"})");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsProfile.xml) ------")) << Log();
+  ASSERT_TRUE(Soon([&] {
+    return Rpc("VRIN.GetInfoBooleans",
+               R"x({"booleans":["Window.IsActive(profiles)"]})x")["Window.IsActive(profiles)"]
+        .asBoolean();
+  }));
+  Rpc("Input.Down");
+  Rpc("Input.Select");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  EXPECT_TRUE(m_browser.WaitFor("!document.querySelector('#view-keys').hidden && "
+                                "document.querySelector('#text-label').textContent.startsWith("
+                                "'The television asks')"))
+      << Page();
+  Shot("keyboard-asked");
+  ASSERT_TRUE(Tap("#text-value"));
+  ASSERT_TRUE(m_browser.Type("Guest room"));
+  ASSERT_TRUE(Tap("#text-form button"));
+  EXPECT_TRUE(Soon([&] {
+    return !Rpc("VRIN.GetInfoBooleans",
+                R"x({"booleans":["Window.IsActive(10103)"]})x")["Window.IsActive(10103)"]
+                .asBoolean();
+  })) << Log();
+  EXPECT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------")) << Log();
+  EXPECT_TRUE(Shows("#text-label", "Text for the television"));
 
   EXPECT_EQ(std::vector<std::string>{}, Unexpected([](const auto&) { return false; }));
 }

@@ -7,6 +7,16 @@
   var PageSize = 25;
   var PollMs = 1000;
   var LostPollMs = 2000;
+  // With the program's notifications heard, nothing is asked while nothing
+  // plays but this rare look, which finds a changed password.
+  var IdleCheckMs = 10000;
+  var ListRefreshMs = 60000;
+  // A door that refuses (another port, or closed to other machines) is
+  // tried again less and less often.
+  var SocketRetryMs = 30000;
+  var SocketRetryMaxMs = 600000;
+  // The program's JSON-RPC door for notifications (its default port).
+  var SocketPort = 9090;
   var BackNoticeMs = 5000;
   var ThumbWidth = 160;
   var LargeWidth = 600;
@@ -172,45 +182,108 @@
 
   var SongFields = ["title", "artist", "album", "duration", "track", "thumbnail"];
 
+  function seconds(total) {
+    total = Math.floor(total || 0);
+    return clock({ hours: Math.floor(total / 3600), minutes: Math.floor(total / 60) % 60,
+                   seconds: total % 60 });
+  }
+
+  // Watched, or where it stopped.
+  function watchMark(item) {
+    if (item.resume && item.resume.position > 0)
+      return "Resume at " + seconds(item.resume.position);
+    return item.playcount > 0 ? "Watched" : "";
+  }
+
   function moviesLevel() {
     return {
       title: "Movies",
       method: "VideoLibrary.GetMovies",
-      params: { properties: ["title", "year", "art", "thumbnail"],
+      params: { properties: ["title", "year", "art", "thumbnail", "playcount", "resume"],
                 sort: { method: "title", ignorearticle: true } },
       key: "movies",
       row: function (m) {
         return { title: m.title || m.label, detail: m.year ? String(m.year) : "", art: bestArt(m),
-                 play: { movieid: m.movieid }, queue: 1 };
+                 mark: watchMark(m), play: { movieid: m.movieid }, queue: 1 };
       }
     };
   }
 
-  function episodesLevel(show) {
+  var EpisodeFields = ["title", "showtitle", "season", "episode", "art", "thumbnail", "playcount",
+                       "resume"];
+
+  function episodeRow(e, withShow) {
+    var detail = "Season " + e.season + ", episode " + e.episode;
+    if (withShow && e.showtitle)
+      detail = e.showtitle + ", season " + e.season + ", episode " + e.episode;
+    return { title: e.title || e.label, detail: detail, art: bestArt(e), mark: watchMark(e),
+             play: { episodeid: e.episodeid }, queue: 1 };
+  }
+
+  function episodesLevel(show, season) {
     return {
-      title: show.title || show.label,
+      title: (show.title || show.label) + ", season " + season.season,
       method: "VideoLibrary.GetEpisodes",
-      params: { tvshowid: show.tvshowid,
-                properties: ["title", "season", "episode", "art", "thumbnail"],
+      params: { tvshowid: show.tvshowid, season: season.season, properties: EpisodeFields,
                 sort: { method: "episode" } },
       key: "episodes",
-      row: function (e) {
-        return { title: e.title || e.label, detail: "Season " + e.season + ", episode " + e.episode,
-                 art: bestArt(e), play: { episodeid: e.episodeid }, queue: 1 };
+      row: function (e) { return episodeRow(e, false); }
+    };
+  }
+
+  function allWatched(item) {
+    return item.episode > 0 && item.watchedepisodes >= item.episode;
+  }
+
+  function seasonsLevel(show, art) {
+    return {
+      title: show.title || show.label,
+      method: "VideoLibrary.GetSeasons",
+      params: { tvshowid: show.tvshowid,
+                properties: ["season", "episode", "watchedepisodes", "art", "thumbnail"],
+                sort: { method: "season" } },
+      key: "seasons",
+      row: function (s) {
+        return { title: s.label || "Season " + s.season,
+                 detail: s.episode === 1 ? "1 episode" : s.episode + " episodes",
+                 art: bestArt(s) || art, mark: allWatched(s) ? "Watched" : "",
+                 open: function () { return episodesLevel(show, s); } };
       }
     };
+  }
+
+  // A show without a picture of its own shows its first episode's (a frame
+  // of it where the episode has none either).
+  async function withFirstEpisodeArt(shows) {
+    var bare = shows.filter(function (s) { return !bestArt(s); });
+    if (bare.length === 0)
+      return;
+    var answers = await Rpc.batch(bare.map(function (s) {
+      return ["VideoLibrary.GetEpisodes", { tvshowid: s.tvshowid, properties: ["art", "thumbnail"],
+                                            sort: { method: "episode" },
+                                            limits: { start: 0, end: 1 } }];
+    }), 15000);
+    answers.forEach(function (answer, i) {
+      var first = answer && !(answer instanceof Rpc.RpcError) && answer.episodes &&
+                  answer.episodes[0];
+      if (first)
+        bare[i].episodeArt = bestArt(first);
+    });
   }
 
   function showsLevel() {
     return {
       title: "TV shows",
       method: "VideoLibrary.GetTVShows",
-      params: { properties: ["title", "year", "art", "thumbnail"],
+      params: { properties: ["title", "year", "art", "thumbnail", "episode", "watchedepisodes"],
                 sort: { method: "title", ignorearticle: true } },
       key: "tvshows",
+      complete: withFirstEpisodeArt,
       row: function (s) {
-        return { title: s.title || s.label, detail: s.year ? String(s.year) : "", art: bestArt(s),
-                 open: function () { return episodesLevel(s); } };
+        var art = bestArt(s) || s.episodeArt || "";
+        return { title: s.title || s.label, detail: s.year ? String(s.year) : "", art: art,
+                 mark: allWatched(s) ? "Watched" : "",
+                 open: function () { return seasonsLevel(s, art); } };
       }
     };
   }
@@ -235,13 +308,16 @@
     };
   }
 
-  function albumsLevel(artist) {
+  // All albums, or those of an artist or of a genre.
+  function albumsLevel(artist, genre) {
     var params = { properties: ["title", "artist", "year", "thumbnail"],
                    sort: { method: "title", ignorearticle: true } };
     if (artist)
       params.filter = { artistid: artist.artistid };
+    else if (genre)
+      params.filter = { genreid: genre.genreid };
     return {
-      title: artist ? artist.artist || artist.label : "Albums",
+      title: artist ? artist.artist || artist.label : genre ? genre.title || genre.label : "Albums",
       method: "AudioLibrary.GetAlbums",
       params: params,
       key: "albums",
@@ -268,11 +344,29 @@
     };
   }
 
-  // The five kinds a search looks through, each by its own name field.
+  function genresLevel() {
+    return {
+      title: "Genres",
+      method: "AudioLibrary.GetGenres",
+      params: { properties: ["title", "thumbnail"], sort: { method: "label" } },
+      key: "genres",
+      row: function (g) {
+        return { title: g.title || g.label, detail: "", art: g.thumbnail,
+                 open: function () { return albumsLevel(null, g); },
+                 play: { genreid: g.genreid }, queue: 0 };
+      }
+    };
+  }
+
+  // The kinds a search looks through, each by its own name field.
   function searchLevel(text) {
+    var episodes = { method: "VideoLibrary.GetEpisodes", key: "episodes",
+                     params: { properties: EpisodeFields, sort: { method: "title" } },
+                     row: function (e) { return episodeRow(e, true); } };
     var kinds = [
       { heading: "Films", level: moviesLevel(), field: "title" },
       { heading: "TV shows", level: showsLevel(), field: "title" },
+      { heading: "Episodes", level: episodes, field: "title" },
       { heading: "Artists", level: artistsLevel(), field: "artist" },
       { heading: "Albums", level: albumsLevel(null), field: "album" },
       { heading: "Songs", level: songsLevel(null), field: "title" }
@@ -280,7 +374,8 @@
     return {
       title: "Found for \u201c" + text + "\u201d",
       unpaged: true,
-      emptyText: "Nothing in the libraries goes by that name.",
+      emptyText: "No film, show, episode, artist, album or song has \u201c" + text +
+                 "\u201d in its name.",
       fetch: async function () {
         var answers = await Rpc.batch(kinds.map(function (kind) {
           return [kind.level.method, Object.assign({}, kind.level.params, {
@@ -298,6 +393,11 @@
             items.push({ kind: k, item: item, first: i === 0, total: total });
           });
         });
+        await Promise.all(kinds.map(function (kind, k) {
+          return kind.level.complete ? kind.level.complete(items.filter(function (entry) {
+            return entry.kind === k;
+          }).map(function (entry) { return entry.item; })) : null;
+        }));
         return { items: items, total: items.length };
       },
       row: function (entry) {
@@ -324,6 +424,9 @@
     if (!start || !end)
       return "";
     var hours = { hour: "2-digit", minute: "2-digit" };
+    // A recording started at once has no start of its own.
+    if (start.getFullYear() <= 1970)
+      return "Until " + end.toLocaleTimeString([], hours);
     return start.toLocaleDateString([], { weekday: "short" }) + " " +
            start.toLocaleTimeString([], hours) + "\u2013" + end.toLocaleTimeString([], hours);
   }
@@ -333,6 +436,9 @@
         "Playing " + (channel.channel || channel.label));
   }
 
+  var PvrFailedText = "Nothing from live TV: it is switched off on the media center, or it " +
+                      "has no back-end.";
+
   function channelsLevel(radio) {
     return {
       title: radio ? "Radio" : "TV",
@@ -341,8 +447,7 @@
                 properties: ["channel", "thumbnail", "broadcastnow", "broadcastnext"] },
       key: "channels",
       emptyText: "No channels.",
-      failedText: "No channels: live TV is switched off on the media center, or it has no " +
-                  "back-end.",
+      failedText: PvrFailedText,
       state: function () { return player.channelId; },
       row: function (c) {
         var name = c.channel || c.label;
@@ -360,8 +465,19 @@
     };
   }
 
+  // What is on now recorded, or that recording stopped (the program's
+  // recordings are made of what is on).
+  async function recordChannel(channelid, record, title) {
+    var done = await act("PVR.Record", { record: record, channel: channelid },
+                         (record ? "Recording " : "Stopping the recording of ") + title);
+    if (done !== undefined)
+      passingNotice((record ? "Recording \u201c" : "Stopped recording \u201c") + title + "\u201d.",
+                    "back");
+    return done !== undefined;
+  }
+
   function guideLevel(channel) {
-    var fields = ["title", "starttime", "endtime", "isactive"];
+    var fields = ["title", "starttime", "endtime", "isactive", "hastimer"];
     return {
       title: (channel.channel || channel.label) + ": guide",
       method: "PVR.GetBroadcasts",
@@ -378,8 +494,67 @@
         return next < 0 ? Math.max(0, entries.length - 1) : next;
       },
       row: function (b) {
-        return { title: b.title || b.label, detail: airTimes(b), art: false, current: b.isactive,
+        var title = b.title || b.label;
+        var buttons = b.isactive ? [{
+          text: b.hastimer ? "Stop recording" : "Record",
+          run: async function (browser) {
+            await recordChannel(channel.channelid, !b.hastimer, title);
+            browser.load(true);
+          }
+        }] : [];
+        return { title: title, detail: airTimes(b), art: false, current: b.isactive,
+                 mark: b.hastimer ? "Recording" : "", buttons: buttons,
                  activate: b.isactive ? function () { playChannel(channel); } : undefined };
+      }
+    };
+  }
+
+  function recordingsLevel() {
+    return {
+      title: "Recorded",
+      method: "PVR.GetRecordings",
+      params: { properties: ["title", "channel", "starttime", "runtime", "art", "icon",
+                             "playcount", "resume"] },
+      key: "recordings",
+      emptyText: "No recordings.",
+      failedText: PvrFailedText,
+      row: function (r) {
+        var start = guideTime(r.starttime);
+        var when = start ? start.toLocaleDateString([], { weekday: "short", day: "numeric",
+                                                           month: "short" }) + " " +
+                           start.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" })
+                         : "";
+        return { title: r.title || r.label, detail: [r.channel, when].filter(Boolean).join(", "),
+                 art: bestArt(r) || r.icon, mark: watchMark(r),
+                 play: { recordingid: r.recordingid } };
+      }
+    };
+  }
+
+  var TimerStates = { scheduled: "Scheduled", recording: "Recording now", completed: "Done",
+                      conflict_ok: "Scheduled", conflict_notok: "In conflict", error: "Failed" };
+
+  function timersLevel() {
+    return {
+      title: "Timers",
+      method: "PVR.GetTimers",
+      params: { properties: ["title", "channelid", "starttime", "endtime", "state"] },
+      key: "timers",
+      emptyText: "No timers.",
+      failedText: PvrFailedText,
+      row: function (t) {
+        var title = t.title || t.label;
+        // Only a recording under way can be stopped from here.
+        var buttons = t.state === "recording" ? [{
+          text: "Stop",
+          label: "Stop recording " + title,
+          run: async function (browser) {
+            await recordChannel(t.channelid, false, title);
+            browser.load(true);
+          }
+        }] : [];
+        return { title: title, detail: airTimes(t), art: false,
+                 mark: TimerStates[t.state] || "", buttons: buttons };
       }
     };
   }
@@ -421,6 +596,8 @@
                                { limits: { start: start, end: start + PageSize } });
     var result = await Rpc.call(level.method, params, 15000);
     var items = (result && result[level.key]) || [];
+    if (level.complete)
+      await level.complete(items);
     return { items: items, total: result && result.limits ? result.limits.total : items.length };
   }
 
@@ -536,6 +713,8 @@
       fillArt(art, row.art, row.title, ThumbWidth);
     var text = element("span", "text");
     text.append(element("span", "title", row.title), element("span", "detail", row.detail));
+    if (row.mark)
+      text.append(element("span", "mark", row.mark));
     var main = element(row.open || row.activate ? "button" : "div", "main");
     if (row.open || row.activate) {
       main.type = "button";
@@ -564,6 +743,9 @@
         if (done !== undefined)
           passingNotice("Queued \u201c" + row.title + "\u201d.", "back");
       }));
+    (row.buttons || []).forEach(function (b) {
+      actions.appendChild(button(b.text, "act", function () { b.run(self); }, b.label));
+    });
     (row.links || []).forEach(function (link) {
       actions.appendChild(button(link.text, "link", function () { self.push(link.open()); }));
     });
@@ -649,10 +831,12 @@
   var shownView = "playing";
 
   var roots = {
-    movies: moviesLevel, tvshows: showsLevel, artists: artistsLevel, albums: albumsLevel,
+    movies: moviesLevel, tvshows: showsLevel, artists: artistsLevel,
+    albums: function () { return albumsLevel(null); }, genres: genresLevel,
     songs: function () { return songsLevel(null); },
     tv: function () { return channelsLevel(false); },
-    radio: function () { return channelsLevel(true); }
+    radio: function () { return channelsLevel(true); },
+    recordings: recordingsLevel, timers: timersLevel
   };
 
   function press(group, chosen) {
@@ -759,6 +943,72 @@
     document.querySelectorAll(".transport .buttons button").forEach(function (b) {
       b.disabled = true;
     });
+    drawModes(null);
+    drawStreams(null);
+  }
+
+  function pressed(button, on) {
+    button.setAttribute("aria-pressed", on ? "true" : "false");
+  }
+
+  var RepeatNames = { off: "off", all: "all", one: "one" };
+
+  // Party mode starts from nothing playing too; shuffle and repeat belong
+  // to what plays, and live TV has neither.
+  function drawModes(props) {
+    var live = !!(props && props.live);
+    pressed($("np-party"), !!(props && props.partymode));
+    $("np-party").disabled = live;
+    pressed($("np-shuffle"), !!(props && props.shuffled));
+    $("np-shuffle").disabled = !props || !props.canshuffle;
+    var repeat = (props && RepeatNames[props.repeat]) || "off";
+    $("np-repeat").textContent = "Repeat: " + repeat;
+    pressed($("np-repeat"), repeat !== "off");
+    $("np-repeat").disabled = !props || !props.canrepeat;
+  }
+
+  function streamName(stream, i, what) {
+    var name = [stream.name, stream.language].filter(Boolean).join(" \u2013 ");
+    return name || what + " " + (i + 1);
+  }
+
+  // Options are only rebuilt when the streams change, so a choice being
+  // made is not taken away by the next answer.
+  function fillChoice(select, options) {
+    var json = JSON.stringify(options);
+    if (select.dataset.options === json)
+      return;
+    select.dataset.options = json;
+    select.replaceChildren();
+    options.forEach(function (option) {
+      var node = element("option", "", option[1]);
+      node.value = option[0];
+      select.appendChild(node);
+    });
+  }
+
+  var choosingStream = false;
+
+  function drawStreams(props) {
+    var audio = (props && props.audiostreams) || [];
+    var subtitles = (props && props.subtitles) || [];
+    $("np-streams").hidden = audio.length < 2 && subtitles.length === 0;
+    $("np-audio-choice").hidden = audio.length < 2;
+    $("np-subtitle-choice").hidden = subtitles.length === 0;
+    if (!props || choosingStream)
+      return;
+    fillChoice($("np-audio"), audio.map(function (stream, i) {
+      return [String(stream.index !== undefined ? stream.index : i), streamName(stream, i, "Sound")];
+    }));
+    if (props.currentaudiostream && props.currentaudiostream.index !== undefined)
+      $("np-audio").value = String(props.currentaudiostream.index);
+    fillChoice($("np-subtitle"), [["off", "Off"]].concat(subtitles.map(function (stream, i) {
+      return [String(stream.index !== undefined ? stream.index : i),
+              streamName(stream, i, "Subtitles")];
+    })));
+    var current = props.currentsubtitle;
+    $("np-subtitle").value = props.subtitleenabled && current && current.index !== undefined
+                                 ? String(current.index) : "off";
   }
 
   function drawPlaying(id, item, props) {
@@ -800,6 +1050,8 @@
     document.querySelectorAll(".transport .buttons button").forEach(function (b) {
       b.disabled = false;
     });
+    drawModes(props);
+    drawStreams(props);
     if ((moved && shownView === "queue") || (zapped && shownView === "tv"))
       reloadShownList();
   }
@@ -818,7 +1070,9 @@
 
   var ItemFields = ["title", "artist", "album", "showtitle", "season", "episode", "year",
                     "thumbnail", "art", "channel"];
-  var PlayerFields = ["speed", "time", "totaltime", "percentage", "position", "canseek"];
+  var PlayerFields = ["speed", "time", "totaltime", "percentage", "position", "canseek", "live",
+                      "partymode", "shuffled", "repeat", "canshuffle", "canrepeat", "audiostreams",
+                      "currentaudiostream", "subtitles", "currentsubtitle", "subtitleenabled"];
 
   async function pollOnce() {
     var first = await Rpc.batch([
@@ -849,29 +1103,201 @@
     drawPlaying(id, item, props);
   }
 
+  // ---- When to ask ---------------------------------------------------------
+  // While the program's notifications come over its WebSocket, the page
+  // asks only for the position of what plays while it is seen; without
+  // them it asks every second as before.
+
+  var socket = null;
+  var socketOpen = false;
+  var socketRetryAt = 0;
+  var socketRefusals = 0;
+  var pollTimer = 0;
+  var polling = false;
+  var pollAgain = false;
+  var listsRefreshedAt = Date.now();
+
+  function seen() {
+    return document.visibilityState !== "hidden";
+  }
+
+  function nextPollMs() {
+    if (connection === "lost")
+      return LostPollMs;
+    if (player.id !== null && seen())
+      return PollMs;
+    if (socketOpen)
+      return seen() ? IdleCheckMs : null;
+    return seen() ? PollMs : IdleCheckMs;
+  }
+
+  function pollSoon(delayMs) {
+    clearTimeout(pollTimer);
+    pollTimer = setTimeout(poll, delayMs || 0);
+  }
+
   var ListEveryPolls = 5;
   var polls = 0;
 
+  // Lists that change with no notification: the queue without one, and
+  // what is on now, which moves on.
+  function listsDue() {
+    if (shownView === "tv")
+      return socketOpen ? Date.now() - listsRefreshedAt >= ListRefreshMs
+                        : ++polls % ListEveryPolls === 0;
+    return shownView === "queue" && !socketOpen && ++polls % ListEveryPolls === 0;
+  }
+
   async function poll() {
+    clearTimeout(pollTimer);
+    pollTimer = 0;
+    if (polling) {
+      pollAgain = true;
+      return;
+    }
+    polling = true;
     try {
       await pollOnce();
-      // The queue may change elsewhere too, from the television or another
-      // remote, and what is on now moves on.
-      if ((shownView === "queue" || shownView === "tv") && ++polls % ListEveryPolls === 0)
+      if (listsDue()) {
+        listsRefreshedAt = Date.now();
         await browsers[shownView].load(true);
+      }
+      if (!socket && Date.now() >= socketRetryAt)
+        listen();
     } catch (e) {
       failed(e, "Asking what plays");
     }
-    if (connection !== "denied")
-      setTimeout(poll, connection === "lost" ? LostPollMs : PollMs);
+    polling = false;
+    if (connection === "denied")
+      return;
+    if (pollAgain) {
+      pollAgain = false;
+      pollSoon(0);
+      return;
+    }
+    var wait = nextPollMs();
+    if (wait !== null)
+      pollSoon(wait);
   }
+
+  var listReloadTimer = 0;
+
+  // A burst of library changes (a scan) redraws the list once.
+  function reloadListSoon(views) {
+    if (views.indexOf(shownView) < 0)
+      return;
+    clearTimeout(listReloadTimer);
+    listReloadTimer = setTimeout(reloadShownList, 300);
+  }
+
+  function heard(message) {
+    var method = message && message.method;
+    // A page refused its password asks nothing until it is reloaded.
+    if (typeof method !== "string" || connection === "denied")
+      return;
+    var data = message.params && message.params.data;
+    if (method.indexOf("Player.") === 0)
+      poll();
+    else if (method === "Application.OnVolumeChanged")
+      drawVolume(data);
+    else if (method.indexOf("Playlist.") === 0)
+      reloadListSoon(["queue"]);
+    else if (method.indexOf("VideoLibrary.") === 0)
+      reloadListSoon(["video", "search"]);
+    else if (method.indexOf("AudioLibrary.") === 0)
+      reloadListSoon(["music", "search"]);
+    else if (method === "Input.OnInputRequested")
+      inputRequested(data || {});
+    else if (method === "Input.OnInputFinished")
+      inputFinished();
+  }
+
+  function listen() {
+    if (typeof WebSocket !== "function")
+      return;
+    socketRetryAt = Date.now() + Math.min(SocketRetryMaxMs,
+                                          SocketRetryMs * Math.pow(2, socketRefusals));
+    var host = location.hostname.indexOf(":") >= 0 && location.hostname.charAt(0) !== "["
+                   ? "[" + location.hostname + "]" : location.hostname;
+    try {
+      socket = new WebSocket("ws://" + host + ":" + SocketPort + "/jsonrpc");
+    } catch (e) {
+      socket = null;
+      return;
+    }
+    var mine = socket;
+    mine.addEventListener("open", function () {
+      socketOpen = true;
+      socketRefusals = 0;
+      // What happened before it opened is asked once.
+      poll();
+    });
+    mine.addEventListener("message", function (event) {
+      try {
+        heard(JSON.parse(event.data));
+      } catch (e) {
+        // Not a notification of the program's.
+      }
+    });
+    mine.addEventListener("close", function () {
+      if (socket !== mine)
+        return;
+      var wasOpen = socketOpen;
+      socket = null;
+      socketOpen = false;
+      if (!wasOpen)
+        ++socketRefusals;
+      // A closed door may be the program gone: asking tells.
+      if (wasOpen)
+        poll();
+    });
+  }
+
+  document.addEventListener("visibilitychange", function () {
+    if (seen())
+      poll();
+  });
+
+  // ---- Text for the television's keyboard ---------------------------------
+
+  var DefaultTextLabel = "Text for the television";
+
+  function inputRequested(data) {
+    $("text-label").textContent = data.title ? "The television asks: " + data.title
+                                             : "The television asks for text";
+    $("text-value").type = data.type === "password" || data.type === "numericpassword"
+                               ? "password" : "text";
+    $("text-value").value = data.value || "";
+    $("text-form").classList.add("asked");
+    showView("keys");
+  }
+
+  function inputFinished() {
+    $("text-label").textContent = DefaultTextLabel;
+    $("text-value").type = "text";
+    $("text-value").value = "";
+    $("text-form").classList.remove("asked");
+  }
+
+  $("text-form").addEventListener("submit", async function (event) {
+    event.preventDefault();
+    var text = $("text-value").value;
+    $("text-value").blur();
+    var done = await act("Input.SendText", { text: text, done: true }, "Sending the text");
+    if (done !== undefined) {
+      inputFinished();
+      passingNotice("Sent the text to the television.", "back");
+    }
+  });
+
+  // ---- The transport's buttons ---------------------------------------------
 
   function transport(id, method, params) {
     $(id).addEventListener("click", async function () {
       if (player.id === null)
         return;
       await act(method, Object.assign({ playerid: player.id }, params || {}));
-      pollOnce().catch(function (e) { failed(e); });
+      poll();
     });
   }
 
@@ -881,6 +1307,41 @@
   transport("t-next", "Player.GoTo", { to: "next" });
   transport("t-back", "Player.Seek", { value: "smallbackward" });
   transport("t-forward", "Player.Seek", { value: "smallforward" });
+  transport("np-shuffle", "Player.SetShuffle", { shuffle: "toggle" });
+  transport("np-repeat", "Player.SetRepeat", { repeat: "cycle" });
+
+  // With nothing playing party mode starts the music's; else it is that
+  // player's to switch.
+  $("np-party").addEventListener("click", async function () {
+    if (player.id === null)
+      await act("Player.Open", { item: { partymode: "music" } }, "Starting party mode");
+    else
+      await act("Player.SetPartymode", { playerid: player.id, partymode: "toggle" },
+                "Party mode");
+    poll();
+  });
+
+  $("np-audio").addEventListener("focus", function () { choosingStream = true; });
+  $("np-subtitle").addEventListener("focus", function () { choosingStream = true; });
+  $("np-audio").addEventListener("blur", function () { choosingStream = false; });
+  $("np-subtitle").addEventListener("blur", function () { choosingStream = false; });
+  $("np-audio").addEventListener("change", async function () {
+    if (player.id !== null)
+      await act("Player.SetAudioStream",
+                { playerid: player.id, stream: Number($("np-audio").value) }, "Changing the sound");
+    choosingStream = false;
+    poll();
+  });
+  $("np-subtitle").addEventListener("change", async function () {
+    var value = $("np-subtitle").value;
+    if (player.id !== null)
+      await act("Player.SetSubtitle",
+                value === "off" ? { playerid: player.id, subtitle: "off" }
+                                : { playerid: player.id, subtitle: Number(value), enable: true },
+                "Changing the subtitles");
+    choosingStream = false;
+    poll();
+  });
 
   var seek = $("np-seek");
   seek.addEventListener("input", function () { seeking = true; });
