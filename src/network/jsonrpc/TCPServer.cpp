@@ -7,6 +7,7 @@
 #include "jsonrpc/lib/RpcCore.h"
 #include "network/Network.h"
 #include "network/jsonrpc/WebSocket.h"
+#include "paths/HttpResponseWriter.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
@@ -118,6 +119,45 @@ std::string PeerAddress(const sockaddr_storage& address)
   if (IN6_IS_ADDR_V4MAPPED(&v6))
     return std::string(reinterpret_cast<const char*>(&v6) + 12, 4);
   return std::string(reinterpret_cast<const char*>(&v6), sizeof(v6));
+}
+
+// How the first bytes of a connection start: an HTTP request line with a
+// method (a token) and a space, a JSON-RPC text with anything else. A page a
+// browser shows may send a request here without asking anyone: no HTTP
+// request is ever read as a call.
+enum class TextStart
+{
+  Json,
+  Http,
+  Unknown,
+};
+
+constexpr size_t MaxMethodLength = 32;
+
+bool IsTokenChar(char c)
+{
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+TextStart StartOf(const std::string& text)
+{
+  size_t end = 0;
+  while (end < text.size() && IsTokenChar(text[end]))
+    ++end;
+  if (end == text.size())
+    return end <= MaxMethodLength ? TextStart::Unknown : TextStart::Json;
+  return end > 0 && text[end] == ' ' ? TextStart::Http : TextStart::Json;
+}
+
+// The length of the header that text starts with, 0 while it is not whole.
+size_t HeaderLength(const std::string& text)
+{
+  const size_t crlf = text.find("\r\n\r\n");
+  const size_t lf = text.find("\n\n");
+  if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf))
+    return crlf + 4;
+  return lf != std::string::npos ? lf + 2 : 0;
 }
 
 int SocketFamily(int fd)
@@ -439,31 +479,72 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
     if (received <= 0 || m_stopReaders)
       break;
     morePending = static_cast<size_t>(received) == sizeof(buffer);
-    std::string answer;
-    if (client->IsNew())
+    if (!client->IsNew())
     {
-      CWebSocket* websocket = CWebSocket::CreateFromHandshake(
-          buffer, static_cast<size_t>(received), answer, TrustedOriginPorts(client->m_socket));
-      if (!answer.empty())
-        client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
-      if (websocket != nullptr)
-      {
-        auto upgraded = std::make_shared<CWebSocketClient>(websocket, *client);
-        CScopedLock lock(m_connectionsLock);
-        const auto found = std::find(m_connections.begin(), m_connections.end(), client);
-        if (found != m_connections.end())
-          *found = upgraded;
-        client = upgraded;
-      }
-    }
-    if (answer.empty())
       client->Receive(this, buffer, static_cast<int>(received), morePending);
+      continue;
+    }
+    std::string text;
+    size_t headerLength = 0;
+    switch (client->Open(buffer, static_cast<size_t>(received), text, headerLength))
+    {
+      case CTCPClient::Opening::Waiting:
+        break;
+      case CTCPClient::Opening::Json:
+        client->Receive(this, text.data(), static_cast<int>(text.size()), morePending);
+        break;
+      case CTCPClient::Opening::TooLong:
+        client->Refuse({});
+        break;
+      case CTCPClient::Opening::Header:
+        Upgrade(client, text, headerLength, morePending);
+        break;
+    }
   }
   // What was announced last (the quit) goes before the connection.
   client->SendNotifications();
   // At a stop the server disconnects what is left itself.
   if (!m_stopReaders)
     Drop(client);
+}
+
+void CTCPServer::Upgrade(std::shared_ptr<CTCPClient>& client, const std::string& text,
+                         size_t headerLength, bool moreWaiting)
+{
+  std::string answer;
+  CWebSocket* websocket = CWebSocket::CreateFromHandshake(text.data(), headerLength, answer,
+                                                          TrustedOriginPorts(client->m_socket));
+  if (websocket == nullptr)
+  {
+    // An upgrade refused for its version or its page's origin is answered
+    // and the connection stays a plain one, as before; no browser's page
+    // can send those headers itself. Any other HTTP request is refused.
+    if (answer.empty() || answer.compare(0, 12, "HTTP/1.1 400") == 0)
+    {
+      client->Refuse(answer);
+      return;
+    }
+    client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
+    if (text.size() > headerLength)
+      client->Receive(this, text.data() + headerLength,
+                      static_cast<int>(text.size() - headerLength), moreWaiting);
+    else
+      client->StayPlain();
+    return;
+  }
+  client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
+  auto upgraded = std::make_shared<CWebSocketClient>(websocket, *client);
+  {
+    CScopedLock lock(m_connectionsLock);
+    const auto found = std::find(m_connections.begin(), m_connections.end(), client);
+    if (found != m_connections.end())
+      *found = upgraded;
+  }
+  client = upgraded;
+  // A frame sent right behind the handshake.
+  if (text.size() > headerLength)
+    client->Receive(this, text.data() + headerLength, static_cast<int>(text.size() - headerLength),
+                    moreWaiting);
 }
 
 void CTCPServer::Process()
@@ -758,6 +839,55 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
     CScopedLock lock(m_critSection);
     FlushAnswers();
   }
+}
+
+CTCPServer::CTCPClient::Opening CTCPServer::CTCPClient::Open(const char* buffer, size_t length,
+                                                             std::string& text,
+                                                             size_t& headerLength)
+{
+  m_opening.append(buffer, length);
+  if (!m_http)
+  {
+    const TextStart start = StartOf(m_opening);
+    if (start == TextStart::Unknown)
+      return Opening::Waiting;
+    if (start == TextStart::Json)
+    {
+      text.swap(m_opening);
+      std::string().swap(m_opening);
+      return Opening::Json;
+    }
+    m_http = true;
+  }
+  headerLength = HeaderLength(m_opening);
+  if (headerLength > MaxHeaderSize || (headerLength == 0 && m_opening.size() > MaxHeaderSize))
+  {
+    std::string().swap(m_opening);
+    return Opening::TooLong;
+  }
+  if (headerLength == 0)
+    return Opening::Waiting;
+  text.swap(m_opening);
+  std::string().swap(m_opening);
+  return Opening::Header;
+}
+
+void CTCPServer::CTCPClient::Refuse(const std::string& answer)
+{
+  CLog::Log(LOGINFO, "JSONRPC Server: Refused an HTTP request that is no WebSocket upgrade");
+  if (answer.empty())
+  {
+    CHttpResponseWriter writer(400);
+    writer.AddHeader("Content-Length", "0");
+    writer.AddHeader("Connection", "close");
+    const char* text = nullptr;
+    const size_t size = writer.Create(text);
+    Send(text, static_cast<unsigned int>(size));
+  }
+  else
+    Send(answer.data(), static_cast<unsigned int>(answer.size()));
+  // Nothing more of it is read; the server lets it go.
+  m_failed = true;
 }
 
 void CTCPServer::CTCPClient::Disconnect()

@@ -103,6 +103,30 @@ public:
     void SendHeldAnswers();
     static constexpr size_t MaxHeldAnswers = 64 * 1024;
 
+    // What the first bytes of a new connection turned out to be.
+    enum class Opening
+    {
+      // Not known yet: more bytes are needed.
+      Waiting,
+      // A JSON-RPC client's text, for Receive.
+      Json,
+      // An HTTP request's header, whole; a WebSocket upgrade or refused.
+      Header,
+      // An HTTP header longer than any this door reads.
+      TooLong,
+    };
+    // Keeps the first bytes of a new connection until they show whether a
+    // JSON-RPC text or an HTTP request starts, and an HTTP header until it is
+    // whole; then hands over what was kept in text (the header's length in
+    // headerLength, any bytes behind it after).
+    Opening Open(const char* buffer, size_t length, std::string& text, size_t& headerLength);
+    static constexpr size_t MaxHeaderSize = 16 * 1024;
+    // Answers an HTTP request this door does not serve (400 unless answer
+    // says otherwise) and lets the connection go.
+    void Refuse(const std::string& answer);
+    // What comes next is read as JSON-RPC texts.
+    void StayPlain() { m_new = false; }
+
     int m_socket = -1;
     sockaddr_storage m_cliaddr{};
     socklen_t m_addrlen = sizeof(sockaddr_storage);
@@ -132,6 +156,9 @@ public:
     char m_beginBrackets = 0;
     char m_endBrackets = 0;
     std::string m_buffer;
+    // The first bytes of a new connection, while Open keeps them.
+    std::string m_opening;
+    bool m_http = false;
     // A send failed or timed out, or the peer sent more than a request may
     // hold: the server drops the client on its next pass.
     std::atomic<bool> m_failed{false};
@@ -188,6 +215,10 @@ private:
   // that takes long holds up its own client only.
   void StartReader(const std::shared_ptr<CTCPClient>& client);
   void Serve(std::shared_ptr<CTCPClient> client);
+  // Answers an HTTP header that opened the connection: a WebSocket upgrade
+  // puts a WebSocket client in the connection's place, the rest is refused.
+  void Upgrade(std::shared_ptr<CTCPClient>& client, const std::string& text, size_t headerLength,
+               bool moreWaiting);
   void Drop(const std::shared_ptr<CTCPClient>& client);
   // Room in the table for a connection just accepted; false when there is
   // none.

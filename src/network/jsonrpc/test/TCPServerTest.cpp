@@ -257,6 +257,84 @@ TEST_F(TCPServerTest, EachAddressHoldsAShareOfTheTable)
     close(fd);
 }
 
+// An HTTP request is never read as a call, however its header comes: it
+// is answered 400 and closed, and the call in its body is not run. A
+// WebSocket upgrade split the same way is served.
+TEST_F(TCPServerTest, AnHttpRequestThatIsNoUpgradeIsRefused)
+{
+  const int listener = Connect(m_port);
+  ASSERT_TRUE(Answers(listener));
+  const std::string posted = R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":1,)"
+                             R"("params":{"sender":"page","message":"posted"}})";
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(m_port) + "\r\n";
+  const std::string body = "Content-Type: text/plain\r\nContent-Length: " +
+                           std::to_string(posted.size()) + "\r\n\r\n";
+  const std::string longUrl = "POST /?" + std::string(1500, 'a') + " HTTP/1.1\r\n" + host + body;
+  const std::string shortUrl = "POST / HTTP/1.1\r\n" + host + body;
+  const struct
+  {
+    const char* name;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"one write", {longUrl + posted}},
+      {"two writes", {longUrl, posted}},
+      {"a short URL", {shortUrl, posted}},
+      {"the method split", {"PO", shortUrl.substr(2) + posted}},
+      {"lower case, no body", {"get / HTTP/1.1\r\n" + host + "\r\n"}},
+      {"a header past the bound",
+       {"POST /?" + std::string(JSONRPC::CTCPServer::CTCPClient::MaxHeaderSize + 100, 'a'),
+        " HTTP/1.1\r\n\r\n" + posted}},
+  };
+  for (const auto& c : cases)
+  {
+    const int fd = Connect(m_port);
+    ASSERT_GE(fd, 0) << c.name;
+    for (const std::string& write : c.writes)
+    {
+      ASSERT_EQ(static_cast<ssize_t>(write.size()),
+                send(fd, write.data(), write.size(), MSG_NOSIGNAL))
+          << c.name;
+      // Apart, so that the server reads them apart.
+      std::this_thread::sleep_for(50ms);
+    }
+    bool closed = false;
+    const std::string got = Read(fd, 10s, &closed);
+    EXPECT_EQ(0u, got.rfind("HTTP/1.1 400", 0)) << c.name << ": " << got.substr(0, 200);
+    EXPECT_TRUE(closed) << c.name;
+    close(fd);
+  }
+  // Only a call of a plain client is run: the listener hears it, and
+  // heard none of the posted ones before it.
+  const int plain = Connect(m_port);
+  const std::string control = R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":2,)"
+                              R"("params":{"sender":"client","message":"control"}})";
+  ASSERT_EQ(static_cast<ssize_t>(control.size()),
+            send(plain, control.data(), control.size(), MSG_NOSIGNAL));
+  std::string heard;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (heard.find("control") == std::string::npos && std::chrono::steady_clock::now() < end)
+    heard += Read(listener, 100ms);
+  EXPECT_NE(std::string::npos, heard.find("Other.control")) << heard;
+  EXPECT_EQ(std::string::npos, heard.find("posted")) << heard;
+
+  // The handshake in two writes.
+  const int socket = Connect(m_port);
+  const std::string upgrade = "GET /jsonrpc HTTP/1.1\r\n" + host +
+                              "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                              "Sec-WebSocket-Version: 13\r\n\r\n";
+  for (const std::string& write : {upgrade.substr(0, 20), upgrade.substr(20)})
+  {
+    ASSERT_EQ(static_cast<ssize_t>(write.size()),
+              send(socket, write.data(), write.size(), MSG_NOSIGNAL));
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string answer = Read(socket, 2s);
+  EXPECT_EQ(0u, answer.rfind("HTTP/1.1 101", 0)) << answer;
+  for (const int fd : {listener, plain, socket})
+    close(fd);
+}
+
 // A client that reads nothing holds up neither the announcer nor the
 // others: the announcer only queues (it is done before a send could have
 // timed out once), and the client is dropped.
