@@ -7,6 +7,7 @@
 #include "jsonrpc/lib/ITransportLayer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,11 +38,17 @@ class CTCPServer : public ITransportLayer, public IJSONRPCAnnouncer, public CThr
 {
 public:
   // The connection table. One address holds a small share of it, so that
-  // no host locks the others out; when a share or the table is full, the
-  // oldest connection that never asked anything goes for the new one, and
-  // only when every one has asked is the new one closed at once.
+  // no host locks the others out. When a share or the table is full, a
+  // connection that never asked anything, or one idle for IdleMs, goes for
+  // the new one: of the address holding the most places, the idlest first.
+  // A request in flight and a WebSocket that listens for notifications are
+  // never idle. A newcomer that finds no room waits for one up to
+  // MaxWaitForRoomMs, beside at most MaxWaitingClients others.
   static constexpr size_t MaxClients = 128;
   static constexpr size_t MaxClientsPerAddress = 16;
+  static constexpr int64_t IdleMs = 1000;
+  static constexpr int64_t MaxWaitForRoomMs = 5000;
+  static constexpr size_t MaxWaitingClients = 16;
   // A client that takes no bytes for this long is dropped: it would hold up
   // its own thread, and its notifications would pile up.
   static constexpr int SendTimeoutMs = 3000;
@@ -92,6 +99,12 @@ public:
     virtual bool IsNew() const { return m_new; }
     // A request was answered (or the connection became a WebSocket).
     bool HasAsked() const { return m_asked; }
+    // Whether the table may let the connection go for a newcomer (see
+    // MaxClients), and how long it has been idle.
+    bool IsIdle(int64_t nowMs) const;
+    int64_t IdleFor(int64_t nowMs) const { return nowMs - m_lastActiveMs; }
+    // The peer sent something.
+    void Touch();
     virtual bool IsClosing() const { return m_failed; }
     // Ends the reading side only, so that a blocked reader wakes while the
     // connection can still say goodbye.
@@ -163,8 +176,13 @@ public:
     // hold: the server drops the client on its next pass.
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_asked{false};
+    std::atomic<int64_t> m_lastActiveMs{0};
+    std::atomic<int> m_inFlight{0};
 
   private:
+    // A WebSocket that listens for notifications is never idle.
+    virtual bool Listens() const { return false; }
+
     // Guards the queue only, never held across a send: the announcers take
     // it while the client's thread may be writing.
     std::mutex m_notificationsLock;
@@ -193,6 +211,7 @@ public:
     void QueueAnswer(const std::string& answer) override;
 
   private:
+    bool Listens() const override { return m_announcementflags != 0; }
     void SendFrames(const CWebSocketMessage* message);
 
     std::unique_ptr<CWebSocket> m_websocket;
@@ -223,6 +242,11 @@ private:
   // Room in the table for a connection just accepted; false when there is
   // none.
   bool MakeRoom(const CTCPClient& client);
+  // Puts a connection with room in the table and starts its reader.
+  void Admit(const std::shared_ptr<CTCPClient>& client);
+  // Lets in the waiting newcomers that find room now, and lets go those that
+  // waited too long.
+  void AdmitWaiting();
   // Joins the readers that have ended, or all of them.
   void JoinReaders(bool all);
 
@@ -234,6 +258,14 @@ private:
   // Started, joined and listed by the server thread only.
   std::vector<CReader> m_readers;
   std::atomic<bool> m_stopReaders{false};
+
+  struct CWaiting
+  {
+    std::shared_ptr<CTCPClient> client;
+    int64_t untilMs;
+  };
+  // Newcomers waiting for room, oldest first. The server thread's only.
+  std::vector<CWaiting> m_waiting;
 
   std::vector<std::shared_ptr<CTCPClient>> m_connections;
   // Guards m_connections: the readers drop and replace their own clients

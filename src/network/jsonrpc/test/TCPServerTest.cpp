@@ -9,6 +9,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ServerProcess.h"
+#include "testsupport/SilentConnections.h"
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
@@ -211,7 +212,8 @@ bool ClosedByServer(int fd)
 // One address holds a share of the table: past it, its oldest connection
 // that never asked goes for the new one, one that asked stays, and another
 // address still comes in. A full table lets the oldest silent connection
-// go, and closes a new one at once only when every connection has asked.
+// go first; once every connection has asked, a newcomer waits until one is
+// idle, and the idlest of the address holding the most places goes.
 TEST_F(TCPServerTest, EachAddressHoldsAShareOfTheTable)
 {
   using JSONRPC::CTCPServer;
@@ -238,20 +240,30 @@ TEST_F(TCPServerTest, EachAddressHoldsAShareOfTheTable)
 
   // 16 from 127.0.0.1, of which 14 silent, and one from 127.0.0.2: the
   // table is filled with clients that ask.
+  std::vector<int> third;
   for (int host = 3; all.size() - 5 < CTCPServer::MaxClients; ++host)
   {
     const std::string from = "127.0.0." + std::to_string(host);
     for (size_t i = 0;
          i < CTCPServer::MaxClientsPerAddress && all.size() - 5 < CTCPServer::MaxClients; ++i)
+    {
       ASSERT_TRUE(Answers(connect(from.c_str()))) << from;
+      if (host == 3)
+        third.push_back(all.back());
+    }
   }
   EXPECT_TRUE(Answers(connect("127.0.0.200")));
   EXPECT_TRUE(ClosedByServer(silent[5]));
   for (size_t i = 6; i + 1 < silent.size(); ++i)
     ASSERT_TRUE(Answers(silent[i])) << i;
-  const int refused = connect("127.0.0.201");
-  EXPECT_TRUE(ClosedByServer(refused));
-  EXPECT_TRUE(log.Has("JSONRPC Server: Refused a connection"));
+  ASSERT_TRUE(Answers(asked));
+  // Every place is held by a client that asked: the newcomer waits until
+  // one has been idle a while. 127.0.0.3's first asked before any other of
+  // the addresses holding a full share.
+  EXPECT_TRUE(Answers(connect("127.0.0.201")));
+  EXPECT_TRUE(ClosedByServer(third.front()));
+  for (size_t i = 1; i < third.size(); ++i)
+    EXPECT_FALSE(testsupport::Closed(third[i])) << i;
   EXPECT_TRUE(Answers(asked));
   for (const int fd : all)
     close(fd);
