@@ -3,6 +3,7 @@
 
 #include "network/jsonrpc/TCPServer.h"
 #include "commands/AnnouncementManager.h"
+#include "core/JsonParser.h"
 #include "core/Variant.h"
 #include "jsonrpc/lib/RpcCore.h"
 #include "settings/AdvancedSettings.h"
@@ -15,6 +16,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -158,6 +160,50 @@ TEST_F(TCPServerTest, AnEndlessTextIsCutOff)
   const int next = Connect(m_port);
   EXPECT_TRUE(Answers(next));
   close(next);
+}
+
+// A batch of introspections, the largest answers a client can ask for, is
+// answered within bounds: an answer or an error for every call, and an
+// answer of a bounded size however many calls it holds.
+TEST_F(TCPServerTest, ABatchOfIntrospectionsIsAnsweredWithinBounds)
+{
+  for (const size_t calls : {300, 3000})
+  {
+    const int fd = Connect(m_port);
+    ASSERT_TRUE(Answers(fd));
+    std::string batch = "[";
+    for (size_t i = 0; i < calls; ++i)
+      batch += (i ? "," : "") + std::string(R"({"jsonrpc":"2.0","method":"JSONRPC.Introspect",)") +
+               R"("id":)" + std::to_string(i) + "}";
+    batch += "]";
+    // What the first introspection builds once is not the batch's.
+    const std::string one = R"({"jsonrpc":"2.0","method":"JSONRPC.Introspect","id":"one"})";
+    ASSERT_EQ(static_cast<ssize_t>(one.size()), send(fd, one.data(), one.size(), MSG_NOSIGNAL));
+    for (std::string first; first.find("\"one\"") == std::string::npos;)
+      first += Read(fd, 100ms);
+    const long before = ResidentKb();
+    ASSERT_EQ(static_cast<ssize_t>(batch.size()),
+              send(fd, batch.data(), batch.size(), MSG_NOSIGNAL));
+    std::string got;
+    CVariant replies;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!replies.isArray() && std::chrono::steady_clock::now() < end)
+    {
+      got += Read(fd, 200ms);
+      if (!got.empty() && got.back() == ']')
+        replies = CJsonParser::Parse(got.data(), got.size());
+    }
+    const long grown = ResidentKb() - before;
+    std::printf("%zu introspections in %zu bytes: %zu bytes answered, resident memory +%ld KB\n",
+                calls, batch.size(), got.size(), grown);
+    ASSERT_EQ(calls, replies.size());
+    for (unsigned i = 0; i < calls; ++i)
+      ASSERT_TRUE(replies[i].isMember("result") || replies[i].isMember("error")) << i;
+    // The resident figure here holds the sanitizer's quarantine of freed
+    // blocks too; the program's own is checked where it runs alone.
+    EXPECT_LT(got.size(), 2 * JSONRPC::CRpcCore::MaxBatchAnswerBytes);
+    close(fd);
+  }
 }
 
 // Requests sent faster than one receive takes are answered in full and in
