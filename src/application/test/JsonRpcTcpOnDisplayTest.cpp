@@ -220,8 +220,8 @@ TEST_F(JsonRpcTcpOnDisplayTest, PlainAndWebSocketClientsAreServed)
        {}},
       {"longer than a receive",
        {upgrade("13", "X-Padding: " + std::string(1100, 'p') + "\r\n")},
-       {},
-       {"101"}},
+       {"HTTP/1.1 101"},
+       {}},
   };
   for (const auto& c : handshakes)
   {

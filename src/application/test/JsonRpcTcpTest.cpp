@@ -160,7 +160,8 @@ TEST_F(JsonRpcTcpTest, WebSocketClientsAreServed)
 }
 
 // Upgrade requests by hand: the version-8 handshake, a refused version, a
-// page of another origin, and a handshake longer than the first receive.
+// page of another origin, and a handshake longer than the first receive,
+// which is read whole.
 TEST_F(JsonRpcTcpTest, HandshakesByHand)
 {
   const std::string key = "x3JJHMbDL1EzLkh9GBhXDw==";
@@ -194,8 +195,8 @@ TEST_F(JsonRpcTcpTest, HandshakesByHand)
        {"101"}},
       {"longer than a receive",
        {upgrade("13", "X-Padding: " + std::string(1100, 'p') + "\r\n")},
-       {},
-       {"101"}},
+       {"HTTP/1.1 101"},
+       {}},
   };
   for (const auto& c : cases)
   {

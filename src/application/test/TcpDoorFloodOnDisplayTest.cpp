@@ -4,6 +4,7 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/TcpPing.h"
 #include "network/jsonrpc/TCPServer.h"
 #include "testsupport/JsonRpcPort.h"
 #include "testsupport/SilentConnections.h"
@@ -25,22 +26,7 @@ int ConnectFrom(const char* from, int port)
   return testsupport::ConnectFrom(from, "127.0.0.1", port);
 }
 
-// Whether a ping on the connection gets its answer.
-bool Pongs(int fd)
-{
-  const timeval limit{30, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-  const std::string ping = apptest::Request("JSONRPC.Ping");
-  if (send(fd, ping.data(), ping.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(ping.size()))
-    return false;
-  std::string heard;
-  char buffer[512];
-  for (ssize_t got = 0;
-       heard.find("pong") == std::string::npos && (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
-    heard.append(buffer, static_cast<size_t>(got));
-  return heard.find("pong") != std::string::npos;
-}
-
+using apptest::Pongs;
 using testsupport::Closed;
 
 class TcpDoorFloodOnDisplayTest : public PlaybackOnDisplayTest

@@ -148,6 +148,45 @@ void ReplaceUnwritable(CVariant& response)
   CRpcCore::BuildResponse(InternalError, request, CVariant(), response);
 }
 
+// The text of one answer. Whatever stops it from being written leaves no
+// client waiting, nor does an answer too long to hold: each is answered as
+// failed.
+std::string AnswerText(CVariant& response, bool compact)
+{
+  std::string text = CJsonWriter::Write(response, compact);
+  if (text.empty())
+  {
+    CLog::Log(LOGERROR, "JSONRPC: Could not write the reply; answering with an internal error");
+    ReplaceUnwritable(response);
+    return CJsonWriter::Write(response, compact);
+  }
+  if (text.size() <= CRpcCore::MaxAnswerBytes)
+    return text;
+  CLog::Log(LOGWARNING, "JSONRPC: An answer of %zu bytes was not sent (at most %zu)", text.size(),
+            CRpcCore::MaxAnswerBytes);
+  CVariant request(CVariant::VariantTypeObject);
+  if (response.isMember("id"))
+    request["id"] = response["id"];
+  CVariant why;
+  why["message"] = "The answer of " + std::to_string(text.size()) +
+                   " bytes is longer than an answer may be (" +
+                   std::to_string(CRpcCore::MaxAnswerBytes) + " bytes): ask for less at a time";
+  response = CVariant();
+  CRpcCore::BuildResponse(FailedToExecuteMethod, request, why, response);
+  return CJsonWriter::Write(response, compact);
+}
+
+// A call of a batch past its bounds, answered without being run.
+void AnswerPastTheBound(const CVariant& call, CVariant& response)
+{
+  CVariant why;
+  why["message"] = "Not run: a batch runs at most " + std::to_string(CRpcCore::MaxBatchCalls) +
+                   " calls, and none once its answers hold " +
+                   std::to_string(CRpcCore::MaxBatchAnswerBytes) +
+                   " bytes; send the rest in another request";
+  CRpcCore::BuildResponse(InvalidRequest, call, why, response);
+}
+
 // Nothing is built before a profile is chosen (the login screen): a client
 // can still see the program answer, and learn why nothing else does.
 CallStatus AnswerBeforeAProfile(const std::string& methodName, CVariant& result)
@@ -254,50 +293,47 @@ std::string CRpcCore::HandleRequest(const std::string& inputString, ITransportLa
               request.isNull() ? LoggedText(inputString).c_str() : LoggedText(request).c_str());
   }
 
-  bool answerDue = false;
+  const bool compact = CompactOutput();
   if (request.isArray() && !request.empty())
   {
+    std::string text;
+    size_t run = 0;
     for (auto it = request.arrayBegin(); it != request.arrayEnd(); ++it)
     {
       CVariant response;
-      if (HandleMethodCall(*it, response, transport, client))
+      if (run < MaxBatchCalls && text.size() < MaxBatchAnswerBytes)
       {
-        reply.push_back(std::move(response));
-        answerDue = true;
+        ++run;
+        if (!HandleMethodCall(*it, response, transport, client))
+          continue;
       }
+      else if (IsObject(*it) && !it->isMember("id") && IsProperRequest(*it))
+        continue;
+      else
+        AnswerPastTheBound(*it, response);
+      text += text.empty() ? "[" : ",";
+      text += AnswerText(response, compact);
     }
+    if (run < request.size())
+      CLog::Log(LOGWARNING,
+                "JSONRPC: Ran %zu of the %zu calls of a batch; the rest were answered with an "
+                "error (at most %zu calls, and none once the answers hold %zu bytes)",
+                run, static_cast<size_t>(request.size()), MaxBatchCalls, MaxBatchAnswerBytes);
+    return text.empty() ? text : text + "]";
   }
-  else if (request.isArray())
+  if (request.isArray())
   {
     CLog::Log(LOGERROR, "JSONRPC: Empty batch call\n");
     BuildResponse(InvalidRequest, request, CVariant(), reply);
-    answerDue = true;
   }
   else if (request.isNull())
   {
     CLog::Log(LOGERROR, "JSONRPC: Failed to parse '%s'\n", LoggedText(inputString).c_str());
     BuildResponse(ParseError, request, CVariant(), reply);
-    answerDue = true;
   }
-  else
-    answerDue = HandleMethodCall(request, reply, transport, client);
-
-  if (!answerDue)
+  else if (!HandleMethodCall(request, reply, transport, client))
     return {};
-  const bool compact = CompactOutput();
-  std::string text = CJsonWriter::Write(reply, compact);
-  if (!text.empty())
-    return text;
-
-  CLog::Log(LOGERROR, "JSONRPC: Could not write the reply; answering with an internal error");
-  if (reply.isArray())
-  {
-    for (auto it = reply.arrayBegin(); it != reply.arrayEnd(); ++it)
-      ReplaceUnwritable(*it);
-  }
-  else
-    ReplaceUnwritable(reply);
-  return CJsonWriter::Write(reply, compact);
+  return AnswerText(reply, compact);
 }
 
 bool CRpcCore::HandleMethodCall(CVariant& request, CVariant& response, ITransportLayer* transport,

@@ -44,6 +44,14 @@ public:
   static constexpr const char* VersionText = "6.32.5";
   // Request texts longer than this are refused unread.
   static constexpr size_t MaxRequestSize = 1024 * 1024;
+  // A batch runs at most MaxBatchCalls calls, and none once its answers
+  // hold MaxBatchAnswerBytes; a call past either bound is answered with an
+  // error naming them. An answer longer than MaxAnswerBytes is answered
+  // with an error instead. Each answer is written as it is made, so what a
+  // reply holds is bounded whatever the batch asks for.
+  static constexpr size_t MaxBatchCalls = 1000;
+  static constexpr size_t MaxBatchAnswerBytes = 8 * 1024 * 1024;
+  static constexpr size_t MaxAnswerBytes = 64 * 1024 * 1024;
 
   // The JSONRPC namespace.
   static CallStatus Introspect(const std::string& method, ITransportLayer* transport,

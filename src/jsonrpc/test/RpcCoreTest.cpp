@@ -819,3 +819,60 @@ TEST_F(RpcCoreTest, RepliesHoldToTheirSchemas)
 }
 
 } // namespace
+
+// A batch's answers are bounded in count and in bytes: the calls past a
+// bound are not run and each is answered with an error naming it (a
+// notification with nothing); a batch within the bounds is answered whole.
+TEST_F(RpcCoreTest, ABatchsAnswersAreBounded)
+{
+  CLocalTransport transport(Tcp);
+  const auto batch = [&](size_t count, const std::string& method, const std::string& params) {
+    std::string text = "[";
+    for (size_t i = 0; i < count; ++i)
+      text += (i ? "," : "") + Request(method, params, std::to_string(i));
+    return Json(transport.Handle(text + "]"));
+  };
+  const auto firstError = [](const CVariant& replies) {
+    for (unsigned i = 0; i < replies.size(); ++i)
+      if (replies[i].isMember("error"))
+        return i;
+    return static_cast<unsigned>(replies.size());
+  };
+  const auto expectPastTheBound = [](const CVariant& replies, unsigned from) {
+    for (unsigned i = from; i < replies.size(); ++i)
+    {
+      const CVariant& error = replies[i]["error"];
+      ASSERT_EQ(-32600, error["code"].asInteger()) << i;
+      EXPECT_EQ(i, replies[i]["id"].asUnsignedInteger());
+      EXPECT_NE(std::string::npos, error["data"]["message"].asString().find(
+                                       std::to_string(CRpcCore::MaxBatchAnswerBytes)));
+    }
+  };
+
+  testsupport::CLogCapture log;
+  const CVariant big = batch(300, "JSONRPC.Introspect", "");
+  ASSERT_EQ(300u, big.size());
+  const unsigned run = firstError(big);
+  const size_t one = Compact(big[0u]).size();
+  EXPECT_GT(run, 1u);
+  EXPECT_LT(run, 300u);
+  EXPECT_LT(static_cast<size_t>(run - 1) * one, CRpcCore::MaxBatchAnswerBytes);
+  EXPECT_GE(static_cast<size_t>(run) * one, CRpcCore::MaxBatchAnswerBytes);
+  expectPastTheBound(big, run);
+  EXPECT_TRUE(log.Has("JSONRPC: Ran " + std::to_string(run) + " of the 300 calls of a batch"));
+
+  const CVariant many = batch(CRpcCore::MaxBatchCalls + 3, "JSONRPC.Ping", "");
+  ASSERT_EQ(CRpcCore::MaxBatchCalls + 3, many.size());
+  EXPECT_EQ(CRpcCore::MaxBatchCalls, firstError(many));
+  expectPastTheBound(many, static_cast<unsigned>(CRpcCore::MaxBatchCalls));
+
+  std::string notifications = "[";
+  for (size_t i = 0; i < CRpcCore::MaxBatchCalls + 2; ++i)
+    notifications += (i ? "," : "") + Request("JSONRPC.Ping", "", "");
+  EXPECT_EQ("", transport.Handle(notifications + "]"));
+
+  const CVariant normal = batch(20, "JSONRPC.Version", "");
+  ASSERT_EQ(20u, normal.size());
+  EXPECT_EQ(20u, firstError(normal));
+  EXPECT_EQ(6, normal[19u]["result"]["version"]["major"].asInteger());
+}

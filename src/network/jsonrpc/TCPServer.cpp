@@ -7,6 +7,7 @@
 #include "jsonrpc/lib/RpcCore.h"
 #include "network/Network.h"
 #include "network/jsonrpc/WebSocket.h"
+#include "paths/HttpResponseWriter.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,6 +24,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/time.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace JSONRPC
@@ -118,6 +121,52 @@ std::string PeerAddress(const sockaddr_storage& address)
   if (IN6_IS_ADDR_V4MAPPED(&v6))
     return std::string(reinterpret_cast<const char*>(&v6) + 12, 4);
   return std::string(reinterpret_cast<const char*>(&v6), sizeof(v6));
+}
+
+// How the first bytes of a connection start: an HTTP request line with a
+// method (a token) and a space, a JSON-RPC text with anything else. A page a
+// browser shows may send a request here without asking anyone: no HTTP
+// request is ever read as a call.
+enum class TextStart
+{
+  Json,
+  Http,
+  Unknown,
+};
+
+constexpr size_t MaxMethodLength = 32;
+
+bool IsTokenChar(char c)
+{
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+TextStart StartOf(const std::string& text)
+{
+  size_t end = 0;
+  while (end < text.size() && IsTokenChar(text[end]))
+    ++end;
+  if (end == text.size())
+    return end <= MaxMethodLength ? TextStart::Unknown : TextStart::Json;
+  return end > 0 && text[end] == ' ' ? TextStart::Http : TextStart::Json;
+}
+
+// The length of the header that text starts with, 0 while it is not whole.
+size_t HeaderLength(const std::string& text)
+{
+  const size_t crlf = text.find("\r\n\r\n");
+  const size_t lf = text.find("\n\n");
+  if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf))
+    return crlf + 4;
+  return lf != std::string::npos ? lf + 2 : 0;
+}
+
+int64_t NowMs()
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 int SocketFamily(int fd)
@@ -314,36 +363,77 @@ bool CTCPServer::MakeRoom(const CTCPClient& client)
   {
     CScopedLock lock(m_connectionsLock);
     const std::string from = PeerAddress(client.m_cliaddr);
-    size_t fromThere = 0;
-    std::shared_ptr<CTCPClient> silentThere;
-    std::shared_ptr<CTCPClient> silent;
-    // In the order of their arrival: the first found is the oldest.
+    std::vector<std::string> addresses;
+    addresses.reserve(m_connections.size());
+    std::map<std::string, size_t> places;
     for (const auto& connection : m_connections)
     {
-      const bool asked = connection->HasAsked();
-      if (PeerAddress(connection->m_cliaddr) == from)
-      {
-        ++fromThere;
-        if (!asked && !silentThere)
-          silentThere = connection;
-      }
-      if (!asked && !silent)
-        silent = connection;
+      addresses.push_back(PeerAddress(connection->m_cliaddr));
+      ++places[addresses.back()];
     }
-    if (fromThere >= MaxClientsPerAddress)
-      gone = silentThere;
-    else if (m_connections.size() >= MaxClients)
-      gone = silent;
-    else
+    const bool shareFull = places[from] >= MaxClientsPerAddress;
+    if (!shareFull && m_connections.size() < MaxClients)
       return true;
+    // A full share gives a place of its own; a full table that of the
+    // address holding the most. One that never asked goes before one that
+    // did, then the idlest.
+    const int64_t now = NowMs();
+    std::tuple<size_t, bool, int64_t> best{0, false, 0};
+    for (size_t i = 0; i < m_connections.size(); ++i)
+    {
+      const auto& connection = m_connections[i];
+      if ((shareFull && addresses[i] != from) || !connection->IsIdle(now))
+        continue;
+      const std::tuple<size_t, bool, int64_t> rank{places[addresses[i]], !connection->HasAsked(),
+                                                   connection->IdleFor(now)};
+      if (!gone || rank > best)
+      {
+        gone = connection;
+        best = rank;
+      }
+    }
     if (!gone)
       return false;
     m_connections.erase(std::find(m_connections.begin(), m_connections.end(), gone));
   }
-  CLog::Log(LOGDEBUG, "JSONRPC Server: Let a connection go that asked nothing, for a new one");
+  CLog::Log(LOGDEBUG, "JSONRPC Server: Let an idle connection go for a new one");
   // Its reader wakes, ends and finds it gone from the table.
   gone->StopReading();
   return true;
+}
+
+void CTCPServer::Admit(const std::shared_ptr<CTCPClient>& client)
+{
+  timeval timeout{SendTimeoutMs / 1000, (SendTimeoutMs % 1000) * 1000};
+  setsockopt(client->m_socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+  // Each answer is one send: waiting to fill a segment only delays it.
+  const int on = 1;
+  setsockopt(client->m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  CLog::Log(LOGINFO, "JSONRPC Server: New connection added");
+  {
+    CScopedLock lock(m_connectionsLock);
+    m_connections.push_back(client);
+  }
+  StartReader(client);
+}
+
+void CTCPServer::AdmitWaiting()
+{
+  const int64_t now = NowMs();
+  for (auto it = m_waiting.begin(); it != m_waiting.end();)
+  {
+    if (MakeRoom(*it->client))
+      Admit(it->client);
+    else if (now < it->untilMs)
+    {
+      ++it;
+      continue;
+    }
+    else
+      CLog::Log(LOGWARNING, "JSONRPC Server: Refused a connection: no place in the table came "
+                            "free while it waited");
+    it = m_waiting.erase(it);
+  }
 }
 
 void CTCPServer::WaitAndReinitialize()
@@ -438,26 +528,29 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
     }
     if (received <= 0 || m_stopReaders)
       break;
+    client->Touch();
     morePending = static_cast<size_t>(received) == sizeof(buffer);
-    std::string answer;
-    if (client->IsNew())
+    if (!client->IsNew())
     {
-      CWebSocket* websocket = CWebSocket::CreateFromHandshake(
-          buffer, static_cast<size_t>(received), answer, TrustedOriginPorts(client->m_socket));
-      if (!answer.empty())
-        client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
-      if (websocket != nullptr)
-      {
-        auto upgraded = std::make_shared<CWebSocketClient>(websocket, *client);
-        CScopedLock lock(m_connectionsLock);
-        const auto found = std::find(m_connections.begin(), m_connections.end(), client);
-        if (found != m_connections.end())
-          *found = upgraded;
-        client = upgraded;
-      }
-    }
-    if (answer.empty())
       client->Receive(this, buffer, static_cast<int>(received), morePending);
+      continue;
+    }
+    std::string text;
+    size_t headerLength = 0;
+    switch (client->Open(buffer, static_cast<size_t>(received), text, headerLength))
+    {
+      case CTCPClient::Opening::Waiting:
+        break;
+      case CTCPClient::Opening::Json:
+        client->Receive(this, text.data(), static_cast<int>(text.size()), morePending);
+        break;
+      case CTCPClient::Opening::TooLong:
+        client->Refuse({});
+        break;
+      case CTCPClient::Opening::Header:
+        Upgrade(client, text, headerLength, morePending);
+        break;
+    }
   }
   // What was announced last (the quit) goes before the connection.
   client->SendNotifications();
@@ -466,11 +559,51 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
     Drop(client);
 }
 
+void CTCPServer::Upgrade(std::shared_ptr<CTCPClient>& client, const std::string& text,
+                         size_t headerLength, bool moreWaiting)
+{
+  std::string answer;
+  CWebSocket* websocket = CWebSocket::CreateFromHandshake(text.data(), headerLength, answer,
+                                                          TrustedOriginPorts(client->m_socket));
+  if (websocket == nullptr)
+  {
+    // An upgrade refused for its version or its page's origin is answered
+    // and the connection stays a plain one, as before; no browser's page
+    // can send those headers itself. Any other HTTP request is refused.
+    if (answer.empty() || answer.compare(0, 12, "HTTP/1.1 400") == 0)
+    {
+      client->Refuse(answer);
+      return;
+    }
+    client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
+    if (text.size() > headerLength)
+      client->Receive(this, text.data() + headerLength,
+                      static_cast<int>(text.size() - headerLength), moreWaiting);
+    else
+      client->StayPlain();
+    return;
+  }
+  client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
+  auto upgraded = std::make_shared<CWebSocketClient>(websocket, *client);
+  {
+    CScopedLock lock(m_connectionsLock);
+    const auto found = std::find(m_connections.begin(), m_connections.end(), client);
+    if (found != m_connections.end())
+      *found = upgraded;
+  }
+  client = upgraded;
+  // A frame sent right behind the handshake.
+  if (text.size() > headerLength)
+    client->Receive(this, text.data() + headerLength, static_cast<int>(text.size() - headerLength),
+                    moreWaiting);
+}
+
 void CTCPServer::Process()
 {
   while (!m_bStop)
   {
     JoinReaders(false);
+    AdmitWaiting();
     std::vector<pollfd> watched;
     for (const int fd : m_servers)
       watched.push_back({fd, POLLIN, 0});
@@ -478,7 +611,10 @@ void CTCPServer::Process()
     // which wakes it: an idle program sleeps.
     if (m_wakeFd >= 0)
       watched.push_back({m_wakeFd, POLLIN, 0});
-    const int timeoutMs = m_readers.empty() && m_wakeFd >= 0 ? -1 : 1000;
+    int timeoutMs = m_readers.empty() && m_wakeFd >= 0 ? -1 : 1000;
+    // A newcomer waits for a place that comes free with time.
+    if (!m_waiting.empty())
+      timeoutMs = 100;
 
     const int ready = poll(watched.data(), watched.size(), timeoutMs);
     if (ready < 0)
@@ -516,27 +652,17 @@ void CTCPServer::Process()
         }
         continue;
       }
-      if (!MakeRoom(*client))
-      {
+      // Those that came first find room first.
+      if (m_waiting.empty() && MakeRoom(*client))
+        Admit(client);
+      else if (m_waiting.size() < MaxWaitingClients)
+        m_waiting.push_back({client, NowMs() + MaxWaitForRoomMs});
+      else
         CLog::Log(LOGWARNING, "JSONRPC Server: Refused a connection: its address or the table "
-                              "is full of clients that asked");
-        close(client->m_socket);
-        client->m_socket = -1;
-        continue;
-      }
-      timeval timeout{SendTimeoutMs / 1000, (SendTimeoutMs % 1000) * 1000};
-      setsockopt(client->m_socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-      // Each answer is one send: waiting to fill a segment only delays it.
-      const int on = 1;
-      setsockopt(client->m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-      CLog::Log(LOGINFO, "JSONRPC Server: New connection added");
-      {
-        CScopedLock lock(m_connectionsLock);
-        m_connections.push_back(client);
-      }
-      StartReader(client);
+                              "is full of clients in use, and others wait for room");
     }
   }
+  m_waiting.clear();
   Deinitialize();
 }
 
@@ -562,7 +688,19 @@ void CTCPServer::Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string
 
 // ------------------------------------------------------------------ client --
 
-CTCPServer::CTCPClient::CTCPClient() : m_notificationFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+CTCPServer::CTCPClient::CTCPClient()
+    : m_lastActiveMs(NowMs()), m_notificationFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{}
+
+bool CTCPServer::CTCPClient::IsIdle(int64_t nowMs) const
+{
+  return !m_asked || (m_inFlight == 0 && !Listens() && IdleFor(nowMs) >= IdleMs);
+}
+
+void CTCPServer::CTCPClient::Touch()
+{
+  m_lastActiveMs = NowMs();
+}
 
 CTCPServer::CTCPClient::~CTCPClient()
 {
@@ -726,7 +864,10 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
       m_buffer.append(buffer + kept, static_cast<size_t>(i + 1 - kept));
       kept = -1;
       m_asked = true;
+      ++m_inFlight;
       const std::string answer = CRpcCore::HandleRequest(m_buffer, host, this);
+      --m_inFlight;
+      Touch();
       {
         // What was announced before the answer was made goes before it.
         CScopedLock lock(m_critSection);
@@ -758,6 +899,55 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
     CScopedLock lock(m_critSection);
     FlushAnswers();
   }
+}
+
+CTCPServer::CTCPClient::Opening CTCPServer::CTCPClient::Open(const char* buffer, size_t length,
+                                                             std::string& text,
+                                                             size_t& headerLength)
+{
+  m_opening.append(buffer, length);
+  if (!m_http)
+  {
+    const TextStart start = StartOf(m_opening);
+    if (start == TextStart::Unknown)
+      return Opening::Waiting;
+    if (start == TextStart::Json)
+    {
+      text.swap(m_opening);
+      std::string().swap(m_opening);
+      return Opening::Json;
+    }
+    m_http = true;
+  }
+  headerLength = HeaderLength(m_opening);
+  if (headerLength > MaxHeaderSize || (headerLength == 0 && m_opening.size() > MaxHeaderSize))
+  {
+    std::string().swap(m_opening);
+    return Opening::TooLong;
+  }
+  if (headerLength == 0)
+    return Opening::Waiting;
+  text.swap(m_opening);
+  std::string().swap(m_opening);
+  return Opening::Header;
+}
+
+void CTCPServer::CTCPClient::Refuse(const std::string& answer)
+{
+  CLog::Log(LOGINFO, "JSONRPC Server: Refused an HTTP request that is no WebSocket upgrade");
+  if (answer.empty())
+  {
+    CHttpResponseWriter writer(400);
+    writer.AddHeader("Content-Length", "0");
+    writer.AddHeader("Connection", "close");
+    const char* text = nullptr;
+    const size_t size = writer.Create(text);
+    Send(text, static_cast<unsigned int>(size));
+  }
+  else
+    Send(answer.data(), static_cast<unsigned int>(answer.size()));
+  // Nothing more of it is read; the server lets it go.
+  m_failed = true;
 }
 
 void CTCPServer::CTCPClient::Disconnect()

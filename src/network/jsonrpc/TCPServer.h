@@ -7,6 +7,7 @@
 #include "jsonrpc/lib/ITransportLayer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,11 +38,17 @@ class CTCPServer : public ITransportLayer, public IJSONRPCAnnouncer, public CThr
 {
 public:
   // The connection table. One address holds a small share of it, so that
-  // no host locks the others out; when a share or the table is full, the
-  // oldest connection that never asked anything goes for the new one, and
-  // only when every one has asked is the new one closed at once.
+  // no host locks the others out. When a share or the table is full, a
+  // connection that never asked anything, or one idle for IdleMs, goes for
+  // the new one: of the address holding the most places, the idlest first.
+  // A request in flight and a WebSocket that listens for notifications are
+  // never idle. A newcomer that finds no room waits for one up to
+  // MaxWaitForRoomMs, beside at most MaxWaitingClients others.
   static constexpr size_t MaxClients = 128;
   static constexpr size_t MaxClientsPerAddress = 16;
+  static constexpr int64_t IdleMs = 1000;
+  static constexpr int64_t MaxWaitForRoomMs = 5000;
+  static constexpr size_t MaxWaitingClients = 16;
   // A client that takes no bytes for this long is dropped: it would hold up
   // its own thread, and its notifications would pile up.
   static constexpr int SendTimeoutMs = 3000;
@@ -92,6 +99,12 @@ public:
     virtual bool IsNew() const { return m_new; }
     // A request was answered (or the connection became a WebSocket).
     bool HasAsked() const { return m_asked; }
+    // Whether the table may let the connection go for a newcomer (see
+    // MaxClients), and how long it has been idle.
+    bool IsIdle(int64_t nowMs) const;
+    int64_t IdleFor(int64_t nowMs) const { return nowMs - m_lastActiveMs; }
+    // The peer sent something.
+    void Touch();
     virtual bool IsClosing() const { return m_failed; }
     // Ends the reading side only, so that a blocked reader wakes while the
     // connection can still say goodbye.
@@ -102,6 +115,30 @@ public:
     // Sends the answers kept back by Receive.
     void SendHeldAnswers();
     static constexpr size_t MaxHeldAnswers = 64 * 1024;
+
+    // What the first bytes of a new connection turned out to be.
+    enum class Opening
+    {
+      // Not known yet: more bytes are needed.
+      Waiting,
+      // A JSON-RPC client's text, for Receive.
+      Json,
+      // An HTTP request's header, whole; a WebSocket upgrade or refused.
+      Header,
+      // An HTTP header longer than any this door reads.
+      TooLong,
+    };
+    // Keeps the first bytes of a new connection until they show whether a
+    // JSON-RPC text or an HTTP request starts, and an HTTP header until it is
+    // whole; then hands over what was kept in text (the header's length in
+    // headerLength, any bytes behind it after).
+    Opening Open(const char* buffer, size_t length, std::string& text, size_t& headerLength);
+    static constexpr size_t MaxHeaderSize = 16 * 1024;
+    // Answers an HTTP request this door does not serve (400 unless answer
+    // says otherwise) and lets the connection go.
+    void Refuse(const std::string& answer);
+    // What comes next is read as JSON-RPC texts.
+    void StayPlain() { m_new = false; }
 
     int m_socket = -1;
     sockaddr_storage m_cliaddr{};
@@ -132,12 +169,20 @@ public:
     char m_beginBrackets = 0;
     char m_endBrackets = 0;
     std::string m_buffer;
+    // The first bytes of a new connection, while Open keeps them.
+    std::string m_opening;
+    bool m_http = false;
     // A send failed or timed out, or the peer sent more than a request may
     // hold: the server drops the client on its next pass.
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_asked{false};
+    std::atomic<int64_t> m_lastActiveMs{0};
+    std::atomic<int> m_inFlight{0};
 
   private:
+    // A WebSocket that listens for notifications is never idle.
+    virtual bool Listens() const { return false; }
+
     // Guards the queue only, never held across a send: the announcers take
     // it while the client's thread may be writing.
     std::mutex m_notificationsLock;
@@ -166,6 +211,7 @@ public:
     void QueueAnswer(const std::string& answer) override;
 
   private:
+    bool Listens() const override { return m_announcementflags != 0; }
     void SendFrames(const CWebSocketMessage* message);
 
     std::unique_ptr<CWebSocket> m_websocket;
@@ -188,10 +234,19 @@ private:
   // that takes long holds up its own client only.
   void StartReader(const std::shared_ptr<CTCPClient>& client);
   void Serve(std::shared_ptr<CTCPClient> client);
+  // Answers an HTTP header that opened the connection: a WebSocket upgrade
+  // puts a WebSocket client in the connection's place, the rest is refused.
+  void Upgrade(std::shared_ptr<CTCPClient>& client, const std::string& text, size_t headerLength,
+               bool moreWaiting);
   void Drop(const std::shared_ptr<CTCPClient>& client);
   // Room in the table for a connection just accepted; false when there is
   // none.
   bool MakeRoom(const CTCPClient& client);
+  // Puts a connection with room in the table and starts its reader.
+  void Admit(const std::shared_ptr<CTCPClient>& client);
+  // Lets in the waiting newcomers that find room now, and lets go those that
+  // waited too long.
+  void AdmitWaiting();
   // Joins the readers that have ended, or all of them.
   void JoinReaders(bool all);
 
@@ -203,6 +258,14 @@ private:
   // Started, joined and listed by the server thread only.
   std::vector<CReader> m_readers;
   std::atomic<bool> m_stopReaders{false};
+
+  struct CWaiting
+  {
+    std::shared_ptr<CTCPClient> client;
+    int64_t untilMs;
+  };
+  // Newcomers waiting for room, oldest first. The server thread's only.
+  std::vector<CWaiting> m_waiting;
 
   std::vector<std::shared_ptr<CTCPClient>> m_connections;
   // Guards m_connections: the readers drop and replace their own clients

@@ -69,3 +69,17 @@ extern "C" struct MHD_Daemon* MHD_start_daemon(unsigned int flags, uint16_t port
   va_end(options);
   return daemon;
 }
+
+// Variadic too, with no va_list form; the kinds the web server asks for take
+// no argument past the kind.
+extern "C" const union MHD_ConnectionInfo*
+MHD_get_connection_info(struct MHD_Connection* connection, enum MHD_ConnectionInfoType info_type,
+                        ...)
+{
+  using Function = const union MHD_ConnectionInfo* (*)(struct MHD_Connection*,
+                                                       enum MHD_ConnectionInfoType, ...);
+  static const Function real = Mhd().Resolve<Function>("MHD_get_connection_info");
+  if (real == nullptr)
+    return nullptr;
+  return real(connection, info_type);
+}

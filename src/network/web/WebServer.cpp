@@ -29,7 +29,8 @@
 
 namespace
 {
-constexpr unsigned int ConnectionLimit = 512;
+// Connections let go for newcomers that the library has not closed yet.
+constexpr unsigned int LetGoHeadroom = 64;
 // Blocks of files the file layer reads (archives, shares): plain files go
 // through sendfile.
 constexpr size_t FileBlockSize = 64 * 1024;
@@ -753,11 +754,11 @@ void* LogRequest(void* cls, const char* uri, MHD_Connection* /*connection*/)
 
 // A request that ends without reaching its answer (the peer went away in the
 // middle of a body) leaves its context here.
-void RequestCompleted(void* cls, MHD_Connection* /*connection*/, void** conCls,
+void RequestCompleted(void* cls, MHD_Connection* connection, void** conCls,
                       MHD_RequestTerminationCode /*code*/)
 {
   if (cls != nullptr)
-    static_cast<CWebServer*>(cls)->RequestEnded();
+    static_cast<CWebServer*>(cls)->RequestEnded(connection);
   if (conCls == nullptr)
     return;
   delete static_cast<ConnectionContext*>(*conCls);
@@ -818,7 +819,7 @@ MHD_Result AnswerToConnection(void* cls, MHD_Connection* connection, const char*
   context->isNew = false;
   // From here on the library reports the request's end.
   if (isNew)
-    server->RequestStarted();
+    server->RequestStarted(connection);
 
   if (!server->CheckCredentials(CWebServer::HeaderValue(connection, "Authorization")))
     return SendUnauthorized(connection);
@@ -932,6 +933,28 @@ MHD_Result AnswerToConnection(void* cls, MHD_Connection* connection, const char*
   return HandleRequest(std::move(handler), *context, connection);
 }
 
+void NotifyConnection(void* cls, MHD_Connection* connection, void** /*socketContext*/,
+                      MHD_ConnectionNotificationCode code)
+{
+  auto* server = static_cast<CWebServer*>(cls);
+  if (code == MHD_CONNECTION_NOTIFY_STARTED)
+    server->ConnectionStarted(connection);
+  else
+    server->ConnectionClosed(connection);
+}
+
+MHD_Result AcceptConnection(void* cls, const sockaddr* /*address*/, socklen_t /*length*/)
+{
+  return static_cast<CWebServer*>(cls)->AdmitConnection() ? MHD_YES : MHD_NO;
+}
+
+int64_t NowMs()
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 MHD_Result CollectArgument(void* cls, MHD_ValueKind /*kind*/, const char* key, const char* value)
 {
   auto* arguments = static_cast<std::map<std::string, std::string>*>(cls);
@@ -970,24 +993,26 @@ CWebServer::~CWebServer()
 MHD_Daemon* CWebServer::StartDaemon(bool ipv6, int port)
 {
   MHD_set_panic_func(&LibraryPanic, nullptr);
-  // poll(), not select(): a descriptor numbered past FD_SETSIZE (the
-  // program holds many: subscriptions, shares, clients) would make select()
-  // refuse every connection.
-  unsigned int flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD |
-                       MHD_USE_POLL | MHD_USE_ERROR_LOG;
+  // epoll, not select(): a descriptor numbered past FD_SETSIZE (the program
+  // holds many: subscriptions, shares, clients) would make select() refuse
+  // every connection. A fixed pool of threads, not one a connection: slow
+  // peers hold places in the table, never threads.
+  unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
   if (ipv6)
     flags |= MHD_USE_IPv6;
   const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
   const auto idle = static_cast<unsigned int>(std::max(1, advanced.webServerIdleTimeout));
   const auto perIp = static_cast<unsigned int>(std::max(1, advanced.webServerConnectionsPerIp));
   return MHD_start_daemon(
-      flags, static_cast<uint16_t>(port), nullptr, nullptr, &AnswerToConnection, this,
+      flags, static_cast<uint16_t>(port), &AcceptConnection, this, &AnswerToConnection, this,
       // The logger first, so that the library reports nothing of the others
       // on its own.
       MHD_OPTION_EXTERNAL_LOGGER, &LogLibraryMessage, nullptr, MHD_OPTION_CONNECTION_LIMIT,
-      ConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-      perIp, MHD_OPTION_URI_LOG_CALLBACK, &LogRequest, this, MHD_OPTION_NOTIFY_COMPLETED,
-      &RequestCompleted, this, MHD_OPTION_THREAD_STACK_SIZE, m_threadStackSize, MHD_OPTION_END);
+      ConnectionLimit + LetGoHeadroom, MHD_OPTION_CONNECTION_TIMEOUT, idle,
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, perIp, MHD_OPTION_URI_LOG_CALLBACK, &LogRequest, this,
+      MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
+      &NotifyConnection, this, MHD_OPTION_THREAD_POOL_SIZE, ThreadPoolSize,
+      MHD_OPTION_THREAD_STACK_SIZE, m_threadStackSize, MHD_OPTION_END);
 }
 
 bool CWebServer::Start(int port, const std::string& userName, const std::string& password)
@@ -999,10 +1024,17 @@ bool CWebServer::Start(int port, const std::string& userName, const std::string&
   }
   if (m_running)
     return true;
+  {
+    std::lock_guard<std::mutex> lock(m_connectionsLock);
+    m_stopWatching = false;
+  }
+  m_watcher = std::thread([this] { WatchHeaders(); });
   if (HostHasIPv6())
     m_daemonIPv6 = StartDaemon(true, port);
   m_daemonIPv4 = StartDaemon(false, port);
   m_running = m_daemonIPv6 != nullptr || m_daemonIPv4 != nullptr;
+  if (!m_running)
+    StopWatching();
   if (m_running)
     CLog::Log(LOGNOTICE, "WebServer: Started the webserver");
   else
@@ -1029,6 +1061,7 @@ bool CWebServer::Stop()
     MHD_stop_daemon(m_daemonIPv4);
   m_daemonIPv6 = nullptr;
   m_daemonIPv4 = nullptr;
+  StopWatching();
   m_running = false;
   CLog::Log(LOGNOTICE, "WebServer: Stopped the webserver");
   return true;
@@ -1042,13 +1075,21 @@ void CWebServer::SetCredentials(const std::string& userName, const std::string& 
   m_authenticationRequired = !password.empty();
 }
 
-void CWebServer::RequestStarted()
+void CWebServer::RequestStarted(MHD_Connection* connection)
 {
-  std::lock_guard<std::mutex> lock(m_requestsLock);
-  ++m_requests;
+  {
+    std::lock_guard<std::mutex> lock(m_requestsLock);
+    ++m_requests;
+  }
+  std::lock_guard<std::mutex> lock(m_connectionsLock);
+  const auto found = m_connections.find(connection);
+  if (found == m_connections.end())
+    return;
+  found->second.inRequest = true;
+  found->second.asked = true;
 }
 
-void CWebServer::RequestEnded()
+void CWebServer::RequestEnded(MHD_Connection* connection)
 {
   {
     std::lock_guard<std::mutex> lock(m_requestsLock);
@@ -1057,6 +1098,99 @@ void CWebServer::RequestEnded()
       --m_requests;
   }
   m_requestsEnded.notify_all();
+  std::lock_guard<std::mutex> lock(m_connectionsLock);
+  const auto found = m_connections.find(connection);
+  if (found == m_connections.end())
+    return;
+  found->second.inRequest = false;
+  found->second.waitingSinceMs = NowMs();
+}
+
+void CWebServer::ConnectionStarted(MHD_Connection* connection)
+{
+  CConnectionState state;
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection,
+                                                           MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (info != nullptr)
+    state.fd = info->connect_fd;
+  state.waitingSinceMs = NowMs();
+  std::lock_guard<std::mutex> lock(m_connectionsLock);
+  m_connections[connection] = state;
+}
+
+void CWebServer::ConnectionClosed(MHD_Connection* connection)
+{
+  // Before the library closes the descriptor: no shutdown here reaches a
+  // descriptor that was given to another.
+  std::lock_guard<std::mutex> lock(m_connectionsLock);
+  m_connections.erase(connection);
+}
+
+bool CWebServer::AdmitConnection()
+{
+  std::lock_guard<std::mutex> lock(m_connectionsLock);
+  size_t held = 0;
+  CConnectionState* longest = nullptr;
+  for (auto& [connection, state] : m_connections)
+  {
+    if (state.letGo)
+      continue;
+    ++held;
+    if (!state.inRequest && (longest == nullptr || state.waitingSinceMs < longest->waitingSinceMs))
+      longest = &state;
+  }
+  if (held < ConnectionLimit)
+    return true;
+  if (longest == nullptr || longest->fd < 0)
+  {
+    CLog::Log(LOGWARNING, "WebServer: Refused a connection: every place is in a request");
+    return false;
+  }
+  // The library sees the end of it and closes it on its own thread.
+  shutdown(longest->fd, SHUT_RDWR);
+  longest->letGo = true;
+  CLog::Log(LOGDEBUG, "WebServer: Let a connection go that waited longest, for a new one");
+  return true;
+}
+
+void CWebServer::WatchHeaders()
+{
+  std::unique_lock<std::mutex> lock(m_connectionsLock);
+  while (!m_stopWatching)
+  {
+    const int64_t now = NowMs();
+    const int64_t limit = int64_t{HeaderTimeoutSeconds} * 1000;
+    int64_t next = now + limit;
+    size_t overdue = 0;
+    for (auto& [connection, state] : m_connections)
+    {
+      if (state.asked || state.letGo || state.fd < 0)
+        continue;
+      if (now - state.waitingSinceMs < limit)
+      {
+        next = std::min(next, state.waitingSinceMs + limit);
+        continue;
+      }
+      shutdown(state.fd, SHUT_RDWR);
+      state.letGo = true;
+      ++overdue;
+    }
+    if (overdue > 0)
+      CLog::Log(LOGINFO, "WebServer: Closed %zu connections whose request header took over %d s",
+                overdue, HeaderTimeoutSeconds);
+    m_watchWake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(10, next - now)));
+  }
+}
+
+void CWebServer::StopWatching()
+{
+  {
+    std::lock_guard<std::mutex> lock(m_connectionsLock);
+    m_stopWatching = true;
+  }
+  m_watchWake.notify_all();
+  if (m_watcher.joinable())
+    m_watcher.join();
 }
 
 bool CWebServer::AuthenticationRequired() const

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CHttpRanges;
@@ -17,12 +18,14 @@ struct MHD_Connection;
 struct MHD_Daemon;
 
 // The embedded HTTP server: libmicrohttpd daemons for IPv6 (when the host
-// has it) and IPv4, a thread per connection. Every request goes to the first
-// registered handler that accepts it; the server checks Basic credentials,
-// answers conditional and ranged requests and turns the handler's response
-// details into the answer. Start, Stop and SetCredentials run on the caller's
-// thread (the network services'); the rest on the library's connection
-// threads. A browser's page of another site is not served: see MayAnswer.
+// has it) and IPv4, each a fixed pool of threads on epoll. Every request
+// goes to the first registered handler that accepts it; the server checks
+// Basic credentials, answers conditional and ranged requests and turns the
+// handler's response details into the answer. Start, Stop and
+// SetCredentials run on the caller's thread (the network services'); the
+// rest on the library's pool threads, each serving many connections, so a
+// handler that blocks holds up the others of its thread. A browser's page
+// of another site is not served: see MayAnswer.
 class CWebServer : public JSONRPC::ITransportLayer
 {
 public:
@@ -59,7 +62,7 @@ public:
 
   // The process-wide handler list, ordered by priority (equal priorities in
   // the order of registration). Written only before the server starts and
-  // after it stops; read by every connection thread without a lock.
+  // after it stops; read by every pool thread without a lock.
   static void RegisterRequestHandler(IHTTPRequestHandler* handler);
   static void UnregisterRequestHandler(IHTTPRequestHandler* handler);
   static const std::vector<IHTTPRequestHandler*>& RequestHandlers();
@@ -72,11 +75,40 @@ public:
   // name (also in ".local") or a name the advanced settings add.
   bool IsOwnHost(const std::string& host) const;
   // A request reached its handler, and its answer is sent or given up.
-  void RequestStarted();
-  void RequestEnded();
+  void RequestStarted(MHD_Connection* connection);
+  void RequestEnded(MHD_Connection* connection);
+  // A connection came or went.
+  void ConnectionStarted(MHD_Connection* connection);
+  void ConnectionClosed(MHD_Connection* connection);
+  // Whether a connection about to be accepted finds a place (see
+  // ConnectionLimit), after letting a waiting one go when all are taken.
+  bool AdmitConnection();
+
+  // Of the table of ConnectionLimit places (an address holding at most the
+  // advanced settings' share), a newcomer takes the place of the connection
+  // that has waited longest for a request's header, if all are taken. A
+  // connection's first header must be whole within HeaderTimeoutSeconds.
+  static constexpr unsigned int ConnectionLimit = 512;
+  static constexpr int HeaderTimeoutSeconds = 5;
+  // Threads of each daemon.
+  static constexpr unsigned int ThreadPoolSize = 8;
 
 private:
   MHD_Daemon* StartDaemon(bool ipv6, int port);
+  // Closes the connections whose first header is overdue, until stopped.
+  void WatchHeaders();
+  void StopWatching();
+
+  struct CConnectionState
+  {
+    int fd = -1;
+    // When it came, or when its last request ended.
+    int64_t waitingSinceMs = 0;
+    bool inRequest = false;
+    bool asked = false;
+    // Shut down for a newcomer, not closed yet.
+    bool letGo = false;
+  };
 
   MHD_Daemon* m_daemonIPv6 = nullptr;
   MHD_Daemon* m_daemonIPv4 = nullptr;
@@ -90,4 +122,10 @@ private:
   std::mutex m_requestsLock;
   std::condition_variable m_requestsEnded;
   int m_requests = 0;
+  // Guards the connection table and the watcher's stop flag.
+  std::mutex m_connectionsLock;
+  std::map<MHD_Connection*, CConnectionState> m_connections;
+  std::condition_variable m_watchWake;
+  bool m_stopWatching = false;
+  std::thread m_watcher;
 };

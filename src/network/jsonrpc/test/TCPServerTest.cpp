@@ -3,17 +3,20 @@
 
 #include "network/jsonrpc/TCPServer.h"
 #include "commands/AnnouncementManager.h"
+#include "core/JsonParser.h"
 #include "core/Variant.h"
 #include "jsonrpc/lib/RpcCore.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ServerProcess.h"
+#include "testsupport/SilentConnections.h"
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -159,6 +162,50 @@ TEST_F(TCPServerTest, AnEndlessTextIsCutOff)
   close(next);
 }
 
+// A batch of introspections, the largest answers a client can ask for, is
+// answered within bounds: an answer or an error for every call, and an
+// answer of a bounded size however many calls it holds.
+TEST_F(TCPServerTest, ABatchOfIntrospectionsIsAnsweredWithinBounds)
+{
+  for (const size_t calls : {300, 3000})
+  {
+    const int fd = Connect(m_port);
+    ASSERT_TRUE(Answers(fd));
+    std::string batch = "[";
+    for (size_t i = 0; i < calls; ++i)
+      batch += (i ? "," : "") + std::string(R"({"jsonrpc":"2.0","method":"JSONRPC.Introspect",)") +
+               R"("id":)" + std::to_string(i) + "}";
+    batch += "]";
+    // What the first introspection builds once is not the batch's.
+    const std::string one = R"({"jsonrpc":"2.0","method":"JSONRPC.Introspect","id":"one"})";
+    ASSERT_EQ(static_cast<ssize_t>(one.size()), send(fd, one.data(), one.size(), MSG_NOSIGNAL));
+    for (std::string first; first.find("\"one\"") == std::string::npos;)
+      first += Read(fd, 100ms);
+    const long before = ResidentKb();
+    ASSERT_EQ(static_cast<ssize_t>(batch.size()),
+              send(fd, batch.data(), batch.size(), MSG_NOSIGNAL));
+    std::string got;
+    CVariant replies;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!replies.isArray() && std::chrono::steady_clock::now() < end)
+    {
+      got += Read(fd, 200ms);
+      if (!got.empty() && got.back() == ']')
+        replies = CJsonParser::Parse(got.data(), got.size());
+    }
+    const long grown = ResidentKb() - before;
+    std::printf("%zu introspections in %zu bytes: %zu bytes answered, resident memory +%ld KB\n",
+                calls, batch.size(), got.size(), grown);
+    ASSERT_EQ(calls, replies.size());
+    for (unsigned i = 0; i < calls; ++i)
+      ASSERT_TRUE(replies[i].isMember("result") || replies[i].isMember("error")) << i;
+    // The resident figure here holds the sanitizer's quarantine of freed
+    // blocks too; the program's own is checked where it runs alone.
+    EXPECT_LT(got.size(), 2 * JSONRPC::CRpcCore::MaxBatchAnswerBytes);
+    close(fd);
+  }
+}
+
 // Requests sent faster than one receive takes are answered in full and in
 // order: when the peer half-closes right after a stream of whole receives,
 // and when it sends far more than the answers kept back may hold.
@@ -211,7 +258,8 @@ bool ClosedByServer(int fd)
 // One address holds a share of the table: past it, its oldest connection
 // that never asked goes for the new one, one that asked stays, and another
 // address still comes in. A full table lets the oldest silent connection
-// go, and closes a new one at once only when every connection has asked.
+// go first; once every connection has asked, a newcomer waits until one is
+// idle, and the idlest of the address holding the most places goes.
 TEST_F(TCPServerTest, EachAddressHoldsAShareOfTheTable)
 {
   using JSONRPC::CTCPServer;
@@ -238,22 +286,110 @@ TEST_F(TCPServerTest, EachAddressHoldsAShareOfTheTable)
 
   // 16 from 127.0.0.1, of which 14 silent, and one from 127.0.0.2: the
   // table is filled with clients that ask.
+  std::vector<int> third;
   for (int host = 3; all.size() - 5 < CTCPServer::MaxClients; ++host)
   {
     const std::string from = "127.0.0." + std::to_string(host);
     for (size_t i = 0;
          i < CTCPServer::MaxClientsPerAddress && all.size() - 5 < CTCPServer::MaxClients; ++i)
+    {
       ASSERT_TRUE(Answers(connect(from.c_str()))) << from;
+      if (host == 3)
+        third.push_back(all.back());
+    }
   }
   EXPECT_TRUE(Answers(connect("127.0.0.200")));
   EXPECT_TRUE(ClosedByServer(silent[5]));
   for (size_t i = 6; i + 1 < silent.size(); ++i)
     ASSERT_TRUE(Answers(silent[i])) << i;
-  const int refused = connect("127.0.0.201");
-  EXPECT_TRUE(ClosedByServer(refused));
-  EXPECT_TRUE(log.Has("JSONRPC Server: Refused a connection"));
+  ASSERT_TRUE(Answers(asked));
+  // Every place is held by a client that asked: the newcomer waits until
+  // one has been idle a while. 127.0.0.3's first asked before any other of
+  // the addresses holding a full share.
+  EXPECT_TRUE(Answers(connect("127.0.0.201")));
+  EXPECT_TRUE(ClosedByServer(third.front()));
+  for (size_t i = 1; i < third.size(); ++i)
+    EXPECT_FALSE(testsupport::Closed(third[i])) << i;
   EXPECT_TRUE(Answers(asked));
   for (const int fd : all)
+    close(fd);
+}
+
+// An HTTP request is never read as a call, however its header comes: it
+// is answered 400 and closed, and the call in its body is not run. A
+// WebSocket upgrade split the same way is served.
+TEST_F(TCPServerTest, AnHttpRequestThatIsNoUpgradeIsRefused)
+{
+  const int listener = Connect(m_port);
+  ASSERT_TRUE(Answers(listener));
+  const std::string posted = R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":1,)"
+                             R"("params":{"sender":"page","message":"posted"}})";
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(m_port) + "\r\n";
+  const std::string body = "Content-Type: text/plain\r\nContent-Length: " +
+                           std::to_string(posted.size()) + "\r\n\r\n";
+  const std::string longUrl = "POST /?" + std::string(1500, 'a') + " HTTP/1.1\r\n" + host + body;
+  const std::string shortUrl = "POST / HTTP/1.1\r\n" + host + body;
+  const struct
+  {
+    const char* name;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"one write", {longUrl + posted}},
+      {"two writes", {longUrl, posted}},
+      {"a short URL", {shortUrl, posted}},
+      {"the method split", {"PO", shortUrl.substr(2) + posted}},
+      {"lower case, no body", {"get / HTTP/1.1\r\n" + host + "\r\n"}},
+      {"a header past the bound",
+       {"POST /?" + std::string(JSONRPC::CTCPServer::CTCPClient::MaxHeaderSize + 100, 'a'),
+        " HTTP/1.1\r\n\r\n" + posted}},
+  };
+  for (const auto& c : cases)
+  {
+    const int fd = Connect(m_port);
+    ASSERT_GE(fd, 0) << c.name;
+    for (const std::string& write : c.writes)
+    {
+      ASSERT_EQ(static_cast<ssize_t>(write.size()),
+                send(fd, write.data(), write.size(), MSG_NOSIGNAL))
+          << c.name;
+      // Apart, so that the server reads them apart.
+      std::this_thread::sleep_for(50ms);
+    }
+    bool closed = false;
+    const std::string got = Read(fd, 10s, &closed);
+    EXPECT_EQ(0u, got.rfind("HTTP/1.1 400", 0)) << c.name << ": " << got.substr(0, 200);
+    EXPECT_TRUE(closed) << c.name;
+    close(fd);
+  }
+  // Only a call of a plain client is run: the listener hears it, and
+  // heard none of the posted ones before it.
+  const int plain = Connect(m_port);
+  const std::string control = R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":2,)"
+                              R"("params":{"sender":"client","message":"control"}})";
+  ASSERT_EQ(static_cast<ssize_t>(control.size()),
+            send(plain, control.data(), control.size(), MSG_NOSIGNAL));
+  std::string heard;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (heard.find("control") == std::string::npos && std::chrono::steady_clock::now() < end)
+    heard += Read(listener, 100ms);
+  EXPECT_NE(std::string::npos, heard.find("Other.control")) << heard;
+  EXPECT_EQ(std::string::npos, heard.find("posted")) << heard;
+
+  // The handshake in two writes.
+  const int socket = Connect(m_port);
+  const std::string upgrade = "GET /jsonrpc HTTP/1.1\r\n" + host +
+                              "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                              "Sec-WebSocket-Version: 13\r\n\r\n";
+  for (const std::string& write : {upgrade.substr(0, 20), upgrade.substr(20)})
+  {
+    ASSERT_EQ(static_cast<ssize_t>(write.size()),
+              send(socket, write.data(), write.size(), MSG_NOSIGNAL));
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string answer = Read(socket, 2s);
+  EXPECT_EQ(0u, answer.rfind("HTTP/1.1 101", 0)) << answer;
+  for (const int fd : {listener, plain, socket})
     close(fd);
 }
 

@@ -22,11 +22,14 @@
 #include "settings/MediaSourceSettings.h"
 #include "settings/SettingsWiring.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/SilentConnections.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -627,6 +630,69 @@ TEST_F(WebServerTest, IdleConnectionsDoNotShutOthersOut)
   EXPECT_EQ(0, recv(idle.front(), &byte, 1, 0));
   for (const int fd : idle)
     close(fd);
+}
+
+// Slow connections of many addresses, each a byte of a header at a time,
+// lock nobody out: a newcomer takes the place of the one that waited
+// longest, a header must be whole within a few seconds however its bytes
+// come, the server's threads do not grow with the connections, and a large
+// download beside them completes.
+TEST_F(WebServerTest, SlowHeadersLockNobodyOut)
+{
+  rlimit limit{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
+  const rlimit before = limit;
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &limit));
+  if (limit.rlim_cur < 2048)
+    GTEST_SKIP() << "the process may hold only " << limit.rlim_cur << " descriptors";
+  const std::string big(48 * 1024 * 1024, 'b');
+  Write("media/music/big.mp3", big);
+  const auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto idleThreads = threads();
+
+  std::vector<int> slow;
+  for (int i = 0; i < 600; ++i)
+  {
+    const std::string from = "127.0." + std::to_string(10 + i / 250) + "." +
+                             std::to_string(1 + i % 250);
+    slow.push_back(testsupport::ConnectFrom(from, "127.0.0.1", m_port));
+    ASSERT_GE(slow.back(), 0) << from;
+    ASSERT_EQ(1, send(slow.back(), "G", 1, MSG_NOSIGNAL)) << from;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const Answer page = Get("/", {"--max-time", "10"});
+  const auto answeredIn = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(200, page.status);
+  const Answer download = Get(DownloadPath(Path("media/music/big.mp3")), {"--max-time", "60"});
+  EXPECT_EQ(200, download.status);
+  EXPECT_EQ(big.size(), download.body.size());
+  const auto busyThreads = threads();
+  std::printf("600 slow connections: a page in %lld ms, %zu of them open, threads %ld idle, %ld "
+              "beside them\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(answeredIn).count()),
+              testsupport::StillOpen(slow), static_cast<long>(idleThreads),
+              static_cast<long>(busyThreads));
+  EXPECT_LE(busyThreads, idleThreads + 2);
+  // The oldest went first for the newcomers.
+  EXPECT_TRUE(testsupport::Eventually([&] { return testsupport::Closed(slow.front()); }));
+
+  // A byte every half second does not keep the newest one's header open.
+  const int newest = slow.back();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!testsupport::Closed(newest) && std::chrono::steady_clock::now() < end)
+  {
+    send(newest, "E", 1, MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(testsupport::Closed(newest));
+  for (const int fd : slow)
+    close(fd);
+  setrlimit(RLIMIT_NOFILE, &before);
 }
 
 // A connection whose descriptor is numbered past what select() can watch
