@@ -79,21 +79,9 @@ protected:
     return text.substr(from, text.find('"', from) - from);
   }
 
-  // Pixels of the skin's accent colour in the box ("WxH+X+Y" of 1280x720).
   int AccentIn(const std::string& box)
   {
-    const CScreen screen = Capture(m_xvfb.Display(), m_root / "focus.png");
-    int left = 0, top = 0, width = 0, height = 0;
-    std::sscanf(box.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top);
-    int count = 0;
-    for (int y = top; y < top + height; y += 2)
-      for (int x = left; x < left + width; x += 2)
-      {
-        const Rgb p = screen.At((x + 0.5) / screen.width, (y + 0.5) / screen.height);
-        if (p[2] > 200 && p[0] < 120 && p[1] > 120 && p[1] < 210)
-          ++count;
-      }
-    return count;
+    return AccentPixels(Capture(m_xvfb.Display(), m_root / "focus.png"), box, 2);
   }
 
   // The text of the screen's row drawn in the accent (the focused entry),
@@ -324,8 +312,8 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
   EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
-// The channel list and the guide with the focus show its look; up on the
-// row of buttons, only the button does.
+// The channel list and the guide with the focus show its look, on one
+// control only; up on the row of buttons, only the button does.
 TEST_F(LiveTvNewUserOnDisplayTest, OnlyTheFocusedControlLooksFocused)
 {
   const std::time_t now = std::time(nullptr);
@@ -348,15 +336,18 @@ TEST_F(LiveTvNewUserOnDisplayTest, OnlyTheFocusedControlLooksFocused)
 
   // The channels' list, then the guide's timeline, each with the focus and
   // then without it.
+  // In the guide the focused programme's channel cell shows no focus look:
+  // the programme has it.
   struct Case
   {
     const char* window;
     const char* skin;
     int view;
     const char* box;
+    const char* quiet;
   };
-  for (const Case& c : {Case{"tvchannels", "MyPVRChannels.xml", 50, "1152x557+64+120"},
-                        Case{"tvguide", "MyPVRGuide.xml", 10, "1152x504+64+173"}})
+  for (const Case& c : {Case{"tvchannels", "MyPVRChannels.xml", 50, "1152x557+64+120", nullptr},
+                        Case{"tvguide", "MyPVRGuide.xml", 10, "1152x504+64+173", "188x504+64+173"}})
   {
     Call("GUI.ActivateWindow", std::string(R"({"window":")") + c.window + "\"}");
     ASSERT_TRUE(LogShows(std::string("------ Window Init (") + c.skin + ") ------", 1, 30s))
@@ -366,6 +357,10 @@ TEST_F(LiveTvNewUserOnDisplayTest, OnlyTheFocusedControlLooksFocused)
     ASSERT_TRUE(Focused(c.view)) << c.window;
     EXPECT_TRUE(testsupport::Eventually([&] { return AccentIn(c.box) > 200; }, 10s))
         << c.window << ": " << AccentIn(c.box);
+    if (c.quiet != nullptr)
+    {
+      EXPECT_EQ(0, AccentIn(c.quiet)) << c.window << ": two things look focused";
+    }
     SettledScreen(m_xvfb.Display(), m_root / "scratch.png",
                   Shots / (std::string(c.window) + "-focused.png"));
     Key("Up");
