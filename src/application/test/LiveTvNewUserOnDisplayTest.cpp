@@ -600,6 +600,51 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheTimesAreTheProgrammesFromAChannelsFirstFra
   EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
+// A digit in full-screen TV opens the channel number with the focus on
+// Done (what Return does) and switches by itself after the pause; TV left
+// playing behind the windows is named on Home, channel and programme.
+TEST_F(LiveTvNewUserOnDisplayTest, ADigitSwitchesByItselfAndTvBehindTheWindowsIsNamed)
+{
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
+                        440, "Green"));
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=640x360:r=25:d=120", 120, "1500k",
+                        880, "Blue"));
+  const std::time_t now = std::time(nullptr);
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" file=\"a.ts\"/>"
+               "<channel id=\"blue\" name=\"Blue\" number=\"2\" file=\"b.ts\"/></lineup>");
+  m_root.Write("tv/guide.xml", "<tv><programme start=\"" + XmltvTime(now - 600) + "\" stop=\"" +
+                                   XmltvTime(now + 1200) +
+                                   "\" channel=\"blue\"><title>Sea Life</title></programme></tv>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  EXPECT_EQ("OK", Call("Player.Open", R"({"item":{"channelid":)" +
+                                          std::to_string(ChannelId("Green")) + "}}")["result"]
+                      .asString());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return CentreColour() == "lime"; }, 30s));
+
+  Key("2");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogNumeric.xml) ------", 1, 20s)) << Log();
+  EXPECT_TRUE(Focused(21)) << Label("System.CurrentControl");
+  // No other key: the entry's pause ends it and the channel switches.
+  EXPECT_TRUE(LogShows("------ Window Deinit (DialogNumeric.xml) ------", 1, 20s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return CentreColour() == "blue"; }, 20s))
+      << CentreColour();
+  EXPECT_TRUE(LabelIs("Player.Title", "Blue", 10s)) << Label("Player.Title");
+
+  Key("BackSpace");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 20s));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(70)"); }, 10s));
+  EXPECT_TRUE(LabelIs("Control.GetLabel(701)", "Blue", 10s)) << Label("Control.GetLabel(701)");
+  EXPECT_TRUE(LabelIs("Control.GetLabel(702)", "Sea Life", 10s)) << Label("Control.GetLabel(702)");
+  SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "tv-behind-home.png");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
 // A channel recorded from its menu in the channel list is marked within
 // five seconds, and again after the recording was stopped; the menus'
 // entries read whole; a timer's mark in the guide leaves the title whole.
