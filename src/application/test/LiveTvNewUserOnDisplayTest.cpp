@@ -248,8 +248,8 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
       << Label("System.CurrentControl");
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------", 2, 30s)) << Log();
-  // From its first category right to the folder.
-  ASSERT_TRUE(MoveTo(200, "Right")) << Label("System.CurrentControl");
+  // It opens on the first setting, the folder: Return edits it.
+  ASSERT_TRUE(Focused(200)) << Label("System.CurrentControl");
   Key("Return");
 
   // The browser opens in the folder set: OK takes it, and below OK a path
