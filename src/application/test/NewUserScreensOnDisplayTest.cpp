@@ -449,6 +449,25 @@ TEST_F(NewUserScreensOnDisplayTest, ACheckForUpdatesAndAnEmptiedCategorySaySo)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// The music library with nothing scanned says how it fills, as the video
+// library does.
+TEST_F(NewUserScreensOnDisplayTest, AnEmptyMusicLibrarySaysHowItFills)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FocusBy("Down", 102));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
+  ASSERT_TRUE(FocusItem("Albums"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (library://music/albums.xml/)")) << Log();
+  EXPECT_TRUE(Reads("Thelibraryisempty.Tofillit,openFiles,addafolderofmusic", 96, 440, 1728, 200,
+                    "empty-music-library"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // The weather window's Refresh with no weather service set says so.
 TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
 {
