@@ -87,20 +87,7 @@ tags.save(path)
   // under ASSERT_NO_FATAL_FAILURE.
   void PlayTheSong()
   {
-    Key("End");
-    Key("Return");
-    ASSERT_TRUE(LogShows("GetDirectory (library://music/files.xml/)")) << Log();
-    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-    Key("Down");
-    ASSERT_TRUE(ListTakesKeys(m_port, "Music")) << Log();
-    Key("Return");
-    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + m_tree + ")")) << Log();
-    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-    Key("Down");
-    ASSERT_TRUE(ListTakesKeys(m_port, "Road")) << Log();
-    Key("Return");
-    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + m_tree + "Road/)")) << Log();
-    ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+    ASSERT_NO_FATAL_FAILURE(OpenMusicFolder(m_port, m_tree, "Road"));
     Key("Down");
     Key("Return");
     ASSERT_TRUE(LogShows("PAPlayer::Process - Playback started", 1, 30s)) << Log();

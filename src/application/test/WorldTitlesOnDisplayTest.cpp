@@ -162,21 +162,7 @@ TEST_F(WorldTitlesOnDisplayTest, SongsAndFilmsInFourScriptsAreDrawnWithoutBoxes)
   ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
   ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
 
-  // The songs' folder through Files and the source.
-  Key("End");
-  Key("Return");
-  ASSERT_TRUE(LogShows("GetDirectory (library://music/files.xml/)")) << Log();
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-  Key("Down");
-  ASSERT_TRUE(ListTakesKeys(m_port, "Music")) << Log();
-  Key("Return");
-  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + m_tree + ")")) << Log();
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-  Key("Down");
-  ASSERT_TRUE(ListTakesKeys(m_port, "World")) << Log();
-  Key("Return");
-  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + m_tree + "World/)")) << Log();
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMusicFolder(m_port, m_tree, "World"));
   ExpectDrawnWhole("1152x560+64+120", "songs.png");
 
   // The first song played, then named on Home.
