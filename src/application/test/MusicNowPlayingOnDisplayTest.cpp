@@ -10,6 +10,8 @@
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/SettledScreen.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace playbacktest;
@@ -177,6 +179,36 @@ TEST_F(MusicNowPlayingOnDisplayTest, ASongPlayingIsNamedInTheMusicWindowAndOnHom
   EXPECT_TRUE(ScreenReads("660x30+547+131", "DawnChorus", 10s));
   EXPECT_TRUE(ScreenReads("480x26+547+158", "TheEarlyBirds", 10s));
 
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The search field opens one keyboard, and its results are headed by what
+// was searched for.
+TEST_F(MusicNowPlayingOnDisplayTest, ASearchOpensOneKeyboardAndHeadsItsResults)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Left");
+  ASSERT_TRUE(Focused(2));
+  Key("Up");
+  ASSERT_TRUE(Focused(8));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------", 1, 20s)) << Log();
+  testsupport::RunTool(
+      {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "30", "Dawn"}, "", "",
+      true, 60s);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogKeyboard.xml) ------", 1, 20s)) << Log();
+  ASSERT_TRUE(LogShows("GetDirectory (musicsearch://Dawn/)", 1, 20s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Label("Control.GetLabel(15)") == "Search results: Dawn"; }, 10s))
+      << Label("Control.GetLabel(15)");
+  // No second keyboard comes after the first.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(1u, CountOf(Log(), "------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  EXPECT_FALSE(Bool("Window.IsVisible(virtualkeyboard)"));
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
