@@ -276,6 +276,8 @@ void CGUIDialogFileBrowser::Update(const std::string& strDirectory)
     m_vecItems->Add(SpecialFolder(NetLocation, 1032));
   if (m_Directory->GetPath().empty() && !m_addSourceType.empty())
     m_vecItems->Add(SpecialFolder(AddSource, 21359));
+  // The drives and sources of the top list come without icons.
+  m_vecItems->FillInDefaultIcons();
 
   const std::string& remembered = m_history.GetSelectedItem(HistoryKey(m_Directory->GetPath()));
   int select = 0;

@@ -87,6 +87,9 @@ CGUIDialogNumeric::~CGUIDialogNumeric() = default;
 void CGUIDialogNumeric::OnInitWindow()
 {
   CGUIDialog::OnInitWindow();
+  if (m_focusDoneOnOpen)
+    SendMessage(GuiMsgSetfocus, ControlDone);
+  m_focusDoneOnOpen = false;
 
   CVariant data(CVariant::VariantTypeObject);
   data["type"] = ModeName(m_mode);
@@ -729,12 +732,13 @@ bool CGUIDialogNumeric::ShowAndGetIPAddress(std::string& ipAddress, const std::s
 }
 
 bool CGUIDialogNumeric::ShowAndGetNumber(std::string& number, const std::string& heading,
-                                         unsigned int autoCloseMs)
+                                         unsigned int autoCloseMs, bool begunByTyping)
 {
   CGUIDialogNumeric* dialog = Prepare(heading);
   if (dialog == nullptr)
     return false;
   dialog->SetMode(InputNumber, number);
+  dialog->m_focusDoneOnOpen = begunByTyping;
   if (autoCloseMs != 0)
     dialog->SetAutoClose(autoCloseMs);
   const bool accepted = dialog->RunModal();

@@ -48,9 +48,10 @@ public:
   static bool ShowAndGetSeconds(std::string& timeString, const std::string& heading);
   static bool ShowAndGetIPAddress(std::string& ipAddress, const std::string& heading);
   // Also true, with the digits typed so far, when the dialog closed itself
-  // after autoCloseMs without a digit.
+  // after autoCloseMs without a digit. A number begun by a typed digit opens
+  // with the focus on Done, as a digit typed in the dialog leaves it.
   static bool ShowAndGetNumber(std::string& number, const std::string& heading,
-                               unsigned int autoCloseMs = 0);
+                               unsigned int autoCloseMs = 0, bool begunByTyping = false);
   // Not verifying: value becomes the stored form of the typed code ("" for
   // none). Verifying: whether the code matches the stored form in value;
   // a match against an older form leaves value as the current form. Not
@@ -92,4 +93,5 @@ private:
   std::string m_number;
   // The number is still the one given: a digit starts a new one.
   bool m_replaceNumber = false;
+  bool m_focusDoneOnOpen = false;
 };

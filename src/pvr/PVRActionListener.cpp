@@ -14,7 +14,6 @@
 #include "pvr/channels/PVRChannelGroups.h"
 #include "pvr/channels/PVRChannelGroupsContainer.h"
 #include "settings/AdvancedSettings.h"
-#include "settings/Settings.h"
 
 #include <cstdlib>
 #include <string>
@@ -97,15 +96,14 @@ bool CPVRActionListener::OnAction(const CAction& action)
     return true;
   }
 
-  const unsigned int autoClose =
-      CSettings::Get().GetBool(CSettings::SETTING_PVRPLAYBACK_CONFIRMCHANNELSWITCH)
-          ? 0
-          : static_cast<unsigned int>(
-                CAdvancedSettings::GetInstance().iPVRNumericChannelSwitchTimeout);
+  // The number switches after the entry's pause, or at once on Return: a
+  // dialog that waited for Return alone looked like a dead end.
+  const unsigned int autoClose = static_cast<unsigned int>(
+      CAdvancedSettings::GetInstance().iPVRNumericChannelSwitchTimeout);
   std::string text = std::to_string(id - ActionNumber0);
   const bool confirmed = CGUIDialogNumeric::ShowAndGetNumber(
-      text, CLocalizeStrings::GetApplicationStrings().Get(19000), autoClose);
-  if (!confirmed && autoClose == 0)
+      text, CLocalizeStrings::GetApplicationStrings().Get(19000), autoClose, true);
+  if (!confirmed)
     return true;
   const int number = std::atoi(text.c_str());
   const auto group = manager->GetPlayingGroup(current->IsRadio());

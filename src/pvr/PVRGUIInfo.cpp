@@ -892,26 +892,31 @@ std::shared_ptr<EPG::CEpgInfoTag> CPVRGUIInfo::CurrentChannelsBroadcast() const
     CScopedLock lock(m_critSection);
     tag = m_playingTag;
   }
-  // Until the next pass after a switch the broadcast is the last channel's:
-  // its times are not the new channel's. Asked outside the info lock.
+  // Asked outside the info lock: the guide may wait for its updater.
   CPVRManager* manager = nullptr;
-  const std::shared_ptr<CPVRChannel> channel = tag != nullptr && StartedManager(manager)
+  const std::shared_ptr<CPVRChannel> channel = StartedManager(manager)
                                                    ? manager->GetCurrentChannel()
                                                    : nullptr;
   if (channel == nullptr)
     return tag;
-  const std::shared_ptr<CPVRChannel> tagChannel = tag->ChannelTag();
-  const bool same = tagChannel == channel ||
-                    (tagChannel != nullptr && tagChannel->ChannelID() == channel->ChannelID());
-  return same ? tag : nullptr;
+  if (tag != nullptr)
+  {
+    const std::shared_ptr<CPVRChannel> tagChannel = tag->ChannelTag();
+    if (tagChannel == channel ||
+        (tagChannel != nullptr && tagChannel->ChannelID() == channel->ChannelID()))
+      return tag;
+  }
+  // Until the next pass after a switch the broadcast is the last channel's
+  // or none: the new channel's guide tells its times from its first frame,
+  // where the stream would tell only its buffer.
+  const std::shared_ptr<EPG::CEpg> guide = channel->GetEPG();
+  return guide != nullptr ? guide->BroadcastNow() : nullptr;
 }
 
 int CPVRGUIInfo::GetDuration() const
 {
-  if (CurrentChannelsBroadcast() == nullptr)
-    return 0;
-  CScopedLock lock(m_critSection);
-  return m_duration;
+  const std::shared_ptr<EPG::CEpgInfoTag> tag = CurrentChannelsBroadcast();
+  return tag != nullptr ? tag->GetDuration() * 1000 : 0;
 }
 
 int CPVRGUIInfo::GetStartTime() const

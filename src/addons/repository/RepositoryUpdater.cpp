@@ -77,8 +77,18 @@ void CRepositoryUpdater::Start()
 void CRepositoryUpdater::CheckForUpdates(bool showProgress)
 {
   VECADDONS repositories;
-  if (!CAddonMgr::GetInstance().GetAddons(ADDON_REPOSITORY, repositories, true))
+  if (!CAddonMgr::GetInstance().GetAddons(ADDON_REPOSITORY, repositories, true) ||
+      repositories.empty())
+  {
+    // Asked by the user: nothing to check is an answer too.
+    if (showProgress)
+    {
+      CLog::Log(LOGINFO, "CRepositoryUpdater: no repository is installed, nothing to check");
+      CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, Localized(24034),
+                                            Localized(39946));
+    }
     return;
+  }
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   for (const AddonPtr& addon : repositories)
   {
@@ -90,6 +100,8 @@ void CRepositoryUpdater::CheckForUpdates(bool showProgress)
 bool CRepositoryUpdater::CheckForUpdates(const RepositoryPtr& repository, bool showProgress)
 {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (showProgress)
+    m_askedByUser.insert(repository->ID());
   const auto running = std::find_if(m_jobs.begin(), m_jobs.end(), [&](CRepositoryUpdateJob* job) {
     return job->GetAddon()->ID() == repository->ID();
   });
@@ -110,6 +122,7 @@ bool CRepositoryUpdater::CheckForUpdates(const RepositoryPtr& repository, bool s
   // back the workers other jobs need.
   if (CJobManager::GetInstance().AddJob(job, this, JobPriority::Low) == 0)
   {
+    m_askedByUser.erase(repository->ID());
     m_jobs.pop_back();
     if (m_jobs.empty())
       m_doneEvent.Set();
@@ -123,21 +136,29 @@ bool CRepositoryUpdater::WaitForChecks(unsigned int milliseconds)
   return m_doneEvent.WaitMSec(milliseconds);
 }
 
-void CRepositoryUpdater::OnJobComplete(unsigned int, bool, CJob* job)
+void CRepositoryUpdater::OnJobComplete(unsigned int, bool success, CJob* job)
 {
+  const AddonPtr repository = static_cast<CRepositoryUpdateJob*>(job)->GetAddon();
+  bool asked = false;
+  bool last = false;
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    asked = repository != nullptr && m_askedByUser.erase(repository->ID()) > 0;
     m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), job), m_jobs.end());
-    if (!m_jobs.empty())
-      return;
-
-    CLog::Log(LOGDEBUG, "CRepositoryUpdater: done.");
+    last = m_jobs.empty();
   }
+  // Outside the lock: the count asks the add-on manager.
+  if (asked)
+    ReportCheck(*repository, success);
+  if (!last)
+    return;
+  CLog::Log(LOGDEBUG, "CRepositoryUpdater: done.");
   // The rest runs without the lock: re-arming stops the timer and waits for
   // its thread, whose callback may be waiting for that lock.
 
   const int mode = CSettings::Get().GetInt(CSettings::SETTING_GENERAL_ADDONUPDATES);
-  if (mode == 1)
+  // A check the user asked for has said what it found already.
+  if (mode == 1 && !asked)
   {
     const VECADDONS updates = CAddonMgr::GetInstance().GetAvailableUpdates();
     if (updates.size() == 1)
@@ -162,6 +183,25 @@ void CRepositoryUpdater::OnJobComplete(unsigned int, bool, CJob* job)
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (m_jobs.empty())
     m_doneEvent.Set();
+}
+
+void CRepositoryUpdater::ReportCheck(const IAddon& repository, bool reached)
+{
+  if (!reached)
+  {
+    CLog::Log(LOGWARNING, "CRepositoryUpdater: checked %s: the repository could not be reached",
+              repository.ID().c_str());
+    CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Warning, repository.Name(),
+                                          Localized(24991));
+    return;
+  }
+  const size_t updates = CAddonMgr::GetInstance().GetAvailableUpdates().size();
+  CLog::Log(LOGINFO, "CRepositoryUpdater: checked %s: %zu updates available",
+            repository.ID().c_str(), updates);
+  CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, repository.Name(),
+                                        Localized(updates == 0   ? 24188
+                                                  : updates == 1 ? 24068
+                                                                 : 24061));
 }
 
 void CRepositoryUpdater::OnTimeout()

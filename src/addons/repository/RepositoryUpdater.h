@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace ADDON
@@ -31,7 +32,9 @@ public:
   void Start();
 
   void CheckForUpdates(bool showProgress = false);
-  // false when the job manager refused the job.
+  // false when the job manager refused the job. A check with its progress
+  // shown was asked by the user: its end says what it found, or that the
+  // repository could not be reached, in a toast and the log.
   bool CheckForUpdates(const RepositoryPtr& repository, bool showProgress);
   // Waits at most the time for the running checks; true once none runs.
   bool WaitForChecks(unsigned int milliseconds);
@@ -57,12 +60,14 @@ private:
   CRepositoryUpdater();
   CDateTime Now() const;
   void SetArmedDelay(unsigned int delay);
+  void ReportCheck(const IAddon& repository, bool reached);
 
   mutable std::recursive_mutex m_lock;
   std::mutex m_scheduleLock;
   CTimer m_timer;
   CEvent m_doneEvent{true, false};
   std::vector<CRepositoryUpdateJob*> m_jobs;
+  std::set<std::string> m_askedByUser;
   std::function<CDateTime()> m_clock;
   unsigned int m_armedDelay = 0;
   bool m_registered = false;

@@ -239,9 +239,20 @@ void CGUIDialogAddonSettings::OnInitWindow()
   }
   BuildControls();
   CGUIDialogBoxBase::OnInitWindow();
-  if (m_requiredControl >= 0)
+  // Else the first setting that takes the focus: the first Return edits it
+  // rather than pressing the category shown already.
+  int focused = m_requiredControl;
+  for (int id = ControlStartSetting; focused < 0 && id < ControlStartSetting + 1000; ++id)
   {
-    CGUIMessage focus(GuiMsgSetfocus, GetID(), m_requiredControl);
+    const CGUIControl* control = GetControl(id);
+    if (control == nullptr)
+      break;
+    if (control->CanFocus())
+      focused = id;
+  }
+  if (focused >= 0)
+  {
+    CGUIMessage focus(GuiMsgSetfocus, GetID(), focused);
     OnMessage(focus);
   }
 }

@@ -129,7 +129,9 @@ TEST_F(LiveTvFirstUseOnDisplayTest, HomeOffersLiveTvAndOneEnableStartsItOverAFol
     EXPECT_TRUE(Bool("Control.IsVisible(" + control + ")")) << i;
   }
   SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "settings.png");
-  // The folder's description, in the second category.
+  // The folder's description, in the second category: left from the
+  // first setting to the categories, and down.
+  Key("Left");
   Key("Down");
   EXPECT_TRUE(LabelIs("Control.GetLabel(200)",
                       "Each .ts file of the folder is a channel, numbered in name order"))

@@ -16,6 +16,7 @@
 #include "testsupport/JsonRpcPort.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <thread>
@@ -78,21 +79,9 @@ protected:
     return text.substr(from, text.find('"', from) - from);
   }
 
-  // Pixels of the skin's accent colour in the box ("WxH+X+Y" of 1280x720).
   int AccentIn(const std::string& box)
   {
-    const CScreen screen = Capture(m_xvfb.Display(), m_root / "focus.png");
-    int left = 0, top = 0, width = 0, height = 0;
-    std::sscanf(box.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top);
-    int count = 0;
-    for (int y = top; y < top + height; y += 2)
-      for (int x = left; x < left + width; x += 2)
-      {
-        const Rgb p = screen.At((x + 0.5) / screen.width, (y + 0.5) / screen.height);
-        if (p[2] > 200 && p[0] < 120 && p[1] > 120 && p[1] < 210)
-          ++count;
-      }
-    return count;
+    return AccentPixels(Capture(m_xvfb.Display(), m_root / "focus.png"), box, 2);
   }
 
   // The text of the screen's row drawn in the accent (the focused entry),
@@ -259,8 +248,8 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
       << Label("System.CurrentControl");
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------", 2, 30s)) << Log();
-  // From its first category right to the folder.
-  ASSERT_TRUE(MoveTo(200, "Right")) << Label("System.CurrentControl");
+  // It opens on the first setting, the folder: Return edits it.
+  ASSERT_TRUE(Focused(200)) << Label("System.CurrentControl");
   Key("Return");
 
   // The browser opens in the folder set: OK takes it, and below OK a path
@@ -323,8 +312,8 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
   EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
-// The channel list and the guide with the focus show its look; up on the
-// row of buttons, only the button does.
+// The channel list and the guide with the focus show its look, on one
+// control only; up on the row of buttons, only the button does.
 TEST_F(LiveTvNewUserOnDisplayTest, OnlyTheFocusedControlLooksFocused)
 {
   const std::time_t now = std::time(nullptr);
@@ -347,15 +336,18 @@ TEST_F(LiveTvNewUserOnDisplayTest, OnlyTheFocusedControlLooksFocused)
 
   // The channels' list, then the guide's timeline, each with the focus and
   // then without it.
+  // In the guide the focused programme's channel cell shows no focus look:
+  // the programme has it.
   struct Case
   {
     const char* window;
     const char* skin;
     int view;
     const char* box;
+    const char* quiet;
   };
-  for (const Case& c : {Case{"tvchannels", "MyPVRChannels.xml", 50, "1152x557+64+120"},
-                        Case{"tvguide", "MyPVRGuide.xml", 10, "1152x504+64+173"}})
+  for (const Case& c : {Case{"tvchannels", "MyPVRChannels.xml", 50, "1152x557+64+120", nullptr},
+                        Case{"tvguide", "MyPVRGuide.xml", 10, "1152x504+64+173", "188x504+64+173"}})
   {
     Call("GUI.ActivateWindow", std::string(R"({"window":")") + c.window + "\"}");
     ASSERT_TRUE(LogShows(std::string("------ Window Init (") + c.skin + ") ------", 1, 30s))
@@ -365,6 +357,10 @@ TEST_F(LiveTvNewUserOnDisplayTest, OnlyTheFocusedControlLooksFocused)
     ASSERT_TRUE(Focused(c.view)) << c.window;
     EXPECT_TRUE(testsupport::Eventually([&] { return AccentIn(c.box) > 200; }, 10s))
         << c.window << ": " << AccentIn(c.box);
+    if (c.quiet != nullptr)
+    {
+      EXPECT_EQ(0, AccentIn(c.quiet)) << c.window << ": two things look focused";
+    }
     SettledScreen(m_xvfb.Display(), m_root / "scratch.png",
                   Shots / (std::string(c.window) + "-focused.png"));
     Key("Up");
@@ -453,6 +449,198 @@ TEST_F(LiveTvNewUserOnDisplayTest, AChannelOfSoundAloneTakesThePictureAwayHoweve
                          R"({"item":{"channelid":)" + std::to_string(wave) + "}}")["result"]
                         .asString());
   }));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// Seconds of a time label ("mm:ss" or "h:mm:ss"); -1 for any other text.
+int SecondsOf(const std::string& label)
+{
+  int parts[3] = {0, 0, 0};
+  int count = 0;
+  size_t from = 0;
+  while (count < 3)
+  {
+    const size_t colon = label.find(':', from);
+    const std::string part = label.substr(from, colon - from);
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos)
+      return -1;
+    parts[count++] = std::stoi(part);
+    if (colon == std::string::npos)
+      break;
+    from = colon + 1;
+  }
+  if (count < 2)
+    return -1;
+  return count == 2 ? parts[0] * 60 + parts[1] : (parts[0] * 60 + parts[1]) * 60 + parts[2];
+}
+
+// The full-screen times after a switch are the guide's programme from the
+// first picture (or sound) of the channel, never the stream's buffer:
+// channel up between TV channels, the radio channel opened from its list by
+// a new player and channel up to the next radio channel, each told within
+// 2 s of the key and every reading meanwhile of the old or the new
+// programme; the radio keeps its one screen.
+TEST_F(LiveTvNewUserOnDisplayTest, TheTimesAreTheProgrammesFromAChannelsFirstFrame)
+{
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
+                        440, "Green"));
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=640x360:r=25:d=120", 120, "1500k",
+                        880, "Blue"));
+  for (const auto& [file, tone] : {std::pair{"c.ts", "660"}, {"d.ts", "990"}})
+  {
+    ASSERT_EQ(0, testsupport::RunTool(
+                     {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                      std::string("sine=frequency=") + tone + ":sample_rate=48000:duration=120",
+                      "-c:a", "mp2", "-f", "mpegts", "-y", m_root.Path(std::string("tv/") + file)},
+                     "", "", false, 120s));
+  }
+  const std::time_t now = std::time(nullptr);
+  // Each channel's programme began at another time and runs another length.
+  struct Programme
+  {
+    const char* channel;
+    std::time_t start;
+    int length;
+  };
+  const Programme green{"green", now - 494, 1800};
+  const Programme blue{"blue", now - 1222, 2700};
+  const Programme wave{"wave", now - 301, 1200};
+  const Programme tide{"tide", now - 2000, 3000};
+  std::string guide = "<tv>";
+  for (const Programme& p : {green, blue, wave, tide})
+    guide += "<programme start=\"" + XmltvTime(p.start) + "\" stop=\"" +
+             XmltvTime(p.start + p.length) + "\" channel=\"" + p.channel + "\"><title>Show " +
+             p.channel + "</title></programme>";
+  m_root.Write("tv/guide.xml", guide + "</tv>");
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" file=\"a.ts\"/>"
+               "<channel id=\"blue\" name=\"Blue\" number=\"2\" file=\"b.ts\"/>"
+               "<channel id=\"wave\" name=\"Wave\" number=\"1\" file=\"c.ts\" radio=\"true\"/>"
+               "<channel id=\"tide\" name=\"Tide\" number=\"2\" file=\"d.ts\" radio=\"true\"/>"
+               "</lineup>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+
+  const std::vector<std::string> infos = {"VideoPlayer.Time", "VideoPlayer.Duration", "Player.Time",
+                                          "Player.Duration", "Player.Title"};
+  // Whether the labels read are the programme's: its length, and the time
+  // since it began within a few seconds of the wall clock.
+  const auto tells = [](const std::vector<std::string>& read, const Programme& p) {
+    const int elapsed = static_cast<int>(std::time(nullptr) - p.start);
+    for (size_t time : {0u, 2u})
+      if (SecondsOf(read[time + 1]) != p.length || std::abs(SecondsOf(read[time]) - elapsed) > 4)
+        return false;
+    return true;
+  };
+  // After the key: told within 2 s, and no reading of anything but the two
+  // programmes on the way.
+  const auto switched = [&](const Programme& before, const Programme& after, const char* name,
+                            const std::function<void()>& key) {
+    const auto asked = std::chrono::steady_clock::now();
+    key();
+    std::vector<std::string> read;
+    bool told = false;
+    while (std::chrono::steady_clock::now() - asked < 6s)
+    {
+      read = apptest::InfoLabels(m_port, infos, m_root.Path("requests.json"));
+      if (read[4] == name && tells(read, after))
+      {
+        told = true;
+        break;
+      }
+      if (read[1].empty() || read[3].empty())
+        continue; // no player yet, or one that knows no length yet
+      EXPECT_TRUE(tells(read, before) || tells(read, after)) << testing::PrintToString(read);
+    }
+    ASSERT_TRUE(told) << name << ": " << testing::PrintToString(read);
+    EXPECT_LE(std::chrono::steady_clock::now() - asked, 2s) << name;
+    // And it stays told.
+    for (int i = 0; i < 5; ++i)
+    {
+      read = apptest::InfoLabels(m_port, infos, m_root.Path("requests.json"));
+      EXPECT_TRUE(tells(read, after)) << name << ": " << testing::PrintToString(read);
+    }
+  };
+
+  EXPECT_EQ("OK", Call("Player.Open", R"({"item":{"channelid":)" +
+                                          std::to_string(ChannelId("Green")) + "}}")["result"]
+                      .asString());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return CentreColour() == "lime"; }, 30s));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        return tells(apptest::InfoLabels(m_port, infos, m_root.Path("requests.json")), green);
+      },
+      20s));
+  ASSERT_NO_FATAL_FAILURE(switched(green, blue, "Blue", [&] { Key("Page_Up"); }));
+  EXPECT_EQ("blue", CentreColour());
+
+  // Stopped, then the radio channel from its list: a new player.
+  Key("x");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Bool("Player.HasMedia"); }, 20s));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 20s));
+  ASSERT_TRUE(MoveTo(105));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(LabelIs("Container(50).NumItems", "2", 30s)) << Log();
+  ASSERT_TRUE(DownTo("Wave", "Container(50).ListItem.Label"))
+      << Label("Container(50).ListItem.Label");
+  const Programme none{"", now, -1};
+  ASSERT_NO_FATAL_FAILURE(switched(none, wave, "Wave", [&] { Key("Return"); }));
+  ASSERT_TRUE(LogShows("------ Window Init (MusicVisualisation.xml) ------", 1, 30s)) << Log();
+  // Channel up on the radio's screen: the same screen tells the next one.
+  ASSERT_NO_FATAL_FAILURE(switched(wave, tide, "Tide", [&] { Key("Page_Up"); }));
+  EXPECT_TRUE(Bool("Window.IsActive(visualisation)"));
+  EXPECT_EQ(1u, CountOf(Log(), "------ Window Init (MusicVisualisation.xml) ------"));
+  EXPECT_EQ(0u, CountOf(Log(), " ERROR: ")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// A digit in full-screen TV opens the channel number with the focus on
+// Done (what Return does) and switches by itself after the pause; TV left
+// playing behind the windows is named on Home, channel and programme.
+TEST_F(LiveTvNewUserOnDisplayTest, ADigitSwitchesByItselfAndTvBehindTheWindowsIsNamed)
+{
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
+                        440, "Green"));
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=640x360:r=25:d=120", 120, "1500k",
+                        880, "Blue"));
+  const std::time_t now = std::time(nullptr);
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" file=\"a.ts\"/>"
+               "<channel id=\"blue\" name=\"Blue\" number=\"2\" file=\"b.ts\"/></lineup>");
+  m_root.Write("tv/guide.xml", "<tv><programme start=\"" + XmltvTime(now - 600) + "\" stop=\"" +
+                                   XmltvTime(now + 1200) +
+                                   "\" channel=\"blue\"><title>Sea Life</title></programme></tv>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  EXPECT_EQ("OK", Call("Player.Open", R"({"item":{"channelid":)" +
+                                          std::to_string(ChannelId("Green")) + "}}")["result"]
+                      .asString());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return CentreColour() == "lime"; }, 30s));
+
+  Key("2");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogNumeric.xml) ------", 1, 20s)) << Log();
+  EXPECT_TRUE(Focused(21)) << Label("System.CurrentControl");
+  // No other key: the entry's pause ends it and the channel switches.
+  EXPECT_TRUE(LogShows("------ Window Deinit (DialogNumeric.xml) ------", 1, 20s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] { return CentreColour() == "blue"; }, 20s))
+      << CentreColour();
+  EXPECT_TRUE(LabelIs("Player.Title", "Blue", 10s)) << Label("Player.Title");
+
+  Key("BackSpace");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 20s));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(70)"); }, 10s));
+  EXPECT_TRUE(LabelIs("Control.GetLabel(701)", "Blue", 10s)) << Label("Control.GetLabel(701)");
+  EXPECT_TRUE(LabelIs("Control.GetLabel(702)", "Sea Life", 10s)) << Label("Control.GetLabel(702)");
+  SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "tv-behind-home.png");
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
 }

@@ -1,12 +1,16 @@
 // What a new user sees of music outside its full screen, in the built
 // program on a display of its own: a song played from the music window is
 // named there and on Home (title, artist, time heard of the whole, and its
-// bar); the window's buttons that cannot be pressed look so, the search
+// bar), and paused it shows a pause sign there, where "x" stops it; the
+// window's buttons that cannot be pressed look so, the search
 // field says what it is while it has the focus, and the playlists button
 // hands the focus to the playlists it opens.
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/SettledScreen.h"
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,22 @@ tags.save(path)
     EXPECT_TRUE(Bool("Control.IsVisible(704)")) << where;
   }
 
+  // From the window's root to the song's folder, and the song played;
+  // under ASSERT_NO_FATAL_FAILURE.
+  void PlayTheSong()
+  {
+    ASSERT_NO_FATAL_FAILURE(OpenMusicFolder(m_port, m_tree, "Road"));
+    Key("Down");
+    Key("Return");
+    ASSERT_TRUE(LogShows("PAPlayer::Process - Playback started", 1, 30s)) << Log();
+    ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Player.HasAudio"); }, 30s));
+  }
+
+  int AccentIn(const std::string& box)
+  {
+    return AccentPixels(Capture(m_xvfb.Display(), m_root / "shot.png"), box);
+  }
+
   // The brightest grey of the box ("WxH+X+Y" of 1280x720).
   int Brightest(const std::string& box)
   {
@@ -145,25 +165,7 @@ TEST_F(MusicNowPlayingOnDisplayTest, ASongPlayingIsNamedInTheMusicWindowAndOnHom
   ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory ()", 2)) << Log();
   ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
 
-  // The song, from the source's folder.
-  Key("End");
-  Key("Return");
-  ASSERT_TRUE(LogShows("GetDirectory (library://music/files.xml/)")) << Log();
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-  Key("Down");
-  ASSERT_TRUE(ListTakesKeys(m_port, "Music")) << Log();
-  Key("Return");
-  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + m_tree + ")")) << Log();
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-  Key("Down");
-  ASSERT_TRUE(ListTakesKeys(m_port, "Road")) << Log();
-  Key("Return");
-  ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + m_tree + "Road/)")) << Log();
-  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
-  Key("Down");
-  Key("Return");
-  ASSERT_TRUE(LogShows("PAPlayer::Process - Playback started", 1, 30s)) << Log();
-  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Player.HasAudio"); }, 30s));
+  ASSERT_NO_FATAL_FAILURE(PlayTheSong());
 
   ASSERT_NO_FATAL_FAILURE(ExpectNowPlaying("the music window"));
   Capture(m_xvfb.Display(), Shots / "music-playing.png");
@@ -176,6 +178,80 @@ TEST_F(MusicNowPlayingOnDisplayTest, ASongPlayingIsNamedInTheMusicWindowAndOnHom
   Capture(m_xvfb.Display(), Shots / "home-playing.png");
   EXPECT_TRUE(ScreenReads("660x30+547+131", "DawnChorus", 10s));
   EXPECT_TRUE(ScreenReads("480x26+547+158", "TheEarlyBirds", 10s));
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The search field opens one keyboard, and its results are headed by what
+// was searched for.
+TEST_F(MusicNowPlayingOnDisplayTest, ASearchOpensOneKeyboardAndHeadsItsResults)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  Key("Left");
+  ASSERT_TRUE(Focused(2));
+  Key("Up");
+  ASSERT_TRUE(Focused(8));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------", 1, 20s)) << Log();
+  testsupport::RunTool(
+      {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "30", "Dawn"}, "", "",
+      true, 60s);
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogKeyboard.xml) ------", 1, 20s)) << Log();
+  ASSERT_TRUE(LogShows("GetDirectory (musicsearch://Dawn/)", 1, 20s)) << Log();
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return Label("Control.GetLabel(15)") == "Search results: Dawn"; }, 10s))
+      << Label("Control.GetLabel(15)");
+  // No second keyboard comes after the first.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(1u, CountOf(Log(), "------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  EXPECT_FALSE(Bool("Window.IsVisible(virtualkeyboard)"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Paused, the song shows a pause sign where it is named, in the music
+// window and on Home, and loses it as it plays on; "x" stops it in either.
+TEST_F(MusicNowPlayingOnDisplayTest, APausedSongShowsItsSignWhereverItIsNamedAndXStopsIt)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnMusicLibrary(program));
+  ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(PlayTheSong());
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(70)"); }, 10s));
+  Key("x");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Bool("Player.HasMedia"); }, 10s))
+      << "x left the song playing in the music window";
+  EXPECT_TRUE(testsupport::Eventually([&] { return !Bool("Control.IsVisible(70)"); }, 10s));
+
+  // Again, and paused: the sign left of the time, then on Home.
+  Key("Return");
+  ASSERT_TRUE(LogShows("PAPlayer::Process - Playback started", 2, 30s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(70)"); }, 10s));
+  const char* const windowSign = "20x16+1047+40";
+  const char* const homeSign = "16x16+1047+163";
+  EXPECT_EQ(0, AccentIn(windowSign)) << "a pause sign while the song plays";
+  Key("space");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Player.Paused"); }, 10s));
+  EXPECT_TRUE(testsupport::Eventually([&] { return AccentIn(windowSign) > 100; }, 10s))
+      << "no pause sign in the music window: " << AccentIn(windowSign);
+  EXPECT_TRUE(Bool("Control.IsVisible(705)"));
+  Capture(m_xvfb.Display(), Shots / "music-paused.png");
+  Key("Escape");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 20s));
+  EXPECT_TRUE(testsupport::Eventually([&] { return AccentIn(homeSign) > 100; }, 10s))
+      << "no pause sign on Home: " << AccentIn(homeSign);
+  Capture(m_xvfb.Display(), Shots / "home-paused.png");
+  Key("space");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Bool("Player.Paused"); }, 10s));
+  EXPECT_TRUE(testsupport::Eventually([&] { return AccentIn(homeSign) == 0; }, 10s))
+      << "the pause sign stayed: " << AccentIn(homeSign);
+  Key("x");
+  EXPECT_TRUE(testsupport::Eventually([&] { return !Bool("Player.HasMedia"); }, 10s))
+      << "x left the song playing on Home";
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();

@@ -392,6 +392,82 @@ TEST_F(NewUserScreensOnDisplayTest, TheAddonBrowserSaysWhatItShows)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// The add-on browser's "Check for updates" says what it checked, and a
+// category whose last add-on is uninstalled says that it is empty.
+TEST_F(NewUserScreensOnDisplayTest, ACheckForUpdatesAndAnEmptiedCategorySaySo)
+{
+  ASSERT_NO_FATAL_FAILURE(ProgramScript());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FocusBy("Down", 106));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------")) << Log();
+  ASSERT_TRUE(FocusItem("My add-ons"));
+  ASSERT_TRUE(FocusBy("Down", 9));
+  Key("Return");
+  // No repository ships: the check has nothing to ask and says so.
+  EXPECT_TRUE(DescriptionReads("Noadd-onrepositoryisinstalled", 20s)) << Log();
+  EXPECT_TRUE(LogShows("CRepositoryUpdater: no repository is installed, nothing to check"))
+      << Log();
+
+  ASSERT_TRUE(FocusBy("Up", 50));
+  ASSERT_TRUE(FocusItem("My add-ons"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (addons://user/)")) << Log();
+  std::vector<std::string> paths;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        paths = Listed("Path");
+        return std::find(paths.begin(), paths.end(), "addons://user/vrin.addon.executable/") !=
+               paths.end();
+      },
+      20s))
+      << testing::PrintToString(paths);
+  const std::string programs = "addons://user/vrin.addon.executable/";
+  ASSERT_TRUE(apptest::PressUntil(
+      m_port, m_root.Path("requests.json"), [&] { Key("Down"); },
+      [&] { return Label("Container.ListItem.Path") == programs; }, 20))
+      << Label("Container.ListItem.Path");
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (addons://user/vrin.addon.executable/)")) << Log();
+  ASSERT_TRUE(FocusItem("Hello"));
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogAddonInfo.xml) ------")) << Log();
+  ASSERT_TRUE(FocusBy("Right", 6));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  ASSERT_TRUE(FocusBy("Right", 11));
+  Key("Return");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return !fs::exists(m_root / "home/.local/share/Mivo/addons/script.hello"); }, 20s))
+      << Log();
+  if (Boolean("Window.IsVisible(addoninformation)"))
+    Key("Escape");
+  EXPECT_TRUE(Reads("Noadd-onsarelefthere", 96, 440, 1728, 200, "addons-emptied"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The music library with nothing scanned says how it fills, as the video
+// library does.
+TEST_F(NewUserScreensOnDisplayTest, AnEmptyMusicLibrarySaysHowItFills)
+{
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FocusBy("Down", 102));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (ZeZovodNav.xml) ------")) << Log();
+  ASSERT_TRUE(FocusItem("Albums"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (library://music/albums.xml/)")) << Log();
+  EXPECT_TRUE(Reads("Thelibraryisempty.Tofillit,openFiles,addafolderofmusic", 96, 440, 1728, 200,
+                    "empty-music-library"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // The weather window's Refresh with no weather service set says so.
 TEST_F(NewUserScreensOnDisplayTest, RefreshWithoutAWeatherServiceSaysSo)
 {

@@ -640,6 +640,27 @@ protected:
     ASSERT_TRUE(ListTakesKeys(port)) << Log();
   }
 
+  // From the music window's root, Files (the last entry), the music source
+  // "Music" on the tree (with a trailing slash) and its folder, each list
+  // taking keys before its key; under ASSERT_NO_FATAL_FAILURE.
+  void OpenMusicFolder(int port, const std::string& tree, const std::string& folder)
+  {
+    Key("End");
+    Key("Return");
+    ASSERT_TRUE(LogShows("GetDirectory (library://music/files.xml/)")) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
+    Key("Down");
+    ASSERT_TRUE(ListTakesKeys(port, "Music")) << Log();
+    Key("Return");
+    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + tree + ")")) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
+    Key("Down");
+    ASSERT_TRUE(ListTakesKeys(port, folder)) << Log();
+    Key("Return");
+    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + tree + folder + "/)")) << Log();
+    ASSERT_TRUE(ListTakesKeys(port)) << Log();
+  }
+
   // F5 of the test's key map (a library update of its music) pressed on
   // the started program, and the scan waited for; under
   // ASSERT_NO_FATAL_FAILURE.

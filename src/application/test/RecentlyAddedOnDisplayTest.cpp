@@ -104,6 +104,16 @@ protected:
     return testsupport::Eventually(
         [&] { return Label("Window(Home).Property(" + name + ")") == value; }, 30s);
   }
+  // Home's Music entry focused by keys; under ASSERT_NO_FATAL_FAILURE.
+  void FocusMusic()
+  {
+    const auto focused = [&] {
+      return apptest::InfoBoolean(m_port, "Control.HasFocus(102)", m_root.Path("requests.json"));
+    };
+    ASSERT_TRUE(apptest::PressUntil(
+        m_port, m_root.Path("requests.json"), [&] { Key("Down"); }, focused))
+        << Label("System.CurrentControl");
+  }
   CVariant Call(const std::string& method, const std::string& params)
   {
     const CVariant replies = apptest::RunJsonRpcClient(
@@ -143,6 +153,15 @@ TEST_F(RecentlyAddedOnDisplayTest, HomeShowsTheLibrariesAndAScannedAlbumWithoutA
   EXPECT_TRUE(HomeProperty("LatestAlbum.1.Title", "Red Album")) << Log();
   EXPECT_TRUE(HomeProperty("LatestMovie.1.Title", "Blue Film")) << Log();
   EXPECT_EQ("", Label("Window(Home).Property(LatestAlbum.2.Title)"));
+  // The albums show under Music only, the films under every entry.
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        return ColourOf(screen.At(ThumbX(1), AlbumRowY)) != "red" &&
+               ColourOf(screen.At(ThumbX(1), MovieRowY)) == "blue";
+      },
+      20s))
+      << Log();
+  ASSERT_NO_FATAL_FAILURE(FocusMusic());
   EXPECT_TRUE(Shows(
       [](const CScreen& screen) {
         return ColourOf(screen.At(ThumbX(1), AlbumRowY)) == "red" &&
@@ -164,6 +183,7 @@ TEST_F(RecentlyAddedOnDisplayTest, HomeShowsTheLibrariesAndAScannedAlbumWithoutA
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", homeInits + 1, 20s)) << Log();
   EXPECT_TRUE(HomeProperty("LatestAlbum.1.Title", "Lime Album")) << Log();
   EXPECT_TRUE(HomeProperty("LatestAlbum.2.Title", "Red Album")) << Log();
+  ASSERT_NO_FATAL_FAILURE(FocusMusic());
   EXPECT_TRUE(Shows(
       [](const CScreen& screen) {
         return ColourOf(screen.At(ThumbX(1), AlbumRowY)) == "lime" &&

@@ -6,12 +6,30 @@
 #include "application/test/PlaybackOnDisplay.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 namespace playbacktest
 {
+
+// Pixels of the skin's accent colour in the box ("WxH+X+Y" of 1280x720),
+// every step-th of its rows and columns.
+inline int AccentPixels(const CScreen& screen, const std::string& box, int step = 1)
+{
+  int left = 0, top = 0, width = 0, height = 0;
+  std::sscanf(box.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top);
+  int count = 0;
+  for (int y = top; y < top + height; y += step)
+    for (int x = left; x < left + width; x += step)
+    {
+      const Rgb p = screen.At((x + 0.5) / screen.width, (y + 0.5) / screen.height);
+      if (p[2] > 200 && p[0] < 120 && p[1] > 120 && p[1] < 210)
+        ++count;
+    }
+  return count;
+}
 
 // The share of pixels that differ noticeably between two screens of one size,
 // leaving out the clock in the top right corner, which turns each minute.

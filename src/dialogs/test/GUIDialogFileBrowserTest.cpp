@@ -158,6 +158,32 @@ TEST_F(FileBrowserTest, TheStartPathOpensItsFolderOrTheRoot)
   }
 }
 
+// Every row shows an icon: the sources of the top list as the folders in
+// them.
+TEST_F(FileBrowserTest, EveryRowHasAnIcon)
+{
+  std::vector<std::string> iconless;
+  const auto look = [&](CGUIWindow& w) {
+    auto& browser = static_cast<CGUIDialogFileBrowser&>(w);
+    const int selected = SelectedRow(w, browser.GetViewContainerID());
+    for (size_t i = 0; i < Rows(w).size(); ++i)
+    {
+      SelectRow(w, browser.GetViewContainerID(), static_cast<int>(i));
+      const std::shared_ptr<CFileItem> item = browser.GetCurrentListItem();
+      if (item->GetIconImage().empty())
+        iconless.push_back(item->GetLabel());
+    }
+    SelectRow(w, browser.GetViewContainerID(), selected);
+  };
+  Look(look);
+  Open("Tree");
+  Look(look);
+  Cancel();
+  std::string path;
+  EXPECT_FALSE(CGUIDialogFileBrowser::ShowAndGetDirectory({m_source}, "pick", path));
+  EXPECT_EQ(std::vector<std::string>{}, iconless);
+}
+
 // The folder form opens at the folder it is given, with or without the
 // slash at its end: without one it was taken for a file and its parent shown.
 TEST_F(FileBrowserTest, TheFolderFormOpensInItsFolder)

@@ -122,8 +122,17 @@ TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.action, Action(10000, c.code)) << c.what;
+  // But "x": it stops what plays on Home and in the music windows, as in
+  // full screen.
   for (char letter = 'a'; letter <= 'z'; ++letter)
-    EXPECT_EQ(0, Action(10000, Key(std::string(1, letter).c_str()))) << letter;
+  {
+    if (letter != 'x')
+    {
+      EXPECT_EQ(0, Action(10000, Key(std::string(1, letter).c_str()))) << letter;
+    }
+  }
+  for (const int window : {10000, 10502, 10500, 12006})
+    EXPECT_EQ(13, Action(window, Key("x"))) << window;
 
   EXPECT_EQ(21, Action(12005, Key("left"))) << "full-screen video seeks";
   EXPECT_EQ(21, Action(10614, Key("left"))) << "and so does live TV";

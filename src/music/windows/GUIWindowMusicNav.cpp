@@ -436,6 +436,8 @@ void CGUIWindowMusicNav::UpdateButtons()
     folder = m_vecItems->GetLabel();
   else if (PathUtils::IsMusicDb(path))
     CMusicDatabaseDirectory::BuildLabel(path, folder);
+  else if (TextUtils::StartsWith(path, SearchSource))
+    folder = Localized(283) + ": " + GetProperty("search").asString();
   send(GuiMsgLabelSet, ControlFolderLabel, &folder);
 
   send(CPartyModeManager::GetInstance().IsEnabled() ? GuiMsgSetSelected : GuiMsgSetDeselected,

@@ -117,6 +117,12 @@ public:
   // when this call's own wait ran out and the caller should look at its
   // abort state and call again. Source 0 is SYNC_BY_OWNER.
   bool Wait(unsigned int milliseconds, uint32_t source);
+  // Wait for a stream player that puts the message back and looks again
+  // when it runs out: a look that runs out is no time-out and is not logged.
+  bool Look(unsigned int milliseconds, uint32_t source)
+  {
+    return Wait(milliseconds, source, false);
+  }
   // Repeats Wait(100, source) until done or, after a false, *abort is set.
   // Without a flag it never aborts. The flag is read from this thread while
   // others set it, hence atomic. Its waits of 100 ms only look at the flag:

@@ -583,7 +583,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
       break;
     }
     case CDVDMsg::GENERAL_SYNCHRONIZE:
-      if (static_cast<CDVDMsgGeneralSynchronize*>(message)->Wait(100, SYNC_BY_AUDIO))
+      if (static_cast<CDVDMsgGeneralSynchronize*>(message)->Look(100, SYNC_BY_AUDIO))
         CLog::Log(LOGDEBUG, "CDVDPlayerAudio - CDVDMsg::GENERAL_SYNCHRONIZE");
       else
         m_messageQueue.Put(message->AddRef(), 1);

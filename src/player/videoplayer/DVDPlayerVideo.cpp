@@ -415,7 +415,7 @@ void CDVDPlayerVideo::HandleMessage(CDVDMsg* message, int priority, double& pts,
   switch (message->GetMessageType())
   {
     case CDVDMsg::GENERAL_SYNCHRONIZE:
-      if (static_cast<CDVDMsgGeneralSynchronize*>(message)->Wait(100, SYNC_BY_VIDEO))
+      if (static_cast<CDVDMsgGeneralSynchronize*>(message)->Look(100, SYNC_BY_VIDEO))
       {
         CLog::Log(LOGDEBUG, "CDVDPlayerVideo - CDVDMsg::GENERAL_SYNCHRONIZE");
         m_picturesNotToSkip = 5;

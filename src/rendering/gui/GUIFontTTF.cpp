@@ -18,14 +18,18 @@
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <iterator>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace
@@ -47,6 +51,99 @@ unsigned int NextPowerOfTwo(unsigned int value)
     result <<= 1;
   return result;
 }
+
+// Installed fonts that have a character, as fontconfig ranks them for a
+// family and weight. Each answer is kept for the process: a list asks for
+// the same few characters every frame, and fontconfig's sort reads every
+// installed font's character set.
+class CFallbackFonts
+{
+public:
+  static CFallbackFonts& Get()
+  {
+    static CFallbackFonts fonts;
+    return fonts;
+  }
+
+  // False when no installed font has the character.
+  bool Find(const std::string& family, bool bold, std::uint32_t code, std::string& path, int& index)
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto key = std::make_tuple(family, bold, code);
+    auto found = m_found.find(key);
+    if (found == m_found.end())
+      found = m_found.emplace(key, Ask(family, bold, code)).first;
+    path = found->second.first;
+    index = found->second.second;
+    return !path.empty();
+  }
+
+  ~CFallbackFonts()
+  {
+    if (m_config != nullptr)
+      FcConfigDestroy(m_config);
+  }
+
+private:
+  CFallbackFonts() = default;
+
+  std::pair<std::string, int> Ask(const std::string& family, bool bold, std::uint32_t code)
+  {
+    if (!m_asked)
+    {
+      m_asked = true;
+      m_config = FcInitLoadConfigAndFonts();
+      if (m_config == nullptr)
+        CLog::Log(LOGWARNING, "Fonts: fontconfig has no configuration, so no font stands in "
+                              "for characters a skin's font lacks");
+    }
+    std::pair<std::string, int> answer{std::string(), 0};
+    if (m_config == nullptr)
+      return answer;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, code);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(m_config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(m_config, pattern, FcFalse, nullptr, &result);
+    // The sort ranks fonts without the character too: the first that has it.
+    for (int i = 0; sorted != nullptr && i < sorted->nfont; ++i)
+    {
+      FcCharSet* has = nullptr;
+      FcChar8* file = nullptr;
+      int faceIndex = 0;
+      FcBool scalable = FcFalse;
+      const FcPattern* font = sorted->fonts[i];
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+          !FcCharSetHasChar(has, code) ||
+          FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+          (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable))
+        continue;
+      if (FcPatternGetInteger(font, FC_INDEX, 0, &faceIndex) != FcResultMatch)
+        faceIndex = 0;
+      answer = {reinterpret_cast<const char*>(file), faceIndex};
+      break;
+    }
+    if (sorted != nullptr)
+      FcFontSetDestroy(sorted);
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    if (answer.first.empty())
+      CLog::Log(LOGINFO, "Fonts: no installed font has a glyph for U+%04X",
+                static_cast<unsigned int>(code));
+    return answer;
+  }
+
+  std::mutex m_lock;
+  bool m_asked = false;
+  FcConfig* m_config = nullptr;
+  std::map<std::tuple<std::string, bool, std::uint32_t>, std::pair<std::string, int>> m_found;
+};
 
 } // namespace
 
@@ -130,7 +227,7 @@ std::shared_ptr<const CFontFileBytes> CFreeTypeLibrary::FileBytes(const std::str
 }
 
 FT_Face CFreeTypeLibrary::OpenFace(const std::string& path, float size, float aspect,
-                                   std::shared_ptr<const CFontFileBytes>& fileBytes)
+                                   std::shared_ptr<const CFontFileBytes>& fileBytes, int faceIndex)
 {
   fileBytes.reset();
   if (!m_library && FT_Init_FreeType(&m_library) != 0)
@@ -151,7 +248,7 @@ FT_Face CFreeTypeLibrary::OpenFace(const std::string& path, float size, float as
 
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(bytes->data()),
-                         static_cast<FT_Long>(bytes->size()), 0, &face) != 0)
+                         static_cast<FT_Long>(bytes->size()), faceIndex, &face) != 0)
     return nullptr;
 
   // Sizes come from skin files: values no face can have are refused before
@@ -224,6 +321,7 @@ void CGUIFontTTFBase::ReleaseFace()
 
   CFreeTypeLibrary::GetInstance().CloseFace(m_face);
   m_face = nullptr;
+  ReleaseFallbackFaces();
   CFreeTypeLibrary::GetInstance().FreeStroker(m_stroker);
   m_stroker = nullptr;
 
@@ -253,10 +351,12 @@ bool CGUIFontTTFBase::Load(const std::string& path, float height, float aspect, 
   CFreeTypeLibrary& library = CFreeTypeLibrary::GetInstance();
   library.CloseFace(m_face);
   m_face = nullptr;
+  ReleaseFallbackFaces();
   library.FreeStroker(m_stroker);
   m_stroker = nullptr;
 
   m_face = library.OpenFace(path, height, aspect, m_fontFileInMemory);
+  m_aspect = aspect;
   if (!m_face)
     return false;
 
@@ -403,12 +503,13 @@ void CGUIFontTTFBase::ResetGlyphCache()
   m_textureHeight = 0;
 }
 
-void CGUIFontTTFBase::EmboldenGlyph(FT_GlyphSlot slot, int divisor) const
+void CGUIFontTTFBase::EmboldenGlyph(FT_Face face, int divisor)
 {
+  FT_GlyphSlot slot = face->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
     return;
 
-  const FT_Pos strength = FT_MulFix(m_face->units_per_EM, m_face->size->metrics.y_scale) / divisor;
+  const FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / divisor;
   FT_BBox before;
   FT_Outline_Get_CBox(&slot->outline, &before);
   FT_Outline_Embolden(&slot->outline, strength);
@@ -430,6 +531,69 @@ void CGUIFontTTFBase::EmboldenGlyph(FT_GlyphSlot slot, int divisor) const
   slot->metrics.vertAdvance += dy;
 }
 
+void CGUIFontTTFBase::ReleaseFallbackFaces()
+{
+  for (FallbackFace& fallback : m_fallbackFaces)
+    CFreeTypeLibrary::GetInstance().CloseFace(fallback.face);
+  m_fallbackFaces.clear();
+}
+
+FT_Face CGUIFontTTFBase::FaceFor(std::uint16_t unit, unsigned int& glyphIndex)
+{
+  glyphIndex = FT_Get_Char_Index(m_face, unit);
+  // Control characters and halves of surrogate pairs are no glyphs to look
+  // for elsewhere.
+  if (glyphIndex != 0 || unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF))
+    return m_face;
+  std::string path;
+  int index = 0;
+  const std::string family = m_face->family_name != nullptr ? m_face->family_name : "";
+  const bool bold = (m_face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  if (!CFallbackFonts::Get().Find(family, bold, unit, path, index))
+    return m_face;
+  auto found = std::find_if(
+      m_fallbackFaces.begin(), m_fallbackFaces.end(),
+      [&](const FallbackFace& face) { return face.path == path && face.index == index; });
+  if (found == m_fallbackFaces.end())
+  {
+    FallbackFace fallback;
+    fallback.path = path;
+    fallback.index = index;
+    fallback.face = CFreeTypeLibrary::GetInstance().OpenFace(path, m_height, m_aspect,
+                                                             fallback.bytes, index);
+    const std::string name = std::filesystem::path(m_strFileName).filename().string();
+    if (fallback.face == nullptr)
+      CLog::Log(LOGWARNING, "Fonts: cannot open %s to stand in for %s", path.c_str(), name.c_str());
+    else
+      CLog::Log(LOGDEBUG, "Fonts: %s stands in for %s at %.0f pixels", path.c_str(), name.c_str(),
+                static_cast<double>(m_height));
+    found = m_fallbackFaces.insert(m_fallbackFaces.end(), std::move(fallback));
+  }
+  if (found->face == nullptr)
+    return m_face;
+  const FT_UInt fallbackIndex = FT_Get_Char_Index(found->face, unit);
+  if (fallbackIndex == 0)
+    return m_face;
+  glyphIndex = fallbackIndex;
+  return found->face;
+}
+
+std::string CGUIFontTTFBase::GlyphSource(StyledChar ch)
+{
+  if (!m_face)
+    return std::string();
+  unsigned int glyphIndex = 0;
+  const FT_Face face = FaceFor(static_cast<std::uint16_t>(ch & 0xFFFF), glyphIndex);
+  if (glyphIndex == 0)
+    return std::string();
+  if (face == m_face)
+    return m_strFileName;
+  for (const FallbackFace& fallback : m_fallbackFaces)
+    if (fallback.face == face)
+      return fallback.path;
+  return std::string();
+}
+
 void CGUIFontTTFBase::SlantGlyph(FT_GlyphSlot slot)
 {
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
@@ -448,21 +612,22 @@ bool CGUIFontTTFBase::CacheCharacter(std::uint16_t unit, std::uint32_t style, CC
   if (!m_face)
     return false;
 
-  const FT_UInt glyphIndex = FT_Get_Char_Index(m_face, unit);
-  if (FT_Load_Glyph(m_face, glyphIndex, FT_LOAD_TARGET_LIGHT) != 0)
+  unsigned int glyphIndex = 0;
+  const FT_Face face = FaceFor(unit, glyphIndex);
+  if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_TARGET_LIGHT) != 0)
   {
     CLog::Log(LOGDEBUG, "%s Failed to load glyph %x", kFunction, static_cast<unsigned int>(unit));
     return false;
   }
   if (style & STYLE_BOLD)
-    EmboldenGlyph(m_face->glyph, 24);
+    EmboldenGlyph(face, 24);
   if (style & STYLE_ITALICS)
-    SlantGlyph(m_face->glyph);
+    SlantGlyph(face->glyph);
   if (style & STYLE_LIGHT)
-    EmboldenGlyph(m_face->glyph, -48);
+    EmboldenGlyph(face, -48);
 
   FT_Glyph glyph = nullptr;
-  if (FT_Get_Glyph(m_face->glyph, &glyph) != 0)
+  if (FT_Get_Glyph(face->glyph, &glyph) != 0)
   {
     CLog::Log(LOGDEBUG, "%s Failed to get glyph %x", kFunction, static_cast<unsigned int>(unit));
     return false;
@@ -532,7 +697,7 @@ bool CGUIFontTTFBase::CacheCharacter(std::uint16_t unit, std::uint32_t style, CC
   ch->top = isEmpty ? 0.0f : static_cast<float>(m_posY + ch->offsetY);
   ch->right = ch->left + bitmap.width;
   ch->bottom = ch->top + bitmap.rows;
-  ch->advance = static_cast<float>(RoundHalfUp(m_face->glyph->advance.x / 64.0f));
+  ch->advance = static_cast<float>(RoundHalfUp(face->glyph->advance.x / 64.0f));
 
   if (!isEmpty)
   {

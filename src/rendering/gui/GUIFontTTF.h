@@ -56,7 +56,7 @@ public:
   // live as long as the face. Faces of one file share its bytes (a skin asks
   // for the same file at many sizes). Null on any failure.
   FT_Face OpenFace(const std::string& path, float size, float aspect,
-                   std::shared_ptr<const CFontFileBytes>& fileBytes);
+                   std::shared_ptr<const CFontFileBytes>& fileBytes, int faceIndex = 0);
   void CloseFace(FT_Face face);
   FT_Stroker NewStroker();
   void FreeStroker(FT_Stroker stroker);
@@ -108,6 +108,9 @@ public:
 
   // Valid until the next glyph is cached.
   const CCachedGlyph* GetCharacter(StyledChar ch);
+  // The font file a character's glyph is drawn from: this font's own, an
+  // installed font that has what this one lacks, or empty when none has it.
+  std::string GlyphSource(StyledChar ch);
   // Pixels of the font; the last glyph counts with its full bitmap width.
   float MeasureText(StyledText::const_iterator begin, StyledText::const_iterator end);
   float MeasureText(const StyledText& text) { return MeasureText(text.begin(), text.end()); }
@@ -154,8 +157,13 @@ protected:
   // Drops every cached glyph and the glyph texture.
   void ClearGlyphs();
   void ReleaseFace();
+  void ReleaseFallbackFaces();
   bool CacheCharacter(std::uint16_t unit, std::uint32_t style, CCachedGlyph* glyph);
-  void EmboldenGlyph(FT_GlyphSlot slot, int divisor) const;
+  // The face that draws the character and its glyph there: this font's
+  // face, else an installed font's that has the glyph (its .notdef box when
+  // none has).
+  FT_Face FaceFor(std::uint16_t unit, unsigned int& glyphIndex);
+  static void EmboldenGlyph(FT_Face face, int divisor);
   static void SlantGlyph(FT_GlyphSlot slot);
   void EmitGlyphQuad(float posX, float posY, const CCachedGlyph& glyph, std::uint32_t color,
                      bool roundX, std::vector<SVertex>& vertices);
@@ -182,6 +190,17 @@ protected:
   int m_cellHeight = 0;
   int m_nestedBeginCount = 0;
   FT_Face m_face = nullptr;
+  float m_aspect = 1.0f;
+  // Installed fonts opened at this font's size for glyphs its face lacks; a
+  // file that failed to open keeps a null face so it is not tried again.
+  struct FallbackFace
+  {
+    std::string path;
+    int index = 0;
+    FT_Face face = nullptr;
+    std::shared_ptr<const CFontFileBytes> bytes;
+  };
+  std::vector<FallbackFace> m_fallbackFaces;
   FT_Stroker m_stroker = nullptr;
   float m_originX = 0.0f;
   float m_originY = 0.0f;

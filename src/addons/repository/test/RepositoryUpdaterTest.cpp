@@ -14,6 +14,7 @@
 #include "pictures/lib/TextureDatabase.h"
 #include "pictures/lib/TextureDetails.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/LoopbackListener.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,52 @@ TEST_F(RepositoryUpdaterTest, RepositoryWithoutChecksumIsReadEveryTime)
   Check();
   EXPECT_EQ(before + 2, IndexFetches());
   EXPECT_EQ("", StoredChecksum());
+}
+
+// A check the user asks for says what it checked and found: the updates
+// of a repository that answered, or that it could not be reached.
+TEST_F(RepositoryUpdaterTest, ACheckTheUserAsksForSaysWhatItFound)
+{
+  m_repo.Publish(Offer("plugin.offered"));
+  const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort());
+  struct Case
+  {
+    const char* what;
+    std::string descriptor;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"answering", m_repo.RepositoryDescriptor(),
+       "CRepositoryUpdater: checked repository.test: 0 updates available"},
+      {"offline",
+       addonstest::Descriptor(
+           CRepositoryFixture::RepositoryId,
+           "<extension point=\"vrin.addon.repository\" name=\"Away\"><dir><info>" + closed +
+               "/addons.xml</info><checksum>" + closed +
+               "/addons.xml.md5</checksum><datadir zip=\"true\">" + closed +
+               "/data</datadir></dir></extension>" + addonstest::AllPlatforms()),
+       "CRepositoryUpdater: checked repository.test: the repository could not be reached"},
+  };
+  m_repo.WriteIndex();
+  for (const Case& c : cases)
+  {
+    m_repo.Folders().AddAddon("home", CRepositoryFixture::RepositoryId, c.descriptor);
+    CAddonMgr& manager = CAddonMgr::GetInstance();
+    manager.DeInit();
+    ASSERT_TRUE(manager.Init());
+    AddonPtr addon;
+    ASSERT_TRUE(manager.GetAddon(CRepositoryFixture::RepositoryId, addon, ADDON_REPOSITORY, true));
+    const auto repository = std::dynamic_pointer_cast<CRepository>(addon);
+    ASSERT_NE(nullptr, repository);
+    CRepositoryUpdater& updater = CRepositoryUpdater::GetInstance();
+    ASSERT_TRUE(updater.CheckForUpdates(repository, true)) << c.what;
+    ASSERT_TRUE(updater.WaitForChecks(120000)) << c.what;
+    EXPECT_EQ(1U, m_log.Count(c.said)) << c.what << ": " << m_log.Text();
+    // A check of the schedule says nothing.
+    updater.CheckForUpdates(repository, false);
+    ASSERT_TRUE(updater.WaitForChecks(120000)) << c.what;
+    EXPECT_EQ(1U, m_log.Count(c.said)) << c.what;
+  }
 }
 
 TEST_F(RepositoryUpdaterTest, RaisedVersionsMakeTheirArtDueForAHashCheck)

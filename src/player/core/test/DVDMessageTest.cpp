@@ -250,6 +250,30 @@ TEST(DVDMsgTest, AWaitLongerThanItsLooksIsNoTimeout)
       << log.Text();
 }
 
+// A stream player whose look runs out before the other player arrives puts
+// the message back and looks again, as at every channel switch: no time-out.
+TEST(DVDMsgTest, AStreamPlayersLooksThatRunOutAreNoTimeout)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
+  auto* sync = new CDVDMsgGeneralSynchronize(30000, SYNC_BY_AUDIO | SYNC_BY_VIDEO);
+  sync->AddRef();
+  std::thread video([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    while (!sync->Look(100, SYNC_BY_VIDEO))
+    {}
+  });
+  int looks = 1;
+  while (!sync->Look(100, SYNC_BY_AUDIO))
+    ++looks;
+  video.join();
+  EXPECT_GE(looks, 2);
+  sync->Release();
+  sync->Release();
+  EXPECT_EQ(log.Text().find("CDVDMsgGeneralSynchronize - timeout"), std::string::npos)
+      << log.Text();
+}
+
 TEST(DVDMsgTest, WaitWithAbortStopsOnTheFlag)
 {
   std::atomic<bool> abort{false};

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace fonttest;
@@ -255,6 +256,74 @@ TEST_F(FontFileTest, QuadsAreScaledToTheScreen)
   EXPECT_NEAR(h.advance, quads[4].x - quads[0].x, 1.0f);
   EXPECT_EQ(std::floor(150 + h.offsetY + 0.5f), quads[0].y);
   SetScreen(1280, 720);
+}
+
+// The coverage of a cached glyph's bitmap, row by row.
+std::vector<unsigned char> Bitmap(const CMemoryFontFile& font, const CCachedGlyph& glyph)
+{
+  std::vector<unsigned char> pixels;
+  for (int y = static_cast<int>(glyph.top); y < static_cast<int>(glyph.bottom); ++y)
+    for (int x = static_cast<int>(glyph.left); x < static_cast<int>(glyph.right); ++x)
+      pixels.push_back(font.Coverage(x, y));
+  return pixels;
+}
+
+// A character the skin's font lacks is drawn from an installed font that has
+// it, for the regular and the bold face alike: no hollow box. The font the
+// renderer names must map the character in its own tables (read by fontTools,
+// apart from fontconfig and FreeType), and what is cached is that glyph, not
+// the box drawn for a character no font has.
+TEST(FontFallbackTest, AGlyphTheFontLacksIsDrawnFromAnInstalledFontThatHasIt)
+{
+  RegisterProtocolsOnce();
+  SetScreen(1280, 720);
+  const std::pair<const char*, std::wstring> scripts[] = {
+      {"Japanese", L"夜の駅"}, {"Chinese", L"中文字幕"}, {"Korean", L"한국어"},
+      {"Russian", L"Привет"},  {"Greek", L"Ελλάδα"},     {"Arabic", L"عربي"},
+      {"Hebrew", L"עברית"}};
+  std::string oracle = "import sys\n"
+                       "from fontTools.ttLib import TTFont\n"
+                       "maps = {}\n"
+                       "for line in open(sys.argv[1], encoding='utf-8'):\n"
+                       "    path, code = line.rstrip('\\n').rsplit(' ', 1)\n"
+                       "    if path not in maps:\n"
+                       "        maps[path] = TTFont(path, fontNumber=0).getBestCmap()\n"
+                       "    if int(code) not in maps[path]:\n"
+                       "        print(path, code)\n";
+  std::string asked;
+  for (const std::string& file : {kSans, kDejaVuDir + "DejaVuSans-Bold.ttf"})
+  {
+    CMemoryFontFile font;
+    ASSERT_TRUE(font.Load(file, 30.0f, 1.0f, false)) << file;
+    EXPECT_EQ(file, font.GlyphSource(L'A'));
+    // U+FFFF is no character: no font has it, and its glyph is the box.
+    EXPECT_EQ("", font.GlyphSource(0xFFFF));
+    const CCachedGlyph* boxGlyph = font.GetCharacter(0xFFFF);
+    ASSERT_NE(nullptr, boxGlyph);
+    const std::vector<unsigned char> box = Bitmap(font, *boxGlyph);
+    ASSERT_FALSE(box.empty());
+    for (const auto& [script, text] : scripts)
+    {
+      for (const wchar_t ch : text)
+      {
+        const std::string source = font.GlyphSource(static_cast<StyledChar>(ch));
+        ASSERT_FALSE(source.empty()) << script << " U+" << std::hex << static_cast<int>(ch);
+        asked += source + " " + std::to_string(static_cast<int>(ch)) + "\n";
+        const CCachedGlyph* glyph = font.GetCharacter(static_cast<StyledChar>(ch));
+        ASSERT_NE(nullptr, glyph) << script;
+        EXPECT_GT(glyph->advance, 0.0f) << script;
+        const std::vector<unsigned char> pixels = Bitmap(font, *glyph);
+        EXPECT_FALSE(pixels.empty()) << script;
+        EXPECT_NE(box, pixels) << script << " U+" << std::hex << static_cast<int>(ch);
+      }
+    }
+  }
+  testsupport::CTempFolder folder("pemtar-fontfallback");
+  const std::string list = (folder.Root() / "asked.txt").string();
+  std::ofstream(list) << asked;
+  std::string unmapped;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3", "-c", oracle, list}, unmapped));
+  EXPECT_EQ("", unmapped);
 }
 
 // A skin asks for one file at many sizes: the faces share one copy of it,
