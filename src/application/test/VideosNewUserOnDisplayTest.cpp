@@ -1122,3 +1122,58 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesTakeCAndTheLibraryHeadersReadAsTheM
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
+
+// An episode's "i" says which show, season and episode it is, when it first
+// aired and what it is about.
+TEST_F(VideosNewUserOnDisplayTest, AnEpisodesInformationSaysWhereItBelongs)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    const std::string folder = m_root.Path("shows/Harbour Lights") + "/";
+    fs::create_directories(folder);
+    CVideoInfoTag show;
+    show.m_strTitle = "Harbour Lights";
+    const int idShow = db.SetDetailsForTvShow({{folder, m_root.Path("shows") + "/"}}, show, {}, {});
+    ASSERT_GT(idShow, 0);
+    CVideoInfoTag episode;
+    episode.SetSeason(1);
+    episode.SetEpisode(2);
+    episode.SetFirstAired(CDateTime(2020, 5, 17, 0, 0, 0));
+    episode.m_strTitle = "Night Tide";
+    episode.m_strPlot = "A storm reaches the harbour.";
+    const std::string file = m_root.Write("shows/Harbour Lights/s01e02.mkv", "");
+    episode.m_strFileNameAndPath = file;
+    ASSERT_GT(db.SetDetailsForEpisode(file, episode, {}, idShow), 0);
+    db.Close();
+  }
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenVideos());
+  ASSERT_TRUE(FocusItem("TV shows"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("Titles"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("Harbour Lights"));
+  Key("Return");
+  // One season: its episodes are listed at once.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        if (Label("Container.ListItem.Label").find("Night Tide") != std::string::npos)
+          return true;
+        Key("Down");
+        return false;
+      },
+      20s))
+      << Label("Container.ListItem.Label");
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogVideoInfo.xml) ------")) << Log();
+  for (const char* row : {"HarbourLights", "Season1", "Episode2", "Firstaired:", "2020"})
+    EXPECT_TRUE(ScreenReads("704x176+464+133", row, 20s, 6)) << row;
+  EXPECT_TRUE(ScreenReads("704x192+464+320", "Astormreachestheharbour.", 20s, 6));
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
