@@ -1,6 +1,7 @@
 #include "dialogs/GUIDialogFavourites.h"
 
 #include "commands/Builtins.h"
+#include "core/LocalizedFormat.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/Variant.h"
@@ -53,10 +54,12 @@ bool CGUIDialogFavourites::InRange(int item) const
   return item >= 0 && item < m_favourites->Size();
 }
 
-void CGUIDialogFavourites::Save()
+bool CGUIDialogFavourites::Save()
 {
-  if (!CFavourites::Save(*m_favourites))
-    CLog::Log(LOGERROR, "CGUIDialogFavourites::Save - the favourites could not be written");
+  if (CFavourites::Save(*m_favourites))
+    return true;
+  CLog::Log(LOGERROR, "CGUIDialogFavourites::Save - the favourites could not be written");
+  return false;
 }
 
 void CGUIDialogFavourites::OnInitWindow()
@@ -211,8 +214,18 @@ void CGUIDialogFavourites::OnDelete(int item)
 {
   if (!InRange(item))
     return;
+  const std::string label = m_favourites->Get(item)->GetLabel();
   m_favourites->Remove(item);
-  Save();
+  // The row goes at once: the toast says whether that lasts.
+  const auto localized = [](int id) {
+    return GetServices<LocalizedStringServices>()->getLocalizedString(static_cast<uint32_t>(id));
+  };
+  if (Save())
+    CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, localized(1036),
+                                          CLocalizedFormat::Format(39941, {label}));
+  else
+    CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, localized(1036),
+                                          localized(39942));
   SendMessage(GuiMsgItemSelect, ControlList, item < m_favourites->Size() ? item : item - 1);
   UpdateList();
 }

@@ -34,7 +34,8 @@ protected:
 
 private:
   bool InRange(int item) const;
-  void Save();
+  // False, logged, when the file could not be written.
+  bool Save();
 
   std::unique_ptr<CFileItemList> m_favourites;
 };

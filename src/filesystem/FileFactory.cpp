@@ -22,6 +22,7 @@ constexpr Registry::Entry LocalProtocols[] = {
     {"musicdb", FileImplementation::MusicDatabase},
     {"special", FileImplementation::SpecialProtocol},
     {"multipath", FileImplementation::MultiPath},
+    {"stack", FileImplementation::Stack},
     {"image", FileImplementation::Image},
     {"file", FileImplementation::Win32},
     {"", FileImplementation::Win32},

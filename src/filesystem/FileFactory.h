@@ -20,6 +20,7 @@ enum class FileImplementation
   MusicDatabase, // "musicdb"
   SpecialProtocol, // "special"
   MultiPath, // "multipath"
+  Stack, // "stack"
   Image, // "image"
   Win32, // "file" and paths without a protocol
   CDDA, // "cdda"

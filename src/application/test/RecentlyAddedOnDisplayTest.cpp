@@ -250,6 +250,10 @@ TEST_F(RecentlyAddedOnDisplayTest, FilmsAScanAddsWithoutArtShowTheirFramesAtOnce
       },
       30s))
       << Log();
+  // The 4:3 frames keep their shape in the square tiles: nothing of them
+  // at a tile's top edge.
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_EQ("other", ColourOf(m_screen.At(ThumbX(n), (934.0 + 4.0) / 1080.0))) << n;
   Capture(m_xvfb.Display(), Shots / "home-frames.png");
   EXPECT_EQ(0u, CountOf(Log(), "------ Window Init (MyVideoNav.xml) ------"));
   Key("ctrl+q");

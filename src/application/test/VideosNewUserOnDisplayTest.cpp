@@ -11,6 +11,7 @@
 #include "application/test/NewUserOnDisplay.h"
 #include "core/DateTime.h"
 #include "testsupport/PictureBombs.h"
+#include "testsupport/StalledServer.h"
 #include "video/Bookmark.h"
 
 #include <gtest/gtest.h>
@@ -686,7 +687,8 @@ TEST_F(VideosNewUserOnDisplayTest, PixelBombsAreShownOrRefusedWithinTheMemoryLim
 // The settings' "Export library" runs ExportLibrary(video): the default
 // answer is one file, the folder browser opens in the user's home folder,
 // and its OK writes the library's films into the videodb.xml of a dated
-// folder there, which a toast names ("~/vrin_videodb_<date>").
+// folder of the folder chosen, which a toast names whole
+// ("~/exports/library/vrin_videodb_<date>").
 TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
 {
   ASSERT_NO_FATAL_FAILURE(Library({{m_root.Path("films/One.mkv"), "First Film"},
@@ -695,6 +697,7 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   testsupport::WriteFile(UserData() / "keymaps/export.xml",
                          "<keymap><global><keyboard><f5>ExportLibrary(video)</f5></keyboard>"
                          "</global></keymap>");
+  fs::create_directories(m_root / "home/exports/library");
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
@@ -722,21 +725,36 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
   EXPECT_EQ(home.string(), Label("Control.GetLabel(412)"));
   // The folder is written to: a new one can be made there.
   EXPECT_TRUE(testsupport::Eventually([&] { return Boolean("Control.IsEnabled(415)"); }, 10s));
+  // Into a folder whose path is longer than the toast is wide.
+  for (const char* folder : {"exports", "library"})
+  {
+    ASSERT_TRUE(FocusItem(folder));
+    Key("Return");
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          return Label("Control.GetLabel(412)").find(std::string("/") + folder) !=
+                 std::string::npos;
+        },
+        10s))
+        << Label("Control.GetLabel(412)");
+  }
   Key("Right");
   Key("Return");
-  // The toast stays a few seconds: read before anything else.
+  // The toast stays a few seconds: read before anything else. Its path
+  // breaks at its slashes, and the dated folder's name reads whole.
   const std::string dated = "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate();
   EXPECT_TRUE(Shows(&ToastCaptionOn, 20s));
   Capture(m_xvfb.Display(), Shots / "export-toast.png");
   EXPECT_EQ(level, TextIn(Shots / "export-toast.png", 1312, 114, 400, 64));
-  EXPECT_TRUE(DescriptionReads("Exportedto~/" + dated, 20s, ToastPlace::BelowSettings));
+  EXPECT_TRUE(
+      DescriptionReads("Exportedto~/exports/library/" + dated, 20s, ToastPlace::BelowSettings));
   fs::copy_file(m_root / "read0.png", Shots / "export-done.png",
                 fs::copy_options::overwrite_existing);
   std::string exported;
   fs::path file;
   EXPECT_TRUE(testsupport::Eventually(
       [&] {
-        for (const auto& entry : fs::directory_iterator(home))
+        for (const auto& entry : fs::directory_iterator(home / "exports/library"))
           if (entry.path().filename().string().starts_with("vrin_videodb_") &&
               fs::exists(entry.path() / "videodb.xml"))
           {
@@ -833,3 +851,329 @@ TEST_F(VideosNewUserOnDisplayTest, AnExportNeverEmptiesOrFillsAFolderThroughALin
 }
 
 } // namespace
+
+// A film in two parts, scanned: Return in Titles plays part one, then part
+// two, with no question; its length is both parts' everywhere. With a part
+// deleted, nothing offers to remove the film: the message names the part
+// that is missing, and a clean keeps it.
+TEST_F(VideosNewUserOnDisplayTest, AFilmInPartsPlaysFromTheLibraryAndIsNeverOfferedForRemoval)
+{
+  const std::string first = MovingFilm("Twin Bridges (2008) cd1.mkv", 12);
+  const std::string second = MovingFilm("Twin Bridges (2008) cd2.mkv", 12);
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  Sources("video", "Films", m_root.Path("films") + "/");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Call("VideoLibrary.Scan", R"({"showdialogs":false})");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 120s)) << Log();
+  const auto movies = [&] {
+    return Call("VideoLibrary.GetMovies",
+                R"({"properties":["title","runtime","file"]})")["result"]["movies"];
+  };
+  const CVariant scanned = movies();
+  ASSERT_EQ(1u, scanned.size()) << apptest::Compact(scanned);
+  EXPECT_EQ("Twin Bridges", scanned[0]["title"].asString());
+  EXPECT_EQ(24, scanned[0]["runtime"].asInteger()) << apptest::Compact(scanned);
+  EXPECT_EQ(0u, scanned[0]["file"].asString().find("stack://")) << apptest::Compact(scanned);
+
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Twin Bridges"));
+  // 24 s reads as a minute begun.
+  EXPECT_EQ("1 min", Label("Container.ListItem.Duration"));
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogVideoInfo.xml) ------")) << Log();
+  EXPECT_TRUE(ScreenReads("704x176+464+133", "Duration:1min", 20s, 6)) << Log();
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogVideoInfo.xml) ------")) << Log();
+
+  Key("Return");
+  ASSERT_TRUE(LogShows("DVDPlayer: Opening: " + first, 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("DVDPlayer: Opening: " + second, 1, 60s)) << Log();
+  EXPECT_EQ(0u, Times("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  EXPECT_EQ(0u, Times("unsupported protocol(stack)")) << Log();
+  Key("x");
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
+  Key("ctrl+q");
+  ASSERT_EQ(0, program->Wait()) << Log();
+
+  // The second part gone: the film is kept and says what is missing.
+  fs::remove(second);
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Twin Bridges"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogOK.xml) ------")) << Log();
+  const std::string told = Label("Control.GetLabel(9)");
+  EXPECT_NE(std::string::npos, told.find("Twin Bridges (2008) cd2.mkv")) << told;
+  EXPECT_EQ(std::string::npos, told.find("cd1")) << told;
+  EXPECT_EQ(0u, Times("------ Window Init (DialogYesNo.xml) ------")) << Log();
+  EXPECT_FALSE(Playing());
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogOK.xml) ------")) << Log();
+  Call("VideoLibrary.Clean", R"({"showdialogs":false})");
+  ASSERT_TRUE(LogShows("Cleaning videodatabase done", 1, 60s)) << Log();
+  EXPECT_EQ(1u, movies().size()) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A client's seek sent while a film is still starting, as soon as
+// Player.Open has answered: once from a file here, then from a server that
+// sends it no faster than twice its pace, so that the start takes a while,
+// after a film before it has left its length and place behind. The seek is
+// kept until the player can carry it out, answered with where the film then
+// plays, and the film plays on from there, not from its start.
+TEST_F(VideosNewUserOnDisplayTest, ASeekSentWhileAFilmStartsHolds)
+{
+  const std::string film = MovingFilm("Early Seek.mkv", 60);
+  const int64_t size = static_cast<int64_t>(fs::file_size(film));
+  testsupport::CStallingFilmServer server(film, size, size, 2 * size / 60);
+  ASSERT_TRUE(server.Running());
+  ASSERT_NO_FATAL_FAILURE(Library({{film, "Early Seek"}}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  for (const std::string& source : {film, server.Url("early-seek.mkv")})
+  {
+    SCOPED_TRACE(source);
+    Call("Player.Open", R"({"item":{"file":")" + source + R"("}})");
+    const CVariant seek = Call("Player.Seek", R"({"playerid":1,"value":{"percentage":50}})");
+    ASSERT_TRUE(seek.isMember("result")) << apptest::Compact(seek) << Log();
+    EXPECT_NEAR(Seconds(seek["result"]["time"]), 30.0, 2.0) << apptest::Compact(seek);
+    // Where it plays once it moves, and a moment later.
+    double playing = 0.0;
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          playing = PlayingTime();
+          return playing > 30.0;
+        },
+        60s))
+        << playing << Log();
+    std::this_thread::sleep_for(1s);
+    EXPECT_GE(PlayingTime(), 29.0) << Log();
+    Key("x");
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 20s)) << Log();
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A settings row that shows "< >" steps its value with Left and Right, as
+// the dialogs' spinners do, and keeps the focus; a row without arrows leads
+// Left to the categories; a long value stands apart from its name.
+TEST_F(VideosNewUserOnDisplayTest, SettingsRowsWithArrowsStepWithLeftAndRight)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  Call("GUI.ActivateWindow", R"({"window":"videossettings"})");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------")) << Log();
+  // The Menu key steps the level up to Expert, where every row shows.
+  for (int i = 0; i < 4 && Label("Control.GetLabel(20)").find("Expert") == std::string::npos; ++i)
+  {
+    const std::string before = Label("Control.GetLabel(20)");
+    Key("Menu");
+    testsupport::Eventually([&] { return Label("Control.GetLabel(20)") != before; }, 10s);
+  }
+  ASSERT_NE(std::string::npos, Label("Control.GetLabel(20)").find("Expert"));
+  Key("Right");
+  const auto focused = [&] { return Label("System.CurrentControl"); };
+  // Down from the category's first row until the row of that name.
+  const auto focusRow = [&](const std::string& name) {
+    for (int i = 0; i < 16; ++i)
+    {
+      if (testsupport::Eventually([&] { return focused().starts_with(name); }, 1s))
+        return true;
+      Key("Down");
+    }
+    return false;
+  };
+  ASSERT_TRUE(focusRow("Flatten TV shows")) << focused();
+  const auto value = [&] {
+    return Call("Settings.GetSettingValue",
+                R"({"setting":"videolibrary.flattentvshows"})")["result"]["value"]
+        .asInteger();
+  };
+  ASSERT_EQ(1, value());
+  Capture(m_xvfb.Display(), Shots / "settings-rows.png");
+  struct Step
+  {
+    const char* key;
+    int value;
+  };
+  for (const Step& step : {Step{"Right", 2}, Step{"Left", 1}, Step{"Left", 0}})
+  {
+    Key(step.key);
+    EXPECT_TRUE(testsupport::Eventually([&] { return value() == step.value; }, 10s))
+        << step.key << " gave " << value();
+    EXPECT_TRUE(focused().starts_with("Flatten TV shows")) << focused();
+  }
+  // Left from a row without arrows leads to the categories: Playback.
+  Key("Up");
+  Key("Left");
+  Key("Down");
+  ASSERT_TRUE(testsupport::Eventually([&] { return focused() == "Playback"; }, 10s)) << focused();
+  Key("Right");
+  ASSERT_TRUE(focusRow("Seek steps")) << focused();
+  // Its long list of steps keeps to the row's right half: the left half
+  // reads the name alone.
+  std::string read;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        Capture(m_xvfb.Display(), Shots / "settings-seek-steps.png");
+        read = TextIn(Shots / "settings-seek-steps.png", 640, 404, 536, 64, true);
+        return read == "Seeksteps";
+      },
+      10s))
+      << read;
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// "i" in a slideshow shows the picture's information at once, on a panel
+// that keeps its text readable over the picture: the panel's colour
+// unmixed with the picture's, the text read over it.
+TEST_F(VideosNewUserOnDisplayTest, ThePicturesInformationShowsAtOnceAndReadable)
+{
+  Quadrants("first.png");
+  Quadrants("second.png");
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenPictures());
+  ASSERT_TRUE(FocusPanelItem("first.png"));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------")) << Log();
+  // The picture shows: red at the top left.
+  ASSERT_TRUE(
+      Shows([](const CScreen& screen) { return ColourOf(screen.At(0.3, 0.3)) == "red"; }, 20s))
+      << Log();
+  // The panel's own dark blue, where the picture is red beneath it.
+  const auto panelShown = [](const CScreen& screen) {
+    const Rgb p = screen.At(0.135, 0.3);
+    return std::abs(p[0] - 16) <= 8 && std::abs(p[1] - 26) <= 8 && std::abs(p[2] - 38) <= 8;
+  };
+  for (int round = 0; round < 2; ++round)
+  {
+    SCOPED_TRACE(round);
+    const auto pressed = std::chrono::steady_clock::now();
+    Key("i");
+    std::chrono::duration<double> shownAfter{0.0};
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] {
+          const auto taken = std::chrono::steady_clock::now();
+          m_screen = Capture(m_xvfb.Display(), Shots / "slide-information.png");
+          shownAfter = taken - pressed;
+          return panelShown(m_screen);
+        },
+        20s))
+        << Log();
+    EXPECT_LE(shownAfter.count(), 0.5);
+    EXPECT_TRUE(ScreenReads("896x60+190+88", "Pictureinformation", 10s)) << Log();
+    Key("i");
+    ASSERT_TRUE(LogShows("------ Window Deinit (DialogPictureInfo.xml) ------", round + 1))
+        << Log();
+    ASSERT_TRUE(Shows([&](const CScreen& screen) { return !panelShown(screen); }, 10s));
+  }
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Smaller things a new user meets: "c" in Home's favourites opens the
+// favourite's menu and its removal says so; the library's headers name
+// its nodes as the menu does ("Movies", "TV shows"), not by their files.
+TEST_F(VideosNewUserOnDisplayTest, FavouritesTakeCAndTheLibraryHeadersReadAsTheMenu)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  testsupport::WriteFile(UserData() / "favourites.xml",
+                         "<favourites><favourite name=\"Holiday Pictures\">"
+                         "ActivateWindow(10002)</favourite></favourites>");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_TRUE(FocusBy("Down", 107));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogFavourites.xml) ------")) << Log();
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return Label("Container(450).ListItem.Label") == "Holiday Pictures"; }, 10s));
+  Key("c");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  ASSERT_TRUE(ChooseFromMenu("Remove")) << Log();
+  EXPECT_TRUE(DescriptionReads("Removedfromfavourites:HolidayPictures", 20s)) << Log();
+  EXPECT_EQ(std::string::npos, ReadFile(UserData() / "favourites.xml").find("Holiday Pictures"));
+  Key("Escape");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogFavourites.xml) ------")) << Log();
+
+  ASSERT_NO_FATAL_FAILURE(OpenVideos());
+  for (const char* node : {"Movies", "TV shows"})
+  {
+    ASSERT_TRUE(FocusItem(node));
+    Key("Return");
+    EXPECT_TRUE(testsupport::Eventually([&] { return Label("Control.GetLabel(15)") == node; }, 10s))
+        << Label("Control.GetLabel(15)");
+    Key("BackSpace");
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// An episode's "i" says which show, season and episode it is, when it first
+// aired and what it is about.
+TEST_F(VideosNewUserOnDisplayTest, AnEpisodesInformationSaysWhereItBelongs)
+{
+  ASSERT_NO_FATAL_FAILURE(Library({}));
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    const std::string folder = m_root.Path("shows/Harbour Lights") + "/";
+    fs::create_directories(folder);
+    CVideoInfoTag show;
+    show.m_strTitle = "Harbour Lights";
+    const int idShow = db.SetDetailsForTvShow({{folder, m_root.Path("shows") + "/"}}, show, {}, {});
+    ASSERT_GT(idShow, 0);
+    CVideoInfoTag episode;
+    episode.SetSeason(1);
+    episode.SetEpisode(2);
+    episode.SetFirstAired(CDateTime(2020, 5, 17, 0, 0, 0));
+    episode.m_strTitle = "Night Tide";
+    episode.m_strPlot = "A storm reaches the harbour.";
+    const std::string file = m_root.Write("shows/Harbour Lights/s01e02.mkv", "");
+    episode.m_strFileNameAndPath = file;
+    ASSERT_GT(db.SetDetailsForEpisode(file, episode, {}, idShow), 0);
+    db.Close();
+  }
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenVideos());
+  ASSERT_TRUE(FocusItem("TV shows"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("Titles"));
+  Key("Return");
+  ASSERT_TRUE(FocusItem("Harbour Lights"));
+  Key("Return");
+  // One season: its episodes are listed at once.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        if (Label("Container.ListItem.Label").find("Night Tide") != std::string::npos)
+          return true;
+        Key("Down");
+        return false;
+      },
+      20s))
+      << Label("Container.ListItem.Label");
+  Key("i");
+  ASSERT_TRUE(LogShows("------ Window Init (DialogVideoInfo.xml) ------")) << Log();
+  for (const char* row : {"HarbourLights", "Season1", "Episode2", "Firstaired:", "2020"})
+    EXPECT_TRUE(ScreenReads("704x176+464+133", row, 20s, 6)) << row;
+  EXPECT_TRUE(ScreenReads("704x192+464+320", "Astormreachestheharbour.", 20s, 6));
+  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}

@@ -37,6 +37,7 @@
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/protocols/StackFile.h"
 #include "filesystem/protocols/TpkDirectory.h"
 #include "filesystem/protocols/TpkFile.h"
 #include "filesystem/protocols/UDFDirectory.h"
@@ -111,6 +112,8 @@ void RegisterBuiltinProtocols()
   CFileFactory::Register(FileImplementation::MultiPath, &NewFile<CMultiPathFile>);
   CDirectoryFactory::Register(DirectoryImplementation::MultiPath,
                               &NewDirectory<CMultiPathDirectory>);
+  // A film in parts, checked as one file.
+  CFileFactory::Register(FileImplementation::Stack, &NewFile<CStackFile>);
 
   // Images as the texture cache keeps them.
   CFileFactory::Register(FileImplementation::Image, &NewFile<CImageFile>);

@@ -202,6 +202,7 @@ TEST_F(ProtocolFactories, FileFactoryKnowsEveryProtocolWord)
       {"musicdb://songs/1.mp3", FileImplementation::MusicDatabase},
       {"special://temp/a", FileImplementation::SpecialProtocol},
       {"multipath://a/", FileImplementation::MultiPath},
+      {"stack:///a cd1.avi , /a cd2.avi", FileImplementation::Stack},
       {"image://x/", FileImplementation::Image},
       {"file:///tmp/a", FileImplementation::Win32},
       {"/tmp/a", FileImplementation::Win32},

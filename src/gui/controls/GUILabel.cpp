@@ -200,10 +200,10 @@ bool CGUILabel::CheckAndCorrectOverlap(CGUILabel& label1, CGUILabel& label2)
 
   float chop = (left.m_maxRect.x1 + left.GetMaxWidth() + right.m_maxRect.x2 - right.GetMaxWidth()) *
                0.5f;
+  // A short left text lends its room to the right one, a long right text
+  // gets none of the left half: it would read on from the name.
   if (right.m_renderRect.x1 > chop)
     chop = right.m_renderRect.x1 - 10;
-  else if (chop > left.m_renderRect.x2)
-    chop = left.m_renderRect.x2 + 10;
   left.m_renderRect.x2 = chop - 10;
   right.m_renderRect.x1 = chop + 10;
   return true;

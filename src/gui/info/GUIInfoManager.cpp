@@ -134,6 +134,21 @@ std::string TagValue(const CFileItem& file, int info)
       case LISTITEM_RATING:
         return video->m_fRating > 0.0f ? TextUtils::Format("%.1f", video->m_fRating)
                                        : std::string();
+      // An episode's alone: a show or a film has no place in a season.
+      case LISTITEM_TVSHOWTITLE:
+        return video->m_type == "episode" ? video->GetShowTitle() : std::string();
+      case LISTITEM_SEASON:
+        return video->m_type == "episode" && video->GetSeason() >= 0
+                   ? std::to_string(video->GetSeason())
+                   : std::string();
+      case LISTITEM_EPISODE:
+        return video->m_type == "episode" && video->GetEpisode() > 0
+                   ? std::to_string(video->GetEpisode())
+                   : std::string();
+      case LISTITEM_AIRED:
+        return video->m_type == "episode" && video->GetFirstAired().IsValid()
+                   ? video->GetFirstAired().GetAsLocalizedDate()
+                   : std::string();
       case LISTITEM_CAST:
       {
         std::vector<std::string> names;
@@ -940,6 +955,10 @@ std::string CGUIInfoManager::ListItemValue(const CGUIListItem& item, int info,
     case LISTITEM_CAST:
     case LISTITEM_ARTIST:
     case LISTITEM_TRACKNUMBER:
+    case LISTITEM_TVSHOWTITLE:
+    case LISTITEM_SEASON:
+    case LISTITEM_EPISODE:
+    case LISTITEM_AIRED:
       return file != nullptr ? TagValue(*file, info) : std::string();
   }
   return std::string();

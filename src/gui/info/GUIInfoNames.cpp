@@ -318,6 +318,10 @@ constexpr InfoName ListItemLabels[] = {
     {"cast", LISTITEM_CAST},
     {"artist", LISTITEM_ARTIST},
     {"tracknumber", LISTITEM_TRACKNUMBER},
+    {"tvshowtitle", LISTITEM_TVSHOWTITLE},
+    {"season", LISTITEM_SEASON},
+    {"episode", LISTITEM_EPISODE},
+    {"aired", LISTITEM_AIRED},
 };
 
 // Infos whose parameter is a key, not a further name.

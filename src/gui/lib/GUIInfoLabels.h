@@ -248,6 +248,11 @@ constexpr int LISTITEM_RATING = 35017;
 constexpr int LISTITEM_CAST = 35018;
 constexpr int LISTITEM_ARTIST = 35019;
 constexpr int LISTITEM_TRACKNUMBER = 35020;
+// An episode's place: its show, season and number, and the day it aired.
+constexpr int LISTITEM_TVSHOWTITLE = 35021;
+constexpr int LISTITEM_SEASON = 35022;
+constexpr int LISTITEM_EPISODE = 35023;
+constexpr int LISTITEM_AIRED = 35024;
 constexpr int LISTITEM_END = 35999;
 
 // ---- skin variables, in registration order ----

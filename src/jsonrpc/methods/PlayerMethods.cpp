@@ -868,12 +868,26 @@ void WaitForTheSeek(double before, int speed, std::chrono::steady_clock::time_po
   }
 }
 
+// A seek sent while the item still opens would reach a player that knows
+// neither its length nor whether it can seek, and be lost: it waits for the
+// start to end (bounded, and never on the main thread, which runs it).
+void WaitForTheStart()
+{
+  if (GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread())
+    return;
+  const auto services = Services();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (services->opening() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 } // namespace
 
 CallStatus PlayerMethods::Seek(const std::string& /*method*/, ITransportLayer* /*transport*/,
                                IClient* /*client*/, const CVariant& parameterObject,
                                CVariant& result)
 {
+  WaitForTheStart();
   const int type = PlayerTypeOfId(parameterObject["playerid"]);
   if (!IsAudioOrVideo(type))
     return FailedToExecuteMethod;
@@ -885,12 +899,15 @@ CallStatus PlayerMethods::Seek(const std::string& /*method*/, ITransportLayer* /
   const int speed = services->state().playSpeed;
   const auto asked = std::chrono::steady_clock::now();
   const CVariant& value = parameterObject["value"];
+  // Where an absolute seek goes; below 0 for a step.
+  double target = -1.0;
   if (IsValueOfType(value, Number) || (IsObject(value) && value.isMember("percentage")))
   {
     const double percent = IsObject(value) ? value["percentage"].asDouble() : value.asDouble();
     // The description bounds it; a player handed more seeks past the end.
     if (!(percent >= 0.0 && percent <= 100.0))
       return InvalidParams;
+    target = percent / 100.0 * services->totalTime();
     services->seekPercentage(static_cast<float>(percent));
   }
   else if (value.isString() || (IsObject(value) && value.isMember("step")))
@@ -912,7 +929,10 @@ CallStatus PlayerMethods::Seek(const std::string& /*method*/, ITransportLayer* /
   else if (!IsObject(value))
     return InvalidParams;
   else
-    services->seekTime(SecondsFromTimeObject(value.isMember("time") ? value["time"] : value));
+  {
+    target = SecondsFromTimeObject(value.isMember("time") ? value["time"] : value);
+    services->seekTime(target);
+  }
   WaitForTheSeek(before, speed, asked);
 
   result = CVariant(CVariant::VariantTypeObject);
@@ -921,6 +941,16 @@ CallStatus PlayerMethods::Seek(const std::string& /*method*/, ITransportLayer* /
     CVariant property;
     ReadPlayerProperty(type, name, property);
     result[name] = property;
+  }
+  // A player that still fills its buffers after the seek shows the place it
+  // left: the answer is the place it goes to, where the film will play.
+  const double total = services->totalTime();
+  if (target >= 0.0 && total > 0.0 && !IsLiveChannelPlaying() &&
+      std::fabs(services->time() - target) > 1.0)
+  {
+    target = std::min(target, total);
+    TimeObjectFromMilliseconds(static_cast<int64_t>(target * 1000.0), result["time"]);
+    result["percentage"] = target * 100.0 / total;
   }
   return Success;
 }

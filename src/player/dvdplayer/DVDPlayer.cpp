@@ -168,6 +168,9 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
   m_playSpeed = 1000;
   m_clock.SetSpeed(1000);
   m_StateInput = SPlayerState();
+  // Until the new item is open, nothing of the last one (its length, that
+  // it could seek) answers for it: a seek asked meanwhile would go by them.
+  PublishState();
   m_caching = CACHING_NONE;
   m_dvd = DiscState();
   m_SpeedState = {};

@@ -36,6 +36,14 @@ bool IsWrapPoint(StyledChar ch)
   return unit == L' ' || (unit >= 0x4E00 && unit <= 0x9FFF);
 }
 
+// A path has no blanks: it breaks after a separator, which ends the line,
+// unless the separator begins a word ("/" alone) or another follows it.
+bool FollowsSeparator(const StyledText& text, std::size_t pos)
+{
+  return pos >= 2 && (text[pos - 1] & 0xFFFF) == L'/' && (text[pos] & 0xFFFF) != L'/' &&
+         !IsWrapPoint(text[pos - 2]);
+}
+
 // UTF-16 units back to whole characters; a lone surrogate stays as it is.
 std::wstring UnitsToWide(StyledText::const_iterator begin, StyledText::const_iterator end)
 {
@@ -353,23 +361,40 @@ void CGUITextLayout::WrapLines(const StyledText& text, float maxWidth)
     std::size_t lastWrap = std::wstring::npos;
     std::size_t wrapIndex = 0;
     std::size_t pos = 0;
-    while (pos < lineText.size())
+    bool filled = false;
+    // Too wide: the line ends at the last break, and what follows it is
+    // laid out again from there.
+    const auto wrapped = [&] {
+      if (m_font->GetTextWidth(current) <= maxWidth || lastWrap == std::wstring::npos ||
+          wrapIndex == 0)
+        return false;
+      m_lines.emplace_back(StyledText(current.begin(), current.begin() + wrapIndex), false);
+      filled = full();
+      pos = lastWrap;
+      while (pos < lineText.size() && (lineText[pos] & 0xFFFF) == L' ')
+        ++pos;
+      current.clear();
+      wrapIndex = 0;
+      lastWrap = std::wstring::npos;
+      return true;
+    };
+    while (true)
     {
-      const StyledChar letter = lineText[pos];
-      if (IsWrapPoint(letter))
+      if (pos >= lineText.size())
       {
-        if (m_font->GetTextWidth(current) > maxWidth && lastWrap != std::wstring::npos &&
-            wrapIndex > 0)
+        if (!wrapped())
+          break;
+        if (filled)
+          return;
+        continue;
+      }
+      const StyledChar letter = lineText[pos];
+      if (IsWrapPoint(letter) || FollowsSeparator(lineText, pos))
+      {
+        if (wrapped())
         {
-          m_lines.emplace_back(StyledText(current.begin(), current.begin() + wrapIndex), false);
-          if (full())
+          if (filled)
             return;
-          pos = lastWrap;
-          while (pos < lineText.size() && (lineText[pos] & 0xFFFF) == L' ')
-            ++pos;
-          current.clear();
-          wrapIndex = 0;
-          lastWrap = std::wstring::npos;
           continue;
         }
         lastWrap = pos;
@@ -377,17 +402,6 @@ void CGUITextLayout::WrapLines(const StyledText& text, float maxWidth)
       }
       current.push_back(letter);
       ++pos;
-    }
-
-    if (m_font->GetTextWidth(current) > maxWidth && lastWrap != std::wstring::npos && wrapIndex > 0)
-    {
-      m_lines.emplace_back(StyledText(current.begin(), current.begin() + wrapIndex), false);
-      if (full())
-        return;
-      std::size_t skip = wrapIndex;
-      while (skip < current.size() && (current[skip] & 0xFFFF) == L' ')
-        ++skip;
-      current.erase(current.begin(), current.begin() + skip);
     }
     m_lines.emplace_back(current, true);
     if (full())

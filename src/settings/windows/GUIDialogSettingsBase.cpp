@@ -252,15 +252,13 @@ bool CGUIDialogSettingsBase::OnAction(const CAction& action)
   }
   if (id >= 100 && id <= 109)
     return CGUIDialog::OnAction(action);
-  // A row of choices shows its arrows: without a list of categories beside
-  // the rows (a dialog of one page), Left and Right have nowhere else to
-  // go and step through the choices, as Return on an arrow does.
+  // A row of choices shows its arrows, and Left and Right step through the
+  // choices as Return on an arrow does; the other rows lead to the
+  // categories.
   if (id == ActionMoveLeft || id == ActionMoveRight)
   {
-    const CGUIControl* categories = GetControl(ControlCategories);
     auto* spin = dynamic_cast<CGUISpinControlEx*>(GetFocusedControl());
-    if (spin != nullptr && !spin->IsDisabled() &&
-        (categories == nullptr || !categories->IsVisible()))
+    if (spin != nullptr && !spin->IsDisabled())
     {
       if (id == ActionMoveLeft)
         spin->MoveDown();

@@ -10,6 +10,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/protocols/StackFile.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/util/Util.h"
 #include "jobs/ProgressJob.h"
@@ -282,15 +283,17 @@ void CVideoDatabase::CleanDatabase(IProgressBarHandle* progressBar, const std::s
     const size_t total = files.size();
     for (size_t row = 0; row < total; ++row)
     {
-      std::string fullPath = files[row].fullPath;
-      if (PathUtils::IsStack(fullPath))
-        fullPath = XFILE::CStackDirectory::GetFirstStackedFile(fullPath);
+      const std::string& stored = files[row].fullPath;
+      const bool stack = PathUtils::IsStack(stored);
+      std::string fullPath = stack ? XFILE::CStackDirectory::GetFirstStackedFile(stored) : stored;
       if (PathUtils::IsInArchive(fullPath))
         fullPath = CURL(fullPath).GetHostName();
 
-      // The file layer bounds each check by its own time-out.
-      if (PathUtils::IsOnDVD(fullPath) || !XFILE::CFile::Exists(fullPath, false) ||
-          !InSources(fullPath, sources))
+      // The file layer bounds each check by its own time-out. A film in
+      // parts stays while any part is on disk.
+      const bool gone = stack ? XFILE::CStackFile::IsGone(stored)
+                              : !XFILE::CFile::Exists(fullPath, false);
+      if (PathUtils::IsOnDVD(fullPath) || gone || !InSources(fullPath, sources))
         filesToTest += std::to_string(files[row].idFile) + ",";
 
       if (progressBar != nullptr)

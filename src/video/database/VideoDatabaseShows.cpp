@@ -270,13 +270,6 @@ int CVideoDatabase::StoreEpisode(const std::string& path, const CVideoInfoTag& d
     AddItemCast(idEpisode, "episode", details.GetCastEntries());
     AddItemActorLinks(idEpisode, "episode", "director", details.m_director);
     AddItemActorLinks(idEpisode, "episode", "writer", details.m_writingCredits);
-    if (details.HasStreamDetails())
-    {
-      if (details.m_iFileId == -1)
-        SetStreamDetailsForFile(details.GetStreamDetails(), path);
-      else
-        SetStreamDetailsForFileId(details.GetStreamDetails(), details.m_iFileId);
-    }
     const int idSeason = AddSeason(idShow, details.GetSeason());
     SetArtForItem(idEpisode, "episode", artwork);
 
@@ -294,6 +287,14 @@ int CVideoDatabase::StoreEpisode(const std::string& path, const CVideoInfoTag& d
                                       VideoColumns::Episode.data()) +
                     UserRatingAssignment(details.m_iUserRating) +
                     PrepareSQL(", idSeason = %i where idEpisode=%i", idSeason, idEpisode));
+    // After the columns: the streams' length replaces a runtime of none.
+    if (details.HasStreamDetails())
+    {
+      if (details.m_iFileId == -1)
+        SetStreamDetailsForFile(details.GetStreamDetails(), path);
+      else
+        SetStreamDetailsForFileId(details.GetStreamDetails(), details.m_iFileId);
+    }
     if (!CommitTransaction())
       return -1;
     return idEpisode;
@@ -341,14 +342,15 @@ int CVideoDatabase::StoreMusicVideo(const std::string& path, const CVideoInfoTag
     AddItemLinks(idMVideo, "musicvideo", "genre", details.m_genre);
     AddItemLinks(idMVideo, "musicvideo", "studio", details.m_studio);
     AddItemLinks(idMVideo, "musicvideo", "tag", details.GetTags());
-    if (details.HasStreamDetails())
-      SetStreamDetailsForFileId(details.GetStreamDetails(), GetFileId(path));
     SetArtForItem(idMVideo, "musicvideo", artwork);
     m_dataset->Exec("UPDATE musicvideo SET " +
                     BuildColumnValues(details, static_cast<int>(VideoColumns::MusicVideo.size()),
                                       VideoColumns::MusicVideo.data()) +
                     UserRatingAssignment(details.m_iUserRating) +
                     PrepareSQL(" where idMVideo=%i", idMVideo));
+    // After the columns: the streams' length replaces a runtime of none.
+    if (details.HasStreamDetails())
+      SetStreamDetailsForFileId(details.GetStreamDetails(), GetFileId(path));
     if (!CommitTransaction())
       return -1;
     return idMVideo;

@@ -376,10 +376,6 @@ int CVideoDatabase::StoreMovie(const std::string& path, const CVideoInfoTag& det
       GiveSetArtOnce(idSet, artwork);
     }
 
-    if (details.HasStreamDetails())
-      SetStreamDetailsForFileId(details.GetStreamDetails(), fresh ? idFile : GetFileId(path),
-                                fresh && newFile);
-
     if (fresh)
       InsertArtForItem(idMovie, "movie", artwork);
     else
@@ -399,6 +395,10 @@ int CVideoDatabase::StoreMovie(const std::string& path, const CVideoInfoTag& det
     sql += UserRatingAssignment(details.m_iUserRating);
     sql += PrepareSQL(" where idMovie=%i", idMovie);
     m_dataset->Exec(sql);
+    // After the columns: the streams' length replaces a runtime of none.
+    if (details.HasStreamDetails())
+      SetStreamDetailsForFileId(details.GetStreamDetails(), fresh ? idFile : GetFileId(path),
+                                fresh && newFile);
     if (!CommitTransaction())
       return -1;
     return idMovie;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -49,7 +50,10 @@ CThumbExtractor::CThumbExtractor(const CFileItem& item, const std::string& listP
   if (item.IsVideoDb() && item.HasVideoInfoTag())
     m_item.SetPath(item.GetVideoInfoTag()->m_strFileNameAndPath);
   if (PathUtils::IsStack(m_item.GetPath()))
-    m_item.SetPath(XFILE::CStackDirectory::GetFirstStackedFile(m_item.GetPath()));
+  {
+    m_stack = m_item.GetPath();
+    m_item.SetPath(XFILE::CStackDirectory::GetFirstStackedFile(m_stack));
+  }
 }
 
 CThumbExtractor::~CThumbExtractor() = default;
@@ -62,12 +66,26 @@ bool CThumbExtractor::operator==(const CJob* job) const
   return other != nullptr && other->m_listPath == m_listPath && other->m_target == m_target;
 }
 
-void CThumbExtractor::ForgetStackLength()
+void CThumbExtractor::SetStackLength()
 {
-  // The stack's whole length is not known from its first part.
-  if (CStreamDetail* video = const_cast<CStreamDetail*>(
-          m_item.GetVideoInfoTag()->GetStreamDetails().GetNthStream(CStreamDetail::VIDEO, 0)))
-    static_cast<CStreamDetailVideo*>(video)->m_iDuration = 0;
+  auto* video = const_cast<CStreamDetail*>(
+      m_item.GetVideoInfoTag()->GetStreamDetails().GetNthStream(CStreamDetail::VIDEO, 0));
+  if (video == nullptr)
+    return;
+  std::vector<std::string> parts;
+  XFILE::CStackDirectory::GetPaths(m_stack, parts);
+  int64_t total = 0;
+  for (const std::string& part : parts)
+  {
+    int milliseconds = 0;
+    if (!CDVDFileInfo::MeasureDuration(part, milliseconds))
+    {
+      total = 0;
+      break;
+    }
+    total += milliseconds;
+  }
+  static_cast<CStreamDetailVideo*>(video)->m_iDuration = static_cast<int>(total / 1000);
 }
 
 bool CThumbExtractor::ExtractFrame()
@@ -84,8 +102,8 @@ bool CThumbExtractor::ExtractFrame()
                                                 : nullptr;
   if (!CDVDFileInfo::ExtractThumb(m_item.GetPath(), details.file, streams, static_cast<int>(m_pos)))
     return false;
-  if (PathUtils::IsStack(m_listPath))
-    ForgetStackLength();
+  if (streams != nullptr && !m_stack.empty())
+    SetStackLength();
   if (CTextureCache* cache = CTextureCache::GetIfExists())
     cache->AddCachedTexture(m_target, details);
   m_item.SetProperty("HasAutoThumb", true);
@@ -132,11 +150,10 @@ bool CThumbExtractor::DoWork()
   if (!db.Open())
     return true;
   CVideoInfoTag* tag = m_item.GetVideoInfoTag();
+  if (!m_thumb && !m_stack.empty())
+    SetStackLength();
   if (PathUtils::IsStack(m_listPath))
-  {
-    ForgetStackLength();
     m_item.SetPath(m_listPath);
-  }
   if (tag->m_iFileId >= 0)
     db.SetStreamDetailsForFileId(tag->GetStreamDetails(), tag->m_iFileId);
   else

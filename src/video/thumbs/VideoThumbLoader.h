@@ -45,7 +45,12 @@ public:
   bool m_fillStreamDetails;
 
 private:
-  void ForgetStackLength();
+  // A stack's length is that of all its parts, not of the first one the
+  // details were read from; 0 (unknown) when a part gives none.
+  void SetStackLength();
+
+  // The film in parts the item stands for; empty for one file.
+  std::string m_stack;
 };
 
 // Fills video items with their art (library, texture cache, files beside the

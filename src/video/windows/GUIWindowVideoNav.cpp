@@ -562,8 +562,10 @@ void CGUIWindowVideoNav::UpdateButtons()
     folder = Localized(744);
   else if (TextUtils::StartsWithNoCase(path, "videodb://"))
     folder = LibraryLabel(path);
-  else if (TextUtils::StartsWithNoCase(path, "upnp://"))
-    // Its last component is an encoded object id; the listing has the title.
+  else if (TextUtils::StartsWithNoCase(path, "upnp://") ||
+           (TextUtils::StartsWithNoCase(path, "library://") && !m_vecItems->GetLabel().empty()))
+    // A media server's last component is an encoded object id, a library
+    // node's a file name ("tvshows"): the listing has the title.
     folder = m_vecItems->GetLabel();
   else
   {

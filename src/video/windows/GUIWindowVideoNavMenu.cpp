@@ -10,6 +10,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialPathServices.h"
+#include "filesystem/protocols/StackFile.h"
 #include "filesystem/util/Util.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/KeyboardDialogs.h"
@@ -426,6 +427,21 @@ bool CGUIWindowVideoNav::OnClick(int index)
                                                      : item->GetPath();
     if (!XFILE::CFile::Exists(file))
     {
+      // A film in parts with a part still on disk is never offered for
+      // removal: the user is told which part is missing.
+      if (PathUtils::IsStack(file) && !XFILE::CStackFile::IsGone(file))
+      {
+        std::string names;
+        for (const std::string& part : XFILE::CStackFile::MissingParts(file, false))
+        {
+          CLog::Log(LOGWARNING, "%s: a part of the film is missing: %s",
+                    "CGUIWindowVideoNav::OnClick", CURL::GetRedacted(part).c_str());
+          names += (names.empty() ? "" : ", ") + PathUtils::GetFileName(part);
+        }
+        CGUIDialogOK::ShowAndGetInput(CVariant{257},
+                                      CVariant{CLocalizedFormat::Format(39991, {names})});
+        return true;
+      }
       CLog::Log(LOGDEBUG, "%s called on '%s' but file doesn't exist", "CGUIWindowVideoNav::OnClick",
                 CURL::GetRedacted(item->GetPath()).c_str());
       if (!CanWriteLibrary())

@@ -1,16 +1,22 @@
 #include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/Directory.h"
+#include "filesystem/File.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
+#include "filesystem/protocols/StackFile.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -254,4 +260,34 @@ TEST_F(StackDirectoryTest, AListJoinsThePartsOfAFilm)
       got.emplace_back(items[i]->GetPath(), items[i]->GetLabel(), items[i]->m_dwSize);
     EXPECT_EQ(got, c.expected);
   }
+}
+
+// The file layer's checks answer for a film in parts as for its parts: it
+// is there while all are, its size is theirs together, and it is gone only
+// when none is left.
+TEST_F(StackDirectoryTest, AStackIsCheckedAsItsParts)
+{
+  testsupport::CTempFolder folder("pemtar-stack");
+  const std::vector<std::string> parts = {folder.Write("Film, the cd1.mkv", std::string(300, 'a')),
+                                          folder.Write("Film, the cd2.mkv", std::string(200, 'b'))};
+  std::string stack;
+  ASSERT_TRUE(CStackDirectory::ConstructStackPath(parts, stack));
+
+  struct stat record = {};
+  EXPECT_TRUE(XFILE::CFile::Exists(stack, false));
+  ASSERT_EQ(0, XFILE::CFile::Stat(stack, &record));
+  EXPECT_EQ(500, record.st_size);
+  EXPECT_TRUE(XFILE::CStackFile::MissingParts(stack).empty());
+  EXPECT_FALSE(XFILE::CStackFile::IsGone(stack));
+
+  std::filesystem::remove(parts[1]);
+  EXPECT_FALSE(XFILE::CFile::Exists(stack, false));
+  EXPECT_NE(0, XFILE::CFile::Stat(stack, &record));
+  EXPECT_EQ(XFILE::CStackFile::MissingParts(stack, false), std::vector<std::string>{parts[1]});
+  EXPECT_FALSE(XFILE::CStackFile::IsGone(stack));
+
+  std::filesystem::remove(parts[0]);
+  EXPECT_EQ(XFILE::CStackFile::MissingParts(stack, false), parts);
+  EXPECT_TRUE(XFILE::CStackFile::IsGone(stack));
+  EXPECT_TRUE(XFILE::CStackFile::IsGone("stack://"));
 }

@@ -150,6 +150,16 @@ TEST_F(GUILabelTest, OverlappingLeftAndRightLabelsArePulledApart)
   EXPECT_FLOAT_EQ(left.GetRenderRect().x2 + 20, right.GetRenderRect().x1);
   EXPECT_FLOAT_EQ(140, left.GetRenderRect().x2);
 
+  // A short name beside a long value: the value starts half way, clear of
+  // the name, never right after it.
+  CGUILabel name(0, 0, 300, 30, Style());
+  CGUILabel value(0, 0, 300, 30, Style(FONT_ALIGN_RIGHT));
+  name.SetText("ab");
+  value.SetText(wide);
+  ASSERT_GT(name.GetRenderRect().x2, value.GetRenderRect().x1);
+  EXPECT_TRUE(CGUILabel::ResolveOverlap(name, value));
+  EXPECT_FLOAT_EQ(160, value.GetRenderRect().x1);
+
   // Touching only: nothing moves.
   CGUILabel a(0, 0, 100, 30, Style());
   CGUILabel b(0, 0, 200, 30, Style(FONT_ALIGN_RIGHT));

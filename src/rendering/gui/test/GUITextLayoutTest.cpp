@@ -215,6 +215,27 @@ TEST_F(TextLayoutTest, LinesBreakWrapAndStopAtTheHeight)
   longWord.Update("a Supercalifragilistic b", Width(L"Super"));
   EXPECT_EQ((std::vector<std::wstring>{L"a", L"Supercalifragilistic", L"b"}), longWord.Lines());
 
+  // A path breaks after its separators, each part whole, with no blank to
+  // break at.
+  const std::wstring path = L"Exported to /home/user/exports/library/vrin_videodb_2027-01-04";
+  const float pathWidth = Width(L"vrin_videodb_2027-01-04") + 1;
+  TestLayout paths(m_font.get(), true);
+  paths.UpdateWide(path, pathWidth);
+  ASSERT_GT(paths.Lines().size(), 2u);
+  std::wstring rejoined;
+  for (const std::wstring& line : paths.Lines())
+  {
+    EXPECT_LE(Width(line), pathWidth) << std::string(line.begin(), line.end());
+    if (!rejoined.empty() && rejoined.back() != L'/')
+      rejoined += L' ';
+    rejoined += line;
+  }
+  EXPECT_EQ(path, rejoined);
+  EXPECT_EQ(L"vrin_videodb_2027-01-04", paths.Lines().back());
+  TestLayout narrow(m_font.get(), true);
+  narrow.UpdateWide(L"/home/user/exports/", Width(L"/user/") + 1);
+  EXPECT_EQ((std::vector<std::wstring>{L"/home/", L"user/", L"exports/"}), narrow.Lines());
+
   TestLayout ideographs(m_font.get(), true);
   const std::wstring cjk = L"\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b";
   ideographs.UpdateWide(cjk, Width(cjk.substr(0, 3)) + 1);

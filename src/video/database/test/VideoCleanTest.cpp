@@ -288,9 +288,9 @@ TEST_F(VideoCleanTest, CancelledDialogChangesNothing)
   EXPECT_EQ("", Ids("SELECT name FROM actor"));
 }
 
-// A stack stands or falls with its first file, an archive member with its
-// archive.
-TEST_F(VideoCleanTest, StacksAndArchivesAreCheckedByTheirFirstFileAndArchive)
+// A stack stays while any of its parts is on disk, an archive member
+// stands or falls with its archive.
+TEST_F(VideoCleanTest, StacksStayWhileAPartIsLeftAndArchivesAreCheckedByTheirArchive)
 {
   const std::string films = m_root + "films/";
   for (const char* name : {"s1.mkv", "pack.zip"})
@@ -316,12 +316,16 @@ TEST_F(VideoCleanTest, StacksAndArchivesAreCheckedByTheirFirstFileAndArchive)
                 "pack.zip/inner.mkv'), "
                 "(4, 1, 'zip://" +
                 encoded +
-                "lost.zip/inner.mkv');"
+                "lost.zip/inner.mkv'), "
+                "(5, 1, '" +
+                stack("gone1.mkv", "gone2.mkv") +
+                "');"
                 "INSERT INTO movie (idMovie, idFile, c00, c23) VALUES "
-                "(1, 1, 'A', '1'), (2, 2, 'B', '1'), (3, 3, 'C', '1'), (4, 4, 'D', '1');"));
+                "(1, 1, 'A', '1'), (2, 2, 'B', '1'), (3, 3, 'C', '1'), (4, 4, 'D', '1'), "
+                "(5, 5, 'E', '1');"));
   m_db.CleanDatabase(nullptr, {}, false);
-  EXPECT_EQ("1,3", Ids("SELECT idMovie FROM movie ORDER BY idMovie"));
-  EXPECT_EQ("1,3", Ids("SELECT idFile FROM files ORDER BY idFile"));
+  EXPECT_EQ("1,2,3", Ids("SELECT idMovie FROM movie ORDER BY idMovie"));
+  EXPECT_EQ("1,2,3", Ids("SELECT idFile FROM files ORDER BY idFile"));
 }
 
 } // namespace
