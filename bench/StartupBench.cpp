@@ -697,9 +697,10 @@ void BM_HomeIdleWithDoors(benchmark::State& state)
 BENCHMARK(BM_HomeIdleWithDoors)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Home with the screensaver due after a minute: 10 s of Home before it is
-// due, then 10 s once the dim has faded in, each against the bare program
-// waiting for events (goal: Home at most 0.5% of a core; under the dim no
-// frame while nothing changes).
+// due, then 120 s once the dim has faded in, each against the bare program
+// waiting for events (goals: Home at most 0.5% of a core; under the dim no
+// frame while nothing changes and at most 0.2 wake-ups a second over all
+// threads, as at Home).
 void BM_ScreensaverIdle(benchmark::State& state)
 {
   testsupport::CXvfb xvfb(kScreen);
@@ -735,15 +736,18 @@ void BM_ScreensaverIdle(benchmark::State& state)
     if (dimmed.count() > 0)
       std::this_thread::sleep_for(dimmed);
     const std::size_t dimFramesBefore = ReadPresents(program.presents, 0).size();
-    const double dim = CpuPercentOver(program.pid, std::chrono::seconds(10), wall);
+    const Idle dim = MeasureIdle(program.pid, std::chrono::seconds(120));
     const std::size_t dimFrames = ReadPresents(program.presents, 0).size() - dimFramesBefore;
     End(program.pid, SIGTERM);
-    state.SetIterationTime(wall);
+    state.SetIterationTime(dim.seconds);
     state.counters["bare_cpu_percent"] = bare;
     state.counters["home_cpu_percent"] = home;
     state.counters["home_frames"] = static_cast<double>(homeFrames);
-    state.counters["dim_cpu_percent"] = dim;
+    state.counters["dim_cpu_percent"] = dim.cpuPercent;
     state.counters["dim_frames"] = static_cast<double>(dimFrames);
+    state.counters["dim_wakeups_per_s"] = dim.wakeupsPerSecond;
+    state.counters["dim_all_threads_wakeups_per_s"] = dim.allWakeupsPerSecond;
+    state.counters["dim_all_threads_voluntary_per_s"] = dim.allVoluntaryPerSecond;
   }
 }
 BENCHMARK(BM_ScreensaverIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
