@@ -18,6 +18,10 @@
 #include "testsupport/ToolRunner.h"
 #include "testsupport/Xvfb.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -336,10 +340,13 @@ void BM_StartToHomeDrawn(benchmark::State& state)
 }
 BENCHMARK(BM_StartToHomeDrawn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// User and system CPU of the whole process, in seconds.
-double ProcessCpuSeconds(pid_t pid)
+// User and system CPU of the whole process, or of one of its threads, in
+// seconds.
+double ProcessCpuSeconds(pid_t pid, pid_t thread = 0)
 {
-  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = testsupport::ReadFile(
+      "/proc/" + std::to_string(pid) +
+      (thread > 0 ? "/task/" + std::to_string(thread) + "/stat" : std::string("/stat")));
   const size_t name = stat.rfind(')');
   if (name == std::string::npos)
     return -1.0;
@@ -795,9 +802,10 @@ void BM_PhonePageIdle(benchmark::State& state)
 BENCHMARK(BM_PhonePageIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Home with the screensaver due after a minute: 10 s of Home before it is
-// due, then 10 s once the dim has faded in, each against the bare program
-// waiting for events (goal: Home at most 0.5% of a core; under the dim no
-// frame while nothing changes).
+// due, then 120 s once the dim has faded in, each against the bare program
+// waiting for events (goals: Home at most 0.5% of a core; under the dim no
+// frame while nothing changes and at most 0.2 wake-ups a second over all
+// threads, as at Home).
 void BM_ScreensaverIdle(benchmark::State& state)
 {
   testsupport::CXvfb xvfb(kScreen);
@@ -833,18 +841,126 @@ void BM_ScreensaverIdle(benchmark::State& state)
     if (dimmed.count() > 0)
       std::this_thread::sleep_for(dimmed);
     const std::size_t dimFramesBefore = ReadPresents(program.presents, 0).size();
-    const double dim = CpuPercentOver(program.pid, std::chrono::seconds(10), wall);
+    const Idle dim = MeasureIdle(program.pid, std::chrono::seconds(120));
     const std::size_t dimFrames = ReadPresents(program.presents, 0).size() - dimFramesBefore;
     End(program.pid, SIGTERM);
-    state.SetIterationTime(wall);
+    state.SetIterationTime(dim.seconds);
     state.counters["bare_cpu_percent"] = bare;
     state.counters["home_cpu_percent"] = home;
     state.counters["home_frames"] = static_cast<double>(homeFrames);
-    state.counters["dim_cpu_percent"] = dim;
+    state.counters["dim_cpu_percent"] = dim.cpuPercent;
     state.counters["dim_frames"] = static_cast<double>(dimFrames);
+    state.counters["dim_wakeups_per_s"] = dim.wakeupsPerSecond;
+    state.counters["dim_all_threads_wakeups_per_s"] = dim.allWakeupsPerSecond;
+    state.counters["dim_all_threads_voluntary_per_s"] = dim.allVoluntaryPerSecond;
   }
 }
 BENCHMARK(BM_ScreensaverIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Whether the program's JSON-RPC door on TCP answered the request, asked
+// again until the door is open or the limit passed.
+bool AskJsonRpc(const std::string& request, std::chrono::seconds limit)
+{
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end)
+  {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(9090);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size()))
+    {
+      char reply[4096];
+      const ssize_t got = recv(fd, reply, sizeof(reply), 0);
+      close(fd);
+      return got > 0 &&
+             std::string(reply, static_cast<std::size_t>(got)).find("\"OK\"") != std::string::npos;
+    }
+    if (fd >= 0)
+      close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
+// A folder of 500 films without art in the files view, one Down from the
+// ".." row, then the main thread's CPU over the next 20 s while the folder's
+// thumbnail jobs run and after, against the bare program waiting for events
+// (goal: at most 2 % of a core: nothing on screen changes).
+void BM_FolderDownIdle(benchmark::State& state)
+{
+  testsupport::CXvfb xvfb(kScreen);
+  testsupport::CTempFolder root("pemtar-folder-bench");
+  if (!xvfb.Running() || !root.IsValid())
+  {
+    state.SkipWithError("no X server or temporary folder");
+    return;
+  }
+  const fs::path films = root.Root() / "films";
+  fs::create_directories(films);
+  const fs::path clip = root.Root() / "clip.mkv";
+  if (testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=640x360:rate=25", "-t", "20", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()},
+                           "", "", true, std::chrono::seconds(120)) != 0)
+  {
+    state.SkipWithError("ffmpeg could not make the film");
+    return;
+  }
+  for (int i = 1; i <= 500; ++i)
+  {
+    char name[32];
+    std::snprintf(name, sizeof(name), "Film%03d.mkv", i);
+    fs::create_hard_link(clip, films / name);
+  }
+  for (auto _ : state)
+  {
+    const double bare = BareIdleCpuPercent(xvfb, root.Root(), std::chrono::seconds(20));
+    const std::string name = "folder";
+    const fs::path userdata = root.Root() / ("home-" + name) / ".local/share/Mivo/userdata";
+    fs::create_directories(userdata);
+    testsupport::WriteFile(userdata / "sources.xml",
+                           "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
+                               films.string() + "/</path></source></video></sources>");
+    const CProbedProgram program = StartProbed(xvfb, root.Root(), name);
+    std::vector<Present> presents;
+    const std::string open =
+        R"({"jsonrpc":"2.0","id":1,"method":"GUI.ActivateWindow","params":{"window":"videos",)"
+        R"("parameters":[")" +
+        films.string() + R"(/"]}})";
+    if (bare < 0 || program.pid <= 0 ||
+        WaitForSettledPicture(program.presents, program.startNs, presents) < 0 ||
+        !AskJsonRpc(open, std::chrono::seconds(30)))
+    {
+      End(program.pid, SIGTERM);
+      state.SkipWithError("pemtar did not settle on Home or open the folder");
+      return;
+    }
+    // The listing settles, then Down moves off "..".
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const std::string display = "DISPLAY=" + xvfb.Display();
+    testsupport::RunTool({"env", display, "xdotool", "search", "--onlyvisible", "--name", ".",
+                          "windowfocus", "--sync", "key", "Down"},
+                         "", "", true);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::size_t framesBefore = ReadPresents(program.presents, 0).size();
+    const double before = ProcessCpuSeconds(program.pid, program.pid);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double mainCpu = ProcessCpuSeconds(program.pid, program.pid) - before;
+    const std::size_t frames = ReadPresents(program.presents, 0).size() - framesBefore;
+    End(program.pid, SIGTERM);
+    state.SetIterationTime(wall);
+    state.counters["bare_cpu_percent"] = bare;
+    state.counters["main_thread_cpu_percent"] = before < 0 ? -1.0 : 100.0 * mainCpu / wall;
+    state.counters["frames_presented"] = static_cast<double>(frames);
+  }
+}
+BENCHMARK(BM_FolderDownIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

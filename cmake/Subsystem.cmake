@@ -28,6 +28,10 @@ function(pemtar_subsystem)
   endif()
   if(PEMTAR_SHARED)
     add_library(${lib} SHARED ${sources})
+    # All in one folder: the run path then holds one entry, not one a
+    # library, and the loader looks for each system library there once
+    # instead of in every library's folder (8,000 failed opens a start).
+    set_target_properties(${lib} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
   else()
     add_library(${lib} STATIC ${sources})
   endif()

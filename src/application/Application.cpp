@@ -13,6 +13,7 @@
 #include "application/ApplicationServices.h"
 #include "application/Autorun.h"
 #include "application/GUIBuiltins.h"
+#include "application/GUIWindowScreensaverDim.h"
 #include "application/IActionListener.h"
 #include "application/LangInfo.h"
 #include "application/SaveFileStateQueue.h"
@@ -111,6 +112,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 using namespace MIVO::MESSAGING;
 
@@ -137,6 +139,22 @@ constexpr unsigned int ExternalPlayerFrameMs = 1000;
 constexpr unsigned int VideoFrameWaitMs = 100;
 constexpr float MaxFrameTimeSeconds = 0.5f;
 constexpr int StandardResolutions = 14;
+
+// Whether a dialog on screen may change without telling the main loop.
+bool HasChangingDialog()
+{
+  const CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  if (!windows.HasDialogOnScreen())
+    return false;
+  if (windows.HasModalDialog())
+    return true;
+  std::vector<int> shown;
+  windows.GetActiveModelessWindows(shown);
+  return std::any_of(shown.begin(), shown.end(), [&windows](int id) {
+    auto* dim = windows.GetWindow<CGUIWindowScreensaverDim>(id);
+    return dim == nullptr || !dim->IsStill();
+  });
+}
 
 int BuildBitness()
 {
@@ -1323,9 +1341,9 @@ bool CApplication::NeedsFramePace()
   // What moves without telling the loop: a player's labels, a modal loop
   // waiting for its worker, the timers of a dialog's controls (a toast's
   // time, the pointer's rest, a text box's scrolling), jobs reporting
-  // progress, the remote's socket.
+  // progress, the remote's socket. The dim screensaver past its fade does not.
   const CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
-  return m_pPlayer->HasPlayer() || windows.IsNested() || windows.HasDialogOnScreen() ||
+  return m_pPlayer->HasPlayer() || windows.IsNested() || HasChangingDialog() ||
          CJobManager::GetInstance().HasJobs() ||
          CInputManager::GetInstance().RemoteControl().HasSocket();
 }

@@ -39,6 +39,12 @@ void CGUIWindowScreensaverDim::Process(unsigned int currentTime, CDirtyRegionLis
                          static_cast<float>(context.GetHeight()));
 }
 
+bool CGUIWindowScreensaverDim::IsStill()
+{
+  // Its level is fixed while it shows.
+  return !IsAnimating(AnimTypeWindowOpen) && !IsAnimating(AnimTypeWindowClose);
+}
+
 void CGUIWindowScreensaverDim::Render()
 {
   const CGraphicContext& context = CGraphicContext::GetInstance();

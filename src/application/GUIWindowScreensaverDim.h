@@ -13,6 +13,9 @@ public:
   void UpdateDialogVisibility() override;
   void Process(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
   void Render() override;
+  // Past its fade the veil changes only when it closes, at a key or a timer
+  // that wakes the main loop itself: the loop need not pace while it shows.
+  bool IsStill();
 
   float GetDimLevel() const { return m_dimLevel; }
 

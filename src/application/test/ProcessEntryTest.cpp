@@ -1239,6 +1239,30 @@ protected:
     ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogKeyboard.xml) ------")) << Log();
   }
 
+  // The main thread's voluntary switches over three seconds outside the
+  // clock's minute turn: every sleep is one; a frame pace of 40 ms would
+  // make 75.
+  static long MainThreadSleepsIn3s(pid_t pid)
+  {
+    const fs::path status = "/proc/" + std::to_string(pid) + "/status";
+    const auto switches = [&] {
+      std::istringstream lines(ReadFile(status));
+      std::string line;
+      while (std::getline(lines, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+          return std::stol(line.substr(24));
+      return -1L;
+    };
+    // The clock label's minute is a frame of its own: the span waits for it.
+    const auto intoMinute = std::chrono::system_clock::now().time_since_epoch() % 60s;
+    if (intoMinute > 56s)
+      std::this_thread::sleep_for(61s - intoMinute);
+    const long before = switches();
+    EXPECT_GE(before, 0);
+    std::this_thread::sleep_for(3s);
+    return switches() - before;
+  }
+
   testsupport::CXvfb m_xvfb{"1280x720x24"};
 };
 
@@ -1548,25 +1572,7 @@ TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
       ++rasterisers;
   EXPECT_EQ(rasterisers, 0);
 
-  // Every sleep of the main thread is one voluntary switch; a frame pace of
-  // 40 ms would make 75 in three seconds.
-  const fs::path status = "/proc/" + std::to_string(program.Pid()) + "/status";
-  const auto switches = [&] {
-    std::istringstream lines(ReadFile(status));
-    std::string line;
-    while (std::getline(lines, line))
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-        return std::stol(line.substr(24));
-    return -1L;
-  };
-  // The clock label's minute is a frame of its own: the span waits for it.
-  const auto intoMinute = std::chrono::system_clock::now().time_since_epoch() % 60s;
-  if (intoMinute > 56s)
-    std::this_thread::sleep_for(61s - intoMinute);
-  const long before = switches();
-  ASSERT_GE(before, 0);
-  std::this_thread::sleep_for(3s);
-  EXPECT_LE(switches() - before, 10);
+  EXPECT_LE(MainThreadSleepsIn3s(program.Pid()), 10);
 
   // Another thread's request: the second start's raise.
   const std::string display = "DISPLAY=" + m_xvfb.Display();
@@ -1592,6 +1598,54 @@ TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
   EXPECT_TRUE(
       testsupport::Eventually([&] { return Capture(m_xvfb.Display(), shot).rgb != home; }, 5s))
       << "the key's change waited for the next timer";
+
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// The shipped dim screensaver is a dialog over Home: once its fade is over
+// the main thread sleeps as at Home, and a key still ends it at once.
+TEST_F(ProcessOnDisplayTest, TheDimScreensaverSleepsOnceFadedIn)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  fs::create_directories(UserFolder() / "userdata");
+  testsupport::WriteFile(UserFolder() / "userdata/guisettings.xml",
+                         "<settings><resolutions/><screensaver><time>1</time></screensaver>"
+                         "</settings>");
+
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "dim");
+  ASSERT_TRUE(program.Started());
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty()) << program.Err() << Log();
+  const fs::path shot = m_root / "dim.png";
+  const auto brightness = [](const std::string& rgb) {
+    double sum = 0;
+    for (const char byte : rgb)
+      sum += static_cast<unsigned char>(byte);
+    return rgb.empty() ? 0.0 : sum / static_cast<double>(rgb.size());
+  };
+  std::this_thread::sleep_for(3s);
+  const double home = brightness(Capture(m_xvfb.Display(), shot).rgb);
+  ASSERT_GT(home, 0.0);
+  // The veil is at the shipped level, 80 %, once its fade is over.
+  std::string veiled;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        const std::string now = Capture(m_xvfb.Display(), shot).rgb;
+        const bool settled = now == veiled && brightness(now) < home * 0.5;
+        veiled = now;
+        return settled;
+      },
+      150s))
+      << Log();
+
+  EXPECT_LE(MainThreadSleepsIn3s(program.Pid()), 10);
+
+  Press(window, {"Down"}, 0ms);
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return brightness(Capture(m_xvfb.Display(), shot).rgb) > home * 0.8; }, 5s))
+      << "the key waited for the next timer";
 
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();

@@ -324,12 +324,16 @@ void CGUIBaseContainer::ProcessItem(float posX, float posY, ItemPtr& item, bool 
 
   if (focused)
   {
-    if (item->GetFocusedLayout() == nullptr)
+    // A layout made again for the same row (the layouts were freed) takes
+    // the focus as a newly focused row's does.
+    const bool made = item->GetFocusedLayout() == nullptr;
+    if (made)
       item->SetFocusedLayout(new CGUIListItemLayout(*m_focusedLayout));
     CGUIListItemLayout* layout = item->GetFocusedLayout();
-    if (item != m_lastItem || !HasFocus())
+    const bool newlyFocused = item != m_lastItem || made;
+    if (newlyFocused || !HasFocus())
       layout->SetFocusedSubItem(0);
-    if (item != m_lastItem && HasFocus())
+    if (newlyFocused && HasFocus())
     {
       layout->GetGroup().ResetAnimation(AnimTypeUnfocus);
       int subItem = 1;

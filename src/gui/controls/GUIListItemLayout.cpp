@@ -170,7 +170,9 @@ void CGUIListItemLayout::Process(CGUIListItem* item, int /*parentID*/, unsigned 
     m_group.UpdateInfo(fileItem);
   }
 
-  m_group.SetState(item->IsSelected() || m_isPlaying, m_focused);
+  // A focused layout scrolls its labels only while its row has the focus: the
+  // row that lost it keeps its focused layout, told so every frame.
+  m_group.SetState(item->IsSelected() || m_isPlaying, m_focused && m_group.HasFocus());
   m_group.UpdateVisibility(item);
   m_group.DoProcess(currentTime, dirtyregions);
 }

@@ -60,14 +60,16 @@ protected:
     CGUIControlFactory::UnregisterCreator(GuiControlListGroup);
   }
 
-  // A vertical list 400 wide, made by the factory, with rows of 40.
-  std::unique_ptr<CGUIListContainer> Make(int rows, int count, const std::string& extra = "")
+  // A vertical list 400 wide, made by the factory, with rows of 40 holding
+  // the row controls given.
+  std::unique_ptr<CGUIListContainer> Make(int rows, int count, const std::string& extra = "",
+                                          const std::string& row = "")
   {
     const std::string xml = "<control type=\"list\" id=\"50\"><width>400</width><height>" +
                             std::to_string(rows * 40) +
-                            "</height><itemlayout width=\"400\" height=\"40\"/>"
-                            "<focusedlayout width=\"300\" height=\"40\"/>" +
-                            extra + "</control>";
+                            "</height><itemlayout width=\"400\" height=\"40\">" + row +
+                            "</itemlayout><focusedlayout width=\"300\" height=\"40\">" + row +
+                            "</focusedlayout>" + extra + "</control>";
     CVRINTinyXML document;
     document.Parse(xml);
     CGUIControlFactory factory;
@@ -177,6 +179,38 @@ TEST_F(GUIListContainerTest, WrappingRecordsTheMoveAndWhetherTheViewStillScrolls
   EXPECT_TRUE(empty->MoveUp(true));
   EXPECT_EQ(0, empty->GetOffset());
   EXPECT_EQ(0, empty->GetCursor());
+}
+
+// The row that lost the focus keeps its focused layout, processed every
+// frame for its unfocus animation: once the move has settled no frame marks
+// anything. A focused layout made again for the focused row takes the focus.
+TEST_F(GUIListContainerTest, ASettledListMarksNothingFrameAfterFrame)
+{
+  auto list = Make(3, 5, "",
+                   "<control type=\"label\"><width>200</width><height>40</height>"
+                   "</control>");
+  list->SetFocus(true);
+  unsigned int now = 0;
+  Settle(*list, now);
+  ASSERT_TRUE(list->MoveDown(false));
+  for (int frame = 0; frame < 3; ++frame)
+    Settle(*list, now);
+  ASSERT_NE(nullptr, list->GetItems()[0]->GetFocusedLayout());
+  for (int frame = 0; frame < 3; ++frame)
+  {
+    CDirtyRegionList dirty;
+    now += 40;
+    list->DoProcess(now, dirty);
+    EXPECT_TRUE(dirty.empty()) << "frame " << frame << " marked " << dirty.size();
+  }
+
+  const auto& focused = list->GetItems()[1];
+  ASSERT_NE(nullptr, focused->GetFocusedLayout());
+  EXPECT_TRUE(focused->GetFocusedLayout()->GetGroup().HasFocus());
+  focused->FreeMemory(true);
+  Settle(*list, now);
+  ASSERT_NE(nullptr, focused->GetFocusedLayout());
+  EXPECT_TRUE(focused->GetFocusedLayout()->GetGroup().HasFocus());
 }
 
 TEST_F(GUIListContainerTest, PageKeysMoveTheCursorAtTheEnds)
