@@ -30,16 +30,9 @@ using apptest::Json;
 // names a notification, waits until it has come; prints the replies and
 // every notification heard.
 const char* const AwaitClient = R"(
-import base64, json, socket, sys, time, urllib.request
+import json, socket, sys, time
+from JsonRpcTcpClient import post_with_password as post
 steps = json.load(open(sys.argv[2], encoding="utf-8"))
-def post(web, body):
-    # Over the web server with its password: a client that proved itself.
-    credentials = base64.b64encode(f"{web['user']}:{web['password']}".encode()).decode()
-    request = urllib.request.Request(
-        f"http://127.0.0.1:{web['port']}/jsonrpc", data=json.dumps(body).encode(),
-        headers={"Content-Type": "application/json", "Authorization": "Basic " + credentials})
-    with urllib.request.urlopen(request, timeout=120) as answer:
-        return answer.read().decode("utf-8")
 sock = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
 sock.settimeout(0.2)
 decoder, data, replies, heard = json.JSONDecoder(), "", [], []
@@ -87,7 +80,8 @@ print(json.dumps({"replies": replies, "notifications": heard}))
 // the answer and the notifications in the order they arrived, up to the
 // clean's end.
 const char* const HeldCleanClient = R"(
-import base64, json, socket, sys, threading, time, urllib.request
+import json, socket, sys, threading, time
+from JsonRpcTcpClient import post_with_password
 rpc, web, own = int(sys.argv[1]), int(sys.argv[2]), json.loads(sys.argv[3])
 answered = threading.Event()
 listener = socket.socket()
@@ -111,14 +105,9 @@ sock.settimeout(0.5)
 decoder, data, order, end = json.JSONDecoder(), "", [], time.time() + 300
 def ask():
     # Over the program's web server with its password; heard on the port.
-    credentials = base64.b64encode(f"{own['user']}:{own['password']}".encode()).decode()
-    request = urllib.request.Request(
-        f"http://127.0.0.1:{own['port']}/jsonrpc",
-        data=json.dumps({"jsonrpc": "2.0", "id": 1, "method": "AudioLibrary.Clean",
-                         "params": {"showdialogs": True}}).encode(),
-        headers={"Content-Type": "application/json", "Authorization": "Basic " + credentials})
-    with urllib.request.urlopen(request, timeout=120) as answer:
-        value = json.loads(answer.read().decode("utf-8"))
+    value = json.loads(post_with_password(own, {"jsonrpc": "2.0", "id": 1,
+                                                "method": "AudioLibrary.Clean",
+                                                "params": {"showdialogs": True}}) or "{}")
     order.append("answer " + json.dumps(value.get("result")))
     answered.set()
 threading.Thread(target=ask, daemon=True).start()
@@ -138,6 +127,13 @@ while time.time() < end and "AudioLibrary.OnCleanFinished" not in order:
             order.append(value["method"])
 print(json.dumps(order))
 )";
+
+// The scripts' first line: the shared python3 client is theirs to import.
+std::string ClientPath()
+{
+  return std::string("import sys; sys.path.insert(0, \"") + PEMTAR_SOURCE_DIR +
+         "/src/application/test\")\n";
+}
 
 struct Track
 {
@@ -176,7 +172,7 @@ protected:
     testsupport::WriteFile(UserData() / "sources.xml",
                            "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
                                m_music + "</path></source></music></sources>");
-    m_root.Write("await.py", AwaitClient);
+    m_root.Write("await.py", ClientPath() + AwaitClient);
     ASSERT_NO_FATAL_FAILURE(MakeMusic());
   }
 
@@ -546,7 +542,7 @@ TEST_F(JsonRpcAudioLibraryOnDisplayTest, MaintenanceAnswersWhileTheScreenAsks)
   const int web = testsupport::FreeLoopbackPort();
   Sql("UPDATE path SET strPath = 'http://127.0.0.1:" + std::to_string(web) +
       "/first/' WHERE strPath LIKE '%/Alpha/First/'");
-  m_root.Write("held.py", HeldCleanClient);
+  m_root.Write("held.py", ClientPath() + HeldCleanClient);
   const std::string printed = m_root.Path("held.out");
   ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("held.py"),
                                      std::to_string(m_port), std::to_string(web),
