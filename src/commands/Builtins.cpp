@@ -6,6 +6,8 @@
 #include "core/TextUtils.h"
 #include "core/Util.h"
 
+#include <utility>
+
 namespace
 {
 std::string Lower(std::string text)
@@ -13,6 +15,9 @@ std::string Lower(std::string text)
   TextUtils::ToLower(text);
   return text;
 }
+
+// Why the command running on this thread failed, as it said.
+thread_local std::string whyFailed;
 } // namespace
 
 CBuiltins& CBuiltins::GetInstance()
@@ -117,8 +122,19 @@ int CBuiltins::Execute(const std::string& text, const CCaller& caller)
   return Execute(text);
 }
 
+void CBuiltins::SayWhyFailed(std::string why)
+{
+  whyFailed = std::move(why);
+}
+
+std::string CBuiltins::TakeWhyFailed()
+{
+  return std::exchange(whyFailed, std::string());
+}
+
 int CBuiltins::Execute(const std::string& text)
 {
+  whyFailed.clear();
   std::string name;
   std::vector<std::string> parameters;
   BuiltinCommand command;

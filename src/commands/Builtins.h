@@ -61,6 +61,11 @@ public:
   int Execute(const std::string& text, const CCaller& caller);
   // A caller's text as the log shows it: bounded, control characters blanked.
   static std::string Shown(std::string text);
+  // Why the command running on this thread failed, in the words it showed
+  // the user; Execute forgets it before each command, a caller that answers
+  // a client with it takes it after.
+  static void SayWhyFailed(std::string why);
+  static std::string TakeWhyFailed();
 
 private:
   CBuiltins() = default;

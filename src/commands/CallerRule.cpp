@@ -115,7 +115,79 @@ constexpr GuardedSetting GuardedSettings[] = {
     {"masterlock.", MasterLock},
 };
 
+// What a client holds, by its door and proof: every JSON-RPC permission, or
+// what a remote needs (the libraries read and the watched and resume marks
+// set, playback and live TV, keys and windows, notifications); every
+// setting but those the definitions mark for the screen, or only the
+// remote's own below. A door missing here holds what a remote does.
+struct Grant
+{
+  CallerDoor door;
+  bool withPassword;
+  bool everyPermission;
+  bool everySetting;
+};
+constexpr Grant Grants[] = {
+    {CallerDoor::Tcp, false, false, false},         {CallerDoor::WebSocket, false, false, false},
+    {CallerDoor::Http, false, false, false},        {CallerDoor::Http, true, true, true},
+    {CallerDoor::EventServer, false, false, false}, {CallerDoor::UPnP, false, false, false},
+};
+constexpr const char* EveryPermission[] = {
+    "ReadData",    "ControlPlayback", "ControlNotify", "ControlPower",  "UpdateData",
+    "RemoveData",  "Navigate",        "WriteFile",     "ControlSystem", "ControlGUI",
+    "ManageAddon", "ExecuteAddon",    "ControlPVR",
+};
+// Not the files the program writes, what it removes, the power, the disc
+// tray's system call or the add-ons' state.
+constexpr const char* RemotePermissions[] = {
+    "ReadData", "ControlPlayback", "ControlNotify", "UpdateData",
+    "Navigate", "ControlGUI",      "ExecuteAddon",  "ControlPVR",
+};
+// The settings a client that proved nothing may change: how the remote's
+// own keys repeat. A new setting stays closed to such clients until it is
+// named here.
+constexpr const char* RemoteSettings[] = {
+    "services.esinitialdelay",
+    "services.escontinuousdelay",
+};
+
 thread_local CCaller currentCaller;
+
+const Grant* GrantOf(const CCaller& caller)
+{
+  for (const Grant& grant : Grants)
+  {
+    if (grant.door == caller.door && grant.withPassword == caller.withPassword)
+      return &grant;
+  }
+  return nullptr;
+}
+
+bool HoldsEverything(const CCaller& caller)
+{
+  const Grant* grant = GrantOf(caller);
+  return !caller.IsClient() || (grant != nullptr && grant->everyPermission);
+}
+
+bool MayChangeEverySetting(const CCaller& caller)
+{
+  const Grant* grant = GrantOf(caller);
+  return grant != nullptr && grant->everySetting;
+}
+
+bool IsRemoteSetting(const std::string& id)
+{
+  return std::find(std::begin(RemoteSettings), std::end(RemoteSettings), id) !=
+         std::end(RemoteSettings);
+}
+
+bool RefuseSetting(const CCaller& caller, const std::string& id, const char* method,
+                   const char* why)
+{
+  CLog::Log(LOGWARNING, "JSONRPC: %s - refused %s, asked for by %s: %s", method, id.c_str(),
+            CBuiltins::Shown(caller.name).c_str(), why);
+  return false;
+}
 
 const ClientCommand* ClientCommandOf(const std::string& name)
 {
@@ -300,15 +372,42 @@ int CCallerRule::GuardedSettingHeading(const std::string& settingId)
 }
 
 bool CCallerRule::MayChangeSetting(const CCaller& caller, const std::string& settingId,
-                                   const char* method)
+                                   const std::string& onScreenOnly, const char* method)
 {
-  if (!caller.IsClient() || caller.withPassword || GuardedSettingHeading(settingId) == 0)
+  if (!caller.IsClient())
     return true;
-  CLog::Log(LOGWARNING,
-            "JSONRPC: %s - %s guards remote access: it changes on the screen, or over HTTP with "
-            "the web server's password",
-            method, settingId.c_str());
-  return false;
+  if (onScreenOnly == "command")
+    return RefuseSetting(caller, settingId, method,
+                         "the program runs its text as a command; it changes only on the screen");
+  if (!onScreenOnly.empty())
+    return RefuseSetting(caller, settingId, method,
+                         "it guards a lock; it changes only on the screen");
+  if (MayChangeEverySetting(caller) || IsRemoteSetting(settingId))
+    return true;
+  return RefuseSetting(caller, settingId, method,
+                       "a remote's own settings change without the web server's password; this "
+                       "one on the screen, or over HTTP with the password");
+}
+
+bool CCallerRule::MayResetSetting(const CCaller& caller, const std::string& settingId,
+                                  const std::string& onScreenOnly, const char* method)
+{
+  if (caller.IsClient() && onScreenOnly.empty() && !MayChangeEverySetting(caller))
+    return RefuseSetting(caller, settingId, method,
+                         "only a client with the web server's password resets a setting");
+  return MayChangeSetting(caller, settingId, onScreenOnly, method);
+}
+
+std::vector<std::string> CCallerRule::RemoteSettingIds()
+{
+  return {std::begin(RemoteSettings), std::end(RemoteSettings)};
+}
+
+std::vector<std::string> CCallerRule::GrantedPermissions(const CCaller& caller)
+{
+  if (HoldsEverything(caller))
+    return {std::begin(EveryPermission), std::end(EveryPermission)};
+  return {std::begin(RemotePermissions), std::end(RemotePermissions)};
 }
 
 bool CCallerRule::ClientReachesSource(bool shared, bool locked)

@@ -92,15 +92,30 @@ public:
   // every setting it begins), for the checks against the program's own.
   static std::vector<std::string> ClientCommandNames();
   static std::vector<std::string> GuardedSettingIds();
+  // The settings a client that proved nothing may change.
+
+  static std::vector<std::string> RemoteSettingIds();
+
+  // The names of the JSON-RPC permissions the caller holds: every one for
+  // the program's own callers and a client that proved itself, what a
+  // remote needs for one that proved nothing.
+  static std::vector<std::string> GrantedPermissions(const CCaller& caller);
 
   // The heading (a localized string id) a guarded setting's notice names
-  // it under; 0 for a setting any caller may change.
+  // it under when a client changed it; 0 for any other setting.
   static int GuardedSettingHeading(const std::string& settingId);
-  // Whether the caller may change the setting: a guarded one changes for
-  // the program's own callers and for a client that proved itself. A
-  // refusal is logged, naming the method and the setting.
+  // Whether the caller may change the setting. `onScreenOnly` is the
+  // definitions' mark (CSetting::OnScreenOnly): a marked setting changes
+  // only for the program's own callers; any other for a client that proved
+  // itself; a client that proved nothing changes only a remote's own. A
+  // refusal is logged once, as a WARNING naming the client, the method and
+  // the setting.
   static bool MayChangeSetting(const CCaller& caller, const std::string& settingId,
-                               const char* method);
+                               const std::string& onScreenOnly, const char* method);
+  // The same for putting the setting back to its default, which a client
+  // that proved nothing may not do at all.
+  static bool MayResetSetting(const CCaller& caller, const std::string& settingId,
+                              const std::string& onScreenOnly, const char* method);
 
   // The kinds of media source a client may reach, and whether it reaches
   // one: shared with the network and not locked.

@@ -24,6 +24,9 @@ public:
     {}
     int GetPermissionFlags() override { return m_permissions; }
     int GetAnnouncementFlags() override { return m_flags.load(); }
+    // Inside the process: the thread's caller, the program's own unless the
+    // thread answers a client.
+    CCaller Caller() override { return CCallerRule::Current(); }
     // A client that does not keep flags refuses new ones.
     bool SetAnnouncementFlags(int flags) override;
 

@@ -132,4 +132,10 @@ bool IsThisMachinesName(const std::string& host, const std::vector<std::string>&
                      [&name](const std::string& other) { return Canonical(other) == name; });
 }
 
+bool IsThisMachinesHost(const std::string& hostHeader, const std::vector<std::string>& extra)
+{
+  const CAuthority authority = SplitAuthority(hostHeader, 80);
+  return IsAddressLiteral(authority.host) || IsThisMachinesName(authority.host, extra);
+}
+
 } // namespace NETWORK

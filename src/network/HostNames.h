@@ -30,5 +30,9 @@ bool IsThisMachinesAddress(const std::string& host);
 // of the extra names (the user's own, for a name the machine has on the
 // network); ASCII case and one final dot are ignored.
 bool IsThisMachinesName(const std::string& host, const std::vector<std::string>& extra = {});
+// Whether a request's Host header ("name", "name:port", "[::1]:port") names
+// this machine: an address literal, or one of its names as above. A page
+// whose own name is rebound to this machine's address names another host.
+bool IsThisMachinesHost(const std::string& hostHeader, const std::vector<std::string>& extra = {});
 
 } // namespace NETWORK

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 using namespace playbacktest;
 
@@ -287,4 +288,56 @@ TEST_F(AirPlayOnDisplayTest, TheReceiverIsAnnouncedWithItsVideoSupport)
     EXPECT_TRUE(testsupport::Eventually(
         [&] { return link.Browse("_airplay._tcp").find("=;") == std::string::npos; }, 60s));
   }
+}
+
+// Without its password the receiver, like the web server, answers only a
+// request addressed to this machine: a page whose name an attacker rebinds
+// to this address plays nothing.
+TEST_F(AirPlayOnDisplayTest, AForeignHostIsRefusedAndTheMachinesOwnNamesServed)
+{
+  testsupport::CNginxServer nginx;
+  ASSERT_TRUE(nginx.Running());
+  fs::copy_file(ColourFilm("film.mp4", {"red", "lime", "blue"}, 8), nginx.Root() / "film.mp4");
+  ASSERT_NO_FATAL_FAILURE(Set("useairplaypassword", "false"));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(LogShows("AIRPLAY Server: Successfully initialized", 1, 30s)) << Log();
+
+  const auto post = [&](const std::string& host, const std::string& path) {
+    std::string status;
+    testsupport::RunToolForOutput(
+        {"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "30", "-H",
+         "Host: " + host, "-H", "Origin: http://" + host, "-H",
+         "X-Apple-Session-Id: 7D7E55E1-0000-4000-8000-00000000A1A2", "--data-binary",
+         "Content-Location: " + nginx.Url("film.mp4") + "\nStart-Position: 0\n",
+         "http://127.0.0.1:" + std::to_string(m_port) + path},
+        status, true);
+    return status;
+  };
+  for (const char* host : {"attacker.example", "attacker.example:7000", "localhost.attacker"})
+  {
+    EXPECT_EQ("403", post(host, "/play")) << host;
+    EXPECT_EQ("403", post(host, "/rate?value=0")) << host;
+  }
+  EXPECT_TRUE(LogShows("AIRPLAY: refused a request for the host \"attacker.example\"")) << Log();
+  EXPECT_EQ(0U, CountOf(Log(), "------ Window Init (VideoFullScreen.xml) ------"));
+
+  char name[256] = {};
+  ASSERT_EQ(0, gethostname(name, sizeof(name) - 1));
+  const std::string port = std::to_string(m_port);
+  int played = 0;
+  for (const std::string& host :
+       {"127.0.0.1:" + port, "localhost:" + port, std::string(name) + ":" + port,
+        std::string(name) + ".local:" + port})
+  {
+    SCOPED_TRACE(host);
+    EXPECT_EQ("200", post(host, "/play"));
+    ++played;
+    EXPECT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", played, 60s)) << Log();
+    EXPECT_EQ("200", post(host, "/stop"));
+    EXPECT_TRUE(LogShows("------ Window Init (Home.xml) ------", played + 1, 30s)) << Log();
+  }
+  ASSERT_TRUE(FindWindow());
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -62,9 +63,7 @@ protected:
 
   void Quit(std::optional<CRunning>& program)
   {
-    apptest::RunJsonRpcClient("calls", m_port,
-                              {R"({"jsonrpc":"2.0","id":1,"method":"Application.Quit"})"},
-                              m_root.Path("requests.json"));
+    ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
     EXPECT_TRUE(program->Wait(60s).has_value()) << Log();
     program.reset();
   }

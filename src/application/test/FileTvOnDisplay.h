@@ -6,6 +6,7 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/WebPasswordClient.h"
 
 #include <cstdint>
 #include <ctime>
@@ -251,6 +252,20 @@ protected:
     return apptest::Json(replies[0u].asString());
   }
 
+  // The web server opened with its password for the next start, for a
+  // client that proved itself (the add-ons' state is its to change); under
+  // ASSERT_NO_FATAL_FAILURE.
+  void OpenWebServerWithPassword()
+  {
+    m_web = testsupport::FreeLoopbackPort();
+    ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(m_web)));
+  }
+  CVariant CallWithPassword(const std::string& method, const std::string& params = "{}")
+  {
+    EXPECT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+    return apptest::CallWithPassword(m_web, apptest::Request(method, params));
+  }
+
   std::string Label(const std::string& info)
   {
     return apptest::InfoLabels(m_port, {info}, m_root.Path("requests.json"))[0];
@@ -273,6 +288,7 @@ protected:
   }
 
   int m_port = 0;
+  int m_web = 0;
 };
 
 } // namespace playbacktest

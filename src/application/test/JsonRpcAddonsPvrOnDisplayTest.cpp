@@ -8,6 +8,7 @@
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/WebPasswordClient.h"
 #include "core/Variant.h"
 #include "testsupport/JsonRpcPort.h"
 
@@ -111,10 +112,23 @@ protected:
 
   void Start()
   {
+    // The add-ons' state and the settings change for a client that proved
+    // itself: over the web server with its password.
+    if (m_web == 0)
+    {
+      if (!fs::exists(UserData() / "guisettings.xml"))
+      {
+        ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "",
+                                          true, std::chrono::seconds(60)));
+      }
+      m_web = testsupport::FreeLoopbackPort();
+      ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(m_web)));
+    }
     m_program.emplace(Command({"--debug"}, m_xvfb.Display()));
     ASSERT_TRUE(m_program->Started());
     ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
     ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+    ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
     ASSERT_TRUE(FindWindow());
   }
 
@@ -143,10 +157,30 @@ protected:
   {
     return Call(method, params)["error"]["code"].asInteger();
   }
+  // The same from a client with the web server's password.
+  CVariant CallWithPassword(const std::string& method, const std::string& params = "{}")
+  {
+    const CVariant reply = apptest::CallWithPassword(m_web, Request(method, params));
+    if (!reply.isMember("error"))
+    {
+      CVariant entry;
+      entry["method"] = method;
+      entry["reply"] = Compact(reply);
+      m_replies.push_back(entry);
+    }
+    return reply;
+  }
+  CVariant ResultWithPassword(const std::string& method, const std::string& params = "{}")
+  {
+    const CVariant reply = CallWithPassword(method, params);
+    EXPECT_TRUE(reply.isMember("result")) << method << " " << params << ": " << Compact(reply);
+    return reply["result"];
+  }
 
   void ExpectRepliesFitTheirSchemas()
   {
-    const CVariant introspect = Call("JSONRPC.Introspect");
+    // As a client that proved itself sees it: every method.
+    const CVariant introspect = CallWithPassword("JSONRPC.Introspect");
     m_replies.pop_back();
     // Every method of the two namespaces has its handler.
     const CVariant& methods = introspect["result"]["methods"];
@@ -174,6 +208,7 @@ protected:
   }
 
   int m_port = 0;
+  int m_web = 0;
   std::optional<CRunning> m_program;
   std::vector<CVariant> m_replies;
 };
@@ -222,26 +257,36 @@ TEST_F(JsonRpcAddonsPvrOnDisplayTest, AddonsAreListedSwitchedAndRunWithTheirArgu
     return "not listed";
   };
 
-  // Off, on by toggle, off again: the database and the browser follow.
-  EXPECT_EQ(
-      "OK",
-      Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":false})").asString());
+  // Off, on by toggle, off again: the database and the browser follow. A
+  // client that proved nothing switches none.
+  EXPECT_EQ(-32099,
+            ErrorOf("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":false})"));
+  EXPECT_EQ("", Disabled());
+  EXPECT_EQ("OK", ResultWithPassword("Addons.SetAddonEnabled",
+                                     R"({"addonid":"script.off","enabled":false})")
+                      .asString());
   EXPECT_EQ("script.off", Disabled());
   EXPECT_EQ("Disabled", browserStatus("off"));
-  EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
+  EXPECT_EQ("OK", ResultWithPassword("Addons.SetAddonEnabled",
+                                     R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("", Disabled());
   EXPECT_EQ("Enabled", browserStatus("on"));
-  EXPECT_EQ("OK", Result("Addons.SetAddonEnabled", R"({"addonid":"script.off","enabled":"toggle"})")
+  EXPECT_EQ("OK", ResultWithPassword("Addons.SetAddonEnabled",
+                                     R"({"addonid":"script.off","enabled":"toggle"})")
                       .asString());
   EXPECT_EQ("script.off", Disabled());
   EXPECT_EQ("Disabled", browserStatus("off-again"));
   Key("Escape");
   // The skin in use stays on.
   EXPECT_EQ(-32602,
-            ErrorOf("Addons.SetAddonEnabled", R"({"addonid":"skin.pemtar","enabled":false})"));
+            CallWithPassword("Addons.SetAddonEnabled",
+                             R"({"addonid":"skin.pemtar","enabled":false})")["error"]["code"]
+                .asInteger());
   EXPECT_EQ("script.off", Disabled());
-  EXPECT_EQ(-32602, ErrorOf("Addons.SetAddonEnabled", R"({"addonid":"no.such","enabled":true})"));
+  EXPECT_EQ(-32602, CallWithPassword("Addons.SetAddonEnabled",
+                                     R"({"addonid":"no.such","enabled":true})")["error"]["code"]
+                        .asInteger());
 
   // Plug-ins before scripts, disabled before enabled; "content" is replaced.
   const std::vector<std::string> audio = Only(
@@ -413,20 +458,19 @@ protected:
     ::close(writer);
   }
 
-  // The web server on a free port from the next start: its requests run on
-  // threads of their own, beside the TCP port's.
+  // The web server on a free port from the next start, with its password:
+  // its requests run on threads of their own, beside the TCP port's.
   void WebServerOn()
   {
     m_httpPort = testsupport::FreeLoopbackPort();
-    ASSERT_NO_FATAL_FAILURE(
-        SetUserSettings(UserData(), {{"webserver", "true"},
-                                     {"webserverport", std::to_string(m_httpPort)},
-                                     {"webserverpassword", ""}}));
+    m_web = m_httpPort;
+    ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(m_web)));
   }
   std::string Post(const std::string& body) const
   {
     std::string out;
-    testsupport::RunToolForOutput({"curl", "-s", "--max-time", "120", "-H",
+    testsupport::RunToolForOutput({"curl", "-s", "--max-time", "120", "-u",
+                                   std::string(apptest::WebUser) + ":" + apptest::WebPassword, "-H",
                                    "Content-Type: application/json", "-d", body,
                                    "http://127.0.0.1:" + std::to_string(m_httpPort) + "/jsonrpc"},
                                   out, true);
@@ -650,11 +694,13 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
   const CVariant item = Result("Player.GetItem", R"({"playerid":1,"properties":["file","title"]})");
   EXPECT_FALSE(item["item"].isMember("file")) << Compact(item);
 
-  // Live TV switched off from a client: the stopped manager answers as the
-  // unstarted one.
-  EXPECT_TRUE(
-      Result("Settings.SetSettingValue", R"({"setting":"pvrmanager.enabled","value":false})")
-          .asBoolean());
+  // Live TV switched off from a client that proved itself: the stopped
+  // manager answers as the unstarted one.
+  EXPECT_EQ(-32099, ErrorOf("Settings.SetSettingValue",
+                            R"({"setting":"pvrmanager.enabled","value":false})"));
+  EXPECT_TRUE(ResultWithPassword("Settings.SetSettingValue",
+                                 R"({"setting":"pvrmanager.enabled","value":false})")
+                  .asBoolean());
   EXPECT_TRUE(testsupport::Eventually(
       [&] { return ErrorOf("PVR.GetProperties", R"({"properties":["available"]})") == -32100; },
       60s))
@@ -665,40 +711,35 @@ TEST_F(JsonRpcPvrOnDisplayTest, LiveTvAnswersAClientRecordsAndPlaysAChannel)
   ASSERT_NO_FATAL_FAILURE(Stop());
 }
 
-// The parental lock from a client: what needs a PIN typed on the screen
-// answers an error at once and changes nothing; the lock's other settings
-// change as any other.
-TEST_F(JsonRpcPvrOnDisplayTest, ParentalSettingsThatNeedAPinAnswerAClientAtOnce)
+// The parental lock's settings change only on the screen: a client's
+// change, on or off, with the web server's password or without, is refused
+// at once and changes nothing.
+TEST_F(JsonRpcPvrOnDisplayTest, TheParentalLockChangesOnlyOnTheScreen)
 {
   ASSERT_NO_FATAL_FAILURE(Folder());
   ASSERT_NO_FATAL_FAILURE(LiveTv(true));
   ASSERT_NO_FATAL_FAILURE(Start());
-  const auto timed = [&](const std::string& method, const std::string& params) {
-    const auto start = std::chrono::steady_clock::now();
-    const CVariant reply = Call(method, params);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << method << " " << params;
-    return reply;
-  };
   const auto value = [&](const std::string& setting) {
     return Result("Settings.GetSettingValue", R"({"setting":")" + setting + R"("})")["value"];
   };
-
-  // Switching the lock on asks for a new PIN; a PIN's digest is what the
-  // number pad makes of the digits, not a client's text.
-  EXPECT_EQ(-32100, timed("Settings.SetSettingValue",
-                          R"({"setting":"pvrparental.enabled","value":true})")["error"]["code"]
-                        .asInteger());
-  EXPECT_EQ(-32100, timed("Settings.SetSettingValue",
-                          R"({"setting":"pvrparental.pin","value":"1234"})")["error"]["code"]
-                        .asInteger());
+  for (const char* params : {R"({"setting":"pvrparental.enabled","value":true})",
+                             R"({"setting":"pvrparental.enabled","value":false})",
+                             R"({"setting":"pvrparental.pin","value":"1234"})",
+                             R"({"setting":"pvrparental.duration","value":60})"})
+  {
+    SCOPED_TRACE(params);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-32099, ErrorOf("Settings.SetSettingValue", params));
+    EXPECT_EQ(-32099,
+              CallWithPassword("Settings.SetSettingValue", params)["error"]["code"].asInteger());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  }
   EXPECT_FALSE(value("pvrparental.enabled").asBoolean());
   EXPECT_EQ("", value("pvrparental.pin").asString());
+  EXPECT_NE(60, value("pvrparental.duration").asInteger());
+  EXPECT_EQ(8u, testsupport::CountOf(Log(), "it guards a lock; it changes only on the screen"))
+      << Log();
   EXPECT_FALSE(LogShows("------ Window Init (DialogNumeric.xml) ------", 1, 2s)) << Log();
-  EXPECT_TRUE(LogShows("asks for a PIN on the screen", 2, 1s)) << Log();
-  EXPECT_TRUE(timed("Settings.SetSettingValue",
-                    R"({"setting":"pvrparental.duration","value":60})")["result"]
-                  .asBoolean());
-  EXPECT_EQ(60, value("pvrparental.duration").asInteger());
 
   ExpectRepliesFitTheirSchemas();
   ASSERT_NO_FATAL_FAILURE(Stop());

@@ -6,11 +6,13 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/WebPasswordClient.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "testsupport/ServerProcess.h"
 
 #include <algorithm>
+#include <csignal>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +31,7 @@ using apptest::Json;
 // every notification heard.
 const char* const AwaitClient = R"(
 import json, socket, sys, time
+from JsonRpcTcpClient import post_with_password as post
 steps = json.load(open(sys.argv[2], encoding="utf-8"))
 sock = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
 sock.settimeout(0.2)
@@ -51,8 +54,12 @@ def pump():
 for number, step in enumerate(steps, 1):
     body = step["request"]
     body["jsonrpc"], body["id"] = "2.0", number
-    sock.sendall(json.dumps(body).encode())
-    reply, end = None, time.time() + 180
+    web, reply = body.pop("web", None), None
+    if web:
+        reply = post(web, body)
+    else:
+        sock.sendall(json.dumps(body).encode())
+    end = time.time() + 180
     wanted = step.get("await")
     while time.time() < end and (reply is None or (wanted and wanted not in
                                  [n["method"] for n in heard])):
@@ -74,7 +81,8 @@ print(json.dumps({"replies": replies, "notifications": heard}))
 // clean's end.
 const char* const HeldCleanClient = R"(
 import json, socket, sys, threading, time
-rpc, web = int(sys.argv[1]), int(sys.argv[2])
+from JsonRpcTcpClient import post_with_password
+rpc, web, own = int(sys.argv[1]), int(sys.argv[2]), json.loads(sys.argv[3])
 answered = threading.Event()
 listener = socket.socket()
 listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -94,9 +102,15 @@ def serve():
 threading.Thread(target=serve, daemon=True).start()
 sock = socket.create_connection(("127.0.0.1", rpc), timeout=10)
 sock.settimeout(0.5)
-sock.sendall(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "AudioLibrary.Clean",
-                         "params": {"showdialogs": True}}).encode())
 decoder, data, order, end = json.JSONDecoder(), "", [], time.time() + 300
+def ask():
+    # Over the program's web server with its password; heard on the port.
+    value = json.loads(post_with_password(own, {"jsonrpc": "2.0", "id": 1,
+                                                "method": "AudioLibrary.Clean",
+                                                "params": {"showdialogs": True}}) or "{}")
+    order.append("answer " + json.dumps(value.get("result")))
+    answered.set()
+threading.Thread(target=ask, daemon=True).start()
 while time.time() < end and "AudioLibrary.OnCleanFinished" not in order:
     try:
         data += sock.recv(65536).decode("utf-8", "replace")
@@ -109,13 +123,17 @@ while time.time() < end and "AudioLibrary.OnCleanFinished" not in order:
         except ValueError:
             break
         data = data[at:]
-        if value.get("id") == 1:
-            order.append("answer " + json.dumps(value.get("result")))
-            answered.set()
-        elif "method" in value:
+        if "method" in value:
             order.append(value["method"])
 print(json.dumps(order))
 )";
+
+// The scripts' first line: the shared python3 client is theirs to import.
+std::string ClientPath()
+{
+  return std::string("import sys; sys.path.insert(0, \"") + PEMTAR_SOURCE_DIR +
+         "/src/application/test\")\n";
+}
 
 struct Track
 {
@@ -144,13 +162,17 @@ protected:
       if (!testsupport::HaveTool(tool))
         GTEST_SKIP() << tool << " is not installed";
     ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", m_port));
+    // Cleans and exports come from a client that proved itself: over the
+    // web server with its password.
+    m_web = testsupport::FreeLoopbackPort();
+    ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(m_web)));
     // A comma and a closing parenthesis, which a command's arguments must
     // keep.
     m_music = m_root.Path("Music, (mine)") + "/";
     testsupport::WriteFile(UserData() / "sources.xml",
                            "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
                                m_music + "</path></source></music></sources>");
-    m_root.Write("await.py", AwaitClient);
+    m_root.Write("await.py", ClientPath() + AwaitClient);
     ASSERT_NO_FATAL_FAILURE(MakeMusic());
   }
 
@@ -283,6 +305,7 @@ protected:
   }
 
   int m_port = 0;
+  int m_web = 0;
   std::string m_music;
   std::vector<Track> m_tracks;
   std::vector<CVariant> m_replies;
@@ -438,8 +461,9 @@ TEST_F(JsonRpcAudioLibraryOnDisplayTest, AClientScansQueriesEditsAndCleansTheLib
   const std::string gone2 = m_music + "Beta/Fourth/1-2.flac";
   fs::remove(gone1);
   fs::remove(gone2);
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
   const std::vector<CVariant> cleaned = Steps(
-      {{Request("AudioLibrary.Clean", R"({"showdialogs":false})"),
+      {{apptest::WithPassword(Request("AudioLibrary.Clean", R"({"showdialogs":false})"), m_web),
         "AudioLibrary.OnCleanFinished"}});
   EXPECT_EQ("OK", cleaned[0]["result"].asString()) << Compact(cleaned[0]);
   EXPECT_TRUE(Heard("AudioLibrary.OnCleanStarted"));
@@ -472,7 +496,7 @@ TEST_F(JsonRpcAudioLibraryOnDisplayTest, AClientScansQueriesEditsAndCleansTheLib
       << Log();
 
   ExpectRepliesFitTheirSchemas();
-  Steps({{Request("Application.Quit"), ""}});
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait(60s)) << Log();
 }
 
@@ -498,9 +522,14 @@ TEST_F(JsonRpcAudioLibraryOnDisplayTest, MaintenanceAnswersWhileTheScreenAsks)
   // album's NFO cannot be written.
   Sql("UPDATE album SET lastScraped = '2001-01-01 00:00:00'");
   fs::create_directories(m_music + "Alpha/First/album.nfo");
-  EXPECT_EQ(
-      "OK",
-      Result("AudioLibrary.Export", R"({"options":{"images":false,"overwrite":true}})").asString());
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+  const CVariant exported =
+      Steps({{apptest::WithPassword(Request("AudioLibrary.Export",
+                                            R"({"options":{"images":false,"overwrite":true}})"),
+                                    m_web),
+              ""}})
+          .front();
+  EXPECT_EQ("OK", exported["result"].asString()) << Compact(exported);
   EXPECT_TRUE(testsupport::Eventually([&] { return shows("Window.IsActive(okdialog)"); }, 60s))
       << Log();
   EXPECT_TRUE(fs::exists(m_music + "Beta/Third/album.nfo")) << Log();
@@ -513,10 +542,13 @@ TEST_F(JsonRpcAudioLibraryOnDisplayTest, MaintenanceAnswersWhileTheScreenAsks)
   const int web = testsupport::FreeLoopbackPort();
   Sql("UPDATE path SET strPath = 'http://127.0.0.1:" + std::to_string(web) +
       "/first/' WHERE strPath LIKE '%/Alpha/First/'");
-  m_root.Write("held.py", HeldCleanClient);
+  m_root.Write("held.py", ClientPath() + HeldCleanClient);
   const std::string printed = m_root.Path("held.out");
   ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/python3", m_root.Path("held.py"),
-                                     std::to_string(m_port), std::to_string(web)},
+                                     std::to_string(m_port), std::to_string(web),
+                                     R"({"port":)" + std::to_string(m_web) + R"(,"user":")" +
+                                         apptest::WebUser + R"(","password":")" +
+                                         apptest::WebPassword + "\"}"},
                                     "", printed, false, 600s));
   const CVariant order = Json(ReadFile(printed));
   std::vector<std::string> seen;
@@ -529,6 +561,6 @@ TEST_F(JsonRpcAudioLibraryOnDisplayTest, MaintenanceAnswersWhileTheScreenAsks)
   EXPECT_LT(at("answer \"OK\""), at("AudioLibrary.OnCleanFinished")) << Compact(order);
   EXPECT_TRUE(testsupport::Eventually([&] { return !shows("System.HasModalDialog"); }, 60s))
       << Log();
-  Steps({{Request("Application.Quit"), ""}});
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait(60s)) << Log();
 }

@@ -11,6 +11,7 @@
 #include "testsupport/PulseServer.h"
 #include "testsupport/ServerProcess.h"
 
+#include <csignal>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -317,8 +318,9 @@ TEST_F(JsonRpcRemoteOnDisplayTest, AClientSwitchesWindowsPressesKeysAndQuits)
   EXPECT_EQ("OK", Call("GUI.SetStereoscopicMode", R"({"mode":"off"})")["result"].asString());
   ExpectRepliesFitTheirSchemas();
 
-  // The reply comes first, then the orderly stop.
-  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  // A client that proved nothing does not stop the program; the user does.
+  EXPECT_EQ(-32099, Call("Application.Quit")["error"]["code"].asInteger());
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
   const std::string log = Log();
   EXPECT_NE(std::string::npos, log.find("Saving settings")) << log;
@@ -362,7 +364,7 @@ TEST_F(JsonRpcRemoteOnDisplayTest, FullScreenVideoSwitchedByAClient)
   EXPECT_EQ(inits, CountOf(Log(), "------ Window Init (VideoFullScreen.xml) ------"));
   ExpectRepliesFitTheirSchemas();
 
-  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
 }
 
@@ -516,7 +518,7 @@ TEST_F(JsonRpcRemoteOnDisplayTest, VolumeAndMuteFromAClientAreHeard)
     mark();
     std::this_thread::sleep_for(3s);
     mark();
-    EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+    ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
     EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
   }
 

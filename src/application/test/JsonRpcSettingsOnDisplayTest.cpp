@@ -6,6 +6,7 @@
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/SettledScreen.h"
+#include "application/test/WebPasswordClient.h"
 #include "core/MD5.h"
 #include "core/Variant.h"
 #include "database/test/SqliteTool.h"
@@ -14,6 +15,7 @@
 #include "testsupport/JsonRpcPort.h"
 
 #include <cctype>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,13 @@ protected:
       if (!testsupport::HaveTool(tool))
         GTEST_SKIP() << tool << " is not installed";
     m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+    // Settings, the power and the texture cache are a client's that proved
+    // itself: over the web server with its password, opened after a first
+    // start.
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                      std::chrono::seconds(60)));
+    m_web = testsupport::FreeLoopbackPort();
+    ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(m_web)));
     fs::create_directories(Shots);
     ASSERT_TRUE(m_bus.Start());
     m_logind.answers["CanPowerOff"] = "yes";
@@ -56,6 +65,7 @@ protected:
     ASSERT_TRUE(program->Started());
     ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
     ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+    ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
     ASSERT_TRUE(FindWindow());
   }
 
@@ -66,6 +76,11 @@ protected:
   CVariant Call(const std::string& method, const std::string& params = "{}")
   {
     return Calls({Request(method, params)}).front();
+  }
+  // The request as a client with the web server's password sends it.
+  std::string WithPassword(const std::string& request) const
+  {
+    return apptest::WithPassword(request, m_web);
   }
   static int64_t Code(const CVariant& reply) { return reply["error"]["code"].asInteger(); }
 
@@ -109,6 +124,7 @@ protected:
   }
 
   int m_port = 0;
+  int m_web = 0;
   std::vector<CVariant> m_replies;
   testsupport::CPrivateSystemBus m_bus;
   testsupport::CFakeLoginManager m_logind;
@@ -139,14 +155,17 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientZoomsTheSkinAndPowersOff)
     listed = listed || (*it)["id"].asString() == "lookandfeel.skinzoom";
   EXPECT_TRUE(listed) << Compact(tree[2]);
 
-  EXPECT_TRUE(
-      Call("Settings.SetSettingValue", R"({"setting":"lookandfeel.skinzoom","value":10})")["result"]
-          .asBoolean());
+  const std::string zoom = Request("Settings.SetSettingValue",
+                                   R"({"setting":"lookandfeel.skinzoom","value":10})");
+  EXPECT_EQ(-32099, Code(Calls({zoom}).front()));
+  EXPECT_TRUE(Calls({WithPassword(zoom)}).front()["result"].asBoolean());
   EXPECT_TRUE(Shows([&](const CScreen& screen) { return Difference(screen, home) > 0.01; }, 20s));
   Settled("zoomed");
   const std::vector<CVariant> values = Calls({
-      Request("Settings.SetSettingValue", R"({"setting":"lookandfeel.skinzoom","value":50})"),
-      Request("Settings.SetSettingValue", R"({"setting":"lookandfeel.skinzoom","value":"5"})"),
+      WithPassword(
+          Request("Settings.SetSettingValue", R"({"setting":"lookandfeel.skinzoom","value":50})")),
+      WithPassword(
+          Request("Settings.SetSettingValue", R"({"setting":"lookandfeel.skinzoom","value":"5"})")),
       Request("Settings.GetSettingValue", R"({"setting":"lookandfeel.skinzoom"})"),
       Request("Settings.GetSettingValue", R"({"setting":"no.such.setting"})"),
   });
@@ -158,15 +177,21 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientZoomsTheSkinAndPowersOff)
       << Log();
 
   const std::vector<CVariant> power = Calls({
+      WithPassword(
+          Request("System.GetProperties", R"({"properties":["canshutdown","canreboot"]})")),
+      WithPassword(Request("System.Reboot", "{}")),
+      // A client that proved nothing may not power the machine.
       Request("System.GetProperties", R"({"properties":["canshutdown","canreboot"]})"),
-      Request("System.Reboot", "{}"),
+      Request("System.Shutdown", "{}"),
   });
   EXPECT_EQ(R"({"canreboot":false,"canshutdown":true})", Compact(power[0]["result"]));
   EXPECT_EQ(-32100, Code(power[1]));
+  EXPECT_EQ(R"({"canreboot":false,"canshutdown":false})", Compact(power[2]["result"]));
+  EXPECT_EQ(-32099, Code(power[3]));
   EXPECT_TRUE(m_logind.Actions().empty());
   ExpectRepliesFitTheirSchemas();
 
-  EXPECT_EQ("OK", Call("System.Shutdown")["result"].asString());
+  EXPECT_EQ("OK", Calls({WithPassword(Request("System.Shutdown"))}).front()["result"].asString());
   EXPECT_EQ(std::optional<int>(64), program->Wait(60s)) << Log();
   EXPECT_EQ(std::vector<std::string>{"PowerOff"}, m_logind.Actions());
   EXPECT_TRUE(LogShows("NOTICE: Saving settings")) << Log();
@@ -263,7 +288,7 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientSwitchesProfiles)
   EXPECT_EQ(std::string::npos, Log().find(lowered));
   ExpectRepliesFitTheirSchemas();
 
-  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
 }
 
@@ -344,8 +369,8 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientListsAndForgetsShownTextures)
   // The row and its file go; the same id again is refused.
   const fs::path cached = UserData() / "Thumbnails" / stored[0][2];
   ASSERT_TRUE(fs::exists(cached));
-  const std::string remove0 = Request("Textures.RemoveTexture",
-                                      R"({"textureid":)" + stored[0][0] + "}");
+  const std::string remove0 = WithPassword(
+      Request("Textures.RemoveTexture", R"({"textureid":)" + stored[0][0] + "}"));
   const std::vector<CVariant> removed = Calls({remove0, remove0});
   EXPECT_EQ("OK", removed[0]["result"].asString()) << Compact(removed[0]);
   EXPECT_EQ(-32602, Code(removed[1]));
@@ -359,8 +384,8 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientListsAndForgetsShownTextures)
   const fs::path outside = (UserData() / "Thumbnails/../../guisettings.xml").lexically_normal();
   testsupport::WriteFile(outside, "<settings/>");
   const std::vector<CVariant> more = Calls({
-      Request("Textures.RemoveTexture", R"({"textureid":)" + stored[1][0] + "}"),
-      Request("Textures.RemoveTexture", R"({"textureid":)" + stored[2][0] + "}"),
+      WithPassword(Request("Textures.RemoveTexture", R"({"textureid":)" + stored[1][0] + "}")),
+      WithPassword(Request("Textures.RemoveTexture", R"({"textureid":)" + stored[2][0] + "}")),
   });
   EXPECT_EQ("OK", more[0]["result"].asString()) << Compact(more[0]);
   EXPECT_EQ("OK", more[1]["result"].asString()) << Compact(more[1]);
@@ -369,6 +394,6 @@ TEST_F(JsonRpcSettingsOnDisplayTest, AClientListsAndForgetsShownTextures)
   EXPECT_EQ(stored.size() - 3, rows().size());
   ExpectRepliesFitTheirSchemas();
 
-  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   EXPECT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
 }

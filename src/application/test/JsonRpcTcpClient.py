@@ -149,6 +149,23 @@ def hold(port, seconds):
     print(json.dumps(texts(data), separators=(",", ":")))
 
 
+def post_with_password(web, body):
+    """The reply to the request POSTed to the web server's /jsonrpc with its
+    password ({"port", "user", "password"}), as a client that proved itself
+    asks; empty when none came."""
+    import base64
+    import urllib.request
+    credentials = base64.b64encode(f"{web['user']}:{web['password']}".encode()).decode()
+    request = urllib.request.Request(
+        f"http://{HOST}:{web['port']}/jsonrpc", data=json.dumps(body).encode(),
+        headers={"Content-Type": "application/json", "Authorization": "Basic " + credentials})
+    try:
+        with urllib.request.urlopen(request, timeout=120) as answer:
+            return answer.read().decode("utf-8")
+    except OSError:
+        return ""
+
+
 def calls(port, path):
     """Each request of the JSON list in the file, one at a time; the replies."""
     with open(path, encoding="utf-8") as source:
@@ -156,6 +173,11 @@ def calls(port, path):
     sock = connect(port, 10)
     replies, data = [], b""
     for body in requests:
+        # A request may go over the web server with its password instead.
+        web = body.pop("web", None)
+        if web:
+            replies.append(post_with_password(web, body))
+            continue
         sock.sendall(json.dumps(body).encode())
         end, reply = time.time() + 10, None
         while time.time() < end and reply is None:
@@ -223,10 +245,16 @@ def session(port, path):
     for number, body in enumerate(requests, 1):
         # A request may name a notification to wait for after its reply.
         awaited = body.pop("await", None)
+        web = body.pop("web", None)
         body["id"] = number
-        sock.sendall(json.dumps(body).encode())
-        if not pump(time.time() + 20, number):
-            replies.append("")
+        if web:
+            # Answered over the web server; heard here.
+            replies.append(post_with_password(web, body))
+            pump(time.time() + 0.3)
+        else:
+            sock.sendall(json.dumps(body).encode())
+            if not pump(time.time() + 20, number):
+                replies.append("")
         # Within the time the tests give the client.
         end = time.time() + 15
         while awaited and time.time() < end and \

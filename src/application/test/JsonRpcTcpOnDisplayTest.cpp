@@ -9,6 +9,7 @@
 #include "testsupport/ServerProcess.h"
 #include "testsupport/ZeroconfLink.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -271,7 +272,7 @@ TEST_F(JsonRpcTcpOnDisplayTest, NotificationsReachTheClientsThatWantThem)
   if (!held)
     client.join();
   ASSERT_TRUE(held) << heard;
-  Post(R"({"jsonrpc":"2.0","method":"Application.Quit","id":1})");
+  ASSERT_EQ(0, kill(m_program->Pid(), SIGTERM));
   client.join();
   EXPECT_EQ(0, m_program->Wait(60s).value_or(-1)) << Log();
   const CVariant got = Json(heard);
@@ -328,7 +329,7 @@ TEST_F(JsonRpcTcpOnDisplayTest, OtherMachinesAndTheZeroconfRecord)
       std::string::npos)
       << Log();
 
-  Post(R"({"jsonrpc":"2.0","method":"Application.Quit","id":1})");
+  ASSERT_EQ(0, kill(m_program->Pid(), SIGTERM));
   EXPECT_EQ(0, m_program->Wait(60s).value_or(-1)) << Log();
   EXPECT_TRUE(testsupport::Eventually([&] { return !announced(); }, 30s))
       << link.Browse("_vrin-jsonrpc._tcp");

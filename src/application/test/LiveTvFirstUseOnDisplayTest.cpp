@@ -77,6 +77,7 @@ TEST_F(LiveTvFirstUseOnDisplayTest, HomeOffersLiveTvAndOneEnableStartsItOverAFol
   // As shipped: File TV installed and disabled, live TV off; its folder set.
   ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled(m_root.Path("tv")));
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  ASSERT_NO_FATAL_FAILURE(OpenWebServerWithPassword());
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
@@ -161,13 +162,13 @@ TEST_F(LiveTvFirstUseOnDisplayTest, HomeOffersLiveTvAndOneEnableStartsItOverAFol
 
   // A client disabling the only back-end switches live TV off; enabling it
   // again switches it back on.
-  EXPECT_EQ("OK", Call("Addons.SetAddonEnabled",
-                       R"({"addonid":"pvr.pemtar.filetv","enabled":false})")["result"]
+  EXPECT_EQ("OK", CallWithPassword("Addons.SetAddonEnabled",
+                                   R"({"addonid":"pvr.pemtar.filetv","enabled":false})")["result"]
                       .asString());
   EXPECT_TRUE(testsupport::Eventually([&] { return !LiveTvSetting(); }, 10s));
   EXPECT_TRUE(LogShows("PVRManager - stopping", 1, 30s)) << Log();
-  EXPECT_EQ("OK", Call("Addons.SetAddonEnabled",
-                       R"({"addonid":"pvr.pemtar.filetv","enabled":true})")["result"]
+  EXPECT_EQ("OK", CallWithPassword("Addons.SetAddonEnabled",
+                                   R"({"addonid":"pvr.pemtar.filetv","enabled":true})")["result"]
                       .asString());
   EXPECT_TRUE(testsupport::Eventually([&] { return Channels() == expected; }, 30s))
       << testing::PrintToString(Channels()) << Log();
@@ -187,12 +188,13 @@ TEST_F(LiveTvFirstUseOnDisplayTest, FromHomeToAPlayingChannelInTwelveKeys)
                         "Alpha"));
   ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled());
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  ASSERT_NO_FATAL_FAILURE(OpenWebServerWithPassword());
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
 
-  const CVariant refused = Call("Addons.SetAddonEnabled",
-                                R"({"addonid":"pvr.pemtar.filetv","enabled":true})");
+  const CVariant refused = CallWithPassword("Addons.SetAddonEnabled",
+                                            R"({"addonid":"pvr.pemtar.filetv","enabled":true})");
   EXPECT_EQ("File TV needs its setting \"Source folder or address\" set before it can be "
             "enabled",
             refused["error"]["data"]["message"].asString())

@@ -196,13 +196,14 @@ TEST_F(LiveTvLineupOnDisplayTest, AClientsEnableWithNobodyAtTheScreenBringsTheCh
   ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled(m_root.Path("tv")));
   ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  ASSERT_NO_FATAL_FAILURE(OpenWebServerWithPassword());
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Start(program));
   // Told, and the back-ends listed; nobody answers anything.
   ASSERT_TRUE(LogShows("------ Window Init (AddonBrowser.xml) ------", 1, 60s)) << Log();
-  EXPECT_EQ("OK", Call("Addons.SetAddonEnabled",
-                       R"({"addonid":"pvr.pemtar.filetv","enabled":true})")["result"]
+  EXPECT_EQ("OK", CallWithPassword("Addons.SetAddonEnabled",
+                                   R"({"addonid":"pvr.pemtar.filetv","enabled":true})")["result"]
                       .asString());
   EXPECT_TRUE(ChannelsAre("alltv", {"One"})) << Log();
   EXPECT_FALSE(Bool("Window.IsActive(okdialog)"));

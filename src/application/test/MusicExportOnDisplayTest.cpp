@@ -6,6 +6,7 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/WebPasswordClient.h"
 #include "database/Database.h"
 #include "music/database/MusicDatabase.h"
 #include "settings/AdvancedSettings.h"
@@ -181,9 +182,16 @@ TEST_F(MusicExportOnDisplayTest, AClientExportsTheScrapedLibraryToOneFile)
   testsupport::WriteFile(UserData() / "sources.xml",
                          "<sources><music><source><name>Music</name><path pathversion=\"1\">" +
                              m_root.Path("music") + "/</path></source></music></sources>");
+  // A client that proved itself: the web server's password.
+  const int web = testsupport::FreeLoopbackPort();
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(web)));
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_NO_FATAL_FAILURE(Start(program));
-  const CVariant reply = Call("AudioLibrary.Export", R"({"options":{"path":")" + folder + R"("}})");
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+  const CVariant reply = apptest::CallWithPassword(
+      web,
+      R"({"jsonrpc":"2.0","id":1,"method":"AudioLibrary.Export","params":{"options":{"path":")" +
+          folder + R"("}}})");
   EXPECT_EQ(reply["result"].asString(), "OK") << apptest::Compact(reply);
 
   const std::string file = folder + "/musicdb.xml";

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -537,7 +538,7 @@ TEST_F(ParentalLocksOnDisplayTest, TheLoginScreenKnowsTheProfileInUse)
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  EXPECT_EQ("OK", Call("Application.Quit")["result"].asString());
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   ASSERT_EQ(std::optional<int>(0), program->Wait(60s)) << Log();
 
   // The login screen turned on, in the file the program wrote.
@@ -759,7 +760,9 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourcesLibraryItemsAreNoClients)
   {
     SCOPED_TRACE(c.method + " " + c.hiddenParams);
     const CVariant refused = Call(c.method, c.hiddenParams);
-    EXPECT_EQ(-32602, refused["error"]["code"].asInteger()) << apptest::Compact(refused);
+    // A client that proved nothing removes nothing, locked or not.
+    const int64_t code = c.method == "VideoLibrary.RemoveMovie" ? -32099 : -32602;
+    EXPECT_EQ(code, refused["error"]["code"].asInteger()) << apptest::Compact(refused);
     if (c.openParams.empty())
       continue;
     const CVariant answered = Call(c.method, c.openParams);

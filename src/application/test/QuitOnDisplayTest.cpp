@@ -10,6 +10,7 @@
 #include "application/test/MusicScraperOnDisplay.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/VideoLibraryOnDisplay.h"
+#include "application/test/WebPasswordClient.h"
 #include "testsupport/AdvancedSettingsFile.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/StalledServer.h"
@@ -90,6 +91,10 @@ protected:
       if (!testsupport::HaveTool(tool))
         GTEST_SKIP() << tool << " is not installed";
     ASSERT_NO_FATAL_FAILURE(SoundToFileAndJsonRpc("sound.wav", m_port));
+    // A client's quit comes with the web server's password: a client that
+    // proved nothing may not stop the program.
+    m_web = testsupport::FreeLoopbackPort();
+    ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(m_web)));
   }
 
   // The program started on Home with its error stream in a file of its own,
@@ -106,23 +111,7 @@ protected:
     ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
     ASSERT_TRUE(FindWindow());
     ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  }
-
-  // A request written to the JSON-RPC port; the program may close it
-  // without an answer, as a quitting program does.
-  void Send(const std::string& request) const
-  {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(m_port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-    ASSERT_EQ(static_cast<ssize_t>(request.size()), write(fd, request.data(), request.size()));
-    pollfd wait{fd, POLLIN, 0};
-    poll(&wait, 1, 5000);
-    close(fd);
+    ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
   }
 
   void Quit(CRunning& program, Way way)
@@ -146,7 +135,7 @@ protected:
         Key("ctrl+q");
         break;
       case Way::ApplicationQuit:
-        ASSERT_NO_FATAL_FAILURE(Send(R"({"jsonrpc":"2.0","id":1,"method":"Application.Quit"})"));
+        apptest::CallWithPassword(m_web, R"({"jsonrpc":"2.0","id":1,"method":"Application.Quit"})");
         break;
       case Way::Terminate:
         ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
@@ -458,6 +447,7 @@ protected:
   std::optional<testsupport::CNginxServer> m_index;
   std::vector<std::string> m_environment;
   std::function<void()> m_everyStart;
+  int m_web = 0;
 };
 
 TEST_P(QuitOnDisplayTest, TheWorkStopsAndTheProgramEndsCleanly)

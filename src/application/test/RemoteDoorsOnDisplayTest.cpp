@@ -1,12 +1,14 @@
 // The built program's doors seen from outside: curl on the web server,
 // python3 on the JSON-RPC TCP port and its WebSocket.
 
+#include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "core/Base64Codec.h"
 #include "testsupport/JsonRpcPort.h"
 #include "testsupport/LoopbackListener.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -260,12 +263,16 @@ TEST_F(RemoteDoorsOnDisplayTest, PasswordsNeverLeaveTheProgram)
   EXPECT_EQ(std::string::npos, script.body.find(WebPassword)) << script.body;
   EXPECT_NE(std::string::npos, script.body.find(R"("isset":true)")) << script.body;
 
-  // A new proxy password is taken, and kept as secret as the old one.
-  EXPECT_TRUE(Tcp(Set("network.httpproxypassword", "\"proxy-Other-73\""))["result"].asBoolean());
+  // A new proxy password is taken from a client that proved itself, and kept
+  // as secret as the old one.
+  EXPECT_EQ(
+      -32099,
+      Tcp(Set("network.httpproxypassword", "\"proxy-Other-73\""))["error"]["code"].asInteger());
+  EXPECT_TRUE(Post(Set("network.httpproxypassword", "\"proxy-Other-73\""))["result"].asBoolean());
   const CVariant changed = Tcp(value("network.httpproxypassword"));
   EXPECT_EQ("", changed["result"]["value"].asString());
   EXPECT_TRUE(changed["result"]["isset"].asBoolean());
-  EXPECT_TRUE(Tcp(Set("network.httpproxypassword", "\"\""))["result"].asBoolean());
+  EXPECT_TRUE(Post(Set("network.httpproxypassword", "\"\""))["result"].asBoolean());
   EXPECT_FALSE(Tcp(value("network.httpproxypassword"))["result"]["isset"].asBoolean());
   Key("ctrl+q");
   EXPECT_EQ(0, m_program->Wait(90s)) << Log();
@@ -294,8 +301,8 @@ TEST_F(RemoteDoorsOnDisplayTest, TheDoorSettingsChangeOnlyWithThePassword)
     EXPECT_EQ(-32099, Tcp(request)["error"]["code"].asInteger());
     EXPECT_EQ(-32099, WebSocket(request)["error"]["code"].asInteger());
   }
-  EXPECT_TRUE(LogShows("JSONRPC: Settings.SetSettingValue - services.webserverpassword guards "
-                       "remote access"))
+  EXPECT_TRUE(LogShows("JSONRPC: Settings.SetSettingValue - refused services.webserverpassword, "
+                       "asked for by a JSON-RPC client over TCP"))
       << Log();
   // Nothing changed: the web server still wants its password.
   const std::string saved = m_password;
@@ -318,10 +325,9 @@ TEST_F(RemoteDoorsOnDisplayTest, TheDoorSettingsChangeOnlyWithThePassword)
 
 // Every setting that opens or moves a door, sends the program's traffic or
 // a user's credentials elsewhere, names a folder the program writes into or
-// the code the web server serves, or guards the screen is refused over TCP
-// and WebSocket, changes over HTTP with the password, and a proxy a client
-// names never hears the user's proxy credentials; with the settings locked
-// on the screen, whatever the lock holds is guarded the same way.
+// the code the web server serves is refused over TCP and WebSocket, changes over HTTP with the
+// password, and a proxy a client names never hears the user's proxy credentials; with the settings
+// locked on the screen, whatever the lock holds is guarded the same way.
 TEST_F(RemoteDoorsOnDisplayTest, TheSettingsThatMoveDoorsOrTrafficChangeOnlyWithThePassword)
 {
   ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
@@ -386,8 +392,6 @@ TEST_F(RemoteDoorsOnDisplayTest, TheSettingsThatMoveDoorsOrTrafficChangeOnlyWith
       {"system.playlistspath", "\"/\""},
       {"audiocds.recordingpath", "\"/tmp/\""},
       {"subtitles.custompath", "\"/tmp/\""},
-      {"masterlock.maxretries", "0"},
-      {"masterlock.startuplock", "true"},
       // Held by the settings lock.
       {"videoplayer.stretch43", "1"},
   };
@@ -402,8 +406,8 @@ TEST_F(RemoteDoorsOnDisplayTest, TheSettingsThatMoveDoorsOrTrafficChangeOnlyWith
       EXPECT_EQ(-32099, WebSocket(request)["error"]["code"].asInteger());
     }
   }
-  EXPECT_TRUE(LogShows("JSONRPC: Settings.SetSettingValue - masterlock.maxretries guards remote "
-                       "access"))
+  EXPECT_TRUE(LogShows("JSONRPC: Settings.SetSettingValue - refused videoplayer.stretch43, asked "
+                       "for by a JSON-RPC client over WebSocket"))
       << Log();
   EXPECT_EQ(0U, CountOf(Log(), "JSONRPC: a client changed"));
 
@@ -643,4 +647,171 @@ TEST_F(RemoteDoorsOnDisplayTest, AProfileSwitchUnderWaitingRequestsAnswersOn)
 
   ASSERT_EQ(0, kill(m_program->Pid(), SIGTERM));
   EXPECT_EQ(0, m_program->Wait(90s)) << Log() << m_program->Stacks();
+}
+
+// The wake-up command is a text the program runs at the quit: no client
+// sets it, over any door, with the web server's password or without; the
+// user's own does run. The three switches that make a run due are the
+// user's already.
+TEST_F(RemoteDoorsOnDisplayTest, NoClientSetsTheCommandTheProgramRuns)
+{
+  const fs::path ran = m_root.Path("wakeup-ran");
+  const std::string command = Set("pvrpowermanagement.setwakeupcmd",
+                                  "\"touch " + ran.string() + " #\"");
+  // Live TV on, over File TV with one channel.
+  fs::create_directories(m_root / "tv");
+  m_root.Write("tv/lineup.xml", "<lineup><channel id=\"c1\" name=\"One\" number=\"1\"/></lineup>");
+  ASSERT_NO_FATAL_FAILURE(EnableFileTv(m_root / "install/addons", UserData(),
+                                       Command({"--test", m_root.Path("none.mkv")}),
+                                       m_root.Path("tv")));
+  ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
+  ASSERT_NO_FATAL_FAILURE(SetGroupSetting(UserData(), "pvrpowermanagement", "enabled", "true"));
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"dailywakeup", "true"}}));
+  for (const std::string& password : {std::string(), std::string(WebPassword)})
+  {
+    SCOPED_TRACE(password.empty() ? "no password" : "the password");
+    ASSERT_NO_FATAL_FAILURE(Configure(password));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(-32099, Post(command)["error"]["code"].asInteger());
+    if (password.empty())
+    {
+      EXPECT_EQ(-32099, Tcp(command)["error"]["code"].asInteger());
+      EXPECT_EQ(-32099, WebSocket(command)["error"]["code"].asInteger());
+    }
+    EXPECT_EQ(password.empty() ? 3u : 1u,
+              CountOf(Log(), "refused pvrpowermanagement.setwakeupcmd, asked for by"))
+        << Log();
+    EXPECT_TRUE(LogShows("the program runs its text as a command; it changes only on the screen"))
+        << Log();
+    Key("ctrl+q");
+    ASSERT_EQ(0, m_program->Wait(90s)) << Log();
+    EXPECT_FALSE(fs::exists(ran));
+  }
+  // The user's own command runs at the quit.
+  ASSERT_NO_FATAL_FAILURE(
+      SetUserSettings(UserData(), {{"setwakeupcmd", "touch " + ran.string() + " #"}}));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Key("ctrl+q");
+  ASSERT_EQ(0, m_program->Wait(90s)) << Log();
+  EXPECT_TRUE(fs::exists(ran)) << Log();
+}
+
+// A client that proved nothing holds what a remote needs and changes only a
+// remote's own settings; one with the web server's password may do what
+// the user at the screen may, but for the settings the definitions keep for
+// the screen (the command, the locks). Every shipped setting is asked for
+// its own value, so nothing moves.
+TEST_F(RemoteDoorsOnDisplayTest, EachDoorHoldsWhatItsProofGrants)
+{
+  // An add-on of the user's for the add-ons' state.
+  const fs::path addon = m_root / "home/.local/share/Mivo/addons/script.grant";
+  fs::create_directories(addon);
+  testsupport::WriteFile(addon / "addon.xml",
+                         "<addon id=\"script.grant\" version=\"1.0.0\" name=\"Grant\" "
+                         "provider-name=\"Tester\"><extension point=\"vrin.python.script\" "
+                         "library=\"main.py\"/><extension point=\"vrin.addon.metadata\">"
+                         "<platform>all</platform><summary>S</summary></extension></addon>");
+  testsupport::WriteFile(addon / "main.py", "");
+  ASSERT_NO_FATAL_FAILURE(Configure(""));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string permission = apptest::Request("JSONRPC.Permission");
+  const std::set<std::string> remote = {"ReadData",     "ControlPlayback", "ControlNotify",
+                                        "UpdateData",   "Navigate",        "ControlGUI",
+                                        "ExecuteAddon", "ControlPVR"};
+  const auto held = [](const CVariant& reply) {
+    std::set<std::string> names;
+    for (auto it = reply["result"].memberBegin(); it != reply["result"].memberEnd(); ++it)
+      if (it->second.asBoolean())
+        names.insert(it->first);
+    return names;
+  };
+  EXPECT_EQ(remote, held(Tcp(permission)));
+  EXPECT_EQ(remote, held(WebSocket(permission)));
+  EXPECT_EQ(remote, held(Post(permission)));
+  for (const std::string& request :
+       {apptest::Request("Addons.SetAddonEnabled", R"({"addonid":"script.grant","enabled":false})"),
+        apptest::Request("VideoLibrary.Export", R"({"options":{"path":"/tmp/"}})"),
+        apptest::Request("System.Reboot"), apptest::Request("Application.Quit"),
+        apptest::Request("Textures.RemoveTexture", R"({"textureid":1})")})
+  {
+    EXPECT_EQ(-32099, Tcp(request)["error"]["code"].asInteger()) << request;
+    EXPECT_EQ(-32099, Post(request)["error"]["code"].asInteger()) << request;
+  }
+  EXPECT_TRUE(LogShows("JSONRPC: Addons.SetAddonEnabled - refused, asked for by a JSON-RPC "
+                       "client over TCP"))
+      << Log();
+  EXPECT_EQ(1u, CountOf(Log(), "JSONRPC: Application.Quit - refused, asked for by a JSON-RPC "
+                               "client over HTTP"))
+      << Log();
+  Key("ctrl+q");
+  ASSERT_EQ(0, m_program->Wait(90s)) << Log();
+
+  ASSERT_NO_FATAL_FAILURE(Configure(WebPassword));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(13u, held(Post(permission)).size());
+  EXPECT_EQ(remote, held(Tcp(permission)));
+  // The sweep: the request of each setting that has a value a client sees.
+  const CVariant all = Post(apptest::Request("Settings.GetSettings", R"({"level":"expert"})"));
+  std::vector<std::string> ids;
+  std::vector<std::string> requests;
+  for (auto it = all["result"]["settings"].arrayBegin(); it != all["result"]["settings"].arrayEnd();
+       ++it)
+  {
+    const CVariant& setting = *it;
+    if (setting["type"].asString() == "action" || setting["control"]["hidden"].asBoolean() ||
+        setting["control"]["format"].asString() == "md5")
+      continue;
+    ids.push_back(setting["id"].asString());
+    requests.push_back(Set(ids.back(), apptest::Compact(setting["value"])));
+  }
+  ASSERT_GT(ids.size(), 200u);
+  const std::set<std::string> remoteSettings = {"services.esinitialdelay",
+                                                "services.escontinuousdelay"};
+  const std::set<std::string> onScreen = {"pvrpowermanagement.setwakeupcmd",
+                                          "masterlock.startuplock", "masterlock.maxretries",
+                                          "pvrparental.enabled", "pvrparental.duration"};
+  const CVariant overTcp = apptest::RunJsonRpcClient("calls", m_tcp, requests,
+                                                     m_root.Path("sweep.json"));
+  size_t changed = 0;
+  for (size_t i = 0; i < ids.size(); ++i)
+  {
+    SCOPED_TRACE(ids[i]);
+    const CVariant tcp = apptest::Json(overTcp[static_cast<unsigned>(i)].asString());
+    if (remoteSettings.count(ids[i]) != 0)
+    {
+      EXPECT_TRUE(tcp["result"].asBoolean()) << apptest::Compact(tcp);
+      ++changed;
+    }
+    else
+      EXPECT_EQ(-32099, tcp["error"]["code"].asInteger()) << apptest::Compact(tcp);
+    const CVariant http = Post(requests[i]);
+    if (onScreen.count(ids[i]) != 0)
+      EXPECT_EQ(-32099, http["error"]["code"].asInteger()) << apptest::Compact(http);
+    else
+      EXPECT_TRUE(http["result"].asBoolean()) << apptest::Compact(http);
+  }
+  EXPECT_EQ(remoteSettings.size(), changed);
+  for (const std::string& id : onScreen)
+    EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), id)) << id;
+
+  // An add-on setting takes only an add-on of its own kind, whoever asks.
+  const std::string weather = Set("weather.addon", "\"pvr.pemtar.filetv\"");
+  EXPECT_EQ(-32099, Tcp(weather)["error"]["code"].asInteger());
+  const CVariant wrongKind = Post(weather);
+  EXPECT_EQ(-32602, wrongKind["error"]["code"].asInteger()) << apptest::Compact(wrongKind);
+  EXPECT_NE(std::string::npos, apptest::Compact(wrongKind).find("an installed add-on of its kind"));
+  EXPECT_NE("pvr.pemtar.filetv",
+            Post(apptest::Request("Settings.GetSettingValue",
+                                  R"({"setting":"weather.addon"})"))["result"]["value"]
+                .asString());
+  // With the password the add-ons' state changes.
+  for (const char* enabled : {"false", "true"})
+  {
+    const CVariant reply = Post(
+        apptest::Request("Addons.SetAddonEnabled",
+                         std::string(R"({"addonid":"script.grant","enabled":)") + enabled + "}"));
+    EXPECT_EQ("OK", reply["result"].asString()) << apptest::Compact(reply);
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(0, m_program->Wait(90s)) << Log();
 }

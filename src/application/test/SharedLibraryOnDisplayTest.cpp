@@ -6,6 +6,7 @@
 
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/WebPasswordClient.h"
 #include "database/Dataset.h"
 #include "database/MysqlDataset.h"
 #include "testsupport/AddonFixtures.h"
@@ -594,8 +595,18 @@ TEST_F(SharedLibraryOnDisplayTest, FilesPutBackAfterACleanAreScannedAgain)
     testsupport::WriteFile(UserDataUnder(copy->root) / "sources.xml",
                            "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
                                m_root.Path("films/c") + "/</path></source></video></sources>");
+  // The clean comes from a client that proved itself: over the second
+  // copy's web server with its password, opened after a first start.
+  ASSERT_EQ(0, testsupport::RunTool(ProgramCommand(m_b.root, {"--test", m_root.Path("none.mkv")}),
+                                    "", "", true, 90s));
+  const int web = testsupport::FreeLoopbackPort();
+  ASSERT_NO_FATAL_FAILURE(
+      SetUserSettings(UserDataUnder(m_b.root), apptest::WebServerWithPassword(web)));
   ASSERT_NO_FATAL_FAILURE(Start(m_a));
   ASSERT_NO_FATAL_FAILURE(Start(m_b));
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return m_b.Count("WebServer: Started the webserver") > 0; }, 60s))
+      << m_b.Log();
   const std::string films = Films("c", VideoLibrary, 2);
   const fs::path away = m_root / "away";
   fs::create_directories(away);
@@ -616,7 +627,10 @@ TEST_F(SharedLibraryOnDisplayTest, FilesPutBackAfterACleanAreScannedAgain)
   for (const fs::directory_entry& entry : fs::directory_iterator(films))
     fs::rename(entry.path(), away / entry.path().filename());
   keepTime();
-  EXPECT_EQ("OK", Call(m_b, "VideoLibrary.Clean", R"({"showdialogs":false})")["result"].asString());
+  EXPECT_EQ("OK",
+            apptest::CallWithPassword(
+                web, apptest::Request("VideoLibrary.Clean", R"({"showdialogs":false})"))["result"]
+                .asString());
   ASSERT_TRUE(
       testsupport::Eventually([&] { return m_b.Count("Cleaning videodatabase done") > 0; }, 120s))
       << m_b.Log();

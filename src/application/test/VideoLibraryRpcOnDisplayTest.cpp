@@ -9,6 +9,7 @@
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/VideoLibraryOnDisplay.h"
+#include "application/test/WebPasswordClient.h"
 #include "core/TextUtils.h"
 #include "database/Database.h"
 #include "items/FileItem.h"
@@ -19,6 +20,7 @@
 #include "video/database/VideoDatabase.h"
 
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -48,6 +50,12 @@ protected:
       if (!testsupport::HaveTool(tool))
         GTEST_SKIP() << tool << " is not installed";
     m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+    // Exports, cleans and removals come from a client that proved itself:
+    // over the web server with its password, opened after a first start.
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                      std::chrono::seconds(60)));
+    m_web = testsupport::FreeLoopbackPort();
+    ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(m_web)));
     fs::create_directories(UserData() / "Database");
     fs::create_directories(Shots);
     // A comma and a closing parenthesis, which a command's arguments must
@@ -196,6 +204,11 @@ protected:
     return replies;
   }
 
+  std::string WithPassword(const std::string& request) const
+  {
+    return apptest::WithPassword(request, m_web);
+  }
+
   CVariant Result(const std::string& method, const std::string& params = "{}")
   {
     const CVariant reply = Steps({Request(method, params)}).front();
@@ -243,6 +256,7 @@ protected:
   }
 
   int m_port = 0;
+  int m_web = 0;
   std::string m_videos;
   std::string m_exports;
   std::vector<CVariant> m_replies;
@@ -442,9 +456,12 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   // Export to one file: well-formed, with the library's movies.
   const std::string exports = m_exports + "exports, (one)/";
   fs::create_directories(exports);
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
   const std::vector<CVariant> exported = Steps(
-      {Request("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(exports) + R"("}})"),
-       Request("VideoLibrary.Export", R"({"options":{"images":true,"actorthumbs":true}})")});
+      {WithPassword(Request("VideoLibrary.Export",
+                            R"({"options":{"path":")" + JsonText(exports) + R"("}})")),
+       WithPassword(
+           Request("VideoLibrary.Export", R"({"options":{"images":true,"actorthumbs":true}})"))});
   EXPECT_EQ("OK", exported[0]["result"].asString()) << Compact(exported[0]);
   EXPECT_EQ("OK", exported[1]["result"].asString()) << Compact(exported[1]);
   // Answered once they started: the files follow, and the progress goes.
@@ -466,9 +483,11 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   const std::string outside = m_root.Path("outside") + "/";
   fs::create_directories(outside);
   const std::vector<CVariant> refused = Steps({
-      Request("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(outside) + R"("}})"),
-      Request("VideoLibrary.Export",
-              R"({"options":{"path":")" + JsonText(m_exports + "../outside/") + R"("}})"),
+      WithPassword(
+          Request("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(outside) + R"("}})")),
+      WithPassword(
+          Request("VideoLibrary.Export",
+                  R"({"options":{"path":")" + JsonText(m_exports + "../outside/") + R"("}})")),
       Request("VideoLibrary.Scan", R"({"directory":")" + JsonText(outside) + R"("})"),
   });
   for (const CVariant& reply : refused)
@@ -483,8 +502,8 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   // Two clips gone: the clean takes their movies, announced.
   fs::remove(m_videos + "movies/m20.mkv");
   fs::remove(m_videos + "movies/m21.mkv");
-  const std::vector<CVariant> cleaned = Steps(
-      {Request("VideoLibrary.Clean", R"({"showdialogs":false})", "VideoLibrary.OnCleanFinished")});
+  const std::vector<CVariant> cleaned = Steps({WithPassword(
+      Request("VideoLibrary.Clean", R"({"showdialogs":false})", "VideoLibrary.OnCleanFinished"))});
   EXPECT_EQ("OK", cleaned[0]["result"].asString()) << Compact(cleaned[0]);
   EXPECT_TRUE(Heard("VideoLibrary.OnCleanStarted")) << Log();
   EXPECT_TRUE(Heard("VideoLibrary.OnCleanFinished")) << Log();
@@ -495,11 +514,11 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   const std::string show = Sql("SELECT idShow FROM tvshow WHERE c00 = 'Show 2'");
   const std::string episode = Sql("SELECT min(idEpisode) FROM episode WHERE idShow <> " + show);
   const std::vector<CVariant> removed = Steps(
-      {Request("VideoLibrary.RemoveMovie", R"({"movieid":)" + id + "}"),
-       Request("VideoLibrary.RemoveMovie", R"({"movieid":99999})"),
-       Request("VideoLibrary.RemoveTVShow", R"({"tvshowid":)" + show + "}"),
-       Request("VideoLibrary.RemoveEpisode", R"({"episodeid":)" + episode + "}"),
-       Request("VideoLibrary.RemoveMusicVideo", R"({"musicvideoid":1})"),
+      {WithPassword(Request("VideoLibrary.RemoveMovie", R"({"movieid":)" + id + "}")),
+       WithPassword(Request("VideoLibrary.RemoveMovie", R"({"movieid":99999})")),
+       WithPassword(Request("VideoLibrary.RemoveTVShow", R"({"tvshowid":)" + show + "}")),
+       WithPassword(Request("VideoLibrary.RemoveEpisode", R"({"episodeid":)" + episode + "}")),
+       WithPassword(Request("VideoLibrary.RemoveMusicVideo", R"({"musicvideoid":1})")),
        Request("VideoLibrary.RefreshMovie", R"({"movieid":99999})"),
        Request("VideoLibrary.RefreshMovie", R"({"movieid":2})")});
   for (int i = 0; i < 5; ++i)
@@ -514,7 +533,7 @@ TEST_F(VideoLibraryRpcOnDisplayTest, AClientQueriesEditsAndMaintainsTheLibrary)
   const CVariant introspect = Steps({R"({"jsonrpc":"2.0","method":"JSONRPC.Introspect"})"}).front();
   m_replies.pop_back();
   apptest::ExpectRepliesFitTheirSchemas(introspect["result"], m_replies, m_root.Path("run.json"));
-  Steps({Request("Application.Quit")});
+  ASSERT_EQ(0, kill(program->Pid(), SIGTERM));
   EXPECT_EQ(0, program->Wait(60s)) << Log();
 }
 
@@ -539,13 +558,18 @@ TEST_F(VideoLibraryRpcOnDisplayTest, MaintenanceAnswersWhileTheScreenAsks)
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
 
-  EXPECT_EQ("OK", Result("VideoLibrary.Clean", R"({"showdialogs":true})").asString());
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+  EXPECT_EQ("OK", Steps({WithPassword(Request("VideoLibrary.Clean", R"({"showdialogs":true})"))})
+                      .front()["result"]
+                      .asString());
   ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(yesnodialog)"); }, 60s))
       << Log();
 
   const std::string exports = m_exports;
   EXPECT_EQ("OK",
-            Result("VideoLibrary.Export", R"({"options":{"path":")" + JsonText(exports) + R"("}})")
+            Steps({WithPassword(Request("VideoLibrary.Export",
+                                        R"({"options":{"path":")" + JsonText(exports) + R"("}})"))})
+                .front()["result"]
                 .asString());
   EXPECT_TRUE(testsupport::Eventually([&] { return ExportedMovies(exports) == "120"; }, 60s))
       << Log();

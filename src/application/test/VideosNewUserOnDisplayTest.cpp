@@ -9,6 +9,7 @@
 // program's peak memory.
 
 #include "application/test/NewUserOnDisplay.h"
+#include "application/test/WebPasswordClient.h"
 #include "core/DateTime.h"
 #include "testsupport/PictureBombs.h"
 #include "testsupport/StalledServer.h"
@@ -808,12 +809,25 @@ TEST_F(VideosNewUserOnDisplayTest, AnExportNeverEmptiesOrFillsAFolderThroughALin
                                             "videodb.xml=mine"};
   };
 
+  // A client exports with the web server's password only.
+  ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                    std::chrono::seconds(60)));
+  const int web = testsupport::FreeLoopbackPort();
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(web)));
+
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  const CVariant asked = Call("VideoLibrary.Export",
-                              R"({"options":{"path":")" + m_root.Path("films") + R"(/"}})");
-  EXPECT_EQ("OK", asked["result"].asString()) << apptest::Compact(asked);
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+  const std::string options = R"({"options":{"path":")" + m_root.Path("films") + R"(/"}})";
+  EXPECT_EQ(-32099, Call("VideoLibrary.Export", options)["error"]["code"].asInteger());
+  // The refusal is the answer, not an "OK".
+  const CVariant asked = apptest::CallWithPassword(
+      web, R"({"jsonrpc":"2.0","id":1,"method":"VideoLibrary.Export","params":)" + options + "}");
+  EXPECT_EQ(-32100, asked["error"]["code"].asInteger()) << apptest::Compact(asked);
+  EXPECT_NE(std::string::npos,
+            asked["error"]["data"]["message"].asString().find(dated + " is a link"))
+      << apptest::Compact(asked);
   const std::string refusal = "CVideoDatabase::ExportToXML: refused: ";
   ASSERT_TRUE(LogShows(refusal + m_root.Path("films/" + dated) + " is a link", 1, 60s)) << Log();
   EXPECT_TRUE(intact());

@@ -94,7 +94,81 @@ TEST_F(CallerRuleTest, AClientRunsTheCommandsOfTheTableWithTheirParametersHeld)
   EXPECT_FALSE(CCallerRule::HeldToWindowRule("playmedia"));
 }
 
-TEST_F(CallerRuleTest, TheGuardedSettingsChangeOnTheScreenOrWithThePassword)
+TEST_F(CallerRuleTest, ASettingChangesAsTheCallersDoorAndProofGrant)
+{
+  struct Case
+  {
+    const char* id;
+    // The definitions' mark.
+    const char* onScreen;
+    bool withPassword;
+    bool withoutProof;
+  };
+  const Case cases[] = {
+      {"services.esinitialdelay", "", true, true},
+      {"services.webserverport", "", true, false},
+      {"network.httpproxypassword", "", true, false},
+      {"filelists.allowfiledeletion", "", true, false},
+      {"weather.addon", "", true, false},
+      {"pvrpowermanagement.setwakeupcmd", "command", false, false},
+      {"masterlock.maxretries", "lock", false, false},
+      {"pvrparental.enabled", "lock", false, false},
+  };
+  const CCaller websocket{CallerDoor::WebSocket, false, "a JSON-RPC client over WebSocket"};
+  const std::vector<const CCaller*> withoutProof = {&m_tcp, &websocket, &m_http, &m_remote,
+                                                    &m_upnp};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.id);
+    testsupport::CLogCapture log;
+    EXPECT_TRUE(CCallerRule::MayChangeSetting(m_own, c.id, c.onScreen, "Settings.SetSettingValue"));
+    EXPECT_TRUE(
+        CCallerRule::MayResetSetting(m_own, c.id, c.onScreen, "Settings.ResetSettingValue"));
+    EXPECT_EQ(c.withPassword, CCallerRule::MayChangeSetting(m_httpWithPassword, c.id, c.onScreen,
+                                                            "Settings.SetSettingValue"));
+    EXPECT_EQ(c.withPassword, CCallerRule::MayResetSetting(m_httpWithPassword, c.id, c.onScreen,
+                                                           "Settings.ResetSettingValue"));
+    for (const CCaller* client : withoutProof)
+    {
+      EXPECT_EQ(c.withoutProof, CCallerRule::MayChangeSetting(*client, c.id, c.onScreen,
+                                                              "Settings.SetSettingValue"))
+          << client->name;
+      // Without proof nothing is put back to its default.
+      EXPECT_FALSE(
+          CCallerRule::MayResetSetting(*client, c.id, c.onScreen, "Settings.ResetSettingValue"))
+          << client->name;
+    }
+    // Each refusal is one warning that names the client and the setting.
+    const size_t refusals = (c.withPassword ? 0 : 2) +
+                            (c.withoutProof ? 1 : 2) * withoutProof.size();
+    EXPECT_EQ(refusals, log.Count("WARNING")) << log.Text();
+    EXPECT_TRUE(log.Has(std::string("JSONRPC: Settings.ResetSettingValue - refused ") + c.id +
+                        ", asked for by event-server remote \"Sofa\""))
+        << log.Text();
+    EXPECT_EQ(*c.onScreen != '\0', log.Has("it changes only on the screen")) << log.Text();
+  }
+}
+
+TEST_F(CallerRuleTest, ClientsHoldWhatTheirDoorAndProofGrant)
+{
+  const std::vector<std::string> every = {
+      "ReadData",    "ControlPlayback", "ControlNotify", "ControlPower",  "UpdateData",
+      "RemoveData",  "Navigate",        "WriteFile",     "ControlSystem", "ControlGUI",
+      "ManageAddon", "ExecuteAddon",    "ControlPVR"};
+  EXPECT_EQ(every, CCallerRule::GrantedPermissions(m_own));
+  EXPECT_EQ(every, CCallerRule::GrantedPermissions(m_httpWithPassword));
+  // What a remote needs: reading, playback and live TV, keys, windows,
+  // notifications and the watched marks; nothing written to files, removed,
+  // powered, or done to the add-ons.
+  const std::vector<std::string> remote = {"ReadData",     "ControlPlayback", "ControlNotify",
+                                           "UpdateData",   "Navigate",        "ControlGUI",
+                                           "ExecuteAddon", "ControlPVR"};
+  const CCaller websocket{CallerDoor::WebSocket, false, "a JSON-RPC client over WebSocket"};
+  for (const CCaller* client : {&m_tcp, &websocket, &m_http, &m_remote, &m_upnp})
+    EXPECT_EQ(remote, CCallerRule::GrantedPermissions(*client)) << client->name;
+}
+
+TEST_F(CallerRuleTest, AGuardedSettingIsNamedUnderItsHeading)
 {
   bool locked = false;
   m_services.Update([&locked](CallerRuleServices& rule) {
@@ -102,33 +176,18 @@ TEST_F(CallerRuleTest, TheGuardedSettingsChangeOnTheScreenOrWithThePassword)
       return locked && id == "videoplayer.stretch";
     };
   });
-  const char* guarded[] = {"services.webserverport", "services.upnpserver",
-                           "services.zeroconf",      "network.httpproxyserver",
-                           "debug.screenshotpath",   "masterlock.maxretries",
-                           "masterlock.startuplock", "services.webskin"};
-  for (const char* id : guarded)
-  {
-    SCOPED_TRACE(id);
-    EXPECT_NE(0, CCallerRule::GuardedSettingHeading(id));
-    EXPECT_TRUE(CCallerRule::MayChangeSetting(m_own, id, "Settings.SetSettingValue"));
-    EXPECT_TRUE(CCallerRule::MayChangeSetting(m_httpWithPassword, id, "Settings.SetSettingValue"));
-    for (const CCaller* client : {&m_tcp, &m_http})
-      EXPECT_FALSE(CCallerRule::MayChangeSetting(*client, id, "Settings.SetSettingValue"));
-  }
+  for (const char* id : {"services.webserverport", "services.upnpserver", "services.zeroconf",
+                         "network.httpproxyserver", "debug.screenshotpath", "masterlock.maxretries",
+                         "masterlock.startuplock", "services.webskin"})
+    EXPECT_NE(0, CCallerRule::GuardedSettingHeading(id)) << id;
   // Neither a look-alike name nor an open setting is guarded.
   for (const char* id : {"services.webserverportal", "masterlock", "network.httpproxypassword",
                          "videoplayer.stretch"})
-  {
     EXPECT_EQ(0, CCallerRule::GuardedSettingHeading(id)) << id;
-    EXPECT_TRUE(CCallerRule::MayChangeSetting(m_tcp, id, "Settings.SetSettingValue")) << id;
-  }
   // What the master lock holds is guarded as long as it holds it.
   locked = true;
   EXPECT_EQ(CCallerRule::GuardedSettingHeading("masterlock.lockcode"),
             CCallerRule::GuardedSettingHeading("videoplayer.stretch"));
-  testsupport::CLogCapture log;
-  EXPECT_FALSE(CCallerRule::MayChangeSetting(m_tcp, "videoplayer.stretch", "Settings.X"));
-  EXPECT_TRUE(log.Has("JSONRPC: Settings.X - videoplayer.stretch guards remote access"));
 }
 
 TEST_F(CallerRuleTest, PathsAreTheSourcesForAClientAndAnyForTheProgram)

@@ -1,5 +1,7 @@
 #include "jsonrpc/lib/JSONRPCTypes.h"
 
+#include "commands/CallerRule.h"
+
 #include <array>
 #include <utility>
 
@@ -44,6 +46,14 @@ PermissionFlag PermissionFlagFromName(const std::string& name)
       return value;
   }
   return ReadData;
+}
+
+int GrantedPermissions(const CCaller& caller)
+{
+  int flags = 0;
+  for (const std::string& name : CCallerRule::GrantedPermissions(caller))
+    flags |= PermissionFlagFromName(name);
+  return flags;
 }
 
 TransportCapability TransportCapabilityFromName(const std::string& name)

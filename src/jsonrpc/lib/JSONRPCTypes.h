@@ -4,6 +4,7 @@
 #include <string>
 
 class CVariant;
+struct CCaller;
 
 namespace JSONRPC
 {
@@ -68,6 +69,9 @@ using MethodHandler = CallStatus (*)(const std::string& method, ITransportLayer*
 const char* PermissionFlagName(int flag);
 // Exact names; every other text, "ReadData" included, gives ReadData.
 PermissionFlag PermissionFlagFromName(const std::string& name);
+// The flags of the permissions the caller rule grants the caller
+// (CCallerRule::GrantedPermissions): what a transport's client holds.
+int GrantedPermissions(const CCaller& caller);
 // Exact names; every other text gives Response.
 TransportCapability TransportCapabilityFromName(const std::string& name);
 

@@ -369,6 +369,12 @@ bool CRpcCore::HandleMethodCall(CVariant& request, CVariant& response, ITranspor
         status = MethodNotFound;
       else
         result = std::move(callParams);
+      if (status == BadClientPermission && handler == nullptr)
+        CLog::Log(LOGWARNING,
+                  "JSONRPC: %s - refused, asked for by %s: it needs a permission the client "
+                  "does not hold (JSONRPC.Permission)",
+                  std::as_const(request)["method"].asString().substr(0, 64).c_str(),
+                  CCallerRule::Current().Shown().c_str());
     }
   }
   if (status == Success)

@@ -834,7 +834,7 @@ CallStatus AudioLibraryMethods::Export(const std::string& /*method*/,
   if (options.type() == CVariant::VariantTypeObject && options.isMember("path") &&
       FolderRefused("AudioLibrary.Export", options["path"].asString(), result))
     return InvalidParams;
-  return StartMaintenance(ExportCommand(parameterObject));
+  return StartExport("AudioLibrary.Export", ExportCommand(parameterObject), result);
 }
 
 CallStatus AudioLibraryMethods::Clean(const std::string& /*method*/, ITransportLayer* /*transport*/,

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <memory>
 
 namespace JSONRPC
 {
@@ -206,6 +207,30 @@ CallStatus ListResultHelpers::StartMaintenance(const std::string& command)
       }) == StartOutcome::NotRun)
     return FailedToExecuteMethod;
   return Acknowledged;
+}
+
+CallStatus ListResultHelpers::StartExport(const char* method, const std::string& command,
+                                          CVariant& result)
+{
+  struct Outcome
+  {
+    int code = 0;
+    std::string why;
+  };
+  const auto outcome = std::make_shared<Outcome>();
+  const StartOutcome started = StartOnMainThread(
+      [command, outcome, caller = CCallerRule::Current()] {
+        outcome->code = CBuiltins::GetInstance().Execute(command, caller);
+        outcome->why = CBuiltins::TakeWhyFailed();
+      });
+  if (started == StartOutcome::NotRun)
+    return FailedToExecuteMethod;
+  if (started == StartOutcome::WaitsForUser || outcome->code == 0)
+    return Acknowledged;
+  result["method"] = method;
+  result["message"] = outcome->why.empty() ? "the export wrote nothing; the log says why"
+                                           : "the export wrote nothing: " + outcome->why;
+  return FailedToExecuteMethod;
 }
 
 bool ListResultHelpers::FolderRefused(const char* method, const std::string& folder,

@@ -64,6 +64,9 @@ CallStatus SendBuiltIn(const std::string& command);
 // call answers once the work has started there or waits for the user,
 // never when the user has finished with it.
 CallStatus StartMaintenance(const std::string& command);
+// The same for an export, whose refusal (a link in the way, a folder that
+// cannot be made) is answered as an error naming why, never as "OK".
+CallStatus StartExport(const char* method, const std::string& command, CVariant& result);
 // Whether the caller's folder (a scan's, an export's) is refused: for a
 // client it lies inside a media source it reaches, else the result names
 // it for the answer (-32602). An empty folder is every source's, or the

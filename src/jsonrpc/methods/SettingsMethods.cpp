@@ -1,6 +1,8 @@
 #include "jsonrpc/methods/SettingsMethods.h"
 
+#include "addons/AddonMgr.h"
 #include "addons/AddonType.h"
+#include "commands/Builtins.h"
 #include "commands/CallerRule.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -19,6 +21,7 @@
 #include "settings/lib/SettingSection.h"
 #include "settings/lib/SettingsManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -246,6 +249,34 @@ bool NeedsPinOnScreen(const CSetting& setting, const CVariant& value)
   return setting.GetId() == CSettings::SETTING_PVRPARENTAL_ENABLED &&
          value.type() == CVariant::VariantTypeBoolean && value.asBoolean() &&
          CSettings::Get().GetString(CSettings::SETTING_PVRPARENTAL_PIN).empty();
+}
+
+// An add-on setting chooses which installed code runs: it takes only an
+// installed add-on of its own kind, whoever asks.
+bool IsAddonOfItsKind(const CSetting& setting, const CVariant& value)
+{
+  const auto* addonSetting = dynamic_cast<const CSettingAddon*>(&setting);
+  // The value it has, or the shipped one, chooses nothing new.
+  if (addonSetting == nullptr || !value.isString() || value.asString().empty() ||
+      value.asString() == addonSetting->GetValue() ||
+      value.asString() == addonSetting->GetDefault())
+    return true;
+  // As the settings dialog offers them: the installed ones of the kind,
+  // enabled or not.
+  const auto type = static_cast<ADDON::TYPE>(addonSetting->GetAddonType());
+  ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+  ADDON::VECADDONS addons;
+  manager.GetAddons(type, addons, true);
+  manager.GetAddons(type, addons, false);
+  if (std::any_of(addons.begin(), addons.end(), [&value](const ADDON::AddonPtr& addon) {
+        return addon->ID() == value.asString();
+      }))
+    return true;
+  CLog::Log(LOGWARNING,
+            "JSONRPC: Settings.SetSettingValue - %s takes an installed add-on of "
+            "its kind, not \"%s\"",
+            setting.GetId().c_str(), CBuiltins::Shown(value.asString()).c_str());
+  return false;
 }
 
 // "Changed by a client"
@@ -591,9 +622,15 @@ CallStatus SettingsMethods::SetSettingValue(const std::string& /*method*/,
   if (setting == nullptr)
     return InvalidParams;
   if (!CCallerRule::MayChangeSetting(CCallerRule::Current(), setting->GetId(),
-                                     "Settings.SetSettingValue"))
+                                     setting->OnScreenOnly(), "Settings.SetSettingValue"))
     return BadClientPermission;
   const CVariant value = parameterObject["value"];
+  if (!IsAddonOfItsKind(*setting, value))
+  {
+    result["method"] = "Settings.SetSettingValue";
+    result["message"] = setting->GetId() + " takes an installed add-on of its kind";
+    return InvalidParams;
+  }
   if (NeedsPinOnScreen(*setting, value))
   {
     CLog::Log(LOGWARNING,
@@ -671,8 +708,8 @@ CallStatus SettingsMethods::ResetSettingValue(const std::string& /*method*/,
   CSetting* setting = VisibleSetting(parameterObject);
   if (setting == nullptr)
     return InvalidParams;
-  if (!CCallerRule::MayChangeSetting(CCallerRule::Current(), setting->GetId(),
-                                     "Settings.ResetSettingValue"))
+  if (!CCallerRule::MayResetSetting(CCallerRule::Current(), setting->GetId(),
+                                    setting->OnScreenOnly(), "Settings.ResetSettingValue"))
     return BadClientPermission;
   switch (setting->GetType())
   {

@@ -858,7 +858,7 @@ CallStatus VideoLibraryMethods::Export(const std::string& /*method*/,
   if (options.type() == CVariant::VariantTypeObject && options.isMember("path") &&
       FolderRefused("VideoLibrary.Export", options["path"].asString(), result))
     return InvalidParams;
-  return StartMaintenance(ExportCommand(parameterObject));
+  return StartExport("VideoLibrary.Export", ExportCommand(parameterObject), result);
 }
 
 CallStatus VideoLibraryMethods::Clean(const std::string& /*method*/, ITransportLayer* /*transport*/,

@@ -2,6 +2,7 @@
 // and artist.nfo beside the music with its images; and such a document
 // merged back into the albums and artists the library holds.
 #include "commands/AnnouncementManager.h"
+#include "commands/Builtins.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -261,11 +262,11 @@ bool CMusicDatabase::ExportToXML(const std::string& xmlFile, bool singleFile, bo
     // chosen, to a file the export would replace.
     CLog::Log(LOGERROR, "%s: refused: %s is a link, and an export writes nothing through one",
               kExportName, xmlFile.c_str());
-    GetServices<MusicDatabaseServices>()->queueNotification(
-        kErrorToast, Localized(20196),
-        TextUtils::Format(Localized(LinkRefusedText).c_str(),
-                          PathUtils::GetFileName(xmlFile).c_str()),
-        8000, true, 1000);
+    const std::string why = TextUtils::Format(Localized(LinkRefusedText).c_str(),
+                                              PathUtils::GetFileName(xmlFile).c_str());
+    CBuiltins::SayWhyFailed(why);
+    GetServices<MusicDatabaseServices>()->queueNotification(kErrorToast, Localized(20196), why,
+                                                            8000, true, 1000);
     return false;
   }
 

@@ -2,6 +2,7 @@
 
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "commands/Builtins.h"
 #include "core/Event.h"
 #include "core/Log.h"
 #include "core/MD5.h"
@@ -13,6 +14,7 @@
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "network/HostNames.h"
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
 #include "network/airplay/AirPlayServices.h"
@@ -20,6 +22,7 @@
 #include "network/zeroconf/Zeroconf.h"
 #include "paths/HttpRequestParser.h"
 #include "paths/URL.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -116,6 +119,8 @@ std::string ReasonOf(int status)
       return "Switching Protocols";
     case 401:
       return "Unauthorized";
+    case 403:
+      return "Forbidden";
     case 404:
       return "Not Found";
     case 405:
@@ -421,6 +426,17 @@ int CAirPlayConnection::HandleRequest(std::string& header, std::string& body)
   const std::string authorization = HeaderOf(parser, "authorization");
   const std::string assetAction = HeaderOf(parser, "x-apple-assetaction");
   const std::string assetKey = HeaderOf(parser, "x-apple-assetkey");
+
+  // A page the user's browser shows reaches this listener too, by a name it
+  // rebinds to this machine's address: without a password a request must
+  // name this machine, as the web server holds its requests to.
+  const std::string host = HeaderOf(parser, "host");
+  if (!m_server.UsesPassword() && !host.empty() && !m_server.IsOwnHost(host))
+  {
+    CLog::Log(LOGINFO, "AIRPLAY: refused a request for the host \"%s\"",
+              CBuiltins::Shown(host).c_str());
+    return 403;
+  }
 
   const bool needsCheck = m_server.UsesPassword() && !m_authenticated;
   const auto refused = [&] {
@@ -836,7 +852,9 @@ void CAirPlayServer::ClearPhotoCache()
   }
 }
 
-CAirPlayServer::CAirPlayServer(int port) : CThread("AirPlayServer"), m_port(port)
+CAirPlayServer::CAirPlayServer(int port)
+    : CThread("AirPlayServer"), m_port(port),
+      m_hostNames(CAdvancedSettings::GetInstance().webServerHostNames)
 {
   ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(this);
 }
@@ -902,6 +920,11 @@ void CAirPlayServer::RestoreInstanceVolume()
     return;
   GetServices<AirPlayServices>()->setVolume(static_cast<float>(m_savedVolume));
   m_savedVolume = -1;
+}
+
+bool CAirPlayServer::IsOwnHost(const std::string& host) const
+{
+  return NETWORK::IsThisMachinesHost(host, m_hostNames);
 }
 
 bool CAirPlayServer::UsesPassword()

@@ -107,6 +107,9 @@ public:
   void RestoreInstanceVolume();
   bool UsesPassword();
   std::string Password();
+  // Whether a request's Host header names this machine, as the web server's
+  // rule says (the names of <webserver><hostnames> too).
+  bool IsOwnHost(const std::string& host) const;
   void SetReverseChannel(const std::string& sessionId, int socket);
   // Hands a message to the main thread and waits until it was carried out,
   // unless the server is asked to stop meanwhile: the main thread may be
@@ -134,6 +137,7 @@ private:
 
   int m_listener = -1;
   int m_port;
+  const std::vector<std::string> m_hostNames;
   std::recursive_mutex m_connectionLock;
   std::vector<std::unique_ptr<CAirPlayConnection>> m_connections;
   std::map<std::string, int> m_reverseChannels;

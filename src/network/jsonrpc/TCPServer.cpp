@@ -767,7 +767,7 @@ void CTCPServer::CTCPClient::TakeNotifications()
 
 int CTCPServer::CTCPClient::GetPermissionFlags()
 {
-  return OperationPermissionAll;
+  return GrantedPermissions(Caller());
 }
 
 // Not under the client's lock, which its thread holds while it writes: an

@@ -17,12 +17,13 @@ namespace
 // an HTTP answer cannot carry. A page in a browser can make a GET (a link,
 // an image, a script tag) and a POST of a form's types without asking
 // first: those only read; a POST of JSON, which a foreign page cannot send
-// unasked, may do everything.
+// unasked, holds what the caller rule grants it.
 class CHTTPClient : public JSONRPC::IClient
 {
 public:
   CHTTPClient(bool mayWrite, bool authenticated)
-      : m_permissions(mayWrite ? JSONRPC::OperationPermissionAll : JSONRPC::ReadData),
+      : m_permissions(mayWrite ? JSONRPC::GrantedPermissions({CallerDoor::Http, authenticated, ""})
+                               : JSONRPC::ReadData),
         m_authenticated(authenticated)
   {}
   int GetPermissionFlags() override { return m_permissions; }

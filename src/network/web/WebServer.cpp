@@ -1201,11 +1201,8 @@ bool CWebServer::AuthenticationRequired() const
 
 bool CWebServer::IsOwnHost(const std::string& host) const
 {
-  const NETWORK::CAuthority authority = NETWORK::SplitAuthority(host, 80);
-  if (NETWORK::IsAddressLiteral(authority.host))
-    return true;
   CScopedLock lock(m_critSection);
-  return NETWORK::IsThisMachinesName(authority.host, m_hostNames);
+  return NETWORK::IsThisMachinesHost(host, m_hostNames);
 }
 
 bool CWebServer::CheckCredentials(const std::string& authorization) const

@@ -2,9 +2,10 @@
 
 #include "jsonrpc/lib/IClient.h"
 #include "jsonrpc/lib/ITransportLayer.h"
+#include "jsonrpc/lib/JSONRPCTypes.h"
 
 // The transport and client of a JSON-RPC request a script makes: it takes
-// replies only (no announcements, no downloads) and may call every method.
+// replies only (no announcements, no downloads) and holds what the caller rule grants.
 class CAddOnTransport : public JSONRPC::ITransportLayer
 {
 public:
@@ -18,10 +19,9 @@ public:
   class CAddOnClient : public JSONRPC::IClient
   {
   public:
-    // Every permission bit.
-    static constexpr int Permissions = 8191;
-
-    int GetPermissionFlags() override { return Permissions; }
+    // Every permission bit for the program's own work, what the rule grants
+    // the client whose request the thread answers.
+    int GetPermissionFlags() override { return JSONRPC::GrantedPermissions(Caller()); }
     int GetAnnouncementFlags() override { return 0; }
     bool SetAnnouncementFlags(int flags) override;
     // An installed add-on's code works for the program itself, unless its

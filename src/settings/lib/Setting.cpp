@@ -108,6 +108,7 @@ void CSetting::Copy(const CSetting& setting)
   SetLabel(setting.GetLabel());
   SetHelp(setting.GetHelp());
   m_level = setting.m_level;
+  m_onScreenOnly = setting.m_onScreenOnly;
 
   delete m_control;
   m_control = nullptr;
@@ -134,6 +135,8 @@ bool CSetting::Deserialize(const TiXmlNode* node, bool update)
   const TiXmlElement* elem = node->ToElement();
   if (const char* parent = elem->Attribute("parent"))
     m_parentSetting = parent;
+  if (const char* onScreen = elem->Attribute("onscreen"))
+    m_onScreenOnly = onScreen;
 
   if (const TiXmlElement* level = elem->FirstChildElement("level"))
   {

@@ -103,6 +103,10 @@ public:
 
   const std::string& GetParent() const { return m_parentSetting; }
   void SetParent(const std::string& parentSetting) { m_parentSetting = parentSetting; }
+  // Why the definitions let only the program's own callers change it (its
+  // "onscreen" attribute: "command" for a text the program runs, "lock" for
+  // what guards a lock); empty when nothing says so.
+  const std::string& OnScreenOnly() const { return m_onScreenOnly; }
   SettingLevel GetLevel() const { return m_level; }
   void SetLevel(SettingLevel level) { m_level = level; }
   const ISettingControl* GetControl() const { return m_control; }
@@ -174,6 +178,7 @@ protected:
   ISettingCallback* m_callback = nullptr;
   std::atomic<bool> m_enabled{true};
   std::string m_parentSetting;
+  std::string m_onScreenOnly;
   SettingLevel m_level = SettingLevelStandard;
   ISettingControl* m_control = nullptr;
   SettingDependencies m_dependencies;

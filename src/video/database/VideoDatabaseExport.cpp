@@ -1,6 +1,7 @@
 // Export of the library to XML: one document with copies of the art, or an
 // NFO file beside each item's media.
 #include "commands/AnnouncementManager.h"
+#include "commands/Builtins.h"
 #include "core/DateTime.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -225,17 +226,18 @@ bool PrepareExportFolder(ExportFolder& folder, const std::string& root)
   if (refused.empty())
   {
     CLog::Log(LOGERROR, "%s: cannot make %s", kExportName, root.c_str());
+    CBuiltins::SayWhyFailed(root + " cannot be made");
     return false;
   }
   // Said where the export was asked for: a link leads out of the folder
   // chosen, into one the export would have emptied or filled.
   CLog::Log(LOGERROR, "%s: refused: %s is a link, and an export writes nothing through one",
             kExportName, refused.c_str());
-  GetServices<VideoDatabaseServices>()->queueNotification(
-      kErrorToast, Localized(647),
-      TextUtils::Format(Localized(LinkRefusedText).c_str(),
-                        PathUtils::GetFileName(refused).c_str()),
-      8000, true, 1000);
+  const std::string why = TextUtils::Format(Localized(LinkRefusedText).c_str(),
+                                            PathUtils::GetFileName(refused).c_str());
+  CBuiltins::SayWhyFailed(why);
+  GetServices<VideoDatabaseServices>()->queueNotification(kErrorToast, Localized(647), why, 8000,
+                                                          true, 1000);
   return false;
 }
 
