@@ -16,6 +16,12 @@
 // timed too: its wall time against its CPU time (a scan that waits for the
 // disk is slowed by more than its CPU share on a busy machine) and the
 // fdatasync calls it makes for each film stored.
+//
+// The first scan of films without art of their own, against the same scan
+// with frame extraction off: the scan stores its rows at the same speed and
+// a frame of each follows in the job after it, through the media file
+// information's decode of a real H.264 file. The time from the scan's end
+// to the last frame is printed beside the ratios.
 
 #include "BenchMain.h"
 #include "MariaDbRows.h"
@@ -28,15 +34,22 @@
 #include "core/ServiceStore.h"
 #include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
+#include "items/FileItem.h"
+#include "jobs/JobManager.h"
+#include "player/dvdplayer/DVDFileInfo.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/streams/demuxers/FFmpegRegistration.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "video/scanner/VideoInfoScanner.h"
+#include "video/scanner/VideoScannerServices.h"
 #include "video/scanner/VideoScraperServices.h"
 
 #include <atomic>
@@ -52,6 +65,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -368,6 +382,130 @@ void BM_UnchangedScanListingHash(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedScanListingHash)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr int FrameFilms = 500;
+
+// Frames the bench's extraction step has been asked for, and how many it
+// could not take.
+std::atomic<int> g_framesAsked{0};
+std::atomic<int> g_framesFailed{0};
+std::atomic<bool> g_framesOn{false};
+bench::CRoundRatios g_frameScanWall;
+bench::CRoundRatios g_frameScanCpu;
+bench::CRoundRatios g_framesAfter;
+double g_frameLoad[2] = {0, 0};
+
+// A new source of films with an NFO each and no art, every film a link to
+// the one H.264 file: each a first scan.
+std::string FrameSource(const std::string& film, int round, bool on)
+{
+  const std::string root =
+      TheLibrary().folder.Path("frames/" + std::to_string(round) + (on ? "on" : "off")) + "/";
+  for (int f = 0; f < FrameFilms; ++f)
+  {
+    const std::string dir = root + "Film " + std::to_string(f) + "/";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_hard_link(film, dir + "film.mkv");
+    std::ofstream(dir + "film.nfo")
+        << "<movie><title>Frames " << round << (on ? " on " : " off ") << f << "</title></movie>";
+  }
+  AssignScraper(root);
+  return root;
+}
+
+bench::SideTime TimedScan(const std::string& root)
+{
+  return bench::TimeSide([&root] {
+    VIDEO::CVideoInfoScanner scanner;
+    scanner.Start(root, false);
+  });
+}
+
+void BM_FirstScanFramesAfter(benchmark::State& state)
+{
+  Library& lib = TheLibrary();
+  CFFmpegRegistration::Register();
+  const std::string film = lib.folder.Path("frame.mkv");
+  if (testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc2=size=640x360:rate=25", "-t", "4", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", film},
+                           "", "", false, std::chrono::seconds(300)) != 0)
+  {
+    state.SkipWithError("ffmpeg could not make the film");
+    return;
+  }
+  std::filesystem::create_directories(lib.folder.Path("thumbs"));
+  // The program's extraction step without the texture cache: the decode and
+  // the scale, the picture kept in memory. Off, it answers at once, as the
+  // frame-extraction setting off does.
+  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& table) {
+    table.cachedPathOf = [](const std::string&) { return std::string(); };
+    table.storeCachedImage = [](const std::vector<uint8_t>& pixels, int, int, int,
+                                const std::string&) { return !pixels.empty(); };
+  });
+  CServiceStore<VideoScannerServices>::Update([&lib](VideoScannerServices& table) {
+    table.frameArt = [&lib](CFileItem& item) -> std::string {
+      if (!g_framesOn)
+        return std::string();
+      const int n = g_framesAsked;
+      const bool taken = CDVDFileInfo::ExtractThumb(
+          item.GetPath(), lib.folder.Path("thumbs/" + std::to_string(n) + ".jpg"), nullptr, -1);
+      g_framesFailed += taken ? 0 : 1;
+      ++g_framesAsked;
+      return taken ? "image://video@" + item.GetPath() + "/" : std::string();
+    };
+  });
+
+  double onMs = 0;
+  double offMs = 0;
+  for (auto _ : state)
+  {
+    bench::RunRounds(
+        6, {3},
+        [&](int round, bool afterPause) {
+          const std::string off = FrameSource(film, round, false);
+          const std::string on = FrameSource(film, round, true);
+          bench::SideTime offTime;
+          bench::SideTime onTime;
+          double afterMs = 0;
+          const auto scanOn = [&] {
+            g_framesOn = true;
+            const int asked = g_framesAsked;
+            onTime = TimedScan(on);
+            // The frames follow in the job; the next side waits for them.
+            const Clock::time_point end = Clock::now();
+            while (g_framesAsked - asked < FrameFilms || CJobManager::GetInstance().HasJobs())
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            afterMs = std::chrono::duration<double, std::milli>(Clock::now() - end).count();
+          };
+          const auto scanOff = [&] {
+            g_framesOn = false;
+            offTime = TimedScan(off);
+          };
+          if (round % 2 == 1)
+          {
+            scanOn();
+            scanOff();
+          }
+          else
+          {
+            scanOff();
+            scanOn();
+          }
+          onMs += onTime.wallMs;
+          offMs += offTime.wallMs;
+          g_frameScanWall.Add(onTime.wallMs / offTime.wallMs, afterPause);
+          g_frameScanCpu.Add(onTime.cpuMs / offTime.cpuMs, afterPause);
+          g_framesAfter.Add(afterMs, afterPause);
+        },
+        g_frameLoad);
+  }
+  g_framesOn = false;
+  state.counters["frames_failed"] = g_framesFailed.load();
+  state.counters["scan_frames_on_ms"] = onMs / 6;
+  state.counters["scan_frames_off_ms"] = offMs / 6;
+}
+BENCHMARK(BM_FirstScanFramesAfter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The scanner's library on the run's MariaDB server, its source assigned
 // as on SQLite.
 struct MariaDbLibrary
@@ -435,6 +573,13 @@ int main(int argc, char** argv)
                   Folders, g_firstScan.wallMs, g_firstScan.cpuMs,
                   g_firstScan.wallMs / g_firstScan.cpuMs, g_firstScan.syncs,
                   static_cast<double>(g_firstScan.syncs) / Folders);
+    if (!g_frameScanWall.Empty())
+      std::printf("first scan of %d films without art, frames on over frames off, goal <= 1.3 "
+                  "(load %.1f to %.1f): wall time %s; CPU time %s; every frame landed %s ms "
+                  "after the scan; %d frames not taken\n",
+                  FrameFilms, g_frameLoad[0], g_frameLoad[1], g_frameScanWall.Text().c_str(),
+                  g_frameScanCpu.Text().c_str(), g_framesAfter.Text().c_str(),
+                  g_framesFailed.load());
     bench::PrintMariaDbRow("unchanged scan, fast hash", g_mariaDb[0], 2);
     bench::PrintMariaDbRow("unchanged scan, listing hash", g_mariaDb[1], 2);
   });

@@ -8,8 +8,10 @@
 #include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/GUIPassword.h"
 #include "input/lib/Action.h"
+#include "items/FileItem.h"
 #include "jobs/JobManager.h"
 #include "settings/AdvancedSettings.h"
+#include "video/VideoInfoTag.h"
 #include "windows/TopWindowsServices.h"
 
 namespace
@@ -157,12 +159,31 @@ void CGUIWindowHome::Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::st
   CGUIWindowManager::GetInstance().SendThreadMessage(refresh, GetID());
 }
 
+namespace
+{
+
+bool IsLibraryVideo(const CFileItem& item)
+{
+  return item.HasVideoInfoTag() && item.GetVideoInfoTag()->m_iDbId > 0 &&
+         !item.GetVideoInfoTag()->m_type.empty();
+}
+
+} // namespace
+
 bool CGUIWindowHome::OnMessage(CGUIMessage& message)
 {
+  // A library video whose art changed (a frame taken after a scan or for a
+  // list) may be one of the videos shown here.
+  const bool videoArt = message.GetMessage() == GuiMsgNotifyAll &&
+                        message.GetParam1() == GuiMsgUpdateItem && message.GetItem() != nullptr &&
+                        IsLibraryVideo(*message.GetItem());
   if (message.GetMessage() == GuiMsgNotifyAll &&
-      (message.GetParam1() == GuiMsgResetFolders || message.GetParam1() == GuiMsgRefreshThumbs))
+      (message.GetParam1() == GuiMsgResetFolders || message.GetParam1() == GuiMsgRefreshThumbs ||
+       videoArt))
   {
-    const int flags = message.GetSenderId() == GetID() ? message.GetParam2() : UpdateAll;
+    const int flags = videoArt                           ? UpdateVideos
+                      : message.GetSenderId() == GetID() ? message.GetParam2()
+                                                         : UpdateAll;
     if (IsActive())
     {
       QueueRecentlyAdded(flags);

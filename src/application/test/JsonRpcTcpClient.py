@@ -243,9 +243,13 @@ def session(port, path):
         return False
 
     for number, body in enumerate(requests, 1):
-        # A request may name a notification to wait for after its reply.
+        # A request may name a notification to wait for after its reply, and
+        # how many of it the session is to have heard ("awaitcount", within
+        # "awaitseconds").
         awaited = body.pop("await", None)
         web = body.pop("web", None)
+        count = body.pop("awaitcount", 1)
+        seconds = body.pop("awaitseconds", 15)
         body["id"] = number
         if web:
             # Answered over the web server; heard here.
@@ -256,9 +260,9 @@ def session(port, path):
             if not pump(time.time() + 20, number):
                 replies.append("")
         # Within the time the tests give the client.
-        end = time.time() + 15
+        end = time.time() + seconds
         while awaited and time.time() < end and \
-                awaited not in [n["method"] for n in notifications]:
+                [n["method"] for n in notifications].count(awaited) < count:
             pump(min(end, time.time() + 0.5))
     pump(time.time() + 0.3)
     print(json.dumps({"replies": replies, "notifications": notifications}))

@@ -1,8 +1,10 @@
 // Home's recently added rows in the built program on a display of its own:
 // libraries the databases' writers stored in the profile show on Home, an
 // album a music scan adds shows on Home's next opening, and the program
-// quits cleanly while the job that fills Home runs. The video library
-// window shows movie sets as their folders.
+// quits cleanly while the job that fills Home runs. Films a scan adds
+// without art get their frames after the scan, and a quit while they are
+// taken is prompt. The video library window shows movie sets as their
+// folders.
 
 #include "application/ServiceWiring.h"
 #include "application/test/JsonRpcClientRun.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,52 @@ protected:
     return apptest::Json(replies[0u].asString());
   }
 
+  // The started program at Home, its TCP door open.
+  void ReachHome(const CRunning& program)
+  {
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+    ASSERT_TRUE(FindWindow());
+  }
+  // A film of one colour, made by ffmpeg.
+  void Film(const std::string& file, const std::string& colour)
+  {
+    fs::create_directories(fs::path(file).parent_path());
+    ASSERT_EQ(0,
+              testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                    "color=c=" + colour + ":s=320x240:r=25:d=6", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-y", file},
+                                   "", "", false, 60s));
+  }
+  // The folder as the one video source, its films scraped by name.
+  void UseFilms(const std::string& films)
+  {
+    testsupport::WriteFile(UserData() / "sources.xml",
+                           "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
+                               films + "</path></source></video></sources>");
+    ASSERT_TRUE(UseLocalMovieScraper(m_root.Root(), UserData(), films));
+  }
+  // Scans the library on one connection until the session has heard that
+  // many library updates; the notifications heard, in order.
+  CVariant ScanHearing(size_t updates)
+  {
+    const CVariant session = apptest::RunJsonRpcClient(
+        "session", m_port,
+        {R"({"jsonrpc":"2.0","method":"VideoLibrary.Scan","params":{"showdialogs":false},)"
+         R"("await":"VideoLibrary.OnUpdate","awaitseconds":300,"awaitcount":)" +
+         std::to_string(updates) + "}"},
+        m_root.Path("requests.json"));
+    return session["notifications"];
+  }
+  std::string VideoSql(const std::string& statement)
+  {
+    for (const auto& entry : fs::directory_iterator(UserData() / "Database"))
+      if (entry.path().filename().string().starts_with("ZeVozora"))
+        return testsupport::SqliteOutput(entry.path().string(), statement);
+    return "";
+  }
+
   int m_port = 0;
 };
 
@@ -202,32 +251,41 @@ TEST_F(RecentlyAddedOnDisplayTest, HomeShowsTheLibrariesAndAScannedAlbumWithoutA
   EXPECT_EQ(0, program.Wait()) << Log();
 }
 
-// Films a scan adds with no picture of their own show a frame of themselves
-// from their first listing: on Home's row and in the library's answers to
-// a client, with the Videos window never opened.
-TEST_F(RecentlyAddedOnDisplayTest, FilmsAScanAddsWithoutArtShowTheirFramesAtOnce)
+// Films a scan adds with no picture of their own are stored first and a
+// frame of each follows once the scan is done, announced as it lands: on
+// Home's row and in the library's answers to a client, with the Videos
+// window never opened.
+TEST_F(RecentlyAddedOnDisplayTest, FilmsAScanAddsWithoutArtGetTheirFramesAfterTheScan)
 {
   const std::string films = m_root.Path("films") + "/";
-  fs::create_directories(films);
   const std::vector<std::string> colours = {"red", "lime", "blue"};
   for (const std::string& colour : colours)
-    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                       "color=c=" + colour + ":s=320x240:r=25:d=6", "-c:v",
-                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                       "-y", films + colour + " film.mkv"},
-                                      "", "", false, 60s));
-  testsupport::WriteFile(UserData() / "sources.xml",
-                         "<sources><video><source><name>Films</name><path pathversion=\"1\">" +
-                             films + "</path></source></video></sources>");
-  ASSERT_TRUE(UseLocalMovieScraper(m_root.Root(), UserData(), films));
+    ASSERT_NO_FATAL_FAILURE(Film(films + colour + " film.mkv", colour));
+  ASSERT_NO_FATAL_FAILURE(UseFilms(films));
 
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
-  ASSERT_TRUE(FindWindow());
-  Call("VideoLibrary.Scan", R"({"showdialogs":false})");
-  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 120s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(ReachHome(program));
+  // Each film's row is announced within the scan, its frame after it.
+  const CVariant heard = ScanHearing(2 * colours.size());
+  std::map<int, std::vector<std::string>> told;
+  bool finished = false;
+  for (auto it = heard.arrayBegin(); it != heard.arrayEnd(); ++it)
+  {
+    const std::string method = (*it)["method"].asString();
+    finished = finished || method == "VideoLibrary.OnScanFinished";
+    if (method != "VideoLibrary.OnUpdate")
+      continue;
+    const CVariant& data = (*it)["params"]["data"];
+    const bool transaction = data["transaction"].asBoolean();
+    told[static_cast<int>(data["item"]["id"].asInteger())].push_back(
+        std::string(finished ? "after the scan: " : "in the scan: ") +
+        (transaction ? "row" : "frame"));
+  }
+  EXPECT_EQ(colours.size(), told.size()) << apptest::Compact(heard);
+  for (const auto& [id, steps] : told)
+    EXPECT_EQ((std::vector<std::string>{"in the scan: row", "after the scan: frame"}), steps)
+        << id << ": " << apptest::Compact(heard);
+  ASSERT_TRUE(LogShows("VideoFrameArtJob: 3 of 3 frames taken", 1, 60s)) << Log();
 
   const CVariant movies = Call("VideoLibrary.GetMovies",
                                R"({"properties":["title","art","thumbnail"]})")["result"];
@@ -258,6 +316,32 @@ TEST_F(RecentlyAddedOnDisplayTest, FilmsAScanAddsWithoutArtShowTheirFramesAtOnce
   EXPECT_EQ(0u, CountOf(Log(), "------ Window Init (MyVideoNav.xml) ------"));
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// A quit while the frames are taken ends their job at once, part done: the
+// films left get theirs when a window lists them.
+TEST_F(RecentlyAddedOnDisplayTest, AQuitWhileFramesAreTakenEndsTheirJobPromptly)
+{
+  constexpr int Films = 200;
+  const std::string films = m_root.Path("films") + "/";
+  ASSERT_NO_FATAL_FAILURE(Film(films + "film 0.mkv", "red"));
+  for (int n = 1; n < Films; ++n)
+    fs::copy_file(films + "film 0.mkv", films + "film " + std::to_string(n) + ".mkv");
+  ASSERT_NO_FATAL_FAILURE(UseFilms(films));
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_NO_FATAL_FAILURE(ReachHome(program));
+  // Every row, then the first frame.
+  ScanHearing(Films + 1);
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log() << program.Stacks();
+  EXPECT_EQ(1u, CountOf(Log(), "VideoFrameArtJob: cancelled after")) << Log();
+  EXPECT_EQ(std::to_string(Films), VideoSql("SELECT count(*) FROM movie"));
+  const int framed = std::stoi(
+      "0" + VideoSql("SELECT count(*) FROM art WHERE media_type = 'movie' AND type = 'thumb' "
+                     "AND url LIKE 'image://video@%'"));
+  EXPECT_LE(1, framed);
+  EXPECT_GT(Films, framed);
 }
 
 // With set grouping on, the library's movie titles show each set as one

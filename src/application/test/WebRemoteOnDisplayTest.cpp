@@ -703,7 +703,8 @@ TEST_F(WebRemoteOnDisplayTest, AWrongPasswordIsSaidPlainly)
 }
 
 // A film a scan adds with no picture of its own shows a frame of itself on
-// the phone at once: in the list of films and, played, in now playing.
+// the phone once the scan is done: in the list of films and, played, in now
+// playing.
 TEST_F(WebRemoteOnDisplayTest, AScannedFilmWithoutArtShowsItsFrame)
 {
   // Inside the shared video source: a client scans nothing outside them.
@@ -719,6 +720,8 @@ TEST_F(WebRemoteOnDisplayTest, AScannedFilmWithoutArtShowsItsFrame)
   ASSERT_NO_FATAL_FAILURE(Start());
   Rpc("VideoLibrary.Scan", R"({"directory":")" + folder + R"(","showdialogs":false})");
   ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 120s)) << Log();
+  // The frame follows the scan.
+  ASSERT_TRUE(LogShows("VideoFrameArtJob: 1 of 1 frames taken", 1, 60s)) << Log();
   const CVariant movie = Rpc(
       "VideoLibrary.GetMovies",
       R"({"filter":{"field":"title","operator":"is","value":"Aardvark Film"},)"

@@ -22,12 +22,14 @@
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jobs/JobManager.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "playlists/PlaylistLoaderFactory.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "video/scanner/ScannerHelpers.h"
+#include "video/scanner/VideoFrameArtJob.h"
 #include "video/scanner/VideoInfoDownloader.h"
 #include "video/scanner/VideoScannerServices.h"
 #include "video/scanner/VideoScraperServices.h"
@@ -222,6 +224,19 @@ void CVideoInfoScanner::Process()
   if (m_handle != nullptr)
     m_handle->MarkFinished();
   m_handle = nullptr;
+  QueueFrames();
+}
+
+void CVideoInfoScanner::QueueFrames()
+{
+  if (m_framesToTake.empty())
+    return;
+  // Also after a stop: the rows stored so far get their frames. At quit the
+  // manager refuses the job, or cancels it with the others.
+  auto* job = new CVideoFrameArtJob(std::move(m_framesToTake));
+  m_framesToTake.clear();
+  if (CJobManager::GetInstance().AddJob(job, nullptr, JobPriority::Low) == 0)
+    delete job;
 }
 
 void CVideoInfoScanner::AddPathToClean(const std::string& path)

@@ -190,6 +190,8 @@ private:
                               bool useLocal, CScraperUrl* url, CGUIDialogProgress* progress,
                               int heading, bool musicVideo);
   void AnnounceUpdate(const CFileItem& item);
+  // Hands what the scan stored without art to the frame job.
+  void QueueFrames();
 
   bool m_showDialog = false;
   IProgressBarHandle* m_handle = nullptr;
@@ -203,6 +205,8 @@ private:
   std::set<std::string> m_pathsToScan;
   std::set<int> m_pathsToClean;
   CNfoFile m_nfoReader;
+  // What the scan stored without art, for the frame job that follows it.
+  std::vector<std::shared_ptr<CFileItem>> m_framesToTake;
   // Set while ScanFolder's RetrieveVideoInfo runs: where it keeps the
   // look-ups of the folder's sub-folders.
   FolderLookups* m_folderLookups = nullptr;

@@ -269,20 +269,10 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
     CollectArtwork(item, content, videoFolder, useLocal,
                    showDetails != nullptr ? showDetails->m_strPath : std::string());
   std::map<std::string, std::string> art = item.GetArt();
-  // A video without a picture of its own shows a frame of itself from the
-  // first listing on, in every window and client alike. Taking the frame
-  // decodes the file: the writes gathered so far are stored first, so that
-  // no other writer of the library waits on the decode.
-  if (art.empty() && !libraryImport)
-  {
-    const std::string frame = GetServices<VideoScannerServices>()->frameArt(
-        item, [this] { CommitWrites(); });
-    if (!frame.empty())
-    {
-      art["thumb"] = frame;
-      item.SetArt("thumb", frame);
-    }
-  }
+  // A video without a picture of its own gets a frame of itself once the
+  // scan has stored every row: decoding each file here would slow the scan
+  // several times over.
+  const bool wantsFrame = art.empty() && !libraryImport && !item.m_bIsFolder && item.IsVideo();
   if (art.empty())
     art["thumb"] = "";
   BatchWrites();
@@ -366,6 +356,13 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
     m_database.AddBookMarkToFile(item.GetPath(), tag.GetResumePoint(), CBookmark::RESUME);
   m_database.Close();
 
+  if (wantsFrame && id > 0)
+  {
+    m_framesToTake.push_back(std::make_shared<CFileItem>(item));
+    // Outside a scan (a refresh of one item) the frame follows at once.
+    if (!m_running)
+      QueueFrames();
+  }
   AnnounceUpdate(item);
   return id;
 }

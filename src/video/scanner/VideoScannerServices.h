@@ -48,9 +48,9 @@ struct VideoScannerServices
   // Filled by: video/scanner (WireVideoScanner).
   // A frame of the item's video file as its art, taken at once when the
   // frame-extraction settings allow: the picture's URL, "" when none. The
-  // file's stream details go into the item's tag. `beforeDecode` runs just
-  // before the file is decoded, when it is. Empty: "".
-  CServiceSlot<std::string(CFileItem& item, const std::function<void()>& beforeDecode)> frameArt;
+  // file's stream details go into the item's tag. Called by the frame job
+  // that follows a scan. Empty: "".
+  CServiceSlot<std::string(CFileItem& item)> frameArt;
   // Filled by: video/scanner (WireVideoScanner).
   // Queues an image for caching in the background. Empty: nothing.
   CServiceSlot<void(const std::string& image)> backgroundCacheImage;

@@ -221,8 +221,7 @@ void CVideoThumbLoader::QueueExtraction(const CFileItem& item, bool thumb,
   AddJob(MakeExtractor(item, thumb, target).release());
 }
 
-std::string CVideoThumbLoader::ExtractFrameArt(CFileItem& item,
-                                               const std::function<void()>& beforeDecode)
+std::string CVideoThumbLoader::ExtractFrameArt(CFileItem& item)
 {
   const CSettings& settings = CSettings::Get();
   if (item.m_bIsFolder || !item.IsVideo() || CTextureCache::GetIfExists() == nullptr ||
@@ -234,8 +233,6 @@ std::string CVideoThumbLoader::ExtractFrameArt(CFileItem& item,
   const std::unique_ptr<CThumbExtractor> extractor = MakeExtractor(item, true, target, fill);
   if (IsCached(target))
     return target;
-  if (beforeDecode)
-    beforeDecode();
   if (!extractor->ExtractFrame())
     return std::string();
   if (fill && extractor->m_item.HasVideoInfoTag())

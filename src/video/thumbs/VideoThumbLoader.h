@@ -87,9 +87,7 @@ public:
   // thread when the frame-extraction settings allow: its URL, "" when none.
   // The file's stream details go into the item's tag when it has none.
   // Writes nothing to the library: the caller stores what it gets.
-  // `beforeDecode` runs once the frame is known to be taken, before the
-  // file is decoded.
-  static std::string ExtractFrameArt(CFileItem& item, const std::function<void()>& beforeDecode);
+  static std::string ExtractFrameArt(CFileItem& item);
   // Asks the archive layer for the member's own file (flags=8) and drops
   // the cached listing of its folder.
   static void SetupArchiveOptions(CFileItem& item, const std::string& path);

@@ -42,6 +42,7 @@
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "video/VideoInfoTag.h"
 #include "windows/GUIWindowDebugInfo.h"
 #include "windows/GUIWindowHome.h"
 #include "windows/GUIWindowLoginScreen.h"
@@ -257,6 +258,27 @@ TEST_F(HomeWindowTest, AnnouncementsBecomeUpdateFlags)
   Notify(OtherWindow, CGUIWindowHome::UpdateMusic);
   ASSERT_TRUE(Idle());
   EXPECT_EQ(JobFlags(), std::vector<int>{CGUIWindowHome::UpdateAll});
+
+  // A library video whose art changed refreshes the video rows; a file
+  // outside the library nothing.
+  for (const bool inLibrary : {true, false})
+  {
+    ForgetJobs();
+    auto item = std::make_shared<CFileItem>("/films/a.mkv", false);
+    if (inLibrary)
+    {
+      auto tag = std::make_shared<CVideoInfoTag>();
+      tag->m_iDbId = 3;
+      tag->m_type = "movie";
+      item->SetFromVideoInfoTag(tag);
+    }
+    CGUIMessage update(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateItem, 0, item);
+    CGUIWindowManager::GetInstance().SendMessage(update, WindowHome);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(JobFlags(),
+              inLibrary ? std::vector<int>{CGUIWindowHome::UpdateVideos} : std::vector<int>{})
+        << inLibrary;
+  }
 }
 
 TEST_F(HomeWindowTest, AnnouncementsDuringAnUpdateMergeIntoOneFollowUp)
