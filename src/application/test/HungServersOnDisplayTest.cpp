@@ -1,7 +1,8 @@
 // Servers that hang, met by the built program on a display of its own: a
 // film server that stops sending part-way and keeps its connections open,
-// one that never sends a first byte, and a Samba server of the test's own,
-// frozen by SIGSTOP (its connections open, nothing answered) or killed. The
+// one that never sends a first byte, and Samba and NFS servers of the
+// test's own, frozen by SIGSTOP (their connections open, nothing answered)
+// or killed. The
 // stop key, the next key and a quit answer within their bounds whatever the
 // server does, and a film whose source failed says so.
 
@@ -10,6 +11,8 @@
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/VideoLibraryOnDisplay.h"
 #include "testsupport/AdvancedSettingsFile.h"
+#include "testsupport/FtpTestServers.h"
+#include "testsupport/NfsServer.h"
 #include "testsupport/SambaServer.h"
 #include "testsupport/StalledServer.h"
 
@@ -266,6 +269,26 @@ protected:
     EXPECT_TRUE(listing["result"]["files"].isArray()) << apptest::Compact(listing);
   }
 
+  // The NFS server's network, which the program starts in, with the link
+  // beside loopback that the tests' own network has (the program takes a
+  // network without one for one that is down). It drops what it is sent.
+  static void NfsNetworkLink()
+  {
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"ip", "link", "add", "ns0", "type", "ifb"},
+          {"ip", "addr", "add", "192.0.2.2/24", "dev", "ns0"},
+          {"ip", "link", "set", "ns0", "up"}})
+      ASSERT_EQ(0, testsupport::RunTool(step)) << step[1] << " " << step[2];
+  }
+
+  // Keys of the shipped key map while the film waits for its source: each
+  // taken within the bound.
+  void KeysTakenWithin(double bound)
+  {
+    for (int i = 0; i < 4; ++i)
+      EXPECT_LT(PressTaken(i % 2 == 0 ? "Left" : "Right"), bound) << "a key waited" << KeyLines();
+  }
+
   // The profile's video sources, by name and folder.
   void VideoSources(const std::vector<std::pair<std::string, std::string>>& sources)
   {
@@ -448,6 +471,160 @@ TEST_F(HungServersOnDisplayTest, AFrozenShareNeverHoldsStopKeysOrQuit)
     }
     ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
   }
+}
+
+// A film from an NFS export whose server freezes, and then one whose
+// server is gone: every key is taken within half a second, Stop removes the
+// player within a second, and a quit ends the program within 3 s.
+TEST_F(HungServersOnDisplayTest, AFrozenOrVanishedNfsServerNeverHoldsKeysStopOrQuit)
+{
+  int64_t unused = 0;
+  const std::string made = Film("film.mkv", 5.0, unused);
+  // Longer than the queues last: the film plays out what came and buffers.
+  ShareSettings(30);
+  for (const bool frozen : {true, false})
+  {
+    SCOPED_TRACE(frozen ? "frozen" : "gone");
+    // The program starts in the server's network, which the server makes.
+    testsupport::CNfsServer nfs(PEMTAR_SOURCE_DIR);
+    if (!nfs.Running())
+      GTEST_SKIP() << "no NFS server (it needs root): " << nfs.ErrorLog();
+    ASSERT_NO_FATAL_FAILURE(NfsNetworkLink());
+    fs::copy_file(made, fs::path(nfs.ExportFolder()) / "film.mkv",
+                  fs::copy_options::overwrite_existing);
+    const std::string film = nfs.Url(nfs.ExportFolder() + "/film.mkv");
+    VideoSources({{"Films", nfs.Url(nfs.ExportFolder() + "/")}});
+
+    std::optional<CRunning> program;
+    ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+    for (const int round : {0, 1})
+    {
+      SCOPED_TRACE(round);
+      Call("Player.Open", R"({"item":{"file":")" + film + R"("}})");
+      ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 3.0; }, 60s))
+          << Log();
+      SkipLog();
+      if (frozen)
+      {
+        nfs.Freeze();
+        ASSERT_TRUE(NextLogLine("CDVDPlayer::OnInputWaits - the source sends nothing", 60s))
+            << Log();
+      }
+      else
+        nfs.Kill();
+      KeysTakenWithin(0.5);
+      if (round == 0 && frozen)
+      {
+        ASSERT_NO_FATAL_FAILURE(StopAndMoveOn());
+        EXPECT_GT(ResumePoint(), 2.0);
+        KeysTakenWithin(0.5);
+        nfs.Thaw();
+        // The server's calls fail at once for a time-out's length after
+        // one ran out; then it serves again.
+        ASSERT_TRUE(testsupport::Eventually(
+            [&] {
+              return Call("Files.GetDirectory", R"({"directory":")" +
+                                                    nfs.Url(nfs.ExportFolder() + "/") +
+                                                    R"(","media":"files"})")["result"]["files"]
+                  .isArray();
+            },
+            60s))
+            << Log();
+        continue;
+      }
+      ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+      break;
+    }
+    nfs.Thaw();
+  }
+}
+
+// The library's NFS server freezes: a clean, in the background or with its
+// dialogs, ends within seconds, says which share it could not reach and
+// keeps every item; keys are taken meanwhile.
+TEST_F(HungServersOnDisplayTest, ACleanOfAFrozenNfsShareKeepsItsItemsAndSaysWhy)
+{
+  testsupport::CNfsServer nfs(PEMTAR_SOURCE_DIR);
+  if (!nfs.Running())
+    GTEST_SKIP() << "no NFS server (it needs root): " << nfs.ErrorLog();
+  ASSERT_NO_FATAL_FAILURE(NfsNetworkLink());
+  constexpr int films = 3;
+  for (int i = 0; i < films; ++i)
+    testsupport::WriteFile(
+        fs::path(nfs.ExportFolder()) / ("Film " + std::to_string(i) + " (2001).mkv"), "video");
+  ShareSettings(5);
+  const std::string share = nfs.Url(nfs.ExportFolder() + "/");
+  VideoSources({{"Films", share}});
+  for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, m_root / "install/addons" / id);
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    SetMovieScraper(db, share, "metadata.pemtar.local.movies");
+    db.Close();
+  }
+  const std::string database = (UserData() / "Database/ZeVozora100.db").string();
+  const auto stored = [&] {
+    return testsupport::SqliteOutput(database, "SELECT count(*) FROM movie");
+  };
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("VideoLibrary.Scan", R"({"directory":")" + share + R"("})");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan", 1, 120s)) << Log();
+  ASSERT_EQ(std::to_string(films), stored());
+  nfs.Freeze();
+  for (const bool dialogs : {false, true})
+  {
+    SCOPED_TRACE(dialogs ? "with dialogs" : "in the background");
+    SkipLog();
+    const auto start = Clock::now();
+    Call("VideoLibrary.Clean", dialogs ? R"({"showdialogs":true})" : R"({"showdialogs":false})");
+    if (dialogs)
+    {
+      ASSERT_TRUE(NextLogLine("------ Window Init (DialogYesNo.xml) ------", 15s)) << Log();
+      KeysTakenWithin(0.5);
+      // "Keep its items?": yes.
+      Key("Right");
+      Key("Return");
+    }
+    ASSERT_TRUE(NextLogLine("Cleaning videodatabase done", 15s)) << Log();
+    EXPECT_LT(SecondsSince(start), 15.0);
+    EXPECT_EQ(std::to_string(films), stored());
+    if (!dialogs)
+    {
+      EXPECT_TRUE(LogShows("the source " + share.substr(0, share.size() - 1), 1, 1s)) << Log();
+      EXPECT_TRUE(CaptionReads("Source not reachable", 30s)) << Log();
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  nfs.Thaw();
+}
+
+// A film over FTP whose server freezes: the film ends saying so, and the
+// close of its idle session, which waits on the frozen server, holds
+// neither the keys nor a quit.
+TEST_F(HungServersOnDisplayTest, AFrozenFtpServersIdleSessionHoldsNeitherKeysNorQuit)
+{
+  // Twice as fast as the film plays: the film needs the server to go on.
+  testsupport::CVsftpdServer ftp(false, 2 * 1000 * 1000 / 8);
+  if (!ftp.Running())
+    GTEST_SKIP() << "vsftpd is not installed";
+  int64_t unused = 0;
+  fs::copy_file(Film("film.mkv", 5.0, unused), ftp.Root() / "film.mkv",
+                fs::copy_options::overwrite_existing);
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("Player.Open", R"({"item":{"file":")" + ftp.Url("film.mkv") + R"("}})");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 3.0; }, 60s))
+      << Log();
+  SkipLog();
+  ftp.Freeze();
+  ASSERT_TRUE(NextLogLine("The source stopped sending", 60s)) << Log();
+  ASSERT_TRUE(NextLogLine("Closing session to ftp://127.0.0.1", 120s)) << Log();
+  KeysTakenWithin(0.5);
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
 }
 
 // A library scan of a share whose server freezes mid-scan: another
