@@ -601,6 +601,51 @@ TEST_F(HungServersOnDisplayTest, ACleanOfAFrozenNfsShareKeepsItsItemsAndSaysWhy)
   nfs.Thaw();
 }
 
+// A slideshow of a share whose server freezes: a picture's details are read
+// with the picture, off the main thread, so every key is taken at once; the
+// pictures that then fail say once which share they are on.
+TEST_F(HungServersOnDisplayTest, ASlideshowOfAFrozenShareHoldsNoKeyAndSaysSoOnce)
+{
+  testsupport::CSambaServer& share = testsupport::CSambaServer::Shared();
+  if (!share.Running())
+    GTEST_SKIP() << "no Samba server (it needs root): " << share.ErrorLog();
+  m_share = &share;
+  const fs::path folder = share.GuestFolder() / "pictures";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (int i = 0; i < 12; ++i)
+  {
+    const std::string name = (i < 10 ? "0" : "") + std::to_string(i) + ".jpg";
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=s=320x240:c=" + Colours[i % Colours.size()],
+                                       "-frames:v", "1", "-y", (folder / name).string()}));
+  }
+  ShareSettings(5);
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  SkipLog();
+  Call("Player.Open", R"({"item":{"directory":")" + share.Url("guest/pictures/") + R"("}})");
+  ASSERT_TRUE(NextLogLine("------ Window Init (SlideShow.xml) ------", 60s)) << Log();
+  // The picture shown and the next one, loaded before the server freezes.
+  for (int loaded = 0; loaded < 2; ++loaded)
+    ASSERT_TRUE(NextLogLine("Finished background loading slot", 60s)) << Log();
+  share.Freeze();
+  KeysTakenWithin(0.5);
+  ASSERT_TRUE(
+      NextLogLine("CGUIWindowSlideShow: the pictures of " + share.Url("guest/pictures"), 60s))
+      << Log();
+  // Every picture left fails at once now; said once.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return CountOf(Log(), "set image " + share.Url("guest/pictures/")) >= 6; }, 60s))
+      << Log();
+  EXPECT_EQ(1u, CountOf(Log(), "CGUIDialogKaiToast: showing \"This picture could not be loaded\""))
+      << Log();
+  KeysTakenWithin(0.5);
+  share.Thaw();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+}
+
 // A film over FTP whose server freezes: the film ends saying so, and the
 // close of its idle session, which waits on the frozen server, holds
 // neither the keys nor a quit.
