@@ -250,9 +250,12 @@ protected:
     const CVariant players = Call("Player.GetActivePlayers")["result"];
     return players.isArray() && players.size() > 0;
   }
-  double PlayingTime()
+  // The time of the film, or with player 0 of the song, playing.
+  double PlayingTime(int player = 1)
   {
-    const CVariant answer = Call("Player.GetProperties", R"({"playerid":1,"properties":["time"]})");
+    const CVariant answer = Call("Player.GetProperties", R"({"playerid":)" +
+                                                             std::to_string(player) +
+                                                             R"(,"properties":["time"]})");
     const CVariant& t = answer["result"]["time"];
     return t["hours"].asInteger() * 3600 + t["minutes"].asInteger() * 60 +
            t["seconds"].asInteger() + t["milliseconds"].asInteger() / 1000.0;
@@ -325,6 +328,19 @@ protected:
     m_other = std::make_unique<testsupport::CSambaServer>();
     ASSERT_TRUE(m_other->Running()) << m_other->ErrorLog();
     testsupport::WriteFile(m_other->GuestFolder() / "other.mkv", "film");
+  }
+
+  // An empty folder of the guest share of the process's one Samba server,
+  // which is thawed at the end; skips without root.
+  void SharedServerFolder(const std::string& name, fs::path& folder)
+  {
+    testsupport::CSambaServer& share = testsupport::CSambaServer::Shared();
+    if (!share.Running())
+      GTEST_SKIP() << "no Samba server (it needs root): " << share.ErrorLog();
+    m_share = &share;
+    folder = share.GuestFolder() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
   }
 
   void TearDown() override
@@ -606,13 +622,11 @@ TEST_F(HungServersOnDisplayTest, ACleanOfAFrozenNfsShareKeepsItsItemsAndSaysWhy)
 // pictures that then fail say once which share they are on.
 TEST_F(HungServersOnDisplayTest, ASlideshowOfAFrozenShareHoldsNoKeyAndSaysSoOnce)
 {
-  testsupport::CSambaServer& share = testsupport::CSambaServer::Shared();
-  if (!share.Running())
-    GTEST_SKIP() << "no Samba server (it needs root): " << share.ErrorLog();
-  m_share = &share;
-  const fs::path folder = share.GuestFolder() / "pictures";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  fs::path folder;
+  ASSERT_NO_FATAL_FAILURE(SharedServerFolder("pictures", folder));
+  if (IsSkipped())
+    return;
+  testsupport::CSambaServer& share = *m_share;
   for (int i = 0; i < 12; ++i)
   {
     const std::string name = (i < 10 ? "0" : "") + std::to_string(i) + ".jpg";
@@ -644,6 +658,44 @@ TEST_F(HungServersOnDisplayTest, ASlideshowOfAFrozenShareHoldsNoKeyAndSaysSoOnce
   KeysTakenWithin(0.5);
   share.Thaw();
   ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+}
+
+// A two-song playlist of a share whose server freezes in the first song:
+// the song stops where its source failed and says so, the playlist does not
+// go on to the second, and neither counts as played.
+TEST_F(HungServersOnDisplayTest, AMusicPlaylistOfAFrozenShareStopsSayingSoAndCountsNoPlay)
+{
+  fs::path folder;
+  ASSERT_NO_FATAL_FAILURE(SharedServerFolder("music", folder));
+  if (IsSkipped())
+    return;
+  testsupport::CSambaServer& share = *m_share;
+  for (const char* song : {"one", "two"})
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "sine=frequency=440:duration=60", "-ac", "2", "-y",
+                                       (folder / (std::string(song) + ".wav")).string()}));
+  testsupport::WriteFile(folder / "songs.m3u", "#EXTM3U\none.wav\ntwo.wav\n");
+  ShareSettings(5);
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("Player.Open", R"({"item":{"file":")" + share.Url("guest/music/songs.m3u") + R"("}})");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime(0) > 2.0; }, 60s))
+      << Log();
+  SkipLog();
+  const size_t frozenAt = Log().size();
+  share.Freeze();
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 60s)) << Log();
+  EXPECT_TRUE(LogShows(
+      "PAPlayer: playback failed: The source stopped sending: " + share.Url("guest"), 1, 1s))
+      << Log();
+  EXPECT_TRUE(LogShows("CGUIDialogKaiToast: showing \"Playback failed\"", 1, 30s));
+  share.Thaw();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  const std::string after = Log().substr(frozenAt);
+  EXPECT_EQ(std::string::npos, after.find("music/two.wav")) << after;
+  for (const char* counted : {"Marking audio item", "Can not save file state"})
+    EXPECT_EQ(std::string::npos, Log().find(counted)) << Log();
 }
 
 // A film over FTP whose server freezes: the film ends saying so, and the
