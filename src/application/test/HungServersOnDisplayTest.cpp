@@ -10,6 +10,7 @@
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/VideoLibraryOnDisplay.h"
+#include "paths/URL.h"
 #include "testsupport/AdvancedSettingsFile.h"
 #include "testsupport/FtpTestServers.h"
 #include "testsupport/NfsServer.h"
@@ -696,6 +697,57 @@ TEST_F(HungServersOnDisplayTest, AMusicPlaylistOfAFrozenShareStopsSayingSoAndCou
   EXPECT_EQ(std::string::npos, after.find("music/two.wav")) << after;
   for (const char* counted : {"Marking audio item", "Can not save file state"})
     EXPECT_EQ(std::string::npos, Log().find(counted)) << Log();
+}
+
+// A file of a share whose server freezes part-way through its transfer
+// from /vfs/: the connection is cut short of the length the answer gave, so
+// a client cannot take what came for the whole file, and the log says why;
+// asked for again, the file is not said to be missing.
+TEST_F(HungServersOnDisplayTest, AVfsTransferFromAFrozenShareIsCutAndSaysWhy)
+{
+  fs::path folder;
+  ASSERT_NO_FATAL_FAILURE(SharedServerFolder("transfer", folder));
+  if (IsSkipped())
+    return;
+  if (!testsupport::HaveTool("curl"))
+    GTEST_SKIP() << "curl is not installed";
+  testsupport::CSambaServer& share = *m_share;
+  constexpr size_t Size = 32 << 20;
+  testsupport::WriteFile(folder / "film.mkv", std::string(Size, 'x'));
+  ShareSettings(5);
+  VideoSources({{"Films", share.Url("guest/transfer/")}});
+  const int web = testsupport::FreeLoopbackPort();
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
+                                                       {"webserverport", std::to_string(web)},
+                                                       {"webserverusername", "vrin"},
+                                                       {"webserverpassword", "secret"}}));
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  const std::string file = share.Url("guest/transfer/film.mkv");
+  const std::string url = "http://127.0.0.1:" + std::to_string(web) + "/vfs/" + CURL::Encode(file);
+  const fs::path body = m_root / "body";
+  CRunning client(
+      {"curl", "-s", "-u", "vrin:secret", "--limit-rate", "2M", "-o", body.string(), url});
+  ASSERT_TRUE(client.Started());
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return fs::exists(body) && fs::file_size(body) > (1u << 20); }, 60s))
+      << Log();
+  share.Freeze();
+  const std::optional<int> code = client.Wait(60s);
+  ASSERT_TRUE(code.has_value()) << Log();
+  EXPECT_NE(0, *code) << "the cut transfer passed for a whole one";
+  EXPECT_LT(fs::file_size(body), Size);
+  EXPECT_TRUE(LogShows("CWebServer: the transfer of " + file + " was cut at byte ", 1, 10s))
+      << Log();
+  // Asked again while the server is frozen: no answer is no missing file.
+  std::string status;
+  testsupport::RunToolForOutput({"curl", "-s", "-u", "vrin:secret", "--max-time", "60", "-o",
+                                 "/dev/null", "-w", "%{http_code}", url},
+                                status, true);
+  EXPECT_EQ("504", status) << Log();
+  share.Thaw();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
 }
 
 // A film over FTP whose server freezes: the film ends saying so, and the
