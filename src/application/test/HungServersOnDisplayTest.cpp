@@ -717,10 +717,7 @@ TEST_F(HungServersOnDisplayTest, AVfsTransferFromAFrozenShareIsCutAndSaysWhy)
   ShareSettings(5);
   VideoSources({{"Films", share.Url("guest/transfer/")}});
   const int web = testsupport::FreeLoopbackPort();
-  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
-                                                       {"webserverport", std::to_string(web)},
-                                                       {"webserverusername", "vrin"},
-                                                       {"webserverpassword", "secret"}}));
+  ASSERT_NO_FATAL_FAILURE(WebServerWithPassword(UserData(), web));
 
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
