@@ -264,7 +264,9 @@ void CApplication::CloseNetworkShares()
   CLog::Log(LOGDEBUG, "CApplication::CloseNetworkShares: Closing all network shares");
   XFILE::CSMBClient::Get().Close();
   CSFTPSessionManager::DropAllSessions();
-  CNfsConnection::Get().CloseAll();
+  // A call under way holds NFS while its server answers; the idle pass
+  // closes what is left.
+  CNfsConnection::Get().CloseAllUnlessBusy();
 }
 
 int CApplication::GetMessageMask()
@@ -1126,7 +1128,7 @@ void CApplication::ClearCachedFiles()
   CSFTPSessionManager::DropAllSessions();
   if (CRarManager* rar = CRarManager::Created())
     rar->PurgeCache(true);
-  CNfsConnection::Get().CloseAll();
+  CNfsConnection::Get().CloseAllUnlessBusy();
 }
 
 void CApplication::FrameMove(bool processEvents, bool processGUI)

@@ -49,6 +49,7 @@
 #include "platform/win32/MediaManager.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
+#include "player/audioonly/AudioOnlyServices.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/external/ExternalPlayerServices.h"
 #include "player/selection/PlayerSelectionServices.h"
@@ -502,10 +503,13 @@ void WireToastsAndSelection()
                                             messageTime);
     };
   });
-  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
-    player.queueToast = [](const std::string& caption, const std::string& text) {
-      CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, caption, text);
-    };
+  const auto playerToast = [](const std::string& caption, const std::string& text) {
+    CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, caption, text);
+  };
+  CServiceStore<AudioOnlyServices>::Update(
+      [playerToast](AudioOnlyServices& audio) { audio.queueToast = playerToast; });
+  CServiceStore<DVDPlayerServices>::Update([playerToast](DVDPlayerServices& player) {
+    player.queueToast = playerToast;
     // Back and Stop give the open up, and so does a stopping application:
     // a source that never answers must not hold the user or the quit.
     player.waitBusy = [](CEvent& ready, unsigned int delayMs) {

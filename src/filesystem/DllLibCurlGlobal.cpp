@@ -3,6 +3,13 @@
 #include "core/Log.h"
 #include "core/SystemClock.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <utility>
+
 // libcurl names its handle type CURL, as the URL record is named here.
 #define CURL CURL_HANDLE
 #include <curl/curl.h>
@@ -14,7 +21,69 @@ namespace XCURL
 namespace
 {
 constexpr unsigned int IdleLimitMs = 30000;
-}
+
+// Closing a session may wait on its server (an FTP session says goodbye and
+// waits for the answer, up to the response time-out, from a server that
+// hangs): sessions are closed on a thread of their own, so that neither
+// the main thread's slow pass nor the exit waits for a close. Never
+// destroyed: its thread may still wait on a server when the process ends.
+class CSessionCloser
+{
+public:
+  static CSessionCloser& Get()
+  {
+    static CSessionCloser* const closer = new CSessionCloser();
+    return *closer;
+  }
+
+  void Close(CurlEasy* easy, CurlMulti* multi)
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_queue.emplace_back(easy, multi);
+      if (!m_started)
+      {
+        m_started = true;
+        std::thread([this] { Run(); }).detach();
+      }
+    }
+    m_wake.notify_one();
+  }
+
+  // Left as they are for the process's end, which closes their connections.
+  void Leave(CurlEasy* easy, CurlMulti* multi)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_left.emplace_back(easy, multi);
+  }
+
+private:
+  void Run()
+  {
+    pthread_setname_np(pthread_self(), "CurlCloser");
+    while (true)
+    {
+      std::pair<CurlEasy*, CurlMulti*> session;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_queue.empty(); });
+        session = m_queue.front();
+        m_queue.pop_front();
+      }
+      if (session.second)
+        curl_multi_cleanup(session.second);
+      if (session.first)
+        curl_easy_cleanup(session.first);
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::pair<CurlEasy*, CurlMulti*>> m_queue;
+  std::deque<std::pair<CurlEasy*, CurlMulti*>> m_left;
+  bool m_started = false;
+};
+} // namespace
 
 int DllLibCurlGlobal::m_references = 0;
 
@@ -22,15 +91,11 @@ DllLibCurlGlobal g_curlInterface;
 
 DllLibCurlGlobal::~DllLibCurlGlobal()
 {
-  // The handles go with the process; libcurl is not cleaned up at exit,
-  // since static objects elsewhere may still hold sessions.
+  // The handles go with the process, unclosed: a close may wait on its
+  // server. libcurl is not cleaned up at exit either, since static objects
+  // elsewhere may still hold sessions.
   for (SSession& session : m_sessions)
-  {
-    if (session.m_multi)
-      curl_multi_cleanup(session.m_multi);
-    if (session.m_easy)
-      curl_easy_cleanup(session.m_easy);
-  }
+    CSessionCloser::Get().Leave(session.m_easy, session.m_multi);
 }
 
 bool DllLibCurlGlobal::Load()
@@ -185,10 +250,7 @@ void DllLibCurlGlobal::CheckIdle()
     CLog::Log(LOGINFO, "%s - Closing session to %s://%s (easy=%p, multi=%p)\n",
               "XCURL::DllLibCurlGlobal::CheckIdle", it->m_protocol.c_str(), it->m_hostname.c_str(),
               it->m_easy, it->m_multi);
-    if (it->m_multi)
-      curl_multi_cleanup(it->m_multi);
-    if (it->m_easy)
-      curl_easy_cleanup(it->m_easy);
+    CSessionCloser::Get().Close(it->m_easy, it->m_multi);
     it = m_sessions.erase(it);
     Unload();
   }

@@ -18,8 +18,9 @@ using CurlMulti = void;
 // and a pool of sessions, each an easy handle (and a multi handle when asked
 // for) tied to a protocol and a host. Borrowed sessions keep their
 // connections from one file object to the next; CheckIdle closes those idle
-// for more than 30 s. Every operation may run on any thread, under the pool's
-// lock.
+// for more than 30 s, on a thread of their own: a close may wait on its
+// server, and neither the main thread nor the exit waits for one. Every
+// operation may run on any thread, under the pool's lock.
 class DllLibCurlGlobal
 {
 public:
@@ -42,7 +43,8 @@ public:
   void ReleaseSession(CurlEasy** easy_handle, CurlMulti** multi_handle = nullptr);
   // A duplicate of the handle; a pooled handle's duplicate joins the pool.
   CurlEasy* easy_duphandle(CurlEasy* easy_handle);
-  // Closes the sessions given back more than 30,000 ms ago.
+  // Takes the sessions given back more than 30,000 ms ago out of the pool
+  // and hands them to the closing thread; returns at once.
   void CheckIdle();
 
   int GetUseCount();

@@ -10,6 +10,7 @@
 // TZ=UTC.
 
 #include "testsupport/HttpTestServers.h"
+#include "testsupport/ServerProcess.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -67,8 +68,16 @@ inline std::string PureFtpdPrefix()
 class CVsftpdServer
 {
 public:
-  explicit CVsftpdServer(bool withTls = false) : m_folder("pemtar-vsftpd") { Start(withTls); }
-  ~CVsftpdServer() { StopProcess(m_pid); }
+  // maxRate, when above 0, bounds what a session sends a second (bytes).
+  explicit CVsftpdServer(bool withTls = false, int maxRate = 0) : m_folder("pemtar-vsftpd")
+  {
+    Start(withTls, maxRate);
+  }
+  ~CVsftpdServer()
+  {
+    Thaw();
+    StopProcess(m_pid);
+  }
   CVsftpdServer(const CVsftpdServer&) = delete;
   CVsftpdServer& operator=(const CVsftpdServer&) = delete;
 
@@ -84,9 +93,19 @@ public:
   // The test CA's certificate (withTls).
   std::string CaFile() const { return (m_folder / "vsftpd-ca.pem").string(); }
   std::string Log() const { return ReadFile(m_folder / "vsftpd.log"); }
+  // Stops the server and its sessions where they are (connections open,
+  // nothing answered), as a server that hangs; Thaw lets them go on.
+  void Freeze() { Signal(SIGSTOP); }
+  void Thaw() { Signal(SIGCONT); }
 
 private:
-  void Start(bool withTls)
+  void Signal(int signal)
+  {
+    if (m_pid > 0)
+      CServerProcess::SignalTreeOf(m_pid, signal);
+  }
+
+  void Start(bool withTls, int maxRate)
   {
     if (!m_folder.IsValid() || access("/usr/sbin/vsftpd", X_OK) != 0)
       return;
@@ -125,6 +144,8 @@ private:
                            dir +
                            "vsftpd.log\n"
                            "seccomp_sandbox=NO\nmax_per_ip=0\nforce_dot_files=YES\n";
+      if (maxRate > 0)
+        config += "anon_max_rate=" + std::to_string(maxRate) + "\n";
       if (withTls)
         config += "ssl_enable=YES\nallow_anon_ssl=YES\nrequire_ssl_reuse=NO\n"
                   "rsa_cert_file=" +

@@ -75,6 +75,12 @@ public:
   CNfsServer& operator=(const CNfsServer&) = delete;
 
   bool Running() const { return m_ready; }
+  // Stops rpcbind and ganesha where they are (connections open, nothing
+  // answered), as a server that hangs; Thaw lets them go on.
+  void Freeze() { m_process.Freeze(); }
+  void Thaw() { m_process.Thaw(); }
+  // Kills both at once, as a crash would: the server is gone.
+  void Kill() { m_process.Kill(); }
   std::string Host() const { return "127.0.0.1"; }
   // The outer export, and the inner one inside it.
   std::string ExportFolder() const { return m_folder.Path("export"); }

@@ -181,6 +181,18 @@ public:
   void Freeze() { SignalTree(SIGSTOP); }
   void Thaw() { SignalTree(SIGCONT); }
 
+  // The signal to root (above 0) and every process it started, of
+  // whatever group.
+  static void SignalTreeOf(pid_t root, int signal)
+  {
+    if (root <= 0)
+      return;
+    const std::vector<pid_t> descendants = DescendantsOf(root);
+    kill(root, signal);
+    for (const pid_t pid : descendants)
+      kill(pid, signal);
+  }
+
 private:
   static pid_t ParentOf(pid_t pid)
   {
@@ -218,10 +230,7 @@ private:
   {
     if (m_pid <= 0)
       return;
-    const std::vector<pid_t> descendants = DescendantsOf(m_pid);
-    kill(m_pid, signal);
-    for (const pid_t pid : descendants)
-      kill(pid, signal);
+    SignalTreeOf(m_pid, signal);
     kill(-m_pid, signal);
   }
 

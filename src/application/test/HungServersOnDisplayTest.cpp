@@ -1,7 +1,8 @@
 // Servers that hang, met by the built program on a display of its own: a
 // film server that stops sending part-way and keeps its connections open,
-// one that never sends a first byte, and a Samba server of the test's own,
-// frozen by SIGSTOP (its connections open, nothing answered) or killed. The
+// one that never sends a first byte, and Samba and NFS servers of the
+// test's own, frozen by SIGSTOP (their connections open, nothing answered)
+// or killed. The
 // stop key, the next key and a quit answer within their bounds whatever the
 // server does, and a film whose source failed says so.
 
@@ -9,7 +10,10 @@
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/VideoLibraryOnDisplay.h"
+#include "paths/URL.h"
 #include "testsupport/AdvancedSettingsFile.h"
+#include "testsupport/FtpTestServers.h"
+#include "testsupport/NfsServer.h"
 #include "testsupport/SambaServer.h"
 #include "testsupport/StalledServer.h"
 
@@ -247,9 +251,12 @@ protected:
     const CVariant players = Call("Player.GetActivePlayers")["result"];
     return players.isArray() && players.size() > 0;
   }
-  double PlayingTime()
+  // The time of the film, or with player 0 of the song, playing.
+  double PlayingTime(int player = 1)
   {
-    const CVariant answer = Call("Player.GetProperties", R"({"playerid":1,"properties":["time"]})");
+    const CVariant answer = Call("Player.GetProperties", R"({"playerid":)" +
+                                                             std::to_string(player) +
+                                                             R"(,"properties":["time"]})");
     const CVariant& t = answer["result"]["time"];
     return t["hours"].asInteger() * 3600 + t["minutes"].asInteger() * 60 +
            t["seconds"].asInteger() + t["milliseconds"].asInteger() / 1000.0;
@@ -264,6 +271,26 @@ protected:
     EXPECT_LT(SecondsSince(start), std::chrono::duration<double>(bound).count())
         << "the listing of " << folder << " waited";
     EXPECT_TRUE(listing["result"]["files"].isArray()) << apptest::Compact(listing);
+  }
+
+  // The NFS server's network, which the program starts in, with the link
+  // beside loopback that the tests' own network has (the program takes a
+  // network without one for one that is down). It drops what it is sent.
+  static void NfsNetworkLink()
+  {
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"ip", "link", "add", "ns0", "type", "ifb"},
+          {"ip", "addr", "add", "192.0.2.2/24", "dev", "ns0"},
+          {"ip", "link", "set", "ns0", "up"}})
+      ASSERT_EQ(0, testsupport::RunTool(step)) << step[1] << " " << step[2];
+  }
+
+  // Keys of the shipped key map while the film waits for its source: each
+  // taken within the bound.
+  void KeysTakenWithin(double bound)
+  {
+    for (int i = 0; i < 4; ++i)
+      EXPECT_LT(PressTaken(i % 2 == 0 ? "Left" : "Right"), bound) << "a key waited" << KeyLines();
   }
 
   // The profile's video sources, by name and folder.
@@ -302,6 +329,19 @@ protected:
     m_other = std::make_unique<testsupport::CSambaServer>();
     ASSERT_TRUE(m_other->Running()) << m_other->ErrorLog();
     testsupport::WriteFile(m_other->GuestFolder() / "other.mkv", "film");
+  }
+
+  // An empty folder of the guest share of the process's one Samba server,
+  // which is thawed at the end; skips without root.
+  void SharedServerFolder(const std::string& name, fs::path& folder)
+  {
+    testsupport::CSambaServer& share = testsupport::CSambaServer::Shared();
+    if (!share.Running())
+      GTEST_SKIP() << "no Samba server (it needs root): " << share.ErrorLog();
+    m_share = &share;
+    folder = share.GuestFolder() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
   }
 
   void TearDown() override
@@ -448,6 +488,289 @@ TEST_F(HungServersOnDisplayTest, AFrozenShareNeverHoldsStopKeysOrQuit)
     }
     ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
   }
+}
+
+// A film from an NFS export whose server freezes, and then one whose
+// server is gone: every key is taken within half a second, Stop removes the
+// player within a second, and a quit ends the program within 3 s.
+TEST_F(HungServersOnDisplayTest, AFrozenOrVanishedNfsServerNeverHoldsKeysStopOrQuit)
+{
+  int64_t unused = 0;
+  const std::string made = Film("film.mkv", 5.0, unused);
+  // Longer than the queues last: the film plays out what came and buffers.
+  ShareSettings(30);
+  for (const bool frozen : {true, false})
+  {
+    SCOPED_TRACE(frozen ? "frozen" : "gone");
+    // The program starts in the server's network, which the server makes.
+    testsupport::CNfsServer nfs(PEMTAR_SOURCE_DIR);
+    if (!nfs.Running())
+      GTEST_SKIP() << "no NFS server (it needs root): " << nfs.ErrorLog();
+    ASSERT_NO_FATAL_FAILURE(NfsNetworkLink());
+    fs::copy_file(made, fs::path(nfs.ExportFolder()) / "film.mkv",
+                  fs::copy_options::overwrite_existing);
+    const std::string film = nfs.Url(nfs.ExportFolder() + "/film.mkv");
+    VideoSources({{"Films", nfs.Url(nfs.ExportFolder() + "/")}});
+
+    std::optional<CRunning> program;
+    ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+    for (const int round : {0, 1})
+    {
+      SCOPED_TRACE(round);
+      Call("Player.Open", R"({"item":{"file":")" + film + R"("}})");
+      ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 3.0; }, 60s))
+          << Log();
+      SkipLog();
+      if (frozen)
+      {
+        nfs.Freeze();
+        ASSERT_TRUE(NextLogLine("CDVDPlayer::OnInputWaits - the source sends nothing", 60s))
+            << Log();
+      }
+      else
+        nfs.Kill();
+      KeysTakenWithin(0.5);
+      if (round == 0 && frozen)
+      {
+        ASSERT_NO_FATAL_FAILURE(StopAndMoveOn());
+        EXPECT_GT(ResumePoint(), 2.0);
+        KeysTakenWithin(0.5);
+        nfs.Thaw();
+        // The server's calls fail at once for a time-out's length after
+        // one ran out; then it serves again.
+        ASSERT_TRUE(testsupport::Eventually(
+            [&] {
+              return Call("Files.GetDirectory", R"({"directory":")" +
+                                                    nfs.Url(nfs.ExportFolder() + "/") +
+                                                    R"(","media":"files"})")["result"]["files"]
+                  .isArray();
+            },
+            60s))
+            << Log();
+        continue;
+      }
+      ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+      break;
+    }
+    nfs.Thaw();
+  }
+}
+
+// The library's NFS server freezes: a clean, in the background or with its
+// dialogs, ends within seconds, says which share it could not reach and
+// keeps every item; keys are taken meanwhile.
+TEST_F(HungServersOnDisplayTest, ACleanOfAFrozenNfsShareKeepsItsItemsAndSaysWhy)
+{
+  testsupport::CNfsServer nfs(PEMTAR_SOURCE_DIR);
+  if (!nfs.Running())
+    GTEST_SKIP() << "no NFS server (it needs root): " << nfs.ErrorLog();
+  ASSERT_NO_FATAL_FAILURE(NfsNetworkLink());
+  constexpr int films = 3;
+  for (int i = 0; i < films; ++i)
+    testsupport::WriteFile(
+        fs::path(nfs.ExportFolder()) / ("Film " + std::to_string(i) + " (2001).mkv"), "video");
+  ShareSettings(5);
+  const std::string share = nfs.Url(nfs.ExportFolder() + "/");
+  VideoSources({{"Films", share}});
+  for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id, m_root / "install/addons" / id);
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
+    SetMovieScraper(db, share, "metadata.pemtar.local.movies");
+    db.Close();
+  }
+  const std::string database = (UserData() / "Database/ZeVozora100.db").string();
+  const auto stored = [&] {
+    return testsupport::SqliteOutput(database, "SELECT count(*) FROM movie");
+  };
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("VideoLibrary.Scan", R"({"directory":")" + share + R"("})");
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan", 1, 120s)) << Log();
+  ASSERT_EQ(std::to_string(films), stored());
+  nfs.Freeze();
+  for (const bool dialogs : {false, true})
+  {
+    SCOPED_TRACE(dialogs ? "with dialogs" : "in the background");
+    SkipLog();
+    const auto start = Clock::now();
+    Call("VideoLibrary.Clean", dialogs ? R"({"showdialogs":true})" : R"({"showdialogs":false})");
+    if (dialogs)
+    {
+      ASSERT_TRUE(NextLogLine("------ Window Init (DialogYesNo.xml) ------", 15s)) << Log();
+      KeysTakenWithin(0.5);
+      // "Keep its items?": yes.
+      Key("Right");
+      Key("Return");
+    }
+    ASSERT_TRUE(NextLogLine("Cleaning videodatabase done", 15s)) << Log();
+    EXPECT_LT(SecondsSince(start), 15.0);
+    EXPECT_EQ(std::to_string(films), stored());
+    if (!dialogs)
+    {
+      EXPECT_TRUE(LogShows("the source " + share.substr(0, share.size() - 1), 1, 1s)) << Log();
+      EXPECT_TRUE(CaptionReads("Source not reachable", 30s)) << Log();
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  nfs.Thaw();
+}
+
+// A slideshow of a share whose server freezes: a picture's details are read
+// with the picture, off the main thread, so every key is taken at once; the
+// pictures that then fail say once which share they are on.
+TEST_F(HungServersOnDisplayTest, ASlideshowOfAFrozenShareHoldsNoKeyAndSaysSoOnce)
+{
+  fs::path folder;
+  ASSERT_NO_FATAL_FAILURE(SharedServerFolder("pictures", folder));
+  if (IsSkipped())
+    return;
+  testsupport::CSambaServer& share = *m_share;
+  for (int i = 0; i < 12; ++i)
+  {
+    const std::string name = (i < 10 ? "0" : "") + std::to_string(i) + ".jpg";
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=s=320x240:c=" + Colours[i % Colours.size()],
+                                       "-frames:v", "1", "-y", (folder / name).string()}));
+  }
+  ShareSettings(5);
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  SkipLog();
+  Call("Player.Open", R"({"item":{"directory":")" + share.Url("guest/pictures/") + R"("}})");
+  ASSERT_TRUE(NextLogLine("------ Window Init (SlideShow.xml) ------", 60s)) << Log();
+  // The picture shown and the next one, loaded before the server freezes.
+  for (int loaded = 0; loaded < 2; ++loaded)
+    ASSERT_TRUE(NextLogLine("Finished background loading slot", 60s)) << Log();
+  share.Freeze();
+  KeysTakenWithin(0.5);
+  ASSERT_TRUE(
+      NextLogLine("CGUIWindowSlideShow: the pictures of " + share.Url("guest/pictures"), 60s))
+      << Log();
+  // Every picture left fails at once now; said once.
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return CountOf(Log(), "set image " + share.Url("guest/pictures/")) >= 6; }, 60s))
+      << Log();
+  EXPECT_EQ(1u, CountOf(Log(), "CGUIDialogKaiToast: showing \"This picture could not be loaded\""))
+      << Log();
+  KeysTakenWithin(0.5);
+  share.Thaw();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+}
+
+// A two-song playlist of a share whose server freezes in the first song:
+// the song stops where its source failed and says so, the playlist does not
+// go on to the second, and neither counts as played.
+TEST_F(HungServersOnDisplayTest, AMusicPlaylistOfAFrozenShareStopsSayingSoAndCountsNoPlay)
+{
+  fs::path folder;
+  ASSERT_NO_FATAL_FAILURE(SharedServerFolder("music", folder));
+  if (IsSkipped())
+    return;
+  testsupport::CSambaServer& share = *m_share;
+  for (const char* song : {"one", "two"})
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "sine=frequency=440:duration=60", "-ac", "2", "-y",
+                                       (folder / (std::string(song) + ".wav")).string()}));
+  testsupport::WriteFile(folder / "songs.m3u", "#EXTM3U\none.wav\ntwo.wav\n");
+  ShareSettings(5);
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("Player.Open", R"({"item":{"file":")" + share.Url("guest/music/songs.m3u") + R"("}})");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime(0) > 2.0; }, 60s))
+      << Log();
+  SkipLog();
+  const size_t frozenAt = Log().size();
+  share.Freeze();
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 60s)) << Log();
+  EXPECT_TRUE(LogShows(
+      "PAPlayer: playback failed: The source stopped sending: " + share.Url("guest"), 1, 1s))
+      << Log();
+  EXPECT_TRUE(LogShows("CGUIDialogKaiToast: showing \"Playback failed\"", 1, 30s));
+  share.Thaw();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  const std::string after = Log().substr(frozenAt);
+  EXPECT_EQ(std::string::npos, after.find("music/two.wav")) << after;
+  for (const char* counted : {"Marking audio item", "Can not save file state"})
+    EXPECT_EQ(std::string::npos, Log().find(counted)) << Log();
+}
+
+// A file of a share whose server freezes part-way through its transfer
+// from /vfs/: the connection is cut short of the length the answer gave, so
+// a client cannot take what came for the whole file, and the log says why;
+// asked for again, the file is not said to be missing.
+TEST_F(HungServersOnDisplayTest, AVfsTransferFromAFrozenShareIsCutAndSaysWhy)
+{
+  fs::path folder;
+  ASSERT_NO_FATAL_FAILURE(SharedServerFolder("transfer", folder));
+  if (IsSkipped())
+    return;
+  if (!testsupport::HaveTool("curl"))
+    GTEST_SKIP() << "curl is not installed";
+  testsupport::CSambaServer& share = *m_share;
+  constexpr size_t Size = 32 << 20;
+  testsupport::WriteFile(folder / "film.mkv", std::string(Size, 'x'));
+  ShareSettings(5);
+  VideoSources({{"Films", share.Url("guest/transfer/")}});
+  const int web = testsupport::FreeLoopbackPort();
+  ASSERT_NO_FATAL_FAILURE(WebServerWithPassword(UserData(), web));
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  const std::string file = share.Url("guest/transfer/film.mkv");
+  const std::string url = "http://127.0.0.1:" + std::to_string(web) + "/vfs/" + CURL::Encode(file);
+  const fs::path body = m_root / "body";
+  CRunning client(
+      {"curl", "-s", "-u", "vrin:secret", "--limit-rate", "2M", "-o", body.string(), url});
+  ASSERT_TRUE(client.Started());
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return fs::exists(body) && fs::file_size(body) > (1u << 20); }, 60s))
+      << Log();
+  share.Freeze();
+  const std::optional<int> code = client.Wait(60s);
+  ASSERT_TRUE(code.has_value()) << Log();
+  EXPECT_NE(0, *code) << "the cut transfer passed for a whole one";
+  EXPECT_LT(fs::file_size(body), Size);
+  EXPECT_TRUE(LogShows("CWebServer: the transfer of " + file + " was cut at byte ", 1, 10s))
+      << Log();
+  // Asked again while the server is frozen: no answer is no missing file.
+  std::string status;
+  testsupport::RunToolForOutput({"curl", "-s", "-u", "vrin:secret", "--max-time", "60", "-o",
+                                 "/dev/null", "-w", "%{http_code}", url},
+                                status, true);
+  EXPECT_EQ("504", status) << Log();
+  share.Thaw();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+}
+
+// A film over FTP whose server freezes: the film ends saying so, and the
+// close of its idle session, which waits on the frozen server, holds
+// neither the keys nor a quit.
+TEST_F(HungServersOnDisplayTest, AFrozenFtpServersIdleSessionHoldsNeitherKeysNorQuit)
+{
+  // Twice as fast as the film plays: the film needs the server to go on.
+  testsupport::CVsftpdServer ftp(false, 2 * 1000 * 1000 / 8);
+  if (!ftp.Running())
+    GTEST_SKIP() << "vsftpd is not installed";
+  int64_t unused = 0;
+  fs::copy_file(Film("film.mkv", 5.0, unused), ftp.Root() / "film.mkv",
+                fs::copy_options::overwrite_existing);
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("Player.Open", R"({"item":{"file":")" + ftp.Url("film.mkv") + R"("}})");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Playing() && PlayingTime() > 3.0; }, 60s))
+      << Log();
+  SkipLog();
+  ftp.Freeze();
+  ASSERT_TRUE(NextLogLine("The source stopped sending", 60s)) << Log();
+  ASSERT_TRUE(NextLogLine("Closing session to ftp://127.0.0.1", 120s)) << Log();
+  KeysTakenWithin(0.5);
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
 }
 
 // A library scan of a share whose server freezes mid-scan: another

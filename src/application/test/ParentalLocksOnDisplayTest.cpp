@@ -583,10 +583,7 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
   const int locked = ids.locked;
   MasterLock();
   const int web = testsupport::FreeLoopbackPort();
-  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"webserver", "true"},
-                                                       {"webserverport", std::to_string(web)},
-                                                       {"webserverusername", "vrin"},
-                                                       {"webserverpassword", "secret"}}));
+  ASSERT_NO_FATAL_FAILURE(WebServerWithPassword(UserData(), web));
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();

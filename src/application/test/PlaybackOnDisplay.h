@@ -185,6 +185,16 @@ inline void SetUserSettings(const fs::path& userData,
   testsupport::WriteFile(userData / "guisettings.xml", settings);
 }
 
+// The web server on the port, for the tests' user "vrin" with the password
+// "secret"; under ASSERT_NO_FATAL_FAILURE.
+inline void WebServerWithPassword(const fs::path& userData, int port)
+{
+  SetUserSettings(userData, {{"webserver", "true"},
+                             {"webserverport", std::to_string(port)},
+                             {"webserverusername", "vrin"},
+                             {"webserverpassword", "secret"}});
+}
+
 // One value of the user's settings file, looked for inside its group's
 // element, for a name that other groups use too; under
 // ASSERT_NO_FATAL_FAILURE.

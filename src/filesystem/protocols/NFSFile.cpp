@@ -59,6 +59,7 @@ bool CNFSFile::Open(const CURL& url)
 
   CNfsConnection& connection = CNfsConnection::Get();
   CScopedLock lock(connection);
+  const CNfsCallCancel cancel(m_cancelled);
   std::string filename;
   if (!connection.Connect(url, filename))
     return false;
@@ -99,6 +100,7 @@ bool CNFSFile::OpenForWrite(const CURL& url, bool bOverWrite)
 
   CNfsConnection& connection = CNfsConnection::Get();
   CScopedLock lock(connection);
+  const CNfsCallCancel cancel(m_cancelled);
   std::string filename;
   if (!connection.Connect(url, filename))
     return false;
@@ -197,6 +199,7 @@ ssize_t CNFSFile::Read(void* lpBuf, size_t uiBufSize)
 
   CNfsConnection& connection = CNfsConnection::Get();
   CScopedLock lock(connection);
+  const CNfsCallCancel cancel(m_cancelled);
   const int numberOfBytesRead = connection.Library().nfs_read(m_pNfsContext, m_pFileHandle,
                                                               uiBufSize, lpBuf);
   std::string error;
@@ -206,8 +209,11 @@ ssize_t CNFSFile::Read(void* lpBuf, size_t uiBufSize)
 
   connection.ArmKeepAlive(m_contextKey, m_pFileHandle);
   if (numberOfBytesRead < 0)
+  {
     CLog::Log(LOGERROR, "%s - Error( %lld, %s )", "XFILE::CNFSFile::Read",
               static_cast<long long>(numberOfBytesRead), error.c_str());
+    return -1;
+  }
   return numberOfBytesRead;
 }
 
@@ -218,6 +224,7 @@ ssize_t CNFSFile::Write(const void* lpBuf, size_t uiBufSize)
 
   CNfsConnection& connection = CNfsConnection::Get();
   CScopedLock lock(connection);
+  const CNfsCallCancel cancel(m_cancelled);
   uint64_t chunkSize = std::min(connection.GetMaxWriteChunkSize(), MaxWriteChunk);
   if (chunkSize == 0)
     chunkSize = MaxWriteChunk;
@@ -247,6 +254,7 @@ int64_t CNFSFile::Seek(int64_t iFilePosition, int iWhence)
 
   CNfsConnection& connection = CNfsConnection::Get();
   CScopedLock lock(connection);
+  const CNfsCallCancel cancel(m_cancelled);
   uint64_t offset = 0;
   const int result = connection.Library().nfs_lseek(m_pNfsContext, m_pFileHandle, iFilePosition,
                                                     iWhence, &offset);
@@ -279,6 +287,7 @@ void CNFSFile::Close()
   m_readChunkSize = 0;
   m_pFileHandle = nullptr;
   ForgetContext();
+  m_cancelled = false;
 }
 
 int64_t CNFSFile::GetPosition()
@@ -287,6 +296,7 @@ int64_t CNFSFile::GetPosition()
     return 0;
   CNfsConnection& connection = CNfsConnection::Get();
   CScopedLock lock(connection);
+  const CNfsCallCancel cancel(m_cancelled);
   // The handle's own context: the connection may serve another export by now.
   uint64_t offset = 0;
   if (connection.Library().nfs_lseek(m_pNfsContext, m_pFileHandle, 0, SEEK_CUR, &offset) < 0)
@@ -313,6 +323,7 @@ int CNFSFile::Truncate(int64_t size)
     return -1;
   CNfsConnection& connection = CNfsConnection::Get();
   CScopedLock lock(connection);
+  const CNfsCallCancel cancel(m_cancelled);
   const int result = connection.Library().nfs_ftruncate(m_pNfsContext, m_pFileHandle,
                                                         static_cast<uint64_t>(size));
   if (result < 0)
@@ -379,7 +390,19 @@ bool CNFSFile::SetHidden(const CURL& /*url*/, bool /*hidden*/)
 
 int CNFSFile::IoControl(int request, void* /*param*/)
 {
-  return request == IoSeekPossible ? 1 : -1;
+  switch (request)
+  {
+    case IoSeekPossible:
+      return 1;
+    case IoCancelRead:
+      m_cancelled = true;
+      return 0;
+    case IoAllowRead:
+      m_cancelled = false;
+      return 0;
+    default:
+      return -1;
+  }
 }
 
 } // namespace XFILE

@@ -3,6 +3,7 @@
 #include "filesystem/IFile.h"
 #include "paths/URL.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace XFILE
 // nfs:// files through the process's NFS connection. The open handle keeps
 // the context it was opened on, whichever export the connection serves
 // later; a paused file gets keep-alive reads from the housekeeping pass.
+// IoCancelRead may come from another thread: a call that waits on the
+// server then fails at once, and so does every one until IoAllowRead.
 class CNFSFile : public IFile
 {
 public:
@@ -55,6 +58,7 @@ private:
   nfsfh* m_pFileHandle = nullptr;
   nfs_context* m_pNfsContext = nullptr;
   std::string m_contextKey;
+  std::atomic<bool> m_cancelled{false};
 };
 
 } // namespace XFILE

@@ -13,8 +13,8 @@ class CURL;
 struct NetworkShareServices
 {
   // Filled by: settings (WireSettings).
-  // How long the SMB client waits for a server's answer to one request,
-  // in seconds (samba.clienttimeout). Any thread. Empty: 10.
+  // How long the SMB and NFS clients wait for a server's answer to one
+  // request, in seconds (samba.clienttimeout). Any thread. Empty: 10.
   CServiceSlot<int()> getClientTimeout{[] { return 10; }};
   // Filled by: application (WireApplication).
   // The password manager: copies the credentials saved for exactly the URL's

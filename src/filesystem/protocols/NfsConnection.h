@@ -2,6 +2,7 @@
 
 #include "core/CriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,7 +32,13 @@ struct NfsDirEntry
 
 // The synchronous libnfs calls that NFS makes. DllLibNfs forwards them to
 // libnfs; the tests put a fake server in its place. Answers are libnfs's:
-// 0 or a count on success, minus an error number on failure.
+// 0 or a count on success, minus an error number on failure. DllLibNfs
+// bounds every call by the share client time-out (libnfs's own time-out of
+// a request, and a wait of its own a little longer) and ends it when the
+// calling thread's job is cancelled, its cancel scope ends it or a
+// CNfsCallCancel of the thread is set (-ECANCELED). A server whose call
+// ran out of time gets -ETIMEDOUT at once for a time-out's length: a hung
+// server costs one wait, not one for each call.
 class DllLibNfsInterface
 {
 public:
@@ -75,13 +82,31 @@ public:
 // libnfs itself.
 std::unique_ptr<DllLibNfsInterface> CreateDllLibNfs();
 
+// While it lives, the libnfs calls of the thread that made it also end
+// when the flag is set (from any thread): a file's IoCancelRead.
+class CNfsCallCancel
+{
+public:
+  explicit CNfsCallCancel(const std::atomic<bool>& cancelled);
+  ~CNfsCallCancel();
+  CNfsCallCancel(const CNfsCallCancel&) = delete;
+  CNfsCallCancel& operator=(const CNfsCallCancel&) = delete;
+
+  // Whether the calling thread's calls are to end now.
+  static bool GivenUp();
+
+private:
+  const std::atomic<bool>* m_previous;
+};
+
 // The process's NFS state: the mounted context in use, the contexts of
 // other exports (dropped after 6 minutes without use, never while a file
 // or listing still uses them), the keep-alive of open files, and the
 // closing of everything once NFS has been idle. It is itself the
-// connection lock, which serialises every libnfs call; the keep-alive map
-// and the context map have their own locks, taken inside it in that
-// order.
+// connection lock, which serialises every libnfs call and is held while a
+// server answers (at most the client time-out): the main thread never
+// waits for it. The keep-alive map and the context map have their own
+// locks, taken inside it in that order and never held across a call.
 class CNfsConnection : public CCriticalSection
 {
 public:
@@ -122,10 +147,18 @@ public:
   void AddActiveConnection();
   void AddIdleConnection();
 
+  // The main thread's slow pass: counts the idle time and the keep-alives,
+  // never waiting for a call under way; due keep-alives are sent by a job.
   void CheckIdle();
   void ArmKeepAlive(const std::string& key, nfsfh* handle);
   void DisarmKeepAlive(nfsfh* handle);
   void CloseAll();
+  // CloseAll unless a call is under way (false then): for the main thread.
+  bool CloseAllUnlessBusy();
+  // Sends the keep-alives of the handles still armed (a job's thread).
+  void SendKeepAlives(const std::vector<std::pair<std::string, nfsfh*>>& due);
+  // Whether a keep-alive job is queued or running.
+  bool SendingKeepAlives() const { return m_keepAliveQueued; }
 
   int StatOutsideExport(const CURL& url, struct stat* record);
 
@@ -163,6 +196,8 @@ private:
   unsigned int m_lastAccessedTime = 0;
   std::unique_ptr<DllLibNfsInterface> m_pLibNfs;
   std::vector<std::string> m_exportList;
+  // A keep-alive job is queued or running.
+  std::atomic<bool> m_keepAliveQueued{false};
   CCriticalSection keepAliveLock;
   CCriticalSection openContextLock;
 };

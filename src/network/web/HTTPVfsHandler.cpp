@@ -1,6 +1,7 @@
 #include "network/web/HTTPVfsHandler.h"
 
 #include "commands/CallerRule.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
 #include "items/MediaSource.h"
@@ -9,6 +10,8 @@
 #include "paths/URL.h"
 #include "settings/MediaSourceSettings.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <memory>
@@ -179,6 +182,21 @@ int StatusOfLocalFile(const std::string& file, int& fd, struct stat& info)
     return 403;
   return exists ? 200 : 404;
 }
+
+// A file of a source that is not there is 404; one whose source did not
+// answer is 504, which a client may ask again for.
+int StatusOfSourceFile(const std::string& file)
+{
+  if (XFILE::CFile::Exists(file, true))
+    return 200;
+  struct stat info = {};
+  errno = 0;
+  if (XFILE::CFile::Stat(file, &info) == 0 || errno == 0 || errno == ENOENT || errno == ENOTDIR)
+    return 404;
+  CLog::Log(LOGWARNING, "CHTTPVfsHandler: the source of %s did not answer: %s",
+            CURL::GetRedacted(file).c_str(), std::strerror(errno));
+  return 504;
+}
 } // namespace
 
 CHTTPVfsHandler::CHTTPVfsHandler(const WebRequest& request) : CHTTPFileHandler(request)
@@ -209,7 +227,7 @@ CHTTPVfsHandler::CHTTPVfsHandler(const WebRequest& request) : CHTTPFileHandler(r
     else if (!IsInMediaSource(file))
       status = 403;
     else
-      status = XFILE::CFile::Exists(file, true) ? 200 : 404;
+      status = StatusOfSourceFile(file);
   }
   if (fd >= 0)
     SetFile(file, status, fd, info);

@@ -85,6 +85,7 @@ struct FileReadContext
   uint64_t fileLength = 0;
   // The range being sent; the ones before it are done.
   size_t current = 0;
+  std::string path; // for the log
 };
 
 // "request=" arguments carry whole JSON-RPC calls (credentials among them):
@@ -342,8 +343,19 @@ ssize_t ReadFileContent(void* cls, uint64_t /*pos*/, char* buffer, size_t max)
   if (filePosition < 0 || static_cast<uint64_t>(filePosition) != context->position)
     context->file->Seek(static_cast<int64_t>(context->position), SEEK_SET);
   const ssize_t read = context->file->Read(buffer + written, toRead);
-  if (read <= 0)
+  // A file of an unknown length ends where its reads end.
+  if (read == 0 && context->fileLength == 0)
     return written > 0 ? static_cast<ssize_t>(written) : MHD_CONTENT_READER_END_OF_STREAM;
+  if (read <= 0)
+  {
+    // Short of what the answer promised: the connection is cut, so that the
+    // client does not take what came for the whole file.
+    CLog::Log(LOGWARNING, "CWebServer: the transfer of %s was cut at byte %llu: %s",
+              CURL::GetRedacted(context->path).c_str(),
+              static_cast<unsigned long long>(context->position),
+              read < 0 ? "its source failed" : "it ended early");
+    return MHD_CONTENT_READER_END_WITH_ERROR;
+  }
   context->position += static_cast<uint64_t>(read);
   if (context->position > range.GetLast())
   {
@@ -375,6 +387,7 @@ MHD_Response* CreateFileResponse(IHTTPRequestHandler& handler, const ConnectionC
 {
   const std::string path = handler.ResponseFilePath();
   auto read = std::make_unique<FileReadContext>();
+  read->path = path;
   int fd = OpenPlainFile(path, read->fileLength);
   const auto openThroughFileLayer = [&read, &path] {
     read->file = std::make_shared<XFILE::CFile>();

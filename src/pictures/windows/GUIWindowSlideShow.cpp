@@ -6,6 +6,7 @@
 #include "core/MainLoopWake.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "dialogs/GUIDialogKaiToast.h"
 #include "filesystem/Directory.h"
 #include "filesystem/IDirectory.h"
 #include "gui/GraphicContext.h"
@@ -20,6 +21,7 @@
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "pictures/PictureInfoTag.h"
 #include "pictures/PictureThumbLoader.h"
 #include "pictures/windows/GUIViewStateWindowPictures.h"
 #include "pictures/windows/SlideshowInfo.h"
@@ -41,6 +43,15 @@
 
 namespace
 {
+
+// A picture whose tag is not read yet: the loader reads it with the picture.
+bool ReadsTag(CFileItem& item)
+{
+  if (item.IsVideo())
+    return false;
+  const CPictureInfoTag* tag = item.GetPictureInfoTag();
+  return tag != nullptr && !tag->Loaded();
+}
 
 constexpr int PlaylistPicture = 2;
 constexpr int DefaultMaxTextureSize = 4096;
@@ -93,8 +104,9 @@ void CBackgroundPicLoader::Create(CGUIWindowSlideShow* callback)
 }
 
 void CBackgroundPicLoader::LoadPic(int pic, int slideNumber, const std::string& path, int maxWidth,
-                                   int maxHeight)
+                                   int maxHeight, bool readTag)
 {
+  m_readTag = readTag;
   m_pic = pic;
   m_slideNumber = slideNumber;
   m_path = path;
@@ -126,7 +138,13 @@ void CBackgroundPicLoader::Process()
                                                std::chrono::steady_clock::now() - start)
                                                .count());
     count++;
-    m_callback->OnLoadPic(m_pic, m_slideNumber, m_path, texture);
+    std::unique_ptr<CPictureInfoTag> tag;
+    if (texture != nullptr && m_readTag)
+    {
+      tag = std::make_unique<CPictureInfoTag>();
+      tag->Load(m_path);
+    }
+    m_callback->OnLoadPic(m_pic, m_slideNumber, m_path, texture, tag.get());
     m_isLoading = false;
     // A paused slide shows its picture without waiting for other work.
     VrinThreads::CMainLoopWake::Wake();
@@ -179,6 +197,7 @@ void CGUIWindowSlideShow::Reset()
   m_held = false;
   m_videoSlidePlaying = false;
   m_showLoadError = false;
+  m_failureSaid = false;
   for (CSlidePicture& slot : m_pictureSlots)
   {
     slot.UnLoad();
@@ -413,6 +432,7 @@ void CGUIWindowSlideShow::Process(unsigned int currentTime, CDirtyRegionList& re
         {
           CLog::Log(LOGINFO, "set image %s unplayable", item->GetPath().c_str());
           item->SetProperty("unplayable", true);
+          SayPictureFailed(*item);
         }
         if (m_advanceRequested || (showing && !item->IsVideo()))
         {
@@ -431,6 +451,7 @@ void CGUIWindowSlideShow::Process(unsigned int currentTime, CDirtyRegionList& re
       {
         CLog::Log(LOGINFO, "set image %s unplayable", item->GetPath().c_str());
         item->SetProperty("unplayable", true);
+        SayPictureFailed(*item);
         m_upcomingSlide = NextSlideIndex();
       }
       else
@@ -467,7 +488,7 @@ void CGUIWindowSlideShow::Process(unsigned int currentTime, CDirtyRegionList& re
                   m_shownSlide, item->GetPath().c_str());
       else
         CLog::Log(LOGDEBUG, "Loading the current image %d: %s", m_shownSlide, path.c_str());
-      m_picLoader->LoadPic(m_shownSlot, m_shownSlide, path, maxSize, maxSize);
+      m_picLoader->LoadPic(m_shownSlot, m_shownSlide, path, maxSize, maxSize, ReadsTag(*item));
       m_failedPreloadSlide = -1;
       m_advanceRequested = false;
     }
@@ -489,7 +510,8 @@ void CGUIWindowSlideShow::Process(unsigned int currentTime, CDirtyRegionList& re
                   m_upcomingSlide, item->GetPath().c_str());
       else
         CLog::Log(LOGDEBUG, "Loading the next image %d: %s", m_upcomingSlide, path.c_str());
-      m_picLoader->LoadPic(1 - m_shownSlot, m_upcomingSlide, path, maxSize, maxSize);
+      m_picLoader->LoadPic(1 - m_shownSlot, m_upcomingSlide, path, maxSize, maxSize,
+                           ReadsTag(*item));
     }
   }
 
@@ -570,9 +592,10 @@ void CGUIWindowSlideShow::Process(unsigned int currentTime, CDirtyRegionList& re
     }
   }
 
+  // The loader read the slide's tag with its picture.
   if (m_pictureSlots[m_shownSlot].IsLoaded())
     CSlideshowInfo::SetCurrentSlide(*m_slideItems->Get(m_shownSlide), m_shownSlide + 1,
-                                    m_slideItems->Size());
+                                    m_slideItems->Size(), false);
 
   RenderPause();
   CGUIWindow::Process(currentTime, regions);
@@ -604,6 +627,18 @@ void CGUIWindowSlideShow::RenderPause()
 {
   CGUIMessage message(m_held ? GuiMsgVisible : GuiMsgHidden, GetID(), ControlPausedIndicator);
   OnMessage(message);
+}
+
+void CGUIWindowSlideShow::SayPictureFailed(const CFileItem& item)
+{
+  if (m_failureSaid || PathUtils::IsHD(item.GetPath()))
+    return;
+  m_failureSaid = true;
+  const std::string folder = CURL(PathUtils::GetDirectory(item.GetPath())).GetWithoutUserDetails();
+  CLog::Log(LOGWARNING, "CGUIWindowSlideShow: the pictures of %s cannot be loaded", folder.c_str());
+  CGUIDialogKaiToast::QueueNotification(
+      CGUIDialogKaiToast::Error, GetServices<LocalizedStringServices>()->getLocalizedString(747),
+      folder);
 }
 
 void CGUIWindowSlideShow::RenderErrorMessage()
@@ -992,7 +1027,7 @@ void CGUIWindowSlideShow::OnDeinitWindow(int nextWindowID)
 }
 
 void CGUIWindowSlideShow::OnLoadPic(int pic, int slideNumber, const std::string& path,
-                                    CBaseTexture* texture)
+                                    CBaseTexture* texture, const CPictureInfoTag* tag)
 {
   CScopedLock lock(m_slideLock);
   const bool matches = slideNumber >= 0 && slideNumber < m_slideItems->Size() &&
@@ -1018,6 +1053,8 @@ void CGUIWindowSlideShow::OnLoadPic(int pic, int slideNumber, const std::string&
     }
     slot.SetOriginalSize(originalWidth, originalHeight);
     slot.SetComicMode(false);
+    if (tag != nullptr)
+      *m_slideItems->Get(slideNumber)->GetPictureInfoTag() = *tag;
     const std::string& slidePath = m_slideItems->Get(slideNumber)->GetPath();
     if (PathUtils::IsInRAR(slidePath) || PathUtils::IsInZIP(slidePath))
     {

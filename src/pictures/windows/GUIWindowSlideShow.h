@@ -14,6 +14,7 @@
 
 class CBaseTexture;
 class CFileItem;
+class CPictureInfoTag;
 class CFileItemList;
 class CGUIWindowSlideShow;
 
@@ -26,8 +27,11 @@ public:
   ~CBackgroundPicLoader() override;
 
   void Create(CGUIWindowSlideShow* callback);
-  // GUI thread, only while not loading.
-  void LoadPic(int pic, int slideNumber, const std::string& path, int maxWidth, int maxHeight);
+  // GUI thread, only while not loading. With readTag the picture's tag is
+  // read there too, from the loaded file: the GUI thread never waits on
+  // the picture's server for it.
+  void LoadPic(int pic, int slideNumber, const std::string& path, int maxWidth, int maxHeight,
+               bool readTag = false);
   bool IsLoading() const { return m_isLoading; }
   int SlideNumber() const { return m_slideNumber; }
   int Pic() const { return m_pic; }
@@ -41,6 +45,7 @@ private:
   std::string m_path;
   int m_maxWidth = 0;
   int m_maxHeight = 0;
+  bool m_readTag = false;
   CEvent m_loadPic;
   std::atomic<bool> m_isLoading{false};
   CGUIWindowSlideShow* m_callback = nullptr;
@@ -87,7 +92,9 @@ public:
                        SortBy method = SortByLabel, SortOrder order = SortOrderAscending,
                        SortAttribute attributes = SortAttributeNone);
   // Loader thread: takes the texture over.
-  void OnLoadPic(int pic, int slideNumber, const std::string& path, CBaseTexture* texture);
+  // tag, when the loader read one, becomes the slide's.
+  void OnLoadPic(int pic, int slideNumber, const std::string& path, CBaseTexture* texture,
+                 const CPictureInfoTag* tag = nullptr);
 
   void ShowNext();
   void ShowPrevious();
@@ -123,6 +130,9 @@ private:
                            bool withSpeed, int speed) const;
   void AnnounceProperty(const std::string& name, bool value) const;
   void RenderPause();
+  // Names the share of a picture that failed to load, once a slideshow:
+  // a share that stops answering fails every picture of it.
+  void SayPictureFailed(const CFileItem& item);
   void RenderErrorMessage();
   void StopLoader();
   void ResetZoomAndRotation();
@@ -150,6 +160,8 @@ private:
   int m_shownSlot = 0;
   std::unique_ptr<CBackgroundPicLoader> m_picLoader;
   int m_failedPreloadSlide = -1;
+  // A picture of a share failed to load in this slideshow, and was said so.
+  bool m_failureSaid = false;
   bool m_advanceRequested = false;
   mutable CCriticalSection m_slideLock;
   float m_gestureStartX = 0.0f;

@@ -48,7 +48,7 @@ CGUIWindowSlideShow* Slideshow()
 
 } // namespace
 
-void CSlideshowInfo::SetCurrentSlide(const CFileItem& item, int position, int count)
+void CSlideshowInfo::SetCurrentSlide(const CFileItem& item, int position, int count, bool readTag)
 {
   std::lock_guard lock(Lock());
   SlideIndex() = count > 0 && position > 0 && position <= count
@@ -58,7 +58,7 @@ void CSlideshowInfo::SetCurrentSlide(const CFileItem& item, int position, int co
   if (slide && slide->GetPath() == item.GetPath())
     return;
   slide = std::make_unique<CFileItem>(item);
-  if (!slide->IsVideo())
+  if (readTag && !slide->IsVideo())
   {
     CPictureInfoTag* tag = slide->GetPictureInfoTag();
     if (tag != nullptr && !tag->Loaded())

@@ -10,11 +10,12 @@ class CFileItem;
 class CSlideshowInfo
 {
 public:
-  // Reads the item's picture tag when it has none loaded yet. The position
+  // Reads the item's picture tag when it has none loaded yet and readTag
+  // (the slideshow's loader has read it, off this thread). The position
   // (from 1) and count are the picture's place among those it is shown
   // with (the slideshow's slides, or the pictures of its folder); a count
   // of 0 leaves the slide index empty.
-  static void SetCurrentSlide(const CFileItem& item, int position, int count);
+  static void SetCurrentSlide(const CFileItem& item, int position, int count, bool readTag = true);
   static void ResetCurrentSlide();
   // "" when there is no current slide.
   static std::string CurrentSlidePath();

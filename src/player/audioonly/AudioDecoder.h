@@ -53,6 +53,7 @@ public:
   void GetDataFormat(CAEChannelInfo* layout, unsigned int* sampleRate,
                      unsigned int* encodedSampleRate, int* dataFormat);
   ICodec* GetCodec() { return m_codec.get(); }
+  bool SourceFailed() const { return m_codec && m_codec->SourceFailed(); }
   int GetStatus() const { return m_status; }
   void SetStatus(int status) { m_status = status; }
   void SetCanPlay(bool canPlay) { m_canPlay = canPlay; }

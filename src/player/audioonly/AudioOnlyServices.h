@@ -43,4 +43,8 @@ struct AudioOnlyServices
   // opening thread. Empty: none.
   CServiceSlot<std::unique_ptr<ICodec>(const std::string& key, bool byExtension)> addonCodec{
       [](const std::string&, bool) { return std::unique_ptr<ICodec>(); }};
+  // Filled by: dialogs (WireDialogs).
+  // A notification toast with a caption and a text. Called on the player's
+  // thread. Empty: nothing shows.
+  CServiceSlot<void(const std::string& caption, const std::string& text)> queueToast;
 };

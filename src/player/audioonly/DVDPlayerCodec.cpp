@@ -379,6 +379,11 @@ void DVDPlayerCodec::DeInit()
   m_bCanSeek = false;
 }
 
+bool DVDPlayerCodec::SourceFailed() const
+{
+  return m_pInputStream && m_pInputStream->HasReadError();
+}
+
 int64_t DVDPlayerCodec::Seek(int64_t timeMs)
 {
   if (!m_pDemuxer)

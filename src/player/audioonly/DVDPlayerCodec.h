@@ -28,6 +28,7 @@ public:
   int ReadPCM(uint8_t* buffer, int size, int* actualSize) override;
   bool CanInit() override { return true; }
   CAEChannelInfo GetChannelInfo() override { return m_ChannelInfo; }
+  bool SourceFailed() const override;
 
   void SetContentType(const std::string& content);
   const std::string& GetContentType() const { return m_strContentType; }

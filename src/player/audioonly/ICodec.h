@@ -38,6 +38,8 @@ public:
   virtual void SetTotalTime(int64_t /*totalTime*/) {}
   virtual bool IsCaching() const { return false; }
   virtual int GetCacheLevel() const { return -1; }
+  // The input ended because its source failed, not at its end.
+  virtual bool SourceFailed() const { return false; }
   virtual CAEChannelInfo GetChannelInfo();
 
   int64_t m_TotalTime = 0; // ms

@@ -4,11 +4,13 @@
 #include "audio/engine/IAE.h"
 #include "audio/engine/IAEStream.h"
 #include "audio/streams/AEAudioFormat.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "jobs/JobManager.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "player/streams/inputs/DVDInputStream.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
@@ -196,6 +198,7 @@ bool PAPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& /*opti
     return false;
   // What the queue said it had no more of came before this file.
   m_isFinished = false;
+  m_sourceFailed = false;
 
   {
     CScopedSharedLock lock(m_streamsLock);
@@ -305,6 +308,7 @@ bool PAPlayer::QueueNextFileEx(const CFileItem& file, bool fadeIn, bool job)
                               &si->m_dataFormat);
   si->m_startOffset = static_cast<int64_t>(file.m_startOffset) * 1000 / 75;
   si->m_endOffset = static_cast<int64_t>(file.m_endOffset) * 1000 / 75;
+  si->m_path = file.GetPath();
   si->m_bytesPerSample = FormatBits(static_cast<AEDataFormat>(si->m_dataFormat)) / 8;
   si->m_bytesPerFrame = si->m_bytesPerSample * si->m_channelInfo.Count();
   si->m_volume = fadeIn && m_upcomingCrossfadeMS ? 0.0f : 1.0f;
@@ -508,7 +512,15 @@ void PAPlayer::Process()
     }
   }
 
-  if (m_isFinished && !m_bStop)
+  if (m_sourceFailed)
+  {
+    const std::string message = CDVDInputStream::SourceFailedMessage(m_failedPath, 16046);
+    CLog::Log(LOGWARNING, "PAPlayer: playback failed: %s", message.c_str());
+    GetServices<AudioOnlyServices>()->queueToast(
+        GetServices<LocalizedStringServices>()->getLocalizedString(16026), message);
+    m_callback.OnPlayBackStopped();
+  }
+  else if (m_isFinished && !m_bStop)
     m_callback.OnPlayBackEnded();
   else
     m_callback.OnPlayBackStopped();
@@ -606,6 +618,15 @@ void PAPlayer::ProcessStreamList(double& freeBufferTime)
       continue;
     }
 
+    // A song whose source failed did not end: the play stops there (a
+    // playlist does not move on to wait on the source again) and says so.
+    if (si->m_decoder.SourceFailed() && !m_bStop)
+    {
+      m_failedPath = si->m_path;
+      m_sourceFailed = true;
+      m_isPlaying = false;
+      si->m_prepareTriggered = true;
+    }
     if (!si->m_prepareTriggered)
     {
       if (si->m_waitOnDrain && si->m_stream)

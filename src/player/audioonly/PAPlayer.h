@@ -95,6 +95,7 @@ private:
     float m_volume = 1.0f;
     bool m_isSlaved = false;
     bool m_waitOnDrain = false;
+    std::string m_path;
   };
   using StreamList = std::list<StreamInfo*>;
 
@@ -119,6 +120,9 @@ private:
   std::atomic<bool> m_isPlaying{false};
   std::atomic<bool> m_isPaused{false};
   std::atomic<bool> m_isFinished{false};
+  // A song's source failed; its path, for the message. Player thread.
+  std::atomic<bool> m_sourceFailed{false};
+  std::string m_failedPath;
   int m_defaultCrossfadeMS = 0;
   int m_upcomingCrossfadeMS = 0;
   CEvent m_startEvent;

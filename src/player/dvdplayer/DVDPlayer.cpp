@@ -2427,20 +2427,9 @@ void CDVDPlayer::QueueToast(uint32_t title, uint32_t text)
 
 void CDVDPlayer::QueueSourceFailedToast(uint32_t text)
 {
-  // The server, and for a share the share, without credentials.
-  const CURL url(m_filename);
-  std::string source = url.GetProtocol() + "://" + url.GetHostName();
-  if (url.HasPort())
-    source += ":" + std::to_string(url.GetPort());
-  const std::string& name = url.GetShareName();
-  if (url.IsProtocol("smb") && !name.empty())
-    source += "/" + name;
-  if (url.GetHostName().empty())
-    source = CURL::GetRedacted(m_filename);
-  const auto strings = GetServices<LocalizedStringServices>();
-  const std::string message = TextUtils::Format(strings->getLocalizedString(text).c_str(),
-                                                source.c_str());
+  const std::string message = CDVDInputStream::SourceFailedMessage(m_filename, text);
   CLog::Log(LOGWARNING, "CDVDPlayer: playback failed: %s", message.c_str());
+  const auto strings = GetServices<LocalizedStringServices>();
   GetServices<DVDPlayerServices>()->queueToast(strings->getLocalizedString(16026), message);
 }
 

@@ -21,6 +21,7 @@
 #include "paths/URL.h"
 #include "settings/MediaSourceSettings.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
 
 #include <map>
 #include <set>
@@ -32,6 +33,7 @@
 namespace
 {
 constexpr const char* kCleanName = "CVideoDatabase::CleanDatabase";
+constexpr int kWarningToast = 2;
 
 // The video sources followed by the removable drives.
 std::vector<CMediaSource> VideoSources()
@@ -172,7 +174,8 @@ std::vector<int> CVideoDatabase::CleanMediaType(const std::string& mediaType,
       const auto decided = sourceDecisions.find(idSourcePath);
       if (decided == sourceDecisions.end())
       {
-        const bool missing = !inSources || !XFILE::CDirectory::Exists(sourcePath, false);
+        const bool unreachable = inSources && !XFILE::CDirectory::Exists(sourcePath, false);
+        const bool missing = !inSources || unreachable;
         if (missing)
         {
           // Without a question asked an unreachable source keeps its items:
@@ -180,6 +183,15 @@ std::vector<int> CVideoDatabase::CleanMediaType(const std::string& mediaType,
           del = false;
           IYesNoDialog* dialog = silent ? nullptr
                                         : GetServices<FileUtilsServices>()->getYesNoDialog();
+          if (dialog == nullptr && unreachable)
+          {
+            // Said all the same, once a source: why its items stayed.
+            const std::string shown = CURL(sourcePath).GetWithoutUserDetails();
+            CLog::Log(LOGWARNING, "%s: the source %s cannot be reached; its items are kept",
+                      kCleanName, shown.c_str());
+            GetServices<VideoDatabaseServices>()->queueNotification(kWarningToast, Localized(15012),
+                                                                    shown, 8000, true, 1000);
+          }
           if (dialog != nullptr)
           {
             dialog->SetHeading(Localized(15012));

@@ -34,7 +34,10 @@ CVideoLibraryQueue::~CVideoLibraryQueue()
   }
   // Before the base goes: a completion still running calls into this object.
   CancelJobs();
+  if (const unsigned int modalClean = m_modalClean.exchange(0); modalClean != 0)
+    CJobManager::GetInstance().CancelJob(modalClean);
   CJobManager::GetInstance().WaitForCallbacks(this);
+  CJobManager::GetInstance().WaitForCallbacks(&m_modalCleanEnd);
 }
 
 CVideoLibraryQueue& CVideoLibraryQueue::GetInstance()
@@ -80,13 +83,33 @@ void CVideoLibraryQueue::CleanModally(const std::set<int>& paths /* = {} */)
     return;
   m_modal = true;
   m_cleaning = true;
-  {
-    CVideoLibraryCleaningJob job(paths, true);
-    job.DoWork();
-  }
+  // Beside the queue, not in it: work asked for while the clean's question
+  // stands on the screen is done meanwhile, as it was on the main thread.
+  // Run as the queue runs its library jobs.
+  CVideoLibraryJob* job = new CVideoLibraryCleaningJob(paths, true);
+  m_modalClean = CJobManager::GetInstance().AddJob(job, &m_modalCleanEnd);
+  if (m_modalClean != 0)
+    return;
+  delete job;
   m_cleaning = false;
   m_modal = false;
-  NotifyWindows();
+}
+
+void CVideoLibraryQueue::CModalCleanEnd::OnJobComplete(unsigned int /*jobID*/, bool /*success*/,
+                                                       CJob* /*job*/)
+{
+  // Told before the queue is free again: whoever waits for that finds them told.
+  m_queue.NotifyWindows();
+  m_queue.m_modalClean = 0;
+  m_queue.m_cleaning = false;
+  m_queue.m_modal = false;
+}
+
+void CVideoLibraryQueue::CModalCleanEnd::OnJobAbort(unsigned int /*jobID*/, const CJob* /*job*/)
+{
+  m_queue.m_modalClean = 0;
+  m_queue.m_cleaning = false;
+  m_queue.m_modal = false;
 }
 
 void CVideoLibraryQueue::QueueRefresh(const std::shared_ptr<CFileItem>& item,

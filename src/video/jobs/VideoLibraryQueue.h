@@ -38,8 +38,11 @@ public:
   // then the windows are notified; the scanner asks for this after a scan.
   void StartCleaning(const std::set<int>& paths = {}, bool asynchronous = true,
                      IProgressBarHandle* progressBar = nullptr);
-  // On the calling thread with the cleaning's own progress dialog; does
-  // nothing while other work is pending.
+  // With the cleaning's own progress dialog and questions, modal on the
+  // screen, while a worker checks the files (a server that does not
+  // answer must not hold the calling thread); returns at once. Does
+  // nothing while other work is pending; the windows are notified at the
+  // end.
   void CleanModally(const std::set<int>& paths = {});
 
   void QueueRefresh(const std::shared_ptr<CFileItem>& item, bool ignoreNfo = false,
@@ -92,7 +95,22 @@ private:
   // Records only; the jobs belong to the job queue or the job manager.
   std::map<std::string, LibraryJobs> m_jobs;
   mutable CCriticalSection m_critical;
-  // Single bytes written only by the thread of the modal run.
+  // The end of the modal clean's job.
+  class CModalCleanEnd : public IJobCallback
+  {
+  public:
+    explicit CModalCleanEnd(CVideoLibraryQueue& queue) : m_queue(queue) {}
+    void OnJobComplete(unsigned int jobID, bool success, CJob* job) override;
+    void OnJobAbort(unsigned int jobID, const CJob* job) override;
+
+  private:
+    CVideoLibraryQueue& m_queue;
+  };
+
+  // Single bytes written by the thread of the modal run, or its job's end.
   std::atomic<bool> m_modal{false};
   std::atomic<bool> m_cleaning{false};
+  CModalCleanEnd m_modalCleanEnd{*this};
+  // The modal clean's job id while it runs.
+  std::atomic<unsigned int> m_modalClean{0};
 };

@@ -5,25 +5,34 @@
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/IFile.h"
 #include "filesystem/protocols/NFSDirectory.h"
 #include "filesystem/protocols/NFSFile.h"
+#include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/NfsConnection.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jobs/CancelScope.h"
 #include "paths/URL.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -281,3 +290,65 @@ TEST_F(NFSServerTest, WritesLandOnDisk)
 }
 
 } // namespace
+
+// A server that freezes (its connections open, nothing answered): a read
+// that waits on it ends at once when its file is cancelled, as a player's
+// stop does; left alone, after the client time-out. The server's next
+// calls then fail at once, until it has had a time-out's length to answer
+// again.
+TEST_F(NFSServerTest, AFrozenServerCostsOneWaitAndACancelEndsIt)
+{
+  using Clock = std::chrono::steady_clock;
+  const auto secondsSince = [](Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  constexpr int timeout = 3;
+  testsupport::CScopedServices<NetworkShareServices> shares;
+  shares.Update(
+      [](NetworkShareServices& services) { services.getClientTimeout = [] { return timeout; }; });
+  WriteFile(Disk("a.bin"), RandomBytes(1 << 20, 7));
+  XFILE::CNFSFile file;
+  ASSERT_TRUE(file.Open(CURL(Url("a.bin"))));
+  char buffer[4096];
+  ASSERT_EQ(file.Read(buffer, sizeof(buffer)), static_cast<ssize_t>(sizeof(buffer)));
+  s_server->Freeze();
+  const struct ThawAtEnd
+  {
+    ~ThawAtEnd() { s_server->Thaw(); }
+  } thaw;
+
+  std::promise<void> waiting;
+  std::atomic<bool> once{false};
+  const auto cancelStart = Clock::now();
+  std::thread reader([&] {
+    const std::atomic<bool> never{false};
+    // The wait tells its thread's scope that it waits for the server.
+    const CCancelScope scope(never, [&] {
+      if (!once.exchange(true))
+        waiting.set_value();
+    });
+    EXPECT_EQ(file.Read(buffer, sizeof(buffer)), -1);
+  });
+  waiting.get_future().wait();
+  EXPECT_EQ(file.IoControl(XFILE::IoCancelRead, nullptr), 0);
+  reader.join();
+  EXPECT_LT(secondsSince(cancelStart), timeout - 1.0) << "the cancel did not end the wait";
+
+  file.IoControl(XFILE::IoAllowRead, nullptr);
+  const auto start = Clock::now();
+  EXPECT_EQ(file.Read(buffer, sizeof(buffer)), -1);
+  const double waited = secondsSince(start);
+  EXPECT_GE(waited, timeout - 0.5);
+  EXPECT_LT(waited, timeout + 3.0);
+
+  const auto again = Clock::now();
+  XFILE::CNFSFile other;
+  struct stat record;
+  EXPECT_NE(other.Stat(CURL(Url("a.bin")), &record), 0);
+  EXPECT_LT(secondsSince(again), 1.0) << "the frozen server cost a second wait";
+
+  s_server->Thaw();
+  EXPECT_TRUE(testsupport::Eventually([&] { return other.Stat(CURL(Url("a.bin")), &record) == 0; },
+                                      std::chrono::seconds(60)));
+  EXPECT_EQ(record.st_size, 1 << 20);
+}

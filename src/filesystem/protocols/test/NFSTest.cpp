@@ -17,11 +17,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,8 @@ struct FakeServer
   // Runs inside a keep-alive read of the file (export and path), as
   // another thread would meanwhile.
   std::function<void(const std::string& file)> duringKeepAlive;
+  // Runs inside any other read, as a server that takes its time.
+  std::function<void()> duringRead;
   int renames = 0;
 };
 
@@ -181,6 +185,8 @@ public:
       if (m_server->duringKeepAlive)
         std::exchange(m_server->duringKeepAlive, nullptr)(fake->key);
     }
+    else if (m_server->duringRead)
+      std::exchange(m_server->duringRead, nullptr)();
     const std::string& bytes = m_server->files[fake->key];
     const uint64_t n = fake->position >= bytes.size()
                            ? 0
@@ -319,10 +325,16 @@ protected:
     m_offset += ms;
     VrinThreads::test::SetSystemClockOffset(m_offset);
   }
+  // Passes of the main thread, each followed by the keep-alives it handed
+  // to a job.
   void Passes(int count)
   {
     for (int i = 0; i < count; ++i)
+    {
       Connection().CheckIdle();
+      while (Connection().SendingKeepAlives())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   std::shared_ptr<FakeServer> m_server;
@@ -443,6 +455,39 @@ TEST_F(NFSFakeTest, PausedFileGetsKeepAliveAndReadsOn)
   Passes(360);
   EXPECT_EQ(m_server->keepAliveReads, 2);
   EXPECT_FALSE(m_server->handleOnWrongContext);
+}
+
+// A call under way holds the connection while its server answers: the
+// main thread's pass never waits for it, and the keep-alive it hands to a
+// job goes out once the call is done.
+TEST_F(NFSFakeTest, APassNeverWaitsForACallUnderWay)
+{
+  XFILE::CNFSFile paused;
+  XFILE::CNFSFile reading;
+  ASSERT_TRUE(paused.Open(CURL("nfs://127.0.0.1/srv/media/a.mkv")));
+  ASSERT_TRUE(reading.Open(CURL("nfs://127.0.0.1/srv/a.txt")));
+  char buffer[4];
+  ASSERT_EQ(paused.Read(buffer, 1), 1);
+
+  std::promise<void> inRead;
+  std::promise<void> answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  m_server->duringRead = [&] {
+    inRead.set_value();
+    answered.wait();
+  };
+  std::thread reader([&] { EXPECT_EQ(reading.Read(buffer, 1), 1); });
+  inRead.get_future().wait();
+  for (unsigned int i = 0; i < CNfsConnection::KeepAlivePasses; ++i)
+    Connection().CheckIdle();
+  EXPECT_TRUE(Connection().SendingKeepAlives());
+  EXPECT_EQ(m_server->keepAliveReads, 0);
+  answer.set_value();
+  reader.join();
+  while (Connection().SendingKeepAlives())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(m_server->keepAliveReads, 1);
+  EXPECT_EQ(paused.GetPosition(), 1);
 }
 
 // A file closing while the pass sends keep-alives is neither read nor

@@ -318,6 +318,56 @@ TEST_F(PAPlayerTest, BitstreamTrackIsNotChainedToAPcmTrack)
   player.CloseFile();
 }
 
+// A decoder whose source fails after a second of silence.
+class CFailingSourceCodec : public CBitstreamCodec
+{
+public:
+  CFailingSourceCodec() { m_DataFormat = AE_FMT_S16NE; }
+  int ReadPCM(uint8_t* buffer, int size, int* actual) override
+  {
+    if (m_left <= 0)
+    {
+      m_failed = true;
+      *actual = 0;
+      return -1;
+    }
+    size = std::min(size, m_left);
+    m_left -= size;
+    return CBitstreamCodec::ReadPCM(buffer, size, actual);
+  }
+  bool SourceFailed() const override { return m_failed; }
+
+private:
+  int m_left = 48000 * 4;
+  bool m_failed = false;
+};
+
+// A song whose source failed stops the play with a message: it is not
+// reported ended, and nothing more is asked for.
+TEST_F(PAPlayerTest, ASongWhoseSourceFailsStopsAndSaysSo)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 0);
+  std::atomic<int> toasts{0};
+  testsupport::CScopedServices<AudioOnlyServices> services;
+  services.Update([&](AudioOnlyServices& table) {
+    table.addonCodec = [](const std::string& key, bool) -> std::unique_ptr<ICodec> {
+      if (key == ".failing")
+        return std::make_unique<CFailingSourceCodec>();
+      return nullptr;
+    };
+    table.queueToast = [&](const std::string&, const std::string&) { ++toasts; };
+  });
+  Start("failing.raw");
+  CRecordingCallback callback;
+  PAPlayer player(callback);
+  ASSERT_TRUE(player.OpenFile(CFileItem("smb://server/share/song.failing", false), {}));
+  ASSERT_TRUE(callback.WaitFor("stopped", 20s));
+  EXPECT_EQ(callback.Events(), (std::vector<std::string>{"started", "stopped"}));
+  EXPECT_EQ(toasts.load(), 1);
+  EXPECT_TRUE(m_log.Has("PAPlayer: playback failed"));
+  player.CloseFile();
+}
+
 TEST_F(PAPlayerTest, CrossfadeTakesOverFiveSecondsBeforeTheEnd)
 {
   CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 5);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/LocalizedStringServices.h"
+#include "core/TextUtils.h"
 #include "items/FileItem.h"
 
 CDVDInputStream::CDVDInputStream(int streamType)
@@ -46,4 +48,19 @@ bool CDVDInputStream::IChannel::SelectChannel(const std::shared_ptr<PVR::CPVRCha
 std::shared_ptr<PVR::CPVRChannel> CDVDInputStream::IChannel::GetSelectedChannel()
 {
   return {};
+}
+
+std::string CDVDInputStream::SourceFailedMessage(const std::string& path, uint32_t text)
+{
+  const CURL url(path);
+  std::string source = url.GetProtocol() + "://" + url.GetHostName();
+  if (url.HasPort())
+    source += ":" + std::to_string(url.GetPort());
+  const std::string& name = url.GetShareName();
+  if (url.IsProtocol("smb") && !name.empty())
+    source += "/" + name;
+  if (url.GetHostName().empty())
+    source = CURL::GetRedacted(path);
+  const auto strings = GetServices<LocalizedStringServices>();
+  return TextUtils::Format(strings->getLocalizedString(text).c_str(), source.c_str());
 }

@@ -152,6 +152,10 @@ public:
   // The last read failed (the source broke off, or sent nothing for longer
   // than its reads wait), as opposed to the end of the input.
   virtual bool HasReadError() const { return false; }
+  // The user's message for a file whose source failed (text: a localized
+  // string with one %s), naming its server, for a share the share, without
+  // credentials.
+  static std::string SourceFailedMessage(const std::string& path, uint32_t text);
   virtual BitstreamStats GetBitstreamStats() const { return m_stats; }
 
   bool IsStreamType(int type) const { return m_streamType == type; }

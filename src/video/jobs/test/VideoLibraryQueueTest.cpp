@@ -364,8 +364,10 @@ TEST_F(VideoLibraryQueueCleaningTest, TheSettingsCleanUpWaitsForNoOtherWork)
   ASSERT_TRUE(Idle());
   TakeNotifications();
 
+  // Idle: it runs on a worker, modal for the rest of the program meanwhile,
+  // and the windows are told once it has ended.
   GetServices<MediaSettingsServices>()->cleanVideoLibrary();
-  EXPECT_FALSE(queue.HasPendingWork());
+  ASSERT_TRUE(Idle());
   EXPECT_EQ(TakeNotifications(), 1);
 }
 
