@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -169,6 +170,20 @@ int64_t NowMs()
       .count();
 }
 
+void Signal(int eventFd)
+{
+  if (eventFd < 0)
+    return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(eventFd, &one, sizeof(one));
+}
+
+void Drain(int eventFd)
+{
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t drained = read(eventFd, &count, sizeof(count));
+}
+
 int SocketFamily(int fd)
 {
   sockaddr_storage address{};
@@ -233,16 +248,17 @@ bool CTCPServer::IsRunning()
 }
 
 CTCPServer::CTCPServer(int port, bool allInterfaces)
-    : CThread("TCPServer"), m_port(port), m_allInterfaces(allInterfaces),
-      m_wakeFd(eventfd(0, EFD_CLOEXEC))
+    : CThread("TCPServer"), m_stopReadersFd(eventfd(0, EFD_CLOEXEC)), m_port(port),
+      m_allInterfaces(allInterfaces), m_wakeFd(eventfd(0, EFD_CLOEXEC))
 {}
 
 CTCPServer::~CTCPServer()
 {
   Halt(true);
   Deinitialize();
-  if (m_wakeFd >= 0)
-    close(m_wakeFd);
+  for (const int fd : {m_wakeFd, m_stopReadersFd})
+    if (fd >= 0)
+      close(fd);
 }
 
 void CTCPServer::Halt(bool wait)
@@ -257,10 +273,7 @@ void CTCPServer::Halt(bool wait)
 
 void CTCPServer::WakeThread()
 {
-  if (m_wakeFd < 0)
-    return;
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof(one));
+  Signal(m_wakeFd);
 }
 
 int CTCPServer::GetCapabilities()
@@ -328,9 +341,12 @@ void CTCPServer::Deinitialize()
     gone = m_connections;
   }
   m_stopReaders = true;
+  Signal(m_stopReadersFd);
   for (const auto& client : gone)
     client->StopReading();
   JoinReaders(true);
+  if (m_stopReadersFd >= 0)
+    Drain(m_stopReadersFd);
   m_stopReaders = false;
   {
     CScopedLock lock(m_connectionsLock);
@@ -436,6 +452,36 @@ void CTCPServer::AdmitWaiting()
   }
 }
 
+int CTCPServer::WaitForRoomMs()
+{
+  // A request that ends from here on finds a look planned past its idle
+  // moment and wakes the thread.
+  m_roomCheckMs = std::numeric_limits<int64_t>::max();
+  const int64_t now = NowMs();
+  int64_t due = m_waiting.front().untilMs;
+  {
+    CScopedLock lock(m_connectionsLock);
+    for (const auto& connection : m_connections)
+      if (const int64_t idleAt = connection->IdleAt(now); idleAt > 0)
+        due = std::min(due, idleAt);
+  }
+  // Only ever earlier: a request's end may have asked for sooner.
+  for (int64_t planned = m_roomCheckMs; due < planned;)
+    if (m_roomCheckMs.compare_exchange_weak(planned, due))
+      break;
+  return static_cast<int>(std::max<int64_t>(1, due - now));
+}
+
+void CTCPServer::RoomMayComeAt(int64_t idleAtMs)
+{
+  for (int64_t planned = m_roomCheckMs; idleAtMs < planned;)
+    if (m_roomCheckMs.compare_exchange_weak(planned, idleAtMs))
+    {
+      WakeThread();
+      return;
+    }
+}
+
 void CTCPServer::WaitAndReinitialize()
 {
   if (CThread::GetCurrentThread() == this)
@@ -452,6 +498,8 @@ void CTCPServer::StartReader(const std::shared_ptr<CTCPClient>& client)
     pthread_setname_np(pthread_self(), "TCPClient");
     Serve(client);
     *done = true;
+    // To be joined, and its place may be a newcomer's.
+    WakeThread();
   });
   m_readers.push_back({std::move(reader), std::move(done)});
 }
@@ -489,7 +537,9 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
     {
       // Nothing is known to wait: what was answered goes out before the wait.
       client->SendHeldAnswers();
-      int timeoutMs = 1000;
+      // Only the peer, a notification or the stop wakes an idle client's
+      // thread.
+      int timeoutMs = m_stopReadersFd >= 0 ? -1 : 1000;
       // Rounded up: a wait cut short would only spin until the batch is due.
       if (notificationsDue)
         timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
@@ -498,16 +548,16 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
                    .count()));
       // While a batch gathers, its wake-up stays unread.
       const int notifications = notificationsDue ? -1 : client->NotificationFd();
-      pollfd watched[2] = {{client->m_socket, POLLIN, 0}, {notifications, POLLIN, 0}};
-      const int ready = poll(watched, 2, timeoutMs);
+      pollfd watched[3] = {
+          {client->m_socket, POLLIN, 0}, {notifications, POLLIN, 0}, {m_stopReadersFd, POLLIN, 0}};
+      const int ready = poll(watched, 3, timeoutMs);
       if (ready < 0 && errno == EINTR)
         continue;
       if (ready < 0)
         break;
       if ((watched[1].revents & POLLIN) != 0)
       {
-        uint64_t wakes = 0;
-        [[maybe_unused]] const ssize_t drained = read(notifications, &wakes, sizeof(wakes));
+        Drain(notifications);
         notificationsDue = std::chrono::steady_clock::now() +
                            std::chrono::milliseconds(NotificationBatchMs);
       }
@@ -585,13 +635,20 @@ void CTCPServer::Upgrade(std::shared_ptr<CTCPClient>& client, const std::string&
   }
   client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
   auto upgraded = std::make_shared<CWebSocketClient>(websocket, *client);
+  bool letGo = false;
   {
     CScopedLock lock(m_connectionsLock);
     const auto found = std::find(m_connections.begin(), m_connections.end(), client);
     if (found != m_connections.end())
       *found = upgraded;
+    else
+      letGo = true;
   }
   client = upgraded;
+  // Its place went to a newcomer while the handshake was answered: the
+  // reading side that was shut was the old client's socket, now its own.
+  if (letGo)
+    client->StopReading();
   // A frame sent right behind the handshake.
   if (text.size() > headerLength)
     client->Receive(this, text.data() + headerLength, static_cast<int>(text.size() - headerLength),
@@ -607,14 +664,15 @@ void CTCPServer::Process()
     std::vector<pollfd> watched;
     for (const int fd : m_servers)
       watched.push_back({fd, POLLIN, 0});
-    // Without readers to join nothing is due but a connection or the stop,
-    // which wakes it: an idle program sleeps.
+    // A connection, a reader that ended and the stop wake it: an idle door
+    // sleeps, with clients or without.
     if (m_wakeFd >= 0)
       watched.push_back({m_wakeFd, POLLIN, 0});
-    int timeoutMs = m_readers.empty() && m_wakeFd >= 0 ? -1 : 1000;
-    // A newcomer waits for a place that comes free with time.
+    int timeoutMs = m_wakeFd >= 0 ? -1 : 1000;
     if (!m_waiting.empty())
-      timeoutMs = 100;
+      timeoutMs = WaitForRoomMs();
+    else
+      m_roomCheckMs = 0;
 
     const int ready = poll(watched.data(), watched.size(), timeoutMs);
     if (ready < 0)
@@ -629,10 +687,7 @@ void CTCPServer::Process()
       continue;
 
     if (m_wakeFd >= 0 && (watched.back().revents & POLLIN) != 0)
-    {
-      uint64_t wakes = 0;
-      [[maybe_unused]] const ssize_t drained = ::read(m_wakeFd, &wakes, sizeof(wakes));
-    }
+      Drain(m_wakeFd);
     for (size_t s = 0; s < m_servers.size(); ++s)
     {
       if ((watched[s].revents & POLLIN) == 0)
@@ -695,6 +750,14 @@ CTCPServer::CTCPClient::CTCPClient()
 bool CTCPServer::CTCPClient::IsIdle(int64_t nowMs) const
 {
   return !m_asked || (m_inFlight == 0 && !Listens() && IdleFor(nowMs) >= IdleMs);
+}
+
+int64_t CTCPServer::CTCPClient::IdleAt(int64_t nowMs) const
+{
+  if (!m_asked || m_inFlight != 0 || Listens())
+    return 0;
+  const int64_t idleAt = m_lastActiveMs + IdleMs;
+  return idleAt > nowMs ? idleAt : 0;
 }
 
 void CTCPServer::CTCPClient::Touch()
@@ -868,6 +931,8 @@ void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, in
       const std::string answer = CRpcCore::HandleRequest(m_buffer, host, this);
       --m_inFlight;
       Touch();
+      if (!Listens())
+        host->RoomMayComeAt(m_lastActiveMs + IdleMs);
       {
         // What was announced before the answer was made goes before it.
         CScopedLock lock(m_critSection);

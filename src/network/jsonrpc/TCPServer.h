@@ -103,6 +103,10 @@ public:
     // MaxClients), and how long it has been idle.
     bool IsIdle(int64_t nowMs) const;
     int64_t IdleFor(int64_t nowMs) const { return nowMs - m_lastActiveMs; }
+    // When the connection turns idle with time alone, unless the peer sends
+    // something; 0 when it is idle already or only an event makes it so (a
+    // request ending, the notifications it listens for turned off).
+    int64_t IdleAt(int64_t nowMs) const;
     // The peer sent something.
     void Touch();
     virtual bool IsClosing() const { return m_failed; }
@@ -249,6 +253,12 @@ private:
   void AdmitWaiting();
   // Joins the readers that have ended, or all of them.
   void JoinReaders(bool all);
+  // How long the server thread may sleep while newcomers wait: until the
+  // first has waited too long or a place turns idle.
+  int WaitForRoomMs();
+  // A request ended: its connection turns idle at idleAtMs, and the server
+  // thread wakes if newcomers wait and it would sleep past that.
+  void RoomMayComeAt(int64_t idleAtMs);
 
   struct CReader
   {
@@ -258,6 +268,9 @@ private:
   // Started, joined and listed by the server thread only.
   std::vector<CReader> m_readers;
   std::atomic<bool> m_stopReaders{false};
+  // Readable from a stop until the readers are joined: it wakes each of
+  // them, one no longer in the table too.
+  int m_stopReadersFd = -1;
 
   struct CWaiting
   {
@@ -266,6 +279,8 @@ private:
   };
   // Newcomers waiting for room, oldest first. The server thread's only.
   std::vector<CWaiting> m_waiting;
+  // When the server thread looks for room next; 0 while nobody waits.
+  std::atomic<int64_t> m_roomCheckMs{0};
 
   std::vector<std::shared_ptr<CTCPClient>> m_connections;
   // Guards m_connections: the readers drop and replace their own clients

@@ -14,6 +14,7 @@
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ServerProcess.h"
+#include "testsupport/ThreadSwitches.h"
 #include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -477,24 +478,6 @@ TEST_F(EventServerTest, AFullTableRefusesNewClients)
   EXPECT_TRUE(m_log.Has("ES: Cannot accept any more clients, maximum client count reached"));
 }
 
-// The voluntary switches of this process's thread of that name; -1 without one.
-long ThreadSwitches(const std::string& name)
-{
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec))
-  {
-    std::ifstream comm(task.path() / "comm");
-    std::string taskName;
-    if (!std::getline(comm, taskName) || taskName != name)
-      continue;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-        return std::stol(line.substr(24));
-  }
-  return -1;
-}
-
 // With no client to expire, the thread sleeps until a datagram or the stop:
 // a wait of a second at a time woke an idle program for nothing. The stop
 // still ends the wait at once.
@@ -502,10 +485,10 @@ TEST_F(EventServerTest, AnIdleServerSleepsUntilADatagramOrTheStop)
 {
   m_server.StartServer();
   ASSERT_TRUE(testsupport::Eventually([&] { return m_server.IsListening(); }));
-  const long before = ThreadSwitches("EventServer");
+  const long before = testsupport::ThreadSwitches("EventServer");
   ASSERT_GE(before, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  EXPECT_LE(ThreadSwitches("EventServer") - before, 1);
+  EXPECT_LE(testsupport::ThreadSwitches("EventServer") - before, 1);
   m_server.StopServer(true);
   EXPECT_FALSE(m_server.IsListening());
 }

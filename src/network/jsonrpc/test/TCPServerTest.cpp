@@ -6,11 +6,13 @@
 #include "core/JsonParser.h"
 #include "core/Variant.h"
 #include "jsonrpc/lib/RpcCore.h"
+#include "network/jsonrpc/WebSocket.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ServerProcess.h"
 #include "testsupport/SilentConnections.h"
+#include "testsupport/ThreadSwitches.h"
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
@@ -87,16 +89,29 @@ std::string Read(int fd, std::chrono::milliseconds limit, bool* closed = nullptr
 const std::string Ping = R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":7})";
 const std::string Pong = R"({"id":7,"jsonrpc":"2.0","result":"pong"})";
 
+// Whether the text arrives; other bytes (notifications) may come before it.
+bool Hears(int fd, const std::string& text)
+{
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+    got += Read(fd, 100ms);
+  return got.find(text) != std::string::npos;
+}
+
 bool Answers(int fd)
 {
   if (send(fd, Ping.data(), Ping.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(Ping.size()))
     return false;
-  // Notifications may come in between.
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (got.find(Pong) == std::string::npos && std::chrono::steady_clock::now() < end)
-    got += Read(fd, 100ms);
-  return got.find(Pong) != std::string::npos;
+  return Hears(fd, Pong);
+}
+
+std::string UpgradeRequest(int port)
+{
+  return "GET /jsonrpc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+         "Sec-WebSocket-Version: 13\r\n\r\n";
 }
 
 long ResidentKb()
@@ -377,10 +392,7 @@ TEST_F(TCPServerTest, AnHttpRequestThatIsNoUpgradeIsRefused)
 
   // The handshake in two writes.
   const int socket = Connect(m_port);
-  const std::string upgrade = "GET /jsonrpc HTTP/1.1\r\n" + host +
-                              "Upgrade: websocket\r\nConnection: Upgrade\r\n"
-                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                              "Sec-WebSocket-Version: 13\r\n\r\n";
+  const std::string upgrade = UpgradeRequest(m_port);
   for (const std::string& write : {upgrade.substr(0, 20), upgrade.substr(20)})
   {
     ASSERT_EQ(static_cast<ssize_t>(write.size()),
@@ -391,6 +403,54 @@ TEST_F(TCPServerTest, AnHttpRequestThatIsNoUpgradeIsRefused)
   EXPECT_EQ(0u, answer.rfind("HTTP/1.1 101", 0)) << answer;
   for (const int fd : {listener, plain, socket})
     close(fd);
+}
+
+// An idle door sleeps with a page's WebSocket open, listening, and a plain
+// client beside it: neither the server's thread nor a client's wakes while
+// nothing comes. A call and a notification are still served as they come,
+// and the stop ends every client's thread.
+TEST_F(TCPServerTest, AnIdleDoorSleepsUntilSomethingComes)
+{
+  const int page = Connect(m_port);
+  const std::string upgrade = UpgradeRequest(m_port);
+  ASSERT_EQ(static_cast<ssize_t>(upgrade.size()),
+            send(page, upgrade.data(), upgrade.size(), MSG_NOSIGNAL));
+  ASSERT_TRUE(Hears(page, "HTTP/1.1 101"));
+  const int plain = Connect(m_port);
+  ASSERT_TRUE(Answers(plain));
+
+  const auto doorSwitches = [](bool& asleep) {
+    bool server = false;
+    bool clients = false;
+    const long switches = testsupport::ThreadSwitches("TCPServer", &server) +
+                          testsupport::ThreadSwitches("TCPClient", &clients);
+    asleep = server && clients;
+    return switches;
+  };
+  bool asleep = false;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    doorSwitches(asleep);
+    return asleep;
+  }));
+  const long before = doorSwitches(asleep);
+  std::this_thread::sleep_for(3s);
+  EXPECT_LE(doorSwitches(asleep) - before, 1);
+
+  const CWebSocketFrame call(WebSocketTextFrame, Ping.data(), static_cast<uint32_t>(Ping.size()),
+                             true, true, 0x3d21fa37);
+  ASSERT_EQ(static_cast<ssize_t>(call.GetFrameLength()),
+            send(page, call.GetFrameData(), call.GetFrameLength(), MSG_NOSIGNAL));
+  EXPECT_TRUE(Hears(page, Pong));
+  const std::string notify = R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":2,)"
+                             R"("params":{"sender":"client","message":"woken"}})";
+  ASSERT_EQ(static_cast<ssize_t>(notify.size()),
+            send(plain, notify.data(), notify.size(), MSG_NOSIGNAL));
+  EXPECT_TRUE(Hears(page, "Other.woken"));
+
+  JSONRPC::CTCPServer::StopServer(true);
+  EXPECT_EQ(-1, testsupport::ThreadSwitches("TCPClient"));
+  close(page);
+  close(plain);
 }
 
 // A client that reads nothing holds up neither the announcer nor the
