@@ -105,20 +105,6 @@ bool CanWriteTo(const std::string& folder)
   return false;
 }
 
-// A whole path typed after the folder that was filled in replaces it:
-// "/srv/" and "/srv/tv/" typed after it is "/srv/tv/", not "/srv//srv/tv/".
-std::string TypedPath(const std::string& shown, const std::string& typed)
-{
-  if (shown.empty() || typed.rfind(shown, 0) != 0)
-    return typed;
-  const std::string rest = typed.substr(shown.size());
-  const size_t scheme = rest.find("://");
-  const bool url = scheme != std::string::npos && scheme > 0 &&
-                   std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(scheme),
-                               [](unsigned char c) { return std::isalpha(c) != 0; });
-  return (!rest.empty() && rest.front() == '/') || url ? rest : typed;
-}
-
 std::shared_ptr<CFileItem> SpecialFolder(const std::string& path, int label)
 {
   auto item = std::make_shared<CFileItem>(Localized(label));
@@ -568,12 +554,16 @@ void CGUIDialogFileBrowser::OnOK()
 
 void CGUIDialogFileBrowser::OnTypePath()
 {
-  // Typed from the folder shown: nothing at the top, where the drives are.
+  // The field starts empty, so what is typed replaces the folder shown (named
+  // in the heading) rather than being added to its end.
   const std::string shown = m_Directory->GetPath();
-  std::string path = shown;
-  if (!CKeyboardDialogs::ShowAndGetInput(path, CVariant(1021), false, false) || path.empty())
+  const std::string heading = shown.empty() ? Localized(1021) : Localized(1021) + ": " + shown;
+  std::string path;
+  if (!CKeyboardDialogs::ShowAndGetInput(path, CVariant(heading), false, false) || path.empty())
     return;
-  path = TypedPath(shown, path);
+  // A name is taken inside the folder shown; a whole path or URL replaces it.
+  if (!shown.empty() && path.front() != '/' && path.find("://") == std::string::npos)
+    path = PathUtils::AddFileToFolder(shown, path);
   // A folder typed where a folder is asked for is the choice, as if walked
   // to; where a file is asked for, it is opened. A file typed is the choice.
   if (XFILE::CDirectory::Exists(path))

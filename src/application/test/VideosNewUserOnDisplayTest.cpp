@@ -1138,10 +1138,11 @@ TEST_F(VideosNewUserOnDisplayTest, FavouritesTakeCAndTheLibraryHeadersReadAsTheM
 }
 
 // An episode's "i" says which show, season and episode it is, when it first
-// aired and what it is about.
+// aired and what it is about; a watched episode is marked in the list.
 TEST_F(VideosNewUserOnDisplayTest, AnEpisodesInformationSaysWhereItBelongs)
 {
   ASSERT_NO_FATAL_FAILURE(Library({}));
+  int watched = 0;
   {
     CVideoDatabase db;
     ASSERT_TRUE(OpenVideoDatabase(UserData(), db));
@@ -1159,12 +1160,24 @@ TEST_F(VideosNewUserOnDisplayTest, AnEpisodesInformationSaysWhereItBelongs)
     episode.m_strPlot = "A storm reaches the harbour.";
     const std::string file = m_root.Write("shows/Harbour Lights/s01e02.mkv", "");
     episode.m_strFileNameAndPath = file;
-    ASSERT_GT(db.SetDetailsForEpisode(file, episode, {}, idShow), 0);
+    watched = db.SetDetailsForEpisode(file, episode, {}, idShow);
+    ASSERT_GT(watched, 0);
+    CVideoInfoTag unwatched;
+    unwatched.SetSeason(1);
+    unwatched.SetEpisode(3);
+    unwatched.m_strTitle = "Low Water";
+    const std::string other = m_root.Write("shows/Harbour Lights/s01e03.mkv", "");
+    unwatched.m_strFileNameAndPath = other;
+    ASSERT_GT(db.SetDetailsForEpisode(other, unwatched, {}, idShow), 0);
     db.Close();
   }
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_EQ("OK",
+            Call("VideoLibrary.SetEpisodeDetails",
+                 R"({"episodeid":)" + std::to_string(watched) + R"(,"playcount":1})")["result"]
+                .asString());
   ASSERT_NO_FATAL_FAILURE(OpenVideos());
   ASSERT_TRUE(FocusItem("TV shows"));
   Key("Return");
@@ -1173,15 +1186,33 @@ TEST_F(VideosNewUserOnDisplayTest, AnEpisodesInformationSaysWhereItBelongs)
   ASSERT_TRUE(FocusItem("Harbour Lights"));
   Key("Return");
   // One season: its episodes are listed at once.
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] {
-        if (Label("Container.ListItem.Label").find("Night Tide") != std::string::npos)
-          return true;
-        Key("Down");
-        return false;
-      },
-      20s))
-      << Label("Container.ListItem.Label");
+  const auto focus = [&](const std::string& title, const char* key) {
+    return testsupport::Eventually(
+        [&] {
+          if (Label("Container.ListItem.Label").find(title) != std::string::npos)
+            return true;
+          Key(key);
+          return false;
+        },
+        20s);
+  };
+  // The watched one has the mark at the row's right end, white on the
+  // focus; the other has none.
+  const auto marked = [](const CScreen& screen) {
+    for (int y = 180; y < 1016; y += 2)
+    {
+      const Rgb p = screen.At(1808.0 / 1920, y / 1080.0);
+      if (p[0] > 235 && p[1] > 235 && p[2] > 235)
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(focus("Low Water", "Down")) << Label("Container.ListItem.Label");
+  EXPECT_FALSE(Boolean("Container.ListItem.IsWatched"));
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return !marked(screen); }, 10s));
+  ASSERT_TRUE(focus("Night Tide", "Up")) << Label("Container.ListItem.Label");
+  EXPECT_TRUE(Boolean("Container.ListItem.IsWatched"));
+  EXPECT_TRUE(Shows(marked, 10s));
   Key("i");
   ASSERT_TRUE(LogShows("------ Window Init (DialogVideoInfo.xml) ------")) << Log();
   for (const char* row : {"HarbourLights", "Season1", "Episode2", "Firstaired:", "2020"})

@@ -242,7 +242,7 @@ TEST_F(FileBrowserTest, OkIsOffOnFoldersWhenFilesAreWanted)
 
 // Looking for a folder, an entry of the top list is opened before it is
 // taken: OK there does nothing, inside it takes the folder shown. A whole
-// path typed over the folder filled in replaces it; a name is taken inside.
+// path typed replaces the folder shown; a name is taken inside it.
 TEST_F(FileBrowserTest, AFolderIsTakenFromInsideItAndATypedPathReplacesTheOneFilledIn)
 {
   bool offAtTop = false;
@@ -267,8 +267,9 @@ TEST_F(FileBrowserTest, AFolderIsTakenFromInsideItAndATypedPathReplacesTheOneFil
   for (const Case& c :
        {Case{m_root + "Alben/", m_root + "Alben/"}, Case{"Urlaub", m_root + "Bilder/Urlaub"}})
   {
-    m_keyboard->answers = {m_root + "Bilder/" + c.typed};
+    m_keyboard->answers = {c.typed};
     m_keyboard->initials.clear();
+    m_keyboard->headings.clear();
     Open("Tree");
     Open("Bilder");
     Look([&](CGUIWindow& w) { Press(w, 417); });
@@ -276,7 +277,10 @@ TEST_F(FileBrowserTest, AFolderIsTakenFromInsideItAndATypedPathReplacesTheOneFil
     EXPECT_TRUE(CGUIDialogFileBrowser::ShowAndGetDirectory({m_source}, "folder", typed, false))
         << c.typed;
     EXPECT_TRUE(AllStepsRan()) << c.typed;
-    EXPECT_EQ(std::vector<std::string>{m_root + "Bilder/"}, m_keyboard->initials) << c.typed;
+    // An empty field, the folder shown in the heading: nothing to delete first.
+    EXPECT_EQ(std::vector<std::string>{""}, m_keyboard->initials) << c.typed;
+    ASSERT_EQ(1u, m_keyboard->headings.size()) << c.typed;
+    EXPECT_NE(std::string::npos, m_keyboard->headings[0].find(m_root + "Bilder/")) << c.typed;
     EXPECT_EQ(c.chosen, typed) << c.typed;
   }
 }

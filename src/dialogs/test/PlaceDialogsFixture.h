@@ -18,7 +18,7 @@ namespace placetest
 {
 
 // A keyboard that answers from a script: each input takes the next answer
-// (nullopt-like: an entry "<cancel>" cancels). Records the initial texts.
+// (nullopt-like: an entry "<cancel>" cancels). Records the initial texts and headings.
 class CScriptedKeyboard : public CGUIDialog, public CGUIKeyboard
 {
 public:
@@ -26,9 +26,10 @@ public:
   ~CScriptedKeyboard() override { StopIdleTimer(true); }
 
   bool RunInput(OnKeyTypedCallback, const std::string& initial, std::string& typed,
-                const std::string&, bool) override
+                const std::string& heading, bool) override
   {
     initials.push_back(initial);
+    headings.push_back(heading);
     if (answers.empty() || answers.front() == "<cancel>")
     {
       if (!answers.empty())
@@ -45,6 +46,7 @@ public:
 
   std::deque<std::string> answers;
   std::vector<std::string> initials;
+  std::vector<std::string> headings;
 };
 
 // The dialogs of choosing places over minimal window files with their

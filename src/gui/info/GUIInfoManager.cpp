@@ -474,6 +474,7 @@ bool CGUIInfoManager::GetMultiInfoBool(const CGUIInfo& info, int context, const 
     case LISTITEM_IS_FOLDER:
     case LISTITEM_IS_SELECTED:
     case LISTITEM_IS_PLAYING:
+    case LISTITEM_IS_WATCHED:
     case LISTITEM_PROPERTY:
     {
       std::shared_ptr<CGUIListItem> held;
@@ -491,6 +492,13 @@ bool CGUIInfoManager::GetMultiInfoBool(const CGUIInfo& info, int context, const 
         return target->IsSelected();
       if (info.m_info == LISTITEM_IS_PLAYING)
         return target->IsFileItem() && IsPlayingItem(static_cast<const CFileItem&>(*target));
+      if (info.m_info == LISTITEM_IS_WATCHED)
+      {
+        if (!target->IsFileItem())
+          return false;
+        const CVideoInfoTag* video = static_cast<const CFileItem&>(*target).GetVideoInfoTag();
+        return video != nullptr && video->m_playCount > 0;
+      }
       return target->GetProperty(info.m_data3).asBoolean();
     }
     case WINDOW_IS_ACTIVE:

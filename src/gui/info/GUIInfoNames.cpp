@@ -310,6 +310,7 @@ constexpr InfoName ListItemLabels[] = {
     {"isfolder", LISTITEM_IS_FOLDER},
     {"isselected", LISTITEM_IS_SELECTED},
     {"isplaying", LISTITEM_IS_PLAYING},
+    {"iswatched", LISTITEM_IS_WATCHED},
     {"year", LISTITEM_YEAR},
     {"genre", LISTITEM_GENRE},
     {"director", LISTITEM_DIRECTOR},

@@ -253,6 +253,8 @@ constexpr int LISTITEM_TVSHOWTITLE = 35021;
 constexpr int LISTITEM_SEASON = 35022;
 constexpr int LISTITEM_EPISODE = 35023;
 constexpr int LISTITEM_AIRED = 35024;
+// A video the user has played to its end at least once.
+constexpr int LISTITEM_IS_WATCHED = 35025;
 constexpr int LISTITEM_END = 35999;
 
 // ---- skin variables, in registration order ----
