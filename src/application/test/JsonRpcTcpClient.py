@@ -173,8 +173,9 @@ def calls(port, path):
     sock = connect(port, 10)
     replies, data = [], b""
     for body in requests:
-        # A request may go over the web server with its password instead.
-        web = body.pop("web", None)
+        # A request may go over the web server with its password instead; a
+        # batch is sent as it is.
+        web = body.pop("web", None) if isinstance(body, dict) else None
         if web:
             replies.append(post_with_password(web, body))
             continue
