@@ -262,8 +262,14 @@ void CGUIDialogFileBrowser::Update(const std::string& strDirectory)
     m_vecItems->Add(SpecialFolder(NetLocation, 1032));
   if (m_Directory->GetPath().empty() && !m_addSourceType.empty())
     m_vecItems->Add(SpecialFolder(AddSource, 21359));
-  // The drives and sources of the top list come without icons.
-  m_vecItems->FillInDefaultIcons();
+  // The drives and sources of the top list come without icons; a picture
+  // offered by its own thumb needs none.
+  for (int i = 0; i < m_vecItems->Size(); ++i)
+  {
+    const std::shared_ptr<CFileItem> item = m_vecItems->Get(i);
+    if (!item->HasArt("thumb"))
+      item->FillInDefaultIcon();
+  }
 
   const std::string& remembered = m_history.GetSelectedItem(HistoryKey(m_Directory->GetPath()));
   int select = 0;
