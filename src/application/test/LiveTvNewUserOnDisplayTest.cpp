@@ -134,11 +134,15 @@ protected:
       }
     if (mark < 0)
       return -1;
+    // The title's text is bright and grey; the mark's smoothed edge over a
+    // focused (light blue) cell is bright too, but coloured.
     for (int x = mark + 1; x < mark + 60; ++x)
       for (int y = 220; y < 250; ++y)
       {
         const Rgb p = at(x, y);
-        if (p[0] > 130 && p[1] > 130 && p[2] > 130)
+        const int low = std::min({p[0], p[1], p[2]});
+        const int high = std::max({p[0], p[1], p[2]});
+        if (low > 130 && high - low < 50)
           return x - mark;
       }
     return 60;
