@@ -570,6 +570,9 @@ TEST_F(HungServersOnDisplayTest, ACleanOfAFrozenNfsShareKeepsItsItemsAndSaysWhy)
     testsupport::WriteFile(
         fs::path(nfs.ExportFolder()) / ("Film " + std::to_string(i) + " (2001).mkv"), "video");
   ShareSettings(5);
+  // A clean is asked with the web server's password, as a remote may not.
+  const int web = testsupport::FreeLoopbackPort();
+  ASSERT_NO_FATAL_FAILURE(WebServerWithPassword(UserData(), web));
   const std::string share = nfs.Url(nfs.ExportFolder() + "/");
   VideoSources({{"Films", share}});
   for (const char* id : {"metadata.pemtar.local.movies", "vrin.metadata"})
@@ -596,7 +599,11 @@ TEST_F(HungServersOnDisplayTest, ACleanOfAFrozenNfsShareKeepsItsItemsAndSaysWhy)
     SCOPED_TRACE(dialogs ? "with dialogs" : "in the background");
     SkipLog();
     const auto start = Clock::now();
-    Call("VideoLibrary.Clean", dialogs ? R"({"showdialogs":true})" : R"({"showdialogs":false})");
+    EXPECT_EQ("OK", apptest::CallWithPassword(
+                        web, apptest::Request("VideoLibrary.Clean",
+                                              dialogs ? R"({"showdialogs":true})"
+                                                      : R"({"showdialogs":false})"))["result"]
+                        .asString());
     if (dialogs)
     {
       ASSERT_TRUE(NextLogLine("------ Window Init (DialogYesNo.xml) ------", 15s)) << Log();
@@ -724,8 +731,8 @@ TEST_F(HungServersOnDisplayTest, AVfsTransferFromAFrozenShareIsCutAndSaysWhy)
   const std::string file = share.Url("guest/transfer/film.mkv");
   const std::string url = "http://127.0.0.1:" + std::to_string(web) + "/vfs/" + CURL::Encode(file);
   const fs::path body = m_root / "body";
-  CRunning client(
-      {"curl", "-s", "-u", "vrin:secret", "--limit-rate", "2M", "-o", body.string(), url});
+  CRunning client({"curl", "-s", "-u", apptest::WebCredentials(), "--limit-rate", "2M", "-o",
+                   body.string(), url});
   ASSERT_TRUE(client.Started());
   ASSERT_TRUE(testsupport::Eventually(
       [&] { return fs::exists(body) && fs::file_size(body) > (1u << 20); }, 60s))
@@ -739,8 +746,8 @@ TEST_F(HungServersOnDisplayTest, AVfsTransferFromAFrozenShareIsCutAndSaysWhy)
       << Log();
   // Asked again while the server is frozen: no answer is no missing file.
   std::string status;
-  testsupport::RunToolForOutput({"curl", "-s", "-u", "vrin:secret", "--max-time", "60", "-o",
-                                 "/dev/null", "-w", "%{http_code}", url},
+  testsupport::RunToolForOutput({"curl", "-s", "-u", apptest::WebCredentials(), "--max-time", "60",
+                                 "-o", "/dev/null", "-w", "%{http_code}", url},
                                 status, true);
   EXPECT_EQ("504", status) << Log();
   share.Thaw();

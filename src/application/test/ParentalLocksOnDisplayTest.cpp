@@ -633,7 +633,7 @@ TEST_F(ParentalLocksOnDisplayTest, ALockedSourceIsShutToEveryClient)
   const auto status = [&](const std::string& file) {
     std::string out;
     testsupport::RunToolForOutput({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
-                                   "--max-time", "60", "-u", "vrin:secret",
+                                   "--max-time", "60", "-u", apptest::WebCredentials(),
                                    "http://127.0.0.1:" + std::to_string(web) + "/vfs/" + file},
                                   out, true);
     return out;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "application/test/JsonRpcClientRun.h"
+#include "application/test/WebPasswordClient.h"
 #include "testsupport/EventServerPort.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/JsonRpcPort.h"
@@ -185,14 +186,11 @@ inline void SetUserSettings(const fs::path& userData,
   testsupport::WriteFile(userData / "guisettings.xml", settings);
 }
 
-// The web server on the port, for the tests' user "vrin" with the password
-// "secret"; under ASSERT_NO_FATAL_FAILURE.
+// The web server on the port, for the tests' user with its password
+// (apptest::WebUser, apptest::WebPassword); under ASSERT_NO_FATAL_FAILURE.
 inline void WebServerWithPassword(const fs::path& userData, int port)
 {
-  SetUserSettings(userData, {{"webserver", "true"},
-                             {"webserverport", std::to_string(port)},
-                             {"webserverusername", "vrin"},
-                             {"webserverpassword", "secret"}});
+  SetUserSettings(userData, apptest::WebServerWithPassword(port));
 }
 
 // One value of the user's settings file, looked for inside its group's

@@ -881,6 +881,8 @@ TEST_F(VideosNewUserOnDisplayTest, AFilmInPartsPlaysFromTheLibraryAndIsNeverOffe
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   Call("VideoLibrary.Scan", R"({"showdialogs":false})");
   ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 120s)) << Log();
+  // The length comes with the frame, taken after the scan.
+  ASSERT_TRUE(LogShows("of 1 frames taken", 1, 60s)) << Log();
   const auto movies = [&] {
     return Call("VideoLibrary.GetMovies",
                 R"({"properties":["title","runtime","file"]})")["result"]["movies"];
@@ -911,8 +913,11 @@ TEST_F(VideosNewUserOnDisplayTest, AFilmInPartsPlaysFromTheLibraryAndIsNeverOffe
   Key("ctrl+q");
   ASSERT_EQ(0, program->Wait()) << Log();
 
-  // The second part gone: the film is kept and says what is missing.
+  // The second part gone: the film is kept and says what is missing. The
+  // clean at the end is asked with the web server's password.
   fs::remove(second);
+  const int web = testsupport::FreeLoopbackPort();
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), apptest::WebServerWithPassword(web)));
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
@@ -926,7 +931,10 @@ TEST_F(VideosNewUserOnDisplayTest, AFilmInPartsPlaysFromTheLibraryAndIsNeverOffe
   EXPECT_FALSE(Playing());
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Deinit (DialogOK.xml) ------")) << Log();
-  Call("VideoLibrary.Clean", R"({"showdialogs":false})");
+  EXPECT_EQ("OK",
+            apptest::CallWithPassword(
+                web, apptest::Request("VideoLibrary.Clean", R"({"showdialogs":false})"))["result"]
+                .asString());
   ASSERT_TRUE(LogShows("Cleaning videodatabase done", 1, 60s)) << Log();
   EXPECT_EQ(1u, movies().size()) << Log();
   Key("ctrl+q");

@@ -30,12 +30,17 @@ inline std::vector<std::pair<std::string, std::string>> WebServerWithPassword(in
           {"webserverpassword", WebPassword}};
 }
 
+// The user and password as curl's -u takes them.
+inline std::string WebCredentials()
+{
+  return std::string(WebUser) + ":" + WebPassword;
+}
+
 // The reply to the request; null when none came.
 inline CVariant CallWithPassword(int port, const std::string& request)
 {
   std::string body;
-  testsupport::RunToolForOutput({"curl", "-s", "--max-time", "120", "-u",
-                                 std::string(WebUser) + ":" + WebPassword, "-H",
+  testsupport::RunToolForOutput({"curl", "-s", "--max-time", "120", "-u", WebCredentials(), "-H",
                                  "Content-Type: application/json", "-d", request,
                                  "http://127.0.0.1:" + std::to_string(port) + "/jsonrpc"},
                                 body, true);
