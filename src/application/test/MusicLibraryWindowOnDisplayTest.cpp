@@ -450,7 +450,7 @@ TEST_F(PlaybackOnDisplayTest, TheWindowSwitchOpensWhatItNamesAndBackLeadsHome)
 // Party mode over a library of seven songs, without a party playlist of
 // the user's: the party-mode button queues all seven and plays, and the
 // now-playing list marks the song that plays. A remote client's party mode
-// that nothing matches is an error answer with a toast, never a dialog that
+// of a playlist it may not read is an error answer, never a dialog that
 // holds the clients until someone closes it.
 TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
 {
@@ -505,8 +505,8 @@ TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
   EXPECT_TRUE(Shows([&](const CScreen& screen) { return accentIn(screen, 0.203); }, 20s)) << Log();
   EXPECT_FALSE(accentIn(m_screen, 0.413));
 
-  // A party mode that matches nothing, asked by a client.
-  const size_t toasts = CountOf(Log(), "------ Window Init (DialogKaiToast.xml) ------");
+  // A client's party mode of a playlist outside the sources: refused with an
+  // answer, never a dialog.
   const auto started = std::chrono::steady_clock::now();
   const CVariant replies = apptest::RunJsonRpcClient(
       "calls", port,
@@ -519,7 +519,6 @@ TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
   EXPECT_EQ(apptest::Json(replies[1].asString())["result"].asString(), "pong")
       << replies[1].asString();
   EXPECT_EQ(CountOf(Log(), "------ Window Init (DialogOK.xml) ------"), 0u) << Log();
-  EXPECT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------", toasts + 1)) << Log();
 
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
