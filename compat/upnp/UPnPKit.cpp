@@ -1067,7 +1067,9 @@ struct Transfer
 {
   std::unique_ptr<NPT_File> file;
   NPT_InputStreamReference stream;
+  uint64_t position = 0;
   uint64_t remaining = 0;
+  std::function<void(uint64_t at, bool readFailed)> cut;
 };
 
 void WriteNextPiece(SoupServerMessage* message, gpointer data)
@@ -1086,6 +1088,8 @@ void WriteNextPiece(SoupServerMessage* message, gpointer data)
   {
     // The length is promised: a short file can only end the connection.
     transfer->remaining = 0;
+    if (transfer->cut)
+      transfer->cut(transfer->position, result != NPT_SUCCESS && result != NPT_ERROR_EOS);
     if (GIOStream* stream = soup_server_message_steal_connection(message))
     {
       g_io_stream_close(stream, nullptr, nullptr);
@@ -1093,23 +1097,27 @@ void WriteNextPiece(SoupServerMessage* message, gpointer data)
     }
     return;
   }
+  transfer->position += read;
   transfer->remaining -= read;
   soup_message_body_append(body, SOUP_MEMORY_COPY, buffer.data(), read);
 }
 
 void SendFile(SoupServerMessage* message, const PLT_HttpRequestContext& request,
-              const std::string& path, const std::string& contentType)
+              const PLT_HttpResponse& response, const std::string& contentType)
 {
   auto transfer = std::make_unique<Transfer>();
-  transfer->file = std::make_unique<NPT_File>(path);
+  transfer->file = std::make_unique<NPT_File>(response.filePath);
   uint64_t size = 0;
   if (transfer->file->Open(NPT_FILE_OPEN_MODE_READ) != NPT_SUCCESS ||
       transfer->file->GetInputStream(transfer->stream) != NPT_SUCCESS ||
       transfer->stream->GetSize(size) != NPT_SUCCESS)
   {
-    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, "File Not Found");
+    const int status = response.unopenedStatus ? response.unopenedStatus() : 404;
+    soup_server_message_set_status(message, static_cast<guint>(status),
+                                   status == 404 ? "File Not Found" : nullptr);
     return;
   }
+  transfer->cut = response.cut;
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
   if (!contentType.empty())
@@ -1156,6 +1164,7 @@ void SendFile(SoupServerMessage* message, const PLT_HttpRequestContext& request,
     soup_message_body_complete(body);
     return;
   }
+  transfer->position = start;
   transfer->remaining = length;
   Transfer* raw = transfer.release();
   g_object_set_data_full(G_OBJECT(message), "pemtar-transfer", raw,
@@ -1182,7 +1191,7 @@ void WriteResponse(SoupServerMessage* message, const PLT_HttpRequestContext& req
                      [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
       type = PLT_HttpServer::GetMimeType(extension, &request);
     }
-    SendFile(message, request, response.filePath, type);
+    SendFile(message, request, response, type);
     return;
   }
   soup_server_message_set_status(message, static_cast<guint>(response.status),

@@ -202,6 +202,12 @@ struct PLT_HttpResponse
   std::string body;
   // Set by PLT_HttpServer::ServeFile.
   std::string filePath;
+  // For a file, on the kit thread: the status to answer when it does not
+  // open (empty: 404), and what to do when its transfer ends short of the
+  // length answered (the connection is closed then), told the byte it
+  // reached and whether a read failed (else the file ended early).
+  std::function<int()> unopenedStatus;
+  std::function<void(uint64_t at, bool readFailed)> cut;
 
   std::string GetHeader(const std::string& name) const;
   void SetHeader(const std::string& name, const std::string& value);

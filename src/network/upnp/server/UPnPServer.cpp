@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/ServedFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/util/Util.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -1119,6 +1120,13 @@ int CUPnPServer::ServeFile(const PLT_HttpRequestContext& request, PLT_HttpRespon
     if (FindFile("subtitle://" + key, subtitle) && response.GetHeader("CaptionInfo.sec").empty())
       response.SetHeader("CaptionInfo.sec", subtitle);
   }
+  // The file is opened and read on the kit's thread, later.
+  response.unopenedStatus = [path] {
+    return XFILE::CServedFile::SourceDidNotAnswer("CUPnPServer", path) ? 504 : 404;
+  };
+  response.cut = [path](uint64_t at, bool readFailed) {
+    XFILE::CServedFile::LogCut("CUPnPServer", path, at, readFailed);
+  };
   return PLT_HttpServer::ServeFile(request, response, path);
 }
 } // namespace UPNP
