@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <future>
 #include <ifaddrs.h>
+#include <list>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -663,6 +664,7 @@ struct PLT_DeviceHost::Hosted
   std::string location;
   struct Served
   {
+    Hosted* owner = nullptr;
     PLT_DeviceHost* device = nullptr;
     PLT_Service* service = nullptr;
     GUPnPService* hosted = nullptr;
@@ -675,6 +677,18 @@ struct PLT_DeviceHost::Hosted
   };
   std::vector<std::unique_ptr<Served>> services;
   bool fileHandler = false;
+  // An action that may wait, run on its thread and answered on the kit
+  // thread, once: when it ends, or when the device stops first.
+  struct Waiting
+  {
+    GUPnPServiceAction* invoked = nullptr;
+    PLT_Action action;
+    PLT_HttpRequestContext request;
+    int result = NPT_FAILURE;
+    bool answered = false; // kit thread only
+    std::thread thread;
+  };
+  std::list<std::shared_ptr<Waiting>> waiting;
 };
 
 PLT_DeviceHost::PLT_DeviceHost(const std::string& deviceType, const std::string& friendlyName,
@@ -1004,6 +1018,70 @@ PLT_HttpRequestContext RequestOf(SoupServerMessage* message)
   return request;
 }
 
+void ReturnAction(GUPnPServiceAction* invoked, const PLT_Action& action, int result)
+{
+  if (action.GetErrorCode() != 0)
+  {
+    gupnp_service_action_return_error(invoked, static_cast<guint>(action.GetErrorCode()),
+                                      action.GetErrorText().c_str());
+    return;
+  }
+  if (result != NPT_SUCCESS)
+  {
+    gupnp_service_action_return_error(invoked, 501, "Action Failed");
+    return;
+  }
+  for (const auto& [argument, text] : action.GetOutput())
+  {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_STRING);
+    g_value_set_string(&value, text.c_str());
+    gupnp_service_action_set_value(invoked, argument.c_str(), &value);
+    g_value_unset(&value);
+  }
+  gupnp_service_action_return_success(invoked);
+}
+
+using Waiting = PLT_DeviceHost::Hosted::Waiting;
+
+// On the kit thread, once the action's thread is done with it. One the
+// stopping device already answered is no more the owner's.
+void AnswerWaiting(PLT_DeviceHost::Hosted& owner, const std::shared_ptr<Waiting>& waiting)
+{
+  if (waiting->answered)
+    return;
+  waiting->answered = true;
+  ReturnAction(waiting->invoked, waiting->action, waiting->result);
+  waiting->thread.join();
+  owner.waiting.remove(waiting);
+}
+
+// GUPnP holds the action, its answer pending, until it is returned.
+void RunWaiting(PLT_DeviceHost::Hosted::Served& served, std::shared_ptr<Waiting> waiting)
+{
+  struct Done
+  {
+    PLT_DeviceHost::Hosted* owner;
+    std::shared_ptr<Waiting> waiting;
+  };
+  GMainContext* context = g_main_context_ref(g_main_context_get_thread_default());
+  served.owner->waiting.push_back(waiting);
+  Waiting& work = *waiting;
+  work.thread = std::thread([&served, &work, context, done = new Done{served.owner, waiting}] {
+    pthread_setname_np(pthread_self(), "UPnPAction");
+    work.result = served.device->OnActionFromKit(*served.service, work.action, work.request);
+    g_main_context_invoke_full(
+        context, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* done = static_cast<Done*>(data);
+          AnswerWaiting(*done->owner, done->waiting);
+          return G_SOURCE_REMOVE;
+        },
+        done, [](gpointer data) { delete static_cast<Done*>(data); });
+    g_main_context_unref(context);
+  });
+}
+
 void OnActionInvoked(GUPnPService*, GUPnPServiceAction* invoked, gpointer data)
 {
   auto* served = static_cast<PLT_DeviceHost::Hosted::Served*>(data);
@@ -1026,27 +1104,14 @@ void OnActionInvoked(GUPnPService*, GUPnPServiceAction* invoked, gpointer data)
   }
   PLT_Action action(name, std::move(arguments));
   const PLT_HttpRequestContext request = RequestOf(gupnp_service_action_get_message(invoked));
+  if (served->device->ActionMayWait(action))
+  {
+    RunWaiting(*served, std::make_shared<Waiting>(
+                            Waiting{invoked, std::move(action), request, NPT_FAILURE, false, {}}));
+    return;
+  }
   const int result = served->device->OnActionFromKit(*served->service, action, request);
-  if (action.GetErrorCode() != 0)
-  {
-    gupnp_service_action_return_error(invoked, static_cast<guint>(action.GetErrorCode()),
-                                      action.GetErrorText().c_str());
-    return;
-  }
-  if (result != NPT_SUCCESS)
-  {
-    gupnp_service_action_return_error(invoked, 501, "Action Failed");
-    return;
-  }
-  for (const auto& [argument, text] : action.GetOutput())
-  {
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, G_TYPE_STRING);
-    g_value_set_string(&value, text.c_str());
-    gupnp_service_action_set_value(invoked, argument.c_str(), &value);
-    g_value_unset(&value);
-  }
-  gupnp_service_action_return_success(invoked);
+  ReturnAction(invoked, action, result);
 }
 
 void OnQueryVariable(GUPnPService*, char* variable, GValue* value, gpointer data)
@@ -1296,6 +1361,7 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
 {
   if (device.m_Hosted)
     return NPT_SUCCESS;
+  device.m_Stopping = false;
   std::string error;
   auto hosted = std::make_unique<PLT_DeviceHost::Hosted>();
   hosted->context = NewContext(device.m_Port, error);
@@ -1368,6 +1434,7 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
     if (!info)
       continue;
     auto served = std::make_unique<PLT_DeviceHost::Hosted::Served>();
+    served->owner = hosted.get();
     served->device = &device;
     served->service = service.get();
     served->hosted = GUPNP_SERVICE(info);
@@ -1419,6 +1486,17 @@ void PLT_UPnP::StopDevice(PLT_DeviceHost& device)
 {
   if (!device.m_Hosted)
     return;
+  // An action still waiting gives up; whatever it answers goes out before
+  // its service is gone.
+  device.m_Stopping = true;
+  for (const std::shared_ptr<Waiting>& waiting : device.m_Hosted->waiting)
+  {
+    waiting->thread.join();
+    if (!waiting->answered)
+      ReturnAction(waiting->invoked, waiting->action, waiting->result);
+    waiting->answered = true;
+  }
+  device.m_Hosted->waiting.clear();
   for (const auto& served : device.m_Hosted->services)
   {
     {

@@ -5,6 +5,7 @@
 // from another thread is handed to that thread and waited for; callbacks
 // run on it. Results are the kit's integers: 0 success, negative failure.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -371,10 +372,13 @@ protected:
   // it) answered by ProcessHttpGetRequest; before the device is added.
   int AddHttpPath(const std::string& path);
 
-  // A SOAP action on one of the device's services, on the kit thread;
-  // output arguments and the error go into the action. Default: 401.
+  // A SOAP action on one of the device's services, on the kit thread
+  // unless ActionMayWait; output arguments and the error go into the
+  // action. Default: 401.
   virtual int OnAction(PLT_Service& service, PLT_Action& action,
                        const PLT_HttpRequestContext& request);
+  // Set while the device stops: an action that waits gives up. Any thread.
+  const std::atomic<bool>& Stopping() const { return m_Stopping; }
   // A request for a served resource URL, with the key it carries; on the
   // kit thread. Default: 404.
   virtual int ProcessFileRequest(const PLT_HttpRequestContext& request, PLT_HttpResponse& response,
@@ -385,6 +389,11 @@ protected:
                                     PLT_HttpResponse& response);
 
 public:
+  // Whether the action may wait (on a file server, say): it then runs on a
+  // thread of its own and is answered when it ends, so that the kit thread
+  // serves the other clients meanwhile. Asked on the kit thread. Default:
+  // none.
+  virtual bool ActionMayWait(const PLT_Action&) const { return false; }
   // The kit's entries into the three above.
   int OnActionFromKit(PLT_Service& service, PLT_Action& action,
                       const PLT_HttpRequestContext& request);
@@ -401,6 +410,7 @@ private:
   std::string m_DeviceType;
   std::string m_UUID;
   unsigned int m_Port;
+  std::atomic<bool> m_Stopping{false};
   std::unique_ptr<Hosted> m_Hosted;
 };
 
