@@ -193,7 +193,8 @@ struct PLT_HttpRequestContext
 };
 
 // The answer a device fills for a file request: a status with a body, or
-// a file the kit then sends (ranges, length and type are the kit's).
+// a file the kit then sends (ranges, length and type are the kit's), opened
+// and read through the file hook on a thread of the transfer's own.
 struct PLT_HttpResponse
 {
   int status = 200;
@@ -203,10 +204,11 @@ struct PLT_HttpResponse
   std::string body;
   // Set by PLT_HttpServer::ServeFile.
   std::string filePath;
-  // For a file, on the kit thread: the status to answer when it does not
-  // open (empty: 404), and what to do when its transfer ends short of the
-  // length answered (the connection is closed then), told the byte it
-  // reached and whether a read failed (else the file ended early).
+  // For a file: the status to answer when it does not open (empty: 404),
+  // asked on the thread that opens it, not the kit's; and what to do when
+  // its transfer ends short of the length answered (the connection is
+  // closed then), told on the kit thread the byte it reached and whether a
+  // read failed (else the file ended early).
   std::function<int()> unopenedStatus;
   std::function<void(uint64_t at, bool readFailed)> cut;
 
