@@ -345,6 +345,31 @@ protected:
     fs::create_directories(folder);
   }
 
+  // curl fetches the URL (after the options) into the file at 2 MB/s;
+  // once a MiB came, the share freezes. Under ASSERT_NO_FATAL_FAILURE.
+  void FreezeMidTransfer(std::optional<CRunning>& client, std::vector<std::string> command,
+                         const fs::path& body)
+  {
+    command.insert(command.begin(), {"curl", "-s", "--limit-rate", "2M", "-o", body.string()});
+    client.emplace(command);
+    ASSERT_TRUE(client->Started());
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return fs::exists(body) && fs::file_size(body) > (1u << 20); }, 60s))
+        << Log();
+    m_share->Freeze();
+  }
+
+  // The transfer ends in an error short of the file's size, and the log
+  // says where it was cut.
+  void CutShort(CRunning& client, const fs::path& body, size_t size, const std::string& cut)
+  {
+    const std::optional<int> code = client.Wait(60s);
+    ASSERT_TRUE(code.has_value()) << Log();
+    EXPECT_NE(0, *code) << "the cut transfer passed for a whole one";
+    EXPECT_LT(fs::file_size(body), size);
+    EXPECT_TRUE(LogShows(cut + " was cut at byte ", 1, 10s)) << Log();
+  }
+
   void TearDown() override
   {
     // The process's one server answers the next test again.
@@ -732,19 +757,9 @@ TEST_F(HungServersOnDisplayTest, AVfsTransferFromAFrozenShareIsCutAndSaysWhy)
   const std::string file = share.Url("guest/transfer/film.mkv");
   const std::string url = "http://127.0.0.1:" + std::to_string(web) + "/vfs/" + CURL::Encode(file);
   const fs::path body = m_root / "body";
-  CRunning client({"curl", "-s", "-u", apptest::WebCredentials(), "--limit-rate", "2M", "-o",
-                   body.string(), url});
-  ASSERT_TRUE(client.Started());
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] { return fs::exists(body) && fs::file_size(body) > (1u << 20); }, 60s))
-      << Log();
-  share.Freeze();
-  const std::optional<int> code = client.Wait(60s);
-  ASSERT_TRUE(code.has_value()) << Log();
-  EXPECT_NE(0, *code) << "the cut transfer passed for a whole one";
-  EXPECT_LT(fs::file_size(body), Size);
-  EXPECT_TRUE(LogShows("CWebServer: the transfer of " + file + " was cut at byte ", 1, 10s))
-      << Log();
+  std::optional<CRunning> client;
+  ASSERT_NO_FATAL_FAILURE(FreezeMidTransfer(client, {"-u", apptest::WebCredentials(), url}, body));
+  ASSERT_NO_FATAL_FAILURE(CutShort(*client, body, Size, "CWebServer: the transfer of " + file));
   // Asked again while the server is frozen: no answer is no missing file.
   std::string status;
   testsupport::RunToolForOutput({"curl", "-s", "-u", apptest::WebCredentials(), "--max-time", "60",
@@ -790,11 +805,7 @@ TEST_F(HungServersOnDisplayTest, AMediaServersListingsAndFilesOfAFrozenShareSayW
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
   ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
-  const std::string saved = ReadFile(UserData() / "upnpserver.xml");
-  const size_t port = saved.find("<Port>");
-  ASSERT_NE(std::string::npos, port) << saved;
-  const std::string server = std::string("http://") + apptest::UPnPLinkAddress + ":" +
-                             std::to_string(std::atoi(saved.c_str() + port + 6));
+  const std::string server = apptest::SavedLinkUrl(UserData(), "Port");
   const auto objects = [&](const std::string& folder) {
     std::vector<std::vector<std::string>> found;
     for (std::vector<std::string>& fields :
@@ -864,22 +875,12 @@ TEST_F(HungServersOnDisplayTest, AMediaServersListingsAndFilesOfAFrozenShareSayW
       },
       60s));
   const fs::path body = m_root / "body";
-  CRunning client(
-      {"curl", "-s", "--noproxy", "*", "--limit-rate", "2M", "-o", body.string(), link});
-  ASSERT_TRUE(client.Started());
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] { return fs::exists(body) && fs::file_size(body) > (1u << 20); }, 60s))
-      << Log();
-  share.Freeze();
+  std::optional<CRunning> client;
+  ASSERT_NO_FATAL_FAILURE(FreezeMidTransfer(client, {"--noproxy", "*", link}, body));
   const auto browsed = Clock::now();
   EXPECT_EQ(1u, objects(local).size());
   EXPECT_LT(SecondsSince(browsed), 3.0) << "the local Browse waited for the frozen transfer";
-  const std::optional<int> code = client.Wait(60s);
-  ASSERT_TRUE(code.has_value()) << Log();
-  EXPECT_NE(0, *code) << "the cut transfer passed for a whole one";
-  EXPECT_LT(fs::file_size(body), Size);
-  EXPECT_TRUE(LogShows("CUPnPServer: the transfer of " + film + " was cut at byte ", 1, 10s))
-      << Log();
+  ASSERT_NO_FATAL_FAILURE(CutShort(*client, body, Size, "CUPnPServer: the transfer of " + film));
   ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
 }
 
