@@ -774,8 +774,8 @@ TEST_F(HungServersOnDisplayTest, AVfsTransferFromAFrozenShareIsCutAndSaysWhy)
 // of the share answers with an error within the shares' time-out, while a
 // Browse of a local folder is answered meanwhile; a file of the share is
 // not said to be missing; a transfer under way holds no other client, is
-// cut short of the length answered and the log says why. A quit meets the
-// frozen share within its bounds.
+// cut short of the length answered and the log says why. A quit while a
+// transfer waits on the frozen share ends within its bounds.
 TEST_F(HungServersOnDisplayTest, AMediaServersListingsAndFilesOfAFrozenShareSayWhy)
 {
   if (geteuid() != 0)
@@ -867,13 +867,16 @@ TEST_F(HungServersOnDisplayTest, AMediaServersListingsAndFilesOfAFrozenShareSayW
 
   // Thawed, the share answers again once its failed calls' time has passed;
   // then it freezes part-way through a transfer.
-  share.Thaw();
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] {
-        return Call("Files.GetDirectory", R"({"directory":")" + films + R"(","media":"files"})")
-            .isMember("result");
-      },
-      60s));
+  const auto thaw = [&] {
+    share.Thaw();
+    return testsupport::Eventually(
+        [&] {
+          return Call("Files.GetDirectory", R"({"directory":")" + films + R"(","media":"files"})")
+              .isMember("result");
+        },
+        60s);
+  };
+  ASSERT_TRUE(thaw());
   const fs::path body = m_root / "body";
   std::optional<CRunning> client;
   ASSERT_NO_FATAL_FAILURE(FreezeMidTransfer(client, {"--noproxy", "*", link}, body));
@@ -881,6 +884,11 @@ TEST_F(HungServersOnDisplayTest, AMediaServersListingsAndFilesOfAFrozenShareSayW
   EXPECT_EQ(1u, objects(local).size());
   EXPECT_LT(SecondsSince(browsed), 3.0) << "the local Browse waited for the frozen transfer";
   ASSERT_NO_FATAL_FAILURE(CutShort(*client, body, Size, "CUPnPServer: the transfer of " + film));
+
+  // A quit while a transfer waits on the frozen share.
+  ASSERT_TRUE(thaw());
+  std::optional<CRunning> last;
+  ASSERT_NO_FATAL_FAILURE(FreezeMidTransfer(last, {"--noproxy", "*", link}, m_root / "last"));
   ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
 }
 
