@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <future>
 #include <ifaddrs.h>
+#include <list>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -663,6 +664,7 @@ struct PLT_DeviceHost::Hosted
   std::string location;
   struct Served
   {
+    Hosted* owner = nullptr;
     PLT_DeviceHost* device = nullptr;
     PLT_Service* service = nullptr;
     GUPnPService* hosted = nullptr;
@@ -675,6 +677,18 @@ struct PLT_DeviceHost::Hosted
   };
   std::vector<std::unique_ptr<Served>> services;
   bool fileHandler = false;
+  // An action that may wait, run on its thread and answered on the kit
+  // thread, once: when it ends, or when the device stops first.
+  struct Waiting
+  {
+    GUPnPServiceAction* invoked = nullptr;
+    PLT_Action action;
+    PLT_HttpRequestContext request;
+    int result = NPT_FAILURE;
+    bool answered = false; // kit thread only
+    std::thread thread;
+  };
+  std::list<std::shared_ptr<Waiting>> waiting;
 };
 
 PLT_DeviceHost::PLT_DeviceHost(const std::string& deviceType, const std::string& friendlyName,
@@ -1004,29 +1018,8 @@ PLT_HttpRequestContext RequestOf(SoupServerMessage* message)
   return request;
 }
 
-void OnActionInvoked(GUPnPService*, GUPnPServiceAction* invoked, gpointer data)
+void ReturnAction(GUPnPServiceAction* invoked, const PLT_Action& action, int result)
 {
-  auto* served = static_cast<PLT_DeviceHost::Hosted::Served*>(data);
-  const std::string name = gupnp_service_action_get_name(invoked);
-  std::map<std::string, std::string> arguments;
-  const auto inputs = served->inputs.find(name);
-  if (inputs == served->inputs.end())
-  {
-    gupnp_service_action_return_error(invoked, 401, "Invalid Action");
-    return;
-  }
-  for (const std::string& argument : inputs->second)
-  {
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, G_TYPE_STRING);
-    gupnp_service_action_get_value(invoked, argument.c_str(), &value);
-    if (const char* text = g_value_get_string(&value))
-      arguments[argument] = text;
-    g_value_unset(&value);
-  }
-  PLT_Action action(name, std::move(arguments));
-  const PLT_HttpRequestContext request = RequestOf(gupnp_service_action_get_message(invoked));
-  const int result = served->device->OnActionFromKit(*served->service, action, request);
   if (action.GetErrorCode() != 0)
   {
     gupnp_service_action_return_error(invoked, static_cast<guint>(action.GetErrorCode()),
@@ -1049,6 +1042,78 @@ void OnActionInvoked(GUPnPService*, GUPnPServiceAction* invoked, gpointer data)
   gupnp_service_action_return_success(invoked);
 }
 
+using Waiting = PLT_DeviceHost::Hosted::Waiting;
+
+// On the kit thread, once the action's thread is done with it. One the
+// stopping device already answered is no more the owner's.
+void AnswerWaiting(PLT_DeviceHost::Hosted& owner, const std::shared_ptr<Waiting>& waiting)
+{
+  if (waiting->answered)
+    return;
+  waiting->answered = true;
+  ReturnAction(waiting->invoked, waiting->action, waiting->result);
+  waiting->thread.join();
+  owner.waiting.remove(waiting);
+}
+
+// GUPnP holds the action, its answer pending, until it is returned.
+void RunWaiting(PLT_DeviceHost::Hosted::Served& served, std::shared_ptr<Waiting> waiting)
+{
+  struct Done
+  {
+    PLT_DeviceHost::Hosted* owner;
+    std::shared_ptr<Waiting> waiting;
+  };
+  GMainContext* context = g_main_context_ref(g_main_context_get_thread_default());
+  served.owner->waiting.push_back(waiting);
+  Waiting& work = *waiting;
+  work.thread = std::thread([&served, &work, context, done = new Done{served.owner, waiting}] {
+    pthread_setname_np(pthread_self(), "UPnPAction");
+    work.result = served.device->OnActionFromKit(*served.service, work.action, work.request);
+    g_main_context_invoke_full(
+        context, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* done = static_cast<Done*>(data);
+          AnswerWaiting(*done->owner, done->waiting);
+          return G_SOURCE_REMOVE;
+        },
+        done, [](gpointer data) { delete static_cast<Done*>(data); });
+    g_main_context_unref(context);
+  });
+}
+
+void OnActionInvoked(GUPnPService*, GUPnPServiceAction* invoked, gpointer data)
+{
+  auto* served = static_cast<PLT_DeviceHost::Hosted::Served*>(data);
+  const std::string name = gupnp_service_action_get_name(invoked);
+  std::map<std::string, std::string> arguments;
+  const auto inputs = served->inputs.find(name);
+  if (inputs == served->inputs.end())
+  {
+    gupnp_service_action_return_error(invoked, 401, "Invalid Action");
+    return;
+  }
+  for (const std::string& argument : inputs->second)
+  {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_STRING);
+    gupnp_service_action_get_value(invoked, argument.c_str(), &value);
+    if (const char* text = g_value_get_string(&value))
+      arguments[argument] = text;
+    g_value_unset(&value);
+  }
+  PLT_Action action(name, std::move(arguments));
+  const PLT_HttpRequestContext request = RequestOf(gupnp_service_action_get_message(invoked));
+  if (served->device->ActionMayWait(action))
+  {
+    RunWaiting(*served, std::make_shared<Waiting>(
+                            Waiting{invoked, std::move(action), request, NPT_FAILURE, false, {}}));
+    return;
+  }
+  const int result = served->device->OnActionFromKit(*served->service, action, request);
+  ReturnAction(invoked, action, result);
+}
+
 void OnQueryVariable(GUPnPService*, char* variable, GValue* value, gpointer data)
 {
   auto* served = static_cast<PLT_DeviceHost::Hosted::Served*>(data);
@@ -1062,30 +1127,106 @@ void OnQueryVariable(GUPnPService*, char* variable, GValue* value, gpointer data
 constexpr const char* FileHandlerPath = "/%";
 
 // A file sent in pieces as the connection takes them, so a large file is
-// never held in memory.
+// never held in memory. Its file is opened and read on a thread of its own,
+// a piece at a time while the message waits paused: a file server that does
+// not answer holds neither the kit's thread nor its other clients, nor a
+// stop. The transfer lives as long as the message or its reader.
 struct Transfer
 {
-  std::unique_ptr<NPT_File> file;
-  NPT_InputStreamReference stream;
+  // Set before the reader starts.
+  std::string path;
+  std::function<int()> unopenedStatus;
+  GMainContext* context = nullptr;
+  // Kit thread only; the message only until it ends.
+  SoupServerMessage* message = nullptr;
+  bool ended = false;
+  bool head = false;
+  bool started = false;
+  std::string contentType;
+  uint64_t position = 0;
   uint64_t remaining = 0;
+  std::function<void(uint64_t at, bool readFailed)> cut;
+  // The reader's orders, under the lock.
+  std::mutex lock;
+  std::condition_variable wake;
+  bool over = false;
+  bool asked = false;
+  uint64_t askedAt = 0;
+  size_t askedSize = 0;
+
+  ~Transfer() { g_main_context_unref(context); }
 };
 
-void WriteNextPiece(SoupServerMessage* message, gpointer data)
+constexpr size_t PieceSize = 256 * 1024;
+
+// Runs on the kit thread, for a transfer whose message has not ended.
+void ToKitThread(const std::shared_ptr<Transfer>& transfer, std::function<void(Transfer&)> function)
 {
-  auto* transfer = static_cast<Transfer*>(data);
-  SoupMessageBody* body = soup_server_message_get_response_body(message);
-  if (transfer->remaining == 0)
+  struct Call
   {
-    soup_message_body_complete(body);
-    return;
+    std::shared_ptr<Transfer> transfer;
+    std::function<void(Transfer&)> function;
+  };
+  g_main_context_invoke_full(
+      transfer->context, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* call = static_cast<Call*>(data);
+        if (!call->transfer->ended)
+          call->function(*call->transfer);
+        return G_SOURCE_REMOVE;
+      },
+      new Call{transfer, std::move(function)},
+      [](gpointer data) { delete static_cast<Call*>(data); });
+}
+
+void StopReader(Transfer& transfer)
+{
+  {
+    std::lock_guard lock(transfer.lock);
+    transfer.over = true;
   }
-  std::vector<char> buffer(std::min<uint64_t>(transfer->remaining, 256 * 1024));
-  size_t read = 0;
-  const int result = transfer->stream->Read(buffer.data(), buffer.size(), &read);
-  if (result != NPT_SUCCESS || read == 0)
+  transfer.wake.notify_one();
+}
+
+void AskPiece(Transfer& transfer)
+{
   {
+    std::lock_guard lock(transfer.lock);
+    transfer.asked = true;
+    transfer.askedAt = transfer.position;
+    transfer.askedSize = static_cast<size_t>(std::min<uint64_t>(transfer.remaining, PieceSize));
+  }
+  transfer.wake.notify_one();
+}
+
+// The answer is whole: what is left of the message is libsoup's.
+void EndAnswer(Transfer& transfer)
+{
+  StopReader(transfer);
+  soup_server_message_unpause(transfer.message);
+}
+
+void OnPiece(Transfer& transfer, const std::vector<char>& piece, int result, bool seekFailed)
+{
+  SoupServerMessage* message = transfer.message;
+  if (result != NPT_SUCCESS || piece.empty())
+  {
+    transfer.remaining = 0;
+    StopReader(transfer);
+    if (!transfer.started && seekFailed)
+    {
+      SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+      soup_message_headers_remove(headers, "Content-Range");
+      soup_message_headers_set_content_length(headers, 0);
+      soup_server_message_set_status(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
+      soup_message_body_complete(soup_server_message_get_response_body(message));
+      soup_server_message_unpause(message);
+      return;
+    }
+    if (transfer.cut)
+      transfer.cut(transfer.position, result != NPT_SUCCESS && result != NPT_ERROR_EOS);
     // The length is promised: a short file can only end the connection.
-    transfer->remaining = 0;
+    transfer.ended = true;
     if (GIOStream* stream = soup_server_message_steal_connection(message))
     {
       g_io_stream_close(stream, nullptr, nullptr);
@@ -1093,30 +1234,50 @@ void WriteNextPiece(SoupServerMessage* message, gpointer data)
     }
     return;
   }
-  transfer->remaining -= read;
-  soup_message_body_append(body, SOUP_MEMORY_COPY, buffer.data(), read);
+  transfer.started = true;
+  transfer.position += piece.size();
+  transfer.remaining -= piece.size();
+  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
+                           piece.data(), piece.size());
+  soup_server_message_unpause(message);
 }
 
-void SendFile(SoupServerMessage* message, const PLT_HttpRequestContext& request,
-              const std::string& path, const std::string& contentType)
+void OnWroteChunk(SoupServerMessage* message, gpointer data)
 {
-  auto transfer = std::make_unique<Transfer>();
-  transfer->file = std::make_unique<NPT_File>(path);
-  uint64_t size = 0;
-  if (transfer->file->Open(NPT_FILE_OPEN_MODE_READ) != NPT_SUCCESS ||
-      transfer->file->GetInputStream(transfer->stream) != NPT_SUCCESS ||
-      transfer->stream->GetSize(size) != NPT_SUCCESS)
+  auto& transfer = *static_cast<std::shared_ptr<Transfer>*>(data)->get();
+  if (transfer.remaining == 0)
   {
-    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, "File Not Found");
+    soup_message_body_complete(soup_server_message_get_response_body(message));
+    return;
+  }
+  // libsoup pauses the message until the piece is there.
+  AskPiece(transfer);
+}
+
+void OnTransferFinished(SoupServerMessage*, gpointer data)
+{
+  auto& transfer = *static_cast<std::shared_ptr<Transfer>*>(data)->get();
+  transfer.ended = true;
+  StopReader(transfer);
+}
+
+void OnOpened(Transfer& transfer, int status, uint64_t size)
+{
+  SoupServerMessage* message = transfer.message;
+  if (status != SOUP_STATUS_OK)
+  {
+    soup_server_message_set_status(message, static_cast<guint>(status),
+                                   status == 404 ? "File Not Found" : nullptr);
+    EndAnswer(transfer);
     return;
   }
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
-  if (!contentType.empty())
-    soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
+  if (!transfer.contentType.empty())
+    soup_message_headers_replace(headers, "Content-Type", transfer.contentType.c_str());
   uint64_t start = 0;
   uint64_t length = size;
-  int status = SOUP_STATUS_OK;
+  int answer = SOUP_STATUS_OK;
   SoupRange* ranges = nullptr;
   int count = 0;
   SoupMessageHeaders* requestHeaders = soup_server_message_get_request_headers(message);
@@ -1130,6 +1291,7 @@ void SendFile(SoupServerMessage* message, const PLT_HttpRequestContext& request,
       const std::string range = "bytes */" + std::to_string(size);
       soup_message_headers_replace(headers, "Content-Range", range.c_str());
       soup_server_message_set_status(message, SOUP_STATUS_REQUESTED_RANGE_NOT_SATISFIABLE, nullptr);
+      EndAnswer(transfer);
       return;
     }
     // One range is answered; further ones of the same request are dropped.
@@ -1139,29 +1301,98 @@ void SendFile(SoupServerMessage* message, const PLT_HttpRequestContext& request,
     soup_message_headers_set_content_range(headers, static_cast<goffset>(start),
                                            static_cast<goffset>(start + length - 1),
                                            static_cast<goffset>(size));
-    status = SOUP_STATUS_PARTIAL_CONTENT;
+    answer = SOUP_STATUS_PARTIAL_CONTENT;
   }
-  if (start > 0 && transfer->stream->Seek(start) != NPT_SUCCESS)
-  {
-    soup_server_message_set_status(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
-    return;
-  }
-  soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
+  soup_server_message_set_status(message, static_cast<guint>(answer), nullptr);
   soup_message_headers_set_encoding(headers, SOUP_ENCODING_CONTENT_LENGTH);
   soup_message_headers_set_content_length(headers, static_cast<goffset>(length));
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   soup_message_body_set_accumulate(body, FALSE);
-  if (request.method == "HEAD")
+  if (transfer.head || length == 0)
   {
     soup_message_body_complete(body);
+    EndAnswer(transfer);
     return;
   }
-  transfer->remaining = length;
-  Transfer* raw = transfer.release();
-  g_object_set_data_full(G_OBJECT(message), "pemtar-transfer", raw,
-                         [](gpointer data) { delete static_cast<Transfer*>(data); });
-  g_signal_connect(message, "wrote-chunk", G_CALLBACK(WriteNextPiece), raw);
-  WriteNextPiece(message, raw);
+  transfer.position = start;
+  transfer.remaining = length;
+  AskPiece(transfer);
+}
+
+// The reader: opens the file, then reads each piece asked for until the
+// message ends. A read of a server that does not answer ends on its own.
+void ReadFile(const std::shared_ptr<Transfer>& transfer)
+{
+  pthread_setname_np(pthread_self(), "UPnPFile");
+  NPT_File file(transfer->path);
+  NPT_InputStreamReference stream;
+  uint64_t size = 0;
+  const bool opened = file.Open(NPT_FILE_OPEN_MODE_READ) == NPT_SUCCESS &&
+                      file.GetInputStream(stream) == NPT_SUCCESS &&
+                      stream->GetSize(size) == NPT_SUCCESS;
+  int status = SOUP_STATUS_OK;
+  if (!opened)
+    status = transfer->unopenedStatus ? transfer->unopenedStatus() : SOUP_STATUS_NOT_FOUND;
+  // A file that did not open is no success, whatever the device says.
+  if (!opened && status < 400)
+    status = SOUP_STATUS_NOT_FOUND;
+  ToKitThread(transfer, [status, size](Transfer& kit) { OnOpened(kit, status, size); });
+  if (!opened)
+    return;
+  uint64_t at = 0;
+  for (;;)
+  {
+    uint64_t from = 0;
+    size_t count = 0;
+    {
+      std::unique_lock lock(transfer->lock);
+      transfer->wake.wait(lock, [&] { return transfer->over || transfer->asked; });
+      if (transfer->over)
+        return;
+      transfer->asked = false;
+      from = transfer->askedAt;
+      count = transfer->askedSize;
+    }
+    bool seekFailed = false;
+    int result = NPT_SUCCESS;
+    if (from != at)
+    {
+      result = stream->Seek(from);
+      seekFailed = result != NPT_SUCCESS;
+      if (!seekFailed)
+        at = from;
+    }
+    std::vector<char> piece(count);
+    size_t read = 0;
+    if (result == NPT_SUCCESS)
+      result = stream->Read(piece.data(), piece.size(), &read);
+    piece.resize(result == NPT_SUCCESS ? read : 0);
+    at += piece.size();
+    ToKitThread(transfer, [piece = std::move(piece), result, seekFailed](Transfer& kit) {
+      OnPiece(kit, piece, result, seekFailed);
+    });
+  }
+}
+
+void SendFile(SoupServerMessage* message, const PLT_HttpRequestContext& request,
+              const PLT_HttpResponse& response, const std::string& contentType)
+{
+  auto transfer = std::make_shared<Transfer>();
+  transfer->path = response.filePath;
+  transfer->unopenedStatus = response.unopenedStatus;
+  transfer->context = g_main_context_ref(g_main_context_get_thread_default());
+  transfer->message = message;
+  transfer->head = request.method == "HEAD";
+  transfer->contentType = contentType;
+  transfer->cut = response.cut;
+  soup_server_message_pause(message);
+  auto* held = new std::shared_ptr<Transfer>(transfer);
+  g_object_set_data_full(G_OBJECT(message), "pemtar-transfer", held, [](gpointer data) {
+    delete static_cast<std::shared_ptr<Transfer>*>(data);
+  });
+  g_signal_connect(message, "wrote-chunk", G_CALLBACK(OnWroteChunk), held);
+  g_signal_connect(message, "finished", G_CALLBACK(OnTransferFinished), held);
+  std::thread(ReadFile, transfer).detach();
 }
 
 void WriteResponse(SoupServerMessage* message, const PLT_HttpRequestContext& request,
@@ -1182,7 +1413,7 @@ void WriteResponse(SoupServerMessage* message, const PLT_HttpRequestContext& req
                      [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
       type = PLT_HttpServer::GetMimeType(extension, &request);
     }
-    SendFile(message, request, response.filePath, type);
+    SendFile(message, request, response, type);
     return;
   }
   soup_server_message_set_status(message, static_cast<guint>(response.status),
@@ -1287,6 +1518,7 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
 {
   if (device.m_Hosted)
     return NPT_SUCCESS;
+  device.m_Stopping = false;
   std::string error;
   auto hosted = std::make_unique<PLT_DeviceHost::Hosted>();
   hosted->context = NewContext(device.m_Port, error);
@@ -1359,6 +1591,7 @@ int PLT_UPnP::StartDevice(PLT_DeviceHost& device)
     if (!info)
       continue;
     auto served = std::make_unique<PLT_DeviceHost::Hosted::Served>();
+    served->owner = hosted.get();
     served->device = &device;
     served->service = service.get();
     served->hosted = GUPNP_SERVICE(info);
@@ -1410,6 +1643,17 @@ void PLT_UPnP::StopDevice(PLT_DeviceHost& device)
 {
   if (!device.m_Hosted)
     return;
+  // An action still waiting gives up; whatever it answers goes out before
+  // its service is gone.
+  device.m_Stopping = true;
+  for (const std::shared_ptr<Waiting>& waiting : device.m_Hosted->waiting)
+  {
+    waiting->thread.join();
+    if (!waiting->answered)
+      ReturnAction(waiting->invoked, waiting->action, waiting->result);
+    waiting->answered = true;
+  }
+  device.m_Hosted->waiting.clear();
   for (const auto& served : device.m_Hosted->services)
   {
     {

@@ -5,6 +5,7 @@
 // from another thread is handed to that thread and waited for; callbacks
 // run on it. Results are the kit's integers: 0 success, negative failure.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -192,7 +193,8 @@ struct PLT_HttpRequestContext
 };
 
 // The answer a device fills for a file request: a status with a body, or
-// a file the kit then sends (ranges, length and type are the kit's).
+// a file the kit then sends (ranges, length and type are the kit's), opened
+// and read through the file hook on a thread of the transfer's own.
 struct PLT_HttpResponse
 {
   int status = 200;
@@ -202,6 +204,13 @@ struct PLT_HttpResponse
   std::string body;
   // Set by PLT_HttpServer::ServeFile.
   std::string filePath;
+  // For a file: the status to answer when it does not open (empty: 404),
+  // asked on the thread that opens it, not the kit's; and what to do when
+  // its transfer ends short of the length answered (the connection is
+  // closed then), told on the kit thread the byte it reached and whether a
+  // read failed (else the file ended early).
+  std::function<int()> unopenedStatus;
+  std::function<void(uint64_t at, bool readFailed)> cut;
 
   std::string GetHeader(const std::string& name) const;
   void SetHeader(const std::string& name, const std::string& value);
@@ -365,10 +374,13 @@ protected:
   // it) answered by ProcessHttpGetRequest; before the device is added.
   int AddHttpPath(const std::string& path);
 
-  // A SOAP action on one of the device's services, on the kit thread;
-  // output arguments and the error go into the action. Default: 401.
+  // A SOAP action on one of the device's services, on the kit thread
+  // unless ActionMayWait; output arguments and the error go into the
+  // action. Default: 401.
   virtual int OnAction(PLT_Service& service, PLT_Action& action,
                        const PLT_HttpRequestContext& request);
+  // Set while the device stops: an action that waits gives up. Any thread.
+  const std::atomic<bool>& Stopping() const { return m_Stopping; }
   // A request for a served resource URL, with the key it carries; on the
   // kit thread. Default: 404.
   virtual int ProcessFileRequest(const PLT_HttpRequestContext& request, PLT_HttpResponse& response,
@@ -379,6 +391,11 @@ protected:
                                     PLT_HttpResponse& response);
 
 public:
+  // Whether the action may wait (on a file server, say): it then runs on a
+  // thread of its own and is answered when it ends, so that the kit thread
+  // serves the other clients meanwhile. Asked on the kit thread. Default:
+  // none.
+  virtual bool ActionMayWait(const PLT_Action&) const { return false; }
   // The kit's entries into the three above.
   int OnActionFromKit(PLT_Service& service, PLT_Action& action,
                       const PLT_HttpRequestContext& request);
@@ -395,6 +412,7 @@ private:
   std::string m_DeviceType;
   std::string m_UUID;
   unsigned int m_Port;
+  std::atomic<bool> m_Stopping{false};
   std::unique_ptr<Hosted> m_Hosted;
 };
 

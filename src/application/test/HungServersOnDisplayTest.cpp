@@ -9,6 +9,7 @@
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/PlaybackOnDisplay.h"
+#include "application/test/UPnPLink.h"
 #include "application/test/VideoLibraryOnDisplay.h"
 #include "paths/URL.h"
 #include "testsupport/AdvancedSettingsFile.h"
@@ -342,6 +343,31 @@ protected:
     folder = share.GuestFolder() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
+  }
+
+  // curl fetches the URL (after the options) into the file at 2 MB/s;
+  // once a MiB came, the share freezes. Under ASSERT_NO_FATAL_FAILURE.
+  void FreezeMidTransfer(std::optional<CRunning>& client, std::vector<std::string> command,
+                         const fs::path& body)
+  {
+    command.insert(command.begin(), {"curl", "-s", "--limit-rate", "2M", "-o", body.string()});
+    client.emplace(command);
+    ASSERT_TRUE(client->Started());
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return fs::exists(body) && fs::file_size(body) > (1u << 20); }, 60s))
+        << Log();
+    m_share->Freeze();
+  }
+
+  // The transfer ends in an error short of the file's size, and the log
+  // says where it was cut.
+  void CutShort(CRunning& client, const fs::path& body, size_t size, const std::string& cut)
+  {
+    const std::optional<int> code = client.Wait(60s);
+    ASSERT_TRUE(code.has_value()) << Log();
+    EXPECT_NE(0, *code) << "the cut transfer passed for a whole one";
+    EXPECT_LT(fs::file_size(body), size);
+    EXPECT_TRUE(LogShows(cut + " was cut at byte ", 1, 10s)) << Log();
   }
 
   void TearDown() override
@@ -731,19 +757,9 @@ TEST_F(HungServersOnDisplayTest, AVfsTransferFromAFrozenShareIsCutAndSaysWhy)
   const std::string file = share.Url("guest/transfer/film.mkv");
   const std::string url = "http://127.0.0.1:" + std::to_string(web) + "/vfs/" + CURL::Encode(file);
   const fs::path body = m_root / "body";
-  CRunning client({"curl", "-s", "-u", apptest::WebCredentials(), "--limit-rate", "2M", "-o",
-                   body.string(), url});
-  ASSERT_TRUE(client.Started());
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] { return fs::exists(body) && fs::file_size(body) > (1u << 20); }, 60s))
-      << Log();
-  share.Freeze();
-  const std::optional<int> code = client.Wait(60s);
-  ASSERT_TRUE(code.has_value()) << Log();
-  EXPECT_NE(0, *code) << "the cut transfer passed for a whole one";
-  EXPECT_LT(fs::file_size(body), Size);
-  EXPECT_TRUE(LogShows("CWebServer: the transfer of " + file + " was cut at byte ", 1, 10s))
-      << Log();
+  std::optional<CRunning> client;
+  ASSERT_NO_FATAL_FAILURE(FreezeMidTransfer(client, {"-u", apptest::WebCredentials(), url}, body));
+  ASSERT_NO_FATAL_FAILURE(CutShort(*client, body, Size, "CWebServer: the transfer of " + file));
   // Asked again while the server is frozen: no answer is no missing file.
   std::string status;
   testsupport::RunToolForOutput({"curl", "-s", "-u", apptest::WebCredentials(), "--max-time", "60",
@@ -751,6 +767,128 @@ TEST_F(HungServersOnDisplayTest, AVfsTransferFromAFrozenShareIsCutAndSaysWhy)
                                 status, true);
   EXPECT_EQ("504", status) << Log();
   share.Thaw();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+}
+
+// The media server and a share whose server freezes: a Browse of a folder
+// of the share answers with an error within the shares' time-out, while a
+// Browse of a local folder is answered meanwhile; a file of the share is
+// not said to be missing; a transfer under way holds no other client, is
+// cut short of the length answered and the log says why. A quit while a
+// transfer waits on the frozen share ends within its bounds.
+TEST_F(HungServersOnDisplayTest, AMediaServersListingsAndFilesOfAFrozenShareSayWhy)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, for a private network namespace";
+  if (!testsupport::HaveTool("curl"))
+    GTEST_SKIP() << "curl is not installed";
+  // The program and the share's server on a link of the test's own, where
+  // the media server is reached.
+  apptest::CPrivateNetwork network;
+  ASSERT_NO_FATAL_FAILURE(network.Enter(apptest::UPnPLinkAddress));
+  m_other = std::make_unique<testsupport::CSambaServer>();
+  ASSERT_TRUE(m_other->Running()) << m_other->ErrorLog();
+  m_share = m_other.get();
+  testsupport::CSambaServer& share = *m_share;
+  constexpr size_t Size = 32 << 20;
+  for (const char* folder : {"films", "more"})
+    fs::create_directories(share.GuestFolder() / folder);
+  testsupport::WriteFile(share.GuestFolder() / "films/film.mkv", std::string(Size, 'x'));
+  testsupport::WriteFile(share.GuestFolder() / "more/other.mkv", "film");
+  m_root.Write("local/clip.mkv", "clip");
+  const std::string local = m_root.Path("local") + "/";
+  constexpr int Timeout = 5;
+  ShareSettings(Timeout);
+  VideoSources({{"Films", share.Url("guest/")}, {"Local", local}});
+  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"upnpserver", "true"}}));
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
+  const std::string server = apptest::SavedLinkUrl(UserData(), "Port");
+  const auto objects = [&](const std::string& folder) {
+    std::vector<std::vector<std::string>> found;
+    for (std::vector<std::string>& fields :
+         apptest::TabSplitLines(apptest::SoapBrowse(server, folder)))
+      if (fields.size() > 13 && fields[0] == "object")
+        found.push_back(std::move(fields));
+    return found;
+  };
+  const std::string films = share.Url("guest/films/");
+  const std::string film = films + "film.mkv";
+  std::string link;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        for (const std::vector<std::string>& fields : objects(films))
+          if (fields[1] == film)
+            link = fields[13];
+        return !link.empty();
+      },
+      60s))
+      << apptest::SoapBrowse(server, films) << Log();
+
+  // A folder of the frozen share no one listed yet, browsed beside a local
+  // one.
+  share.Freeze();
+  const std::string more = share.Url("guest/more/");
+  const fs::path answer = m_root / "frozen-browse.txt";
+  SkipLog();
+  const auto asked = Clock::now();
+  CRunning frozen({"/bin/sh", "-c", "exec \"$@\" >\"$0\"", answer.string(), "/usr/bin/python3",
+                   std::string(PEMTAR_SOURCE_DIR) + "/src/network/upnp/server/test/data/soap.py",
+                   server + "/ContentDirectory/control",
+                   "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse", "ObjectID=" + more,
+                   "BrowseFlag=BrowseDirectChildren", "Filter=*", "StartingIndex=0",
+                   "RequestedCount=0", "SortCriteria="});
+  ASSERT_TRUE(frozen.Started());
+  ASSERT_TRUE(NextLogLine("request for object '" + more + "'", 30s)) << Log();
+  const auto localAsked = Clock::now();
+  const auto listed = objects(local);
+  EXPECT_LT(SecondsSince(localAsked), 3.0) << "the local Browse waited for the frozen one";
+  ASSERT_EQ(1u, listed.size()) << apptest::SoapBrowse(server, local);
+  EXPECT_EQ(local + "clip.mkv", listed[0][1]);
+  ASSERT_TRUE(frozen.Wait(30s).has_value());
+  EXPECT_LT(SecondsSince(asked), Timeout + 3.0) << "the Browse of the frozen share waited";
+  const std::vector<std::vector<std::string>> lines = apptest::TabSplitLines(ReadFile(answer));
+  ASSERT_FALSE(lines.empty());
+  ASSERT_GT(lines[0].size(), 1u) << ReadFile(answer);
+  EXPECT_EQ("error", lines[0][0]) << ReadFile(answer);
+  EXPECT_EQ("720", lines[0][1]) << ReadFile(answer);
+  EXPECT_TRUE(LogShows("CUPnPServer: the listing of " + more + " failed")) << Log();
+
+  // The file asked for while the server is frozen: no answer is no missing
+  // file.
+  std::string status;
+  testsupport::RunToolForOutput({"curl", "-s", "--noproxy", "*", "--max-time", "60", "-o",
+                                 "/dev/null", "-w", "%{http_code}", link},
+                                status, true);
+  EXPECT_EQ("504", status) << Log();
+  EXPECT_TRUE(LogShows("CUPnPServer: the source of " + film + " did not answer")) << Log();
+
+  // Thawed, the share answers again once its failed calls' time has passed;
+  // then it freezes part-way through a transfer.
+  const auto thaw = [&] {
+    share.Thaw();
+    return testsupport::Eventually(
+        [&] {
+          return Call("Files.GetDirectory", R"({"directory":")" + films + R"(","media":"files"})")
+              .isMember("result");
+        },
+        60s);
+  };
+  ASSERT_TRUE(thaw());
+  const fs::path body = m_root / "body";
+  std::optional<CRunning> client;
+  ASSERT_NO_FATAL_FAILURE(FreezeMidTransfer(client, {"--noproxy", "*", link}, body));
+  const auto browsed = Clock::now();
+  EXPECT_EQ(1u, objects(local).size());
+  EXPECT_LT(SecondsSince(browsed), 3.0) << "the local Browse waited for the frozen transfer";
+  ASSERT_NO_FATAL_FAILURE(CutShort(*client, body, Size, "CUPnPServer: the transfer of " + film));
+
+  // A quit while a transfer waits on the frozen share.
+  ASSERT_TRUE(thaw());
+  std::optional<CRunning> last;
+  ASSERT_NO_FATAL_FAILURE(FreezeMidTransfer(last, {"--noproxy", "*", link}, m_root / "last"));
   ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
 }
 

@@ -852,11 +852,7 @@ TEST_F(ParentalLocksOnDisplayTest, AMediaServersLinkShutsWhenItsSourceIsLocked)
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   ASSERT_TRUE(LogShows("starting upnp server", 1, 60s)) << Log();
 
-  const std::string saved = ReadFile(UserData() / "upnpserver.xml");
-  const size_t port = saved.find("<Port>");
-  ASSERT_NE(std::string::npos, port) << saved;
-  const std::string server = std::string("http://") + apptest::UPnPLinkAddress + ":" +
-                             std::to_string(std::atoi(saved.c_str() + port + 6));
+  const std::string server = apptest::SavedLinkUrl(UserData(), "Port");
   std::string link;
   ASSERT_TRUE(testsupport::Eventually(
       [&] {

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -67,6 +68,24 @@ inline std::vector<std::vector<std::string>> TabSplitLines(const std::string& ou
 
 // The program's address on the private link.
 constexpr const char* UPnPLinkAddress = "192.0.2.30";
+
+// The text of an element of the profile's upnpserver.xml; empty without one.
+inline std::string SavedElement(const std::filesystem::path& userData, const std::string& element)
+{
+  const std::string file = testsupport::ReadFile(userData / "upnpserver.xml");
+  const size_t from = file.find("<" + element + ">");
+  const size_t to = file.find("</" + element + ">");
+  if (from == std::string::npos || to == std::string::npos)
+    return "";
+  return file.substr(from + element.size() + 2, to - from - element.size() - 2);
+}
+
+// "http://<link>:<port>" of a port element of the profile's upnpserver.xml.
+inline std::string SavedLinkUrl(const std::filesystem::path& userData, const std::string& element)
+{
+  return "http://" + std::string(UPnPLinkAddress) + ":" +
+         std::to_string(std::atoi(SavedElement(userData, element).c_str()));
+}
 
 // What the SOAP client prints for a Browse at the media server's URL of
 // the object's direct children (or, by the flag, of its own metadata).
@@ -128,22 +147,10 @@ protected:
     testsupport::WriteFile(definitions, text);
   }
 
-  // The text of an element of upnpserver.xml; empty without one.
-  std::string Saved(const std::string& element) const
-  {
-    const std::string file = testsupport::ReadFile(UserData() / "upnpserver.xml");
-    const size_t from = file.find("<" + element + ">");
-    const size_t to = file.find("</" + element + ">");
-    if (from == std::string::npos || to == std::string::npos)
-      return "";
-    return file.substr(from + element.size() + 2, to - from - element.size() - 2);
-  }
-
-  // "http://<link>:<port>" of a port element of upnpserver.xml.
+  std::string Saved(const std::string& element) const { return SavedElement(UserData(), element); }
   std::string SavedUrl(const std::string& element) const
   {
-    return "http://" + std::string(LinkAddress) + ":" +
-           std::to_string(std::atoi(Saved(element).c_str()));
+    return SavedLinkUrl(UserData(), element);
   }
 
   // A tool run to its end on a thread of its own, in the test thread's

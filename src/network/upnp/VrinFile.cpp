@@ -50,7 +50,8 @@ public:
     }
     if (bytesRead)
       *bytesRead = 0;
-    return NPT_ERROR_EOS;
+    // A failed read is no end: a reader must not take the file for whole.
+    return read < 0 ? NPT_FAILURE : NPT_ERROR_EOS;
   }
   int Seek(uint64_t offset) override { return SeekTo(offset); }
   int Tell(uint64_t& offset) override { return TellAt(offset); }

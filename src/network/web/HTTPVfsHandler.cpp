@@ -1,17 +1,15 @@
 #include "network/web/HTTPVfsHandler.h"
 
 #include "commands/CallerRule.h"
-#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
+#include "filesystem/ServedFile.h"
 #include "items/MediaSource.h"
 #include "network/web/HTTPImageHandler.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "settings/MediaSourceSettings.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <memory>
@@ -189,13 +187,7 @@ int StatusOfSourceFile(const std::string& file)
 {
   if (XFILE::CFile::Exists(file, true))
     return 200;
-  struct stat info = {};
-  errno = 0;
-  if (XFILE::CFile::Stat(file, &info) == 0 || errno == 0 || errno == ENOENT || errno == ENOTDIR)
-    return 404;
-  CLog::Log(LOGWARNING, "CHTTPVfsHandler: the source of %s did not answer: %s",
-            CURL::GetRedacted(file).c_str(), std::strerror(errno));
-  return 504;
+  return XFILE::CServedFile::SourceDidNotAnswer("CHTTPVfsHandler", file) ? 504 : 404;
 }
 } // namespace
 

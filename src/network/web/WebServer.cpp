@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/File.h"
+#include "filesystem/ServedFile.h"
 #include "network/HostNames.h"
 #include "network/web/HTTPFileHandler.h"
 #include "network/web/HTTPRequestHandler.h"
@@ -350,10 +351,7 @@ ssize_t ReadFileContent(void* cls, uint64_t /*pos*/, char* buffer, size_t max)
   {
     // Short of what the answer promised: the connection is cut, so that the
     // client does not take what came for the whole file.
-    CLog::Log(LOGWARNING, "CWebServer: the transfer of %s was cut at byte %llu: %s",
-              CURL::GetRedacted(context->path).c_str(),
-              static_cast<unsigned long long>(context->position),
-              read < 0 ? "its source failed" : "it ended early");
+    XFILE::CServedFile::LogCut("CWebServer", context->path, context->position, read < 0);
     return MHD_CONTENT_READER_END_WITH_ERROR;
   }
   context->position += static_cast<uint64_t>(read);

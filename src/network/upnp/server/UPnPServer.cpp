@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/ServedFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/util/Util.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -15,6 +16,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jobs/CancelScope.h"
 #include "jobs/services/FileUtils.h"
 #include "music/MusicInfoTag.h"
 #include "music/database/MusicDatabase.h"
@@ -33,6 +35,8 @@
 #include "video/thumbs/VideoThumbLoader.h"
 #include "windows/GUIViewState.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -104,6 +108,31 @@ void DefaultSortItems(CFileItemList& items)
   const SortDescription sorting = state->GetSortMethod();
   if (sorting.sortBy != SortByNone)
     items.Sort(sorting);
+}
+
+// A listing that waits on a file server gives up after the shares' client
+// time-out, or when the server stops: a client is told, and a quit waits
+// for nothing. False, with a warning, when it failed.
+bool ListWithinTheSharesTimeOut(const std::string& folder, CFileItemList& items,
+                                const std::string& mask, const std::atomic<bool>& stopping)
+{
+  const int seconds = std::max(1, CAdvancedSettings::GetInstance().sambaClientTimeout);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::atomic<bool> givenUp{false};
+  bool listed = false;
+  {
+    const CCancelScope scope(givenUp, [&] {
+      if (stopping || std::chrono::steady_clock::now() >= deadline)
+        givenUp = true;
+    });
+    listed = XFILE::CDirectory::GetDirectory(folder, items, mask);
+  }
+  if (listed && !givenUp)
+    return true;
+  CLog::Log(LOGWARNING, "CUPnPServer: the listing of %s failed%s",
+            CURL::GetRedacted(folder).c_str(),
+            givenUp ? ": its source did not answer in time" : "");
+  return false;
 }
 
 void AddFolder(CFileItemList& items, const std::string& path, const std::string& label)
@@ -549,7 +578,11 @@ int CUPnPServer::OnBrowseDirectChildren(PLT_Action& action, const std::string& o
       const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
       const std::string mask = advanced.pictureExtensions + "|" + advanced.videoExtensions + "|" +
                                advanced.GetMusicExtensions() + "|" + advanced.discStubExtensions;
-      XFILE::CDirectory::GetDirectory(id, items, mask);
+      if (!ListWithinTheSharesTimeOut(id, items, mask, Stopping()))
+      {
+        action.SetError(720, "Cannot process the request");
+        return NPT_FAILURE;
+      }
       DefaultSortItems(items);
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -1119,6 +1152,20 @@ int CUPnPServer::ServeFile(const PLT_HttpRequestContext& request, PLT_HttpRespon
     if (FindFile("subtitle://" + key, subtitle) && response.GetHeader("CaptionInfo.sec").empty())
       response.SetHeader("CaptionInfo.sec", subtitle);
   }
+  // The file is opened and read on the kit's thread, later.
+  response.unopenedStatus = [path] {
+    return XFILE::CServedFile::SourceDidNotAnswer("CUPnPServer", path) ? 504 : 404;
+  };
+  response.cut = [path](uint64_t at, bool readFailed) {
+    XFILE::CServedFile::LogCut("CUPnPServer", path, at, readFailed);
+  };
   return PLT_HttpServer::ServeFile(request, response, path);
+}
+
+bool CUPnPServer::ActionMayWait(const PLT_Action& action) const
+{
+  // Listings reach the sources; a file server that does not answer must
+  // not hold the other clients.
+  return action.GetName() == "Browse" || action.GetName() == "Search";
 }
 } // namespace UPNP

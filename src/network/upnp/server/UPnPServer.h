@@ -3,8 +3,9 @@
 // The program's UPnP media server: the libraries, playlists and video
 // sources published through the kit's ContentDirectory, the container
 // update ids raised by library announcements, and the files served under
-// keys made from their paths. The kit calls every action and file request
-// on its own thread; announcements come on the announcing thread.
+// keys made from their paths. The kit calls file requests and most actions
+// on its own thread, a Browse or Search on one of its own; announcements come
+// on the announcing thread.
 
 #include "commands/AnnouncementManager.h"
 #include "compat/upnp/Didl.h"
@@ -74,6 +75,7 @@ protected:
                      const PLT_HttpRequestContext& request) override;
   int ServeFile(const PLT_HttpRequestContext& request, PLT_HttpResponse& response,
                 const std::string& key) override;
+  bool ActionMayWait(const PLT_Action& action) const override;
 
 private:
   std::unique_ptr<PLT_MediaObject> Build(const std::shared_ptr<CFileItem>& item,
