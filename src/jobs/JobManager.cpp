@@ -226,8 +226,12 @@ bool CJobManager::OnJobProgress(unsigned int progress, unsigned int total, const
 {
   CScopedLock lock(m_section);
   const auto it = FindProcessing(job);
-  if (it == m_processing.end() || !it->m_callback)
+  if (it == m_processing.end())
     return true;
+  // A job may be added without a callback: only a cancel stops it, not its
+  // own report.
+  if (!it->m_callback)
+    return job->m_cancelled || !m_running;
   const JobWorkItem item = *it;
   BeginCallback(item.m_callback);
   {

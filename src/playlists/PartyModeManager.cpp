@@ -13,6 +13,7 @@
 #include "items/FileItemList.h"
 #include "jobs/ProgressJob.h"
 #include "jobs/ProgressJobServices.h"
+#include "paths/URL.h"
 #include "playlists/PartyModeServices.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
@@ -129,10 +130,22 @@ bool CPartyModeManager::Enable(const std::string& what, bool interactive)
     return Enable(PartyModeContext::Music, "", interactive);
   if (TextUtils::EqualsNoCase(what, "video"))
     return Enable(PartyModeContext::Video, "", interactive);
-  return Enable(PartyModeContext::Unknown, what, interactive);
+  return EnablePlaylist(PartyModeContext::Unknown, what, interactive);
 }
 
 bool CPartyModeManager::Enable(PartyModeContext context, const std::string& path, bool interactive)
+{
+  return Start(context, path, interactive, false);
+}
+
+bool CPartyModeManager::EnablePlaylist(PartyModeContext context, const std::string& path,
+                                       bool interactive)
+{
+  return Start(context, path, interactive, true);
+}
+
+bool CPartyModeManager::Start(PartyModeContext context, const std::string& path, bool interactive,
+                              bool chosen)
 {
   m_interactive = interactive;
   const auto services = GetServices<PartyModeServices>();
@@ -145,6 +158,14 @@ bool CPartyModeManager::Enable(PartyModeContext context, const std::string& path
   std::string type;
   const bool loaded = (!path.empty() || XFILE::CFile::Exists(file)) &&
                       services->loadSmartPlaylist(file, type);
+  // A chosen playlist restricts the party; dropping the restriction would
+  // play what was not asked for.
+  if (!loaded && chosen)
+  {
+    ReportError(477, "Party mode could not load the playlist " + CURL::GetRedacted(file) +
+                         ". Aborting.");
+    return false;
+  }
   if (loaded)
   {
     m_type = type;

@@ -36,12 +36,16 @@ public:
   CPartyModeManager(const CPartyModeManager&) = delete;
   CPartyModeManager& operator=(const CPartyModeManager&) = delete;
 
-  // path: a smart playlist file; empty for the party file of the profile.
-  // A refusal is the OK dialog, or, for a caller that must not wait on the
-  // user (a remote client), a toast and the false answer.
+  // path: the party file, empty for the profile's; an absent party file
+  // restricts nothing, the whole library plays. A refusal is the OK dialog,
+  // or, for a caller that must not wait on the user (a remote client), a
+  // toast and the false answer.
   bool Enable(PartyModeContext context = PartyModeContext::Unknown,
               const std::string& path = std::string(), bool interactive = true);
-  // "music", "video" (any case) or the path of a smart playlist.
+  // A smart playlist the user or a client chose: one that does not load is
+  // refused as the other failures are, never taken for the whole library.
+  bool EnablePlaylist(PartyModeContext context, const std::string& path, bool interactive = true);
+  // "music", "video" (any case) or the path of a chosen smart playlist.
   bool Enable(const std::string& what, bool interactive);
   bool IsEnabled() const { return m_enabled; }
   bool IsVideo() const { return m_isVideo; }
@@ -77,6 +81,7 @@ private:
 
   CPartyModeManager();
 
+  bool Start(PartyModeContext context, const std::string& path, bool interactive, bool chosen);
   int PartyPlaylist() const;
   void ResetState();
   bool FillInitialQueue(Ids ids);

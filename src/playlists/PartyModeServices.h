@@ -20,7 +20,7 @@ struct PartyModeServices
 
   // Filled by: playlists/smart (WireSmartPlaylists).
   // Loads a smart playlist file and answers its type. Empty: false, so
-  // party mode runs over a whole library.
+  // party mode runs over a whole library, or refuses a chosen playlist.
   CServiceSlot<bool(const std::string& path, std::string& type)> loadSmartPlaylist;
 
   // Filled by: application (WireMusicLibraryLinks).

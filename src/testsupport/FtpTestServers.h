@@ -73,9 +73,12 @@ public:
   {
     Start(withTls, maxRate);
   }
+  // Each session is a process of its own that outlives the listener, so the
+  // whole tree goes; stopped first, so that none forks past the look-up.
   ~CVsftpdServer()
   {
-    Thaw();
+    Freeze();
+    Signal(SIGKILL);
     StopProcess(m_pid);
   }
   CVsftpdServer(const CVsftpdServer&) = delete;

@@ -450,8 +450,9 @@ TEST_F(PlaybackOnDisplayTest, TheWindowSwitchOpensWhatItNamesAndBackLeadsHome)
 // Party mode over a library of seven songs, without a party playlist of
 // the user's: the party-mode button queues all seven and plays, and the
 // now-playing list marks the song that plays. A remote client's party mode
-// of a playlist it may not read is an error answer, never a dialog that
-// holds the clients until someone closes it.
+// of a playlist that does not load, or that it may not read, is an error
+// answer (with a toast), never the whole library nor a dialog that holds
+// the clients until someone closes it.
 TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
 {
   if (!testsupport::HaveTool("sqlite3"))
@@ -465,6 +466,8 @@ TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
   testsupport::WriteFile(UserData() / "keymaps/scan.xml",
                          "<keymap><global><keyboard><f5>UpdateLibrary(music," + tree +
                              ")</f5></keyboard></global></keymap>");
+  const std::string broken = tree + "broken.xsp";
+  testsupport::WriteFile(broken, "<playlist><name>Not smart</name></playlist>");
   const std::string nothing = m_root.Write(
       "nothing.xsp", "<smartplaylist type=\"songs\"><name>Nothing</name><match>all</match><rule "
                      "field=\"title\" operator=\"is\"><value>No such song</value></rule>"
@@ -477,11 +480,28 @@ TEST_F(PlaybackOnDisplayTest, PartyModePlaysASmallLibraryAndARefusalIsAnAnswer)
                                       "SELECT count(*) FROM song"),
             "7");
 
+  // A playlist in the music source that is no smart playlist: refused, and
+  // nothing plays.
+  const size_t toasts = CountOf(Log(), "------ Window Init (DialogKaiToast.xml) ------");
+  const CVariant unread = apptest::RunJsonRpcClient(
+      "calls", port,
+      {apptest::Request("Player.Open", R"({"item":{"partymode":")" + broken + R"("}})"),
+       apptest::Request("Player.GetActivePlayers")},
+      m_root / "requests.json");
+  EXPECT_TRUE(apptest::Json(unread[0].asString()).isMember("error")) << unread[0].asString();
+  EXPECT_EQ(apptest::Json(unread[1].asString())["result"].size(), 0u) << unread[1].asString();
+  EXPECT_TRUE(LogShows("PARTY MODE MANAGER: Party mode could not load the playlist " + broken))
+      << Log();
+  EXPECT_TRUE(LogShows("------ Window Init (DialogKaiToast.xml) ------", toasts + 1)) << Log();
+  EXPECT_EQ(CountOf(Log(), "PARTY MODE MANAGER: Party mode enabled!"), 0u) << Log();
+  EXPECT_EQ(CountOf(Log(), "------ Window Init (DialogOK.xml) ------"), 0u) << Log();
+  const size_t loadErrors = CountOf(Log(), "Error loading Smart playlist");
+
   ClickAt(m_xvfb.Display(), m_window, 1350, 1048);
   ASSERT_TRUE(LogShows("PARTY MODE MANAGER: Playing song at 0", 1, 30s)) << Log();
   EXPECT_EQ(CountOf(Log(), "PARTY MODE MANAGER: Adding randomly selected song at "), 7u) << Log();
   EXPECT_EQ(CountOf(Log(), "found no matching songs"), 0u) << Log();
-  EXPECT_EQ(CountOf(Log(), "Error loading Smart playlist"), 0u) << Log();
+  EXPECT_EQ(CountOf(Log(), "Error loading Smart playlist"), loadErrors) << Log();
   EXPECT_TRUE(LogShows(" is " + tree + "Few/", 1, 30s)) << Log();
   ASSERT_TRUE(LogShows("------ Window Init (ZeZovodPlaylist.xml) ------")) << Log();
 

@@ -32,6 +32,7 @@ protected:
     manager.Add(m_toast = new CGUIDialogKaiToast());
     manager.DeInitialize();
     manager.Initialize();
+    DropQueuedToasts();
     m_windowServices.Update([this](GUIWindowManagerServices& table) {
       table.playWindowEventSound = [this](int window, int event) {
         if (window == m_toast->GetID() && event == 0)
@@ -48,6 +49,18 @@ protected:
           shown.back().description != description)
         shown.push_back({caption, description, Icon(), m_frames.now});
     };
+  }
+
+  // The queue is the process's: toasts that earlier tests queued (a deleted
+  // favourite's) and no dialog took would come before this test's own.
+  void DropQueuedToasts()
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    do
+    {
+      m_frames.now += 100000;
+      CFrameClock::AdvanceFrameClock(false, true, 0.0f, m_frames.now);
+    } while (m_toast->DoWork());
   }
 
   std::string Icon() const

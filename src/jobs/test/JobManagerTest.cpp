@@ -464,6 +464,40 @@ TEST(JobManagerTest, CancelJobsStopsForGoodOnceEveryWorkerHasEnded)
   EXPECT_EQ(0u, manager.AddJob(&refused, &callback));
 }
 
+// Without a callback a job's progress reports go unheard and never stop it;
+// a cancel does, through ShouldCancel and its thread.
+TEST(JobManagerTest, AJobWithoutACallbackRunsUntilCancelled)
+{
+  for (const bool all : {false, true})
+  {
+    SCOPED_TRACE(all ? "CancelJobs" : "CancelJob");
+    CJobManager manager;
+    std::atomic<int> destroyed{0};
+    std::atomic<int> reports{0};
+    std::atomic<bool> cancelSeenByThread{false};
+    const unsigned int id = manager.AddJob(new FunctionJob(
+                                               [&](FunctionJob& job) {
+                                                 while (!job.ShouldCancel(1, 2))
+                                                 {
+                                                   ++reports;
+                                                   std::this_thread::sleep_for(1ms);
+                                                 }
+                                                 cancelSeenByThread = CJob::CancelledOnThisThread();
+                                                 return true;
+                                               },
+                                               &destroyed),
+                                           nullptr);
+    ASSERT_NE(0u, id);
+    ASSERT_TRUE(Eventually([&] { return reports >= 100; }));
+    if (all)
+      manager.CancelJobs();
+    else
+      manager.CancelJob(id);
+    ASSERT_TRUE(Eventually([&] { return destroyed == 1; }, 60s));
+    EXPECT_TRUE(cancelSeenByThread.load());
+  }
+}
+
 TEST(JobManagerTest, JobOutsideAManagerIsNeverCancelled)
 {
   FunctionJob job([](FunctionJob& self) { return !self.ShouldCancel(1, 2); });

@@ -478,7 +478,7 @@ bool CGUIWindowMusicBase::OnContextButton(int index, int button)
     }
     case ButtonPartyMode:
       if (item)
-        CPartyModeManager::GetInstance().Enable(PartyModeContext::Music, item->GetPath());
+        CPartyModeManager::GetInstance().EnablePlaylist(PartyModeContext::Music, item->GetPath());
       return true;
     case ButtonEditPlaylist:
     {

@@ -819,7 +819,7 @@ bool CGUIWindowVideoBase::OnContextButton(int index, int button)
     case ButtonPartyMode:
       if (!item)
         return false;
-      CPartyModeManager::GetInstance().Enable(PartyModeContext::Video, item->GetPath());
+      CPartyModeManager::GetInstance().EnablePlaylist(PartyModeContext::Video, item->GetPath());
       return true;
     case ButtonResume:
       return RunSelectAction(index, SelectActionResume);

@@ -205,6 +205,35 @@ TEST_F(PartyMode, RestrictionsThatMatchNothingFailVisibly)
   }
 }
 
+// A playlist the user or a client chose that does not load is refused,
+// while an absent party file of the profile's (above) plays everything.
+TEST_F(PartyMode, AChosenPlaylistThatDoesNotLoadIsRefused)
+{
+  std::vector<std::string> toasts;
+  m_player.Update([&toasts](PlaylistPlayerServices& services) {
+    services.queueInfoToast = [&toasts](const std::string&, const std::string& text, unsigned int,
+                                        bool, unsigned int) { toasts.push_back(text); };
+  });
+  std::ofstream(m_folder.Path("broken.xsp")) << "<playlist><name>Not smart</name></playlist>";
+  for (const std::string& path : {m_folder.Path("none.xsp"), m_folder.Path("broken.xsp")})
+  {
+    m_shown.clear();
+    EXPECT_FALSE(Party().EnablePlaylist(PartyModeContext::Video, path)) << path;
+    EXPECT_FALSE(Party().IsEnabled());
+    EXPECT_EQ(m_shown, (std::vector<std::vector<int>>{{257, 16030, 477}})) << path;
+
+    m_shown.clear();
+    toasts.clear();
+    testsupport::CLogCapture log;
+    EXPECT_FALSE(Party().Enable(path, false)) << path;
+    EXPECT_FALSE(Party().IsEnabled());
+    EXPECT_TRUE(m_shown.empty()) << path;
+    EXPECT_EQ(toasts.size(), 1u) << path;
+    EXPECT_TRUE(log.Has("Party mode could not load the playlist")) << path;
+    EXPECT_EQ(Queue().size(), 0) << path;
+  }
+}
+
 // Fewer matches than the queue is deep: each is queued once, and the mix
 // goes on after every one has played.
 TEST_F(PartyMode, AFewMatchesPlayOnWithoutRepeatsInTheQueue)
