@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1103,6 +1104,68 @@ TEST_F(VideosNewUserOnDisplayTest, ThePicturesInformationShowsAtOnceAndReadable)
     ASSERT_TRUE(Shows([&](const CScreen& screen) { return !panelShown(screen); }, 10s));
   }
   Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A scan's progress stands in the header band, over the item count: the
+// focused row keeps its whole width (the fifth, where the strip stood)
+// and the header's buttons stay in view, while the strip says what runs.
+TEST_F(VideosNewUserOnDisplayTest, TheScansProgressLeavesTheListInView)
+{
+  std::vector<std::pair<std::string, std::string>> stored;
+  for (const char* title : {"Alder", "Birch", "Cedar", "Dogwood", "Elm", "Fir"})
+    stored.emplace_back(m_root.Write(std::string("films/") + title + ".mkv", "video"), title);
+  ASSERT_NO_FATAL_FAILURE(Library(stored));
+  // Enough new films for the scan to last while the screen is read.
+  for (int i = 0; i < 10000; ++i)
+    m_root.Write("films/Zz Film " + std::to_string(i) + " (2001).mkv", "video");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Dogwood"));
+  EXPECT_EQ("OK", Call("VideoLibrary.Scan")["result"].asString());
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Starting scan")) << Log();
+
+  // The focused row's right end looks as its middle does (the focus's own
+  // colour), in the list's fifth row (after "..").
+  const double rowY = (180.0 + 4 * 76 + 38) / 1080;
+  const auto rowWhole = [&](const CScreen& screen) {
+    const Rgb middle = screen.At(800.0 / 1920, rowY);
+    for (double x : {1180.0, 1500.0, 1780.0, 1816.0})
+    {
+      const Rgb end = screen.At(x / 1920, rowY);
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(end[c] - middle[c]) > 24)
+          return false;
+    }
+    return middle[2] > 200 && middle[0] < 120;
+  };
+  std::map<std::string, std::string> read;
+  int taken = 0;
+  const bool clear = testsupport::Eventually(
+      [&] {
+        std::vector<std::pair<fs::path, CScreen>> shots;
+        for (int i = 0; i < 4; ++i)
+        {
+          const fs::path shot = Shots / ("scan-" + std::to_string(taken++ % 8) + ".png");
+          shots.emplace_back(shot, Capture(m_xvfb.Display(), shot));
+        }
+        for (const auto& [shot, screen] : shots)
+        {
+          read = {{"progress", TextIn(shot, 1120, 6, 748, 40)},
+                  {"filter", TextIn(shot, 1284, 104, 540, 64)},
+                  {"row", rowWhole(screen) ? "whole" : "covered"}};
+          if (read["progress"].find("Scanningmoviesusing") != std::string::npos &&
+              read["filter"].find("Enterfiltertext") != std::string::npos && read["row"] == "whole")
+            return true;
+        }
+        return false;
+      },
+      30s);
+  EXPECT_TRUE(clear) << testing::PrintToString(read) << Log();
+  EXPECT_EQ("Dogwood", Label("Container.ListItem.Label"));
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
