@@ -342,6 +342,9 @@ TEST_F(VideosNewUserOnDisplayTest, TheContentDialogsKeysDoWhatItShows)
   Key("Left");
   EXPECT_TRUE(content("None")) << Label("Control.GetLabel(20)");
   EXPECT_TRUE(on(20)) << focused();
+  // Where the list of scrapers stood, the new kind is said.
+  EXPECT_TRUE(
+      ScreenReads("368x160+155+144", "Content:None.Thelibraryleavesthisfolderout.", 20s, 6));
 
   // No content: the list is hidden, so Down leads to the rows (the
   // exclusion and the reset), and from them on to the buttons; every way
