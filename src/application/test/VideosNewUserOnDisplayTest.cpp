@@ -94,16 +94,24 @@ protected:
     return film;
   }
 
-  // Four quadrants of colours: red, lime, blue and an orange.
-  std::string Quadrants(const std::string& name)
+  // Four quadrants of colours: red, lime, blue and an orange, 320x240
+  // times the scale.
+  std::string Quadrants(const std::string& name, int scale = 1)
   {
     const std::string file = m_root.Path("pictures/" + name);
     fs::create_directories(m_root / "pictures");
+    const auto rectangle = [&](int left, int top) {
+      return "rectangle " + std::to_string(left * scale) + "," + std::to_string(top * scale) + " " +
+             std::to_string((left + 160) * scale - 1) + "," +
+             std::to_string((top + 120) * scale - 1);
+    };
     EXPECT_EQ(0,
-              testsupport::RunTool({"convert", "-size", "320x240", "xc:red", "-fill", "lime",
-                                    "-draw", "rectangle 160,0 319,119", "-fill", "blue", "-draw",
-                                    "rectangle 0,120 159,239", "-fill", "rgb(230,140,40)", "-draw",
-                                    "rectangle 160,120 319,239", "-type", "TrueColor", file}));
+              testsupport::RunTool({"convert", "-size",
+                                    std::to_string(320 * scale) + "x" + std::to_string(240 * scale),
+                                    "xc:red", "-fill", "lime", "-draw", rectangle(160, 0), "-fill",
+                                    "blue", "-draw", rectangle(0, 120), "-fill", "rgb(230,140,40)",
+                                    "-draw", rectangle(160, 120), "-type", "TrueColor", file},
+                                   "", "", false, 120s));
     return file;
   }
 
@@ -1061,52 +1069,64 @@ TEST_F(VideosNewUserOnDisplayTest, SettingsRowsWithArrowsStepWithLeftAndRight)
 
 // "i" in a slideshow shows the picture's information at once, on a panel
 // that keeps its text readable over the picture: the panel's colour
-// unmixed with the picture's, the text read over it.
+// unmixed with the picture's, the text read over it. So for large
+// pictures in each format a camera or a download gives.
 TEST_F(VideosNewUserOnDisplayTest, ThePicturesInformationShowsAtOnceAndReadable)
 {
-  Quadrants("first.png");
-  Quadrants("second.png");
+  // A camera's sizes (11 MP) in the formats a new user's folder holds.
+  const std::vector<std::string> pictures = {"big.jpg", "big.png", "big.gif", "big.bmp",
+                                             "big.webp"};
+  for (const std::string& name : pictures)
+    Quadrants(name, 12);
   ASSERT_NO_FATAL_FAILURE(Library({}));
   Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   ASSERT_NO_FATAL_FAILURE(OpenPictures());
-  ASSERT_TRUE(FocusPanelItem("first.png"));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------")) << Log();
-  // The picture shows: red at the top left.
-  ASSERT_TRUE(
-      Shows([](const CScreen& screen) { return ColourOf(screen.At(0.3, 0.3)) == "red"; }, 20s))
-      << Log();
   // The panel's own dark blue, where the picture is red beneath it.
   const auto panelShown = [](const CScreen& screen) {
     const Rgb p = screen.At(0.135, 0.3);
     return std::abs(p[0] - 16) <= 8 && std::abs(p[1] - 26) <= 8 && std::abs(p[2] - 38) <= 8;
   };
-  for (int round = 0; round < 2; ++round)
+  size_t shows = 0;
+  size_t closed = 0;
+  for (const std::string& name : pictures)
   {
-    SCOPED_TRACE(round);
-    const auto pressed = std::chrono::steady_clock::now();
-    Key("i");
-    std::chrono::duration<double> shownAfter{0.0};
-    ASSERT_TRUE(testsupport::Eventually(
-        [&] {
-          const auto taken = std::chrono::steady_clock::now();
-          m_screen = Capture(m_xvfb.Display(), Shots / "slide-information.png");
-          shownAfter = taken - pressed;
-          return panelShown(m_screen);
-        },
-        20s))
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(FocusPanelItem(name));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
+    // The picture shows: red at the top left.
+    ASSERT_TRUE(
+        Shows([](const CScreen& screen) { return ColourOf(screen.At(0.3, 0.3)) == "red"; }, 30s))
         << Log();
-    EXPECT_LE(shownAfter.count(), 0.5);
-    EXPECT_TRUE(ScreenReads("896x60+190+88", "Pictureinformation", 10s)) << Log();
-    Key("i");
-    ASSERT_TRUE(LogShows("------ Window Deinit (DialogPictureInfo.xml) ------", round + 1))
-        << Log();
-    ASSERT_TRUE(Shows([&](const CScreen& screen) { return !panelShown(screen); }, 10s));
+    // Twice on the first: the first and a second opening.
+    for (int round = 0; round < (shows == 1 ? 2 : 1); ++round)
+    {
+      SCOPED_TRACE(round);
+      const auto pressed = std::chrono::steady_clock::now();
+      Key("i");
+      std::chrono::duration<double> shownAfter{0.0};
+      ASSERT_TRUE(testsupport::Eventually(
+          [&] {
+            const auto taken = std::chrono::steady_clock::now();
+            m_screen = Capture(m_xvfb.Display(), Shots / "slide-information.png");
+            shownAfter = taken - pressed;
+            return panelShown(m_screen);
+          },
+          20s))
+          << Log();
+      EXPECT_LE(shownAfter.count(), 0.5);
+      EXPECT_TRUE(ScreenReads("896x60+190+88", "Pictureinformation", 10s)) << Log();
+      Key("i");
+      ASSERT_TRUE(LogShows("------ Window Deinit (DialogPictureInfo.xml) ------", ++closed))
+          << Log();
+      ASSERT_TRUE(Shows([&](const CScreen& screen) { return !panelShown(screen); }, 10s));
+    }
+    Key("Escape");
+    ASSERT_TRUE(LogShows("------ Window Deinit (SlideShow.xml) ------", shows)) << Log();
   }
-  Key("Escape");
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }
