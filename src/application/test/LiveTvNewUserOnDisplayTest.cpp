@@ -266,6 +266,15 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
   Key("Down");
   ASSERT_TRUE(Focused(417)) << Label("System.CurrentControl");
   Key("Return");
+  // The keyboard opens empty, the folder shown named in its heading only:
+  // no white text past the field's first letters.
+  ASSERT_TRUE(LogShows("------ Window Init (DialogKeyboard.xml) ------", 2, 30s)) << Log();
+  EXPECT_TRUE(ScreenReads("1067x37+107+160", "EnterthepathorURL:/", 20s));
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        return !screen.WhiteIn(220.0 / 1920, 308.0 / 1080, 1760.0 / 1920, 356.0 / 1080);
+      },
+      10s));
   ASSERT_NO_FATAL_FAILURE(Type(m_root.Path("tv"), 2));
   ASSERT_TRUE(LogShows("------ Window Deinit (FileBrowser.xml) ------", 2, 30s)) << Log();
   // The folder chosen, OK is next, as on first use.

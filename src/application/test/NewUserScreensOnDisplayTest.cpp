@@ -608,7 +608,7 @@ TEST_F(NewUserScreensOnDisplayTest, HomesClockStaysClearOfTheScanAndItsToasts)
         for (const auto& [shot, clock] : shots)
         {
           read = {{"toast", TextIn(shot, 1320, 204, 540, 160)},
-                  {"progress", TextIn(shot, 1196, 388, 656, 132)},
+                  {"progress", TextIn(shot, 1120, 382, 748, 80)},
                   {"date", TextIn(shot, 1124, 140, 700, 44)},
                   {"clock", TextIn(shot, 1124, 54, 700, 84)}};
           if (read["toast"].find("Anotefortheevening") != std::string::npos &&

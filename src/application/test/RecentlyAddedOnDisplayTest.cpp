@@ -2,8 +2,8 @@
 // libraries the databases' writers stored in the profile show on Home, an
 // album a music scan adds shows on Home's next opening, and the program
 // quits cleanly while the job that fills Home runs. Films a scan adds
-// without art get their frames after the scan, and a quit while they are
-// taken is prompt. The video library window shows movie sets as their
+// without art get their frames after the scan (one with a poster its length),
+// and a quit while they are taken is prompt. The video library window shows movie sets as their
 // folders.
 
 #include "application/ServiceWiring.h"
@@ -313,6 +313,43 @@ TEST_F(RecentlyAddedOnDisplayTest, FilmsAScanAddsWithoutArtGetTheirFramesAfterTh
   for (int n = 1; n <= 3; ++n)
     EXPECT_EQ("other", ColourOf(m_screen.At(ThumbX(n), (934.0 + 4.0) / 1080.0))) << n;
   Capture(m_xvfb.Display(), Shots / "home-frames.png");
+  EXPECT_EQ(0u, CountOf(Log(), "------ Window Init (MyVideoNav.xml) ------"));
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// A film with a poster of its own and no NFO gets its file's length and
+// streams from the scan's job, announced, with no window listing it.
+TEST_F(RecentlyAddedOnDisplayTest, AFilmWithItsOwnPosterHasItsLengthAfterTheScan)
+{
+  const std::string films = m_root.Path("films") + "/";
+  ASSERT_NO_FATAL_FAILURE(Film(films + "Harbour (2010).mkv", "red"));
+  Picture("films/Harbour (2010)-poster.jpg", "blue");
+  ASSERT_NO_FATAL_FAILURE(UseFilms(films));
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_NO_FATAL_FAILURE(ReachHome(program));
+  // The row in the scan, its streams after it.
+  const CVariant heard = ScanHearing(2);
+  std::vector<std::string> told;
+  for (auto it = heard.arrayBegin(); it != heard.arrayEnd(); ++it)
+    if ((*it)["method"].asString() == "VideoLibrary.OnUpdate")
+      told.push_back((*it)["params"]["data"]["transaction"].asBoolean() ? "row" : "streams");
+  EXPECT_EQ((std::vector<std::string>{"row", "streams"}), told) << apptest::Compact(heard);
+  ASSERT_TRUE(LogShows("stream details of 1 of 1", 1, 60s)) << Log();
+
+  const CVariant movies = Call("VideoLibrary.GetMovies",
+                               R"({"properties":["runtime","art","streamdetails"]})")["result"];
+  ASSERT_EQ(1u, movies["movies"].size()) << apptest::Compact(movies);
+  const CVariant& movie = movies["movies"][0u];
+  EXPECT_EQ(6, movie["runtime"].asInteger()) << apptest::Compact(movie);
+  EXPECT_EQ(320, movie["streamdetails"]["video"][0u]["width"].asInteger())
+      << apptest::Compact(movie);
+  // Its own poster, no frame taken.
+  EXPECT_NE(std::string::npos, movie["art"]["poster"].asString().find("poster.jpg"))
+      << apptest::Compact(movie);
+  EXPECT_EQ(std::string::npos, apptest::Compact(movie["art"]).find("video@"))
+      << apptest::Compact(movie);
   EXPECT_EQ(0u, CountOf(Log(), "------ Window Init (MyVideoNav.xml) ------"));
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();

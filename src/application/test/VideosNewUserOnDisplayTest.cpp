@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,16 +94,24 @@ protected:
     return film;
   }
 
-  // Four quadrants of colours: red, lime, blue and an orange.
-  std::string Quadrants(const std::string& name)
+  // Four quadrants of colours: red, lime, blue and an orange, 320x240
+  // times the scale.
+  std::string Quadrants(const std::string& name, int scale = 1)
   {
     const std::string file = m_root.Path("pictures/" + name);
     fs::create_directories(m_root / "pictures");
+    const auto rectangle = [&](int left, int top) {
+      return "rectangle " + std::to_string(left * scale) + "," + std::to_string(top * scale) + " " +
+             std::to_string((left + 160) * scale - 1) + "," +
+             std::to_string((top + 120) * scale - 1);
+    };
     EXPECT_EQ(0,
-              testsupport::RunTool({"convert", "-size", "320x240", "xc:red", "-fill", "lime",
-                                    "-draw", "rectangle 160,0 319,119", "-fill", "blue", "-draw",
-                                    "rectangle 0,120 159,239", "-fill", "rgb(230,140,40)", "-draw",
-                                    "rectangle 160,120 319,239", "-type", "TrueColor", file}));
+              testsupport::RunTool({"convert", "-size",
+                                    std::to_string(320 * scale) + "x" + std::to_string(240 * scale),
+                                    "xc:red", "-fill", "lime", "-draw", rectangle(160, 0), "-fill",
+                                    "blue", "-draw", rectangle(0, 120), "-fill", "rgb(230,140,40)",
+                                    "-draw", rectangle(160, 120), "-type", "TrueColor", file},
+                                   "", "", false, 120s));
     return file;
   }
 
@@ -341,6 +350,9 @@ TEST_F(VideosNewUserOnDisplayTest, TheContentDialogsKeysDoWhatItShows)
   Key("Left");
   EXPECT_TRUE(content("None")) << Label("Control.GetLabel(20)");
   EXPECT_TRUE(on(20)) << focused();
+  // Where the list of scrapers stood, the new kind is said.
+  EXPECT_TRUE(
+      ScreenReads("368x160+155+144", "Content:None.Thelibraryleavesthisfolderout.", 20s, 6));
 
   // No content: the list is hidden, so Down leads to the rows (the
   // exclusion and the reset), and from them on to the buttons; every way
@@ -1057,52 +1069,126 @@ TEST_F(VideosNewUserOnDisplayTest, SettingsRowsWithArrowsStepWithLeftAndRight)
 
 // "i" in a slideshow shows the picture's information at once, on a panel
 // that keeps its text readable over the picture: the panel's colour
-// unmixed with the picture's, the text read over it.
+// unmixed with the picture's, the text read over it. So for large
+// pictures in each format a camera or a download gives.
 TEST_F(VideosNewUserOnDisplayTest, ThePicturesInformationShowsAtOnceAndReadable)
 {
-  Quadrants("first.png");
-  Quadrants("second.png");
+  // A camera's sizes (11 MP) in the formats a new user's folder holds.
+  const std::vector<std::string> pictures = {"big.jpg", "big.png", "big.gif", "big.bmp",
+                                             "big.webp"};
+  for (const std::string& name : pictures)
+    Quadrants(name, 12);
   ASSERT_NO_FATAL_FAILURE(Library({}));
   Sources("pictures", "Pictures", m_root.Path("pictures") + "/");
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   ASSERT_NO_FATAL_FAILURE(OpenPictures());
-  ASSERT_TRUE(FocusPanelItem("first.png"));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------")) << Log();
-  // The picture shows: red at the top left.
-  ASSERT_TRUE(
-      Shows([](const CScreen& screen) { return ColourOf(screen.At(0.3, 0.3)) == "red"; }, 20s))
-      << Log();
   // The panel's own dark blue, where the picture is red beneath it.
   const auto panelShown = [](const CScreen& screen) {
     const Rgb p = screen.At(0.135, 0.3);
     return std::abs(p[0] - 16) <= 8 && std::abs(p[1] - 26) <= 8 && std::abs(p[2] - 38) <= 8;
   };
-  for (int round = 0; round < 2; ++round)
+  size_t shows = 0;
+  size_t closed = 0;
+  for (const std::string& name : pictures)
   {
-    SCOPED_TRACE(round);
-    const auto pressed = std::chrono::steady_clock::now();
-    Key("i");
-    std::chrono::duration<double> shownAfter{0.0};
-    ASSERT_TRUE(testsupport::Eventually(
-        [&] {
-          const auto taken = std::chrono::steady_clock::now();
-          m_screen = Capture(m_xvfb.Display(), Shots / "slide-information.png");
-          shownAfter = taken - pressed;
-          return panelShown(m_screen);
-        },
-        20s))
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(FocusPanelItem(name));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (SlideShow.xml) ------", ++shows)) << Log();
+    // The picture shows: red at the top left.
+    ASSERT_TRUE(
+        Shows([](const CScreen& screen) { return ColourOf(screen.At(0.3, 0.3)) == "red"; }, 30s))
         << Log();
-    EXPECT_LE(shownAfter.count(), 0.5);
-    EXPECT_TRUE(ScreenReads("896x60+190+88", "Pictureinformation", 10s)) << Log();
-    Key("i");
-    ASSERT_TRUE(LogShows("------ Window Deinit (DialogPictureInfo.xml) ------", round + 1))
-        << Log();
-    ASSERT_TRUE(Shows([&](const CScreen& screen) { return !panelShown(screen); }, 10s));
+    // Twice on the first: the first and a second opening.
+    for (int round = 0; round < (shows == 1 ? 2 : 1); ++round)
+    {
+      SCOPED_TRACE(round);
+      const auto pressed = std::chrono::steady_clock::now();
+      Key("i");
+      std::chrono::duration<double> shownAfter{0.0};
+      ASSERT_TRUE(testsupport::Eventually(
+          [&] {
+            const auto taken = std::chrono::steady_clock::now();
+            m_screen = Capture(m_xvfb.Display(), Shots / "slide-information.png");
+            shownAfter = taken - pressed;
+            return panelShown(m_screen);
+          },
+          20s))
+          << Log();
+      EXPECT_LE(shownAfter.count(), 0.5);
+      EXPECT_TRUE(ScreenReads("896x60+190+88", "Pictureinformation", 10s)) << Log();
+      Key("i");
+      ASSERT_TRUE(LogShows("------ Window Deinit (DialogPictureInfo.xml) ------", ++closed))
+          << Log();
+      ASSERT_TRUE(Shows([&](const CScreen& screen) { return !panelShown(screen); }, 10s));
+    }
+    Key("Escape");
+    ASSERT_TRUE(LogShows("------ Window Deinit (SlideShow.xml) ------", shows)) << Log();
   }
-  Key("Escape");
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A scan's progress stands in the header band, over the item count: the
+// focused row keeps its whole width (the fifth, where the strip stood)
+// and the header's buttons stay in view, while the strip says what runs.
+TEST_F(VideosNewUserOnDisplayTest, TheScansProgressLeavesTheListInView)
+{
+  std::vector<std::pair<std::string, std::string>> stored;
+  for (const char* title : {"Alder", "Birch", "Cedar", "Dogwood", "Elm", "Fir"})
+    stored.emplace_back(m_root.Write(std::string("films/") + title + ".mkv", "video"), title);
+  ASSERT_NO_FATAL_FAILURE(Library(stored));
+  // Enough new films for the scan to last while the screen is read.
+  for (int i = 0; i < 10000; ++i)
+    m_root.Write("films/Zz Film " + std::to_string(i) + " (2001).mkv", "video");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHome(program));
+  ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
+  ASSERT_NO_FATAL_FAILURE(OpenMovieTitles());
+  ASSERT_TRUE(FocusItem("Dogwood"));
+  EXPECT_EQ("OK", Call("VideoLibrary.Scan")["result"].asString());
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Starting scan")) << Log();
+
+  // The focused row's right end looks as its middle does (the focus's own
+  // colour), in the list's fifth row (after "..").
+  const double rowY = (180.0 + 4 * 76 + 38) / 1080;
+  const auto rowWhole = [&](const CScreen& screen) {
+    const Rgb middle = screen.At(800.0 / 1920, rowY);
+    for (double x : {1180.0, 1500.0, 1780.0, 1816.0})
+    {
+      const Rgb end = screen.At(x / 1920, rowY);
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(end[c] - middle[c]) > 24)
+          return false;
+    }
+    return middle[2] > 200 && middle[0] < 120;
+  };
+  std::map<std::string, std::string> read;
+  int taken = 0;
+  const bool clear = testsupport::Eventually(
+      [&] {
+        std::vector<std::pair<fs::path, CScreen>> shots;
+        for (int i = 0; i < 4; ++i)
+        {
+          const fs::path shot = Shots / ("scan-" + std::to_string(taken++ % 8) + ".png");
+          shots.emplace_back(shot, Capture(m_xvfb.Display(), shot));
+        }
+        for (const auto& [shot, screen] : shots)
+        {
+          read = {{"progress", TextIn(shot, 1120, 6, 748, 40)},
+                  {"filter", TextIn(shot, 1284, 104, 540, 64)},
+                  {"row", rowWhole(screen) ? "whole" : "covered"}};
+          if (read["progress"].find("Scanningmoviesusing") != std::string::npos &&
+              read["filter"].find("Enterfiltertext") != std::string::npos && read["row"] == "whole")
+            return true;
+        }
+        return false;
+      },
+      30s);
+  EXPECT_TRUE(clear) << testing::PrintToString(read) << Log();
+  EXPECT_EQ("Dogwood", Label("Container.ListItem.Label"));
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
 }

@@ -22,9 +22,12 @@ CVideoFrameArtJob::~CVideoFrameArtJob() = default;
 
 bool CVideoFrameArtJob::DoWork()
 {
-  const auto& frameArt = GetServices<VideoScannerServices>()->frameArt;
+  const auto& services = *GetServices<VideoScannerServices>();
   const auto total = static_cast<unsigned int>(m_items.size());
+  unsigned int frames = 0;
   unsigned int taken = 0;
+  unsigned int withArt = 0;
+  unsigned int probed = 0;
   for (unsigned int i = 0; i < total; ++i)
   {
     // Set by the manager's cancel, as at quit.
@@ -35,15 +38,29 @@ bool CVideoFrameArtJob::DoWork()
     }
     CFileItem& item = *m_items[i];
     const bool hadStreams = item.GetVideoInfoTag()->HasStreamDetails();
-    const std::string frame = frameArt(item);
-    if (!frame.empty())
+    if (item.GetArt().empty())
     {
-      Store(item, frame, !hadStreams && item.GetVideoInfoTag()->HasStreamDetails());
-      ++taken;
+      ++frames;
+      const std::string frame = services.frameArt(item);
+      if (!frame.empty())
+      {
+        Store(item, frame, !hadStreams && item.GetVideoInfoTag()->HasStreamDetails());
+        ++taken;
+      }
+    }
+    else
+    {
+      ++withArt;
+      if (services.streamDetails(item))
+      {
+        Store(item, "", true);
+        ++probed;
+      }
     }
     m_items[i].reset();
   }
-  CLog::Log(LOGNOTICE, "VideoFrameArtJob: %u of %u frames taken", taken, total);
+  CLog::Log(LOGNOTICE, "VideoFrameArtJob: %u of %u frames taken, stream details of %u of %u", taken,
+            frames, probed, withArt);
   return true;
 }
 
@@ -54,7 +71,8 @@ void CVideoFrameArtJob::Store(CFileItem& item, const std::string& frame, bool st
     CVideoDatabase db;
     if (!db.Open())
       return;
-    db.SetArtForItem(tag.m_iDbId, tag.m_type.Text(), "thumb", frame);
+    if (!frame.empty())
+      db.SetArtForItem(tag.m_iDbId, tag.m_type.Text(), "thumb", frame);
     if (streamsFound)
     {
       const int fileId = tag.m_iFileId >= 0 ? tag.m_iFileId : db.GetFileId(item.GetPath());
@@ -62,7 +80,8 @@ void CVideoFrameArtJob::Store(CFileItem& item, const std::string& frame, bool st
     }
     db.Close();
   }
-  item.SetArt("thumb", frame);
+  if (!frame.empty())
+    item.SetArt("thumb", frame);
 
   CVariant data(CVariant::VariantTypeObject);
   data["item"]["id"] = tag.m_iDbId;

@@ -273,6 +273,10 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
   // scan has stored every row: decoding each file here would slow the scan
   // several times over.
   const bool wantsFrame = art.empty() && !libraryImport && !item.m_bIsFolder && item.IsVideo();
+  // One with art of its own still wants its file's length and streams,
+  // read by the same job rather than on the first listing.
+  const bool wantsStreams = !art.empty() && !libraryImport && !item.m_bIsFolder && item.IsVideo() &&
+                            !item.GetVideoInfoTag()->HasStreamDetails();
   if (art.empty())
     art["thumb"] = "";
   BatchWrites();
@@ -356,7 +360,7 @@ long CVideoInfoScanner::StoreVideo(CFileItem& item, ScraperContent content, bool
     m_database.AddBookMarkToFile(item.GetPath(), tag.GetResumePoint(), CBookmark::RESUME);
   m_database.Close();
 
-  if (wantsFrame && id > 0)
+  if ((wantsFrame || wantsStreams) && id > 0)
   {
     m_framesToTake.push_back(std::make_shared<CFileItem>(item));
     // Outside a scan (a refresh of one item) the frame follows at once.

@@ -52,6 +52,11 @@ struct VideoScannerServices
   // that follows a scan. Empty: "".
   CServiceSlot<std::string(CFileItem& item)> frameArt;
   // Filled by: video/scanner (WireVideoScanner).
+  // The stream details (and so the length) of the item's video file into
+  // its tag, read without a frame when the settings allow: for a video
+  // with art of its own, by the same job. Empty: false.
+  CServiceSlot<bool(CFileItem& item)> streamDetails;
+  // Filled by: video/scanner (WireVideoScanner).
   // Queues an image for caching in the background. Empty: nothing.
   CServiceSlot<void(const std::string& image)> backgroundCacheImage;
   // Filled by: video/scanner (WireVideoScanner).

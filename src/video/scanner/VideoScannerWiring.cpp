@@ -35,6 +35,7 @@ void WireVideoScanner()
       return true;
     };
     table.frameArt = &CVideoThumbLoader::ExtractFrameArt;
+    table.streamDetails = &CVideoThumbLoader::ExtractStreamDetails;
     table.backgroundCacheImage = [](const std::string& image) {
       CTextureCache::GetInstance().BackgroundCacheImage(image);
     };

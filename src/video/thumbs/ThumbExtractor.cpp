@@ -112,6 +112,19 @@ bool CThumbExtractor::ExtractFrame()
   return true;
 }
 
+bool CThumbExtractor::ReadStreamDetails()
+{
+  if (IsRefused(m_item))
+    return false;
+  CLog::Log(LOGDEBUG, "%s - trying to extract filestream details from video file %s",
+            "CThumbExtractor::DoWork", CURL::GetRedacted(m_item.GetPath()).c_str());
+  if (!CDVDFileInfo::FillStreamDetails(m_item, m_item.GetVideoInfoTag()->EditStreamDetails()))
+    return false;
+  if (!m_stack.empty())
+    SetStackLength();
+  return true;
+}
+
 bool CThumbExtractor::DoWork()
 {
   if (IsRefused(m_item))
@@ -139,9 +152,7 @@ bool CThumbExtractor::DoWork()
   {
     if (m_item.HasVideoInfoTag() && m_item.GetVideoInfoTag()->HasStreamDetails())
       return false;
-    CLog::Log(LOGDEBUG, "%s - trying to extract filestream details from video file %s",
-              "CThumbExtractor::DoWork", CURL::GetRedacted(m_item.GetPath()).c_str());
-    result = CDVDFileInfo::FillStreamDetails(m_item, m_item.GetVideoInfoTag()->EditStreamDetails());
+    result = ReadStreamDetails();
   }
   if (!result)
     return false;
@@ -150,8 +161,6 @@ bool CThumbExtractor::DoWork()
   if (!db.Open())
     return true;
   CVideoInfoTag* tag = m_item.GetVideoInfoTag();
-  if (!m_thumb && !m_stack.empty())
-    SetStackLength();
   if (PathUtils::IsStack(m_listPath))
     m_item.SetPath(m_listPath);
   if (tag->m_iFileId >= 0)

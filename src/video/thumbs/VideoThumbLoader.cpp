@@ -241,6 +241,19 @@ std::string CVideoThumbLoader::ExtractFrameArt(CFileItem& item)
   return target;
 }
 
+bool CVideoThumbLoader::ExtractStreamDetails(CFileItem& item)
+{
+  if (item.m_bIsFolder || !item.IsVideo() ||
+      !CSettings::Get().GetBool(CSettings::SETTING_ZEVOZORA_EXTRACTFLAGS))
+    return false;
+  const std::unique_ptr<CThumbExtractor> extractor = MakeExtractor(item, false, "", true);
+  if (!extractor->ReadStreamDetails() || !extractor->m_item.HasVideoInfoTag())
+    return false;
+  item.GetVideoInfoTag()->EditStreamDetails() =
+      extractor->m_item.GetVideoInfoTag()->GetStreamDetails();
+  return item.GetVideoInfoTag()->HasStreamDetails();
+}
+
 bool CVideoThumbLoader::LoadItemLookup(CFileItem* item)
 {
   if (item->m_bIsShareOrDrive || item->IsParentFolder() || IsMakeNewEntry(*item) ||

@@ -34,6 +34,9 @@ public:
   // "thumb" (and its stream details, when asked, the tag's). False for a
   // file that gives none or that no frame is taken from.
   bool ExtractFrame();
+  // The stream-details step alone, with no library write: the file's (a
+  // stack's parts') details into the copy's tag. False when none are read.
+  bool ReadStreamDetails();
   const char* GetType() const override { return "mediaflags"; }
   bool operator==(const CJob* job) const override;
 
@@ -88,6 +91,9 @@ public:
   // The file's stream details go into the item's tag when it has none.
   // Writes nothing to the library: the caller stores what it gets.
   static std::string ExtractFrameArt(CFileItem& item);
+  // The same for the stream details alone (and so the length), no frame
+  // decoded: into the item's tag when the settings allow; false when none.
+  static bool ExtractStreamDetails(CFileItem& item);
   // Asks the archive layer for the member's own file (flags=8) and drops
   // the cached listing of its folder.
   static void SetupArchiveOptions(CFileItem& item, const std::string& path);
