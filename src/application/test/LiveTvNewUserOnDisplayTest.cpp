@@ -9,11 +9,13 @@
 // guide; a channel of sound alone reached by channel up or by a client's
 // switch takes the picture away and is one audio player, and the picture
 // comes back with the next channel; an instant recording is marked on its
-// channel at once, the menu's entries and the guide's titles read whole.
+// channel at once, the menu's entries and the guide's titles read whole;
+// switches and stops on a PulseAudio sink log no ERROR.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/SettledScreen.h"
 #include "testsupport/JsonRpcPort.h"
+#include "testsupport/PulseServer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -602,6 +604,87 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheTimesAreTheProgrammesFromAChannelsFirstFra
   EXPECT_EQ(0u, CountOf(Log(), " ERROR: ")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// On a PulseAudio sink of the test's own, as a desktop has it, with the
+// shipped interface sounds: channel up and down, settled and in quick
+// turns, TV and radio, each reached by the keys from Home, and stops of
+// each; none of them logs an ERROR.
+TEST_F(LiveTvNewUserOnDisplayTest, SwitchesAndStopsOnPulseAudioLogNoError)
+{
+  testsupport::CPulseServer server;
+  if (!server.IsRunning())
+    GTEST_SKIP() << "no private PulseAudio server (tools/install-deps)";
+  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "resource.uisounds.pemtar",
+                               m_root / "install/addons/resource.uisounds.pemtar");
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
+                        440, "Green"));
+  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=640x360:r=25:d=120", 120, "1500k",
+                        880, "Blue"));
+  for (const auto& [file, tone] : {std::pair{"c.ts", "660"}, {"d.ts", "990"}})
+  {
+    ASSERT_EQ(0, testsupport::RunTool(
+                     {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                      std::string("sine=frequency=") + tone + ":sample_rate=48000:duration=120",
+                      "-c:a", "mp2", "-f", "mpegts", "-y", m_root.Path(std::string("tv/") + file)},
+                     "", "", false, 120s));
+  }
+  m_root.Write("tv/lineup.xml",
+               "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" file=\"a.ts\"/>"
+               "<channel id=\"blue\" name=\"Blue\" number=\"2\" file=\"b.ts\"/>"
+               "<channel id=\"wave\" name=\"Wave\" number=\"1\" file=\"c.ts\" radio=\"true\"/>"
+               "<channel id=\"tide\" name=\"Tide\" number=\"2\" file=\"d.ts\" radio=\"true\"/>"
+               "</lineup>");
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 30s));
+
+  // The channel named full screen, and its sound started since the key, as
+  // one watching waits for before the next.
+  const char* const soundStarted = "CDVDPlayer::HandleMessages - player started 1";
+  const auto switched = [&](const std::string& key, const std::string& title) {
+    const size_t starts = CountOf(Log(), soundStarted);
+    Key(key);
+    ASSERT_TRUE(LabelIs("Player.Title", title, 30s)) << Label("Player.Title");
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return Bool("Window.IsActive(fullscreenvideo) | Window.IsActive(visualisation)"); },
+        30s));
+    ASSERT_TRUE(LogShows(soundStarted, starts + 1, 30s)) << Log();
+  };
+  for (const auto& [entry, window, first, second] :
+       {std::tuple{104, 1, "Green", "Blue"}, std::tuple{105, 2, "Wave", "Tide"}})
+  {
+    ASSERT_TRUE(MoveTo(entry, entry == 104 ? "Up" : "Down"));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", window, 30s)) << Log();
+    ASSERT_TRUE(LabelIs("Container(50).ListItem.Label", first, 30s))
+        << Label("Container(50).ListItem.Label");
+    ASSERT_NO_FATAL_FAILURE(switched("Return", first));
+    // Settled switches, then quick turns that meet a switch still starting.
+    ASSERT_NO_FATAL_FAILURE(switched("Page_Up", second));
+    ASSERT_NO_FATAL_FAILURE(switched("Page_Down", first));
+    for (int i = 0; i < 3; ++i)
+    {
+      Key("Page_Up");
+      Key("Page_Down");
+    }
+    ASSERT_NO_FATAL_FAILURE(switched("Page_Up", second));
+    // Stopped as it starts the next channel; back to Home.
+    Key("Page_Up");
+    Key("x");
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Bool("Player.HasMedia"); }, 20s)) << Log();
+    for (int i = 0; i < 5 && !Bool("Window.IsActive(home)"); ++i)
+    {
+      Key("BackSpace");
+      testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 5s);
+    }
+    ASSERT_TRUE(Bool("Window.IsActive(home)"));
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), " ERROR: ")) << Log();
 }
 
 // A digit in full-screen TV opens the channel number with the focus on
