@@ -2,8 +2,9 @@
 // shipped File TV back-end from a fresh profile, with the shipped key map's
 // keys: the folder browser offers no OK on its top list (a drive never
 // opened is no choice) and Right lands on what takes the focus; an empty TV
-// window and a toast say why it is empty and where the folder is chosen; a
-// path typed over the one filled in replaces it; the folder changed through
+// window and a toast say why it is empty and where the folder is chosen,
+// neither over the other; a path typed over the one filled in replaces it,
+// the root as any other; the folder changed through
 // "c" and "Add-on settings" in the add-on browser brings its channels, which
 // play; only the focused control looks focused in the channel list and the
 // guide; a channel of sound alone reached by channel up or by a client's
@@ -68,6 +69,25 @@ protected:
         {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "30", text}, "", "",
         true, 60s);
     Key("Return");
+  }
+
+  // Up on Home with File TV installed and off, then by the keys: TV, yes,
+  // and the folder in File TV's settings, which opens the browser on its
+  // top list; under ASSERT_NO_FATAL_FAILURE.
+  void OpenTheFolderBrowser(std::optional<CRunning>& program)
+  {
+    ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
+    ASSERT_TRUE(MoveTo(104));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 30s)) << Log();
+    Key("Right");
+    ASSERT_TRUE(Focused(11));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------", 1, 30s)) << Log();
+    ASSERT_TRUE(Focused(200));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------", 1, 30s)) << Log();
+    ASSERT_TRUE(Focused(450));
   }
 
   std::string FolderSetting()
@@ -182,18 +202,7 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
 
   std::optional<CRunning> program;
-  ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
-  ASSERT_TRUE(MoveTo(104));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 30s)) << Log();
-  Key("Right");
-  ASSERT_TRUE(Focused(11));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------", 1, 30s)) << Log();
-  ASSERT_TRUE(Focused(200));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------", 1, 30s)) << Log();
-  ASSERT_TRUE(Focused(450));
+  ASSERT_NO_FATAL_FAILURE(OpenTheFolderBrowser(program));
 
   // The top list holds drives never opened: no OK for them, and Right
   // lands on the path typed instead.
@@ -222,7 +231,7 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
             "or the channels of a lineup.xml there, and its folder holds neither. Choose another "
             "folder in File TV's settings: on Home, Add-ons, My add-ons, PVR clients, File TV.",
             Label("Control.GetLabel(41)"));
-  EXPECT_TRUE(ScreenReads("1152x100+64+200", "FileTV'ssettings:onHome,Add-ons,Myadd-ons", 20s, 6));
+  EXPECT_TRUE(ScreenReads("1152x100+64+250", "FileTV'ssettings:onHome,Add-ons,Myadd-ons", 20s, 6));
   SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "tv-empty.png");
 
   EXPECT_TRUE(LabelIs("PVR.BackendHost", m_root.Path("empty"), 20s)) << Label("PVR.BackendHost");
@@ -823,6 +832,52 @@ TEST_F(LiveTvNewUserOnDisplayTest, AnInstantRecordingIsMarkedAtOnceAndTheTextsRe
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2, 30s)) << Log();
   ASSERT_TRUE(MoveTo(11, "Right"));
   Key("Return");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// The root typed as the folder is taken as any folder typed: the browser
+// closes on the keyboard's Return with the focus on OK, and OK saves it.
+// The toast that says why the root serves nothing and the empty TV
+// window's explanation are then both readable at once, neither over the
+// other.
+TEST_F(LiveTvNewUserOnDisplayTest, TheRootTypedIsTakenInOneStepAndItsToastHidesNoText)
+{
+  ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(OpenTheFolderBrowser(program));
+  Key("Right");
+  ASSERT_TRUE(Focused(417)) << Label("System.CurrentControl");
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(Type("/", 1));
+  ASSERT_TRUE(LogShows("------ Window Deinit (FileBrowser.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(Focused(10)) << Label("System.CurrentControl");
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually([&] { return FolderSetting() == "/"; }, 20s))
+      << FolderSetting();
+
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(41)"); }, 30s));
+  ASSERT_TRUE(ShowsAToast(30s));
+  // Shots in a burst while the toast stays, read after: the toast's lines,
+  // and the window's text with the two lines whose right ends ran under it.
+  std::vector<fs::path> shots;
+  for (int i = 0; i < 6; ++i)
+  {
+    shots.push_back(m_root / ("both" + std::to_string(i) + ".png"));
+    Capture(m_xvfb.Display(), shots.back());
+    std::this_thread::sleep_for(300ms);
+  }
+  std::string toast, window;
+  const bool both = std::any_of(shots.begin(), shots.end(), [&](const fs::path& shot) {
+    toast = TextIn(shot, 1320, 248, 540, 120);
+    window = TextIn(shot, 96, 260, 1728, 380);
+    return toast.find("hasneitheralineup.xmlnor.tsfiles") != std::string::npos &&
+           window.find("itsfolderasachannel,orthe") != std::string::npos &&
+           window.find("FileTV'ssettings:onHome,") != std::string::npos;
+  });
+  EXPECT_TRUE(both) << "toast: " << toast << "\nwindow: " << window;
+  Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 
